@@ -52,7 +52,8 @@ const KindBits& kinds_named_by(NodeKindTest acts_on) {
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
 // `changed` is false when the transform was handed no node.
-Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on, bool& changed) {
+Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on,
+                                       NodeKeepTest keeps, bool& changed) {
   changed = false;
   if (fn == nullptr || fn == &identity_node_transform) return statement;
   if (acts_on == nullptr) return rewrite_walk(std::move(statement), fn, changed);
@@ -62,7 +63,20 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, 
     Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  return rewrite_walk(std::move(statement), NamedKindsPass{fn, kinds_named_by(acts_on)}, changed);
+  if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, kinds_named_by(acts_on)}, changed);
+  struct KeepingPass {
+    NodeTransform fn;
+    NodeKeepTest keeps;
+    const KindBits& acts;
+    Result<RuleAnswer> operator()(Expression node) const {
+      if (keeps(node)) return unchanged(std::move(node));
+      auto out = fn(std::move(node));
+      if (!out) return unexpected(std::move(out).error());
+      return rewritten(std::move(*out));
+    }
+    bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
+  };
+  return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, kinds_named_by(acts_on)}, changed);
 }
 
 using T = DialectType;
@@ -78,6 +92,14 @@ NodeKindTest node_transform_kinds_of(DialectType d) {
     case T::Snowflake: return &snowflake::transform_acts_on;
     case T::BigQuery: return &bigquery::transform_acts_on;
     case T::Spark: return &spark::transform_acts_on;
+    default: return nullptr;
+  }
+}
+
+// The transforms that can tell the nodes they keep.
+NodeKeepTest node_transform_keeps_of(DialectType d) {
+  switch (d) {
+    case T::SQLite: return &sqlite::transform_keeps;
     default: return nullptr;
   }
 }
@@ -178,8 +200,8 @@ std::span<const PassId> pass_list(DialectType d) {
 
 EngineDialect EngineDialect::build(DialectType d) {
   const DialectSettings& settings = dialect_settings(d);
-  EngineDialect out{d, &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
-                    nullptr, {}};
+  EngineDialect out{d,       &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
+                    node_transform_keeps_of(d), nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
   return out;
 }
@@ -242,7 +264,9 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
   }
   bool changed = false;
   auto out = maybe_grow(
-      [&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on, changed); });
+      [&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on,
+                                dialect.node_transform_keeps, changed);
+  });
   if (seen && changed) seen->forget();
   return out;
 }

@@ -19,6 +19,9 @@ namespace vernatic {
 using NodeTransform = Result<Expression> (*)(Expression);
 // The kinds a node transform may change; it answers a node of any other kind with the node itself.
 using NodeKindTest = bool (*)(Kind) noexcept;
+// Whether a node transform would hand the node back exactly as it is; the walk then counts the
+// node as unchanged without calling the transform.
+using NodeKeepTest = bool (*)(const Expression&) noexcept;
 using GeneratorConfigHook = GeneratorConfig (*)(const Expression&);
 using PreprocessHook = std::function<Result<Expression>(Expression)>;
 
@@ -31,6 +34,8 @@ struct EngineDialect {
   NodeTransform node_transform = nullptr;
   // Set where the transform names the kinds it may change: the walk then hands it no other node.
   NodeKindTest node_transform_acts_on = nullptr;
+  // Set where the transform can tell nodes it keeps; only with node_transform_acts_on.
+  NodeKeepTest node_transform_keeps = nullptr;
   // Per-statement generator settings; set exactly for Athena.
   GeneratorConfigHook generator_config_hook = nullptr;
   // Runs instead of the pass list when present; nothing in the system sets it.

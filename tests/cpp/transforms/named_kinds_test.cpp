@@ -83,5 +83,47 @@ TEST(NamedKinds, StatementsReadTheSameScreenedOrNot) {
   }
 }
 
+// A statement whose handed-over nodes the transform keeps keeps its kind scan too; one node it
+// may change makes the scan stale. Either way the result is the one without the keep test.
+TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
+  struct Case {
+    T source;
+    const char* sql;
+    bool scan_kept;
+  };
+  static constexpr Case kCases[] = {
+      {T::Generic, "SELECT a AS x, b + 1, c - 2 FROM t WHERE s = 'q' AND n > 3", true},
+      {T::Generic, "SELECT SUBSTRING(s, 2, 3) FROM t AS u", true},
+      {T::Generic, "SELECT 1 FROM t WHERE d >= DATE '2020-01-01'", false},
+      {T::Generic, "SELECT d + INTERVAL '1' DAY FROM t", false},
+      {T::Generic, "SELECT INTERVAL '1' DAY + d FROM t", false},
+      {T::Generic, "SELECT SUBSTRING(s FROM 2 FOR 3) FROM t", false},
+      {T::Generic, "SELECT my_fn(s) AS u FROM t", false},
+      {T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
+      {T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f", false},
+  };
+  const EngineDialect sqlite = EngineDialect::build(T::SQLite);
+  ASSERT_NE(sqlite.node_transform_keeps, nullptr);
+  EngineDialect every_node = sqlite;
+  every_node.node_transform_keeps = nullptr;
+  for (const Case& c : kCases) {
+    auto parsed = parse(EngineDialect::build(c.source), c.sql);
+    ASSERT_TRUE(parsed.has_value()) << c.sql;
+    ASSERT_EQ(parsed->size(), 1u) << c.sql;
+    const Expression& statement = parsed->front();
+    StatementKinds seen;
+    // Asked first so that the transform starts with a scan to keep or lose.
+    ASSERT_TRUE(seen.lacks_needs(PassId::EliminateQualify, statement)) << c.sql;
+    auto kept = transform(sqlite, statement.clone(), &seen);
+    auto plain = transform(every_node, statement.clone());
+    ASSERT_TRUE(kept.has_value() && plain.has_value()) << c.sql;
+    EXPECT_EQ(*kept, *plain) << c.sql;
+    EXPECT_EQ(seen.known(), c.scan_kept) << c.sql;
+    if (seen.known()) {
+      EXPECT_EQ(*kept, statement) << c.sql;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -118,11 +118,11 @@ Outcome later_dispatch(Expression& node, const Pair& pair, const RuleTables& t) 
   return o;
 }
 
-// The stages on one node: a node that every rule declined comes back unchanged (a declining rule
-// leaves the node as it found it). A kept node counts as changed: the rule that kept it decided
-// on it.
+// The stages on one node: a node that every rule declined or one rule kept comes back unchanged
+// (neither touches the node).
 Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTables& t) {
   const auto decided = [&](Outcome&& o) -> Result<RuleAnswer> {
+    if (o.tag() == Outcome::Tag::Keep) return unchanged(std::move(node));
     auto out = std::move(o).take(node);
     if (!out) return unexpected(std::move(out).error());
     return rewritten(std::move(*out));

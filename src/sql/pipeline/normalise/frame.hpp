@@ -12,7 +12,8 @@
 // Then the node comes back as it came. A rule answers one Outcome:
 //
 //   decline()       the rule does not apply and has not touched the node: the next rule is tried;
-//   keep()          the rule applies and decides that the node stays as it is: nothing else is tried;
+//   keep()          the rule applies and decides that the node stays as it is, untouched: nothing
+//                   else is tried;
 //   done(result)    the replacement (or a delegation's error): nothing else is tried;
 //   hand_on()       stage 2 only: the node goes to the later dispatch of stage 3;
 //   skip_rest()     the rest of this list is skipped, the node untouched: the next stage is tried.

@@ -1,6 +1,7 @@
 // The SQLite per-node transform, its function rewrites and its date rewrites.
 #include "sql/pipeline/transforms/sqlite.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -1146,6 +1147,29 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::StrPosition: case Kind::StrToDate: case Kind::StrToTime: case Kind::Sub: case Kind::Substring:
     case Kind::Table: case Kind::Trim: case Kind::TryCast: case Kind::Year:
       return true;
+    default: return false;
+  }
+}
+
+
+// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
+// condition under which transform_expr's case returns the node untouched.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Literal: return !node.get<Kind::Literal>().get_if<Literal::Date>();
+    case Kind::Table: {
+      const TableRef& t = node.get<Kind::Table>();
+      return std::none_of(t.hints.begin(), t.hints.end(), [](const Expression& h) { return h.is(Kind::IndexTableHint); });
+    }
+    case Kind::Add:
+    case Kind::Sub: {
+      const BinaryOp& op = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+      return !op.left.is(Kind::Interval) && !op.right.is(Kind::Interval);
+    }
+    // A FLATTEN site needs a call under the alias or LATERAL.
+    case Kind::Alias: return !node.get<Kind::Alias>().this_.is(Kind::Function);
+    case Kind::Lateral: return !node.get<Kind::Lateral>().this_.is(Kind::Function);
+    case Kind::Substring: return !node.get<Kind::Substring>().from_for_syntax;
     default: return false;
   }
 }

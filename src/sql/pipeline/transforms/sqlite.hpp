@@ -15,6 +15,8 @@ namespace vernatic::sqlite {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would hand `node` back exactly as it is, decided without calling it.
+bool transform_keeps(const Expression& node) noexcept;
 Expression transform_function(Function call);
 
 // A date-part argument (a word, a string, an unqualified column) as its field, when known.
