@@ -68,10 +68,13 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
     }
     return {};
   }
-  kw(v.outer ? "LEFT JOIN LATERAL" : "CROSS JOIN");
+  // A dialect with APPLY joins has no LATERAL and no ON TRUE: APPLY is the correlated join itself.
+  const bool apply = facts_->apply_join_keywords;
+  if (apply) kw(v.outer ? "OUTER APPLY" : "CROSS APPLY");
+  else kw(v.outer ? "LEFT JOIN LATERAL" : "CROSS JOIN");
   sp();
   auto lateral_word = [&] {
-    if (!v.outer) {
+    if (!v.outer && !apply) {
       kw("LATERAL");
       sp();
     }
@@ -140,7 +143,7 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
     QL_GEN_TRY(parens(args));
     QL_GEN_TRY(alias_part(t));
   }
-  if (v.outer) sp_kw("ON TRUE");
+  if (v.outer && !apply) sp_kw("ON TRUE");
   return {};
 }
 

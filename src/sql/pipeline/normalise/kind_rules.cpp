@@ -493,10 +493,22 @@ Outcome glob_by_target(Expression& node, const Pair& pair) {
 Outcome position_with_start(Expression& node, const Pair& pair) {
   StrPosition& sp = node.get<Kind::StrPosition>();
   if (!sp.position || !pair.to(DialectSet::of(D::DuckDB) | kTrinoFamily)) return Outcome::decline();
+  // The Trino family's STRPOS counts occurrences in the rest of the text as well; DuckDB's finds
+  // only the first, so a later one is refused rather than turned into the first.
+  std::optional<Expression> occurrence = std::move(sp.occurrence);
+  if (occurrence) {
+    const CompactText* text = number_text(*occurrence);
+    if (text && *text == "1") occurrence.reset();
+    else if (pair.to(kDuckDB))
+      return Outcome::done(unexpected(Error::unsupported(
+          "a search for a later occurrence (STRPOS or INSTR with an occurrence)", dialect_name(pair.target))));
+  }
   Expression h = std::move(sp.this_);
   Expression n = sp.substr ? std::move(*sp.substr) : null_node();
   Expression p = std::move(*sp.position);
-  Expression q = call("STRPOS", args_of(call("SUBSTRING", args_of(std::move(h), p.clone())), std::move(n)));
+  std::vector<Expression> searched = args_of(call("SUBSTRING", args_of(std::move(h), p.clone())), std::move(n));
+  if (occurrence) searched.push_back(std::move(*occurrence));
+  Expression q = call("STRPOS", std::move(searched));
   Expression adj = binary<Kind::Sub>(binary<Kind::Add>(q.clone(), std::move(p)), int_lit(1));
   Expression zero = binary<Kind::Eq>(std::move(q), int_lit(0));
   if (pair.to(kDuckDB)) return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), int_lit(0)), std::move(adj)));

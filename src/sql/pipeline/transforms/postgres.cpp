@@ -529,6 +529,13 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::StrPosition: {
       StrPosition& sp = node.get<Kind::StrPosition>();
       if (!sp.position) return node;
+      // POSITION finds only the first occurrence: a later one is refused, never made the first.
+      if (sp.occurrence) {
+        const CompactText* text = number_text(*sp.occurrence);
+        if (!text || *text != "1")
+          return unexpected(Error::unsupported("a search for a later occurrence (STRPOS or INSTR with an occurrence)",
+                                               dialect_name(DialectType::PostgreSQL)));
+      }
       PositionFunc p;
       p.substring = sp.substr ? std::move(*sp.substr) : null_node();
       p.string = std::move(sp.this_);
