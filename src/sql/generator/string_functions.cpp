@@ -130,10 +130,9 @@ bool is_literal_one(const Expression& e) {
 
 GenStatus Generator::visit_StrPosition(const StrPosition& p) {
   const StrPositionForm form = forms_of(*this).str_position_form;
-  // Only INSTR, STRPOS and ClickHouse's POSITION have a place for the occurrence: elsewhere a
-  // later occurrence would silently become the first.
-  const bool occurrence_kept = form == StrPositionForm::Instr || form == StrPositionForm::PositionCall ||
-                               form == StrPositionForm::Strpos;
+  // Only INSTR and STRPOS have a place for the occurrence: elsewhere (ClickHouse's POSITION takes a
+  // start at most) a later occurrence would silently become the first.
+  const bool occurrence_kept = form == StrPositionForm::Instr || form == StrPositionForm::Strpos;
   if (p.occurrence && !occurrence_kept && !is_literal_one(*p.occurrence))
     return refuse("a search for a later occurrence (STRPOS or INSTR with an occurrence)");
   switch (form) {
@@ -166,7 +165,7 @@ GenStatus Generator::visit_StrPosition(const StrPosition& p) {
     case StrPositionForm::Charindex: return keyword_call(*this, "CHARINDEX", p.substr, p.this_, p.position);
     case StrPositionForm::Locate: return keyword_call(*this, "LOCATE", p.substr, p.this_, p.position);
     case StrPositionForm::PositionCall:
-      return keyword_call(*this, "POSITION", p.this_, p.substr, p.position, p.occurrence);
+      return keyword_call(*this, "POSITION", p.this_, p.substr, p.position);
     case StrPositionForm::Strpos: break;
   }
   if (p.position) {

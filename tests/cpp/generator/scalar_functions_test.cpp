@@ -190,7 +190,7 @@ Expression match_against(std::vector<Expression> columns, bool modifier) {
 TEST(StringFunctions, OccurrenceWithoutAPlaceIsRefused) {
   const std::vector<std::pair<std::optional<D>, bool>> cases = {
       {D::PostgreSQL, false}, {D::Snowflake, true}, {D::Spark, true}, {D::MySQL, false}, {D::TSQL, false},
-      {D::Trino, true},
+      {D::Trino, true}, {D::ClickHouse, true},
   };
   for (const auto& [d, start] : cases) {
     SCOPED_TRACE(d ? std::string(dialect_name(*d)) : std::string("no dialect"));
@@ -213,7 +213,7 @@ TEST(StringFunctions, PositionSlicingAndFullText) {
       {"strpos", [] { return str_position(false, false); }, D::ClickHouse, "POSITION(s, 'a')"},
       {"strpos", [] { return str_position(false, false); }, D::MySQL, "LOCATE('a', s)"},
       {"strpos all", [] { return str_position(true, true); }, D::Oracle, "INSTR(s, 'a', 3, 2)"},
-      {"strpos all", [] { return str_position(true, true); }, D::ClickHouse, "POSITION(s, 'a', 3, 2)"},
+      {"strpos start", [] { return str_position(true, false); }, D::ClickHouse, "POSITION(s, 'a', 3)"},
       // STRPOS's third argument counts occurrences: a start stays the LOCATE it is read as.
       {"strpos start", [] { return str_position(true, false); }, D::Trino, "LOCATE('a', s, 3)"},
       {"strpos start", [] { return str_position(true, false); }, {}, "LOCATE('a', s, 3)"},
