@@ -178,9 +178,9 @@ def prepare_figures(tpch, texts, schema, budget):
         engine.script(q.export_ddl(schema))
         cur = engine.con.cursor()
 
+        # Both statements go in one simple query, so a figure is one round trip, as the rows say.
         def prepare(sql):
-            cur.execute("PREPARE ql_bench AS " + sql)
-            cur.execute("DEALLOCATE ql_bench")
+            cur.execute("PREPARE ql_bench AS " + sql + "; DEALLOCATE ql_bench")
 
         prepared, validated = [], []
         for t in texts:
