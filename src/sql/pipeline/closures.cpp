@@ -515,15 +515,23 @@ Result<Expression> apply_set_operation_order_flag(Expression node, DialectType d
   if (!s || !s->order_by) return node;
   // A key by position names an output column of the operation, whose names are the first
   // query's: its null test reads that name, as a test of the number would be a constant.
-  const Expression* first = &node;
-  for (;;) {
+  // A SELECT * over one derived table takes its names from that table's query.
+  const Select* head = nullptr;
+  for (const Expression* first = &node; first;) {
     if (const Union* u = first->get_if<Kind::Union>()) first = &u->left;
     else if (const Intersect* i = first->get_if<Kind::Intersect>()) first = &i->left;
     else if (const Except* e = first->get_if<Kind::Except>()) first = &e->left;
-    else break;
+    else if (const Subquery* q = first->get_if<Kind::Subquery>()) first = &q->this_;
+    else {
+      head = first->get_if<Kind::Select>();
+      first = nullptr;
+      if (head && head->expressions.size() == 1 && head->expressions.front().is(Kind::Star) && head->joins.empty() &&
+          head->from && head->from->expressions.size() == 1 && head->from->expressions.front().is(Kind::Subquery))
+        first = &head->from->expressions.front();
+    }
   }
   std::vector<Expression> outputs;
-  if (const Select* head = first->get_if<Kind::Select>()) {
+  if (head) {
     outputs.reserve(head->expressions.size());
     for (const Expression& item : head->expressions) {
       Column column;

@@ -117,6 +117,9 @@ TEST(MysqlNullPlacement, SetOperationPositionTestsTheOutputColumn) {
        "SELECT a AS x, t.c FROM t UNION ALL SELECT b, d FROM u ORDER BY c IS NOT NULL, 2 DESC, x IS NULL, 1"},
       {T::PostgreSQL, T::MySQL, "SELECT a FROM t UNION SELECT b FROM u EXCEPT SELECT c FROM v ORDER BY 1 NULLS LAST",
        "SELECT a FROM t UNION SELECT b FROM u EXCEPT SELECT c FROM v ORDER BY a IS NULL, 1"},
+      // A SELECT * over one derived table names the derived table's columns.
+      {T::DuckDB, T::MySQL, "SELECT * FROM (SELECT * FROM (SELECT id AS k FROM s) AS a) AS b UNION SELECT 9 ORDER BY 1",
+       "SELECT * FROM (SELECT * FROM (SELECT id AS k FROM s) AS a) AS b UNION SELECT 9 ORDER BY k IS NULL, 1"},
       // Only a key that needs a test reads a name: the same placement as MySQL's own is dropped.
       {T::PostgreSQL, T::MySQL, "SELECT a + 1 FROM t UNION SELECT b FROM u ORDER BY 1 NULLS FIRST",
        "SELECT a + 1 FROM t UNION SELECT b FROM u ORDER BY 1"},
