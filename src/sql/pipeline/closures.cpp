@@ -556,7 +556,7 @@ namespace {
 
 // The ORDER BY of a set operation sits on its last query, where a position names a column of the
 // operation, not an item of that query: it is placed first, without reading the query's items.
-Expression apply_set_operation_order_flag(Expression node, DialectType dialect) {
+Result<Expression> apply_set_operation_order_flag(Expression node, DialectType dialect) {
   Expression* last = nullptr;
   if (Union* u = node.get_if<Kind::Union>()) last = &u->right;
   else if (Intersect* i = node.get_if<Kind::Intersect>()) last = &i->right;
@@ -569,8 +569,47 @@ Expression apply_set_operation_order_flag(Expression node, DialectType dialect) 
     else if (Except* e = last->get_if<Kind::Except>()) last = &e->right;
     else break;
   }
-  if (Select* s = last->get_if<Kind::Select>(); s && s->order_by)
-    apply_order_flag_to_items(s->order_by->expressions, dialect);
+  Select* s = last->get_if<Kind::Select>();
+  if (!s || !s->order_by) return node;
+  // A key by position names an output column of the operation, whose names are the first
+  // query's: its null test reads that name, as a test of the number would be a constant.
+  // A SELECT * over one derived table takes its names from that table's query.
+  const Select* head = nullptr;
+  for (const Expression* first = &node; first;) {
+    if (const Union* u = first->get_if<Kind::Union>()) first = &u->left;
+    else if (const Intersect* i = first->get_if<Kind::Intersect>()) first = &i->left;
+    else if (const Except* e = first->get_if<Kind::Except>()) first = &e->left;
+    else if (const Subquery* q = first->get_if<Kind::Subquery>()) first = &q->this_;
+    else {
+      head = first->get_if<Kind::Select>();
+      first = nullptr;
+      if (head && head->expressions.size() == 1 && head->expressions.front().is(Kind::Star) && head->joins.empty() &&
+          head->from && head->from->expressions.size() == 1 && head->from->expressions.front().is(Kind::Subquery))
+        first = &head->from->expressions.front();
+    }
+  }
+  std::vector<Expression> outputs;
+  if (head) {
+    outputs.reserve(head->expressions.size());
+    for (const Expression& item : head->expressions) {
+      Column column;
+      if (const Alias* a = item.get_if<Kind::Alias>()) column.name = a->alias;
+      else if (const Column* c = item.get_if<Kind::Column>()) column.name = c->name;
+      // No name to test: the position stays, and the null test is refused below.
+      if (column.name.name.empty()) outputs.push_back(Expression::make<Kind::Star>());
+      else outputs.push_back(Expression::make<Kind::Column>(std::move(column)));
+    }
+  }
+  const auto constant_tests = [&s] {
+    std::size_t n = 0;
+    for (const Ordered& key : s->order_by->expressions)
+      if (const IsNull* test = key.this_.get_if<Kind::IsNull>(); test && test->this_.is(Kind::Literal)) ++n;
+    return n;
+  };
+  const std::size_t written = constant_tests();
+  apply_order_flag_to_items(s->order_by->expressions, dialect, outputs);
+  if (constant_tests() != written)
+    return unexpected(Error::unsupported("NULLS FIRST or LAST on a set operation's output column without a name", "MySQL"));
   return node;
 }
 

@@ -106,6 +106,33 @@ TEST(MysqlNullPlacement, EveryOrderByPlacedOnce) {
   expect_cases(kCases);
 }
 
+// A set operation's key by position names the operation's output column, whose name is the
+// first query's: the null test reads it (a test of the number would be a constant), and a
+// position without a name is refused rather than left unplaced.
+TEST(MysqlNullPlacement, SetOperationPositionTestsTheOutputColumn) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::MySQL, "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 NULLS LAST",
+       "SELECT a FROM t UNION SELECT b FROM u ORDER BY a IS NULL, 1"},
+      {T::PostgreSQL, T::MySQL, "SELECT a AS x, t.c FROM t UNION ALL SELECT b, d FROM u ORDER BY 2 DESC NULLS FIRST, 1 NULLS LAST",
+       "SELECT a AS x, t.c FROM t UNION ALL SELECT b, d FROM u ORDER BY c IS NOT NULL, 2 DESC, x IS NULL, 1"},
+      {T::PostgreSQL, T::MySQL, "SELECT a FROM t UNION SELECT b FROM u EXCEPT SELECT c FROM v ORDER BY 1 NULLS LAST",
+       "SELECT a FROM t UNION SELECT b FROM u EXCEPT SELECT c FROM v ORDER BY a IS NULL, 1"},
+      // A SELECT * over one derived table names the derived table's columns.
+      {T::DuckDB, T::MySQL, "SELECT * FROM (SELECT * FROM (SELECT id AS k FROM s) AS a) AS b UNION SELECT 9 ORDER BY 1",
+       "SELECT * FROM (SELECT * FROM (SELECT id AS k FROM s) AS a) AS b UNION SELECT 9 ORDER BY k IS NULL, 1"},
+      // Only a key that needs a test reads a name: the same placement as MySQL's own is dropped.
+      {T::PostgreSQL, T::MySQL, "SELECT a + 1 FROM t UNION SELECT b FROM u ORDER BY 1 NULLS FIRST",
+       "SELECT a + 1 FROM t UNION SELECT b FROM u ORDER BY 1"},
+  };
+  expect_cases(kCases);
+  for (const char* sql : {"SELECT a + 1 FROM t UNION SELECT b FROM u ORDER BY 1 NULLS LAST",
+                          "SELECT * FROM t INTERSECT SELECT * FROM u ORDER BY 1 DESC NULLS FIRST"}) {
+    auto out = lib::transpile(sql, T::PostgreSQL, T::MySQL);
+    ASSERT_FALSE(out.has_value()) << sql << " -> " << out->front();
+    EXPECT_NE(out.error().to_string().find("without a name"), std::string::npos) << out.error().to_string();
+  }
+}
+
 // The integer division built for an exact target is walked into: the target's rules reach its
 // operands (MySQL's integer casts are SIGNED), and a column's division stays as written.
 TEST(TruncatingDivision, TargetRulesReachTheOperands) {

@@ -400,15 +400,27 @@ Result<Expression> flatten_laterals_to_joins(Expression statement) {
   Select* s = statement.get_if<Kind::Select>();
   if (!s) return statement;
   std::vector<Expression> sources;
-  // The walk changes only LATERAL nodes, which nearly no projection item holds: a search costs
-  // less than the walk.
-  const auto is_lateral = [](const Expression& e) { return e.is(Kind::Lateral); };
+  // Only a LATERAL of the item itself becomes joins of this query: one inside a nested query (a
+  // scalar subquery's FROM) belongs to that query and stays as written.
+  std::vector<Expression*> laterals;
+  std::vector<Expression*> work;
   for (Expression& item : s->expressions) {
-    if (!xform::any_node_where(item, is_lateral)) continue;
+    laterals.clear();
+    work.assign(1, &item);
+    while (!work.empty()) {
+      Expression* e = work.back();
+      work.pop_back();
+      if (e->is(Kind::Select) || e->is(Kind::Union) || e->is(Kind::Intersect) || e->is(Kind::Except) ||
+          e->is(Kind::Subquery))
+        continue;
+      if (e->is(Kind::Lateral)) laterals.push_back(e);
+      for_each_child(*e, [&work](Expression& child) { work.push_back(&child); });
+    }
+    if (laterals.empty()) continue;
     std::optional<Expression> captured;
-    auto walked = walk_rewrite_lateral(std::move(item), captured);
-    if (!walked) return unexpected(std::move(walked).error());
-    item = std::move(*walked);
+    // Inner before outer, as a walk from the leaves would take them.
+    for (auto it = laterals.rbegin(); it != laterals.rend(); ++it)
+      **it = rewrite_lateral(std::move(**it), captured);
     if (captured) {
       if (!sources.empty()) rename_aligned_references(item, flatten_names(sources.size()));
       sources.push_back(std::move(*captured));
