@@ -45,26 +45,34 @@ std::optional<std::size_t> named_projection(const Select& s, const Identifier& k
   return found;
 }
 
-// Whether order_by_output_name rewrites one of the keys of the node; the same tests, read only.
+// What a bare ORDER BY key naming an output becomes: the qualified column it names, or the output's
+// position when the output is another expression. Nothing when the key already says the same.
+struct KeyRewrite {
+  const Expression* copy = nullptr;  // the expression to write in the key's place
+  std::size_t position = 0;          // else the output's 1-based position, when not 0
+};
+
+KeyRewrite key_rewrite(const Select& s, const Ordered& key) {
+  const Column* col = key.this_.get_if<Kind::Column>();
+  if (!col || col->table()) return {};
+  std::optional<std::size_t> at = named_projection(s, col->name);
+  if (!at) return {};
+  const Expression& item = s.expressions[*at];
+  // Only a qualified column differs from the key; the bare one is the same name again.
+  if (const Column* projected = item.get_if<Kind::Column>()) return projected->table() ? KeyRewrite{&item} : KeyRewrite{};
+  const Expression& aliased = item.get<Kind::Alias>().this_;
+  if (const Column* inner = aliased.get_if<Kind::Column>(); inner && names_match(inner->name, col->name))
+    return inner->table() ? KeyRewrite{&aliased} : KeyRewrite{};
+  return {nullptr, *at + 1};
+}
+
+// Whether order_by_output_name rewrites one of the keys of the node, read only.
 bool renames_an_order_key(const Expression& node) {
   const Select* s = node.get_if<Kind::Select>();
   if (!s || !s->order_by || !has_several_sources(*s)) return false;
   for (const Ordered& key : s->order_by->expressions) {
-    const Column* col = key.this_.get_if<Kind::Column>();
-    if (!col || col->table()) continue;
-    std::optional<std::size_t> at = named_projection(*s, col->name);
-    if (!at) continue;
-    const Expression& item = s->expressions[*at];
-    if (const Column* projected = item.get_if<Kind::Column>()) {
-      if (projected->table()) return true;
-      continue;
-    }
-    const Expression& aliased = item.get<Kind::Alias>().this_;
-    if (const Column* inner = aliased.get_if<Kind::Column>(); inner && names_match(inner->name, col->name)) {
-      if (inner->table()) return true;
-      continue;
-    }
-    return true;
+    const KeyRewrite r = key_rewrite(*s, key);
+    if (r.copy || r.position) return true;
   }
   return false;
 }
@@ -75,22 +83,9 @@ Expression order_by_output_name(Expression node) {
   Select* s = node.get_if<Kind::Select>();
   if (!s || !s->order_by || !has_several_sources(*s)) return node;
   for (Ordered& key : s->order_by->expressions) {
-    const Column* col = key.this_.get_if<Kind::Column>();
-    if (!col || col->table()) continue;
-    std::optional<std::size_t> at = named_projection(*s, col->name);
-    if (!at) continue;
-    const Expression& item = s->expressions[*at];
-    if (const Column* projected = item.get_if<Kind::Column>()) {
-      // Only a qualified column differs from the key; the bare one is the same name again.
-      if (projected->table()) key.this_ = deep_copy(item);
-      continue;
-    }
-    const Expression& aliased = item.get<Kind::Alias>().this_;
-    if (const Column* inner = aliased.get_if<Kind::Column>(); inner && names_match(inner->name, col->name)) {
-      if (inner->table()) key.this_ = deep_copy(aliased);
-      continue;
-    }
-    key.this_ = int_lit(static_cast<std::int64_t>(*at + 1));
+    const KeyRewrite r = key_rewrite(*s, key);
+    if (r.copy) key.this_ = deep_copy(*r.copy);
+    else if (r.position) key.this_ = int_lit(static_cast<std::int64_t>(r.position));
   }
   return node;
 }
