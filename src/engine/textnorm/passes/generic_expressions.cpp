@@ -190,8 +190,13 @@ PassResult rewrite_generic_numeric_comparison_placeholders(const Source& src) {
   static constexpr std::string_view kDamaged = "value_field 1 value_field_lag";
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
-  for (std::size_t p = t.find(kDamaged); p != std::string_view::npos; p = t.find(kDamaged, p + kDamaged.size()))
-    if (!src.is_opaque(p)) edits.push_back({p, p + kDamaged.size(), "value_field = value_field_lag"});
+  // From the start of a word only: inside a longer name (xvalue_field ...) it is that name's text.
+  std::size_t reach = 0;
+  for (const WordToken& w : src.words()) {
+    if (w.start < reach || w.word() != "value_field" || t.substr(w.start, kDamaged.size()) != kDamaged) continue;
+    edits.push_back({w.start, w.start + kDamaged.size(), "value_field = value_field_lag"});
+    reach = w.start + kDamaged.size();
+  }
   return edited(src, t, edits);
 }
 
