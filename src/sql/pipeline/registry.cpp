@@ -20,6 +20,7 @@
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
@@ -197,51 +198,8 @@ std::span<const QueryTrait> pass_query_needs(PassId id) {
   }
 }
 
-namespace {
-
-// The work list of the kind scans, kept per thread: a scan calls nothing that scans again, and
-// growing a fresh list for every statement cost more than most scans. A list grown past a few
-// thousand entries by a huge statement is given back when the scan ends.
-class ScanList {
- public:
-  ScanList() : list_(kept()) {}
-  ~ScanList() {
-    if (list_.capacity() > 4096) std::vector<const Expression*>().swap(list_);
-  }
-  ScanList(const ScanList&) = delete;
-  ScanList& operator=(const ScanList&) = delete;
-  std::vector<const Expression*>& get() { return list_; }
-
- private:
-  // Out of line, so that the scan loop holds the list's address instead of asking for the
-  // thread's copy again at every node.
-  [[gnu::noinline]] static std::vector<const Expression*>& kept() {
-    thread_local std::vector<const Expression*> list;
-    return list;
-  }
-  std::vector<const Expression*>& list_;
-};
-
-// Whether `stop` accepts a node of the tree, every node offered until one is; the traversal of
-// the statement passes' own. A work list, so that a deep tree costs heap, not stack.
-template <class Stop>
-bool any_node(const Expression& root, Stop stop) {
-  ScanList scan;
-  std::vector<const Expression*>& todo = scan.get();
-  todo.assign(1, &root);
-  while (!todo.empty()) {
-    const Expression* e = todo.back();
-    todo.pop_back();
-    if (stop(*e)) return true;
-    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
-  }
-  return false;
-}
-
-}  // namespace
-
 bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
-  return any_node(root, [&](const Expression& e) {
+  return xform::any_node_where(root, [&](const Expression& e) {
     for (Kind k : kinds)
       if (e.is(k)) return true;
     return false;
@@ -335,7 +293,7 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
 void StatementKinds::scan(const Expression& root) {
   kinds_.reset();
   traits_.reset();
-  any_node(root, [&](const Expression& e) {
+  xform::any_node_where(root, [&](const Expression& e) {
     kinds_.set(static_cast<std::size_t>(e.kind()));
     if (const Select* s = e.get_if<Kind::Select>())
       for (std::size_t t = 0; t < kQueryTraitCount; ++t)
