@@ -285,7 +285,8 @@ class Generator {
   GenStatus generate_aliases(const Aliases& a);
 
   GenStatus generate_select(const Select& s);
-  GenStatus generate_from(const From& f);
+  // `joined`: explicit joins follow the list in its query.
+  GenStatus generate_from(const From& f, bool joined = false);
   GenStatus generate_join(const Join& j);
   GenStatus generate_join_constraint(const Join& j);
   GenStatus generate_join_condition(const Expression& condition);

@@ -18,12 +18,14 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-GenStatus Generator::generate_from(const From& f) {
+GenStatus Generator::generate_from(const From& f, bool joined) {
   kw("FROM");
   sp();
-  // Commas become CROSS JOIN only between two dialects that both read them so.
-  bool cross = facts_->comma_join_as_cross_join &&
-               (!config_->source_dialect || generator_dialect_facts(config_->source_dialect).comma_join_as_cross_join);
+  // Commas become CROSS JOIN only where that cannot move a later join: with no explicit join after
+  // the list both forms join left to right and each item sees the ones before it in every reader.
+  // Before a join the commas stay, since readers differ on whether they bind looser than JOIN. The
+  // rule looks at the tree alone, not at the source, so a formatted text gives back what it reads.
+  bool cross = facts_->comma_join_as_cross_join && !joined;
   if (cross)
     for (const auto& item : f.expressions)
       if (item.is(Kind::TableSample)) cross = false;

@@ -175,7 +175,7 @@ GenStatus Generator::generate_select(const Select& s) {
   if (s.into) QL_GEN_TRY(write_select_into(*s.into));
   if (s.from) {
     write_separator();
-    QL_GEN_TRY(generate_from(*s.from));
+    QL_GEN_TRY(generate_from(*s.from, !s.joins.empty()));
   }
   QL_GEN_TRY(write_select_joins(s.joins));
   for (std::size_t i = 0; i < s.lateral_views.size(); ++i) QL_GEN_TRY(generate_lateral_view(s.lateral_views[i], i));

@@ -139,17 +139,21 @@ TEST(GeneratorEntries, DetachedUsesDefaultsWithTheDialectOnly) {
 TEST(GeneratorEntries, StatementEntrySetsPrettyAndSource) {
   Select s = Select{}.column(star()).from_(table("a"));
   s.from->expressions.push_back(table("b"));
+  // A negative count means no limit only where the source reads it so: it shows the source arrived.
+  Limit minus_one;
+  minus_one.this_ = num("-1");
+  s.limit = std::move(minus_one);
   Expression e = select_node(std::move(s));
   const Dialect bq = Dialect::get(D::BigQuery);
   auto plain = generate_statement(e, bq);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, "SELECT * FROM a CROSS JOIN b");
-  auto from_pg = generate_statement(e, bq, false, D::PostgreSQL);
-  ASSERT_TRUE(from_pg);
-  EXPECT_EQ(*from_pg, "SELECT * FROM a, b");
+  EXPECT_EQ(*plain, "SELECT * FROM a CROSS JOIN b LIMIT -1");
+  auto from_sqlite = generate_statement(e, bq, false, D::SQLite);
+  ASSERT_TRUE(from_sqlite);
+  EXPECT_EQ(*from_sqlite, "SELECT * FROM a CROSS JOIN b");
   auto pretty = generate_statement(e, bq, true, D::BigQuery);
   ASSERT_TRUE(pretty);
-  EXPECT_EQ(*pretty, "SELECT\n  *\nFROM a CROSS JOIN b");
+  EXPECT_EQ(*pretty, "SELECT\n  *\nFROM a CROSS JOIN b\nLIMIT -1");
   // The shared settings were not changed.
   EXPECT_FALSE(bq.generator_config->pretty);
   EXPECT_FALSE(bq.generator_config->source_dialect.has_value());

@@ -323,18 +323,52 @@ TEST(RowLimits, ConstantFolding) {
 // ---------------------------------------------------------------- FROM and joins
 
 TEST(FromList, CommaOrCrossJoin) {
-  auto make = [] {
-    Select s = Select{}.column(star()).from_(table("a"));
-    s.from->expressions.push_back(table("b"));
-    return select_node(std::move(s));
+  // The form depends on the target and on what follows the list, never on the source, so that a
+  // text formatted in its own dialect gives back what it reads.
+  enum class Then { Nothing, Join, Sample };
+  struct Case {
+    D target;
+    std::optional<D> source;
+    Then then;
+    const char* want;
+  } cases[] = {
+      {D::BigQuery, std::nullopt, Then::Nothing, "SELECT * FROM a CROSS JOIN b"},
+      {D::BigQuery, D::BigQuery, Then::Nothing, "SELECT * FROM a CROSS JOIN b"},
+      {D::BigQuery, D::PostgreSQL, Then::Nothing, "SELECT * FROM a CROSS JOIN b"},
+      {D::Spark, D::Generic, Then::Nothing, "SELECT * FROM a CROSS JOIN b"},
+      {D::SQLite, D::Snowflake, Then::Nothing, "SELECT * FROM a CROSS JOIN b"},
+      {D::ClickHouse, D::DuckDB, Then::Nothing, "SELECT * FROM a CROSS JOIN b"},
+      {D::PostgreSQL, D::BigQuery, Then::Nothing, "SELECT * FROM a, b"},
+      {D::Generic, std::nullopt, Then::Nothing, "SELECT * FROM a, b"},
+      // Readers differ on whether commas bind looser than a later JOIN, so the commas stay there.
+      {D::BigQuery, D::BigQuery, Then::Join, "SELECT * FROM a, b LEFT JOIN c ON c.k = b.k"},
+      {D::Hive, D::PostgreSQL, Then::Join, "SELECT * FROM a, b LEFT JOIN c ON c.k = b.k"},
+      {D::SQLite, std::nullopt, Then::Join, "SELECT * FROM a, b LEFT JOIN c ON c.k = b.k"},
+      {D::BigQuery, D::BigQuery, Then::Sample, "SELECT * FROM a, b TABLESAMPLE (10)"},
   };
-  EXPECT_EQ(gen(make(), D::BigQuery), "SELECT * FROM a CROSS JOIN b");
-  EXPECT_EQ(gen(make(), D::PostgreSQL), "SELECT * FROM a, b");
-  EXPECT_EQ(*generate_statement(make(), config_of(D::Spark), false, D::Generic), "SELECT * FROM a, b");
-  EXPECT_EQ(*generate_statement(make(), config_of(D::Spark), false, D::Hive), "SELECT * FROM a CROSS JOIN b");
+  for (const auto& c : cases) {
+    Select s = Select{}.column(star()).from_(table("a"));
+    if (c.then == Then::Sample) {
+      Sample ten;
+      ten.method = SampleMethod::System;
+      ten.size = num("10");
+      TableSample sampled;
+      sampled.this_ = table("b");
+      sampled.sample = std::move(ten);
+      s.from->expressions.push_back(Expression::make<Kind::TableSample>(std::move(sampled)));
+    } else {
+      s.from->expressions.push_back(table("b"));
+    }
+    if (c.then == Then::Join)
+      s.joins.push_back(join_of(JoinKind::Left, table("c"), bin<Kind::Eq>(col("c", "k"), col("b", "k"))));
+    EXPECT_EQ(*generate_statement(select_node(std::move(s)), config_of(c.target), false, c.source), c.want)
+        << dialect_name(c.target);
+  }
   GeneratorConfig lower = config_of(D::BigQuery);
   lower.uppercase_keywords = false;
-  EXPECT_EQ(gen_with(make(), lower), "select * from a CROSS JOIN b");
+  Select s = Select{}.column(star()).from_(table("a"));
+  s.from->expressions.push_back(table("b"));
+  EXPECT_EQ(gen_with(select_node(std::move(s)), lower), "select * from a CROSS JOIN b");
 
   TableRef commented = table_ref("t");
   commented.leading_comments = {"c"};

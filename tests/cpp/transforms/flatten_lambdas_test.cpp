@@ -30,7 +30,7 @@ TEST(FlattenRows, RefusedArgumentsNameWhatIsMissing) {
        "error: Unsupported: FLATTEN with a column list is not supported in the transpile pipeline yet"},
       // RECURSIVE => FALSE is the default and reads as no argument.
       {T::Snowflake, T::SQLite, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.j, recursive => FALSE) AS f",
-       "SELECT f.value FROM t, JSON_EACH(t.j) AS f"},
+       "SELECT f.value FROM t CROSS JOIN JSON_EACH(t.j) AS f"},
       // A LATERAL over another call or a subquery is no FLATTEN.
       {T::Snowflake, T::PostgreSQL, "SELECT * FROM t, LATERAL (SELECT 1 AS a) AS s",
        "SELECT * FROM t, LATERAL (SELECT 1 AS a) AS s"},

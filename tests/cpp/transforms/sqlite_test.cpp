@@ -212,7 +212,7 @@ TEST(SqliteOrderBy, OutputNamesOverJoins) {
       // An aliased column names its column; inside a subquery too.
       {T::MySQL, T::SQLite,
        "SELECT * FROM (SELECT o.id AS id, i.name FROM orders o, items i ORDER BY id) AS q",
-       "SELECT * FROM (SELECT o.id AS id, i.name FROM orders AS o, items AS i ORDER BY o.id) AS q"},
+       "SELECT * FROM (SELECT o.id AS id, i.name FROM orders AS o CROSS JOIN items AS i ORDER BY o.id) AS q"},
       // One source: SQLite finds the column itself.
       {T::PostgreSQL, T::SQLite, "SELECT i.id FROM items i ORDER BY id", "SELECT i.id FROM items AS i ORDER BY id NULLS LAST"},
       // Two projections of that name, a qualified key, an unnamed key: left as written.
@@ -233,14 +233,14 @@ TEST(SqliteRewrites, FoundWhereverTheyStand) {
       {T::PostgreSQL, T::SQLite, "WITH c AS (SELECT t.a, u.b FROM t JOIN u ON t.id = u.id ORDER BY a) SELECT * FROM c",
        "WITH c AS (SELECT t.a, u.b FROM t JOIN u ON t.id = u.id ORDER BY t.a NULLS LAST) SELECT * FROM c"},
       {T::PostgreSQL, T::SQLite, "SELECT x FROM t WHERE x IN (SELECT t.a AS a FROM t, u ORDER BY a)",
-       "SELECT x FROM t WHERE x IN (SELECT t.a AS a FROM t, u ORDER BY t.a NULLS LAST)"},
+       "SELECT x FROM t WHERE x IN (SELECT t.a AS a FROM t CROSS JOIN u ORDER BY t.a NULLS LAST)"},
       {T::PostgreSQL, T::SQLite, "INSERT INTO z SELECT SUM(t.a) AS s FROM t, u GROUP BY t.b ORDER BY s",
-       "INSERT INTO z SELECT SUM(t.a) AS s FROM t, u GROUP BY t.b ORDER BY 1 NULLS LAST"},
+       "INSERT INTO z SELECT SUM(t.a) AS s FROM t CROSS JOIN u GROUP BY t.b ORDER BY 1 NULLS LAST"},
       {T::PostgreSQL, T::SQLite, "SELECT CASE WHEN EXISTS (SELECT t.a FROM t, u ORDER BY a) THEN 1 END",
-       "SELECT CASE WHEN EXISTS(SELECT t.a FROM t, u ORDER BY t.a NULLS LAST) THEN 1 END"},
+       "SELECT CASE WHEN EXISTS(SELECT t.a FROM t CROSS JOIN u ORDER BY t.a NULLS LAST) THEN 1 END"},
       // A later key is rewritten after an earlier one that is not.
       {T::PostgreSQL, T::SQLite, "SELECT t.a AS a, u.a AS b FROM t, u ORDER BY c, b",
-       "SELECT t.a AS a, u.a AS b FROM t, u ORDER BY c NULLS LAST, 2 NULLS LAST"},
+       "SELECT t.a AS a, u.a AS b FROM t CROSS JOIN u ORDER BY c NULLS LAST, 2 NULLS LAST"},
       {T::Snowflake, T::SQLite, "SELECT CASE WHEN a > 0 THEN lpad(s, 5, 'x') END FROM t",
        "SELECT CASE WHEN a > 0 THEN CASE WHEN LENGTH(s) >= 5 THEN SUBSTR(s, 1, 5) ELSE SUBSTR(REPLACE(HEX(ZEROBLOB(5)), "
        "'00', 'x'), 1, 5 - LENGTH(s)) || s END END FROM t"},
@@ -251,7 +251,7 @@ TEST(SqliteRewrites, FoundWhereverTheyStand) {
       {T::PostgreSQL, T::SQLite, "SELECT 1 FROM t WHERE FLOOR(a, 2) > CEIL(b, 1)",
        "SELECT 1 FROM t WHERE FLOOR(a * 100) / 100 > CEIL(b * 10) / 10"},
       {T::PostgreSQL, T::SQLite, "SELECT t.a, u.b FROM t, u WHERE t.id = u.id ORDER BY b",
-       "SELECT t.a, u.b FROM t, u WHERE t.id = u.id ORDER BY u.b NULLS LAST"},
+       "SELECT t.a, u.b FROM t CROSS JOIN u WHERE t.id = u.id ORDER BY u.b NULLS LAST"},
   };
   expect_cases(kCases);
 }
