@@ -402,9 +402,9 @@ Result<PlanPtr> make_union(std::vector<PlanPtr> inputs) {
 
 Result<PlanPtr> make_table_scan(TableReference table_name, TableProviderPtr source) {
   if (!source) return fail(PlanError::internal("a table scan without its table"));
-  auto schema = PlanSchema::from_table(table_name, *source->schema());
+  auto schema = source->scan_schema(table_name);
   if (!schema) return fail(std::move(schema).error());
-  return make_node(plan::TableScan{std::move(table_name), std::move(source), {}}, share(std::move(*schema)));
+  return make_node(plan::TableScan{std::move(table_name), std::move(source), {}}, std::move(*schema));
 }
 
 PlanPtr make_empty_relation(bool produce_one_row, PlanSchemaPtr schema) {
@@ -413,6 +413,12 @@ PlanPtr make_empty_relation(bool produce_one_row, PlanSchemaPtr schema) {
 
 Result<PlanPtr> make_subquery_alias(PlanPtr input, TableReference alias) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
+  // A scan's fields under another name are a scan's output under that name.
+  if (const auto* scan = input->as<plan::TableScan>(); scan && scan->source) {
+    auto schema = scan->source->scan_schema(alias);
+    if (!schema) return fail(std::move(schema).error());
+    return make_node(plan::SubqueryAlias{std::move(input), std::move(alias)}, std::move(*schema));
+  }
   auto schema = input->schema().requalify(alias);
   if (!schema) return fail(std::move(schema).error());
   return make_node(plan::SubqueryAlias{std::move(input), std::move(alias)}, share(std::move(*schema)));

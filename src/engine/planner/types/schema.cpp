@@ -75,6 +75,8 @@ struct FieldStore {
   GrowingFields nullable;
   std::atomic<const QualifiedField*> data{nullptr};
   std::size_t size = 0;
+  // A join appends to this store only up to here.
+  std::size_t grow_to = PlanSchema::kUnbounded;
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
   // indexes below are kept from kIndexFrom fields on.
   bool indexed = false;
@@ -211,11 +213,14 @@ Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
   return PlanSchema(std::move(store), n);
 }
 
-Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const TableSchema& table) {
+Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const TableSchema& table,
+                                          std::size_t grow_to) {
   std::vector<QualifiedField> fields;
   fields.reserve(table.fields.size());
   for (const Field& f : table.fields) fields.push_back({qualifier, f});
-  return make(std::move(fields));
+  auto out = make(std::move(fields));
+  if (out && out->store_) out->store_->grow_to = grow_to;
+  return out;
 }
 
 namespace detail {
@@ -384,7 +389,7 @@ Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
     // The same join built again (the ON scope, then the join's output) shares the fields.
     if (store_->size >= size_ + extra.size() && std::equal(extra.begin(), extra.end(), data + size_))
       return PlanSchema(store_, size_ + extra.size(), nullable_below_);
-    if (store_->size == size_) {
+    if (store_->size == size_ && extra.size() <= store_->grow_to - std::min(size_, store_->grow_to)) {
       if (auto r = check_new(store_.get(), extra); !r) return fail(std::move(r).error());
       push(*store_, extra);
       return PlanSchema(store_, size_ + extra.size(), nullable_below_);

@@ -51,8 +51,12 @@ class PlanSchema {
 
   // Refuses duplicates with DuplicateQualifiedField / DuplicateUnqualifiedField.
   static Result<PlanSchema> make(std::vector<QualifiedField> fields);
-  // Every field of `table` qualified by `qualifier`.
-  static Result<PlanSchema> from_table(const TableReference& qualifier, const TableSchema& table);
+  // Every field of `table` qualified by `qualifier`. A join appends its right side's fields to
+  // this schema's store only while the store holds at most `grow_to` fields, and copies past
+  // that: a schema kept for reuse across calls then pins a bounded amount of memory.
+  static Result<PlanSchema> from_table(const TableReference& qualifier, const TableSchema& table,
+                                       std::size_t grow_to = kUnbounded);
+  static constexpr std::size_t kUnbounded = ~std::size_t{0};
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
