@@ -75,6 +75,8 @@ struct FieldStore {
   GrowingFields nullable;
   std::atomic<const QualifiedField*> data{nullptr};
   std::size_t size = 0;
+  // Each main field's name_mark, in order: a scan compares these before any name.
+  std::vector<std::size_t> marks;
   // A join appends to this store only up to here.
   std::size_t grow_to = PlanSchema::kUnbounded;
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
@@ -130,7 +132,7 @@ bool same_key(const QualifiedField& a, const QualifiedField& b) {
 }
 
 // Its length and two of its bytes: names of one table often share a prefix, rarely all three.
-std::size_t name_mark(const std::string& name) {
+std::size_t name_mark(std::string_view name) {
   if (name.empty()) return 0;
   return (name.size() << 16) | (std::size_t{static_cast<unsigned char>(name[name.size() / 2])} << 8) |
          static_cast<unsigned char>(name.back());
@@ -147,7 +149,7 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   // Equal keys have equal names: a mark of each name spares most pairs a string comparison.
   std::array<std::size_t, kPairsUpTo> marks;
   if (in_pairs) {
-    for (std::size_t i = 0; i < held; ++i) marks[i] = name_mark(data[i].field.name());
+    std::copy_n(store ? store->marks.data() : nullptr, held, marks.begin());
     for (std::size_t j = 0; j < extra.size(); ++j) marks[held + j] = name_mark(extra[j].field.name());
   }
   if (!in_pairs)
@@ -179,6 +181,7 @@ template <typename Make>
 void push_made(FieldStore& store, std::size_t count, Make make) {
   store.main.append(count, make);
   std::vector<QualifiedField>* buffer = &store.main.fields;
+  for (std::size_t i = store.marks.size(); i < buffer->size(); ++i) store.marks.push_back(name_mark((*buffer)[i].field.name()));
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.by_name[f.field.name()].push_back(at);
     if (f.qualifier) {
@@ -260,12 +263,20 @@ namespace {
 // Calls `hit` with each position below `n` whose field `keep` accepts, in order, among every
 // field of a small store or the candidates `index` lists under `key`. The caller holds the
 // store's lock. The key is made only for an indexed store: a small one is scanned and needs none.
+// With a `name`, only the fields of that name are offered to `keep`.
 template <typename Key, typename Keep, typename Hit>
 void each_position_where(const FieldStore& store, std::size_t n,
                          const std::unordered_map<std::string, std::vector<std::size_t>>& index, Key key, Keep keep,
-                         Hit hit) {
+                         Hit hit, std::optional<std::string_view> name = std::nullopt) {
   const QualifiedField* data = store.data.load(std::memory_order_acquire);
   if (!store.indexed) {
+    if (name) {
+      const std::size_t mark = name_mark(*name);
+      const std::size_t* marks = store.marks.data();
+      for (std::size_t i = 0; i < n; ++i)
+        if (marks[i] == mark && data[i].field.name() == *name && keep(data[i])) hit(i);
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i)
       if (keep(data[i])) hit(i);
   } else if (const auto* p = positions_in(index, key())) {
@@ -292,13 +303,13 @@ void PlanSchema::each_match(const std::optional<TableReference>& qualifier, std:
   if (!qualifier)
     return each_position_where(
         *store_, size_, store_->by_name, [&] { return std::string(name); },
-        [&](const QualifiedField& f) { return f.field.name() == name; }, hit);
+        [&](const QualifiedField& f) { return f.field.name() == name; }, hit, name);
   each_position_where(
       *store_, size_, store_->by_table_name, [&] { return table_name_key(qualifier->table(), name); },
       [&](const QualifiedField& f) {
         return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
       },
-      hit);
+      hit, name);
 }
 
 std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>& qualifier,
@@ -323,8 +334,10 @@ PlanSchema::NameCount PlanSchema::named(std::string_view name) const {
   std::shared_lock lock(store_->mutex);
   if (!store_->indexed) {
     const QualifiedField* data = store_->data.load(std::memory_order_acquire);
+    const std::size_t mark = name_mark(name);
+    const std::size_t* marks = store_->marks.data();
     for (std::size_t i = size_; i-- > 0;)
-      if (data[i].field.name() == name) ++out.count, out.first = i;
+      if (marks[i] == mark && data[i].field.name() == name) ++out.count, out.first = i;
     return out;
   }
   if (const auto* p = positions_in(store_->by_name, std::string(name))) {
