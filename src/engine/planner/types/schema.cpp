@@ -77,6 +77,16 @@ struct FieldStore {
   std::size_t size = 0;
   // Each main field's name_mark, in order: a scan compares these before any name.
   std::vector<std::size_t> marks;
+  // Below kIndexFrom fields, the positions whose marks fall in one bucket are chained, newest
+  // first: a name is looked up among the few fields its bucket holds.
+  static constexpr std::uint32_t kNoField = ~std::uint32_t{0};
+  std::array<std::uint32_t, 64> newest_in_bucket = filled_buckets();
+  std::vector<std::uint32_t> older_in_bucket;
+  static std::array<std::uint32_t, 64> filled_buckets() {
+    std::array<std::uint32_t, 64> a;
+    a.fill(kNoField);
+    return a;
+  }
   // A join appends to this store only up to here.
   std::size_t grow_to = PlanSchema::kUnbounded;
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
@@ -138,6 +148,22 @@ std::size_t name_mark(std::string_view name) {
          static_cast<unsigned char>(name.back());
 }
 
+std::size_t mark_bucket(std::size_t mark) { return (mark * 0x9E3779B97F4A7C15ull) >> 58; }
+
+// The positions below `n` of the fields named `name` in a store below kIndexFrom fields, in
+// ascending order; returns how many.
+std::size_t chained_positions(const FieldStore& store, std::size_t n, std::string_view name,
+                              std::array<std::uint32_t, kIndexFrom>& out) {
+  const std::size_t mark = name_mark(name);
+  const QualifiedField* data = store.data.load(std::memory_order_acquire);
+  std::size_t count = 0;
+  for (std::uint32_t i = store.newest_in_bucket[mark_bucket(mark)]; i != FieldStore::kNoField;
+       i = store.older_in_bucket[i])
+    if (i < n && store.marks[i] == mark && data[i].field.name() == name) out[count++] = i;
+  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+  return count;
+}
+
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
   const bool indexed = store && store->indexed;
@@ -181,7 +207,14 @@ template <typename Make>
 void push_made(FieldStore& store, std::size_t count, Make make) {
   store.main.append(count, make);
   std::vector<QualifiedField>* buffer = &store.main.fields;
-  for (std::size_t i = store.marks.size(); i < buffer->size(); ++i) store.marks.push_back(name_mark((*buffer)[i].field.name()));
+  for (std::size_t i = store.marks.size(); i < buffer->size(); ++i) {
+    store.marks.push_back(name_mark((*buffer)[i].field.name()));
+    if (i < kIndexFrom) {
+      std::uint32_t& newest = store.newest_in_bucket[mark_bucket(store.marks.back())];
+      store.older_in_bucket.push_back(newest);
+      newest = static_cast<std::uint32_t>(i);
+    }
+  }
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.by_name[f.field.name()].push_back(at);
     if (f.qualifier) {
@@ -271,10 +304,10 @@ void each_position_where(const FieldStore& store, std::size_t n,
   const QualifiedField* data = store.data.load(std::memory_order_acquire);
   if (!store.indexed) {
     if (name) {
-      const std::size_t mark = name_mark(*name);
-      const std::size_t* marks = store.marks.data();
-      for (std::size_t i = 0; i < n; ++i)
-        if (marks[i] == mark && data[i].field.name() == *name && keep(data[i])) hit(i);
+      std::array<std::uint32_t, kIndexFrom> named;
+      const std::size_t count = chained_positions(store, n, *name, named);
+      for (std::size_t k = 0; k < count; ++k)
+        if (keep(data[named[k]])) hit(named[k]);
       return;
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -333,11 +366,9 @@ PlanSchema::NameCount PlanSchema::named(std::string_view name) const {
   if (!store_) return out;
   std::shared_lock lock(store_->mutex);
   if (!store_->indexed) {
-    const QualifiedField* data = store_->data.load(std::memory_order_acquire);
-    const std::size_t mark = name_mark(name);
-    const std::size_t* marks = store_->marks.data();
-    for (std::size_t i = size_; i-- > 0;)
-      if (marks[i] == mark && data[i].field.name() == name) ++out.count, out.first = i;
+    std::array<std::uint32_t, kIndexFrom> named;
+    out.count = chained_positions(*store_, size_, name, named);
+    if (out.count) out.first = named[0];
     return out;
   }
   if (const auto* p = positions_in(store_->by_name, std::string(name))) {
