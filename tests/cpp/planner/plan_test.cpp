@@ -159,6 +159,13 @@ TEST(PlannerPlans, BuilderRefusals) {
                   "Error during planning: unnest() can only be applied to array, struct and null"});
   rows.push_back({"alias over duplicates", db.o().project({db.oc("id")}).join(db.c(), JoinType::Inner).alias("x").build(),
                   "Schema error: Schema contains duplicate qualified field name x.id"});
+  // More outputs than are compared in pairs: the first repeat, against the first of its name.
+  std::vector<ExprPtr> wide;
+  for (int i = 0; i < 70; ++i) wide.push_back(alias(db.cc("id"), "a" + std::to_string(i % 66)));
+  rows.push_back({"a repeat among many outputs", db.c().project(wide).build(),
+                  "Error during planning: Projections require unique expression names but the expression \"c.id AS a0\" "
+                  "at position 0 and \"c.id AS a0\" at position 66 have the same name. Consider aliasing (\"AS\") one "
+                  "of them."});
   rows.push_back({"errors stick", db.c().filter(db.cc("id")).project({db.cc("id")}).limit(std::nullopt, 1).build(),
                   "Error during planning: Filter predicate must be boolean, got Int64"});
   for (const Row& r : rows) EXPECT_EQ(err(r.plan), r.error) << r.what;

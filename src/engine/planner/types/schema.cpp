@@ -239,8 +239,31 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
 
 }  // namespace
 
+std::optional<std::pair<std::size_t, std::size_t>> first_repeat(std::span<const QualifiedField> fields) {
+  // Few fields (every projection of a few columns): comparing them in pairs costs less than a
+  // key each, and a mark of each name spares most pairs a string comparison.
+  if (fields.size() <= kPairsUpTo) {
+    std::array<std::size_t, kPairsUpTo> marks;
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      marks[j] = name_mark(fields[j].field.name());
+      for (std::size_t i = 0; i < j; ++i)
+        if (marks[i] == marks[j] && same_key(fields[i], fields[j])) return std::pair{i, j};
+    }
+    return std::nullopt;
+  }
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t j = 0; j < fields.size(); ++j) {
+    auto [it, fresh] = seen.emplace(field_key(fields[j]), j);
+    if (!fresh) return std::pair{it->second, j};
+  }
+  return std::nullopt;
+}
+
 Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
-  if (auto r = check_new(nullptr, fields); !r) return fail(std::move(r).error());
+  if (const auto r = first_repeat(fields)) {
+    auto refused = duplicate(fields[r->second]);
+    return fail(std::move(refused).error());
+  }
   if (fields.empty()) return PlanSchema();
   auto store = std::make_shared<FieldStore>();
   // The fields are this schema's own: moved into the store, not copied.

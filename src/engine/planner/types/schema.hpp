@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/planner/types/data_type.hpp"
@@ -33,6 +34,10 @@ struct QualifiedField {
 
 // A text two fields share exactly when their qualifiers (part by part) and names are equal.
 std::string field_key(const QualifiedField& f);
+
+// The first field whose qualifier and name an earlier one has, with the first such earlier one:
+// (earlier, later) positions; none when all differ.
+std::optional<std::pair<std::size_t, std::size_t>> first_repeat(std::span<const QualifiedField> fields);
 
 namespace detail {
 struct FieldStore;
