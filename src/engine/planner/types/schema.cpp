@@ -207,6 +207,9 @@ template <typename Make>
 void push_made(FieldStore& store, std::size_t count, Make make) {
   store.main.append(count, make);
   std::vector<QualifiedField>* buffer = &store.main.fields;
+  // As many as the fields' buffer holds: the marks then grow when the fields do.
+  store.marks.reserve(buffer->capacity());
+  if (store.marks.size() < kIndexFrom) store.older_in_bucket.reserve(std::min(buffer->capacity(), kIndexFrom));
   for (std::size_t i = store.marks.size(); i < buffer->size(); ++i) {
     store.marks.push_back(name_mark((*buffer)[i].field.name()));
     if (i < kIndexFrom) {
