@@ -58,7 +58,13 @@ static_assert(kKeywordCount < 0xFFFF);
 
 bool is_ascii_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_word_ascii(unsigned char c) { return is_ascii_alpha(c) || is_digit(c) || c == '_' || c == '$'; }
+constexpr auto kWordAscii = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  return t;
+}();
+bool is_word_ascii(unsigned char c) { return kWordAscii[c]; }
 
 // Symbol sequences made into one operator token, longest first for each start character.
 constexpr std::string_view kOperators[] = {
@@ -157,10 +163,16 @@ class Lexer {
     const unsigned char c = at(pos_);
     // White space, ASCII and Unicode.
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      while (has(pos_)) {
-        unsigned char w = at(pos_);
-        if (w == ' ' || w == '\t' || w == '\n' || w == '\r' || w == '\f' || w == '\v') advance(1);
-        else break;
+      for (; pos_ < s_.size(); ++pos_) {
+        const unsigned char w = static_cast<unsigned char>(s_[pos_]);
+        if (w == '\n') {
+          ++line_;
+          col_ = 1;
+        } else if (w == ' ' || w == '\t' || w == '\r' || w == '\f' || w == '\v') {
+          ++col_;
+        } else {
+          break;
+        }
       }
       emit(TokenKind::Whitespace);
       return std::nullopt;
@@ -394,7 +406,11 @@ class Lexer {
     while (has(pos_)) {
       const unsigned char c = at(pos_);
       if (is_word_ascii(c)) {
-        advance(1);
+        // A run of ASCII word bytes holds no line break and no continuation byte: one column each.
+        std::size_t i = pos_ + 1;
+        while (i < s_.size() && is_word_ascii(static_cast<unsigned char>(s_[i]))) ++i;
+        col_ += static_cast<std::uint32_t>(i - pos_);
+        pos_ = i;
       } else if (c >= 0x80) {
         std::size_t i = pos_;
         char32_t cp = quorlane::base::decode_utf8(s_, i);

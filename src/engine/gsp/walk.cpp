@@ -1,8 +1,10 @@
 #include "engine/gsp/walk.hpp"
 
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace quorlane::gsp {
 namespace {
@@ -98,7 +100,10 @@ struct Walker {
       // Down the left side of operator chains first, hooks in pre-order; then the right
       // operands from the deepest one up.
       using P = std::conditional_t<std::is_const_v<E>, const Expr*, Expr*>;
-      std::vector<P> spine;
+      // Most chains are short: their first links stay here, only longer ones take a list.
+      P near[8];
+      std::size_t held = 0;
+      std::vector<P> far;
       P cur = &root;
       while (cur) {
         const WalkControl c = v.expression(*cur);
@@ -112,16 +117,19 @@ struct Walker {
           children(*cur);
           break;
         }
-        spine.push_back(cur);
+        if (held < std::size(near)) near[held++] = cur;
+        else far.push_back(cur);
         cur = b->left.get();
       }
-      for (auto it = spine.rbegin(); it != spine.rend() && !stopped; ++it) {
-        auto* b = (*it)->template as<BinaryOp>();
+      const auto right_of = [&](P link) {
+        auto* b = link->template as<BinaryOp>();
         if (b && b->right) {
           if constexpr (std::is_const_v<E>) visit(std::as_const(*b->right));
           else visit(*b->right);
         }
-      }
+      };
+      for (auto it = far.rbegin(); it != far.rend() && !stopped; ++it) right_of(*it);
+      for (std::size_t i = held; i-- > 0 && !stopped;) right_of(near[i]);
     });
   }
 };

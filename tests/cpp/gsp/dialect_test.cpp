@@ -148,6 +148,25 @@ TEST(Tokens, PositionsCountCharactersAndLines) {
   EXPECT_EQ((*toks)[3].text, "ü");
 }
 
+// Runs of white space and of word characters, across line breaks and other control spaces,
+// and words holding non-ASCII letters: each token starts where it was written.
+TEST(Tokens, PositionsAfterRunsOfSpaceAndWords) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"a\tb\r\n  c\f\vd", {"a@1:1", "b@1:3", "c@2:3", "d@2:6", "@2:7"}},
+      {"x_1$ab.\xC3\xB1y zz", {"x_1$ab@1:1", ".@1:7", "\xC3\xB1y@1:8", "zz@1:11", "@1:13"}},
+      {"SELECT\n\n\tabc\n", {"SELECT@1:1", "abc@3:2", "@4:1"}},
+      {"a\xC3\xA9" "b1 \n\n", {"a\xC3\xA9" "b1@1:1", "@3:1"}},
+  };
+  for (const auto& [sql, want] : cases) {
+    auto toks = g::tokenize(sql, D::Generic);
+    ASSERT_TRUE(toks) << sql;
+    std::vector<std::string> seen;
+    for (const g::Token& t : *toks)
+      seen.push_back(std::string(t.text) + "@" + std::to_string(t.line) + ":" + std::to_string(t.column));
+    EXPECT_EQ(seen, want) << sql;
+  }
+}
+
 TEST(Tokens, DoubleQuotedStringsAreTheirOwnKind) {
   auto toks = g::tokenize("'a' \"b\"", D::BigQuery);
   ASSERT_TRUE(toks);

@@ -113,6 +113,36 @@ TEST(Walk, LongChainsKeepPreOrder) {
   EXPECT_EQ(o.seen, "[OR][-][+]a[*]bcde");
 }
 
+// Chains shorter and longer than the walk keeps without a list: every operand in pre-order, and
+// a stop at any operand ends the walk there.
+TEST(Walk, ChainsOfAnyLengthKeepPreOrderAndStop) {
+  for (const int n : {2, 8, 9, 10, 20}) {
+    std::string sql = "x0", want;
+    for (int i = 1; i < n; ++i) sql += " + x" + std::to_string(i);
+    for (int i = 1; i < n; ++i) want += "[+]";
+    for (int i = 0; i < n; ++i) want += "x" + std::to_string(i);
+    auto e = g::parse_expression(sql, g::Dialect::Generic);
+    ASSERT_TRUE(e) << sql;
+    for (const int stop : {-1, 0, n / 2, n - 2, n - 1}) {
+      struct Order : g::Visitor {
+        std::string seen, stop_at;
+        g::WalkControl expression(const g::Expr& x) override {
+          if (x.as<g::BinaryOp>()) {
+            seen += "[+]";
+            return g::WalkControl::Continue;
+          }
+          seen += g::to_sql(x);
+          return g::to_sql(x) == stop_at ? g::WalkControl::Stop : g::WalkControl::Continue;
+        }
+      } o;
+      o.stop_at = stop < 0 ? "" : "x" + std::to_string(stop);
+      const std::string expected = stop < 0 ? want : want.substr(0, want.find(o.stop_at) + o.stop_at.size());
+      EXPECT_EQ(g::walk(*e, o), stop < 0) << sql << " stop " << stop;
+      EXPECT_EQ(o.seen, expected) << sql << " stop " << stop;
+    }
+  }
+}
+
 TEST(Walk, SkipAndStop) {
   auto s = parse("SELECT f(a, g(b)), c FROM t WHERE d");
   struct Skip : g::Visitor {

@@ -157,6 +157,26 @@ TEST(BinderResolution, ColumnsOfMixedCaseAreReachedQuoted) {
             "error: Error during planning: table 'quorlane-core.public.Accounts' not found");
 }
 
+// Unquoted names fold to lower case, letters beyond ASCII included, in every part of a name;
+// quoted ones keep their case.
+TEST(BinderResolution, UnquotedNamesFoldBeyondAscii) {
+  const SessionState s = session_for(
+      "tables:\n  \xC3\xA5rsplan:\n    columns: [{name: \"\xC3\xA5r\", type: INT}, {name: \"\xCE\xA3um\", type: INT}]\n");
+  const struct {
+    const char* sql;
+    const char* plan;
+  } rows[] = {
+      {"SELECT \xC3\x85R FROM \xC3\x85RSPLAN", "Projection: \xC3\xA5rsplan.\xC3\xA5r\n  TableScan: \xC3\xA5rsplan\n"},
+      {"SELECT \xC3\x85RSPLAN.\xC3\x85R FROM \xC3\xA5rsplan",
+       "Projection: \xC3\xA5rsplan.\xC3\xA5r\n  TableScan: \xC3\xA5rsplan\n"},
+      {"SELECT \"\xCE\xA3um\" FROM \xC3\xA5rsplan", "Projection: \xC3\xA5rsplan.\xCE\xA3um\n  TableScan: \xC3\xA5rsplan\n"},
+      {"SELECT \xCF\x83UM FROM \xC3\xA5rsplan",
+       "error: Schema error: No field named \xCF\x83um. Valid fields are \xC3\xA5rsplan.\xC3\xA5r, "
+       "\xC3\xA5rsplan.\xCE\xA3um."},
+  };
+  for (const auto& row : rows) EXPECT_EQ(plan_text(s, row.sql), row.plan) << row.sql;
+}
+
 TEST(BinderResolution, SchemaDefaultsNameTheCatalogAndSchema) {
   const SessionState s = session_for(
       "database: Shop\nschema_name: Sales\ntables:\n  orders:\n    columns: [{name: id, type: INT}]\n");

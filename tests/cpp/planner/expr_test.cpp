@@ -233,6 +233,21 @@ TEST(PlannerExpr, Utilities) {
   std::vector<std::string> columns;
   for (const Column& x : expr_columns(*e)) columns.push_back(x.flat_name());
   EXPECT_EQ(columns, (std::vector<std::string>{"t.a", "t.b", "x"}));
+  // Once in first-use order however many there are, and a column qualified otherwise is another.
+  for (const int n : {15, 16, 17, 40}) {
+    ExprPtr sum = col("c0");
+    std::vector<std::string> want{"c0"};
+    for (int i = 1; i < n; ++i) {
+      sum = binary(sum, Operator::Plus, col("c" + std::to_string(i)));
+      want.push_back("c" + std::to_string(i));
+    }
+    for (int i = n; i-- > 0;) sum = binary(sum, Operator::Plus, col("c" + std::to_string(i)));
+    sum = binary(sum, Operator::Plus, col(kT, "c0"));
+    want.push_back("t.c0");
+    columns.clear();
+    for (const Column& x : expr_columns(*sum)) columns.push_back(x.flat_name());
+    EXPECT_EQ(columns, want) << n;
+  }
   const auto refs = outer_references(*e);
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(display(*refs[0]), "outer_ref(t.a)");

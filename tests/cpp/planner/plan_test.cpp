@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/planner/catalog/session.hpp"
@@ -158,6 +159,13 @@ TEST(PlannerPlans, BuilderRefusals) {
                   "Error during planning: unnest() can only be applied to array, struct and null"});
   rows.push_back({"alias over duplicates", db.o().project({db.oc("id")}).join(db.c(), JoinType::Inner).alias("x").build(),
                   "Schema error: Schema contains duplicate qualified field name x.id"});
+  // More outputs than are compared in pairs: the first repeat, against the first of its name.
+  std::vector<ExprPtr> wide;
+  for (int i = 0; i < 70; ++i) wide.push_back(alias(db.cc("id"), "a" + std::to_string(i % 66)));
+  rows.push_back({"a repeat among many outputs", db.c().project(wide).build(),
+                  "Error during planning: Projections require unique expression names but the expression \"c.id AS a0\" "
+                  "at position 0 and \"c.id AS a0\" at position 66 have the same name. Consider aliasing (\"AS\") one "
+                  "of them."});
   rows.push_back({"errors stick", db.c().filter(db.cc("id")).project({db.cc("id")}).limit(std::nullopt, 1).build(),
                   "Error during planning: Filter predicate must be boolean, got Int64"});
   for (const Row& r : rows) EXPECT_EQ(err(r.plan), r.error) << r.what;
@@ -255,6 +263,65 @@ TEST(PlannerPlans, DeepPlansAreBuiltCopiedAndDestroyed) {
   EXPECT_EQ(plan_hash(*deep), plan_hash(*copy));
   EXPECT_EQ(display_one_line(*deep).size(), display_one_line(*copy).size());
   EXPECT_TRUE(outer_references(*deep).empty());
+}
+
+// Scans of one provider share what they output, across statements and threads: every join over
+// them, narrow or wider than what a shared schema may grow to, in any order, and every alias,
+// still sees exactly its own fields.
+TEST(PlannerPlans, ScansOfOneTableKeepTheirOwnJoins) {
+  Tables db;
+  using Provider = std::shared_ptr<const SchemaOnlyTableProvider>;
+  const auto columns = [](const std::string& prefix, int n) {
+    std::vector<Field> fields;
+    for (int i = 0; i < n; ++i) fields.emplace_back(prefix + std::to_string(i), DataType::int32());
+    return testing::table(prefix, std::move(fields));
+  };
+  // The text of a scan's fields, from the table itself.
+  const auto text_of = [](const std::string& q, const Provider& p) {
+    std::string out;
+    for (const Field& f : p->schema()->fields) {
+      if (!out.empty()) out += ", ";
+      out += q + "." + f.name() + ": " + f.data_type().debug() + (f.is_nullable() ? "" : " NOT NULL");
+    }
+    return out;
+  };
+  const std::vector<std::pair<std::string, Provider>> rights = {
+      {"c", db.customers}, {"w", columns("w", 300)}, {"x", columns("x", 2)}, {"o2", db.orders}};
+  for (const bool reversed : {false, true, false}) {
+    for (std::size_t k = 0; k < rights.size(); ++k) {
+      const auto& [q, p] = rights[reversed ? rights.size() - 1 - k : k];
+      SCOPED_TRACE(q);
+      const PlanPtr j = ok(db.o().cross_join(PlanBuilder::scan(t(q), p)).build());
+      EXPECT_EQ(fields_text(j->schema()), text_of("o", db.orders) + ", " + text_of(q, p));
+      // The join's fields on the right of another join of the same scan.
+      const PlanPtr k2 = ok(PlanBuilder::scan(t(q), p).cross_join(PlanBuilder::scan(t("z"), db.customers)).build());
+      EXPECT_EQ(fields_text(k2->schema()), text_of(q, p) + ", " + text_of("z", db.customers));
+    }
+    EXPECT_EQ(fields_text(ok(db.o().build())->schema()), text_of("o", db.orders));
+  }
+  // More aliases than a provider keeps schemas for.
+  for (int i = 0; i < 20; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    const PlanPtr p = ok(db.o().alias(a).cross_join(db.c()).build());
+    EXPECT_EQ(fields_text(p->schema()), text_of(a, db.orders) + ", " + text_of("c", db.customers));
+  }
+  EXPECT_EQ(err(db.o().alias("c").cross_join(db.c()).build()),
+            "Schema error: Schema contains duplicate qualified field name c.id");
+
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int n = 0; n < 8; ++n)
+    threads.emplace_back([&, n] {
+      const std::string q = "r" + std::to_string(n);
+      const Provider right = columns(q, 3 + n);
+      const std::string want = text_of("o", db.orders) + ", " + text_of(q, right);
+      for (int i = 0; i < 200; ++i) {
+        auto j = db.o().cross_join(PlanBuilder::scan(t(q), right)).build();
+        if (!j || fields_text((*j)->schema()) != want) ++wrong[n];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 }  // namespace

@@ -498,6 +498,49 @@ TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
   EXPECT_TRUE(PlanSchema::make(many));
 }
 
+// Names that share a length, middle and last byte, and a schema that is a prefix of a store
+// a join has extended: a lookup sees exactly the fields of its own schema with its own name.
+TEST(PlannerSchema, LookupsAmongLikeNamesAndLongerStores) {
+  const auto tt = TableReference::bare("t"), uu = TableReference::bare("u");
+  const PlanSchema left = ok(PlanSchema::make({{tt, Field("k", DataType::int32())}, {tt, Field("yab", DataType::int32())}}));
+  const PlanSchema joined = ok(left.join(ok(PlanSchema::make({{uu, Field("xab", DataType::int32())},
+                                                              {uu, Field("k", DataType::int32())},
+                                                              {std::nullopt, Field("yab", DataType::int32())}}))));
+  struct Case {
+    const PlanSchema* schema;
+    std::optional<TableReference> qualifier;
+    std::string name;
+    std::vector<std::size_t> matches;
+  };
+  const std::vector<Case> cases = {
+      {&left, std::nullopt, "k", {0}},        {&left, std::nullopt, "xab", {}},     {&left, std::nullopt, "yab", {1}},
+      {&left, uu, "k", {}},                   {&joined, std::nullopt, "k", {0, 3}}, {&joined, std::nullopt, "xab", {2}},
+      {&joined, std::nullopt, "yab", {1, 4}}, {&joined, uu, "k", {3}},              {&joined, tt, "yab", {1}},
+      {&joined, std::nullopt, "zab", {}},     {&joined, tt, "xab", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.qualifier ? " in " + c.qualifier->to_string() : "") + " of " +
+                 std::to_string(c.schema->size()));
+    EXPECT_EQ(c.schema->matches(c.qualifier, c.name), c.matches);
+    const PlanSchema::NameCount n = c.schema->match_count(c.qualifier, c.name);
+    EXPECT_EQ(n.count, c.matches.size());
+    if (!c.matches.empty()) {
+      EXPECT_EQ(n.first, c.matches.front());
+    }
+  }
+  EXPECT_EQ(left.named("k").count, 1u);
+  EXPECT_EQ(joined.named("yab").count, 2u);
+  EXPECT_EQ(ok(joined.index_of(std::nullopt, "yab")), 4u);  // the one unqualified field wins
+
+  // Every field of a store just below the indexed size, found where it stands.
+  const PlanSchema wide = ok(PlanSchema::make(numbered("w", "c", 63)));
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    EXPECT_EQ(wide.find(std::nullopt, "c" + std::to_string(i)), i);
+    EXPECT_EQ(wide.named("c" + std::to_string(i)).first, i);
+  }
+  EXPECT_EQ(wide.named("c63").count, 0u);
+}
+
 // Joins extend their left input's store in place; a schema that another join has extended
 // already forks, and nothing either side holds leaks into the other.
 TEST(PlannerSchema, JoinsShareAndForkTheirStore) {

@@ -310,13 +310,13 @@ Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
 }
 
 Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& env) {
-  std::vector<std::string> names = ident_names(parts);
+  // Most references are one bare name: it is the only part folded unless there are more.
+  const std::string name = ident_name(parts.back());
   std::optional<TableReference> q;
-  if (names.size() > 1) {
-    QL_BIND_TRY(ref, table_reference_from_parts({names.begin(), names.end() - 1}));
+  if (parts.size() > 1) {
+    QL_BIND_TRY(ref, table_reference_from_parts(ident_names(parts.first(parts.size() - 1))));
     q = std::move(ref);
   }
-  const std::string& name = names.back();
   if (!q)
     for (const LambdaScope* l = env.lambdas; l; l = l->outer)
       if (std::find(l->params.begin(), l->params.end(), name) != l->params.end())
@@ -338,13 +338,13 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     }
   }
   // A struct column followed by field names: s.f, t.s.f.
-  for (std::size_t head = 1; head < names.size() && head <= 2; ++head) {
+  for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
     std::vector<gsp::Ident> root(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(head));
     auto base = column(root, env);
     if (!base || base->type.kind() != TypeKind::Struct) continue;
     Bound acc = std::move(*base);
-    for (std::size_t i = head; i < names.size(); ++i) {
-      QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(names[i]), DataType::utf8()}}));
+    for (std::size_t i = head; i < parts.size(); ++i) {
+      QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(ident_name(parts[i])), DataType::utf8()}}));
       acc = std::move(next);
     }
     return acc;

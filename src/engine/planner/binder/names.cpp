@@ -1,4 +1,5 @@
 // Identifiers and written types as the planner compares them.
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
@@ -55,7 +56,16 @@ Result<DataType> unsupported(const gsp::DataType& t) {
 
 }  // namespace
 
-std::string ident_name(const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); }
+std::string ident_name(const gsp::Ident& id) {
+  if (id.quote) return id.value;
+  // ASCII folds byte by byte, in the copy; anything else takes the full case mapping.
+  std::string out = id.value;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return base::to_lower_full(id.value);
+    c = base::ascii_lower(c);
+  }
+  return out;
+}
 
 std::vector<std::string> ident_names(std::span<const gsp::Ident> parts) {
   std::vector<std::string> out;

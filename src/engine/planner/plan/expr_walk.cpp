@@ -1,6 +1,7 @@
 // Walks over expressions: children, visits, bottom-up rewrites, copies, equality and hashing.
 // Equality, hashing and visits keep their own stacks; the rewrite follows left spines in a
 // loop and grows the stack for everything else.
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -107,17 +108,19 @@ ExprPtr with_new_children(const Expr& e, std::span<const ExprPtr> new_children) 
 }
 
 bool visit(const Expr& e, const std::function<Recursion(const Expr&)>& fn) {
-  std::vector<const Expr*> stack{&e};
-  std::vector<const Expr*> kids;
+  std::vector<const Expr*> stack;
+  stack.reserve(16);
+  stack.push_back(&e);
   while (!stack.empty()) {
     const Expr* x = stack.back();
     stack.pop_back();
     const Recursion r = fn(*x);
     if (r == Recursion::Stop) return false;
     if (r == Recursion::SkipChildren) continue;
-    kids.clear();
-    for_each_child(*x, [&](const ExprPtr& c) { kids.push_back(c.get()); });
-    stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    // The children go on in reverse, so that the first is visited next.
+    const std::size_t mark = stack.size();
+    for_each_child(*x, [&](const ExprPtr& c) { stack.push_back(c.get()); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
   return true;
 }

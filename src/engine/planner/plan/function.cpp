@@ -206,4 +206,33 @@ Result<void> TableProvider::insert_into(const PlanPtr&) const {
   return fail(PlanError::make(Msg::insert_not_implemented));
 }
 
+namespace {
+
+// Past these a scan builds a schema of its own: a stream of aliases cannot fill the provider,
+// and the joins that extend a kept schema's store stop at a bounded size.
+constexpr std::size_t kKeptQualifiers = 8;
+constexpr std::size_t kKeptStoreFields = 256;
+
+}  // namespace
+
+Result<PlanSchemaPtr> TableProvider::scan_schema(const TableReference& qualifier) const {
+  const TableSchemaPtr table = schema();
+  {
+    std::lock_guard lock(scan_schemas_.mutex);
+    if (scan_schemas_.table != table) {
+      scan_schemas_.kept.clear();
+      scan_schemas_.table = table;
+    }
+    for (const auto& [q, s] : scan_schemas_.kept)
+      if (q == qualifier) return s;
+  }
+  auto built = PlanSchema::from_table(qualifier, *table, kKeptStoreFields);
+  if (!built) return fail(std::move(built).error());
+  auto shared = std::make_shared<const PlanSchema>(std::move(*built));
+  std::lock_guard lock(scan_schemas_.mutex);
+  if (scan_schemas_.table == table && scan_schemas_.kept.size() < kKeptQualifiers)
+    scan_schemas_.kept.emplace_back(qualifier, shared);
+  return shared;
+}
+
 }  // namespace quorlane::planner

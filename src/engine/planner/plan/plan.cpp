@@ -60,27 +60,27 @@ Result<void> require_input(const PlanPtr& p) {
 Result<PlanSchema> output_fields(const std::vector<ExprPtr>& exprs, const LogicalPlan& input_plan) {
   const PlanSchema& input = input_plan.schema();
   std::vector<QualifiedField> fields;
-  std::vector<std::string> origins;  // what each field came from, for the message
+  // What each field came from, for the message: its expression, or none for a field a wildcard
+  // gave, which its own name stands for.
+  std::vector<const Expr*> origins;
   for (const ExprPtr& e : exprs) {
     if (const auto* w = e->as<Wildcard>()) {
       auto expanded = expand_wildcard(*w, input_plan);
       if (!expanded) return fail(std::move(expanded).error());
       for (QualifiedField& f : *expanded) {
-        origins.push_back(f.flat_name());
+        origins.push_back(nullptr);
         fields.push_back(std::move(f));
       }
       continue;
     }
     auto f = to_field(*e, input);
     if (!f) return fail(std::move(f).error());
-    origins.push_back(display(*e));
+    origins.push_back(e.get());
     fields.push_back(std::move(*f));
   }
-  std::unordered_map<std::string, std::size_t> seen;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto [it, fresh] = seen.emplace(field_key(fields[i]), i);
-    if (!fresh)
-      return fail(PlanError::make(Msg::projection_duplicate_names, origins[it->second], it->second, origins[i], i));
+  if (const auto r = first_repeat(fields)) {
+    const auto origin = [&](std::size_t i) { return origins[i] ? display(*origins[i]) : fields[i].flat_name(); };
+    return fail(PlanError::make(Msg::projection_duplicate_names, origin(r->first), r->first, origin(r->second), r->second));
   }
   return PlanSchema::make(std::move(fields));
 }
@@ -402,9 +402,9 @@ Result<PlanPtr> make_union(std::vector<PlanPtr> inputs) {
 
 Result<PlanPtr> make_table_scan(TableReference table_name, TableProviderPtr source) {
   if (!source) return fail(PlanError::internal("a table scan without its table"));
-  auto schema = PlanSchema::from_table(table_name, *source->schema());
+  auto schema = source->scan_schema(table_name);
   if (!schema) return fail(std::move(schema).error());
-  return make_node(plan::TableScan{std::move(table_name), std::move(source), {}}, share(std::move(*schema)));
+  return make_node(plan::TableScan{std::move(table_name), std::move(source), {}}, std::move(*schema));
 }
 
 PlanPtr make_empty_relation(bool produce_one_row, PlanSchemaPtr schema) {
@@ -413,6 +413,12 @@ PlanPtr make_empty_relation(bool produce_one_row, PlanSchemaPtr schema) {
 
 Result<PlanPtr> make_subquery_alias(PlanPtr input, TableReference alias) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
+  // A scan's fields under another name are a scan's output under that name.
+  if (const auto* scan = input->as<plan::TableScan>(); scan && scan->source) {
+    auto schema = scan->source->scan_schema(alias);
+    if (!schema) return fail(std::move(schema).error());
+    return make_node(plan::SubqueryAlias{std::move(input), std::move(alias)}, std::move(*schema));
+  }
   auto schema = input->schema().requalify(alias);
   if (!schema) return fail(std::move(schema).error());
   return make_node(plan::SubqueryAlias{std::move(input), std::move(alias)}, share(std::move(*schema)));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +49,23 @@ class TableProvider {
   virtual std::optional<TableStatistics> statistics() const { return std::nullopt; }
   // Refused unless a provider says otherwise: "Insert into not implemented for this table".
   virtual Result<void> insert_into(const PlanPtr& input) const;
+
+  // What a scan of this table under `qualifier` outputs. Built once for each of the first few
+  // qualifiers and shared by every later scan of this provider (a catalog's providers outlive
+  // the statements planned against them), and rebuilt when schema() gives another table.
+  Result<PlanSchemaPtr> scan_schema(const TableReference& qualifier) const;
+
+ private:
+  struct ScanSchemas {
+    ScanSchemas() = default;
+    // A copied provider starts without the kept schemas: they are no part of its value.
+    ScanSchemas(const ScanSchemas&) {}
+    ScanSchemas& operator=(const ScanSchemas&) { return *this; }
+    std::mutex mutex;
+    TableSchemaPtr table;
+    std::vector<std::pair<TableReference, PlanSchemaPtr>> kept;
+  };
+  mutable ScanSchemas scan_schemas_;
 };
 
 }  // namespace quorlane::planner

@@ -2,6 +2,7 @@
 // compared fields (attrs()) and their children, with explicit stacks instead of recursion.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -103,18 +104,20 @@ bool tree_equal(const Node& a, const Node& b, Children&& children, SameRest&& sa
 template <typename Node, typename Children, typename Rest>
 std::size_t tree_hash(const Node& root, Children&& children, Rest&& rest) {
   std::size_t h = 0;
-  std::vector<const Node*> stack{&root};
-  std::vector<const Node*> kids;
+  std::vector<const Node*> stack;
+  stack.reserve(16);
+  stack.push_back(&root);
   while (!stack.empty()) {
     const Node* x = stack.back();
     stack.pop_back();
     hash_mix(h, static_cast<std::size_t>(x->kind()));
     hash_mix(h, x->visit([](const auto& n) { return hash_attrs(n.attrs()); }));
     rest(*x, h);
-    kids.clear();
-    children(*x, kids);
-    hash_mix(h, kids.size());
-    stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    // children() appends: the children go on in reverse, so that the first is taken next.
+    const std::size_t mark = stack.size();
+    children(*x, stack);
+    hash_mix(h, stack.size() - mark);
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
   return h;
 }

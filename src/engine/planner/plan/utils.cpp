@@ -1,5 +1,6 @@
 #include "engine/planner/plan/utils.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 
@@ -42,11 +43,19 @@ ExprPtr conjunction(const std::vector<ExprPtr>& terms) { return chain(terms, Ope
 ExprPtr disjunction(const std::vector<ExprPtr>& terms) { return chain(terms, Operator::Or); }
 
 std::vector<Column> expr_columns(const Expr& e) {
+  // A few columns are told apart by a scan of those found; a set takes over past kScanUpTo.
+  constexpr std::size_t kScanUpTo = 16;
   std::vector<Column> out;
   std::unordered_set<Column, ColumnHash> seen;
   visit(e, [&](const Expr& x) {
-    if (const auto* c = x.as<Column>())
+    const auto* c = x.as<Column>();
+    if (!c) return Recursion::Continue;
+    if (out.size() >= kScanUpTo) {
       if (seen.insert(*c).second) out.push_back(*c);
+    } else if (std::find(out.begin(), out.end(), *c) == out.end()) {
+      out.push_back(*c);
+      if (out.size() == kScanUpTo) seen.insert(out.begin(), out.end());
+    }
     return Recursion::Continue;
   });
   return out;

@@ -75,6 +75,20 @@ struct FieldStore {
   GrowingFields nullable;
   std::atomic<const QualifiedField*> data{nullptr};
   std::size_t size = 0;
+  // Each main field's name_mark, in order: a scan compares these before any name.
+  std::vector<std::size_t> marks;
+  // Below kIndexFrom fields, the positions whose marks fall in one bucket are chained, newest
+  // first: a name is looked up among the few fields its bucket holds.
+  static constexpr std::uint32_t kNoField = ~std::uint32_t{0};
+  std::array<std::uint32_t, 64> newest_in_bucket = filled_buckets();
+  std::vector<std::uint32_t> older_in_bucket;
+  static std::array<std::uint32_t, 64> filled_buckets() {
+    std::array<std::uint32_t, 64> a;
+    a.fill(kNoField);
+    return a;
+  }
+  // A join appends to this store only up to here.
+  std::size_t grow_to = PlanSchema::kUnbounded;
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
   // indexes below are kept from kIndexFrom fields on.
   bool indexed = false;
@@ -128,10 +142,26 @@ bool same_key(const QualifiedField& a, const QualifiedField& b) {
 }
 
 // Its length and two of its bytes: names of one table often share a prefix, rarely all three.
-std::size_t name_mark(const std::string& name) {
+std::size_t name_mark(std::string_view name) {
   if (name.empty()) return 0;
   return (name.size() << 16) | (std::size_t{static_cast<unsigned char>(name[name.size() / 2])} << 8) |
          static_cast<unsigned char>(name.back());
+}
+
+std::size_t mark_bucket(std::size_t mark) { return (mark * 0x9E3779B97F4A7C15ull) >> 58; }
+
+// The positions below `n` of the fields named `name` in a store below kIndexFrom fields, in
+// ascending order; returns how many.
+std::size_t chained_positions(const FieldStore& store, std::size_t n, std::string_view name,
+                              std::array<std::uint32_t, kIndexFrom>& out) {
+  const std::size_t mark = name_mark(name);
+  const QualifiedField* data = store.data.load(std::memory_order_acquire);
+  std::size_t count = 0;
+  for (std::uint32_t i = store.newest_in_bucket[mark_bucket(mark)]; i != FieldStore::kNoField;
+       i = store.older_in_bucket[i])
+    if (i < n && store.marks[i] == mark && data[i].field.name() == name) out[count++] = i;
+  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+  return count;
 }
 
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
@@ -145,7 +175,7 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   // Equal keys have equal names: a mark of each name spares most pairs a string comparison.
   std::array<std::size_t, kPairsUpTo> marks;
   if (in_pairs) {
-    for (std::size_t i = 0; i < held; ++i) marks[i] = name_mark(data[i].field.name());
+    std::copy_n(store ? store->marks.data() : nullptr, held, marks.begin());
     for (std::size_t j = 0; j < extra.size(); ++j) marks[held + j] = name_mark(extra[j].field.name());
   }
   if (!in_pairs)
@@ -177,6 +207,17 @@ template <typename Make>
 void push_made(FieldStore& store, std::size_t count, Make make) {
   store.main.append(count, make);
   std::vector<QualifiedField>* buffer = &store.main.fields;
+  // As many as the fields' buffer holds: the marks then grow when the fields do.
+  store.marks.reserve(buffer->capacity());
+  if (store.marks.size() < kIndexFrom) store.older_in_bucket.reserve(std::min(buffer->capacity(), kIndexFrom));
+  for (std::size_t i = store.marks.size(); i < buffer->size(); ++i) {
+    store.marks.push_back(name_mark((*buffer)[i].field.name()));
+    if (i < kIndexFrom) {
+      std::uint32_t& newest = store.newest_in_bucket[mark_bucket(store.marks.back())];
+      store.older_in_bucket.push_back(newest);
+      newest = static_cast<std::uint32_t>(i);
+    }
+  }
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.by_name[f.field.name()].push_back(at);
     if (f.qualifier) {
@@ -201,8 +242,31 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
 
 }  // namespace
 
+std::optional<std::pair<std::size_t, std::size_t>> first_repeat(std::span<const QualifiedField> fields) {
+  // Few fields (every projection of a few columns): comparing them in pairs costs less than a
+  // key each, and a mark of each name spares most pairs a string comparison.
+  if (fields.size() <= kPairsUpTo) {
+    std::array<std::size_t, kPairsUpTo> marks;
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      marks[j] = name_mark(fields[j].field.name());
+      for (std::size_t i = 0; i < j; ++i)
+        if (marks[i] == marks[j] && same_key(fields[i], fields[j])) return std::pair{i, j};
+    }
+    return std::nullopt;
+  }
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t j = 0; j < fields.size(); ++j) {
+    auto [it, fresh] = seen.emplace(field_key(fields[j]), j);
+    if (!fresh) return std::pair{it->second, j};
+  }
+  return std::nullopt;
+}
+
 Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
-  if (auto r = check_new(nullptr, fields); !r) return fail(std::move(r).error());
+  if (const auto r = first_repeat(fields)) {
+    auto refused = duplicate(fields[r->second]);
+    return fail(std::move(refused).error());
+  }
   if (fields.empty()) return PlanSchema();
   auto store = std::make_shared<FieldStore>();
   // The fields are this schema's own: moved into the store, not copied.
@@ -211,11 +275,14 @@ Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
   return PlanSchema(std::move(store), n);
 }
 
-Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const TableSchema& table) {
+Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const TableSchema& table,
+                                          std::size_t grow_to) {
   std::vector<QualifiedField> fields;
   fields.reserve(table.fields.size());
   for (const Field& f : table.fields) fields.push_back({qualifier, f});
-  return make(std::move(fields));
+  auto out = make(std::move(fields));
+  if (out && out->store_) out->store_->grow_to = grow_to;
+  return out;
 }
 
 namespace detail {
@@ -255,12 +322,20 @@ namespace {
 // Calls `hit` with each position below `n` whose field `keep` accepts, in order, among every
 // field of a small store or the candidates `index` lists under `key`. The caller holds the
 // store's lock. The key is made only for an indexed store: a small one is scanned and needs none.
+// With a `name`, only the fields of that name are offered to `keep`.
 template <typename Key, typename Keep, typename Hit>
 void each_position_where(const FieldStore& store, std::size_t n,
                          const std::unordered_map<std::string, std::vector<std::size_t>>& index, Key key, Keep keep,
-                         Hit hit) {
+                         Hit hit, std::optional<std::string_view> name = std::nullopt) {
   const QualifiedField* data = store.data.load(std::memory_order_acquire);
   if (!store.indexed) {
+    if (name) {
+      std::array<std::uint32_t, kIndexFrom> named;
+      const std::size_t count = chained_positions(store, n, *name, named);
+      for (std::size_t k = 0; k < count; ++k)
+        if (keep(data[named[k]])) hit(named[k]);
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i)
       if (keep(data[i])) hit(i);
   } else if (const auto* p = positions_in(index, key())) {
@@ -287,13 +362,13 @@ void PlanSchema::each_match(const std::optional<TableReference>& qualifier, std:
   if (!qualifier)
     return each_position_where(
         *store_, size_, store_->by_name, [&] { return std::string(name); },
-        [&](const QualifiedField& f) { return f.field.name() == name; }, hit);
+        [&](const QualifiedField& f) { return f.field.name() == name; }, hit, name);
   each_position_where(
       *store_, size_, store_->by_table_name, [&] { return table_name_key(qualifier->table(), name); },
       [&](const QualifiedField& f) {
         return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
       },
-      hit);
+      hit, name);
 }
 
 std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>& qualifier,
@@ -317,9 +392,9 @@ PlanSchema::NameCount PlanSchema::named(std::string_view name) const {
   if (!store_) return out;
   std::shared_lock lock(store_->mutex);
   if (!store_->indexed) {
-    const QualifiedField* data = store_->data.load(std::memory_order_acquire);
-    for (std::size_t i = size_; i-- > 0;)
-      if (data[i].field.name() == name) ++out.count, out.first = i;
+    std::array<std::uint32_t, kIndexFrom> named;
+    out.count = chained_positions(*store_, size_, name, named);
+    if (out.count) out.first = named[0];
     return out;
   }
   if (const auto* p = positions_in(store_->by_name, std::string(name))) {
@@ -384,7 +459,7 @@ Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
     // The same join built again (the ON scope, then the join's output) shares the fields.
     if (store_->size >= size_ + extra.size() && std::equal(extra.begin(), extra.end(), data + size_))
       return PlanSchema(store_, size_ + extra.size(), nullable_below_);
-    if (store_->size == size_) {
+    if (store_->size == size_ && extra.size() <= store_->grow_to - std::min(size_, store_->grow_to)) {
       if (auto r = check_new(store_.get(), extra); !r) return fail(std::move(r).error());
       push(*store_, extra);
       return PlanSchema(store_, size_ + extra.size(), nullable_below_);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/planner/types/data_type.hpp"
@@ -34,6 +35,10 @@ struct QualifiedField {
 // A text two fields share exactly when their qualifiers (part by part) and names are equal.
 std::string field_key(const QualifiedField& f);
 
+// The first field whose qualifier and name an earlier one has, with the first such earlier one:
+// (earlier, later) positions; none when all differ.
+std::optional<std::pair<std::size_t, std::size_t>> first_repeat(std::span<const QualifiedField> fields);
+
 namespace detail {
 struct FieldStore;
 struct FieldCopy;
@@ -51,8 +56,12 @@ class PlanSchema {
 
   // Refuses duplicates with DuplicateQualifiedField / DuplicateUnqualifiedField.
   static Result<PlanSchema> make(std::vector<QualifiedField> fields);
-  // Every field of `table` qualified by `qualifier`.
-  static Result<PlanSchema> from_table(const TableReference& qualifier, const TableSchema& table);
+  // Every field of `table` qualified by `qualifier`. A join appends its right side's fields to
+  // this schema's store only while the store holds at most `grow_to` fields, and copies past
+  // that: a schema kept for reuse across calls then pins a bounded amount of memory.
+  static Result<PlanSchema> from_table(const TableReference& qualifier, const TableSchema& table,
+                                       std::size_t grow_to = kUnbounded);
+  static constexpr std::size_t kUnbounded = ~std::size_t{0};
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
