@@ -154,14 +154,15 @@ Result<Expression> fill_template(std::string_view sql, std::span<const TemplateS
 // ---- PostgreSQL and DuckDB transforms: index hints
 // MySQL's USE / IGNORE / FORCE INDEX and SQLite's INDEXED BY / NOT INDEXED only steer the
 // planner: for a target that reads none of them they go, and the rows stay the same.
+inline bool is_index_hint(const Expression& h) {
+  if (h.is(Kind::IndexTableHint)) return true;
+  const Identifier* id = h.get_if<Kind::Identifier>();
+  return id && !id->quoted && (id->name == "NOT INDEXED" || id->name.starts_with("INDEXED BY "));
+}
 inline Expression without_index_hints(Expression node) {
   TableRef* t = node.get_if<Kind::Table>();
   if (!t || t->hints.empty()) return node;
-  std::erase_if(t->hints, [](const Expression& h) {
-    if (h.is(Kind::IndexTableHint)) return true;
-    const Identifier* id = h.get_if<Kind::Identifier>();
-    return id && !id->quoted && (id->name == "NOT INDEXED" || id->name.starts_with("INDEXED BY "));
-  });
+  std::erase_if(t->hints, is_index_hint);
   return node;
 }
 
