@@ -94,6 +94,7 @@ struct Keeping {
 constexpr Keeping kKeeping[] = {
     {T::SQLite, &sqlite::transform_expr, &sqlite::transform_keeps},
     {T::DuckDB, &duckdb::transform_expr, &duckdb::transform_keeps},
+    {T::MySQL, &mysql::transform_expr, &mysql::transform_keeps},
 };
 
 // Every node a keep test accepts, anywhere in these statements, comes back from the transform
@@ -117,6 +118,8 @@ TEST(NamedKinds, NodesAKeepTestAcceptsComeBackAsTheyAre) {
       {T::SQLite, "SELECT a FROM t INDEXED BY i, u NOT INDEXED"},
       {T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f, TABLE(FLATTEN(input => t.b)) AS g"},
       {T::TSQL, "SELECT @v, t.@w FROM t"},
+      {T::Generic, "SELECT 'a' + b, 1 + '2', (x || 'y') + z, a + b FROM t CROSS JOIN LATERAL (SELECT 1) AS l JOIN u ON TRUE"},
+      {T::MySQL, "SELECT x->'$.a' = 1, x->>'$.b' > 2, NOT x->'$.c', x->'$.d' IN (1), a < b FROM t"},
   };
   for (const Keeping& k : kKeeping) {
     std::size_t kept = 0;
@@ -168,6 +171,9 @@ TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
       {T::DuckDB, T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
       {T::DuckDB, T::TSQL, "SELECT @v FROM t", false},
       {T::DuckDB, T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f", false},
+      {T::MySQL, T::Generic, "SELECT a FROM t JOIN u ON t.k = u.k WHERE a <> 1 AND NOT b IN (1, 2)", true},
+      {T::MySQL, T::PostgreSQL, "SELECT a FROM t WHERE x->>'k' = 'v'", false},
+      {T::MySQL, T::SQLite, "SELECT a FROM t INDEXED BY i", false},
   };
   for (const Case& c : kCases) {
     const EngineDialect keeping = EngineDialect::build(c.target);
