@@ -102,6 +102,7 @@ NodeKeepTest node_transform_keeps_of(DialectType d) {
     case T::SQLite: return &sqlite::transform_keeps;
     case T::DuckDB: return &duckdb::transform_keeps;
     case T::MySQL: return &mysql::transform_keeps;
+    case T::PostgreSQL: return &postgres::transform_keeps;
     default: return nullptr;
   }
 }

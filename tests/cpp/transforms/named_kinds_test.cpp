@@ -95,6 +95,7 @@ constexpr Keeping kKeeping[] = {
     {T::SQLite, &sqlite::transform_expr, &sqlite::transform_keeps},
     {T::DuckDB, &duckdb::transform_expr, &duckdb::transform_keeps},
     {T::MySQL, &mysql::transform_expr, &mysql::transform_keeps},
+    {T::PostgreSQL, &postgres::transform_expr, &postgres::transform_keeps},
 };
 
 // Every node a keep test accepts, anywhere in these statements, comes back from the transform
@@ -172,6 +173,12 @@ TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
       {T::DuckDB, T::TSQL, "SELECT @v FROM t", false},
       {T::DuckDB, T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f", false},
       {T::MySQL, T::Generic, "SELECT a FROM t JOIN u ON t.k = u.k WHERE a <> 1 AND NOT b IN (1, 2)", true},
+      {T::PostgreSQL, T::Generic, "SELECT a AS x, COALESCE(a, b) FROM t JOIN u ON t.k = u.k WHERE a <> 'x' AND NOT b IN (1, 2)", true},
+      {T::PostgreSQL, T::Generic, "SELECT X'AB' FROM t", true},
+      {T::PostgreSQL, T::BigQuery, "SELECT b'ab' FROM t", false},
+      {T::PostgreSQL, T::TSQL, "SELECT a FROM t CROSS APPLY f(t.x) AS g", false},
+      {T::PostgreSQL, T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
+      {T::PostgreSQL, T::Generic, "SELECT IFNULL(a, 1) FROM t", false},
       {T::MySQL, T::PostgreSQL, "SELECT a FROM t WHERE x->>'k' = 'v'", false},
       {T::MySQL, T::SQLite, "SELECT a FROM t INDEXED BY i", false},
   };

@@ -151,6 +151,13 @@ struct TemplateSlot {
 // (the copies are not walked again). As a scalar subquery, or the one projection of "SELECT expr".
 Result<Expression> fill_template(std::string_view sql, std::span<const TemplateSlot> slots, bool as_subquery);
 
+// ---- PostgreSQL and DuckDB transforms: JSON arrows, which these writers bracket as an operand
+inline bool is_json_arrow(const Expression& e) {
+  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+  if (!j) j = e.get_if<Kind::JsonExtractScalar>();
+  return j && j->arrow_syntax;
+}
+
 // ---- PostgreSQL and DuckDB transforms: index hints
 // MySQL's USE / IGNORE / FORCE INDEX and SQLite's INDEXED BY / NOT INDEXED only steer the
 // planner: for a target that reads none of them they go, and the rows stay the same.

@@ -179,15 +179,6 @@ Expression abs_of_at_column(Expression node) {
 
 }  // namespace
 
-namespace {
-
-bool is_json_arrow(const Expression& e) {
-  const JsonExtractFunc* j = e.get_as<JsonExtractFunc>();
-  return j && (e.is(Kind::JsonExtract) || e.is(Kind::JsonExtractScalar)) && j->arrow_syntax;
-}
-
-}  // namespace
-
 Expression parenthesize_json_arrow(Expression e) {
   if (is_json_arrow(e)) return paren(std::move(e));
   return e;
