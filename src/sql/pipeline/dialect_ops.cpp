@@ -100,6 +100,9 @@ NodeKindTest node_transform_kinds_of(DialectType d) {
 NodeKeepTest node_transform_keeps_of(DialectType d) {
   switch (d) {
     case T::SQLite: return &sqlite::transform_keeps;
+    case T::DuckDB: return &duckdb::transform_keeps;
+    case T::MySQL: return &mysql::transform_keeps;
+    case T::PostgreSQL: return &postgres::transform_keeps;
     default: return nullptr;
   }
 }

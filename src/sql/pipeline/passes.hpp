@@ -73,9 +73,10 @@ enum class QueryTrait : std::uint8_t {
   DistinctOn,           // DISTINCT ON
   FullJoin,             // a FULL OUTER join
   LateralSubquery,      // a LATERAL subquery as a FROM or join item
-  GroupingExtension     // ROLLUP, CUBE or GROUPING SETS in GROUP BY
+  GroupingExtension,    // ROLLUP, CUBE or GROUPING SETS in GROUP BY
+  NamedWindows          // a WINDOW clause
 };
-inline constexpr std::size_t kQueryTraitCount = 7;
+inline constexpr std::size_t kQueryTraitCount = 8;
 // The traits a pass acts on (its QL_PASS_NEEDS_QUERY row); empty for a pass without the row.
 std::span<const QueryTrait> pass_query_needs(PassId id);
 

@@ -263,6 +263,7 @@ bool has_trait(const Select& s, QueryTrait trait) {
       return false;
     case QueryTrait::LateralSubquery: return has_source_subquery(s, [](const Subquery& q) { return q.lateral; });
     case QueryTrait::GroupingExtension: return transforms::groups_with_extension(s);
+    case QueryTrait::NamedWindows: return s.windows.has_value();
   }
   return false;
 }

@@ -274,11 +274,16 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
       "SELECT a, SUM(b) FROM t GROUP BY ROLLUP (a) ORDER BY a",
       "SELECT * FROM (SELECT a, b, COUNT(*) FROM t GROUP BY CUBE (a, b)) AS s",
       "SELECT s.x FROM (SELECT a FROM t) AS s (x)",
+      "SELECT SUM(a) OVER w, MAX(a) OVER w FROM t WINDOW w AS (PARTITION BY b) ORDER BY COUNT(*) OVER w",
+      "SELECT * FROM (SELECT SUM(a) OVER w FROM t WINDOW w AS (ORDER BY b)) AS s",
+      "SELECT a FROM t WHERE a IN (SELECT b FROM u WINDOW v AS (ORDER BY b))",
   };
   const std::vector<std::vector<PassId>> lists = {
       {pass_list(T::PostgreSQL).begin(), pass_list(T::PostgreSQL).end()},
       {pass_list(T::MySQL).begin(), pass_list(T::MySQL).end()},
       {pass_list(T::DuckDB).begin(), pass_list(T::DuckDB).end()},
+      {pass_list(T::Snowflake).begin(), pass_list(T::Snowflake).end()},
+      {pass_list(T::Presto).begin(), pass_list(T::Presto).end()},
       // A pass that acts between passes with needs: what it builds is seen by the next ones.
       {PassId::EliminateQualify, PassId::NameDerivedTables, PassId::SemiAntiJoinToExists, PassId::NameDerivedTables},
       {PassId::CountToCountBig, PassId::SqliteRealDivision, PassId::SqliteDateCasts, PassId::PrestoRealDivision},

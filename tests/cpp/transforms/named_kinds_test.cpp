@@ -11,6 +11,7 @@
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 
 namespace vernatic {
@@ -83,30 +84,109 @@ TEST(NamedKinds, StatementsReadTheSameScreenedOrNot) {
   }
 }
 
+// The transforms that tell the nodes they keep.
+struct Keeping {
+  T dialect;
+  Result<Expression> (*transform)(Expression);
+  bool (*keeps)(const Expression&) noexcept;
+};
+
+constexpr Keeping kKeeping[] = {
+    {T::SQLite, &sqlite::transform_expr, &sqlite::transform_keeps},
+    {T::DuckDB, &duckdb::transform_expr, &duckdb::transform_keeps},
+    {T::MySQL, &mysql::transform_expr, &mysql::transform_keeps},
+    {T::PostgreSQL, &postgres::transform_expr, &postgres::transform_keeps},
+};
+
+// Every node a keep test accepts, anywhere in these statements, comes back from the transform
+// exactly as it went in; the statements hold each kept kind beside the forms it is changed in.
+TEST(NamedKinds, NodesAKeepTestAcceptsComeBackAsTheyAre) {
+  struct Statement {
+    T source;
+    const char* sql;
+  };
+  static constexpr Statement kStatements[] = {
+      {T::Generic, "SELECT a AS x, b + 1, c - 2, d * 3 / e % 4 FROM t WHERE s = 'q' AND (n > 3 OR n <= 1)"},
+      {T::Generic, "SELECT a || b, NOT c, k IN (1, 2), k NOT IN (3), COALESCE(a, b), IFNULL(a, 0) FROM t"},
+      {T::Generic, "SELECT CAST(a AS DECIMAL), CAST(a AS DECIMAL(10, 2)), CAST(CAST(a AS INT) AS TEXT) FROM t"},
+      {T::Generic, "SELECT CAST(1 / 2 AS DECIMAL), CAST(X'AB' AS BLOB), X'CD', 1.5, 'x', NULL, TRUE FROM t"},
+      {T::Generic, "SELECT d + INTERVAL '1' DAY, SUBSTRING(s FROM 2 FOR 3), SUBSTRING(s, 2) FROM t"},
+      {T::Generic, "SELECT 1 FROM t WHERE d >= DATE '2020-01-01' AND e < CAST('2021-01-01' AS DATE)"},
+      {T::Generic, "SELECT a FROM t, u, UNNEST(arr) AS e JOIN v ON v.k = t.k"},
+      {T::Generic, "SELECT f(x) AS y, LATERAL_VIEW AS z FROM (SELECT 1 AS x) AS q, w"},
+      {T::PostgreSQL, "SELECT x->'a' = '1', x->>'b' || 'c', NOT x->>'d' = 'e', x->>'f' IN ('g') FROM t"},
+      {T::MySQL, "SELECT a FROM t USE INDEX (i) JOIN u IGNORE INDEX (j) ON t.k = u.k"},
+      {T::SQLite, "SELECT a FROM t INDEXED BY i, u NOT INDEXED"},
+      {T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f, TABLE(FLATTEN(input => t.b)) AS g"},
+      {T::TSQL, "SELECT @v, t.@w FROM t"},
+      {T::Generic, "SELECT 'a' + b, 1 + '2', (x || 'y') + z, a + b FROM t CROSS JOIN LATERAL (SELECT 1) AS l JOIN u ON TRUE"},
+      {T::MySQL, "SELECT x->'$.a' = 1, x->>'$.b' > 2, NOT x->'$.c', x->'$.d' IN (1), a < b FROM t"},
+  };
+  for (const Keeping& k : kKeeping) {
+    std::size_t kept = 0;
+    for (const Statement& st : kStatements) {
+      auto parsed = parse(EngineDialect::build(st.source), st.sql);
+      ASSERT_TRUE(parsed.has_value()) << st.sql;
+      for (const Expression& statement : *parsed)
+        xform::any_node_where(statement, [&](const Expression& node) {
+          if (!k.keeps(node)) return false;
+          ++kept;
+          auto out = k.transform(node.clone());
+          EXPECT_TRUE(out.has_value()) << dialect_name(k.dialect) << " " << kind_name(node.kind()) << ": " << st.sql;
+          if (out) {
+            EXPECT_EQ(*out, node) << dialect_name(k.dialect) << " " << kind_name(node.kind()) << ": " << st.sql;
+          }
+          return false;
+        });
+    }
+    EXPECT_GT(kept, 0u) << dialect_name(k.dialect);
+  }
+}
+
 // A statement whose handed-over nodes the transform keeps keeps its kind scan too; one node it
 // may change makes the scan stale. Either way the result is the one without the keep test.
 TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
   struct Case {
+    T target;
     T source;
     const char* sql;
     bool scan_kept;
   };
   static constexpr Case kCases[] = {
-      {T::Generic, "SELECT a AS x, b + 1, c - 2 FROM t WHERE s = 'q' AND n > 3", true},
-      {T::Generic, "SELECT SUBSTRING(s, 2, 3) FROM t AS u", true},
-      {T::Generic, "SELECT 1 FROM t WHERE d >= DATE '2020-01-01'", false},
-      {T::Generic, "SELECT d + INTERVAL '1' DAY FROM t", false},
-      {T::Generic, "SELECT INTERVAL '1' DAY + d FROM t", false},
-      {T::Generic, "SELECT SUBSTRING(s FROM 2 FOR 3) FROM t", false},
-      {T::Generic, "SELECT my_fn(s) AS u FROM t", false},
-      {T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
-      {T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f", false},
+      {T::SQLite, T::Generic, "SELECT a AS x, b + 1, c - 2 FROM t WHERE s = 'q' AND n > 3", true},
+      {T::SQLite, T::Generic, "SELECT SUBSTRING(s, 2, 3) FROM t AS u", true},
+      {T::SQLite, T::Generic, "SELECT 1 FROM t WHERE d >= DATE '2020-01-01'", false},
+      {T::SQLite, T::Generic, "SELECT d + INTERVAL '1' DAY FROM t", false},
+      {T::SQLite, T::Generic, "SELECT INTERVAL '1' DAY + d FROM t", false},
+      {T::SQLite, T::Generic, "SELECT SUBSTRING(s FROM 2 FOR 3) FROM t", false},
+      {T::SQLite, T::Generic, "SELECT my_fn(s) AS u FROM t", false},
+      {T::SQLite, T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
+      {T::SQLite, T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f", false},
+      {T::DuckDB, T::Generic, "SELECT a AS x, b + 1, c * 2 FROM t, u WHERE s = 'q' AND n IN (1, 2) OR NOT m", true},
+      {T::DuckDB, T::Generic, "SELECT COALESCE(a, b) || 'x' FROM t AS v", true},
+      {T::DuckDB, T::Generic, "SELECT a FROM t WHERE k NOT IN (1, 2)", false},
+      {T::DuckDB, T::Generic, "SELECT IFNULL(a, 1) FROM t", false},
+      {T::DuckDB, T::Generic, "SELECT X'AB' FROM t", false},
+      {T::DuckDB, T::Generic, "SELECT CAST(a AS INT) FROM t", false},
+      {T::DuckDB, T::Generic, "SELECT a FROM t, UNNEST(arr) AS e", false},
+      {T::DuckDB, T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
+      {T::DuckDB, T::TSQL, "SELECT @v FROM t", false},
+      {T::DuckDB, T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f", false},
+      {T::MySQL, T::Generic, "SELECT a FROM t JOIN u ON t.k = u.k WHERE a <> 1 AND NOT b IN (1, 2)", true},
+      {T::PostgreSQL, T::Generic, "SELECT a AS x, COALESCE(a, b) FROM t JOIN u ON t.k = u.k WHERE a <> 'x' AND NOT b IN (1, 2)", true},
+      {T::PostgreSQL, T::Generic, "SELECT X'AB' FROM t", true},
+      {T::PostgreSQL, T::BigQuery, "SELECT b'ab' FROM t", false},
+      {T::PostgreSQL, T::TSQL, "SELECT a FROM t CROSS APPLY f(t.x) AS g", false},
+      {T::PostgreSQL, T::MySQL, "SELECT a FROM t USE INDEX (i)", false},
+      {T::PostgreSQL, T::Generic, "SELECT IFNULL(a, 1) FROM t", false},
+      {T::MySQL, T::PostgreSQL, "SELECT a FROM t WHERE x->>'k' = 'v'", false},
+      {T::MySQL, T::SQLite, "SELECT a FROM t INDEXED BY i", false},
   };
-  const EngineDialect sqlite = EngineDialect::build(T::SQLite);
-  ASSERT_NE(sqlite.node_transform_keeps, nullptr);
-  EngineDialect every_node = sqlite;
-  every_node.node_transform_keeps = nullptr;
   for (const Case& c : kCases) {
+    const EngineDialect keeping = EngineDialect::build(c.target);
+    ASSERT_NE(keeping.node_transform_keeps, nullptr) << dialect_name(c.target);
+    EngineDialect every_node = keeping;
+    every_node.node_transform_keeps = nullptr;
     auto parsed = parse(EngineDialect::build(c.source), c.sql);
     ASSERT_TRUE(parsed.has_value()) << c.sql;
     ASSERT_EQ(parsed->size(), 1u) << c.sql;
@@ -114,13 +194,13 @@ TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
     StatementKinds seen;
     // Asked first so that the transform starts with a scan to keep or lose.
     ASSERT_TRUE(seen.lacks_needs(PassId::EliminateQualify, statement)) << c.sql;
-    auto kept = transform(sqlite, statement.clone(), &seen);
+    auto kept = transform(keeping, statement.clone(), &seen);
     auto plain = transform(every_node, statement.clone());
-    ASSERT_TRUE(kept.has_value() && plain.has_value()) << c.sql;
-    EXPECT_EQ(*kept, *plain) << c.sql;
-    EXPECT_EQ(seen.known(), c.scan_kept) << c.sql;
+    ASSERT_TRUE(kept.has_value() && plain.has_value()) << dialect_name(c.target) << ": " << c.sql;
+    EXPECT_EQ(*kept, *plain) << dialect_name(c.target) << ": " << c.sql;
+    EXPECT_EQ(seen.known(), c.scan_kept) << dialect_name(c.target) << ": " << c.sql;
     if (seen.known()) {
-      EXPECT_EQ(*kept, statement) << c.sql;
+      EXPECT_EQ(*kept, statement) << dialect_name(c.target) << ": " << c.sql;
     }
   }
 }

@@ -151,17 +151,25 @@ struct TemplateSlot {
 // (the copies are not walked again). As a scalar subquery, or the one projection of "SELECT expr".
 Result<Expression> fill_template(std::string_view sql, std::span<const TemplateSlot> slots, bool as_subquery);
 
+// ---- PostgreSQL and DuckDB transforms: JSON arrows, which these writers bracket as an operand
+inline bool is_json_arrow(const Expression& e) {
+  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+  if (!j) j = e.get_if<Kind::JsonExtractScalar>();
+  return j && j->arrow_syntax;
+}
+
 // ---- PostgreSQL and DuckDB transforms: index hints
 // MySQL's USE / IGNORE / FORCE INDEX and SQLite's INDEXED BY / NOT INDEXED only steer the
 // planner: for a target that reads none of them they go, and the rows stay the same.
+inline bool is_index_hint(const Expression& h) {
+  if (h.is(Kind::IndexTableHint)) return true;
+  const Identifier* id = h.get_if<Kind::Identifier>();
+  return id && !id->quoted && (id->name == "NOT INDEXED" || id->name.starts_with("INDEXED BY "));
+}
 inline Expression without_index_hints(Expression node) {
   TableRef* t = node.get_if<Kind::Table>();
   if (!t || t->hints.empty()) return node;
-  std::erase_if(t->hints, [](const Expression& h) {
-    if (h.is(Kind::IndexTableHint)) return true;
-    const Identifier* id = h.get_if<Kind::Identifier>();
-    return id && !id->quoted && (id->name == "NOT INDEXED" || id->name.starts_with("INDEXED BY "));
-  });
+  std::erase_if(t->hints, is_index_hint);
   return node;
 }
 

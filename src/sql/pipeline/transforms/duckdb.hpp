@@ -19,6 +19,8 @@ namespace vernatic::duckdb {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would give `node` back exactly as it is (false where it cannot tell).
+bool transform_keeps(const Expression& node) noexcept;
 
 // A generic call by its upper-cased name; an unknown name or a failed guard gives the call back.
 Result<Expression> transform_function(Function call);

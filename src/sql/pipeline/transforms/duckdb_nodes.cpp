@@ -1,10 +1,12 @@
 // The DuckDB per-node transform: its dispatch over node kinds, data types and intervals, JSON
 // paths, comma-joined UNNEST items and windows over a guarded CORR.
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 
 namespace vernatic::duckdb {
 namespace {
@@ -178,8 +180,7 @@ Expression abs_of_at_column(Expression node) {
 }  // namespace
 
 Expression parenthesize_json_arrow(Expression e) {
-  const JsonExtractFunc* j = e.get_as<JsonExtractFunc>();
-  if (j && (e.is(Kind::JsonExtract) || e.is(Kind::JsonExtractScalar)) && j->arrow_syntax) return paren(std::move(e));
+  if (is_json_arrow(e)) return paren(std::move(e));
   return e;
 }
 
@@ -540,5 +541,51 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
+// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
+// condition under which transform_expr's case returns the node untouched.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Literal: {
+      const Literal& lit = node.get<Kind::Literal>();
+      return !lit.get_if<Literal::HexString>() && !lit.get_if<Literal::ByteString>();
+    }
+    case Kind::Column: {
+      const Column& c = node.get<Kind::Column>();
+      return c.table() || c.name.name.empty() || c.name.name[0] != '@';
+    }
+    case Kind::And: case Kind::Or: case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div:
+    case Kind::Mod: case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt:
+    case Kind::Gte: case Kind::Concat: {
+      const BinaryOp& op = *node.get_as<BinaryOp>();
+      return !is_json_arrow(op.left) && !is_json_arrow(op.right);
+    }
+    case Kind::Not: return !is_json_arrow(node.get<Kind::Not>().this_);
+    case Kind::In: {
+      const In& in = node.get<Kind::In>();
+      return !in.not_ && !is_json_arrow(in.this_);
+    }
+    case Kind::Coalesce: return !node.get<Kind::Coalesce>().original_name;
+    case Kind::Table: {
+      const TableRef& t = node.get<Kind::Table>();
+      return std::none_of(t.hints.begin(), t.hints.end(), is_index_hint);
+    }
+    case Kind::Alias:
+    case Kind::Lateral: return !snowflake::may_be_flatten_site(node);
+    case Kind::Select: {
+      const Select& s = node.get<Kind::Select>();
+      if (!s.from) return true;
+      const std::vector<Expression>& items = s.from->expressions;
+      return std::none_of(items.begin() + (items.empty() ? 0 : 1), items.end(), is_unnest_item);
+    }
+    case Kind::Cast: {
+      // The operand is handed to the transform again unless it is a cast itself.
+      const Cast& c = node.get<Kind::Cast>();
+      const auto* d = c.to.get_if<DataType::Decimal>();
+      if (d && !d->precision && !c.this_.is(Kind::IntDiv)) return false;
+      return c.this_.is(Kind::Cast) || transform_keeps(c.this_);
+    }
+    default: return false;
+  }
+}
 
 }  // namespace vernatic::duckdb

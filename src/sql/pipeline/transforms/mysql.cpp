@@ -764,6 +764,20 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
+// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
+// condition under which transform_expr's case returns the node untouched.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: {
+      const BinaryOp& op = *node.get_as<BinaryOp>();
+      return !is_arrow_extraction(op.left) && !is_arrow_extraction(op.right);
+    }
+    case Kind::Not: return !is_arrow_extraction(node.get<Kind::Not>().this_);
+    case Kind::In: return !is_arrow_extraction(node.get<Kind::In>().this_);
+    case Kind::Table: return node.get<Kind::Table>().hints.empty();
+    default: return false;
+  }
+}
 
 }  // namespace mysql
 }  // namespace vernatic

@@ -14,6 +14,8 @@ namespace vernatic::mysql {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would give `node` back exactly as it is (false where it cannot tell).
+bool transform_keeps(const Expression& node) noexcept;
 Expression transform_function(Function call);
 Expression transform_cast(Cast cast);
 

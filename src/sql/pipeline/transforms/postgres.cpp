@@ -2,12 +2,14 @@
 // types, JSON and the calls chosen by name.
 #include "sql/pipeline/transforms/postgres.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/positions.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 
 namespace vernatic::postgres {
 namespace {
@@ -74,9 +76,7 @@ std::vector<Expression> json_keys_of_variant(Expression path) {
 Expression empty_string_literal() { return str_lit(""); }
 
 Expression parenthesize_json_arrow(Expression e) {
-  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
-  if (!j) j = e.get_if<Kind::JsonExtractScalar>();
-  if (!j || !j->arrow_syntax) return e;
+  if (!is_json_arrow(e)) return e;
   return paren(std::move(e));
 }
 
@@ -369,6 +369,32 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::Position: case Kind::Rand: case Kind::StrPosition: case Kind::Subscript: case Kind::Table:
     case Kind::Trim: case Kind::Unicode: case Kind::Unnest: case Kind::Uuid: case Kind::Xor: case Kind::Year:
       return true;
+    default: return false;
+  }
+}
+
+// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
+// condition under which transform_expr's case returns the node untouched.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Literal: return !node.get<Kind::Literal>().get_if<Literal::ByteString>();
+    case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: {
+      const BinaryOp& op = *node.get_as<BinaryOp>();
+      return !is_json_arrow(op.left) && !is_json_arrow(op.right);
+    }
+    case Kind::Not: return !is_json_arrow(node.get<Kind::Not>().this_);
+    case Kind::In: return !is_json_arrow(node.get<Kind::In>().this_);
+    case Kind::Join: {
+      const JoinKind k = node.get<Kind::Join>().kind;
+      return k != JoinKind::CrossApply && k != JoinKind::OuterApply;
+    }
+    case Kind::Table: {
+      const TableRef& t = node.get<Kind::Table>();
+      return std::none_of(t.hints.begin(), t.hints.end(), is_index_hint);
+    }
+    case Kind::Coalesce: return !node.get<Kind::Coalesce>().original_name;
+    case Kind::Alias:
+    case Kind::Lateral: return !snowflake::may_be_flatten_site(node);
     default: return false;
   }
 }

@@ -15,6 +15,8 @@ namespace vernatic::postgres {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change: it gives a node of any other kind back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would give `node` back exactly as it is (false where it cannot tell).
+bool transform_keeps(const Expression& node) noexcept;
 Expression transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 Expression transform_data_type(DataType type);

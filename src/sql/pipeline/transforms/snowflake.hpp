@@ -76,6 +76,13 @@ std::optional<std::vector<std::string>> variant_path_steps(std::string_view path
 // expansion under the same alias; nothing when `node` is neither. OUTER => TRUE is honoured;
 // PATH, MODE and RECURSIVE => TRUE are refused.
 Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling);
+// Whether `node` can be such a site at all: a FLATTEN site needs a call under the alias or LATERAL.
+// The transforms that expand it keep every other alias and LATERAL as it is.
+inline bool may_be_flatten_site(const Expression& node) {
+  if (const Alias* a = node.get_if<Kind::Alias>()) return a->this_.is(Kind::Function);
+  if (const Lateral* l = node.get_if<Kind::Lateral>()) return l->this_.is(Kind::Function);
+  return false;
+}
 // The same as a table function whose columns are near FLATTEN's (SQLite's json_each: VALUE, KEY,
 // PATH; KEY is an array's index); OUTER and column lists are refused.
 Result<std::optional<Expression>> flatten_as_table_function(Expression& node, std::string_view function);

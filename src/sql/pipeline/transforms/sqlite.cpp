@@ -1166,9 +1166,8 @@ bool transform_keeps(const Expression& node) noexcept {
       const BinaryOp& op = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
       return !op.left.is(Kind::Interval) && !op.right.is(Kind::Interval);
     }
-    // A FLATTEN site needs a call under the alias or LATERAL.
-    case Kind::Alias: return !node.get<Kind::Alias>().this_.is(Kind::Function);
-    case Kind::Lateral: return !node.get<Kind::Lateral>().this_.is(Kind::Function);
+    case Kind::Alias:
+    case Kind::Lateral: return !snowflake::may_be_flatten_site(node);
     case Kind::Substring: return !node.get<Kind::Substring>().from_for_syntax;
     default: return false;
   }
