@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -222,6 +223,51 @@ PassResult remove_top_clauses(const Source& src, CountEnd&& count_end) {
   return without(src, src.text(), spans);
 }
 
+// The words of each parenthesis depth, in text order, read on the first walk that needs
+// them: a walk over a group's own words then skips the groups nested in it, so that asking
+// at every bracket costs the words once, not once per enclosing bracket (deep input). A
+// short walk reads the words directly and builds nothing.
+class WordsByDepth {
+ public:
+  explicit WordsByDepth(const Source& src) : src_(src) {}
+  // Calls `f(k)` for each word k from `from` on at `depth` that ends at or before `limit`,
+  // in order, while `f` returns true.
+  template <typename F>
+  void walk(std::size_t from, std::size_t depth, std::size_t limit, F&& f) {
+    const auto& w = src_.words();
+    std::size_t k = from;
+    for (std::size_t steps = 0; offsets_.empty() && k < w.size() && w[k].end <= limit; ++k, ++steps) {
+      if (steps == kDirectSteps) {
+        build();
+        break;
+      }
+      if (w[k].depth == depth && !f(k)) return;
+    }
+    if (offsets_.empty() || depth + 1 >= offsets_.size()) return;
+    const auto first = index_.begin() + static_cast<std::ptrdiff_t>(offsets_[depth]);
+    const auto last = index_.begin() + static_cast<std::ptrdiff_t>(offsets_[depth + 1]);
+    for (auto it = std::lower_bound(first, last, static_cast<std::uint32_t>(k)); it != last && w[*it].end <= limit; ++it)
+      if (!f(*it)) return;
+  }
+
+ private:
+  static constexpr std::size_t kDirectSteps = 64;
+  void build() {
+    const auto& w = src_.words();
+    std::size_t deepest = 0;
+    for (const WordToken& t : w) deepest = std::max<std::size_t>(deepest, t.depth);
+    offsets_.assign(deepest + 2, 0);
+    for (const WordToken& t : w) ++offsets_[t.depth + 1];
+    for (std::size_t d = 1; d < offsets_.size(); ++d) offsets_[d] += offsets_[d - 1];
+    index_.resize(w.size());
+    std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
+    for (std::size_t k = 0; k < w.size(); ++k) index_[next[w[k].depth]++] = static_cast<std::uint32_t>(k);
+  }
+  const Source& src_;
+  std::vector<std::size_t> offsets_;  // the words of depth d are index_[offsets_[d], offsets_[d + 1])
+  std::vector<std::uint32_t> index_;
+};
+
 // Calls `f(cast word index, group, AS words at the group's level)` for every CAST(...) whose
 // parentheses close and hold an AS of their own.
 template <typename F>
@@ -230,6 +276,7 @@ void for_each_cast_with_as(const Source& src, F&& f) {
   // The casts come in text order, so their brackets are met walking on.
   std::size_t paren = 0;
   std::vector<std::size_t> as;
+  WordsByDepth own(src);
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].word() != "cast") continue;
     // A '(' after a word and blanks is outside every region: the Source knows its partner.
@@ -237,10 +284,11 @@ void for_each_cast_with_as(const Source& src, F&& f) {
     if (!open || src[*open] != '(') continue;
     const auto close = src.matching_paren(*open, paren);
     if (!close) continue;
-    const std::size_t depth = src.depth_at(*open + 1, paren);
     as.clear();
-    for (std::size_t k = i + 1; k < w.size() && w[k].end <= *close; ++k)
-      if (w[k].word() == "as" && w[k].depth == depth) as.push_back(k);
+    own.walk(i + 1, src.depth_at(*open + 1, paren), *close, [&](std::size_t k) {
+      if (w[k].word() == "as") as.push_back(k);
+      return true;
+    });
     if (!as.empty()) f(i, Group{*open, *close}, std::as_const(as));
   }
 }
