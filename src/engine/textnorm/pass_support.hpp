@@ -223,21 +223,21 @@ PassResult remove_top_clauses(const Source& src, CountEnd&& count_end) {
   return without(src, src.text(), spans);
 }
 
-// The words of each parenthesis depth, in text order, read on the first walk that needs
-// them: a walk over a group's own words then skips the groups nested in it, so that asking
-// at every bracket costs the words once, not once per enclosing bracket (deep input). A
-// short walk reads the words directly and builds nothing.
+// The words of each parenthesis depth, in text order, read once the walks have cost more
+// than a few readings of all the words: a walk over a group's own words then skips the
+// groups nested in it, so that asking at every bracket stays linear on deep input, while
+// an ordinary text is walked word by word and builds nothing.
 class WordsByDepth {
  public:
-  explicit WordsByDepth(const Source& src) : src_(src) {}
+  explicit WordsByDepth(const Source& src) : src_(src), budget_(8 * src.words().size() + 4096) {}
   // Calls `f(k)` for each word k from `from` on at `depth` that ends at or before `limit`,
   // in order, while `f` returns true.
   template <typename F>
   void walk(std::size_t from, std::size_t depth, std::size_t limit, F&& f) {
     const auto& w = src_.words();
     std::size_t k = from;
-    for (std::size_t steps = 0; offsets_.empty() && k < w.size() && w[k].end <= limit; ++k, ++steps) {
-      if (steps == kDirectSteps) {
+    for (; offsets_.empty() && k < w.size() && w[k].end <= limit; ++k) {
+      if (++steps_ > budget_) {
         build();
         break;
       }
@@ -251,7 +251,6 @@ class WordsByDepth {
   }
 
  private:
-  static constexpr std::size_t kDirectSteps = 64;
   void build() {
     const auto& w = src_.words();
     std::size_t deepest = 0;
@@ -266,6 +265,8 @@ class WordsByDepth {
   const Source& src_;
   std::vector<std::size_t> offsets_;  // the words of depth d are index_[offsets_[d], offsets_[d + 1])
   std::vector<std::uint32_t> index_;
+  std::size_t budget_;     // word steps walked directly before the index is built
+  std::size_t steps_ = 0;
 };
 
 // Calls `f(cast word index, group, AS words at the group's level)` for every CAST(...) whose

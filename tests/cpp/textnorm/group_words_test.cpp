@@ -50,9 +50,11 @@ std::vector<Case> cases() {
   out.push_back({"alias after nested casts", "rewrite-cast-in-ctes", "SELECT (" + casts + " AS s), s FROM t",
                  "SELECT (" + casts + "), (" + casts + ") FROM t"});
   // Deep brackets inside the aliased group, and the alias used after it.
-  const std::string deep = repeat("(", 3000) + "x" + repeat(")", 3000);
-  out.push_back({"alias of deep brackets", "rewrite-cast-in-ctes", "SELECT (" + deep + " AS s), s + 1 FROM t",
-                 "SELECT (" + deep + "), (" + deep + ") + 1 FROM t"});
+  for (const std::string_view level : {"(", "a + ("}) {
+    const std::string deep = repeat(level, 3000) + "x" + repeat(")", 3000);
+    out.push_back({"alias of deep brackets " + std::string(level), "rewrite-cast-in-ctes",
+                   "SELECT (" + deep + " AS s), s + 1 FROM t", "SELECT (" + deep + "), (" + deep + ") + 1 FROM t"});
+  }
   // The uses end where the group that holds the alias closes, whether or not a word of the
   // outer level comes before the next group.
   out.push_back({"uses end at the group's close", "rewrite-cast-in-ctes", "SELECT ((a AS b) + b) + (b) FROM t",
@@ -77,7 +79,14 @@ std::vector<Case> cases() {
 }
 
 TEST(GroupWords, OwnLevelWordsOfLongAndDeepGroups) {
-  for (const Case& c : cases()) EXPECT_EQ(run(c.pass, c.input), c.expected) << c.name;
+  // Each case alone, and after a statement deep enough that the later groups are walked by
+  // depth rather than word by word.
+  const std::string deep = "SELECT " + repeat("a + (", 2000) + "x" + repeat(")", 2000) + ", " + repeat("CAST(", 2000) + "x" +
+                           repeat(" AS int)", 2000) + "; ";
+  for (const Case& c : cases()) {
+    EXPECT_EQ(run(c.pass, c.input), c.expected) << c.name;
+    EXPECT_EQ(run(c.pass, deep + c.input), deep + c.expected) << c.name << ", after a deep statement";
+  }
 }
 
 }  // namespace
