@@ -64,6 +64,12 @@ std::vector<Case> cases() {
   const std::string long_head = terms("a", 70, " + ");
   out.push_back({"uses after a long group", "rewrite-cast-in-ctes", "SELECT (" + long_head + " AS s), s, s1, s FROM t",
                  "SELECT (" + long_head + "), (" + long_head + "), s1, (" + long_head + ") FROM t"});
+  // An aliased operand, after a long list of its own and deep brackets.
+  out.push_back({"aliased operand after nested casts", "unwrap-aliased-operands",
+                 "SELECT (" + casts + " AS s) * 2 FROM t", "SELECT " + casts + " * 2 FROM t"});
+  const std::string nest = repeat("a + (", 1000) + "x" + repeat(")", 1000);
+  out.push_back({"aliased operand of deep brackets", "unwrap-aliased-operands", "SELECT (" + nest + " AS s) + 1 FROM t",
+                 "SELECT " + nest + " + 1 FROM t"});
   // Casts nested deep: each one's own AS, never an inner one's.
   const std::size_t depth = 2000;
   out.push_back({"deep casts", "rewrite-bigquery-placeholder-cast-types",

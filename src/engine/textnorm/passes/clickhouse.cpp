@@ -87,19 +87,18 @@ PassResult unwrap_aliased_operands(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
+  WordsByDepth own(src);
   for (Cursor c(src); !c.done(); c.next()) {
     if (c.ch() != '(') continue;
     const auto close = src.matching_paren(c.pos());
     if (!close) continue;
     const char next = next_char(src, *close + 1);
     if (next != '*' && next != '+' && next != '-' && next != '/') continue;
-    const std::size_t depth = src.depth_at(c.pos() + 1);
     std::optional<std::size_t> as;
-    for (std::size_t k = src.first_word_from(c.pos() + 1); k < w.size() && w[k].end <= *close; ++k)
-      if (w[k].word() == "as" && w[k].depth == depth) {
-        as = k;
-        break;
-      }
+    own.walk(src.first_word_from(c.pos() + 1), src.depth_at(c.pos() + 1), *close, [&](std::size_t k) {
+      if (w[k].word() == "as") as = k;
+      return !as;
+    });
     if (!as) continue;
     const std::string_view head = trim(src.slice(c.pos() + 1, w[*as].start));
     if (!head.empty()) edits.push_back({c.pos(), *close + 1, std::string(head)});
