@@ -166,12 +166,15 @@ inline bool is_type_bracket(const std::vector<std::size_t>& brackets, std::size_
 }
 
 // For each word index in order, the index of the first word at or after it that `stop`
-// accepts (words().size() when none), computed in one backward pass.
+// accepts (words().size() when none), computed in one backward pass. Word indices fit in
+// 32 bits (Source::kMaxSize): a long script has millions of words, and the list is half
+// the memory at half the width.
 template <typename Stop>
-std::vector<std::size_t> next_word_where(const Source& src, Stop&& stop) {
+std::vector<std::uint32_t> next_word_where(const Source& src, Stop&& stop) {
   const auto& words = src.words();
-  std::vector<std::size_t> next(words.size() + 1, words.size());
-  for (std::size_t i = words.size(); i > 0; --i) next[i - 1] = stop(words[i - 1]) ? i - 1 : next[i];
+  const auto none = static_cast<std::uint32_t>(words.size());
+  std::vector<std::uint32_t> next(words.size() + 1, none);
+  for (std::size_t i = words.size(); i > 0; --i) next[i - 1] = stop(words[i - 1]) ? static_cast<std::uint32_t>(i - 1) : next[i];
   return next;
 }
 
