@@ -134,6 +134,23 @@ void BM_Pass(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
 }
 
+// Passes that ask at every bracket for the words of the group's own level, over brackets
+// nested 1,000 to 8,000 deep (argument 1): linear is 8 times as long at 8,000 as at 1,000.
+// Argument 0: 0 bracketed aliases (Redshift), 1 nested casts.
+void BM_DeepGroups(benchmark::State& state) {
+  const std::size_t depth = static_cast<std::size_t>(state.range(1)) * 1000;
+  const bool casts = state.range(0) == 1;
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < depth; ++i) sql += casts ? "CAST(" : "a + (";
+  sql += "x AS s";
+  for (std::size_t i = 0; i < depth; ++i) sql += casts ? " AS placeholder)" : ")";
+  if (!casts) sql = "SELECT (" + sql.substr(7) + " AS s), s FROM t";
+  const auto id = quorlane::textnorm::pass_from_name(casts ? "rewrite-bigquery-placeholder-cast-types" : "inline-parenthesised-aliases");
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::run_pass(*id, sql));
+  state.SetLabel(casts ? "nested casts" : "bracketed aliases");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
+}
+
 void built_passes(benchmark::internal::Benchmark* b) {
   const auto passes = quorlane::textnorm::pass_registry();
   for (std::size_t i = 0; i < passes.size(); ++i)
@@ -143,6 +160,7 @@ void built_passes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Pass)->Apply(built_passes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepGroups)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TpchPerDialect)->DenseRange(0, std::size(kDialects) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Script)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDialects) - 1, 1), {1, 2, 4, 8}})

@@ -121,7 +121,9 @@ struct Gates {
   std::unordered_map<std::string_view, std::uint16_t> index;
   // Bit n of [c]: some trigger word starts with c and has n letters (kLongWord: that many or
   // more), so that most words of a text cost no hash.
-  std::array<std::uint64_t, 256> shapes{};
+  using Shapes = std::array<std::uint64_t, 256>;
+  Shapes shapes{};
+  std::vector<std::pair<unsigned char, std::size_t>> word_shapes;  // by word index: first byte, bit
   std::bitset<256> chars;  // every trigger character
   Gates() {
     for (const TriggerRow& r : kTriggers) {
@@ -134,6 +136,7 @@ struct Gates {
         if (w.empty()) continue;
         const auto [it, fresh] = index.try_emplace(w, static_cast<std::uint16_t>(index.size()));
         g.words.push_back(it->second);
+        if (fresh) word_shapes.emplace_back(static_cast<unsigned char>(w[0]), std::min(w.size(), kLongWord));
         shapes[static_cast<unsigned char>(w[0])] |= std::uint64_t{1} << std::min(w.size(), kLongWord);
       }
       for (const char c : r.chars) g.chars.set(static_cast<unsigned char>(c));
@@ -141,6 +144,14 @@ struct Gates {
     }
   }
   const Gate& of(PassId id) const { return by_pass[static_cast<std::size_t>(id)]; }
+  // The shapes of the trigger words of these passes alone: a text's words that no gate of
+  // the run asks for cost no hash.
+  Shapes shapes_of(std::span<const PassId> ids) const {
+    Shapes out{};
+    for (const PassId id : ids)
+      for (const std::uint16_t w : of(id).words) out[word_shapes[w].first] |= std::uint64_t{1} << word_shapes[w].second;
+    return out;
+  }
 };
 
 const Gates& gates() {
@@ -151,6 +162,8 @@ const Gates& gates() {
 // Which trigger words and characters one text holds, collected on the first gate asked.
 class Presence {
  public:
+  // The words of the gates that will be asked; every gate's by default.
+  explicit Presence(const Gates::Shapes& shapes = gates().shapes) : shapes_(shapes) {}
   void forget() { known_ = false; }
   bool may_fire(const Gate& g, const text::Source& src) {
     if (!known_) collect(src);
@@ -165,7 +178,7 @@ class Presence {
     words_.assign(all.index.size(), false);
     for (const text::WordToken& t : src.words()) {
       const std::string_view w = t.word();
-      if (!(all.shapes[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
+      if (!(shapes_[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
       if (const auto it = all.index.find(w); it != all.index.end()) words_[it->second] = true;
     }
     chars_.reset();
@@ -174,6 +187,7 @@ class Presence {
     chars_ &= all.chars;
     known_ = true;
   }
+  const Gates::Shapes& shapes_;
   bool known_ = false;
   std::vector<bool> words_;
   std::bitset<256> chars_;
@@ -230,7 +244,8 @@ std::string run_all(std::string_view input, std::span<const PassId> ids, text::L
   SourceLease lease(lexicon);
   text::Source& src = lease.get();
   bool read = false;  // src holds the current text
-  Presence presence;
+  const Gates::Shapes shapes = gates().shapes_of(ids);
+  Presence presence(shapes);
   // A pass that reads part of its text again, as a Source of its own, reads it with the
   // default rules: where a sequence's rules differ, its words may differ too.
   const bool gated = gating == Gating::On && lexicon == text::Lexicon{};

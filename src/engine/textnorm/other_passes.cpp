@@ -43,7 +43,7 @@ std::optional<std::size_t> teradata_value_start(const Source& src, std::size_t e
 
 // The end of the last word before the next WHERE, FROM or AS after word i; the end of the
 // text's last word when none follows; word i's own end when it is the last.
-std::size_t end_before_where_from_as(const Source& src, const std::vector<std::size_t>& next_stop, std::size_t i) {
+std::size_t end_before_where_from_as(const Source& src, const std::vector<std::uint32_t>& next_stop, std::size_t i) {
   const auto& w = src.words();
   if (i + 1 >= w.size()) return w[i].end;
   const std::size_t k = next_stop[i + 1];

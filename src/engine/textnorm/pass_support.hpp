@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -165,12 +166,15 @@ inline bool is_type_bracket(const std::vector<std::size_t>& brackets, std::size_
 }
 
 // For each word index in order, the index of the first word at or after it that `stop`
-// accepts (words().size() when none), computed in one backward pass.
+// accepts (words().size() when none), computed in one backward pass. Word indices fit in
+// 32 bits (Source::kMaxSize): a long script has millions of words, and the list is half
+// the memory at half the width.
 template <typename Stop>
-std::vector<std::size_t> next_word_where(const Source& src, Stop&& stop) {
+std::vector<std::uint32_t> next_word_where(const Source& src, Stop&& stop) {
   const auto& words = src.words();
-  std::vector<std::size_t> next(words.size() + 1, words.size());
-  for (std::size_t i = words.size(); i > 0; --i) next[i - 1] = stop(words[i - 1]) ? i - 1 : next[i];
+  const auto none = static_cast<std::uint32_t>(words.size());
+  std::vector<std::uint32_t> next(words.size() + 1, none);
+  for (std::size_t i = words.size(); i > 0; --i) next[i - 1] = stop(words[i - 1]) ? static_cast<std::uint32_t>(i - 1) : next[i];
   return next;
 }
 
@@ -222,6 +226,52 @@ PassResult remove_top_clauses(const Source& src, CountEnd&& count_end) {
   return without(src, src.text(), spans);
 }
 
+// The words of each parenthesis depth, in text order, read once the walks have cost more
+// than a few readings of all the words: a walk over a group's own words then skips the
+// groups nested in it, so that asking at every bracket stays linear on deep input, while
+// an ordinary text is walked word by word and builds nothing.
+class WordsByDepth {
+ public:
+  explicit WordsByDepth(const Source& src) : src_(src), budget_(8 * src.words().size() + 4096) {}
+  // Calls `f(k)` for each word k from `from` on at `depth` that ends at or before `limit`,
+  // in order, while `f` returns true.
+  template <typename F>
+  void walk(std::size_t from, std::size_t depth, std::size_t limit, F&& f) {
+    const auto& w = src_.words();
+    std::size_t k = from;
+    for (; offsets_.empty() && k < w.size() && w[k].end <= limit; ++k) {
+      if (++steps_ > budget_) {
+        build();
+        break;
+      }
+      if (w[k].depth == depth && !f(k)) return;
+    }
+    if (offsets_.empty() || depth + 1 >= offsets_.size()) return;
+    const auto first = index_.begin() + static_cast<std::ptrdiff_t>(offsets_[depth]);
+    const auto last = index_.begin() + static_cast<std::ptrdiff_t>(offsets_[depth + 1]);
+    for (auto it = std::lower_bound(first, last, static_cast<std::uint32_t>(k)); it != last && w[*it].end <= limit; ++it)
+      if (!f(*it)) return;
+  }
+
+ private:
+  void build() {
+    const auto& w = src_.words();
+    std::size_t deepest = 0;
+    for (const WordToken& t : w) deepest = std::max<std::size_t>(deepest, t.depth);
+    offsets_.assign(deepest + 2, 0);
+    for (const WordToken& t : w) ++offsets_[t.depth + 1];
+    for (std::size_t d = 1; d < offsets_.size(); ++d) offsets_[d] += offsets_[d - 1];
+    index_.resize(w.size());
+    std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
+    for (std::size_t k = 0; k < w.size(); ++k) index_[next[w[k].depth]++] = static_cast<std::uint32_t>(k);
+  }
+  const Source& src_;
+  std::vector<std::size_t> offsets_;  // the words of depth d are index_[offsets_[d], offsets_[d + 1])
+  std::vector<std::uint32_t> index_;
+  std::size_t budget_;     // word steps walked directly before the index is built
+  std::size_t steps_ = 0;
+};
+
 // Calls `f(cast word index, group, AS words at the group's level)` for every CAST(...) whose
 // parentheses close and hold an AS of their own.
 template <typename F>
@@ -230,6 +280,7 @@ void for_each_cast_with_as(const Source& src, F&& f) {
   // The casts come in text order, so their brackets are met walking on.
   std::size_t paren = 0;
   std::vector<std::size_t> as;
+  WordsByDepth own(src);
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].word() != "cast") continue;
     // A '(' after a word and blanks is outside every region: the Source knows its partner.
@@ -237,10 +288,11 @@ void for_each_cast_with_as(const Source& src, F&& f) {
     if (!open || src[*open] != '(') continue;
     const auto close = src.matching_paren(*open, paren);
     if (!close) continue;
-    const std::size_t depth = src.depth_at(*open + 1, paren);
     as.clear();
-    for (std::size_t k = i + 1; k < w.size() && w[k].end <= *close; ++k)
-      if (w[k].word() == "as" && w[k].depth == depth) as.push_back(k);
+    own.walk(i + 1, src.depth_at(*open + 1, paren), *close, [&](std::size_t k) {
+      if (w[k].word() == "as") as.push_back(k);
+      return true;
+    });
     if (!as.empty()) f(i, Group{*open, *close}, std::as_const(as));
   }
 }

@@ -87,19 +87,18 @@ PassResult unwrap_aliased_operands(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
+  WordsByDepth own(src);
   for (Cursor c(src); !c.done(); c.next()) {
     if (c.ch() != '(') continue;
     const auto close = src.matching_paren(c.pos());
     if (!close) continue;
     const char next = next_char(src, *close + 1);
     if (next != '*' && next != '+' && next != '-' && next != '/') continue;
-    const std::size_t depth = src.depth_at(c.pos() + 1);
     std::optional<std::size_t> as;
-    for (std::size_t k = src.first_word_from(c.pos() + 1); k < w.size() && w[k].end <= *close; ++k)
-      if (w[k].word() == "as" && w[k].depth == depth) {
-        as = k;
-        break;
-      }
+    own.walk(src.first_word_from(c.pos() + 1), src.depth_at(c.pos() + 1), *close, [&](std::size_t k) {
+      if (w[k].word() == "as") as = k;
+      return !as;
+    });
     if (!as) continue;
     const std::string_view head = trim(src.slice(c.pos() + 1, w[*as].start));
     if (!head.empty()) edits.push_back({c.pos(), *close + 1, std::string(head)});
@@ -131,14 +130,18 @@ PassResult rewrite_tuple_index_access(const Source& src) {
 
 PassResult rewrite_asof_semi_anti_joins(const Source& src) {
   const auto& w = src.words();
-  // Phase 1: the strictness and locality words within five words of a JOIN.
-  std::vector<std::size_t> joins_before(w.size() + 1, 0);  // JOIN words among the first k words
-  for (std::size_t k = 0; k < w.size(); ++k) joins_before[k + 1] = joins_before[k] + (w[k].word() == "join");
+  // Phase 1: the strictness and locality words within five words of a JOIN. The last JOIN
+  // before the window's end is kept as the window moves on: one lies in the window when
+  // that one does.
   std::vector<Span> spans;
+  std::size_t ahead = 0;                 // the words before it have been looked at
+  std::optional<std::size_t> last_join;  // the last JOIN among them
   for (std::size_t k = 0; k < w.size(); ++k) {
     if (!kJoinLocality.contains(w[k].word())) continue;
     const std::size_t lo = k >= 5 ? k - 5 : 0, hi = std::min(w.size(), k + 6);
-    if (joins_before[hi] - joins_before[lo] > 0) spans.push_back({w[k].start, w[k].end});
+    for (; ahead < hi; ++ahead)
+      if (w[ahead].word() == "join") last_join = ahead;
+    if (last_join && *last_join >= lo) spans.push_back({w[k].start, w[k].end});
   }
   StageText stage(src);
   stage.take(without(src, src.text(), spans));

@@ -165,23 +165,22 @@ PassResult inline_parenthesised_aliases(const Source& src) {
   std::vector<Replacement> edits;
   std::size_t first = 0;  // the first word after the '(': the walk meets them in order
   std::size_t paren = 0;  // and the parentheses
+  WordsByDepth own(src);
   for (Cursor c(src); !c.done(); c.next()) {
     if (c.ch() != '(') continue;
     while (first < w.size() && w[first].start < c.pos() + 1) ++first;
     if (const auto name = word_before(t, c.pos()); name && equals_ignore_case(src.slice(*name), "cast")) continue;
     const auto close = src.matching_paren(c.pos(), paren);
     if (!close) continue;
-    const std::size_t depth = src.depth_at(c.pos() + 1, paren);
     std::optional<std::size_t> as, alias;
-    for (std::size_t k = first; k < w.size() && w[k].end <= *close; ++k) {
-      if (w[k].depth != depth) continue;
-      if (!as) {
-        if (w[k].word() == "as") as = k;
-      } else {
+    own.walk(first, src.depth_at(c.pos() + 1, paren), *close, [&](std::size_t k) {
+      if (as) {
         alias = k;
-        break;
+        return false;
       }
-    }
+      if (w[k].word() == "as") as = k;
+      return true;
+    });
     if (!as || !alias) continue;
     const std::string_view head = trim(src.slice(c.pos() + 1, w[*as].start));
     if (head.empty()) continue;
@@ -190,13 +189,13 @@ PassResult inline_parenthesised_aliases(const Source& src) {
     edits.push_back({c.pos(), *close + 1, group});
     // The alias's later uses in the same clause read the same expression. The clause ends
     // at a clause word of its own depth, or where its group closes.
-    const std::size_t outer = src.depth_at(c.pos());
     const std::string_view name = w[*alias].word();
-    for (std::size_t k = src.first_word_from(*close + 1); k < w.size() && w[k].depth >= outer; ++k) {
-      if (w[k].depth != outer) continue;
-      if (kClauseWords.contains(w[k].word()) || w[k].word() == "from") break;
-      if (w[k].word() == name) edits.push_back({w[k].start, w[k].end, group});
-    }
+    own.walk(src.first_word_from(*close + 1), src.depth_at(c.pos()), enclosing_group_end(src, c.pos()),
+             [&](std::size_t k) {
+               if (kClauseWords.contains(w[k].word()) || w[k].word() == "from") return false;
+               if (w[k].word() == name) edits.push_back({w[k].start, w[k].end, group});
+               return true;
+             });
   }
   return edited(src, t, edits);
 }
