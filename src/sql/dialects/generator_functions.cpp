@@ -127,7 +127,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::match_against_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_like_form, RegexpLikeForm::Tilde, {D::PostgreSQL})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpLikeOperator, {D::Exasol})
-      .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore, D::MySQL})
+      .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore, D::MySQL, D::TiDB})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpCall, {D::StarRocks})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::TildeStar, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::LikeCallWithFlag, {D::Snowflake});
