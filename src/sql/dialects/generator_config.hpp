@@ -515,6 +515,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, array_literal_parens, true)                                        \
   /* the target has arrays; elsewhere an array value is refused */          \
   X(bool, array_values, true)                                                \
+  /* the target has maps; elsewhere a map value is refused */               \
+  X(bool, map_values, true)                                                  \
   X(bool, array_struct_names_propagate, false)                               \
   X(bool, struct_literal_object_construct, false)                            \
   /* WITH and set operations */                                              \

@@ -127,7 +127,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::match_against_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_like_form, RegexpLikeForm::Tilde, {D::PostgreSQL})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpLikeOperator, {D::Exasol})
-      .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore, D::MySQL})
+      .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore, D::MySQL, D::TiDB})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpCall, {D::StarRocks})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::TildeStar, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::LikeCallWithFlag, {D::Snowflake});
@@ -145,7 +145,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::generator_named_arguments, true, {D::Snowflake})
       .row(&FF::concat_as_pipes, true, {D::Redshift})
       .row(&FF::date_calls_with_unit_keyword, true, {D::Redshift})
-      .row(&FF::date_part_form, DatePartForm::ExtractLowerPart, {D::PostgreSQL, D::Redshift})
+      .row(&FF::date_part_form, DatePartForm::ExtractLowerPart, {D::PostgreSQL, D::Redshift, D::Doris})
       .row(&FF::date_part_form, DatePartForm::DatePartCall, {D::TSQL, D::Fabric})
       .row(&FF::date_part_form, DatePartForm::ExtractDateCast, {D::Dremio})
       .row(&FF::date_add_interval_operator, true, {D::PostgreSQL})

@@ -204,6 +204,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       // arrays and structs
       {&F::array_literal_parens, false, all_but({D::Spark, D::Databricks, D::Hive})},
       {&F::array_values, false, {D::TSQL, D::Fabric, D::Exasol, D::Tableau, D::SQLite}},
+      {&F::map_values, false, {D::TSQL, D::Fabric}},
       {&F::array_struct_names_propagate, true,
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::struct_literal_object_construct, true, {D::Snowflake}},

@@ -30,8 +30,14 @@ GenStatus write_map_pairs(Generator& g, const M& m) {
 
 }  // namespace
 
-GenStatus Generator::visit_Map(const Map& m) { return write_map_pairs(*this, m); }
-GenStatus Generator::visit_VarMap(const VarMap& m) { return write_map_pairs(*this, m); }
+GenStatus Generator::visit_Map(const Map& m) {
+  if (!facts_->map_values) return refuse("MAP");
+  return write_map_pairs(*this, m);
+}
+GenStatus Generator::visit_VarMap(const VarMap& m) {
+  if (!facts_->map_values) return refuse("MAP");
+  return write_map_pairs(*this, m);
+}
 
 GenStatus Generator::visit_ToMap(const ToMap& m) {
   if (m.this_.is(Kind::Select)) return keyword_call(*this, "MAP", m.this_);
@@ -262,6 +268,7 @@ GenStatus Generator::visit_SortArray(const SortArray& s) { return keyword_call(*
 // ---- maps
 
 GenStatus Generator::visit_MapFunc(const MapConstructor& m) {
+  if (!facts_->map_values) return refuse("MAP");
   if (m.curly_brace_syntax) {
     if (m.with_map_keyword) {
       kw("MAP");

@@ -512,6 +512,8 @@ constexpr std::string_view kWithOrdinality = " WITH ORDINALITY";
 GenStatus Generator::visit_Function(const Function& f) {
   // A call the reader kept by name still builds an array value.
   if (!facts_->array_values && !f.quoted && name_is(f.name, "ARRAY")) return refuse("ARRAY");
+  // Where the target has no maps an unqualified MAP(...) is no function of its own either.
+  if (!facts_->map_values && !f.quoted && name_is(f.name, "MAP")) return refuse("MAP");
   const std::string converted = generator::convert_case(config_->function_name_case, f.name);
   if (auto form = generate_dialect_call_form(f)) return *form;
 

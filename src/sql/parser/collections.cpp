@@ -137,6 +137,41 @@ Result<Expression> Parser::parse_map_literal() {
   return parse_postfix(map_of(std::move(keys), std::move(values), true));
 }
 
+// ARRAY<T>[a, b], ARRAY<T>(a, b) and STRUCT<f T>(a): the values cast to the type that names
+// them; the type alone when no list follows.
+Result<Expression> Parser::parse_typed_constructor(const std::string& upper_name) {
+  skip();
+  QL_TRY(type, parse_named_composite_type(upper_name));
+  const bool array = upper_name == "ARRAY";
+  if ((array || upper_name == "STRUCT") && match(TokenType::LParen)) {
+    if (array) {
+      Array a;
+      if (!check(TokenType::RParen)) {
+        do {
+          QL_TRY(element, parse_expression());
+          a.expressions.push_back(std::move(element));
+        } while (match(TokenType::Comma));
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+      return parse_postfix(make_cast(Expression::make<Kind::Array>(std::move(a)), std::move(type)));
+    }
+    Struct st;
+    if (!check(TokenType::RParen)) {
+      QL_TRY(fields, parse_argument_with_alias());
+      for (Expression& field : fields) st.fields.emplace_back(std::nullopt, std::move(field));
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return parse_postfix(make_cast(Expression::make<Kind::Struct>(std::move(st)), std::move(type)));
+  }
+  if (match(TokenType::LBracket)) {
+    Array a;
+    if (!check(TokenType::RBracket)) QL_TRY_ASSIGN(a.expressions, parse_named_expression_list());
+    QL_TRY_VOID(expect(TokenType::RBracket));
+    return parse_postfix(make_cast(Expression::make<Kind::Array>(std::move(a)), std::move(type)));
+  }
+  return Expression::make<Kind::DataType>(std::move(type));
+}
+
 // key: value pairs up to and including the closing brace; a trailing comma is allowed.
 Result<void> Parser::parse_map_entries(std::vector<Expression>& keys, std::vector<Expression>& values,
                                        bool operand_keys) {

@@ -418,7 +418,7 @@ Result<Expression> Parser::parse_word_operand() {
   if ((nt == TokenType::Lt || nt == TokenType::LBrace) && (is_name_token(t) || can_be_alias())) {
     const std::string word = upper(cur.text);
     if ((word == "STRUCT" || word == "ARRAY" || word == "MAP") && nt == TokenType::Lt)
-      return unbuilt<Msg::typed_constructor>(word);
+      return parse_typed_constructor(word);
     if (word == "MAP" && nt == TokenType::LBrace) return parse_map_literal();
   }
   if (t == TokenType::Var && eq_word(cur.text, "BINARY") && peek_at(1) && !parser::kBinaryWordEnd.contains(nt))

@@ -1190,6 +1190,7 @@ class Parser {
   Result<Expression> parse_comprehension_rest(Expression element);
   Result<Expression> parse_brace_operand();
   Result<Expression> parse_map_literal();
+  Result<Expression> parse_typed_constructor(const std::string& upper_name);
   Result<void> parse_map_entries(std::vector<Expression>& keys, std::vector<Expression>& values, bool operand_keys);
   // names.cpp
   Result<std::optional<std::string>> try_parse_query_parameter_name();

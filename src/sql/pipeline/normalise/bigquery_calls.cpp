@@ -189,6 +189,8 @@ constexpr DialectSet kRedshiftDatabricks = DialectSet::of(D::Redshift, D::Databr
 constexpr DialectSet kKeywordTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto);
 constexpr DialectSet kTruncUnitFirst = DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Spark, D::Trino,
                                                       D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks);
+// DATE_TRUNC(x, 'unit'): BigQuery's order, with the unit as text.
+constexpr DialectSet kTruncUnitAfterAsText = DialectSet::of(D::Doris);
 constexpr DialectSet kRegexpGroupTargets = DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::Athena);
 constexpr DialectSet kModOperatorTargets =
     DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Hive, D::Spark,
@@ -303,6 +305,19 @@ Expression counted_interval(Expression count, IntervalUnit u) {
                            text_interval("1 " + std::string(variant_keyword(u))));
 }
 
+// A count taken out of an interval for a call's count argument. The reader keeps an interval's
+// number as text (INTERVAL 3 DAY holds '3'); as an argument a whole number is that number again,
+// where the text would be a string the target converts, or a CAST of one. Anything else stays.
+Expression count_argument(Expression v) {
+  if (!is_string_literal(v)) return v;
+  const std::string text = literal_string_value(v);
+  const std::string_view digits = text.starts_with('-') ? std::string_view(text).substr(1) : std::string_view(text);
+  const bool whole = !digits.empty() && digits.size() <= 18 &&
+                     std::ranges::all_of(digits, [](char ch) { return ch >= '0' && ch <= '9'; });
+  if (!whole) return v;
+  return text.starts_with('-') ? neg_node(num_lit(digits)) : num_lit(digits);
+}
+
 // A count an interval string can hold: a number or a string, possibly negated.
 bool literal_interval_count(const Expression& v) {
   const Expression* x = &v;
@@ -326,31 +341,28 @@ Answer date_add(Call& c, DialectType t) {
     if (to(kMySQL | kBigQuery, t))
       return call("DATE_ADD", args_of(std::move(a1), interval_node(number_literal_to_string_literal(v),
                                                                   interval_unit_from_name(U))));
-    // A count written as a number stays a number; a quoted one stays quoted.
-    const bool number_count = number_text(v) != nullptr || !literal_count;
     if (to(kSnowflake, t))
-      return call("DATEADD", args_of(ident_node(U),
-                                     number_count ? std::move(v) : Expression::string_literal_owned(literal_string_value(v)),
-                                     literal_to_date_cast(std::move(a1))));
+      return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), literal_to_date_cast(std::move(a1))));
     if (to(kDuckDB, t))
       return binary<Kind::Add>(literal_to_date_cast(std::move(a1)),
                                interval_node(number_literal_to_string_literal(v), u));
     if (to(kHiveOrSpark, t)) {
-      if (U == "DAY") return call("DATE_ADD", args_of(std::move(a1), std::move(v)));
-      if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), std::move(v)));
+      if (U == "DAY") return call("DATE_ADD", args_of(std::move(a1), count_argument(std::move(v))));
+      if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), count_argument(std::move(v))));
       return call("DATE_ADD", args_of(std::move(a1), interval_node(std::move(v), interval_unit_from_name(U))));
     }
-    if (to(kTrinoFamily, t))
-      return call("DATE_ADD", args_of(str_lit(U),
-                                      number_text(v) ? std::move(v)
-                                      : literal_count
-                                          ? cast_node(Expression::string_literal_owned(literal_string_value(v)),
-                                                      DataType(DT::BigInt{}))
-                                          : cast_node(std::move(v), DataType(DT::BigInt{})),
+    if (to(kTrinoFamily, t)) {
+      // Trino's count is a BIGINT: what is not a whole number is cast to one.
+      Expression count = count_argument(std::move(v));
+      const UnaryOp* neg = count.get_if<Kind::Neg>();
+      const bool whole = number_text(neg ? neg->this_ : count) != nullptr;
+      return call("DATE_ADD", args_of(str_lit(U), whole ? std::move(count) : cast_node(std::move(count), DataType(DT::BigInt{})),
                                       std::move(a1)));
-    if (to(kRedshiftDatabricks, t)) return call("DATEADD", args_of(ident_node(U), std::move(v), std::move(a1)));
+    }
+    if (to(kRedshiftDatabricks, t))
+      return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), std::move(a1)));
     if (to(kTsqlFamily, t))
-      return call("DATEADD", args_of(ident_node(U), std::move(v), cast_string_literal_to_datetime2(std::move(a1))));
+      return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), cast_string_literal_to_datetime2(std::move(a1))));
     return date_add_node<Kind::DateAdd>(std::move(a1), std::move(v), u);
   }
   if (c.n() == 3) {
@@ -370,15 +382,10 @@ Answer date_add(Call& c, DialectType t) {
 // The count taken off, for targets whose date-add call takes a signed count: a digit string
 // becomes the negative number, so that -'2' is never written.
 Expression negated_count(Expression v) {
+  v = count_argument(std::move(v));
   if (UnaryOp* neg = v.get_if<Kind::Neg>()) return std::move(neg->this_);
   if (number_text(v)) return neg_node(std::move(v));
-  if (is_string_literal(v)) {
-    const std::string text = literal_string_value(v);
-    const std::string_view digits = text.starts_with('-') ? std::string_view(text).substr(1) : std::string_view(text);
-    const bool numeric = !digits.empty() && std::ranges::all_of(digits, [](char ch) { return ch >= '0' && ch <= '9'; });
-    if (!numeric) return times_minus_one(std::move(v));
-    return text.starts_with('-') ? num_lit(digits) : neg_node(num_lit(digits));
-  }
+  if (is_string_literal(v)) return times_minus_one(std::move(v));
   const bool bare = v.is(Kind::Column) || v.is(Kind::Identifier) || v.is(Kind::Paren);
   return neg_node(bare ? std::move(v) : paren(std::move(v)));
 }
@@ -393,7 +400,7 @@ Answer date_sub(Call& c, DialectType t) {
   // These targets have no DATE_SUB taking an interval: the count goes in negated where DATE_ADD
   // is written as their own call.
   if (to(kHiveOrSpark, t)) {
-    if (U == "DAY") return call("DATE_SUB", args_of(std::move(a1), std::move(v)));
+    if (U == "DAY") return call("DATE_SUB", args_of(std::move(a1), count_argument(std::move(v))));
     if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), negated_count(std::move(v))));
     return binary<Kind::Sub>(std::move(a1), interval_node(std::move(v), u));
   }
@@ -406,7 +413,7 @@ Answer date_sub(Call& c, DialectType t) {
   if (to(kPostgreSQL, t))
     return binary<Kind::Sub>(std::move(a1),
                              text_interval(literal_string_value(v) + " " + std::string(variant_keyword(u))));
-  if (to(kSnowflake, t)) return date_add_node<Kind::DateSub>(literal_to_date_cast(std::move(a1)), std::move(v), u);
+  if (to(kSnowflake, t)) return date_add_node<Kind::DateSub>(literal_to_date_cast(std::move(a1)), count_argument(std::move(v)), u);
   if (to(kDuckDB, t)) return binary<Kind::Sub>(literal_to_date_cast(std::move(a1)), interval_node(std::move(v), u));
   return date_add_node<Kind::DateSub>(std::move(a1), std::move(v), u);
 }
@@ -434,7 +441,7 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
   };
   if (to(kMySQL, t)) return node(family == "TIMESTAMP" ? mysql_timestamp(std::move(a1)) : std::move(a1));
   if (to(kSnowflake, t)) {
-    Expression amount = subtract ? times_minus_one(std::move(v)) : std::move(v);
+    Expression amount = subtract ? times_minus_one(count_argument(std::move(v))) : count_argument(std::move(v));
     return timestamp_op<Kind::TimestampAdd>(std::move(amount), timestamp_literal_to_cast_for_function(std::move(a1), c.name),
                                             U);
   }
@@ -448,16 +455,16 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     if (!subtract) {
       if (family == "DATETIME") {
         if (spark) return binary<Kind::Add>(std::move(a1), interval_node(std::move(v), u));
-        return call("TIMESTAMPADD", args_of(ident_node(U), std::move(v), std::move(a1)));
+        return call("TIMESTAMPADD", args_of(ident_node(U), count_argument(std::move(v)), std::move(a1)));
       }
-      if (family == "TIME") return call("DATE_ADD", args_of(ident_node(U), std::move(v), std::move(a1)));
-      return call("DATE_ADD", args_of(ident_node(U), std::move(v), timestamp_literal_to_cast(std::move(a1))));
+      if (family == "TIME") return call("DATE_ADD", args_of(ident_node(U), count_argument(std::move(v)), std::move(a1)));
+      return call("DATE_ADD", args_of(ident_node(U), count_argument(std::move(v)), timestamp_literal_to_cast(std::move(a1))));
     }
     if (spark && family != "TIME") {
       Expression x = family == "TIMESTAMP" ? timestamp_literal_to_cast(std::move(a1)) : std::move(a1);
       return binary<Kind::Sub>(std::move(x), interval_node(std::move(v), u));
     }
-    return call("TIMESTAMPADD", args_of(ident_node(U), times_minus_one(std::move(v)), std::move(a1)));
+    return call("TIMESTAMPADD", args_of(ident_node(U), times_minus_one(count_argument(std::move(v))), std::move(a1)));
   }
   return node(std::move(a1));
 }
@@ -662,6 +669,10 @@ Answer date_trunc(Call& c, DialectType t) {
   if (to(kTruncUnitFirst, t)) {
     const std::string U = literal_string_value_upper(c.f.args[1]);
     return call("DATE_TRUNC", args_of(str_lit(U), c.take(0)));
+  }
+  if (to(kTruncUnitAfterAsText, t)) {
+    const std::string U = literal_string_value_upper(c.f.args[1]);
+    return call("DATE_TRUNC", args_of(c.take(0), str_lit(U)));
   }
   return c.rebuilt();
 }
