@@ -41,6 +41,11 @@ S build(DialectType d) {
           {&S::integer_division, IntegerDivision::Truncating,
            {D::PostgreSQL, D::Redshift, D::Trino, D::Presto, D::Athena, D::TSQL, D::Fabric, D::SQLite}},
       });
+  apply<CommaBinding>(s, d,
+                      {
+                          {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},
+                          {&S::comma_binding, CommaBinding::LooserThanJoin, {D::PostgreSQL, D::DuckDB, D::MySQL}},
+                      });
   return s;
 }
 

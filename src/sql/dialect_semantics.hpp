@@ -23,6 +23,14 @@ enum class IntegerDivision : std::uint8_t {
   Truncating,  // the integer quotient: 7 / 2 is 3
 };
 
+// How `FROM a, b RIGHT JOIN c ON ...` groups: the rows differ once a join after the list keeps
+// unmatched rows of its right side.
+enum class CommaBinding : std::uint8_t {
+  Unstated,        // not checked against the engine: texts keep the grouping they were read with
+  LeftToRight,     // (a, b) RIGHT JOIN c: the commas are joins like any other
+  LooserThanJoin,  // a, (b RIGHT JOIN c): the joins bind the last item first
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

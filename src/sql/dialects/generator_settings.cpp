@@ -1099,6 +1099,9 @@ std::string show(NullOrdering v) {
 std::string show(IntegerDivision v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Exact", "Truncating"});
 }
+std::string show(CommaBinding v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeftToRight", "LooserThanJoin"});
+}
 std::string show(FetchAsLimit v) { return show_enum(v, std::array<std::string_view, 3>{"Never", "InSelect", "Always"}); }
 std::string show(TopClause v) {
   return show_enum(v, std::array<std::string_view, 3>{"ModifiedOnly", "Kept", "AsLimit"});

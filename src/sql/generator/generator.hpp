@@ -285,8 +285,17 @@ class Generator {
   GenStatus generate_aliases(const Aliases& a);
 
   GenStatus generate_select(const Select& s);
-  // `joined`: explicit joins follow the list in its query.
-  GenStatus generate_from(const From& f, bool joined = false);
+  // How a FROM list and the joins after it are written when the source and the target group them
+  // differently.
+  enum class CommaRegroup : std::uint8_t {
+    Kept,          // as read: the two readings give the same rows
+    BracketLast,   // `a, (b RIGHT JOIN c ON ...)`, for a target that joins commas left to right
+    AsCrossJoins,  // `a CROSS JOIN b RIGHT JOIN c ON ...`, for a target whose commas bind looser
+  };
+  // The list with the explicit joins that follow it in its query; those joins are written here
+  // only when they have to go inside the list (see comma_regroup).
+  GenStatus generate_from(const From& f, const std::vector<Join>& joins = {});
+  CommaRegroup comma_regroup(const From& f, const std::vector<Join>& joins) const;
   GenStatus generate_join(const Join& j);
   GenStatus generate_join_constraint(const Join& j);
   GenStatus generate_join_condition(const Expression& condition);

@@ -16,21 +16,47 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+bool keeps_unmatched_right(JoinKind k) {
+  return k == JoinKind::Right || k == JoinKind::Full || k == JoinKind::NaturalRight || k == JoinKind::NaturalFull;
+}
+
 }  // namespace
 
-GenStatus Generator::generate_from(const From& f, bool joined) {
+Generator::CommaRegroup Generator::comma_regroup(const From& f, const std::vector<Join>& joins) const {
+  // Only a join that keeps its right side's unmatched rows gives other rows under the other
+  // grouping; inner and left joins on the item before them agree either way, and are kept as
+  // written so that an ON naming an earlier item still reads where it did.
+  if (f.expressions.size() < 2 || !config_->source_dialect) return CommaRegroup::Kept;
+  bool moves = false;
+  for (const Join& j : joins) {
+    if (j.kind == JoinKind::Implicit) return CommaRegroup::Kept;
+    if (keeps_unmatched_right(j.kind)) moves = true;
+  }
+  if (!moves) return CommaRegroup::Kept;
+  const CommaBinding from = dialect_semantics(config_->source_dialect).comma_binding;
+  const CommaBinding to = dialect_semantics(config_->dialect).comma_binding;
+  if (from == CommaBinding::LooserThanJoin && to == CommaBinding::LeftToRight) return CommaRegroup::BracketLast;
+  if (from == CommaBinding::LeftToRight && to == CommaBinding::LooserThanJoin) return CommaRegroup::AsCrossJoins;
+  return CommaRegroup::Kept;
+}
+
+GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins) {
   kw("FROM");
   sp();
+  const CommaRegroup regroup = comma_regroup(f, joins);
   // Commas become CROSS JOIN only where that cannot move a later join: with no explicit join after
   // the list both forms join left to right and each item sees the ones before it in every reader.
   // Before a join the commas stay, since readers differ on whether they bind looser than JOIN. The
-  // rule looks at the tree alone, not at the source, so a formatted text gives back what it reads.
-  bool cross = facts_->comma_join_as_cross_join && !joined;
-  if (cross)
+  // rule looks at the tree alone, not at the source, so a formatted text gives back what it reads;
+  // only a regrouping for a reader that binds commas otherwise than the source's looks further.
+  const bool joined = !joins.empty() && regroup != CommaRegroup::BracketLast;
+  bool cross = regroup == CommaRegroup::AsCrossJoins || (facts_->comma_join_as_cross_join && !joined);
+  if (cross && regroup != CommaRegroup::AsCrossJoins)
     for (const auto& item : f.expressions)
       if (item.is(Kind::TableSample)) cross = false;
   const bool values_parens = facts_->from_values_parens;
-  return list(f.expressions, cross ? " CROSS JOIN " : ", ", [&](const Expression& item) -> GenStatus {
+  const Expression* last = f.expressions.empty() ? nullptr : &f.expressions.back();
+  auto write_item = [&](const Expression& item) -> GenStatus {
     if (values_parens && item.is(Kind::Values)) {
       QL_GEN_TRY(parens([&] { return generate_subexpression(item); }));
     } else {
@@ -41,6 +67,13 @@ GenStatus Generator::generate_from(const From& f, bool joined) {
       if (const Pivot* p = item.get_if<Kind::Pivot>()) t = p->this_.get_if<Kind::Table>();
     if (t) write_comments(t->leading_comments);
     return {};
+  };
+  return list(f.expressions, cross ? " CROSS JOIN " : ", ", [&](const Expression& item) -> GenStatus {
+    if (regroup != CommaRegroup::BracketLast || &item != last) return write_item(item);
+    return parens([&]() -> GenStatus {
+      QL_GEN_TRY(write_item(item));
+      return write_select_joins(joins);
+    });
   });
 }
 

@@ -175,9 +175,9 @@ GenStatus Generator::generate_select(const Select& s) {
   if (s.into) QL_GEN_TRY(write_select_into(*s.into));
   if (s.from) {
     write_separator();
-    QL_GEN_TRY(generate_from(*s.from, !s.joins.empty()));
+    QL_GEN_TRY(generate_from(*s.from, s.joins));
   }
-  QL_GEN_TRY(write_select_joins(s.joins));
+  if (!s.from || comma_regroup(*s.from, s.joins) != CommaRegroup::BracketLast) QL_GEN_TRY(write_select_joins(s.joins));
   for (std::size_t i = 0; i < s.lateral_views.size(); ++i) QL_GEN_TRY(generate_lateral_view(s.lateral_views[i], i));
   if (s.prewhere) QL_GEN_TRY(generate_condition_clause("PREWHERE", *s.prewhere));
   if (s.where_clause) QL_GEN_TRY(generate_condition_clause("WHERE", s.where_clause->this_));

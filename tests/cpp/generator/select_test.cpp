@@ -376,6 +376,56 @@ TEST(FromList, CommaOrCrossJoin) {
   EXPECT_EQ(gen(e), "SELECT * FROM t /* c */");
 }
 
+TEST(FromList, CommaGroupingBeforeOuterJoins) {
+  // `FROM a, b RIGHT JOIN c` groups as a, (b RIGHT JOIN c) where commas bind looser than JOIN and as
+  // (a, b) RIGHT JOIN c where they join left to right; the text for the other kind of reader keeps
+  // the source's grouping. Elsewhere the grouping gives the same rows and the text is as before.
+  struct Case {
+    std::optional<D> source;
+    D target;
+    std::vector<const char*> items;
+    std::vector<JoinKind> joins;  // each on `<its table>.k = b.k`
+    const char* want;
+  } cases[] = {
+      {D::PostgreSQL, D::SQLite, {"a", "b"}, {JoinKind::Right},
+       "SELECT * FROM a CROSS JOIN (b RIGHT JOIN c ON c.k = b.k)"},
+      {D::DuckDB, D::SQLite, {"a", "b"}, {JoinKind::Full}, "SELECT * FROM a CROSS JOIN (b FULL JOIN c ON c.k = b.k)"},
+      {D::MySQL, D::SQLite, {"a", "x", "b"}, {JoinKind::Inner, JoinKind::Right},
+       "SELECT * FROM a CROSS JOIN x CROSS JOIN (b JOIN c ON c.k = b.k RIGHT JOIN d ON d.k = b.k)"},
+      {D::SQLite, D::PostgreSQL, {"a", "b"}, {JoinKind::Right},
+       "SELECT * FROM a CROSS JOIN b RIGHT JOIN c ON c.k = b.k"},
+      {D::SQLite, D::DuckDB, {"a", "x", "b"}, {JoinKind::Left, JoinKind::Full},
+       "SELECT * FROM a CROSS JOIN x CROSS JOIN b LEFT JOIN c ON c.k = b.k FULL JOIN d ON d.k = b.k"},
+      // Inner and left joins on the item before them agree under both groupings.
+      {D::PostgreSQL, D::SQLite, {"a", "b"}, {JoinKind::Left}, "SELECT * FROM a, b LEFT JOIN c ON c.k = b.k"},
+      {D::SQLite, D::MySQL, {"a", "b"}, {JoinKind::Inner}, "SELECT * FROM a, b JOIN c ON c.k = b.k"},
+      // Both readers group alike, or one of them is not known to the engine here.
+      {D::PostgreSQL, D::DuckDB, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},
+      {D::SQLite, D::SQLite, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},
+      {std::nullopt, D::SQLite, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},
+      {D::PostgreSQL, D::BigQuery, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},
+      {D::Spark, D::PostgreSQL, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},
+      // No comma to regroup, and a comma after the joins, which neither grouping rule covers.
+      {D::PostgreSQL, D::SQLite, {"b"}, {JoinKind::Right}, "SELECT * FROM b RIGHT JOIN c ON c.k = b.k"},
+      {D::PostgreSQL, D::SQLite, {"a", "b"}, {JoinKind::Right, JoinKind::Implicit},
+       "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k, d"},
+  };
+  for (const auto& c : cases) {
+    Select s = Select{}.column(star()).from_(table(c.items.front()));
+    for (std::size_t i = 1; i < c.items.size(); ++i) s.from->expressions.push_back(table(c.items[i]));
+    const char* names[] = {"c", "d"};
+    for (std::size_t i = 0; i < c.joins.size(); ++i) {
+      if (c.joins[i] == JoinKind::Implicit) {
+        s.joins.push_back(join_of(JoinKind::Implicit, table(names[i])));
+        continue;
+      }
+      s.joins.push_back(join_of(c.joins[i], table(names[i]), bin<Kind::Eq>(col(names[i], "k"), col("b", "k"))));
+    }
+    EXPECT_EQ(*generate_statement(select_node(std::move(s)), config_of(c.target), false, c.source), c.want)
+        << (c.source ? dialect_name(*c.source) : "none") << " to " << dialect_name(c.target);
+  }
+}
+
 TEST(Joins, KeywordsByKindAndFlags) {
   struct Case {
     JoinKind kind;
