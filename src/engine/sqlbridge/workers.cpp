@@ -49,7 +49,7 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
       d, sql,
       [&](::vernatic::Expression statement) {
         if (failed) return;
-        auto text = ::vernatic::generate(d, statement);
+        auto text = ::vernatic::generate_statement(d, statement);
         if (!text) {
           failed = std::move(text).error();
           return;

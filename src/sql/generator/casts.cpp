@@ -23,7 +23,7 @@ GenStatus write_as_type_call(Generator& g, std::string_view name, const Expressi
                              const Expression* format) {
   g.kw(name);
   return g.parens([&]() -> GenStatus {
-    QL_GEN_TRY(g.generate_subexpression(value));
+    QL_GEN_TRY(g.generate_cast_operand(value));
     g.sp_kw_sp("AS");
     QL_GEN_TRY(g.generate_data_type(to));
     if (format) {
@@ -47,10 +47,20 @@ GenStatus Generator::generate_struct_as_row(const Struct& s) {
   });
 }
 
+// A query read as a call's argument has no brackets of its own; as a cast's operand it needs
+// them, or CAST(SELECT o AS t) reads back as another query.
+GenStatus Generator::generate_cast_operand(const Expression& e) {
+  if (!generator::is_set_or_select(e)) return generate_subexpression(e);
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(e));
+  output += ')';
+  return {};
+}
+
 GenStatus Generator::visit_Cast(const Cast& c) {
   const GeneratorDialectFacts& f = *facts_;
   if (f.cast_operator) {
-    QL_GEN_TRY(generate_subexpression(c.this_));
+    QL_GEN_TRY(generate_cast_operand(c.this_));
     output += " :> ";
     return generate_data_type(c.to);
   }
@@ -88,7 +98,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
     if (c.to.is<DataType::Unknown>() || (custom && custom->name.empty())) {
       kw("CAST");
       output += '(';
-      QL_GEN_TRY(generate_subexpression(c.this_));
+      QL_GEN_TRY(generate_cast_operand(c.this_));
       sp_kw_sp("AS FORMAT");
       QL_GEN_TRY(generate_subexpression(*c.format));
       output += ')';
@@ -98,7 +108,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
   if (f.cast_format_date_functions && c.format && (c.to.is<DataType::Date>() || c.to.is<DataType::Timestamp>())) {
     kw(c.to.is<DataType::Date>() ? "TO_DATE" : "TO_TIMESTAMP");
     output += '(';
-    QL_GEN_TRY(generate_subexpression(c.this_));
+    QL_GEN_TRY(generate_cast_operand(c.this_));
     output += ", ";
     const Literal* lit = c.format->get_if<Kind::Literal>();
     if (const auto* s = lit ? lit->get_if<Literal::String>() : nullptr) {
@@ -114,7 +124,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
 
   kw("CAST");
   output += '(';
-  QL_GEN_TRY(generate_subexpression(c.this_));
+  QL_GEN_TRY(generate_cast_operand(c.this_));
   sp_kw_sp("AS");
   // Targets the dialect's CAST takes under another name than its column types.
   auto size = [this](std::optional<std::uint32_t> n) {
@@ -161,7 +171,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
 
 GenStatus Generator::visit_TryCast(const Cast& c) {
   if (facts_->cast_operator) {
-    QL_GEN_TRY(generate_subexpression(c.this_));
+    QL_GEN_TRY(generate_cast_operand(c.this_));
     output += " !:> ";
     return generate_data_type(c.to);
   }

@@ -58,11 +58,17 @@ GenStatus Generator::generate_subexpression(const Expression& e) {
 }
 
 Result<std::string> Generator::generate(const Expression& e) {
+  // A lone name is a fragment the caller asked for, not a statement.
+  return run(e, !e.is(Kind::Column) && !e.is(Kind::Identifier));
+}
+
+Result<std::string> Generator::generate_statement(const Expression& e) { return run(e, true); }
+
+Result<std::string> Generator::run(const Expression& e, bool whole_statement) {
   output.clear();
   unsupported_messages_.clear();
   if (output.capacity() < 256) output.reserve(256);
-  // A lone name is a fragment the caller asked for, not a statement.
-  statement_run_ = !e.is(Kind::Column) && !e.is(Kind::Identifier);
+  statement_run_ = whole_statement;
   auto st = generate_subexpression(e);
   statement_run_ = false;
   if (!st) return unexpected(std::move(st).error());

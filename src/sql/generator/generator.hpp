@@ -72,6 +72,10 @@ class Generator {
   // One run: clears the output and the unsupported messages, writes `e`, applies the unsupported
   // level and hands back the text.
   Result<std::string> generate(const Expression& e);
+  // The same run for a caller that writes `e` as a whole statement: a lone name is then quoted
+  // where the reader would take it for the statement's keyword (generate leaves a lone name
+  // bare, as callers also write name fragments with it).
+  Result<std::string> generate_statement(const Expression& e);
   // The node's text under default settings carrying only this generator's dialect; this
   // generator's state is untouched. Used for measuring.
   Result<std::string> generate_detached(const Expression& e) const;
@@ -332,6 +336,7 @@ class Generator {
   // A query operand inside parentheses the caller writes: on lines of its own, one level
   // deeper, in pretty mode.
   GenStatus generate_query_block(const Expression& query);
+  GenStatus generate_cast_operand(const Expression& e);
   // ---- query clause writers that other writers call
   // The WITH clause in front of a query or statement: no blank before or after it.
   GenStatus generate_with_clause(const With& w);
@@ -608,6 +613,7 @@ class Generator {
   // Set while a run writes a whole statement: a bare name first in its text is read as the
   // statement's keyword when it spells one.
   bool statement_run_ = false;
+  Result<std::string> run(const Expression& e, bool whole_statement);
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope
   // (the dispatcher's own Paren form still steps it by hand around one child).

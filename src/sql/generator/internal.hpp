@@ -31,6 +31,20 @@ struct DialectSet {
   }
 };
 
+inline bool is_query(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Select:
+    case Kind::Union:
+    case Kind::Intersect:
+    case Kind::Except:
+    case Kind::Subquery: return true;
+    default: return false;
+  }
+}
+
+// A query without brackets of its own, as read for an argument or an IN list.
+inline bool is_set_or_select(const Expression& e) { return is_query(e) && !e.is(Kind::Subquery); }
+
 inline bool is_ascii_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_hex_digit(unsigned char c) {

@@ -5,22 +5,8 @@
 
 namespace vernatic {
 
-namespace {
-
-bool is_query(const Expression& e) {
-  switch (e.kind()) {
-    case Kind::Select:
-    case Kind::Union:
-    case Kind::Intersect:
-    case Kind::Except:
-    case Kind::Subquery: return true;
-    default: return false;
-  }
-}
-
-bool is_set_or_select(const Expression& e) { return is_query(e) && !e.is(Kind::Subquery); }
-
-}  // namespace
+using generator::is_query;
+using generator::is_set_or_select;
 
 GenStatus Generator::generate_query_block(const Expression& query) {
   if (!config_->pretty) return generate_subexpression(query);

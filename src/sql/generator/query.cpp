@@ -465,15 +465,7 @@ bool is_query_body(const Expression& e) {
 
 bool is_parenthesized_query(const Expression& e) {
   const Paren* p = e.get_if<Kind::Paren>();
-  if (!p) return false;
-  switch (p->this_.kind()) {
-    case Kind::Select:
-    case Kind::Union:
-    case Kind::Intersect:
-    case Kind::Except:
-    case Kind::Subquery: return true;
-    default: return false;
-  }
+  return p && generator::is_query(p->this_);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ Result<DataType> Parser::parse_cast_type() {
   QL_TRY(name, parse_identifier());
   if (quoted) {
     DataType t = parser::simple_data_type_from_name(name);
-    if (t.is<DataType::Custom>()) return custom(double_quoted_text(name));
+    if (t.is<DataType::Custom>()) return custom(quoted_type_name_text(name));
     return t;
   }
   const std::string w = upper(name);

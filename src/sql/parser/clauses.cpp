@@ -1,5 +1,6 @@
 // The clauses of a SELECT after its projection list, one rule each, in the order they may stand.
 // A clause rule returns nothing, and reads nothing, when its clause is absent.
+#include "sql/ast/kind_info.hpp"
 #include "sql/parser/query_rules.hpp"
 
 namespace vernatic {
@@ -34,6 +35,10 @@ Result<std::vector<LateralView>> Parser::parse_lateral_views() {
     LateralView v;
     v.outer = match(TokenType::Outer);
     QL_TRY_ASSIGN(v.this_, parse_primary());
+    // The writer spells a view as a call (or a lateral join on one): a bare name or a literal
+    // would come out as a join that does not read.
+    if (kind_range(v.this_.kind()).group == KindGroup::LiteralsAndReferences)
+      return fail<Msg::expected_lateral_view_call>();
     if (check(TokenType::Var)) {
       QL_TRY(alias, expect_identifier());
       v.table_alias = ident(std::move(alias));

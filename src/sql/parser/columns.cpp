@@ -29,9 +29,14 @@ Result<ColumnDef> Parser::parse_column_definition() {
       features_.typeless_column_expressions &&
       (check(TokenType::Default) || check(TokenType::Materialized) || check_name_word("ALIAS") ||
        check_name_word("EPHEMERAL"));
+  // A computed column without a type is written GENERATED ALWAYS AS (...), which reads back here.
+  const bool typeless_generated =
+      check(TokenType::Generated) && (check_next(TokenType::Always) || check_next(TokenType::By));
   if (at_end() ? false : (check(TokenType::RParen) || check(TokenType::Comma) || typeless_expression)) {
     c.data_type = ddl::no_type();
     c.no_type = true;
+  } else if (typeless_generated) {
+    c.data_type = ddl::no_type();  // as a typeless AS (...) reads
   } else if (check(TokenType::As)) {
     c.data_type = ddl::no_type();
     skip();

@@ -1,5 +1,7 @@
 // Loading and unloading: COPY with its locations and parameters, PUT, the warehouse objects kept
 // as text (CREATE STAGE, FILE FORMAT, TAG, STREAM), CREATE TASK, EXPORT DATA and LOAD DATA.
+#include <algorithm>
+
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -387,30 +389,44 @@ Expression Parser::raw_with_tail(std::string head) {
   return raw_node(std::move(head) + join_tokens(from, position_));
 }
 
-Result<Expression> Parser::parse_create_tag(bool or_replace) {
-  if (!at_end()) skip();
-  return raw_with_tail(or_replace ? "CREATE OR REPLACE TAG " : "CREATE TAG ");
+// The head of an object kept as text: `spelled` ("CREATE OR REPLACE"), unless words were read
+// before the object word that it does not spell (a table kind such as TRANSIENT, SECURE, OR ALTER):
+// then every word after CREATE as written, so that none is lost.
+std::string Parser::create_head_as_read(std::size_t statement_start, std::string spelled) {
+  const auto spelled_words = static_cast<std::size_t>(std::count(spelled.begin(), spelled.end(), ' ')) + 1;
+  if (position_ - statement_start <= spelled_words) return spelled;
+  if (!sql_.empty()) return "CREATE " + source_slice(statement_start + 1, position_ - 1);
+  return "CREATE " + parser::join_token_texts(tokens_, statement_start + 1, position_);
 }
 
-Result<Expression> Parser::parse_create_stream() {
+Result<Expression> Parser::parse_create_tag(bool or_replace, std::size_t statement_start) {
+  std::string head = create_head_as_read(statement_start, or_replace ? "CREATE OR REPLACE" : "CREATE");
   if (!at_end()) skip();
-  return raw_with_tail("CREATE STREAM ");
+  return raw_with_tail(head + " TAG ");
 }
 
-Result<Expression> Parser::parse_create_file_format(bool or_replace, bool temporary) {
-  for (int i = 0; i < 2 && !at_end(); ++i) skip();
+Result<Expression> Parser::parse_create_stream(std::size_t statement_start) {
+  std::string head = create_head_as_read(statement_start, "CREATE");
+  if (!at_end()) skip();
+  return raw_with_tail(head + " STREAM ");
+}
+
+Result<Expression> Parser::parse_create_file_format(bool or_replace, bool temporary, std::size_t statement_start) {
   std::string head = "CREATE";
   if (or_replace) head += " OR REPLACE";
   if (temporary) head += " TEMPORARY";
+  head = create_head_as_read(statement_start, std::move(head));
+  for (int i = 0; i < 2 && !at_end(); ++i) skip();
   return raw_with_tail(head + " FILE FORMAT ");
 }
 
 // A stage's options written name=value, a FILE_FORMAT given by name as FILE_FORMAT=(FORMAT_NAME=...).
-Result<Expression> Parser::parse_create_stage(bool or_replace, bool temporary) {
-  if (!at_end()) skip();
+Result<Expression> Parser::parse_create_stage(bool or_replace, bool temporary, std::size_t statement_start) {
   std::string text = "CREATE";
   if (or_replace) text += " OR REPLACE";
   if (temporary) text += " TEMPORARY";
+  text = create_head_as_read(statement_start, std::move(text));
+  if (!at_end()) skip();
   text += " STAGE ";
   const std::size_t start = text.size();
   TokenType prev = TokenType::Semicolon;

@@ -145,12 +145,12 @@ Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary,
   if (check_identifier_word("CLUSTERED") || check_identifier_word("NONCLUSTERED") ||
       (check_identifier_word("COLUMNSTORE") && check_next(TokenType::Index)))
     return parse_create_index_head(false);
-  if (check_identifier_word("TAG")) return parse_create_tag(or_replace);
-  if (check_identifier_word("STAGE")) return parse_create_stage(or_replace, temporary);
-  if (check_identifier_word("STREAM")) return parse_create_stream();
+  if (check_identifier_word("TAG")) return parse_create_tag(or_replace, statement_start);
+  if (check_identifier_word("STAGE")) return parse_create_stage(or_replace, temporary, statement_start);
+  if (check_identifier_word("STREAM")) return parse_create_stream(statement_start);
   if (check_identifier_word("TASK")) return parse_create_task(or_replace);
   if ((check_identifier_word("FILE") || check(TokenType::File)) && check_identifier_word_at(1, "FORMAT"))
-    return parse_create_file_format(or_replace, temporary);
+    return parse_create_file_format(or_replace, temporary, statement_start);
   if (check_identifier_word("SYNONYM")) {
     skip();
     CreateSynonym s;

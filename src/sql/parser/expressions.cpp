@@ -647,8 +647,10 @@ constexpr std::string_view kTypedLiteralWords[] = {
 }  // namespace
 
 Result<Expression> Parser::parse_unary() {
-  while (match(TokenType::Plus)) {
-  }
+  bool plus = false;
+  while (match(TokenType::Plus)) plus = true;
+  // A unary plus is not kept: on a star it would leave a bare star where no reader takes one.
+  if (plus && check(TokenType::Star)) return fail<Msg::unexpected_statement_token>();
   if (may_start_prefix_operator()) {
     QL_TRY(prefixed, try_parse_prefix_operator());
     if (prefixed) return std::move(*prefixed);

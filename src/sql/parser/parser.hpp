@@ -949,10 +949,11 @@ class Parser {
  public:
   // Entries of the CREATE dispatch, each at the object word: TAG, STAGE, STREAM and FILE FORMAT
   // are kept as Raw text, TASK becomes a CreateTask.
-  Result<Expression> parse_create_tag(bool or_replace);
-  Result<Expression> parse_create_stage(bool or_replace, bool temporary);
-  Result<Expression> parse_create_stream();
-  Result<Expression> parse_create_file_format(bool or_replace, bool temporary);
+  Result<Expression> parse_create_tag(bool or_replace, std::size_t statement_start);
+  Result<Expression> parse_create_stage(bool or_replace, bool temporary, std::size_t statement_start);
+  Result<Expression> parse_create_stream(std::size_t statement_start);
+  Result<Expression> parse_create_file_format(bool or_replace, bool temporary, std::size_t statement_start);
+  std::string create_head_as_read(std::size_t statement_start, std::string spelled);
   Result<Expression> parse_create_task(bool or_replace);
   // The OUTPUT clause of INSERT, UPDATE, DELETE and MERGE, after OUTPUT.
   Result<OutputClause> parse_output_clause();
@@ -987,6 +988,7 @@ class Parser {
   Expression command_from_pieces(std::vector<TextPiece> pieces);
   TextPiece token_piece(std::string text);
   std::string written_token(std::size_t i, bool backticks);
+  std::string quoted_type_name_text(std::string_view name) const;
   std::size_t source_byte(std::uint64_t ch);
   std::string source_slice(std::size_t first, std::size_t last);
   std::string_view source_gap_before(std::size_t i);

@@ -356,6 +356,8 @@ Result<Expression> Parser::parse_item_as_alias(Expression e, std::vector<std::st
       a.column_aliases.push_back(std::move(id));
       if (!match(TokenType::Comma)) break;
     }
+    // An empty list would be written as a bare AS.
+    if (a.column_aliases.empty()) return fail<Msg::expected_identifier>(found_name());
     match(TokenType::RParen);
     append(a.trailing_comments, previous_trailing_comments());
     return Expression::make<Kind::Alias>(std::move(a));

@@ -340,6 +340,12 @@ std::string Parser::written_token(std::size_t i, bool backticks) {
   return t.text;
 }
 
+// A quoted name kept in a type's text, in the quotes the dialect reads as a name there (in
+// MySQL a double-quoted one is a string).
+std::string Parser::quoted_type_name_text(std::string_view name) const {
+  return parser_detail::quoted_text(name, features_.backtick_quoted_names_in_text ? '`' : '"');
+}
+
 // The texts of tokens [from, to) with the line breaks, indentation and single spaces of the input.
 std::string Parser::join_tokens(std::size_t from, std::size_t to) {
   std::string out;

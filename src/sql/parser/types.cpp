@@ -106,11 +106,11 @@ Result<DataType> Parser::parse_data_type() {
   QL_TRY(name, parse_identifier());
   if (quoted && (check(TokenType::Dot) || (!type_word(upper(name)) &&
                                             parser::simple_data_type_from_name(name).is<DataType::Custom>())))
-    name = double_quoted_text(name);
+    name = quoted_type_name_text(name);
   while (match(TokenType::Dot)) {
     quoted = check(TokenType::QuotedIdentifier);
     QL_TRY(part, parse_identifier());
-    name += "." + (quoted ? double_quoted_text(part) : part);
+    name += "." + (quoted ? quoted_type_name_text(part) : part);
   }
   std::string up = upper(name);
   if (up == "NATIONAL" && !at_end()) {

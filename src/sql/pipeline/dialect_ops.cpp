@@ -274,11 +274,23 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
   return out;
 }
 
-Result<std::string> generate(const EngineDialect& dialect, const Expression& statement) {
+namespace {
+
+std::shared_ptr<const GeneratorConfig> config_for_statement(const EngineDialect& dialect,
+                                                            const Expression& statement) {
   if (dialect.generator_config_hook)
-    return pipeline::generate_with_config(
-        std::make_shared<const GeneratorConfig>(dialect.generator_config_hook(statement)), statement);
-  return pipeline::generate_with_config(dialect.generator_config, statement);
+    return std::make_shared<const GeneratorConfig>(dialect.generator_config_hook(statement));
+  return dialect.generator_config;
+}
+
+}  // namespace
+
+Result<std::string> generate(const EngineDialect& dialect, const Expression& statement) {
+  return pipeline::generate_with_config(config_for_statement(dialect, statement), statement);
+}
+
+Result<std::string> generate_statement(const EngineDialect& dialect, const Expression& statement) {
+  return pipeline::generate_statement_with_config(config_for_statement(dialect, statement), statement);
 }
 
 std::string generate_or_empty(const Expression& e, DialectType dialect) {

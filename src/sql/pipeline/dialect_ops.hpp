@@ -70,6 +70,8 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
 
 // One statement to SQL text, without a terminator, with the dialect's settings as they are.
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);
+// The same for a caller that writes it as a whole statement (see Generator::generate_statement).
+Result<std::string> generate_statement(const EngineDialect& dialect, const Expression& statement);
 // The node written as the dialect writes a statement (Athena with its per-statement settings),
 // or the empty text when it cannot be written: for callers that only want the text of a node
 // and treat a node that cannot be written like one that writes nothing.

@@ -102,4 +102,10 @@ Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> 
   return generator.generate(statement);
 }
 
+Result<std::string> generate_statement_with_config(std::shared_ptr<const GeneratorConfig> config,
+                                                   const Expression& statement) {
+  Generator generator = Generator::with_config(std::move(config));
+  return generator.generate_statement(statement);
+}
+
 }  // namespace vernatic::pipeline

@@ -48,5 +48,8 @@ std::size_t parser_nesting_limit();
 // Writes one statement with a fresh generator around `config`.
 Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> config,
                                          const Expression& statement);
+// The same for a caller that writes it as a whole statement (see Generator::generate_statement).
+Result<std::string> generate_statement_with_config(std::shared_ptr<const GeneratorConfig> config,
+                                                   const Expression& statement);
 
 }  // namespace vernatic::pipeline

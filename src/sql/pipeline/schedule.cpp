@@ -235,7 +235,7 @@ GeneratorConfig config_for(const EngineDialect& target, const Expression* statem
 
 Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,
                                   bool pretty) {
-  return pipeline::generate_with_config(
+  return pipeline::generate_statement_with_config(
       std::make_shared<const GeneratorConfig>(config_for(target, &statement, source, pretty)), statement);
 }
 
@@ -289,7 +289,7 @@ Result<std::string> generate_pretty_for_target(const EngineDialect& target, cons
 Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env) {
   const bool hooked = pipeline::print_hooks_active();
   if (hooked) pipeline::print_before(kGenerateStep, statement);
-  auto text = env.generator_config ? pipeline::generate_with_config(env.generator_config, statement)
+  auto text = env.generator_config ? pipeline::generate_statement_with_config(env.generator_config, statement)
              : env.pretty          ? generate_pretty_for_target(env.target, statement, env.source.type())
                                    : generate_for_target(env.target, statement, env.source.type());
   if (hooked && text) pipeline::print_after(kGenerateStep, *text);

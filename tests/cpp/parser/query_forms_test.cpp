@@ -218,7 +218,7 @@ TEST(QueryWindow, NamedWindowsAndQualify) {
 // ------------------------------------------------------------------ LATERAL VIEW
 
 TEST(QueryLateralView, ColumnsAndAliases) {
-  Select s = select_of("SELECT a FROM t LATERAL VIEW OUTER explode AS c LATERAL VIEW stack x AS p, q LATERAL VIEW stack y AS (m, n)", D::Hive);
+  Select s = select_of("SELECT a FROM t LATERAL VIEW OUTER explode(r) AS c LATERAL VIEW stack(2, r) x AS p, q LATERAL VIEW stack(2, r) y AS (m, n)", D::Hive);
   ASSERT_EQ(s.lateral_views.size(), 3u);
   EXPECT_TRUE(s.lateral_views[0].outer);
   EXPECT_FALSE(s.lateral_views[0].table_alias);
@@ -226,12 +226,12 @@ TEST(QueryLateralView, ColumnsAndAliases) {
   EXPECT_EQ(s.lateral_views[1].column_aliases.size(), 2u);
   EXPECT_EQ(s.lateral_views[2].column_aliases.size(), 2u);
   // A comma before a clause word stays consumed; the clause is read.
-  Select w = select_of("SELECT a FROM t LATERAL VIEW e x AS c, WHERE c > 1", D::Hive);
+  Select w = select_of("SELECT a FROM t LATERAL VIEW e(r) x AS c, WHERE c > 1", D::Hive);
   EXPECT_EQ(w.lateral_views[0].column_aliases.size(), 1u);
   EXPECT_TRUE(w.where_clause.has_value());
   // A quoted name after the generator is no table alias.
-  EXPECT_EQ(error_of("SELECT a FROM t LATERAL VIEW e \"x\" AS c", D::Hive),
-            "Parse error at line 1, column 35: Invalid expression / Unexpected token");
+  EXPECT_EQ(error_of("SELECT a FROM t LATERAL VIEW e(r) \"x\" AS c", D::Hive),
+            "Parse error at line 1, column 38: Invalid expression / Unexpected token");
 }
 
 // ------------------------------------------------------------------ FOR clauses

@@ -1264,12 +1264,12 @@ std::string create_object(std::string_view sql, std::size_t object_word,
 }
 
 TEST(StatementCreateObjects, KeptAsTextAndTasks) {
-  auto tag = [](Parser& p) { return p.parse_create_tag(true); };
-  auto plain_tag = [](Parser& p) { return p.parse_create_tag(false); };
-  auto stream = [](Parser& p) { return p.parse_create_stream(); };
-  auto file_format = [](Parser& p) { return p.parse_create_file_format(false, true); };
-  auto stage = [](Parser& p) { return p.parse_create_stage(false, false); };
-  auto replaced_stage = [](Parser& p) { return p.parse_create_stage(true, true); };
+  auto tag = [](Parser& p) { return p.parse_create_tag(true, 0); };
+  auto plain_tag = [](Parser& p) { return p.parse_create_tag(false, 0); };
+  auto stream = [](Parser& p) { return p.parse_create_stream(0); };
+  auto file_format = [](Parser& p) { return p.parse_create_file_format(false, true, 0); };
+  auto stage = [](Parser& p) { return p.parse_create_stage(false, false, 0); };
+  auto replaced_stage = [](Parser& p) { return p.parse_create_stage(true, true, 0); };
   auto task = [](Parser& p) { return p.parse_create_task(true); };
   auto plain_task = [](Parser& p) { return p.parse_create_task(false); };
   struct Row {
@@ -1284,7 +1284,11 @@ TEST(StatementCreateObjects, KeptAsTextAndTasks) {
       // A tail over several lines keeps its line breaks and indentation; quoted names keep their quotes.
       {"CREATE TAG \"My Tag\"\n    COMMENT = 'x'", 1, plain_tag,
        R"~(Raw(Raw { sql: "CREATE TAG \"My Tag\"\n    COMMENT = 'x'" }))~"},
-      {"CREATE OR REPLACE STREAM s ON TABLE t", 3, stream, R"~(Raw(Raw { sql: "CREATE STREAM s ON TABLE t" }))~"},
+      // Words before the object word that the rule's head does not spell are kept as written.
+      {"CREATE OR REPLACE STREAM s ON TABLE t", 3, stream, R"~(Raw(Raw { sql: "CREATE OR REPLACE STREAM s ON TABLE t" }))~"},
+      {"create transient stage s", 2, stage, R"~(Raw(Raw { sql: "CREATE transient STAGE s" }))~"},
+      {"CREATE OR REPLACE TRANSIENT STAGE s", 4, stage, R"~(Raw(Raw { sql: "CREATE OR REPLACE TRANSIENT STAGE s" }))~"},
+      {"CREATE SECURE TAG t", 2, plain_tag, R"~(Raw(Raw { sql: "CREATE SECURE TAG t" }))~"},
       {"CREATE STREAM", 1, stream, R"~(Raw(Raw { sql: "CREATE STREAM " }))~"},
       {"CREATE TEMPORARY FILE FORMAT f TYPE = CSV", 2, file_format,
        R"~(Raw(Raw { sql: "CREATE TEMPORARY FILE FORMAT f TYPE = CSV" }))~"},

@@ -81,7 +81,7 @@ TEST(TableSources, Dispatch) {
 
 TEST(TableSources, Parenthesised) {
   EXPECT_TRUE(first_source("SELECT * FROM (a)").is(Kind::Paren));
-  const auto jt = source_as<Kind::JoinedTable>("SELECT * FROM (a JOIN b ON x LATERAL VIEW e v AS c)");
+  const auto jt = source_as<Kind::JoinedTable>("SELECT * FROM (a JOIN b ON x LATERAL VIEW e(r) v AS c)");
   EXPECT_EQ(jt.joins.size(), 1u);
   EXPECT_EQ(jt.lateral_views.size(), 1u);
   // The alias of a nested join goes to the joined table.
