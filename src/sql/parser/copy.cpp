@@ -349,7 +349,8 @@ Result<Expression> Parser::parse_put() {
     }
     while (match(TokenType::Slash)) {
       text += "/";
-      while (!at_end() && !check_next(TokenType::Eq) &&
+      // A path is one run of text: a word after a blank is an option (PUT a @~/b R), not the path's.
+      while (!at_end() && !check_next(TokenType::Eq) && peek().span.start <= previous().span.end &&
              (check(TokenType::Var) || check(TokenType::Number) || check(TokenType::Identifier) ||
               check(TokenType::QuotedIdentifier) || check(TokenType::Dash) || check_copy_keyword()))
         text += take_text();
