@@ -17,12 +17,13 @@ namespace {
 // Words that open a statement in some dialect's reader. A name spelt so is read as the keyword
 // when it comes first (a leading unary plus is not kept), so it is quoted there.
 constexpr std::string_view kStatementWords[] = {
-    "alter",   "analyze", "attach",  "begin",    "cache",   "call",     "commit", "copy",    "create",
-    "declare", "delete",  "desc",    "describe", "detach",  "drop",     "end",    "exec",    "execute",
-    "explain", "export",  "from",    "grant",    "insert",  "install",  "kill",   "load",    "merge",
-    "optimize", "pivot",  "pragma",  "prepare",  "put",     "rename",   "replace", "revoke", "rollback",
-    "select",  "set",     "show",    "start",    "summarize", "system", "table",  "truncate", "uncache",
-    "undrop",  "unpivot", "update",  "use",      "vacuum",  "values",   "with"};
+    "alter",   "analyze", "attach",  "begin",    "cache",   "call",     "check",  "commit",  "copy",
+    "create",  "declare", "delete",  "desc",     "describe", "detach",  "drop",   "end",     "exec",
+    "execute", "exists",  "explain", "export",   "for",     "from",     "get",    "grant",   "insert",
+    "install", "kill",    "load",    "lock",     "loop",    "merge",    "optimize", "pivot", "pragma",
+    "prepare", "put",     "refresh", "rename",   "repeat",  "replace",  "revoke", "rollback", "select",
+    "set",     "show",    "start",   "summarize", "system", "table",    "truncate", "uncache", "undrop",
+    "unpivot", "update",  "use",     "vacuum",   "values",  "while",    "with"};
 
 // Splits a name to be quoted into the part inside the quotes and a suffix kept outside: a
 // trailing "(digits)" with an optional direction, or a trailing direction word.

@@ -10,6 +10,9 @@ using namespace parser_detail;
 
 namespace {
 
+// Whether `next` follows `prev` with no blank between them.
+bool glued(const Token& prev, const Token& next) { return next.span.start <= prev.span.end; }
+
 bool is_at_word(const Token* t) { return t && t->token_type == TokenType::Var && !t->text.empty() && t->text[0] == '@'; }
 
 Expression word_column(std::string text) { return column_expr(ident(std::move(text))); }
@@ -182,7 +185,8 @@ Result<Expression> Parser::parse_file_location() {
                               check(TokenType::Number) || check(TokenType::Identifier) || check(TokenType::Var) ||
                               check(TokenType::To) || can_be_alias();
       // A following = starts a parameter (PATTERN = ...), which is no part of the path.
-      if (path_token && !check_next(TokenType::Eq)) text += take_text();
+      // A path is one run of text: a word after a blank starts what follows the location.
+      if (path_token && !check_next(TokenType::Eq) && glued(previous(), peek())) text += take_text();
       else if (match(TokenType::Slash)) text += "/";
       else break;
     }
@@ -351,7 +355,8 @@ Result<Expression> Parser::parse_put() {
     }
     while (match(TokenType::Slash)) {
       text += "/";
-      while (!at_end() && !check_next(TokenType::Eq) &&
+      // A path is one run of text: a word after a blank is an option (PUT a @~/b R), not the path's.
+      while (!at_end() && !check_next(TokenType::Eq) && glued(previous(), peek()) &&
              (check(TokenType::Var) || check(TokenType::Number) || check(TokenType::Identifier) ||
               check(TokenType::QuotedIdentifier) || check(TokenType::Dash) || check_copy_keyword()))
         text += take_text();

@@ -74,6 +74,18 @@ Result<Expression> Parser::parse_use() {
 
 // ------------------------------------------------------------------ SET
 
+namespace {
+
+// VAR or VARIABLE before a name marks a variable; followed by =, := or TO it is the name itself.
+bool marks_variable(const Token& word, const Token* next) {
+  return word.token_type == TokenType::Var &&
+         (parser::eq_word(word.text, "VAR") || parser::eq_word(word.text, "VARIABLE")) && next &&
+         next->token_type != TokenType::Eq && next->token_type != TokenType::ColonEq &&
+         next->token_type != TokenType::To;
+}
+
+}  // namespace
+
 Result<Expression> Parser::parse_set() {
   QL_TRY_VOID(expect(TokenType::Set));
   if (features_.set_default_role_as_text && check(TokenType::Default)) {
@@ -89,14 +101,8 @@ Result<Expression> Parser::parse_set() {
   if (features_.set_query_band && check_identifier_word("QUERY_BAND")) return parse_query_band();
   QL_TRY(leading, parse_set_leading_form());
   if (leading) return std::move(*leading);
-  bool variable = false;
-  if (check(TokenType::Var) && (parser::eq_word(peek().text, "VAR") || parser::eq_word(peek().text, "VARIABLE"))) {
-    const Token* n = peek_at(1);
-    if (n && n->token_type != TokenType::Eq && n->token_type != TokenType::ColonEq && n->token_type != TokenType::To) {
-      skip();
-      variable = true;
-    }
-  }
+  const bool variable = !at_end() && marks_variable(peek(), peek_at(1));
+  if (variable) skip();
   return parse_set_items(variable);
 }
 
@@ -173,6 +179,10 @@ Result<Expression> Parser::parse_set_items(bool variable) {
     } else if (variable) {
       item.kind = "VARIABLE";
       variable = false;
+    } else if (!items.empty() && !at_end() && marks_variable(peek(), peek_at(1))) {
+      // Each later item carries its own word, as the writer puts it before every variable.
+      skip();
+      item.kind = "VARIABLE";
     }
     if (match(TokenType::Transaction)) {
       item.name = plain("TRANSACTION");

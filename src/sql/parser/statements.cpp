@@ -481,7 +481,11 @@ Expression Parser::parse_deallocate() {
     }
   } else {
     c.this_ = "DEALLOCATE";
-    while (!at_end() && !check(TokenType::Semicolon)) c.this_ += " " + take_text();
+    // Each token as written: a string without its quotes would read back as other tokens.
+    while (!at_end() && !check(TokenType::Semicolon)) {
+      c.this_ += " " + written_token(position_, false);
+      skip();
+    }
   }
   return Expression::make<Kind::Command>(std::move(c));
 }

@@ -704,6 +704,8 @@ Result<StructField> Parser::parse_struct_field(bool parenthesised) {
     // A field written as a bare type; an OPTIONS word right after it is read below.
     if (position_ > 0 && eq_word(previous().text, "options")) set_position(position_ - 1);
     f.data_type = parser::simple_data_type_from_name(word);
+    // A quoted name that is no type keeps its quotes: bare, its text would read as other tokens.
+    if (quoted && f.data_type.is<DataType::Custom>()) f.data_type = custom(quoted_type_name_text(word));
   }
   if (match(TokenType::Comment)) QL_TRY_ASSIGN(f.comment, expect_string());
   if (match_identifier_word("options")) QL_TRY_ASSIGN(f.options, parse_optional_paren_expressions());

@@ -1137,7 +1137,7 @@ Select(Select { expressions: [Literal(Number("1"))] }))~"},
       {D::Generic, R"~(deallocate all)~",
        R"~(Command(Command { this: "DEALLOCATE all" }))~"},
       {D::Generic, R"~(DEALLOCATE 'x')~",
-       R"~(Command(Command { this: "DEALLOCATE x" }))~"},
+       R"~(Command(Command { this: "DEALLOCATE 'x'" }))~"},
       {D::Generic, R"~(USING x /* kept */ , 'it''s'; SELECT 1)~",
        R"~(Command(Command { this: "USING x /* kept */ , 'it''s'" })
 Select(Select { expressions: [Literal(Number("1"))] }))~"},
