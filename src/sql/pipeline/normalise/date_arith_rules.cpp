@@ -228,15 +228,16 @@ Outcome date_add_days(Expression& node, const Pair& pair) {
   return Outcome::done(call("DATE_ADD", args_of(std::move(x), std::move(n))));
 }
 
-// Targets whose date-add call takes a unit and a count, not an interval: MySQL's
-// DATE_ADD(x, INTERVAL n U) and DATE_SUB are rewritten as the same calls of BigQuery are.
-constexpr DialectSet kCountedDateAddTargets =
-    kTrinoFamily | kTsqlFamily | kSnowflake | DialectSet::of(D::Redshift, D::Databricks, D::Hive, D::Spark);
+// Targets with no DATE_ADD(x, INTERVAL n U): their date-add call takes a unit and a count, or
+// (Materialize) the date plus an interval. MySQL's DATE_ADD and DATE_SUB with an interval are
+// rewritten as the same calls of BigQuery are.
+constexpr DialectSet kIntervalCallRewriteTargets =
+    kTrinoFamily | kTsqlFamily | kSnowflake | DialectSet::of(D::Redshift, D::Databricks, D::Hive, D::Spark, D::Materialize);
 
-// MySQL's DATE_ADD or DATE_SUB with an interval, for a target whose call counts one unit. A unit
-// such as DAY TO HOUR has no single count: it is refused rather than read as days.
+// MySQL's DATE_ADD or DATE_SUB with an interval, for such a target. A unit such as DAY TO HOUR
+// has no single count: it is refused rather than read as days.
 std::optional<Outcome> mysql_interval_call(Expression& node, const Pair& pair, std::string_view name) {
-  if (!pair.from(kMysqlPair) || !pair.to(kCountedDateAddTargets) || argc(node) != 2) return std::nullopt;
+  if (!pair.from(kMysqlPair) || !pair.to(kIntervalCallRewriteTargets) || argc(node) != 2) return std::nullopt;
   const Interval* iv = arg(node, 1).get_if<Kind::Interval>();
   if (!iv) return std::nullopt;
   if (iv->unit && !iv->unit->get_if<IntervalUnitSpec::Simple>())
