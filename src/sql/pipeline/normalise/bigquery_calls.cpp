@@ -325,6 +325,14 @@ bool literal_interval_count(const Expression& v) {
   return number_text(*x) || is_string_literal(*x);
 }
 
+// Trino's DATE_ADD(unit, count, x); the count is a BIGINT: what is not a whole number is cast to one.
+Expression trino_date_add(const std::string& unit, Expression count, Expression x) {
+  const UnaryOp* neg = count.get_if<Kind::Neg>();
+  const bool whole = number_text(neg ? neg->this_ : count) != nullptr;
+  return call("DATE_ADD",
+              args_of(str_lit(unit), whole ? std::move(count) : cast_node(std::move(count), DataType(DT::BigInt{})), std::move(x)));
+}
+
 Answer date_add(Call& c, DialectType t) {
   if (c.n() == 2) {
     auto split = normalize_interval_unit(c.f.args[1]);
@@ -351,14 +359,7 @@ Answer date_add(Call& c, DialectType t) {
       if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), count_argument(std::move(v))));
       return call("DATE_ADD", args_of(std::move(a1), interval_node(std::move(v), interval_unit_from_name(U))));
     }
-    if (to(kTrinoFamily, t)) {
-      // Trino's count is a BIGINT: what is not a whole number is cast to one.
-      Expression count = count_argument(std::move(v));
-      const UnaryOp* neg = count.get_if<Kind::Neg>();
-      const bool whole = number_text(neg ? neg->this_ : count) != nullptr;
-      return call("DATE_ADD", args_of(str_lit(U), whole ? std::move(count) : cast_node(std::move(count), DataType(DT::BigInt{})),
-                                      std::move(a1)));
-    }
+    if (to(kTrinoFamily, t)) return trino_date_add(U, count_argument(std::move(v)), std::move(a1));
     if (to(kRedshiftDatabricks, t))
       return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), std::move(a1)));
     if (to(kTsqlFamily, t))
@@ -405,6 +406,7 @@ Answer date_sub(Call& c, DialectType t) {
     return binary<Kind::Sub>(std::move(a1), interval_node(std::move(v), u));
   }
   if (to(kRedshiftDatabricks, t)) return call("DATEADD", args_of(ident_node(U), negated_count(std::move(v)), std::move(a1)));
+  if (to(kTrinoFamily, t)) return trino_date_add(U, negated_count(std::move(v)), std::move(a1));
   if (to(kTsqlFamily, t))
     return call("DATEADD",
                 args_of(ident_node(U), negated_count(std::move(v)), cast_string_literal_to_datetime2(std::move(a1))));

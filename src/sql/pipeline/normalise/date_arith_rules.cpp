@@ -8,6 +8,7 @@
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -227,10 +228,28 @@ Outcome date_add_days(Expression& node, const Pair& pair) {
   return Outcome::done(call("DATE_ADD", args_of(std::move(x), std::move(n))));
 }
 
+// Targets with no DATE_ADD(x, INTERVAL n U): their date-add call takes a unit and a count, or
+// (Materialize) the date plus an interval. MySQL's DATE_ADD and DATE_SUB with an interval are
+// rewritten as the same calls of BigQuery are.
+constexpr DialectSet kIntervalCallRewriteTargets =
+    kTrinoFamily | kTsqlFamily | kSnowflake | DialectSet::of(D::Redshift, D::Databricks, D::Hive, D::Spark, D::Materialize);
+
+// MySQL's DATE_ADD or DATE_SUB with an interval, for such a target. A unit such as DAY TO HOUR
+// has no single count: it is refused rather than read as days.
+std::optional<Outcome> mysql_interval_call(Expression& node, const Pair& pair, std::string_view name) {
+  if (!pair.from(kMysqlPair) || !pair.to(kIntervalCallRewriteTargets) || argc(node) != 2) return std::nullopt;
+  const Interval* iv = arg(node, 1).get_if<Kind::Interval>();
+  if (!iv) return std::nullopt;
+  if (iv->unit && !iv->unit->get_if<IntervalUnitSpec::Simple>())
+    return refused(std::string(name) + " of an interval with a compound unit", pair);
+  return Outcome::done(dialects::cross_dialect_function_rewrite(std::move(node), pair.source, pair.target));
+}
+
 Outcome date_add(Expression& node, const Pair& pair) {
   if (argc(node) == 3) return date_add_three(node, pair);
   if (argc(node) != 2) return Outcome::decline();
   if (pair.from(kGeneric | kHiveFamily)) return date_add_days(node, pair);
+  if (std::optional<Outcome> counted = mysql_interval_call(node, pair, "DATE_ADD")) return std::move(*counted);
   if (pair.from(kMysqlPair) && arg(node, 1).is(Kind::Interval)) {
     if (!pair.to(kPostgreSQL)) return renamed(node, "DATE_ADD");
     auto [v, unit] = normalize_interval_unit(arg(node, 1));
@@ -267,6 +286,7 @@ Outcome add_months(Expression& node, const Pair& pair) {
 }
 
 Outcome date_sub(Expression& node, const Pair& pair) {
+  if (std::optional<Outcome> counted = mysql_interval_call(node, pair, "DATE_SUB")) return std::move(*counted);
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
