@@ -1,4 +1,5 @@
 // Literals: strings with each dialect's escaping, numbers, typed and prefixed literals.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -345,8 +346,14 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             case HexStringForm::LowerX: kept_quoted("x'", text); break;
             case HexStringForm::UpperX: kept_quoted("X'", text); break;
             case HexStringForm::ZeroX:
-              output += "0x";
-              output += text;
+              // 0x takes only hex digits; any other body is kept as the quoted form it was read in.
+              if (std::all_of(text.begin(), text.end(),
+                              [](char c) { return generator::is_hex_digit(static_cast<unsigned char>(c)); })) {
+                output += "0x";
+                output += text;
+              } else {
+                kept_quoted("X'", text);
+              }
               break;
           }
         } else if constexpr (std::is_same_v<T, Literal::HexNumber>) {

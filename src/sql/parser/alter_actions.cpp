@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -77,6 +78,8 @@ Action Parser::capture_alter_action(std::string head, TokenType head_type, const
     std::string text = t.text;
     if (rule.quoting && t.token_type == TokenType::String) text = requoted(text, '\'');
     else if (rule.quoting && t.token_type == TokenType::QuotedIdentifier) text = requoted(text, '"');
+    // A prefixed string's value alone would lose its prefix and quotes (R'' would vanish).
+    else if (rule.quoting && parser::kVerbatimTokens.contains(t.token_type) && !sql_.empty()) text = token_source(position_);
     const TokenType type = t.token_type;
     skip();
     if (type == TokenType::RParen && rule.stop_below_zero && depth == 0) break;

@@ -760,8 +760,12 @@ Result<Expression> Parser::parse_replace_into(std::vector<std::string> leading_c
       QL_TRY_VOID(expect(TokenType::RParen));
       ins.values.push_back(std::move(row));
     } while (match(TokenType::Comma));
-  } else {
+  } else if (check(TokenType::Select) || check(TokenType::With) || check(TokenType::LParen) ||
+             check(TokenType::Table)) {
     QL_TRY_ASSIGN(ins.query, parse_nested_statement());
+  } else {
+    // Any other source reads as an expression, which no REPLACE takes and whose parts would be lost.
+    QL_TRY_VOID(expect(TokenType::Values));
   }
   return Expression::make<Kind::Insert>(std::move(ins));
 }

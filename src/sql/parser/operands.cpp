@@ -719,7 +719,8 @@ Result<Expression> Parser::parse_dollar_parameter() {
     QL_TRY_VOID(expect(TokenType::RBrace));
     return Expression::make<Kind::Parameter>(std::move(p));
   }
-  if (check_parameter_name(false)) return parameter(PlaceholderStyle::Dollar, take_text());
+  // The name is glued to the $: a name after a blank would be written glued, and $name$ opens a string.
+  if (check_parameter_name(false) && peek().span.start == previous().span.end) return parameter(PlaceholderStyle::Dollar, take_text());
   return fail<Msg::expected_dollar_parameter>();
 }
 

@@ -98,8 +98,14 @@ Result<std::string> Parser::parse_system_time() {
     // The end ends where the table does, so that a join after the clause stays a join.
     return text + " FROM " + first + " TO " + take_token_run(parser::kTableBoundaryStops, false);
   }
+  // Without one of its forms the clause ends where the table does: a word after it would be
+  // written as an alias after AS, which the next read takes into the clause.
+  const auto ends_here = [&] { return at_end() || check_in(parser::kTableBoundaryStops); };
   if (match(TokenType::As)) {
-    if (!check_word("of")) return text + " AS";
+    if (!check_word("of")) {
+      if (ends_here()) return text + " AS";
+      return fail<Msg::unexpected_token>(token_type_name(TokenType::As));
+    }
     skip();
     return text + " AS OF " + take_token_run(parser::kTableBoundaryStops, false);
   }
@@ -112,6 +118,9 @@ Result<std::string> Parser::parse_system_time() {
     return text + " CONTAINED IN (" + inside + ")";
   }
   if (match(TokenType::All)) return text + " ALL";
+  if (!ends_here()) {
+    QL_TRY_VOID(expect(TokenType::As));
+  }
   return text;
 }
 

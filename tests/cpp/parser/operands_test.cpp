@@ -48,6 +48,9 @@ TEST(Operands, Parameters) {
       {"SELECT %S", "Parse error at line 1, column 9: Expected 's' or '(' after % for parameter"},
       {"SELECT ${)", "Parse error at line 1, column 11: Expected identifier after ${"},
       {"SELECT $)", "Parse error at line 1, column 10: Expected number or identifier after $"},
+      // A name after a blank is not the parameter's: it would be written glued to the $.
+      {"SELECT $ name", "Parse error at line 1, column 14: Expected number or identifier after $"},
+      {"SELECT $ R$$", "Parse error at line 1, column 13: Expected number or identifier after $", D::PostgreSQL},
   });
 }
 

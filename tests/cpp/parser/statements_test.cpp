@@ -217,7 +217,7 @@ TEST(StatementUpdateDelete, TreesAndErrors) {
       {D::Teradata, R"~(REPLACE VIEW v AS SELECT 1)~",
        R"~(error: Parse error at line 1, column 13: The REPLACE VIEW statement is not supported yet)~"},
       {D::Generic, R"~(REPLACE VIEW v AS SELECT 1)~",
-       R"~(error: Parse error at line 1, column 27: Invalid expression / Unexpected token)~"},
+       R"~(error: Parse error at line 1, column 15: Expected Values, got Var ('v') near [REPLACE VIEW v AS SELECT 1])~"},
       {D::Generic, R"~(REPLACE)~",
        R"~(error: Parse error at line 1, column 8: Expected identifier, got end of input)~"},
       {D::Generic, R"~(TRUNCATE TABLE t)~",
@@ -1405,7 +1405,7 @@ TEST(StatementDepth, NestedStatementsHitTheLimit) {
       {D::Generic, repeat("INSERT INTO t ", 100000, "SELECT 1")},
       {D::BigQuery, repeat("EXPORT DATA AS ", 100000, "SELECT 1")},
       {D::Spark, repeat("CACHE TABLE t AS ", 100000, "SELECT 1")},
-      {D::MySQL, repeat("REPLACE INTO t ", 100000, "SELECT 1")},
+      {D::MySQL, repeat("REPLACE INTO t WITH a AS (", 100000, "SELECT 1")},
       {D::Generic, repeat("MERGE INTO t USING (", 100000, "SELECT 1")},
       {D::Generic, repeat("INSERT ALL INTO t ", 100000, "SELECT 1")},
   };

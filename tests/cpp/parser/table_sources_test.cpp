@@ -383,6 +383,7 @@ TEST(TableSources, TimeTravel) {
       {"SELECT * FROM t FOR SYSTEM TIME ALL", std::nullopt, "FOR SYSTEM_TIME ALL"},
       {"SELECT * FROM t FOR SYSTEM_TIME", std::nullopt, "FOR SYSTEM_TIME"},
       {"SELECT * FROM t FOR SYSTEM_TIME AS", std::nullopt, "FOR SYSTEM_TIME AS"},
+      {"SELECT * FROM t FOR SYSTEM_TIME WHERE a", std::nullopt, "FOR SYSTEM_TIME"},
       {"SELECT * FROM t AS a FOR SYSTEM_TIME AS OF x  -\n  1 WHERE b", std::nullopt, "FOR SYSTEM_TIME AS OF x -\n  1"},
       {"SELECT * FROM t FOR SYSTEM_TIME AS OF x", D::BigQuery, "FOR SYSTEM_TIME AS OF x"},
   };
@@ -391,6 +392,12 @@ TEST(TableSources, TimeTravel) {
     const auto& t = s.from->expressions[0].get<Kind::Table>();
     EXPECT_EQ(t.system_time, std::optional<std::string>(c.system_time)) << c.sql;
   }
+  // Without a form the clause ends at the table's end: a word there would be written as its alias
+  // after AS, which the next read takes into the clause.
+  expect_errors({
+      {"SELECT * FROM t FOR SYSTEM_TIME FRO", std::nullopt, "Parse error at line 1, column 36: Expected As, got Var ('FRO') near [t FOR SYSTEM_TIME FRO]"},
+      {"SELECT * FROM t FOR SYSTEM_TIME AS x", std::nullopt, "Parse error at line 1, column 37: Unexpected token: As"},
+  });
   // The join after FROM ... TO stays a join.
   EXPECT_EQ(select_of("SELECT * FROM t FOR SYSTEM_TIME FROM a TO b JOIN u ON c").joins.size(), 1u);
   // After the alias only AS OF is kept; the other forms are read and dropped.

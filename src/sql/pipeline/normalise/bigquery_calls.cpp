@@ -78,7 +78,10 @@ Expression number_literal_to_string_literal(const Expression& x) {
   return x.clone();
 }
 
-IntervalUnit interval_unit_from_name(std::string_view name) {
+namespace {
+
+// The unit an upper-case unit name names, or none for a word that is no unit.
+std::optional<IntervalUnit> known_interval_unit(std::string_view name) {
   struct Row {
     std::string_view name;
     IntervalUnit unit;
@@ -92,8 +95,12 @@ IntervalUnit interval_unit_from_name(std::string_view name) {
   for (const Row& r : kUnits)
     if (r.name == name) return r.unit;
   if (name.substr(0, 5) == "WEEK(") return IntervalUnit::Week;
-  return IntervalUnit::Day;
+  return std::nullopt;
 }
+
+}  // namespace
+
+IntervalUnit interval_unit_from_name(std::string_view name) { return known_interval_unit(name).value_or(IntervalUnit::Day); }
 
 Expression compact_strftime_literal(const Expression& x) {
   const CompactText* s = string_text(x);
@@ -368,6 +375,8 @@ Answer date_add(Call& c, DialectType t) {
   }
   if (c.n() == 3) {
     const std::string P = literal_string_value_upper(c.f.args[0]);
+    // A unit string that names no unit stays the call as written: as a bare word it would not read.
+    if (is_string_literal(c.f.args[0]) && !known_interval_unit(P)) return std::nullopt;
     Expression a2 = c.take(1), a3 = c.take(2);
     if (to(kSnowflake | kRedshift | kTsql, t)) {
       if (to(kTsql, t)) a3 = cast_string_literal_to_datetime2(std::move(a3));
