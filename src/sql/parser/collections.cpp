@@ -146,12 +146,7 @@ Result<Expression> Parser::parse_typed_constructor(const std::string& upper_name
   if ((array || upper_name == "STRUCT") && match(TokenType::LParen)) {
     if (array) {
       Array a;
-      if (!check(TokenType::RParen)) {
-        do {
-          QL_TRY(element, parse_expression());
-          a.expressions.push_back(std::move(element));
-        } while (match(TokenType::Comma));
-      }
+      if (!check(TokenType::RParen)) QL_TRY_ASSIGN(a.expressions, parse_expression_list());
       QL_TRY_VOID(expect(TokenType::RParen));
       return parse_postfix(make_cast(Expression::make<Kind::Array>(std::move(a)), std::move(type)));
     }
