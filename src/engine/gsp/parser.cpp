@@ -5,11 +5,25 @@
 namespace quorlane::gsp {
 namespace detail {
 
+namespace {
+
+// The token list of the last parser on this thread, kept for the next one: a text parsed on
+// every call otherwise pays for one large allocation each time. Only a list of ordinary size is
+// kept, so that one huge text does not hold its memory for good.
+constexpr std::size_t kSpareTokens = std::size_t{1} << 14;
+thread_local std::vector<Token> t_spare_tokens;
+
+}  // namespace
+
 Parser::Parser(std::string_view sql, Dialect dialect, std::size_t limit)
     : dialect_(dialect), set_(settings(dialect)), sql_(sql), limit_(limit) {
-  auto toks = tokenize(sql, dialect);
+  auto toks = tokenize(sql, dialect, {}, std::move(t_spare_tokens));
   if (!toks) throw std::move(toks).error();
   toks_ = std::move(toks).value();
+}
+
+Parser::~Parser() {
+  if (toks_.capacity() <= kSpareTokens && toks_.capacity() > t_spare_tokens.capacity()) t_spare_tokens = std::move(toks_);
 }
 
 Parser::Depth::Depth(Parser& parser) : p(parser) {

@@ -44,6 +44,9 @@ Own<Expr> box(T&& node) {
 class Parser {
  public:
   Parser(std::string_view sql, Dialect dialect, std::size_t limit);
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   std::vector<Statement> statements();
   Expr whole_expression();
