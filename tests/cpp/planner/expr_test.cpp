@@ -175,6 +175,12 @@ TEST(PlannerExpr, StructuralEqualityAndHash) {
     bool equal;
   };
   using O = Operator;
+  // A list wider than the walks keep in place, one item changed (none for -1).
+  const auto items = [](int changed) {
+    std::vector<ExprPtr> v;
+    for (int i = 0; i < 40; ++i) v.push_back(lit_int64(i == changed ? -1 : i));
+    return v;
+  };
   const std::vector<Row> rows = {
       {binary(tc("a"), O::Eq, lit_int64(1)), binary(tc("a"), O::Eq, lit_int64(1)), true},
       {binary(tc("a"), O::Eq, lit_int64(1)), binary(tc("a"), O::NotEq, lit_int64(1)), false},
@@ -199,6 +205,10 @@ TEST(PlannerExpr, StructuralEqualityAndHash) {
       {exists(u1), exists(v), false},
       {exists(u1), exists(u1, true), false},
       {in_list(tc("a"), {lit_int64(1), lit_int64(2)}), in_list(tc("a"), {lit_int64(1)}), false},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(-1)), true},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(0)), false},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(17)), false},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(39)), false},
       {wildcard(std::nullopt, {std::nullopt, {"a"}, {}, {}, {}}), wildcard(std::nullopt, {std::nullopt, {}, {"a"}, {}, {}}),
        false},
   };
