@@ -2,10 +2,12 @@
 // hashing, the utilities, and chains far longer than any stack would take by recursion.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/planner/catalog/session.hpp"
+#include "engine/planner/plan/inline_stack.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "helpers.hpp"
 
@@ -274,6 +276,32 @@ TEST(PlannerExpr, Utilities) {
 
 // 100,000-term chains: displayed, typed, compared, hashed, rewritten, split, copied and
 // destroyed without running out of stack.
+// The walks' stack against a vector, through pushes and pops that cross from its in-place
+// entries to the heap and back, and clears at any depth.
+TEST(PlannerExpr, WalkStackKeepsItsEntriesAcrossTheMoveToTheHeap) {
+  std::mt19937 rng(7);
+  for (int run = 0; run < 50; ++run) {
+    detail::InlineStack<int, 4> stack;
+    std::vector<int> model;
+    for (int step = 0; step < 300; ++step) {
+      if (model.empty() || rng() % 3 != 0) {
+        const int v = static_cast<int>(rng() % 1000);
+        stack.push_back(v);
+        model.push_back(v);
+      } else {
+        ASSERT_EQ(stack.back(), model.back());
+        stack.pop_back();
+        model.pop_back();
+      }
+      ASSERT_EQ(std::vector<int>(stack.begin(), stack.end()), model) << "run " << run << " step " << step;
+      if (rng() % 97 == 0) {
+        stack.clear();
+        model.clear();
+      }
+    }
+  }
+}
+
 TEST(PlannerExpr, LongChains) {
   constexpr int kTerms = 100000;
   const PlanSchema schema = sample_schema();
