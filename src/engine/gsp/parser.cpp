@@ -11,7 +11,7 @@ namespace {
 // The token list of the last parser on this thread, kept for the next one: a text parsed on
 // every call otherwise pays for one large allocation each time. Only a list of ordinary size is
 // kept, so that one huge text does not hold its memory for good.
-constexpr std::size_t kSpareTokens = std::size_t{1} << 14;
+constexpr std::size_t kSpareTokens = std::size_t{1} << 12;
 thread_local std::vector<Token> t_spare_tokens __attribute__((tls_model("initial-exec")));
 
 }  // namespace
