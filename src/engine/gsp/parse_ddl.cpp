@@ -127,7 +127,8 @@ DataType Parser::data_type_base() {
     const Token& n = peek(1);
     const std::string up2 = n.kind == TokenKind::Word && !n.quote && n.text.size() < 24 ? upper_word(n) : std::string();
     for (const UpperRow& r : kTypes) {
-      if (r.kind == TypeKind::Custom || up != r.first) continue;
+      // The first letters tell most rows apart without a comparison of the whole word.
+      if (r.kind == TypeKind::Custom || r.first[0] != up[0] || up != r.first) continue;
       if (r.second[0] != '\0') {
         if (up2 == r.second) {
           row = &r;

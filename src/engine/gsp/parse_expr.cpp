@@ -1,5 +1,9 @@
 // Expressions: a precedence-climbing loop over infix and postfix forms, so long operator
 // chains are read iteratively; every prefix form opens one nesting level.
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp::detail {
@@ -16,11 +20,35 @@ constexpr BinaryRow kBinary[] = {
 #undef QL_X
 };
 
+constexpr std::size_t kBinaryCount = std::size(kBinary);
+constexpr std::uint8_t kNoRow = 0xFF;
+static_assert(kBinaryCount < kNoRow);
+
+// For each first character the first row that starts with it, and for each row the next one
+// with the same first character, in table order: an operator meets only the rows it could be.
+struct FirstCharChains {
+  std::array<std::uint8_t, 256> first;
+  std::array<std::uint8_t, kBinaryCount> next;
+};
+constexpr FirstCharChains kFirstCharChains = [] {
+  FirstCharChains c{};
+  c.first.fill(kNoRow);
+  c.next.fill(kNoRow);
+  for (std::size_t i = kBinaryCount; i-- > 0;) {
+    if (kBinary[i].text.empty()) continue;
+    const auto f = static_cast<unsigned char>(kBinary[i].text[0]);
+    c.next[i] = c.first[f];
+    c.first[f] = static_cast<std::uint8_t>(i);
+  }
+  return c;
+}();
+
 const BinaryRow* symbol_operator(const Token& t) {
-  if (t.kind != TokenKind::Operator) return nullptr;
+  if (t.kind != TokenKind::Operator || t.text.empty()) return nullptr;
   // Word operators (AND, OR, XOR, DIV) start with a letter; symbol tokens never do.
-  for (const BinaryRow& r : kBinary)
-    if (!r.text.empty() && r.text[0] == t.text[0] && r.text == t.text) return &r;
+  for (std::uint8_t i = kFirstCharChains.first[static_cast<unsigned char>(t.text[0])]; i != kNoRow;
+       i = kFirstCharChains.next[i])
+    if (kBinary[i].text == t.text) return &kBinary[i];
   return nullptr;
 }
 
@@ -706,18 +734,22 @@ Expr Parser::word_prefix() {
     // SUBSTR(x FROM 1 FOR 2): the standard form under the short name; SUBSTR(x, 1, 2) stays a call.
     if (call && word("SUBSTR") && from_or_for_in_parens(1)) return substring_expr();
   }
+  Ident first = ident();
+  const bool dotted = punct('.') && quoted_or_bare_word(peek(1));
+  const bool called = !dotted && punct('(') && !(op("+", 1) && punct(')', 2));
+  // Most words here are one bare column name: it becomes its node without a list of parts.
+  if (!dotted && !called) {
+    Identifier id;
+    id.ident = std::move(first);
+    return Expr(std::move(id));
+  }
   ObjectName name;
-  name.parts.push_back(ident());
+  name.parts.push_back(std::move(first));
   while (punct('.') && quoted_or_bare_word(peek(1))) {
     next();
     name.parts.push_back(ident());
   }
   if (punct('(') && !(op("+", 1) && punct(')', 2))) return function_call(std::move(name));
-  if (name.parts.size() == 1) {
-    Identifier id;
-    id.ident = std::move(name.parts[0]);
-    return Expr(std::move(id));
-  }
   CompoundIdentifier c;
   c.parts = std::move(name.parts);
   return Expr(std::move(c));

@@ -375,7 +375,9 @@ GroupBy Parser::group_by() {
 }
 
 std::vector<SelectItem> Parser::projection() {
+  // Items are large: growing the list one doubling at a time moves every item again.
   std::vector<SelectItem> items;
+  items.reserve(list_length_hint());
   do {
     // A trailing comma before FROM.
     if (!items.empty() && kw(Keyword::FROM)) break;
@@ -479,6 +481,7 @@ WildcardOptions Parser::wildcard_options() {
 
 std::vector<TableWithJoins> Parser::from_list() {
   std::vector<TableWithJoins> out;
+  out.reserve(list_length_hint());
   do out.push_back(table_with_joins());
   while (eat_punct(','));
   return out;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 
 #include "engine/gsp/parser_impl.hpp"
@@ -5,11 +6,68 @@
 namespace quorlane::gsp {
 namespace detail {
 
+namespace {
+
+// The token list of the last parser on this thread, kept for the next one: a text parsed on
+// every call otherwise pays for one large allocation each time. Only a list of ordinary size is
+// kept, so that one huge text does not hold its memory for good.
+constexpr std::size_t kSpareTokens = std::size_t{1} << 12;
+thread_local std::vector<Token> t_spare_tokens __attribute__((tls_model("initial-exec")));
+
+}  // namespace
+
 Parser::Parser(std::string_view sql, Dialect dialect, std::size_t limit)
     : dialect_(dialect), set_(settings(dialect)), sql_(sql), limit_(limit) {
-  auto toks = tokenize(sql, dialect);
+  auto toks = tokenize(sql, dialect, {}, std::move(t_spare_tokens));
   if (!toks) throw std::move(toks).error();
   toks_ = std::move(toks).value();
+}
+
+namespace {
+
+// The words that end a select list or a FROM list where they stand outside parentheses.
+bool ends_list(Keyword k) {
+  switch (k) {
+    case Keyword::FROM: case Keyword::WHERE: case Keyword::GROUP: case Keyword::HAVING: case Keyword::ORDER:
+    case Keyword::LIMIT: case Keyword::UNION: case Keyword::EXCEPT: case Keyword::INTERSECT: case Keyword::WINDOW:
+    case Keyword::QUALIFY: case Keyword::INTO: case Keyword::OFFSET: case Keyword::FETCH:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::size_t Parser::list_length_hint() const {
+  // Only a capacity: a wrong count costs an allocation or a little memory, never a different
+  // tree. The look-ahead is bounded, so nested lists never make the reading quadratic.
+  constexpr std::size_t kMaxItems = 64, kMaxTokens = 512;
+  std::size_t items = 1;
+  int depth = 0;
+  const std::size_t end = std::min(toks_.size(), pos_ + kMaxTokens);
+  for (std::size_t i = pos_; i < end && items < kMaxItems; ++i) {
+    const Token& t = toks_[i];
+    if (t.kind == TokenKind::Eof) break;
+    if (t.kind == TokenKind::Punct && t.text.size() == 1) {
+      const char c = t.text[0];
+      if (c == '(' || c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth-- == 0) break;
+      } else if (depth == 0 && c == ',') {
+        ++items;
+      } else if (depth == 0 && c == ';') {
+        break;
+      }
+    } else if (depth == 0 && t.kind == TokenKind::Word && !t.quote && ends_list(t.keyword)) {
+      break;
+    }
+  }
+  return items;
+}
+
+Parser::~Parser() {
+  if (toks_.capacity() <= kSpareTokens && toks_.capacity() > t_spare_tokens.capacity()) t_spare_tokens = std::move(toks_);
 }
 
 Parser::Depth::Depth(Parser& parser) : p(parser) {

@@ -44,6 +44,9 @@ Own<Expr> box(T&& node) {
 class Parser {
  public:
   Parser(std::string_view sql, Dialect dialect, std::size_t limit);
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   std::vector<Statement> statements();
   Expr whole_expression();
@@ -91,6 +94,8 @@ class Parser {
   [[noreturn]] void fail_at(const Token& t, std::string_view expected) const;
   std::string describe(const Token& t) const;
   std::size_t mark() const { return pos_; }
+  // About how many items the comma list starting here holds, for the list's capacity.
+  std::size_t list_length_hint() const;
   void reset(std::size_t p) { pos_ = p; }
   std::string_view source_between(std::size_t first_token, std::size_t end_token) const;
   std::string upper_word(const Token& t) const;

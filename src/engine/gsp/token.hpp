@@ -75,6 +75,9 @@ struct TokenizeOptions {
 // Splits the text into tokens ending with one Eof token. Bytes that are not UTF-8 are
 // accepted inside strings, quoted names and comments; elsewhere they are a Tokenize error.
 Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options = {});
+// The same, the tokens written into `buffer` (emptied first), so that its storage serves again.
+Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options,
+                                    std::vector<Token> buffer);
 
 // The value of a quoted word or string token with its quotes removed and doubled quote
 // characters (and backslash escapes where the token had them) resolved.

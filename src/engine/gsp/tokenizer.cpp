@@ -76,7 +76,10 @@ constexpr std::string_view kSingleOperators = "+-*/%=<>!~^&|:@?#";
 
 class Lexer {
  public:
-  Lexer(std::string_view src, Dialect d, TokenizeOptions o) : s_(src), set_(settings(d)), opt_(o) {}
+  Lexer(std::string_view src, Dialect d, TokenizeOptions o, std::vector<Token> buffer)
+      : s_(src), set_(settings(d)), opt_(o), out_(std::move(buffer)) {
+    out_.clear();
+  }
 
   Result<std::vector<Token>> run() {
     out_.reserve(s_.size() / 4 + 2);
@@ -503,11 +506,16 @@ bool reserved_as_column_alias(Keyword k) {
 }
 
 Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options) {
+  return tokenize(sql, dialect, options, {});
+}
+
+Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options,
+                                    std::vector<Token> buffer) {
   if (sql.size() >= 0xFFFFFFFFu) {
     ParseError e{ParseError::Kind::Tokenize, "Input too large at line 1, column 1", 1, 1};
     return vernatic::unexpected(std::move(e));
   }
-  return Lexer(sql, dialect, options).run();
+  return Lexer(sql, dialect, options, std::move(buffer)).run();
 }
 
 std::string token_value(const Token& t, Dialect dialect) {

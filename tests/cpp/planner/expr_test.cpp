@@ -2,10 +2,12 @@
 // hashing, the utilities, and chains far longer than any stack would take by recursion.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/planner/catalog/session.hpp"
+#include "engine/planner/plan/inline_stack.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "helpers.hpp"
 
@@ -175,6 +177,12 @@ TEST(PlannerExpr, StructuralEqualityAndHash) {
     bool equal;
   };
   using O = Operator;
+  // A list wider than the walks keep in place, one item changed (none for -1).
+  const auto items = [](int changed) {
+    std::vector<ExprPtr> v;
+    for (int i = 0; i < 40; ++i) v.push_back(lit_int64(i == changed ? -1 : i));
+    return v;
+  };
   const std::vector<Row> rows = {
       {binary(tc("a"), O::Eq, lit_int64(1)), binary(tc("a"), O::Eq, lit_int64(1)), true},
       {binary(tc("a"), O::Eq, lit_int64(1)), binary(tc("a"), O::NotEq, lit_int64(1)), false},
@@ -199,6 +207,10 @@ TEST(PlannerExpr, StructuralEqualityAndHash) {
       {exists(u1), exists(v), false},
       {exists(u1), exists(u1, true), false},
       {in_list(tc("a"), {lit_int64(1), lit_int64(2)}), in_list(tc("a"), {lit_int64(1)}), false},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(-1)), true},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(0)), false},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(17)), false},
+      {in_list(tc("a"), items(-1)), in_list(tc("a"), items(39)), false},
       {wildcard(std::nullopt, {std::nullopt, {"a"}, {}, {}, {}}), wildcard(std::nullopt, {std::nullopt, {}, {"a"}, {}, {}}),
        false},
   };
@@ -264,6 +276,32 @@ TEST(PlannerExpr, Utilities) {
 
 // 100,000-term chains: displayed, typed, compared, hashed, rewritten, split, copied and
 // destroyed without running out of stack.
+// The walks' stack against a vector, through pushes and pops that cross from its in-place
+// entries to the heap and back, and clears at any depth.
+TEST(PlannerExpr, WalkStackKeepsItsEntriesAcrossTheMoveToTheHeap) {
+  std::mt19937 rng(7);
+  for (int run = 0; run < 50; ++run) {
+    detail::InlineStack<int, 4> stack;
+    std::vector<int> model;
+    for (int step = 0; step < 300; ++step) {
+      if (model.empty() || rng() % 3 != 0) {
+        const int v = static_cast<int>(rng() % 1000);
+        stack.push_back(v);
+        model.push_back(v);
+      } else {
+        ASSERT_EQ(stack.back(), model.back());
+        stack.pop_back();
+        model.pop_back();
+      }
+      ASSERT_EQ(std::vector<int>(stack.begin(), stack.end()), model) << "run " << run << " step " << step;
+      if (rng() % 97 == 0) {
+        stack.clear();
+        model.clear();
+      }
+    }
+  }
+}
+
 TEST(PlannerExpr, LongChains) {
   constexpr int kTerms = 100000;
   const PlanSchema schema = sample_schema();

@@ -108,8 +108,7 @@ ExprPtr with_new_children(const Expr& e, std::span<const ExprPtr> new_children) 
 }
 
 bool visit(const Expr& e, const std::function<Recursion(const Expr&)>& fn) {
-  std::vector<const Expr*> stack;
-  stack.reserve(16);
+  detail::InlineStack<const Expr*> stack;
   stack.push_back(&e);
   while (!stack.empty()) {
     const Expr* x = stack.back();
@@ -163,9 +162,9 @@ ExprPtr deep_copy(const ExprPtr& e) { return e ? copy_tree(e) : nullptr; }
 
 namespace {
 
-void child_nodes(const Expr& e, std::vector<const Expr*>& out) {
+constexpr auto child_nodes = [](const Expr& e, auto& out) {
   for_each_child(e, [&](const ExprPtr& c) { out.push_back(c.get()); });
-}
+};
 
 }  // namespace
 

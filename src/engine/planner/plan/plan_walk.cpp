@@ -187,9 +187,9 @@ std::string display_one_line(const LogicalPlan& p) {
 
 namespace {
 
-void input_nodes(const LogicalPlan& p, std::vector<const LogicalPlan*>& out) {
+constexpr auto input_nodes = [](const LogicalPlan& p, auto& out) {
   for_each_input(p, [&](const PlanPtr& in) { out.push_back(in.get()); });
-}
+};
 
 }  // namespace
 

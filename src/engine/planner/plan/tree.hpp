@@ -13,6 +13,7 @@
 
 #include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/function.hpp"
+#include "engine/planner/plan/inline_stack.hpp"
 #include "engine/planner/plan/plan.hpp"
 
 namespace quorlane::planner::detail {
@@ -74,14 +75,19 @@ std::size_t hash_attrs(const Tuple& t) {
 }
 
 // Equal when the trees have the same shape, kinds and fields and `same_rest` accepts each
-// pair of nodes. children(node, out) lists a node's children.
+// pair of nodes. children(node, out) appends a node's children to a stack.
 template <typename Node, typename Children, typename SameRest>
 bool tree_equal(const Node& a, const Node& b, Children&& children, SameRest&& same_rest) {
-  std::vector<std::pair<const Node*, const Node*>> stack{{&a, &b}};
-  std::vector<const Node*> xs, ys;
+  struct Pair {
+    const Node* x;
+    const Node* y;
+  };
+  InlineStack<Pair> stack;
+  stack.push_back({&a, &b});
+  InlineStack<const Node*> xs, ys;
   while (!stack.empty()) {
-    const Node* x = stack.back().first;
-    const Node* y = stack.back().second;
+    const Node* x = stack.back().x;
+    const Node* y = stack.back().y;
     stack.pop_back();
     if (x == y) continue;
     if (x->kind() != y->kind()) return false;
@@ -95,7 +101,7 @@ bool tree_equal(const Node& a, const Node& b, Children&& children, SameRest&& sa
     children(*x, xs);
     children(*y, ys);
     if (xs.size() != ys.size()) return false;
-    for (std::size_t i = xs.size(); i-- > 0;) stack.emplace_back(xs[i], ys[i]);
+    for (std::size_t i = xs.size(); i-- > 0;) stack.push_back({xs.data()[i], ys.data()[i]});
   }
   return true;
 }
@@ -104,8 +110,7 @@ bool tree_equal(const Node& a, const Node& b, Children&& children, SameRest&& sa
 template <typename Node, typename Children, typename Rest>
 std::size_t tree_hash(const Node& root, Children&& children, Rest&& rest) {
   std::size_t h = 0;
-  std::vector<const Node*> stack;
-  stack.reserve(16);
+  InlineStack<const Node*> stack;
   stack.push_back(&root);
   while (!stack.empty()) {
     const Node* x = stack.back();
