@@ -1,6 +1,7 @@
 #include "sql/pipeline/schedule.hpp"
 
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -296,6 +297,22 @@ Result<std::string> generate_statement_only(Expression statement, const Schedule
   return text;
 }
 
+namespace {
+
+// The node tests of the passes the open steps run: the statement's scans evaluate them, so that
+// those passes need not search the tree themselves.
+NodeTests node_tests_of_steps(std::uint64_t open) {
+  NodeTests out = 0;
+  for (; open != 0; open &= open - 1) {
+    const ScheduleStep& step = kSchedule[std::countr_zero(open)];
+    if (step.action == A::Passes)
+      for (PassId id : step.passes.span()) out |= pass_node_test(id);
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
   const T s = env.source.type();
   const T t = env.target_type;
@@ -303,6 +320,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen;
+  seen.watch(node_tests_of_steps(open));
   for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
     if (!(open >> i & 1u)) continue;
     const ScheduleStep& step = kSchedule[i];
