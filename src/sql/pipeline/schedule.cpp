@@ -299,14 +299,20 @@ Result<std::string> generate_statement_only(Expression statement, const Schedule
 
 namespace {
 
-// The node tests of the passes the open steps run: the statement's scans evaluate them, so that
-// those passes need not search the tree themselves.
-NodeTests node_tests_of_steps(std::uint64_t open) {
+// The node tests of the passes the open steps run, the dialect transforms' own lists included:
+// the statement's scans evaluate them, so that those passes need not search the tree themselves.
+NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
   NodeTests out = 0;
+  const auto add = [&](std::span<const PassId> ids) {
+    for (PassId id : ids) out |= pass_node_test(id);
+  };
   for (; open != 0; open &= open - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(open)];
-    if (step.action == A::Passes)
-      for (PassId id : step.passes.span()) out |= pass_node_test(id);
+    switch (step.action) {
+      case A::Passes: add(step.passes.span()); break;
+      case A::SourceTransform: add(pass_list(env.source.type())); break;
+      case A::TargetTransform: add(pass_list(env.target.type())); break;
+    }
   }
   return out;
 }
@@ -320,7 +326,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen;
-  seen.watch(node_tests_of_steps(open));
+  seen.watch(node_tests_of_steps(open, env));
   for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
     if (!(open >> i & 1u)) continue;
     const ScheduleStep& step = kSchedule[i];

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "sql/ast/rewrite_children.hpp"
+#include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
 
@@ -339,6 +341,8 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {PassId::SqliteArraysFromOne, &sqlite::may_change_arrays, {T::DuckDB, T::SQLite}},
       {PassId::SqliteOtherDialectForms, &sqlite::may_take_other_dialect_form, {T::Snowflake, T::SQLite}},
       {PassId::SqliteOrderByOutputNames, &sqlite::renames_an_order_key, {T::PostgreSQL, T::SQLite}},
+      {PassId::HexNumbersForMysql, &mysql::is_hex_number, {T::BigQuery, T::MySQL}},
+      {PassId::CleanLikeAllMarkers, &transforms::may_clean_like_all_markers, {T::DuckDB, T::DuckDB}},
   };
   struct Case {
     const char* sql;
@@ -371,6 +375,11 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {"SELECT t.a, u.b FROM t JOIN u ON t.a = u.a ORDER BY a, b", T::PostgreSQL},
       {"SELECT * FROM (SELECT t.a AS x, u.b + 1 AS y FROM t, u ORDER BY y) AS s", T::PostgreSQL},
       {"SELECT a FROM t ORDER BY a", T::PostgreSQL},
+      {"SELECT 0xFF FROM t", T::BigQuery},
+      {"SELECT a FROM t WHERE b IN (SELECT 0x1F FROM u)", T::BigQuery},
+      {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake},
+      {"SELECT a FROM t WHERE a ILIKE ALL ('x%', 'y%')", T::Snowflake},
+      {"SELECT a FROM t WHERE a = 1 AND (b = 2 OR c = 3)", T::PostgreSQL},
   };
   std::vector<std::size_t> found_in(std::size(rows));
   for (const Case& c : cases) {
