@@ -4,6 +4,7 @@
 #include <bit>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -317,6 +318,24 @@ NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
   return out;
 }
 
+// What every text of a pair shares: the open steps and their passes' node tests, worked out on
+// the pair's first text.
+struct PairPlan {
+  std::uint64_t open = 0;
+  NodeTests node_tests = 0;
+};
+const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& target) {
+  static std::array<std::once_flag, kDialectCount * kDialectCount> built;
+  static std::array<PairPlan, kDialectCount * kDialectCount> plans;
+  const std::size_t at = static_cast<std::size_t>(source.type()) * kDialectCount + static_cast<std::size_t>(target.type());
+  std::call_once(built[at], [&] {
+    PairPlan& plan = plans[at];
+    plan.open = open_steps_of(source.type(), target.type());
+    plan.node_tests = node_tests_of_steps(plan.open, ScheduleEnv{source, target.type(), target, false});
+  });
+  return plans[at];
+}
+
 }  // namespace
 
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
@@ -326,7 +345,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen;
-  seen.watch(node_tests_of_steps(open, env));
+  seen.watch(env.node_tests ? *env.node_tests : node_tests_of_steps(open, env));
   for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
     if (!(open >> i & 1u)) continue;
     const ScheduleStep& step = kSchedule[i];
@@ -378,10 +397,16 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (!checked) return unexpected(std::move(checked).error());
   }
   // A hook picks the writer's settings from each statement; without one they are the text's.
-  const ScheduleEnv env{source, t, target, pretty, open_steps_of(s, t),
+  const PairPlan& plan = pair_plan(source, target);
+  const ScheduleEnv env{source,
+                        t,
+                        target,
+                        pretty,
+                        plan.open,
                         target.generator_config_hook
                             ? nullptr
-                            : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty))};
+                            : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty)),
+                        plan.node_tests};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;
