@@ -698,22 +698,22 @@ Result<Expression> clean_like_all_markers(Expression statement) {
   return clean_like_all_markers_noting(std::move(statement), changed);
 }
 
-Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed) {
-  // Both walks change only a quantified LIKE, a marked parenthesis or an OR straight under an AND;
-  // most statements hold none, and a search costs less than the two walks.
-  const auto may_change = [](const Expression& e) {
-    switch (e.kind()) {
-      case Kind::And: {
-        const BinaryOp& op = e.get<Kind::And>();
-        return op.left.is(Kind::Or) || op.right.is(Kind::Or);
-      }
-      case Kind::Paren: return has_only_marker(e.get<Kind::Paren>());
-      case Kind::Like:
-      case Kind::ILike: return e.get_as<LikeOp>()->quantifier.has_value();
-      default: return false;
+bool may_clean_like_all_markers(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::And: {
+      const BinaryOp& op = e.get<Kind::And>();
+      return op.left.is(Kind::Or) || op.right.is(Kind::Or);
     }
-  };
-  if (!xform::any_node_where(statement, may_change)) {
+    case Kind::Paren: return has_only_marker(e.get<Kind::Paren>());
+    case Kind::Like:
+    case Kind::ILike: return e.get_as<LikeOp>()->quantifier.has_value();
+    default: return false;
+  }
+}
+
+Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed) {
+  // Most statements hold nothing for the two walks, and a search costs less than they do.
+  if (!xform::any_node_where(statement, may_clean_like_all_markers)) {
     changed = false;
     return statement;
   }

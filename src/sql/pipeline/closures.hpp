@@ -73,6 +73,9 @@ Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expr
 Result<Expression> clean_like_all_markers(Expression statement);
 // The same, `changed` false when the statement has no marker or quantified LIKE.
 Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed);
+// Whether the walks of clean_like_all_markers could change `node`: a quantified LIKE, a marked
+// parenthesis or an OR straight under an AND (the kinds its row in passes.def lists).
+bool may_clean_like_all_markers(const Expression& node);
 
 }  // namespace transforms
 

@@ -80,20 +80,36 @@ inline constexpr std::size_t kQueryTraitCount = 8;
 // The traits a pass acts on (its QL_PASS_NEEDS_QUERY row); empty for a pass without the row.
 std::span<const QueryTrait> pass_query_needs(PassId id);
 
-// The node kinds of one statement and the traits of its SELECTs, from one scan. They answer for
-// the statement only until a pass changes it: whoever changes the statement calls forget().
+// The node tests of the QL_PASS_NEEDS_NODE rows, one bit per row.
+using NodeTests = std::uint32_t;
+// The bit of the pass's node test; 0 for a pass without the row.
+NodeTests pass_node_test(PassId id);
+
+// The node kinds of one statement and the traits of its SELECTs, from one scan, and which of the
+// watched node tests some node passes. They answer for the statement only until a pass changes it:
+// whoever changes the statement calls forget().
 class StatementKinds {
  public:
-  // Whether the statement lacks every kind or every trait a pass with needs acts on; the scan
-  // is made on the first question after a change.
+  // Whether the statement lacks every kind or every trait a pass with needs acts on, or has no
+  // node its node test accepts (asked only of a watched test); the scan is made on the first
+  // question after a change.
   bool lacks_needs(PassId id, const Expression& statement);
   void forget() { known_ = false; }
   bool known() const { return known_; }
+  NodeTests watched() const { return watched_; }
+  // The node tests the scans evaluate from now on: those of the passes that may still run. A
+  // test not watched is left to the pass's own search.
+  void watch(NodeTests tests) {
+    if (tests & ~watched_) known_ = false;
+    watched_ |= tests;
+  }
 
  private:
   void scan(const Expression& statement);
   std::bitset<std::size_t{kKindCount} + 1> kinds_;
   std::bitset<kQueryTraitCount> traits_;
+  NodeTests watched_ = 0;
+  NodeTests passed_ = 0;
   bool known_ = false;
 };
 

@@ -1,5 +1,6 @@
 // The pass registry built from passes.def, and the one runner every pass goes through.
 #include <array>
+#include <bit>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -198,6 +199,58 @@ std::span<const QueryTrait> pass_query_needs(PassId id) {
   }
 }
 
+namespace {
+
+// The QL_PASS_NEEDS_NODE rows: the row's place is its test's bit.
+struct NodeTestRow {
+  PassId id;
+  bool (*test)(const Expression&);
+};
+constexpr NodeTestRow kNodeTests[] = {
+#define QL_PASS_NEEDS_NODE(pass, fn, ...) {PassId::pass, &fn},
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+};
+static_assert(std::size(kNodeTests) <= sizeof(NodeTests) * 8, "one bit per node test");
+
+// The kinds each row's test can accept.
+std::span<const Kind> node_test_kinds(std::size_t row) {
+  std::size_t at = 0;
+#define QL_PASS_NEEDS_NODE(pass, fn, ...)           \
+  if (at++ == row) {                                \
+    using enum Kind;                                \
+    static constexpr Kind kinds[] = {__VA_ARGS__};  \
+    return kinds;                                   \
+  }
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+  return {};
+}
+
+// By kind, the tests that can accept a node of it.
+struct NodeTestsByKind {
+  std::array<NodeTests, std::size_t{kKindCount} + 1> tests{};
+  NodeTestsByKind() {
+    for (std::size_t row = 0; row < std::size(kNodeTests); ++row)
+      for (Kind k : node_test_kinds(row)) tests[static_cast<std::size_t>(k)] |= NodeTests{1} << row;
+  }
+};
+const NodeTestsByKind& node_tests_by_kind() {
+  static const NodeTestsByKind table;
+  return table;
+}
+
+NodeTests node_tests_of(PassId id) {
+  NodeTests out = 0;
+  for (std::size_t i = 0; i < std::size(kNodeTests); ++i)
+    if (kNodeTests[i].id == id) out |= NodeTests{1} << i;
+  return out;
+}
+
+}  // namespace
+
 bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
   return xform::any_node_where(root, [&](const Expression& e) {
     for (Kind k : kinds)
@@ -272,9 +325,12 @@ bool has_trait(const Select& s, QueryTrait trait) {
 // and statement.
 struct PassGates {
   bool gated[std::size(kRegistry)];
+  NodeTests node_test[std::size(kRegistry)];
   PassGates() {
-    for (const PassInfo& info : kRegistry)
+    for (const PassInfo& info : kRegistry) {
       gated[static_cast<std::size_t>(info.id)] = !pass_needs(info.id).empty() || !pass_query_needs(info.id).empty();
+      node_test[static_cast<std::size_t>(info.id)] = node_tests_of(info.id);
+    }
   }
 };
 const PassGates& pass_gates() {
@@ -283,6 +339,8 @@ const PassGates& pass_gates() {
 }
 
 }  // namespace
+
+NodeTests pass_node_test(PassId id) { return pass_gates().node_test[static_cast<std::size_t>(id)]; }
 
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args, PassNote* note) {
   const std::span<const Kind> needs = pass_needs(id);
@@ -294,18 +352,40 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
 void StatementKinds::scan(const Expression& root) {
   kinds_.reset();
   traits_.reset();
-  xform::any_node_where(root, [&](const Expression& e) {
+  passed_ = 0;
+  const auto note = [&](const Expression& e) {
     kinds_.set(static_cast<std::size_t>(e.kind()));
     if (const Select* s = e.get_if<Kind::Select>())
       for (std::size_t t = 0; t < kQueryTraitCount; ++t)
         if (has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
-    return false;
-  });
+  };
+  if (watched_ == 0) {
+    xform::any_node_where(root, [&](const Expression& e) {
+      note(e);
+      return false;
+    });
+  } else {
+    const NodeTestsByKind& by_kind = node_tests_by_kind();
+    NodeTests passed = 0;
+    xform::any_node_where(root, [&](const Expression& e) {
+      note(e);
+      // A test that has found its node is not asked again.
+      for (NodeTests open = by_kind.tests[static_cast<std::size_t>(e.kind())] & watched_ & ~passed; open != 0;
+           open &= open - 1) {
+        const unsigned i = static_cast<unsigned>(std::countr_zero(open));
+        if (kNodeTests[i].test(e)) passed |= NodeTests{1} << i;
+      }
+      return false;
+    });
+    passed_ = passed;
+  }
   known_ = true;
 }
 
 bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
   if (!known_) scan(statement);
+  if (const NodeTests test = pass_gates().node_test[static_cast<std::size_t>(id)] & watched_; test && !(passed_ & test))
+    return true;
   const std::span<const Kind> needs = pass_needs(id);
   bool kind_found = needs.empty();
   for (Kind k : needs) kind_found = kind_found || kinds_.test(static_cast<std::size_t>(k));
@@ -320,7 +400,11 @@ Result<Expression> run_passes(std::span<const PassId> ids, Expression statement,
   StatementKinds own;
   StatementKinds& kinds = seen ? *seen : own;
   const PassGates& gates = pass_gates();
-  const auto gated = [&](PassId id) { return gates.gated[static_cast<std::size_t>(id)]; };
+  // A node test gates a pass only where the scan evaluates it; else the pass searches itself.
+  const auto gated = [&](PassId id) {
+    const std::size_t at = static_cast<std::size_t>(id);
+    return gates.gated[at] || (gates.node_test[at] & kinds.watched()) != 0;
+  };
   const bool hooked = pipeline::print_hooks_active();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const PassId id = ids[i];

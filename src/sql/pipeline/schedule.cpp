@@ -1,8 +1,10 @@
 #include "sql/pipeline/schedule.hpp"
 
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -296,6 +298,46 @@ Result<std::string> generate_statement_only(Expression statement, const Schedule
   return text;
 }
 
+namespace {
+
+// The node tests of the passes the open steps run, the dialect transforms' own lists included:
+// the statement's scans evaluate them, so that those passes need not search the tree themselves.
+NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
+  NodeTests out = 0;
+  const auto add = [&](std::span<const PassId> ids) {
+    for (PassId id : ids) out |= pass_node_test(id);
+  };
+  for (; open != 0; open &= open - 1) {
+    const ScheduleStep& step = kSchedule[std::countr_zero(open)];
+    switch (step.action) {
+      case A::Passes: add(step.passes.span()); break;
+      case A::SourceTransform: add(pass_list(env.source.type())); break;
+      case A::TargetTransform: add(pass_list(env.target.type())); break;
+    }
+  }
+  return out;
+}
+
+// What every text of a pair shares: the open steps and their passes' node tests, worked out on
+// the pair's first text.
+struct PairPlan {
+  std::uint64_t open = 0;
+  NodeTests node_tests = 0;
+};
+const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& target) {
+  static std::array<std::once_flag, kDialectCount * kDialectCount> built;
+  static std::array<PairPlan, kDialectCount * kDialectCount> plans;
+  const std::size_t at = static_cast<std::size_t>(source.type()) * kDialectCount + static_cast<std::size_t>(target.type());
+  std::call_once(built[at], [&] {
+    PairPlan& plan = plans[at];
+    plan.open = open_steps_of(source.type(), target.type());
+    plan.node_tests = node_tests_of_steps(plan.open, ScheduleEnv{source, target.type(), target, false});
+  });
+  return plans[at];
+}
+
+}  // namespace
+
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
   const T s = env.source.type();
   const T t = env.target_type;
@@ -303,6 +345,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen;
+  seen.watch(env.node_tests ? *env.node_tests : node_tests_of_steps(open, env));
   for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
     if (!(open >> i & 1u)) continue;
     const ScheduleStep& step = kSchedule[i];
@@ -354,10 +397,16 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (!checked) return unexpected(std::move(checked).error());
   }
   // A hook picks the writer's settings from each statement; without one they are the text's.
-  const ScheduleEnv env{source, t, target, pretty, open_steps_of(s, t),
+  const PairPlan& plan = pair_plan(source, target);
+  const ScheduleEnv env{source,
+                        t,
+                        target,
+                        pretty,
+                        plan.open,
                         target.generator_config_hook
                             ? nullptr
-                            : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty))};
+                            : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty)),
+                        plan.node_tests};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/passes.hpp"
 
 namespace vernatic {
 
@@ -22,9 +23,11 @@ struct ScheduleEnv {
   bool pretty;
   // Worked out once for a whole text, so that each of its statements does not again: the steps
   // whose gates pass (bit i for row i), and the writer's settings when the target has no hook
-  // that picks them per statement. Left empty, each statement works them out itself.
+  // that picks them per statement, and the node tests of the open steps' passes for the
+  // statement's scans. Left empty, each statement works them out itself.
   std::optional<std::uint64_t> open_steps = std::nullopt;
   std::shared_ptr<const GeneratorConfig> generator_config = nullptr;
+  std::optional<NodeTests> node_tests = std::nullopt;
 };
 
 // What a schedule step runs: its passes, or one of the two dialect transforms.

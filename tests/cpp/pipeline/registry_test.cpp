@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "sql/ast/rewrite_children.hpp"
+#include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/mysql.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 
 namespace vernatic {
 namespace {
@@ -320,6 +324,88 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
             EXPECT_EQ(got->error().to_string(), expected.error().to_string()) << sql;
         }
       }
+  }
+}
+
+// A watched node test answered by the shared scan says what the pass's own search of the tree
+// would say, for a node of each kind the test accepts, at the top or nested; and a pass whose
+// test finds nothing leaves the statement as it is.
+TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
+  struct Row {
+    PassId pass;
+    bool (*test)(const Expression&);
+    PassArgs args;
+  };
+  const Row rows[] = {
+      {PassId::SqliteArraysFromZero, &sqlite::may_change_arrays, {T::Spark, T::SQLite}},
+      {PassId::SqliteArraysFromOne, &sqlite::may_change_arrays, {T::DuckDB, T::SQLite}},
+      {PassId::SqliteOtherDialectForms, &sqlite::may_take_other_dialect_form, {T::Snowflake, T::SQLite}},
+      {PassId::SqliteOrderByOutputNames, &sqlite::renames_an_order_key, {T::PostgreSQL, T::SQLite}},
+      {PassId::HexNumbersForMysql, &mysql::is_hex_number, {T::BigQuery, T::MySQL}},
+      {PassId::CleanLikeAllMarkers, &transforms::may_clean_like_all_markers, {T::DuckDB, T::DuckDB}},
+  };
+  struct Case {
+    const char* sql;
+    T read_as;
+  };
+  const Case cases[] = {
+      {"SELECT a, b + 1 FROM t WHERE c IN (SELECT c FROM u) ORDER BY a", T::Generic},
+      {"SELECT ARRAY[1, 2], a FROM t", T::DuckDB},
+      {"SELECT a FROM t WHERE b IN (SELECT MAP {'k': 1} FROM u)", T::DuckDB},
+      // One kind a statement, so that a kind missing from a test's list shows.
+      {"SELECT a[1] FROM t", T::PostgreSQL},
+      {"SELECT CARDINALITY(b) FROM t", T::PostgreSQL},
+      {"SELECT ARRAY_LENGTH(c, 1) FROM t", T::PostgreSQL},
+      {"SELECT ARRAY_SIZE(a) FROM t", T::Snowflake},
+      {"SELECT ARRAY_CONTAINS(1, a) FROM t", T::Snowflake},
+      {"SELECT ARRAY_POSITION(a, 1) FROM t", T::DuckDB},
+      {"SELECT ELEMENT_AT(a, 1) FROM t", T::Spark},
+      {"SELECT x FROM t CROSS JOIN UNNEST(t.a) AS u(x)", T::PostgreSQL},
+      {"SELECT x FROM t LATERAL VIEW EXPLODE(a) v AS x", T::Spark},
+      {"SELECT SIZE(a) FROM t", T::Spark},
+      {"SELECT SEQUENCE(1, 3) FROM t", T::Spark},
+      {"SELECT * FROM (SELECT GENERATE_SERIES(1, 3) AS g) AS s", T::PostgreSQL},
+      {"SELECT LPAD(a, 3, '0') FROM t", T::Snowflake},
+      {"SELECT STRTOK(b, ',', 1) FROM t", T::Snowflake},
+      {"SELECT FLOOR(a, 2) FROM t", T::Snowflake},
+      {"SELECT CEIL(b, 1) FROM t", T::Snowflake},
+      {"SELECT a AT TIME ZONE 'UTC' FROM t", T::PostgreSQL},
+      {"SELECT GET_PATH(v, 'a.b') FROM t", T::Snowflake},
+      {"SELECT * FROM t WHERE a IN ((SELECT a FROM u ORDER BY a LIMIT 1))", T::PostgreSQL},
+      {"SELECT t.a, u.b FROM t JOIN u ON t.a = u.a ORDER BY a, b", T::PostgreSQL},
+      {"SELECT * FROM (SELECT t.a AS x, u.b + 1 AS y FROM t, u ORDER BY y) AS s", T::PostgreSQL},
+      {"SELECT a FROM t ORDER BY a", T::PostgreSQL},
+      {"SELECT 0xFF FROM t", T::BigQuery},
+      {"SELECT a FROM t WHERE b IN (SELECT 0x1F FROM u)", T::BigQuery},
+      {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake},
+      {"SELECT a FROM t WHERE a ILIKE ALL ('x%', 'y%')", T::Snowflake},
+      {"SELECT a FROM t WHERE a = 1 AND (b = 2 OR c = 3)", T::PostgreSQL},
+  };
+  std::vector<std::size_t> found_in(std::size(rows));
+  for (const Case& c : cases) {
+    auto parsed = lib::parse_one(c.sql, c.read_as);
+    ASSERT_TRUE(parsed) << c.sql << ": " << parsed.error().to_string();
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+      const Row& row = rows[r];
+      ASSERT_NE(pass_node_test(row.pass), 0u) << pass_name(row.pass);
+      const bool found = xform::any_node_where(*parsed, row.test);
+      found_in[r] += found;
+      StatementKinds seen;
+      seen.watch(pass_node_test(row.pass));
+      EXPECT_EQ(seen.lacks_needs(row.pass, *parsed), !found) << pass_name(row.pass) << " / " << c.sql;
+      // Unwatched, the test is left to the pass.
+      StatementKinds unwatched;
+      EXPECT_FALSE(unwatched.lacks_needs(row.pass, *parsed)) << pass_name(row.pass) << " / " << c.sql;
+      if (found) continue;
+      PassNote note;
+      auto walked = pass_info(row.pass).fn(parsed->clone(), row.args, note);
+      ASSERT_TRUE(walked) << pass_name(row.pass) << " / " << c.sql;
+      EXPECT_EQ(*walked, *parsed) << pass_name(row.pass) << " / " << c.sql;
+    }
+  }
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    EXPECT_GE(found_in[r], 2u) << pass_name(rows[r].pass);
+    EXPECT_LE(found_in[r], std::size(cases) - 2) << pass_name(rows[r].pass);
   }
 }
 

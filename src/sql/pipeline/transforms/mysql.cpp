@@ -573,12 +573,13 @@ Result<Expression> walk_hex_literals(Expression statement) {
   return rewrite_walk(std::move(*numbers), hex_as_text);
 }
 
+bool is_hex_number(const Expression& node) {
+  const Literal* l = node.get_if<Kind::Literal>();
+  return l && l->get_if<Literal::HexNumber>() != nullptr;
+}
+
 Result<Expression> walk_hex_numbers_as_decimal(Expression statement, bool* changed) {
   // Most statements hold no such number: a search costs less than the walk.
-  const auto is_hex_number = [](const Expression& e) {
-    const Literal* l = e.get_if<Kind::Literal>();
-    return l && l->get_if<Literal::HexNumber>() != nullptr;
-  };
   if (!any_node_where(statement, is_hex_number)) {
     if (changed) *changed = false;
     return statement;

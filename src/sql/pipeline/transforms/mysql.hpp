@@ -34,6 +34,8 @@ Result<Expression> walk_hex_literals(Expression statement);
 // its own 0x.. spelling and would read it as bytes.
 // `changed`, when given, is cleared when the statement holds nothing to rewrite.
 Result<Expression> walk_hex_numbers_as_decimal(Expression statement, bool* changed = nullptr);
+// Whether `node` is such a number: the walk's first search, of literals only.
+bool is_hex_number(const Expression& node);
 
 // %H:%i:%s and %H:%i:%S written as MySQL's shorthand %T.
 std::string normalize_time_format(std::string_view format);

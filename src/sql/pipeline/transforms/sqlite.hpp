@@ -55,6 +55,9 @@ Expression order_by_output_name(Expression node);
 // refused. A subscript counts from the source's first position: 0 for one walk, 1 for the other.
 Result<Expression> walk_arrays_from_zero(Expression statement, bool& changed);
 Result<Expression> walk_arrays_from_one(Expression statement, bool& changed);
+// Whether the walks above could change `node`: their first search of a statement, with no false
+// negatives. The kinds it accepts are listed with the walks' rows in passes.def.
+bool may_change_arrays(const Expression& node);
 // A LATERAL subquery of one row (LIMIT 1) and one column as the correlated scalar subquery in the
 // place of its column, with EXISTS of it keeping the join's dropped rows out. Any other LATERAL
 // subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads
@@ -62,6 +65,9 @@ Result<Expression> walk_arrays_from_one(Expression statement, bool& changed);
 Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others);
 // `changed`, when given, is cleared when the statement holds nothing to rewrite.
 Result<Expression> walk_order_by_output_names(Expression statement, bool* changed = nullptr);
+// Whether order_by_output_name rewrites one of the keys of `node`: the walk's first search (a
+// SELECT only, as its row in passes.def says).
+bool renames_an_order_key(const Expression& node);
 
 // Forms of other dialects' calls and clauses SQLite lacks: LPAD, STRTOK, GET_PATH, rounding to
 // places, AT TIME ZONE 'UTC', ORDER BY or LIMIT after a parenthesised query. Not part of the node
@@ -70,6 +76,9 @@ Result<Expression> walk_order_by_output_names(Expression statement, bool* change
 Result<Expression> other_dialect_form(Expression node);
 // `changed`, when given, is cleared when the statement holds nothing to rewrite.
 Result<Expression> walk_other_dialect_forms(Expression statement, bool* changed = nullptr);
+// Whether other_dialect_form could answer `node` with another: the walk's first search; its kinds
+// are listed with the walk's row in passes.def.
+bool may_take_other_dialect_form(const Expression& node);
 // A query in parentheses with ORDER BY, LIMIT or OFFSET after them, which SQLite does not read,
 // as a query over that one as a derived table.
 Expression outer_modifiers_on_select(Expression node);

@@ -834,6 +834,8 @@ auto arrays_from(int base) {
                    [base](Expression node) { return arrays(std::move(node), base); });
 }
 
+}  // namespace
+
 // Whether arrays() could answer the node with another, or refuse it: a test with no false
 // negatives, so that a statement without such a node is left as it is, unwalked. A Select changes
 // only through a row expansion, a series or a lateral view among its sources, all of which show
@@ -859,8 +861,6 @@ bool may_change_arrays(const Expression& node) {
     default: return false;
   }
 }
-
-}  // namespace
 
 Result<Expression> walk_arrays_from_zero(Expression statement, bool& changed) {
   if (!any_node_where(statement, may_change_arrays)) {

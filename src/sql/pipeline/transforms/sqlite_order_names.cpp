@@ -66,6 +66,8 @@ KeyRewrite key_rewrite(const Select& s, const Ordered& key) {
   return {nullptr, *at + 1};
 }
 
+}  // namespace
+
 // Whether order_by_output_name rewrites one of the keys of the node, read only.
 bool renames_an_order_key(const Expression& node) {
   const Select* s = node.get_if<Kind::Select>();
@@ -76,8 +78,6 @@ bool renames_an_order_key(const Expression& node) {
   }
   return false;
 }
-
-}  // namespace
 
 Expression order_by_output_name(Expression node) {
   Select* s = node.get_if<Kind::Select>();
