@@ -738,8 +738,8 @@ const FactRows<std::string_view>& function_text_rows() {
 const FactRows<DateAddForm>& date_add_rows() {
   static const FactRows<DateAddForm> rows = {
       {&F::date_add_form, DateAddForm::UnitFirst, {D::Trino, D::Presto}},
-      // Materialize has no DATE_ADD: the PostgreSQL sum, which it reads back as written.
-      {&F::date_add_form, DateAddForm::IntervalString, {D::PostgreSQL, D::Materialize}},
+      // Materialize and RisingWave have no DATE_ADD: the PostgreSQL sum, which they read back as written.
+      {&F::date_add_form, DateAddForm::IntervalString, {D::PostgreSQL, D::Materialize, D::RisingWave}},
   };
   return rows;
 }

@@ -1,6 +1,7 @@
 // INTERVAL values: whether INTERVAL starts one, the value, the unit (a word, a span such as DAY TO
 // SECOND, or an expression), the one-string form '2 days', and runs of intervals as a sum.
 #include "sql/function_registry.hpp"
+#include "sql/parser/interval_text.hpp"
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -45,7 +46,17 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// '2 days' and '-1.5 hour' as a number and a unit; nothing for any other text.
+Expression interval_node(std::optional<Expression> value, std::optional<IntervalUnitSpec> unit) {
+  Interval iv;
+  iv.this_ = std::move(value);
+  iv.unit = std::move(unit);
+  return Expression::make<Kind::Interval>(std::move(iv));
+}
+
+}  // namespace
+
+namespace parser {
+
 std::optional<std::pair<std::string, IntervalUnitSpec>> split_interval_string(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
@@ -70,17 +81,6 @@ std::optional<std::pair<std::string, IntervalUnitSpec>> split_interval_string(st
   return std::pair{std::string(text.substr(0, number_end)),
                    IntervalUnitSpec(IntervalUnitSpec::Simple{*unit, up.back() == 'S'})};
 }
-
-Expression interval_node(std::optional<Expression> value, std::optional<IntervalUnitSpec> unit) {
-  Interval iv;
-  iv.this_ = std::move(value);
-  iv.unit = std::move(unit);
-  return Expression::make<Kind::Interval>(std::move(iv));
-}
-
-}  // namespace
-
-namespace parser {
 
 std::optional<IntervalUnit> interval_unit_from_word(std::string_view upper_word) {
   if (upper_word.size() > 1 && upper_word.back() == 'S') upper_word.remove_suffix(1);
@@ -133,7 +133,7 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
   if (!unit && features_.interval_string_units) {
     if (const auto* lit = value.get_if<Kind::Literal>()) {
       if (const auto* s = lit->get_if<Literal::String>()) {
-        if (auto split = split_interval_string(s->_0)) {
+        if (auto split = parser::split_interval_string(s->_0)) {
           value = string_lit(std::move(split->first));
           unit = std::move(split->second);
         }
@@ -141,7 +141,9 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
     }
   } else if (unit) {
     if (auto* lit = value.get_if<Kind::Literal>()) {
-      if (auto* n = lit->get_if<Literal::Number>()) value = string_lit(std::move(n->_0));
+      auto* n = lit->get_if<Literal::Number>();
+      const bool kept = n && features_.interval_fraction_number && n->_0.find('.') != std::string::npos;
+      if (n && !kept) value = string_lit(std::move(n->_0));
     }
   }
   QL_TRY(sum, parse_interval_sum(interval_node(std::move(value), std::move(unit))));

@@ -146,7 +146,7 @@ TEST(FunctionForms, DatePartsAndArithmetic) {
          f.unit = IntervalUnit::Day;
          return Expression::make<Kind::DateAdd>(std::move(f));
        },
-       {{{D::Trino, D::Presto}, "DATE_ADD('DAY', 5, x)"}, {{D::PostgreSQL, D::Materialize}, "x + INTERVAL '5 DAY'"},
+       {{{D::Trino, D::Presto}, "DATE_ADD('DAY', 5, x)"}, {{D::PostgreSQL, D::Materialize, D::RisingWave}, "x + INTERVAL '5 DAY'"},
         {{D::DataFusion}, "date_add(x, INTERVAL 5 DAY)"}},
        "DATE_ADD(x, INTERVAL 5 DAY)"},
       {"EXTRACT day of week", [] { return date_field(DateTimeField::DayOfWeek{}); },

@@ -128,6 +128,8 @@ TEST(ParserFeatures, PerDialectValues) {
       {std::nullopt, "interval_string_units", true},
       {D::Generic, "interval_string_units", true},
       {D::PostgreSQL, "interval_string_units", false},
+      {D::MySQL, "interval_fraction_number", true},
+      {D::DuckDB, "interval_fraction_number", false},
       {D::Teradata, "cast_format_without_type", true},
       {D::Snowflake, "bare_quoted_json_path_keys", true},
       {D::ClickHouse, "lambda_keyword", false},

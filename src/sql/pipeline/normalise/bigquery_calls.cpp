@@ -184,6 +184,73 @@ bool struct_field_values_are_constant(std::span<const std::pair<std::optional<st
 
 namespace {
 
+// How a target with no DATE_ADD(x, INTERVAL n U) of its own adds an interval's count.
+enum class IntervalAdd : std::uint8_t {
+  Sum,            // x + INTERVAL n U; a shorter month's end clamps, as in the source
+  DaySecondCall,  // x + NUMTODSINTERVAL(n, 'U'), units of a day or less (a month past a shorter
+                  // month's end is an error there, and an interval literal holds two digits of days)
+  UnitCalls,      // ADD_DAYS(x, n), ADD_MONTHS(x, n) and the like, one function a unit
+  None,           // no reading of the call is known to give the source's rows
+};
+
+struct IntervalAddRow {
+  DialectSet targets;
+  IntervalAdd form;
+};
+
+constexpr IntervalAddRow kIntervalAddRows[] = {
+    {DialectSet::of(D::ClickHouse), IntervalAdd::Sum},
+    {DialectSet::of(D::Oracle), IntervalAdd::DaySecondCall},
+    {DialectSet::of(D::Exasol), IntervalAdd::UnitCalls},
+    {DialectSet::of(D::Teradata, D::Dremio), IntervalAdd::None},
+};
+
+std::optional<IntervalAdd> interval_add_form(DialectType t) {
+  for (const IntervalAddRow& r : kIntervalAddRows)
+    if (r.targets.has(t)) return r.form;
+  return std::nullopt;
+}
+
+// The unit call of a unit; QUARTER is three months.
+struct UnitCall {
+  IntervalUnit unit;
+  std::string_view name;
+  std::int64_t factor;
+};
+
+constexpr UnitCall kUnitCalls[] = {
+    {IntervalUnit::Year, "ADD_YEARS", 1},     {IntervalUnit::Quarter, "ADD_MONTHS", 3}, {IntervalUnit::Month, "ADD_MONTHS", 1},
+    {IntervalUnit::Week, "ADD_WEEKS", 1},     {IntervalUnit::Day, "ADD_DAYS", 1},       {IntervalUnit::Hour, "ADD_HOURS", 1},
+    {IntervalUnit::Minute, "ADD_MINUTES", 1}, {IntervalUnit::Second, "ADD_SECONDS", 1},
+};
+
+const UnitCall* unit_call(IntervalUnit u) {
+  for (const UnitCall& c : kUnitCalls)
+    if (c.unit == u) return &c;
+  return nullptr;
+}
+
+bool day_or_less(IntervalUnit u) {
+  return u == IntervalUnit::Week || u == IntervalUnit::Day || u == IntervalUnit::Hour || u == IntervalUnit::Minute ||
+         u == IntervalUnit::Second;
+}
+
+}  // namespace
+
+bool interval_add_writable(DialectType target, IntervalUnit u) {
+  const std::optional<IntervalAdd> form = interval_add_form(target);
+  if (!form) return true;
+  switch (*form) {
+    case IntervalAdd::Sum: return true;
+    case IntervalAdd::DaySecondCall: return day_or_less(u);
+    case IntervalAdd::UnitCalls: return unit_call(u) != nullptr;
+    case IntervalAdd::None: return false;
+  }
+  return false;
+}
+
+namespace {
+
 using namespace sets;
 
 constexpr DialectSet kSparkOnly = DialectSet::of(D::Spark);
@@ -340,11 +407,79 @@ Expression trino_date_add(const std::string& unit, Expression count, Expression 
               args_of(str_lit(unit), whole ? std::move(count) : cast_node(std::move(count), DataType(DT::BigInt{})), std::move(x)));
 }
 
+// The count taken off, for targets whose date-add call takes a signed count: a digit string
+// becomes the negative number, so that -'2' is never written.
+Expression negated_count(Expression v) {
+  v = count_argument(std::move(v));
+  if (UnaryOp* neg = v.get_if<Kind::Neg>()) return std::move(neg->this_);
+  if (number_text(v)) return neg_node(std::move(v));
+  if (is_string_literal(v)) return times_minus_one(std::move(v));
+  const bool bare = v.is(Kind::Column) || v.is(Kind::Identifier) || v.is(Kind::Paren);
+  return neg_node(bare ? std::move(v) : paren(std::move(v)));
+}
+
+// DATE_ADD or DATE_SUB of an interval for a target of the table above; nothing for the others.
+// interval_add_writable has refused what the form cannot hold before the call gets here.
+Answer interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType t, bool subtract) {
+  const std::optional<IntervalAdd> form = interval_add_form(t);
+  if (!form) return std::nullopt;
+  switch (*form) {
+    case IntervalAdd::Sum: {
+      Expression iv = interval_node(number_literal_to_string_literal(v), u);
+      return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
+    }
+    case IntervalAdd::DaySecondCall: {
+      if (!day_or_less(u)) return std::nullopt;
+      Expression n = count_argument(std::move(v));
+      if (u == IntervalUnit::Week) n = multiply_by_integer(std::move(n), 7);
+      const std::string_view unit = u == IntervalUnit::Week ? "DAY" : variant_keyword(u);
+      Expression iv = call("NUMTODSINTERVAL", args_of(std::move(n), str_lit(unit)));
+      return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
+    }
+    case IntervalAdd::UnitCalls: {
+      const UnitCall* c = unit_call(u);
+      if (!c) return std::nullopt;
+      Expression n = subtract ? negated_count(std::move(v)) : count_argument(std::move(v));
+      if (c->factor != 1) n = multiply_by_integer(std::move(n), c->factor);
+      return call(c->name, args_of(std::move(x), std::move(n)));
+    }
+    case IntervalAdd::None: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Spark's and Hive's DATE_ADD and DATE_SUB count days: weeks and quarters go in as days and
+// months, the other units as the timestamp plus the interval.
+Expression hive_spark_interval_add(Expression x, Expression v, IntervalUnit u, bool subtract) {
+  auto count = [&]() { return subtract ? negated_count(std::move(v)) : count_argument(std::move(v)); };
+  switch (u) {
+    case IntervalUnit::Day:
+      return call(subtract ? "DATE_SUB" : "DATE_ADD", args_of(std::move(x), count_argument(std::move(v))));
+    case IntervalUnit::Week: return call("DATE_ADD", args_of(std::move(x), multiply_by_integer(count(), 7)));
+    case IntervalUnit::Month: return call("ADD_MONTHS", args_of(std::move(x), count()));
+    case IntervalUnit::Quarter: return call("ADD_MONTHS", args_of(std::move(x), multiply_by_integer(count(), 3)));
+    default: break;
+  }
+  Expression iv = interval_node(std::move(v), u);
+  return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
+}
+
+// A fractional count of seconds, for a target whose count is whole, as the same milliseconds.
+std::pair<Expression, IntervalUnit> whole_count(std::pair<Expression, IntervalUnit> split, DialectType t) {
+  const std::optional<std::string> text = signed_count_text(split.first);
+  if (!to(kWholeCountTargets, t) || split.second != IntervalUnit::Second || !text) return split;
+  if (std::optional<std::string> ms = fractional_seconds_as_milliseconds(*text))
+    return {str_lit(*ms), IntervalUnit::Millisecond};
+  return split;
+}
+
 Answer date_add(Call& c, DialectType t) {
   if (c.n() == 2) {
-    auto split = normalize_interval_unit(c.f.args[1]);
+    auto split = whole_count(normalize_interval_unit(c.f.args[1]), t);
     Expression v = std::move(split.first);
     const IntervalUnit u = split.second;
+    // Refused before the rewrite; the call stays whole if it gets here all the same.
+    if (!interval_add_writable(t, u)) return std::nullopt;
     const std::string U(variant_keyword(u));
     Expression a1 = c.take(0);
     // A count that is no literal (a column, say) has no text to put in a string: it stays the
@@ -361,16 +496,13 @@ Answer date_add(Call& c, DialectType t) {
     if (to(kDuckDB, t))
       return binary<Kind::Add>(literal_to_date_cast(std::move(a1)),
                                interval_node(number_literal_to_string_literal(v), u));
-    if (to(kHiveOrSpark, t)) {
-      if (U == "DAY") return call("DATE_ADD", args_of(std::move(a1), count_argument(std::move(v))));
-      if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), count_argument(std::move(v))));
-      return call("DATE_ADD", args_of(std::move(a1), interval_node(std::move(v), interval_unit_from_name(U))));
-    }
+    if (to(kHiveOrSpark, t)) return hive_spark_interval_add(std::move(a1), std::move(v), u, false);
     if (to(kTrinoFamily, t)) return trino_date_add(U, count_argument(std::move(v)), std::move(a1));
     if (to(kRedshiftDatabricks, t))
       return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), std::move(a1)));
     if (to(kTsqlFamily, t))
       return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), cast_string_literal_to_datetime2(std::move(a1))));
+    if (interval_add_form(t)) return interval_add_by_form(std::move(a1), std::move(v), u, t, false);
     return date_add_node<Kind::DateAdd>(std::move(a1), std::move(v), u);
   }
   if (c.n() == 3) {
@@ -389,31 +521,17 @@ Answer date_add(Call& c, DialectType t) {
   return std::nullopt;
 }
 
-// The count taken off, for targets whose date-add call takes a signed count: a digit string
-// becomes the negative number, so that -'2' is never written.
-Expression negated_count(Expression v) {
-  v = count_argument(std::move(v));
-  if (UnaryOp* neg = v.get_if<Kind::Neg>()) return std::move(neg->this_);
-  if (number_text(v)) return neg_node(std::move(v));
-  if (is_string_literal(v)) return times_minus_one(std::move(v));
-  const bool bare = v.is(Kind::Column) || v.is(Kind::Identifier) || v.is(Kind::Paren);
-  return neg_node(bare ? std::move(v) : paren(std::move(v)));
-}
-
 Answer date_sub(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
-  auto split = normalize_interval_unit(c.f.args[1]);
+  auto split = whole_count(normalize_interval_unit(c.f.args[1]), t);
   Expression v = std::move(split.first);
   const IntervalUnit u = split.second;
+  if (!interval_add_writable(t, u)) return std::nullopt;
   const std::string U(variant_keyword(u));
   Expression a1 = c.take(0);
   // These targets have no DATE_SUB taking an interval: the count goes in negated where DATE_ADD
   // is written as their own call.
-  if (to(kHiveOrSpark, t)) {
-    if (U == "DAY") return call("DATE_SUB", args_of(std::move(a1), count_argument(std::move(v))));
-    if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), negated_count(std::move(v))));
-    return binary<Kind::Sub>(std::move(a1), interval_node(std::move(v), u));
-  }
+  if (to(kHiveOrSpark, t)) return hive_spark_interval_add(std::move(a1), std::move(v), u, true);
   if (to(kRedshiftDatabricks, t)) return call("DATEADD", args_of(ident_node(U), negated_count(std::move(v)), std::move(a1)));
   if (to(kTrinoFamily, t)) return trino_date_add(U, negated_count(std::move(v)), std::move(a1));
   if (to(kTsqlFamily, t))
@@ -426,6 +544,7 @@ Answer date_sub(Call& c, DialectType t) {
                              text_interval(literal_string_value(v) + " " + std::string(variant_keyword(u))));
   if (to(kSnowflake, t)) return date_add_node<Kind::DateSub>(literal_to_date_cast(std::move(a1)), count_argument(std::move(v)), u);
   if (to(kDuckDB, t)) return binary<Kind::Sub>(literal_to_date_cast(std::move(a1)), interval_node(std::move(v), u));
+  if (interval_add_form(t)) return interval_add_by_form(std::move(a1), std::move(v), u, t, true);
   return date_add_node<Kind::DateSub>(std::move(a1), std::move(v), u);
 }
 

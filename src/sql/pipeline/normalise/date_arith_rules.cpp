@@ -229,21 +229,45 @@ Outcome date_add_days(Expression& node, const Pair& pair) {
 }
 
 // Targets with no DATE_ADD(x, INTERVAL n U): their date-add call takes a unit and a count, or
-// (Materialize) the date plus an interval. MySQL's DATE_ADD and DATE_SUB with an interval are
-// rewritten as the same calls of BigQuery are.
+// the date plus an interval, or one function a unit. MySQL's DATE_ADD and DATE_SUB with an
+// interval are rewritten as the same calls of BigQuery are.
 constexpr DialectSet kIntervalCallRewriteTargets =
-    kTrinoFamily | kTsqlFamily | kSnowflake | DialectSet::of(D::Redshift, D::Databricks, D::Hive, D::Spark, D::Materialize);
+    kTrinoFamily | kTsqlFamily | kSnowflake |
+    DialectSet::of(D::Redshift, D::Databricks, D::Hive, D::Spark, D::Materialize, D::RisingWave, D::ClickHouse, D::Oracle,
+                   D::Exasol, D::Teradata, D::Dremio);
 
-// MySQL's DATE_ADD or DATE_SUB with an interval, for such a target. A unit such as DAY TO HOUR
-// has no single count: it is refused rather than read as days.
+// MySQL's DATE_ADD or DATE_SUB with an interval, for such a target; what has no form there is
+// refused first.
 std::optional<Outcome> mysql_interval_call(Expression& node, const Pair& pair, std::string_view name) {
-  if (!pair.from(kMysqlPair) || !pair.to(kIntervalCallRewriteTargets) || argc(node) != 2) return std::nullopt;
-  const Interval* iv = arg(node, 1).get_if<Kind::Interval>();
-  if (!iv) return std::nullopt;
-  if (iv->unit && !iv->unit->get_if<IntervalUnitSpec::Simple>())
-    return refused(std::string(name) + " of an interval with a compound unit", pair);
+  if (!pair.from(kMysqlPair) || !pair.to(kIntervalCallRewriteTargets) || argc(node) != 2 || !arg(node, 1).is(Kind::Interval))
+    return std::nullopt;
+  if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return refusal;
   return Outcome::done(dialects::cross_dialect_function_rewrite(std::move(node), pair.source, pair.target));
 }
+
+}  // namespace
+
+// A unit such as DAY TO HOUR has no single count, and a unit the target's form cannot hold has
+// no form: both are refused rather than read as days.
+std::optional<Outcome> interval_call_refusal(Expression& node, const Pair& pair, std::string_view name) {
+  if (!pair.to(kIntervalCallRewriteTargets) || argc(node) != 2) return std::nullopt;
+  const Interval* iv = arg(node, 1).get_if<Kind::Interval>();
+  if (!iv || (!iv->unit && !(iv->this_ && string_text(*iv->this_)))) return std::nullopt;
+  if (iv->unit && !iv->unit->get_if<IntervalUnitSpec::Simple>())
+    return refused(std::string(name) + " of an interval with a compound unit", pair);
+  // The unit may stand inside the text ('1.5 SECOND') where the target writes it so.
+  auto [amount, unit] = normalize_interval_unit(arg(node, 1));
+  const std::string spelled = "INTERVAL n " + std::string(variant_keyword(unit));
+  if (!interval_add_writable(pair.target, unit)) return refused(std::string(name) + " of " + spelled, pair);
+  // A whole count loses a fraction: seconds go in as milliseconds where that is exact.
+  const std::optional<std::string> count = signed_count_text(amount);
+  if (pair.to(kWholeCountTargets) && count && is_fractional_count(*count) &&
+      (unit != IntervalUnit::Second || !fractional_seconds_as_milliseconds(*count)))
+    return refused(std::string(name) + " of a fractional count of " + spelled, pair);
+  return std::nullopt;
+}
+
+namespace {
 
 Outcome date_add(Expression& node, const Pair& pair) {
   if (argc(node) == 3) return date_add_three(node, pair);

@@ -66,6 +66,65 @@ std::pair<Expression, IntervalUnit> normalize_interval_unit(const Expression& e)
   return {str_lit(quorlane::base::trim_white_space(t.substr(0, blank))), interval_word_unit(word)};
 }
 
+std::optional<std::string> signed_count_text(const Expression& e) {
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) {
+    std::optional<std::string> inner = signed_count_text(neg->this_);
+    if (!inner || inner->starts_with('-')) return std::nullopt;
+    return "-" + *inner;
+  }
+  if (const CompactText* t = string_text(e)) return std::string(*t);
+  if (const CompactText* t = number_text(e)) return std::string(*t);
+  return std::nullopt;
+}
+
+bool is_fractional_count(std::string_view text) {
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits || i == text.size() || text[i] != '.') return false;
+  const std::size_t point = ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i > point && i == text.size();
+}
+
+std::optional<std::string> whole_count_text(std::string_view text, bool round) {
+  if (!is_fractional_count(text)) return std::nullopt;
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  std::string whole(text.substr(0, point));
+  const std::size_t first = whole.find_first_not_of('0');
+  whole = first == std::string::npos ? "0" : whole.substr(first);
+  if (whole.size() > 17) return std::nullopt;
+  if (round && text[point + 1] >= '5') {
+    // One more in the last place, carrying through nines.
+    std::size_t i = whole.size();
+    while (i > 0 && whole[i - 1] == '9') whole[--i] = '0';
+    if (i == 0) whole.insert(whole.begin(), '1');
+    else ++whole[i - 1];
+  }
+  return negative && whole != "0" ? "-" + whole : whole;
+}
+
+std::optional<std::string> fractional_seconds_as_milliseconds(std::string_view text) {
+  if (!is_fractional_count(text)) return std::nullopt;
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string fraction(text.substr(point + 1));
+  if (fraction.size() > 3) return std::nullopt;
+  fraction.append(3 - fraction.size(), '0');
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  std::string out = whole == "0" ? std::string() : std::string(whole);
+  out += fraction;
+  const std::size_t first = out.find_first_not_of('0');
+  out = first == std::string::npos ? "0" : out.substr(first);
+  // Within the 18 digits a count keeps as a number.
+  if (out.size() > 18) return std::nullopt;
+  return negative && out != "0" ? "-" + out : out;
+}
+
 Expression interval_text_to_interval(Expression e, DialectType target) {
   const CompactText* text = string_text(e);
   if (!text) return e;

@@ -10,6 +10,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
 
 namespace vernatic::normalise {
 
@@ -23,6 +24,26 @@ std::pair<Expression, IntervalUnit> normalize_interval_unit(const Expression& e)
 // A string such as '1 week' as the interval the target writes: INTERVAL '1 WEEK' for PostgreSQL,
 // DuckDB and Redshift, INTERVAL '1' WEEK elsewhere; any other node comes back as it is.
 Expression interval_text_to_interval(Expression e, DialectType target);
+
+// Whether DATE_ADD or DATE_SUB of an interval of this unit has a form in the target that gives
+// the source's rows (bigquery_calls.cpp writes it); false is refused by name.
+bool interval_add_writable(DialectType target, IntervalUnit u);
+
+// A fractional count of seconds as a whole count of milliseconds: '1.5' is 1500, '-0.25' is
+// -250. Nothing for a whole number, more than three decimals or any other text.
+std::optional<std::string> fractional_seconds_as_milliseconds(std::string_view text);
+// The text of a literal count, a minus over one written in front ('-0.25' for -0.25); nothing
+// for any other expression.
+std::optional<std::string> signed_count_text(const Expression& e);
+// A fractional count as a whole one: rounded half away from zero ('-2.5' is -3), or cut towards
+// zero ('-2.5' is -2). Nothing for text that is no fractional number or too long to count.
+std::optional<std::string> whole_count_text(std::string_view text, bool round);
+// Whether the text is a decimal number with a fraction ('1.5', '-0.25').
+bool is_fractional_count(std::string_view text);
+
+// The refusal of DATE_ADD or DATE_SUB (`name`) of an interval for a target whose date-add form
+// cannot hold its unit (date_arith_rules.cpp); nothing when the call can be written.
+std::optional<Outcome> interval_call_refusal(Expression& node, const Pair& pair, std::string_view name);
 
 // x truncated to the unit with MySQL's functions (DATE, STR_TO_DATE over CONCAT); DATE_TRUNC for
 // a unit they do not spell.

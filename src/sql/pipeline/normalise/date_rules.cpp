@@ -224,7 +224,15 @@ Outcome epoch_for_mysql(Expression& node, const Pair& pair) {
   if (!x.field.is<DateTimeField::Epoch>() || !pair.to(kMysqlPair)) return Outcome::decline();
   return Outcome::done(call("UNIX_TIMESTAMP", args_of(std::move(x.this_))));
 }
-constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql};
+// MySQL's EXTRACT knows no day-of-year part, nor do the targets that take its syntax: they have
+// its DAYOFYEAR (MySQL's own transform writes it for MySQL).
+Outcome day_of_year_call(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kDayOfYearCall = DialectSet::of(D::Doris, D::StarRocks, D::TiDB);
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::DayOfYear>() || !pair.to(kDayOfYearCall)) return Outcome::decline();
+  return Outcome::done(call("DAYOFYEAR", args_of(std::move(x.this_))));
+}
+constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call};
 
 constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};

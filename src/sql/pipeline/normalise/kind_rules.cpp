@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "sql/dialects/parser_features.hpp"
+#include "sql/parser/interval_text.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
@@ -840,6 +842,47 @@ Outcome interval_text_split_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(out));
 }
 
+// MySQL rounds a fractional number count of any unit but seconds half away from zero (INTERVAL
+// 1.5 DAY adds two days) and cuts the same count written as a string ('1.5' adds one). A target
+// whose reader keeps the number as MySQL's does gets it as written; any other the whole count
+// MySQL takes. A count of seconds keeps its fraction, as text like any other count.
+Outcome mysql_fractional_interval_count(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.from(kMysqlPair) || parser_features(pair.target).interval_fraction_number || !i.this_ || !i.unit)
+    return Outcome::decline();
+  const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
+  const Expression* inner = &*i.this_;
+  while (const UnaryOp* neg = inner->get_if<Kind::Neg>()) inner = &neg->this_;
+  const bool number = number_text(*inner) != nullptr;
+  const std::optional<std::string> text = signed_count_text(*i.this_);
+  if (!simple || !text || !is_fractional_count(*text)) return Outcome::decline();
+  if (simple->unit == IntervalUnit::Second) {
+    if (!number || !i.this_->is(Kind::Literal)) return Outcome::decline();
+    i.this_ = str_lit(*text);
+    return Outcome::keep();
+  }
+  std::optional<std::string> whole = whole_count_text(*text, number);
+  if (!whole)
+    return Outcome::done(unexpected(Error::unsupported(
+        "a fractional count of INTERVAL n " + std::string(variant_keyword(simple->unit)), dialect_name(pair.target))));
+  i.this_ = str_lit(*whole);
+  return Outcome::keep();
+}
+
+// A target whose reader takes the unit out of a one-string interval gets the split it would read,
+// so that its own text formats to itself.
+Outcome interval_text_split_as_read(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!parser_features(pair.target).interval_string_units || !i.this_ || i.unit) return Outcome::decline();
+  const CompactText* text = string_text(*i.this_);
+  if (!text) return Outcome::decline();
+  auto split = parser::split_interval_string(*text);
+  if (!split) return Outcome::decline();
+  i.this_ = str_lit(split->first);
+  i.unit = std::move(split->second);
+  return Outcome::keep();
+}
+
 Outcome current_user_call(Expression&, const Pair& pair) {
   if (!pair.to(DialectSet::of(D::Snowflake) | kSparkPair)) return Outcome::decline();
   return Outcome::done(call("CURRENT_USER"));
@@ -1589,7 +1632,7 @@ constexpr std::array kDecodeRules{&decode_as_case};
 constexpr std::array kDecodeCaseRules{&decode_as_case};
 constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
-constexpr std::array kIntervalRules{&interval_unit_into_text, &interval_text_split_for_mysql};
+constexpr std::array kIntervalRules{&mysql_fractional_interval_count, &interval_unit_into_text, &interval_text_split_for_mysql, &interval_text_split_as_read};
 constexpr std::array kCurrentUserRules{&current_user_call};
 constexpr std::array kAnyRules{&any_over_array_for_hive};
 constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};

@@ -8,6 +8,7 @@
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -128,7 +129,10 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))
       return run_action(Action::RegexpSubstrAllWithGroup, node, pair);
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
-    return handed ? hand_to_function_rewrite(node, pair) : Outcome::decline();
+    if (!handed) return Outcome::decline();
+    if (name == "DATE_ADD" || name == "DATE_SUB")
+      if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return std::move(*refusal);
+    return hand_to_function_rewrite(node, pair);
   }
   // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
   if (name == "TRUNC" || name == "TRUNCATE") {
