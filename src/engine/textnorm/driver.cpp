@@ -235,11 +235,19 @@ class SourceLease {
   std::optional<text::Source> own_;
 };
 
+// Whether each pass may run on a piece of a script (the passes.def rows of those that may not).
+constexpr std::array<bool, std::size(kPasses)> kLocal = [] {
+  std::array<bool, std::size(kPasses)> local{};
+  local.fill(true);
+#define QL_TEXT_PASS_WHOLE_TEXT(id) local[static_cast<std::size_t>(PassId::id)] = false;
+#include "engine/textnorm/passes.def"
+  return local;
+}();
+
 // Runs the passes in order. The Source of the current text is kept while passes leave the
 // text unchanged, so that a run of passes that find nothing reads the text once; a pass
 // whose triggers the text lacks is skipped without reading it.
-std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {},
-                    Gating gating = Gating::On) {
+std::string run_text(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon, Gating gating) {
   std::string current(input);
   SourceLease lease(lexicon);
   text::Source& src = lease.get();
@@ -275,7 +283,49 @@ std::string run_all(std::string_view input, std::span<const PassId> ids, text::L
   return current;
 }
 
+// Runs local passes piece by piece.
+void run_pieces(std::string& current, std::span<const PassId> ids, text::Lexicon lexicon, Gating gating,
+                std::size_t piece_bytes) {
+  const std::vector<std::string_view> pieces = statement_pieces(current, lexicon, piece_bytes);
+  if (pieces.size() < 2) return void(current = run_text(current, ids, lexicon, gating));
+  std::string out;
+  out.reserve(current.size() + current.size() / 8);
+  for (const std::string_view p : pieces) out += run_text(p, ids, lexicon, gating);
+  current = std::move(out);
+}
+
+// A text longer than a piece runs each stretch of local passes piece by piece, and each pass
+// that reads across statements on the whole text. The print hooks see each pass's whole text.
+std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {},
+                    Gating gating = Gating::On, std::size_t piece_bytes = kPieceBytes) {
+  if (input.size() <= piece_bytes || hooks().active) return run_text(input, ids, lexicon, gating);
+  std::string current(input);
+  for (std::size_t k = 0; k < ids.size();) {
+    std::size_t e = k + 1;
+    if (kLocal[static_cast<std::size_t>(ids[k])]) {
+      while (e < ids.size() && kLocal[static_cast<std::size_t>(ids[e])]) ++e;
+      run_pieces(current, ids.subspan(k, e - k), lexicon, gating, piece_bytes);
+    } else {
+      current = run_text(current, ids.subspan(k, 1), lexicon, gating);
+    }
+    k = e;
+  }
+  return current;
+}
+
 }  // namespace
+
+std::vector<std::string_view> statement_pieces(std::string_view text, text::Lexicon lexicon, std::size_t piece_bytes) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (const std::size_t end : text::statement_ends(text, lexicon))
+    if (end - start >= piece_bytes) {
+      out.push_back(text.substr(start, end - start));
+      start = end;
+    }
+  if (start < text.size() || out.empty()) out.push_back(text.substr(start));
+  return out;
+}
 
 std::span<const PassInfo> pass_registry() { return kPasses; }
 
@@ -307,12 +357,14 @@ std::vector<std::string> unresolved_step_names() { return sequences().unresolved
 
 std::string run_pass(PassId id, std::string_view text, Gating gating) {
   const PassId ids[] = {id};
-  return run_all(text, ids, {}, gating);
+  return run_text(text, ids, {}, gating);
 }
 
-std::string run_sequence(std::string_view text, SequenceId seq, Gating gating) {
-  return run_all(text, sequence_passes(seq), lexicon_of(seq), gating);
+std::string run_sequence(std::string_view text, SequenceId seq, Gating gating, std::size_t piece_bytes) {
+  return run_all(text, sequence_passes(seq), lexicon_of(seq), gating, piece_bytes);
 }
+
+bool pass_is_local(PassId id) { return kLocal[static_cast<std::size_t>(id)]; }
 
 bool pass_has_triggers(PassId id) { return gates().of(id).set; }
 
