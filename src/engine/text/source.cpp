@@ -59,6 +59,13 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   return t;
 }();
 
+// The bytes a reading without words steps over: no region, bracket or ';' starts at them.
+constexpr std::array<bool, 256> kQuiet = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = kByteClass[static_cast<std::size_t>(c)] != kSpecial && c != ';';
+  return t;
+}();
+
 // The one reading of a text's opaque regions, words and parentheses, told to a sink: a
 // Source keeps all of it; the statement cuts keep only the ';' at depth 0.
 template <class Sink>
@@ -72,9 +79,15 @@ void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
     i = end;
   };
   while (i < n) {
+    if constexpr (!Sink::kWords) {
+      while (i < n && kQuiet[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == n) break;
+    }
     const char c = text[i];
     const std::uint8_t cls = kByteClass[static_cast<unsigned char>(c)];
-    if (cls == kPlain) {
+    // Without words a name is plain bytes: no rule of a region looks at more of one than
+    // the byte before a '$'.
+    if (cls == kPlain || (!Sink::kWords && cls == kWord)) {
       if constexpr (Sink::kSemicolons)
         if (c == ';') sink.semicolon(i);
       ++i;
@@ -143,6 +156,7 @@ void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
 // Source.
 struct CutSink {
   static constexpr bool kSemicolons = true;
+  static constexpr bool kWords = false;
   std::vector<std::size_t> ends;
   std::size_t depth = 0;
   void region(const Region&) {}
@@ -160,6 +174,7 @@ struct CutSink {
 
 struct Source::Reader {
   static constexpr bool kSemicolons = false;
+  static constexpr bool kWords = true;
   Source& src;
   std::vector<std::uint32_t> open_;  // indices of the '(' events still open
   void region(const Region& r) { src.regions_.push_back(r); }

@@ -62,8 +62,9 @@ enum class Gating : bool { Off, On };
 
 // A script longer than this is run piece by piece: a piece is whole statements, cut after a
 // ';' at depth 0 outside opaque regions, of about this many bytes, so that the reading a
-// pass works through stays in cache. A pass that reads across statements (passes.def) runs
-// on the whole text; every other pass gives each piece the text it gives it in the script.
+// pass works through stays in cache. Each piece runs through every pass; a pass that reads
+// across statements (passes.def) must be skipped on every piece by its gate, or the script
+// is run whole. Every other pass gives each piece the text it gives it in the script.
 inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 
 // A text cut into pieces after the ';' that end its statements, each piece at least

@@ -33,6 +33,25 @@ TEST(PassGates, GatedPassesChangeNoTextWithoutTheirTriggers) {
   EXPECT_GT(skipped, gated * texts().size() / 2);
 }
 
+// The same where strings take backslash escapes: the words a text holds are then those of
+// both readings, since a pass may read part of its text again by the default rules.
+TEST(PassGates, GatedPassesChangeNoTextWithoutTheirTriggersWithBackslashEscapes) {
+  const quorlane::text::Lexicon backslash{true};
+  std::size_t skipped = 0;
+  for (const tn::PassId id : tn::sequence_passes(tn::SequenceId::MySql)) {
+    const tn::PassInfo& p = tn::pass_info(id);
+    if (p.pending() || !tn::pass_has_triggers(id)) continue;
+    for (const Text& t : texts()) {
+      if (tn::pass_may_fire(id, t.sql, backslash)) continue;
+      ++skipped;
+      const quorlane::text::Source src(t.sql, backslash);
+      const tn::PassResult r = p.fn(src);
+      EXPECT_FALSE(r && *r != t.sql) << p.name << " fired on " << t.name;
+    }
+  }
+  EXPECT_GT(skipped, texts().size());
+}
+
 TEST(PassGates, SequencesGiveTheSameTextGatedAndUngated) {
   for (std::size_t k = 0; k < static_cast<std::size_t>(tn::SequenceId::None); ++k) {
     const auto seq = static_cast<tn::SequenceId>(k);
@@ -67,6 +86,7 @@ TEST(PassGates, WhatATextHolds) {
     tn::PassId id;
     std::string_view text;
     bool fires;
+    bool backslash = false;  // strings take backslash escapes
   };
   using P = tn::PassId;
   const Row rows[] = {
@@ -82,10 +102,13 @@ TEST(PassGates, WhatATextHolds) {
       {P::RewriteGenericVariantPathAccess, "SELECT v:a FROM t", true},
       {P::RewriteGenericVariantPathAccess, "SELECT v FROM t", false},
       {P::RewriteGenericVariantPathAccess, "SELECT 'a:b' FROM t", true},
+      // Where a backslash escapes a quote, a word after it may be read either way.
+      {P::StripIntegerAfterSigned, "SELECT 'a\\', signed integer FROM t", true, true},
+      {P::StripIntegerAfterSigned, "SELECT 'a\\', sign FROM t", false, true},
       // A pass without triggers runs on every text.
       {P::RewriteGenericParenthesizedRelationAliases, "SELECT 1", true},
   };
-  for (const Row& r : rows) EXPECT_EQ(tn::pass_may_fire(r.id, r.text), r.fires) << tn::pass_info(r.id).name << ": " << r.text;
+  for (const Row& r : rows) EXPECT_EQ(tn::pass_may_fire(r.id, r.text, {r.backslash}), r.fires) << tn::pass_info(r.id).name << ": " << r.text;
   EXPECT_FALSE(tn::pass_has_triggers(P::RewriteGenericParenthesizedRelationAliases));
 }
 
