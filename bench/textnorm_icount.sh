@@ -10,6 +10,9 @@
 #   QL_ICOUNT_SIZES="1 8"  the script sizes in MB (the first is the base of the ratio)
 #   QL_ICOUNT_CACHE=1      also last-level cache misses (callgrind's model of this machine's
 #                          caches): what grows past 8 when the text no longer fits in them
+#   QL_ICOUNT_LL=S,A,B     the simulated last-level cache (bytes, ways, line), say
+#                          2097152,16,64 for one core's own 2 MB: by default callgrind takes the
+#                          machine's shared last level, which a text of 8 MB fits in alone
 #   QL_JOBS=4              callgrind runs at once
 set -euo pipefail
 build=${1:?usage: textnorm_icount.sh BUILD_DIR [ROW...]}
@@ -27,6 +30,7 @@ run() {  # row size
   # The smallest minimum time makes the first single iteration the only one.
   local cache=()
   [ "${QL_ICOUNT_CACHE:-0}" = 1 ] && cache=(--cache-sim=yes)
+  [ "${QL_ICOUNT_CACHE:-0}" = 1 ] && [ -n "${QL_ICOUNT_LL:-}" ] && cache+=(--LL="$QL_ICOUNT_LL")
   valgrind --tool=callgrind "${cache[@]}" --callgrind-out-file="$f.cg" \
     --toggle-collect='quorlane::textnorm::normalize_for_validation*' \
     "$bin" --benchmark_filter="^BM_Script/$1/$2\$" --benchmark_min_time=1e-9 \
@@ -36,7 +40,7 @@ run() {  # row size
   callgrind_annotate --inclusive=yes --threshold=100 --show=$show "$f.cg" 2>/dev/null >"$f.txt"
 }
 export -f run
-export bin out QL_ICOUNT_CACHE
+export bin out QL_ICOUNT_CACHE QL_ICOUNT_LL
 for r in "${rows[@]}"; do for s in "${sizes[@]}"; do echo "$r $s"; done; done |
   xargs -P "${QL_JOBS:-4}" -n 2 bash -c 'run "$0" "$1"'
 

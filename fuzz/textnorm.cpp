@@ -1,9 +1,11 @@
 // The validation text normaliser of the dialect the first byte selects, as the validator
 // runs it: the INTERVAL rewrite, the re-parse, the dialect's passes with the schema
 // rewrites, then the tree rewrites of what the general parser reads of the result. The
-// passes' trigger gates must not change the outcome.
+// passes' trigger gates must not change the outcome, nor must running a text statement by
+// statement.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -42,6 +44,13 @@ int quorlane::fuzz::run_textnorm(const std::uint8_t* data, std::size_t size) {
   if (tn::run_sequence(second, tn::sequence_for(d), tn::Gating::On) !=
       tn::run_sequence(second, tn::sequence_for(d), tn::Gating::Off))
     property_failed("a pass skipped for want of its triggers would have changed the text");
+  // A long script runs piece by piece: statement by statement must give the same text.
+  std::string pieced;
+  for (const std::string_view piece : tn::statement_pieces(second, {}, 1)) pieced += piece;
+  if (pieced != second) property_failed("the statements of a text are not the text");
+  if (tn::run_sequence(second, tn::sequence_for(d), tn::Gating::On, 1) !=
+      tn::run_sequence(second, tn::sequence_for(d), tn::Gating::On, SIZE_MAX))
+    property_failed("a pass marked local gave a statement alone another text than inside the script");
   auto statements = gsp::parse_statements(out, gsp::dialect_for_queries(d));
   if (!statements) return 0;
   for (auto& s : *statements) tn::prepare_parsed_statement(s, d);

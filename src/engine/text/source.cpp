@@ -59,7 +59,146 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   return t;
 }();
 
+// The bytes a reading without words steps over: no region, bracket or ';' starts at them.
+constexpr std::array<bool, 256> kQuiet = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = kByteClass[static_cast<std::size_t>(c)] != kSpecial && c != ';';
+  return t;
+}();
+
+// The one reading of a text's opaque regions, words and parentheses, told to a sink: a
+// Source keeps all of it; the statement cuts keep only the ';' at depth 0.
+template <class Sink>
+void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
+  const std::size_t n = text.size();
+  std::optional<DollarDelimiters> dollars;
+  if (text.find('$') != std::string_view::npos) dollars.emplace(text);
+  std::size_t i = 0;
+  auto region = [&](std::size_t end, RegionKind kind, bool closed) {
+    sink.region({i, end, kind, closed});
+    i = end;
+  };
+  while (i < n) {
+    if constexpr (!Sink::kWords) {
+      while (i < n && kQuiet[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == n) break;
+    }
+    const char c = text[i];
+    const std::uint8_t cls = kByteClass[static_cast<unsigned char>(c)];
+    // Without words a name is plain bytes: no rule of a region looks at more of one than
+    // the byte before a '$'.
+    if (cls == kPlain || (!Sink::kWords && cls == kWord)) {
+      if constexpr (Sink::kSemicolons)
+        if (c == ';') sink.semicolon(i);
+      ++i;
+      continue;
+    }
+    if (c == '\'') {
+      std::size_t j = i + 1;
+      bool closed = false;
+      while (j < n) {
+        if (text[j] == '\\' && lexicon.backslash_escapes && j + 1 < n) {
+          j += 2;
+          continue;
+        }
+        if (text[j] == '\'') {
+          if (j + 1 < n && text[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      region(j, RegionKind::SingleQuoted, closed);
+    } else if (c == '"' && lexicon.backslash_escapes) {
+      std::size_t j = i + 1;
+      while (j < n && text[j] != '"') j += text[j] == '\\' && j + 1 < n ? 2 : 1;
+      region(j < n ? j + 1 : n, RegionKind::DoubleQuoted, j < n);
+    } else if (c == '"' || c == '`') {
+      const std::size_t close = text.find(c, i + 1);
+      region(close == std::string_view::npos ? n : close + 1, c == '"' ? RegionKind::DoubleQuoted : RegionKind::Backticked,
+             close != std::string_view::npos);
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      const std::size_t eol = text.find_first_of("\r\n", i + 2);
+      region(eol == std::string_view::npos ? n : eol, RegionKind::LineComment, true);
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      region(close == std::string_view::npos ? n : close + 2, RegionKind::BlockComment, close != std::string_view::npos);
+    } else if (c == '$' && dollars && (i == 0 || (!is_ident_char(text[i - 1]) && text[i - 1] != '$'))) {
+      const auto len = dollars->length_at(i);
+      const auto close = len ? dollars->next(text.substr(i + 1, *len - 2), i + *len) : std::nullopt;
+      if (close) {
+        region(*close + *len, RegionKind::DollarQuoted, true);
+      } else {
+        ++i;
+      }
+    } else if (is_ident_start(c)) {
+      std::size_t j = i + 1;
+      while (j < n && is_ident_char(text[j])) ++j;
+      sink.word(i, j);
+      i = j;
+    } else if (c == '(') {
+      sink.open(i);
+      ++i;
+    } else if (c == ')') {
+      sink.close(i);
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// The positions just after each ';' at depth 0: a ')' with nothing open is ignored, as in a
+// Source.
+struct CutSink {
+  static constexpr bool kSemicolons = true;
+  static constexpr bool kWords = false;
+  std::vector<std::size_t> ends;
+  std::size_t depth = 0;
+  void region(const Region&) {}
+  void word(std::size_t, std::size_t) {}
+  void open(std::size_t) { ++depth; }
+  void close(std::size_t) {
+    if (depth > 0) --depth;
+  }
+  void semicolon(std::size_t i) {
+    if (depth == 0) ends.push_back(i + 1);
+  }
+};
+
 }  // namespace
+
+struct Source::Reader {
+  static constexpr bool kSemicolons = false;
+  static constexpr bool kWords = true;
+  Source& src;
+  std::vector<std::uint32_t> open_;  // indices of the '(' events still open
+  void region(const Region& r) { src.regions_.push_back(r); }
+  void word(std::size_t i, std::size_t j) {
+    src.words_.push_back({src.lower_.get(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                          static_cast<std::uint32_t>(open_.size())});
+  }
+  void open(std::size_t i) {
+    const auto index = static_cast<std::uint32_t>(src.parens_.size());
+    src.parens_.push_back(
+        {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(open_.size() + 1), kNoParen, index, true});
+    open_.push_back(index);
+  }
+  void close(std::size_t i) {
+    if (open_.empty()) return;
+    const std::uint32_t partner = open_.back();
+    open_.pop_back();
+    const auto index = static_cast<std::uint32_t>(src.parens_.size());
+    src.parens_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(open_.size()), partner,
+                           open_.empty() ? kNoParen : open_.back(), false});
+    src.parens_[partner].partner = index;
+  }
+  void semicolon(std::size_t) {}
+};
 
 Source::Source(std::string_view text, Lexicon lexicon) : lexicon_(lexicon) { assign(text); }
 
@@ -86,91 +225,18 @@ void Source::assign(std::string_view text) {
     const char* in = text.data();
     for (std::size_t i = 0; i < n; ++i) out[i] = base::ascii_lower(in[i]);
   }
-  std::optional<DollarDelimiters> dollars;
-  if (text.find('$') != std::string_view::npos) dollars.emplace(text);
-
   // Room for the parentheses of typical SQL up front: growing by doubling copies and faults
   // in more memory than the list ends up using.
   parens_.reserve(n / 16 + 8);
-  std::vector<std::uint32_t> open;  // indices of the '(' events still open
-  std::size_t i = 0;
-  auto region = [&](std::size_t end, RegionKind kind, bool closed) {
-    regions_.push_back({i, end, kind, closed});
-    i = end;
-  };
-  while (i < n) {
-    const char c = text[i];
-    const std::uint8_t cls = kByteClass[static_cast<unsigned char>(c)];
-    if (cls == kPlain) {
-      ++i;
-      continue;
-    }
-    if (c == '\'') {
-      std::size_t j = i + 1;
-      bool closed = false;
-      while (j < n) {
-        if (text[j] == '\\' && lexicon_.backslash_escapes && j + 1 < n) {
-          j += 2;
-          continue;
-        }
-        if (text[j] == '\'') {
-          if (j + 1 < n && text[j + 1] == '\'') {
-            j += 2;
-            continue;
-          }
-          closed = true;
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      region(j, RegionKind::SingleQuoted, closed);
-    } else if (c == '"' && lexicon_.backslash_escapes) {
-      std::size_t j = i + 1;
-      while (j < n && text[j] != '"') j += text[j] == '\\' && j + 1 < n ? 2 : 1;
-      region(j < n ? j + 1 : n, RegionKind::DoubleQuoted, j < n);
-    } else if (c == '"' || c == '`') {
-      const std::size_t close = text.find(c, i + 1);
-      region(close == std::string_view::npos ? n : close + 1, c == '"' ? RegionKind::DoubleQuoted : RegionKind::Backticked,
-             close != std::string_view::npos);
-    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-      const std::size_t eol = text.find_first_of("\r\n", i + 2);
-      region(eol == std::string_view::npos ? n : eol, RegionKind::LineComment, true);
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      const std::size_t close = text.find("*/", i + 2);
-      region(close == std::string_view::npos ? n : close + 2, RegionKind::BlockComment, close != std::string_view::npos);
-    } else if (c == '$' && dollars && (i == 0 || (!is_ident_char(text[i - 1]) && text[i - 1] != '$'))) {
-      const auto len = dollars->length_at(i);
-      const auto close = len ? dollars->next(text.substr(i + 1, *len - 2), i + *len) : std::nullopt;
-      if (close) {
-        region(*close + *len, RegionKind::DollarQuoted, true);
-      } else {
-        ++i;
-      }
-    } else if (is_ident_start(c)) {
-      std::size_t j = i + 1;
-      while (j < n && is_ident_char(text[j])) ++j;
-      words_.push_back({lower_.get(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                        static_cast<std::uint32_t>(open.size())});
-      i = j;
-    } else if (c == '(') {
-      const auto index = static_cast<std::uint32_t>(parens_.size());
-      parens_.push_back(
-          {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(open.size() + 1), kNoParen, index, true});
-      open.push_back(index);
-      ++i;
-    } else if (c == ')' && !open.empty()) {
-      const std::uint32_t partner = open.back();
-      open.pop_back();
-      const auto index = static_cast<std::uint32_t>(parens_.size());
-      parens_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(open.size()), partner,
-                         open.empty() ? kNoParen : open.back(), false});
-      parens_[partner].partner = index;
-      ++i;
-    } else {
-      ++i;
-    }
-  }
+  Reader reader{*this, {}};
+  lex(text, lexicon_, reader);
+}
+
+std::vector<std::size_t> statement_ends(std::string_view text, Lexicon lexicon) {
+  if (text.size() > Source::kMaxSize) return {};
+  CutSink sink;
+  lex(text, lexicon, sink);
+  return std::move(sink.ends);
 }
 
 std::size_t Source::first_word_from(std::size_t pos) const {

@@ -207,6 +207,7 @@ class Source {
 
  private:
   friend class Cursor;
+  struct Reader;
   // Positions and indices fit in 32 bits (kMaxSize); a long script has a paren every few
   // words, and half the width is half the memory every depth question walks through.
   static constexpr std::uint32_t kNoParen = 0xFFFFFFFFu;
@@ -232,6 +233,11 @@ class Source {
   Words words_;
   std::vector<Paren> parens_;
 };
+
+// The positions just after each ';' at parenthesis depth 0 outside opaque regions, read by
+// the rules of a Source: where a long script may be cut into statements read alone, each
+// reading as it does inside the whole text.
+std::vector<std::size_t> statement_ends(std::string_view text, Lexicon lexicon = {});
 
 // A walk over the bytes of a Source outside its opaque regions.
 class Cursor {

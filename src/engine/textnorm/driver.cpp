@@ -176,16 +176,23 @@ class Presence {
   void collect(const text::Source& src) {
     const Gates& all = gates();
     words_.assign(all.index.size(), false);
-    for (const text::WordToken& t : src.words()) {
-      const std::string_view w = t.word();
-      if (!(shapes_[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
-      if (const auto it = all.index.find(w); it != all.index.end()) words_[it->second] = true;
-    }
+    add_words(src);
+    // A pass may read part of its text again by the default rules, where a backslash ends
+    // no string and the words after it differ: those words count too.
+    if (src.lexicon() != text::Lexicon{}) add_words(text::Source(src.text()));
     chars_.reset();
     if (all.chars.any())
       for (const char c : src.text()) chars_.set(static_cast<unsigned char>(c));
     chars_ &= all.chars;
     known_ = true;
+  }
+  void add_words(const text::Source& src) {
+    const Gates& all = gates();
+    for (const text::WordToken& t : src.words()) {
+      const std::string_view w = t.word();
+      if (!(shapes_[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
+      if (const auto it = all.index.find(w); it != all.index.end()) words_[it->second] = true;
+    }
   }
   const Gates::Shapes& shapes_;
   bool known_ = false;
@@ -235,20 +242,29 @@ class SourceLease {
   std::optional<text::Source> own_;
 };
 
+// Whether each pass may run on a piece of a script (the passes.def rows of those that may not).
+constexpr std::array<bool, std::size(kPasses)> kLocal = [] {
+  std::array<bool, std::size(kPasses)> local{};
+  local.fill(true);
+#define QL_TEXT_PASS_WHOLE_TEXT(id) local[static_cast<std::size_t>(PassId::id)] = false;
+#include "engine/textnorm/passes.def"
+  return local;
+}();
+
 // Runs the passes in order. The Source of the current text is kept while passes leave the
 // text unchanged, so that a run of passes that find nothing reads the text once; a pass
-// whose triggers the text lacks is skipped without reading it.
-std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {},
-                    Gating gating = Gating::On) {
+// whose triggers the text lacks is skipped without reading it. On a piece of a script, a
+// pass that reads across statements can only be skipped for want of its triggers: where it
+// might fire the run gives nothing, and the script is run whole.
+std::optional<std::string> run_text(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon,
+                                    Gating gating, bool piece = false) {
   std::string current(input);
   SourceLease lease(lexicon);
   text::Source& src = lease.get();
   bool read = false;  // src holds the current text
   const Gates::Shapes shapes = gates().shapes_of(ids);
   Presence presence(shapes);
-  // A pass that reads part of its text again, as a Source of its own, reads it with the
-  // default rules: where a sequence's rules differ, its words may differ too.
-  const bool gated = gating == Gating::On && lexicon == text::Lexicon{};
+  const bool gated = gating == Gating::On;
   const Hooks& h = hooks();
   for (const PassId id : ids) {
     const PassInfo& p = pass_info(id);
@@ -264,6 +280,7 @@ std::string run_all(std::string_view input, std::span<const PassId> ids, text::L
         if (h.active && h.after.wants(p.name)) base::print_block("after", p.name, current);
         continue;
       }
+      if (piece && !kLocal[static_cast<std::size_t>(id)]) return std::nullopt;
       PassResult next = p.fn(src);
       if (next && *next != current) {
         current = std::move(*next);
@@ -275,7 +292,59 @@ std::string run_all(std::string_view input, std::span<const PassId> ids, text::L
   return current;
 }
 
+// The pieces of a text: the first at least `first` bytes long, the others `rest`.
+std::vector<std::string_view> cut_pieces(std::string_view text, text::Lexicon lexicon, std::size_t first,
+                                         std::size_t rest) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (const std::size_t end : text::statement_ends(text, lexicon))
+    if (end - start >= (out.empty() ? first : rest)) {
+      out.push_back(text.substr(start, end - start));
+      start = end;
+    }
+  if (start < text.size() || out.empty()) out.push_back(text.substr(start));
+  return out;
+}
+
+// A text longer than a piece is run piece by piece, each piece through every pass, while
+// every pass that reads across statements is skipped for want of its triggers: the words
+// of the whole text are those of its pieces, so the gates skip what they skip on the whole.
+// Where such a pass might fire, or has no triggers, the text is run whole.
+std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {},
+                    Gating gating = Gating::On, std::size_t piece_bytes = kPieceBytes) {
+  const bool pieces_may_do = input.size() > piece_bytes && !ids.empty() && gating == Gating::On && !hooks().active &&
+                             std::all_of(ids.begin(), ids.end(), [](PassId id) {
+                               return kLocal[static_cast<std::size_t>(id)] || pass_info(id).pending() ||
+                                      gates().of(id).set;
+                             });
+  if (pieces_may_do) {
+    // The first piece is short: where a pass that reads across statements might fire, which
+    // in a script of like statements it does in the first, little is lost.
+    const std::vector<std::string_view> pieces =
+        cut_pieces(input, lexicon, std::max<std::size_t>(1, piece_bytes / 16), piece_bytes);
+    if (pieces.size() > 1) {
+      std::string out;
+      out.reserve(input.size() + input.size() / 8);
+      bool whole = false;
+      for (const std::string_view p : pieces) {
+        std::optional<std::string> r = run_text(p, ids, lexicon, gating, true);
+        if (!r) {
+          whole = true;
+          break;
+        }
+        out += *r;
+      }
+      if (!whole) return out;
+    }
+  }
+  return *run_text(input, ids, lexicon, gating);
+}
+
 }  // namespace
+
+std::vector<std::string_view> statement_pieces(std::string_view text, text::Lexicon lexicon, std::size_t piece_bytes) {
+  return cut_pieces(text, lexicon, piece_bytes, piece_bytes);
+}
 
 std::span<const PassInfo> pass_registry() { return kPasses; }
 
@@ -307,12 +376,14 @@ std::vector<std::string> unresolved_step_names() { return sequences().unresolved
 
 std::string run_pass(PassId id, std::string_view text, Gating gating) {
   const PassId ids[] = {id};
-  return run_all(text, ids, {}, gating);
+  return *run_text(text, ids, {}, gating);
 }
 
-std::string run_sequence(std::string_view text, SequenceId seq, Gating gating) {
-  return run_all(text, sequence_passes(seq), lexicon_of(seq), gating);
+std::string run_sequence(std::string_view text, SequenceId seq, Gating gating, std::size_t piece_bytes) {
+  return run_all(text, sequence_passes(seq), lexicon_of(seq), gating, piece_bytes);
 }
+
+bool pass_is_local(PassId id) { return kLocal[static_cast<std::size_t>(id)]; }
 
 bool pass_has_triggers(PassId id) { return gates().of(id).set; }
 

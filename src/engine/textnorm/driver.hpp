@@ -60,11 +60,27 @@ std::vector<std::string> unresolved_step_names();
 // pass on every text, which is what the gates are checked against.
 enum class Gating : bool { Off, On };
 
+// A script longer than this is run piece by piece: a piece is whole statements, cut after a
+// ';' at depth 0 outside opaque regions, of about this many bytes, so that the reading a
+// pass works through stays in cache. Each piece runs through every pass; a pass that reads
+// across statements (passes.def) must be skipped on every piece by its gate, or the script
+// is run whole. Every other pass gives each piece the text it gives it in the script.
+inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+// A text cut into pieces after the ';' that end its statements, each piece at least
+// piece_bytes long but the last (1: every statement alone, and what follows the last ';').
+std::vector<std::string_view> statement_pieces(std::string_view text, text::Lexicon lexicon = {},
+                                               std::size_t piece_bytes = kPieceBytes);
+
+// Whether a pass gives a statement the same text alone as inside a script.
+bool pass_is_local(PassId id);
+
 // Runs one pass on a text.
 std::string run_pass(PassId id, std::string_view text, Gating gating = Gating::On);
 // Runs a dialect's sequence: each pass on the text the one before returned.
 std::string run_dialect_passes(std::string_view text, SqlDialect dialect);
-std::string run_sequence(std::string_view text, SequenceId seq, Gating gating = Gating::On);
+std::string run_sequence(std::string_view text, SequenceId seq, Gating gating = Gating::On,
+                         std::size_t piece_bytes = kPieceBytes);
 
 // Whether a pass has triggers, and whether a text holds one of them (always, for a pass
 // without triggers).

@@ -100,28 +100,33 @@ PassResult rewrite_tsql_next_value_for(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
-  for (std::size_t i = 0; i + 3 < w.size(); ++i) {
+  for (std::size_t i = 0; i + 2 < w.size(); ++i) {
     if (!words_are(src, i, {"next", "value", "for"})) continue;
-    // A name written in brackets is read from its opening bracket, so that the whole of
-    // it goes into the call.
-    std::size_t start = w[i + 3].start;
-    if (start > 0 && t[start - 1] == '[') --start;
+    // The name is what follows FOR, comments aside: a part in brackets or double quotes is
+    // read whole, so that the whole of it goes into the call. The next word alone would be
+    // past a quoted name, possibly in the next statement.
+    std::size_t start = skip_whitespace(t, w[i + 2].end).value_or(t.size());
+    while (const Region* r = src.region_starting_at(start)) {
+      if (!r->is_comment()) break;
+      start = skip_whitespace(t, r->end).value_or(t.size());
+    }
     std::size_t end = start;
     while (end < t.size()) {
       const char c = t[end];
       if (is_ident_char(c) || c == '.') {
         ++end;
-      } else if (c == '[') {
-        const std::size_t close = t.find(']', end);
+      } else if (c == '[' || c == '"') {
+        const std::size_t close = t.find(c == '[' ? ']' : '"', end + 1);
         if (close == std::string_view::npos) {
-          end = std::max<std::size_t>(end, w[i + 3].end);
-          break;
+          ++end;
+          continue;
         }
         end = close + 1;
       } else {
         break;
       }
     }
+    if (end == start) continue;
     edits.push_back({w[i].start, end, "__quorlane_tsql_next_value(" + std::string(trim(t.substr(start, end - start))) + ")"});
   }
   return edited(src, t, edits);

@@ -6,82 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
-
-#include "case_file.hpp"
-#include "engine/sqlbridge/workers.hpp"
+#include "known_texts.hpp"
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
-#include "sql/pipeline/schedule.hpp"
 
 namespace {
 
 namespace tn = quorlane::textnorm;
-namespace fs = std::filesystem;
-using quorlane::SqlDialect;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct Text {
-  std::string name;
-  std::string sql;
-};
-
-std::vector<Text> known_texts() {
-  std::vector<Text> out;
-  const fs::path dir(QL_TEST_DATA_DIR);
-  std::string error;
-  for (const auto& c : textnorm_cases::load_cases(dir.string(), error)) out.push_back({c.file + ":" + c.id, c.input});
-  EXPECT_EQ(error, "");
-  for (const auto& entry : fs::directory_iterator(dir / "corpus")) {
-    if (entry.path().extension() != ".sql") continue;
-    const std::string all = read_file(entry.path());
-    out.push_back({entry.path().filename().string(), all});
-    // Each query alone too: a pass that reads the start of its text sees each one first.
-    std::size_t n = 0;
-    for (std::size_t at = all.find("-- query"); at != std::string::npos; ++n) {
-      const std::size_t next = all.find("-- query", at + 1);
-      out.push_back({entry.path().filename().string() + "#" + std::to_string(n), all.substr(at, next - at)});
-      at = next;
-    }
-  }
-  std::ifstream in(dir / "engine-corpus.json");
-  // Held by name: a range over a member of the parsed temporary would outlive it.
-  const nlohmann::json corpus = nlohmann::json::parse(in);
-  for (const auto& query : corpus.at("queries")) {
-    out.push_back({query.at("id").get<std::string>(), query.at("sql").get<std::string>()});
-    for (const auto& [fault, sql] : query.at("faults").items()) out.push_back({fault, sql.get<std::string>()});
-  }
-  const fs::path tpch = dir / ".." / ".." / ".." / "bench" / "corpus" / "tpch";
-  for (int i = 1; i <= 22; ++i) {
-    const std::string q = read_file(tpch / ((i < 10 ? "q0" : "q") + std::to_string(i) + ".sql"));
-    out.push_back({"tpch q" + std::to_string(i), q});
-    for (std::size_t d = 0; d < std::size(quorlane::kSqlDialectNames); ++d) {
-      const auto dialect = static_cast<SqlDialect>(d);
-      if (tn::sequence_for(dialect) == tn::SequenceId::None) continue;
-      auto written = vernatic::lib::transpile(q, vernatic::DialectType::Generic, quorlane::to_dialect_type(dialect));
-      if (!written) continue;
-      std::string text;
-      for (const std::string& s : *written) text += s + ";\n";
-      out.push_back({"tpch q" + std::to_string(i) + " " + std::string(quorlane::kSqlDialectNames[d]), text});
-    }
-  }
-  return out;
-}
-
-const std::vector<Text>& texts() {
-  static const std::vector<Text> t = known_texts();
-  return t;
-}
+using textnorm_cases::Text;
+using textnorm_cases::texts;
 
 TEST(PassGates, GatedPassesChangeNoTextWithoutTheirTriggers) {
   std::size_t gated = 0, skipped = 0;
@@ -96,6 +31,25 @@ TEST(PassGates, GatedPassesChangeNoTextWithoutTheirTriggers) {
   }
   EXPECT_GT(gated, 60u);
   EXPECT_GT(skipped, gated * texts().size() / 2);
+}
+
+// The same where strings take backslash escapes: the words a text holds are then those of
+// both readings, since a pass may read part of its text again by the default rules.
+TEST(PassGates, GatedPassesChangeNoTextWithoutTheirTriggersWithBackslashEscapes) {
+  const quorlane::text::Lexicon backslash{true};
+  std::size_t skipped = 0;
+  for (const tn::PassId id : tn::sequence_passes(tn::SequenceId::MySql)) {
+    const tn::PassInfo& p = tn::pass_info(id);
+    if (p.pending() || !tn::pass_has_triggers(id)) continue;
+    for (const Text& t : texts()) {
+      if (tn::pass_may_fire(id, t.sql, backslash)) continue;
+      ++skipped;
+      const quorlane::text::Source src(t.sql, backslash);
+      const tn::PassResult r = p.fn(src);
+      EXPECT_FALSE(r && *r != t.sql) << p.name << " fired on " << t.name;
+    }
+  }
+  EXPECT_GT(skipped, texts().size());
 }
 
 TEST(PassGates, SequencesGiveTheSameTextGatedAndUngated) {
@@ -132,6 +86,7 @@ TEST(PassGates, WhatATextHolds) {
     tn::PassId id;
     std::string_view text;
     bool fires;
+    bool backslash = false;  // strings take backslash escapes
   };
   using P = tn::PassId;
   const Row rows[] = {
@@ -147,10 +102,13 @@ TEST(PassGates, WhatATextHolds) {
       {P::RewriteGenericVariantPathAccess, "SELECT v:a FROM t", true},
       {P::RewriteGenericVariantPathAccess, "SELECT v FROM t", false},
       {P::RewriteGenericVariantPathAccess, "SELECT 'a:b' FROM t", true},
+      // Where a backslash escapes a quote, a word after it may be read either way.
+      {P::StripIntegerAfterSigned, "SELECT 'a\\', signed integer FROM t", true, true},
+      {P::StripIntegerAfterSigned, "SELECT 'a\\', sign FROM t", false, true},
       // A pass without triggers runs on every text.
       {P::RewriteGenericParenthesizedRelationAliases, "SELECT 1", true},
   };
-  for (const Row& r : rows) EXPECT_EQ(tn::pass_may_fire(r.id, r.text), r.fires) << tn::pass_info(r.id).name << ": " << r.text;
+  for (const Row& r : rows) EXPECT_EQ(tn::pass_may_fire(r.id, r.text, {r.backslash}), r.fires) << tn::pass_info(r.id).name << ": " << r.text;
   EXPECT_FALSE(tn::pass_has_triggers(P::RewriteGenericParenthesizedRelationAliases));
 }
 

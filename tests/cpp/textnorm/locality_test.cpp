@@ -1,0 +1,115 @@
+// The pieces a long script is run in: every pass the table does not mark as reading across
+// statements gives each statement alone the text it gives it inside a script, and every
+// sequence gives a script the same text run statement by statement as run whole. The
+// scripts are the texts the tests know, each as it stands (the corpora and the written
+// TPC-H queries hold several statements) and joined a few at a time with ";\n", so that a
+// pass that reads on past a statement's end meets the next one.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engine/text/source.hpp"
+#include "engine/textnorm/driver.hpp"
+#include "known_texts.hpp"
+
+namespace {
+
+namespace tn = quorlane::textnorm;
+using textnorm_cases::Text;
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
+const std::vector<Text>& scripts() {
+  static const std::vector<Text> out = [] {
+    constexpr std::size_t kJoined = 6;
+    std::vector<Text> s;
+    const auto& all = textnorm_cases::texts();
+    for (std::size_t i = 0; i < all.size(); i += kJoined) {
+      Text joined{all[i].name + " and the next ones", ""};
+      for (std::size_t k = i; k < std::min(all.size(), i + kJoined); ++k) joined.sql += all[k].sql + ";\n";
+      s.push_back(std::move(joined));
+    }
+    for (const Text& t : all)
+      if (tn::statement_pieces(t.sql, {}, 1).size() > 1) s.push_back(t);
+    return s;
+  }();
+  return out;
+}
+
+// The statements of `sql` one by one through the pass, joined.
+std::string statement_by_statement(tn::PassId id, std::string_view sql) {
+  std::string out;
+  for (const std::string_view s : tn::statement_pieces(sql, {}, 1)) out += tn::run_pass(id, s, tn::Gating::Off);
+  return out;
+}
+
+// On the texts as written, and on the text each step of a sequence is given: a pass may read
+// across statements only in what an earlier pass wrote (a generated name, say).
+TEST(PassLocality, LocalPassesGiveAStatementAloneItsTextInTheScript) {
+  std::size_t local = 0;
+  for (const tn::PassInfo& p : tn::pass_registry()) {
+    if (p.pending() || !tn::pass_is_local(p.id)) continue;
+    ++local;
+    for (const Text& t : scripts())
+      EXPECT_EQ(statement_by_statement(p.id, t.sql), tn::run_pass(p.id, t.sql, tn::Gating::Off)) << p.name << " on " << t.name;
+  }
+  EXPECT_GT(local, 250u);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(tn::SequenceId::None); ++k) {
+    const auto seq = static_cast<tn::SequenceId>(k);
+    for (const Text& t : scripts()) {
+      std::string current = t.sql;
+      for (const tn::PassId id : tn::sequence_passes(seq)) {
+        if (tn::pass_info(id).pending()) continue;
+        std::string next = tn::run_pass(id, current, tn::Gating::Off);
+        if (tn::pass_is_local(id)) {
+          EXPECT_EQ(statement_by_statement(id, current), next)
+              << tn::pass_info(id).name << " in " << tn::sequence_name(seq) << " on " << t.name;
+        }
+        current = std::move(next);
+      }
+    }
+  }
+}
+
+TEST(PassLocality, SequencesGiveTheSameTextStatementByStatement) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(tn::SequenceId::None); ++k) {
+    const auto seq = static_cast<tn::SequenceId>(k);
+    for (const Text& t : scripts())
+      EXPECT_EQ(tn::run_sequence(t.sql, seq, tn::Gating::On, 1), tn::run_sequence(t.sql, seq, tn::Gating::On, kWhole))
+          << tn::sequence_name(seq) << " on " << t.name;
+  }
+}
+
+// Where a script is cut: after a ';' at depth 0 outside strings, quoted names, comments and
+// dollar-quoted bodies, with at least the asked length in each piece but the last.
+TEST(PassLocality, PiecesEndAtStatementEnds) {
+  struct Row {
+    std::string_view text;
+    std::size_t piece_bytes;
+    std::vector<std::string_view> pieces;
+    bool backslash = false;
+  };
+  const Row rows[] = {
+      {"SELECT 1; SELECT 2;", 1, {"SELECT 1;", " SELECT 2;"}},
+      {"SELECT 1; SELECT 2", 1, {"SELECT 1;", " SELECT 2"}},
+      {"SELECT 1;", 1, {"SELECT 1;"}},
+      {"", 1, {""}},
+      {"SELECT f(1; 2); SELECT 3", 1, {"SELECT f(1; 2);", " SELECT 3"}},
+      {"SELECT ';'; SELECT \";\"; SELECT `;`", 1, {"SELECT ';';", " SELECT \";\";", " SELECT `;`"}},
+      {"SELECT 1 -- ;\n; /* ; */ SELECT 2", 1, {"SELECT 1 -- ;\n;", " /* ; */ SELECT 2"}},
+      {"SELECT $x$ ; $x$; SELECT $1; SELECT 2", 1, {"SELECT $x$ ; $x$;", " SELECT $1;", " SELECT 2"}},
+      // A ')' with nothing open does not hide the next ';'.
+      {"SELECT 1); SELECT 2", 1, {"SELECT 1);", " SELECT 2"}},
+      // A quote that never closes runs to the end.
+      {"SELECT 'a; SELECT 2", 1, {"SELECT 'a; SELECT 2"}},
+      {"SELECT 'a\\'; b'; SELECT 2", 1, {"SELECT 'a\\';", " b'; SELECT 2"}},
+      {"SELECT 'a\\'; b'; SELECT 2", 1, {"SELECT 'a\\'; b';", " SELECT 2"}, true},
+      {"SELECT 1; SELECT 2; SELECT 3", 10, {"SELECT 1; SELECT 2;", " SELECT 3"}},
+      {"SELECT 1; SELECT 2; SELECT 3", 100, {"SELECT 1; SELECT 2; SELECT 3"}},
+  };
+  for (const Row& r : rows) {
+    const auto got = tn::statement_pieces(r.text, {r.backslash}, r.piece_bytes);
+    EXPECT_EQ(std::vector<std::string_view>(got.begin(), got.end()), r.pieces) << r.text;
+  }
+}
+
+}  // namespace
