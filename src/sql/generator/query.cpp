@@ -80,13 +80,29 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
     if (t) write_comments(t->leading_comments);
     return {};
   };
-  return list(f.expressions, cross ? " CROSS JOIN " : ", ", [&](const Expression& item) -> GenStatus {
-    if (regroup != CommaRegroup::BracketLast || &item != last) return write_item(item);
-    return parens([&]() -> GenStatus {
+  bool first = true;
+  for (const Expression& item : f.expressions) {
+    if (!first) {
+      // CROSS JOIN stands where the join writer puts a join (its own line in the pretty form), so
+      // that the text formats to itself once read back as joins; upper case whatever the keyword case.
+      if (cross) {
+        write_separator();
+        output += "CROSS JOIN ";
+      } else {
+        output += ", ";
+      }
+    }
+    first = false;
+    if (regroup != CommaRegroup::BracketLast || &item != last) {
+      QL_GEN_TRY(write_item(item));
+      continue;
+    }
+    QL_GEN_TRY(parens([&]() -> GenStatus {
       QL_GEN_TRY(write_item(item));
       return write_select_joins(joins);
-    });
-  });
+    }));
+  }
+  return {};
 }
 
 void Generator::write_join_keyword(const Join& j) {
