@@ -109,6 +109,8 @@ const std::vector<Row>& rows() {
       {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
       {&F::arrow_is_lambda, true, {D::ClickHouse}},
+      // No lambdas there: x -> 0 takes an array's element.
+      {&F::name_arrow_lambda, false, {D::PostgreSQL, D::SQLite, D::MySQL}},
       {&F::if_function_call, false, {D::TSQL, D::Fabric}},
       // operand suffixes
       {&F::colon_json_path, false, {D::ClickHouse, D::DuckDB}},

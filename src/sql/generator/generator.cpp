@@ -69,6 +69,7 @@ Result<std::string> Generator::run(const Expression& e, bool whole_statement) {
   unsupported_messages_.clear();
   if (output.capacity() < 256) output.reserve(256);
   statement_run_ = whole_statement;
+  implicit_as_cross_ = false;
   auto st = generate_subexpression(e);
   statement_run_ = false;
   if (!st) return unexpected(std::move(st).error());

@@ -613,6 +613,9 @@ class Generator {
   // Set while a run writes a whole statement: a bare name first in its text is read as the
   // statement's keyword when it spells one.
   bool statement_run_ = false;
+  // Set while the joins of a FROM list regrouped as CROSS JOINs are written: a comma among them
+  // is written CROSS JOIN as well.
+  bool implicit_as_cross_ = false;
   Result<std::string> run(const Expression& e, bool whole_statement);
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope

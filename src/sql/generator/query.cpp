@@ -23,20 +23,32 @@ bool keeps_unmatched_right(JoinKind k) {
 }  // namespace
 
 Generator::CommaRegroup Generator::comma_regroup(const From& f, const std::vector<Join>& joins) const {
-  // Only a join that keeps its right side's unmatched rows gives other rows under the other
-  // grouping; inner and left joins on the item before them agree either way, and are kept as
-  // written so that an ON naming an earlier item still reads where it did.
-  if (f.expressions.size() < 2 || !config_->source_dialect) return CommaRegroup::Kept;
+  if (!config_->source_dialect) return CommaRegroup::Kept;
+  const CommaBinding from = dialect_semantics(config_->source_dialect).comma_binding;
+  const CommaBinding to = dialect_semantics(config_->dialect).comma_binding;
+  // From a reader that joins left to right, every comma before an explicit join becomes CROSS
+  // JOIN, whatever the join: the rows are the same, and an ON naming an item before the comma only
+  // reads so where commas bind looser than JOIN.
+  if (from == CommaBinding::LeftToRight && to == CommaBinding::LooserThanJoin) {
+    bool comma = f.expressions.size() >= 2;
+    for (const Join& j : joins) {
+      if (j.kind == JoinKind::Implicit) comma = true;
+      else if (comma) return CommaRegroup::AsCrossJoins;
+    }
+    return CommaRegroup::Kept;
+  }
+  // Towards a reader that joins left to right, only a join that keeps its right side's unmatched
+  // rows gives other rows under the other grouping; inner and left joins on the item before them
+  // agree either way, and are kept as written so that an ON naming an earlier item still reads
+  // where it did.
+  if (f.expressions.size() < 2) return CommaRegroup::Kept;
   bool moves = false;
   for (const Join& j : joins) {
     if (j.kind == JoinKind::Implicit) return CommaRegroup::Kept;
     if (keeps_unmatched_right(j.kind)) moves = true;
   }
   if (!moves) return CommaRegroup::Kept;
-  const CommaBinding from = dialect_semantics(config_->source_dialect).comma_binding;
-  const CommaBinding to = dialect_semantics(config_->dialect).comma_binding;
   if (from == CommaBinding::LooserThanJoin && to == CommaBinding::LeftToRight) return CommaRegroup::BracketLast;
-  if (from == CommaBinding::LeftToRight && to == CommaBinding::LooserThanJoin) return CommaRegroup::AsCrossJoins;
   return CommaRegroup::Kept;
 }
 
@@ -68,13 +80,29 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
     if (t) write_comments(t->leading_comments);
     return {};
   };
-  return list(f.expressions, cross ? " CROSS JOIN " : ", ", [&](const Expression& item) -> GenStatus {
-    if (regroup != CommaRegroup::BracketLast || &item != last) return write_item(item);
-    return parens([&]() -> GenStatus {
+  bool first = true;
+  for (const Expression& item : f.expressions) {
+    if (!first) {
+      // CROSS JOIN stands where the join writer puts a join (its own line in the pretty form), so
+      // that the text formats to itself once read back as joins; upper case whatever the keyword case.
+      if (cross) {
+        write_separator();
+        output += "CROSS JOIN ";
+      } else {
+        output += ", ";
+      }
+    }
+    first = false;
+    if (regroup != CommaRegroup::BracketLast || &item != last) {
+      QL_GEN_TRY(write_item(item));
+      continue;
+    }
+    QL_GEN_TRY(parens([&]() -> GenStatus {
       QL_GEN_TRY(write_item(item));
       return write_select_joins(joins);
-    });
-  });
+    }));
+  }
+  return {};
 }
 
 void Generator::write_join_keyword(const Join& j) {
@@ -179,7 +207,7 @@ void Generator::write_join_keyword(const Join& j) {
     case JoinKind::Lateral: words = "LATERAL JOIN"; break;
     case JoinKind::LeftLateral: words = j.use_outer_keyword ? "LEFT OUTER LATERAL JOIN" : "LEFT LATERAL JOIN"; break;
     case JoinKind::Straight: words = "STRAIGHT_JOIN"; break;
-    case JoinKind::Implicit: words = ","; break;
+    case JoinKind::Implicit: words = implicit_as_cross_ ? "CROSS JOIN" : ","; break;
     case JoinKind::Array: words = "ARRAY JOIN"; break;
     case JoinKind::LeftArray: words = "LEFT ARRAY JOIN"; break;
     case JoinKind::Paste: words = "PASTE JOIN"; break;
@@ -190,7 +218,7 @@ void Generator::write_join_keyword(const Join& j) {
 
 GenStatus Generator::generate_join(const Join& j) {
   const bool pretty = config_->pretty;
-  if (j.kind == JoinKind::Implicit) {
+  if (j.kind == JoinKind::Implicit && !implicit_as_cross_) {
     output += ',';
     write_separator();
     return generate_subexpression(j.this_);

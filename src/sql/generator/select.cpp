@@ -177,7 +177,16 @@ GenStatus Generator::generate_select(const Select& s) {
     write_separator();
     QL_GEN_TRY(generate_from(*s.from, s.joins));
   }
-  if (!s.from || comma_regroup(*s.from, s.joins) != CommaRegroup::BracketLast) QL_GEN_TRY(write_select_joins(s.joins));
+  const CommaRegroup regroup = s.from ? comma_regroup(*s.from, s.joins) : CommaRegroup::Kept;
+  if (regroup != CommaRegroup::BracketLast) {
+    // A comma between the joins is CROSS JOIN too when the list's commas are; a query nested in
+    // a join decides for its own joins.
+    const bool outer = implicit_as_cross_;
+    implicit_as_cross_ = regroup == CommaRegroup::AsCrossJoins;
+    GenStatus st = write_select_joins(s.joins);
+    implicit_as_cross_ = outer;
+    QL_GEN_TRY(std::move(st));
+  }
   for (std::size_t i = 0; i < s.lateral_views.size(); ++i) QL_GEN_TRY(generate_lateral_view(s.lateral_views[i], i));
   if (s.prewhere) QL_GEN_TRY(generate_condition_clause("PREWHERE", *s.prewhere));
   if (s.where_clause) QL_GEN_TRY(generate_condition_clause("WHERE", s.where_clause->this_));

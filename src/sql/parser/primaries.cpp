@@ -114,7 +114,7 @@ Result<Expression> Parser::parse_call_chain() {
   if (!name.quoted && features_.pseudocolumns) {
     if (std::optional<Expression> pc = pseudocolumn(name)) return std::move(*pc);
   }
-  if (check(TokenType::Arrow) && !check_next(TokenType::String)) {
+  if (features_.name_arrow_lambda && check(TokenType::Arrow) && !check_next(TokenType::String)) {
     skip();
     std::vector<Identifier> parameters;
     parameters.push_back(std::move(name));

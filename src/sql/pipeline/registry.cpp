@@ -119,6 +119,10 @@ Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& 
 }
 
 // The target names the refusal.
+Result<Expression> flatten_as_posexplode_pass(Expression statement, const PassArgs& args) {
+  return spark::walk_flatten_as_posexplode(std::move(statement), args.target);
+}
+// The target names the refusal.
 Result<Expression> exploded_maps_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_exploded_maps(std::move(statement), args.target);
 }

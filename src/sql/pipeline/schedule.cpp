@@ -112,6 +112,10 @@ constexpr ScheduleStep kSchedule[] = {
     {"offset-unnest-as-posexplode",
      [](T s, T t) { return s == T::BigQuery && in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
      {P::OffsetUnnestAsPosexplode}},
+    // Before the normaliser, whose call rules rename FLATTEN and the JSON calls that mark its input.
+    {"flatten-as-posexplode",
+     [](T s, T t) { return in(s, {T::Snowflake, T::Generic}) && in(t, {T::Hive, T::Spark, T::Databricks}); },
+     A::Passes, {P::FlattenAsPosexplode}},
     // Before the normaliser, which writes the map in the target's form.
     {"exploded-maps",
      [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,

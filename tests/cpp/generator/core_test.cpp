@@ -153,7 +153,7 @@ TEST(GeneratorEntries, StatementEntrySetsPrettyAndSource) {
   EXPECT_EQ(*from_sqlite, "SELECT * FROM a CROSS JOIN b");
   auto pretty = generate_statement(e, bq, true, D::BigQuery);
   ASSERT_TRUE(pretty);
-  EXPECT_EQ(*pretty, "SELECT\n  *\nFROM a CROSS JOIN b\nLIMIT -1");
+  EXPECT_EQ(*pretty, "SELECT\n  *\nFROM a\nCROSS JOIN b\nLIMIT -1");
   // The shared settings were not changed.
   EXPECT_FALSE(bq.generator_config->pretty);
   EXPECT_FALSE(bq.generator_config->source_dialect.has_value());

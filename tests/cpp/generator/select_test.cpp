@@ -396,9 +396,14 @@ TEST(FromList, CommaGroupingBeforeOuterJoins) {
        "SELECT * FROM a CROSS JOIN b RIGHT JOIN c ON c.k = b.k"},
       {D::SQLite, D::DuckDB, {"a", "x", "b"}, {JoinKind::Left, JoinKind::Full},
        "SELECT * FROM a CROSS JOIN x CROSS JOIN b LEFT JOIN c ON c.k = b.k FULL JOIN d ON d.k = b.k"},
-      // Inner and left joins on the item before them agree under both groupings.
+      // Inner and left joins on the item before them agree under both groupings; from SQLite their
+      // commas are CROSS JOIN all the same, since an ON may name an item before the comma, which
+      // only reads there. A comma between joins is one of them.
       {D::PostgreSQL, D::SQLite, {"a", "b"}, {JoinKind::Left}, "SELECT * FROM a, b LEFT JOIN c ON c.k = b.k"},
-      {D::SQLite, D::MySQL, {"a", "b"}, {JoinKind::Inner}, "SELECT * FROM a, b JOIN c ON c.k = b.k"},
+      {D::SQLite, D::MySQL, {"a", "b"}, {JoinKind::Inner}, "SELECT * FROM a CROSS JOIN b JOIN c ON c.k = b.k"},
+      {D::SQLite, D::PostgreSQL, {"b"}, {JoinKind::Implicit, JoinKind::Left},
+       "SELECT * FROM b CROSS JOIN c LEFT JOIN d ON d.k = b.k"},
+      {D::SQLite, D::MySQL, {"b"}, {JoinKind::Left, JoinKind::Implicit}, "SELECT * FROM b LEFT JOIN c ON c.k = b.k, d"},
       // Both readers group alike, or one of them is not known to the engine here.
       {D::PostgreSQL, D::DuckDB, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},
       {D::SQLite, D::SQLite, {"a", "b"}, {JoinKind::Right}, "SELECT * FROM a, b RIGHT JOIN c ON c.k = b.k"},

@@ -33,6 +33,7 @@ TEST(Schedule, StepsInOrder) {
                          "snowflake-generators-for-duckdb",
                          "bigquery-arrays-of-struct",
                          "offset-unnest-as-posexplode",
+                         "flatten-as-posexplode",
                          "exploded-maps",
                          "source-null-arguments",
                          "cross-dialect-rewrite",
@@ -132,6 +133,10 @@ TEST(Schedule, GatesOfDialectPairs) {
                             "wrap-union-order-limit", "target-transform", "generate"}},
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "target-transform", "generate"}},
+      // Snowflake's FLATTEN reaches the Hive family as a lateral view before the normaliser renames it.
+      {T::Snowflake, T::Databricks, {"source-transform", "current-time-to-localtime", "flatten-as-posexplode",
+                                     "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
+                                     "unnest-to-explode", "target-transform", "generate"}},
       {T::MySQL, T::Spark, {"source-transform", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql",

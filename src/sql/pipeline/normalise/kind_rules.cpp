@@ -132,8 +132,9 @@ Outcome json_cast_to_to_json(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
   if (!(c.to.is<DT::Json>() || c.to.is<DT::JsonB>()) || !pair.to(kSparkPair)) return Outcome::decline();
   // Text cast to JSON is parsed: TO_JSON would make a JSON string of the text, whose paths are
-  // all null. Databricks parses with PARSE_JSON, which its colon path also reads back.
-  if (pair.to(DialectSet::of(D::Databricks)) && is_string_literal(c.this_))
+  // all null. Databricks parses with PARSE_JSON, which its colon path also reads back. PostgreSQL
+  // casts only text (or JSON) to JSON, so there any operand is text to parse.
+  if (pair.to(DialectSet::of(D::Databricks)) && (is_string_literal(c.this_) || pair.from(DialectSet::of(D::PostgreSQL))))
     return Outcome::done(call("PARSE_JSON", args_of(std::move(c.this_))));
   return Outcome::done(call("TO_JSON", args_of(std::move(c.this_))));
 }

@@ -86,5 +86,10 @@ inline bool may_be_flatten_site(const Expression& node) {
 // The same as a table function whose columns are near FLATTEN's (SQLite's json_each: VALUE, KEY,
 // PATH; KEY is an array's index); OUTER and column lists are refused.
 Result<std::optional<Expression>> flatten_as_table_function(Expression& node, std::string_view function);
+// The same as a POSEXPLODE lateral view (the Hive family): the position counts from 0 as INDEX does,
+// and OUTER keeps a row of NULLs for an empty or NULL array as FLATTEN's OUTER does. KEY, PATH and
+// THIS have no column there, so a reference to one fails on the engine instead of reading wrong.
+// A JSON input is refused in `dialect`'s name.
+Result<std::optional<LateralView>> flatten_as_lateral_view(Expression& node, std::string_view dialect);
 
 }  // namespace vernatic::snowflake

@@ -256,4 +256,27 @@ Result<std::optional<Expression>> flatten_as_table_function(Expression& node, st
   return Out{alias_of(call(function, args_of(std::move(*args->input))), site.alias ? *site.alias : "_flattened")};
 }
 
+Result<std::optional<LateralView>> flatten_as_lateral_view(Expression& node, std::string_view dialect) {
+  using Out = std::optional<LateralView>;
+  FlattenSite site = flatten_site(node);
+  if (!site.call) return Out{};
+  auto args = read_args(*site.call);
+  if (!args) return unexpected(std::move(args).error());
+  // A JSON value or JSON text has no array type there to explode; only an array's rows are certain.
+  if (flatten_input_is_json(*args->input) || args->input->is(Kind::Literal))
+    return unexpected(Error::unsupported("FLATTEN of a JSON value", dialect));
+  // The user's list renames FLATTEN's columns in order (SEQ first): INDEX is the fourth, VALUE the fifth.
+  const std::vector<Identifier> given = column_names(site.columns);
+  auto name_at = [&given](std::size_t i, std::string_view otherwise) {
+    return given.size() > i ? given[i] : make_identifier(std::string(otherwise));
+  };
+  LateralView v;
+  v.this_ = call("POSEXPLODE", args_of(std::move(*args->input)));
+  v.table_alias = make_identifier(site.alias ? *site.alias : std::string("_flattened"));
+  v.column_aliases.push_back(name_at(2, "index"));
+  v.column_aliases.push_back(name_at(3, "value"));
+  v.outer = args->outer;
+  return Out{std::move(v)};
+}
+
 }  // namespace vernatic::snowflake

@@ -1,11 +1,15 @@
 // The Spark per-node transform, its date-part names and its cast type rewrite.
 #include "sql/pipeline/transforms/spark.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <string>
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::spark {
@@ -230,10 +234,91 @@ Expression offset_unnest_as_posexplode(Expression node) {
   return node;
 }
 
+// Whether `e` may name a column of the view: its alias, or one of its columns unqualified.
+bool names_view(const Expression& e, const LateralView& v) {
+  return any_node_where(e, [&v](const Expression& n) {
+    const Column* c = n.get_if<Kind::Column>();
+    if (!c) return false;
+    if (c->table()) return v.table_alias && normalise::iequals(c->table()->name, v.table_alias->name);
+    for (const Identifier& col : v.column_aliases)
+      if (normalise::iequals(c->name.name, col.name)) return true;
+    return false;
+  });
+}
+
+// A lateral view stands after every join, so a join written after the FLATTEN moves before it:
+// the same rows for an inner, cross or left join whose condition does not name the view (the view
+// reads only the items before it); a right or full join would meet NULL inputs, which explode to
+// no row. What keeps the join from moving, or nothing.
+std::optional<std::string_view> join_that_stays(const std::vector<Join>& joins, std::size_t from, const LateralView& v) {
+  for (std::size_t i = from; i < joins.size(); ++i) {
+    const Join& j = joins[i];
+    const bool kind = j.kind == JoinKind::Inner || j.kind == JoinKind::Cross || j.kind == JoinKind::Left ||
+                      j.kind == JoinKind::Implicit;
+    if (!kind) return "before a join other than INNER, CROSS or LEFT";
+    if (!j.using_.empty() || (j.on && names_view(*j.on, v))) return "whose columns a later join condition may name";
+  }
+  return std::nullopt;
+}
+
+Result<Expression> flatten_as_posexplode(Expression node, std::string_view dialect) {
+  Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  auto refuse = [dialect](std::string_view where) {
+    return unexpected(Error::unsupported(fmt::format("FLATTEN {}", where), dialect));
+  };
+  std::vector<LateralView> views;
+  if (s->from) {
+    std::vector<Expression> kept;
+    for (std::size_t i = 0; i < s->from->expressions.size(); ++i) {
+      Expression& item = s->from->expressions[i];
+      auto v = snowflake::flatten_as_lateral_view(item, dialect);
+      if (!v) return unexpected(std::move(v).error());
+      if (!*v) {
+        kept.push_back(std::move(item));
+        continue;
+      }
+      if (i == 0) return refuse("as the first FROM item");
+      if (auto why = join_that_stays(s->joins, 0, **v)) return refuse(*why);
+      views.push_back(std::move(**v));
+    }
+    s->from->expressions = std::move(kept);
+  }
+  std::vector<Join> joins;
+  for (std::size_t i = 0; i < s->joins.size(); ++i) {
+    Join& j = s->joins[i];
+    auto v = snowflake::flatten_as_lateral_view(j.this_, dialect);
+    if (!v) return unexpected(std::move(v).error());
+    if (!*v) {
+      joins.push_back(std::move(j));
+      continue;
+    }
+    const bool plain = (j.kind == JoinKind::Cross || j.kind == JoinKind::Inner || j.kind == JoinKind::Implicit) &&
+                       !j.on && j.using_.empty();
+    if (!plain) return refuse("in a join with a condition");
+    if (auto why = join_that_stays(s->joins, i + 1, **v)) return refuse(*why);
+    views.push_back(std::move(**v));
+  }
+  s->joins = std::move(joins);
+  for (LateralView& v : views) s->lateral_views.push_back(std::move(v));
+  return node;
+}
+
 }  // namespace
 
 Result<Expression> walk_offset_unnest_as_posexplode(Expression statement) {
   return rewrite_walk(std::move(statement), offset_unnest_as_posexplode);
+}
+
+Result<Expression> walk_flatten_as_posexplode(Expression statement, DialectType target) {
+  // Most statements hold no FLATTEN: one read-only search instead of a walk that moves every node.
+  const bool any = any_node_where(statement, [](const Expression& n) {
+    const Function* f = n.get_if<Kind::Function>();
+    return f && normalise::iequals(f->name, "FLATTEN");
+  });
+  if (!any) return statement;
+  const std::string_view dialect = dialect_name(target);
+  return rewrite_walk(std::move(statement), [dialect](Expression node) { return flatten_as_posexplode(std::move(node), dialect); });
 }
 
 }  // namespace vernatic::spark

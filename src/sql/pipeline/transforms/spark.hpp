@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::spark {
@@ -36,5 +37,10 @@ Result<Expression> index_from_one(Expression lambda);
 // view when joined, the table source when it stands first. The Hive family has no offset of its
 // own to unnest with, and the plain EXPLODE would lose the offset column.
 Result<Expression> walk_offset_unnest_as_posexplode(Expression statement);
+
+// Snowflake's LATERAL FLATTEN and TABLE(FLATTEN(...)) over an array, joined after the first FROM
+// item, as a POSEXPLODE lateral view with INDEX and VALUE; a FLATTEN that no view can stand for
+// (a JSON input, the first item, a join with a condition) is refused in `target`'s name.
+Result<Expression> walk_flatten_as_posexplode(Expression statement, DialectType target);
 
 }  // namespace vernatic::spark
