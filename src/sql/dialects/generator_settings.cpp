@@ -314,9 +314,10 @@ const FactRows<AutoIncrementForm>& auto_increment_rows() {
 
 const FactRows<FileFormatForm>& file_format_rows() {
   static const FactRows<FileFormatForm> rows = {
-      // Without a dialect the format is written as the generic reader reads it, USING.
+      // Every reader takes USING format after a table's columns, so it is written as read;
+      // Snowflake's FILE_FORMAT = also holds the options of an external table.
       {&F::file_format_form, FileFormatForm::StoredAs, {D::Hive}},
-      {&F::file_format_form, FileFormatForm::FileFormatEquals, all_but({D::Hive, D::Spark, D::Databricks})},
+      {&F::file_format_form, FileFormatForm::FileFormatEquals, {D::Snowflake}},
   };
   return rows;
 }

@@ -665,7 +665,14 @@ GenStatus Generator::generate_alias(const Alias& a) {
     sp();
   }
   const bool column_list = !a.column_aliases.empty() && facts_->alias_column_list;
-  if (!column_list || !a.alias.name.empty()) QL_GEN_TRY(write_plain_identifier(a.alias));
+  if (!column_list && a.alias.name.empty() && !a.column_aliases.empty()) {
+    // A target without column alias lists names the one column by its alias; a bare AS would
+    // lose the names and not read back.
+    if (a.column_aliases.size() > 1) return unsupported("an alias list of several columns is not supported");
+    QL_GEN_TRY(write_plain_identifier(a.column_aliases.front()));
+  } else if (!column_list || !a.alias.name.empty()) {
+    QL_GEN_TRY(write_plain_identifier(a.alias));
+  }
   if (column_list)
     QL_GEN_TRY(parens([&] {
       return list(a.column_aliases, ", ", [this](const Identifier& n) { return write_plain_identifier(n); });

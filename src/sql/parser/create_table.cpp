@@ -477,36 +477,8 @@ Result<Expression> Parser::parse_table_query() {
 
 Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
   if (check_name_word("AT") || check(TokenType::Before)) {
-    std::string text = upper(take_text()) + " (";
-    QL_TRY_VOID(expect(TokenType::LParen));
-    std::size_t depth = 1;
-    TokenType prev = TokenType::LParen;
-    // A bracket left open is an error: the text would gain a bracket on every read.
-    while (!at_end() && !check(TokenType::Semicolon)) {
-      const TokenType cur = peek().token_type;
-      if (cur == TokenType::LParen) ++depth;
-      if (cur == TokenType::RParen && --depth == 0) break;
-      const bool tight = text.back() == '(' || prev == TokenType::LParen || prev == TokenType::Comma ||
-                         prev == TokenType::Dash || prev == TokenType::Arrow || cur == TokenType::LParen ||
-                         cur == TokenType::RParen || cur == TokenType::Comma;
-      if (!tight) text += ' ';
-      // As read: the token's text has lost its escapes, or a prefixed literal its prefix and quotes.
-      if ((cur == TokenType::String || cur == TokenType::QuotedIdentifier || parser::kVerbatimTokens.contains(cur)) &&
-          !sql_.empty()) {
-        text += token_source(position_);
-      } else if (cur == TokenType::String) {
-        text += '\'';
-        for (char ch : peek().text) text += ch == '\'' ? std::string("''") : std::string(1, ch);
-        text += '\'';
-      } else {
-        text += peek().text;
-      }
-      if (cur == TokenType::Comma || cur == TokenType::Arrow) text += ' ';
-      prev = cur;
-      skip();
-    }
-    QL_TRY_VOID(expect(TokenType::RParen));
-    return std::optional<Expression>(ddl::raw(text + ")"));
+    QL_TRY(text, parse_point_in_time_text(take_text()));
+    return std::optional<Expression>(std::move(text));
   }
   std::string kind;
   if (check(TokenType::VersionSnapshot) || check(TokenType::TimestampSnapshot)) {

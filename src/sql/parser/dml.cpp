@@ -266,6 +266,9 @@ Result<std::optional<Expression>> Parser::parse_insert_source(Insert& ins) {
   }
   if (check(TokenType::Table)) return std::nullopt;
   if (match(TokenType::Values)) return parse_insert_values(ins);
+  // The reader drops a unary plus, which would leave a bare row: INSERT INTO t + (1, 2) would be
+  // written INSERT INTO t (1, 2).
+  if (check(TokenType::Plus)) return fail<Msg::unexpected_token>(token_type_name(TokenType::Plus));
   QL_TRY_ASSIGN(ins.query, parse_nested_statement());
   return std::nullopt;
 }
@@ -760,8 +763,11 @@ Result<Expression> Parser::parse_replace_into(std::vector<std::string> leading_c
       QL_TRY_VOID(expect(TokenType::RParen));
       ins.values.push_back(std::move(row));
     } while (match(TokenType::Comma));
-  } else if (check(TokenType::Select) || check(TokenType::With) || check(TokenType::LParen) ||
-             check(TokenType::Table)) {
+  } else if (check(TokenType::Table)) {
+    // TABLE u is the rows of u, as after INSERT: read as a statement it became a column TABLE
+    // with the alias u.
+    QL_TRY_VOID(parse_insert_tail(ins));
+  } else if (check(TokenType::Select) || check(TokenType::With) || check(TokenType::LParen)) {
     QL_TRY_ASSIGN(ins.query, parse_nested_statement());
   } else {
     // Any other source reads as an expression, which no REPLACE takes and whose parts would be lost.

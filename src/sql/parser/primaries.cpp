@@ -300,7 +300,9 @@ Result<std::optional<Expression>> Parser::parse_if_statement() {
   }
   QL_TRY(condition, try_parse_or());
   if (!condition) return std::nullopt;
-  if (!match(TokenType::Then)) return condition;
+  // Without THEN there is no block form: the caller reads IF another way (a name IF, in the
+  // dialects that take one), as returning the condition alone would drop the IF.
+  if (!match(TokenType::Then)) return std::nullopt;
   IfFunc f;
   f.condition = std::move(*condition);
   QL_TRY(then_value, try_parse_or());

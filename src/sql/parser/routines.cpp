@@ -181,13 +181,16 @@ Result<TriggerBody> Parser::parse_trigger_body() {
     const std::size_t from = position_;
     std::size_t depth = 1;
     while (!at_end()) {
-      const TokenType type = advance().token_type;
-      if (type == TokenType::End && --depth == 0) break;
-      if (type == TokenType::Begin) ++depth;
+      if (check(TokenType::End) && --depth == 0) break;
+      if (check(TokenType::Begin)) ++depth;
+      skip();
     }
+    const std::size_t end = position_;
+    // An unclosed block is refused: its text would lose a token or gain an END.
+    QL_TRY_VOID(expect(TokenType::End));
     std::string text;
-    // The text runs to the start of the matching END, or of the last token when it is missing.
-    if (has(from) && !sql_.empty()) text = source_between(from, position_ - 1, false);
+    // The text runs to the start of the matching END.
+    if (end > from && !sql_.empty()) text = source_between(from, end, false);
     return TriggerBody(TriggerBody::Block{std::move(text)});
   }
   if (!match(TokenType::Execute)) return fail<Msg::expected_trigger_body>();
@@ -663,15 +666,14 @@ Result<void> Parser::parse_function_as_body(CreateFunction& f) {
     std::size_t depth = 1;
     while (!at_end()) {
       const TokenType type = peek().token_type;
-      if (type == TokenType::End && --depth == 0) {
-        skip();
-        break;
-      }
+      if (type == TokenType::End && --depth == 0) break;
       if (type == TokenType::Begin) ++depth;
       text += written_token(position_, false);
       text += ' ';
       skip();
     }
+    // An unclosed block is refused: written back it would gain an END the text never had.
+    QL_TRY_VOID(expect(TokenType::End));
     f.body = FunctionBody(FunctionBody::Block{std::string(quorlane::base::trim_white_space(text))});
   } else if (check(TokenType::Select) || check(TokenType::With)) {
     QL_TRY(query, nested([this] { return parse_statement(); }));

@@ -1,36 +1,44 @@
 // CREATE DATABASE, DOMAIN, SCHEMA and TYPE at their object words, with the dotted name parts and
 // the AT / BEFORE point in time that databases and schemas share.
 #include "sql/parser/ddl_table_rules.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
 using namespace parser_detail;
 
-// After AT or BEFORE (consumed): ( ... ) rebuilt from its tokens; a missing ) is supplied.
+// After AT or BEFORE (consumed): ( ... ) rebuilt from its tokens, strings and quoted names as
+// written. A table's, a schema's and a database's clone read it alike.
 Result<Expression> Parser::parse_point_in_time_text(std::string keyword) {
   std::string text = upper(keyword) + " (";
   QL_TRY_VOID(expect(TokenType::LParen));
   std::size_t depth = 1;
-  std::optional<TokenType> last;
-  while (!at_end()) {
-    const Token t = advance();
-    if (t.token_type == TokenType::RParen && --depth == 0) break;
-    if (t.token_type == TokenType::LParen) ++depth;
-    const bool tight = text.ends_with("(") ||
-                       (last && (*last == TokenType::LParen || *last == TokenType::Dash || *last == TokenType::Arrow)) ||
-                       t.token_type == TokenType::LParen || t.token_type == TokenType::RParen ||
-                       t.token_type == TokenType::Comma;
+  TokenType prev = TokenType::LParen;
+  // A bracket left open is an error: the text would gain a bracket on every read.
+  while (!at_end() && !check(TokenType::Semicolon)) {
+    const TokenType cur = peek().token_type;
+    if (cur == TokenType::LParen) ++depth;
+    if (cur == TokenType::RParen && --depth == 0) break;
+    const bool tight = text.back() == '(' || prev == TokenType::LParen || prev == TokenType::Comma ||
+                       prev == TokenType::Dash || prev == TokenType::Arrow || cur == TokenType::LParen ||
+                       cur == TokenType::RParen || cur == TokenType::Comma;
     if (!tight) text += ' ';
-    if (t.token_type == TokenType::String) {
+    // As read: the token's text has lost its escapes, or a prefixed literal its prefix and quotes.
+    if ((cur == TokenType::String || cur == TokenType::QuotedIdentifier || parser::kVerbatimTokens.contains(cur)) &&
+        !sql_.empty()) {
+      text += token_source(position_);
+    } else if (cur == TokenType::String) {
       text += '\'';
-      for (char c : t.text) text += c == '\'' ? std::string("''") : std::string(1, c);
+      for (char ch : peek().text) text += ch == '\'' ? std::string("''") : std::string(1, ch);
       text += '\'';
     } else {
-      text += t.text;
+      text += peek().text;
     }
-    if (t.token_type == TokenType::Comma || t.token_type == TokenType::Arrow) text += ' ';
-    last = t.token_type;
+    if (cur == TokenType::Comma || cur == TokenType::Arrow) text += ' ';
+    prev = cur;
+    skip();
   }
+  QL_TRY_VOID(expect(TokenType::RParen));
   return ddl::raw(text + ")");
 }
 

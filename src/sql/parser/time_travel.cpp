@@ -1,6 +1,7 @@
 // A past state of a table or its changes: CHANGES, AT and BEFORE, FOR SYSTEM_TIME in its forms,
 // FOR TIMESTAMP / VERSION AS OF and TIMESTAMP / VERSION AS OF.
 #include "sql/parser/query_rules.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -164,8 +165,11 @@ std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_la
         out += ' ';
       }
     }
-    const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier;
-    if (quoted && !sql_.empty()) out += token_source(i);  // as read: the text has lost its escapes
+    // As read: the token's text has lost its escapes, or a prefixed literal its prefix and quotes
+    // (X'' would be written as nothing).
+    const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier ||
+                        parser::kVerbatimTokens.contains(t.token_type);
+    if (quoted && !sql_.empty()) out += token_source(i);
     else if (t.token_type == TokenType::String) out += quoted_string(t.text);
     else if (!source_layout && !is_name_token(t.token_type) && is_word_token(t)) out += upper(t.text);
     else out += t.text;

@@ -198,8 +198,10 @@ TEST(ExpressionForms, CaseLambdaIfAndSequences) {
        "IfFunc(IfFunc { condition: Gt(BinaryOp { left: C(I(\"a\")), right: Literal(Number(\"1\")) }), true_value: Literal(String(\"x\")), false_value: Some(Literal(String(\"y\"))), original_name: None })"},
       {D::Generic, "SELECT IF a > 1 THEN 'x'",
        "IfFunc(IfFunc { condition: Gt(BinaryOp { left: C(I(\"a\")), right: Literal(Number(\"1\")) }), true_value: Literal(String(\"x\")), false_value: None, original_name: None })"},
-      {D::Generic, "SELECT IF a > 1",
-       "Gt(BinaryOp { left: C(I(\"a\")), right: Literal(Number(\"1\")) })"},
+      // Without THEN there is no IF form, and the IF is not dropped.
+      {D::Generic, "SELECT IF a > 1", "ERROR: Parse error at line 1, column 14: Invalid expression / Unexpected token"},
+      {D::Generic, "SELECT IF x",
+       "Alias(Alias { this: C(I(\"IF\")), alias: I(\"x\"), column_aliases: [], pre_alias_comments: [] })"},
       {D::Generic, "SELECT IF a THEN )",
        "ERROR: Parse error at line 1, column 19: Expected expression after THEN"},
       {D::Generic, "SELECT IF a THEN 1 ELSE )",

@@ -144,7 +144,7 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
 TEST(DuckdbFunctions, DateArithmeticAndParts) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(day, 5, d), DATEADD('day', 5, d), DATEADD(fortnight, 5, d)",
-       "SELECT d + INTERVAL 5 DAY, d + INTERVAL 5 DAY, d + INTERVAL 5 DAY"},
+       "SELECT d + INTERVAL 5 DAY, d + INTERVAL 5 DAY, DATEADD(fortnight, 5, d)"},
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(quarter, 2, d), DATEADD(week, n, d), DATEADD(ns, 10, t)",
        "SELECT d + INTERVAL 2 QUARTER, d + INTERVAL (n) WEEK, MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v), DATE_PART('foo', v)",

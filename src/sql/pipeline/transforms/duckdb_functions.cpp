@@ -278,6 +278,19 @@ Expression rewrite_timestamp_add(Args a) {
   return add(std::move(n), U::Day);
 }
 
+// The unit words the rewrite above counts in days; any other word it does not know keeps the
+// call, as read as days it would add days ('fortnight' became + INTERVAL 1 DAY).
+bool timestamp_add_knows_unit(const std::string& word) {
+  static constexpr std::string_view kWords[] = {
+      "YEAR", "YYYY", "YY", "QUARTER", "QTR", "MONTH", "MON", "MM", "WEEK", "WK", "HOUR", "HH", "MINUTE", "MIN", "MI",
+      "SECOND", "SEC", "SS", "MILLISECOND", "MS", "MICROSECOND", "US", "NANOSECOND", "NS",
+      // days, and the T-SQL parts whose DATEADD adds days
+      "DAY", "DAYS", "D", "DD", "DAYOFMONTH", "DAYOFYEAR", "DY", "Y", "WEEKDAY", "DW", "W"};
+  for (std::string_view w : kWords)
+    if (w == word) return true;
+  return false;
+}
+
 Expression rewrite_timestamp_diff(Args a) {
   const std::string word = unit_word(a[0]).value_or("");
   Expression start = std::move(a[1]);
@@ -352,7 +365,7 @@ Expression date_sub_2(Function&& f) {
   return binary<Kind::Sub>(std::move(arg(f, 0)), std::move(arg(f, 1)));
 }
 Expression timestamp_add(Function&& f) {
-  if (argc(f) != 3) return unchanged(std::move(f));
+  if (argc(f) != 3 || !timestamp_add_knows_unit(unit_word(f.args[0]).value_or(""))) return unchanged(std::move(f));
   return rewrite_timestamp_add(std::move(f.args));
 }
 Expression timestamp_diff(Function&& f) {
