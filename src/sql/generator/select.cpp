@@ -509,9 +509,18 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       sp();
     }
   }
-  // WITH TOTALS alone stands without GROUP BY: after GROUP BY the reader takes WITH for a key.
-  if (g.expressions.empty() && !g.all && g.totals) {
-    kw("WITH TOTALS");
+  // Modifiers without keys (WITH ROLLUP, WITH CUBE, WITH TOTALS) stand without GROUP BY: after
+  // GROUP BY the reader takes WITH for a key.
+  bool with_cube = false, with_rollup = false, only_modifiers = !g.all;
+  for (const auto& e : g.expressions) {
+    if (const Cube* c = e.get_if<Kind::Cube>(); c && c->expressions.empty()) with_cube = true;
+    else if (const Rollup* r = e.get_if<Kind::Rollup>(); r && r->expressions.empty()) with_rollup = true;
+    else only_modifiers = false;
+  }
+  if (only_modifiers && (g.totals || with_cube || with_rollup)) {
+    if (with_cube || with_rollup) kw(with_cube ? "WITH CUBE" : "WITH ROLLUP");
+    if (g.totals && (with_cube || with_rollup)) sp();
+    if (g.totals) kw("WITH TOTALS");
     return {};
   }
   kw("GROUP BY");
@@ -524,7 +533,7 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
   // only marks the WITH CUBE / WITH ROLLUP suffix.
   std::vector<const Expression*> items;
   items.reserve(g.expressions.size());
-  bool with_cube = false, with_rollup = false;
+  with_cube = with_rollup = false;
   auto function_rank = [](const Expression& e) -> int {
     const Function* f = e.get_if<Kind::Function>();
     if (!f) return 0;

@@ -378,20 +378,22 @@ Result<TableConstraint> Parser::parse_assume_constraint(std::optional<Identifier
   return TableConstraint(std::move(a));
 }
 
-// One EXCLUDE element's text, up to its WITH at the outer level.
+// One EXCLUDE element's text, up to its WITH at the outer level: each token as written (a string,
+// quoted name or dollar string keeps its quotes), a blank between tokens except around brackets
+// and before commas.
 std::string Parser::take_exclude_element_text() {
   std::string text;
   std::size_t depth = 0;
+  bool after_open = false;
   while (!at_end() && !(depth == 0 && (check(TokenType::RParen) || check(TokenType::With)))) {
-    if (check(TokenType::LParen)) ++depth;
-    if (check(TokenType::RParen)) --depth;
-    if (!text.empty()) text += ' ';
-    text += check(TokenType::String) ? "'" + peek().text + "'" : peek().text;
+    const TokenType t = peek().token_type;
+    if (t == TokenType::LParen) ++depth;
+    if (t == TokenType::RParen) --depth;
+    const bool tight = t == TokenType::LParen || t == TokenType::RParen || t == TokenType::Comma;
+    if (!text.empty() && !tight && !after_open) text += ' ';
+    text += written_token(position_, false);
+    after_open = t == TokenType::LParen;
     skip();
-  }
-  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{" (", "("}, {" )", ")"}, {"( ", "("}, {" ,", ","}}) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-      text.replace(at, from.size(), to);
   }
   return text;
 }

@@ -230,8 +230,9 @@ Result<CopyParameter> Parser::parse_copy_parameter() {
     QL_TRY_ASSIGN(p.value, parse_copy_parameter_value());
     return p;
   }
-  // A quoted name is a value too: the writer quotes a value that is a keyword.
-  if (!is_valueless_option(upper(p.name)) &&
+  // A quoted name is a value too: the writer quotes a value that is a keyword. WITH opens the
+  // list that follows, never a value: taken as one, the list lost its WITH on the next reading.
+  if (!is_valueless_option(upper(p.name)) && !check(TokenType::With) &&
       (check(TokenType::Var) || check(TokenType::QuotedIdentifier) || check_copy_keyword()))
     QL_TRY_ASSIGN(p.value, parse_copy_parameter_value());
   return p;

@@ -443,8 +443,13 @@ Result<std::optional<Expression>> Parser::parse_slice_bound() {
     skip();
     return std::optional<Expression>(unary<Kind::Neg>(number_lit("1")));
   }
+  // A bound that does not read leaves its tokens for what follows: x[1:[5:4] lost its [5.
+  Backtrack mark(*this);
   auto bound = parse_or();
-  if (bound) return std::optional<Expression>(std::move(bound).value());
+  if (bound) {
+    mark.commit();
+    return std::optional<Expression>(std::move(bound).value());
+  }
   if (parser::survives_trial(bound.error())) return unexpected(std::move(bound).error());
   return std::nullopt;
 }

@@ -154,6 +154,9 @@ Result<std::optional<Expression>> Parser::parse_shared_type_declare(bool replace
   QL_TRY(type, parse_data_type());
   item.kind = parser::declared_type_text(type);
   if (match(TokenType::Eq) || match(TokenType::Default)) QL_TRY_ASSIGN(item.default_, parse_expression());
+  // A comma after the type makes a run of declarations whose first ones have no type
+  // (a, b INT = 1, c INT), as they are written.
+  if (check(TokenType::Comma)) return std::nullopt;
   Declare d;
   d.replace = replace;
   d.expressions.push_back(Expression::make<Kind::DeclareItem>(std::move(item)));

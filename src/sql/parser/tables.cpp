@@ -232,6 +232,12 @@ Result<Expression> Parser::parse_prefix_aliased_factor() {
   QL_TRY(colon, expect(TokenType::Colon));
   append_comments(comments, colon.trailing_comments);
   QL_TRY(factor, parse_table_with_joins());
+  // The alias written first is the source's only one: a second (f: t AS g, f: g: x) was dropped
+  // or written after it, which does not read back.
+  const auto* aliased_table = factor.get_if<Kind::Table>();
+  const auto* aliased_query = factor.get_if<Kind::Subquery>();
+  if (factor.is(Kind::Alias) || (aliased_table && aliased_table->alias) || (aliased_query && aliased_query->alias))
+    return fail<Msg::prefix_alias_of_aliased_source>(alias.name);
   if (auto* t = factor.get_if<Kind::Table>()) {
     t->alias = std::move(alias);
     t->alias_explicit_as = true;

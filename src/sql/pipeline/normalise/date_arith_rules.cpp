@@ -724,11 +724,24 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
   return unit_call("DATEDIFF", std::move(start), std::move(end));
 }
 
+// Whether the date-part text of a unit argument stands for all of it: a string, a name, or calls
+// of at most one such argument (WEEK(MONDAY)). Any other node would read as a unit it is not.
+bool reads_as_unit_text(const Expression* e) {
+  while (const Function* f = e->get_if<Kind::Function>()) {
+    if (f->args.size() > 1) return false;
+    if (f->args.empty()) return true;
+    e = &f->args[0];
+  }
+  return string_text(*e) || e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
+}
+
 Outcome date_diff(Expression& node, const Pair& pair);
 
 Outcome datediff(Expression& node, const Pair& pair) {
   if (argc(node) == 2) return datediff_days(node, pair);
   if (argc(node) != 3) return Outcome::decline();
+  // A unit that is no unit text (LEFT(h, 1), h + x) is kept as written, not read as DAY.
+  if (!reads_as_unit_text(&arg(node, pair.from(kSQLite) ? 2 : 0))) return Outcome::decline();
   // DuckDB's DATEDIFF is its DATE_DIFF under another name, whose boundary counts those targets
   // get from their own fields.
   if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) return date_diff(node, pair);
@@ -745,7 +758,7 @@ Outcome datediff(Expression& node, const Pair& pair) {
 }
 
 Outcome date_diff(Expression& node, const Pair& pair) {
-  if (argc(node) != 3) return Outcome::decline();
+  if (argc(node) != 3 || !reads_as_unit_text(&arg(node, 0))) return Outcome::decline();
   const std::string u = literal_string_value_upper(arg(node, 0));
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
