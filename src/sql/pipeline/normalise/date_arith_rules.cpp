@@ -1,6 +1,7 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
 // MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TIMESTAMPDIFF, TO_DAYS).
 #include <array>
+#include <optional>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -90,19 +91,43 @@ Expression date_add_node(Expression date, Expression n, IntervalUnit unit) {
   return Expression::make<Kind::DateAdd>(std::move(d));
 }
 
-// T-SQL's DATEADD for Spark: days and months have their own functions.
-Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression date) {
+// Whether the interval built for the target would hold the unit: date_part_code reads any other
+// name as DAY, which would change the amount's meaning.
+bool interval_keeps_unit(const std::string& u) { return u == "DAY" || date_part_code(u) != IntervalUnit::Day; }
+
+// Spark's and Hive's DATE_ADD counts days and ADD_MONTHS months: the calendar units go through
+// them; none for the time units.
+std::optional<Expression> calendar_add_call(const std::string& u, Expression& n, Expression& date) {
   if (u == "DAY") return call("DATE_ADD", args_of(std::move(date), std::move(n)));
   if (u == "MONTH") return call("ADD_MONTHS", args_of(std::move(date), std::move(n)));
   if (u == "QUARTER") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 3)));
   if (u == "YEAR") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 12)));
   if (u == "WEEK") return call("DATE_ADD", args_of(std::move(date), multiply_by_integer(std::move(n), 7)));
+  return std::nullopt;
+}
+
+// T-SQL's DATEADD for Spark.
+Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression date) {
+  if (std::optional<Expression> e = calendar_add_call(u, n, date)) return std::move(*e);
   return dateadd_call("DATEADD", u, std::move(n), std::move(date));
 }
 
-// Whether the interval built for the target would hold the unit: date_part_code reads any other
-// name as DAY, which would change the amount's meaning.
-bool interval_keeps_unit(const std::string& u) { return u == "DAY" || date_part_code(u) != IntervalUnit::Day; }
+// Hive has no call that adds a time unit: a written count becomes an interval sum, and a computed
+// one is refused, since Hive's interval takes no expression.
+Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, const Pair& pair) {
+  if (std::optional<Expression> e = calendar_add_call(u, n, date)) return Outcome::done(std::move(*e));
+  const IntervalUnit code = date_part_code(u);
+  if (!interval_keeps_unit(u) || !is_literal_amount(n)) return refused("DATEADD by " + u + " with a computed count", pair);
+  // The count is written as the string Hive's reader makes of it, and a date string as the
+  // timestamp the sum needs.
+  date = if_literal(std::move(date), as_timestamp);
+  if (UnaryOp* neg = n.get_if<Kind::Neg>(); neg && !neg->this_.is(Kind::Neg)) {
+    Expression back = str_lit(literal_string_value(neg->this_));
+    return Outcome::done(binary<Kind::Sub>(std::move(date), interval_node(std::move(back), code)));
+  }
+  if (n.is(Kind::Neg)) return refused("DATEADD by " + u + " with a computed count", pair);
+  return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n)), code)));
+}
 
 Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3) return Outcome::decline();
@@ -130,8 +155,7 @@ Outcome dateadd(Expression& node, const Pair& pair) {
     }
     return Outcome::done(binary<Kind::Add>(if_literal(std::move(date), as_timestamp), interval_node(std::move(n), code)));
   }
-  if (pair.to(kHive))
-    return Outcome::done(call(u == "MONTH" ? "ADD_MONTHS" : "DATE_ADD", args_of(std::move(date), std::move(n))));
+  if (pair.to(kHive)) return dateadd_for_hive(u, std::move(n), std::move(date), pair);
   if (pair.to(DialectSet::of(D::Spark))) {
     if (pair.from(kTsqlFamily)) return Outcome::done(tsql_dateadd_for_spark(u, std::move(n), std::move(date)));
     return Outcome::done(dateadd_call("DATE_ADD", u, std::move(n), std::move(date)));
