@@ -737,7 +737,7 @@ TEST(LaterNames, DateArithmetic) {
       {T::Spark, T::TSQL, "DATEADD", {"mi", "2", "'x'"}, "DATEADD(MINUTE, 2, 'x')"},
       {T::Snowflake, T::Databricks, "DATEADD", {"day", "1", "d"}, "DATEADD(DAY, 1, d)"},
       {T::MySQL, T::Databricks, "DATEADD", {"day", "1", "d"}, "DATE_ADD(DAY, 1, d)"},
-      {T::TSQL, T::Oracle, "DATEADD", {"day", "1", "d"}, "DATEADD(DAY, 1, d)"},
+      {T::TSQL, T::Oracle, "DATEADD", {"day", "1", "d"}, "d + NUMTODSINTERVAL(1, 'DAY')"},
       {T::TSQL, T::Oracle, "DATEADD", {"day", "1"}, "DATEADD(day, 1)"},
       {T::Spark, T::DuckDB, "DATE_ADD", {"d", "3", "'day'"}, "d + INTERVAL 3 DAY"},
       {T::Spark, T::DuckDB, "DATE_ADD", {"'day'", "3", "d"}, "d + INTERVAL 3 DAY"},

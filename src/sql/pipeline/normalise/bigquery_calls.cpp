@@ -418,9 +418,13 @@ Expression negated_count(Expression v) {
   return neg_node(bare ? std::move(v) : paren(std::move(v)));
 }
 
+}  // namespace
+
+bool has_interval_add_form(DialectType t) { return interval_add_form(t).has_value(); }
+
 // DATE_ADD or DATE_SUB of an interval for a target of the table above; nothing for the others.
 // interval_add_writable has refused what the form cannot hold before the call gets here.
-Answer interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType t, bool subtract) {
+std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType t, bool subtract) {
   const std::optional<IntervalAdd> form = interval_add_form(t);
   if (!form) return std::nullopt;
   switch (*form) {
@@ -447,6 +451,8 @@ Answer interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectT
   }
   return std::nullopt;
 }
+
+namespace {
 
 // Spark's and Hive's DATE_ADD and DATE_SUB count days: weeks and quarters go in as days and
 // months, the other units as the timestamp plus the interval.

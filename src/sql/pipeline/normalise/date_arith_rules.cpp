@@ -133,7 +133,8 @@ Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
-  if (pair.to(kMySQL | kBigQuery | kDuckDB) && !nanoseconds_for_duckdb && !interval_keeps_unit(u))
+  if ((pair.to(kMySQL | kBigQuery | kDuckDB) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&
+      !interval_keeps_unit(u))
     return Outcome::decline();
   Expression n = take_arg(node, 1);
   Expression date = take_arg(node, 2);
@@ -169,6 +170,12 @@ Outcome dateadd(Expression& node, const Pair& pair) {
   if (pair.to(DialectSet::of(D::Databricks))) {
     const bool keeps = pair.from(DialectSet::of(D::Snowflake, D::TSQL, D::Databricks, D::Fabric));
     return Outcome::done(dateadd_call(keeps ? "DATEADD" : "DATE_ADD", u, std::move(n), std::move(date)));
+  }
+  if (has_interval_add_form(pair.target)) {
+    if (!interval_add_writable(pair.target, code)) return refused("DATEADD by " + u, pair);
+    if (std::optional<Expression> sum = interval_add_by_form(std::move(date), std::move(n), code, pair.target, false))
+      return Outcome::done(std::move(*sum));
+    return refused("DATEADD by " + u, pair);
   }
   return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
 }

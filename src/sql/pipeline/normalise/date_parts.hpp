@@ -28,6 +28,12 @@ Expression interval_text_to_interval(Expression e, DialectType target);
 // Whether DATE_ADD or DATE_SUB of an interval of this unit has a form in the target that gives
 // the source's rows (bigquery_calls.cpp writes it); false is refused by name.
 bool interval_add_writable(DialectType target, IntervalUnit u);
+// Whether the target adds an interval by a form of its own (a sum, a day-second call, one call a
+// unit) or has none known; such a target has no date-add call of a unit and a count.
+bool has_interval_add_form(DialectType target);
+// x plus (or minus) the count v of unit u in that form; nothing where the form cannot hold it.
+std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType target,
+                                               bool subtract);
 
 // A fractional count of seconds as a whole count of milliseconds: '1.5' is 1500, '-0.25' is
 // -250. Nothing for a whole number, more than three decimals or any other text.
