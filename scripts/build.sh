@@ -11,7 +11,7 @@ opts=()
 if [ "${1:-}" = "--checked" ]; then
   shift
   opts=(-DQL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
-        -DQL_MODULE=ON -DQL_SHARED_LIBS=OFF -DQL_SANITIZE= -DQL_FUZZ=OFF -DQL_TEST_PCH=OFF)
+        -DQL_MODULE=ON -DQL_SHARED_LIBS=OFF -DQL_SANITIZE= -DQL_FUZZ=OFF)
 fi
 cmake -S "$root" -B "$build" -G Ninja "${opts[@]}" "$@" >/dev/null
 cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}"
