@@ -454,18 +454,43 @@ std::optional<Expression> interval_add_by_form(Expression x, Expression v, Inter
 
 namespace {
 
+// The calendar calls a unit: the count times `factor` goes to `add`, or negated to it when
+// subtracting unless the unit has a `sub` call of its own.
+struct CalendarCall {
+  IntervalUnit unit;
+  std::string_view add;
+  std::string_view sub;
+  std::int64_t factor;
+};
+
+constexpr CalendarCall kCalendarCalls[] = {
+    {IntervalUnit::Day, "DATE_ADD", "DATE_SUB", 1},  {IntervalUnit::Week, "DATE_ADD", {}, 7},
+    {IntervalUnit::Month, "ADD_MONTHS", {}, 1},      {IntervalUnit::Quarter, "ADD_MONTHS", {}, 3},
+    {IntervalUnit::Year, "ADD_MONTHS", {}, 12},
+};
+
+}  // namespace
+
+std::optional<Expression> calendar_add_call(Expression& x, Expression& n, IntervalUnit u, CalendarAdd how) {
+  const CalendarCall* row = nullptr;
+  for (const CalendarCall& c : kCalendarCalls)
+    if (c.unit == u) row = &c;
+  if (!row || (u == IntervalUnit::Year && !how.years_as_months)) return std::nullopt;
+  const bool own_sub = how.subtract && !row->sub.empty();
+  Expression count = !how.interval_count ? std::move(n)
+                     : how.subtract && !own_sub ? negated_count(std::move(n))
+                                                : count_argument(std::move(n));
+  if (row->factor != 1) count = multiply_by_integer(std::move(count), row->factor);
+  return call(own_sub ? row->sub : row->add, args_of(std::move(x), std::move(count)));
+}
+
+
+namespace {
+
 // Spark's and Hive's DATE_ADD and DATE_SUB count days: weeks and quarters go in as days and
 // months, the other units as the timestamp plus the interval.
 Expression hive_spark_interval_add(Expression x, Expression v, IntervalUnit u, bool subtract) {
-  auto count = [&]() { return subtract ? negated_count(std::move(v)) : count_argument(std::move(v)); };
-  switch (u) {
-    case IntervalUnit::Day:
-      return call(subtract ? "DATE_SUB" : "DATE_ADD", args_of(std::move(x), count_argument(std::move(v))));
-    case IntervalUnit::Week: return call("DATE_ADD", args_of(std::move(x), multiply_by_integer(count(), 7)));
-    case IntervalUnit::Month: return call("ADD_MONTHS", args_of(std::move(x), count()));
-    case IntervalUnit::Quarter: return call("ADD_MONTHS", args_of(std::move(x), multiply_by_integer(count(), 3)));
-    default: break;
-  }
+  if (std::optional<Expression> e = calendar_add_call(x, v, u, {.subtract = subtract, .interval_count = true})) return std::move(*e);
   Expression iv = interval_node(std::move(v), u);
   return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
 }

@@ -95,27 +95,29 @@ Expression date_add_node(Expression date, Expression n, IntervalUnit unit) {
 // name as DAY, which would change the amount's meaning.
 bool interval_keeps_unit(const std::string& u) { return u == "DAY" || date_part_code(u) != IntervalUnit::Day; }
 
-// Spark's and Hive's DATE_ADD counts days and ADD_MONTHS months: the calendar units go through
-// them; none for the time units.
-std::optional<Expression> calendar_add_call(const std::string& u, Expression& n, Expression& date) {
-  if (u == "DAY") return call("DATE_ADD", args_of(std::move(date), std::move(n)));
-  if (u == "MONTH") return call("ADD_MONTHS", args_of(std::move(date), std::move(n)));
-  if (u == "QUARTER") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 3)));
-  if (u == "YEAR") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 12)));
-  if (u == "WEEK") return call("DATE_ADD", args_of(std::move(date), multiply_by_integer(std::move(n), 7)));
+// The calendar units of a DATEADD as Spark's and Hive's calls take them; nothing for the others.
+std::optional<IntervalUnit> calendar_unit(const std::string& u) {
+  static constexpr std::pair<std::string_view, IntervalUnit> kCalendarWords[] = {
+      {"DAY", IntervalUnit::Day},         {"WEEK", IntervalUnit::Week}, {"MONTH", IntervalUnit::Month},
+      {"QUARTER", IntervalUnit::Quarter}, {"YEAR", IntervalUnit::Year},
+  };
+  for (const auto& [word, unit] : kCalendarWords)
+    if (u == word) return unit;
   return std::nullopt;
 }
 
 // T-SQL's DATEADD for Spark.
 Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression date) {
-  if (std::optional<Expression> e = calendar_add_call(u, n, date)) return std::move(*e);
+  if (std::optional<IntervalUnit> unit = calendar_unit(u))
+    if (std::optional<Expression> e = calendar_add_call(date, n, *unit, {.years_as_months = true})) return std::move(*e);
   return dateadd_call("DATEADD", u, std::move(n), std::move(date));
 }
 
 // Hive has no call that adds a time unit: a written count becomes an interval sum, and a computed
 // one is refused, since Hive's interval takes no expression.
 Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, const Pair& pair) {
-  if (std::optional<Expression> e = calendar_add_call(u, n, date)) return Outcome::done(std::move(*e));
+  if (std::optional<IntervalUnit> unit = calendar_unit(u))
+    if (std::optional<Expression> e = calendar_add_call(date, n, *unit, {.years_as_months = true})) return Outcome::done(std::move(*e));
   const IntervalUnit code = date_part_code(u);
   if (!interval_keeps_unit(u) || !is_literal_amount(n)) return refused("DATEADD by " + u + " with a computed count", pair);
   // The count is written as the string Hive's reader makes of it, and a date string as the
@@ -983,6 +985,13 @@ constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus
 
 const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
 
+bool repeatable_operand(const Expression& e) {
+  const Expression* x = &e;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal);
+}
+
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
   // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
   // others only clamp, as date + INTERVAL does.
@@ -1000,11 +1009,8 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
   };
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
-  // The date is repeated: only a column, literal or cast of one, so that nested calls cannot grow
-  // the statement exponentially.
-  const Expression* inner = &x;
-  if (const Cast* c = inner->get_if<Kind::Cast>()) inner = &c->this_;
-  if (!inner->is(Kind::Column) && !inner->is(Kind::Literal)) return std::nullopt;
+  // The date is repeated, so that nested calls cannot grow the statement exponentially.
+  if (!repeatable_operand(x)) return std::nullopt;
   Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
   Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
   return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));

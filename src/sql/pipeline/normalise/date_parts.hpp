@@ -35,6 +35,19 @@ bool has_interval_add_form(DialectType target);
 std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType target,
                                                bool subtract);
 
+// How a caller adds through Spark's and Hive's calendar calls (DATE_ADD counts days, ADD_MONTHS
+// months).
+struct CalendarAdd {
+  bool subtract = false;         // DATE_SUB for days; the other units take the count negated
+  bool years_as_months = false;  // a year as twelve months; else years have no call
+  bool interval_count = false;   // the count is an interval's text: written as the number it holds
+};
+// x plus (or minus) the count n of a calendar unit (day, week, month, quarter, year) through those
+// calls; nothing for the other units, which leaves x and n untouched.
+std::optional<Expression> calendar_add_call(Expression& x, Expression& n, IntervalUnit u, CalendarAdd how);
+// An operand cheap and safe to repeat: a column or a literal, possibly negated or cast.
+bool repeatable_operand(const Expression& e);
+
 // A fractional count of seconds as a whole count of milliseconds: '1.5' is 1500, '-0.25' is
 // -250. Nothing for a whole number, more than three decimals or any other text.
 std::optional<std::string> fractional_seconds_as_milliseconds(std::string_view text);
