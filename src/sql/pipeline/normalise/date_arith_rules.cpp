@@ -116,8 +116,11 @@ Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression
 // Hive has no call that adds a time unit: a written count becomes an interval sum, and a computed
 // one is refused, since Hive's interval takes no expression.
 Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, const Pair& pair) {
-  if (std::optional<IntervalUnit> unit = calendar_unit(u))
-    if (std::optional<Expression> e = calendar_add_call(date, n, *unit, {.years_as_months = true})) return Outcome::done(std::move(*e));
+  if (std::optional<IntervalUnit> unit = calendar_unit(u)) {
+    const CalendarAdd how{.years_as_months = true, .month_end_calls = add_months_keeps_month_end(pair.target)};
+    if (!calendar_add_writable(date, n, *unit, how)) return refused("DATEADD by " + u + " with a computed date or count", pair);
+    if (std::optional<Expression> e = calendar_add_call(date, n, *unit, how)) return Outcome::done(std::move(*e));
+  }
   const IntervalUnit code = date_part_code(u);
   if (!interval_keeps_unit(u) || !is_literal_amount(n)) return refused("DATEADD by " + u + " with a computed count", pair);
   // The count is written as the string Hive's reader makes of it, and a date string as the
@@ -131,18 +134,32 @@ Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, co
   return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n)), code)));
 }
 
+// PostgreSQL's date plus an interval's text, which Materialize and RisingWave read as written.
+constexpr DialectSet kPostgresSum = DialectSet::of(D::PostgreSQL, D::Materialize, D::RisingWave);
+constexpr DialectSet kDrill = DialectSet::of(D::Drill);
+
+// Drill's DATE_ADD takes an interval, whose amount is only a written string, or a number of days.
+Outcome dateadd_for_drill(const std::string& u, Expression n, Expression date, const Pair& pair) {
+  const IntervalUnit code = date_part_code(u);
+  if (std::optional<std::string> count = signed_count_text(n))
+    return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(str_lit(*count), code))));
+  if (code == IntervalUnit::Day) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  return refused("DATEADD by " + u + " with a computed count", pair);
+}
+
 Outcome dateadd(Expression& node, const Pair& pair) {
-  if (argc(node) != 3) return Outcome::decline();
+  if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
-  if ((pair.to(kMySQL | kBigQuery | kDuckDB) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&
+  if ((pair.to(kMySQL | kBigQuery | kDuckDB | kDrill) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&
       !interval_keeps_unit(u))
     return Outcome::decline();
   Expression n = take_arg(node, 1);
   Expression date = take_arg(node, 2);
   const IntervalUnit code = date_part_code(u);
-  if (pair.to(kPostgreSQL)) return Outcome::done(plus_text_interval(if_literal(std::move(date), as_timestamp), std::move(n), u));
+  if (pair.to(kPostgresSum)) return Outcome::done(plus_text_interval(if_literal(std::move(date), as_timestamp), std::move(n), u));
   if (pair.to(kMySQL)) return Outcome::done(date_add_node(std::move(date), std::move(n), code));
+  if (pair.to(kDrill)) return dateadd_for_drill(u, std::move(n), std::move(date), pair);
   if (pair.to(kBigQuery)) {
     if (!pair.from(kTsqlFamily)) date = if_literal(std::move(date), [](Expression x) { return as_custom(std::move(x), "DATETIME"); });
     return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(std::move(n), code))));
@@ -191,6 +208,7 @@ bool is_unit_word(std::string_view u) {
 Outcome date_add_three(Expression& node, const Pair& pair) {
   const CompactText* last = string_text(arg(node, 2));
   const bool unit_last = last && is_unit_word(upper(*last));
+  if (!unit_last && !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = unit_last ? upper(*last) : literal_string_value_upper(arg(node, 0));
   if (pair.to(DialectSet::of(D::MySQL, D::BigQuery, D::Doris, D::StarRocks, D::Drill, D::DuckDB)) &&
       !interval_keeps_unit(u))
@@ -218,7 +236,7 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
     text.expression = str_lit(" " + u);
     return Outcome::done(call("DATE", args_of(std::move(date), Expression::make<Kind::DPipe>(std::move(text)))));
   }
-  if (pair.to(kHive)) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  if (pair.to(kHive)) return dateadd_for_hive(expand_unit(u), std::move(n), std::move(date), pair);
   if (pair.to(DialectSet::of(D::Spark))) {
     if (u == "DAY") return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
     return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
@@ -275,6 +293,12 @@ std::optional<Outcome> mysql_interval_call(Expression& node, const Pair& pair, s
   if (!pair.from(kMysqlPair) || !pair.to(kIntervalCallRewriteTargets) || argc(node) != 2 || !arg(node, 1).is(Kind::Interval))
     return std::nullopt;
   if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return refusal;
+  if (pair.to(DialectSet::of(D::Hive, D::Spark))) {
+    const CalendarAdd how{.month_end_calls = add_months_keeps_month_end(pair.target)};
+    auto [amount, unit] = normalize_interval_unit(arg(node, 1));
+    if (!calendar_add_writable(arg(node, 0), amount, unit, how))
+      return refused(std::string(name) + " of INTERVAL n " + std::string(variant_keyword(unit)) + " with a computed date or count", pair);
+  }
   return Outcome::done(dialects::cross_dialect_function_rewrite(std::move(node), pair.source, pair.target));
 }
 
@@ -325,10 +349,20 @@ Expression last_day_of(Expression x) {
 // the others (and date + INTERVAL everywhere) only clamp to a shorter month's end.
 constexpr DialectSet kMonthEndAddMonths = DialectSet::of(D::Snowflake, D::Oracle, D::Hive, D::Redshift);
 
+// A source's ADD_MONTHS that only clamps, for Hive's, which keeps month ends.
+std::optional<Outcome> add_months_for_hive(Expression& x, Expression& n, const Pair& pair) {
+  if (!pair.to(kHive) || pair.from(kMonthEndAddMonths)) return std::nullopt;
+  const CalendarAdd how{.month_end_calls = true};
+  if (!calendar_add_writable(x, n, IntervalUnit::Month, how)) return refused("ADD_MONTHS with a computed date or count", pair);
+  if (std::optional<Expression> e = calendar_add_call(x, n, IntervalUnit::Month, how)) return Outcome::done(std::move(*e));
+  return std::nullopt;
+}
+
 Outcome add_months(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (std::optional<Expression> r = add_months_by_interval(arg(node, 0), arg(node, 1), pair))
     return Outcome::done(std::move(*r));
+  if (std::optional<Outcome> hive = add_months_for_hive(arg(node, 0), arg(node, 1), pair)) return std::move(*hive);
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   if (pair.to(kBigQuery)) return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Month))));
@@ -757,24 +791,13 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
   return unit_call("DATEDIFF", std::move(start), std::move(end));
 }
 
-// Whether the date-part text of a unit argument stands for all of it: a string, a name, or calls
-// of at most one such argument (WEEK(MONDAY)). Any other node would read as a unit it is not.
-bool reads_as_unit_text(const Expression* e) {
-  while (const Function* f = e->get_if<Kind::Function>()) {
-    if (f->args.size() > 1) return false;
-    if (f->args.empty()) return true;
-    e = &f->args[0];
-  }
-  return string_text(*e) || e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
-}
-
 Outcome date_diff(Expression& node, const Pair& pair);
 
 Outcome datediff(Expression& node, const Pair& pair) {
   if (argc(node) == 2) return datediff_days(node, pair);
   if (argc(node) != 3) return Outcome::decline();
   // A unit that is no unit text (LEFT(h, 1), h + x) is kept as written, not read as DAY.
-  if (!reads_as_unit_text(&arg(node, pair.from(kSQLite) ? 2 : 0))) return Outcome::decline();
+  if (!reads_as_unit_text(arg(node, pair.from(kSQLite) ? 2 : 0))) return Outcome::decline();
   // DuckDB's DATEDIFF is its DATE_DIFF under another name, whose boundary counts those targets
   // get from their own fields.
   if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) return date_diff(node, pair);
@@ -791,7 +814,7 @@ Outcome datediff(Expression& node, const Pair& pair) {
 }
 
 Outcome date_diff(Expression& node, const Pair& pair) {
-  if (argc(node) != 3 || !reads_as_unit_text(&arg(node, 0))) return Outcome::decline();
+  if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = literal_string_value_upper(arg(node, 0));
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
@@ -847,7 +870,7 @@ Outcome to_days(Expression& node, const Pair& pair) {
 constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
 
 Outcome timestampdiff(Expression& node, const Pair& pair) {
-  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources)) return Outcome::decline();
+  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources) || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
   if (pair.to(kMySQL) && pair.from(kSparkPair) && u == "MILLISECOND")
     return Outcome::done(mysql_whole_milliseconds(take_arg(node, 1), take_arg(node, 2)));
@@ -985,6 +1008,18 @@ constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus
 
 const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
 
+bool reads_as_unit_text(const Expression& unit) {
+  const Expression* e = &unit;
+  while (const Function* f = e->get_if<Kind::Function>()) {
+    if (f->args.size() > 1) return false;
+    if (f->args.empty()) return true;
+    e = &f->args[0];
+  }
+  return string_text(*e) || e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
+}
+
+bool add_months_keeps_month_end(DialectType d) { return kMonthEndAddMonths.has(d); }
+
 bool repeatable_operand(const Expression& e) {
   const Expression* x = &e;
   while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
@@ -1030,6 +1065,7 @@ Expression julian_difference(Expression x, Expression y, const std::string& u) {
 
 Outcome add_months_kind(Expression& node, const Pair& pair) {
   BinaryFunc& f = node.get<Kind::AddMonths>();
+  if (std::optional<Outcome> hive = add_months_for_hive(f.this_, f.expression, pair)) return std::move(*hive);
   if (std::optional<Expression> r = add_months_by_interval(f.this_, f.expression, pair)) return Outcome::done(std::move(*r));
   return Outcome::decline();
 }
