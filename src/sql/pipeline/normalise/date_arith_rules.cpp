@@ -358,10 +358,15 @@ std::optional<Outcome> add_months_for_hive(Expression& x, Expression& n, const P
   return std::nullopt;
 }
 
+// A month-end source's ADD_MONTHS of a computed date, for Spark's that only clamps: the date would
+// be repeated, so no form is written.
+bool month_end_unwritable_for_spark(const Pair& pair) { return pair.to(kSparkPair) && pair.from(kMonthEndAddMonths); }
+
 Outcome add_months(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (std::optional<Expression> r = add_months_by_interval(arg(node, 0), arg(node, 1), pair))
     return Outcome::done(std::move(*r));
+  if (month_end_unwritable_for_spark(pair)) return refused("ADD_MONTHS of a computed date", pair);
   if (std::optional<Outcome> hive = add_months_for_hive(arg(node, 0), arg(node, 1), pair)) return std::move(*hive);
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
@@ -1037,8 +1042,11 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
   if (pair.to(kMySQL) && pair.from(kMysqlPair)) return std::nullopt;
   if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
-  if (!pair.to(kPostgreSQL | kSQLite | kMySQL)) return std::nullopt;
+  // Spark's and Databricks' ADD_MONTHS only clamps: a month-end source's last day is kept by hand.
+  if (pair.to(kSparkPair) && !pair.from(kMonthEndAddMonths)) return std::nullopt;
+  if (!pair.to(kPostgreSQL | kSQLite | kMySQL | kSparkPair)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
+    if (pair.to(kSparkPair)) return call("ADD_MONTHS", args_of(std::move(date), std::move(amount)));
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
     if (pair.to(kMySQL)) return date_add_node(std::move(date), std::move(amount), IntervalUnit::Month);
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
@@ -1067,6 +1075,7 @@ Outcome add_months_kind(Expression& node, const Pair& pair) {
   BinaryFunc& f = node.get<Kind::AddMonths>();
   if (std::optional<Outcome> hive = add_months_for_hive(f.this_, f.expression, pair)) return std::move(*hive);
   if (std::optional<Expression> r = add_months_by_interval(f.this_, f.expression, pair)) return Outcome::done(std::move(*r));
+  if (month_end_unwritable_for_spark(pair)) return refused("ADD_MONTHS of a computed date", pair);
   return Outcome::decline();
 }
 
