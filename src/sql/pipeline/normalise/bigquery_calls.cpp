@@ -377,7 +377,9 @@ Expression counted_interval(Expression count, Expression one) {
   const bool bare = count.is(Kind::Column) || count.is(Kind::Identifier) || count.is(Kind::Paren);
   return binary<Kind::Mul>(bare ? std::move(count) : paren(std::move(count)), std::move(one));
 }
+// An interval's text has no quarters: three months each.
 Expression counted_interval(Expression count, IntervalUnit u) {
+  if (u == IntervalUnit::Quarter) return counted_interval(std::move(count), text_interval("3 MONTH"));
   return counted_interval(std::move(count), text_interval("1 " + std::string(variant_keyword(u))));
 }
 

@@ -66,6 +66,13 @@ Expression plus_text_interval(Expression date, Expression n, std::string_view un
   return binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n) + " " + std::string(unit)), std::nullopt));
 }
 
+// date less the same interval.
+Expression minus_text_interval(Expression date, Expression n, std::string_view unit) {
+  Expression sum = plus_text_interval(std::move(date), std::move(n), unit);
+  BinaryOp& b = sum.get<Kind::Add>();
+  return binary<Kind::Sub>(std::move(b.left), std::move(b.right));
+}
+
 // T-SQL's abbreviations spelled out; any other text kept.
 std::string expand_unit(std::string u) {
   static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
@@ -383,6 +390,12 @@ Outcome add_months(Expression& node, const Pair& pair) {
 
 Outcome date_sub(Expression& node, const Pair& pair) {
   if (std::optional<Outcome> counted = mysql_interval_call(node, pair, "DATE_SUB")) return std::move(*counted);
+  // As DATE_ADD: a computed count cannot stand inside PostgreSQL's interval text.
+  if (const Interval* iv = argc(node) == 2 ? arg(node, 1).get_if<Kind::Interval>() : nullptr;
+      iv && pair.from(kMysqlPair) && pair.to(kPostgreSQL) && (!iv->unit || iv->unit->get_if<IntervalUnitSpec::Simple>())) {
+    auto [v, unit] = normalize_interval_unit(arg(node, 1));
+    return Outcome::done(minus_text_interval(take_arg(node, 0), std::move(v), variant_keyword(unit)));
+  }
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
