@@ -694,6 +694,41 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
 }
 
 
+// A unit argument that is no unit text (a sum, a call of two arguments) is kept with its call: read
+// as text it would be DAY, or the call's name and first argument.
+TEST(LaterNames, UnitExpressionsKeepTheCall) {
+  struct UnitCase {
+    T source;
+    T target;
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<UnitCase> cases = {
+      {T::TSQL, T::PostgreSQL, "DATEADD", {"h + x", "3", "d"}},
+      {T::TSQL, T::Hive, "DATEADD", {"LEFT(h, 1)", "3", "d"}},
+      {T::Snowflake, T::Spark, "DATEADD", {"h + x", "3", "d"}},
+      {T::Snowflake, T::Hive, "DATE_ADD", {"h + x", "3", "d"}},
+      {T::Trino, T::PostgreSQL, "DATE_ADD", {"LEFT(h, 1)", "3", "d"}},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"h + x", "a", "b"}},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"LEFT(h, 1)", "a", "b"}},
+      {T::DuckDB, T::PostgreSQL, "DATE_DIFF", {"h + x", "a", "b"}},
+      {T::BigQuery, T::DuckDB, "DATE_DIFF", {"a", "b", "h + x"}},
+      {T::BigQuery, T::DuckDB, "DATE_TRUNC", {"d", "LEFT(h, 1)"}},
+      {T::BigQuery, T::DuckDB, "TIMESTAMP_TRUNC", {"d", "h + x"}},
+      {T::TSQL, T::DuckDB, "DATETRUNC", {"h + x", "d"}},
+      {T::TSQL, T::Spark, "DATEPART", {"h + x", "d"}},
+      {T::TSQL, T::MySQL, "DATEPART", {"LEFT(h, 1)", "d"}},
+  };
+  for (const UnitCase& c : cases) {
+    std::string call = std::string(c.name) + "(";
+    for (std::size_t i = 0; i < c.args.size(); ++i) call += (i ? ", " : "") + c.args[i];
+    call += ")";
+    const std::string out = normalised_text({c.source, c.target, c.name, c.args, ""});
+    EXPECT_TRUE(out == call || out.starts_with("error: Unsupported"))
+        << dialect_name(c.source) << " -> " << dialect_name(c.target) << ": " << call << " gave " << out;
+  }
+}
+
 TEST(LaterNames, DateArithmetic) {
   run({
       {T::TSQL, T::PostgreSQL, "DATEADD", {"dd", "5", "'2024-01-01'"}, "CAST('2024-01-01' AS TIMESTAMP) + INTERVAL '5 DAY'"},
@@ -725,7 +760,8 @@ TEST(LaterNames, DateArithmetic) {
       {T::Snowflake, T::Snowflake, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATEADD(DAY, 1, '2024-01-01')"},
       {T::Snowflake, T::DuckDB, "DATEADD", {"nanosecond", "5", "t"}, "MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 5)"},
       {T::Snowflake, T::DuckDB, "DATEADD", {"hh", "5", "t"}, "t + INTERVAL 5 HOUR"},
-      {T::TSQL, T::Hive, "DATEADD", {"month", "1", "d"}, "ADD_MONTHS(d, 1)"},
+      // Hive's ADD_MONTHS keeps month ends: the day is taken back where the new month has it.
+      {T::TSQL, T::Hive, "DATEADD", {"month", "1", "d"}, "DATE_ADD(ADD_MONTHS(d, 1), LEAST(DAY(d) - DAY(ADD_MONTHS(d, 1)), 0))"},
       {T::TSQL, T::Hive, "DATEADD", {"day", "1", "d"}, "DATE_ADD(d, 1)"},
       {T::TSQL, T::Spark, "DATEADD", {"q", "2", "d"}, "ADD_MONTHS(d, 6)"},
       {T::TSQL, T::Spark, "DATEADD", {"q", "n", "d"}, "ADD_MONTHS(d, n * 3)"},

@@ -373,10 +373,14 @@ std::optional<Expression> arg(Call& c, std::size_t i) {
 // ---------------------------------------------------------------- date and time arithmetic
 
 // n * INTERVAL '1 DAY': a count that is an expression multiplies one unit.
-Expression counted_interval(Expression count, IntervalUnit u) {
+Expression counted_interval(Expression count, Expression one) {
   const bool bare = count.is(Kind::Column) || count.is(Kind::Identifier) || count.is(Kind::Paren);
-  return binary<Kind::Mul>(bare ? std::move(count) : paren(std::move(count)),
-                           text_interval("1 " + std::string(variant_keyword(u))));
+  return binary<Kind::Mul>(bare ? std::move(count) : paren(std::move(count)), std::move(one));
+}
+// An interval's text has no quarters: three months each.
+Expression counted_interval(Expression count, IntervalUnit u) {
+  if (u == IntervalUnit::Quarter) return counted_interval(std::move(count), text_interval("3 MONTH"));
+  return counted_interval(std::move(count), text_interval("1 " + std::string(variant_keyword(u))));
 }
 
 // A count taken out of an interval for a call's count argument. The reader keeps an interval's
@@ -454,19 +458,59 @@ std::optional<Expression> interval_add_by_form(Expression x, Expression v, Inter
 
 namespace {
 
+// The calendar calls a unit: the count times `factor` goes to `add`, or negated to it when
+// subtracting unless the unit has a `sub` call of its own.
+struct CalendarCall {
+  IntervalUnit unit;
+  std::string_view add;
+  std::string_view sub;
+  std::int64_t factor;
+};
+
+constexpr CalendarCall kCalendarCalls[] = {
+    {IntervalUnit::Day, "DATE_ADD", "DATE_SUB", 1},  {IntervalUnit::Week, "DATE_ADD", {}, 7},
+    {IntervalUnit::Month, "ADD_MONTHS", {}, 1},      {IntervalUnit::Quarter, "ADD_MONTHS", {}, 3},
+    {IntervalUnit::Year, "ADD_MONTHS", {}, 12},
+};
+
+}  // namespace
+
+std::optional<Expression> calendar_add_call(Expression& x, Expression& n, IntervalUnit u, CalendarAdd how) {
+  const CalendarCall* row = nullptr;
+  for (const CalendarCall& c : kCalendarCalls)
+    if (c.unit == u) row = &c;
+  if (!row || (u == IntervalUnit::Year && !how.years_as_months)) return std::nullopt;
+  const bool own_sub = how.subtract && !row->sub.empty();
+  Expression count = !how.interval_count ? std::move(n)
+                     : how.subtract && !own_sub ? negated_count(std::move(n))
+                                                : count_argument(std::move(n));
+  if (row->factor != 1) count = multiply_by_integer(std::move(count), row->factor);
+  if (how.month_end_calls && row->add == "ADD_MONTHS") {
+    // ADD_MONTHS(x, m) lands on the day of x, or on the month's end where that day is missing or
+    // x is a month's end; the end is taken back to the day of x when the new month has that day.
+    Expression back = call("LEAST", args_of(binary<Kind::Sub>(call("DAY", args_of(deep_copy(x))),
+                                                              call("DAY", args_of(call("ADD_MONTHS", args_of(deep_copy(x), deep_copy(count)))))),
+                                            int_lit(0)));
+    return call("DATE_ADD", args_of(call("ADD_MONTHS", args_of(std::move(x), std::move(count))), std::move(back)));
+  }
+  return call(own_sub ? row->sub : row->add, args_of(std::move(x), std::move(count)));
+}
+
+bool calendar_add_writable(const Expression& x, const Expression& n, IntervalUnit u, CalendarAdd how) {
+  const bool months = u == IntervalUnit::Month || u == IntervalUnit::Quarter || (u == IntervalUnit::Year && how.years_as_months);
+  return !how.month_end_calls || !months || (repeatable_operand(x) && repeatable_operand(n));
+}
+
+namespace {
+
 // Spark's and Hive's DATE_ADD and DATE_SUB count days: weeks and quarters go in as days and
 // months, the other units as the timestamp plus the interval.
-Expression hive_spark_interval_add(Expression x, Expression v, IntervalUnit u, bool subtract) {
-  auto count = [&]() { return subtract ? negated_count(std::move(v)) : count_argument(std::move(v)); };
-  switch (u) {
-    case IntervalUnit::Day:
-      return call(subtract ? "DATE_SUB" : "DATE_ADD", args_of(std::move(x), count_argument(std::move(v))));
-    case IntervalUnit::Week: return call("DATE_ADD", args_of(std::move(x), multiply_by_integer(count(), 7)));
-    case IntervalUnit::Month: return call("ADD_MONTHS", args_of(std::move(x), count()));
-    case IntervalUnit::Quarter: return call("ADD_MONTHS", args_of(std::move(x), multiply_by_integer(count(), 3)));
-    default: break;
-  }
-  Expression iv = interval_node(std::move(v), u);
+Expression hive_spark_interval_add(Expression x, Expression v, IntervalUnit u, bool subtract, DialectType t) {
+  const CalendarAdd how{.subtract = subtract, .interval_count = true, .month_end_calls = add_months_keeps_month_end(t)};
+  if (std::optional<Expression> e = calendar_add_call(x, v, u, how)) return std::move(*e);
+  // Spark's interval takes only a written count: another one multiplies a unit.
+  Expression iv = to(kSparkOnly, t) && !literal_interval_count(v) ? counted_interval(std::move(v), interval_node(str_lit("1"), u))
+                                                                  : interval_node(std::move(v), u);
   return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
 }
 
@@ -502,7 +546,7 @@ Answer date_add(Call& c, DialectType t) {
     if (to(kDuckDB, t))
       return binary<Kind::Add>(literal_to_date_cast(std::move(a1)),
                                interval_node(number_literal_to_string_literal(v), u));
-    if (to(kHiveOrSpark, t)) return hive_spark_interval_add(std::move(a1), std::move(v), u, false);
+    if (to(kHiveOrSpark, t)) return hive_spark_interval_add(std::move(a1), std::move(v), u, false, t);
     if (to(kTrinoFamily, t)) return trino_date_add(U, count_argument(std::move(v)), std::move(a1));
     if (to(kRedshiftDatabricks, t))
       return call("DATEADD", args_of(ident_node(U), count_argument(std::move(v)), std::move(a1)));
@@ -512,6 +556,7 @@ Answer date_add(Call& c, DialectType t) {
     return date_add_node<Kind::DateAdd>(std::move(a1), std::move(v), u);
   }
   if (c.n() == 3) {
+    if (!reads_as_unit_text(c.f.args[0])) return std::nullopt;
     const std::string P = literal_string_value_upper(c.f.args[0]);
     // A unit string that names no unit stays the call as written: as a bare word it would not read.
     if (is_string_literal(c.f.args[0]) && !known_interval_unit(P)) return std::nullopt;
@@ -537,7 +582,7 @@ Answer date_sub(Call& c, DialectType t) {
   Expression a1 = c.take(0);
   // These targets have no DATE_SUB taking an interval: the count goes in negated where DATE_ADD
   // is written as their own call.
-  if (to(kHiveOrSpark, t)) return hive_spark_interval_add(std::move(a1), std::move(v), u, true);
+  if (to(kHiveOrSpark, t)) return hive_spark_interval_add(std::move(a1), std::move(v), u, true, t);
   if (to(kRedshiftDatabricks, t)) return call("DATEADD", args_of(ident_node(U), negated_count(std::move(v)), std::move(a1)));
   if (to(kTrinoFamily, t)) return trino_date_add(U, negated_count(std::move(v)), std::move(a1));
   if (to(kTsqlFamily, t))
@@ -621,7 +666,7 @@ std::optional<std::string_view> week_offset(std::string_view unit) {
 }
 
 Answer date_diff(Call& c, DialectType t) {
-  if (c.n() != 3) return std::nullopt;
+  if (c.n() != 3 || !reads_as_unit_text(c.f.args[2])) return std::nullopt;
   const std::string U = literal_string_value_upper(c.f.args[2]);
   // Dates differ in boundaries crossed (31 January to 1 February is one month), BigQuery's weeks
   // beginning on Sunday.
@@ -801,7 +846,7 @@ Answer time(Call& c, DialectType t) {
 }
 
 Answer date_trunc(Call& c, DialectType t) {
-  if (c.n() != 2) return std::nullopt;
+  if (c.n() != 2 || !reads_as_unit_text(c.f.args[1])) return std::nullopt;
   if (to(kTruncUnitFirst, t)) {
     const std::string U = literal_string_value_upper(c.f.args[1]);
     return call("DATE_TRUNC", args_of(str_lit(U), c.take(0)));
@@ -818,7 +863,7 @@ bool zone_truncation_unit(std::string_view u) {
 }
 
 Answer datetime_trunc(Call& c, DialectType t) {
-  if (c.n() < 2) return std::nullopt;
+  if (c.n() < 2 || !reads_as_unit_text(c.f.args[1])) return std::nullopt;
   const std::string U = literal_string_value_upper(c.f.args[1]);
   Expression a1 = c.take(0);
   std::optional<Expression> zone = c.n() >= 3 ? std::optional<Expression>(c.take(2)) : std::nullopt;

@@ -66,6 +66,13 @@ Expression plus_text_interval(Expression date, Expression n, std::string_view un
   return binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n) + " " + std::string(unit)), std::nullopt));
 }
 
+// date less the same interval.
+Expression minus_text_interval(Expression date, Expression n, std::string_view unit) {
+  Expression sum = plus_text_interval(std::move(date), std::move(n), unit);
+  BinaryOp& b = sum.get<Kind::Add>();
+  return binary<Kind::Sub>(std::move(b.left), std::move(b.right));
+}
+
 // T-SQL's abbreviations spelled out; any other text kept.
 std::string expand_unit(std::string u) {
   static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
@@ -95,27 +102,32 @@ Expression date_add_node(Expression date, Expression n, IntervalUnit unit) {
 // name as DAY, which would change the amount's meaning.
 bool interval_keeps_unit(const std::string& u) { return u == "DAY" || date_part_code(u) != IntervalUnit::Day; }
 
-// Spark's and Hive's DATE_ADD counts days and ADD_MONTHS months: the calendar units go through
-// them; none for the time units.
-std::optional<Expression> calendar_add_call(const std::string& u, Expression& n, Expression& date) {
-  if (u == "DAY") return call("DATE_ADD", args_of(std::move(date), std::move(n)));
-  if (u == "MONTH") return call("ADD_MONTHS", args_of(std::move(date), std::move(n)));
-  if (u == "QUARTER") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 3)));
-  if (u == "YEAR") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 12)));
-  if (u == "WEEK") return call("DATE_ADD", args_of(std::move(date), multiply_by_integer(std::move(n), 7)));
+// The calendar units of a DATEADD as Spark's and Hive's calls take them; nothing for the others.
+std::optional<IntervalUnit> calendar_unit(const std::string& u) {
+  static constexpr std::pair<std::string_view, IntervalUnit> kCalendarWords[] = {
+      {"DAY", IntervalUnit::Day},         {"WEEK", IntervalUnit::Week}, {"MONTH", IntervalUnit::Month},
+      {"QUARTER", IntervalUnit::Quarter}, {"YEAR", IntervalUnit::Year},
+  };
+  for (const auto& [word, unit] : kCalendarWords)
+    if (u == word) return unit;
   return std::nullopt;
 }
 
 // T-SQL's DATEADD for Spark.
 Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression date) {
-  if (std::optional<Expression> e = calendar_add_call(u, n, date)) return std::move(*e);
+  if (std::optional<IntervalUnit> unit = calendar_unit(u))
+    if (std::optional<Expression> e = calendar_add_call(date, n, *unit, {.years_as_months = true})) return std::move(*e);
   return dateadd_call("DATEADD", u, std::move(n), std::move(date));
 }
 
 // Hive has no call that adds a time unit: a written count becomes an interval sum, and a computed
 // one is refused, since Hive's interval takes no expression.
 Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, const Pair& pair) {
-  if (std::optional<Expression> e = calendar_add_call(u, n, date)) return Outcome::done(std::move(*e));
+  if (std::optional<IntervalUnit> unit = calendar_unit(u)) {
+    const CalendarAdd how{.years_as_months = true, .month_end_calls = add_months_keeps_month_end(pair.target)};
+    if (!calendar_add_writable(date, n, *unit, how)) return refused("DATEADD by " + u + " with a computed date or count", pair);
+    if (std::optional<Expression> e = calendar_add_call(date, n, *unit, how)) return Outcome::done(std::move(*e));
+  }
   const IntervalUnit code = date_part_code(u);
   if (!interval_keeps_unit(u) || !is_literal_amount(n)) return refused("DATEADD by " + u + " with a computed count", pair);
   // The count is written as the string Hive's reader makes of it, and a date string as the
@@ -129,18 +141,32 @@ Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, co
   return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n)), code)));
 }
 
+// PostgreSQL's date plus an interval's text, which Materialize and RisingWave read as written.
+constexpr DialectSet kPostgresSum = DialectSet::of(D::PostgreSQL, D::Materialize, D::RisingWave);
+constexpr DialectSet kDrill = DialectSet::of(D::Drill);
+
+// Drill's DATE_ADD takes an interval, whose amount is only a written string, or a number of days.
+Outcome dateadd_for_drill(const std::string& u, Expression n, Expression date, const Pair& pair) {
+  const IntervalUnit code = date_part_code(u);
+  if (std::optional<std::string> count = signed_count_text(n))
+    return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(str_lit(*count), code))));
+  if (code == IntervalUnit::Day) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  return refused("DATEADD by " + u + " with a computed count", pair);
+}
+
 Outcome dateadd(Expression& node, const Pair& pair) {
-  if (argc(node) != 3) return Outcome::decline();
+  if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
-  if ((pair.to(kMySQL | kBigQuery | kDuckDB) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&
+  if ((pair.to(kMySQL | kBigQuery | kDuckDB | kDrill) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&
       !interval_keeps_unit(u))
     return Outcome::decline();
   Expression n = take_arg(node, 1);
   Expression date = take_arg(node, 2);
   const IntervalUnit code = date_part_code(u);
-  if (pair.to(kPostgreSQL)) return Outcome::done(plus_text_interval(if_literal(std::move(date), as_timestamp), std::move(n), u));
+  if (pair.to(kPostgresSum)) return Outcome::done(plus_text_interval(if_literal(std::move(date), as_timestamp), std::move(n), u));
   if (pair.to(kMySQL)) return Outcome::done(date_add_node(std::move(date), std::move(n), code));
+  if (pair.to(kDrill)) return dateadd_for_drill(u, std::move(n), std::move(date), pair);
   if (pair.to(kBigQuery)) {
     if (!pair.from(kTsqlFamily)) date = if_literal(std::move(date), [](Expression x) { return as_custom(std::move(x), "DATETIME"); });
     return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(std::move(n), code))));
@@ -189,6 +215,7 @@ bool is_unit_word(std::string_view u) {
 Outcome date_add_three(Expression& node, const Pair& pair) {
   const CompactText* last = string_text(arg(node, 2));
   const bool unit_last = last && is_unit_word(upper(*last));
+  if (!unit_last && !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = unit_last ? upper(*last) : literal_string_value_upper(arg(node, 0));
   if (pair.to(DialectSet::of(D::MySQL, D::BigQuery, D::Doris, D::StarRocks, D::Drill, D::DuckDB)) &&
       !interval_keeps_unit(u))
@@ -216,7 +243,7 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
     text.expression = str_lit(" " + u);
     return Outcome::done(call("DATE", args_of(std::move(date), Expression::make<Kind::DPipe>(std::move(text)))));
   }
-  if (pair.to(kHive)) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  if (pair.to(kHive)) return dateadd_for_hive(expand_unit(u), std::move(n), std::move(date), pair);
   if (pair.to(DialectSet::of(D::Spark))) {
     if (u == "DAY") return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
     return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
@@ -273,6 +300,12 @@ std::optional<Outcome> mysql_interval_call(Expression& node, const Pair& pair, s
   if (!pair.from(kMysqlPair) || !pair.to(kIntervalCallRewriteTargets) || argc(node) != 2 || !arg(node, 1).is(Kind::Interval))
     return std::nullopt;
   if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return refusal;
+  if (pair.to(DialectSet::of(D::Hive, D::Spark))) {
+    const CalendarAdd how{.month_end_calls = add_months_keeps_month_end(pair.target)};
+    auto [amount, unit] = normalize_interval_unit(arg(node, 1));
+    if (!calendar_add_writable(arg(node, 0), amount, unit, how))
+      return refused(std::string(name) + " of INTERVAL n " + std::string(variant_keyword(unit)) + " with a computed date or count", pair);
+  }
   return Outcome::done(dialects::cross_dialect_function_rewrite(std::move(node), pair.source, pair.target));
 }
 
@@ -323,10 +356,25 @@ Expression last_day_of(Expression x) {
 // the others (and date + INTERVAL everywhere) only clamp to a shorter month's end.
 constexpr DialectSet kMonthEndAddMonths = DialectSet::of(D::Snowflake, D::Oracle, D::Hive, D::Redshift);
 
+// A source's ADD_MONTHS that only clamps, for Hive's, which keeps month ends.
+std::optional<Outcome> add_months_for_hive(Expression& x, Expression& n, const Pair& pair) {
+  if (!pair.to(kHive) || pair.from(kMonthEndAddMonths)) return std::nullopt;
+  const CalendarAdd how{.month_end_calls = true};
+  if (!calendar_add_writable(x, n, IntervalUnit::Month, how)) return refused("ADD_MONTHS with a computed date or count", pair);
+  if (std::optional<Expression> e = calendar_add_call(x, n, IntervalUnit::Month, how)) return Outcome::done(std::move(*e));
+  return std::nullopt;
+}
+
+// A month-end source's ADD_MONTHS of a computed date, for Spark's that only clamps: the date would
+// be repeated, so no form is written.
+bool month_end_unwritable_for_spark(const Pair& pair) { return pair.to(kSparkPair) && pair.from(kMonthEndAddMonths); }
+
 Outcome add_months(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (std::optional<Expression> r = add_months_by_interval(arg(node, 0), arg(node, 1), pair))
     return Outcome::done(std::move(*r));
+  if (month_end_unwritable_for_spark(pair)) return refused("ADD_MONTHS of a computed date", pair);
+  if (std::optional<Outcome> hive = add_months_for_hive(arg(node, 0), arg(node, 1), pair)) return std::move(*hive);
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   if (pair.to(kBigQuery)) return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Month))));
@@ -342,6 +390,12 @@ Outcome add_months(Expression& node, const Pair& pair) {
 
 Outcome date_sub(Expression& node, const Pair& pair) {
   if (std::optional<Outcome> counted = mysql_interval_call(node, pair, "DATE_SUB")) return std::move(*counted);
+  // As DATE_ADD: a computed count cannot stand inside PostgreSQL's interval text.
+  if (const Interval* iv = argc(node) == 2 ? arg(node, 1).get_if<Kind::Interval>() : nullptr;
+      iv && pair.from(kMysqlPair) && pair.to(kPostgreSQL) && (!iv->unit || iv->unit->get_if<IntervalUnitSpec::Simple>())) {
+    auto [v, unit] = normalize_interval_unit(arg(node, 1));
+    return Outcome::done(minus_text_interval(take_arg(node, 0), std::move(v), variant_keyword(unit)));
+  }
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
@@ -755,24 +809,13 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
   return unit_call("DATEDIFF", std::move(start), std::move(end));
 }
 
-// Whether the date-part text of a unit argument stands for all of it: a string, a name, or calls
-// of at most one such argument (WEEK(MONDAY)). Any other node would read as a unit it is not.
-bool reads_as_unit_text(const Expression* e) {
-  while (const Function* f = e->get_if<Kind::Function>()) {
-    if (f->args.size() > 1) return false;
-    if (f->args.empty()) return true;
-    e = &f->args[0];
-  }
-  return string_text(*e) || e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
-}
-
 Outcome date_diff(Expression& node, const Pair& pair);
 
 Outcome datediff(Expression& node, const Pair& pair) {
   if (argc(node) == 2) return datediff_days(node, pair);
   if (argc(node) != 3) return Outcome::decline();
   // A unit that is no unit text (LEFT(h, 1), h + x) is kept as written, not read as DAY.
-  if (!reads_as_unit_text(&arg(node, pair.from(kSQLite) ? 2 : 0))) return Outcome::decline();
+  if (!reads_as_unit_text(arg(node, pair.from(kSQLite) ? 2 : 0))) return Outcome::decline();
   // DuckDB's DATEDIFF is its DATE_DIFF under another name, whose boundary counts those targets
   // get from their own fields.
   if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) return date_diff(node, pair);
@@ -789,7 +832,7 @@ Outcome datediff(Expression& node, const Pair& pair) {
 }
 
 Outcome date_diff(Expression& node, const Pair& pair) {
-  if (argc(node) != 3 || !reads_as_unit_text(&arg(node, 0))) return Outcome::decline();
+  if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = literal_string_value_upper(arg(node, 0));
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
@@ -845,7 +888,7 @@ Outcome to_days(Expression& node, const Pair& pair) {
 constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
 
 Outcome timestampdiff(Expression& node, const Pair& pair) {
-  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources)) return Outcome::decline();
+  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources) || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
   if (pair.to(kMySQL) && pair.from(kSparkPair) && u == "MILLISECOND")
     return Outcome::done(mysql_whole_milliseconds(take_arg(node, 1), take_arg(node, 2)));
@@ -983,6 +1026,25 @@ constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus
 
 const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
 
+bool reads_as_unit_text(const Expression& unit) {
+  const Expression* e = &unit;
+  while (const Function* f = e->get_if<Kind::Function>()) {
+    if (f->args.size() > 1) return false;
+    if (f->args.empty()) return true;
+    e = &f->args[0];
+  }
+  return string_text(*e) || e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
+}
+
+bool add_months_keeps_month_end(DialectType d) { return kMonthEndAddMonths.has(d); }
+
+bool repeatable_operand(const Expression& e) {
+  const Expression* x = &e;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal);
+}
+
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
   // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
   // others only clamp, as date + INTERVAL does.
@@ -993,18 +1055,18 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
   if (pair.to(kMySQL) && pair.from(kMysqlPair)) return std::nullopt;
   if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
-  if (!pair.to(kPostgreSQL | kSQLite | kMySQL)) return std::nullopt;
+  // Spark's and Databricks' ADD_MONTHS only clamps: a month-end source's last day is kept by hand.
+  if (pair.to(kSparkPair) && !pair.from(kMonthEndAddMonths)) return std::nullopt;
+  if (!pair.to(kPostgreSQL | kSQLite | kMySQL | kSparkPair)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
+    if (pair.to(kSparkPair)) return call("ADD_MONTHS", args_of(std::move(date), std::move(amount)));
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
     if (pair.to(kMySQL)) return date_add_node(std::move(date), std::move(amount), IntervalUnit::Month);
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
   };
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
-  // The date is repeated: only a column, literal or cast of one, so that nested calls cannot grow
-  // the statement exponentially.
-  const Expression* inner = &x;
-  if (const Cast* c = inner->get_if<Kind::Cast>()) inner = &c->this_;
-  if (!inner->is(Kind::Column) && !inner->is(Kind::Literal)) return std::nullopt;
+  // The date is repeated, so that nested calls cannot grow the statement exponentially.
+  if (!repeatable_operand(x)) return std::nullopt;
   Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
   Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
   return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));
@@ -1024,7 +1086,9 @@ Expression julian_difference(Expression x, Expression y, const std::string& u) {
 
 Outcome add_months_kind(Expression& node, const Pair& pair) {
   BinaryFunc& f = node.get<Kind::AddMonths>();
+  if (std::optional<Outcome> hive = add_months_for_hive(f.this_, f.expression, pair)) return std::move(*hive);
   if (std::optional<Expression> r = add_months_by_interval(f.this_, f.expression, pair)) return Outcome::done(std::move(*r));
+  if (month_end_unwritable_for_spark(pair)) return refused("ADD_MONTHS of a computed date", pair);
   return Outcome::decline();
 }
 

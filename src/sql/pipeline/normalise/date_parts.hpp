@@ -35,6 +35,33 @@ bool has_interval_add_form(DialectType target);
 std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType target,
                                                bool subtract);
 
+// How a caller adds through Spark's and Hive's calendar calls (DATE_ADD counts days, ADD_MONTHS
+// months).
+struct CalendarAdd {
+  bool subtract = false;         // DATE_SUB for days; the other units take the count negated
+  bool years_as_months = false;  // a year as twelve months; else years have no call
+  bool interval_count = false;   // the count is an interval's text: written as the number it holds
+  // The target's ADD_MONTHS keeps a month's last day on the last day of the month it lands in:
+  // months are added so that only a day the month has not got moves to its end.
+  bool month_end_calls = false;
+};
+// x plus (or minus) the count n of a calendar unit (day, week, month, quarter, year) through those
+// calls; nothing for the other units, which leaves x and n untouched.
+std::optional<Expression> calendar_add_call(Expression& x, Expression& n, IntervalUnit u, CalendarAdd how);
+// Whether calendar_add_call can write that addition: the month form of month_end_calls repeats x
+// and n, which must then be a column, a literal or a cast of one (nested calls would grow the
+// statement exponentially).
+bool calendar_add_writable(const Expression& x, const Expression& n, IntervalUnit u, CalendarAdd how);
+// Whether the dialect's ADD_MONTHS keeps a month's last day on the last day of the month it lands
+// in (the others only clamp to a shorter month's end, as date + INTERVAL does everywhere).
+bool add_months_keeps_month_end(DialectType d);
+// Whether the date-part text of a unit argument stands for all of it: a string, a name, or calls
+// of at most one such argument (WEEK(MONDAY)). Any other node (h + x, LEFT(h, 1)) would read as a
+// unit it is not, so a rule keeps the call.
+bool reads_as_unit_text(const Expression& unit);
+// An operand cheap and safe to repeat: a column or a literal, possibly negated or cast.
+bool repeatable_operand(const Expression& e);
+
 // A fractional count of seconds as a whole count of milliseconds: '1.5' is 1500, '-0.25' is
 // -250. Nothing for a whole number, more than three decimals or any other text.
 std::optional<std::string> fractional_seconds_as_milliseconds(std::string_view text);

@@ -509,7 +509,7 @@ Outcome weekday_datepart(Expression& node, const Pair& pair) {
 }
 
 Outcome datepart(Expression& node, const Pair& pair) {
-  if (argc(node) != 2) return Outcome::decline();
+  if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   if (pair.to(kSparkPair)) {
     ExtractFunc e;
     e.field = DateTimeField(DateTimeField::Custom{part_word(arg(node, 0))});
@@ -546,7 +546,7 @@ Outcome datepart(Expression& node, const Pair& pair) {
 }
 
 Outcome datetrunc(Expression& node, const Pair& pair) {
-  if (argc(node) != 2) return Outcome::decline();
+  if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = literal_string_value_upper(arg(node, 0));
   Expression x = take_arg(node, 1);
   if (pair.to(kDuckDB)) return Outcome::done(call("DATE_TRUNC", args_of(str_lit(u), literal_to_timestamp_cast(std::move(x)))));
