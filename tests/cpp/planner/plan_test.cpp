@@ -265,6 +265,30 @@ TEST(PlannerPlans, DeepPlansAreBuiltCopiedAndDestroyed) {
   EXPECT_TRUE(outer_references(*deep).empty());
 }
 
+// Subquery plans nested inside expressions, far deeper than the thread's stack would hold if each
+// level recursed in place: equality and hashing reach the innermost level and do not overflow.
+TEST(PlannerPlans, DeeplyNestedSubqueriesCompareAndHash) {
+  Tables db;
+  constexpr int kLevels = 20000;
+  const auto nested = [&](std::int64_t innermost) {
+    PlanPtr p = ok(db.c().filter(binary(db.cc("id"), Operator::Gt, lit_int64(innermost))).build());
+    for (int i = 0; i < kLevels; ++i) p = ok(db.c().filter(exists(p, i % 2 == 1)).build());
+    return p;
+  };
+  const PlanPtr a = nested(1);
+  const PlanPtr copy = deep_copy(a);
+  const PlanPtr other = nested(2);
+  EXPECT_TRUE(plan_equal(*a, *copy));
+  EXPECT_EQ(plan_hash(*a), plan_hash(*copy));
+  EXPECT_FALSE(plan_equal(*a, *other));
+  EXPECT_NE(plan_hash(*a), plan_hash(*other));
+  // The same through the expressions that hold the outermost subquery.
+  const ExprPtr ea = scalar_subquery(a), ecopy = scalar_subquery(copy), eother = scalar_subquery(other);
+  EXPECT_TRUE(equal(*ea, *ecopy));
+  EXPECT_EQ(hash_value(*ea), hash_value(*ecopy));
+  EXPECT_FALSE(equal(*ea, *eother));
+}
+
 // Scans of one provider share what they output, across statements and threads: every join over
 // them, narrow or wider than what a shared schema may grow to, in any order, and every alias,
 // still sees exactly its own fields.

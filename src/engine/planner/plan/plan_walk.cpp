@@ -191,9 +191,7 @@ constexpr auto input_nodes = [](const LogicalPlan& p, auto& out) {
   for_each_input(p, [&](const PlanPtr& in) { out.push_back(in.get()); });
 };
 
-}  // namespace
-
-bool plan_equal(const LogicalPlan& a, const LogicalPlan& b) {
+bool plan_equal_here(const LogicalPlan& a, const LogicalPlan& b) {
   std::vector<const Expr*> xe, ye;
   return detail::tree_equal(a, b, input_nodes, [&](const LogicalPlan& x, const LogicalPlan& y) {
     if (!(x.schema() == y.schema())) return false;
@@ -208,10 +206,22 @@ bool plan_equal(const LogicalPlan& a, const LogicalPlan& b) {
   });
 }
 
-std::size_t plan_hash(const LogicalPlan& p) {
+std::size_t plan_hash_here(const LogicalPlan& p) {
   return detail::tree_hash(p, input_nodes, [](const LogicalPlan& x, std::size_t& h) {
     for_each_expression(x, [&](const ExprPtr& e) { hash_mix(h, hash_value(*e)); });
   });
+}
+
+}  // namespace
+
+// A subquery's plan is compared, and hashed, from inside the comparison of the expression that
+// holds it, so each nesting level recurses once: on a grown stack when the thread's runs short.
+bool plan_equal(const LogicalPlan& a, const LogicalPlan& b) {
+  return vernatic::maybe_grow([&] { return plan_equal_here(a, b); });
+}
+
+std::size_t plan_hash(const LogicalPlan& p) {
+  return vernatic::maybe_grow([&] { return plan_hash_here(p); });
 }
 
 PlanPtr deep_copy(const PlanPtr& p) {
