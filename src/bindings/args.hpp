@@ -65,6 +65,7 @@ class Args {
   std::optional<std::string_view> opt_text(std::size_t i) const;
   const schema::SchemaDefinition& schema(std::size_t i) const { return std::get<SchemaBorrow>(values_[i]).get(); }
   const schema::SchemaDefinition* opt_schema(std::size_t i) const;
+  std::uint64_t schema_key(std::size_t i) const { return std::get<SchemaBorrow>(values_[i]).key(); }
   std::uint64_t u64(std::size_t i) const { return std::get<std::uint64_t>(values_[i]); }
   const std::vector<std::string>& list(std::size_t i) const { return std::get<std::vector<std::string>>(values_[i]); }
   std::optional<std::vector<std::string>> opt_list(std::size_t i) const;

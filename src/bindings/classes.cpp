@@ -326,6 +326,8 @@ Ref wrap_schema(schema::SchemaDefinition* definition) {
   auto* s = reinterpret_cast<SchemaObject*>(obj);
   new (&s->borrows) std::atomic<Py_ssize_t>(0);
   s->definition = definition;
+  static std::atomic<std::uint64_t> next_key{1};
+  s->key = next_key.fetch_add(1, std::memory_order_relaxed);
   return Ref::steal(obj);
 }
 

@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -20,6 +21,9 @@ struct SchemaObject {
   // Number of current readers, or -1 while taken exclusively.
   std::atomic<Py_ssize_t> borrows;
   schema::SchemaDefinition* definition;
+  // Never reused within the process: the definition never changes after it is wrapped, so this
+  // number stands for its whole content (see SchemaBorrow::key).
+  std::uint64_t key;
 };
 
 // A shared borrow of a Schema object's definition, released with the borrow.
@@ -31,6 +35,8 @@ class SchemaBorrow {
   SchemaBorrow(const SchemaBorrow&) = delete;
   ~SchemaBorrow();
   const schema::SchemaDefinition& get() const { return *self()->definition; }
+  // Names this definition, and only it, for as long as the process lives.
+  std::uint64_t key() const { return self()->key; }
 
  private:
   explicit SchemaBorrow(Ref obj) : obj_(std::move(obj)) {}

@@ -44,7 +44,7 @@ const Param kDepth{"depth", Conv::TextDefault, "full"};
 const std::array<Function, 39> kFunctions = {{
     {{"validate", {kSql, kSchema}, 2, {}},
      "validate(sql, schema)\n--\n\nValidate SQL against a schema. Returns a dict with `valid`, `errors`, `warnings`.",
-     [](const Args& a) { return value(b::validate(a.text(0), a.schema(1))); }, nullptr},
+     [](const Args& a) { return value(b::validate(a.text(0), a.schema(1), a.schema_key(1))); }, nullptr},
     {{"explain", {kSql, kSchema}, 2, {}},
      "explain(sql, schema)\n--\n\nExplain a SQL query: plan steps, column lineage, cost signals.",
      [](const Args& a) { return value(b::explain(a.text(0), a.schema(1))); }, nullptr},

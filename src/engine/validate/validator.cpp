@@ -181,23 +181,30 @@ planner::SessionState build_session(const schema::SchemaDefinition& schema) {
 
 // The sessions of the last few schemas, most recently used first. An entry keeps its own copy
 // of what it was built from and serves only a document equal in all of it, so a schema that
-// changed, or a new one at a freed one's address, never meets a stale catalog.
+// changed, or a new one at a freed one's address, never meets a stale catalog. A caller's key
+// (never reused, given only to a schema that never changes) stands for that comparison: the
+// entry remembers the last key whose schema matched it.
 class SessionCache {
  public:
-  planner::SessionState session_for(const schema::SchemaDefinition& schema) {
+  planner::SessionState session_for(const schema::SchemaDefinition& schema, std::uint64_t key) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (same_catalog_input(entries_[i]->source, schema)) {
-          std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
-                      entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-          return entries_.front()->session.fork();
-        }
+      std::size_t i = 0;
+      while (i < entries_.size() && !(key != 0 && entries_[i].key == key)) ++i;
+      if (i == entries_.size()) {
+        for (i = 0; i < entries_.size() && !same_catalog_input(entries_[i].entry->source, schema);) ++i;
+        if (i < entries_.size()) entries_[i].key = key;
+      }
+      if (i < entries_.size()) {
+        std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                    entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return entries_.front().entry->session.fork();
+      }
     }
     auto entry = std::make_shared<Entry>(Entry{catalog_input(schema), build_session(schema)});
     planner::SessionState session = entry->session.fork();
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.insert(entries_.begin(), std::move(entry));
+    entries_.insert(entries_.begin(), Slot{std::move(entry), key});
     if (entries_.size() > kEntries) entries_.pop_back();
     return session;
   }
@@ -207,16 +214,20 @@ class SessionCache {
     schema::SchemaDefinition source;
     planner::SessionState session;
   };
+  struct Slot {
+    std::shared_ptr<const Entry> entry;
+    std::uint64_t key;  // 0: none
+  };
   static constexpr std::size_t kEntries = 8;
   std::mutex mutex_;
-  std::vector<std::shared_ptr<const Entry>> entries_;
+  std::vector<Slot> entries_;
 };
 
 }  // namespace
 
-planner::SessionState validation_session(const schema::SchemaDefinition& schema) {
+planner::SessionState validation_session(const schema::SchemaDefinition& schema, std::uint64_t schema_key) {
   static SessionCache cache;
-  return cache.session_for(schema);
+  return cache.session_for(schema, schema_key);
 }
 
 ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
@@ -265,10 +276,10 @@ ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
 }
 
 Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
-                        std::optional<SqlDialect> dialect_opt) {
+                        std::optional<SqlDialect> dialect_opt, std::uint64_t schema_key) {
   const SqlDialect dialect = dialect_opt.value_or(schema.dialect);
   Validation out;
-  planner::SessionState session = validation_session(schema);
+  planner::SessionState session = validation_session(schema, schema_key);
 
   std::string text(sql);
   if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
@@ -316,8 +327,8 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
 }
 
 ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,
-                          std::optional<SqlDialect> dialect) {
-  return validate_sql(sql, schema, dialect).result;
+                          std::optional<SqlDialect> dialect, std::uint64_t schema_key) {
+  return validate_sql(sql, schema, dialect, schema_key).result;
 }
 
 }  // namespace quorlane::validator

@@ -4,6 +4,7 @@
 // call itself never fails.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,14 +24,17 @@ struct Validation {
   planner::PlanPtr plan;  // the first statement's plan that planned; only when valid
 };
 
-// In `dialect`, or the schema's own dialect when none is given.
+// In `dialect`, or the schema's own dialect when none is given. `schema_key`, when not 0, is a
+// number the caller gives to this schema and to no other for the life of the process, and only
+// to a schema that never changes: the planning session is then found by it, without comparing
+// the schema with the one the session was built from.
 Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
-                        std::optional<SqlDialect> dialect = std::nullopt);
+                        std::optional<SqlDialect> dialect = std::nullopt, std::uint64_t schema_key = 0);
 ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,
-                          std::optional<SqlDialect> dialect = std::nullopt);
+                          std::optional<SqlDialect> dialect = std::nullopt, std::uint64_t schema_key = 0);
 
 // The session a validation plans in: the schema's catalog defaults, its tables, the stubs.
-planner::SessionState validation_session(const schema::SchemaDefinition& schema);
+planner::SessionState validation_session(const schema::SchemaDefinition& schema, std::uint64_t schema_key = 0);
 
 struct CalledFunctions {
   std::vector<std::string> scalar;     // sorted, no duplicates

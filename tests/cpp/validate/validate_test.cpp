@@ -207,30 +207,43 @@ TEST(ValidateEntry, ReusedSessionsFollowEveryEditOfTheSchema) {
   EXPECT_NE(v::validate(typed_sql, typed).valid, as_date);
 }
 
-// More schemas than sessions kept, in turn and from several threads: each verdict is its own.
+// More schemas than sessions kept, in turn and from several threads, named by a caller's key or
+// not, and two equal documents under two keys: each verdict is its own.
 TEST(ValidateEntry, ManySchemasAndThreadsKeepTheirOwnVerdicts) {
   std::vector<s::SchemaDefinition> docs;
   for (int i = 0; i < 12; ++i)
     docs.push_back(load("tables:\n  t" + std::to_string(i) + ":\n    columns:\n      - {name: c" + std::to_string(i) +
                         ", type: INT}\n"));
-  const auto check = [&](int round) {
+  // Keyed rounds name doc j by 1000 + j; the twin of doc j (below) is 2000 + j.
+  const auto check = [&](int round, bool keyed) {
     for (int i = 0; i < 12; ++i) {
       const int j = (i + round) % 12;
+      const std::uint64_t key = keyed ? 1000u + static_cast<std::uint64_t>(j) : 0u;
       const std::string own = "SELECT c" + std::to_string(j) + " FROM t" + std::to_string(j);
       const std::string other = "SELECT c" + std::to_string((j + 1) % 12) + " FROM t" + std::to_string(j);
-      if (!v::validate(own, docs[static_cast<std::size_t>(j)]).valid) return false;
-      if (v::validate(other, docs[static_cast<std::size_t>(j)]).valid) return false;
+      if (!v::validate(own, docs[static_cast<std::size_t>(j)], std::nullopt, key).valid) return false;
+      if (v::validate(other, docs[static_cast<std::size_t>(j)], std::nullopt, key).valid) return false;
     }
     return true;
   };
-  EXPECT_TRUE(check(0));
-  EXPECT_TRUE(check(5));
+  for (bool keyed : {false, true}) {
+    EXPECT_TRUE(check(0, keyed)) << keyed;
+    EXPECT_TRUE(check(5, keyed)) << keyed;
+  }
+  // Keyed and unkeyed calls of one document in turn, and its twin under a key of its own.
+  for (int round = 0; round < 3; ++round) {
+    const s::SchemaDefinition twin = docs[3];
+    EXPECT_TRUE(v::validate("SELECT c3 FROM t3", docs[3], std::nullopt, round == 1 ? 0u : 1003u).valid);
+    EXPECT_TRUE(v::validate("SELECT c3 FROM t3", twin, std::nullopt, 2003u).valid);
+    EXPECT_FALSE(v::validate("SELECT c4 FROM t3", docs[3], std::nullopt, 1003u).valid);
+    EXPECT_FALSE(v::validate("SELECT c3 FROM t4", docs[4], std::nullopt, 1004u).valid);
+  }
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
       for (int round = 0; round < 3; ++round)
-        if (!check(t * 3 + round)) ++failures;
+        if (!check(t * 3 + round, (t + round) % 2 == 0)) ++failures;
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
