@@ -18,6 +18,16 @@ std::string_view unit_word(IntervalUnit u) {
   return i < kUnitWords.size() ? kUnitWords[i] : std::string_view("DAY");
 }
 
+// A count with a fraction of a unit above seconds: apart from its unit it is cut to a whole
+// count ('1.5' DAY is a day), inside the text it counts as its share of the unit ('1.5 DAY' is a
+// day and a half), so it is never moved into the text.
+bool fraction_of_larger_unit(std::string_view count, IntervalUnit unit) {
+  if (unit == IntervalUnit::Second || unit == IntervalUnit::Millisecond || unit == IntervalUnit::Microsecond ||
+      unit == IntervalUnit::Nanosecond)
+    return false;
+  return count.find('.') != std::string_view::npos;
+}
+
 // Operators whose value reads as INTERVAL (x + 1) DAY only with the parentheses.
 bool needs_parens_before_unit(const Expression& e) { return generator::interval_amount_needs_parens(e); }
 
@@ -78,7 +88,8 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
 GenStatus Generator::visit_Interval(const Interval& x) {
   const Literal* text = x.this_ ? x.this_->get_if<Kind::Literal>() : nullptr;
   const auto* simple = x.unit ? x.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
-  if (config_->single_string_interval && simple && text && text->is<Literal::String>()) {
+  if (config_->single_string_interval && simple && text && text->is<Literal::String>() &&
+      !fraction_of_larger_unit(text->get_if<Literal::String>()->_0, simple->unit)) {
     // Value and unit in one string; the unit word stays upper case inside the quotes.
     kw("INTERVAL");
     output += " '";

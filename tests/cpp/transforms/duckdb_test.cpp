@@ -65,9 +65,10 @@ TEST(DuckdbNodes, DataTypesAndIntervals) {
        "SELECT CAST(x AS BIGINT), CAST(x AS BLOB), CAST(x AS JSON), CAST(x AS REAL(10))"},
       {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS HUGEINT), CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)",
        "SELECT CAST(x AS INT128), CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)"},
+      // A fraction of a unit above seconds stays in the text: apart from its unit DuckDB cuts it.
       {T::DuckDB, T::DuckDB,
-       "SELECT INTERVAL '5 days', INTERVAL '  -1.5 hours ', INTERVAL '.5 h', INTERVAL '3m', INTERVAL '5. days'",
-       "SELECT INTERVAL 5 DAY, INTERVAL '-1.5' HOUR, INTERVAL '.5' HOUR, INTERVAL 3 MINUTE, INTERVAL '5.' DAY"},
+       "SELECT INTERVAL '5 days', INTERVAL '  -1.5 hours ', INTERVAL '.5 h', INTERVAL '3m', INTERVAL '5. days', INTERVAL '1.5 s'",
+       "SELECT INTERVAL 5 DAY, INTERVAL '  -1.5 hours ', INTERVAL '.5 h', INTERVAL 3 MINUTE, INTERVAL '5. days', INTERVAL '1.5' SECOND"},
       // Texts that do not split into a number and one known unit word stay as written.
       {T::DuckDB, T::DuckDB,
        "SELECT INTERVAL '5' DAY, INTERVAL '5', INTERVAL '+5 days', INTERVAL '1e3 days', INTERVAL '5 days 3 hours', "

@@ -28,7 +28,7 @@ TEST(SnowflakeNodes, LiteralsOperatorsAndNullOrdering) {
       {T::BigQuery, T::Snowflake, "SELECT STRUCT(1 AS a), ARRAY_CONCAT(a, b), DATE_DIFF(a, b, DAY), EXTRACT(DAYOFWEEK FROM ts) FROM t",
        "SELECT OBJECT_CONSTRUCT('a', 1), ARRAY_CAT(a, b), DATEDIFF(DAY, b, a), (DAYOFWEEK(ts) + 1) FROM t"},
       {T::BigQuery, T::Snowflake, "SELECT DATE_SUB(d, INTERVAL 3 DAY), TIMESTAMP_DIFF(a, b, SECOND) FROM t",
-       "SELECT DATEADD(DAY, 3 * -1, d), DATEDIFF(SECOND, b, a) FROM t"},
+       "SELECT DATEADD(DAY, 3 * -1, d), TRUNC(DATEDIFF(MICROSECOND, b, a) / 1000000) FROM t"},
       {T::Spark, T::Snowflake, "SELECT EXPLODE(x), SAFE_CAST(x AS TIMESTAMP) FROM t",
        "SELECT FLATTEN(x), TRY_CAST(x AS TIMESTAMP) FROM t"},
       {T::PostgreSQL, T::Snowflake, "CREATE TABLE t (a FLOAT, b TEXT, c DECIMAL, d INT DEFAULT 1)",

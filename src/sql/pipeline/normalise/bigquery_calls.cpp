@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -426,6 +427,13 @@ Expression negated_count(Expression v) {
 
 bool has_interval_add_form(DialectType t) { return interval_add_form(t).has_value(); }
 
+std::optional<Expression> day_second_interval_call(Expression n, IntervalUnit u) {
+  if (!day_or_less(u)) return std::nullopt;
+  if (u == IntervalUnit::Week) n = multiply_by_integer(std::move(n), 7);
+  const std::string_view unit = u == IntervalUnit::Week ? "DAY" : variant_keyword(u);
+  return call("NUMTODSINTERVAL", args_of(std::move(n), str_lit(unit)));
+}
+
 // DATE_ADD or DATE_SUB of an interval for a target of the table above; nothing for the others.
 // interval_add_writable has refused what the form cannot hold before the call gets here.
 std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType t, bool subtract) {
@@ -437,12 +445,9 @@ std::optional<Expression> interval_add_by_form(Expression x, Expression v, Inter
       return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
     }
     case IntervalAdd::DaySecondCall: {
-      if (!day_or_less(u)) return std::nullopt;
-      Expression n = count_argument(std::move(v));
-      if (u == IntervalUnit::Week) n = multiply_by_integer(std::move(n), 7);
-      const std::string_view unit = u == IntervalUnit::Week ? "DAY" : variant_keyword(u);
-      Expression iv = call("NUMTODSINTERVAL", args_of(std::move(n), str_lit(unit)));
-      return subtract ? binary<Kind::Sub>(std::move(x), std::move(iv)) : binary<Kind::Add>(std::move(x), std::move(iv));
+      std::optional<Expression> iv = day_second_interval_call(count_argument(std::move(v)), u);
+      if (!iv) return std::nullopt;
+      return subtract ? binary<Kind::Sub>(std::move(x), std::move(*iv)) : binary<Kind::Add>(std::move(x), std::move(*iv));
     }
     case IntervalAdd::UnitCalls: {
       const UnitCall* c = unit_call(u);
@@ -696,6 +701,17 @@ Answer date_diff(Call& c, DialectType t) {
   return call("DATEDIFF", args_of(ident_node(U), std::move(a2), std::move(a1)));
 }
 
+// The length of a unit of a day or less in microseconds; nothing for the calendar units.
+std::optional<std::int64_t> fixed_unit_microseconds(std::string_view unit) {
+  static constexpr std::pair<std::string_view, std::int64_t> kLengths[] = {
+      {"MICROSECOND", 1},           {"MILLISECOND", 1000},         {"SECOND", 1000000},
+      {"MINUTE", 60000000},         {"HOUR", 3600000000},          {"DAY", 86400000000},
+  };
+  for (const auto& [name, length] : kLengths)
+    if (unit == name) return length;
+  return std::nullopt;
+}
+
 Answer time_diff(Call& c, DialectType t) {
   if (c.n() != 3) return std::nullopt;
   const std::string U = literal_string_value_upper(c.f.args[2]);
@@ -712,7 +728,15 @@ Answer time_diff(Call& c, DialectType t) {
     // BigQuery does (10:59 to 11:01 is no hour).
     return call("DATE_SUB", args_of(str_lit(U), std::move(later), std::move(earlier)));
   }
-  if (to(kSnowflake, t)) return timestamp_op<Kind::TimestampDiff>(std::move(a2), std::move(a1), U);
+  if (to(kSnowflake, t)) {
+    // Snowflake's DATEDIFF counts the boundaries crossed (10:59 to 11:01 is an hour); the whole
+    // units elapsed are the microseconds between, cut toward zero.
+    if (const std::optional<std::int64_t> micros = fixed_unit_microseconds(U); micros && *micros > 1) {
+      Expression elapsed = timestamp_op<Kind::TimestampDiff>(std::move(a2), std::move(a1), "MICROSECOND");
+      return call("TRUNC", args_of(binary<Kind::Div>(std::move(elapsed), int_lit(*micros))));
+    }
+    return timestamp_op<Kind::TimestampDiff>(std::move(a2), std::move(a1), U);
+  }
   if (to(kBigQuery, t)) return c.as_written(args_of(std::move(a1), std::move(a2), ident_node(U)));
   // SQLite has no TIMESTAMPDIFF: whole units elapsed, from Unix seconds.
   if (to(kSQLite, t) && (U == "DAY" || U == "HOUR" || U == "MINUTE" || U == "SECOND"))

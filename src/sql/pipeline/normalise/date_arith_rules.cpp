@@ -311,14 +311,22 @@ std::optional<Outcome> mysql_interval_call(Expression& node, const Pair& pair, s
 
 }  // namespace
 
-// A unit such as DAY TO HOUR has no single count, and a unit the target's form cannot hold has
-// no form: both are refused rather than read as days.
+// A unit such as DAY TO HOUR has no single count for a call that adds one unit: the call's own
+// dialect keeps it as written, any other refuses it (every form of the call read it as days).
+std::optional<Outcome> compound_unit_refusal(Expression& node, const Pair& pair, std::string_view name) {
+  if (argc(node) != 2) return std::nullopt;
+  const Interval* iv = arg(node, 1).get_if<Kind::Interval>();
+  if (!iv || !iv->unit || iv->unit->get_if<IntervalUnitSpec::Simple>()) return std::nullopt;
+  if (pair.source == pair.target) return Outcome::keep();
+  return refused(std::string(name) + " of an interval with a compound unit", pair);
+}
+
+// A unit the target's form cannot hold has no form: refused rather than read as days.
 std::optional<Outcome> interval_call_refusal(Expression& node, const Pair& pair, std::string_view name) {
+  if (std::optional<Outcome> compound = compound_unit_refusal(node, pair, name)) return compound;
   if (!pair.to(kIntervalCallRewriteTargets) || argc(node) != 2) return std::nullopt;
   const Interval* iv = arg(node, 1).get_if<Kind::Interval>();
   if (!iv || (!iv->unit && !(iv->this_ && string_text(*iv->this_)))) return std::nullopt;
-  if (iv->unit && !iv->unit->get_if<IntervalUnitSpec::Simple>())
-    return refused(std::string(name) + " of an interval with a compound unit", pair);
   // The unit may stand inside the text ('1.5 SECOND') where the target writes it so.
   auto [amount, unit] = normalize_interval_unit(arg(node, 1));
   const std::string spelled = "INTERVAL n " + std::string(variant_keyword(unit));

@@ -1,5 +1,7 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 
+#include <cstdint>
+#include <numeric>
 #include <span>
 #include <string>
 
@@ -123,6 +125,40 @@ std::optional<std::string> fractional_seconds_as_milliseconds(std::string_view t
   // Within the 18 digits a count keeps as a number.
   if (out.size() > 18) return std::nullopt;
   return negative && out != "0" ? "-" + out : out;
+}
+
+std::optional<std::pair<std::string, IntervalUnit>> fraction_in_smaller_unit(std::string_view text, IntervalUnit unit) {
+  // Lengths in microseconds, largest first; a count is written in the largest it fills whole.
+  static constexpr std::pair<IntervalUnit, std::int64_t> kLengths[] = {
+      {IntervalUnit::Week, 604800000000},  {IntervalUnit::Day, 86400000000}, {IntervalUnit::Hour, 3600000000},
+      {IntervalUnit::Minute, 60000000},    {IntervalUnit::Second, 1000000},  {IntervalUnit::Millisecond, 1000},
+      {IntervalUnit::Microsecond, 1},
+  };
+  if (!is_fractional_count(text)) return std::nullopt;
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string digits = std::string(text.substr(0, point)) + std::string(text.substr(point + 1));
+  const std::size_t places = text.size() - point - 1;
+  if (digits.size() > 18 || places > 12) return std::nullopt;
+  std::int64_t length = 0;
+  for (const auto& [u, l] : kLengths)
+    if (u == unit) length = l;
+  if (length == 0) return std::nullopt;
+  std::int64_t scale = 1;
+  for (std::size_t i = 0; i < places; ++i) scale *= 10;
+  // count * length / scale, exact or nothing, reduced first so that it stays within 64 bits.
+  const std::int64_t common = std::gcd(length, scale);
+  const std::int64_t value = std::stoll(digits);
+  if (value % (scale / common) != 0) return std::nullopt;
+  std::int64_t micros = 0;
+  if (__builtin_mul_overflow(value / (scale / common), length / common, &micros)) return std::nullopt;
+  for (const auto& [u, l] : kLengths) {
+    if (micros % l != 0) continue;
+    const std::string written = std::to_string(micros / l);
+    return std::make_pair(negative && micros != 0 ? "-" + written : written, u);
+  }
+  return std::nullopt;
 }
 
 Expression interval_text_to_interval(Expression e, DialectType target) {

@@ -31,6 +31,9 @@ bool interval_add_writable(DialectType target, IntervalUnit u);
 // Whether the target adds an interval by a form of its own (a sum, a day-second call, one call a
 // unit) or has none known; such a target has no date-add call of a unit and a count.
 bool has_interval_add_form(DialectType target);
+// An interval of n units of a day or less (weeks as days) as Oracle's NUMTODSINTERVAL, which takes
+// any count: its interval literal holds two digits and no fraction. Nothing for the calendar units.
+std::optional<Expression> day_second_interval_call(Expression n, IntervalUnit u);
 // x plus (or minus) the count v of unit u in that form; nothing where the form cannot hold it.
 std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType target,
                                                bool subtract);
@@ -71,12 +74,19 @@ std::optional<std::string> signed_count_text(const Expression& e);
 // A fractional count as a whole one: rounded half away from zero ('-2.5' is -3), or cut towards
 // zero ('-2.5' is -2). Nothing for text that is no fractional number or too long to count.
 std::optional<std::string> whole_count_text(std::string_view text, bool round);
+// A fractional count of a unit of a week or less as the same span counted whole in the largest
+// unit it fills ('1.5' DAY is 36 HOUR, '0.25' SECOND 250 MILLISECOND); nothing for a calendar
+// unit or a span finer than a microsecond.
+std::optional<std::pair<std::string, IntervalUnit>> fraction_in_smaller_unit(std::string_view text, IntervalUnit unit);
 // Whether the text is a decimal number with a fraction ('1.5', '-0.25').
 bool is_fractional_count(std::string_view text);
 
 // The refusal of DATE_ADD or DATE_SUB (`name`) of an interval for a target whose date-add form
 // cannot hold its unit (date_arith_rules.cpp); nothing when the call can be written.
 std::optional<Outcome> interval_call_refusal(Expression& node, const Pair& pair, std::string_view name);
+// A call adding one unit given an interval of a span of units (DAY TO HOUR): kept in its own
+// dialect, refused in any other.
+std::optional<Outcome> compound_unit_refusal(Expression& node, const Pair& pair, std::string_view name);
 
 // x truncated to the unit with MySQL's functions (DATE, STR_TO_DATE over CONCAT); DATE_TRUNC for
 // a unit they do not spell.

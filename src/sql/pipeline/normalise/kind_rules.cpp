@@ -1,8 +1,10 @@
 // Stage 2 and stage 3: the rules of one node kind. Function calls have their own arm, the name
 // match of name_rules.cpp.
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -870,6 +872,67 @@ Outcome mysql_fractional_interval_count(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 
+using CountAndUnit = std::pair<std::string, IntervalUnit>;
+
+// The literal count of an interval of one unit and that unit, written apart (INTERVAL '5' DAY) or
+// in one string (INTERVAL '5 days'); nothing for a computed count, a span or a text of more parts.
+std::optional<CountAndUnit> interval_count_and_unit(const Interval& i) {
+  if (!i.this_) return std::nullopt;
+  if (i.unit) {
+    const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
+    std::optional<std::string> text = signed_count_text(*i.this_);
+    if (!simple || !text) return std::nullopt;
+    return CountAndUnit(std::move(*text), simple->unit);
+  }
+  const CompactText* whole_text = string_text(*i.this_);
+  auto split = whole_text ? parser::split_interval_string(*whole_text) : std::nullopt;
+  const auto* simple = split ? split->second.get_if<IntervalUnitSpec::Simple>() : nullptr;
+  if (!simple) return std::nullopt;
+  return CountAndUnit(std::move(split->first), simple->unit);
+}
+
+Outcome interval_in_target_form(Expression& node, const Pair& pair);
+
+// PostgreSQL and DuckDB cut a fractional count of a unit written apart ('1.5' DAY is a day; a
+// count of seconds keeps its fraction) and take a one-string interval's fraction as its share of
+// the unit ('1.5 days' is a day and a half). Another dialect gets that span as a whole count (36
+// HOUR); a fraction of a month or a year, which they count in days or whole months, is refused.
+Outcome postgres_fractional_interval_count(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  constexpr DialectSet kCuttingSources = kPostgreSQL | kDuckDB;
+  // The generic dialect keeps the interval as read, runs on no engine.
+  if (!pair.from(kCuttingSources) || !i.this_ || pair.to(kGeneric)) return Outcome::decline();
+  const bool one_string = !i.unit;
+  if (one_string && pair.to(kCuttingSources)) return Outcome::decline();
+  const std::optional<CountAndUnit> read = interval_count_and_unit(i);
+  if (!read) return Outcome::decline();
+  const std::string& text = read->first;
+  const IntervalUnit unit = read->second;
+  if (!is_fractional_count(text)) return Outcome::decline();
+  const bool seconds = unit == IntervalUnit::Second || unit == IntervalUnit::Millisecond || unit == IntervalUnit::Microsecond;
+  std::optional<std::pair<std::string, IntervalUnit>> whole;
+  if (!one_string && !seconds) {
+    // DuckDB keeps the count apart and cuts it alike; PostgreSQL's own writer moves it into the
+    // text, where it would count whole.
+    if (pair.to(kDuckDB)) return Outcome::decline();
+    if (std::optional<std::string> cut = whole_count_text(text, false)) whole.emplace(std::move(*cut), unit);
+  } else if (!pair.to(kWholeCountTargets) && unit == IntervalUnit::Second) {
+    // A target that counts seconds with their fraction gets them so (not every one has a finer unit).
+    if (!one_string) return Outcome::decline();
+    whole.emplace(text, unit);
+  } else if (!one_string && !pair.to(kWholeCountTargets)) {
+    return Outcome::decline();
+  } else {
+    whole = fraction_in_smaller_unit(text, unit);
+  }
+  if (!whole)
+    return Outcome::done(unexpected(Error::unsupported(
+        "a fractional count of INTERVAL n " + std::string(variant_keyword(unit)), dialect_name(pair.target))));
+  i.this_ = str_lit(whole->first);
+  i.unit.emplace(IntervalUnitSpec::Simple{whole->second, false});
+  return interval_in_target_form(node, pair);
+}
+
 // A target whose reader takes the unit out of a one-string interval gets the split it would read,
 // so that its own text formats to itself.
 Outcome interval_text_split_as_read(Expression& node, const Pair& pair) {
@@ -881,6 +944,30 @@ Outcome interval_text_split_as_read(Expression& node, const Pair& pair) {
   if (!split) return Outcome::decline();
   i.this_ = str_lit(split->first);
   i.unit = std::move(split->second);
+  return Outcome::keep();
+}
+
+// Oracle's interval literal holds at most two digits of count and has no weeks ('100' DAY does
+// not read), and it reads no unit inside the text: a one-string interval is split, and a longer
+// count of a day or less, or weeks, go in through NUMTODSINTERVAL, which takes any number.
+// MySQL's and BigQuery's intervals stand in DATE_ADD calls, whose own rewrite writes the sum.
+Outcome interval_literal_for_oracle(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(kOracle) || pair.from(kOracle | kMysqlPair | kBigQuery) || !i.this_) return Outcome::decline();
+  const std::optional<CountAndUnit> read = interval_count_and_unit(i);
+  if (!read) return Outcome::decline();
+  const std::string& text = read->first;
+  const IntervalUnit unit = read->second;
+  const bool negative = text.starts_with('-');
+  const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+  const bool whole = !digits.empty() && std::ranges::all_of(digits, [](char ch) { return ch >= '0' && ch <= '9'; });
+  const bool literal_holds = digits.size() <= 2 && unit != IntervalUnit::Week;
+  if (whole && !literal_holds)
+    if (std::optional<Expression> call = day_second_interval_call(negative ? neg_node(num_lit(digits)) : num_lit(digits), unit))
+      return Outcome::done(std::move(*call));
+  if (i.unit) return Outcome::decline();
+  i.this_ = str_lit(text);
+  i.unit.emplace(IntervalUnitSpec::Simple{unit, false});
   return Outcome::keep();
 }
 
@@ -1633,7 +1720,19 @@ constexpr std::array kDecodeRules{&decode_as_case};
 constexpr std::array kDecodeCaseRules{&decode_as_case};
 constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
-constexpr std::array kIntervalRules{&mysql_fractional_interval_count, &interval_unit_into_text, &interval_text_split_for_mysql, &interval_text_split_as_read};
+constexpr std::array kIntervalRules{&mysql_fractional_interval_count, &postgres_fractional_interval_count,
+                                     &interval_literal_for_oracle,      &interval_unit_into_text,
+                                     &interval_text_split_for_mysql,    &interval_text_split_as_read};
+// The rules after the count's: they write a whole count in the target's form.
+constexpr std::span<const Rule> kIntervalFormRules = std::span<const Rule>(kIntervalRules).subspan(2);
+
+// An interval whose count a rule has just made whole, through the rules that write it for the
+// target; as it now stands when none applies.
+Outcome interval_in_target_form(Expression& node, const Pair& pair) {
+  for (Rule rule : kIntervalFormRules)
+    if (Outcome o = rule(node, pair); !o.declined()) return o;
+  return Outcome::keep();
+}
 constexpr std::array kCurrentUserRules{&current_user_call};
 constexpr std::array kAnyRules{&any_over_array_for_hive};
 constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};

@@ -117,10 +117,28 @@ std::span<const Rule> later_rules_of(std::string_view name) {
   return it == by_name.end() ? std::span<const Rule>{} : it->second;
 }
 
+namespace {
+
+// T-SQL's DATEADD cuts a fractional number count toward zero (1.5 days adds one day, -1.5 takes
+// one off): other dialects get the count it adds.
+void cut_fractional_count(std::vector<Expression>& args) {
+  if (args.size() != 3) return;
+  const Expression* inner = &args[1];
+  while (const UnaryOp* neg = inner->get_if<Kind::Neg>()) inner = &neg->this_;
+  const std::optional<std::string> text = signed_count_text(args[1]);
+  if (!number_text(*inner) || !text) return;
+  const std::optional<std::string> whole = whole_count_text(*text, false);
+  if (!whole) return;
+  args[1] = whole->starts_with('-') ? neg_node(num_lit(std::string_view(*whole).substr(1))) : num_lit(*whole);
+}
+
+}  // namespace
+
 Outcome classify_function(Expression& node, const Pair& pair) {
   for (Rule rule : kFunctionArmRules)
     if (Outcome o = rule(node, pair); o.tag() != Outcome::Tag::Decline) return o;
   const std::string name = upper_name(fn(node).name);
+  if (name == "DATEADD" && pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) cut_fractional_count(fn(node).args);
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();
   if (Outcome o = early_name_test(node, name, pair); o.tag() != Outcome::Tag::Decline) return o;
@@ -132,6 +150,8 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     if (!handed) return Outcome::decline();
     if (name == "DATE_ADD" || name == "DATE_SUB")
       if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return std::move(*refusal);
+    if (name.ends_with("_ADD") || name.ends_with("_SUB"))
+      if (std::optional<Outcome> refusal = compound_unit_refusal(node, pair, name)) return std::move(*refusal);
     return hand_to_function_rewrite(node, pair);
   }
   // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.

@@ -297,8 +297,15 @@ Expression transform_interval(Interval iv) {
       {"MICROSECONDS", U::Microsecond},
   };
   const std::string key = upper(word);
+  // A count written apart is cut to a whole one ('1.5' DAY is a day) but kept in the text as its
+  // share of the unit ('1.5 days' is a day and a half): a fraction of a unit above seconds stays
+  // in the text.
+  const bool fraction = t.substr(0, n).find('.') != std::string_view::npos;
   for (const Unit& u : kUnits)
-    if (u.word == key) return interval(str_lit(t.substr(0, n)), u.unit);
+    if (u.word == key) {
+      if (fraction && u.unit != U::Second && u.unit != U::Millisecond && u.unit != U::Microsecond) return unchanged();
+      return interval(str_lit(t.substr(0, n)), u.unit);
+    }
   return unchanged();
 }
 
