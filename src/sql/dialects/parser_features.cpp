@@ -49,6 +49,8 @@ const std::vector<Row>& rows() {
       {&F::table_parameters, true, {D::Snowflake}},
       {&F::key_model_clauses, true, {D::Doris, D::StarRocks}},
       {&F::rowid_table_options, true, {D::SQLite}},
+      // Snowflake writes a table's format FILE_FORMAT = f, which it reads as a parameter of its own.
+      {&F::table_using_format, false, {D::Snowflake}},
       // statements
       {&F::settings_and_format_clauses, true, {D::ClickHouse}},
       {&F::parallel_with, true, {D::ClickHouse}},
@@ -130,6 +132,9 @@ const std::vector<Row>& rows() {
       // data-changing, session and procedural statements
       {&F::pipeline_statements_as_text, true, {D::Databricks}},
       {&F::declare_blocks_as_text, true, {D::Snowflake}},
+      // END IF may start a statement where IF ... END IF is no statement (IF x BEGIN ... END IF y ...).
+      {&F::compound_end_words, false, {D::TSQL, D::Fabric}},
+      {&F::table_statement, true, {D::MySQL, D::PostgreSQL}},
       {&F::declare_sections, true, {D::Snowflake, D::Oracle}},
       {&F::end_commits, true, {D::PostgreSQL}},
       {&F::server_commands_as_text, true, {D::ClickHouse}},

@@ -445,6 +445,7 @@ GenStatus Generator::write_unrecorded_function_body(const CreateFunction& f) {
   }
   if (f.body->is<FunctionBody::External>() || f.body->is<FunctionBody::Return>())
     return write_function_clause(f, FunctionPropertyKind::As);
+  if (f.body->is<FunctionBody::RawBlock>()) return write_routine_body(*f.body, &f);
   return {};
 }
 

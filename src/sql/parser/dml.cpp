@@ -269,8 +269,31 @@ Result<std::optional<Expression>> Parser::parse_insert_source(Insert& ins) {
   // The reader drops a unary plus, which would leave a bare row: INSERT INTO t + (1, 2) would be
   // written INSERT INTO t (1, 2).
   if (check(TokenType::Plus)) return fail<Msg::unexpected_token>(token_type_name(TokenType::Plus));
-  QL_TRY_ASSIGN(ins.query, parse_nested_statement());
+  const std::size_t source = position_;
+  QL_TRY(query, parse_nested_statement());
+  // A name or a value is no rows: INSERT INTO t VIEW was an insert of the column VIEW.
+  if (!is_rows_source(query)) {
+    position_ = source;
+    return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
+  }
+  ins.query = std::move(query);
   return std::nullopt;
+}
+
+// A statement that gives rows to an INSERT: a query, VALUES, a procedure's result, or a text kept whole.
+bool Parser::is_rows_source(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Select:
+    case Kind::Union:
+    case Kind::Intersect:
+    case Kind::Except:
+    case Kind::Subquery:
+    case Kind::Values:
+    case Kind::Pivot:
+    case Kind::Execute:
+    case Kind::Command: return true;
+    default: return false;
+  }
 }
 
 // The rows after VALUES.

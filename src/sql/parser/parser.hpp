@@ -285,6 +285,8 @@ class Parser {
 
   // ---------------------------------------------------------------- queries
   Result<Expression> parse_select();
+  Result<Expression> parse_table_statement();
+  static bool is_rows_source(const Expression& e);
   Result<Expression> parse_set_operations(Expression left);
   // A SELECT with its set operations.
   Result<Expression> parse_query();
@@ -980,6 +982,8 @@ class Parser {
   Expression parse_using_statement();
   Expression parse_deallocate();
   bool is_snowflake_declare_block() const;
+  std::optional<std::size_t> block_end(std::size_t begin) const;
+  Result<std::size_t> read_block();
   Expression parse_snowflake_declare_block();
   Expression parse_call_statement();
   Expression parse_remove_command();
@@ -1706,8 +1710,6 @@ bool is_partition_word(std::string_view text);
 std::string declared_type_text(const DataType& type);
 // A short type text in one fixed spelling, no dialect; kinds without a rule give their debug text.
 std::string data_type_to_sql(const DataType& type);
-// IF, FOR, LOOP, CASE, WHILE or REPEAT: after END they close a compound statement, not a block.
-bool is_compound_block_keyword(const Token& t);
 // SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
 std::string join_token_texts(const TokenList& tokens, std::size_t start, std::size_t end);
 // SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.

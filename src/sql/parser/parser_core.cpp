@@ -486,6 +486,7 @@ Result<Expression> Parser::parse_statement_inner() {
     return parse_set_operations(std::move(sel));
   }
   if (t == TokenType::With) return parse_with();
+  if (t == TokenType::Table) return parse_table_statement();
   return dispatch_statement();
 }
 

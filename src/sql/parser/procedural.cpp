@@ -24,7 +24,53 @@ std::string quoted(std::string_view text, char q) {
   return out + q;
 }
 
+// IF, FOR, LOOP, WHILE or REPEAT after END: the end of a statement that opened no level.
+bool is_compound_end_word(const Token& t) {
+  if (t.token_type == TokenType::For || t.token_type == TokenType::If) return true;
+  for (std::string_view w : {"IF", "FOR", "LOOP", "WHILE", "REPEAT"})
+    if (parser::eq_word(t.text, w)) return true;
+  return false;
+}
+
 }  // namespace
+
+// ------------------------------------------------------------------ BEGIN ... END
+
+// The position of the END that closes the BEGIN at `begin`, or nothing when the input ends first.
+// BEGIN and CASE open a level; END closes one (END CASE the level of its CASE). Where the dialect
+// has them, END IF, END LOOP and the like end a statement that opened no level: counted as the
+// block's END, they would end the block early and leave its rest as statements of their own.
+std::optional<std::size_t> Parser::block_end(std::size_t begin) const {
+  std::size_t depth = 0;
+  for (std::size_t i = begin; has(i); ++i) {
+    const TokenType t = token_at(i).token_type;
+    if (t == TokenType::Begin || t == TokenType::Case) {
+      ++depth;
+      continue;
+    }
+    if (t != TokenType::End || depth == 0) continue;
+    const Token* next = has(i + 1) ? &token_at(i + 1) : nullptr;
+    if (next && features_.compound_end_words && is_compound_end_word(*next)) {
+      ++i;
+      continue;
+    }
+    if (--depth == 0) return i;
+    if (next && next->token_type == TokenType::Case) ++i;
+  }
+  return std::nullopt;
+}
+
+// At BEGIN: consumes the block through the END that closes it and gives that END's position. An
+// unclosed block is refused: its text would lose a token or gain an END it never had.
+Result<std::size_t> Parser::read_block() {
+  const std::optional<std::size_t> close = block_end(position_);
+  if (!close) {
+    while (!at_end()) skip();
+    QL_TRY_VOID(expect(TokenType::End));
+  }
+  skip(*close + 1 - position_);
+  return *close;
+}
 
 // ------------------------------------------------------------------ BEGIN
 

@@ -554,6 +554,20 @@ Result<Expression> Parser::parse_from_first_query() {
   return parse_set_operations(Expression::make<Kind::Select>(std::move(s)));
 }
 
+// TABLE t, every row of t, as SELECT * FROM t. Where the dialect has no such statement it is
+// refused: read as an expression it was a column TABLE with the alias t.
+Result<Expression> Parser::parse_table_statement() {
+  if (!features_.table_statement) return fail<Msg::unexpected_token>(token_type_name(TokenType::Table));
+  skip();
+  QL_TRY(name, parse_table_name());
+  Select s;
+  From f;
+  f.expressions.push_back(Expression::make<Kind::Table>(std::move(name)));
+  s.from = std::move(f);
+  s.expressions.push_back(Expression::make<Kind::Star>(Star{}));
+  return parse_set_operations(Expression::make<Kind::Select>(std::move(s)));
+}
+
 // ------------------------------------------------------------------ set operations
 
 Result<Expression> Parser::parse_set_operand() {

@@ -65,13 +65,6 @@ std::string data_type_to_sql(const DataType& type) {
   return debug_string(type);
 }
 
-bool is_compound_block_keyword(const Token& t) {
-  if (t.token_type == TokenType::Case || t.token_type == TokenType::For || t.token_type == TokenType::If) return true;
-  for (std::string_view w : {"IF", "FOR", "LOOP", "CASE", "WHILE", "REPEAT"})
-    if (eq_word(t.text, w)) return true;
-  return false;
-}
-
 }  // namespace parser
 
 // ------------------------------------------------------------------ CREATE TRIGGER
@@ -177,17 +170,9 @@ Result<std::optional<TriggerReferencing>> Parser::parse_trigger_referencing() {
 }
 
 Result<TriggerBody> Parser::parse_trigger_body() {
-  if (match(TokenType::Begin)) {
-    const std::size_t from = position_;
-    std::size_t depth = 1;
-    while (!at_end()) {
-      if (check(TokenType::End) && --depth == 0) break;
-      if (check(TokenType::Begin)) ++depth;
-      skip();
-    }
-    const std::size_t end = position_;
-    // An unclosed block is refused: its text would lose a token or gain an END.
-    QL_TRY_VOID(expect(TokenType::End));
+  if (check(TokenType::Begin)) {
+    const std::size_t from = position_ + 1;
+    QL_TRY(end, read_block());
     std::string text;
     // The text runs to the start of the matching END.
     if (end > from && !sql_.empty()) text = source_between(from, end, false);
@@ -567,6 +552,11 @@ Result<bool> Parser::parse_function_clause(CreateFunction& f) {
     QL_TRY_VOID(parse_function_as_body(f));
     return true;
   }
+  if (check(TokenType::Begin) && features_.bare_procedure_blocks) {
+    QL_TRY(text, parse_procedure_block_text());
+    f.body = FunctionBody(FunctionBody::RawBlock{std::move(text)});
+    return true;
+  }
   return parse_function_late_clause(f);
 }
 
@@ -659,21 +649,12 @@ Result<void> Parser::parse_function_as_body(CreateFunction& f) {
     if (!f.return_type) f.return_type = custom_type("TABLE");
     QL_TRY(query, nested([this] { return parse_statement(); }));
     f.body = FunctionBody(FunctionBody::Return{std::move(query)});
-  } else if (match(TokenType::Begin)) {
-    // Every END closes a level, whatever it ends (END IF, END LOOP, a CASE). Strings and quoted
-    // names keep their quotes, so that the text still reads as the body written.
+  } else if (check(TokenType::Begin)) {
+    // Strings and quoted names keep their quotes, so that the text still reads as the body written.
+    const std::size_t from = position_ + 1;
+    QL_TRY(end, read_block());
     std::string text;
-    std::size_t depth = 1;
-    while (!at_end()) {
-      const TokenType type = peek().token_type;
-      if (type == TokenType::End && --depth == 0) break;
-      if (type == TokenType::Begin) ++depth;
-      text += written_token(position_, false);
-      text += ' ';
-      skip();
-    }
-    // An unclosed block is refused: written back it would gain an END the text never had.
-    QL_TRY_VOID(expect(TokenType::End));
+    for (std::size_t i = from; i < end; ++i) text += written_token(i, false) + ' ';
     f.body = FunctionBody(FunctionBody::Block{std::string(quorlane::base::trim_white_space(text))});
   } else if (check(TokenType::Select) || check(TokenType::With)) {
     QL_TRY(query, nested([this] { return parse_statement(); }));
@@ -804,25 +785,11 @@ Result<std::optional<FunctionBody>> Parser::parse_procedure_as_body() {
   return std::optional<FunctionBody>(FunctionBody::Expression{std::move(stmt)});
 }
 
-// BEGIN ... END as text; END IF, END LOOP and the like close no block.
+// BEGIN ... END as text.
 Result<std::string> Parser::parse_procedure_block_text() {
   const std::size_t start = position_;
-  skip();  // BEGIN
-  std::size_t depth = 1;
-  while (!at_end() && depth > 0) {
-    const TokenType type = peek().token_type;
-    if (type == TokenType::Begin) {
-      ++depth;
-    } else if (type == TokenType::End) {
-      const Token* next = peek_at(1);
-      if (!next || !parser::is_compound_block_keyword(*next)) {
-        if (--depth == 0) break;
-      }
-    }
-    skip();
-  }
-  std::string text = parser::join_token_texts(tokens_, start, position_);
-  QL_TRY_VOID(expect(TokenType::End));
+  QL_TRY(end, read_block());
+  std::string text = parser::join_token_texts(tokens_, start, end);
   if (!at_end() && is_name_token(peek().token_type)) skip();  // a block label
   return text + " END";
 }

@@ -499,32 +499,15 @@ bool Parser::is_snowflake_declare_block() const {
   return false;
 }
 
-// DECLARE ... BEGIN ... END as one text: BEGIN and CASE open a level and END closes one, up to
-// the END that closes the first BEGIN. END IF, END LOOP, END FOR, END WHILE and END REPEAT close
-// statements that open no level, so the block goes on after them.
+// DECLARE ... BEGIN ... END as one text, through the END that closes the first BEGIN; an unclosed
+// block keeps every token to the end of the input.
 Expression Parser::parse_snowflake_declare_block() {
   const std::size_t first = position_;
-  std::size_t depth = 0;
-  bool begun = false;
-  while (!at_end()) {
-    const TokenType t = peek().token_type;
-    skip();
-    if (t == TokenType::Begin) {
-      ++depth;
-      begun = true;
-    } else if (t == TokenType::Case && begun) {
-      ++depth;
-    } else if (t == TokenType::End && begun) {
-      if (check_word("IF") || check_word("LOOP") || check_word("FOR") || check_word("WHILE") ||
-          check_word("REPEAT")) {
-        skip();
-        continue;
-      }
-      if (depth == 1) break;
-      if (depth > 0) --depth;
-      (void)match(TokenType::Case);  // END CASE closes the level its CASE opened
-    }
-  }
+  std::size_t begin = position_;
+  while (has(begin) && token_at(begin).token_type != TokenType::Begin) ++begin;
+  if (const std::optional<std::size_t> close = block_end(begin)) skip(*close + 1 - position_);
+  else
+    while (!at_end()) skip();
   Command c;
   c.this_ = sql_.empty() ? join_tokens(first, position_) : source_slice(first, position_ - 1);
   return Expression::make<Kind::Command>(std::move(c));

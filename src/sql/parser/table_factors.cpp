@@ -32,6 +32,8 @@ Result<Expression> Parser::parse_parenthesised_factor() {
   if (check_in(parser::kParenthesisedQueryStarts) ||
       (check(TokenType::Var) && (eq_word(peek().text, "explain") || eq_word(peek().text, "summarize"))))
     return parse_parenthesised_query_factor();
+  // Read as a join, (TABLE t) was a table named TABLE with the alias t.
+  if (check(TokenType::Table) && features_.table_statement) return parse_parenthesised_query_factor();
   if (check(TokenType::Values)) return parse_parenthesised_values();
   if (check(TokenType::LParen)) return parse_doubly_parenthesised_factor();
   if (check_in(parser::kNameTokens) || can_be_alias() || can_start_name()) return parse_nested_join();

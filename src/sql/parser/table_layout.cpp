@@ -46,7 +46,7 @@ Result<std::vector<Expression>> Parser::parse_hive_table_layout() {
       }
       using_allowed = false;
     }
-    if (using_allowed && match(TokenType::Using)) {
+    if (using_allowed && features_.table_using_format && match(TokenType::Using)) {
       std::optional<Expression> format;
       if (check_name_like()) format = ddl::identifier_node(ident(take_text()));
       else if (check(TokenType::String)) format = string_lit(take_text());

@@ -1419,9 +1419,14 @@ TEST(StatementDepth, NestedStatementsHitTheLimit) {
     EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
         << r.value().error().to_string();
   }
-  // Below the limit the nesting reads.
-  auto shallow = Parser::parse(repeat("INSERT INTO t ", 200, "SELECT 1"));
-  EXPECT_TRUE(shallow) << shallow.error().to_string();
+  // Below the limit the nesting reads. An INSERT's rows are a query, not another INSERT, so the
+  // shallow forms are statements that take a statement.
+  const std::vector<std::pair<D, std::string_view>> shallow = {{D::BigQuery, "EXPORT DATA AS "},
+                                                               {D::Spark, "CACHE TABLE t AS "}};
+  for (const auto& [dialect, head] : shallow) {
+    auto r = Parser::parse_with_dialect(repeat(head, 200, "SELECT 1"), Dialect::get(dialect));
+    EXPECT_TRUE(r) << head << r.error().to_string();
+  }
 }
 
 // Long flat statements are loops, not recursion.
