@@ -144,6 +144,10 @@ struct Gates {
     }
   }
   const Gate& of(PassId id) const { return by_pass[static_cast<std::size_t>(id)]; }
+  // Whether a word has the first byte and length of some trigger word the shapes hold.
+  static bool may_be_trigger(const Shapes& s, std::string_view w) {
+    return s[static_cast<unsigned char>(w[0])] >> std::min(w.size(), kLongWord) & 1;
+  }
   // The shapes of the trigger words of these passes alone: a text's words that no gate of
   // the run asks for cost no hash.
   Shapes shapes_of(std::span<const PassId> ids) const {
@@ -190,7 +194,7 @@ class Presence {
     const Gates& all = gates();
     for (const text::WordToken& t : src.words()) {
       const std::string_view w = t.word();
-      if (!(shapes_[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
+      if (!Gates::may_be_trigger(shapes_, w)) continue;
       if (const auto it = all.index.find(w); it != all.index.end()) words_[it->second] = true;
     }
   }
@@ -268,18 +272,17 @@ static_assert(kNoneBothWays, "a pass given each statement alone cannot also read
 
 // Which statements of a text (ends: where each but the last ends) hold a trigger of the
 // gate, read from the text's own words: a statement reads alone as it reads in the text.
-std::vector<bool> statements_with_triggers(const Gate& gate, const text::Source& src,
-                                           const std::vector<std::size_t>& ends) {
+std::vector<bool> statements_with_triggers(PassId id, const text::Source& src, const std::vector<std::size_t>& ends) {
   std::vector<bool> hit(ends.size() + 1, false);
   const Gates& all = gates();
-  Gates::Shapes shapes{};
-  for (const std::uint16_t w : gate.words) shapes[all.word_shapes[w].first] |= std::uint64_t{1} << all.word_shapes[w].second;
+  const Gate& gate = all.of(id);
+  const Gates::Shapes shapes = all.shapes_of(std::span<const PassId>(&id, 1));
   std::size_t k = 0;
   for (const text::WordToken& t : src.words()) {
     while (k < ends.size() && t.start >= ends[k]) ++k;
     if (hit[k]) continue;
     const std::string_view w = t.word();
-    if (!(shapes[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
+    if (!Gates::may_be_trigger(shapes, w)) continue;
     const auto it = all.index.find(w);
     if (it != all.index.end() && std::find(gate.words.begin(), gate.words.end(), it->second) != gate.words.end())
       hit[k] = true;
@@ -306,7 +309,7 @@ PassResult run_by_statement(PassId id, const text::Source& src, bool gated) {
   const Gate& gate = gates().of(id);
   // Past a backslash-escape reading the gates also count the default reading's words.
   const bool skip = gated && gate.set && src.lexicon() == text::Lexicon{};
-  const std::vector<bool> hit = skip ? statements_with_triggers(gate, src, ends) : std::vector<bool>();
+  const std::vector<bool> hit = skip ? statements_with_triggers(id, src, ends) : std::vector<bool>();
   text::Source one(std::string_view{}, src.lexicon());
   std::string out;
   bool changed = false;
