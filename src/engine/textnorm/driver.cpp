@@ -144,6 +144,10 @@ struct Gates {
     }
   }
   const Gate& of(PassId id) const { return by_pass[static_cast<std::size_t>(id)]; }
+  // Whether a word has the first byte and length of some trigger word the shapes hold.
+  static bool may_be_trigger(const Shapes& s, std::string_view w) {
+    return s[static_cast<unsigned char>(w[0])] >> std::min(w.size(), kLongWord) & 1;
+  }
   // The shapes of the trigger words of these passes alone: a text's words that no gate of
   // the run asks for cost no hash.
   Shapes shapes_of(std::span<const PassId> ids) const {
@@ -190,7 +194,7 @@ class Presence {
     const Gates& all = gates();
     for (const text::WordToken& t : src.words()) {
       const std::string_view w = t.word();
-      if (!(shapes_[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
+      if (!Gates::may_be_trigger(shapes_, w)) continue;
       if (const auto it = all.index.find(w); it != all.index.end()) words_[it->second] = true;
     }
   }
@@ -251,6 +255,88 @@ constexpr std::array<bool, std::size(kPasses)> kLocal = [] {
   return local;
 }();
 
+// Whether the driver gives each pass the statements of its text one by one (passes.def).
+constexpr std::array<bool, std::size(kPasses)> kPerStatement = [] {
+  std::array<bool, std::size(kPasses)> each{};
+#define QL_TEXT_PASS_PER_STATEMENT(id) each[static_cast<std::size_t>(PassId::id)] = true;
+#include "engine/textnorm/passes.def"
+  return each;
+}();
+
+constexpr bool kNoneBothWays = [] {
+  for (std::size_t i = 0; i < std::size(kPasses); ++i)
+    if (kPerStatement[i] && !kLocal[i]) return false;
+  return true;
+}();
+static_assert(kNoneBothWays, "a pass given each statement alone cannot also read the whole text");
+
+// Which statements of a text (ends: where each but the last ends) hold a trigger of the
+// gate, read from the text's own words: a statement reads alone as it reads in the text.
+std::vector<bool> statements_with_triggers(PassId id, const text::Source& src, const std::vector<std::size_t>& ends) {
+  std::vector<bool> hit(ends.size() + 1, false);
+  const Gates& all = gates();
+  const Gate& gate = all.of(id);
+  const Gates::Shapes shapes = all.shapes_of(std::span<const PassId>(&id, 1));
+  std::size_t k = 0;
+  for (const text::WordToken& t : src.words()) {
+    while (k < ends.size() && t.start >= ends[k]) ++k;
+    if (hit[k]) continue;
+    const std::string_view w = t.word();
+    if (!Gates::may_be_trigger(shapes, w)) continue;
+    const auto it = all.index.find(w);
+    if (it != all.index.end() && std::find(gate.words.begin(), gate.words.end(), it->second) != gate.words.end())
+      hit[k] = true;
+  }
+  if (gate.chars.any()) {
+    const std::string_view text = src.text();
+    k = 0;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+      while (k < ends.size() && p >= ends[k]) ++k;
+      if (gate.chars[static_cast<unsigned char>(text[p])]) hit[k] = true;
+    }
+  }
+  return hit;
+}
+
+// A pass whose reading ends at its statement's ';', run on each statement of a script
+// alone: the text changes only where some statement does. With gating on, a statement
+// without the pass's triggers is left unread.
+PassResult run_by_statement(PassId id, const text::Source& src, bool gated) {
+  const PassFn fn = pass_info(id).fn;
+  const std::string_view t = src.text();
+  const std::vector<std::size_t> ends = text::statement_ends(t, src.lexicon());
+  if (ends.empty() || (ends.size() == 1 && ends[0] == t.size())) return fn(src);
+  const Gate& gate = gates().of(id);
+  // Past a backslash-escape reading the gates also count the default reading's words.
+  const bool skip = gated && gate.set && src.lexicon() == text::Lexicon{};
+  const std::vector<bool> hit = skip ? statements_with_triggers(id, src, ends) : std::vector<bool>();
+  text::Source one(std::string_view{}, src.lexicon());
+  std::string out;
+  bool changed = false;
+  std::size_t start = 0, n = 0;
+  const auto run = [&](std::size_t end) {
+    const std::string_view piece = t.substr(start, end - start);
+    PassResult r;
+    if (!skip || hit[n]) {
+      one.assign(piece);
+      r = fn(one);
+    }
+    ++n;
+    if (r && *r != piece) {
+      if (!changed) out.assign(t.substr(0, start));
+      changed = true;
+      out += *r;
+    } else if (changed) {
+      out += piece;
+    }
+    start = end;
+  };
+  for (const std::size_t end : ends) run(end);
+  if (start < t.size()) run(t.size());
+  if (!changed) return std::nullopt;
+  return out;
+}
+
 // Runs the passes in order. The Source of the current text is kept while passes leave the
 // text unchanged, so that a run of passes that find nothing reads the text once; a pass
 // whose triggers the text lacks is skipped without reading it. On a piece of a script, a
@@ -281,7 +367,7 @@ std::optional<std::string> run_text(std::string_view input, std::span<const Pass
         continue;
       }
       if (piece && !kLocal[static_cast<std::size_t>(id)]) return std::nullopt;
-      PassResult next = p.fn(src);
+      PassResult next = kPerStatement[static_cast<std::size_t>(id)] ? run_by_statement(id, src, gated) : p.fn(src);
       if (next && *next != current) {
         current = std::move(*next);
         read = false;

@@ -20,6 +20,10 @@ constexpr auto kMatchConditionStops =
 PassResult rewrite_generic_select_join_without_from(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 5 || w[0].word() != "select" || w[2].word() != "join") return unchanged(src);
+  // The relation is the word right after SELECT: in SELECT * FROM 2024 JOIN the second word
+  // is FROM, and the number before JOIN is no word.
+  if (!only_blank_or_comments(src, {w[0].end, w[1].start}) || !only_blank_or_comments(src, {w[1].end, w[2].start}))
+    return unchanged(src);
   const Replacement edit{w[1].start, w[1].start, "* FROM "};
   return edited(src, src.text(), {&edit, 1});
 }

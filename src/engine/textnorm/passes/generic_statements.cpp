@@ -498,7 +498,7 @@ PassResult rewrite_generic_delete_target_from(const Source& src) {
 }
 
 PassResult rewrite_generic_duplicate_top_level_select_tail(const Source& src) {
-  static constexpr auto kSetWords = word_set("union", "except", "intersect", "all", "distinct");
+  static constexpr auto kSetWords = word_set("union", "except", "intersect", "minus", "all", "distinct");
   const std::string_view t = src.text();
   const auto& w = src.words();
   const std::vector<std::size_t> ends = top_level_semicolons(src);

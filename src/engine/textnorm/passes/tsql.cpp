@@ -244,7 +244,10 @@ PassResult rewrite_tsql_duplicate_on_tail(const Source& src) {
         --waiting;
         seen_on = true;
       } else if (seen_on) {
-        return std::string(trim_end(t.substr(0, w[i].start)));
+        // The statement's ';' stays, and so do the statements after it.
+        std::string out(trim_end(t.substr(0, w[i].start)));
+        out.append(t.substr(statement_end_from(src, w[i].start)));
+        return out;
       }
     }
   }
