@@ -115,6 +115,10 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::json_extract_names, JsonExtractNames::PathAndPathText, {D::PostgreSQL})
       .row(&FF::json_extract_names, JsonExtractNames::PathText, {D::Redshift})
       .row(&FF::json_extract_unwraps_json_cast, true, {D::Redshift})
+      .row(&FF::json_value_extraction_absent, true, {D::Hive, D::Spark, D::Databricks})
+      // Databricks writes the path after a colon, where its reader keeps double-quoted keys.
+      .row(&FF::json_path_key_quote, '\'', {D::Spark})
+      .row(&FF::json_path_key_quote, '"', {D::Databricks})
       .row(&FF::variant_extract_colon, true, {D::Databricks})
       .row(&FF::json_object_pairs_comma, true, {D::MySQL, D::BigQuery, D::SQLite})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,

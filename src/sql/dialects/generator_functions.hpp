@@ -102,6 +102,10 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(bool, json_hash_arrow_operator, false)                             \
   X(JsonExtractNames, json_extract_names, JsonExtractNames::AsWritten) \
   X(bool, json_extract_unwraps_json_cast, false)                       \
+  /* no call answers an extracted value as JSON (an arrow's -> has no form) */ \
+  X(bool, json_value_extraction_absent, false)                         \
+  /* the quote of a bracketed key in a GET_JSON_OBJECT path; 0: no quoted keys */ \
+  X(char, json_path_key_quote, 0)                                      \
   X(bool, variant_extract_colon, false)                                \
   X(bool, json_object_pairs_comma, false)                              \
   X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \

@@ -256,6 +256,13 @@ GenStatus Generator::generate_json_extract_func(Kind kind, const JsonExtractFunc
     output += " #>> ";
     return generate_subexpression(j.path);
   }
+  // An arrow read in another dialect: where no call keeps JSON as JSON, the text extraction was
+  // rewritten before, and the JSON one has no form (JSON_EXTRACT would not run).
+  if ((j.arrow_syntax || j.hash_arrow_syntax) && ff.json_value_extraction_absent) {
+    const char* op = j.hash_arrow_syntax ? (scalar ? "#>>" : "#>") : (scalar ? "->>" : "->");
+    return unsupported(std::string(op) + " (a JSON value kept as JSON) is not supported in " +
+                       std::string(config_->dialect ? dialect_name(*config_->dialect) : "this dialect"));
+  }
   std::string_view name = extract_name(kind);
   if (kind == Kind::JsonExtract || kind == Kind::JsonExtractScalar) {
     if (ff.json_extract_names == JsonExtractNames::PathAndPathText)

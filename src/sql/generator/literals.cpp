@@ -372,6 +372,11 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             const auto c = static_cast<unsigned char>(text[i]);
             if (c == '\'') {
               output += "\\'";
+            } else if (c == '\\' && i + 1 < text.size()) {
+              // The reader keeps a byte string's escapes as written (b'a\tb' holds a backslash and
+              // a t): each is written back whole, as the reader takes it again.
+              output += text.substr(i, 2);
+              ++i;
             } else if (c == '\\') {
               output += "\\\\";
             } else if (c < 0x20 || c == 0x7F) {

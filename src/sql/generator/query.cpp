@@ -83,11 +83,12 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
   bool first = true;
   for (const Expression& item : f.expressions) {
     if (!first) {
-      // CROSS JOIN stands where the join writer puts a join (its own line in the pretty form), so
-      // that the text formats to itself once read back as joins; upper case whatever the keyword case.
+      // CROSS JOIN stands where and as the join writer puts a join (its own line in the pretty
+      // form, the keyword case in force), so that the text formats to itself once read back as joins.
       if (cross) {
         write_separator();
-        output += "CROSS JOIN ";
+        kw("CROSS JOIN");
+        sp();
       } else {
         output += ", ";
       }

@@ -503,7 +503,19 @@ Result<Expression> Parser::parse_parenthesised_statement() {
     QL_TRY(set, parse_set_operations(subquery(std::move(inner))));
     return parse_query_modifiers(std::move(set));
   }
-  if (nt != TokenType::LParen) return parse_parenthesised_expression_statement();
+  // A name, number or string after the run of "(" begins an expression, whose brackets close
+  // before its operators: read as a query in brackets, "((a | b) - c) | d" failed at its "|". The
+  // look is bounded; past it, and before any other token, the run opens a query as before.
+  const auto query_in_brackets = [this] {
+    constexpr std::size_t kLook = 64;
+    std::size_t k = 0;
+    const Token* t = peek_at(k);
+    while (t && t->token_type == TokenType::LParen && k < kLook) t = peek_at(++k);
+    if (!t || k >= kLook) return true;
+    if (t->token_type == TokenType::Number || t->token_type == TokenType::String) return false;
+    return t->token_type != TokenType::Var || parser::eq_word(t->text, "explain");
+  };
+  if (nt != TokenType::LParen || !query_in_brackets()) return parse_parenthesised_expression_statement();
   skip();
   QL_TRY(inner, parse_statement_guarded());
   QL_TRY(inner_set, parse_set_operations(std::move(inner)));

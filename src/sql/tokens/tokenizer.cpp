@@ -984,7 +984,9 @@ class Scanner {
         if (apos || q == U'"') return result(raw_string(q));
         break;
       case U'b':
-        if (dq) return result(dq_prefix_body(TokenType::ByteString));
+        // A byte string keeps its escapes as written, in either quotes: its writer and the
+        // rewrites into other dialects' escape strings read them from the text.
+        if (dq) return result(dq_prefix_body(TokenType::ByteString, true));
         if (apos)
           return result(sq_prefix_body(cfg_.b_prefix_bytes ? TokenType::ByteString : TokenType::BitString,
                                        escapes(), {}));
@@ -1407,7 +1409,7 @@ class Scanner {
     }
   }
 
-  bool dq_prefix_body(TokenType type) {
+  bool dq_prefix_body(TokenType type, bool keep_escapes = false) {
     advance();
     std::string out;
     const bool esc = escapes();
@@ -1429,6 +1431,12 @@ class Scanner {
         return true;
       }
       if (i + 1 >= size_) return fail_at_end("Unterminated double-quoted string");
+      if (keep_escapes) {
+        out.append(slice(i, i + 2));
+        advance();
+        advance();
+        continue;
+      }
       const char32_t e = chars_[i + 1];
       advance();
       advance();

@@ -368,7 +368,21 @@ TEST(FromList, CommaOrCrossJoin) {
   lower.uppercase_keywords = false;
   Select s = Select{}.column(star()).from_(table("a"));
   s.from->expressions.push_back(table("b"));
-  EXPECT_EQ(gen_with(select_node(std::move(s)), lower), "select * from a CROSS JOIN b");
+  EXPECT_EQ(gen_with(select_node(std::move(s)), lower), "select * from a cross join b");
+  // Read back, the list is the explicit join: both must be written alike in every keyword case and
+  // layout, or a second formatting changes the text.
+  for (const bool upper : {true, false})
+    for (const bool pretty : {false, true}) {
+      GeneratorConfig cfg = config_of(D::BigQuery);
+      cfg.uppercase_keywords = upper;
+      Select list = Select{}.column(star()).from_(table("a"));
+      list.from->expressions.push_back(table("b"));
+      Select joined = Select{}.column(star()).from_(table("a"));
+      joined.joins.push_back(join_of(JoinKind::Cross, table("b")));
+      EXPECT_EQ(*generate_statement(select_node(std::move(list)), cfg, pretty, std::nullopt),
+                *generate_statement(select_node(std::move(joined)), cfg, pretty, std::nullopt))
+          << "upper " << upper << " pretty " << pretty;
+    }
 
   TableRef commented = table_ref("t");
   commented.leading_comments = {"c"};

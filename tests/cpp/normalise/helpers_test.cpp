@@ -63,6 +63,43 @@ TEST(JsonPaths, SegmentsOfAPath) {
   for (const auto& c : cases) EXPECT_EQ(parse_json_path_segments(c.in), c.out) << c.in;
 }
 
+// A path of keys and indexes alone, read into steps and written as GET_JSON_OBJECT paths: with
+// bracketed keys in single quotes, and with none (Hive's path). Anything else reads as nothing.
+TEST(JsonPaths, PlainStepsAsGetJsonObjectPaths) {
+  const struct {
+    std::string_view in;
+    std::optional<std::string> quoted, bare;
+  } cases[] = {
+      {"$", "$", "$"},
+      {"$.a.b_1[0]", "$.a.b_1[0]", "$.a.b_1[0]"},
+      {"$[12].A", "$[12].A", "$[12].A"},
+      {"$.\"a b\"[3]", "$['a b'][3]", std::nullopt},
+      {"$['a.b']", "$['a.b']", std::nullopt},
+      {"$[\"0\"]", "$['0']", std::nullopt},
+      {"$.\"\"", std::nullopt, std::nullopt},
+      {"$.\"it's\"", std::nullopt, std::nullopt},
+      {"$[*]", std::nullopt, std::nullopt},
+      {"$.*", std::nullopt, std::nullopt},
+      {"$..a", std::nullopt, std::nullopt},
+      {"$**.a", std::nullopt, std::nullopt},
+      {"$[-1]", std::nullopt, std::nullopt},
+      {"$[#-1]", std::nullopt, std::nullopt},
+      {"$[last]", std::nullopt, std::nullopt},
+      {"$[0:2]", std::nullopt, std::nullopt},
+      {"$[1", std::nullopt, std::nullopt},
+      {"$.\"a\\\"b\"", std::nullopt, std::nullopt},
+      {"$['a'", std::nullopt, std::nullopt},
+      {"$.a b", std::nullopt, std::nullopt},
+      {"a.b", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto steps = plain_json_path_steps(c.in);
+    EXPECT_EQ(steps ? get_json_object_path(*steps, '\'') : std::nullopt, c.quoted) << c.in;
+    EXPECT_EQ(steps ? get_json_object_path(*steps, 0) : std::nullopt, c.bare) << c.in;
+  }
+}
+
 TEST(Readers, NumbersOfLiteralsAndTexts) {
   using gentest::col;
   using gentest::num;

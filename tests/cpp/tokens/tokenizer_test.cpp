@@ -330,7 +330,9 @@ TEST(TokenizerTest, QuoteMapsDecideStringsAndIdentifiers) {
   });
   TokenizerConfig dq_esc = dq;
   dq_esc.escape_chars.push_back(U'\\');
-  EXPECT_EQ(lex_render(dq_esc, "b\"\\x41\\x\\q\\\"\""), "ByteString(A\\x\\q\")");
+  // A byte string keeps its escapes as written in either quotes, as b'...' does: the writer and
+  // the rewrites into escape strings read them from the text.
+  EXPECT_EQ(lex_render(dq_esc, "b\"\\x41\\x\\q\\\"\""), "ByteString(\\x41\\x\\q\\\")");
 
   TokenizerConfig triple;
   triple.quotes.emplace("'''", "'''");

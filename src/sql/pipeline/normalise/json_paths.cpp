@@ -1,5 +1,7 @@
 #include "sql/pipeline/normalise/json_paths.hpp"
 
+#include <algorithm>
+
 #include "sql/pipeline/normalise/text_chain.hpp"
 
 namespace vernatic::normalise {
@@ -114,6 +116,89 @@ std::string json_path_bracket_keys_single_quoted(std::string_view path) {
     out.append(path, i, close - i);
     out.push_back('\'');
     i = close + 1;
+  }
+  return out;
+}
+
+namespace {
+
+bool plain_key(std::string_view key) {
+  if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
+  for (const char c : key)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+std::optional<std::uint32_t> index_digits(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::vector<JsonPathStep>> plain_json_path_steps(std::string_view path) {
+  if (path.empty() || path[0] != '$') return std::nullopt;
+  std::vector<JsonPathStep> out;
+  std::size_t i = 1;
+  // A key in quotes, `i` at its opening quote; `i` ends after the closing one.
+  auto quoted = [&]() -> std::optional<std::string> {
+    const std::size_t close = path.find(path[i], i + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view key = path.substr(i + 1, close - i - 1);
+    if (key.find('\\') != std::string_view::npos) return std::nullopt;
+    i = close + 1;
+    return std::string(key);
+  };
+  while (i < path.size()) {
+    const char c = path[i++];
+    std::optional<std::string> key;
+    if (c == '.' && i < path.size() && path[i] == '"') {
+      key = quoted();
+    } else if (c == '.') {
+      const std::size_t end = std::min(path.find_first_of(".[", i), path.size());
+      const std::string_view name = path.substr(i, end - i);
+      if (name.find_first_of("*\"'\\] \t\n") != std::string_view::npos) return std::nullopt;
+      if (!name.empty()) key = std::string(name);
+      i = end;
+    } else if (c == '[' && i < path.size() && (path[i] == '\'' || path[i] == '"')) {
+      key = quoted();
+      if (key && (i >= path.size() || path[i++] != ']')) return std::nullopt;
+    } else if (c == '[') {
+      const std::size_t close = path.find(']', i);
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::optional<std::uint32_t> n = index_digits(path.substr(i, close - i));
+      if (!n) return std::nullopt;
+      out.push_back({std::string(), n});
+      i = close + 1;
+      continue;
+    }
+    if (!key) return std::nullopt;
+    out.push_back({std::move(*key), std::nullopt});
+  }
+  return out;
+}
+
+std::optional<std::string> get_json_object_path(const std::vector<JsonPathStep>& steps, char quote) {
+  std::string out = "$";
+  for (const JsonPathStep& s : steps) {
+    if (s.index) {
+      out += "[" + std::to_string(*s.index) + "]";
+    } else if (plain_key(s.key)) {
+      out += "." + s.key;
+    } else {
+      if (!quote || s.key.empty() || s.key.find_first_of(std::string{quote, '\\', '[', ']'}) != std::string::npos)
+        return std::nullopt;
+      out += '[';
+      out += quote;
+      out += s.key;
+      out += quote;
+      out += ']';
+    }
   }
   return out;
 }

@@ -3,6 +3,8 @@
 // dialect, no failure; an unterminated bracket or quote takes the rest of the text.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +31,21 @@ std::string json_path_bracket_keys_single_quoted(std::string_view path);
 // A variant path as written after the colon (a.b, a[0].c, ["a b"]) as a rooted path with
 // dotted keys ($.a.b, $.a[0].c, $."a b"); a rooted path stays rooted.
 std::string rooted_variant_path(std::string_view path);
+
+// One step of a path of keys and indexes.
+struct JsonPathStep {
+  std::string key;
+  std::optional<std::uint32_t> index;
+};
+
+// The steps of a rooted path of keys and indexes alone ($.a, $."a b", $['a b'], $[0]); nothing for
+// any other form: wildcards, recursion, slices, indexes from the end, an escape in a quoted key, a
+// text without the root.
+std::optional<std::vector<JsonPathStep>> plain_json_path_steps(std::string_view path);
+
+// The steps as a GET_JSON_OBJECT path: a plain name as .a, an index as [0], any other key in
+// brackets between `quote`s; nothing for a key no bracket can hold, or for any such key when
+// `quote` is 0 (a path with no quoted keys).
+std::optional<std::string> get_json_object_path(const std::vector<JsonPathStep>& steps, char quote);
 
 }  // namespace vernatic::normalise

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "sql/dialects/generator_functions.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/parser/interval_text.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -310,6 +311,100 @@ Outcome hash_arrow_path(Expression& node, const Pair& pair) {
   // Redshift's path text extraction takes the steps one by one, from the path.
   x.hash_arrow_syntax = pair.to(kRedshift);
   return Outcome::done(dialects::cross_dialect_rewrite(std::move(node), pair.source, pair.target));
+}
+
+// ---- JSON arrows for the Hive family, whose one extraction is GET_JSON_OBJECT: the text of a path
+
+bool carries_json_options(Expression& node);
+
+Outcome json_refused(std::string what, const Pair& pair) {
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
+}
+
+// A path read into nodes (DuckDB's key or index after an arrow): the root, then keys and indexes.
+std::optional<std::vector<JsonPathStep>> json_path_node_steps(const JSONPath& p) {
+  if (p.expressions.empty() || !p.expressions[0].is(Kind::JSONPathRoot)) return std::nullopt;
+  std::vector<JsonPathStep> out;
+  for (std::size_t i = 1; i < p.expressions.size(); ++i) {
+    const Expression& e = p.expressions[i];
+    if (const JSONPathKey* k = e.get_if<Kind::JSONPathKey>()) {
+      const CompactText* key = string_text(k->this_);
+      if (!key) return std::nullopt;
+      out.push_back({std::string(*key), std::nullopt});
+      continue;
+    }
+    const JSONPathSubscript* s = e.get_if<Kind::JSONPathSubscript>();
+    const CompactText* n = s ? number_text(s->this_) : nullptr;
+    const std::optional<std::uint32_t> index = n && n->front() != '+' ? parse_u32(*n) : std::nullopt;
+    if (!index) return std::nullopt;
+    out.push_back({std::string(), index});
+  }
+  return out;
+}
+
+// The steps of one arrow, as its source reads the right operand: PostgreSQL's is a key or an
+// index, MySQL's a path, the others' a path when it starts with "$" and a key otherwise (DuckDB's
+// "/" pointer is none of these); #> and #>> take PostgreSQL's text array of steps. Nothing for a
+// computed or negative step.
+std::optional<std::vector<JsonPathStep>> arrow_steps(const JsonExtractFunc& x, const Pair& pair) {
+  if (const JSONPath* p = x.path.get_if<Kind::JSONPath>()) return json_path_node_steps(*p);
+  if (const CompactText* n = number_text(x.path)) {
+    const std::optional<std::uint32_t> i = parse_u32(*n);
+    if (!i || n->front() == '+') return std::nullopt;
+    return std::vector<JsonPathStep>{{std::string(), i}};
+  }
+  const CompactText* text = string_text(x.path);
+  if (!text) return std::nullopt;
+  if (x.hash_arrow_syntax) {
+    const std::optional<std::string> path = array_path_as_json_path(*text);
+    return path ? plain_json_path_steps(*path) : std::nullopt;
+  }
+  if (pair.from(kMysqlPair) || (!pair.from(kPostgresPair) && text->starts_with("$"))) return plain_json_path_steps(*text);
+  if (pair.from(kDuckDB) && text->starts_with("/")) return std::nullopt;
+  return std::vector<JsonPathStep>{{std::string(*text), std::nullopt}};
+}
+
+bool is_json_arrow(Expression& e) {
+  if (!e.is(Kind::JsonExtract) && !e.is(Kind::JsonExtractScalar)) return false;
+  const JsonExtractFunc& x = json_of(e);
+  return (x.arrow_syntax || x.hash_arrow_syntax) && !carries_json_options(e);
+}
+
+// `->>` and `#>>` (and a chain of `->` and `#>` under them: each kept JSON for the next step) as one
+// GET_JSON_OBJECT path, which answers a string without its quotes and a JSON null as NULL, as they
+// do. A `->` left on top keeps JSON, which no call there does: the writer refuses it.
+Outcome json_arrow_text_for_hive_family(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::JsonExtractScalar) || !pair.to(kHiveFamily) || pair.source == pair.target || !is_json_arrow(node))
+    return Outcome::decline();
+  const std::string op = json_of(node).hash_arrow_syntax ? "#>>" : "->>";
+  // MySQL's ->> unquotes what it finds: a JSON null becomes the text null.
+  if (pair.from(kMysqlPair)) return json_refused("MySQL's " + op + " (a JSON null gives the text null)", pair);
+  std::vector<JsonPathStep> steps;
+  Expression* step = &node;
+  for (;;) {
+    std::optional<std::vector<JsonPathStep>> taken = arrow_steps(json_of(*step), pair);
+    if (!taken) return json_refused(op + " with a computed, negative or unreadable step", pair);
+    steps.insert(steps.begin(), taken->begin(), taken->end());
+    Expression& doc = json_of(*step).this_;
+    if (!doc.is(Kind::JsonExtract) || !is_json_arrow(doc)) break;
+    step = &doc;
+  }
+  std::optional<std::string> path = get_json_object_path(steps, function_forms(pair.target).json_path_key_quote);
+  if (!path) return json_refused(op + " of a key that a GET_JSON_OBJECT path cannot name", pair);
+  Expression doc = std::move(json_of(*step).this_);
+  return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), str_lit(*path))));
+}
+
+// PostgreSQL's j #> '{a,0}' stays an arrow for the Hive family: a text extraction over it takes its
+// steps, and the writer refuses the JSON it answers on its own.
+Outcome array_path_arrow_for_hive_family(Expression& node, const Pair& pair) {
+  JsonPathFunc& p = node.get<Kind::JsonExtractPath>();
+  if (!pair.from(kPostgresPair) || !pair.to(kHiveFamily) || p.paths.size() != 1) return Outcome::decline();
+  JsonExtractFunc x;
+  x.this_ = std::move(p.this_);
+  x.path = std::move(p.paths[0]);
+  x.hash_arrow_syntax = true;
+  return Outcome::done(Expression::make<Kind::JsonExtract>(std::move(x)));
 }
 
 // PostgreSQL's j #> '{a,0}', for the other targets' JSON extraction.
@@ -1383,8 +1478,9 @@ constexpr std::array kCastRules{
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast};
-constexpr std::array kJsonExtractPathRules{&array_path_extraction};
+constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
+    &json_arrow_text_for_hive_family,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
