@@ -266,12 +266,24 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
     statement = std::move(*passed);
   }
   bool changed = false;
+  if (seen && seen->node_walk_idle(node_walk_gate(dialect), statement)) return statement;
   auto out = maybe_grow(
       [&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on,
                                 dialect.node_transform_keeps, changed);
   });
   if (seen && changed) seen->forget();
   return out;
+}
+
+NodeWalkGate node_walk_gate(const EngineDialect& dialect) {
+  const NodeKindTest acts = dialect.node_transform_acts_on;
+  const NodeTransform fn = dialect.node_transform;
+  if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr)
+    return {};
+  // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
+  for (Kind record : {Kind::Ordered, Kind::Join, Kind::From, Kind::HistoricalData, Kind::Changes})
+    if (acts(record)) return {};
+  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType)};
 }
 
 namespace {
