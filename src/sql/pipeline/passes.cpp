@@ -185,6 +185,8 @@ bool wrap_cte_values(Select& select) {
 
 }  // namespace
 
+bool rewrite_orders_nulls(const PassArgs& args) { return args.target == DialectType::MySQL; }
+
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target,
                                                    PassNote* note, StatementKinds* seen) {
   // The statement steps below change only the statements they name, and the clauses they test.
@@ -211,7 +213,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   }
 
   const PassArgs args{source, target};
-  if (target == DialectType::MySQL) {
+  if (rewrite_orders_nulls(args)) {
     PassNote ordered_note;
     // The caller's scan still answers for the statement while no step above has acted.
     auto ordered = run_pass(PassId::NullOrdering, std::move(statement), {source, target, changed ? nullptr : seen},

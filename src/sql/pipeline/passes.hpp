@@ -88,9 +88,9 @@ std::span<const QueryTrait> pass_query_needs(PassId id);
 using NodeTests = std::uint32_t;
 // The bit of the pass's node test; 0 for a pass without the row.
 NodeTests pass_node_test(PassId id);
-// The node tests a scan watches for the pass: its own and those of the passes it runs itself (its
-// QL_PASS_RUNS row).
-NodeTests pass_watched_tests(PassId id);
+// The node tests a scan watches for the pass run for `args`: its own and those of the passes it
+// runs itself for that pair (its QL_PASS_RUNS row).
+NodeTests pass_watched_tests(PassId id, const PassArgs& args);
 
 // A dialect's per-node transform walk as a scan can judge it: the kinds the transform may change
 // and the test of the nodes it hands back as they are. `types` is set when it also rewrites data
@@ -174,6 +174,8 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
 // no node without one (its row in passes.def lists the kinds).
 bool states_null_placement_in(const Expression& node);
 
+// Whether the cross-dialect rewrite places the ORDER BY lists' NULLs for the target itself.
+bool rewrite_orders_nulls(const PassArgs& args);
 // The statement-level cross-dialect rewrite: the whole-statement steps, then the normaliser walk.
 // `note`, when given, is told whether the statement may have changed; `seen`, when given, is the
 // caller's scan of the statement as given.

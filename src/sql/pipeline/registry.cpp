@@ -328,14 +328,18 @@ bool has_trait(const Select& s, QueryTrait trait) {
 
 // Whether each pass has needs, worked out once: the pass runs ask it several times per pass
 // and statement.
-// The passes a pass runs itself (its QL_PASS_RUNS row).
-std::span<const PassId> passes_run_by(PassId id) {
+// The passes a pass runs itself (its QL_PASS_RUNS row), and for which pairs it runs them.
+struct InnerPasses {
+  bool (*runs_for)(const PassArgs&) = nullptr;
+  std::span<const PassId> ids;
+};
+InnerPasses passes_run_by(PassId id) {
   switch (id) {
-#define QL_PASS_RUNS(pass, ...)                      \
+#define QL_PASS_RUNS(pass, when, ...)                \
   case PassId::pass: {                               \
     using enum PassId;                               \
     static constexpr PassId inner[] = {__VA_ARGS__}; \
-    return inner;                                    \
+    return {&when, inner};                           \
   }
 #include "sql/pipeline/passes.def"
 #undef QL_PENDING_PASS
@@ -361,7 +365,7 @@ RootTest root_test_of(PassId id) {
 struct PassGates {
   bool gated[std::size(kRegistry)];
   NodeTests node_test[std::size(kRegistry)];
-  NodeTests watched[std::size(kRegistry)];
+  NodeTests inner[std::size(kRegistry)];
   RootTest root[std::size(kRegistry)];
   PassGates() {
     for (const PassInfo& info : kRegistry) {
@@ -369,8 +373,8 @@ struct PassGates {
       root[at] = root_test_of(info.id);
       gated[at] = !pass_needs(info.id).empty() || !pass_query_needs(info.id).empty();
       node_test[at] = node_tests_of(info.id);
-      watched[at] = node_test[at];
-      for (PassId inner : passes_run_by(info.id)) watched[at] |= node_tests_of(inner);
+      inner[at] = 0;
+      for (PassId id : passes_run_by(info.id).ids) inner[at] |= node_tests_of(id);
     }
   }
 };
@@ -382,7 +386,13 @@ const PassGates& pass_gates() {
 }  // namespace
 
 NodeTests pass_node_test(PassId id) { return pass_gates().node_test[static_cast<std::size_t>(id)]; }
-NodeTests pass_watched_tests(PassId id) { return pass_gates().watched[static_cast<std::size_t>(id)]; }
+NodeTests pass_watched_tests(PassId id, const PassArgs& args) {
+  const PassGates& gates = pass_gates();
+  const std::size_t at = static_cast<std::size_t>(id);
+  NodeTests out = gates.node_test[at];
+  if (gates.inner[at] && passes_run_by(id).runs_for(args)) out |= gates.inner[at];
+  return out;
+}
 
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args, PassNote* note) {
   const std::span<const Kind> needs = pass_needs(id);

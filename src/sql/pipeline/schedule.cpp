@@ -308,15 +308,17 @@ namespace {
 // the statement's scans evaluate them, so that those passes need not search the tree themselves.
 NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
   NodeTests out = 0;
-  const auto add = [&](std::span<const PassId> ids) {
-    for (PassId id : ids) out |= pass_watched_tests(id);
+  const auto add = [&](std::span<const PassId> ids, const PassArgs& args) {
+    for (PassId id : ids) out |= pass_watched_tests(id, args);
   };
+  const T s = env.source.type();
+  const T t = env.target.type();
   for (; open != 0; open &= open - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(open)];
     switch (step.action) {
-      case A::Passes: add(step.passes.span()); break;
-      case A::SourceTransform: add(pass_list(env.source.type())); break;
-      case A::TargetTransform: add(pass_list(env.target.type())); break;
+      case A::Passes: add(step.passes.span(), {s, env.target_type}); break;
+      case A::SourceTransform: add(pass_list(s), {s, s}); break;
+      case A::TargetTransform: add(pass_list(t), {t, t}); break;
     }
   }
   return out;
