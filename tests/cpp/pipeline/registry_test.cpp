@@ -434,6 +434,21 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
   }
 }
 
+// A pass that runs another itself has the scans watch that one's test only for the pairs it runs
+// it for; its own gate stays its own.
+TEST(PassNeeds, ThePassesAPassRunsAreWatchedForItsPairsOnly) {
+  const NodeTests null_ordering = pass_node_test(PassId::NullOrdering);
+  ASSERT_NE(null_ordering, 0u);
+  EXPECT_EQ(pass_node_test(PassId::CrossDialectRewrite), 0u);
+  for (const auto& [args, watched] : {std::pair{PassArgs{T::Generic, T::MySQL}, true},
+                                      std::pair{PassArgs{T::PostgreSQL, T::MySQL}, true},
+                                      std::pair{PassArgs{T::Generic, T::PostgreSQL}, false},
+                                      std::pair{PassArgs{T::MySQL, T::SQLite}, false}}) {
+    EXPECT_EQ(dialects::rewrite_orders_nulls(args), watched);
+    EXPECT_EQ((pass_watched_tests(PassId::CrossDialectRewrite, args) & null_ordering) != 0, watched);
+  }
+}
+
 // The statement itself taken for a condition is the walk's too, whatever its nodes hold.
 TEST(PassNeeds, AConditionAtTheTopNeedsItsPassWithoutANodeForTheTest) {
   auto parsed = lib::parse_one("SELECT a FROM t WHERE a = 1 AND b = 2", T::TSQL);
