@@ -405,6 +405,28 @@ bool states_null_placement(const std::vector<Ordered>& items) {
 
 }  // namespace
 
+bool states_null_placement_in(const Expression& node) {
+  const auto states = [](const std::optional<OrderBy>& order_by) {
+    return order_by && states_null_placement(order_by->expressions);
+  };
+  switch (node.kind()) {
+    case Kind::Select: {
+      const Select& s = node.get<Kind::Select>();
+      if (states(s.order_by)) return true;
+      if (s.windows)
+        for (const NamedWindow& w : *s.windows)
+          if (states_null_placement(w.spec.order_by)) return true;
+      return false;
+    }
+    case Kind::Union: return states(node.get<Kind::Union>().order_by);
+    case Kind::Intersect: return states(node.get<Kind::Intersect>().order_by);
+    case Kind::Except: return states(node.get<Kind::Except>().order_by);
+    case Kind::Subquery: return states(node.get<Kind::Subquery>().order_by);
+    case Kind::WindowFunction: return states_null_placement(node.get<Kind::WindowFunction>().over.order_by);
+    default: return false;
+  }
+}
+
 RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
   bool acted = false;
   auto flag_items = [&](std::vector<Ordered>& items, std::span<const Expression> projection = {}) {

@@ -266,12 +266,51 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
     statement = std::move(*passed);
   }
   bool changed = false;
+  if (seen && seen->node_walk_idle(node_walk_gate(dialect), statement)) return statement;
   auto out = maybe_grow(
       [&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on,
                                 dialect.node_transform_keeps, changed);
   });
   if (seen && changed) seen->forget();
   return out;
+}
+
+namespace {
+
+NodeWalkGate gate_of(const EngineDialect& dialect) {
+  const NodeKindTest acts = dialect.node_transform_acts_on;
+  const NodeTransform fn = dialect.node_transform;
+  if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr)
+    return {};
+  // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
+  for (Kind record : {Kind::Ordered, Kind::Join, Kind::From, Kind::HistoricalData, Kind::Changes})
+    if (acts(record)) return {};
+  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType)};
+}
+
+}  // namespace
+
+NodeWalkGate node_walk_gate(const EngineDialect& dialect) {
+  // Asked for every statement: the gate of each dialect's own transform is worked out once.
+  struct Built {
+    NodeTransform fn;
+    NodeKindTest acts;
+    NodeKeepTest keeps;
+    NodeWalkGate gate;
+  };
+  static const std::array<Built, kDialectCount> built = [] {
+    std::array<Built, kDialectCount> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const EngineDialect own = EngineDialect::build(static_cast<T>(i));
+      out[i] = {own.node_transform, own.node_transform_acts_on, own.node_transform_keeps, gate_of(own)};
+    }
+    return out;
+  }();
+  const std::size_t at = static_cast<std::size_t>(dialect.type());
+  if (at < built.size() && dialect.node_transform == built[at].fn && dialect.node_transform_acts_on == built[at].acts &&
+      dialect.node_transform_keeps == built[at].keeps)
+    return built[at].gate;
+  return gate_of(dialect);
 }
 
 namespace {

@@ -65,8 +65,13 @@ Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
                         const std::function<void(Expression)>& each, const std::function<void()>& restart);
 
 // The dialect's own rewrite of one statement: its pass list, then its per-node transform.
-// `seen`, the caller's scan of the statement (see run_passes), is forgotten once either acts.
+// `seen`, the caller's scan of the statement (see run_passes), is forgotten once either acts;
+// where it watches the dialect's node walk gate, the walk is spared when the scan says it idles.
 Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen = nullptr);
+
+// The gate of the dialect's per-node transform walk, for a statement's scan; false where the
+// transform cannot tell the nodes it keeps, or is handed records the scan does not meet.
+NodeWalkGate node_walk_gate(const EngineDialect& dialect);
 
 // One statement to SQL text, without a terminator, with the dialect's settings as they are.
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);

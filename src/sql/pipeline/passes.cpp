@@ -185,8 +185,10 @@ bool wrap_cte_values(Select& select) {
 
 }  // namespace
 
+bool rewrite_orders_nulls(const PassArgs& args) { return args.target == DialectType::MySQL; }
+
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target,
-                                                   PassNote* note) {
+                                                   PassNote* note, StatementKinds* seen) {
   // The statement steps below change only the statements they name, and the clauses they test.
   bool changed = false;
   if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
@@ -211,9 +213,11 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   }
 
   const PassArgs args{source, target};
-  if (target == DialectType::MySQL) {
+  if (rewrite_orders_nulls(args)) {
     PassNote ordered_note;
-    auto ordered = run_pass(PassId::NullOrdering, std::move(statement), args, &ordered_note);
+    // The caller's scan still answers for the statement while no step above has acted.
+    auto ordered = run_pass(PassId::NullOrdering, std::move(statement), {source, target, changed ? nullptr : seen},
+                            &ordered_note);
     if (!ordered) return ordered;
     statement = std::move(*ordered);
     changed = changed || ordered_note.changed;

@@ -31,11 +31,15 @@ enum class PassScope : std::uint8_t {
   Statement,  // looks at the statement's query structure only
 };
 
+class StatementKinds;
+
 // The dialect pair a pass runs for: the schedule's source and target, or, in a dialect's own
-// pass list, that dialect as both.
+// pass list, that dialect as both. `seen`, when set, is the caller's scan of the statement as the
+// pass is given it, which run_pass consults for the passes a pass runs itself.
 struct PassArgs {
   DialectType source = DialectType::Generic;
   DialectType target = DialectType::Generic;
+  StatementKinds* seen = nullptr;
 };
 
 // What a pass tells its runner beside its answer: whether the statement may differ from what it
@@ -84,10 +88,25 @@ std::span<const QueryTrait> pass_query_needs(PassId id);
 using NodeTests = std::uint32_t;
 // The bit of the pass's node test; 0 for a pass without the row.
 NodeTests pass_node_test(PassId id);
+// The node tests a scan watches for the pass run for `args`: its own and those of the passes it
+// runs itself for that pair (its QL_PASS_RUNS row).
+NodeTests pass_watched_tests(PassId id, const PassArgs& args);
+
+// A dialect's per-node transform walk as a scan can judge it: the kinds the transform may change
+// and the test of the nodes it hands back as they are. `types` is set when it also rewrites data
+// types, which the walk hands it for the target type of each cast. A walk that hands the transform
+// records the scan does not meet as nodes (ORDER BY items, joins, FROM) has no gate.
+struct NodeWalkGate {
+  const std::bitset<std::size_t{kKindCount} + 1>* acts = nullptr;
+  bool (*keeps)(const Expression&) noexcept = nullptr;
+  bool types = false;
+  explicit operator bool() const { return acts != nullptr && keeps != nullptr; }
+  bool operator==(const NodeWalkGate&) const = default;
+};
 
 // The node kinds of one statement and the traits of its SELECTs, from one scan, and which of the
-// watched node tests some node passes. They answer for the statement only until a pass changes it:
-// whoever changes the statement calls forget().
+// watched node tests and node walk gates some node passes. They answer for the statement only
+// until a pass changes it: whoever changes the statement calls forget().
 class StatementKinds {
  public:
   // Whether the statement lacks every kind or every trait a pass with needs acts on, or has no
@@ -103,6 +122,12 @@ class StatementKinds {
     if (tests & ~watched_) known_ = false;
     watched_ |= tests;
   }
+  // The node walk gates the scans judge from now on (two at most: the schedule's source and
+  // target transforms); a gate that is not watched, or false, is never idle.
+  void watch(const NodeWalkGate& gate);
+  // Whether the scan met no node that the gate's transform would change: its walk would give the
+  // statement back as it is.
+  bool node_walk_idle(const NodeWalkGate& gate, const Expression& statement);
 
  private:
   void scan(const Expression& statement);
@@ -110,6 +135,8 @@ class StatementKinds {
   std::bitset<kQueryTraitCount> traits_;
   NodeTests watched_ = 0;
   NodeTests passed_ = 0;
+  NodeWalkGate gates_[2];
+  bool gate_passed_[2] = {false, false};
   bool known_ = false;
 };
 
@@ -143,11 +170,17 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect,
 // Runs apply_order_flag_to_items over the ORDER BY lists of the statement's queries.
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect);
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed);
+// Whether an ORDER BY list `node` holds directly states where its NULLs go: the walk above changes
+// no node without one (its row in passes.def lists the kinds).
+bool states_null_placement_in(const Expression& node);
 
+// Whether the cross-dialect rewrite places the ORDER BY lists' NULLs for the target itself.
+bool rewrite_orders_nulls(const PassArgs& args);
 // The statement-level cross-dialect rewrite: the whole-statement steps, then the normaliser walk.
-// `note`, when given, is told whether the statement may have changed.
+// `note`, when given, is told whether the statement may have changed; `seen`, when given, is the
+// caller's scan of the statement as given.
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target,
-                                                   PassNote* note = nullptr);
+                                                   PassNote* note = nullptr, StatementKinds* seen = nullptr);
 
 // Turns the parenthesised row_number-window-minus-one form inside `item` into the column range
 // (DuckDB range sources).

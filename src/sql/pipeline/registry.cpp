@@ -26,6 +26,7 @@
 #include "sql/pipeline/transforms/presto.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
+#include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -33,7 +34,7 @@ namespace {
 
 // Adapters from PassArgs to the dialect arguments of the functions that take them.
 Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target, &note);
+  return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target, &note, args.seen);
 }
 
 // The per-node normaliser over the whole statement.
@@ -327,13 +328,53 @@ bool has_trait(const Select& s, QueryTrait trait) {
 
 // Whether each pass has needs, worked out once: the pass runs ask it several times per pass
 // and statement.
+// The passes a pass runs itself (its QL_PASS_RUNS row), and for which pairs it runs them.
+struct InnerPasses {
+  bool (*runs_for)(const PassArgs&) = nullptr;
+  std::span<const PassId> ids;
+};
+InnerPasses passes_run_by(PassId id) {
+  switch (id) {
+#define QL_PASS_RUNS(pass, when, ...)                \
+  case PassId::pass: {                               \
+    using enum PassId;                               \
+    static constexpr PassId inner[] = {__VA_ARGS__}; \
+    return {&when, inner};                           \
+  }
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+    default: return {};
+  }
+}
+
+// The test of the statement's top node a pass with a node test also acts on (its
+// QL_PASS_NEEDS_ROOT row); null for a pass without the row.
+using RootTest = bool (*)(const Expression&);
+RootTest root_test_of(PassId id) {
+  switch (id) {
+#define QL_PASS_NEEDS_ROOT(pass, fn) \
+  case PassId::pass: return &fn;
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+    default: return nullptr;
+  }
+}
+
 struct PassGates {
   bool gated[std::size(kRegistry)];
   NodeTests node_test[std::size(kRegistry)];
+  NodeTests inner[std::size(kRegistry)];
+  RootTest root[std::size(kRegistry)];
   PassGates() {
     for (const PassInfo& info : kRegistry) {
-      gated[static_cast<std::size_t>(info.id)] = !pass_needs(info.id).empty() || !pass_query_needs(info.id).empty();
-      node_test[static_cast<std::size_t>(info.id)] = node_tests_of(info.id);
+      const std::size_t at = static_cast<std::size_t>(info.id);
+      root[at] = root_test_of(info.id);
+      gated[at] = !pass_needs(info.id).empty() || !pass_query_needs(info.id).empty();
+      node_test[at] = node_tests_of(info.id);
+      inner[at] = 0;
+      for (PassId id : passes_run_by(info.id).ids) inner[at] |= node_tests_of(id);
     }
   }
 };
@@ -345,23 +386,84 @@ const PassGates& pass_gates() {
 }  // namespace
 
 NodeTests pass_node_test(PassId id) { return pass_gates().node_test[static_cast<std::size_t>(id)]; }
+NodeTests pass_watched_tests(PassId id, const PassArgs& args) {
+  const PassGates& gates = pass_gates();
+  const std::size_t at = static_cast<std::size_t>(id);
+  NodeTests out = gates.node_test[at];
+  if (gates.inner[at] && passes_run_by(id).runs_for(args)) out |= gates.inner[at];
+  return out;
+}
 
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args, PassNote* note) {
   const std::span<const Kind> needs = pass_needs(id);
-  const bool skip = !needs.empty() && !has_any_kind(statement, needs);
+  const bool skip = args.seen ? args.seen->lacks_needs(id, statement) : !needs.empty() && !has_any_kind(statement, needs);
   PassNote own;
   return run_or_skip(id, std::move(statement), args, skip, note ? *note : own);
+}
+
+namespace {
+
+// Whether the walk's data-type rewrite would hand `type` and the types nested in it back as they
+// are: the same steps as that rewrite, read only.
+bool keeps_type(const DataType& type, const NodeWalkGate& gate) {
+  return maybe_grow([&] {
+    if (!gate.keeps(Expression::make<Kind::DataType>(walk_detail::deep_copy(type)))) return false;
+    if (const auto* a = type.get_if<DataType::Array>()) return keeps_type(*a->element_type, gate);
+    if (const auto* l = type.get_if<DataType::List>()) return keeps_type(*l->element_type, gate);
+    if (const auto* m = type.get_if<DataType::Map>())
+      return keeps_type(*m->key_type, gate) && keeps_type(*m->value_type, gate);
+    if (const auto* s = type.get_if<DataType::Struct>())
+      for (const StructField& f : s->fields)
+        if (!keeps_type(f.data_type, gate)) return false;
+    return true;
+  });
+}
+
+// Whether the gate's transform walk would change `e` itself: the transform is handed the node, or
+// the target type of a cast, and would not hand it back as it is.
+bool node_walk_acts(const NodeWalkGate& gate, const Expression& e) {
+  const Kind k = e.kind();
+  if ((*gate.acts)[static_cast<std::size_t>(k)] && !gate.keeps(e)) return true;
+  return gate.types && walk_step(k) == WalkStep::Cast && !keeps_type(e.get_as<Cast>()->to, gate);
+}
+
+}  // namespace
+
+void StatementKinds::watch(const NodeWalkGate& gate) {
+  if (!gate) return;
+  for (NodeWalkGate& slot : gates_) {
+    if (slot == gate) return;
+    if (!slot) {
+      slot = gate;
+      known_ = false;
+      return;
+    }
+  }
+}
+
+bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& statement) {
+  if (!gate) return false;
+  for (std::size_t i = 0; i < std::size(gates_); ++i) {
+    if (!(gates_[i] == gate)) continue;
+    if (!known_) scan(statement);
+    return !gate_passed_[i];
+  }
+  return false;
 }
 
 void StatementKinds::scan(const Expression& root) {
   kinds_.reset();
   traits_.reset();
   passed_ = 0;
+  gate_passed_[0] = gate_passed_[1] = false;
   const auto note = [&](const Expression& e) {
     kinds_.set(static_cast<std::size_t>(e.kind()));
     if (const Select* s = e.get_if<Kind::Select>())
       for (std::size_t t = 0; t < kQueryTraitCount; ++t)
         if (has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
+    // A gate that has met a node it would change is not asked again.
+    for (std::size_t i = 0; i < std::size(gates_); ++i)
+      if (gates_[i] && !gate_passed_[i] && node_walk_acts(gates_[i], e)) gate_passed_[i] = true;
   };
   if (watched_ == 0) {
     xform::any_node_where(root, [&](const Expression& e) {
@@ -388,8 +490,10 @@ void StatementKinds::scan(const Expression& root) {
 
 bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
   if (!known_) scan(statement);
-  if (const NodeTests test = pass_gates().node_test[static_cast<std::size_t>(id)] & watched_; test && !(passed_ & test))
-    return true;
+  const PassGates& gates = pass_gates();
+  const std::size_t at = static_cast<std::size_t>(id);
+  if (const NodeTests test = gates.node_test[at] & watched_; test && !(passed_ & test))
+    if (!gates.root[at] || !gates.root[at](statement)) return true;
   const std::span<const Kind> needs = pass_needs(id);
   bool kind_found = needs.empty();
   for (Kind k : needs) kind_found = kind_found || kinds_.test(static_cast<std::size_t>(k));
@@ -430,7 +534,7 @@ Result<Expression> run_passes(std::span<const PassId> ids, Expression statement,
       continue;
     }
     PassNote note;
-    auto next = run_or_skip(id, std::move(statement), args, false, note);
+    auto next = run_or_skip(id, std::move(statement), {args.source, args.target, &kinds}, false, note);
     if (note.changed) kinds.forget();
     if (!next) return next;
     statement = std::move(*next);

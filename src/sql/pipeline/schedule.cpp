@@ -308,15 +308,17 @@ namespace {
 // the statement's scans evaluate them, so that those passes need not search the tree themselves.
 NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
   NodeTests out = 0;
-  const auto add = [&](std::span<const PassId> ids) {
-    for (PassId id : ids) out |= pass_node_test(id);
+  const auto add = [&](std::span<const PassId> ids, const PassArgs& args) {
+    for (PassId id : ids) out |= pass_watched_tests(id, args);
   };
+  const T s = env.source.type();
+  const T t = env.target.type();
   for (; open != 0; open &= open - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(open)];
     switch (step.action) {
-      case A::Passes: add(step.passes.span()); break;
-      case A::SourceTransform: add(pass_list(env.source.type())); break;
-      case A::TargetTransform: add(pass_list(env.target.type())); break;
+      case A::Passes: add(step.passes.span(), {s, env.target_type}); break;
+      case A::SourceTransform: add(pass_list(s), {s, s}); break;
+      case A::TargetTransform: add(pass_list(t), {t, t}); break;
     }
   }
   return out;
@@ -350,6 +352,13 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen;
   seen.watch(env.node_tests ? *env.node_tests : node_tests_of_steps(open, env));
+  // The scans judge the dialect transforms' node walks too, which then need not visit a statement
+  // that holds nothing for them.
+  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
+    const StepAction action = kSchedule[std::countr_zero(steps)].action;
+    if (action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
+    if (action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
+  }
   for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
     if (!(open >> i & 1u)) continue;
     const ScheduleStep& step = kSchedule[i];

@@ -11,6 +11,7 @@
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
@@ -343,6 +344,9 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {PassId::SqliteOrderByOutputNames, &sqlite::renames_an_order_key, {T::PostgreSQL, T::SQLite}},
       {PassId::HexNumbersForMysql, &mysql::is_hex_number, {T::BigQuery, T::MySQL}},
       {PassId::CleanLikeAllMarkers, &transforms::may_clean_like_all_markers, {T::DuckDB, T::DuckDB}},
+      {PassId::NullOrdering, &dialects::states_null_placement_in, {T::Generic, T::MySQL}},
+      {PassId::TsqlBooleanConditions, &transforms::tsql_conditions_change, {T::TSQL, T::TSQL}},
+      {PassId::DerivedColumnLists, &transforms::moves_derived_column_list, {T::MySQL, T::MySQL}},
   };
   struct Case {
     const char* sql;
@@ -380,6 +384,25 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake},
       {"SELECT a FROM t WHERE a ILIKE ALL ('x%', 'y%')", T::Snowflake},
       {"SELECT a FROM t WHERE a = 1 AND (b = 2 OR c = 3)", T::PostgreSQL},
+      // NULL placement on each list the null ordering reads, nested.
+      {"SELECT * FROM (SELECT a FROM t ORDER BY a NULLS FIRST) AS s", T::PostgreSQL},
+      {"SELECT a, ROW_NUMBER() OVER (ORDER BY b DESC NULLS LAST) FROM t", T::PostgreSQL},
+      {"SELECT a FROM t WHERE a IN (SELECT a FROM u UNION SELECT b FROM v ORDER BY 1 NULLS FIRST)", T::PostgreSQL},
+      {"SELECT a FROM t WINDOW w AS (ORDER BY a NULLS FIRST)", T::PostgreSQL},
+      // Conditions that are no predicates yet, at the top and nested.
+      {"SELECT a FROM t WHERE b", T::PostgreSQL},
+      {"SELECT a FROM t WHERE a = 1 AND (b OR c > 2)", T::PostgreSQL},
+      {"SELECT a FROM t WHERE NOT TRUE", T::PostgreSQL},
+      {"SELECT a FROM t JOIN u ON t.flag GROUP BY a HAVING a = 1", T::PostgreSQL},
+      {"SELECT a FROM t GROUP BY a HAVING MAX(b)", T::PostgreSQL},
+      {"SELECT SUM(CASE WHEN b THEN 1 ELSE 0 END) FROM t", T::PostgreSQL},
+      {"SELECT CASE b WHEN 1 THEN 2 END FROM t", T::PostgreSQL},
+      {"DELETE FROM t WHERE b", T::PostgreSQL},
+      {"UPDATE t SET a = 1 WHERE b AND c = 2", T::PostgreSQL},
+      // Column lists of derived tables, at the top and nested; a LATERAL one keeps its list.
+      {"SELECT x FROM (SELECT a FROM t) AS s(x)", T::PostgreSQL},
+      {"SELECT a FROM t WHERE a IN (SELECT y FROM (SELECT b FROM u) AS v(y))", T::PostgreSQL},
+      {"SELECT a FROM t, LATERAL (SELECT t.a + 1) AS l(b)", T::PostgreSQL},
   };
   std::vector<std::size_t> found_in(std::size(rows));
   for (const Case& c : cases) {
@@ -393,9 +416,11 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       StatementKinds seen;
       seen.watch(pass_node_test(row.pass));
       EXPECT_EQ(seen.lacks_needs(row.pass, *parsed), !found) << pass_name(row.pass) << " / " << c.sql;
-      // Unwatched, the test is left to the pass.
+      // Unwatched, the test is left to the pass: only the kinds of its row, if any, still answer.
+      const std::span<const Kind> kinds = pass_needs(row.pass);
       StatementKinds unwatched;
-      EXPECT_FALSE(unwatched.lacks_needs(row.pass, *parsed)) << pass_name(row.pass) << " / " << c.sql;
+      EXPECT_EQ(unwatched.lacks_needs(row.pass, *parsed), !kinds.empty() && !has_any_kind(*parsed, kinds))
+          << pass_name(row.pass) << " / " << c.sql;
       if (found) continue;
       PassNote note;
       auto walked = pass_info(row.pass).fn(parsed->clone(), row.args, note);
@@ -406,6 +431,104 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
   for (std::size_t r = 0; r < std::size(rows); ++r) {
     EXPECT_GE(found_in[r], 2u) << pass_name(rows[r].pass);
     EXPECT_LE(found_in[r], std::size(cases) - 2) << pass_name(rows[r].pass);
+  }
+}
+
+// A pass that runs another itself has the scans watch that one's test only for the pairs it runs
+// it for; its own gate stays its own.
+TEST(PassNeeds, ThePassesAPassRunsAreWatchedForItsPairsOnly) {
+  const NodeTests null_ordering = pass_node_test(PassId::NullOrdering);
+  ASSERT_NE(null_ordering, 0u);
+  EXPECT_EQ(pass_node_test(PassId::CrossDialectRewrite), 0u);
+  for (const auto& [args, watched] : {std::pair{PassArgs{T::Generic, T::MySQL}, true},
+                                      std::pair{PassArgs{T::PostgreSQL, T::MySQL}, true},
+                                      std::pair{PassArgs{T::Generic, T::PostgreSQL}, false},
+                                      std::pair{PassArgs{T::MySQL, T::SQLite}, false}}) {
+    EXPECT_EQ(dialects::rewrite_orders_nulls(args), watched);
+    EXPECT_EQ((pass_watched_tests(PassId::CrossDialectRewrite, args) & null_ordering) != 0, watched);
+  }
+}
+
+// The statement itself taken for a condition is the walk's too, whatever its nodes hold.
+TEST(PassNeeds, AConditionAtTheTopNeedsItsPassWithoutANodeForTheTest) {
+  auto parsed = lib::parse_one("SELECT a FROM t WHERE a = 1 AND b = 2", T::TSQL);
+  ASSERT_TRUE(parsed);
+  Expression condition = parsed->get<Kind::Select>().where_clause->this_.clone();
+  ASSERT_TRUE(condition.is(Kind::And));
+  condition.get<Kind::And>().left = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+  for (const auto& [statement, lacks] : {std::pair{condition.get<Kind::And>().right.clone(), true},
+                                         std::pair{condition.clone(), false}}) {
+    StatementKinds seen;
+    seen.watch(pass_node_test(PassId::TsqlBooleanConditions));
+    EXPECT_EQ(seen.lacks_needs(PassId::TsqlBooleanConditions, statement), lacks);
+  }
+}
+
+// A dialect's node walk that the scan judges idle would have given the statement back as it is:
+// the transform with the scan gives what it gives without one, for every statement of the table,
+// and the gate is idle on some statements and busy on others, casts' types and the types nested
+// in them included.
+TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
+  struct Case {
+    const char* sql;
+    T read_as;
+  };
+  const Case cases[] = {
+      {"SELECT a, b + 1 FROM t WHERE c IN (SELECT c FROM u) ORDER BY a", T::Generic},
+      {"SELECT l_returnflag, SUM(l_quantity) FROM lineitem WHERE l_shipdate <= DATE '1998-12-01' - INTERVAL '90' DAY "
+       "GROUP BY l_returnflag",
+       T::Generic},
+      {"SELECT CAST(a AS INT), CAST(b AS DATE) FROM t", T::Generic},
+      {"SELECT CAST(a AS BLOB) FROM t", T::Generic},
+      {"SELECT CAST(a AS INT[]) FROM t", T::PostgreSQL},
+      {"SELECT CAST(a AS BYTEA[]) FROM t", T::PostgreSQL},
+      {"SELECT CAST(a AS MAP(VARCHAR, BLOB)) FROM t", T::DuckDB},
+      {"SELECT CAST(a AS STRUCT(x INT, y BLOB)) FROM t", T::DuckDB},
+      {"SELECT TRY_CAST(a AS FLOAT) FROM t", T::DuckDB},
+      {"SELECT a FROM t WHERE d > CURRENT_DATE - INTERVAL '-1' DAY", T::PostgreSQL},
+      {"SELECT a FROM t WHERE d > CURRENT_DATE - INTERVAL (b) DAY", T::DuckDB},
+      {"SELECT INTERVAL '3 days' FROM t", T::PostgreSQL},
+      {"SELECT 0xFF, X'AB' FROM t", T::MySQL},
+      {"SELECT a FROM t USE INDEX (i) WHERE a = 1", T::MySQL},
+      {"SELECT DAYOFMONTH(d), LPAD(a, 3, '0') FROM t", T::MySQL},
+      {"SELECT STRFTIME('%Y', d) FROM t", T::SQLite},
+      {"SELECT a || b FROM t WHERE a LIKE 'x%'", T::SQLite},
+      {"SELECT DATE_TRUNC('month', d) FROM t", T::PostgreSQL},
+      {"SELECT a FROM t ORDER BY a NULLS FIRST", T::PostgreSQL},
+  };
+  const T dialects[] = {T::DuckDB, T::SQLite, T::MySQL, T::PostgreSQL};
+  for (T d : dialects) {
+    const EngineDialect dialect = EngineDialect::build(d);
+    const NodeWalkGate gate = node_walk_gate(dialect);
+    std::size_t idle = 0;
+    std::size_t busy = 0;
+    for (const Case& c : cases) {
+      auto parsed = lib::parse_one(c.sql, c.read_as);
+      ASSERT_TRUE(parsed) << c.sql << ": " << parsed.error().to_string();
+      auto plain = transform(dialect, parsed->clone());
+      StatementKinds seen;
+      seen.watch(gate);
+      seen.watch(gate);
+      auto gated = transform(dialect, parsed->clone(), &seen);
+      ASSERT_EQ(plain.has_value(), gated.has_value()) << c.sql;
+      if (plain) {
+        EXPECT_EQ(*plain, *gated) << static_cast<int>(d) << " / " << c.sql;
+      }
+      StatementKinds fresh;
+      fresh.watch(gate);
+      (fresh.node_walk_idle(gate, *parsed) ? idle : busy) += 1;
+      // A gate not watched is never idle.
+      StatementKinds unwatched;
+      EXPECT_FALSE(unwatched.node_walk_idle(gate, *parsed)) << c.sql;
+    }
+    if (d == T::PostgreSQL) {
+      // Its transform is handed the joins, which the scan does not meet as nodes.
+      EXPECT_FALSE(gate);
+      continue;
+    }
+    EXPECT_TRUE(gate) << static_cast<int>(d);
+    EXPECT_GE(idle, 2u) << static_cast<int>(d);
+    EXPECT_GE(busy, 2u) << static_cast<int>(d);
   }
 }
 

@@ -89,14 +89,19 @@ Expression derived_column_lists_to_aliases(Expression statement) {
   return derived_column_lists_to_aliases(std::move(statement), changed);
 }
 
+bool moves_derived_column_list(const Expression& node) {
+  const Subquery* q = node.get_if<Kind::Subquery>();
+  return q && q->alias && !q->column_aliases.empty() && !q->lateral;
+}
+
 Expression derived_column_lists_to_aliases(Expression statement, bool& changed) {
   changed = false;
   std::vector<Expression*> work{&statement};
   while (!work.empty()) {
     Expression* e = work.back();
     work.pop_back();
-    if (Subquery* q = e->get_if<Kind::Subquery>(); q && q->alias && !q->column_aliases.empty() && !q->lateral) {
-      move_column_list(*q);
+    if (moves_derived_column_list(*e)) {
+      move_column_list(e->get<Kind::Subquery>());
       changed = true;
     }
     for_each_child(*e, [&](Expression& child) { work.push_back(&child); });

@@ -31,6 +31,11 @@ Expression ensure_predicate(Expression e);
 // Every condition of the statement made a predicate: WHERE, HAVING and ON of every query, the
 // searched CASE conditions, and the statement itself when it is AND, OR or NOT.
 Result<Expression> normalize_tsql_predicates(Expression statement);
+// Whether the walk of normalize_tsql_predicates changes `node`: a query, searched CASE, DELETE or
+// UPDATE with a condition that is no predicate yet (the kinds its row in passes.def lists).
+bool tsql_conditions_change(const Expression& node);
+// Whether normalize_tsql_predicates takes the statement itself for a condition: AND, OR or NOT.
+bool is_tsql_condition_statement(const Expression& statement);
 
 // ---- QUALIFY
 // Projection alias names (case-sensitive) and the expressions they name.
@@ -80,6 +85,8 @@ Expression name_derived_table_columns(Expression statement);
 Expression derived_column_lists_to_aliases(Expression statement);
 // `changed` is false when no derived table had a column list to move.
 Expression derived_column_lists_to_aliases(Expression statement, bool& changed);
+// Whether `node` is a derived table whose column list the pass above moves (a Subquery only).
+bool moves_derived_column_list(const Expression& node);
 // Every FROM or JOIN subquery without a name named _q0, _q1, ...
 Expression name_anonymous_subqueries(Expression statement);
 // FROM items with column aliases but no name (AS (a, b)) named _t0, _t1, ...

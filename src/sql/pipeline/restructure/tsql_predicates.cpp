@@ -1,6 +1,7 @@
 // T-SQL has no boolean values: WHERE, HAVING, ON, the operands of AND, OR and NOT and the
 // conditions of a searched CASE must be predicates. Booleans become (1 = 1) and (1 = 0), any other
 // value x becomes x <> 0; comparisons and other predicates stay as they are.
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,40 @@ void ensure_predicate_in_place(Expression& condition, std::vector<Expression*>& 
   }
 }
 
+// Whether ensure_predicate_in_place would change `condition`: the same steps, read only. The scans
+// ask it of every query, so it keeps its work list on the stack; a condition nested past that
+// room counts as changing, which leaves it to the walk.
+bool condition_changes(const Expression& condition) {
+  std::array<const Expression*, 64> todo;
+  std::size_t n = 0;
+  todo[n++] = &condition;
+  while (n > 0) {
+    const Expression& e = *todo[--n];
+    switch (e.kind()) {
+      case Kind::Boolean: return true;
+      case Kind::And:
+      case Kind::Or: {
+        const BinaryOp& op = *e.get_as<BinaryOp>();
+        if (op.inferred_type || n + 2 > todo.size()) return true;
+        todo[n++] = &op.right;
+        todo[n++] = &op.left;
+        break;
+      }
+      case Kind::Not: {
+        const UnaryOp& op = e.get<Kind::Not>();
+        if (op.inferred_type) return true;
+        todo[n++] = &op.this_;
+        break;
+      }
+      case Kind::Paren: todo[n++] = &e.get<Kind::Paren>().this_; break;
+      default:
+        if (!is_predicate_kind(e.kind())) return true;
+        break;
+    }
+  }
+  return false;
+}
+
 // The searched CASE's conditions; a simple CASE compares values, which stay values.
 void ensure_case_conditions(Case& c, std::vector<Expression*>& todo) {
   if (c.operand) return;
@@ -90,6 +125,30 @@ Expression normalize_node(Expression node, std::vector<Expression*>& todo) {
 }
 
 }  // namespace
+
+bool tsql_conditions_change(const Expression& node) {
+  const auto changes = [](const std::optional<Where>& where) { return where && condition_changes(where->this_); };
+  if (const Select* s = node.get_if<Kind::Select>()) {
+    if (changes(s->where_clause)) return true;
+    if (s->having && condition_changes(s->having->this_)) return true;
+    for (const Join& j : s->joins)
+      if (j.on && condition_changes(*j.on)) return true;
+    return false;
+  }
+  if (const Case* c = node.get_if<Kind::Case>()) {
+    if (c->operand) return false;
+    for (const auto& when : c->whens)
+      if (condition_changes(std::get<0>(when))) return true;
+    return false;
+  }
+  if (const Delete* d = node.get_if<Kind::Delete>()) return changes(d->where_clause);
+  if (const Update* u = node.get_if<Kind::Update>()) return changes(u->where_clause);
+  return false;
+}
+
+bool is_tsql_condition_statement(const Expression& statement) {
+  return statement.is(Kind::And) || statement.is(Kind::Or) || statement.is(Kind::Not);
+}
 
 Expression ensure_predicate(Expression e) {
   return maybe_grow([&]() -> Expression {
@@ -132,7 +191,7 @@ Result<Expression> normalize_tsql_predicates(Expression statement) {
                                                              [&todo](Expression node) { return normalize_node(std::move(node), todo); }));
   if (!walked) return walked;
   Expression x = std::move(*walked);
-  if (x.is(Kind::And) || x.is(Kind::Or) || x.is(Kind::Not)) return ensure_predicate(std::move(x));
+  if (is_tsql_condition_statement(x)) return ensure_predicate(std::move(x));
   return x;
 }
 

@@ -584,6 +584,21 @@ bool transform_keeps(const Expression& node) noexcept {
       const std::vector<Expression>& items = s.from->expressions;
       return std::none_of(items.begin() + (items.empty() ? 0 : 1), items.end(), is_unnest_item);
     }
+    case Kind::Interval: {
+      // transform_interval's amount with a unit that needs no brackets; an interval of text
+      // alone is told apart only there.
+      const Interval& iv = node.get<Kind::Interval>();
+      if (!iv.unit || !iv.this_) return false;
+      if (const CompactText* number = number_text(*iv.this_)) return number->empty() || number->front() != '-';
+      return string_text(*iv.this_) || iv.this_->is(Kind::Paren);
+    }
+    case Kind::DataType: {
+      // transform_data_type's types that it answers as they are.
+      const DataType& t = node.get<Kind::DataType>();
+      if (const auto* f = t.get_if<DataType::Float>()) return f->real_spelling;
+      return !t.is<DataType::Binary>() && !t.is<DataType::Blob>() && !t.is<DataType::JsonB>() &&
+             !t.is<DataType::Custom>();
+    }
     case Kind::Cast: {
       // The operand is handed to the transform again unless it is a cast itself.
       const Cast& c = node.get<Kind::Cast>();
