@@ -250,6 +250,8 @@ GenStatus Generator::write_select_head(const Select& s) {
     if (s.top->percent) return refuse("TOP ... PERCENT");
     if (s.top->with_ties) return refuse("TOP ... WITH TIES");
   }
+  // Only a target that keeps TOP writes it beside a LIMIT: elsewhere one of the two would be lost.
+  if (s.top && facts_->top_clause != TopClause::Kept && row_limit(s)) return refuse("TOP with LIMIT");
   if (s.distinct) sp_kw("DISTINCT");
   QL_GEN_TRY(write_top_clause(s));
   if (s.distinct_on) {

@@ -442,8 +442,8 @@ void Parser::parse_teradata_index_options(CreateTable& t) {
 }
 
 // KEY = value options of a table with a known kind word, and the query after them.
+// The pairs follow a WITH list read before them, if any: both are written back as one list.
 Result<Expression> Parser::parse_key_value_table(CreateTable t) {
-  t.with_properties.clear();
   while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As)) {
     if (!(check_name_like() || check(TokenType::Warehouse) || can_be_alias())) break;
     std::string key = take_text();
@@ -461,6 +461,9 @@ Result<Expression> Parser::parse_key_value_table(CreateTable t) {
       }
     } else if (can_be_alias()) {
       t.with_properties.emplace_back(std::move(key), take_text());
+    } else {
+      // A key without its value would be lost.
+      return fail<Msg::expected_identifier>(found_name());
     }
   }
   if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());

@@ -557,7 +557,8 @@ Result<Expression> Parser::parse_json_path(Expression operand) {
     if (check(TokenType::QuotedIdentifier)) {
       const std::string key = take_text();
       const bool bare = features_.bare_quoted_json_path_keys;
-      if (bare && key.find(' ') == std::string::npos && key.find('\'') == std::string::npos) {
+      // An empty key stays in brackets: bare, it would add nothing to the path.
+      if (bare && !key.empty() && key.find(' ') == std::string::npos && key.find('\'') == std::string::npos) {
         if (!path.empty()) path += '.';
         path += key;
       } else {
@@ -600,7 +601,7 @@ Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& pat
     } else if (check(TokenType::String)) {
       const std::string key = take_text();
       QL_TRY_VOID(expect(TokenType::RBracket));
-      if (key.find_first_of(" \"'") == std::string::npos) {
+      if (!key.empty() && key.find_first_of(" \"'") == std::string::npos) {
         if (!path.empty()) path += '.';
         path += key;
       } else {

@@ -307,9 +307,9 @@ inline constexpr TokenSet kReservedKeywords = {
     TokenType::Values, TokenType::View, TokenType::When, TokenType::Where, TokenType::Unique, TokenType::As,
     TokenType::By, TokenType::Group, TokenType::Order, TokenType::Check};
 
-// After INTERVAL, these make it a name (interval = 1, (interval)).
+// After INTERVAL, these make it a name (interval = 1, (interval), interval AS x).
 inline constexpr TokenSet kIntervalNameFollowers = {
-    TokenType::RParen, TokenType::Comma, TokenType::DColon, TokenType::Lt, TokenType::Lte, TokenType::Gt,
+    TokenType::RParen, TokenType::As, TokenType::Comma, TokenType::DColon, TokenType::Lt, TokenType::Lte, TokenType::Gt,
     TokenType::Gte, TokenType::Eq, TokenType::Neq, TokenType::And, TokenType::Or, TokenType::Between,
     TokenType::Else, TokenType::End, TokenType::ILike, TokenType::In, TokenType::Is, TokenType::Like,
     TokenType::Then, TokenType::When};
