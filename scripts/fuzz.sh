@@ -14,8 +14,7 @@
 #
 # Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query.
 # The build (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) goes to
-# build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler;
-# QL_FUZZ_OPT the optimisation level of the libraries, -O1 for a new tree).
+# build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler).
 # A run builds only the fuzz targets, and a tree it makes anew leaves out the C++ tests.
 # QL_FUZZ_FLAGS adds libFuzzer flags to a local run, e.g. "-jobs=2 -workers=2" for two processes
 # (each runs for SECONDS; their logs go to fuzz-N.log in the current directory).
@@ -49,15 +48,9 @@ if [ "$mode" = "--build" ]; then
 elif [ ! -f "$build/CMakeCache.txt" ]; then
   cmake_args=(-DQL_TESTS=OFF)
 fi
-# The libraries at -O1 with line tables: fast enough to explore, readable stacks. QL_FUZZ_OPT
-# sets another level (the test suite's tree, which fuzzes only briefly, compiles in half the time
-# at -O0); a tree keeps its level until QL_FUZZ_OPT names another.
-opt=()
-if [ -n "${QL_FUZZ_OPT:-}" ] || [ ! -f "$build/CMakeCache.txt" ]; then
-  opt=("-DCMAKE_CXX_FLAGS_DEBUG=${QL_FUZZ_OPT:--O1} -g1")
-fi
+# The libraries at -O1 with line tables: fast enough to explore, readable stacks.
 CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DQL_FUZZ=ON -DQL_MODULE=OFF -DQL_WERROR=ON -DQL_SANITIZE= -DQL_TEST_PCH=ON \
-  -DCMAKE_BUILD_TYPE=Debug "${opt[@]}" "${cmake_args[@]}" >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "${cmake_args[@]}" >/dev/null
 if [ "$mode" = "--build" ]; then
   cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}"
   exit 0

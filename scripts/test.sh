@@ -21,9 +21,7 @@ step setup bash scripts/setup.sh --tests
 step build env QL_BUILD_DIR=build bash scripts/build.sh --checked -DQL_TESTS=ON
 # pytest needs build/ alone: it runs beside the sanitizer tree's build, which keeps every other core.
 step_bg pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
-# Unoptimised: the tree compiles in about half the time, and neither its tests nor the short fuzz
-# pass need the speed.
-step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" QL_FUZZ_OPT=-O0 \
+step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" \
   bash scripts/fuzz.sh --build -DQL_TESTS=ON -DQL_SHARED_LIBS=ON -DQL_TEST_SHARDS=8
 step_wait pytest
 # A ctest pass that finds no tests fails: a tree configured without them would pass unseen.
