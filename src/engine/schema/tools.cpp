@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "engine/gsp/parser.hpp"
+#include "base/number_list.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/reserved.hpp"
 
@@ -325,22 +326,7 @@ bool sized_type(std::string_view t, std::string& name, std::vector<std::uint64_t
   name = to_lower_full(t.substr(0, open));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) return false;
-  std::string_view args = t.substr(open + 1, t.size() - open - 2);
-  sizes.clear();
-  while (true) {
-    while (!args.empty() && args.front() == ' ') args.remove_prefix(1);
-    std::uint64_t v = 0;
-    std::size_t digits = 0;
-    while (digits < args.size() && args[digits] >= '0' && args[digits] <= '9' && digits < 18)
-      v = v * 10 + static_cast<std::uint64_t>(args[digits++] - '0');
-    if (digits == 0) return false;
-    sizes.push_back(v);
-    args.remove_prefix(digits);
-    while (!args.empty() && args.front() == ' ') args.remove_prefix(1);
-    if (args.empty()) return true;
-    if (args.front() != ',') return false;
-    args.remove_prefix(1);
-  }
+  return quorlane::base::read_number_list(t.substr(open + 1, t.size() - open - 2), sizes);
 }
 
 // Whether the new type holds every value of the old one: the same type with a larger length, or

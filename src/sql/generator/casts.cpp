@@ -13,7 +13,13 @@ namespace {
 
 // The MySQL text types that CAST takes only as CHAR.
 bool is_long_text_name(std::string_view name) {
-  for (std::string_view n : {"tinytext", "tinyblob", "mediumtext", "mediumblob", "longtext", "longblob"})
+  for (std::string_view n : {"tinytext", "mediumtext", "longtext"})
+    if (generator::name_is(name, n)) return true;
+  return false;
+}
+
+bool is_long_blob_name(std::string_view name) {
+  for (std::string_view n : {"tinyblob", "mediumblob", "longblob"})
     if (generator::name_is(name, n)) return true;
   return false;
 }
@@ -144,6 +150,13 @@ GenStatus Generator::visit_Cast(const Cast& c) {
     size(ts->precision);
   } else if (const auto* cu = c.to.get_if<DataType::Custom>(); f.cast_char_targets && cu && is_long_text_name(cu->name)) {
     kw("CHAR");
+  } else if (const auto* vb = c.to.get_if<DataType::VarBinary>(); f.cast_char_targets && vb) {
+    // The binary targets are BINARY, which reads back as itself: a BLOB name is not a cast target
+    // there, and CHAR would make the bytes text.
+    kw("BINARY");
+    size(vb->length);
+  } else if (f.cast_char_targets && cu && is_long_blob_name(cu->name)) {
+    kw("BINARY");
   } else if (const auto* st = c.to.get_if<DataType::String>(); f.cast_string_as_varchar && st) {
     kw("VARCHAR");
     size(st->length);

@@ -1,8 +1,13 @@
 // Data types: every kind as the target spells it. The scalar spellings are type-name facts of
 // the dialect; the composite kinds take their bracket forms from facts too, and custom names go
 // through the dialect's table of well-known names.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/number_list.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/stack.hpp"
@@ -20,6 +25,48 @@ std::string_view vector_element_code(const DataType& t) {
   if (t.is<DataType::Float>()) return "F32";
   if (t.is<DataType::Double>()) return "F64";
   return {};
+}
+
+// The numbers of a type suffix such as "(10)" or "(10, 2)"; false for any other text.
+bool suffix_numbers(std::string_view suffix, std::optional<std::uint32_t>& a, std::optional<std::uint32_t>& b) {
+  if (suffix.empty()) return true;
+  if (suffix.size() < 3 || suffix.front() != '(' || suffix.back() != ')') return false;
+  std::vector<std::uint64_t> n;
+  if (!quorlane::base::read_number_list(suffix.substr(1, suffix.size() - 2), n) || n.size() > 2) return false;
+  for (std::uint64_t v : n)
+    if (v > UINT32_MAX) return false;
+  a = static_cast<std::uint32_t>(n[0]);
+  if (n.size() == 2) b = static_cast<std::uint32_t>(n[1]);
+  return true;
+}
+
+// The built-in kind a custom type's spelling names, with the numbers of its suffix: every reader
+// reads these names as the kind, so the type is written the way the target writes that kind and
+// reads back as itself. Nothing for any other name, or a suffix the kind does not take.
+std::optional<DataType> builtin_type_named(std::string_view name, std::string_view suffix) {
+  std::optional<std::uint32_t> a, b;
+  if (!suffix_numbers(suffix, a, b)) return std::nullopt;
+  const bool one = !b;
+  const bool none = !a;
+  using T = DataType;
+  if (name == "BOOLEAN" && none) return T(T::Boolean{});
+  if (name == "TINYINT" && one) return T(T::TinyInt{a});
+  if (name == "SMALLINT" && one) return T(T::SmallInt{a});
+  if (name == "INT" && one) return T(T::Int{a});
+  if (name == "BIGINT" && one) return T(T::BigInt{a});
+  if (name == "DOUBLE") return T(T::Double{a, b});
+  if (name == "DECIMAL") return T(T::Decimal{a, b});
+  if (name == "CHAR" && one) return T(T::Char{a});
+  if (name == "VARCHAR" && one) return T(T::VarChar{a});
+  if (name == "STRING" && one) return T(T::String{a});
+  if (name == "TEXT" && none) return T(T::Text{});
+  if (name == "BINARY" && one) return T(T::Binary{a});
+  if (name == "VARBINARY" && one) return T(T::VarBinary{a});
+  if (name == "BLOB" && none) return T(T::Blob{});
+  if (name == "TIMESTAMP" && one) return T(T::Timestamp{a, false});
+  if (name == "TIMESTAMPTZ" && one) return T(T::Timestamp{a, true});
+  if (name == "UUID" && none) return T(T::Uuid{});
+  return std::nullopt;
 }
 
 }  // namespace
@@ -336,6 +383,14 @@ GenStatus Generator::generate_data_type(const DataType& t) {
               paren == std::string::npos ? std::string_view() : std::string_view(stored).substr(paren);
           const CustomTypeSpelling s = custom_type_spelling(config_->dialect, upper, base);
           using A = CustomTypeSpelling::Action;
+          // A row that spells a built-in type hands it to the target's own spelling of that kind:
+          // the keyword alone would read back as the kind and be written another way next time.
+          if (s.action == A::Replace || s.action == A::ReplaceSized) {
+            const bool sized = s.action == A::ReplaceSized && !suffix.empty();
+            if (auto kind = builtin_type_named(sized && !s.sized.empty() ? s.sized : s.name,
+                                               sized ? suffix : std::string_view()))
+              return generate_data_type(*kind);
+          }
           switch (s.action) {
             case A::AsWritten: output += stored; break;
             case A::Replace: kw(s.name); break;

@@ -408,14 +408,7 @@ namespace {
 bool keeps_type(const DataType& type, const NodeWalkGate& gate) {
   return maybe_grow([&] {
     if (!gate.keeps(Expression::make<Kind::DataType>(walk_detail::deep_copy(type)))) return false;
-    if (const auto* a = type.get_if<DataType::Array>()) return keeps_type(*a->element_type, gate);
-    if (const auto* l = type.get_if<DataType::List>()) return keeps_type(*l->element_type, gate);
-    if (const auto* m = type.get_if<DataType::Map>())
-      return keeps_type(*m->key_type, gate) && keeps_type(*m->value_type, gate);
-    if (const auto* s = type.get_if<DataType::Struct>())
-      for (const StructField& f : s->fields)
-        if (!keeps_type(f.data_type, gate)) return false;
-    return true;
+    return walk_detail::each_member_type(type, [&](const DataType& member) { return keeps_type(member, gate); });
   });
 }
 

@@ -231,6 +231,23 @@ class StoreLease {
   WalkStore* store_;
 };
 
+// The types nested directly in `type`: an array's or list's element, a map's key and value, the
+// fields of a struct and the type inside Nullable. The data-type rewrite and its read-only twin
+// both take the members from here, so a type rule reaches every member wherever a type appears.
+// `each` answers false to stop; the answer is false when it did.
+template <typename Type, typename Each>
+  requires std::is_same_v<std::remove_const_t<Type>, DataType>
+bool each_member_type(Type& type, Each&& each) {
+  if (auto* a = type.template get_if<DataType::Array>()) return each(*a->element_type);
+  if (auto* l = type.template get_if<DataType::List>()) return each(*l->element_type);
+  if (auto* n = type.template get_if<DataType::Nullable>()) return each(*n->inner);
+  if (auto* m = type.template get_if<DataType::Map>()) return each(*m->key_type) && each(*m->value_type);
+  if (auto* s = type.template get_if<DataType::Struct>())
+    for (auto& f : s->fields)
+      if (!each(f.data_type)) return false;
+  return true;
+}
+
 // Moves the last n results out, lowest first.
 std::vector<Expression> take_last(std::vector<Expression>& results, std::size_t n);
 // The same into a list whose n items were moved out for the walk: the list keeps its storage.
@@ -716,26 +733,17 @@ Result<DataType> RewriteWalk<Pass, Shape>::walk_data_type(DataType type) {
     if (!answer) return unexpected(std::move(answer).error());
     if (!answer->is(Kind::DataType)) return walk_detail::unknown_type();
     DataType out = std::move(answer->template get<Kind::DataType>());
-    auto nested = [&](Box<DataType>& slot) -> Result<void> {
-      auto t = walk_data_type(std::move(*slot));
-      if (!t) return unexpected(std::move(t).error());
-      *slot = std::move(*t);
-      return {};
-    };
-    if (auto* a = out.get_if<DataType::Array>()) {
-      if (auto done = nested(a->element_type); !done) return unexpected(std::move(done).error());
-    } else if (auto* l = out.get_if<DataType::List>()) {
-      if (auto done = nested(l->element_type); !done) return unexpected(std::move(done).error());
-    } else if (auto* m = out.get_if<DataType::Map>()) {
-      if (auto done = nested(m->key_type); !done) return unexpected(std::move(done).error());
-      if (auto done = nested(m->value_type); !done) return unexpected(std::move(done).error());
-    } else if (auto* s = out.get_if<DataType::Struct>()) {
-      for (StructField& f : s->fields) {
-        auto t = walk_data_type(std::move(f.data_type));
-        if (!t) return unexpected(std::move(t).error());
-        f.data_type = std::move(*t);
+    std::optional<Error> failed;
+    walk_detail::each_member_type(out, [&](DataType& member) {
+      auto t = walk_data_type(std::move(member));
+      if (!t) {
+        failed = std::move(t).error();
+        return false;
       }
-    }
+      member = std::move(*t);
+      return true;
+    });
+    if (failed) return unexpected(std::move(*failed));
     return out;
   });
 }

@@ -24,7 +24,7 @@ class RewriteWalk {
   Result<Expression> walk_children(Expression node);
 
   // The data-type rewrite: the type wrapped as a DataType node to the pass, then the element,
-  // key, value and field types of the answer. An answer of another kind gives unknown_type().
+  // inner, key, value and field types of the answer. An answer of another kind gives unknown_type().
   Result<DataType> walk_data_type(DataType type);
 
   // The pass on one node.
@@ -617,6 +617,8 @@ Result<DataType> RewriteWalk<Pass, Shape>::walk_data_type(DataType type) {
       if (auto done = nested(a->element_type); !done) return unexpected(std::move(done).error());
     } else if (auto* l = out.get_if<DataType::List>()) {
       if (auto done = nested(l->element_type); !done) return unexpected(std::move(done).error());
+    } else if (auto* n = out.get_if<DataType::Nullable>()) {
+      if (auto done = nested(n->inner); !done) return unexpected(std::move(done).error());
     } else if (auto* m = out.get_if<DataType::Map>()) {
       if (auto done = nested(m->key_type); !done) return unexpected(std::move(done).error());
       if (auto done = nested(m->value_type); !done) return unexpected(std::move(done).error());

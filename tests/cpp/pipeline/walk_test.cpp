@@ -571,10 +571,10 @@ TEST(DataTypeRewrite, OuterTypesBeforeNestedOnesAndTheAnswersTypesAreTheOnesVisi
   {
     DataType::Nullable n;
     *n.inner = int_t();
-    cases.push_back({"the types inside Nullable are not visited", DataType(std::move(n)), {"Nullable"}});
+    cases.push_back({"the type inside Nullable is visited after it", DataType(std::move(n)), {"Nullable", "Int"}});
     DataType::Union u;
     u.fields.emplace_back("a", int_t());
-    cases.push_back({"nor those inside Union", DataType(std::move(u)), {"Union"}});
+    cases.push_back({"those inside Union are not", DataType(std::move(u)), {"Union"}});
   }
   for (auto& c : cases) {
     Log seen;

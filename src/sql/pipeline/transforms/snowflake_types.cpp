@@ -100,6 +100,9 @@ Expression transform_data_type(DataType type) {
   if (type.is<DataType::Float>()) return type_node(DataType(DataType::Double{}));
   if (const auto* d = type.get_if<DataType::Decimal>(); d && !d->precision && !d->scale) return type_node(decimal(38, 0));
   if (type.is<DataType::Text>()) return type_node(DataType(DataType::VarChar{}));
+  // The kind some readers give STRING inside another type: written STRING, it would read back
+  // as the name and map to VARCHAR on the next pass.
+  if (const auto* s = type.get_if<DataType::String>()) return type_node(DataType(DataType::VarChar{s->length}));
   if (type.is<DataType::Struct>()) return type_node(custom_type("OBJECT"));
   const auto* c = type.get_if<DataType::Custom>();
   if (!c) return type_node(std::move(type));
