@@ -35,8 +35,8 @@ OWN = [
 ]
 
 # Waiting on issue 65: the hive family reads CHAR, VARCHAR and TEXT as its one string type, and a
-# zoned timestamp as a plain one, while their writers keep the names; MySQL's cast rules map a
-# type only once the custom-type table has named it, so a table row's keyword maps again next time.
+# zoned timestamp as a plain one, while their writers keep the names; the MySQL and BigQuery cast
+# rules map a type before the custom-type table names it, so a table row's keyword maps again next time.
 _HIVE_STRINGS = "issue 65: the hive-family reader folds the type into STRING, which its writer does not"
 _HIVE_ZONE = "issue 65: the hive-family reader reads TIMESTAMPTZ as TIMESTAMP, which its writer does not"
 _CAST_AFTER_TABLE = "issue 65: the custom-type table names the type after the target's cast rules ran"
@@ -49,9 +49,10 @@ WAITING = {
     **{(d, t): _CAST_AFTER_TABLE for d, t in [
         ("mysql", "INT64"), ("mysql", "BYTES"), ("mysql", "NVARCHAR(5)"), ("mysql", "DATETIME2"),
         ("mysql", "DATETIMEOFFSET"), ("tidb", "BYTES"), ("tidb", "NVARCHAR(5)"), ("tidb", "DATETIME2"),
-        ("bigquery", "SIGNED"), ("bigquery", "UNSIGNED"), ("bigquery", "BIT"), ("clickhouse", "BIT"),
-        ("drill", "SMALLINT"), ("fabric", "JSONB"), ("snowflake", "FLOAT"), ("snowflake", "REAL"),
+        ("bigquery", "SIGNED"), ("bigquery", "UNSIGNED"),
     ]},
+    **{("snowflake", t): "issue 65: a FLOAT cast read from the generic dialect is written FLOAT, which Snowflake's own "
+       "pass maps to DOUBLE" for t in ("FLOAT", "REAL")},
 }
 
 

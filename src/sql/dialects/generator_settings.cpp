@@ -468,8 +468,9 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_tinyint, kw_name("BYTEINT", kSize), {D::Teradata}},
       {&F::type_tinyint, kw_name("INT"), {D::Dremio}},
       {&F::type_tinyint, nullable("Int8"), {D::ClickHouse}},
-      {&F::type_smallint, kw_name("INTEGER"), {D::SQLite, D::Drill}},
-      {&F::type_smallint, kw_name("INT"), {D::Dremio}},
+      {&F::type_smallint, kw_name("INTEGER"), {D::SQLite}},
+      // Drill reads INTEGER as its INT, which it writes INT.
+      {&F::type_smallint, kw_name("INT"), {D::Dremio, D::Drill}},
       {&F::type_smallint, kw_name("INT64"), {D::BigQuery}},
       {&F::type_smallint, nullable("Int16"), {D::ClickHouse}},
       {&F::type_int, kw_name("INTEGER", kSize), {D::SQLite, D::Trino, D::Presto, D::Redshift, D::TSQL}},
@@ -496,9 +497,11 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_decimal, kw_name("NUMERIC", kPs), {D::BigQuery}},
       {&F::type_decimal, kw_name("NUMBER", kPs), {D::Oracle}},
       {&F::type_decimal, as_is("Decimal", kPs), {D::ClickHouse}},
+      // A bit is a boolean where the dialect has no bit type, spelled as the dialect's boolean.
       {&F::type_bit, kw_name("BOOLEAN"),
-       {D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::ClickHouse, D::Databricks,
-        D::Dremio}},
+       {D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::Databricks, D::Dremio}},
+      {&F::type_bit, kw_name("BOOL"), {D::BigQuery}},
+      {&F::type_bit, as_is("Bool"), {D::ClickHouse}},
 
       {&F::type_char, kw_name("STRING"), {D::Hive}},
       {&F::type_char, sized_name("STRING", "CHAR"), {D::Spark, D::Databricks}},

@@ -46,7 +46,7 @@ TEST(DataTypes, NumbersAndBooleans) {
       {[] { return T(T::TinyInt{3}); }, D::PostgreSQL, "SMALLINT(3)"},
       {[] { return T(T::TinyInt{3}); }, D::Teradata, "BYTEINT(3)"},
       {[] { return T(T::TinyInt{3}); }, D::Dremio, "INT"},
-      {[] { return T(T::SmallInt{}); }, D::Drill, "INTEGER"},
+      {[] { return T(T::SmallInt{}); }, D::Drill, "INT"},
       {[] { return T(T::BigInt{}); }, D::Oracle, "INT"},
       {[] { return T(T::Boolean{}); }, D::TSQL, "BIT"},
       {[] { return T(T::Boolean{}); }, D::Oracle, "NUMBER(1)"},

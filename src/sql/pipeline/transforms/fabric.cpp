@@ -89,7 +89,8 @@ Expression map_data_type(DataType type) {
   if (const auto* t = type.get_if<D::Time>()) return type_node(custom_type(with_precision("TIME", capped(t->precision))));
   if (const auto* t = type.get_if<D::Timestamp>())
     return type_node(custom_type(with_precision("DATETIME2", capped(t->precision))));
-  if (type.is<D::Json>()) return type_node(custom_type("VARCHAR"));
+  // Fabric has no JSON type; JSONB is written JSON for it, which would map again next time.
+  if (type.is<D::Json>() || type.is<D::JsonB>()) return type_node(custom_type("VARCHAR"));
   if (type.is<D::Uuid>()) return type_node(custom_type("UNIQUEIDENTIFIER"));
   if (const auto* c = type.get_if<D::Custom>())
     if (std::optional<DataType> mapped = custom_map(c->name)) return type_node(std::move(*mapped));
