@@ -51,8 +51,8 @@ WAITING = {
         ("mysql", "DATETIMEOFFSET"), ("tidb", "BYTES"), ("tidb", "NVARCHAR(5)"), ("tidb", "DATETIME2"),
         ("bigquery", "SIGNED"), ("bigquery", "UNSIGNED"),
     ]},
-    **{("snowflake", t): "issue 65: a FLOAT cast read from the generic dialect is written FLOAT, which Snowflake's own "
-       "pass maps to DOUBLE" for t in ("FLOAT", "REAL")},
+    **{("snowflake", t): "issue 65: a float from another dialect is kept as the name FLOAT for Snowflake, whose own "
+       "pass maps FLOAT to DOUBLE" for t in ("FLOAT", "REAL")},
 }
 
 
