@@ -111,8 +111,9 @@ const std::vector<Row>& rows() {
       {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
       {&F::arrow_is_lambda, true, {D::ClickHouse}},
-      // No lambdas there: x -> 0 takes an array's element.
-      {&F::name_arrow_lambda, false, {D::PostgreSQL, D::SQLite, D::MySQL}},
+      // No lambdas there: x -> 0 takes an array's element. DuckDB's lambdas are a call's
+      // arguments, which read name -> body on their own; elsewhere -> is its JSON arrow.
+      {&F::name_arrow_lambda, false, {D::PostgreSQL, D::SQLite, D::MySQL, D::DuckDB}},
       {&F::if_function_call, false, {D::TSQL, D::Fabric}},
       // operand suffixes
       {&F::colon_json_path, false, {D::ClickHouse, D::DuckDB}},

@@ -173,7 +173,12 @@ Outcome strftime_rule(Expression& node, const Pair& pair) {
   if (pair.to(kSQLite)) {
     if (sqlite) return Outcome::decline();
     std::optional<Expression> r = sqlite_strftime(v, f, [](std::string_view t) { return std::string(t); });
-    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+    if (r) return Outcome::done(std::move(*r));
+    // Left as written, SQLite would read the value as the format: a NULL on every row.
+    if (const CompactText* text = string_text(f))
+      return Outcome::done(Result<Expression>(unexpected(
+          Error::unsupported("STRFTIME with the format '" + std::string(*text) + "'", dialect_name(pair.target)))));
+    return Outcome::done(call("STRFTIME", args_of(std::move(f), std::move(v))));
   }
   // A weekday or epoch alone is a date part, which every target has: the codes themselves are
   // missing from some targets' format languages or mean other parts there.

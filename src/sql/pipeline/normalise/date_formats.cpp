@@ -321,6 +321,13 @@ std::optional<std::string> strftime_for_sqlite(std::string_view format) {
     }
     if (++i == format.size()) return std::nullopt;
     const char c = format[i];
+    // SQLite's %f is the seconds with milliseconds (05.123), finer than it computes none: the
+    // microseconds of %S.%f are those digits and three zeros.
+    if (c == 'S' && format.substr(i + 1, 3) == ".%f") {
+      out += "%f000";
+      i += 3;
+      continue;
+    }
     if (c == 'F') out += "%Y-%m-%d";
     else if (c == 'T') out += "%H:%M:%S";
     else if (std::string_view("YmdHMSjw%").find(c) != std::string_view::npos) (out += '%') += c;

@@ -52,7 +52,8 @@ Expression oracle_format_to_strftime(const Expression& format);
 // in double quotes keeps its case.
 Expression oracle_parse_format_to_strftime(const Expression& format);
 // strftime codes as SQLite's STRFTIME reads them, %F and %T spelled out; nothing when a code has
-// no SQLite spelling (month and day names, 12-hour clocks, unpadded numbers).
+// no SQLite spelling (month and day names, 12-hour clocks, unpadded numbers, microseconds
+// other than after the seconds' point, which keep milliseconds).
 std::optional<std::string> strftime_for_sqlite(std::string_view format);
 // Whether letters stand outside the codes: from a template or pattern notation, a part the
 // converter did not know, which would otherwise be written as literal text.

@@ -120,14 +120,14 @@ std::string json_path_bracket_keys_single_quoted(std::string_view path) {
   return out;
 }
 
-namespace {
-
-bool plain_key(std::string_view key) {
+bool plain_json_path_key(std::string_view key) {
   if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
   for (const char c : key)
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
   return true;
 }
+
+namespace {
 
 std::optional<std::uint32_t> index_digits(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -188,7 +188,7 @@ std::optional<std::string> get_json_object_path(const std::vector<JsonPathStep>&
   for (const JsonPathStep& s : steps) {
     if (s.index) {
       out += "[" + std::to_string(*s.index) + "]";
-    } else if (plain_key(s.key)) {
+    } else if (plain_json_path_key(s.key)) {
       out += "." + s.key;
     } else {
       if (!quote || s.key.empty() || s.key.find_first_of(std::string{quote, '\\', '[', ']'}) != std::string::npos)

@@ -32,6 +32,9 @@ std::string json_path_bracket_keys_single_quoted(std::string_view path);
 // dotted keys ($.a.b, $.a[0].c, $."a b"); a rooted path stays rooted.
 std::string rooted_variant_path(std::string_view path);
 
+// A key a path names bare (.a): a letter or _ first, then letters, digits and _.
+bool plain_json_path_key(std::string_view key);
+
 // One step of a path of keys and indexes.
 struct JsonPathStep {
   std::string key;

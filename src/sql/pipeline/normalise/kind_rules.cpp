@@ -395,6 +395,144 @@ Outcome json_arrow_text_for_hive_family(Expression& node, const Pair& pair) {
   return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), str_lit(*path))));
 }
 
+// ---- arrows over a computed step: how each dialect's arrow reads its right operand
+
+// PostgreSQL's as a key (or an index), MySQL's as a path, DuckDB's and SQLite's as a path when it
+// starts with "$" and a key otherwise; Other: a call of the target's own (a path for most of
+// them, a key list or a colon path for some), Unknown: a source whose reading is not set here.
+enum class ArrowOperand : std::uint8_t { Unknown, Key, Path, KeyOrPath, Other };
+
+ArrowOperand arrow_operand_reading(DialectType d, bool as_target) {
+  if (kPostgresPair.has(d)) return ArrowOperand::Key;
+  if (kMysqlPair.has(d)) return ArrowOperand::Path;
+  if ((kDuckDB | kSQLite).has(d)) return ArrowOperand::KeyOrPath;
+  return as_target ? ArrowOperand::Other : ArrowOperand::Unknown;
+}
+
+// A step as written: a key, an index (from the end too), a path.
+bool is_literal_arrow_step(const Expression& path) {
+  const UnaryOp* neg = path.get_if<Kind::Neg>();
+  return path.is(Kind::JSONPath) || string_text(path) || number_text(path) || (neg && number_text(neg->this_));
+}
+
+// A computed step is read when the query runs, so it keeps the source's meaning only where the
+// target reads it the same way: a key-or-path reader reads a key as a key (unless it starts with
+// "$") and a MySQL path, which always does, as a path. #> and #>> take a text array, which
+// PostgreSQL alone reads. A MySQL path for a target's own call stays as it was.
+Outcome computed_arrow_step(Expression& node, const Pair& pair) {
+  JsonExtractFunc& x = json_of(node);
+  if ((!x.arrow_syntax && !x.hash_arrow_syntax) || carries_json_options(node) || is_literal_arrow_step(x.path))
+    return Outcome::decline();
+  const std::string op = x.hash_arrow_syntax ? (node.is(Kind::JsonExtractScalar) ? "#>>" : "#>")
+                                             : (node.is(Kind::JsonExtractScalar) ? "->>" : "->");
+  if (x.hash_arrow_syntax) {
+    if (pair.to(kPostgreSQL)) return Outcome::keep();
+    return json_refused(op + " with a computed path", pair);
+  }
+  if (pair.source == pair.target) return Outcome::decline();
+  const ArrowOperand from = arrow_operand_reading(pair.source, false);
+  const ArrowOperand to = arrow_operand_reading(pair.target, true);
+  if (from == ArrowOperand::Unknown || from == to || to == ArrowOperand::KeyOrPath) return Outcome::decline();
+  if (from == ArrowOperand::Path && to == ArrowOperand::Other) return Outcome::decline();
+  return json_refused(op + " with a computed " + (from == ArrowOperand::Path ? "path" : "key"), pair);
+}
+
+// ---- MySQL's arrows, which take a JSON path, on the engine targets
+
+// The steps as PostgreSQL's text array ('{a,0,"a b"}'); a key with a quote or backslash is none.
+std::optional<std::string> steps_as_array_path(const std::vector<JsonPathStep>& steps) {
+  std::string out = "{";
+  for (const JsonPathStep& s : steps) {
+    if (out.size() > 1) out += ',';
+    if (s.index) {
+      out += std::to_string(*s.index);
+    } else if (s.key.find_first_of("\"\\") != std::string::npos) {
+      return std::nullopt;
+    } else if (plain_json_path_key(s.key)) {
+      out += s.key;
+    } else {
+      out += '"' + s.key + '"';
+    }
+  }
+  return out + "}";
+}
+
+// The steps as a path DuckDB and SQLite read: $.a, $[0], $."a b".
+std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>& steps) {
+  std::string out = "$";
+  for (const JsonPathStep& s : steps) {
+    if (s.index) out += "[" + std::to_string(*s.index) + "]";
+    else if (s.key.find_first_of("\"\\") != std::string::npos) return std::nullopt;
+    else if (plain_json_path_key(s.key)) out += "." + s.key;
+    else out += ".\"" + s.key + "\"";
+  }
+  return out;
+}
+
+Expression arrow_of(bool scalar, bool hash, Expression doc, Expression path) {
+  if (hash && !scalar) {
+    JsonPathFunc p;
+    p.this_ = std::move(doc);
+    p.paths.push_back(std::move(path));
+    return Expression::make<Kind::JsonExtractPath>(std::move(p));
+  }
+  JsonExtractFunc j;
+  j.this_ = std::move(doc);
+  j.path = std::move(path);
+  (hash ? j.hash_arrow_syntax : j.arrow_syntax) = true;
+  return scalar ? Expression::make<Kind::JsonExtractScalar>(std::move(j)) : Expression::make<Kind::JsonExtract>(std::move(j));
+}
+
+// MySQL's ->> unquotes what its path finds, and a JSON null is the text null there; the engine
+// targets' ->> give NULL for it. CASE WHEN d -> p IS NULL THEN NULL ELSE COALESCE(d ->> p, 'null') END.
+Expression text_with_json_null_as_text(Expression doc, Expression path, bool hash, bool as_text) {
+  Expression text = arrow_of(true, hash, doc.clone(), path.clone());
+  if (as_text) text = cast_node(std::move(text), DataType(DT::Text{}));
+  VarArgFunc c;
+  c.expressions.push_back(std::move(text));
+  c.expressions.push_back(str_lit("null"));
+  // DuckDB reads d -> p IS NULL as d -> (p IS NULL).
+  Expression found = paren(arrow_of(false, hash, std::move(doc), std::move(path)));
+  return case_node(std::nullopt, when_of(is_null_node(std::move(found)), null_node()),
+                   Expression::make<Kind::Coalesce>(std::move(c)));
+}
+
+// PostgreSQL gets the path's steps (one as ->, more as #>), DuckDB and SQLite the path in the form
+// they read; a path none of them can name (wildcards, ranges, last) is refused.
+Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlPair) || !pair.to(kPostgreSQL | kDuckDB | kSQLite)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  const bool scalar = node.is(Kind::JsonExtractScalar);
+  const std::string op = scalar ? "->>" : "->";
+  Expression path;
+  bool hash = false;
+  if (const CompactText* text = string_text(x.path)) {
+    const std::optional<std::vector<JsonPathStep>> steps = plain_json_path_steps(*text);
+    if (!steps) return json_refused("MySQL's " + op + " of a path with wildcards, ranges or last", pair);
+    if (steps->empty()) return json_refused("MySQL's " + op + " of the whole document", pair);
+    std::optional<std::string> written;
+    if (pair.to(kPostgreSQL) && steps->size() == 1 && (*steps)[0].index) {
+      path = Expression::make<Kind::Literal>(Literal(Literal::Number{std::to_string(*(*steps)[0].index)}));
+    } else if (pair.to(kPostgreSQL) && steps->size() == 1) {
+      path = str_lit((*steps)[0].key);
+    } else {
+      written = pair.to(kPostgreSQL) ? steps_as_array_path(*steps) : steps_as_dotted_path(*steps);
+      if (!written) return json_refused("MySQL's " + op + " of a key with a quote or backslash", pair);
+      hash = pair.to(kPostgreSQL);
+      path = Expression::string_literal_owned(std::move(*written));
+    }
+  } else if (pair.to(kPostgreSQL)) {
+    return Outcome::decline();
+  } else {
+    path = std::move(x.path);
+  }
+  Expression doc = std::move(x.this_);
+  if (!scalar) return Outcome::done(arrow_of(false, hash, std::move(doc), std::move(path)));
+  // SQLite's ->> answers a JSON number as a number; MySQL's, text.
+  return Outcome::done(text_with_json_null_as_text(std::move(doc), std::move(path), hash, pair.to(kSQLite)));
+}
+
 // PostgreSQL's j #> '{a,0}' stays an arrow for the Hive family: a text extraction over it takes its
 // steps, and the writer refuses the JSON it answers on its own.
 Outcome array_path_arrow_for_hive_family(Expression& node, const Pair& pair) {
@@ -1480,7 +1618,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast};
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
-    &json_arrow_text_for_hive_family,
+    &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,

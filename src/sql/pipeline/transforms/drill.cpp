@@ -1,7 +1,10 @@
 // The Drill and Dremio per-node transforms.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "sql/dialect_type.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/drill.hpp"
 
@@ -27,6 +30,63 @@ Expression transform_function(Function f) {
   return Expression::make<Kind::Function>(std::move(f));
 }
 
+// A whole count as written ('3', 3, -3, '-3'); nothing for a fraction or a computed count.
+std::optional<long long> whole_count(const Expression& e) {
+  bool negative = false;
+  const Expression* x = &e;
+  if (const UnaryOp* n = e.get_if<Kind::Neg>()) {
+    negative = true;
+    x = &n->this_;
+  }
+  const CompactText* t = number_text(*x);
+  if (!t) t = string_text(*x);
+  if (!t) return std::nullopt;
+  std::string_view digits = *t;
+  if (!negative && digits.starts_with('-')) {
+    negative = true;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.size() > 15 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const long long v = std::stoll(std::string(digits));
+  return negative ? -v : v;
+}
+
+// Drill's interval qualifiers are YEAR, MONTH, DAY, HOUR, MINUTE and SECOND: a week is written as
+// seven days and a quarter as three months; a computed count of either has no form. Nothing for
+// other units.
+std::optional<Result<IntervalUnit>> drill_unit(Expression& count, IntervalUnit unit) {
+  if (unit != IntervalUnit::Week && unit != IntervalUnit::Quarter) return std::nullopt;
+  const bool week = unit == IntervalUnit::Week;
+  const std::optional<long long> n = whole_count(count);
+  if (!n)
+    return Result<IntervalUnit>(unexpected(Error::unsupported(
+        std::string("an interval of a computed or fractional count of ") + (week ? "weeks" : "quarters"),
+        dialect_name(DialectType::Drill))));
+  count = str_lit(std::to_string(*n * (week ? 7 : 3)));
+  return Result<IntervalUnit>(week ? IntervalUnit::Day : IntervalUnit::Month);
+}
+
+Result<Expression> interval_for_drill(Expression node) {
+  Interval& i = node.get<Kind::Interval>();
+  const IntervalUnitSpec::Simple* simple = i.unit ? i.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  if (!simple) return node;
+  std::optional<Result<IntervalUnit>> unit = drill_unit(*i.this_, simple->unit);
+  if (!unit) return node;
+  if (!*unit) return unexpected(std::move(*unit).error());
+  i.unit.emplace(IntervalUnitSpec::Simple{**unit, false});
+  return node;
+}
+
+Result<Expression> date_add_for_drill(Expression node) {
+  DateAddFunc& f = *node.get_as<DateAddFunc>();
+  std::optional<Result<IntervalUnit>> unit = drill_unit(f.interval, f.unit);
+  if (!unit) return node;
+  if (!*unit) return unexpected(std::move(*unit).error());
+  f.unit = **unit;
+  return node;
+}
+
 }  // namespace
 
 Result<Expression> transform_expr(Expression node) {
@@ -45,12 +105,16 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::CurrentTimestamp: return Expression::make<Kind::CurrentTimestamp>();
     // Drill reads the amount of an interval only as a string (INTERVAL '3' DAY), as it writes it.
     case Kind::Interval: {
-      Interval& i = node.get<Kind::Interval>();
-      if (!i.this_) return node;
+      if (!node.get<Kind::Interval>().this_) return node;
+      Result<Expression> out = interval_for_drill(std::move(node));
+      if (!out) return out;
+      Interval& i = out->get<Kind::Interval>();
       const CompactText* n = number_text(*i.this_);
       if (n && !n->empty() && n->str().find_first_not_of("0123456789") == std::string::npos) *i.this_ = str_lit(n->str());
-      return node;
+      return out;
     }
+    case Kind::DateAdd:
+    case Kind::DateSub: return date_add_for_drill(std::move(node));
     default: return node;
   }
 }

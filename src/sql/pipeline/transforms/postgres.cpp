@@ -85,6 +85,9 @@ Expression parenthesize_json_arrow(Expression e) {
 void choose_arrow(JsonExtractFunc& j) {
   const CompactText* text = string_text(j.path);
   if (j.path.is(Kind::JSONPath) || (text && !text->empty() && (*text)[0] == '$')) return;
+  // An arrow over a computed key stays one: the other dialects' rules read it as a key by that
+  // (as a path, j ->> k reached them as another lookup).
+  if (j.arrow_syntax && !number_text(j.path)) return;
   j.arrow_syntax = is_json_path_or_plain_literal(j.path);
 }
 

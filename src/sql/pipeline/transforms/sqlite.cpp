@@ -256,6 +256,20 @@ bool has_time_of_day(const Expression& x) {
   return x.is(Kind::CurrentTimestamp);
 }
 
+// A timestamp's text with its fraction of a second, where DATETIME cuts it: STRFTIME's %f keeps
+// milliseconds (SQLite computes none finer); the zeros after the last digit go, and the point
+// with them, as in the other engines' text of a timestamp.
+Expression timestamp_text(std::vector<Expression> args) {
+  // STRFTIME reads a timestamp's text itself: a cast to TIMESTAMP of it would read a number.
+  if (Cast* c = args[0].get_if<Kind::Cast>(); c && c->to.is<DataType::Timestamp>() && !c->format && !c->default_) {
+    Expression inner = std::move(c->this_);
+    args[0] = std::move(inner);
+  }
+  args.insert(args.begin(), str_lit("%Y-%m-%d %H:%M:%f"));
+  Expression digits = call("RTRIM", args_of(call("STRFTIME", std::move(args)), str_lit("0")));
+  return call("RTRIM", args_of(std::move(digits), str_lit(".")));
+}
+
 // The modifier text: '+3 days' for a literal amount, else (amount * scale) || ' days'.
 Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtract) {
   if (std::optional<long long> n = literal_amount(amount)) {
@@ -280,18 +294,20 @@ Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtrac
 std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract) {
   std::optional<ShiftUnit> unit = shift_unit(u);
   if (!unit || (unit->months && !is_repeatable_operand(date))) return std::nullopt;
-  const char* fn = unit->sub_day || has_time_of_day(date) ? "DATETIME" : "DATE";
+  const bool timestamp = unit->sub_day || has_time_of_day(date);
+  auto at = [timestamp](std::vector<Expression> args) {
+    return timestamp ? timestamp_text(std::move(args)) : call("DATE", std::move(args));
+  };
   Expression start = date.clone();
-  Expression shifted = call(fn, args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
+  Expression shifted = at(args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
   if (!unit->months) return shifted;
   auto day_of = [](Expression x) { return call("STRFTIME", args_of(str_lit("%d"), std::move(x))); };
   Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(start)));
   // A date that ran on into the next month goes back to the day before that month began; a time
   // of day is kept by going back as many days as it ran on.
   Expression month_end =
-      std::string_view(fn) == "DATE"
-          ? call(fn, args_of(shifted.clone(), str_lit("start of month"), str_lit("-1 days")))
-          : call(fn, args_of(shifted.clone(), dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"))));
+      !timestamp ? at(args_of(shifted.clone(), str_lit("start of month"), str_lit("-1 days")))
+                 : at(args_of(shifted.clone(), dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"))));
   return case_node(std::nullopt, when_of(std::move(overran), std::move(month_end)), std::move(shifted));
 }
 
@@ -592,7 +608,7 @@ bool is_scalar_type(const DataType& t) {
          t.is<DataType::Timestamp>();
 }
 
-// x AT TIME ZONE 'UTC': SQLite keeps no zones, and DATETIME reads a text's offset into UTC, so
+// x AT TIME ZONE 'UTC': SQLite keeps no zones, and STRFTIME reads a text's offset into UTC, so
 // UTC alone can be written; another zone cannot.
 Result<Expression> at_utc(Expression node) {
   AtTimeZone& a = node.get<Kind::AtTimeZone>();
@@ -600,14 +616,7 @@ Result<Expression> at_utc(Expression node) {
   const std::string z = zone ? upper(*zone) : std::string();
   if (z != "UTC" && z != "GMT" && z != "Z" && z != "ETC/UTC" && z != "+00:00")
     return unexpected(Error::unsupported("AT TIME ZONE with a zone other than UTC", dialect_name(DialectType::SQLite)));
-  // A timestamp type has numeric affinity here, so its cast would read '2024-03-01' as 2024:
-  // DATETIME reads the text itself.
-  Expression value = std::move(a.this_);
-  if (Cast* c = value.get_if<Kind::Cast>(); c && c->to.is<DataType::Timestamp>() && !c->format && !c->default_) {
-    Expression inner = std::move(c->this_);
-    value = std::move(inner);
-  }
-  return call("DATETIME", args_of(std::move(value)));
+  return timestamp_text(args_of(std::move(a.this_)));
 }
 
 }  // namespace
@@ -706,10 +715,10 @@ bool casts_to_string(const Cast& c) {
   return c.to.is<DataType::String>() || (custom && normalise::iequals(custom->name, "string"));
 }
 
-// A cast the date rule rewrites: a text to a plain TIMESTAMP, or anything to DATE.
+// A cast the date rule rewrites: anything to a plain TIMESTAMP or to DATE.
 bool date_cast_rewritten(const Cast& c) {
   if (c.format || c.default_) return false;
-  if (const auto* ts = c.to.get_if<DataType::Timestamp>(); ts && !ts->timezone && string_text(c.this_)) return true;
+  if (const auto* ts = c.to.get_if<DataType::Timestamp>(); ts && !ts->timezone) return true;
   return c.to.is<DataType::Date>();
 }
 
@@ -740,10 +749,12 @@ Result<Expression> walk_real_division(Expression statement, bool& changed) {
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || !date_cast_rewritten(*c)) return node;
-  // A TIMESTAMP type has numeric affinity too; a timestamp text is SQLite's timestamp as it is.
+  // A TIMESTAMP type has numeric affinity too (its cast reads '2024-03-01 10:00' as 2024): a
+  // timestamp text is SQLite's timestamp as it is, and another value its text.
   if (c->to.is<DataType::Timestamp>()) {
-    Expression text = std::move(c->this_);
-    return text;
+    Expression value = std::move(c->this_);
+    if (string_text(value)) return value;
+    return timestamp_text(args_of(std::move(value)));
   }
   std::vector<Expression> args;
   args.push_back(std::move(c->this_));
