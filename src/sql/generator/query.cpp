@@ -382,6 +382,16 @@ GenStatus Generator::generate_limit(const Limit& l) {
   return {};
 }
 
+namespace generator {
+
+// The reader takes the count after FETCH FIRST or NEXT as one operand: an operator's text goes in
+// brackets (FETCH FIRST 1 + 1 ROWS and FETCH NEXT -1 ROWS do not read back).
+bool fetch_count_needs_brackets(const Expression& e) {
+  return e.get_as<BinaryOp>() != nullptr || e.is(Kind::Neg) || e.is(Kind::Not) || e.is(Kind::BitwiseNot);
+}
+
+}  // namespace generator
+
 GenStatus Generator::generate_fetch(const Fetch& f, FetchPlace place) {
   const FetchAsLimit as_limit = facts_->fetch_as_limit;
   const bool limit_form = as_limit == FetchAsLimit::Always ||
@@ -395,7 +405,10 @@ GenStatus Generator::generate_fetch(const Fetch& f, FetchPlace place) {
   if (!f.direction.empty()) sp_kw(f.direction);
   if (f.count) {
     sp();
+    const bool brackets = generator::fetch_count_needs_brackets(*f.count);
+    if (brackets) output += '(';
     QL_GEN_TRY(generate_subexpression(*f.count));
+    if (brackets) output += ')';
   }
   if (f.percent) sp_kw("PERCENT");
   // Inside a SELECT the ROWS word stays as the source had it; a FETCH node of its own always

@@ -208,10 +208,12 @@ Result<Expression> Parser::parse_set_name() {
   };
   // A number is no name: joined to what follows, `1 ."x"` would be written `1."x"`, which reads
   // back as the number `1.` and another statement. Nothing after the name's start is none either,
-  // and a parameter (`$1`) is no name, nor the sign or separator that follows a missing one.
+  // and a parameter (`$1`) is no name, nor the sign or separator that follows a missing one. An @
+  // is no name either: `@ @` glued would be written `@@`, the start of another name.
   auto word_part = [&]() -> Result<std::string> {
     if (at_end() || check(TokenType::Number) || check(TokenType::Parameter) || check(TokenType::Eq) ||
-        check(TokenType::ColonEq) || check(TokenType::Comma) || check(TokenType::Semicolon))
+        check(TokenType::ColonEq) || check(TokenType::Comma) || check(TokenType::Semicolon) ||
+        check(TokenType::DAt) || check(TokenType::AtAt))
       return fail<Msg::expected_identifier>(found_name());
     return part();
   };
