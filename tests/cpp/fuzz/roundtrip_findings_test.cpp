@@ -61,12 +61,14 @@ const std::vector<Finding>& findings() {
       {"SELECT a FROM t ORDER BY a LIMIT 1 + 1 OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
       // A procedure body of BEGIN ... END with IF ... END IF.
       {"CREATE PROCEDURE p() BEGIN IF a THEN SELECT 1; END IF; END", Outcome::ReadsBack, {"bigquery"}},
-      // Two lone @ signs are no variable name: glued they would be written @@.
+      // A sign or an operator is no part of a variable name: glued, @ @ would be written @@.
       {"SET @ @",
        Outcome::Refused,
        {"clickhouse", "cockroachdb", "doris", "dremio", "drill", "duckdb", "dune", "exasol", "fabric", "postgres",
         "redshift", "risingwave", "snowflake", "spark", "teradata", "tidb", "tsql"}},
       {"SET @ @ NOWAIT", Outcome::Refused, {"duckdb"}},
+      {"SET @ >= 1", Outcome::Refused, {"duckdb", "mysql", "postgres"}},
+      {"SET @@ SESSION.+ = 1", Outcome::Refused, {"mysql", "generic"}},
   };
   return all;
 }
