@@ -384,10 +384,17 @@ GenStatus Generator::generate_limit(const Limit& l) {
 
 namespace generator {
 
-// The reader takes the count after FETCH FIRST or NEXT as one operand: an operator's text goes in
-// brackets (FETCH FIRST 1 + 1 ROWS and FETCH NEXT -1 ROWS do not read back).
+// The reader takes the count after FETCH FIRST or NEXT only when it opens with a number, a bare
+// word, an @ or a bracket, and then as one operand: anything else goes in brackets (FETCH FIRST
+// 1 + 1 ROWS, FETCH NEXT -1 ROWS, CAST(...) or a quoted name did not read back).
 bool fetch_count_needs_brackets(const Expression& e) {
-  return e.get_as<BinaryOp>() != nullptr || e.is(Kind::Neg) || e.is(Kind::Not) || e.is(Kind::BitwiseNot);
+  if (e.is(Kind::Paren) || e.is(Kind::Placeholder) || e.is(Kind::Parameter)) return false;
+  if (const Literal* l = e.get_if<Kind::Literal>()) {
+    const auto* n = l->get_if<Literal::Number>();
+    return !n || n->_0.empty() || n->_0.front() == '-';
+  }
+  if (const Column* c = e.get_if<Kind::Column>()) return c->name.quoted || (c->table() && c->table()->quoted);
+  return true;
 }
 
 }  // namespace generator

@@ -228,7 +228,7 @@ Result<void> Parser::parse_show_tail(Show& s) {
 Result<void> Parser::parse_show_scope(Show& s) {
   auto name_follows = [this] {
     return !(at_end() || check(TokenType::Semicolon) || check(TokenType::Like) || check(TokenType::Limit) ||
-             check_word("STARTS"));
+             check(TokenType::From) || check_word("STARTS"));
   };
   auto read_scope = [this, &s]() -> Result<void> {
     QL_TRY(table, parse_table_name());

@@ -53,10 +53,13 @@ const std::vector<Finding>& findings() {
        Outcome::ReadsBack,
        {"athena", "bigquery", "cockroachdb", "databricks", "druid", "dune", "exasol", "fabric", "hive", "materialize",
         "mysql", "risingwave", "singlestore", "solr", "spark", "sqlite", "teradata", "tidb"}},
+      {"SHOW TABLES IN SCHEMA LIMIT 10 FROM 'x' LIKE 'a%'", Outcome::ReadsBack, {"generic", "duckdb", "fabric", "doris"}},
       // A table of no columns and nothing after its name.
       {"CREATE TABLE d ()", Outcome::ReadsBack, {"generic", "duckdb", "postgres"}},
       // A row count after FETCH that is an operator.
       {"SELECT a FROM t LIMIT 1 + 1", Outcome::ReadsBack, {"oracle"}},
+      {"SELECT a FROM t LIMIT 1 || b IS NULL", Outcome::ReadsBack, {"oracle"}},
+      {"SELECT a FROM t ORDER BY a LIMIT CAST(1 AS INT) OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
       {"SELECT a FROM t ORDER BY a LIMIT -1 OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
       {"SELECT a FROM t ORDER BY a LIMIT 1 + 1 OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
       // A procedure body of BEGIN ... END with IF ... END IF.
