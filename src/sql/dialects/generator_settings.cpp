@@ -928,7 +928,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::routine_language_on_new_line, true, {D::BigQuery}},
       {&F::routine_return_on_new_line, true, {D::TSQL, D::Fabric}},
       {&F::function_returns_table_only, true, {D::DuckDB}},
-      {&F::determinism_keywords, true, {D::BigQuery}},
+      {&F::determinism_keywords, true, {D::BigQuery, D::MySQL, D::SingleStore, D::TiDB, D::Databricks}},
       {&F::routine_sql_security, true, {D::MySQL}},
       {&F::options_before_function_body, true, {D::BigQuery}},
       {&F::block_body_dollar_quoted, true, {D::PostgreSQL}},

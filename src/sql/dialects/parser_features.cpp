@@ -233,7 +233,7 @@ const std::vector<Row>& rows() {
       {&F::view_engine_forms, true, {D::ClickHouse}},
       // routines
       {&F::typed_bare_return_names, true, {D::MySQL}},
-      {&F::bare_procedure_blocks, true, {D::MySQL}},
+      {&F::bare_procedure_blocks, true, {D::MySQL, D::BigQuery}},
       // expression and query writers' reader side
       {&F::timestamp_is_instant, true, {D::BigQuery}},
   };

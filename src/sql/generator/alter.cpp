@@ -21,6 +21,16 @@ bool continues_run(const AlterTableAction& prev, const AlterTableAction& cur) {
          (prev.is<A::AddConstraint>() && cur.is<A::AddConstraint>());
 }
 
+// Whether a constraint written after a comma reads back as one without its own ADD: the reader takes
+// only those that open with one of these words, not INDEX ix (a), CHECK (...) or the like.
+bool reads_without_add(std::string_view written) {
+  const std::size_t end = written.find_first_of(" (");
+  const std::string_view word = written.substr(0, end);
+  for (std::string_view w : {"CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE"})
+    if (generator::name_is(word, w)) return true;
+  return false;
+}
+
 bool same_name(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
   if (!a || !b) return !a && !b;
   return a->name == b->name && a->quoted == b->quoted;
@@ -232,8 +242,17 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     if (!continues || facts_->add_constraint_own_add) {
       kw("ADD");
       sp();
+      return generate_table_constraint(c->_0);
     }
-    return generate_table_constraint(c->_0);
+    const std::size_t at = output.size();
+    QL_GEN_TRY(generate_table_constraint(c->_0));
+    if (reads_without_add(std::string_view(output).substr(at))) return {};
+    std::string written = output.substr(at);
+    output.resize(at);
+    kw("ADD");
+    sp();
+    output += written;
+    return {};
   }
   if (const auto* d = action.get_if<A::DropConstraint>()) {
     kw("DROP CONSTRAINT");

@@ -122,8 +122,13 @@ GenStatus Generator::write_create_table(const CreateTable& t) {
     return {};
   }
   if (t.partition_of) return generate_partition_of_body(t);
+  const std::size_t after_head = output.size();
   QL_GEN_TRY(generate_create_table_elements(t));
-  return generate_create_table_tail(t);
+  QL_GEN_TRY(generate_create_table_tail(t));
+  // A table of no columns with nothing after its name: CREATE TABLE t alone does not read back,
+  // its empty column list does.
+  if (output.size() == after_head) output += " ()";
+  return {};
 }
 
 // A dialect without CREATE TABLE ... AS reads SELECT * INTO t FROM (query) AS temp.

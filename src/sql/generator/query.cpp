@@ -382,6 +382,23 @@ GenStatus Generator::generate_limit(const Limit& l) {
   return {};
 }
 
+namespace generator {
+
+// The reader takes the count after FETCH FIRST or NEXT only when it opens with a number, a bare
+// word, an @ or a bracket, and then as one operand: anything else goes in brackets (FETCH FIRST
+// 1 + 1 ROWS, FETCH NEXT -1 ROWS, CAST(...) or a quoted name did not read back).
+bool fetch_count_needs_brackets(const Expression& e) {
+  if (e.is(Kind::Paren) || e.is(Kind::Placeholder) || e.is(Kind::Parameter)) return false;
+  if (const Literal* l = e.get_if<Kind::Literal>()) {
+    const auto* n = l->get_if<Literal::Number>();
+    return !n || n->_0.empty() || n->_0.front() == '-';
+  }
+  if (const Column* c = e.get_if<Kind::Column>()) return c->name.quoted || (c->table() && c->table()->quoted);
+  return true;
+}
+
+}  // namespace generator
+
 GenStatus Generator::generate_fetch(const Fetch& f, FetchPlace place) {
   const FetchAsLimit as_limit = facts_->fetch_as_limit;
   const bool limit_form = as_limit == FetchAsLimit::Always ||
@@ -395,7 +412,10 @@ GenStatus Generator::generate_fetch(const Fetch& f, FetchPlace place) {
   if (!f.direction.empty()) sp_kw(f.direction);
   if (f.count) {
     sp();
+    const bool brackets = generator::fetch_count_needs_brackets(*f.count);
+    if (brackets) output += '(';
     QL_GEN_TRY(generate_subexpression(*f.count));
+    if (brackets) output += ')';
   }
   if (f.percent) sp_kw("PERCENT");
   // Inside a SELECT the ROWS word stays as the source had it; a FETCH node of its own always

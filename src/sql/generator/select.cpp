@@ -376,6 +376,10 @@ GenStatus Generator::write_order_by_clause(const Select& s) {
   return {};
 }
 
+namespace generator {
+bool fetch_count_needs_brackets(const Expression& e);  // beside the FETCH writer
+}  // namespace generator
+
 GenStatus Generator::write_offset_clause(const Select& s) {
   sep_kw("OFFSET");
   sp();
@@ -384,7 +388,10 @@ GenStatus Generator::write_offset_clause(const Select& s) {
     sp_kw("ROWS");
     if (const Limit* limit = row_limit(s)) {
       sp_kw_sp("FETCH NEXT");
+      const bool brackets = generator::fetch_count_needs_brackets(limit->this_);
+      if (brackets) output += '(';
       QL_GEN_TRY(generate_limit_value(limit->this_));
+      if (brackets) output += ')';
       sp_kw("ROWS ONLY");
     }
   } else if (s.offset->rows == true) {

@@ -476,8 +476,13 @@ Result<AlterTableAction> Parser::parse_alter_table_rename() {
   return fail<Msg::expected_rename_target>();
 }
 
-// RENAME a TO b renames a column; RENAME b alone renames the table.
+// RENAME a TO b renames a column; RENAME b alone renames the table, also into a schema (RENAME s.b,
+// the form written where TO is left out).
 Result<AlterTableAction> Parser::parse_alter_table_rename_name() {
+  if (check_next(TokenType::Dot)) {
+    QL_TRY(table, parse_table_name());
+    return Action(Action::RenameTable{std::move(table)});
+  }
   QL_TRY(first, parse_name_token());
   if (match(TokenType::To)) {
     QL_TRY(second, parse_name_token());

@@ -483,6 +483,13 @@ Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
     QL_TRY(text, parse_point_in_time_text(take_text()));
     return std::optional<Expression>(std::move(text));
   }
+  // FOR VERSION AS OF is the spelling written where a time-travel clause takes FOR.
+  const auto as_of_at = [this](std::size_t n) {
+    return check_at(n, TokenType::VersionSnapshot) || check_at(n, TokenType::TimestampSnapshot) ||
+           ((check_word_at(n, "VERSION") || check_word_at(n, "TIMESTAMP")) && check_at(n + 1, TokenType::As) &&
+            check_word_at(n + 2, "OF"));
+  };
+  if (check(TokenType::For) && as_of_at(1)) skip();
   std::string kind;
   if (check(TokenType::VersionSnapshot) || check(TokenType::TimestampSnapshot)) {
     kind = check(TokenType::VersionSnapshot) ? "VERSION" : "TIMESTAMP";

@@ -208,10 +208,16 @@ Result<Expression> Parser::parse_set_name() {
   };
   // A number is no name: joined to what follows, `1 ."x"` would be written `1."x"`, which reads
   // back as the number `1.` and another statement. Nothing after the name's start is none either,
-  // and a parameter (`$1`) is no name, nor the sign or separator that follows a missing one.
+  // and a parameter (`$1`) is no name, nor a sign, an operator or a separator: glued to what
+  // precedes it, `@ @` would be written `@@` and `@ >=` `@>=`, which read as other tokens.
   auto word_part = [&]() -> Result<std::string> {
-    if (at_end() || check(TokenType::Number) || check(TokenType::Parameter) || check(TokenType::Eq) ||
-        check(TokenType::ColonEq) || check(TokenType::Comma) || check(TokenType::Semicolon))
+    const auto word_start = [](unsigned char c) {
+      return c == '_' || c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    };
+    const bool word = !at_end() && (check(TokenType::String) || check(TokenType::QuotedIdentifier) ||
+                                    check(TokenType::Var) ||
+                                    (!peek().text.empty() && word_start(static_cast<unsigned char>(peek().text.front()))));
+    if (!word || check(TokenType::Number) || check(TokenType::Parameter))
       return fail<Msg::expected_identifier>(found_name());
     return part();
   };

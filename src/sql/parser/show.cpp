@@ -184,21 +184,27 @@ Result<void> Parser::parse_show_tail(Show& s) {
   }
   if (match(TokenType::Like)) QL_TRY_ASSIGN(s.like, parse_primary());
   if (match(TokenType::In)) QL_TRY_VOID(parse_show_scope(s));
-  if (match_word("STARTS")) {
-    (void)match(TokenType::With);
-    QL_TRY_ASSIGN(s.starts_with, parse_primary());
-  }
-  if (match(TokenType::Limit)) {
-    Limit l;
-    QL_TRY_ASSIGN(l.this_, parse_expression());
-    s.limit = std::move(l);
-  }
+  auto starts_with_and_limit = [&]() -> Result<void> {
+    if (!s.starts_with && match_word("STARTS")) {
+      (void)match(TokenType::With);
+      QL_TRY_ASSIGN(s.starts_with, parse_primary());
+    }
+    if (!s.limit && match(TokenType::Limit)) {
+      Limit l;
+      QL_TRY_ASSIGN(l.this_, parse_expression());
+      s.limit = std::move(l);
+    }
+    return {};
+  };
+  QL_TRY_VOID(starts_with_and_limit());
   if (match(TokenType::From)) {
     QL_TRY_ASSIGN(s.from, parse_primary());
     if (match(TokenType::From)) QL_TRY_ASSIGN(s.db, parse_primary());
   }
   if ((s.this_ == "INDEX" || s.this_ == "COLUMNS") && s.from && !s.db) split_show_from(s);
   if (!s.like && match(TokenType::Like)) QL_TRY_ASSIGN(s.like, parse_primary());
+  // Where FROM comes before LIKE, STARTS WITH and LIMIT are written after them.
+  if (s.from) QL_TRY_VOID(starts_with_and_limit());
   if (features_.show_access_objects && check(TokenType::Not) &&
       (check_next(TokenType::Like) || check_next(TokenType::ILike))) {
     skip(2);
@@ -222,7 +228,7 @@ Result<void> Parser::parse_show_tail(Show& s) {
 Result<void> Parser::parse_show_scope(Show& s) {
   auto name_follows = [this] {
     return !(at_end() || check(TokenType::Semicolon) || check(TokenType::Like) || check(TokenType::Limit) ||
-             check_word("STARTS"));
+             check(TokenType::From) || check_word("STARTS"));
   };
   auto read_scope = [this, &s]() -> Result<void> {
     QL_TRY(table, parse_table_name());

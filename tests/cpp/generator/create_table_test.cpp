@@ -131,7 +131,7 @@ TEST(CreateTableElements, BareAndParenthesizedConstraintLists) {
       {{"tags"}, D::PostgreSQL, "CREATE TABLE t TAG (k = 'v')"},
       {{"tags", "check"}, D::Snowflake, "CREATE TABLE t (TAG (k = 'v'), CHECK (ok))"},
       {{"check"}, std::nullopt, "CREATE TABLE t (CHECK (ok))"},
-      {{}, std::nullopt, "CREATE TABLE t"},
+      {{}, std::nullopt, "CREATE TABLE t ()"},
   };
   for (const Case& c : cases) {
     CreateTable t = create_table_of("t");

@@ -133,7 +133,7 @@ TEST(CreateFunctionStatement, FixedAndRecordedOrders) {
   };
   EXPECT_EQ(gen(determinism({}), D::BigQuery), "CREATE FUNCTION f() NOT DETERMINISTIC LANGUAGE sql NO SQL STRICT SECURITY DEFINER");
   EXPECT_EQ(gen(determinism({}), D::PostgreSQL), "CREATE FUNCTION f() LANGUAGE sql NO SQL VOLATILE STRICT SECURITY DEFINER");
-  EXPECT_EQ(gen(determinism({K::Security, K::Determinism}), D::MySQL), "CREATE FUNCTION f() SQL SECURITY DEFINER VOLATILE");
+  EXPECT_EQ(gen(determinism({K::Security, K::Determinism}), D::MySQL), "CREATE FUNCTION f() SQL SECURITY DEFINER NOT DETERMINISTIC");
 }
 
 TEST(CreateFunctionStatement, OptionsEnvironmentAndUsing) {

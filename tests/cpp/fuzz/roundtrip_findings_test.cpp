@@ -1,0 +1,106 @@
+// Texts the round-trip target found written in a form that did not read back, in every dialect
+// where they did so: each one now either reads, is written and reads back as the same tree and
+// text, or is refused when first read.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/sqlbridge/workers.hpp"
+#include "harness.hpp"
+
+namespace {
+
+namespace qf = quorlane::fuzz;
+
+enum class Outcome { ReadsBack, Refused };
+
+struct Finding {
+  std::string_view sql;
+  Outcome outcome;
+  std::vector<std::string_view> dialects;
+};
+
+const std::vector<Finding>& findings() {
+  static const std::vector<Finding> all = {
+      // RENAME without TO into another schema.
+      {"ALTER TABLE t RENAME TO s.u", Outcome::ReadsBack, {"mysql", "doris", "starrocks", "singlestore"}},
+      {"ALTER TABLE s.t RENAME s.u", Outcome::ReadsBack, {"mysql", "singlestore"}},
+      // An index after a comma keeps its own ADD.
+      {"ALTER TABLE t ADD UNIQUE uk (a), ADD INDEX ix (a)",
+       Outcome::ReadsBack,
+       {"generic", "bigquery", "cockroachdb", "datafusion", "dremio", "drill", "druid", "dune", "exasol", "materialize",
+        "presto", "risingwave", "singlestore", "snowflake", "solr", "spark", "tidb", "tsql"}},
+      {"ALTER TABLE t ADD UNIQUE uk (a), ADD CHECK (a > 0), ADD CONSTRAINT c UNIQUE (b)",
+       Outcome::ReadsBack,
+       {"generic", "snowflake", "tsql"}},
+      // A clone's version written with FOR.
+      {"CREATE TABLE t DEEP CLONE src VERSION AS OF 3",
+       Outcome::ReadsBack,
+       {"generic", "bigquery", "dremio", "duckdb", "dune", "exasol", "fabric", "mysql", "oracle", "presto", "redshift",
+        "singlestore", "snowflake", "starrocks", "tableau", "teradata", "tidb", "tsql", "postgres", "datafusion"}},
+      {"CREATE TABLE t SHALLOW CLONE src FOR TIMESTAMP AS OF '2024-01-01'", Outcome::ReadsBack, {"generic", "mysql"}},
+      // SHOW clauses written after FROM.
+      {"SHOW TABLES IN SCHEMA s LIMIT 10 FROM 'x' LIKE 'a%'",
+       Outcome::ReadsBack,
+       {"generic", "databricks", "datafusion", "drill", "druid", "duckdb", "exasol", "fabric", "materialize", "presto",
+        "risingwave", "sqlite", "tableau", "tsql"}},
+      {"SHOW TABLES LIKE 'a%' IN SCHEMA s STARTS WITH 'a' LIMIT 10 FROM 'x'",
+       Outcome::ReadsBack,
+       {"athena", "bigquery", "cockroachdb", "databricks", "druid", "dune", "exasol", "fabric", "hive", "materialize",
+        "mysql", "risingwave", "singlestore", "solr", "spark", "sqlite", "teradata", "tidb"}},
+      {"SHOW TABLES IN SCHEMA LIMIT 10 FROM 'x' LIKE 'a%'", Outcome::ReadsBack, {"generic", "duckdb", "fabric", "doris"}},
+      // A table of no columns and nothing after its name.
+      {"CREATE TABLE d ()", Outcome::ReadsBack, {"generic", "duckdb", "postgres"}},
+      // A row count after FETCH that is an operator.
+      {"SELECT a FROM t LIMIT 1 + 1", Outcome::ReadsBack, {"oracle"}},
+      {"SELECT a FROM t LIMIT 1 || b IS NULL", Outcome::ReadsBack, {"oracle"}},
+      {"SELECT a FROM t ORDER BY a LIMIT CAST(1 AS INT) OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
+      {"SELECT a FROM t ORDER BY a LIMIT -1 OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
+      {"SELECT a FROM t ORDER BY a LIMIT 1 + 1 OFFSET 1", Outcome::ReadsBack, {"fabric", "tsql"}},
+      // A procedure body of BEGIN ... END with IF ... END IF.
+      {"CREATE PROCEDURE p() BEGIN IF a THEN SELECT 1; END IF; END", Outcome::ReadsBack, {"bigquery"}},
+      // A sign or an operator is no part of a variable name: glued, @ @ would be written @@.
+      {"SET @ @",
+       Outcome::Refused,
+       {"clickhouse", "cockroachdb", "doris", "dremio", "drill", "duckdb", "dune", "exasol", "fabric", "postgres",
+        "redshift", "risingwave", "snowflake", "spark", "teradata", "tidb", "tsql"}},
+      {"SET @ @ NOWAIT", Outcome::Refused, {"duckdb"}},
+      {"SET @ >= 1", Outcome::Refused, {"duckdb", "mysql", "postgres"}},
+      {"SET @@ SESSION.+ = 1", Outcome::Refused, {"mysql", "generic"}},
+  };
+  return all;
+}
+
+[[noreturn]] void throw_failure(const std::string& what) { throw std::runtime_error(what); }
+
+TEST(RoundtripFindings, ReadBackOrAreRefused) {
+  qf::quiet_telemetry();
+  qf::set_failure_handler(throw_failure);
+  for (const Finding& f : findings()) {
+    for (std::string_view name : f.dialects) {
+      const auto d = quorlane::sql_dialect_from_name(name);
+      ASSERT_TRUE(d.has_value()) << name;
+      const auto t = quorlane::sqlbridge::transpile_on_thread(std::string(f.sql), *d, *d);
+      if (f.outcome == Outcome::Refused) {
+        EXPECT_FALSE(t.success) << name << ": " << f.sql;
+        continue;
+      }
+      ASSERT_TRUE(t.success) << name << ": " << f.sql << "\n" << t.error.value_or("");
+      std::string input(1, static_cast<char>(static_cast<std::uint8_t>(*d)));
+      input += f.sql;
+      try {
+        qf::run_roundtrip(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << name << ": " << f.sql << "\n" << e.what();
+      }
+    }
+  }
+  qf::set_failure_handler(nullptr);
+}
+
+}  // namespace
