@@ -103,6 +103,7 @@ NodeKeepTest node_transform_keeps_of(DialectType d) {
     case T::DuckDB: return &duckdb::transform_keeps;
     case T::MySQL: return &mysql::transform_keeps;
     case T::PostgreSQL: return &postgres::transform_keeps;
+    case T::TSQL: return &tsql::transform_keeps;
     default: return nullptr;
   }
 }
@@ -277,10 +278,22 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
 
 namespace {
 
+// Whether a statement's scan judges the dialect's node walk. Not T-SQL's: its transform is handed
+// every query and call, which nearly every statement holds, and the passes before it have mostly
+// changed the statement, so the scan the gate needs costs more than the walk it would spare; its
+// keep test still spares the transform the nodes it keeps.
+bool scan_judges_node_walk(DialectType d) {
+  switch (d) {
+    case T::TSQL: return false;
+    default: return true;
+  }
+}
+
 NodeWalkGate gate_of(const EngineDialect& dialect) {
   const NodeKindTest acts = dialect.node_transform_acts_on;
   const NodeTransform fn = dialect.node_transform;
-  if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr)
+  if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr ||
+      !scan_judges_node_walk(dialect.type()))
     return {};
   // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
   for (Kind record : {Kind::Ordered, Kind::Join, Kind::From, Kind::HistoricalData, Kind::Changes})

@@ -342,6 +342,8 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {PassId::SqliteArraysFromOne, &sqlite::may_change_arrays, {T::DuckDB, T::SQLite}},
       {PassId::SqliteOtherDialectForms, &sqlite::may_take_other_dialect_form, {T::Snowflake, T::SQLite}},
       {PassId::SqliteOrderByOutputNames, &sqlite::renames_an_order_key, {T::PostgreSQL, T::SQLite}},
+      {PassId::SqliteRealDivision, &sqlite::needs_real_division, {T::PostgreSQL, T::SQLite}},
+      {PassId::SqliteDateCasts, &sqlite::rewrites_date_cast, {T::PostgreSQL, T::SQLite}},
       {PassId::HexNumbersForMysql, &mysql::is_hex_number, {T::BigQuery, T::MySQL}},
       {PassId::CleanLikeAllMarkers, &transforms::may_clean_like_all_markers, {T::DuckDB, T::DuckDB}},
       {PassId::NullOrdering, &dialects::states_null_placement_in, {T::Generic, T::MySQL}},
@@ -403,6 +405,15 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {"SELECT x FROM (SELECT a FROM t) AS s(x)", T::PostgreSQL},
       {"SELECT a FROM t WHERE a IN (SELECT y FROM (SELECT b FROM u) AS v(y))", T::PostgreSQL},
       {"SELECT a FROM t, LATERAL (SELECT t.a + 1) AS l(b)", T::PostgreSQL},
+      // Divisions and casts: integers and reals, casts to text, dates and timestamps, nested.
+      {"SELECT a / b FROM t", T::PostgreSQL},
+      {"SELECT a / 2.0, CAST(a AS FLOAT) / b, a / CAST(b AS REAL) FROM t", T::PostgreSQL},
+      {"SELECT a FROM t WHERE b IN (SELECT c / 2 FROM u)", T::PostgreSQL},
+      {"SELECT CAST(a AS STRING) FROM t", T::Spark},
+      {"SELECT CAST(a AS INT), CAST(b AS TEXT) FROM t", T::PostgreSQL},
+      {"SELECT a FROM t WHERE d >= CAST(e AS DATE)", T::PostgreSQL},
+      {"SELECT CAST('2020-01-01 10:00:00' AS TIMESTAMP), CAST(a AS TIMESTAMP) FROM t", T::PostgreSQL},
+      {"SELECT a FROM t WHERE b IN (SELECT CAST(c AS DATE) FROM u)", T::PostgreSQL},
   };
   std::vector<std::size_t> found_in(std::size(rows));
   for (const Case& c : cases) {

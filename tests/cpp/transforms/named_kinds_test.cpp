@@ -96,6 +96,7 @@ constexpr Keeping kKeeping[] = {
     {T::DuckDB, &duckdb::transform_expr, &duckdb::transform_keeps},
     {T::MySQL, &mysql::transform_expr, &mysql::transform_keeps},
     {T::PostgreSQL, &postgres::transform_expr, &postgres::transform_keeps},
+    {T::TSQL, &tsql::transform_expr, &tsql::transform_keeps},
 };
 
 // Every node a keep test accepts, anywhere in these statements, comes back from the transform
@@ -121,6 +122,18 @@ TEST(NamedKinds, NodesAKeepTestAcceptsComeBackAsTheyAre) {
       {T::TSQL, "SELECT @v, t.@w FROM t"},
       {T::Generic, "SELECT 'a' + b, 1 + '2', (x || 'y') + z, a + b FROM t CROSS JOIN LATERAL (SELECT 1) AS l JOIN u ON TRUE"},
       {T::MySQL, "SELECT x->'$.a' = 1, x->>'$.b' > 2, NOT x->'$.c', x->'$.d' IN (1), a < b FROM t"},
+      // Calls kept and renamed, in each case; date parts as words, columns and variables.
+      {T::TSQL, "SELECT total = a + b, @v = 1, LEN(s), Len(s), my_fn(s), COUNT(*), STRING_AGG(s, ',') FROM t"},
+      {T::TSQL, "SELECT DATEADD(DAY, 1, d), DATEADD(day, 1, d), dateadd(DAY, 1, d), DATEDIFF(DAY, a, b) FROM t"},
+      {T::Generic, "SELECT DATE_ADD(d, 1), DATE_TRUNC('day', d), TO_DATE(s), NOW(), DATEADD(t.day, 1, d) FROM t"},
+      {T::Generic, "SELECT ARRAY_AGG(a), array_agg(b), COUNT(b), MAX(c), a = ANY (ARRAY[1, 2]), a > ANY (ARRAY[1]) FROM t"},
+      {T::Generic, "SELECT CAST(a AS BOOLEAN), CAST(a AS TIMESTAMP), CAST(a AS DATE), CAST(a AS VARCHAR(3)) FROM t"},
+      {T::Generic, "SELECT a FROM t LATERAL JOIN u LEFT LATERAL JOIN v JOIN w ON w.k = t.k"},
+      {T::Generic, "SELECT a FROM t JOIN w ON w.k = t.k"},
+      {T::Generic, "CREATE TABLE t (a INT, b DATE)"},
+      {T::Generic, "CREATE TABLE t (a INT, b TEXT)"},
+      {T::Generic, "CREATE VIEW c.s.v AS SELECT 1"},
+      {T::Generic, "CREATE VIEW v AS SELECT 1"},
   };
   for (const Keeping& k : kKeeping) {
     std::size_t kept = 0;

@@ -8,7 +8,6 @@
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/walk.hpp"
-#include "sql/stack.hpp"
 
 namespace vernatic::transforms {
 namespace {
@@ -27,43 +26,80 @@ bool is_predicate_kind(Kind k) {
   }
 }
 
-// ensure_predicate in the condition's own slots: only a value that is no predicate is replaced,
-// and a condition that is one already (nearly every one) is read, not moved. A work list, so that
-// a long AND chain costs heap, not stack.
+// What making a predicate of one value where a condition is read does with it: a truth value is
+// replaced, AND and OR hand on both operands and NOT its one (each dropping a stated type), a
+// bracket hands on its content, a predicate stays and any other value x becomes x <> 0.
+enum class ConditionStep { Truth, Junction, Negation, Bracket, Predicate, Value };
+
+ConditionStep condition_step(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Boolean: return ConditionStep::Truth;
+    case Kind::And: case Kind::Or: return ConditionStep::Junction;
+    case Kind::Not: return ConditionStep::Negation;
+    case Kind::Paren: return ConditionStep::Bracket;
+    default: return is_predicate_kind(e.kind()) ? ConditionStep::Predicate : ConditionStep::Value;
+  }
+}
+
+// The condition slots a node holds directly: a query's WHERE, HAVING and join conditions, a
+// searched CASE's WHEN conditions (a simple CASE compares values, which stay values), the WHERE of
+// DELETE and UPDATE. `visit` is handed each in turn and answers whether to stop; the answer is
+// whether one did. One list for the rewrite and for the test of whether it would act.
+template <class Node, class Visit>
+bool any_condition_site(Node& node, Visit&& visit) {
+  const auto where = [&](auto& clause) { return clause && visit(clause->this_); };
+  if (auto* s = node.template get_if<Kind::Select>()) {
+    if (where(s->where_clause) || where(s->having)) return true;
+    for (auto& j : s->joins)
+      if (j.on && visit(*j.on)) return true;
+    return false;
+  }
+  if (auto* c = node.template get_if<Kind::Case>()) {
+    if (c->operand) return false;
+    for (auto& when : c->whens)
+      if (visit(std::get<0>(when))) return true;
+    return false;
+  }
+  if (auto* d = node.template get_if<Kind::Delete>()) return where(d->where_clause);
+  if (auto* u = node.template get_if<Kind::Update>()) return where(u->where_clause);
+  return false;
+}
+
+// Makes a predicate of the condition in its own slots: only a value that is no predicate is
+// replaced, and a condition that is one already (nearly every one) is read, not moved. A work
+// list, so that a long AND chain costs heap, not stack.
 void ensure_predicate_in_place(Expression& condition, std::vector<Expression*>& todo) {
   todo.assign(1, &condition);
   while (!todo.empty()) {
     Expression& e = *todo.back();
     todo.pop_back();
-    switch (e.kind()) {
-      case Kind::Boolean: {
+    switch (condition_step(e)) {
+      case ConditionStep::Truth: {
         const bool value = e.get<Kind::Boolean>().value;
         e = paren(binary<Kind::Eq>(number("1"), number(value ? "1" : "0")));
         break;
       }
-      case Kind::And:
-      case Kind::Or: {
+      case ConditionStep::Junction: {
         BinaryOp& op = *e.get_as<BinaryOp>();
         op.inferred_type.reset();
         todo.push_back(&op.right);
         todo.push_back(&op.left);
         break;
       }
-      case Kind::Not: {
+      case ConditionStep::Negation: {
         UnaryOp& op = e.get<Kind::Not>();
         op.inferred_type.reset();
         todo.push_back(&op.this_);
         break;
       }
-      case Kind::Paren: todo.push_back(&e.get<Kind::Paren>().this_); break;
-      default:
-        if (!is_predicate_kind(e.kind())) e = binary<Kind::Neq>(std::move(e), number("0"));
-        break;
+      case ConditionStep::Bracket: todo.push_back(&e.get<Kind::Paren>().this_); break;
+      case ConditionStep::Predicate: break;
+      case ConditionStep::Value: e = binary<Kind::Neq>(std::move(e), number("0")); break;
     }
   }
 }
 
-// Whether ensure_predicate_in_place would change `condition`: the same steps, read only. The scans
+// Whether ensure_predicate_in_place would change `condition`: its steps, read only. The scans
 // ask it of every query, so it keeps its work list on the stack; a condition nested past that
 // room counts as changing, which leaves it to the walk.
 bool condition_changes(const Expression& condition) {
@@ -72,115 +108,49 @@ bool condition_changes(const Expression& condition) {
   todo[n++] = &condition;
   while (n > 0) {
     const Expression& e = *todo[--n];
-    switch (e.kind()) {
-      case Kind::Boolean: return true;
-      case Kind::And:
-      case Kind::Or: {
+    switch (condition_step(e)) {
+      case ConditionStep::Truth:
+      case ConditionStep::Value: return true;
+      case ConditionStep::Junction: {
         const BinaryOp& op = *e.get_as<BinaryOp>();
         if (op.inferred_type || n + 2 > todo.size()) return true;
         todo[n++] = &op.right;
         todo[n++] = &op.left;
         break;
       }
-      case Kind::Not: {
+      case ConditionStep::Negation: {
         const UnaryOp& op = e.get<Kind::Not>();
         if (op.inferred_type) return true;
         todo[n++] = &op.this_;
         break;
       }
-      case Kind::Paren: todo[n++] = &e.get<Kind::Paren>().this_; break;
-      default:
-        if (!is_predicate_kind(e.kind())) return true;
-        break;
+      case ConditionStep::Bracket: todo[n++] = &e.get<Kind::Paren>().this_; break;
+      case ConditionStep::Predicate: break;
     }
   }
   return false;
 }
 
-// The searched CASE's conditions; a simple CASE compares values, which stay values.
-void ensure_case_conditions(Case& c, std::vector<Expression*>& todo) {
-  if (c.operand) return;
-  for (auto& when : c.whens) ensure_predicate_in_place(std::get<0>(when), todo);
-}
-
-// The predicate positions one query holds directly.
-void ensure_query_conditions(Select& s, std::vector<Expression*>& todo) {
-  if (s.where_clause) ensure_predicate_in_place(s.where_clause->this_, todo);
-  if (s.having) ensure_predicate_in_place(s.having->this_, todo);
-  for (Join& j : s.joins)
-    if (j.on) ensure_predicate_in_place(*j.on, todo);
-}
-
 Expression normalize_node(Expression node, std::vector<Expression*>& todo) {
-  if (Select* s = node.get_if<Kind::Select>()) {
-    ensure_query_conditions(*s, todo);
-  } else if (Case* c = node.get_if<Kind::Case>()) {
-    ensure_case_conditions(*c, todo);
-  } else if (Delete* d = node.get_if<Kind::Delete>()) {
-    if (d->where_clause) ensure_predicate_in_place(d->where_clause->this_, todo);
-  } else if (Update* u = node.get_if<Kind::Update>()) {
-    if (u->where_clause) ensure_predicate_in_place(u->where_clause->this_, todo);
-  }
+  any_condition_site(node, [&todo](Expression& condition) {
+    ensure_predicate_in_place(condition, todo);
+    return false;
+  });
   return node;
 }
 
 }  // namespace
 
-bool tsql_conditions_change(const Expression& node) {
-  const auto changes = [](const std::optional<Where>& where) { return where && condition_changes(where->this_); };
-  if (const Select* s = node.get_if<Kind::Select>()) {
-    if (changes(s->where_clause)) return true;
-    if (s->having && condition_changes(s->having->this_)) return true;
-    for (const Join& j : s->joins)
-      if (j.on && condition_changes(*j.on)) return true;
-    return false;
-  }
-  if (const Case* c = node.get_if<Kind::Case>()) {
-    if (c->operand) return false;
-    for (const auto& when : c->whens)
-      if (condition_changes(std::get<0>(when))) return true;
-    return false;
-  }
-  if (const Delete* d = node.get_if<Kind::Delete>()) return changes(d->where_clause);
-  if (const Update* u = node.get_if<Kind::Update>()) return changes(u->where_clause);
-  return false;
-}
+bool tsql_conditions_change(const Expression& node) { return any_condition_site(node, condition_changes); }
 
 bool is_tsql_condition_statement(const Expression& statement) {
   return statement.is(Kind::And) || statement.is(Kind::Or) || statement.is(Kind::Not);
 }
 
 Expression ensure_predicate(Expression e) {
-  return maybe_grow([&]() -> Expression {
-    switch (e.kind()) {
-      case Kind::Boolean: {
-        const bool value = e.get<Kind::Boolean>().value;
-        return paren(binary<Kind::Eq>(number("1"), number(value ? "1" : "0")));
-      }
-      case Kind::And:
-      case Kind::Or: {
-        BinaryOp& op = *e.get_as<BinaryOp>();
-        op.left = ensure_predicate(std::move(op.left));
-        op.right = ensure_predicate(std::move(op.right));
-        op.inferred_type.reset();
-        return std::move(e);
-      }
-      case Kind::Not: {
-        UnaryOp& op = e.get<Kind::Not>();
-        op.this_ = ensure_predicate(std::move(op.this_));
-        op.inferred_type.reset();
-        return std::move(e);
-      }
-      case Kind::Paren: {
-        Paren& p = e.get<Kind::Paren>();
-        p.this_ = ensure_predicate(std::move(p.this_));
-        return std::move(e);
-      }
-      default:
-        if (is_predicate_kind(e.kind())) return std::move(e);
-        return binary<Kind::Neq>(std::move(e), number("0"));
-    }
-  });
+  std::vector<Expression*> todo;
+  ensure_predicate_in_place(e, todo);
+  return e;
 }
 
 Result<Expression> normalize_tsql_predicates(Expression statement) {

@@ -737,11 +737,15 @@ Expression string_cast_as_text(Expression node) {
   return node;
 }
 
+bool needs_real_division(const Expression& node) {
+  const BinaryOp* op = node.get_if<Kind::Div>();
+  const Cast* c = node.get_if<Kind::Cast>();
+  return (op && division_needs_real(*op)) || (c && casts_to_string(*c));
+}
+
 Result<Expression> walk_real_division(Expression statement, bool& changed) {
   return rewrite_walk(std::move(statement), [](Expression node) -> RuleAnswer {
-    const BinaryOp* op = node.get_if<Kind::Div>();
-    const Cast* c = node.get_if<Kind::Cast>();
-    if (!(op && division_needs_real(*op)) && !(c && casts_to_string(*c))) return unchanged(std::move(node));
+    if (!needs_real_division(node)) return unchanged(std::move(node));
     return rewritten(real_division(string_cast_as_text(std::move(node))));
   }, changed);
 }
@@ -788,10 +792,14 @@ Result<Expression> walk_rounding_integer_casts(Expression statement) {
   return rewrite_walk(std::move(statement), rounding_integer_cast);
 }
 
+bool rewrites_date_cast(const Expression& node) {
+  const Cast* c = node.get_if<Kind::Cast>();
+  return c && date_cast_rewritten(*c);
+}
+
 Result<Expression> walk_date_casts(Expression statement, bool& changed) {
   return rewrite_walk(std::move(statement), [](Expression node) -> RuleAnswer {
-    const Cast* c = node.get_if<Kind::Cast>();
-    if (!c || !date_cast_rewritten(*c)) return unchanged(std::move(node));
+    if (!rewrites_date_cast(node)) return unchanged(std::move(node));
     return rewritten(date_cast_as_function(std::move(node)));
   }, changed);
 }

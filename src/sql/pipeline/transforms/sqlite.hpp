@@ -34,11 +34,16 @@ Expression real_division(Expression node);
 Expression string_cast_as_text(Expression node);
 // `changed` is false when no division or cast needed the rewrite.
 Result<Expression> walk_real_division(Expression statement, bool& changed);
+// Whether walk_real_division rewrites `node`: a division of operands not real yet, or a cast to
+// STRING.
+bool needs_real_division(const Expression& node);
 // CAST(x AS DATE) as DATE(x), for every source but SQLite itself: SQLite gives a type named DATE
 // numeric affinity, so CAST('2024-06-30' AS DATE) is 2024, while DATE() reads the date texts
 // other engines cast.
 Expression date_cast_as_function(Expression node);
 Result<Expression> walk_date_casts(Expression statement, bool& changed);
+// Whether walk_date_casts rewrites `node`.
+bool rewrites_date_cast(const Expression& node);
 // In a query over several sources, a bare ORDER BY name of an unaliased projected column as
 // that column (qualified), and of another aliased projection as its position: SQLite reads the
 // bare name as a source column, which a join can make ambiguous.

@@ -1,7 +1,9 @@
 // The T-SQL per-node transform, its call rewrites and its type map.
 #include "sql/pipeline/transforms/tsql.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
@@ -58,37 +60,67 @@ Expression string_agg(Expression x, std::optional<Expression> sep, std::optional
 }
 
 // SELECT total = a + b is T-SQL's spelling of SELECT a + b AS total; @v = 1 assigns a variable.
+// The name an item gives its value that way, or null.
+const Identifier* assigned_name(const Expression& item) {
+  const BinaryOp* eq = item.get_if<Kind::Eq>();
+  if (!eq) return nullptr;
+  const Identifier* name = eq->left.get_if<Kind::Identifier>();
+  if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table()) name = &c->name;
+  if (!name || (!name->name.empty() && name->name[0] == '@')) return nullptr;
+  return name;
+}
+
 void assignments_to_aliases(Select& s) {
   for (Expression& item : s.expressions) {
-    BinaryOp* eq = item.get_if<Kind::Eq>();
-    if (!eq) continue;
-    const Identifier* name = eq->left.get_if<Kind::Identifier>();
-    if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table()) name = &c->name;
-    if (!name || (!name->name.empty() && name->name[0] == '@')) continue;
+    const Identifier* name = assigned_name(item);
+    if (!name) continue;
     Alias a;
     a.alias = *name;
-    a.this_ = std::move(eq->right);
+    a.this_ = std::move(item.get<Kind::Eq>().right);
     item = Expression::make<Kind::Alias>(std::move(a));
   }
 }
 
-Expression lateral_join(Join j) {
+bool is_lateral(const Join& j) { return j.kind == JoinKind::Lateral || j.kind == JoinKind::LeftLateral; }
+
+Join lateral_join(Join j) {
   Join out;
   out.this_ = std::move(j.this_);
   out.using_ = std::move(j.using_);
   out.pivots = std::move(j.pivots);
   out.comments = std::move(j.comments);
   out.kind = j.kind == JoinKind::Lateral ? JoinKind::CrossApply : JoinKind::OuterApply;
-  return Expression::make<Kind::Join>(std::move(out));
+  return out;
+}
+
+// A query's own rewrites: assignments as aliases, LATERAL joins as APPLY. The joins are read
+// here, with their query, so that a test of the query alone tells whether they change.
+void transform_query(Select& s) {
+  assignments_to_aliases(s);
+  for (Join& j : s.joins)
+    if (is_lateral(j)) j = lateral_join(std::move(j));
+}
+
+bool keeps_query(const Select& s) {
+  for (const Expression& item : s.expressions)
+    if (assigned_name(item)) return false;
+  for (const Join& j : s.joins)
+    if (is_lateral(j)) return false;
+  return true;
+}
+
+// The list x = ANY (...) reads as x IN (...), or null where the quantifier stays.
+const std::vector<Expression>* any_as_in_items(const QuantifiedExpr& q) {
+  if (!q.op || *q.op != QuantifiedOp::Eq) return nullptr;
+  if (const Array* a = q.subquery.get_if<Kind::Array>()) return &a->expressions;
+  if (const Tuple* t = q.subquery.get_if<Kind::Tuple>()) return &t->expressions;
+  if (const ArrayConstructor* c = q.subquery.get_if<Kind::ArrayFunc>()) return &c->expressions;
+  return nullptr;
 }
 
 Expression any_node(Expression node) {
   QuantifiedExpr& q = node.get<Kind::Any>();
-  if (!q.op || *q.op != QuantifiedOp::Eq) return node;
-  const std::vector<Expression>* items = nullptr;
-  if (const Array* a = q.subquery.get_if<Kind::Array>()) items = &a->expressions;
-  else if (const Tuple* t = q.subquery.get_if<Kind::Tuple>()) items = &t->expressions;
-  else if (const ArrayConstructor* c = q.subquery.get_if<Kind::ArrayFunc>()) items = &c->expressions;
+  const std::vector<Expression>* items = any_as_in_items(q);
   if (!items) return node;
   if (items->empty()) return binary<Kind::Eq>(num_lit("1"), num_lit("0"));
   In in;
@@ -98,6 +130,56 @@ Expression any_node(Expression node) {
 }
 
 Expression renamed_agg(std::string_view name, AggFunc& f) { return call(name, args_of(std::move(f.this_))); }
+
+// Whether `name` is one of `words` (capitals) once upper-cased as transform_function reads it;
+// an ASCII name is compared without building its capitals.
+bool upper_name_is_one_of(std::string_view name, std::span<const std::string_view> words) {
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return normalise::iequals(name, w); });
+  const std::string capitals = upper(name);
+  return std::find(words.begin(), words.end(), capitals) != words.end();
+}
+
+// Every name transform_function reads: a call by any other name is handed back as it is.
+constexpr std::string_view kRewrittenCalls[] = {
+    "CEIL", "CEILING", "NVL", "CURRENT_DATE", "CURRENT_TIMESTAMP", "NOW", "DATEADD", "DATE_ADD", "DATEDIFF",
+    "DATETRUNC", "DATE_TRUNC", "DATE_FORMAT", "TO_CHAR", "EXTRACT", "GET_PATH", "GROUP_CONCAT", "LISTAGG",
+    "INSERT", "JSON_EXTRACT", "JSON_EXTRACT_SCALAR", "JSON_QUERY", "LENGTH", "LN", "PARSE_JSON", "POSITION",
+    "STRPOS", "RANDOM", "REGEXP_LIKE", "SPLIT", "STDDEV", "STDDEV_SAMP", "STDDEV_POP", "SUBSTR", "SUSER_NAME",
+    "SUSER_SNAME", "SYSTEM_USER", "TO_DATE", "TO_TIMESTAMP", "VARIANCE", "VAR_SAMP", "VAR_POP"};
+
+// The aggregate calls that become STRING_AGG.
+constexpr std::string_view kStringAggregates[] = {"LISTAGG", "ARRAY_AGG", "GROUP_CONCAT"};
+
+bool becomes_string_agg(const AggregateFunction& f) {
+  return !f.args.empty() && upper_name_is_one_of(f.name, kStringAggregates);
+}
+
+// Whether normalize_date_part_argument would hand `args` back as they are (a date-part word
+// already an upper-case identifier without a source position, or no word at all).
+bool date_part_argument_is_normal(const std::vector<Expression>& args) {
+  if (args.empty()) return true;
+  const Expression& first = args[0];
+  if (const Identifier* id = first.get_if<Kind::Identifier>()) {
+    const std::string_view n = id->name;
+    return !id->span() && std::none_of(n.begin(), n.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    });
+  }
+  if (const Column* c = first.get_if<Kind::Column>(); c && !c->table()) return false;
+  return !first.is(Kind::Var);
+}
+
+// Whether transform_function would hand the call back as it is: a name it does not read, or a
+// DATEADD or DATEDIFF already in the form it builds (a plain call, the part word normal).
+bool keeps_function(const Function& f) {
+  if (!upper_name_is_one_of(f.name, kRewrittenCalls)) return true;
+  if (f.name != "DATEADD" && f.name != "DATEDIFF") return false;
+  const Function plain = make_function(f.name, {});
+  return f.distinct == plain.distinct && f.trailing_comments == plain.trailing_comments &&
+         f.use_bracket_syntax == plain.use_bracket_syntax && f.no_parens == plain.no_parens &&
+         f.quoted == plain.quoted && !f.span && !f.inferred_type && date_part_argument_is_normal(f.args);
+}
 
 }  // namespace
 
@@ -146,18 +228,27 @@ TypeTextParts split_type_text(std::string_view t) {
   return out;
 }
 
-Expression map_data_type(DataType type) {
+namespace {
+
+// T-SQL's spelling of `type`, or nothing where the type stays as it is.
+std::optional<DataType> tsql_type(const DataType& type) {
   using D = DataType;
-  auto out = [](DataType t) { return Expression::make<Kind::DataType>(std::move(t)); };
-  if (type.is<D::Boolean>()) return out(custom_type("BIT"));
-  if (type.is<D::Text>()) return out(custom_type("VARCHAR(MAX)"));
-  if (type.is<D::Timestamp>()) return out(custom_type("DATETIME2"));
-  if (type.is<D::Uuid>()) return out(custom_type("UNIQUEIDENTIFIER"));
+  if (type.is<D::Boolean>()) return custom_type("BIT");
+  if (type.is<D::Text>()) return custom_type("VARCHAR(MAX)");
+  if (type.is<D::Timestamp>()) return custom_type("DATETIME2");
+  if (type.is<D::Uuid>()) return custom_type("UNIQUEIDENTIFIER");
   if (const auto* c = type.get_if<D::Custom>()) {
     TypeTextParts parts = split_type_text(upper(trimmed(c->name)));
-    if (parts.base == "BPCHAR") return out(D(D::Char{parts.first}));
+    if (parts.base == "BPCHAR") return D(D::Char{parts.first});
   }
-  return out(std::move(type));
+  return std::nullopt;
+}
+
+}  // namespace
+
+Expression map_data_type(DataType type) {
+  std::optional<DataType> mapped = tsql_type(type);
+  return Expression::make<Kind::DataType>(mapped ? std::move(*mapped) : std::move(type));
 }
 
 namespace {
@@ -178,6 +269,10 @@ bool is_text_operand(const Expression& e) {
   }
   return !digit;
 }
+
+// T-SQL's + joins text when an operand is text: a string that reads as no number can only be
+// joined (a number would fail to convert it). A numeric string is left: it may be added.
+bool joins_text(const BinaryOp& op) { return is_text_operand(op.left) || is_text_operand(op.right); }
 
 }  // namespace
 
@@ -201,6 +296,7 @@ bool is_to_date(const Function& f) {
 }
 
 Expression transform_function(Function f) {
+  if (!upper_name_is_one_of(f.name, kRewrittenCalls)) return Expression::make<Kind::Function>(std::move(f));
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
   auto& a = f.args;
@@ -248,23 +344,19 @@ Expression transform_function(Function f) {
 }
 
 Expression transform_aggregate_function(AggregateFunction f) {
-  const std::string name = upper(f.name);
-  if ((name == "LISTAGG" || name == "ARRAY_AGG" || name == "GROUP_CONCAT") && !f.args.empty())
-    return call("STRING_AGG", std::move(f.args));
+  if (becomes_string_agg(f)) return call("STRING_AGG", std::move(f.args));
   return Expression::make<Kind::AggregateFunction>(std::move(f));
 }
 
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Boolean: return num_lit(node.get<Kind::Boolean>().value ? "1" : "0");
-    case Kind::Select: assignments_to_aliases(node.get<Kind::Select>()); return node;
+    case Kind::Select: transform_query(node.get<Kind::Select>()); return node;
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::Concat: return Expression::make<Kind::Add>(std::move(node.get<Kind::Concat>()));
-    // T-SQL's + joins text when an operand is text: a string that reads as no number can only be
-    // joined (a number would fail to convert it). A numeric string is left: it may be added.
     case Kind::Add: {
       BinaryOp& op = node.get<Kind::Add>();
-      if (!is_text_operand(op.left) && !is_text_operand(op.right)) return node;
+      if (!joins_text(op)) return node;
       return Expression::make<Kind::Concat>(std::move(op));
     }
     case Kind::In: {
@@ -283,11 +375,6 @@ Result<Expression> transform_expr(Expression node) {
       return transform_function(std::move(node.get<Kind::Function>()));
     }
     case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
-    case Kind::Join: {
-      Join& j = node.get<Kind::Join>();
-      if (j.kind != JoinKind::Lateral && j.kind != JoinKind::LeftLateral) return node;
-      return lateral_join(std::move(j));
-    }
     case Kind::DataType: return map_data_type(std::move(node.get<Kind::DataType>()));
     case Kind::Length: return call("LEN", args_of(std::move(node.get<Kind::Length>().this_)));
     case Kind::Repeat: {
@@ -369,11 +456,11 @@ Result<Expression> transform_expr(Expression node) {
 bool transform_acts_on(Kind k) noexcept {
   switch (k) {
     case Kind::Add: case Kind::AggregateFunction: case Kind::Any: case Kind::ArrayToString:
-    case Kind::AutoIncrementColumnConstraint: case Kind::Boolean: case Kind::Ceil: case Kind::Chr:
+    case Kind::AutoIncrementColumnConstraint: case Kind::Boolean: case Kind::Chr:
     case Kind::Concat: case Kind::CreateTable: case Kind::CreateView: case Kind::CurrentDate:
     case Kind::CurrentTimestamp: case Kind::DataType: case Kind::DateAdd: case Kind::DateDiff:
     case Kind::DropView: case Kind::Explode: case Kind::Function: case Kind::GroupConcat: case Kind::ILike:
-    case Kind::In: case Kind::IsFalse: case Kind::IsTrue: case Kind::JSONExtract: case Kind::Join:
+    case Kind::In: case Kind::IsFalse: case Kind::IsTrue: case Kind::JSONExtract:
     case Kind::JsonQuery: case Kind::JsonValue: case Kind::LastDay: case Kind::Length: case Kind::ListAgg:
     case Kind::Ln: case Kind::MD5Digest: case Kind::Nvl: case Kind::Random: case Kind::Repeat:
     case Kind::SHA: case Kind::SHA1Digest: case Kind::SafeCast: case Kind::Select: case Kind::Stddev:
@@ -383,6 +470,27 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
+// Whether transform_expr would hand `node` back as it is, from the same tests its cases make; a
+// kind whose case always builds a new node is never kept.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Select: return keeps_query(node.get<Kind::Select>());
+    case Kind::Add: return !joins_text(node.get<Kind::Add>());
+    case Kind::In: return !node.get<Kind::In>().not_;
+    case Kind::Function: return keeps_function(node.get<Kind::Function>());
+    case Kind::AggregateFunction: return !becomes_string_agg(node.get<Kind::AggregateFunction>());
+    case Kind::DataType: return !tsql_type(node.get<Kind::DataType>());
+    case Kind::Any: return !any_as_in_items(node.get<Kind::Any>());
+    case Kind::CreateTable: {
+      const auto& columns = node.get<Kind::CreateTable>().columns;
+      return std::none_of(columns.begin(), columns.end(), [](const ColumnDef& c) { return tsql_type(c.data_type).has_value(); });
+    }
+    case Kind::CreateView: return !node.get<Kind::CreateView>().name.catalog;
+    case Kind::DropView: return !node.get<Kind::DropView>().name.catalog;
+    case Kind::JSONExtract: return !node.get<Kind::JSONExtract>().variant_extract;
+    default: return false;
+  }
+}
 
 Expression isnull_as_nvl(Expression node) {
   Function* f = node.get_if<Kind::Function>();

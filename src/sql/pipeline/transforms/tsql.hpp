@@ -16,6 +16,8 @@ namespace vernatic::tsql {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would hand the node back exactly as it is.
+bool transform_keeps(const Expression& node) noexcept;
 Expression transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 
