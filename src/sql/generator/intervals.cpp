@@ -96,7 +96,7 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
           write_interval_unit(u._0.this_, false);
           if (config_->interval_span_underscore) {
             output += '_';
-            output += unit_word(u._0.expression);
+            write_interval_unit(u._0.expression, false);
           } else {
             sp_kw_sp("TO");
             write_interval_unit(u._0.expression, false);
