@@ -45,6 +45,7 @@ enum class FunctionNameCase : std::uint8_t { Upper = 0, Lower = 1, AsWritten = 2
   X(bool, limit_fold_constants, false)                                  \
   X(bool, single_string_interval, false)                                \
   X(bool, interval_plural_units, true)                                  \
+  X(bool, interval_span_underscore, false)                              \
   X(bool, cte_recursive_keyword, true)                                  \
   X(bool, lateral_left_join, true)                                      \
   X(bool, tablesample_size_parens, true)                                \
@@ -422,6 +423,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, interval_span_without_keyword, false)                              \
   /* INTERVAL 3 DAY: a whole-number amount is written as a number */         \
   X(bool, interval_integer_amount_bare, false)                               \
+  /* INTERVAL '2' QUARTER and '2 QUARTER' read as quarters */                \
+  X(bool, interval_quarters, true)                                           \
+  /* INTERVAL (n) MINUTE: a computed amount stands in parentheses */         \
+  X(bool, interval_expression_parens, false)                                 \
   /* data types */                                                           \
   X(TypeName, type_boolean, TypeName{"BOOLEAN"})                              \
   X(TypeName, type_tinyint, (TypeName{"TINYINT", TypeArgs::Size}))            \

@@ -84,6 +84,7 @@ const std::vector<Row<G, bool>>& bool_rows() {
       {&G::limit_fold_constants, true, {D::Trino, D::Presto, D::Dremio, D::MySQL, D::Snowflake, D::StarRocks, D::BigQuery}},
       {&G::single_string_interval, true, {D::Snowflake, D::Materialize, D::PostgreSQL}},
       {&G::interval_plural_units, false, {D::Dremio, D::BigQuery}},
+      {&G::interval_span_underscore, true, {D::MySQL, D::SingleStore}},
       {&G::cte_recursive_keyword, false, {D::TSQL}},
       {&G::tablesample_size_parens, false, {D::Teradata, D::MySQL, D::ClickHouse, D::StarRocks}},
       {&G::tablesample_before_alias, true, {D::Spark, D::Oracle, D::Hive}},
@@ -178,6 +179,8 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       // intervals
       {&F::interval_span_without_keyword, true, {D::Oracle}},
       {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks, D::BigQuery, D::DuckDB}},
+      {&F::interval_quarters, false, {D::PostgreSQL, D::Materialize, D::RisingWave}},
+      {&F::interval_expression_parens, true, {D::Hive}},
       // data types
       {&F::mixed_case_type_constructors, true, {D::ClickHouse}},
       {&F::nullable_type_wrapper, true, {D::ClickHouse}},

@@ -187,6 +187,7 @@ const std::vector<Row>& rows() {
       {&F::bare_quoted_json_path_keys, true, {D::Snowflake}},
       {&F::interval_string_units, true, {kWithoutDialect, D::Generic}},
       {&F::interval_fraction_number, true, {D::MySQL, D::SingleStore}},
+      {&F::underscore_interval_spans, true, {D::MySQL, D::SingleStore}},
       {&F::case_result_aliases, true, {D::ClickHouse}},
       {&F::lambda_keyword, false, {D::ClickHouse}},
       {&F::if_statement_forms, true, {D::TSQL, D::Fabric}},

@@ -219,6 +219,23 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
     case DateAddForm::IntervalString: {
       QL_GEN_TRY(g.generate_subexpression(x.this_));
       g.write_text(subtract ? " - " : " + ");
+      if (x.unit == IntervalUnit::Quarter && !g.facts().interval_quarters) {
+        // A text with no quarters counts three months each.
+        if (const std::optional<std::string> months = generator::quarters_as_months(x.interval)) {
+          g.kw("INTERVAL");
+          g.write_text(" '" + *months + " ");
+          g.write_interval_unit(IntervalUnit::Month, false);
+          g.write_text("'");
+          return {};
+        }
+        QL_GEN_TRY(operand(g, x.interval));
+        g.write_text(" * ");
+        g.kw("INTERVAL");
+        g.write_text(" '3 ");
+        g.write_interval_unit(IntervalUnit::Month, false);
+        g.write_text("'");
+        return {};
+      }
       if (!interval_text_amount(x.interval)) {
         // Inside the interval string any other amount would be read as text, not evaluated:
         // n * INTERVAL '1 DAY' counts it instead.

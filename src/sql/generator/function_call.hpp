@@ -174,5 +174,8 @@ std::optional<std::int64_t> number_literal_to_i64(const Expression& e);
 bool bare_interval_amount(const Generator& g, const Expression& amount);
 // An interval amount that an operator would split from its unit: it is written in parentheses.
 bool interval_amount_needs_parens(const Expression& amount);
+// A written whole count of quarters as the count of months ('2' is '6'); nothing for any other
+// amount.
+std::optional<std::string> quarters_as_months(const Expression& amount);
 
 }  // namespace vernatic::generator

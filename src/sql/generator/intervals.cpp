@@ -1,6 +1,8 @@
 // Intervals and their unit words: INTERVAL '1' DAY, the one-string form INTERVAL '1 DAY', unit
 // ranges (DAY TO SECOND) and bare units.
 #include <array>
+#include <optional>
+#include <string>
 
 #include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
@@ -58,6 +60,27 @@ bool generator::bare_interval_amount(const Generator& g, const Expression& amoun
   return true;
 }
 
+std::optional<std::string> generator::quarters_as_months(const Expression& amount) {
+  const Expression* e = &amount;
+  const bool negative = e->is(Kind::Neg);
+  if (negative) e = &e->get<Kind::Neg>().this_;
+  const Literal* lit = e->get_if<Kind::Literal>();
+  const CompactText* text = nullptr;
+  if (lit && lit->is<Literal::Number>()) text = &lit->get_if<Literal::Number>()->_0;
+  if (lit && lit->is<Literal::String>()) text = &lit->get_if<Literal::String>()->_0;
+  if (!text || text->empty() || text->size() > 15) return std::nullopt;
+  std::string_view digits = *text;
+  const bool minus = digits.front() == '-';
+  if (minus) digits.remove_prefix(1);
+  if (digits.empty() || (negative && minus)) return std::nullopt;
+  long long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return (negative || minus) && n != 0 ? "-" + std::to_string(n * 3) : std::to_string(n * 3);
+}
+
 void Generator::write_interval_unit(IntervalUnit unit, bool plural) {
   kw(unit_word(unit));
   if (plural) kw("S");
@@ -71,8 +94,13 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
           write_interval_unit(u.unit, u.use_plural && config_->interval_plural_units);
         } else if constexpr (std::is_same_v<T, IntervalUnitSpec::Span>) {
           write_interval_unit(u._0.this_, false);
-          sp_kw_sp("TO");
-          write_interval_unit(u._0.expression, false);
+          if (config_->interval_span_underscore) {
+            output += '_';
+            write_interval_unit(u._0.expression, false);
+          } else {
+            sp_kw_sp("TO");
+            write_interval_unit(u._0.expression, false);
+          }
         } else if constexpr (std::is_same_v<T, IntervalUnitSpec::ExprSpan>) {
           QL_GEN_TRY(generate_subexpression(u._0.this_));
           sp_kw_sp("TO");
@@ -88,6 +116,15 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
 GenStatus Generator::visit_Interval(const Interval& x) {
   const Literal* text = x.this_ ? x.this_->get_if<Kind::Literal>() : nullptr;
   const auto* simple = x.unit ? x.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  if (simple && simple->unit == IntervalUnit::Quarter && !facts_->interval_quarters && text) {
+    // No quarters in this dialect's intervals: three months each.
+    if (const std::optional<std::string> months = generator::quarters_as_months(*x.this_)) {
+      Interval as_months;
+      as_months.this_ = Expression::string_literal_owned(std::string(*months));
+      as_months.unit.emplace(IntervalUnitSpec::Simple{IntervalUnit::Month, false});
+      return visit_Interval(as_months);
+    }
+  }
   if (config_->single_string_interval && simple && text && text->is<Literal::String>() &&
       !fraction_of_larger_unit(text->get_if<Literal::String>()->_0, simple->unit)) {
     // Value and unit in one string; the unit word stays upper case inside the quotes.
@@ -108,7 +145,8 @@ GenStatus Generator::visit_Interval(const Interval& x) {
     if (!bare_span) sp();
     if (simple && generator::bare_interval_amount(*this, *x.this_)) {
       output += text->get_if<Literal::String>()->_0;
-    } else if (x.unit && needs_parens_before_unit(*x.this_)) {
+    } else if (x.unit && (needs_parens_before_unit(*x.this_) ||
+                          (facts_->interval_expression_parens && !x.this_->is(Kind::Literal) && !x.this_->is(Kind::Paren)))) {
       QL_GEN_TRY(parens([&] { return generate_subexpression(*x.this_); }));
     } else {
       QL_GEN_TRY(generate_subexpression(*x.this_));

@@ -40,6 +40,33 @@ std::optional<std::pair<IntervalUnit, bool>> unit_word(std::string_view text) {
   return std::nullopt;
 }
 
+// MySQL's span units, DAY_HOUR and the like: the unit of the first and of the last part of the text.
+struct UnderscoreSpan {
+  std::string_view word;
+  IntervalUnit first;
+  IntervalUnit last;
+};
+
+constexpr UnderscoreSpan kUnderscoreSpans[] = {
+    {"YEAR_MONTH", IntervalUnit::Year, IntervalUnit::Month},
+    {"DAY_HOUR", IntervalUnit::Day, IntervalUnit::Hour},
+    {"DAY_MINUTE", IntervalUnit::Day, IntervalUnit::Minute},
+    {"DAY_SECOND", IntervalUnit::Day, IntervalUnit::Second},
+    {"DAY_MICROSECOND", IntervalUnit::Day, IntervalUnit::Microsecond},
+    {"HOUR_MINUTE", IntervalUnit::Hour, IntervalUnit::Minute},
+    {"HOUR_SECOND", IntervalUnit::Hour, IntervalUnit::Second},
+    {"HOUR_MICROSECOND", IntervalUnit::Hour, IntervalUnit::Microsecond},
+    {"MINUTE_SECOND", IntervalUnit::Minute, IntervalUnit::Second},
+    {"MINUTE_MICROSECOND", IntervalUnit::Minute, IntervalUnit::Microsecond},
+    {"SECOND_MICROSECOND", IntervalUnit::Second, IntervalUnit::Microsecond},
+};
+
+std::optional<IntervalSpan> underscore_span_at(const Token& t) {
+  for (const UnderscoreSpan& s : kUnderscoreSpans)
+    if (eq_word(t.text, s.word)) return IntervalSpan{s.first, s.last};
+  return std::nullopt;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -91,7 +118,10 @@ std::optional<IntervalUnit> interval_unit_from_word(std::string_view upper_word)
 
 }  // namespace parser
 
-bool Parser::check_interval_unit_word() const { return !at_end() && unit_word(peek().text).has_value(); }
+bool Parser::check_interval_unit_word() const {
+  return !at_end() && (unit_word(peek().text).has_value() ||
+                       (features_.underscore_interval_spans && underscore_span_at(peek()).has_value()));
+}
 
 std::optional<std::pair<IntervalUnit, bool>> Parser::parse_interval_unit() {
   if (at_end()) return std::nullopt;
@@ -164,6 +194,10 @@ Result<std::optional<IntervalUnitSpec>> Parser::parse_interval_unit_spec() {
       (is_name_token(t.token_type) && check_next(TokenType::LParen))) {
     QL_TRY(e, parse_primary());
     return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Expr{std::move(e)}));
+  }
+  if (const std::optional<IntervalSpan> span = underscore_span_at(peek()); span && features_.underscore_interval_spans) {
+    skip();
+    return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Span{*span}));
   }
   const auto first = parse_interval_unit();
   if (!first) return std::nullopt;

@@ -434,6 +434,14 @@ std::optional<Expression> day_second_interval_call(Expression n, IntervalUnit u)
   return call("NUMTODSINTERVAL", args_of(std::move(n), str_lit(unit)));
 }
 
+std::optional<Expression> oracle_interval_call(Expression n, IntervalUnit u) {
+  if (day_or_less(u)) return day_second_interval_call(std::move(n), u);
+  if (u == IntervalUnit::Quarter) return call("NUMTOYMINTERVAL", args_of(multiply_by_integer(std::move(n), 3), str_lit("MONTH")));
+  if (u == IntervalUnit::Month || u == IntervalUnit::Year)
+    return call("NUMTOYMINTERVAL", args_of(std::move(n), str_lit(variant_keyword(u))));
+  return std::nullopt;
+}
+
 // DATE_ADD or DATE_SUB of an interval for a target of the table above; nothing for the others.
 // interval_add_writable has refused what the form cannot hold before the call gets here.
 std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType t, bool subtract) {
@@ -652,6 +660,13 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     }
     return call("TIMESTAMPADD", args_of(ident_node(U), times_minus_one(count_argument(std::move(v))), std::move(a1)));
   }
+  // Hive's DATE_ADD counts days: a time unit goes in as an interval sum.
+  const bool hive_time_unit =
+      u == IntervalUnit::Day || u == IntervalUnit::Hour || u == IntervalUnit::Minute || u == IntervalUnit::Second;
+  if (to(kHive, t) && family != "TIME" && hive_time_unit) {
+    Expression iv = interval_node(number_literal_to_string_literal(std::move(v)), u);
+    return subtract ? binary<Kind::Sub>(std::move(a1), std::move(iv)) : binary<Kind::Add>(std::move(a1), std::move(iv));
+  }
   return node(std::move(a1));
 }
 Answer time_add(Call& c, DialectType t) { return time_add_or_sub(c, t, false); }
@@ -701,6 +716,34 @@ Answer date_diff(Call& c, DialectType t) {
   return call("DATEDIFF", args_of(ident_node(U), std::move(a2), std::move(a1)));
 }
 
+// How a target with no TIMESTAMPDIFF counts the units between two times as BigQuery does: whole
+// fixed-length units elapsed (10:59 to 11:01 is no hour) and calendar boundaries crossed.
+struct UnitDifference {
+  DialectSet targets;
+  std::string_view fixed_call;     // its microseconds between, divided whole; the unit first
+  std::string_view calendar_call;  // boundaries crossed, the unit first; empty: none
+  bool sunday_weeks;               // its WEEK boundaries are Sundays, as BigQuery's
+};
+
+constexpr UnitDifference kUnitDifferences[] = {
+    // DATEDIFF counts boundaries, always of Sunday weeks; the integer division cuts toward zero.
+    {kTsqlFamily, "DATEDIFF_BIG", "DATEDIFF", true},
+    {DialectSet::of(D::Redshift), "DATEDIFF", "DATEDIFF", false},
+    // date_diff counts whole units of every length, calendar ones too.
+    {kTrinoFamily, "DATE_DIFF", "", false},
+};
+
+const UnitDifference* unit_difference(DialectType t) {
+  for (const UnitDifference& r : kUnitDifferences)
+    if (r.targets.has(t)) return &r;
+  return nullptr;
+}
+
+bool boundary_unit(const UnitDifference& row, std::string_view unit) {
+  if (row.calendar_call.empty()) return false;
+  return unit == "MONTH" || unit == "QUARTER" || unit == "YEAR" || (unit == "WEEK" && row.sunday_weeks);
+}
+
 // The length of a unit of a day or less in microseconds; nothing for the calendar units.
 std::optional<std::int64_t> fixed_unit_microseconds(std::string_view unit) {
   static constexpr std::pair<std::string_view, std::int64_t> kLengths[] = {
@@ -710,6 +753,21 @@ std::optional<std::int64_t> fixed_unit_microseconds(std::string_view unit) {
   for (const auto& [name, length] : kLengths)
     if (unit == name) return length;
   return std::nullopt;
+}
+
+// TIMESTAMP_DIFF(later, earlier, unit) in the target's own call where the table has one; nothing
+// for the others.
+Answer whole_units_between(const std::string& unit, Expression& earlier, Expression& later, DialectType t) {
+  const UnitDifference* row = unit_difference(t);
+  if (!row) return std::nullopt;
+  auto unit_arg = [&](std::string_view u) { return to(kTrinoFamily, t) ? str_lit(u) : ident_node(u); };
+  if (const std::optional<std::int64_t> micros = fixed_unit_microseconds(unit)) {
+    Expression elapsed = call(row->fixed_call, args_of(unit_arg("MICROSECOND"), std::move(earlier), std::move(later)));
+    if (*micros == 1) return elapsed;
+    return binary<Kind::Div>(std::move(elapsed), int_lit(*micros));
+  }
+  if (!boundary_unit(*row, unit)) return std::nullopt;
+  return call(row->calendar_call, args_of(unit_arg(unit), std::move(earlier), std::move(later)));
 }
 
 Answer time_diff(Call& c, DialectType t) {
@@ -738,6 +796,7 @@ Answer time_diff(Call& c, DialectType t) {
     return timestamp_op<Kind::TimestampDiff>(std::move(a2), std::move(a1), U);
   }
   if (to(kBigQuery, t)) return c.as_written(args_of(std::move(a1), std::move(a2), ident_node(U)));
+  if (Answer own = whole_units_between(U, a2, a1, t)) return own;
   // SQLite has no TIMESTAMPDIFF: whole units elapsed, from Unix seconds.
   if (to(kSQLite, t) && (U == "DAY" || U == "HOUR" || U == "MINUTE" || U == "SECOND"))
     return sqlite_elapsed_units(U, std::move(a2), std::move(a1));
@@ -1579,6 +1638,11 @@ CallRule find_rule(std::string_view upper_name) {
 }
 
 }  // namespace
+
+bool unit_difference_writable(DialectType target, std::string_view unit) {
+  const UnitDifference* row = unit_difference(target);
+  return !row || fixed_unit_microseconds(unit) || boundary_unit(*row, unit);
+}
 
 }  // namespace vernatic::normalise
 

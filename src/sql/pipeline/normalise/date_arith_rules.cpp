@@ -120,8 +120,8 @@ Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression
   return dateadd_call("DATEADD", u, std::move(n), std::move(date));
 }
 
-// Hive has no call that adds a time unit: a written count becomes an interval sum, and a computed
-// one is refused, since Hive's interval takes no expression.
+// Hive has no call that adds a time unit: the count becomes an interval sum, a computed one in
+// the parentheses Hive's interval takes an expression in.
 Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, const Pair& pair) {
   if (std::optional<IntervalUnit> unit = calendar_unit(u)) {
     const CalendarAdd how{.years_as_months = true, .month_end_calls = add_months_keeps_month_end(pair.target)};
@@ -129,10 +129,11 @@ Outcome dateadd_for_hive(const std::string& u, Expression n, Expression date, co
     if (std::optional<Expression> e = calendar_add_call(date, n, *unit, how)) return Outcome::done(std::move(*e));
   }
   const IntervalUnit code = date_part_code(u);
-  if (!interval_keeps_unit(u) || !is_literal_amount(n)) return refused("DATEADD by " + u + " with a computed count", pair);
+  if (!interval_keeps_unit(u)) return refused("DATEADD by " + u, pair);
   // The count is written as the string Hive's reader makes of it, and a date string as the
   // timestamp the sum needs.
   date = if_literal(std::move(date), as_timestamp);
+  if (!is_literal_amount(n)) return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
   if (UnaryOp* neg = n.get_if<Kind::Neg>(); neg && !neg->this_.is(Kind::Neg)) {
     Expression back = str_lit(literal_string_value(neg->this_));
     return Outcome::done(binary<Kind::Sub>(std::move(date), interval_node(std::move(back), code)));
@@ -154,8 +155,24 @@ Outcome dateadd_for_drill(const std::string& u, Expression n, Expression date, c
   return refused("DATEADD by " + u + " with a computed count", pair);
 }
 
+// The dialects whose DATEADD takes a unit, a count and a date.
+constexpr DialectSet kDateaddCalls = DialectSet::of(D::Snowflake, D::TSQL, D::Fabric, D::Redshift, D::Databricks);
+
+// A count that is itself an interval has no meaning as a number of units: another dialect's form
+// would multiply it or nest it in a second interval. A dialect with the call keeps it as written.
+std::optional<Outcome> interval_count_refusal(const Expression& count, const Pair& pair, std::string_view name,
+                                              DialectSet keeping) {
+  const Expression* e = &count;
+  while (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+  if (!e->is(Kind::Interval)) return std::nullopt;
+  if (pair.to(keeping) || pair.source == pair.target) return Outcome::keep();
+  return refused(std::string(name) + " with an interval as its count", pair);
+}
+
 Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
+  if (std::optional<Outcome> nested = interval_count_refusal(arg(node, 1), pair, "DATEADD", kDateaddCalls))
+    return std::move(*nested);
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
   if ((pair.to(kMySQL | kBigQuery | kDuckDB | kDrill) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&

@@ -34,6 +34,9 @@ bool has_interval_add_form(DialectType target);
 // An interval of n units of a day or less (weeks as days) as Oracle's NUMTODSINTERVAL, which takes
 // any count: its interval literal holds two digits and no fraction. Nothing for the calendar units.
 std::optional<Expression> day_second_interval_call(Expression n, IntervalUnit u);
+// Any interval of n units as Oracle's calls, which take any count: NUMTODSINTERVAL as above,
+// NUMTOYMINTERVAL for months and years (a quarter as three months). Nothing for finer units.
+std::optional<Expression> oracle_interval_call(Expression n, IntervalUnit u);
 // x plus (or minus) the count v of unit u in that form; nothing where the form cannot hold it.
 std::optional<Expression> interval_add_by_form(Expression x, Expression v, IntervalUnit u, DialectType target,
                                                bool subtract);
@@ -87,6 +90,10 @@ std::optional<Outcome> interval_call_refusal(Expression& node, const Pair& pair,
 // A call adding one unit given an interval of a span of units (DAY TO HOUR): kept in its own
 // dialect, refused in any other.
 std::optional<Outcome> compound_unit_refusal(Expression& node, const Pair& pair, std::string_view name);
+
+// Whether BigQuery's TIMESTAMP_DIFF, DATETIME_DIFF or TIME_DIFF by this unit has a form in the
+// target that counts as BigQuery does (bigquery_calls.cpp); false is refused by name.
+bool unit_difference_writable(DialectType target, std::string_view unit);
 
 // x truncated to the unit with MySQL's functions (DATE, STR_TO_DATE over CONCAT); DATE_TRUNC for
 // a unit they do not spell.

@@ -2,14 +2,18 @@
 // match of name_rules.cpp.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/unicode.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/parser/interval_text.hpp"
@@ -1061,6 +1065,8 @@ Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
     return Outcome::decline();
   const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
   if (!simple) return Outcome::keep();
+  // The generator writes a count of quarters as months where the text has no quarters.
+  if (simple->unit == IntervalUnit::Quarter && !generator_dialect_facts(pair.target).interval_quarters) return Outcome::keep();
   Interval out;
   out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(variant_keyword(simple->unit)));
   return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
@@ -1105,6 +1111,76 @@ Outcome mysql_fractional_interval_count(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 
+// The next finer part of a span of units and how many of it the part holds.
+struct SpanStep {
+  IntervalUnit from;
+  IntervalUnit to;
+  std::int64_t factor;
+};
+constexpr SpanStep kSpanSteps[] = {
+    {IntervalUnit::Year, IntervalUnit::Month, 12},      {IntervalUnit::Day, IntervalUnit::Hour, 24},
+    {IntervalUnit::Hour, IntervalUnit::Minute, 60},     {IntervalUnit::Minute, IntervalUnit::Second, 60},
+    {IntervalUnit::Second, IntervalUnit::Microsecond, 1000000},
+};
+
+// MySQL's text of a span ('1 2' DAY_HOUR, '-1:30' HOUR_MINUTE) as one count of its last unit. Its
+// reader takes any other character between the numbers, a leading minus for the whole and, with
+// fewer numbers than parts, the last parts ('1:10' DAY_SECOND is a minute and ten seconds). Nothing
+// for more numbers than parts, a microsecond part of other than six digits (MySQL and MariaDB read
+// a shorter one differently) or a text not of that shape.
+std::optional<std::string> mysql_span_count(std::string_view text, const IntervalSpan& span) {
+  std::vector<std::int64_t> factors;  // of each part after the first, in the last unit's terms
+  for (IntervalUnit u = span.this_; u != span.expression;) {
+    const SpanStep* step = std::ranges::find(kSpanSteps, u, &SpanStep::from);
+    if (step == std::end(kSpanSteps)) return std::nullopt;
+    factors.push_back(step->factor);
+    u = step->to;
+  }
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  std::vector<std::string_view> numbers;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start || i - start > 9) return std::nullopt;
+    numbers.push_back(text.substr(start, i - start));
+    if (i == text.size()) break;
+    if (text[i] != ' ' && text[i] != ':' && text[i] != '-' && text[i] != '.') return std::nullopt;
+    if (++i == text.size()) return std::nullopt;
+  }
+  if (numbers.empty() || numbers.size() > factors.size() + 1) return std::nullopt;
+  if (span.expression == IntervalUnit::Microsecond && numbers.size() > 1 && numbers.back().size() != 6) return std::nullopt;
+  // The numbers are the last parts: each counts in the units of the parts after it.
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    std::int64_t value = 0;
+    std::from_chars(numbers[k].data(), numbers[k].data() + numbers[k].size(), value);
+    for (std::size_t f = factors.size() + 1 - numbers.size() + k; f < factors.size(); ++f)
+      if (__builtin_mul_overflow(value, factors[f], &value)) return std::nullopt;
+    if (__builtin_add_overflow(total, value, &total)) return std::nullopt;
+  }
+  return (negative && total != 0 ? "-" : "") + std::to_string(total);
+}
+
+Outcome interval_in_target_form(Expression& node, const Pair& pair);
+
+// A span of units read from MySQL (DAY_HOUR) for a target whose reader has no such unit: the
+// same span as one count of its last unit (26 HOUR), refused where the text has no exact count.
+Outcome mysql_span_as_one_unit(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  const auto* span = i.unit ? i.unit->get_if<IntervalUnitSpec::Span>() : nullptr;
+  if (!span || !pair.from(kMysqlPair) || pair.to(kGeneric) || parser_features(pair.target).underscore_interval_spans)
+    return Outcome::decline();
+  const CompactText* text = i.this_ ? string_text(*i.this_) : nullptr;
+  const std::optional<std::string> count = text ? mysql_span_count(*text, span->_0) : std::nullopt;
+  if (!count)
+    return Outcome::done(unexpected(Error::unsupported("an interval with a compound unit", dialect_name(pair.target))));
+  const IntervalUnit unit = span->_0.expression;
+  i.this_ = str_lit(*count);
+  i.unit.emplace(IntervalUnitSpec::Simple{unit, false});
+  return interval_in_target_form(node, pair);
+}
+
 using CountAndUnit = std::pair<std::string, IntervalUnit>;
 
 // The literal count of an interval of one unit and that unit, written apart (INTERVAL '5' DAY) or
@@ -1123,8 +1199,6 @@ std::optional<CountAndUnit> interval_count_and_unit(const Interval& i) {
   if (!simple) return std::nullopt;
   return CountAndUnit(std::move(split->first), simple->unit);
 }
-
-Outcome interval_in_target_form(Expression& node, const Pair& pair);
 
 // PostgreSQL and DuckDB cut a fractional count of a unit written apart ('1.5' DAY is a day; a
 // count of seconds keeps its fraction) and take a one-string interval's fraction as its share of
@@ -1180,25 +1254,34 @@ Outcome interval_text_split_as_read(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 
-// Oracle's interval literal holds at most two digits of count and has no weeks ('100' DAY does
-// not read), and it reads no unit inside the text: a one-string interval is split, and a longer
-// count of a day or less, or weeks, go in through NUMTODSINTERVAL, which takes any number.
+// Oracle's interval literal holds at most two digits of count and has no weeks or quarters ('100'
+// DAY does not read), and it reads no unit inside the text: a one-string interval is split, and a
+// longer count, weeks or quarters go in through NUMTODSINTERVAL or NUMTOYMINTERVAL, which take any
+// number.
 // MySQL's and BigQuery's intervals stand in DATE_ADD calls, whose own rewrite writes the sum.
 Outcome interval_literal_for_oracle(Expression& node, const Pair& pair) {
   Interval& i = node.get<Kind::Interval>();
   if (!pair.to(kOracle) || pair.from(kOracle | kMysqlPair | kBigQuery) || !i.this_) return Outcome::decline();
   const std::optional<CountAndUnit> read = interval_count_and_unit(i);
   if (!read) return Outcome::decline();
-  const std::string& text = read->first;
-  const IntervalUnit unit = read->second;
+  std::string text = read->first;
+  IntervalUnit unit = read->second;
   const bool negative = text.starts_with('-');
-  const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+  std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
   const bool whole = !digits.empty() && std::ranges::all_of(digits, [](char ch) { return ch >= '0' && ch <= '9'; });
-  const bool literal_holds = digits.size() <= 2 && unit != IntervalUnit::Week;
+  // Quarters, which Oracle's intervals have not got, as three months each.
+  std::string months;
+  if (whole && unit == IntervalUnit::Quarter && digits.size() < 16) {
+    months = std::to_string(std::stoll(std::string(digits)) * 3);
+    digits = months;
+    text = (negative ? "-" : "") + months;
+    unit = IntervalUnit::Month;
+  }
+  const bool literal_holds = digits.size() <= 2 && unit != IntervalUnit::Week && unit != IntervalUnit::Quarter;
   if (whole && !literal_holds)
-    if (std::optional<Expression> call = day_second_interval_call(negative ? neg_node(num_lit(digits)) : num_lit(digits), unit))
+    if (std::optional<Expression> call = oracle_interval_call(negative ? neg_node(num_lit(digits)) : num_lit(digits), unit))
       return Outcome::done(std::move(*call));
-  if (i.unit) return Outcome::decline();
+  if (i.unit && months.empty()) return Outcome::decline();
   i.this_ = str_lit(text);
   i.unit.emplace(IntervalUnitSpec::Simple{unit, false});
   return Outcome::keep();
@@ -1954,11 +2037,11 @@ constexpr std::array kDecodeRules{&decode_as_case};
 constexpr std::array kDecodeCaseRules{&decode_as_case};
 constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
-constexpr std::array kIntervalRules{&mysql_fractional_interval_count, &postgres_fractional_interval_count,
+constexpr std::array kIntervalRules{&mysql_span_as_one_unit, &mysql_fractional_interval_count, &postgres_fractional_interval_count,
                                      &interval_literal_for_oracle,      &interval_unit_into_text,
                                      &interval_text_split_for_mysql,    &interval_text_split_as_read};
 // The rules after the count's: they write a whole count in the target's form.
-constexpr std::span<const Rule> kIntervalFormRules = std::span<const Rule>(kIntervalRules).subspan(2);
+constexpr std::span<const Rule> kIntervalFormRules = std::span<const Rule>(kIntervalRules).subspan(3);
 
 // An interval whose count a rule has just made whole, through the rules that write it for the
 // target; as it now stands when none applies.

@@ -8,6 +8,7 @@
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
+#include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -152,6 +153,11 @@ Outcome classify_function(Expression& node, const Pair& pair) {
       if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return std::move(*refusal);
     if (name.ends_with("_ADD") || name.ends_with("_SUB"))
       if (std::optional<Outcome> refusal = compound_unit_refusal(node, pair, name)) return std::move(*refusal);
+    if ((name == "TIMESTAMP_DIFF" || name == "DATETIME_DIFF" || name == "TIME_DIFF") && argc(node) == 3) {
+      const std::string unit = literal_string_value_upper(arg(node, 2));
+      if (!unit_difference_writable(pair.target, unit))
+        return Outcome::done(Result<Expression>(unexpected(Error::unsupported(name + " by " + unit, dialect_name(pair.target)))));
+    }
     return hand_to_function_rewrite(node, pair);
   }
   // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
