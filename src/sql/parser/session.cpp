@@ -1,6 +1,7 @@
 // Session and utility statements: USE, SET, transactions, locking modifiers, KILL, INSTALL, CACHE,
 // UNCACHE, REFRESH, PRAGMA, COMMENT ON, ATTACH, DETACH and SUMMARIZE.
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -208,14 +209,19 @@ Result<Expression> Parser::parse_set_name() {
   };
   // A number is no name: joined to what follows, `1 ."x"` would be written `1."x"`, which reads
   // back as the number `1.` and another statement. Nothing after the name's start is none either,
-  // and a parameter (`$1`) is no name, nor the sign or separator that follows a missing one.
+  // and a parameter (`$1`) is no name, nor the sign or separator that follows a missing one, nor
+  // another @ (`@ @x` joined reads back as `@@x`).
   auto word_part = [&]() -> Result<std::string> {
     if (at_end() || check(TokenType::Number) || check(TokenType::Parameter) || check(TokenType::Eq) ||
-        check(TokenType::ColonEq) || check(TokenType::Comma) || check(TokenType::Semicolon))
+        check(TokenType::ColonEq) || check(TokenType::Comma) || check(TokenType::Semicolon) ||
+        check(TokenType::DAt) || check(TokenType::AtAt))
       return fail<Msg::expected_identifier>(found_name());
     return part();
   };
   if (match(TokenType::DAt)) {
+    // A prefixed literal (E'x', N'x') joined to the @ would read back as a variable and a string.
+    if (!at_end() && parser::kVerbatimTokens.contains(peek().token_type))
+      return fail<Msg::expected_identifier>(found_name());
     QL_TRY(name, word_part());
     return plain("@" + name);
   }
