@@ -42,7 +42,7 @@ std::string join_option_pieces(const std::vector<std::pair<std::string, TokenTyp
                                      *previous == TokenType::Eq)) ||
                        type == TokenType::Dot || type == TokenType::LParen || type == TokenType::RParen ||
                        type == TokenType::Comma || type == TokenType::Eq;
-    if (!tight) out += ' ';
+    if (!tight || (previous && parser::number_then_dot(*previous, type))) out += ' ';
     out += text;
     previous = type;
   }
