@@ -200,6 +200,7 @@ const std::vector<Row>& rows() {
       {&F::aliased_arguments, true, {D::ClickHouse}},
       {&F::query_arguments, true, {D::ClickHouse}},
       {&F::trailing_comma_in_lists, true, {D::ClickHouse}},
+      {&F::tuple_trailing_comma, true, {kWithoutDialect, D::Generic, D::ClickHouse}},
       {&F::zero_argument_aggregates, true, {D::ClickHouse}},
       {&F::count_if_combinator, true, {D::ClickHouse}},
       {&F::ntile_extra_arguments, true, {D::ClickHouse}},

@@ -106,12 +106,12 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
     }
     return generate_subexpression(f);
   }));
-  if (c.with_wrapped) {
+  if (c.with_wrapped || c.bracketed) {
     if (c.params.empty()) return {};
-    sp_kw("WITH");
+    if (c.with_wrapped) sp_kw("WITH");
     output += " (";
     QL_GEN_TRY(list(c.params, ", ", [&](const CopyParameter& p) -> GenStatus {
-      kw(p.name);
+      QL_GEN_TRY(write_copy_parameter_name(p, true));
       if (!p.values.empty()) {
         output += " = (";
         QL_GEN_TRY(list(p.values, ", ", [&](const Expression& v) { return generate_copy_option(v); }));
@@ -158,7 +158,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
   }
   for (const CopyParameter& p : c.params) {
     sep();
-    output += p.name;
+    QL_GEN_TRY(write_copy_parameter_name(p, false));
     if (!p.value) {
       if (p.values.empty()) continue;
       output += p.eq ? " = (" : " (";
@@ -195,8 +195,22 @@ GenStatus Generator::write_copy_value(const Expression& v) {
   return {};
 }
 
+GenStatus Generator::write_copy_parameter_name(const CopyParameter& p, bool as_keyword) {
+  if (p.name_quoted) {
+    Identifier name;
+    name.name = p.name;
+    name.quoted = true;
+    return generate_identifier(name);
+  }
+  if (as_keyword)
+    kw(p.name);
+  else
+    output += p.name;
+  return {};
+}
+
 GenStatus Generator::visit_CopyParameter(const CopyParameter& p) {
-  kw(p.name);
+  QL_GEN_TRY(write_copy_parameter_name(p, true));
   const std::string_view separator = p.eq ? " = " : " ";
   if (p.value) {
     output += separator;

@@ -1,5 +1,7 @@
 // CREATE TABLE: the statement forms and head, the column and constraint list, the PARTITION OF
 // form and every trailing clause; the table option and property lists.
+#include <algorithm>
+
 #include "sql/generator/internal.hpp"
 #include "sql/generator/mappings.hpp"
 
@@ -230,7 +232,10 @@ GenStatus Generator::generate_create_table_elements(const CreateTable& t) {
   auto constraint = [this](const TableConstraint* c) { return generate_table_constraint(*c); };
 
   if (!t.columns.empty()) return write_element_list(t.columns, kept);
-  if (kept.empty()) return {};
+  if (kept.empty()) {
+    if (t.empty_element_list) output += " ()";
+    return {};
+  }
   bool all_like = true;
   bool all_tags = true;
   for (const TableConstraint* c : kept) {
@@ -469,7 +474,12 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     output += comment && !config_->comment_property_equals ? " " : "=";
     output += value;
   }
-  if (t.temporary && facts_->temporary_table_using_parquet && !t.as_select) sp_kw("USING PARQUET");
+  // A table that names its own format keeps it alone: a second USING does not read back.
+  const auto names_format = [&t] {
+    return std::any_of(t.properties.begin(), t.properties.end(),
+                       [](const Expression& p) { return p.is(Kind::FileFormatProperty); });
+  };
+  if (t.temporary && facts_->temporary_table_using_parquet && !t.as_select && !names_format()) sp_kw("USING PARQUET");
   if (!t.inherits.empty()) {
     sp_kw("INHERITS");
     output += " (";

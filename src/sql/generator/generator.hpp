@@ -523,6 +523,8 @@ class Generator {
   GenStatus write_principals(const std::vector<GrantPrincipal>& principals);
   void write_double_quoted(std::string_view name);
   GenStatus write_copy_value(const Expression& v);
+  // A COPY option's name: a quoted one in the target's quotes, a bare one as a keyword or as read.
+  GenStatus write_copy_parameter_name(const CopyParameter& p, bool as_keyword);
   GenStatus write_word_or_node(const Expression& e);
   // ---- DDL statement helpers
   GenStatus write_column_def(const ColumnDef& c);

@@ -535,7 +535,9 @@ GenStatus Generator::generate_parameter(const Parameter& p) {
     case PlaceholderStyle::At: {
       output += '@';
       if (!p.name) break;
-      const char q = p.string_quoted ? '\'' : p.quoted ? '"' : '\0';
+      // Where names are quoted in backquotes, a double-quoted @"x" reads as a string (MySQL).
+      const char name_quote = config_->identifier_quote_start == U'`' ? '`' : '"';
+      const char q = p.string_quoted ? '\'' : p.quoted ? name_quote : '\0';
       if (q == '\0') {
         output += name;
         break;

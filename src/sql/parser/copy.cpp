@@ -125,9 +125,15 @@ Result<void> Parser::parse_copy_operands(CopyStmt& c) {
 // Parameters written one after another, or as a (WITH) ( ... ) list.
 Result<void> Parser::parse_copy_parameters(CopyStmt& c) {
   while (!at_end() && !check(TokenType::Semicolon)) {
-    const bool with = match(TokenType::With);
-    if (match(TokenType::LParen)) {
+    const bool with = check(TokenType::With);
+    if (check_at(with ? 1 : 0, TokenType::LParen)) {
+      // Options read before a WITH list join it. Before a bare list (written with them, it
+      // would read as the table's columns) and after credentials (which have no place in a
+      // list), the list is left unread and the statement refused.
+      if (c.credentials || (!with && !c.params.empty())) return {};
+      skip(with ? 2 : 1);
       c.with_wrapped = with;
+      c.bracketed = !with;
       while (!at_end() && !check(TokenType::RParen)) {
         QL_TRY(p, parse_copy_parameter());
         c.params.push_back(std::move(p));
@@ -136,7 +142,12 @@ Result<void> Parser::parse_copy_parameters(CopyStmt& c) {
       QL_TRY_VOID(expect(TokenType::RParen));
       return {};
     }
+    // The legacy WITH before options written one after another says nothing; before anything
+    // else it is left to be refused.
+    Backtrack mark(*this);
+    if (with) skip();
     if (!check(TokenType::Var) && !check_copy_keyword()) return {};
+    mark.commit();
     QL_TRY(p, parse_copy_parameter());
     if (p.name.size() != 11 || !parser::eq_word(p.name, "CREDENTIALS")) {
       c.params.push_back(std::move(p));
@@ -197,6 +208,7 @@ Result<Expression> Parser::parse_file_location() {
 // NAME [= value | = (group) | (group) | value]
 Result<CopyParameter> Parser::parse_copy_parameter() {
   CopyParameter p;
+  p.name_quoted = check(TokenType::QuotedIdentifier);
   QL_TRY_ASSIGN(p.name, parse_identifier());
   if (at_end()) return p;
   if (match(TokenType::Eq)) {

@@ -95,6 +95,7 @@ std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens)
         return eq + 2 == tokens.size() || tokens[eq + 2].second == TokenType::Var;
       };
       if (tight_pair(i) || tight_pair(i - 1)) blank = false;
+      if (number_then_dot(p, n)) blank = true;
       if (blank) out += ' ';
     }
     out += tokens[i].first;
@@ -123,6 +124,7 @@ std::string tokens_to_sql_spaced(const TokenList& tokens, std::size_t start, std
              t.token_type == TokenType::RParen || t.token_type == TokenType::Dot)
       blank = p_comma;
     else blank = !(t.token_type == TokenType::LParen && !paren_blank && !p_comma);
+    if (p && number_then_dot(p->token_type, t.token_type)) blank = true;
     if (blank) out += ' ';
     if (t.token_type == TokenType::String) append_quoted(out, t.text);
     else if (is_non_reserved_token_type(t.token_type)) out += parser_detail::upper(t.text);

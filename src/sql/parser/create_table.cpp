@@ -42,7 +42,7 @@ std::string join_option_pieces(const std::vector<std::pair<std::string, TokenTyp
                                      *previous == TokenType::Eq)) ||
                        type == TokenType::Dot || type == TokenType::LParen || type == TokenType::RParen ||
                        type == TokenType::Comma || type == TokenType::Eq;
-    if (!tight) out += ' ';
+    if (!tight || (previous && parser::number_then_dot(*previous, type))) out += ' ';
     out += text;
     previous = type;
   }
@@ -256,6 +256,7 @@ Result<Expression> Parser::parse_create_table_body(CreateTable t, TableForm form
       t.constraints = std::move(elements.constraints);
     }
     QL_TRY_VOID(expect(TokenType::RParen));
+    t.empty_element_list = t.columns.empty() && t.constraints.empty();
     form.has_columns = true;
   }
   QL_TRY_VOID(parse_trailing_table_options(t, form));
@@ -293,6 +294,7 @@ Result<Expression> Parser::parse_external_table(CreateTable t) {
     t.columns = std::move(elements.columns);
     t.constraints = std::move(elements.constraints);
     QL_TRY_VOID(expect(TokenType::RParen));
+    t.empty_element_list = t.columns.empty() && t.constraints.empty();
   }
   while (check(TokenType::With)) {
     if (check_identifier_word_at(1, "CONNECTION")) {
@@ -446,21 +448,21 @@ void Parser::parse_teradata_index_options(CreateTable& t) {
 Result<Expression> Parser::parse_key_value_table(CreateTable t) {
   while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As)) {
     if (!(check_name_like() || check(TokenType::Warehouse) || can_be_alias())) break;
-    std::string key = take_text();
+    std::string key = take_option_word();
     const Token* next = at_end() ? nullptr : &peek();
     if (next && is_name_token(next->token_type)) {
-      t.with_properties.emplace_back(std::move(key), take_text());
+      t.with_properties.emplace_back(std::move(key), take_option_word());
     } else if (next && next->token_type == TokenType::Eq) {
       skip();
       if (check_name_like() || can_be_alias()) {
-        t.with_properties.emplace_back(std::move(key), take_text());
+        t.with_properties.emplace_back(std::move(key), take_option_word());
       } else if (check(TokenType::String)) {
-        t.with_properties.emplace_back(std::move(key), "'" + take_text() + "'");
+        t.with_properties.emplace_back(std::move(key), single_quoted_text(take_text()));
       } else {
         break;
       }
     } else if (can_be_alias()) {
-      t.with_properties.emplace_back(std::move(key), take_text());
+      t.with_properties.emplace_back(std::move(key), take_option_word());
     } else {
       // A key without its value would be lost.
       return fail<Msg::expected_identifier>(found_name());

@@ -1287,6 +1287,9 @@ class Parser {
   Result<std::vector<Expression>> parse_tag_list();
   // At the parenthesis: ( key = value, ... ) kept as texts.
   Result<std::vector<std::pair<std::string, std::string>>> parse_with_properties();
+  // A word of an option list kept as text (a quoted one in its quotes); the first takes a name.
+  Result<std::string> parse_option_word();
+  std::string take_option_word();
   Result<std::optional<Expression>> parse_options_property();
   Result<std::vector<Expression>> parse_hive_table_layout();
   std::string expression_to_text(const Expression& e) const;
@@ -1714,6 +1717,11 @@ std::string data_type_to_sql(const DataType& type);
 std::string join_token_texts(const TokenList& tokens, std::size_t start, std::size_t end);
 // SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.
 std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens);
+// Whether a blank must part these neighbours in rebuilt text: a number glued to the dot after it
+// reads back as another number (1 . x as 1.x, 0 .E1 as 0.E1).
+inline bool number_then_dot(TokenType prev, TokenType next) {
+  return prev == TokenType::Number && next == TokenType::Dot;
+}
 // SQL text of tokens [start, end) in one normal form: single blanks, keywords upper-cased, strings quoted.
 std::string tokens_to_sql_spaced(const TokenList& tokens, std::size_t start, std::size_t end);
 // a.b.c for a column or a chain of field accesses; empty for anything else.

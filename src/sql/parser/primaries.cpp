@@ -647,7 +647,8 @@ Result<Expression> Parser::parse_tuple_rest(Expression first, bool nested) {
   tuple.expressions.push_back(std::move(first));
   bool closed = false;
   while (match(TokenType::Comma)) {
-    if (match(TokenType::RParen)) {
+    // Elsewhere (a, ) is refused: read as (a), it would lose its comma.
+    if (features_.tuple_trailing_comma && match(TokenType::RParen)) {
       closed = true;
       break;
     }

@@ -1,6 +1,7 @@
 // Session and utility statements: USE, SET, transactions, locking modifiers, KILL, INSTALL, CACHE,
 // UNCACHE, REFRESH, PRAGMA, COMMENT ON, ATTACH, DETACH and SUMMARIZE.
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -222,6 +223,9 @@ Result<Expression> Parser::parse_set_name() {
     return part();
   };
   if (match(TokenType::DAt)) {
+    // A prefixed literal (E'x', N'x') joined to the @ would read back as a variable and a string.
+    if (!at_end() && parser::kVerbatimTokens.contains(peek().token_type))
+      return fail<Msg::expected_identifier>(found_name());
     QL_TRY(name, word_part());
     return plain("@" + name);
   }

@@ -117,7 +117,8 @@ Result<Expression> Parser::dispatch_statement() {
       skip();
       QL_TRY(name, parse_identifier());
       Use u;
-      u.this_ = ident(std::move(name));
+      // A quoted name stays quoted: bare, its blanks and quotes would read as other words.
+      u.this_ = ident(std::move(name), previous().token_type == TokenType::QuotedIdentifier);
       return Expression::make<Kind::Use>(std::move(u));
     }
     case TokenType::Var: return dispatch_by_word();
@@ -435,7 +436,7 @@ Expression Parser::parse_rest_as_command() {
       return k == TokenType::Dot || k == TokenType::Colon || k == TokenType::DColon;
     }(cur);
     const bool prev_tight = prev == TokenType::Dot || prev == TokenType::Colon || prev == TokenType::DColon;
-    if (!tail.empty() && !tight && !prev_tight) tail += ' ';
+    if (!tail.empty() && ((!tight && !prev_tight) || parser::number_then_dot(prev, cur))) tail += ' ';
     tail += written_token(position_, false);
     prev = cur;
     skip();

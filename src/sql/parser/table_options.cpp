@@ -452,7 +452,7 @@ std::optional<std::string> Parser::read_snowflake_value() {
   };
   if (check_name_like()) return take_text();
   if (!match(TokenType::Eq)) return plain();
-  if (check(TokenType::String)) return "'" + take_text() + "'";
+  if (check(TokenType::String)) return single_quoted_text(take_text());
   if (match(TokenType::LParen)) {
     std::string text = "(";
     std::size_t depth = 1;
@@ -534,7 +534,7 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
     Backtrack mark(*this);
     auto value = [this]() -> std::optional<std::string> {
       if (!match(TokenType::Eq)) return std::nullopt;
-      if (check(TokenType::String)) return "'" + take_text() + "'";
+      if (check(TokenType::String)) return single_quoted_text(take_text());
       if (check(TokenType::Number) || check_name_like() || can_be_alias()) return take_text();
       return std::nullopt;
     };
@@ -560,7 +560,7 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
       match(TokenType::Eq);
       if (!check(TokenType::String)) return out;
       mark.commit();
-      out.emplace_back("COMMENT", "'" + take_text() + "'");
+      out.emplace_back("COMMENT", single_quoted_text(take_text()));
     } else if ((check_name_word("CHARACTER") && check_next(TokenType::Set)) || check_name_word("CHARSET")) {
       skip(check_name_word("CHARSET") ? 1 : 2);
       std::optional<std::string> v = value();
@@ -590,7 +590,7 @@ Result<std::vector<std::pair<std::string, std::string>>> Parser::parse_with_prop
   QL_TRY_VOID(expect(TokenType::LParen));
   std::vector<std::pair<std::string, std::string>> out;
   while (!check(TokenType::RParen)) {
-    QL_TRY(key, parse_identifier());
+    QL_TRY(key, parse_option_word());
     if (parser::eq_word(key, "PARTITIONED") && match(TokenType::By)) key = "PARTITIONED_BY";
     QL_TRY_VOID(expect(TokenType::Eq));
     QL_TRY(value, parse_with_property_value());
@@ -615,27 +615,43 @@ Result<std::string> Parser::parse_with_property_value() {
       const bool tight = first || cur == TokenType::Comma || cur == TokenType::LParen || cur == TokenType::RParen ||
                          prev == TokenType::LParen || prev == TokenType::RParen;
       if (!tight) text += ' ';
-      text += take_text();
+      // Strings and quoted names as written: their bare text would read as other tokens.
+      text += written_token(position_, features_.backtick_quoted_names_in_text);
+      skip();
       prev = cur;
       first = false;
     }
     QL_TRY_VOID(expect(TokenType::RParen));
     return text + ")";
   }
-  if (check(TokenType::String)) return "'" + take_text() + "'";
+  if (check(TokenType::String)) return single_quoted_text(take_text());
   if (check(TokenType::Number)) return take_text();
   if (check_name_word("ARRAY") && check_next(TokenType::LBracket)) {
     std::string text = take_text() + "[";
     skip();
     while (check_name_like() || check(TokenType::String)) {
-      text += check(TokenType::String) ? "'" + take_text() + "'" : take_text();
+      text += check(TokenType::String) ? single_quoted_text(take_text()) : take_text();
       if (!match(TokenType::Comma)) break;
       text += ", ";
     }
     QL_TRY_VOID(expect(TokenType::RBracket));
     return text + "]";
   }
-  return parse_identifier();
+  return parse_option_word();
+}
+
+// A key or a word value of an option list kept as text: a quoted one keeps its quotes, since bare
+// a blank or a keyword in it would read as other words.
+Result<std::string> Parser::parse_option_word() {
+  if (!check(TokenType::QuotedIdentifier)) return parse_identifier();
+  return take_option_word();
+}
+
+std::string Parser::take_option_word() {
+  if (!check(TokenType::QuotedIdentifier)) return take_text();
+  std::string text = written_token(position_, features_.backtick_quoted_names_in_text);
+  skip();
+  return text;
 }
 
 }  // namespace vernatic

@@ -159,9 +159,10 @@ std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_la
           const std::size_t line_break = gap.rfind('\n');
           out += line_break == std::string_view::npos ? std::string(" ") : "\n" + std::string(gap.substr(line_break + 1));
         }
-      } else if (prev.token_type != TokenType::LParen && prev.token_type != TokenType::Dot &&
-                 t.token_type != TokenType::RParen && t.token_type != TokenType::Comma &&
-                 t.token_type != TokenType::Dot && !(t.token_type == TokenType::LParen && is_word_token(prev))) {
+      } else if (parser::number_then_dot(prev.token_type, t.token_type) ||
+                 (prev.token_type != TokenType::LParen && prev.token_type != TokenType::Dot &&
+                  t.token_type != TokenType::RParen && t.token_type != TokenType::Comma &&
+                  t.token_type != TokenType::Dot && !(t.token_type == TokenType::LParen && is_word_token(prev)))) {
         out += ' ';
       }
     }

@@ -75,8 +75,8 @@ TEST(Records, DeclarationOrderOfLargeRecords) {
     std::vector<std::string> head;
   };
   std::vector<Case> cases;
-  cases.push_back({"CreateTable", debug_string(CreateTable{}), 35,
-                   {"name", "on_cluster", "columns", "constraints", "if_not_exists"}});
+  cases.push_back({"CreateTable", debug_string(CreateTable{}), 36,
+                   {"name", "on_cluster", "columns", "constraints", "empty_element_list", "if_not_exists"}});
   cases.push_back({"ColumnDef", debug_string(ColumnDef{}), 40, {"name", "data_type", "nullable", "default"}});
   cases.push_back({"Insert", debug_string(Insert{}), 27, {"table", "columns", "values", "query", "overwrite"}});
   cases.push_back({"Delete", debug_string(Delete{}), 18, {"table", "hint", "on_cluster", "alias"}});

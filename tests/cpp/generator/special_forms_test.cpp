@@ -78,6 +78,9 @@ TEST(ParameterTest, EveryStyle) {
     EXPECT_EQ(gen(c.e, D::PostgreSQL), c.want);
     EXPECT_EQ(gen(c.e, D::TSQL), c.want);
   }
+  // But a quoted name takes backquotes where names do: there @"x" is a string.
+  EXPECT_EQ(gen(param(S::At, "a`b", std::nullopt, std::nullopt, true), D::MySQL), "@`a``b`");
+  EXPECT_EQ(gen(param(S::At, "it's", std::nullopt, std::nullopt, true, true), D::MySQL), "@'it''s'");
 }
 
 TEST(ParameterTest, InsideAComparison) {

@@ -182,7 +182,7 @@ TEST(CreateTableOptions, ChainAndErrors) {
       {D::MySQL, "CREATE TABLE t (a INT) engine=innodb, CHARSET = latin1 COMMENT 'x'",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], mysql_table_options: [("ENGINE", "innodb"), ("CHARACTER SET", "latin1"), ("COMMENT", "'x'")] }))~"},
       {D::Generic, "CREATE TABLE t (a INT) WITH (format = 'ORC', partitioned by = ARRAY['ds', 'hr'], k = 'it''s') OPTIONS ()",
-       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], with_properties: [("format", "'ORC'"), ("PARTITIONED_BY", "ARRAY['ds', 'hr']"), ("k", "'it's'")], properties: [Properties(Properties { })] }))~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], with_properties: [("format", "'ORC'"), ("PARTITIONED_BY", "ARRAY['ds', 'hr']"), ("k", "'it''s'")], properties: [Properties(Properties { })] }))~"},
       {D::Generic, "CREATE TABLE t (a INT) WITH (x = (1",
        "error: Parse error at line 1, column 36: Expected RParen, got end of input ('') near [= (1]"},
       {D::BigQuery, "CREATE TABLE t (a INT64) CLUSTER BY f(x)",

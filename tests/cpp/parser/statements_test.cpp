@@ -356,7 +356,7 @@ TEST(StatementCopy, TreesAndErrors) {
       {D::PostgreSQL, R"~(COPY t FROM 'data.csv' WITH (FORMAT csv, HEADER true))~",
        R"~(Copy(CopyStmt { this: Table(TableRef { name: Identifier { name: "t" } }), kind: true, files: [Literal(String("data.csv"))], params: [CopyParameter { name: "FORMAT", value: Some(Column(Column { name: Identifier { name: "csv" } })) }, CopyParameter { name: "HEADER", value: Some(Boolean(BooleanLiteral { value: true })) }], with_wrapped: true }))~"},
       {D::PostgreSQL, R"~(COPY t FROM 'data.csv' (FORMAT csv, HEADER true))~",
-       R"~(Copy(CopyStmt { this: Table(TableRef { name: Identifier { name: "t" } }), kind: true, files: [Literal(String("data.csv"))], params: [CopyParameter { name: "FORMAT", value: Some(Column(Column { name: Identifier { name: "csv" } })) }, CopyParameter { name: "HEADER", value: Some(Boolean(BooleanLiteral { value: true })) }] }))~"},
+       R"~(Copy(CopyStmt { this: Table(TableRef { name: Identifier { name: "t" } }), kind: true, files: [Literal(String("data.csv"))], params: [CopyParameter { name: "FORMAT", value: Some(Column(Column { name: Identifier { name: "csv" } })) }, CopyParameter { name: "HEADER", value: Some(Boolean(BooleanLiteral { value: true })) }], bracketed: true }))~"},
       {D::Redshift, R"~(COPY t FROM 's3://b/k' IAM_ROLE 'arn' EMPTYASNULL BLANKSASNULL)~",
        R"~(Copy(CopyStmt { this: Table(TableRef { name: Identifier { name: "t" } }), kind: true, files: [Literal(String("s3://b/k"))], params: [CopyParameter { name: "IAM_ROLE", value: Some(Literal(String("arn"))) }, CopyParameter { name: "EMPTYASNULL", value: None }, CopyParameter { name: "BLANKSASNULL", value: None }] }))~"},
       {D::Redshift, R"~(COPY t FROM 's3://b/k' CREDENTIALS 'abc')~",
