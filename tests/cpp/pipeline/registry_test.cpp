@@ -502,6 +502,7 @@ TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
        "CASE WHEN a LIKE 'x%' THEN 1 ELSE 0 END FROM t LEFT JOIN u ON t.k = u.k GROUP BY 1",
        T::Generic, Pg::Idle},
       {"SELECT x.b FROM t CROSS APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
+      {"SELECT x.b FROM t OUTER APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
       {"SELECT a FROM t JOIN (SELECT k FROM u CROSS APPLY (SELECT 1 AS one) AS o) AS v ON t.k = v.k", T::TSQL,
        Pg::Busy},
       {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake, Pg::Busy},
