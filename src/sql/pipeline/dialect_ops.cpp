@@ -108,6 +108,11 @@ NodeKeepTest node_transform_keeps_of(DialectType d) {
   }
 }
 
+// The transforms handed joins that can tell the joins they keep.
+JoinKeepTest join_keeps_of(DialectType d) {
+  return d == T::PostgreSQL ? &postgres::join_kept : nullptr;
+}
+
 using P = PassId;
 
 constexpr PassId kPostgres[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::PostgresSelect,
@@ -205,7 +210,7 @@ std::span<const PassId> pass_list(DialectType d) {
 EngineDialect EngineDialect::build(DialectType d) {
   const DialectSettings& settings = dialect_settings(d);
   EngineDialect out{d,       &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
-                    node_transform_keeps_of(d), nullptr, {}};
+                    node_transform_keeps_of(d), join_keeps_of(d), nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
   return out;
 }
@@ -296,9 +301,12 @@ NodeWalkGate gate_of(const EngineDialect& dialect) {
       !scan_judges_node_walk(dialect.type()))
     return {};
   // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
-  for (Kind record : {Kind::Ordered, Kind::Join, Kind::From, Kind::HistoricalData, Kind::Changes})
+  for (Kind record : {Kind::Ordered, Kind::From, Kind::HistoricalData, Kind::Changes})
     if (acts(record)) return {};
-  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType)};
+  // Joins the scan reads from their SELECT, where the transform can tell those it keeps.
+  const JoinKeepTest joins = acts(Kind::Join) ? dialect.node_transform_keeps_join : nullptr;
+  if (acts(Kind::Join) && joins == nullptr) return {};
+  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType), joins};
 }
 
 }  // namespace
@@ -309,19 +317,21 @@ NodeWalkGate node_walk_gate(const EngineDialect& dialect) {
     NodeTransform fn;
     NodeKindTest acts;
     NodeKeepTest keeps;
+    JoinKeepTest joins;
     NodeWalkGate gate;
   };
   static const std::array<Built, kDialectCount> built = [] {
     std::array<Built, kDialectCount> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
       const EngineDialect own = EngineDialect::build(static_cast<T>(i));
-      out[i] = {own.node_transform, own.node_transform_acts_on, own.node_transform_keeps, gate_of(own)};
+      out[i] = {own.node_transform, own.node_transform_acts_on, own.node_transform_keeps, own.node_transform_keeps_join,
+                gate_of(own)};
     }
     return out;
   }();
   const std::size_t at = static_cast<std::size_t>(dialect.type());
   if (at < built.size() && dialect.node_transform == built[at].fn && dialect.node_transform_acts_on == built[at].acts &&
-      dialect.node_transform_keeps == built[at].keeps)
+      dialect.node_transform_keeps == built[at].keeps && dialect.node_transform_keeps_join == built[at].joins)
     return built[at].gate;
   return gate_of(dialect);
 }

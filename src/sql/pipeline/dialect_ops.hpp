@@ -22,6 +22,8 @@ using NodeKindTest = bool (*)(Kind) noexcept;
 // Whether a node transform would hand the node back exactly as it is; the walk then counts the
 // node as unchanged without calling the transform.
 using NodeKeepTest = bool (*)(const Expression&) noexcept;
+// The same for a join record, which a statement's scan meets only inside its SELECT.
+using JoinKeepTest = bool (*)(const Join&) noexcept;
 using GeneratorConfigHook = GeneratorConfig (*)(const Expression&);
 using PreprocessHook = std::function<Result<Expression>(Expression)>;
 
@@ -36,6 +38,8 @@ struct EngineDialect {
   NodeKindTest node_transform_acts_on = nullptr;
   // Set where the transform can tell nodes it keeps; only with node_transform_acts_on.
   NodeKeepTest node_transform_keeps = nullptr;
+  // Set where the transform is handed joins and can tell the joins it keeps.
+  JoinKeepTest node_transform_keeps_join = nullptr;
   // Per-statement generator settings; set exactly for Athena.
   GeneratorConfigHook generator_config_hook = nullptr;
   // Runs instead of the pass list when present; nothing in the system sets it.

@@ -94,12 +94,14 @@ NodeTests pass_watched_tests(PassId id, const PassArgs& args);
 
 // A dialect's per-node transform walk as a scan can judge it: the kinds the transform may change
 // and the test of the nodes it hands back as they are. `types` is set when it also rewrites data
-// types, which the walk hands it for the target type of each cast. A walk that hands the transform
-// records the scan does not meet as nodes (ORDER BY items, joins, FROM) has no gate.
+// types, which the walk hands it for the target type of each cast, and `keeps_join` when it is
+// handed the joins of each SELECT. A walk that hands the transform other records the scan does
+// not meet as nodes (ORDER BY items, FROM) has no gate.
 struct NodeWalkGate {
   const std::bitset<std::size_t{kKindCount} + 1>* acts = nullptr;
   bool (*keeps)(const Expression&) noexcept = nullptr;
   bool types = false;
+  bool (*keeps_join)(const Join&) noexcept = nullptr;
   explicit operator bool() const { return acts != nullptr && keeps != nullptr; }
   bool operator==(const NodeWalkGate&) const = default;
 };

@@ -417,6 +417,9 @@ bool keeps_type(const DataType& type, const NodeWalkGate& gate) {
 bool node_walk_acts(const NodeWalkGate& gate, const Expression& e) {
   const Kind k = e.kind();
   if ((*gate.acts)[static_cast<std::size_t>(k)] && !gate.keeps(e)) return true;
+  if (gate.keeps_join && k == Kind::Select)
+    for (const Join& j : e.get<Kind::Select>().joins)
+      if (!gate.keeps_join(j)) return true;
   return gate.types && walk_step(k) == WalkStep::Cast && !keeps_type(e.get_as<Cast>()->to, gate);
 }
 

@@ -213,7 +213,7 @@ struct WalkStore {
   std::size_t top = 0;
   std::vector<MatchStep> steps;
   [[gnu::noinline]] void grow();
-  void push(const WalkTask& t) {
+  [[gnu::always_inline]] void push(const WalkTask& t) {
     if (top == tasks.size()) [[unlikely]]
       grow();
     tasks[top++] = t;
@@ -443,7 +443,7 @@ class RewriteWalk {
   [[gnu::noinline]] void take_apart(Expression& node);
   [[gnu::noinline]] Result<void> complete_select(const Task& task);
 
-  void push_visit(Expression& slot) {
+  [[gnu::always_inline]] void push_visit(Expression& slot) {
     // A node with nothing below it that the pass passes over has nothing to be done.
     const Kind k = slot.kind();
     if (walk_detail::kind_walk(k).childless && passes_over(k)) return;
@@ -456,7 +456,7 @@ class RewriteWalk {
   void push_apply(Expression& node) {
     if (!passes_over(node.kind())) push_task(Op::Apply, node);
   }
-  void push_task(Op op, Expression& slot) {
+  [[gnu::always_inline]] void push_task(Op op, Expression& slot) {
     Task t;
     t.op = op;
     t.slot = &slot;

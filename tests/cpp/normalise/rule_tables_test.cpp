@@ -1,10 +1,12 @@
 // The rows the normaliser's kind tables are built from: a leading or after row that names no kind
 // would never be tried, a kind set must hold exactly the kinds it was made of, at both ends of the
-// kind range, and the kinds and pairs the rows name must neither keep a rule from a node it acts
-// on nor change what a walk answers.
+// kind range, a rule must decline for the pairs its row leaves out (it is not called there), and
+// the kinds and pairs the rows name must neither keep a rule from a node it acts on nor change
+// what a walk answers.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "../transforms/transform_cases.hpp"
@@ -12,6 +14,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::normalise {
@@ -84,6 +87,67 @@ TEST(RuleTables, PassingOverKindsChangesNoAnswer) {
           EXPECT_EQ(skipping.error().to_string(), offering.error().to_string());
       }
     }
+}
+
+// A leading or after rule is called only for the pairs its row names, so it must decline every
+// node of its kinds for any other pair. Each statement puts before some gated rule a node it acts
+// on inside its pairs (read from the first source that parses it).
+TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
+  static constexpr std::string_view kStatements[] = {
+      "SELECT @a, @@b FROM t",
+      "SET @a = 1",
+      "SELECT CAST([STRUCT(1, 'x')] AS ARRAY<STRUCT<a INT64, b STRING>>)",
+      "SELECT AS STRUCT 1 AS a, 'x' AS b",
+      "SELECT TRUE IS TRUE, a IS NOT FALSE",
+      "CREATE TABLE `p.d.t` (a INT64)",
+      "SELECT LENGTH(a), t.arr[OFFSET(1)] FROM t",
+      "SELECT * FROM UNNEST([1, 2]) AS x",
+      "SELECT * FROM GENERATE_SERIES(1, 3) AS s(v)",
+      "SELECT 1 IN UNNEST([1, 2])",
+      "SELECT x FROM t, t.arr AS x",
+      "SELECT x FROM t CROSS JOIN UNNEST(t.arr) AS u(x)",
+      "SELECT UNNEST(ARRAY[1, 2])",
+      "DELETE FROM t u WHERE u.a = 1",
+      "SELECT 1 UNION SELECT 2 INTERSECT ALL SELECT 3",
+      "SELECT MAP('a', 1), a / b FROM t",
+      "CREATE DATABASE d",
+      "DROP DATABASE d",
+      "SELECT CAST(a AS Nullable(Int32)) FROM t",
+      "SELECT ARRAY_CONCAT_AGG(a) FROM t",
+      "SELECT a + INTERVAL '1' DAY, a - INTERVAL '1' DAY FROM t",
+      "SELECT a BETWEEN SYMMETRIC 1 AND 2, b ILIKE 'x%', TRIM('x' FROM c) FROM t",
+      "SELECT DBMS_RANDOM.VALUE() FROM dual",
+      "BEGIN TRANSACTION",
+      "SELECT REGEXP_REPLACE(a, 'x', 'y'), set_config('a', 'b', false), pg_catalog.set_config('a', 'b', false)",
+  };
+  static constexpr DialectType kSources[] = {T::Generic, T::BigQuery, T::TSQL, T::DuckDB, T::PostgreSQL,
+                                             T::ClickHouse, T::Oracle, T::Snowflake};
+  for (std::string_view sql : kStatements) {
+    std::optional<Expression> tree;
+    for (DialectType source : kSources)
+      if (auto parsed = lib::parse_one(sql, source)) {
+        tree = std::move(*parsed);
+        break;
+      }
+    ASSERT_TRUE(tree) << sql;
+    xform::any_node_where(*tree, [&](const Expression& node) {
+      for (const auto& rows : {kLeadingRules, kAfterRules})
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          const KindRule& row = rows[i];
+          if (!row.kinds.has(node.kind()) || (row.from == sets::kAny && row.to == sets::kAny)) continue;
+          for (DialectType source : kAllDialects)
+            for (DialectType target : kAllDialects) {
+              const Pair pair{source, target};
+              if (pair.from(row.from) && pair.to(row.to)) continue;
+              Expression copy = node.clone();
+              EXPECT_TRUE(row.rule(copy, pair).declined())
+                  << sql << ": row " << i << " on " << node.kind_name() << ", " << static_cast<int>(source) << " -> "
+                  << static_cast<int>(target);
+            }
+        }
+      return false;
+    });
+  }
 }
 
 TEST(RuleTables, KindSetHoldsItsKindsOnly) {

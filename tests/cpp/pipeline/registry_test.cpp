@@ -478,17 +478,20 @@ TEST(PassNeeds, AConditionAtTheTopNeedsItsPassWithoutANodeForTheTest) {
 // A dialect's node walk that the scan judges idle would have given the statement back as it is:
 // the transform with the scan gives what it gives without one, for every statement of the table,
 // and the gate is idle on some statements and busy on others, casts' types and the types nested
-// in them included.
+// in them included. PostgreSQL's gate must also open on the statements it has nothing to change
+// for, joins and the calls it keeps among them, and stay shut on each thing it rewrites.
 TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
+  enum class Pg { Either, Idle, Busy };
   struct Case {
     const char* sql;
     T read_as;
+    Pg postgres = Pg::Either;
   };
   const Case cases[] = {
       {"SELECT a, b + 1 FROM t WHERE c IN (SELECT c FROM u) ORDER BY a", T::Generic},
       {"SELECT l_returnflag, SUM(l_quantity) FROM lineitem WHERE l_shipdate <= DATE '1998-12-01' - INTERVAL '90' DAY "
        "GROUP BY l_returnflag",
-       T::Generic},
+       T::Generic, Pg::Idle},
       {"SELECT CAST(a AS INT), CAST(b AS DATE) FROM t", T::Generic},
       {"SELECT CAST(a AS BLOB) FROM t", T::Generic},
       {"SELECT CAST(a AS INT[]) FROM t", T::PostgreSQL},
@@ -506,6 +509,21 @@ TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
       {"SELECT a || b FROM t WHERE a LIKE 'x%'", T::SQLite},
       {"SELECT DATE_TRUNC('month', d) FROM t", T::PostgreSQL},
       {"SELECT a FROM t ORDER BY a NULLS FIRST", T::PostgreSQL},
+      {"SELECT SUBSTRING(a, 1, 2), EXTRACT(YEAR FROM d), COUNT(*), MAX(b), AVG(c), UPPER(a), "
+       "CASE WHEN a LIKE 'x%' THEN 1 ELSE 0 END FROM t LEFT JOIN u ON t.k = u.k GROUP BY 1",
+       T::Generic, Pg::Idle},
+      {"SELECT x.b FROM t CROSS APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
+      {"SELECT x.b FROM t OUTER APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
+      {"SELECT a FROM t JOIN (SELECT k FROM u CROSS APPLY (SELECT 1 AS one) AS o) AS v ON t.k = v.k", T::TSQL,
+       Pg::Busy},
+      {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake, Pg::Busy},
+      {"SELECT GET_PATH(v, 'a.b'), STRTOK(a, ',', 1) FROM t", T::Snowflake, Pg::Busy},
+      {"SELECT nvl(a, b) FROM t", T::Generic, Pg::Busy},
+      {"SELECT STDEV(a) FILTER (WHERE b > 0) FROM t", T::PostgreSQL, Pg::Busy},
+      {"SELECT MY_AGG(a) FILTER (WHERE b > 0), MY_CALL(b) FROM t", T::PostgreSQL, Pg::Idle},
+      {"SELECT CAST(a AS FLOAT8) FROM t", T::PostgreSQL, Pg::Busy},
+      {"SELECT CAST(a AS TINYINT) FROM t", T::MySQL, Pg::Busy},
+      {"SELECT CAST(a AS SMALLINT), CAST(b AS DOUBLE PRECISION) FROM t", T::PostgreSQL, Pg::Idle},
   };
   const T dialects[] = {T::DuckDB, T::SQLite, T::MySQL, T::PostgreSQL};
   for (T d : dialects) {
@@ -527,15 +545,14 @@ TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
       }
       StatementKinds fresh;
       fresh.watch(gate);
-      (fresh.node_walk_idle(gate, *parsed) ? idle : busy) += 1;
+      const bool idles = fresh.node_walk_idle(gate, *parsed);
+      (idles ? idle : busy) += 1;
+      if (d == T::PostgreSQL && c.postgres != Pg::Either) {
+        EXPECT_EQ(idles, c.postgres == Pg::Idle) << c.sql;
+      }
       // A gate not watched is never idle.
       StatementKinds unwatched;
       EXPECT_FALSE(unwatched.node_walk_idle(gate, *parsed)) << c.sql;
-    }
-    if (d == T::PostgreSQL) {
-      // Its transform is handed the joins, which the scan does not meet as nodes.
-      EXPECT_FALSE(gate);
-      continue;
     }
     EXPECT_TRUE(gate) << static_cast<int>(d);
     EXPECT_GE(idle, 2u) << static_cast<int>(d);

@@ -30,10 +30,11 @@ Expression between(Expression x, Expression low, Expression high, bool negated) 
 }
 
 // BETWEEN SYMMETRIC as both orders of the bounds; ASYMMETRIC is the plain form.
+constexpr DialectSet kSymmetricKeepers = DialectSet::of(D::PostgreSQL, D::Dremio);
+
 Outcome between_symmetric(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kKeepers = DialectSet::of(D::PostgreSQL, D::Dremio);
   Between* b = node.get_if<Kind::Between>();
-  if (!b || !b->symmetric || pair.to(kKeepers)) return Outcome::decline();
+  if (!b || !b->symmetric || pair.to(kSymmetricKeepers)) return Outcome::decline();
   if (!*b->symmetric) {
     b->symmetric.reset();
     return Outcome::done(std::move(node));
@@ -177,9 +178,10 @@ Outcome oracle_random_value(Expression& node, const Pair& pair) {
 
 // PostgreSQL's set_config (a dump sets its search path with it) is a call these engines do not
 // have, and none of theirs sets the same thing; pg_dump writes it qualified, a method call here.
+constexpr DialectSet kSetConfigRefusers = DialectSet::of(D::DuckDB, D::MySQL, D::SQLite);
+
 Outcome set_config_refused(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kTargets = DialectSet::of(D::DuckDB, D::MySQL, D::SQLite);
-  if (!pair.from(kPostgresPair) || !pair.to(kTargets)) return Outcome::decline();
+  if (!pair.from(kPostgresPair) || !pair.to(kSetConfigRefusers)) return Outcome::decline();
   bool named = false;
   if (const Function* f = node.get_if<Kind::Function>()) named = iequals(f->name, "set_config");
   if (const MethodCall* m = node.get_if<Kind::MethodCall>()) {
@@ -237,18 +239,19 @@ Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
   return Outcome::done(call("REGEXP_REPLACE", std::move(args)));
 }
 
-// Each rule with the kinds whose nodes it reads; a rule never fires on a node of another kind.
+// Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
+// and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
-    KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}},
-    KindRule{&between_symmetric, KindSet{Kind::Between}},
-    KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}},
+    KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily},
+    KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers},
+    KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, DialectSet::of(D::Doris, D::StarRocks)},
     KindRule{&like_letters, KindSet{Kind::Like}},
-    KindRule{&oracle_random_value, KindSet{Kind::MethodCall}},
-    KindRule{&set_config_refused, KindSet{Kind::Function, Kind::MethodCall}},
-    KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}},
-    KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}},
-    KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}},
-    KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}},
+    KindRule{&oracle_random_value, KindSet{Kind::MethodCall}, kOracle},
+    KindRule{&set_config_refused, KindSet{Kind::Function, Kind::MethodCall}, kPostgresPair, kSetConfigRefusers},
+    KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}, kAny, kClickHouse},
+    KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}, kAny, kTrinoFamily},
+    KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kTrinoFamily | kRedshift},
+    KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}, kSnowflake | kReplaceEveryMatch, DialectSet::of(D::PostgreSQL, D::DuckDB)},
 };
 
 }  // namespace

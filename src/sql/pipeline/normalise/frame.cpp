@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,7 +37,7 @@ class RuleTables {
       const Kind kind = static_cast<Kind>(i);
       for (const KindRule& row : kLeadingRules)
         if (row.kinds.has(kind)) {
-          leading_[i].push_back(row.rule);
+          leading_[i].push_back({row.rule, {row.from, row.to}});
           reach_[i].push_back({row.from, row.to});
         }
       arms_[i] = arm_of(kKindArms, kind);
@@ -46,37 +47,47 @@ class RuleTables {
       for (Rule rule : arms_[i]) reach_[i].push_back(gate_of(rule));
       for (const KindRule& row : kAfterRules)
         if (row.kinds.has(kind)) {
-          after_[i].push_back(row.rule);
+          after_[i].push_back({row.rule, {row.from, row.to}});
           reach_[i].push_back({row.from, row.to});
         }
       // The later stage is reached only through an arm, and a Function's arm is classify_function.
       if (kind == Kind::Function) reach_[i].push_back({});
     }
   }
-  std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
   std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
   std::span<const Rule> later(Kind k) const { return later_[slot(k)]; }
-  std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
 
-  // The kinds whose nodes no rule can act on for this pair: they come back as they are.
-  class Untouched {
+  // What one pair needs of the tables: the leading and after rules that can act for it (a rule
+  // declines every node outside its row's pairs, so it is not called there), and the kinds
+  // whose nodes no rule can act on, which come back as they are.
+  class ForPair {
    public:
-    bool has(Kind k) const { return bits_.test(slot(k)); }
+    bool untouched(Kind k) const { return untouched_.test(slot(k)); }
+    std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
+    std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
 
    private:
     friend class RuleTables;
-    std::bitset<kKindCount + 1> bits_;
+    std::bitset<kKindCount + 1> untouched_;
+    std::array<std::vector<Rule>, kKindCount + 1> leading_;
+    std::array<std::vector<Rule>, kKindCount + 1> after_;
   };
-  const Untouched& untouched(const Pair& pair) const {
+  const ForPair& for_pair(const Pair& pair) const {
     const std::size_t at = static_cast<std::size_t>(pair.source) * kDialectCount + static_cast<std::size_t>(pair.target);
-    std::call_once(untouched_built_[at], [&] {
+    std::call_once(pairs_built_[at], [&] {
+      auto out = std::make_unique<ForPair>();
       for (std::size_t i = 0; i < kSlots; ++i) {
         bool acts = false;
         for (const Reach& r : reach_[i]) acts = acts || r.has(pair);
-        untouched_[at].bits_.set(i, !acts);
+        out->untouched_.set(i, !acts);
+        for (const GatedRule& g : leading_[i])
+          if (g.reach.has(pair)) out->leading_[i].push_back(g.rule);
+        for (const GatedRule& g : after_[i])
+          if (g.reach.has(pair)) out->after_[i].push_back(g.rule);
       }
+      pairs_[at] = std::move(out);
     });
-    return untouched_[at];
+    return *pairs_[at];
   }
 
  private:
@@ -87,13 +98,18 @@ class RuleTables {
       if (g.rule == rule) return {g.from, g.to};
     return {};
   }
-  std::array<std::vector<Rule>, kSlots> leading_;
+  struct GatedRule {
+    Rule rule;
+    Reach reach;
+  };
+  std::array<std::vector<GatedRule>, kSlots> leading_;
   std::array<std::span<const Rule>, kSlots> arms_;
   std::array<std::span<const Rule>, kSlots> later_;
-  std::array<std::vector<Rule>, kSlots> after_;
+  std::array<std::vector<GatedRule>, kSlots> after_;
   std::array<std::vector<Reach>, kSlots> reach_;
-  mutable std::array<std::once_flag, kDialectCount * kDialectCount> untouched_built_;
-  mutable std::array<Untouched, kDialectCount * kDialectCount> untouched_;
+  // Built on a pair's first walk: most processes meet a few pairs only.
+  mutable std::array<std::once_flag, kDialectCount * kDialectCount> pairs_built_;
+  mutable std::array<std::unique_ptr<ForPair>, kDialectCount * kDialectCount> pairs_;
 };
 
 const RuleTables& tables() {
@@ -120,14 +136,15 @@ Outcome later_dispatch(Expression& node, const Pair& pair, const RuleTables& t) 
 
 // The stages on one node: a node that every rule declined or one rule kept comes back unchanged
 // (neither touches the node).
-Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTables& t) {
+Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTables& t,
+                                 const RuleTables::ForPair& rules) {
   const auto decided = [&](Outcome&& o) -> Result<RuleAnswer> {
     if (o.tag() == Outcome::Tag::Keep) return unchanged(std::move(node));
     auto out = std::move(o).take(node);
     if (!out) return unexpected(std::move(out).error());
     return rewritten(std::move(*out));
   };
-  if (Outcome o = first_match(t.leading(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
+  if (Outcome o = first_match(rules.leading(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
 
   Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) {
@@ -137,12 +154,12 @@ Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTa
   }
   if (!arm.declined()) return decided(std::move(arm));
 
-  if (Outcome o = first_match(t.after(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
+  if (Outcome o = first_match(rules.after(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
   return unchanged(std::move(node));
 }
 
 Result<Expression> run_stages(Expression node, const Pair& pair, const RuleTables& t) {
-  auto answer = stages_answer(std::move(node), pair, t);
+  auto answer = stages_answer(std::move(node), pair, t, t.for_pair(pair));
   if (!answer) return unexpected(std::move(answer).error());
   return std::move(answer->node);
 }
@@ -151,9 +168,9 @@ Result<Expression> run_stages(Expression node, const Pair& pair, const RuleTable
 struct StagesPass {
   const RuleTables& tables;
   Pair pair;
-  const RuleTables::Untouched& untouched = tables.untouched(pair);
-  Result<RuleAnswer> operator()(Expression node) const { return stages_answer(std::move(node), pair, tables); }
-  bool passes_over(Kind k) const { return untouched.has(k); }
+  const RuleTables::ForPair& rules = tables.for_pair(pair);
+  Result<RuleAnswer> operator()(Expression node) const { return stages_answer(std::move(node), pair, tables, rules); }
+  bool passes_over(Kind k) const { return rules.untouched(k); }
 };
 
 }  // namespace

@@ -435,9 +435,11 @@ Outcome cross_join_unnest_as_lateral_view(Expression& node, const Pair& pair) {
 }
 
 // PostgreSQL and DuckDB unnest in the select list; these targets only in FROM.
+constexpr DialectSet kListUnnestSources = DialectSet::of(D::PostgreSQL, D::DuckDB);
+constexpr DialectSet kListUnnestTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::Trino, D::Presto);
+
 Outcome select_list_unnest(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::Trino, D::Presto);
-  if (!pair.from(DialectSet::of(D::PostgreSQL, D::DuckDB)) || !pair.to(kTargets)) return Outcome::decline();
+  if (!pair.from(kListUnnestSources) || !pair.to(kListUnnestTargets)) return Outcome::decline();
   const Select* select = node.get_if<Kind::Select>();
   if (!select) return Outcome::decline();
   bool any = false;
@@ -552,11 +554,12 @@ Outcome map_call_for_clickhouse(Expression& node, const Pair& pair) {
 }
 
 // The generic dialect divides as floating point; these targets divide integers as integers.
+constexpr DialectSet kDoubleTargets =
+    DialectSet::of(D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize, D::RisingWave, D::Drill) | kTrinoFamily;
+
 Outcome generic_division(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kDoubleTargets =
-      DialectSet::of(D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize, D::RisingWave, D::Drill) | kTrinoFamily;
   BinaryOp* div = node.get_if<Kind::Div>();
-  if (!div || !pair.from(DialectSet::of(D::Generic)) || !(pair.to(kDoubleTargets) || pair.to(kTsqlFamily)))
+  if (!div || !pair.from(kGeneric) || !(pair.to(kDoubleTargets) || pair.to(kTsqlFamily)))
     return Outcome::decline();
   DataType type = pair.to(kTsqlFamily) ? DataType(DataType::Float{}) : DataType(DataType::Double{});
   div->left = cast_node(std::move(div->left), std::move(type));
@@ -630,35 +633,36 @@ Outcome array_concat_agg_call(Expression& node, const Pair& pair) {
 
 constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
 
-// Each rule with the kinds whose nodes it reads; a rule never fires on a node of another kind.
+// Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
+// and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
     KindRule{&tsql_at_column, KindSet{Kind::Column}, kTsqlFamily, kHiveFamily},
-    KindRule{&tsql_at_parameter, KindSet{Kind::Parameter}},
-    KindRule{&tsql_set_variables, KindSet{Kind::SetStatement}},
+    KindRule{&tsql_at_parameter, KindSet{Kind::Parameter}, kTsqlFamily, kHiveFamily},
+    KindRule{&tsql_set_variables, KindSet{Kind::SetStatement}, kTsqlFamily, kSparkPair},
     KindRule{&drop_tsql_table_hints, KindSet{Kind::Table}, kTsqlFamily, ~kTsqlFamily},
-    KindRule{&bigquery_struct_array_cast, KindSet{Kind::Cast}},
-    KindRule{&bigquery_select_as_struct, KindSet{Kind::Select}},
-    KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}},
-    KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}},
+    KindRule{&bigquery_struct_array_cast, KindSet{Kind::Cast}, kBigQuery, kDuckDB},
+    KindRule{&bigquery_select_as_struct, KindSet{Kind::Select}, kBigQuery, kDuckDB},
+    KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
+    KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
-    KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}},
-    KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}},
-    KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}},
-    KindRule{&in_unnest, KindSet{Kind::In}},
-    KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}},
-    KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}},
-    KindRule{&select_list_unnest, KindSet{Kind::Select}},
+    KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
+    KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery},
+    KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}, kDuckDB, kSQLite},
+    KindRule{&in_unnest, KindSet{Kind::In}, kBigQuery, ~kBigQuery},
+    KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery},
+    KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily},
+    KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets},
     KindRule{&timestamp_literal, KindSet{Kind::Literal}},
-    KindRule{&delete_alias_with_as, KindSet{Kind::Delete}},
-    KindRule{&set_operation_distinct_written, kSetOperations},
+    KindRule{&delete_alias_with_as, KindSet{Kind::Delete}, kAny, kPostgresPair},
+    KindRule{&set_operation_distinct_written, kSetOperations, kAny, DialectSet::of(D::BigQuery, D::ClickHouse)},
     KindRule{&set_operation_distinct_implied, kSetOperations},
-    KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}},
-    KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}},
-    KindRule{&generic_division, KindSet{Kind::Div}},
-    KindRule{&create_database_for_duckdb, KindSet{Kind::CreateDatabase}},
-    KindRule{&drop_database_for_duckdb, KindSet{Kind::DropDatabase}},
-    KindRule{&clickhouse_nullable_cast, KindSet{Kind::Cast}},
-    KindRule{&array_concat_agg_for_snowflake, KindSet{Kind::ArrayConcatAgg}},
+    KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
+    KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
+    KindRule{&generic_division, KindSet{Kind::Div}, kGeneric, kDoubleTargets | kTsqlFamily},
+    KindRule{&create_database_for_duckdb, KindSet{Kind::CreateDatabase}, kAny, kDuckDB},
+    KindRule{&drop_database_for_duckdb, KindSet{Kind::DropDatabase}, kAny, kDuckDB},
+    KindRule{&clickhouse_nullable_cast, KindSet{Kind::Cast}, kClickHouse, ~kClickHouse},
+    KindRule{&array_concat_agg_for_snowflake, KindSet{Kind::ArrayConcatAgg}, kAny, kSnowflake},
     KindRule{&array_concat_agg_call, KindSet{Kind::ArrayConcatAgg}},
 };
 

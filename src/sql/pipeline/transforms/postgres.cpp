@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/positions.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
@@ -98,28 +100,56 @@ bool is_json_path_or_plain_literal(const Expression& e) {
   return false;
 }
 
-Expression transform_data_type(DataType t) {
-  auto out = [](DataType d) { return Expression::make<Kind::DataType>(std::move(d)); };
-  if (t.is<DataType::TinyInt>()) return out(DataType(DataType::SmallInt{}));
+namespace {
+
+// The types PostgreSQL spells otherwise; nothing for a type it keeps.
+std::optional<DataType> rewritten_type(const DataType& t) {
+  if (t.is<DataType::TinyInt>()) return DataType(DataType::SmallInt{});
   // Every writer spells the typed floats itself (PostgreSQL: REAL and DOUBLE PRECISION, BYTEA
   // for blobs), so they stay typed for the targets of a PostgreSQL source; REAL keeps its width.
   // FLOAT(p) keeps its precision, which picks the width in PostgreSQL itself.
   if (const auto* f = t.get_if<DataType::Float>(); f && !f->real_spelling && !f->precision)
-    return out(DataType(DataType::Double{}));
-  if (const auto* d = t.get_if<DataType::Double>(); d && (d->precision || d->scale)) return out(DataType(DataType::Double{}));
+    return DataType(DataType::Double{});
+  if (const auto* d = t.get_if<DataType::Double>(); d && (d->precision || d->scale)) return DataType(DataType::Double{});
   if (const auto* c = t.get_if<DataType::Custom>()) {
     const std::string name = upper(c->name);
-    if (name == "FLOAT8") return out(DataType(DataType::Double{}));
+    if (name == "FLOAT8") return DataType(DataType::Double{});
     if (name == "FLOAT4") {
       DataType::Float real;
       real.real_spelling = true;
-      return out(DataType(real));
+      return DataType(real);
     }
-    if (name == "INT8") return out(DataType(DataType::BigInt{}));
-    if (name == "INT4") return out(DataType(DataType::Int{}));
-    if (name == "INT2") return out(DataType(DataType::SmallInt{}));
+    if (name == "INT8") return DataType(DataType::BigInt{});
+    if (name == "INT4") return DataType(DataType::Int{});
+    if (name == "INT2") return DataType(DataType::SmallInt{});
   }
-  return out(std::move(t));
+  return std::nullopt;
+}
+
+// The calls (by upper-case name) that transform_function, the MAP and GET_PATH rules and the
+// date calls may rewrite; transform_expr gives any other call, bar a higher-order one, back as it
+// is, and the keep test reads the same list.
+constexpr std::string_view kRewrittenCalls[] = {
+    "ARRAY", "ARRAY_CONSTRUCT", "ARRAY_LENGTH", "CEILING", "CHARACTER_LENGTH", "CHARINDEX", "CHAR_LENGTH",
+    "DATE_FORMAT", "DATE_PARSE", "DAYNAME", "DAYOFMONTH", "DAYOFYEAR", "EDITDISTANCE", "GROUP_CONCAT", "IFNULL",
+    "INSTR", "ISNULL", "LAST_DAY", "LEN", "MONTHNAME", "NEWID", "NVL", "RAND", "REGEXP_REPLACE", "SHA2", "SHA256",
+    "SPLIT", "STRTOK", "SUBSTR", "TRIM", "TRUNC", "UUID",
+    // The date calls.
+    "DATEADD", "DATEDIFF", "FORMAT_DATE", "FROM_UNIXTIME", "GETDATE", "NOW", "STRPTIME", "SYSDATETIME",
+    "TIMESTAMPDIFF", "UNIX_TIMESTAMP",
+    "MAP", "GET_PATH"};
+
+bool call_kept(const Expression& node) {
+  if (is_higher_order_call(node)) return false;
+  const std::string_view name = node.get<Kind::Function>().name;
+  return std::ranges::none_of(kRewrittenCalls, [&](std::string_view n) { return normalise::iequals(n, name); });
+}
+
+}  // namespace
+
+Expression transform_data_type(DataType t) {
+  std::optional<DataType> to = rewritten_type(t);
+  return Expression::make<Kind::DataType>(to ? std::move(*to) : std::move(t));
 }
 
 namespace {
@@ -376,7 +406,11 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
-// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
+bool join_kept(const Join& join) noexcept {
+  return join.kind != JoinKind::CrossApply && join.kind != JoinKind::OuterApply;
+}
+
+// Kinds not told apart count as changed. Each test is the
 // condition under which transform_expr's case returns the node untouched.
 bool transform_keeps(const Expression& node) noexcept {
   switch (node.kind()) {
@@ -387,15 +421,16 @@ bool transform_keeps(const Expression& node) noexcept {
     }
     case Kind::Not: return !is_json_arrow(node.get<Kind::Not>().this_);
     case Kind::In: return !is_json_arrow(node.get<Kind::In>().this_);
-    case Kind::Join: {
-      const JoinKind k = node.get<Kind::Join>().kind;
-      return k != JoinKind::CrossApply && k != JoinKind::OuterApply;
-    }
+    case Kind::Join: return join_kept(node.get<Kind::Join>());
     case Kind::Table: {
       const TableRef& t = node.get<Kind::Table>();
       return std::none_of(t.hints.begin(), t.hints.end(), is_index_hint);
     }
     case Kind::Coalesce: return !node.get<Kind::Coalesce>().original_name;
+    case Kind::DataType: return !rewritten_type(node.get<Kind::DataType>());
+    case Kind::Function: return call_kept(node);
+    case Kind::Like: case Kind::ILike: return like_kept(node);
+    case Kind::AggregateFunction: return aggregate_kept(node.get<Kind::AggregateFunction>());
     case Kind::Alias:
     case Kind::Lateral: return !snowflake::may_be_flatten_site(node);
     default: return false;
@@ -442,7 +477,7 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::Join: {
       Join& j = node.get<Kind::Join>();
-      if (j.kind != JoinKind::CrossApply && j.kind != JoinKind::OuterApply) return node;
+      if (join_kept(j)) return node;
       j.on = bool_lit(true);
       j.match_condition.reset();
       j.join_hint.reset();
@@ -588,6 +623,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
     case Kind::Function:
+      if (call_kept(node)) return node;
       if (auto map = map_as_jsonb(node.get<Kind::Function>())) return std::move(*map);
       if (is_higher_order_call(node)) return higher_order_rule(std::move(node));
       if (auto path = get_path_rule(node.get<Kind::Function>())) return std::move(*path);

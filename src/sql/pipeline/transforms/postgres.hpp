@@ -17,6 +17,8 @@ Result<Expression> transform_expr(Expression node);
 bool transform_acts_on(Kind k) noexcept;
 // Whether transform_expr would give `node` back exactly as it is (false where it cannot tell).
 bool transform_keeps(const Expression& node) noexcept;
+// Whether transform_expr would give the join back as it is.
+bool join_kept(const Join& join) noexcept;
 Expression transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 Expression transform_data_type(DataType type);
@@ -54,6 +56,8 @@ Expression plain_date_trunc(Expression node);
 Result<Expression> walk_plain_date_trunc(Expression statement);
 
 
+// Whether transform_aggregate_function gives the call back as it is.
+bool aggregate_kept(const AggregateFunction& call);
 // Aggregate node kinds (GroupConcat, ListAgg, CountIf, Variance ...).
 Expression aggregate_node_rule(Expression node);
 // VarPop keeps its kind: every writer names it, PostgreSQL's VAR_POP.
@@ -83,5 +87,7 @@ Result<Expression> unnest_offset_rule(Expression node);
 Expression array_contains_rule(Expression node);
 // LIKE ANY (...) and LIKE ALL (...) over a list of patterns as a quantified array.
 Expression like_quantifier_rule(Expression node);
+// Whether like_quantifier_rule gives the LIKE or ILIKE back as it is.
+bool like_kept(const Expression& node) noexcept;
 
 }  // namespace vernatic::postgres

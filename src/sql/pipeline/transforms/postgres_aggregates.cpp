@@ -1,8 +1,11 @@
 // The PostgreSQL aggregate rules: other dialects' string, conditional, statistical, boolean,
 // bitwise and JSON aggregates under PostgreSQL's names.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 
@@ -37,8 +40,17 @@ std::optional<Expression> take(std::optional<Expression>& e) {
 }  // namespace
 
 
+// The aggregates transform_aggregate_function rewrites, by upper-case name.
+constexpr std::string_view kRewrittenAggregates[] = {"VAR",     "VARIANCE",    "VARP",        "STDEV",       "STDEVP",
+                                                     "COUNT_IF", "LOGICAL_OR", "LOGICAL_AND", "GROUP_CONCAT"};
+
+bool aggregate_kept(const AggregateFunction& a) {
+  if (a.args.empty()) return true;
+  return std::ranges::none_of(kRewrittenAggregates, [&](std::string_view n) { return normalise::iequals(n, a.name); });
+}
+
 Expression transform_aggregate_function(AggregateFunction a) {
-  if (a.args.empty()) return Expression::make<Kind::AggregateFunction>(std::move(a));
+  if (aggregate_kept(a)) return Expression::make<Kind::AggregateFunction>(std::move(a));
   const std::string name = upper(a.name);
   auto first = [&] { return std::move(a.args[0]); };
   if (name == "VAR" || name == "VARIANCE") return agg<Kind::VarSamp>(first(), take(a.filter), a.distinct);

@@ -157,9 +157,14 @@ Result<Expression> unnest_offset_rule(Expression node) {
   return spark::replace_parameter(std::move(*parsed), "__unnest_input", u.this_);
 }
 
+bool like_kept(const Expression& node) noexcept {
+  const LikeOp& like = *node.get_as<LikeOp>();
+  return !like.quantifier || !like.right.is(Kind::Tuple);
+}
+
 Expression like_quantifier_rule(Expression node) {
+  if (like_kept(node)) return node;
   LikeOp& like = *node.get_as<LikeOp>();
-  if (!like.quantifier || !like.right.is(Kind::Tuple)) return node;
   // x LIKE ANY ('a%', 'b%'): PostgreSQL quantifies over an array.
   ArrayConstructor patterns;
   patterns.expressions = std::move(like.right.get<Kind::Tuple>().expressions);
