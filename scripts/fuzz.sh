@@ -12,7 +12,7 @@
 #                                    tree; scripts/test.sh builds its sanitizer tree, the C++
 #                                    tests included, this way
 #
-# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query.
+# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query testgen migration.
 # The build (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) goes to
 # build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler).
 # A run builds only the fuzz targets, and a tree it makes anew leaves out the C++ tests.

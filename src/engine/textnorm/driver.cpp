@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/print_points.hpp"
+#include "engine/textnorm/passes/bracketed_names.hpp"
 
 namespace quorlane::textnorm {
 namespace {
@@ -383,11 +384,18 @@ std::vector<std::string_view> cut_pieces(std::string_view text, text::Lexicon le
                                          std::size_t rest) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
-  for (const std::size_t end : text::statement_ends(text, lexicon))
+  // A ';' inside a bracketed name ends no statement: the bracketed-name pass reads the name
+  // whole, so a cut there would give a piece another text than the script gives it.
+  const std::vector<text::Span> names = passes::bracketed_names(text);
+  auto name = names.begin();
+  for (const std::size_t end : text::statement_ends(text, lexicon)) {
+    while (name != names.end() && name->end < end) ++name;
+    if (name != names.end() && name->start < end) continue;
     if (end - start >= (out.empty() ? first : rest)) {
       out.push_back(text.substr(start, end - start));
       start = end;
     }
+  }
   if (start < text.size() || out.empty()) out.push_back(text.substr(start));
   return out;
 }

@@ -97,6 +97,9 @@ TEST(PassLocality, PiecesEndAtStatementEnds) {
       {"SELECT ';'; SELECT \";\"; SELECT `;`", 1, {"SELECT ';';", " SELECT \";\";", " SELECT `;`"}},
       {"SELECT 1 -- ;\n; /* ; */ SELECT 2", 1, {"SELECT 1 -- ;\n;", " /* ; */ SELECT 2"}},
       {"SELECT $x$ ; $x$; SELECT $1; SELECT 2", 1, {"SELECT $x$ ; $x$;", " SELECT $1;", " SELECT 2"}},
+      // Nor inside a bracketed name, which the bracketed-name pass reads whole.
+      {"SELECT [a;b] FROM t; SELECT 2", 1, {"SELECT [a;b] FROM t;", " SELECT 2"}},
+      {"SELECT [a; SELECT 2", 1, {"SELECT [a;", " SELECT 2"}},
       // A ')' with nothing open does not hide the next ';'.
       {"SELECT 1); SELECT 2", 1, {"SELECT 1);", " SELECT 2"}},
       // A quote that never closes runs to the end.

@@ -174,9 +174,10 @@ PassResult strip_generic_db2_select_suffixes(const Source& src) {
     std::size_t keywords_end = 0;  // index of the last keyword of the suffix
     if (w[i].word() == "for" && word_in(src, i + 1, {"fetch", "read"}) && word_is(src, i + 2, "only")) {
       keywords_end = i + 2;
-    } else if (i > 0 && w[i].word() == "with" && word_in(src, i + 1, {"cs", "rr", "rs", "ur"})) {
-      // WITH ur AS (...) is a CTE of that name, not an isolation level.
-      if (word_is(src, i + 2, "as") || next_char(src, w[i + 1].end) == '(') continue;
+    } else if (w[i].word() == "with" && word_in(src, i + 1, {"cs", "rr", "rs", "ur"})) {
+      // WITH ur AS (...) is a CTE of that name, not an isolation level; so is any WITH that
+      // begins a statement, in a script as much as alone.
+      if (starts_statement(src, w[i].start) || word_is(src, i + 2, "as") || next_char(src, w[i + 1].end) == '(') continue;
       keywords_end = i + 1;
     } else {
       continue;

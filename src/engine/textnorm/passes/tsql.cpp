@@ -2,6 +2,7 @@
 // ORDER BY before set operations, bracketed names, ISNULL, the rowset functions and DML with
 // OUTPUT used as subqueries.
 #include "engine/textnorm/driver.hpp"
+#include "engine/textnorm/passes/bracketed_names.hpp"
 #include "engine/textnorm/passes/common.hpp"
 
 namespace quorlane::textnorm::passes {
@@ -123,10 +124,9 @@ PassResult strip_tsql_order_by_before_set_ops(const Source& src) {
   return without(src, t, spans);
 }
 
-PassResult rewrite_tsql_bracketed_identifiers(const Source& src) {
+std::vector<Span> bracketed_names(std::string_view t) {
   // Its own scan: inside brackets a quote is part of the name, which no Source region knows.
-  const std::string_view t = src.text();
-  std::vector<Replacement> edits;
+  std::vector<Span> out;
   std::size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
@@ -136,7 +136,7 @@ PassResult rewrite_tsql_bracketed_identifiers(const Source& src) {
         ++i;
         continue;
       }
-      edits.push_back({i, close + 1, double_quoted(t.substr(i + 1, close - i - 1))});
+      out.push_back({i, close + 1});
       i = close + 1;
       continue;
     }
@@ -158,6 +158,13 @@ PassResult rewrite_tsql_bracketed_identifiers(const Source& src) {
     }
     ++i;
   }
+  return out;
+}
+
+PassResult rewrite_tsql_bracketed_identifiers(const Source& src) {
+  const std::string_view t = src.text();
+  std::vector<Replacement> edits;
+  for (const Span& b : bracketed_names(t)) edits.push_back({b.start, b.end, double_quoted(t.substr(b.start + 1, b.end - b.start - 2))});
   return edited(src, t, edits);
 }
 
