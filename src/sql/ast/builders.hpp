@@ -23,4 +23,20 @@ Expression unary(Expression operand) {
   return Expression::make<K>(std::move(op));
 }
 
+// A JSON arrow: `->` (JSON), `->>` (text, `scalar`), `#>` and `#>>` (a path, `hash`), each
+// marked so that it is written back as the arrow it was.
+inline Expression json_arrow(bool scalar, bool hash, Expression doc, Expression path) {
+  if (hash && !scalar) {
+    JsonPathFunc p;
+    p.this_ = std::move(doc);
+    p.paths.push_back(std::move(path));
+    return Expression::make<Kind::JsonExtractPath>(std::move(p));
+  }
+  JsonExtractFunc j;
+  j.this_ = std::move(doc);
+  j.path = std::move(path);
+  (hash ? j.hash_arrow_syntax : j.arrow_syntax) = true;
+  return scalar ? Expression::make<Kind::JsonExtractScalar>(std::move(j)) : Expression::make<Kind::JsonExtract>(std::move(j));
+}
+
 }  // namespace vernatic

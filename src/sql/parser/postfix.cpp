@@ -459,19 +459,9 @@ Result<std::optional<Expression>> Parser::parse_slice_bound() {
 Result<Expression> Parser::parse_json_arrow(Expression operand) {
   const TokenType op = advance().token_type;
   QL_TRY(path, parse_json_path_segments());
-  if (op == TokenType::HashArrow) {
-    JsonPathFunc p;
-    p.this_ = std::move(operand);
-    p.paths.push_back(std::move(path));
-    return Expression::make<Kind::JsonExtractPath>(std::move(p));
-  }
-  JsonExtractFunc j;
-  j.this_ = std::move(operand);
-  j.path = std::move(path);
-  if (op == TokenType::DHashArrow) j.hash_arrow_syntax = true;
-  else j.arrow_syntax = true;
-  if (op == TokenType::Arrow) return Expression::make<Kind::JsonExtract>(std::move(j));
-  return Expression::make<Kind::JsonExtractScalar>(std::move(j));
+  const bool scalar = op == TokenType::DArrow || op == TokenType::DHashArrow;
+  const bool hash = op == TokenType::HashArrow || op == TokenType::DHashArrow;
+  return json_arrow(scalar, hash, std::move(operand), std::move(path));
 }
 
 // The right operand of a JSON arrow: a key or index, -n, [path, ...], (expression) or a column.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/unicode.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/dialects/parser_features.hpp"
@@ -473,30 +474,16 @@ std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>&
   return out;
 }
 
-Expression arrow_of(bool scalar, bool hash, Expression doc, Expression path) {
-  if (hash && !scalar) {
-    JsonPathFunc p;
-    p.this_ = std::move(doc);
-    p.paths.push_back(std::move(path));
-    return Expression::make<Kind::JsonExtractPath>(std::move(p));
-  }
-  JsonExtractFunc j;
-  j.this_ = std::move(doc);
-  j.path = std::move(path);
-  (hash ? j.hash_arrow_syntax : j.arrow_syntax) = true;
-  return scalar ? Expression::make<Kind::JsonExtractScalar>(std::move(j)) : Expression::make<Kind::JsonExtract>(std::move(j));
-}
-
 // MySQL's ->> unquotes what its path finds, and a JSON null is the text null there; the engine
 // targets' ->> give NULL for it. CASE WHEN d -> p IS NULL THEN NULL ELSE COALESCE(d ->> p, 'null') END.
 Expression text_with_json_null_as_text(Expression doc, Expression path, bool hash, bool as_text) {
-  Expression text = arrow_of(true, hash, doc.clone(), path.clone());
+  Expression text = json_arrow(true, hash, doc.clone(), path.clone());
   if (as_text) text = cast_node(std::move(text), DataType(DT::Text{}));
   VarArgFunc c;
   c.expressions.push_back(std::move(text));
   c.expressions.push_back(str_lit("null"));
   // DuckDB reads d -> p IS NULL as d -> (p IS NULL).
-  Expression found = paren(arrow_of(false, hash, std::move(doc), std::move(path)));
+  Expression found = paren(json_arrow(false, hash, std::move(doc), std::move(path)));
   return case_node(std::nullopt, when_of(is_null_node(std::move(found)), null_node()),
                    Expression::make<Kind::Coalesce>(std::move(c)));
 }
@@ -532,7 +519,7 @@ Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
     path = std::move(x.path);
   }
   Expression doc = std::move(x.this_);
-  if (!scalar) return Outcome::done(arrow_of(false, hash, std::move(doc), std::move(path)));
+  if (!scalar) return Outcome::done(json_arrow(false, hash, std::move(doc), std::move(path)));
   // SQLite's ->> answers a JSON number as a number; MySQL's, text.
   return Outcome::done(text_with_json_null_as_text(std::move(doc), std::move(path), hash, pair.to(kSQLite)));
 }
