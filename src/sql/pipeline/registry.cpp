@@ -120,8 +120,8 @@ Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& 
 }
 
 // The target names the refusal.
-Result<Expression> flatten_as_posexplode_pass(Expression statement, const PassArgs& args) {
-  return spark::walk_flatten_as_posexplode(std::move(statement), args.target);
+Result<Expression> flatten_as_posexplode_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return spark::walk_flatten_as_posexplode(std::move(statement), args.target, note.changed);
 }
 // The target names the refusal.
 Result<Expression> exploded_maps_pass(Expression statement, const PassArgs& args) {

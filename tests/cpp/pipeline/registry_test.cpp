@@ -14,6 +14,7 @@
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
 
@@ -349,6 +350,7 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {PassId::NullOrdering, &dialects::states_null_placement_in, {T::Generic, T::MySQL}},
       {PassId::TsqlBooleanConditions, &transforms::tsql_conditions_change, {T::TSQL, T::TSQL}},
       {PassId::DerivedColumnLists, &transforms::moves_derived_column_list, {T::MySQL, T::MySQL}},
+      {PassId::FlattenAsPosexplode, &spark::calls_flatten, {T::Snowflake, T::Spark}},
   };
   struct Case {
     const char* sql;
@@ -414,6 +416,10 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {"SELECT a FROM t WHERE d >= CAST(e AS DATE)", T::PostgreSQL},
       {"SELECT CAST('2020-01-01 10:00:00' AS TIMESTAMP), CAST(a AS TIMESTAMP) FROM t", T::PostgreSQL},
       {"SELECT a FROM t WHERE b IN (SELECT CAST(c AS DATE) FROM u)", T::PostgreSQL},
+      // FLATTEN calls in any case, joined and nested; a column of that name is none.
+      {"SELECT f.value FROM t, LATERAL FLATTEN(input => t.a) AS f", T::Snowflake},
+      {"SELECT a FROM t WHERE b IN (SELECT v.value FROM u, TABLE(flatten(u.c)) AS v)", T::Snowflake},
+      {"SELECT flatten FROM t", T::Snowflake},
   };
   std::vector<std::size_t> found_in(std::size(rows));
   for (const Case& c : cases) {

@@ -310,13 +310,17 @@ Result<Expression> walk_offset_unnest_as_posexplode(Expression statement) {
   return rewrite_walk(std::move(statement), offset_unnest_as_posexplode);
 }
 
-Result<Expression> walk_flatten_as_posexplode(Expression statement, DialectType target) {
+bool calls_flatten(const Expression& node) {
+  const Function* f = node.get_if<Kind::Function>();
+  return f && normalise::iequals(f->name, "FLATTEN");
+}
+
+Result<Expression> walk_flatten_as_posexplode(Expression statement, DialectType target, bool& changed) {
   // Most statements hold no FLATTEN: one read-only search instead of a walk that moves every node.
-  const bool any = any_node_where(statement, [](const Expression& n) {
-    const Function* f = n.get_if<Kind::Function>();
-    return f && normalise::iequals(f->name, "FLATTEN");
-  });
-  if (!any) return statement;
+  if (!any_node_where(statement, calls_flatten)) {
+    changed = false;
+    return statement;
+  }
   const std::string_view dialect = dialect_name(target);
   return rewrite_walk(std::move(statement), [dialect](Expression node) { return flatten_as_posexplode(std::move(node), dialect); });
 }

@@ -41,6 +41,9 @@ Result<Expression> walk_offset_unnest_as_posexplode(Expression statement);
 // Snowflake's LATERAL FLATTEN and TABLE(FLATTEN(...)) over an array, joined after the first FROM
 // item, as a POSEXPLODE lateral view with INDEX and VALUE; a FLATTEN that no view can stand for
 // (a JSON input, the first item, a join with a condition) is refused in `target`'s name.
-Result<Expression> walk_flatten_as_posexplode(Expression statement, DialectType target);
+// `changed` is cleared when the statement holds no FLATTEN call and comes back as it is.
+Result<Expression> walk_flatten_as_posexplode(Expression statement, DialectType target, bool& changed);
+// Whether the node is a FLATTEN call: the walk's own first search.
+bool calls_flatten(const Expression& node);
 
 }  // namespace vernatic::spark
