@@ -19,6 +19,8 @@ import sys
 import time
 
 BENCH = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(BENCH))
+from paired import paired_ratios  # noqa: E402
 
 
 # ---------------------------------------------------------------- measuring from Python
@@ -88,6 +90,14 @@ def python_figures(report, seconds):
             for sql in texts:
                 us.append(time_per_call(fn, sql, budget) * 1e6 if fn(sql)["success"] else None)
             corpus["ops"][name] = {"us": us, "peak_heap": [None] * len(us)}
+        if corpus["name"] == "tpch":
+            # The roads' goal is a ratio to format_sql: measured paired and interleaved, so that a slow
+            # format_sql spell does not move every road's ratio at once.
+            roads_all = {"py_transpile": ops["py_transpile"], **roads}
+            ok = [t for t in texts if all(fn(t)["success"] for fn in roads_all.values())]
+            if ok:
+                corpus["paired"] = {"queries": len(ok), **paired_ratios(ops["py_format_sql"], roads_all, ok,
+                                                                        2 * seconds * (len(roads_all) + 1))}
     for entry in report["small"]:
         for name, fn in ops.items():
             entry["us"][name] = time_per_call(fn, entry["sql"], seconds / 6) * 1e6
@@ -406,6 +416,19 @@ def print_corpus(corpus):
                 print(f"  {py[3:]} from Python adds {extra:+.1f} us per query to the C++ figure ({len(both)} queries)")
 
 
+def print_paired(corpus):
+    paired = corpus.get("paired")
+    if not paired:
+        return
+    print(f"\n{corpus['name']} corpus, transpile ÷ format_sql from Python in paired rounds ({paired['rounds']} rounds "
+          f"on {paired['queries']} queries; each road's round against the format_sql rounds around it)")
+    print(f"  {'road':36s}{'us/query':>10s}{'median':>8s}{'q1':>7s}{'q3':>7s}")
+    print(f"  {'format_sql':36s}{paired['base_s'] * 1e6:10.1f}")
+    labels = dict(OUR_ROWS)
+    for key, p in paired["roads"].items():
+        print(f"  {labels.get(key, key):36s}{p['s'] * 1e6:10.1f}{p['ratio']:8.3f}{p['q1']:7.3f}{p['q3']:7.3f}")
+
+
 def print_small(report, telemetry_on):
     if not report["small"]:
         return
@@ -551,11 +574,17 @@ def goal_lines(report, telemetry_on):
     if r is not None:
         add("TPC-H format_sql from Python at most 0.7 times libpg_query parse", f"{r:.2f} on {k}/{n} queries",
             r <= 0.7 and k == n)
+    paired = tpch.get("paired")
     for key, label in [("py_transpile", "generic->postgres")] + [(key, f"{src}->{dst}") for key, _, src, dst in ROAD_ROWS]:
+        goal = f"TPC-H transpile {label} from Python at most 1.3 times format_sql"
+        if paired and key in paired["roads"]:
+            p = paired["roads"][key]
+            add(goal, f"{p['ratio']:.2f} (paired rounds: quartiles {p['q1']:.2f}-{p['q3']:.2f}, {paired['rounds']} rounds)"
+                f" on {paired['queries']}/{n} queries", p["ratio"] <= 1.3 and paired["queries"] == n)
+            continue
         r, k = ratio(key, "py_format_sql")
         if r is not None:
-            add(f"TPC-H transpile {label} from Python at most 1.3 times format_sql", f"{r:.2f} on {k}/{n} queries",
-                r <= 1.3 and k == n)
+            add(goal, f"{r:.2f} on {k}/{n} queries", r <= 1.3 and k == n)
     for key, label in (("py_lint", "lint"), ("py_analyze_tags", "analyze_tags")):
         if key not in ops:
             continue
@@ -683,6 +712,7 @@ def main():
           f"{'' if report['heap_meter'] else '; heap figures unavailable in this build'}")
     for corpus in report["corpora"]:
         print_corpus(corpus)
+        print_paired(corpus)
     print_small(report, telemetry_on)
     print_node_bytes(report)
     print_scripts(report)
