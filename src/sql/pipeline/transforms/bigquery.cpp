@@ -170,15 +170,16 @@ Expression json_object(Expression node) {
 Expression group_by_aliases(Expression node) {
   Select& s = node.get<Kind::Select>();
   if (!s.group_by || !s.order_by) return node;
-  std::vector<std::pair<Expression, Identifier>> aliased;
+  // The projection is only read (the GROUP BY items are other nodes), so its aliases are not copied.
+  std::vector<const Alias*> aliased;
   for (const Expression& item : s.expressions)
-    if (auto parts = alias_parts(item)) aliased.push_back(std::move(*parts));
+    if (const Alias* a = item.get_if<Kind::Alias>()) aliased.push_back(a);
   for (Expression& g : s.group_by->expressions) {
     if (number_text(g)) continue;
-    for (const auto& [expr, alias] : aliased) {
-      if (!(g == expr)) continue;
+    for (const Alias* a : aliased) {
+      if (!(g == a->this_)) continue;
       Column c;
-      c.name = alias;
+      c.name = a->alias;
       g = Expression::make<Kind::Column>(std::move(c));
       break;
     }
@@ -309,12 +310,6 @@ Expression create_function(Expression node) {
 }
 
 }  // namespace
-
-std::optional<std::pair<Expression, Identifier>> alias_parts(const Expression& item) {
-  const Alias* a = item.get_if<Kind::Alias>();
-  if (!a) return std::nullopt;
-  return std::make_pair(a->this_.clone(), a->alias);
-}
 
 Expression convert_format_argument(Expression format) {
   if (const CompactText* t = string_text(format)) return str_lit(time::format_to_strftime(*t));

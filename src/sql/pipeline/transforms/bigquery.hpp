@@ -25,7 +25,4 @@ Expression cast_format_to_strftime(const Expression& format);
 // A String literal run through the generic strftime conversion; anything else as it came.
 Expression convert_format_argument(Expression format);
 
-// For `expr AS name`: copies of the expression and the alias.
-std::optional<std::pair<Expression, Identifier>> alias_parts(const Expression& item);
-
 }  // namespace vernatic::bigquery
