@@ -744,10 +744,11 @@ bool needs_real_division(const Expression& node) {
 }
 
 Result<Expression> walk_real_division(Expression statement, bool& changed) {
-  return rewrite_walk(std::move(statement), [](Expression node) -> RuleAnswer {
+  // The kinds needs_real_division accepts; the walk passes over the others.
+  return rewrite_walk(std::move(statement), acting_on({Kind::Div, Kind::Cast}, [](Expression node) -> RuleAnswer {
     if (!needs_real_division(node)) return unchanged(std::move(node));
     return rewritten(real_division(string_cast_as_text(std::move(node))));
-  }, changed);
+  }), changed);
 }
 
 Expression date_cast_as_function(Expression node) {
@@ -798,10 +799,10 @@ bool rewrites_date_cast(const Expression& node) {
 }
 
 Result<Expression> walk_date_casts(Expression statement, bool& changed) {
-  return rewrite_walk(std::move(statement), [](Expression node) -> RuleAnswer {
+  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) -> RuleAnswer {
     if (!rewrites_date_cast(node)) return unchanged(std::move(node));
     return rewritten(date_cast_as_function(std::move(node)));
-  }, changed);
+  }), changed);
 }
 
 Expression transform_function(Function f) {
