@@ -89,9 +89,10 @@ TEST(RuleTables, PassingOverKindsChangesNoAnswer) {
     }
 }
 
-// A leading or after rule is called only for the pairs its row names, so it must decline every
-// node of its kinds for any other pair. Each statement puts before some gated rule a node it acts
-// on inside its pairs (read from the first source that parses it).
+// A leading or after rule is called only for the pairs its row names, and an arm rule only for
+// the pairs its gate names, so it must decline every node of its kinds for any other pair. Each
+// statement puts before some gated rule a node it acts on inside its pairs (read from the first
+// source that parses it).
 TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
   static constexpr std::string_view kStatements[] = {
       "SELECT @a, @@b FROM t",
@@ -119,9 +120,25 @@ TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
       "SELECT DBMS_RANDOM.VALUE() FROM dual",
       "BEGIN TRANSACTION",
       "SELECT REGEXP_REPLACE(a, 'x', 'y'), set_config('a', 'b', false), pg_catalog.set_config('a', 'b', false)",
+      "SELECT a FROM t STRAIGHT_JOIN u ON t.a = u.a",
+      "SELECT * FROM #tmp",
+      "SELECT COUNT(*) FILTER (WHERE a > 1), SUM(b) FILTER (WHERE c), MEDIAN(d) FILTER (WHERE e) FROM t",
+      "SELECT INTERVAL '1.5' HOUR, INTERVAL '1 day 2 hours', INTERVAL '2' MONTH",
+      "SELECT INTERVAL '1:30' HOUR_MINUTE, INTERVAL 1.5 DAY, DATE_ADD(a, INTERVAL '1-2' YEAR_MONTH) FROM t",
   };
   static constexpr DialectType kSources[] = {T::Generic, T::BigQuery, T::TSQL, T::DuckDB, T::PostgreSQL,
-                                             T::ClickHouse, T::Oracle, T::Snowflake};
+                                             T::ClickHouse, T::Oracle, T::Snowflake, T::MySQL};
+  const auto declines_outside = [](Rule rule, DialectSet from, DialectSet to, const Expression& node,
+                                   const std::string& what) {
+    for (DialectType source : kAllDialects)
+      for (DialectType target : kAllDialects) {
+        const Pair pair{source, target};
+        if (pair.from(from) && pair.to(to)) continue;
+        Expression copy = node.clone();
+        EXPECT_TRUE(rule(copy, pair).declined())
+            << what << " on " << node.kind_name() << ", " << static_cast<int>(source) << " -> " << static_cast<int>(target);
+      }
+  };
   for (std::string_view sql : kStatements) {
     std::optional<Expression> tree;
     for (DialectType source : kSources)
@@ -135,15 +152,16 @@ TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
           const KindRule& row = rows[i];
           if (!row.kinds.has(node.kind()) || (row.from == sets::kAny && row.to == sets::kAny)) continue;
-          for (DialectType source : kAllDialects)
-            for (DialectType target : kAllDialects) {
-              const Pair pair{source, target};
-              if (pair.from(row.from) && pair.to(row.to)) continue;
-              Expression copy = node.clone();
-              EXPECT_TRUE(row.rule(copy, pair).declined())
-                  << sql << ": row " << i << " on " << node.kind_name() << ", " << static_cast<int>(source) << " -> "
-                  << static_cast<int>(target);
-            }
+          declines_outside(row.rule, row.from, row.to, node, std::string(sql) + ": row " + std::to_string(i));
+        }
+      for (const auto& arms : {kKindArms, kAggregateArms})
+        for (const KindArm& arm : arms) {
+          if (arm.kind != node.kind()) continue;
+          for (std::size_t r = 0; r < arm.rules.size(); ++r)
+            for (const auto& gates : {kArmGates, kAggregateArmGates, kIntervalArmGates})
+              for (const RuleGate& g : gates)
+                if (g.rule == arm.rules[r])
+                  declines_outside(g.rule, g.from, g.to, node, std::string(sql) + ": arm rule " + std::to_string(r));
         }
       return false;
     });

@@ -560,7 +560,7 @@ Expression when_then(Expression condition, Expression value) {
 }
 
 Outcome filter_into_case_for_mysql(Expression& node, const Pair& pair) {
-  if (!pair.to(DialectSet::of(D::MySQL))) return Outcome::decline();
+  if (!pair.to(kMySQL)) return Outcome::decline();
   if (CountFunc* c = node.get_if<Kind::Count>()) {
     if (!c->filter) return Outcome::decline();
     Expression value = c->this_ && !c->star ? std::move(*c->this_) : int_lit(1);
@@ -878,6 +878,12 @@ constexpr std::array kRows{
     NameArm{"STD", kStd},
 };
 
+// The pair tests the FILTER rules begin with, as data: they sit in the arm of every aggregate.
+constexpr std::array kGates{
+    RuleGate{&filter_for_snowflake, sets::kAny, kSnowflake},
+    RuleGate{&filter_into_case_for_mysql, sets::kAny, kMySQL},
+};
+
 }  // namespace
 
 // The NULL placement is settled first; then the rest of the node's rules. A node that none of
@@ -893,6 +899,7 @@ Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair) {
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
 const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
+const std::span<const RuleGate> kAggregateArmGates{kGates.data(), kGates.size()};
 const std::span<const KindArm> kAggregateLaterArms{kAggregateLaterRows.data(), kAggregateLaterRows.size()};
 
 }  // namespace vernatic::normalise

@@ -44,7 +44,10 @@ class RuleTables {
       if (arms_[i].empty()) arms_[i] = arm_of(kAggregateArms, kind);
       later_[i] = arm_of(kLaterArms, kind);
       if (later_[i].empty()) later_[i] = arm_of(kAggregateLaterArms, kind);
-      for (Rule rule : arms_[i]) reach_[i].push_back(gate_of(rule));
+      for (Rule rule : arms_[i]) {
+        arm_rules_[i].push_back({rule, gate_of(rule)});
+        reach_[i].push_back(gate_of(rule));
+      }
       for (const KindRule& row : kAfterRules)
         if (row.kinds.has(kind)) {
           after_[i].push_back({row.rule, {row.from, row.to}});
@@ -54,22 +57,23 @@ class RuleTables {
       if (kind == Kind::Function) reach_[i].push_back({});
     }
   }
-  std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
   std::span<const Rule> later(Kind k) const { return later_[slot(k)]; }
 
-  // What one pair needs of the tables: the leading and after rules that can act for it (a rule
-  // declines every node outside its row's pairs, so it is not called there), and the kinds
-  // whose nodes no rule can act on, which come back as they are.
+  // What one pair needs of the tables: the leading, arm and after rules that can act for it (a
+  // rule declines every node outside its row's or gate's pairs, so it is not called there), and
+  // the kinds whose nodes no rule can act on, which come back as they are.
   class ForPair {
    public:
     bool untouched(Kind k) const { return untouched_.test(slot(k)); }
     std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
+    std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
     std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
 
    private:
     friend class RuleTables;
     std::bitset<kKindCount + 1> untouched_;
     std::array<std::vector<Rule>, kKindCount + 1> leading_;
+    std::array<std::vector<Rule>, kKindCount + 1> arms_;
     std::array<std::vector<Rule>, kKindCount + 1> after_;
   };
   const ForPair& for_pair(const Pair& pair) const {
@@ -82,6 +86,8 @@ class RuleTables {
         out->untouched_.set(i, !acts);
         for (const GatedRule& g : leading_[i])
           if (g.reach.has(pair)) out->leading_[i].push_back(g.rule);
+        for (const GatedRule& g : arm_rules_[i])
+          if (g.reach.has(pair)) out->arms_[i].push_back(g.rule);
         for (const GatedRule& g : after_[i])
           if (g.reach.has(pair)) out->after_[i].push_back(g.rule);
       }
@@ -94,8 +100,9 @@ class RuleTables {
   static constexpr std::size_t kSlots = std::size_t{kKindCount} + 1;
   static std::size_t slot(Kind k) { return static_cast<std::size_t>(k); }
   static Reach gate_of(Rule rule) {
-    for (const RuleGate& g : kArmGates)
-      if (g.rule == rule) return {g.from, g.to};
+    for (std::span<const RuleGate> gates : {kArmGates, kAggregateArmGates, kIntervalArmGates})
+      for (const RuleGate& g : gates)
+        if (g.rule == rule) return {g.from, g.to};
     return {};
   }
   struct GatedRule {
@@ -104,6 +111,7 @@ class RuleTables {
   };
   std::array<std::vector<GatedRule>, kSlots> leading_;
   std::array<std::span<const Rule>, kSlots> arms_;
+  std::array<std::vector<GatedRule>, kSlots> arm_rules_;
   std::array<std::span<const Rule>, kSlots> later_;
   std::array<std::vector<GatedRule>, kSlots> after_;
   std::array<std::vector<Reach>, kSlots> reach_;
@@ -146,7 +154,7 @@ Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTa
   };
   if (Outcome o = first_match(rules.leading(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
 
-  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
+  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(rules.arm(node.kind()), node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) {
     Outcome later = later_dispatch(node, pair, t);
     if (later.declined()) return unchanged(std::move(node));

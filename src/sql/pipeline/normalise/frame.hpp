@@ -136,8 +136,11 @@ Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair);
 extern const std::span<const KindArm> kLaterArms;
 extern const std::span<const NameArm> kLaterNames;
 extern const std::span<const KindRule> kAfterRules;
-// The gates of arm rules (statement_rules.cpp).
+// The gates of arm rules, a table in each rule file that has gated arm rules: statement_rules.cpp,
+// aggregate_rules.cpp (the aggregates' FILTER rules) and kind_rules.cpp (the interval rules).
 extern const std::span<const RuleGate> kArmGates;
+extern const std::span<const RuleGate> kAggregateArmGates;
+extern const std::span<const RuleGate> kIntervalArmGates;
 
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);

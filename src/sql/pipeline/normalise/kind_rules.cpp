@@ -1045,9 +1045,11 @@ Outcome months_between(Expression& node, const Pair& pair) {
 }
 
 // INTERVAL '5' DAY as INTERVAL '5 DAY', the unit inside the string.
+constexpr DialectSet kUnitInTextTargets = DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift);
+
 Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
   Interval& i = node.get<Kind::Interval>();
-  if (!pair.to(DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift)) || !i.this_ || !is_string_literal(*i.this_) ||
+  if (!pair.to(kUnitInTextTargets) || !i.this_ || !is_string_literal(*i.this_) ||
       !i.unit)
     return Outcome::decline();
   const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
@@ -1191,9 +1193,10 @@ std::optional<CountAndUnit> interval_count_and_unit(const Interval& i) {
 // count of seconds keeps its fraction) and take a one-string interval's fraction as its share of
 // the unit ('1.5 days' is a day and a half). Another dialect gets that span as a whole count (36
 // HOUR); a fraction of a month or a year, which they count in days or whole months, is refused.
+constexpr DialectSet kCuttingSources = kPostgreSQL | kDuckDB;
+
 Outcome postgres_fractional_interval_count(Expression& node, const Pair& pair) {
   Interval& i = node.get<Kind::Interval>();
-  constexpr DialectSet kCuttingSources = kPostgreSQL | kDuckDB;
   // The generic dialect keeps the interval as read, runs on no engine.
   if (!pair.from(kCuttingSources) || !i.this_ || pair.to(kGeneric)) return Outcome::decline();
   const bool one_string = !i.unit;
@@ -2141,9 +2144,20 @@ constexpr std::array kLater{
     KindArm{Kind::CombinedParameterizedAgg, kParameterizedAggRules},
 };
 
+// The pair tests the interval rules begin with, as data: most scripts hold intervals.
+constexpr std::array kIntervalGates{
+    RuleGate{&mysql_span_as_one_unit, kMysqlPair, ~kGeneric},
+    RuleGate{&mysql_fractional_interval_count, kMysqlPair, sets::kAny},
+    RuleGate{&postgres_fractional_interval_count, kCuttingSources, ~kGeneric},
+    RuleGate{&interval_literal_for_oracle, ~(kOracle | kMysqlPair | kBigQuery), kOracle},
+    RuleGate{&interval_unit_into_text, sets::kAny, kUnitInTextTargets},
+    RuleGate{&interval_text_split_for_mysql, ~kMysqlPair, kMysqlPair},
+};
+
 }  // namespace
 
 const std::span<const KindArm> kKindArms{kArms.data(), kArms.size()};
+const std::span<const RuleGate> kIntervalArmGates{kIntervalGates.data(), kIntervalGates.size()};
 const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
 
 }  // namespace vernatic::normalise
