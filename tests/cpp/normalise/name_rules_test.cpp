@@ -965,9 +965,10 @@ TEST(LaterNames, DateDifferences) {
        "DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 ELSE (DAY(a) - "
        "DAY(b)) / 31.0 END"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
-      {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
-      {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
+      // Counted from year 1, MySQL's day 366: MySQL's year 0 has no leap day, DuckDB's has, and
       // PostgreSQL has no year 0.
+      {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0001-01-01') + 366)"},
+      {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0001-01-01' AS DATE), CAST(d AS DATE)) + 366)"},
       {T::MySQL, T::PostgreSQL, "TO_DAYS", {"d"}, "(CAST(d AS DATE) - CAST('0001-01-01' AS DATE) + 366)"},
   });
 }

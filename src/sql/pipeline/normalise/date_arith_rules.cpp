@@ -886,20 +886,20 @@ Outcome date_diff(Expression& node, const Pair& pair) {
 
 Outcome to_days(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
-  // MySQL counts days from year 0, the first day being day 1.
+  // MySQL counts days from year 0, the first day being day 1, and gives year 0 no leap day, which
+  // the other calendars have (PostgreSQL has no year 0 at all): count from 1 January of year 1,
+  // MySQL's day 366.
   Expression x = take_arg(node, 0);
   Expression d;
   if (pair.to(kTrinoFamily))
-    d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0000-01-01")), date_via_ts(std::move(x))));
+    d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0001-01-01")), date_via_ts(std::move(x))));
   else if (pair.to(kDuckDB))
-    d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0000-01-01"), date_type()), cast_node(std::move(x), date_type())));
+    d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0001-01-01"), date_type()), cast_node(std::move(x), date_type())));
   else if (pair.to(kPostgreSQL))
-    // PostgreSQL has no year 0: count from 1 January of year 1, MySQL's day 366.
-    return Outcome::done(paren(binary<Kind::Add>(
-        binary<Kind::Sub>(cast_to_date_unless_date(std::move(x)), cast_node(str_lit("0001-01-01"), date_type())), int_lit(366))));
+    d = binary<Kind::Sub>(cast_to_date_unless_date(std::move(x)), cast_node(str_lit("0001-01-01"), date_type()));
   else
-    d = call("DATEDIFF", args_of(std::move(x), str_lit("0000-01-01")));
-  return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
+    d = call("DATEDIFF", args_of(std::move(x), str_lit("0001-01-01")));
+  return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(366))));
 }
 
 // Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
