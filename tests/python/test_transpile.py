@@ -476,3 +476,21 @@ def test_added_identity_naming_a_sequence_with_a_double_quote_is_refused_for_duc
                          "postgres", "duckdb")
     assert not result["success"]
     assert "double quote" in result["error"]
+
+
+# MySQL's ->> answers a JSON null as the text null. The text extractions of the other targets give
+# NULL (or '') for it and cannot tell it from a missing key: refused there rather than run with other
+# rows. MySQL and StarRocks keep the arrow; PostgreSQL, DuckDB and SQLite get the null's text by a
+# form of their own (the engine corpus runs those).
+MYSQL_TEXT_ARROW_WRITTEN = {"generic", "mysql", "starrocks", "postgres", "duckdb", "sqlite"}
+
+
+@pytest.mark.parametrize("target", ALL_DIALECTS)
+def test_mysql_text_arrow_of_a_json_null(target):
+    r = q.transpile("SELECT j ->> '$.k' FROM t", "mysql", target)
+    if target in MYSQL_TEXT_ARROW_WRITTEN:
+        assert r["success"], r.get("error")
+    else:
+        assert not r["success"], r["transpiled_sql"]
+        assert r["error"] == ("Unsupported: MySQL's ->> (a JSON null gives the text null) is not supported in "
+                              + target), r["error"]

@@ -778,8 +778,10 @@ TEST(LaterNames, DateArithmetic) {
       {T::Spark, T::DuckDB, "DATE_ADD", {"d", "3", "'day'"}, "d + INTERVAL 3 DAY"},
       {T::Spark, T::DuckDB, "DATE_ADD", {"'day'", "3", "d"}, "d + INTERVAL 3 DAY"},
       {T::Trino, T::PostgreSQL, "DATE_ADD", {"'day'", "3", "d"}, "d + INTERVAL '3 DAY'"},
-      {T::Trino, T::SQLite, "DATE_ADD", {"'day'", "3", "d"}, "DATE(d, '3 DAY')"},
-      {T::Trino, T::SQLite, "DATE_ADD", {"'day'", "n", "d"}, "DATE(d, n || ' DAY')"},
+      // SQLite's transform writes the sum as the modifier call that keeps a time of day.
+      {T::Trino, T::SQLite, "DATE_ADD", {"'day'", "3", "d"}, "d + INTERVAL 3 DAY"},
+      {T::Trino, T::SQLite, "DATE_ADD", {"'hour'", "n", "d"}, "d + INTERVAL n HOUR"},
+      {T::Trino, T::SQLite, "DATE_ADD", {"'millisecond'", "3", "d"}, "error: Unsupported: DATE_ADD by MILLISECOND is not supported in sqlite"},
       {T::Trino, T::Snowflake, "DATE_ADD", {"'month'", "3", "d"}, "DATEADD(MONTH, 3, d)"},
       {T::Trino, T::Spark, "DATE_ADD", {"'month'", "3", "d"}, "DATEADD(MONTH, 3, d)"},
       {T::Trino, T::Spark, "DATE_ADD", {"'day'", "3", "d"}, "DATE_ADD(d, 3)"},
@@ -963,9 +965,10 @@ TEST(LaterNames, DateDifferences) {
        "DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 ELSE (DAY(a) - "
        "DAY(b)) / 31.0 END"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
-      {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
-      {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
+      // Counted from year 1, MySQL's day 366: MySQL's year 0 has no leap day, DuckDB's has, and
       // PostgreSQL has no year 0.
+      {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0001-01-01') + 366)"},
+      {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0001-01-01' AS DATE), CAST(d AS DATE)) + 366)"},
       {T::MySQL, T::PostgreSQL, "TO_DAYS", {"d"}, "(CAST(d AS DATE) - CAST('0001-01-01' AS DATE) + 366)"},
   });
 }

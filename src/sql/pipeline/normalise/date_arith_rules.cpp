@@ -247,18 +247,12 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   if (pair.to(DialectSet::of(D::Snowflake, D::Redshift, D::TSQL)))
     return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
   if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
-  // A bare month modifier runs past the end of a shorter month; SQLite's transform writes
-  // date + INTERVAL with the clamp the other engines apply.
-  if (pair.to(kSQLite) && (u == "MONTH" || u == "QUARTER" || u == "YEAR"))
-    return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
+  // SQLite's transform writes date + INTERVAL as the modifier call that keeps a time of day (DATE
+  // drops it) and clamps a month step to a shorter month's end; it has no modifier for weeks or
+  // parts of a second, which it counts in days or cannot write.
   if (pair.to(kSQLite)) {
-    // A modifier text such as '3 DAY'; an amount that is not a literal is joined to the unit.
-    if (const CompactText* t = number_text(n))
-      return Outcome::done(call("DATE", args_of(std::move(date), str_lit(*t + " " + u))));
-    DPipe text;
-    text.this_ = std::move(n);
-    text.expression = str_lit(" " + u);
-    return Outcome::done(call("DATE", args_of(std::move(date), Expression::make<Kind::DPipe>(std::move(text)))));
+    if (u == "MILLISECOND" || u == "MICROSECOND") return refused("DATE_ADD by " + u, pair);
+    return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
   }
   if (pair.to(kHive)) return dateadd_for_hive(expand_unit(u), std::move(n), std::move(date), pair);
   if (pair.to(DialectSet::of(D::Spark))) {
@@ -892,20 +886,20 @@ Outcome date_diff(Expression& node, const Pair& pair) {
 
 Outcome to_days(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
-  // MySQL counts days from year 0, the first day being day 1.
+  // MySQL counts days from year 0, the first day being day 1, and gives year 0 no leap day, which
+  // the other calendars have (PostgreSQL has no year 0 at all): count from 1 January of year 1,
+  // MySQL's day 366.
   Expression x = take_arg(node, 0);
   Expression d;
   if (pair.to(kTrinoFamily))
-    d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0000-01-01")), date_via_ts(std::move(x))));
+    d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0001-01-01")), date_via_ts(std::move(x))));
   else if (pair.to(kDuckDB))
-    d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0000-01-01"), date_type()), cast_node(std::move(x), date_type())));
+    d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0001-01-01"), date_type()), cast_node(std::move(x), date_type())));
   else if (pair.to(kPostgreSQL))
-    // PostgreSQL has no year 0: count from 1 January of year 1, MySQL's day 366.
-    return Outcome::done(paren(binary<Kind::Add>(
-        binary<Kind::Sub>(cast_to_date_unless_date(std::move(x)), cast_node(str_lit("0001-01-01"), date_type())), int_lit(366))));
+    d = binary<Kind::Sub>(cast_to_date_unless_date(std::move(x)), cast_node(str_lit("0001-01-01"), date_type()));
   else
-    d = call("DATEDIFF", args_of(std::move(x), str_lit("0000-01-01")));
-  return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
+    d = call("DATEDIFF", args_of(std::move(x), str_lit("0001-01-01")));
+  return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(366))));
 }
 
 // Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
@@ -1045,7 +1039,37 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   return Outcome::done(call(minus ? "DATE_SUB" : "DATE_ADD", args_of(std::move(date), std::move(interval))));
 }
 
-constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days};
+// MySQL's and BigQuery's interval added to a date, for Oracle, whose interval literal reads no more
+// than two digits of count (INTERVAL '122' HOUR is refused): the interval at the sum's level, since
+// the one inside a DATE_ADD call is written by that call's rule.
+Outcome interval_sum_for_oracle(Expression& node, const Pair& pair) {
+  if (!pair.to(kOracle) || !pair.from(kMysqlPair | kBigQuery)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  bool changed = false;
+  for (Expression* side : {&b.right, &b.left}) {
+    if (!side->is(Kind::Interval) || (minus && side == &b.left)) continue;
+    Outcome o = oracle_interval_literal(*side);
+    if (o.declined()) {
+      // A computed count cannot stand in the literal at all.
+      Interval& i = side->get<Kind::Interval>();
+      const auto* simple = i.unit ? i.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+      if (!simple || !i.this_ || signed_count_text(*i.this_)) continue;
+      std::optional<Expression> sum = oracle_interval_call(std::move(*i.this_), simple->unit);
+      if (!sum) return refused("INTERVAL n " + std::string(variant_keyword(simple->unit)) + " with a computed count", pair);
+      *side = std::move(*sum);
+      changed = true;
+      continue;
+    }
+    Result<Expression> r = std::move(o).take(*side);
+    if (!r) return Outcome::done(std::move(r));
+    *side = std::move(*r);
+    changed = true;
+  }
+  return changed ? Outcome::keep() : Outcome::decline();
+}
+
+constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &interval_sum_for_oracle};
 
 }  // namespace
 

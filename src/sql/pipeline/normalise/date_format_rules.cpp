@@ -285,10 +285,18 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
       if (pair.to(kTrinoFamily)) x = as_timestamp(std::move(x));
     }
   }
-  if (pair.to(kToCharTargets) && pair.from(kMysqlFamily))
+  if (pair.to(kToCharTargets) && pair.from(kMysqlFamily)) {
+    if (const CompactText* text = string_text(f)) {
+      // A specifier without a template word (%U, %u, %X...) came out as its own text.
+      const std::string codes = mysql_format_to_duckdb_strftime(*text);
+      if (std::string_view code = code_without_template_word(codes); !code.empty())
+        return Outcome::done(Result<Expression>(unexpected(
+            Error::unsupported("the date format code " + std::string(code), dialect_name(pair.target)))));
+    }
     return Outcome::done(call("TO_CHAR", args_of(std::move(x), translated(std::move(f), [](std::string_view t) {
                                                    return strftime_to_postgres(mysql_format_to_duckdb_strftime(t));
                                                  }))));
+  }
   if (pair.to(kToCharTargets)) return Outcome::done(call("TO_CHAR", args_of(std::move(x), translated(std::move(f), java_to_postgres))));
   if (pair.to(kBigQuery)) {
     Expression fmt = translated(std::move(f), [java](std::string_view t) {

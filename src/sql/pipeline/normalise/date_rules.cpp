@@ -232,7 +232,30 @@ Outcome day_of_year_call(Expression& node, const Pair& pair) {
   if (!x.field.is<DateTimeField::DayOfYear>() || !pair.to(kDayOfYearCall)) return Outcome::decline();
   return Outcome::done(call("DAYOFYEAR", args_of(std::move(x.this_))));
 }
-constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call};
+// Sources whose week of the year is the ISO week (weeks from Monday, week 1 holding the year's
+// first Thursday), where MySQL's EXTRACT(WEEK), WEEK(x) and YEARWEEK(x) count weeks from Sunday
+// (mode 0): mode 3 is the ISO week there.
+constexpr DialectSet kIsoWeekSources = kPostgreSQL | kRedshift | kDuckDB | kTrinoFamily | kHiveFamily |
+                                       DialectSet::of(D::Materialize, D::RisingWave, D::CockroachDB);
+constexpr DialectSet kWeekModeTargets = kMysqlPair | DialectSet::of(D::TiDB);
+
+Outcome iso_week_for_mysql(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Week>() || !pair.from(kIsoWeekSources) || !pair.to(kWeekModeTargets))
+    return Outcome::decline();
+  return Outcome::done(call("WEEK", args_of(std::move(x.this_), int_lit(3))));
+}
+constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql};
+
+// DuckDB's and Trino's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
+Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kDuckDB | kTrinoFamily) || !pair.to(kWeekModeTargets)) return Outcome::decline();
+  Function& f = fn_of(node);
+  if (iequals(f.name, "YEARWEEK") && !pair.from(kDuckDB)) return Outcome::decline();
+  f.args.push_back(int_lit(3));
+  return Outcome::keep();
+}
+constexpr std::array kIsoWeekCall{&iso_week_call_for_mysql};
 
 constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};
@@ -264,6 +287,8 @@ constexpr std::array kRows{
     NameArm{"DAYOFWEEK", kWeekday},
     NameArm{"DAY_OF_WEEK", kWeekday},
     NameArm{"WEEKDAY", kWeekdayFromMondayZero},
+    NameArm{"WEEK", kIsoWeekCall},
+    NameArm{"YEARWEEK", kIsoWeekCall},
 };
 
 }  // namespace

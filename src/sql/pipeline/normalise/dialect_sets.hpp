@@ -48,6 +48,9 @@ inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks)
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
+// Dialects whose TIMESTAMP (DATETIME) and TIME without a precision hold whole seconds.
+inline constexpr DialectSet kWholeSecondDateTimes =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse);
 // Targets whose date-add count is a whole number: a fraction is cut off (T-SQL) or refused.
 inline constexpr DialectSet kWholeCountTargets =
     kTrinoFamily | kTsqlFamily | DialectSet::of(D::Snowflake, D::Redshift, D::Databricks, D::ClickHouse);

@@ -93,13 +93,35 @@ Outcome safe_cast_with_format(Expression& node, const Pair& pair) {
 // ---- plain casts
 
 // A timestamp without a zone is a DATETIME in BigQuery and in the MySQL pair of StarRocks.
+// The digits of a second MySQL's DATETIME or TIME cast keeps for a source's type: what the source
+// names, else what its bare type holds (none where the source is whole seconds itself); MySQL
+// keeps six at most, and a bare DATETIME or TIME none.
+std::optional<std::uint32_t> mysql_fraction_digits(std::optional<std::uint32_t> precision, const Pair& pair) {
+  if (!precision && pair.from(kWholeSecondDateTimes)) return std::nullopt;
+  const std::uint32_t digits = std::min<std::uint32_t>(precision.value_or(6), 6);
+  return digits ? std::optional<std::uint32_t>(digits) : std::nullopt;
+}
+
 Outcome timestamp_as_datetime(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
   if (!is_plain_timestamp(c.to)) return Outcome::decline();
   const bool to_bigquery = !pair.from(kBigQuery) && pair.to(kBigQuery);
   const bool to_mysql = pair.to(kMysqlStarrocks) && !pair.from(kMysqlStarrocks);
   if (!to_bigquery && !to_mysql) return Outcome::decline();
-  c.to = custom_type("DATETIME");
+  const std::optional<std::uint32_t> digits =
+      pair.to(kMySQL) ? mysql_fraction_digits(c.to.get_if<DT::Timestamp>()->precision, pair) : std::nullopt;
+  c.to = custom_type(digits ? "DATETIME(" + std::to_string(*digits) + ")" : "DATETIME");
+  return Outcome::done(std::move(node));
+}
+
+// MySQL's bare TIME cast cuts the fraction of a second that the source's TIME keeps.
+Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  auto* t = c.to.get_if<DT::Time>();
+  if (!t || t->timezone || !pair.to(kMySQL) || pair.from(kMysqlStarrocks)) return Outcome::decline();
+  const std::optional<std::uint32_t> digits = mysql_fraction_digits(t->precision, pair);
+  if (digits == t->precision) return Outcome::decline();
+  t->precision = digits;
   return Outcome::done(std::move(node));
 }
 
@@ -522,6 +544,21 @@ Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
   if (!scalar) return Outcome::done(json_arrow(false, hash, std::move(doc), std::move(path)));
   // SQLite's ->> answers a JSON number as a number; MySQL's, text.
   return Outcome::done(text_with_json_null_as_text(std::move(doc), std::move(path), hash, pair.to(kSQLite)));
+}
+
+// MySQL's ->> answers a JSON null as the text null. The other targets' text extractions answer
+// NULL (or '') for it and cannot tell it from a missing key, so the arrow is refused there rather
+// than giving other rows. MySQL and StarRocks keep the arrow; the engine targets and the Hive
+// family have rules of their own.
+Outcome mysql_text_arrow_elsewhere(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kWrittenElsewhere =
+      DialectSet::of(D::Generic, D::MySQL, D::StarRocks) | kPostgreSQL | kDuckDB | kSQLite | kHiveFamily;
+  if (!node.is(Kind::JsonExtractScalar) || !pair.from(kMysqlPair) || pair.to(kWrittenElsewhere) ||
+      pair.source == pair.target)
+    return Outcome::decline();
+  const JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  return json_refused("MySQL's ->> (a JSON null gives the text null)", pair);
 }
 
 // PostgreSQL's j #> '{a,0}' stays an arrow for the Hive family: a text extraction over it takes its
@@ -1248,10 +1285,18 @@ Outcome interval_text_split_as_read(Expression& node, const Pair& pair) {
 // DAY does not read), and it reads no unit inside the text: a one-string interval is split, and a
 // longer count, weeks or quarters go in through NUMTODSINTERVAL or NUMTOYMINTERVAL, which take any
 // number.
-// MySQL's and BigQuery's intervals stand in DATE_ADD calls, whose own rewrite writes the sum.
+// MySQL's and BigQuery's intervals stand in DATE_ADD calls, whose own rewrite writes the sum, or
+// in a sum, whose rule writes them.
 Outcome interval_literal_for_oracle(Expression& node, const Pair& pair) {
+  if (!pair.to(kOracle) || pair.from(kOracle | kMysqlPair | kBigQuery)) return Outcome::decline();
+  return oracle_interval_literal(node);
+}
+
+}  // namespace
+
+Outcome oracle_interval_literal(Expression& node) {
   Interval& i = node.get<Kind::Interval>();
-  if (!pair.to(kOracle) || pair.from(kOracle | kMysqlPair | kBigQuery) || !i.this_) return Outcome::decline();
+  if (!i.this_) return Outcome::decline();
   const std::optional<CountAndUnit> read = interval_count_and_unit(i);
   if (!read) return Outcome::decline();
   std::string text = read->first;
@@ -1276,6 +1321,8 @@ Outcome interval_literal_for_oracle(Expression& node, const Pair& pair) {
   i.unit.emplace(IntervalUnitSpec::Simple{unit, false});
   return Outcome::keep();
 }
+
+namespace {
 
 Outcome current_user_call(Expression&, const Pair& pair) {
   if (!pair.to(DialectSet::of(D::Snowflake) | kSparkPair)) return Outcome::decline();
@@ -1668,6 +1715,7 @@ constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &jso
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
+    &time_with_fraction_for_mysql,
     &hive_cast_to_try_cast,
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,
@@ -1692,6 +1740,7 @@ constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
     &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
+    &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,

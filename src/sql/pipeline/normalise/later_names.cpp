@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 
 namespace vernatic::normalise {
@@ -164,7 +165,30 @@ Outcome editdist3(Expression& node, const Pair& pair) {
   return renamed(node, "LEVENSHTEIN");
 }
 
+// Whether letters outside the codes could be (part of) a template word: each word starts with one
+// of these letters, in either case. Other letters are literal text in a template as in STRFTIME.
+bool leaves_template_letters(std::string_view codes) {
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == '%') {
+      ++i;
+      continue;
+    }
+    const char c = static_cast<char>(codes[i] >= 'a' && codes[i] <= 'z' ? codes[i] - 32 : codes[i]);
+    if (std::string_view("ABCDFHIJMOPQRSTUWY").find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 Outcome to_char_rule(Expression& node, const Pair& pair) {
+  if (argc(node) == 2 && pair.to(kDuckDB) && !pair.from(kDuckDB)) {
+    // DuckDB's STRFTIME gets the template's words as its codes; a word it has no code for (IW, D,
+    // DDD, Day, Q, FM...) would be written as text, or half of it read as another word.
+    const CompactText* f = string_text(arg(node, 1));
+    if (!f || f->find('%') != std::string::npos || !leaves_template_letters(duckdb::format_tokens_to_strftime(*f)))
+      return Outcome::decline();
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("TO_CHAR of the format '" + std::string(*f) + "'", dialect_name(pair.target)))));
+  }
   if (argc(node) != 1 || !pair.to(DialectSet::of(D::Doris))) return Outcome::decline();
   return Outcome::done(cast_node(take_arg(node, 0), custom_type("STRING")));
 }

@@ -97,5 +97,8 @@ extern const std::span<const Rule> kExtractRules;
 
 // ---- date and JSON calls: node-kind rules kept with their name rows
 extern const std::span<const Rule> kDateOperatorRules;
+// An interval as Oracle reads it: a literal of at most two digits of count, else NUMTODSINTERVAL or
+// NUMTOYMINTERVAL; declines what it cannot read.
+Outcome oracle_interval_literal(Expression& node);
 
 }  // namespace vernatic::normalise

@@ -106,6 +106,15 @@ inline DataType timestamp_type(bool tz = false) {
 }
 inline DataType custom_type(std::string_view name) { return DataType(DataType::Custom{std::string(name)}); }
 
+// The text of a word argument; a column counts only without a table.
+inline std::optional<std::string> word_text(const Expression& e) {
+  if (const CompactText* s = string_text(e)) return std::string(*s);
+  if (const Identifier* id = e.get_if<Kind::Identifier>()) return id->name;
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) return c->name.name;
+  if (const Var* v = e.get_if<Kind::Var>()) return v->this_;
+  return std::nullopt;
+}
+
 // The unit of a TRUNC(date, 'MM') format (the Hive family's and Oracle's date truncation), as the
 // lower-case word DATE_TRUNC takes; nothing for a format that is no date unit.
 inline std::optional<std::string_view> trunc_format_unit(const Expression& format) {

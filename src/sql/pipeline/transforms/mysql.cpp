@@ -389,6 +389,30 @@ Expression lead_lag_default(Expression node) {
   return case_node(std::nullopt, when_of(std::move(missing), std::move(fallback)), std::move(node));
 }
 
+// TIMESTAMPADD(unit, n, t) as DATE_ADD(t, INTERVAL n unit): DATE_ADD takes the date and an
+// interval only. A unit MySQL's TIMESTAMPADD does not name leaves the call as written.
+Expression timestamp_add(Function f) {
+  struct Row {
+    std::string_view word;
+    IntervalUnit unit;
+  };
+  static constexpr Row kUnits[] = {
+      {"MICROSECOND", IntervalUnit::Microsecond}, {"SECOND", IntervalUnit::Second}, {"MINUTE", IntervalUnit::Minute},
+      {"HOUR", IntervalUnit::Hour},   {"DAY", IntervalUnit::Day},         {"WEEK", IntervalUnit::Week},
+      {"MONTH", IntervalUnit::Month}, {"QUARTER", IntervalUnit::Quarter}, {"YEAR", IntervalUnit::Year},
+  };
+  const std::optional<std::string> word = word_text(f.args[0]);
+  const std::string u = word ? upper(*word) : std::string();
+  for (const Row& r : kUnits) {
+    if (u != r.word) continue;
+    // A number count as the reader keeps INTERVAL 5 HOUR's: its text.
+    Expression count = std::move(f.args[1]);
+    if (const CompactText* n = number_text(count)) count = str_lit(std::string(*n));
+    return call("DATE_ADD", args_of(std::move(f.args[2]), interval(std::move(count), r.unit)));
+  }
+  return Expression::make<Kind::Function>(std::move(f));
+}
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -459,6 +483,7 @@ Expression transform_function(Function f) {
   if (name == "DAY_OF_WEEK") return renamed("DAYOFWEEK");
   if (name == "DAY_OF_YEAR") return renamed("DAYOFYEAR");
   if (name == "WEEK_OF_YEAR") return renamed("WEEKOFYEAR");
+  if (name == "TIMESTAMPADD" && n == 3) return timestamp_add(std::move(f));
   if (name == "TIMESTAMPADD") return renamed("DATE_ADD");
   if (name == "GENERATE_UUID" || name == "GEN_RANDOM_UUID") return call("UUID");
   if (name == "TIME_FROM_PARTS" && n == 3) return renamed("MAKETIME");

@@ -41,15 +41,6 @@ bool is_float_cast(const Expression& e) {
   return custom && (normalise::iequals(custom->name, "double") || normalise::iequals(custom->name, "real"));
 }
 
-// The text of a word argument; a column counts only without a table.
-std::optional<std::string> word_text(const Expression& e) {
-  if (const CompactText* s = string_text(e)) return *s;
-  if (const Identifier* id = e.get_if<Kind::Identifier>()) return id->name;
-  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) return c->name.name;
-  if (const Var* v = e.get_if<Kind::Var>()) return v->this_;
-  return std::nullopt;
-}
-
 // COUNT of a value only where the condition holds: over no rows it is 0, as COUNT_IF is, where a
 // SUM would be NULL.
 Expression count_where(Expression value, std::optional<Expression> filter) {
@@ -246,13 +237,21 @@ std::optional<long long> literal_amount(const Expression& e) {
   return negative ? -n : n;
 }
 
+// A plain TIMESTAMP, or MySQL's DATETIME (with its digits of a second), which reaches SQLite by
+// that name: both have numeric affinity there.
+bool is_timestamp_type(const DataType& t) {
+  if (const auto* ts = t.get_if<DataType::Timestamp>()) return !ts->timezone;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  const std::string_view name = custom->name;
+  return normalise::iequals(name, "datetime") ||
+         (name.size() > 9 && normalise::iequals(name.substr(0, 9), "datetime(") && name.back() == ')');
+}
+
 // Whether a date operand carries a time of day, so that DATE would drop it.
 bool has_time_of_day(const Expression& x) {
   if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
-  if (const Cast* c = x.get_if<Kind::Cast>()) {
-    const auto* custom = c->to.get_if<DataType::Custom>();
-    return c->to.is<DataType::Timestamp>() || (custom && normalise::iequals(custom->name, "datetime"));
-  }
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to);
   return x.is(Kind::CurrentTimestamp);
 }
 
@@ -261,7 +260,7 @@ bool has_time_of_day(const Expression& x) {
 // with them, as in the other engines' text of a timestamp.
 Expression timestamp_text(std::vector<Expression> args) {
   // STRFTIME reads a timestamp's text itself: a cast to TIMESTAMP of it would read a number.
-  if (Cast* c = args[0].get_if<Kind::Cast>(); c && c->to.is<DataType::Timestamp>() && !c->format && !c->default_) {
+  if (Cast* c = args[0].get_if<Kind::Cast>(); c && (c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to)) && !c->format && !c->default_) {
     Expression inner = std::move(c->this_);
     args[0] = std::move(inner);
   }
@@ -715,11 +714,10 @@ bool casts_to_string(const Cast& c) {
   return c.to.is<DataType::String>() || (custom && normalise::iequals(custom->name, "string"));
 }
 
-// A cast the date rule rewrites: anything to a plain TIMESTAMP or to DATE.
+// A cast the date rule rewrites: anything to a plain TIMESTAMP (or DATETIME) or to DATE.
 bool date_cast_rewritten(const Cast& c) {
   if (c.format || c.default_) return false;
-  if (const auto* ts = c.to.get_if<DataType::Timestamp>(); ts && !ts->timezone) return true;
-  return c.to.is<DataType::Date>();
+  return is_timestamp_type(c.to) || c.to.is<DataType::Date>();
 }
 
 }  // namespace
@@ -756,7 +754,7 @@ Expression date_cast_as_function(Expression node) {
   if (!c || !date_cast_rewritten(*c)) return node;
   // A TIMESTAMP type has numeric affinity too (its cast reads '2024-03-01 10:00' as 2024): a
   // timestamp text is SQLite's timestamp as it is, and another value its text.
-  if (c->to.is<DataType::Timestamp>()) {
+  if (is_timestamp_type(c->to)) {
     Expression value = std::move(c->this_);
     if (string_text(value)) return value;
     return timestamp_text(args_of(std::move(value)));
