@@ -35,7 +35,8 @@ namespace {
 // Every dialect's per-node transform is the identity until the dialect transforms land.
 Result<Expression> identity_node_transform(Expression node) { return node; }
 
-// The kinds a transform names, read once per test: the walk asks at every node.
+// The kinds a transform names, read once per test: the walk asks at every node. A dialect's own
+// transform finds its bits in node_walk_plan's table without this search.
 using KindBits = std::bitset<kKindCount + 1>;
 const KindBits& kinds_named_by(NodeKindTest acts_on) {
   static std::mutex guard;
@@ -51,19 +52,20 @@ const KindBits& kinds_named_by(NodeKindTest acts_on) {
 
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
-// `changed` is false when the transform was handed no node.
-Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on,
+// `acts` is the transform's kinds, null when it names none. `changed` is false when the transform
+// was handed no node.
+Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, const KindBits* acts,
                                        NodeKeepTest keeps, bool& changed) {
   changed = false;
   if (fn == nullptr || fn == &identity_node_transform) return statement;
-  if (acts_on == nullptr) return rewrite_walk(std::move(statement), fn, changed);
+  if (acts == nullptr) return rewrite_walk(std::move(statement), fn, changed);
   struct NamedKindsPass {
     NodeTransform fn;
     const KindBits& acts;
     Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, kinds_named_by(acts_on)}, changed);
+  if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, *acts}, changed);
   struct KeepingPass {
     NodeTransform fn;
     NodeKeepTest keeps;
@@ -76,7 +78,7 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, 
     }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, kinds_named_by(acts_on)}, changed);
+  return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, *acts}, changed);
 }
 
 using T = DialectType;
@@ -259,6 +261,63 @@ Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
   return pipeline::parse_text_each(*dialect.tokenizer_config, sql, dialect.type(), each, restart);
 }
 
+namespace {
+
+NodeWalkGate gate_of(const EngineDialect& dialect) {
+  const NodeKindTest acts = dialect.node_transform_acts_on;
+  const NodeTransform fn = dialect.node_transform;
+  if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr)
+    return {};
+  // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
+  for (Kind record : {Kind::Ordered, Kind::From, Kind::HistoricalData, Kind::Changes})
+    if (acts(record)) return {};
+  // Joins the scan reads from their SELECT, where the transform can tell those it keeps.
+  const JoinKeepTest joins = acts(Kind::Join) ? dialect.node_transform_keeps_join : nullptr;
+  if (acts(Kind::Join) && joins == nullptr) return {};
+  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType), joins};
+}
+
+// What the node walk of a dialect's transform reads: the transform's kinds (null when it names
+// none) and its gate.
+struct NodeWalkPlan {
+  const KindBits* acts = nullptr;
+  NodeWalkGate gate;
+};
+
+NodeWalkPlan plan_of(const EngineDialect& dialect) {
+  const NodeKindTest acts = dialect.node_transform_acts_on;
+  return {acts ? &kinds_named_by(acts) : nullptr, gate_of(dialect)};
+}
+
+NodeWalkPlan node_walk_plan(const EngineDialect& dialect) {
+  // Asked for every statement: the plan of each dialect's own transform is worked out once.
+  struct Built {
+    NodeTransform fn;
+    NodeKindTest acts;
+    NodeKeepTest keeps;
+    JoinKeepTest joins;
+    NodeWalkPlan plan;
+  };
+  static const std::array<Built, kDialectCount> built = [] {
+    std::array<Built, kDialectCount> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const EngineDialect own = EngineDialect::build(static_cast<T>(i));
+      out[i] = {own.node_transform, own.node_transform_acts_on, own.node_transform_keeps, own.node_transform_keeps_join,
+                plan_of(own)};
+    }
+    return out;
+  }();
+  const std::size_t at = static_cast<std::size_t>(dialect.type());
+  if (at < built.size() && dialect.node_transform == built[at].fn && dialect.node_transform_acts_on == built[at].acts &&
+      dialect.node_transform_keeps == built[at].keeps && dialect.node_transform_keeps_join == built[at].joins)
+    return built[at].plan;
+  return plan_of(dialect);
+}
+
+}  // namespace
+
+NodeWalkGate node_walk_gate(const EngineDialect& dialect) { return node_walk_plan(dialect).gate; }
+
 Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen) {
   if (dialect.preprocess_hook) {
     auto pre = dialect.preprocess_hook(std::move(statement));
@@ -272,68 +331,14 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
     statement = std::move(*passed);
   }
   bool changed = false;
-  if (seen && seen->node_walk_idle(node_walk_gate(dialect), statement)) return statement;
-  auto out = maybe_grow(
-      [&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on,
-                                dialect.node_transform_keeps, changed);
+  const NodeWalkPlan plan = node_walk_plan(dialect);
+  if (seen && seen->node_walk_idle(plan.gate, statement)) return statement;
+  auto out = maybe_grow([&] {
+    return walk_transform_nodes(std::move(statement), dialect.node_transform, plan.acts, dialect.node_transform_keeps,
+                                changed);
   });
   if (seen && changed) seen->forget();
   return out;
-}
-
-namespace {
-
-// Whether a statement's scan judges the dialect's node walk. Not T-SQL's: its transform is handed
-// every query and call, which nearly every statement holds, and the passes before it have mostly
-// changed the statement, so the scan the gate needs costs more than the walk it would spare; its
-// keep test still spares the transform the nodes it keeps.
-bool scan_judges_node_walk(DialectType d) {
-  switch (d) {
-    case T::TSQL: return false;
-    default: return true;
-  }
-}
-
-NodeWalkGate gate_of(const EngineDialect& dialect) {
-  const NodeKindTest acts = dialect.node_transform_acts_on;
-  const NodeTransform fn = dialect.node_transform;
-  if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr ||
-      !scan_judges_node_walk(dialect.type()))
-    return {};
-  // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
-  for (Kind record : {Kind::Ordered, Kind::From, Kind::HistoricalData, Kind::Changes})
-    if (acts(record)) return {};
-  // Joins the scan reads from their SELECT, where the transform can tell those it keeps.
-  const JoinKeepTest joins = acts(Kind::Join) ? dialect.node_transform_keeps_join : nullptr;
-  if (acts(Kind::Join) && joins == nullptr) return {};
-  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType), joins};
-}
-
-}  // namespace
-
-NodeWalkGate node_walk_gate(const EngineDialect& dialect) {
-  // Asked for every statement: the gate of each dialect's own transform is worked out once.
-  struct Built {
-    NodeTransform fn;
-    NodeKindTest acts;
-    NodeKeepTest keeps;
-    JoinKeepTest joins;
-    NodeWalkGate gate;
-  };
-  static const std::array<Built, kDialectCount> built = [] {
-    std::array<Built, kDialectCount> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const EngineDialect own = EngineDialect::build(static_cast<T>(i));
-      out[i] = {own.node_transform, own.node_transform_acts_on, own.node_transform_keeps, own.node_transform_keeps_join,
-                gate_of(own)};
-    }
-    return out;
-  }();
-  const std::size_t at = static_cast<std::size_t>(dialect.type());
-  if (at < built.size() && dialect.node_transform == built[at].fn && dialect.node_transform_acts_on == built[at].acts &&
-      dialect.node_transform_keeps == built[at].keeps && dialect.node_transform_keeps_join == built[at].joins)
-    return built[at].gate;
-  return gate_of(dialect);
 }
 
 namespace {

@@ -115,8 +115,8 @@ Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassAr
 }
 
 // The dialect of a pass list chooses the form of the aligned UNNEST.
-Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& args) {
-  return transforms::explode_to_aligned_unnest(std::move(statement), args.target);
+Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::explode_to_aligned_unnest(std::move(statement), args.target, note.changed);
 }
 
 // The target names the refusal.

@@ -373,6 +373,12 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
 }
 
 Expression rewrite_range_in_select(Expression statement) {
+  bool changed = false;
+  return rewrite_range_in_select_noting(std::move(statement), changed);
+}
+
+Expression rewrite_range_in_select_noting(Expression statement, bool& changed) {
+  changed = false;
   Select* select = statement.get_if<Kind::Select>();
   if (!select || !select->from) return statement;
   bool applies = false;
@@ -382,6 +388,7 @@ Expression rewrite_range_in_select(Expression statement) {
     if (applies) break;
   }
   if (!applies) return statement;
+  changed = true;
   for (Expression& item : select->expressions) item = dialects::range_row_number_to_column(std::move(item));
   return statement;
 }

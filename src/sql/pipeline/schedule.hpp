@@ -73,6 +73,8 @@ Result<std::string> generate_pretty_for_target(const EngineDialect& target, cons
 
 // DuckDB: a SELECT over range(...) reads the counter from the column range.
 Expression rewrite_range_in_select(Expression statement);
+// `changed` is false when the SELECT reads no range(...).
+Expression rewrite_range_in_select_noting(Expression statement, bool& changed);
 
 // PostgreSQL to SQLite: the pgvector distance operators have no SQLite form.
 Result<void> reject_pgvector_operators(const EngineDialect& source, std::string_view sql);

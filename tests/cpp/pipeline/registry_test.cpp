@@ -530,8 +530,14 @@ TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
       {"SELECT CAST(a AS FLOAT8) FROM t", T::PostgreSQL, Pg::Busy},
       {"SELECT CAST(a AS TINYINT) FROM t", T::MySQL, Pg::Busy},
       {"SELECT CAST(a AS SMALLINT), CAST(b AS DOUBLE PRECISION) FROM t", T::PostgreSQL, Pg::Idle},
+      // T-SQL's transform is handed every query and call.
+      {"SELECT @x = a FROM t", T::TSQL},
+      {"SELECT a FROM t JOIN LATERAL (SELECT b FROM u WHERE u.k = t.k) AS x ON TRUE", T::PostgreSQL},
+      {"SELECT DATEADD(DAY, 1, d), LEN(a), COUNT(*) FROM t WHERE b IN (SELECT b FROM u)", T::TSQL},
+      {"SELECT DATE_ADD(d, INTERVAL 1 DAY), NOW() FROM t", T::MySQL},
+      {"SELECT STRING_AGG(a, ',') FROM t", T::PostgreSQL},
   };
-  const T dialects[] = {T::DuckDB, T::SQLite, T::MySQL, T::PostgreSQL};
+  const T dialects[] = {T::DuckDB, T::SQLite, T::MySQL, T::PostgreSQL, T::TSQL};
   for (T d : dialects) {
     const EngineDialect dialect = EngineDialect::build(d);
     const NodeWalkGate gate = node_walk_gate(dialect);
@@ -659,6 +665,34 @@ TEST(PassRunner, TheStatementsKindsOutliveAPassThatChangedNothing) {
        true},
       {"a cast to DATE", "SELECT CAST(a AS DATE) FROM t", T::Generic, PassId::SqliteDateCasts, {T::Generic, T::SQLite},
        false},
+      {"a WITH at the top only", "WITH w AS (SELECT a FROM t) SELECT * FROM (SELECT a FROM w) AS s", T::Generic,
+       PassId::RewriteWithClause, {T::TSQL, T::TSQL}, true},
+      {"a WITH in a derived table", "SELECT * FROM (WITH w AS (SELECT a FROM t) SELECT a FROM w) AS s", T::Generic,
+       PassId::RewriteWithClause, {T::TSQL, T::TSQL}, false},
+      {"a derived table whose columns have names", "SELECT s.x FROM (SELECT a AS x, 1 AS y FROM t) AS s", T::Generic,
+       PassId::RewriteDerivedTables, {T::TSQL, T::TSQL}, true},
+      {"a derived table with a plain column", "SELECT s.a FROM (SELECT t.a, 1 AS y FROM t) AS s", T::Generic,
+       PassId::RewriteDerivedTables, {T::TSQL, T::TSQL}, false},
+      {"a derived table in a derived table with a plain column",
+       "SELECT s.a FROM (SELECT r.a AS a FROM (SELECT a FROM t) AS r) AS s", T::Generic, PassId::RewriteDerivedTables,
+       {T::TSQL, T::TSQL}, false},
+      {"a CTE without a column list", "WITH w AS (SELECT a FROM t) SELECT a FROM w", T::Generic,
+       PassId::CteColumnsToAliases, {T::BigQuery, T::BigQuery}, true},
+      {"a CTE's column list", "WITH w (x) AS (SELECT a FROM t) SELECT x FROM w", T::Generic,
+       PassId::CteColumnsToAliases, {T::BigQuery, T::BigQuery}, false},
+      {"no EXPLODE to align", "SELECT a, SUM(b) FROM t GROUP BY a", T::Generic, PassId::ExplodeToUnnest,
+       {T::BigQuery, T::BigQuery}, true},
+      {"an EXPLODE to align", "SELECT EXPLODE(x) FROM t", T::Spark, PassId::ExplodeToUnnest, {T::BigQuery, T::BigQuery},
+       false},
+      {"FROM items with names", "SELECT a FROM t AS x, (SELECT 1 AS b) AS y", T::Generic, PassId::NameAnonymousAliases,
+       {T::Spark, T::Spark}, true},
+      {"no parenthesised VALUES", "SELECT a FROM t, (SELECT 1 AS b) AS y", T::Generic,
+       PassId::RewriteParenthesizedValues, {T::Spark, T::Spark}, true},
+      {"a parenthesised VALUES list", "SELECT * FROM ((VALUES (1), (2)) AS v(a))", T::Generic,
+       PassId::RewriteParenthesizedValues, {T::Spark, T::Spark}, false},
+      {"no range(...) source", "SELECT a FROM t", T::Generic, PassId::DuckdbRange, {T::Generic, T::DuckDB}, true},
+      {"a range(...) source", "SELECT range FROM range(3)", T::DuckDB, PassId::DuckdbRange, {T::DuckDB, T::DuckDB},
+       false},
   };
   for (const Case& c : cases) {
     auto statement = lib::parse_one(c.sql, c.read_as);
@@ -699,6 +733,11 @@ TEST(PassRunner, APassThatSaysUnchangedGaveBackItsInput) {
       {"SELECT ARRAY[1, 2][1], CAST(a AS STRING), CAST('2020-01-01' AS TIMESTAMP) FROM t", T::DuckDB},
       {"SELECT a FROM t ORDER BY a NULLS FIRST, b DESC NULLS LAST", T::PostgreSQL},
       {"WITH v AS (VALUES (1, 2)) SELECT * FROM v OFFSET 1 ROWS", T::PostgreSQL},
+      {"SELECT * FROM (WITH w AS (SELECT a FROM t) SELECT a FROM w) AS s", T::Generic},
+      {"WITH w (x) AS (SELECT a FROM t) SELECT s.a FROM (SELECT t.a FROM w AS t) AS s", T::Generic},
+      {"SELECT EXPLODE(x), a FROM t", T::Spark},
+      {"SELECT a FROM t, ((VALUES (2)) AS v(b))", T::Spark},
+      {"SELECT range FROM range(3)", T::DuckDB},
   };
   shapes.insert(shapes.end(), std::begin(more), std::end(more));
   const PassArgs pairs[] = {{T::Generic, T::MySQL}, {T::Generic, T::SQLite}, {T::PostgreSQL, T::DuckDB},

@@ -253,29 +253,49 @@ TEST(SparkFromItems, AnonymousAliasesNamedAndParenthesesAroundValuesDropped) {
   s.from->expressions.push_back(aliased_with_columns(values_of({"2"}), "", {"d"}));
   s.from->expressions.push_back(alias(table("w"), ""));
   s.joins.push_back(join_on_true(aliased_with_columns(values_of({"3"}), "", {"e"})));
-  Expression named = transforms::name_anonymous_derived_tables(select_node(std::move(s)));
+  bool changed = false;
+  Expression named = transforms::name_anonymous_derived_tables_noting(select_node(std::move(s)), changed);
+  EXPECT_TRUE(changed);
   const Select& out = named.get<Kind::Select>();
   std::vector<std::string> names;
   for (const Expression& item : out.from->expressions) names.push_back(item.get<Kind::Alias>().alias.name);
   EXPECT_EQ(names, (std::vector<std::string>{"_t0", "v", "_t1", ""}));
   EXPECT_EQ(out.joins[0].this_.get<Kind::Alias>().alias.name, "");
+  // Named items: nothing to report.
+  Select named_only = Select{}.column(star()).from_(aliased_with_columns(table("u"), "v", {"c"}));
+  named_only.from->expressions.push_back(alias(table("w"), ""));
+  Expression all_named = select_node(std::move(named_only));
+  const Expression kept = all_named.clone();
+  EXPECT_EQ(transforms::name_anonymous_derived_tables_noting(std::move(all_named), changed), kept);
+  EXPECT_FALSE(changed);
 
+  // Each row also says whether the pass reports a change: a report of none keeps the caller's
+  // scan of the statement.
   struct Row {
     const char* name;
     Expression item;
     std::string want;
+    bool changed;
   };
   std::vector<Row> rows;
-  rows.push_back({"derived table over parenthesised VALUES", subquery(paren(values_of({"1"})), "d"), "(VALUES (1)) AS d"});
-  rows.push_back({"that again in parentheses", paren(subquery(paren(values_of({"1"})), "d")), "(VALUES (1)) AS d"});
-  rows.push_back({"parentheses around a derived table of VALUES", paren(subquery(values_of({"1"}), "d")), "(VALUES (1)) AS d"});
-  rows.push_back({"two levels around VALUES lose one", paren(paren(values_of({"1"}))), "(VALUES (1))"});
+  rows.push_back({"derived table over parenthesised VALUES", subquery(paren(values_of({"1"})), "d"), "(VALUES (1)) AS d",
+                  true});
+  rows.push_back({"that again in parentheses", paren(subquery(paren(values_of({"1"})), "d")), "(VALUES (1)) AS d", true});
+  rows.push_back({"parentheses around a derived table of VALUES", paren(subquery(values_of({"1"}), "d")),
+                  "(VALUES (1)) AS d", true});
+  rows.push_back({"two levels around VALUES lose one", paren(paren(values_of({"1"}))), "(VALUES (1))", true});
   rows.push_back({"a third level around those: no rule names it", paren(paren(subquery(paren(values_of({"1"})), "d"))),
-                  "((((VALUES (1))) AS d))"});
-  rows.push_back({"a derived table over a SELECT", subquery(select_col_from("a", "t"), "d"), "(SELECT a FROM t) AS d"});
+                  "((((VALUES (1))) AS d))", false});
+  rows.push_back({"a derived table over a SELECT", subquery(select_col_from("a", "t"), "d"), "(SELECT a FROM t) AS d",
+                  false});
+  rows.push_back({"parentheses around a derived table of a SELECT", paren(subquery(select_col_from("a", "t"), "d")),
+                  "((SELECT a FROM t) AS d)", false});
   for (Row& r : rows) {
-    Expression out = transforms::unwrap_parenthesized_values(select_node(Select{}.column(star()).from_(std::move(r.item))));
+    bool changed = !r.changed;
+    Expression out =
+        transforms::unwrap_parenthesized_values_noting(select_node(Select{}.column(star()).from_(std::move(r.item))), changed);
     EXPECT_EQ(sql_of(out.get<Kind::Select>().from->expressions[0], T::Spark), r.want) << r.name;
+    EXPECT_EQ(changed, r.changed) << r.name;
   }
 }
 

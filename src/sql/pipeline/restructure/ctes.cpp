@@ -111,6 +111,12 @@ struct BodyEntry {
 }  // namespace
 
 Result<Expression> hoist_nested_ctes(Expression statement) {
+  bool changed = false;
+  return hoist_nested_ctes_noting(std::move(statement), changed);
+}
+
+Result<Expression> hoist_nested_ctes_noting(Expression statement, bool& changed) {
+  changed = false;
   Select* select = statement.get_if<Kind::Select>();
   if (!select) return statement;
   std::vector<Cte> hoisted;
@@ -138,6 +144,7 @@ Result<Expression> hoist_nested_ctes(Expression statement) {
       return unexpected(not_rebuilt("a nested WITH name that is used elsewhere"));
   }
 
+  changed = true;
   for_each_descent(*select, [](Expression& next) { strip_nested_with(next); });
   if (!select->with) select->with.emplace();
   if (recursive) select->with->recursive = true;
@@ -159,10 +166,17 @@ Result<Expression> hoist_nested_ctes(Expression statement) {
 }
 
 Expression cte_columns_to_aliases(Expression statement) {
+  bool changed = false;
+  return cte_columns_to_aliases_noting(std::move(statement), changed);
+}
+
+Expression cte_columns_to_aliases_noting(Expression statement, bool& changed) {
+  changed = false;
   Select* select = statement.get_if<Kind::Select>();
   if (!select || !select->with) return statement;
   for (Cte& cte : select->with->ctes) {
     if (cte.columns.empty()) continue;
+    changed = true;
     std::vector<Identifier> names = std::move(cte.columns);
     cte.columns.clear();
     Select* body = cte.this_.get_if<Kind::Select>();

@@ -30,46 +30,47 @@ Select* qualifying_body(Subquery& q) {
 }
 
 // t.a becomes t.a AS a; every other item stays.
-void alias_plain_columns(Select& s) {
+void alias_plain_columns(Select& s, bool& changed) {
   for (Expression& item : s.expressions) {
     const Column* c = item.get_if<Kind::Column>();
     if (!c) continue;
     Identifier name = c->name;
     item = alias(std::move(item), std::move(name));
+    changed = true;
   }
 }
 
-void name_derived_table_columns_in(Expression& e) {
+void name_derived_table_columns_in(Expression& e, bool& changed) {
   maybe_grow([&] {
     switch (e.kind()) {
       case Kind::Select: {
         Select& s = e.get<Kind::Select>();
-        auto source = [](Expression& item) {
+        auto source = [&](Expression& item) {
           if (Subquery* q = derived_table(item)) {
-            if (Select* body = qualifying_body(*q)) alias_plain_columns(*body);
-            name_derived_table_columns_in(q->this_);
+            if (Select* body = qualifying_body(*q)) alias_plain_columns(*body, changed);
+            name_derived_table_columns_in(q->this_, changed);
           }
         };
         if (s.from)
           for (Expression& item : s.from->expressions) source(item);
         for (Join& j : s.joins) source(j.this_);
-        for (Expression& item : s.expressions) name_derived_table_columns_in(item);
-        if (s.where_clause) name_derived_table_columns_in(s.where_clause->this_);
+        for (Expression& item : s.expressions) name_derived_table_columns_in(item, changed);
+        if (s.where_clause) name_derived_table_columns_in(s.where_clause->this_, changed);
         break;
       }
       case Kind::Union:
       case Kind::Intersect:
       case Kind::Except: {
         auto [left, right] = set_operands(e);
-        name_derived_table_columns_in(*left);
-        name_derived_table_columns_in(*right);
+        name_derived_table_columns_in(*left, changed);
+        name_derived_table_columns_in(*right, changed);
         break;
       }
       case Kind::Subquery:
-        name_derived_table_columns_in(e.get<Kind::Subquery>().this_);
+        name_derived_table_columns_in(e.get<Kind::Subquery>().this_, changed);
         break;
       case Kind::Cte:
-        name_derived_table_columns_in(e.get<Kind::Cte>().this_);
+        name_derived_table_columns_in(e.get<Kind::Cte>().this_, changed);
         break;
       default:
         break;
@@ -80,14 +81,26 @@ void name_derived_table_columns_in(Expression& e) {
 }  // namespace
 
 Expression name_derived_table_columns(Expression statement) {
-  name_derived_table_columns_in(statement);
+  bool changed = false;
+  return name_derived_table_columns_noting(std::move(statement), changed);
+}
+
+Expression name_derived_table_columns_noting(Expression statement, bool& changed) {
+  changed = false;
+  name_derived_table_columns_in(statement, changed);
   if (Select* s = statement.get_if<Kind::Select>(); s && s->with)
     for (Cte& cte : s->with->ctes)
-      if (cte.columns.empty()) name_derived_table_columns_in(cte.this_);
+      if (cte.columns.empty()) name_derived_table_columns_in(cte.this_, changed);
   return statement;
 }
 
 Expression name_anonymous_derived_tables(Expression statement) {
+  bool changed = false;
+  return name_anonymous_derived_tables_noting(std::move(statement), changed);
+}
+
+Expression name_anonymous_derived_tables_noting(Expression statement, bool& changed) {
+  changed = false;
   Select* s = statement.get_if<Kind::Select>();
   if (!s || !s->from) return statement;
   std::size_t n = 0;
@@ -95,6 +108,7 @@ Expression name_anonymous_derived_tables(Expression statement) {
     Alias* a = item.get_if<Kind::Alias>();
     if (!a || !a->alias.name.empty() || a->column_aliases.empty()) continue;
     a->alias = make_identifier("_t" + std::to_string(n++));
+    changed = true;
   }
   return statement;
 }
@@ -106,33 +120,50 @@ bool paren_of_values(const Expression& e) {
   return p && p->this_.is(Kind::Values);
 }
 
-// The first rule that matches a FROM item, or the item as it is.
-Expression unwrap_values_item(Expression item) {
+// The item in its slot replaced by what its outer parentheses hold.
+void take_inner(Expression& item, Paren& outer) {
+  Expression inner = std::move(outer.this_);
+  item = std::move(inner);
+}
+
+// The first rule that matches a FROM item, applied in its slot; false when none matched.
+bool unwrap_values_item(Expression& item) {
   if (Subquery* q = item.get_if<Kind::Subquery>(); q && paren_of_values(q->this_)) {
     q->this_ = std::move(q->this_.get<Kind::Paren>().this_);
-    return item;
+    return true;
   }
   Paren* outer = item.get_if<Kind::Paren>();
-  if (!outer) return item;
+  if (!outer) return false;
   if (Subquery* q = outer->this_.get_if<Kind::Subquery>()) {
     if (paren_of_values(q->this_)) {
       q->this_ = std::move(q->this_.get<Kind::Paren>().this_);
-      return std::move(outer->this_);
+      take_inner(item, *outer);
+      return true;
     }
-    if (q->this_.is(Kind::Values)) return std::move(outer->this_);
-    return item;
+    if (!q->this_.is(Kind::Values)) return false;
+    take_inner(item, *outer);
+    return true;
   }
-  if (Paren* inner = outer->this_.get_if<Kind::Paren>(); inner && inner->this_.is(Kind::Values))
-    return std::move(outer->this_);
-  return item;
+  if (Paren* inner = outer->this_.get_if<Kind::Paren>(); inner && inner->this_.is(Kind::Values)) {
+    take_inner(item, *outer);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 Expression unwrap_parenthesized_values(Expression statement) {
+  bool changed = false;
+  return unwrap_parenthesized_values_noting(std::move(statement), changed);
+}
+
+Expression unwrap_parenthesized_values_noting(Expression statement, bool& changed) {
+  changed = false;
   Select* s = statement.get_if<Kind::Select>();
   if (!s || !s->from) return statement;
-  for (Expression& item : s->from->expressions) item = unwrap_values_item(std::move(item));
+  for (Expression& item : s->from->expressions)
+    if (unwrap_values_item(item)) changed = true;
   return statement;
 }
 

@@ -309,11 +309,18 @@ Result<std::optional<std::string>> aligned_unnest_text(const Select& select, Dia
 }
 
 Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect) {
+  bool changed = false;
+  return explode_to_aligned_unnest(std::move(statement), dialect, changed);
+}
+
+Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect, bool& changed) {
+  changed = false;
   Select* select = statement.get_if<Kind::Select>();
   if (!select) return statement;
   auto text = aligned_unnest_text(*select, dialect);
   if (!text) return unexpected(std::move(text.error()));
   if (!*text) return statement;
+  changed = true;
   // A text that does not read back would leave the generator calls to a target without them.
   auto parsed = parse(EngineDialect::build(DialectType::Generic), **text);
   if (!parsed || parsed->empty() || !parsed->front().is(Kind::Select)) return unexpected(not_rebuilt("EXPLODE"));

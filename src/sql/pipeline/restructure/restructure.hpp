@@ -74,12 +74,18 @@ Expression as_date(const Expression& e);
 // top-level WITH. A name that would stand twice there, or would capture another reference to a
 // table of that name, is refused.
 Result<Expression> hoist_nested_ctes(Expression statement);
+// `changed` is false when no WITH was nested.
+Result<Expression> hoist_nested_ctes_noting(Expression statement, bool& changed);
 // WITH t(a, b) AS (SELECT ...) as WITH t AS (SELECT ... AS a, ... AS b), top-level WITH only.
 Expression cte_columns_to_aliases(Expression statement);
+// `changed` is false when no CTE had a column list.
+Expression cte_columns_to_aliases_noting(Expression statement, bool& changed);
 
 // ---- derived tables
 // The plain columns of every named derived table's projection aliased by their own names.
 Expression name_derived_table_columns(Expression statement);
+// `changed` is false when no plain column was aliased.
+Expression name_derived_table_columns_noting(Expression statement, bool& changed);
 // The column list of a derived table, (SELECT ...) AS s(a, b) or (VALUES ...) AS v(a, b), as
 // the names of its query's first projection; a VALUES list as SELECTs joined by UNION ALL.
 Expression derived_column_lists_to_aliases(Expression statement);
@@ -91,8 +97,12 @@ bool moves_derived_column_list(const Expression& node);
 Expression name_anonymous_subqueries(Expression statement);
 // FROM items with column aliases but no name (AS (a, b)) named _t0, _t1, ...
 Expression name_anonymous_derived_tables(Expression statement);
+// `changed` is false when every such item had a name.
+Expression name_anonymous_derived_tables_noting(Expression statement, bool& changed);
 // Redundant parentheses around VALUES lists in FROM items removed.
 Expression unwrap_parenthesized_values(Expression statement);
+// `changed` is false when no FROM item had them.
+Expression unwrap_parenthesized_values_noting(Expression statement, bool& changed);
 
 // ---- EXPLODE and FLATTEN
 // POSEXPLODE(x) in the projection and FROM list of a top-level SELECT as
@@ -108,6 +118,8 @@ void collect_source_names(const Expression& item, std::set<std::string>& names);
 // dialect and read back with the generic parser (BigQuery, Trino, Presto, Athena). A text that
 // cannot be written or read back is refused, as the calls would reach a target without them.
 Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect);
+// `changed` is false when the query had no generator to rewrite.
+Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect, bool& changed);
 // The SQL text that pass reads back: the new projection, the FROM items, the position series,
 // the UNNEST joins and the alignment condition; nothing when the query has no generator to
 // rewrite or the dialect none of the two forms; the generator's error when a part cannot be
