@@ -95,9 +95,10 @@ CustomRow custom_row(std::optional<DialectType> d, std::string_view stored) {
 }
 
 // The built-in kind the row spells, when it spells one.
-std::optional<DataType> builtin_of(const CustomRow& r) {
+std::optional<DataType> builtin_of(const CustomRow& r, bool stored_spelling = false) {
   using A = CustomTypeSpelling::Action;
   const CustomTypeSpelling& s = r.spelling;
+  if (stored_spelling && s.action == A::AsWritten) return builtin_type_named(r.base(), r.suffix);
   if (s.action != A::Replace && s.action != A::ReplaceSized) return std::nullopt;
   const bool sized = s.action == A::ReplaceSized && !r.suffix.empty();
   return builtin_type_named(sized && !s.sized.empty() ? s.sized : s.name, sized ? r.suffix : std::string_view());
@@ -105,8 +106,9 @@ std::optional<DataType> builtin_of(const CustomRow& r) {
 
 }  // namespace
 
-std::optional<DataType> generator::custom_type_as_builtin(std::optional<DialectType> d, std::string_view stored) {
-  return builtin_of(custom_row(d, stored));
+std::optional<DataType> generator::custom_type_as_builtin(std::optional<DialectType> d, std::string_view stored,
+                                                          bool stored_spelling) {
+  return builtin_of(custom_row(d, stored), stored_spelling);
 }
 
 void Generator::write_nullable_type_name(std::string_view name) {

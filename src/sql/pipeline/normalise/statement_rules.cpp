@@ -365,7 +365,7 @@ Outcome oracle_character_types(Expression& node, const Pair& pair) {
 Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
   const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
   if (!c) return Outcome::decline();
-  auto kind = generator::custom_type_as_builtin(pair.target, c->name);
+  auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
   return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }
 
