@@ -131,6 +131,9 @@ def test_table_rows_and_nested_types_take_the_target_mapping(read, write, sql, e
      "SELECT CAST(x AS SIGNED), CAST(y AS DATETIME), TIMESTAMP(z)"),
     ("generic", "bigquery", "SELECT CAST(x AS SIGNED)", "SELECT CAST(x AS INT64)"),
     ("generic", "spark", "SELECT CAST(x AS DATETIMEOFFSET)", "SELECT CAST(x AS TIMESTAMP)"),
+    # The Spark reader keeps other spellings of its string type as the name STRING: that is the
+    # target's text type, not a name the target refuses.
+    ("spark", "postgres", "SELECT CAST(x AS VARCHAR), CAST(y AS TEXT)", "SELECT CAST(x AS TEXT), CAST(y AS TEXT)"),
     # Every Snowflake float is a double: one spelling whatever the source.
     ("postgres", "snowflake", "SELECT CAST(x AS REAL), CAST(y AS FLOAT)", "SELECT CAST(x AS DOUBLE), CAST(y AS DOUBLE)"),
     ("snowflake", "snowflake", "SELECT CAST(x AS FLOAT)", "SELECT CAST(x AS DOUBLE)"),
