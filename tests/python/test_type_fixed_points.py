@@ -19,7 +19,7 @@ SCALARS = [
     "CHAR(3)", "VARCHAR(10)", "VARCHAR", "TEXT", "STRING", "BINARY", "VARBINARY", "BLOB", "BIT", "DATE", "TIME",
     "TIMESTAMP", "TIMESTAMPTZ", "JSON", "JSONB", "UUID",
     "INT64", "FLOAT64", "BYTES", "NVARCHAR(5)", "NCHAR(2)", "DATETIME", "LONGBLOB", "LONGTEXT", "UNIQUEIDENTIFIER",
-    "DATETIME2", "DATETIMEOFFSET", "VARCHAR2(4)", "MEDIUMINT", "SIGNED", "UNSIGNED", "TIMESTAMPNTZ", "TIMESTAMPLTZ",
+    "DATETIME2", "DATETIMEOFFSET", "VARCHAR2(4)", "NVARCHAR(MAX)", "MEDIUMINT", "SIGNED", "UNSIGNED", "TIMESTAMPNTZ", "TIMESTAMPLTZ",
 ]
 NESTED = [shape.format(inner) for shape in ("ARRAY<{}>", "MAP<VARCHAR, {}>", "STRUCT<a {}>")
           for inner in ("INT", "TEXT", "BIGINT", "TIMESTAMP", "VARBINARY", "BOOLEAN", "INT64")]
@@ -34,26 +34,9 @@ OWN = [
     ("clickhouse", "SELECT CAST(x AS Nullable(String)), CAST(y AS Array(Nullable(Int64)))"),
 ]
 
-# Waiting on issue 65: the hive family reads CHAR, VARCHAR and TEXT as its one string type, and a
-# zoned timestamp as a plain one, while their writers keep the names; the MySQL and BigQuery cast
-# rules map a type before the custom-type table names it, so a table row's keyword maps again next time.
-_HIVE_STRINGS = "issue 65: the hive-family reader folds the type into STRING, which its writer does not"
-_HIVE_ZONE = "issue 65: the hive-family reader reads TIMESTAMPTZ as TIMESTAMP, which its writer does not"
-_CAST_AFTER_TABLE = "issue 65: the custom-type table names the type after the target's cast rules ran"
-WAITING = {
-    **{(d, t): _HIVE_STRINGS for d in ("spark", "databricks")
-       for t in ("CHAR(3)", "VARCHAR(10)", "NVARCHAR(5)", "NCHAR(2)", "VARCHAR2(4)")},
-    ("hive", "VARCHAR(10)"): _HIVE_STRINGS,
-    ("hive", "VARCHAR2(4)"): _HIVE_STRINGS,
-    **{(d, "DATETIMEOFFSET"): _HIVE_ZONE for d in ("spark", "databricks", "hive")},
-    **{(d, t): _CAST_AFTER_TABLE for d, t in [
-        ("mysql", "INT64"), ("mysql", "BYTES"), ("mysql", "NVARCHAR(5)"), ("mysql", "DATETIME2"),
-        ("mysql", "DATETIMEOFFSET"), ("tidb", "BYTES"), ("tidb", "NVARCHAR(5)"), ("tidb", "DATETIME2"),
-        ("bigquery", "SIGNED"), ("bigquery", "UNSIGNED"),
-    ]},
-    **{("snowflake", t): "issue 65: a float from another dialect is kept as the name FLOAT for Snowflake, whose own "
-       "pass maps FLOAT to DOUBLE" for t in ("FLOAT", "REAL")},
-}
+# Waiting on other issues: none for casts. Column types in CREATE TABLE are listed here as found.
+WAITING = {}
+COLUMN_WAITING = {}
 
 
 def _transpile(sql, read, write):
@@ -69,19 +52,28 @@ def _assert_fixed_point(text, dialect):
     assert formatted["formatted_sql"] == text
 
 
-def _cases():
+def _cases(waiting):
     for d in DIALECTS:
         for t in SCALARS + NESTED:
-            marks = [pytest.mark.xfail(strict=True, reason=WAITING[(d, t)])] if (d, t) in WAITING else []
+            marks = [pytest.mark.xfail(strict=True, reason=waiting[(d, t)])] if (d, t) in waiting else []
             yield pytest.param(d, t, marks=marks, id=f"{d}-{t}")
 
 
-@pytest.mark.parametrize("dialect,type_text", _cases())
-def test_written_type_reads_back_as_itself(dialect, type_text):
-    written = q.transpile(f"SELECT CAST(x AS {type_text})", "generic", dialect)
+def _written_reads_back(template, dialect, type_text):
+    written = q.transpile(template.format(type_text), "generic", dialect)
     if not written["success"]:
-        pytest.skip(f"{dialect} has no cast to {type_text}")
+        pytest.skip(f"{dialect} refuses {template.format(type_text)}")
     _assert_fixed_point("; ".join(written["transpiled_sql"]), dialect)
+
+
+@pytest.mark.parametrize("dialect,type_text", _cases(WAITING))
+def test_written_type_reads_back_as_itself(dialect, type_text):
+    _written_reads_back("SELECT CAST(x AS {})", dialect, type_text)
+
+
+@pytest.mark.parametrize("dialect,type_text", _cases(COLUMN_WAITING))
+def test_written_column_type_reads_back_as_itself(dialect, type_text):
+    _written_reads_back("CREATE TABLE t (c {})", dialect, type_text)
 
 
 @pytest.mark.parametrize("dialect,sql", OWN, ids=[f"{d}-{i}" for i, (d, _) in enumerate(OWN)])
@@ -106,10 +98,48 @@ def test_mysql_binary_cast_targets(sql, expected):
     ("generic", "postgres", "SELECT CAST(a AS FLOAT64)", "SELECT CAST(a AS DOUBLE PRECISION)"),
     ("generic", "redshift", "SELECT CAST(a AS BYTES)", "SELECT CAST(a AS VARBYTE)"),
     ("generic", "postgres", "SELECT CAST(a AS NVARCHAR(5))", "SELECT CAST(a AS VARCHAR(5))"),
-    # A suffix that is not a size keeps the row's text.
-    ("tsql", "postgres", "SELECT CAST(a AS NVARCHAR(MAX))", "SELECT CAST(a AS VARCHAR(MAX))"),
+    # NVARCHAR(MAX) is text of any length, as each target writes that.
+    ("tsql", "postgres", "SELECT CAST(a AS NVARCHAR(MAX))", "SELECT CAST(a AS TEXT)"),
+    ("generic", "duckdb", "SELECT CAST(a AS NVARCHAR(MAX))", "SELECT CAST(a AS TEXT)"),
+    ("generic", "redshift", "SELECT CAST(a AS NVARCHAR(MAX))", "SELECT CAST(a AS VARCHAR(MAX))"),
+    ("tsql", "tsql", "SELECT CAST(a AS NVARCHAR(MAX))", "SELECT CAST(a AS NVARCHAR(MAX))"),
     # The type inside Nullable maps like any other.
     ("snowflake", "snowflake", "SELECT CAST(y AS Nullable(String))", "SELECT CAST(y AS VARCHAR)"),
 ])
 def test_table_rows_and_nested_types_take_the_target_mapping(read, write, sql, expected):
     assert _transpile(sql, read, write) == expected
+
+
+@pytest.mark.parametrize("read,write,sql,expected", [
+    # Spark and Databricks cast to CHAR(n) and VARCHAR(n) as to STRING, neither padding nor
+    # cutting: the cast names the type it is, from any source.
+    ("generic", "spark", "SELECT CAST(x AS VARCHAR(10)), CAST(y AS CHAR(3)), CAST(z AS STRUCT<a VARCHAR(2)>)",
+     "SELECT CAST(x AS STRING), CAST(y AS STRING), CAST(z AS STRUCT<a: STRING>)"),
+    ("tsql", "databricks", "SELECT CAST(x AS NVARCHAR(5))", "SELECT CAST(x AS STRING)"),
+    ("hive", "spark", "SELECT CAST(x AS VARCHAR(10))", "SELECT CAST(x AS STRING)"),
+    ("spark", "hive", "SELECT CAST(x AS CHAR(3))", "SELECT CAST(x AS STRING)"),
+    # A column keeps its length there.
+    ("generic", "spark", "CREATE TABLE t (a VARCHAR(10), b CHAR(3))", "CREATE TABLE t (a VARCHAR(10), b CHAR(3))"),
+    # Hive's casts and columns pad and cut as the source's do: the length stays.
+    ("hive", "hive", "SELECT CAST(x AS CHAR(3)), CAST(y AS VARCHAR(10))",
+     "SELECT CAST(x AS CHAR(3)), CAST(y AS VARCHAR(10))"),
+    ("generic", "hive", "SELECT CAST(x AS CHAR(3)), CAST(y AS NCHAR(2)), CAST(z AS NVARCHAR(5)), CAST(w AS CHAR)",
+     "SELECT CAST(x AS CHAR(3)), CAST(y AS CHAR(2)), CAST(z AS VARCHAR(5)), CAST(w AS STRING)"),
+    ("generic", "hive", "CREATE TABLE t (a CHAR(3))", "CREATE TABLE t (a CHAR(3))"),
+    # A custom-table row naming a built-in type meets the target's rules as that type.
+    ("generic", "mysql", "SELECT CAST(x AS INT64), CAST(y AS DATETIME2), CAST(z AS DATETIMEOFFSET)",
+     "SELECT CAST(x AS SIGNED), CAST(y AS DATETIME), TIMESTAMP(z)"),
+    ("generic", "bigquery", "SELECT CAST(x AS SIGNED)", "SELECT CAST(x AS INT64)"),
+    ("generic", "spark", "SELECT CAST(x AS DATETIMEOFFSET)", "SELECT CAST(x AS TIMESTAMP)"),
+    # The Spark reader keeps other spellings of its string type as the name STRING: that is the
+    # target's text type, not a name the target refuses.
+    ("spark", "postgres", "SELECT CAST(x AS VARCHAR), CAST(y AS TEXT)", "SELECT CAST(x AS TEXT), CAST(y AS TEXT)"),
+    # Every Snowflake float is a double: one spelling whatever the source.
+    ("postgres", "snowflake", "SELECT CAST(x AS REAL), CAST(y AS FLOAT)", "SELECT CAST(x AS DOUBLE), CAST(y AS DOUBLE)"),
+    ("snowflake", "snowflake", "SELECT CAST(x AS FLOAT)", "SELECT CAST(x AS DOUBLE)"),
+    # Fabric keeps a JSON document whole: a bare VARCHAR column holds one character.
+    ("generic", "fabric", "CREATE TABLE t (a JSON)", "CREATE TABLE t (a VARCHAR(MAX))"),
+])
+def test_written_type_keeps_its_meaning(read, write, sql, expected):
+    assert _transpile(sql, read, write) == expected
+

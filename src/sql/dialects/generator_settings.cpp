@@ -506,8 +506,8 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_bit, kw_name("BOOL"), {D::BigQuery}},
       {&F::type_bit, as_is("Bool"), {D::ClickHouse}},
 
-      {&F::type_char, kw_name("STRING"), {D::Hive}},
-      {&F::type_char, sized_name("STRING", "CHAR"), {D::Spark, D::Databricks}},
+      // Hive's CHAR(n) pads and cuts as the source's does; only a CHAR without a length is STRING.
+      {&F::type_char, sized_name("STRING", "CHAR"), {D::Hive, D::Spark, D::Databricks}},
       {&F::type_char, kw_name("TEXT"), {D::DuckDB, D::SQLite}},
       {&F::type_char, kw_name("VARCHAR", kSize), {D::Dremio}},
       {&F::type_char, nullable("String"), {D::ClickHouse}},

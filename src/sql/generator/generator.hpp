@@ -650,6 +650,14 @@ Result<std::string> generate_statement(const Expression& e, const GeneratorConfi
 
 namespace generator {
 
+// The built-in type that the custom-type table's row for `d` spells a stored custom name as, with
+// the numbers of its suffix; nothing where the row keeps another text or the kind takes no such
+// suffix. The rewrite before the target's own rules and the type writer both ask here.
+// With `stored_spelling`, a name the table keeps as written that is itself a built-in type's
+// spelling (a source's STRING) is that type too.
+std::optional<DataType> custom_type_as_builtin(std::optional<DialectType> d, std::string_view stored,
+                                               bool stored_spelling = false);
+
 // strftime-style formats (%Y-%m-%d %H:%M:%S) in other format languages: Java patterns
 // (yyyy-MM-dd HH:mm:ss), TO_CHAR patterns (YYYY-MM-DD HH24:MI:SS), TO_CHAR with TM-prefixed
 // names, and the upper-case token language (YYYY-MM-DD HH:MI:SS).

@@ -44,6 +44,10 @@ bool suffix_numbers(std::string_view suffix, std::optional<std::uint32_t>& a, st
 // reads these names as the kind, so the type is written the way the target writes that kind and
 // reads back as itself. Nothing for any other name, or a suffix the kind does not take.
 std::optional<DataType> builtin_type_named(std::string_view name, std::string_view suffix) {
+  // "(MAX)" is text of any length: the target's unbounded text type, where few targets read a
+  // MAX in brackets at all.
+  if (generator::name_is(suffix, "(max)") && (name == "VARCHAR" || name == "TEXT" || name == "STRING"))
+    return DataType(DataType::Text{});
   std::optional<std::uint32_t> a, b;
   if (!suffix_numbers(suffix, a, b)) return std::nullopt;
   const bool one = !b;
@@ -69,7 +73,43 @@ std::optional<DataType> builtin_type_named(std::string_view name, std::string_vi
   return std::nullopt;
 }
 
+// A stored custom name with the table's row for it: the name upper-cased, the part before any
+// "(" and the suffix from there on as stored.
+struct CustomRow {
+  std::string upper;
+  std::size_t base_size;
+  std::string_view suffix;
+  CustomTypeSpelling spelling;
+  std::string_view base() const { return std::string_view(upper).substr(0, base_size); }
+};
+
+CustomRow custom_row(std::optional<DialectType> d, std::string_view stored) {
+  CustomRow r{std::string(stored), stored.size(), {}, {}};
+  for (char& c : r.upper) c = generator::ascii_upper(c);
+  if (const std::size_t paren = stored.find('('); paren != std::string_view::npos) {
+    r.base_size = paren;
+    r.suffix = stored.substr(paren);
+  }
+  r.spelling = custom_type_spelling(d, r.upper, r.base());
+  return r;
+}
+
+// The built-in kind the row spells, when it spells one.
+std::optional<DataType> builtin_of(const CustomRow& r, bool stored_spelling = false) {
+  using A = CustomTypeSpelling::Action;
+  const CustomTypeSpelling& s = r.spelling;
+  if (stored_spelling && s.action == A::AsWritten) return builtin_type_named(r.base(), r.suffix);
+  if (s.action != A::Replace && s.action != A::ReplaceSized) return std::nullopt;
+  const bool sized = s.action == A::ReplaceSized && !r.suffix.empty();
+  return builtin_type_named(sized && !s.sized.empty() ? s.sized : s.name, sized ? r.suffix : std::string_view());
+}
+
 }  // namespace
+
+std::optional<DataType> generator::custom_type_as_builtin(std::optional<DialectType> d, std::string_view stored,
+                                                          bool stored_spelling) {
+  return builtin_of(custom_row(d, stored), stored_spelling);
+}
 
 void Generator::write_nullable_type_name(std::string_view name) {
   if (context_.nullable_wrap < 0) {
@@ -373,24 +413,15 @@ GenStatus Generator::generate_data_type(const DataType& t) {
             return member(*v.inner);
           }
         } else if constexpr (std::is_same_v<T, DataType::Custom>) {
-          const std::string& stored = v.name;
-          std::string upper(stored);
-          for (char& c : upper) c = generator::ascii_upper(c);
-          const std::size_t paren = stored.find('(');
-          const std::string_view base =
-              paren == std::string::npos ? std::string_view(upper) : std::string_view(upper).substr(0, paren);
-          const std::string_view suffix =
-              paren == std::string::npos ? std::string_view() : std::string_view(stored).substr(paren);
-          const CustomTypeSpelling s = custom_type_spelling(config_->dialect, upper, base);
-          using A = CustomTypeSpelling::Action;
           // A row that spells a built-in type hands it to the target's own spelling of that kind:
           // the keyword alone would read back as the kind and be written another way next time.
-          if (s.action == A::Replace || s.action == A::ReplaceSized) {
-            const bool sized = s.action == A::ReplaceSized && !suffix.empty();
-            if (auto kind = builtin_type_named(sized && !s.sized.empty() ? s.sized : s.name,
-                                               sized ? suffix : std::string_view()))
-              return generate_data_type(*kind);
-          }
+          const CustomRow row = custom_row(config_->dialect, v.name);
+          if (auto kind = builtin_of(row)) return generate_data_type(*kind);
+          const std::string& stored = v.name;
+          const std::string_view base = row.base();
+          const std::string_view suffix = row.suffix;
+          const CustomTypeSpelling& s = row.spelling;
+          using A = CustomTypeSpelling::Action;
           switch (s.action) {
             case A::AsWritten: output += stored; break;
             case A::Replace: kw(s.name); break;

@@ -75,7 +75,8 @@ TEST(DataTypes, NumbersAndBooleans) {
 
 TEST(DataTypes, CharacterAndBinaryStrings) {
   check({
-      {[] { return T(T::Char{10}); }, D::Hive, "STRING"},
+      {[] { return T(T::Char{10}); }, D::Hive, "CHAR(10)"},
+      {[] { return T(T::Char{}); }, D::Hive, "STRING"},
       {[] { return T(T::Char{10}); }, D::Spark, "CHAR(10)"},
       {[] { return T(T::Char{}); }, D::Spark, "STRING"},
       {[] { return T(T::Char{10}); }, D::DuckDB, "TEXT"},

@@ -89,7 +89,7 @@ TEST(NormaliserTypes, SourceTypeNames) {
        "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)"},
       {T::Oracle, T::PostgreSQL,
        "SELECT CAST(x AS VARCHAR2(20 CHAR)), CAST(x AS NVARCHAR2(20)), CAST(x AS VARCHAR2(MAX))",
-       "SELECT CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(MAX))"},
+       "SELECT CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(20)), CAST(x AS TEXT)"},
       {T::Oracle, T::Oracle, "SELECT CAST(x AS VARCHAR2(20))", "SELECT CAST(x AS VARCHAR2(20))"},
   };
   expect_cases(kCases);

@@ -34,7 +34,7 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
        "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CAST(CAST(x AS DECIMAL) AS INT) END FROM t"},
       // The typed floats and XOR stay typed for other targets of a PostgreSQL source.
       {T::PostgreSQL, T::Snowflake, "SELECT CAST(x AS REAL), CAST(y AS DOUBLE PRECISION), 5 # 3, VAR_POP(x) FROM t",
-       "SELECT CAST(x AS FLOAT), CAST(y AS DOUBLE), BITXOR(5, 3), VARIANCE_POP(x) FROM t"},
+       "SELECT CAST(x AS DOUBLE), CAST(y AS DOUBLE), BITXOR(5, 3), VARIANCE_POP(x) FROM t"},
   };
   expect_cases(kCases);
 }

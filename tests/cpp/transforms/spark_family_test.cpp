@@ -38,7 +38,7 @@ TEST(SparkNodes, OperatorsCastsAndTypes) {
       {T::BigQuery, T::Spark, "SELECT SAFE_CAST(x AS STRING), a || b || c FROM t",
        "SELECT TRY_CAST(x AS STRING), CONCAT(CONCAT(a, b), c) FROM t"},
       {T::PostgreSQL, T::Spark, "SELECT CAST(x AS VARCHAR), CAST(x AS VARCHAR(10)), CAST(x AS CHAR), CAST(x AS TEXT) FROM t",
-       "SELECT CAST(x AS STRING), CAST(x AS VARCHAR(10)), CAST(x AS STRING), CAST(x AS STRING) FROM t"},
+       "SELECT CAST(x AS STRING), CAST(x AS STRING), CAST(x AS STRING), CAST(x AS STRING) FROM t"},
   };
   expect_cases(kCases);
 }

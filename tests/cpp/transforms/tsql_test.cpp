@@ -80,7 +80,7 @@ TEST(FabricTransform, TypesAndTimes) {
        "CREATE TABLE t (a TIMESTAMP(3), b VARCHAR, c CHAR, d VARCHAR(20), e DECIMAL(10, 2), f BOOLEAN, g TEXT, "
        "h TINYINT, i JSON, j NVARCHAR(50), k NVARCHAR(MAX), l MONEY, m DATETIME2(7))",
        "CREATE TABLE t (a DATETIME2(6), b VARCHAR(1), c CHAR(1), d VARCHAR(20), e DECIMAL(10, 2), f BIT, "
-       "g VARCHAR(MAX), h SMALLINT, i VARCHAR, j VARCHAR(50), k VARCHAR, l DECIMAL, m DATETIME2(6))"},
+       "g VARCHAR(MAX), h SMALLINT, i VARCHAR(MAX), j VARCHAR(50), k VARCHAR(MAX), l DECIMAL, m DATETIME2(6))"},
       {T::Fabric, T::Fabric,
        "SELECT CAST(x AS TIMESTAMP(3)), CAST(x AS TIMESTAMP(9)), CAST(x AS TIME(0)), unix_to_time(ts, 3), "
        "x AT TIME ZONE 'UTC' FROM t",

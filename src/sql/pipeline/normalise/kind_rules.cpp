@@ -241,10 +241,14 @@ Outcome bare_decimal_of_source(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// Character types are STRING between the Hive-family dialects.
+// Spark and Databricks cast to CHAR(n) and VARCHAR(n) as to STRING, neither padding nor cutting:
+// a cast for them, or from them to Hive, names the type it is. Hive's own casts pad and cut, so
+// a cast from Hive to Hive keeps its length.
 Outcome hive_string_types(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kCastsIgnoreLength = kSparkPair;
   Cast& c = cast_of(node);
-  if (!pair.from(kHiveFamily) || !pair.to(kHiveFamily) || !is_string_data_type(c.to)) return Outcome::decline();
+  const bool names_string = pair.to(kCastsIgnoreLength) || (pair.from(kCastsIgnoreLength) && pair.to(kHiveFamily));
+  if (!names_string || !is_string_data_type(c.to)) return Outcome::decline();
   c.to = string_custom_data_type(std::move(c.to));
   return Outcome::done(std::move(node));
 }

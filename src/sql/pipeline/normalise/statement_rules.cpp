@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "sql/generator/generator.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -358,10 +359,14 @@ Outcome oracle_character_types(Expression& node, const Pair& pair) {
   return holds ? run_action(Action::OracleCharacterTypes, node, pair) : Outcome::decline();
 }
 
-Outcome float_for_snowflake(Expression& node, const Pair& pair) {
-  if (pair.from(kSnowflake) || !pair.to(kSnowflake) || !node.get<Kind::DataType>().is<DT::Float>())
-    return Outcome::decline();
-  return Outcome::done(Expression::make<Kind::DataType>(custom_type("FLOAT")));
+// A custom type whose row for the target spells a built-in type is that type from here on: the
+// rules after this one (cast targets, zoned timestamps) then see the kind it will be written as,
+// and the written text reads back as the same tree.
+Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
+  const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
+  if (!c) return Outcome::decline();
+  auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
+  return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }
 
 // ---- function calls tested before the name match
@@ -512,7 +517,8 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
-QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
+QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
+             &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

@@ -35,6 +35,8 @@ std::optional<DataType> custom_map(const std::string& name) {
   if (b == "IMAGE") return named("VARBINARY");
   if (b == "MONEY" || b == "SMALLMONEY") return named("DECIMAL");
   if (b == "NCHAR") return named(parts.first ? with_precision("CHAR", *parts.first) : "CHAR");
+  // NVARCHAR(MAX) holds text of any length: a bare VARCHAR would hold one character in a column.
+  if (b == "NVARCHAR" && upper(name) == "NVARCHAR(MAX)") return named("VARCHAR(MAX)");
   if (b == "NVARCHAR") return named(parts.first ? with_precision("VARCHAR", *parts.first) : "VARCHAR");
   if (b == "TINYINT" || b == "UTINYINT") return named("SMALLINT");
   if (b == "VARIANT") return named("SQL_VARIANT");
@@ -89,8 +91,10 @@ Expression map_data_type(DataType type) {
   if (const auto* t = type.get_if<D::Time>()) return type_node(custom_type(with_precision("TIME", capped(t->precision))));
   if (const auto* t = type.get_if<D::Timestamp>())
     return type_node(custom_type(with_precision("DATETIME2", capped(t->precision))));
-  // Fabric has no JSON type; JSONB is written JSON for it, which would map again next time.
-  if (type.is<D::Json>() || type.is<D::JsonB>()) return type_node(custom_type("VARCHAR"));
+  // Fabric has no JSON type: a document is text of any length, as Fabric writes TEXT. A bare
+  // VARCHAR would be one character in a column and thirty in a cast. JSONB is written JSON for
+  // it, which would map again next time.
+  if (type.is<D::Json>() || type.is<D::JsonB>()) return type_node(custom_type("VARCHAR(MAX)"));
   if (type.is<D::Uuid>()) return type_node(custom_type("UNIQUEIDENTIFIER"));
   if (const auto* c = type.get_if<D::Custom>())
     if (std::optional<DataType> mapped = custom_map(c->name)) return type_node(std::move(*mapped));
