@@ -162,13 +162,15 @@ Result<std::optional<Expression>> Parser::parse_negated_predicate(Expression& le
 // ------------------------------------------------------------------ pattern predicates
 
 // `ILIKE` as Drill's writer spells the operator, before an operand; one before anything else
-// (an alias at the end of a select item) stays a name.
+// (an alias at the end of a select item) stays a name. A keyword the writer left bare as a name
+// (`ILIKE` WITHIN) is an operand too: two names in a row are no select item.
 bool Parser::at_backticked_ilike() const {
   if (!features_.backticked_ilike || !check(TokenType::QuotedIdentifier) || peek().text != "ILIKE") return false;
   for (TokenType t : {TokenType::String, TokenType::Number, TokenType::LParen, TokenType::Var, TokenType::Identifier,
-                      TokenType::QuotedIdentifier, TokenType::Parameter})
+                      TokenType::QuotedIdentifier, TokenType::Parameter, TokenType::Dash, TokenType::Plus,
+                      TokenType::Tilde, TokenType::Colon})
     if (check_at(1, t)) return true;
-  return false;
+  return parser::can_be_alias(peek_at(1), features_.join_keywords_as_aliases);
 }
 
 // LIKE / ILIKE [ALL | ANY | SOME] pattern [ESCAPE e]; the negated forms (NOT LIKE, !~~) take no
