@@ -1,6 +1,7 @@
 // The predicates of the comparison level: pattern matches, IS, IN, BETWEEN, the operator-symbol
 // predicates, OPERATOR(...), MEMBER OF and OVERLAPS; and the one-predicate rule of a FOR loop head.
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -170,6 +171,8 @@ bool Parser::at_backticked_ilike() const {
                       TokenType::QuotedIdentifier, TokenType::Parameter, TokenType::Dash, TokenType::Plus,
                       TokenType::Tilde, TokenType::Colon})
     if (check_at(1, t)) return true;
+  // A prefixed string (x'..', E'..') is an operand as a plain one is.
+  if (const Token* next = peek_at(1); next && parser::kVerbatimTokens.contains(next->token_type)) return true;
   return parser::can_be_alias(peek_at(1), features_.join_keywords_as_aliases);
 }
 

@@ -83,7 +83,7 @@ const std::vector<Finding>& findings() {
         "fabric", "materialize", "oracle", "redshift", "risingwave", "singlestore", "solr", "spark", "sqlite",
         "starrocks", "tableau", "teradata", "tidb", "tsql", "clickhouse"}},
       // Drill writes ILIKE in backquotes; a keyword written bare as the right operand follows it.
-      {"SELECT e ILIKE within AS x, a `ILIKE` first, e ILIKE -c, e ILIKE :p FROM t", Outcome::ReadsBack, {"drill"}},
+      {"SELECT e ILIKE within AS x, a `ILIKE` first, e ILIKE -c, e ILIKE :p, e ILIKE x'41' FROM t", Outcome::ReadsBack, {"drill"}},
       // A table kind that lets key-value options stand alone, before a clause that takes a list.
       {"CREATE UNLOGGED TABLE x t A", Outcome::ReadsBack, {"databricks", "hive", "spark", "postgres", "generic"}},
       {"CREATE UNLOGGED TABLE x TBLPROPERTIES ('t'='a')", Outcome::ReadsBack, {"databricks", "hive", "spark"}},
@@ -104,6 +104,9 @@ const std::vector<Finding>& findings() {
       {"DECLARE\nzint;n\n  = 1;e\nnd", Outcome::ReadsBack, {"snowflake"}},
       // A prefixed string (R'') ends a table option before the column list, as a plain one does.
       {"CREATE MULTISET TABLE t,= R''", Outcome::ReadsBack, {"teradata"}},
+      // A serial column is NOT NULL: declared NULL it has no form.
+      {"CREATE TABLE t (id BIGSERIAL NULL DEFAULT 'x')", Outcome::Refused, {"postgres", "materialize"}},
+      {"CREATE TABLE t (id BIGSERIAL NOT NULL, b SERIAL)", Outcome::ReadsBack, {"postgres", "materialize"}},
       // A tab in an escape string goes into BigQuery's bytes literal with its quotes escaped.
       {"SELECT E'a\tb''a\tb', E'a\tb\\'c'", Outcome::ReadsBack, {"bigquery"}},
   };
