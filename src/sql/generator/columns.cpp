@@ -129,6 +129,9 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
 
   const std::string_view serial =
       f.serial_column_form != SerialColumnForm::Kept ? serial_integer_type(c.data_type) : std::string_view{};
+  // The integer written for a serial type is NOT NULL: a column also declared NULL would be
+  // written with both, and read back with the NOT NULL alone (PostgreSQL refuses the pair).
+  if (!serial.empty() && c.nullable == true) return refuse("a serial column declared NULL");
   if (!type_omitted(c, config())) {
     sp();
     // A column type stands bare: the column's own NULL and NOT NULL say what Nullable(...) would.

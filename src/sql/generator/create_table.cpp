@@ -496,9 +496,12 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     return {};
   }
   sp_kw_sp("AS");
-  if (t.as_select_parenthesized) output += '(';
+  // A SELECT of nothing reads only where the statement ends, never before a ")".
+  const Select* bare = t.as_select->get_if<Kind::Select>();
+  const bool brackets = t.as_select_parenthesized && !(bare && bare->expressions.empty());
+  if (brackets) output += '(';
   QL_GEN_TRY(generate_subexpression(*t.as_select));
-  if (t.as_select_parenthesized) output += ')';
+  if (brackets) output += ')';
   if (t.with_data) {
     sp_kw("WITH");
     if (!*t.with_data) sp_kw("NO");

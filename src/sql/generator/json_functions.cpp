@@ -325,11 +325,13 @@ bool is_simple_path_key(std::string_view s) {
 
 namespace {
 
-// One segment of a colon path: bare when it is a simple key, else as ["key"].
+// One segment of a colon path: bare when it is a simple key, else as ["key"] with no dot before
+// it (the reader takes a name after a dot, never a bracket).
 void append_colon_key(std::string& out, std::string_view key) {
   if (generator::is_simple_path_key(key)) {
     out += key;
   } else {
+    if (!out.empty() && out.back() == '.') out.pop_back();
     out += "[\"";
     out += key;
     out += "\"]";
@@ -343,6 +345,29 @@ std::string colon_path(std::string_view p) {
   std::string out;
   std::size_t start = 0;
   while (true) {
+    // A key already in double quotes ("a b", which may hold a dot) goes in brackets as it
+    // stands, with no dot before it: quoted again, or after a dot, it would not read back.
+    if (start < p.size() && p[start] == '"') {
+      std::size_t close = start + 1;
+      while (close < p.size() && p[close] != '"') close += p[close] == '\\' ? 2 : 1;
+      if (close < p.size()) {
+        if (!out.empty() && out.back() == '.') out.pop_back();
+        out += '[';
+        out += p.substr(start, close + 1 - start);
+        out += ']';
+        start = close + 1;
+        if (start >= p.size()) break;
+        if (p[start] == '.') {
+          out += '.';
+          ++start;
+          continue;
+        }
+        if (p[start] != '[') {
+          out += p.substr(start);
+          break;
+        }
+      }
+    }
     const std::size_t dot = p.find('.', start);
     const std::string_view seg = p.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     const std::size_t bracket = seg.find('[');
@@ -366,13 +391,31 @@ std::string colon_path(std::string_view p) {
 GenStatus Generator::visit_JSONExtract(const JSONExtract& j) {
   if (j.variant_extract) {
     if (!forms_of(*this).variant_extract_colon) return keyword_call(*this, "GET_PATH", j.this_, j.expression);
-    QL_GEN_TRY(generate_subexpression(j.this_));
-    output += ':';
-    if (const CompactText* p = generator::string_literal_text(j.expression)) {
-      output += colon_path(*p);
-      return {};
+    const CompactText* p = generator::string_literal_text(j.expression);
+    if (!p) {
+      QL_GEN_TRY(generate_subexpression(j.this_));
+      output += ':';
+      return generate_subexpression(j.expression);
     }
-    return generate_subexpression(j.expression);
+    // A colon path over another reads back as one path (v:a:b as v:a.b): it is written so.
+    std::vector<const CompactText*> paths{p};
+    const Expression* base = &j.this_;
+    while (const JSONExtract* inner = base->get_if<Kind::JSONExtract>()) {
+      const CompactText* q = generator::string_literal_text(inner->expression);
+      if (!inner->variant_extract || !q || !inner->expressions.empty() || inner->json_query ||
+          inner->option || inner->quote || inner->on_condition || inner->only_json_types || inner->requires_json)
+        break;
+      paths.push_back(q);
+      base = &inner->this_;
+    }
+    QL_GEN_TRY(generate_subexpression(*base));
+    output += ':';
+    for (std::size_t i = paths.size(); i-- > 0;) {
+      const std::string part = colon_path(*paths[i]);
+      if (i + 1 != paths.size() && !part.starts_with('[')) output += '.';
+      output += part;
+    }
+    return {};
   }
   return keyword_call(*this, "JSON_EXTRACT", j.this_, j.expression, j.expressions);
 }

@@ -61,6 +61,15 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
       first = false;
       kw("FOR");
       sp();
+      // A listed IN keeps its brackets where a lone value is written bare elsewhere: without
+      // them the reader takes a name as the field form and refuses any other value.
+      const In* in = field.get_if<Kind::In>();
+      if (in && !in->is_field && !in->query && !in->unnest && !in->not_ && !in->global) {
+        QL_GEN_TRY(generate_subexpression(in->this_));
+        sp_kw_sp("IN");
+        QL_GEN_TRY(parens([&] { return expressions(in->expressions); }));
+        continue;
+      }
       QL_GEN_TRY(generate_subexpression(field));
     }
     if (p.default_on_null) {

@@ -116,7 +116,10 @@ std::vector<std::string> Parser::parse_post_name_options() {
       if (!equals) break;
       if (!pieces.empty()) {
         const auto& [last_text, last_type] = pieces.back();
-        if (last_type == TokenType::String || last_type == TokenType::Number || ends_option_value(last_text)) break;
+        // A value that is a whole literal (a string of any prefix, a number) ends the option.
+        if (last_type == TokenType::String || last_type == TokenType::Number ||
+            parser::kVerbatimTokens.contains(last_type) || ends_option_value(last_text))
+          break;
       }
     }
     const Token& token = peek();
@@ -211,7 +214,9 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
     return make_create_table(std::move(t));
   }
   if (!(features_.engine_table_options && check(TokenType::LParen))) {
-    if (form.known_kind && !check(TokenType::LParen)) return parse_key_value_table(std::move(t));
+    // A word before "(" is no key with a value but a clause of the body (TBLPROPERTIES (...)).
+    if (form.known_kind && !check(TokenType::LParen) && !check_at(1, TokenType::LParen))
+      return parse_key_value_table(std::move(t));
     if (check(TokenType::Like)) {
       skip();
       TableConstraint::Like like;

@@ -627,7 +627,13 @@ Result<Expression> Parser::parse_marker() {
     case TokenType::Percent: return parse_percent_parameter();
     case TokenType::Parameter: {
       const auto index = marker_number(take_text());
-      if (!index) return Expression::make<Kind::Placeholder>(Placeholder{});
+      if (!index) {
+        // A cast operator binds to a bare ? as :: does in the one token ?::, wherever the ?
+        // stands (IS ? :> T is how a cast of it is written back).
+        if (check(TokenType::ColonGt) || check(TokenType::NColonGt))
+          return parse_postfix(Expression::make<Kind::Placeholder>(Placeholder{}));
+        return Expression::make<Kind::Placeholder>(Placeholder{});
+      }
       return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, index));
     }
     // ? and :: in one token: a cast of the placeholder.

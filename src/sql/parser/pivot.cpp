@@ -47,8 +47,11 @@ Result<Expression> Parser::parse_pivot_field() {
   QL_TRY_ASSIGN(in.this_, parse_primary());
   QL_TRY_VOID(expect(TokenType::In));
   if (!match(TokenType::LParen)) {
+    // The field form names its column: an IN with nothing after it would be written IN NULL,
+    // which no reader takes.
     std::optional<Identifier> name = try_take_identifier();
-    in.query = name ? Expression::make<Kind::Identifier>(std::move(*name)) : Expression::make<Kind::Null>();
+    if (!name) return fail<Msg::expected_identifier>(found_name());
+    in.query = Expression::make<Kind::Identifier>(std::move(*name));
     in.is_field = true;
     return Expression::make<Kind::In>(std::move(in));
   }

@@ -1,6 +1,7 @@
 // The predicates of the comparison level: pattern matches, IS, IN, BETWEEN, the operator-symbol
 // predicates, OPERATOR(...), MEMBER OF and OVERLAPS; and the one-predicate rule of a FOR loop head.
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -162,13 +163,17 @@ Result<std::optional<Expression>> Parser::parse_negated_predicate(Expression& le
 // ------------------------------------------------------------------ pattern predicates
 
 // `ILIKE` as Drill's writer spells the operator, before an operand; one before anything else
-// (an alias at the end of a select item) stays a name.
+// (an alias at the end of a select item) stays a name. A keyword the writer left bare as a name
+// (`ILIKE` WITHIN) is an operand too: two names in a row are no select item.
 bool Parser::at_backticked_ilike() const {
   if (!features_.backticked_ilike || !check(TokenType::QuotedIdentifier) || peek().text != "ILIKE") return false;
   for (TokenType t : {TokenType::String, TokenType::Number, TokenType::LParen, TokenType::Var, TokenType::Identifier,
-                      TokenType::QuotedIdentifier, TokenType::Parameter})
+                      TokenType::QuotedIdentifier, TokenType::Parameter, TokenType::Dash, TokenType::Plus,
+                      TokenType::Tilde, TokenType::Colon})
     if (check_at(1, t)) return true;
-  return false;
+  // A prefixed string (x'..', E'..') is an operand as a plain one is.
+  if (const Token* next = peek_at(1); next && parser::kVerbatimTokens.contains(next->token_type)) return true;
+  return parser::can_be_alias(peek_at(1), features_.join_keywords_as_aliases);
 }
 
 // LIKE / ILIKE [ALL | ANY | SOME] pattern [ESCAPE e]; the negated forms (NOT LIKE, !~~) take no

@@ -193,7 +193,9 @@ Result<std::optional<Expression>> Parser::parse_shared_type_declare(bool replace
     if (!next) break;
     others.push_back(std::move(*next));
   }
-  if (others.empty() || at_end() || check(TokenType::Semicolon)) return std::nullopt;
+  // No type after the names (a, b = 1): a run of declarations, the last one with its value.
+  if (others.empty() || at_end() || check(TokenType::Semicolon) || check(TokenType::Eq) || check(TokenType::Default))
+    return std::nullopt;
   DeclareItem item;
   item.this_ = std::move(*first);
   item.additional_names = std::move(others);

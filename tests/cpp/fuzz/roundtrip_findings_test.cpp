@@ -72,6 +72,43 @@ const std::vector<Finding>& findings() {
       {"SET @ @ NOWAIT", Outcome::Refused, {"duckdb"}},
       {"SET @ >= 1", Outcome::Refused, {"duckdb", "mysql", "postgres"}},
       {"SET @@ SESSION.+ = 1", Outcome::Refused, {"mysql", "generic"}},
+      // A unit string that is no word stays a string: written bare it would not read as one unit.
+      {"SELECT DATE_ADD('|>_Aday', 5, d) FROM t",
+       Outcome::ReadsBack,
+       {"snowflake", "databricks", "clickhouse", "cockroachdb", "datafusion", "druid", "dune", "exasol", "fabric",
+        "oracle", "redshift", "singlestore", "solr", "spark", "tableau", "teradata", "tidb", "tsql"}},
+      {"SELECT DATEADD('a b', 1, x), DATEDIFF('a b', x, y) FROM t",
+       Outcome::ReadsBack,
+       {"snowflake", "databricks", "cockroachdb", "datafusion", "doris", "dremio", "drill", "druid", "dune", "exasol",
+        "fabric", "materialize", "oracle", "redshift", "risingwave", "singlestore", "solr", "spark", "sqlite",
+        "starrocks", "tableau", "teradata", "tidb", "tsql", "clickhouse"}},
+      // Drill writes ILIKE in backquotes; a keyword written bare as the right operand follows it.
+      {"SELECT e ILIKE within AS x, a `ILIKE` first, e ILIKE -c, e ILIKE :p, e ILIKE x'41' FROM t", Outcome::ReadsBack, {"drill"}},
+      // A table kind that lets key-value options stand alone, before a clause that takes a list.
+      {"CREATE UNLOGGED TABLE x t A", Outcome::ReadsBack, {"databricks", "hive", "spark", "postgres", "generic"}},
+      {"CREATE UNLOGGED TABLE x TBLPROPERTIES ('t'='a')", Outcome::ReadsBack, {"databricks", "hive", "spark"}},
+      // A table's query that selects nothing, written in brackets.
+      {"CREATE TABLE t ENGINE = Memory AS SELECT", Outcome::ReadsBack, {"clickhouse"}},
+      // A PIVOT's IN list keeps its brackets; a bare IN names its field or is refused.
+      {"SELECT * FROM a PIVOT (x FOR y IN (1)) UNPIVOT (v FOR n IN (c))", Outcome::ReadsBack, {"clickhouse", "snowflake"}},
+      {"SELECT * FROM a PIVOT (x FOR y IN (b))", Outcome::ReadsBack, {"clickhouse", "generic", "duckdb"}},
+      {"SELECT * FROM a PIVOT (x FOR y IN )", Outcome::Refused, {"generic", "snowflake", "clickhouse", "redshift", "duckdb"}},
+      // A colon path key that needs quotes is bracketed once, with no dot before the bracket.
+      {"SELECT j #>> '{a b,c}', j #>> '{a,)b}', j #>> '{a,b c}'", Outcome::ReadsBack, {"databricks"}},
+      // Colon paths over colon paths, read back as one path, are written as one.
+      {"SELECT j ->> '' ->> '', j -> 'a' ->> 'b'", Outcome::ReadsBack, {"databricks"}},
+      // A cast operator after a bare ? binds to it where an IS takes one primary.
+      {"SELECT a IS ?::t AS d, a IS ? :> INT", Outcome::ReadsBack, {"singlestore"}},
+      // Declarations without a type after a run of names: a, b = 1 is two declarations.
+      {"DECLARE\nz INT;n\n  = 1;e\nnd", Outcome::ReadsBack, {"snowflake"}},
+      {"DECLARE\nzint;n\n  = 1;e\nnd", Outcome::ReadsBack, {"snowflake"}},
+      // A prefixed string (R'') ends a table option before the column list, as a plain one does.
+      {"CREATE MULTISET TABLE t,= R''", Outcome::ReadsBack, {"teradata"}},
+      // A serial column is NOT NULL: declared NULL it has no form.
+      {"CREATE TABLE t (id BIGSERIAL NULL DEFAULT 'x')", Outcome::Refused, {"postgres", "materialize"}},
+      {"CREATE TABLE t (id BIGSERIAL NOT NULL, b SERIAL)", Outcome::ReadsBack, {"postgres", "materialize"}},
+      // A tab in an escape string goes into BigQuery's bytes literal with its quotes escaped.
+      {"SELECT E'a\tb''a\tb', E'a\tb\\'c'", Outcome::ReadsBack, {"bigquery"}},
   };
   return all;
 }

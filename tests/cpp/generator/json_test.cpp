@@ -211,14 +211,16 @@ TEST(JsonExtract, VariantPathsAndAccessors) {
   auto colon = [](std::string_view p) { return [p] { return variant_extract(std::nullopt, p); }; };
   run_rows({
       {colon("a.b"), D::Databricks, "v:a.b"},
-      {colon("a.b c"), D::Databricks, "v:a.[\"b c\"]"},
+      {colon("a.b c"), D::Databricks, "v:a[\"b c\"]"},
       {colon("x-y[0]"), D::Databricks, "v:[\"x-y\"][0]"},
       {colon("a[0].b"), D::Databricks, "v:a[0].b"},
       {colon("[\"a b\"].c"), D::Databricks, "v:[\"a b\"].c"},
       {colon("['a'].c"), D::Databricks, "v:['a'].c"},
       {colon("[0]"), D::Databricks, "v:[0]"},
       {colon(""), D::Databricks, "v:[\"\"]"},
-      {colon("a..b"), D::Databricks, "v:a.[\"\"].b"},
+      {colon("a..b"), D::Databricks, "v:a[\"\"].b"},
+      {colon("\"a.b\".c"), D::Databricks, "v:[\"a.b\"].c"},
+      {colon("a.\"b c\""), D::Databricks, "v:a[\"b c\"]"},
       {colon("\xC3\xA9"), D::Databricks, "v:[\"\xC3\xA9\"]"},
       {[] { return variant_extract(col("p")); }, D::Databricks, "v:p"},
       {colon("a.b"), D::Snowflake, "GET_PATH(v, 'a.b')"},

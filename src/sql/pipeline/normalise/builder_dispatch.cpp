@@ -2480,15 +2480,7 @@ Built escape_string_controls(Expression node, const Pair& pair) {
   Literal* lit = node.get_if<Kind::Literal>();
   auto* e = lit ? lit->get_if<Literal::EscapeString>() : nullptr;
   if (!e) return node;
-  std::string_view t = e->_0;
-  if (t.size() >= 2 && (t.substr(0, 2) == "e:" || t.substr(0, 2) == "E:")) t.remove_prefix(2);
-  std::string text = replace_all(replace_all(replace_all(std::string(t), "\n", "\\n"), "\r", "\\r"), "\t", "\\t");
-  if (pair.to(kBigQuery)) {
-    Raw r;
-    r.sql = "CAST(b'" + text + "' AS STRING)";
-    return Expression::make<Kind::Raw>(std::move(r));
-  }
-  return Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(text)}));
+  return escape_string_with_escaped_controls(e->_0, pair.to(kBigQuery));
 }
 
 
@@ -3064,6 +3056,36 @@ Outcome run_action(Action action, Expression& node, const Pair& pair) {
   const std::size_t k = static_cast<std::size_t>(action);
   if (k >= kActionCount || !kBuilders[k]) return Outcome::decline();
   return Outcome::done(kBuilders[k](std::move(node), pair));
+}
+
+Expression escape_string_with_escaped_controls(std::string_view text, bool bytes_cast) {
+  if (text.starts_with("e:") || text.starts_with("E:")) text.remove_prefix(2);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\\' && i + 1 < text.size()) {
+      // An escape as read stays one: its second character is no quote to escape.
+      out += c;
+      out += text[++i];
+    } else if (c == '\'' && bytes_cast) {
+      // The text holds a read '' as one quote; inside the raw bytes literal it ends the string.
+      out += "\\'";
+    } else {
+      out += c;
+    }
+  }
+  if (bytes_cast) {
+    Raw raw;
+    raw.sql = "CAST(b'" + out + "' AS STRING)";
+    return Expression::make<Kind::Raw>(std::move(raw));
+  }
+  return Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(out)}));
 }
 
 }  // namespace vernatic::normalise

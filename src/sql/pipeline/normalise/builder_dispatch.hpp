@@ -236,4 +236,8 @@ Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pa
 // Whether `action` has a builder (or is one of the four fixed numbers).
 bool action_is_built(Action action);
 
+// An escape string's text (an E: prefix dropped) with its line breaks and tabs written as escapes;
+// for BigQuery the bytes literal cast to STRING that reads as the same text.
+Expression escape_string_with_escaped_controls(std::string_view text, bool bytes_cast);
+
 }  // namespace vernatic::normalise

@@ -1,9 +1,11 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
 // MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TIMESTAMPDIFF, TO_DAYS).
 #include <array>
+#include <cctype>
 #include <optional>
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "sql/pipeline/normalise/builders.hpp"
@@ -1075,6 +1077,19 @@ constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus
 
 const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
 
+bool unit_string_reads_as_word(std::string_view text) {
+  const auto word = [](std::string_view w) {
+    if (w.empty() || (!std::isalpha(static_cast<unsigned char>(w[0])) && w[0] != '_')) return false;
+    for (char c : w)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+  };
+  // WEEK(MONDAY) names a unit as a call of one word.
+  if (const std::size_t open = text.find('('); open != std::string_view::npos && text.ends_with(')'))
+    return word(text.substr(0, open)) && word(text.substr(open + 1, text.size() - open - 2));
+  return word(text);
+}
+
 bool reads_as_unit_text(const Expression& unit) {
   const Expression* e = &unit;
   while (const Function* f = e->get_if<Kind::Function>()) {
@@ -1082,7 +1097,8 @@ bool reads_as_unit_text(const Expression& unit) {
     if (f->args.empty()) return true;
     e = &f->args[0];
   }
-  return string_text(*e) || e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
+  if (const CompactText* text = string_text(*e)) return unit_string_reads_as_word(*text);
+  return e->is(Kind::Identifier) || e->is(Kind::Column) || e->is(Kind::Var);
 }
 
 bool add_months_keeps_month_end(DialectType d) { return kMonthEndAddMonths.has(d); }

@@ -61,10 +61,14 @@ bool calendar_add_writable(const Expression& x, const Expression& n, IntervalUni
 // Whether the dialect's ADD_MONTHS keeps a month's last day on the last day of the month it lands
 // in (the others only clamp to a shorter month's end, as date + INTERVAL does everywhere).
 bool add_months_keeps_month_end(DialectType d);
-// Whether the date-part text of a unit argument stands for all of it: a string, a name, or calls
-// of at most one such argument (WEEK(MONDAY)). Any other node (h + x, LEFT(h, 1)) would read as a
+// Whether the date-part text of a unit argument stands for all of it: a string of one word, a
+// name, or calls of at most one such argument (WEEK(MONDAY)). Any other node (h + x, LEFT(h, 1)) would read as a
 // unit it is not, so a rule keeps the call.
 bool reads_as_unit_text(const Expression& unit);
+// Whether a unit string can be written as the bare word the date calls take: one word, or a
+// call of one word (WEEK(MONDAY)). Any other text (a blank, an operator) would not read back as
+// one unit, so the call keeps the string.
+bool unit_string_reads_as_word(std::string_view text);
 // An operand cheap and safe to repeat: a column or a literal, possibly negated or cast.
 bool repeatable_operand(const Expression& e);
 

@@ -969,25 +969,7 @@ Outcome escape_string_controls(Expression& node, const Pair& pair) {
   Literal& lit = node.get<Kind::Literal>();
   auto* e = lit.get_if<Literal::EscapeString>();
   if (!e || e->_0.find_first_of("\n\r\t") == std::string::npos) return Outcome::decline();
-  std::string_view t = e->_0;
-  if (t.starts_with("e:") || t.starts_with("E:")) t.remove_prefix(2);
-  std::string out;
-  for (char c : t) {
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else if (c == '\t')
-      out += "\\t";
-    else
-      out += c;
-  }
-  if (pair.to(kBigQuery)) {
-    Raw raw;
-    raw.sql = "CAST(b'" + out + "' AS STRING)";
-    return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
-  }
-  return Outcome::done(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(out)})));
+  return Outcome::done(escape_string_with_escaped_controls(e->_0, pair.to(kBigQuery)));
 }
 
 // ---- conditional, numeric and date nodes

@@ -8,6 +8,7 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/stack.hpp"
@@ -229,7 +230,10 @@ Expression date_part_identifier_normalized(Expression part) {
 }
 
 Expression date_part_to_identifier(Expression part) {
-  if (const CompactText* t = string_text(part)) return Expression::identifier(*t);
+  if (const CompactText* t = string_text(part)) {
+    if (!normalise::unit_string_reads_as_word(*t)) return part;
+    return Expression::identifier(*t);
+  }
   return date_part_identifier_normalized(std::move(part));
 }
 
