@@ -90,6 +90,8 @@ const std::vector<Finding>& findings() {
       // A statement's plan keeps EXPLAIN; EXPLAIN TABLE t is the plan of a query where TABLE t is one.
       {"EXPLAIN SELECT a FROM t", Outcome::ReadsBack, {"duckdb", "postgres", "clickhouse", "snowflake"}},
       {"EXPLAIN TABLE u", Outcome::ReadsBack, {"postgres", "mysql"}},
+      // A colon-path key holding a quote, or after another key, written as an unterminated string or .["k"].
+      {"SELECT a:x.`p\"`, a:x.`a b`.c FROM t", Outcome::ReadsBack, {"databricks"}},
   };
   return all;
 }
