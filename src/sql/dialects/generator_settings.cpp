@@ -935,7 +935,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::routine_sql_security, true, {D::MySQL}},
       {&F::options_before_function_body, true, {D::BigQuery}},
       {&F::block_body_dollar_quoted, true, {D::PostgreSQL}},
-      {&F::block_body_begin_end, true, {D::TSQL}},
+      {&F::block_body_begin_end, true, {D::TSQL, D::Oracle}},
       {&F::dollar_quoted_bodies, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::Databricks}},
       {&F::body_escape_doubles_backslash, true, {D::Snowflake}},
       // DDL writers met by their parsers

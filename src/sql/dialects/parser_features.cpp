@@ -236,6 +236,7 @@ const std::vector<Row>& rows() {
       // routines
       {&F::typed_bare_return_names, true, {D::MySQL}},
       {&F::bare_procedure_blocks, true, {D::MySQL, D::BigQuery}},
+      {&F::compound_procedure_blocks, true, {D::Oracle}},
       // expression and query writers' reader side
       {&F::timestamp_is_instant, true, {D::BigQuery}},
   };

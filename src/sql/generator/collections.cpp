@@ -1,6 +1,7 @@
 // Structured values: array literals, STRUCT values (OBJECT_CONSTRUCT and brace literals where the
 // target spells them so), tuples (one element a line in pretty mode when they are long) and
 // ARRAY_CONSTRUCT_COMPACT.
+#include "sql/dialects/parser_features.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -186,6 +187,13 @@ GenStatus Generator::visit_Tuple(const Tuple& t) {
       output += ')';
       return {};
     }
+  }
+  // Written (a), it would read back as a bracketed a: the comma stays where the reader takes it.
+  if (t.trailing_comma && t.expressions.size() == 1 && parser_features(config_->dialect).tuple_trailing_comma) {
+    output += '(';
+    QL_GEN_TRY(generate_subexpression(t.expressions[0]));
+    output += ",)";
+    return {};
   }
   return parens([&] { return expressions(t.expressions); });
 }

@@ -326,16 +326,20 @@ bool is_simple_path_key(std::string_view s) {
 namespace {
 
 // One segment of a colon path: bare when it is a simple key, else as ["key"] with no dot before
-// it (the reader takes a name after a dot, never a bracket).
+// it (the reader takes a name after a dot, never a bracket), a quote or backslash in it escaped
+// (bare, a quote ended the key's string early).
 void append_colon_key(std::string& out, std::string_view key) {
   if (generator::is_simple_path_key(key)) {
     out += key;
-  } else {
-    if (!out.empty() && out.back() == '.') out.pop_back();
-    out += "[\"";
-    out += key;
-    out += "\"]";
+    return;
   }
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  out += "[\"";
+  for (char c : key) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += "\"]";
 }
 
 // A path text after "v:": a bracketed quoted path stays as written, else each dotted
@@ -371,6 +375,9 @@ std::string colon_path(std::string_view p) {
     const std::size_t dot = p.find('.', start);
     const std::string_view seg = p.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     const std::size_t bracket = seg.find('[');
+    // A bracketed key follows the one before it without a dot: .["k"] reads as no path.
+    const std::string_view key = bracket == std::string_view::npos ? seg : seg.substr(0, bracket);
+    if (start > 0 && !key.empty() && !generator::is_simple_path_key(key)) out.pop_back();
     if (bracket == 0) {
       out += seg;
     } else if (bracket == std::string_view::npos) {

@@ -491,6 +491,10 @@ GenStatus Generator::visit_CreateProcedure(const CreateProcedure& p) {
       output += p.with_options[i];
     }
   }
+  if (!p.options.empty()) {
+    sp();
+    QL_GEN_TRY(generate_options_list(p.options));
+  }
   if (!p.body) return {};
   sp();
   return write_routine_body(*p.body, nullptr);

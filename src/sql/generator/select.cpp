@@ -9,6 +9,11 @@ namespace vernatic {
 
 namespace {
 
+// The target reads an OFFSET only after a LIMIT.
+bool offset_needs_limit(const GeneratorDialectFacts& f) {
+  return f.row_limit_form == RowLimitForm::LimitOffset && !f.offset_only_limit.empty();
+}
+
 bool is_number_literal(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
   return l && l->is<Literal::Number>();
@@ -401,9 +406,13 @@ GenStatus Generator::write_offset_clause(const Select& s) {
 }
 
 bool Generator::fetch_before_offset(const Select& s) const {
-  // A FETCH that the target writes as LIMIT goes before the OFFSET.
-  return facts_->row_limit_form != RowLimitForm::OffsetLimit && s.offset && s.fetch && s.fetch->count &&
-         !s.fetch->percent && !s.fetch->with_ties && facts_->fetch_as_limit != FetchAsLimit::Never;
+  // A FETCH that the target writes as LIMIT goes before the OFFSET; where an OFFSET needs a LIMIT
+  // before it, the FETCH count is that LIMIT (with the LIMIT of all rows the FETCH was kept beside it,
+  // and a LIMIT beside a FETCH reads nowhere).
+  if (facts_->row_limit_form == RowLimitForm::OffsetLimit || !s.offset || !s.fetch || s.fetch->percent ||
+      s.fetch->with_ties)
+    return false;
+  return offset_needs_limit(*facts_) || (s.fetch->count && facts_->fetch_as_limit != FetchAsLimit::Never);
 }
 
 GenStatus Generator::write_row_limits(const Select& s) {
@@ -428,12 +437,20 @@ GenStatus Generator::write_row_limits(const Select& s) {
   }
   if (fetch_before_offset(s)) {
     write_separator();
-    QL_GEN_TRY(generate_fetch(*s.fetch, FetchPlace::SelectClause));
+    if (s.fetch->count && facts_->fetch_as_limit != FetchAsLimit::Never) {
+      QL_GEN_TRY(generate_fetch(*s.fetch, FetchPlace::SelectClause));
+    } else {
+      // FETCH NEXT ROW ONLY is one row.
+      kw("LIMIT");
+      sp();
+      if (s.fetch->count) QL_GEN_TRY(generate_limit_value(*s.fetch->count));
+      else output += '1';
+    }
     limited = true;
   }
   if (s.offset) {
     // Targets that read an OFFSET only after a LIMIT get the LIMIT of all rows.
-    if (!limited && form == RowLimitForm::LimitOffset && !facts_->offset_only_limit.empty()) {
+    if (!limited && offset_needs_limit(*facts_)) {
       sep_kw("LIMIT");
       sp();
       output += facts_->offset_only_limit;

@@ -443,13 +443,16 @@ GenStatus Generator::visit_Describe(const Describe& d) {
     write_comment(c);
     sp();
   }
-  kw("DESCRIBE");
+  // A statement read with EXPLAIN keeps it: DESCRIBE of a statement describes its result columns where
+  // DESCRIBE is no synonym, and is refused where there is no DESCRIBE.
+  const bool explain = d.explain;
+  kw(explain ? "EXPLAIN" : "DESCRIBE");
   if (d.extended)
     sp_kw("EXTENDED");
   else if (d.formatted)
     sp_kw("FORMATTED");
   if (d.style) sp_kw(*d.style);
-  switch (facts().describe_kind) {
+  switch (explain ? DescribeKind::AsStored : facts().describe_kind) {
     case DescribeKind::Dropped: break;
     case DescribeKind::TableByDefault: sp_kw(d.kind ? std::string_view(*d.kind) : "TABLE"); break;
     case DescribeKind::AsStored:

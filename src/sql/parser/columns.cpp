@@ -3,6 +3,8 @@
 // column expressions; the REFERENCES target they share with the table constraints.
 #include "sql/parser/ddl_table_rules.hpp"
 
+#include <algorithm>
+
 namespace vernatic {
 
 using namespace parser_detail;
@@ -95,12 +97,33 @@ Result<bool> Parser::parse_column_option(ColumnDef& c) {
     case TokenType::AutoIncrement: QL_TRY_VOID(parse_auto_increment(c)); return true;
     case TokenType::Default: {
       skip();
+      const std::size_t start = position_;
       if (features_.full_column_defaults) {
         QL_TRY_ASSIGN(c.default_, parse_expression());
       } else {
         QL_TRY_ASSIGN(c.default_, parse_unary());
       }
-      ddl::add(c, CK::Default);
+      // DEFAULT 'x' COLLATE c collates the column, not the value (a collated value is bracketed):
+      // the COLLATE is read again as the column's.
+      if (c.default_->is(Kind::Collation)) {
+        std::size_t depth = 0;
+        for (std::size_t i = start; i < position_; ++i) {
+          const TokenType t = token_at(i).token_type;
+          if (t == TokenType::LParen || t == TokenType::LBracket) ++depth;
+          else if ((t == TokenType::RParen || t == TokenType::RBracket) && depth) --depth;
+          else if (t == TokenType::Collate && depth == 0) {
+            position_ = i;
+            break;
+          }
+        }
+        while (c.default_->is(Kind::Collation)) {
+          Expression inner = std::move(c.default_->get<Kind::Collation>().this_);
+          c.default_ = std::move(inner);
+        }
+      }
+      // A repeated DEFAULT replaces the value and is written once, where the first stood.
+      if (std::find(c.constraint_order.begin(), c.constraint_order.end(), CK::Default) == c.constraint_order.end())
+        ddl::add(c, CK::Default);
       return true;
     }
     case TokenType::ForeignKey: {

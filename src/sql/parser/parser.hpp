@@ -984,6 +984,9 @@ class Parser {
   bool is_snowflake_declare_block() const;
   std::optional<std::size_t> block_end(std::size_t begin) const;
   Result<std::size_t> read_block();
+  Result<std::string> read_block_text();
+  Result<std::vector<Expression>> parse_block_statements();
+  bool block_has_compound_statement(std::size_t begin) const;
   Expression parse_snowflake_declare_block();
   Expression parse_call_statement();
   Expression parse_remove_command();

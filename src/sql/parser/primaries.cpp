@@ -657,6 +657,7 @@ Result<Expression> Parser::parse_tuple_rest(Expression first, bool nested) {
     tuple.expressions.push_back(std::move(item));
   }
   if (!closed) QL_TRY_VOID(expect(TokenType::RParen));
+  tuple.trailing_comma = closed && tuple.expressions.size() == 1;
   if (!nested && match(TokenType::Arrow)) {
     std::vector<Identifier> parameters;
     for (auto& item : tuple.expressions)

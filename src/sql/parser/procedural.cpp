@@ -72,6 +72,16 @@ Result<std::size_t> Parser::read_block() {
   return *close;
 }
 
+// Whether the block opened at `begin` holds a statement closed by END IF, END LOOP and the like.
+bool Parser::block_has_compound_statement(std::size_t begin) const {
+  if (!features_.compound_end_words) return false;
+  const std::optional<std::size_t> close = block_end(begin);
+  if (!close) return false;
+  for (std::size_t i = begin; i + 1 < *close; ++i)
+    if (token_at(i).token_type == TokenType::End && is_compound_end_word(token_at(i + 1))) return true;
+  return false;
+}
+
 // ------------------------------------------------------------------ BEGIN
 
 Result<Expression> Parser::parse_begin_block() {

@@ -467,6 +467,9 @@ Result<Expression> Parser::parse_select() {
   QL_TRY_VOID(parse_limit_clause(s));
   QL_TRY_VOID(parse_offset_clause(s));
   QL_TRY_VOID(parse_limit_by_clause(s));
+  // No engine takes LIMIT and FETCH in one query, and a writer has one place for the count: read, the
+  // two were written as two FETCH clauses.
+  if (s.limit && check(TokenType::Fetch)) return fail<Msg::unexpected_token>(token_type_name(TokenType::Fetch));
   QL_TRY_ASSIGN(s.fetch, parse_fetch_clause());
   if (!s.sample) {
     QL_TRY(sample, parse_select_sample());
@@ -562,6 +565,18 @@ Result<Expression> Parser::parse_from_first_query() {
 Result<Expression> Parser::parse_table_statement() {
   if (!features_.table_statement) return fail<Msg::unexpected_token>(token_type_name(TokenType::Table));
   skip();
+  // The name is written after FROM: a token that starts no table name there (a parameter, a keyword
+  // such as QUALIFY) starts none here either.
+  if (!at_end()) {
+    const Token& t = peek();
+    const bool source_word = t.token_type == TokenType::Only || t.token_type == TokenType::Unpivot ||
+                             (check_word("rows") && check_word_at(1, "from"));
+    const bool name = !source_word && (t.token_type == TokenType::Identifier ||
+                                       t.token_type == TokenType::QuotedIdentifier ||
+                                       (t.token_type == TokenType::Var && (t.text.empty() || t.text[0] != '@')) ||
+                                       check_named_table_factor());
+    if (!name) return fail<Msg::expected_table_source>(token_type_name(t.token_type));
+  }
   QL_TRY(name, parse_table_name());
   Select s;
   From f;

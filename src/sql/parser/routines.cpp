@@ -650,12 +650,8 @@ Result<void> Parser::parse_function_as_body(CreateFunction& f) {
     QL_TRY(query, nested([this] { return parse_statement(); }));
     f.body = FunctionBody(FunctionBody::Return{std::move(query)});
   } else if (check(TokenType::Begin)) {
-    // Strings and quoted names keep their quotes, so that the text still reads as the body written.
-    const std::size_t from = position_ + 1;
-    QL_TRY(end, read_block());
-    std::string text;
-    for (std::size_t i = from; i < end; ++i) text += written_token(i, false) + ' ';
-    f.body = FunctionBody(FunctionBody::Block{std::string(quorlane::base::trim_white_space(text))});
+    QL_TRY(text, read_block_text());
+    f.body = FunctionBody(FunctionBody::Block{std::move(text)});
   } else if (check(TokenType::Select) || check(TokenType::With)) {
     QL_TRY(query, nested([this] { return parse_statement(); }));
     f.body = FunctionBody(FunctionBody::Expression{std::move(query)});
@@ -723,6 +719,10 @@ Result<void> Parser::parse_procedure_clauses(CreateProcedure& p) {
       parse_security_word(p.security);
     } else if (match(TokenType::Language)) {
       QL_TRY_ASSIGN(p.language, parse_identifier());
+    } else if (check_identifier_word("OPTIONS") && check_next(TokenType::LParen)) {
+      skip();
+      QL_TRY(items, parse_optional_paren_list());
+      for (auto& item : items) p.options.push_back(std::move(item));
     } else if (check(TokenType::With)) {
       QL_TRY_VOID(parse_procedure_with_options(p));
     } else if (match(TokenType::As)) {
@@ -760,18 +760,24 @@ Result<void> Parser::parse_procedure_with_options(CreateProcedure& p) {
 }
 
 Result<std::optional<FunctionBody>> Parser::parse_procedure_as_body() {
-  if (match(TokenType::Begin)) {
-    std::vector<Expression> statements;
-    while (true) {
-      while (match(TokenType::Semicolon)) {
-      }
-      if (at_end() || check(TokenType::End)) break;
-      QL_TRY(stmt, nested([this] { return parse_statement(); }));
-      statements.push_back(std::move(stmt));
-      (void)match(TokenType::Semicolon);
+  if (check(TokenType::Begin)) {
+    Backtrack start(*this);
+    const std::optional<std::size_t> close = block_end(position_);
+    skip();
+    auto statements = parse_block_statements();
+    // IF ... END IF and the like are no statements of their own: where the statements do not read, or
+    // stop at such an END before the block's own, the body is kept as its text.
+    const bool whole = statements && close && position_ == *close + 1;
+    if (!whole && features_.compound_procedure_blocks && (statements || !parser::survives_trial(statements.error())) &&
+        block_has_compound_statement(start.start())) {
+      start.restore();
+      start.commit();
+      QL_TRY(text, read_block_text());
+      return std::optional<FunctionBody>(FunctionBody::Block{std::move(text)});
     }
-    QL_TRY_VOID(expect(TokenType::End));
-    return std::optional<FunctionBody>(FunctionBody::Statements{std::move(statements)});
+    start.commit();
+    if (!statements) return unexpected(std::move(statements).error());
+    return std::optional<FunctionBody>(FunctionBody::Statements{std::move(*statements)});
   }
   if (check(TokenType::HeredocString)) return std::optional<FunctionBody>(FunctionBody::Block{take_text()});
   if (check(TokenType::String)) return std::optional<FunctionBody>(FunctionBody::StringLiteral{take_text()});
@@ -783,6 +789,31 @@ Result<std::optional<FunctionBody>> Parser::parse_procedure_as_body() {
   }
   QL_TRY(stmt, nested([this] { return parse_statement(); }));
   return std::optional<FunctionBody>(FunctionBody::Expression{std::move(stmt)});
+}
+
+// After BEGIN: the statements up to the END, which is consumed.
+Result<std::vector<Expression>> Parser::parse_block_statements() {
+  std::vector<Expression> statements;
+  while (true) {
+    while (match(TokenType::Semicolon)) {
+    }
+    if (at_end() || check(TokenType::End)) break;
+    QL_TRY(stmt, nested([this] { return parse_statement(); }));
+    statements.push_back(std::move(stmt));
+    (void)match(TokenType::Semicolon);
+  }
+  QL_TRY_VOID(expect(TokenType::End));
+  return statements;
+}
+
+// At BEGIN: the block consumed through its END, and the text inside it. Strings and quoted names keep
+// their quotes, so that the text still reads as the body written.
+Result<std::string> Parser::read_block_text() {
+  const std::size_t from = position_ + 1;
+  QL_TRY(end, read_block());
+  std::string text;
+  for (std::size_t i = from; i < end; ++i) text += written_token(i, false) + ' ';
+  return std::string(quorlane::base::trim_white_space(text));
 }
 
 // BEGIN ... END as text.

@@ -292,9 +292,13 @@ Result<Expression> Parser::parse_describe() {
   if (!keyword) return fail<Msg::expected_describe_keyword>();
   Token first = advance();
   Describe d;
+  const bool explain = first.token_type == TokenType::Var;
   d.leading_comments.assign(first.leading_comments.begin(), first.leading_comments.end());
   parse_describe_style(d);
-  parse_describe_kind(d);
+  // Where TABLE t is a query, EXPLAIN TABLE t asks for that query's plan: TABLE names no object kind,
+  // and no options follow (written after the query, they would read as part of it).
+  const bool table_query = explain && features_.table_statement && check(TokenType::Table);
+  if (!table_query) parse_describe_kind(d);
   bool settings = false;
   if (features_.explain_kinds) {
     while (!at_end() && check_next(TokenType::Eq) &&
@@ -307,7 +311,9 @@ Result<Expression> Parser::parse_describe() {
     }
   }
   QL_TRY_ASSIGN(d.target, parse_describe_target());
-  QL_TRY_VOID(parse_describe_tail(d, settings));
+  // EXPLAIN t describes the table, as DESCRIBE t does: only a statement's plan keeps the word.
+  d.explain = explain && !d.target.is(Kind::Table);
+  QL_TRY_VOID(parse_describe_tail(d, settings || table_query));
   return Expression::make<Kind::Describe>(std::move(d));
 }
 
@@ -371,7 +377,8 @@ void Parser::parse_describe_kind(Describe& d) {
 
 // A statement (SELECT, WITH, a parenthesised query), a call, or a table name.
 Result<Expression> Parser::parse_describe_target() {
-  if (check(TokenType::Select) || check(TokenType::With)) return parse_nested_statement();
+  if (check(TokenType::Select) || check(TokenType::With) || (features_.table_statement && check(TokenType::Table)))
+    return parse_nested_statement();
   if (check(TokenType::LParen)) {
     for (std::size_t n = 0; n < 100 && peek_at(n); ++n) {
       if (check_at(n, TokenType::LParen)) continue;

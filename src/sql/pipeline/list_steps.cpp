@@ -1,5 +1,6 @@
 #include "sql/pipeline/list_steps.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "sql/ast/builders.hpp"
@@ -59,6 +60,19 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return out;
 }
 
+// A key kept as a quoted name ("a b", `a b`) names the property without its quotes: as a string they
+// would become part of the name.
+std::string property_key_name(std::string key) {
+  const char q = key.empty() ? '\0' : key.front();
+  if (key.size() < 2 || (q != '"' && q != '`') || key.back() != q) return key;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < key.size(); ++i) {
+    out += key[i];
+    if (key[i] == q && key[i + 1] == q && i + 2 < key.size()) ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace dialects {
@@ -94,7 +108,8 @@ std::vector<Expression> table_property_to_eq(std::vector<std::pair<std::string, 
   std::vector<Expression> out;
   out.reserve(pairs.size());
   for (auto& [key, value] : pairs)
-    out.push_back(binary<Kind::Eq>(Expression::string_literal_owned(std::move(key)), property_value_expression(value)));
+    out.push_back(binary<Kind::Eq>(Expression::string_literal_owned(property_key_name(std::move(key))),
+                                   property_value_expression(value)));
   return out;
 }
 

@@ -249,6 +249,7 @@ TEST(DebugText, PrettyForm) {
             "                    Null,\n"
             "                ),\n"
             "            ],\n"
+            "            trailing_comma: false,\n"
             "        },\n"
             "    ),\n"
             "]");

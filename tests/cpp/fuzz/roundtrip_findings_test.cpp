@@ -109,6 +109,26 @@ const std::vector<Finding>& findings() {
       {"CREATE TABLE t (id BIGSERIAL NOT NULL, b SERIAL)", Outcome::ReadsBack, {"postgres", "materialize"}},
       // A tab in an escape string goes into BigQuery's bytes literal with its quotes escaped.
       {"SELECT E'a\tb''a\tb', E'a\tb\\'c'", Outcome::ReadsBack, {"bigquery"}},
+      // LIMIT beside FETCH was written as two FETCH clauses, or TOP beside FETCH.
+      {"SELECT a FROM t ORDER BY a LIMIT 5 OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
+       Outcome::Refused,
+       {"generic", "postgres", "bigquery", "databricks", "duckdb", "athena", "clickhouse", "doris", "fabric", "hive",
+        "mysql", "redshift", "spark", "sqlite", "starrocks", "tsql"}},
+      // A COLLATE after a DEFAULT value is the column's; the repeated DEFAULT took it into its value.
+      {"CREATE TABLE t (c TEXT DEFAULT 'x' NOT NULL COLLATE c DEFAULT 'y')",
+       Outcome::ReadsBack,
+       {"postgres", "duckdb", "sqlite", "clickhouse", "databricks", "fabric", "redshift", "exasol", "mysql"}},
+      {"CREATE TABLE t (c TEXT DEFAULT 'x' COLLATE c DEFAULT 'y')", Outcome::ReadsBack, {"postgres", "mysql", "duckdb"}},
+      // A one-item tuple was written as a bracketed item.
+      {"SELECT (a,), ((1, 2),) FROM t", Outcome::ReadsBack, {"generic", "clickhouse"}},
+      // Procedure bodies with IF ... END IF, and procedure OPTIONS.
+      {"CREATE PROCEDURE p AS BEGIN IF a = 1 THEN UPDATE t SET b = 1; END IF; END", Outcome::ReadsBack, {"oracle"}},
+      {"CREATE PROCEDURE p() OPTIONS (strict_mode = FALSE) BEGIN SELECT 1; END", Outcome::ReadsBack, {"bigquery"}},
+      // A statement's plan keeps EXPLAIN; EXPLAIN TABLE t is the plan of a query where TABLE t is one.
+      {"EXPLAIN SELECT a FROM t", Outcome::ReadsBack, {"duckdb", "postgres", "clickhouse", "snowflake"}},
+      {"EXPLAIN TABLE u", Outcome::ReadsBack, {"postgres", "mysql"}},
+      // A colon-path key holding a quote, or after another key, written as an unterminated string or .["k"].
+      {"SELECT a:x.`p\"`, a:x.`a b`.c FROM t", Outcome::ReadsBack, {"databricks"}},
   };
   return all;
 }

@@ -212,6 +212,7 @@ TEST(JsonExtract, VariantPathsAndAccessors) {
   run_rows({
       {colon("a.b"), D::Databricks, "v:a.b"},
       {colon("a.b c"), D::Databricks, "v:a[\"b c\"]"},
+      {colon("a.p\"\\q"), D::Databricks, "v:a[\"p\\\"\\\\q\"]"},
       {colon("x-y[0]"), D::Databricks, "v:[\"x-y\"][0]"},
       {colon("a[0].b"), D::Databricks, "v:a[0].b"},
       {colon("[\"a b\"].c"), D::Databricks, "v:[\"a b\"].c"},

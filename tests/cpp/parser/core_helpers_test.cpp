@@ -185,20 +185,20 @@ TEST(CoreHelpers, ValuesLists) {
     return compact(*r) + " @" + std::to_string(p.position());
   };
   EXPECT_EQ(values("VALUES (1, 2), (3, 4)"),
-            "Values(Values { expressions: [Tuple { expressions: [1, 2] }, Tuple { expressions: [3, 4] }], alias: None, "
+            "Values(Values { expressions: [Tuple { expressions: [1, 2], trailing_comma: false }, Tuple { expressions: [3, 4], trailing_comma: false }], alias: None, "
             "column_aliases: [] }) @12");
   EXPECT_EQ(values("VALUES 1, 2"),
-            "Values(Values { expressions: [Tuple { expressions: [1] }, Tuple { expressions: [2] }], alias: None, column_aliases: [] }) @4");
+            "Values(Values { expressions: [Tuple { expressions: [1], trailing_comma: false }, Tuple { expressions: [2], trailing_comma: false }], alias: None, column_aliases: [] }) @4");
   EXPECT_EQ(values("VALUES (1), (DEFAULT)"),
-            "Values(Values { expressions: [Tuple { expressions: [1] }, Tuple { expressions: [Var(Var { this: \"DEFAULT\" })] }], "
+            "Values(Values { expressions: [Tuple { expressions: [1], trailing_comma: false }, Tuple { expressions: [Var(Var { this: \"DEFAULT\" })], trailing_comma: false }], "
             "alias: None, column_aliases: [] }) @8");
   EXPECT_EQ(values("VALUES (1) AS t(a)"),
-            "Values(Values { expressions: [Tuple { expressions: [1] }], alias: Some(t), column_aliases: [a] }) @9");
-  EXPECT_EQ(values("VALUES (1) t"), "Values(Values { expressions: [Tuple { expressions: [1] }], alias: Some(t), column_aliases: [] }) @5");
-  EXPECT_EQ(values("VALUES (1) AS \"T\""), "Values(Values { expressions: [Tuple { expressions: [1] }], alias: Some(T), column_aliases: [] }) @6");
+            "Values(Values { expressions: [Tuple { expressions: [1], trailing_comma: false }], alias: Some(t), column_aliases: [a] }) @9");
+  EXPECT_EQ(values("VALUES (1) t"), "Values(Values { expressions: [Tuple { expressions: [1], trailing_comma: false }], alias: Some(t), column_aliases: [] }) @5");
+  EXPECT_EQ(values("VALUES (1) AS \"T\""), "Values(Values { expressions: [Tuple { expressions: [1], trailing_comma: false }], alias: Some(T), column_aliases: [] }) @6");
   EXPECT_EQ(values("VALUES (1), 2"), "Parse error at line 1, column 14: Expected LParen, got Number ('2') near [1), 2]");
   EXPECT_EQ(values("VALUES (1), 2", D::ClickHouse),
-            "Values(Values { expressions: [Tuple { expressions: [1] }], alias: None, column_aliases: [] }) @5");
+            "Values(Values { expressions: [Tuple { expressions: [1], trailing_comma: false }], alias: None, column_aliases: [] }) @5");
   Parser u = parser_for("VALUES (1) UNION SELECT 2");
   auto set = u.parse_values();
   ASSERT_TRUE(set) << set.error().to_string();
@@ -249,12 +249,12 @@ TEST(CoreHelpers, XmlTable) {
     return got + " @" + std::to_string(p.position());
   };
   EXPECT_EQ(xml("'/rows/row' PASSING x)"),
-            "XMLTable(XMLTable { this: '/rows/row', namespaces: None, passing: Some(Tuple(Tuple { expressions: [x] })), columns: [], "
+            "XMLTable(XMLTable { this: '/rows/row', namespaces: None, passing: Some(Tuple(Tuple { expressions: [x], trailing_comma: false })), columns: [], "
             "by_ref: None }) @3");
   EXPECT_EQ(xml("XMLNAMESPACES('u1' AS n, DEFAULT 'u'), '/r' PASSING BY VALUE x RETURNING SEQUENCE BY REF)"),
             "XMLTable(XMLTable { this: '/r', namespaces: Some(Tuple(Tuple { expressions: [Alias(Alias { this: 'u1', alias: n, "
-            "column_aliases: [], pre_alias_comments: [], trailing_comments: [] }), 'u'] })), passing: Some(Tuple(Tuple { "
-            "expressions: [x] })), columns: [], by_ref: Some(Boolean(BooleanLiteral { value: true })) }) @19");
+            "column_aliases: [], pre_alias_comments: [], trailing_comments: [] }), 'u'], trailing_comma: false })), passing: Some(Tuple(Tuple { "
+            "expressions: [x], trailing_comma: false })), columns: [], by_ref: Some(Boolean(BooleanLiteral { value: true })) }) @19");
   EXPECT_EQ(xml("XMLNAMESPACES('u') '/r')"), "nothing @3");
   EXPECT_EQ(xml("'/r' COLUMNS , )"), "XMLTable(XMLTable { this: '/r', namespaces: None, passing: None, columns: [], by_ref: None }) @3");
   EXPECT_EQ(xml("'/r' COLUMNS a INT)"),

@@ -32,7 +32,7 @@ TEST(Predicates, PatternMatches) {
   run({
       {"SELECT name LIKE 'a%' ESCAPE '!'", "Like(LikeOp { left: name, right: 'a%', escape: Some('!'), quantifier: None })"},
       {"SELECT name ILIKE ALL ('a%', '%b')",
-       "ILike(LikeOp { left: name, right: Tuple(Tuple { expressions: ['a%', '%b'] }), escape: None, quantifier: Some(\"ALL\") })"},
+       "ILike(LikeOp { left: name, right: Tuple(Tuple { expressions: ['a%', '%b'], trailing_comma: false }), escape: None, quantifier: Some(\"ALL\") })"},
       {"SELECT name like some 'x'", "Like(LikeOp { left: name, right: 'x', escape: None, quantifier: Some(\"SOME\") })"},
       // The negated forms take no quantifier and come back inside Not.
       {"SELECT name NOT LIKE 'a%', name !~~ 'a%'",
@@ -154,7 +154,7 @@ TEST(Predicates, OperatorSymbols) {
        "Operator(Operator { this: a, operator: Some(Identifier(pg_catalog.+)), expression: b, comments: [] })"},
       {"SELECT x MEMBER OF (arr)", "MemberOf(BinaryOp { left: x, right: arr })"},
       {"SELECT (a, b) OVERLAPS (c, d)",
-       "Overlaps(OverlapsExpr { this: Some(Tuple(Tuple { expressions: [a, b] })), expression: Some(Tuple(Tuple { expressions: [c, d] })), "
+       "Overlaps(OverlapsExpr { this: Some(Tuple(Tuple { expressions: [a, b], trailing_comma: false })), expression: Some(Tuple(Tuple { expressions: [c, d], trailing_comma: false })), "
        "left_start: None, left_end: None, right_start: None, right_end: None })"},
       // Before a clause word OVERLAPS declines: here it is the alias of a.
       {"SELECT a OVERLAPS FROM t", "Alias(Alias { this: a, alias: OVERLAPS, column_aliases: [], pre_alias_comments: [], trailing_comments: [] })"},
