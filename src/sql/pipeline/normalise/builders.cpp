@@ -439,6 +439,26 @@ Expression round_float_cast_to_type(Expression e, DataType type) {
   return cast_node(std::move(rounded), std::move(type));
 }
 
+Expression char_length_of(const Expression& s) {
+  UnaryFunc u;
+  u.this_ = s.clone();
+  return Expression::make<Kind::Length>(std::move(u));
+}
+
+std::optional<Expression> left_right_negative_count(Expression& node, bool right, DialectType source,
+                                                    DialectType target) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !sets::kLeftRightNegativeAllBut.has(source) ||
+      !sets::kLeftRightNegativeEmpty.has(target))
+    return std::nullopt;
+  const std::optional<std::int64_t> count = numeric_literal_sign_value(f->args[1]);
+  if (!count || *count >= 0 || *count < -(std::int64_t{1} << 40)) return std::nullopt;
+  Expression s = std::move(f->args[0]);
+  if (right) return call("SUBSTRING", args_of(std::move(s), int_lit(1 - *count)));
+  Expression kept = binary<Kind::Sub>(char_length_of(s), int_lit(-*count));
+  return call("SUBSTRING", args_of(std::move(s), int_lit(1), std::move(kept)));
+}
+
 Expression lambda_length_of_x() {
   UnaryFunc length;
   length.this_ = ident_node("x");

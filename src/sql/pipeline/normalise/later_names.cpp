@@ -90,9 +90,20 @@ Outcome isnull_rule(Expression& node, const Pair& pair) {
   return Outcome::done(paren(is_null(take_arg(node, 0))));
 }
 
+// SQLite's RANDOM() is a signed 64-bit integer; the other engines draw a fraction in [0, 1), which
+// the emulation spreads over the same range.
+Outcome sqlite_random(Expression& node, const Pair& pair) {
+  if (argc(node) != 0 || !pair.from(kSQLite) || pair.to(kIntegerRandom))
+    return Outcome::decline();
+  return Outcome::done(random_bigint_expression());
+}
+
 Outcome right_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
-  if (pair.to(DialectSet::of(D::Hive) | kTrinoFamily)) {
+  if (std::optional<Expression> kept = left_right_negative_count(node, true, pair.source, pair.target))
+    return Outcome::done(std::move(*kept));
+  // SQLite has no RIGHT; its SUBSTRING takes the start the count gives, clipped or from the end.
+  if (pair.to(DialectSet::of(D::Hive, D::SQLite) | kTrinoFamily)) {
     Expression length = call("LENGTH", args_of(copy_arg(node, 0)));
     Expression start = binary<Kind::Sub>(std::move(length), paren(binary<Kind::Sub>(take_arg(node, 1), int_lit(1))));
     return Outcome::done(call("SUBSTRING", args_of(take_arg(node, 0), std::move(start))));
@@ -579,6 +590,7 @@ constexpr std::array kCeiling{&ceiling_rule};
 constexpr std::array kSubstringIndex{&substring_index};
 constexpr std::array kIsNull{&isnull_rule};
 constexpr std::array kRight{&right_rule};
+constexpr std::array kRandom{&sqlite_random};
 constexpr std::array kLocate{&locate_rule};
 constexpr std::array kStartsWith{&starts_with};
 constexpr std::array kStrpos{&strpos_rule};
@@ -622,6 +634,7 @@ constexpr std::array kRows{
     NameArm{"SUBSTRINGINDEX", kSubstringIndex},
     NameArm{"ISNULL", kIsNull},
     NameArm{"RIGHT", kRight},
+    NameArm{"RANDOM", kRandom},
     NameArm{"LOCATE", kLocate},
     NameArm{"STARTSWITH", kStartsWith},
     NameArm{"STARTS_WITH", kStartsWith},
