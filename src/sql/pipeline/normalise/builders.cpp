@@ -459,6 +459,27 @@ std::optional<Expression> left_right_negative_count(Expression& node, bool right
   return call("SUBSTRING", args_of(std::move(s), int_lit(1), std::move(kept)));
 }
 
+namespace {
+constexpr DialectSet kTrimSet = DialectSet::of(DialectType::PostgreSQL, DialectType::SQLite, DialectType::DuckDB);
+constexpr DialectSet kTrimWhole = DialectSet::of(DialectType::MySQL);
+}  // namespace
+
+Error trim_characters_refused(DialectType source, DialectType target) {
+  return Error::unsupported(kTrimSet.has(source) ? "trimming a set of characters" : "trimming a text of several characters",
+                            dialect_name(target));
+}
+
+bool trim_characters_differ(const Expression& characters, DialectType source, DialectType target) {
+  constexpr DialectSet kSet = kTrimSet;
+  constexpr DialectSet kWhole = kTrimWhole;
+  if (!(kSet.has(source) && kWhole.has(target)) && !(kWhole.has(source) && kSet.has(target))) return false;
+  const CompactText* text = string_text(characters);
+  if (!text) return true;
+  std::size_t count = 0;
+  for (char c : text->view()) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count != 1;
+}
+
 Expression lambda_length_of_x() {
   UnaryFunc length;
   length.this_ = ident_node("x");

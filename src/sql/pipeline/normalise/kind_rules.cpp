@@ -718,6 +718,20 @@ Outcome glob_by_target(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::RegexpLike>(std::move(r)));
 }
 
+// ---- TRIM of characters: a set of characters to strip, or a text stripped whole
+
+Outcome trim_characters_rule(Expression& node, const Pair& pair) {
+  TrimFunc& t = node.get<Kind::Trim>();
+  if (!t.characters) return Outcome::decline();
+  if (trim_characters_differ(*t.characters, pair.source, pair.target))
+    return Outcome::done(unexpected(trim_characters_refused(pair.source, pair.target)));
+  // MySQL reads the characters only after a position word: TRIM(BOTH 'x' FROM s).
+  if (!pair.to(kMySQL) || t.sql_standard_syntax) return Outcome::decline();
+  t.sql_standard_syntax = true;
+  t.position_explicit = true;
+  return Outcome::done(std::move(node));
+}
+
 // ---- random values: SQLite's RANDOM() is a signed 64-bit integer, the other engines' a fraction
 // in [0, 1).
 
@@ -1816,6 +1830,7 @@ constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_
 constexpr std::array kStrPositionRules{&position_with_start};
 constexpr std::array kSubstringRules{&substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
+constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
@@ -2231,6 +2246,7 @@ const std::array kArms{
     KindArm{Kind::Substring, kSubstringRules},
     KindArm{Kind::Random, kRandomRules},
     KindArm{Kind::Rand, kRandomRules},
+    KindArm{Kind::Trim, kTrimRules},
     KindArm{Kind::DateTrunc, kTruncRules},
     KindArm{Kind::TimestampTrunc, kTruncRules},
     KindArm{Kind::Year, kDatePartRules},

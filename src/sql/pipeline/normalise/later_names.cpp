@@ -146,17 +146,26 @@ Outcome replicate_rule(Expression& node, const Pair& pair) {
   return renamed(node, "REPEAT");
 }
 
-template <TrimPosition P>
-Outcome trim_side(Expression& node, const Pair& pair) {
-  if (argc(node) != 2 || !pair.to(DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks)))
-    return Outcome::decline();
+Expression trim_node(Expression& node, TrimPosition position) {
   TrimFunc t;
   t.this_ = take_arg(node, 0);
   t.characters = take_arg(node, 1);
-  t.position = P;
+  t.position = position;
   t.sql_standard_syntax = true;
   t.position_explicit = true;
-  return Outcome::done(Expression::make<Kind::Trim>(std::move(t)));
+  return Expression::make<Kind::Trim>(std::move(t));
+}
+
+// LTRIM(s, chars) and RTRIM(s, chars); TRIM(s, chars) with `call` (SQLite's form). MySQL's LTRIM
+// and RTRIM take no characters and its TRIM takes them after a position word.
+template <TrimPosition P, bool call = false>
+Outcome trim_side(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (trim_characters_differ(fn_of(node).args[1], pair.source, pair.target))
+    return Outcome::done(unexpected(trim_characters_refused(pair.source, pair.target)));
+  const DialectSet standard = call ? kMySQL : DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks, D::MySQL);
+  if (!pair.to(standard)) return Outcome::decline();
+  return Outcome::done(trim_node(node, P));
 }
 
 Outcome string_rule(Expression& node, const Pair& pair) {
@@ -596,6 +605,7 @@ constexpr std::array kStartsWith{&starts_with};
 constexpr std::array kStrpos{&strpos_rule};
 constexpr std::array kReplicate{&replicate_rule};
 constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
+constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
 constexpr std::array kStrToMap{&str_to_map};
@@ -642,6 +652,7 @@ constexpr std::array kRows{
     NameArm{"REPLICATE", kReplicate},
     NameArm{"LTRIM", kLtrim},
     NameArm{"RTRIM", kRtrim},
+    NameArm{"TRIM", kTrimCall},
     NameArm{"STRING", kString},
     NameArm{"STR_TO_MAP", kStrToMap},
     NameArm{"EDITDIST3", kEditdist3},
