@@ -61,6 +61,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::byte_length, "DATALENGTH", {D::TSQL, D::Fabric})
       .row(&FF::substring, "SUBSTR", {D::Oracle, D::SQLite})
       .row(&FF::ceil, "CEILING", {D::TSQL, D::Fabric})
+      // No LN there: LOG(x) is the natural logarithm.
+      .row(&FF::ln, "LOG", {D::TSQL, D::Fabric})
       // Drill's own name, which its translations use too.
       .row(&FF::power, "POW", {D::Drill})
       .row(&FF::safe_add, "TRY_ADD", {D::Spark, D::Databricks})

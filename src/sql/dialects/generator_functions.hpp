@@ -68,6 +68,7 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(ByteLengthForm, byte_length_form, ByteLengthForm::Call)            \
   X(std::string_view, substring, "SUBSTRING")                          \
   X(std::string_view, ceil, "CEIL")                                    \
+  X(std::string_view, ln, "LN")                                        \
   X(std::string_view, power, "POWER")                                  \
   X(std::string_view, safe_add, "SAFE_ADD")                            \
   X(std::string_view, safe_multiply, "SAFE_MULTIPLY")                  \

@@ -2,6 +2,7 @@
 // random-value generators.
 #include <string>
 
+#include "sql/dialects/parser_features.hpp"
 #include "sql/generator/function_call.hpp"
 
 namespace vernatic {
@@ -10,7 +11,12 @@ using generator::forms_of;
 using generator::keyword_call;
 
 GenStatus Generator::visit_Log(const LogFunc& l) {
-  if (!l.base) return generator::named_call(*this, "LOG", l.this_);
+  // A LOG without base is the common logarithm; where LOG(x) reads as the natural one, the call
+  // that says base 10 keeps its value.
+  if (!l.base) {
+    const bool ln_reader = parser_features(config_->dialect).log_one_argument_is_ln;
+    return generator::named_call(*this, ln_reader ? "LOG10" : "LOG", l.this_);
+  }
   const LogForm form = forms_of(*this).log_form;
   if (form == LogForm::ShortNames) {
     if (generator::is_number_text(*l.base, "10")) return generator::named_call(*this, "LOG10", l.this_);

@@ -31,7 +31,7 @@ constexpr NamedRow kUnaryRows[] = {
     {Kind::RTrim, "RTRIM"},
     {Kind::Reverse, "REVERSE"},
     {Kind::Abs, "ABS"},
-    {Kind::Ln, "LN"},
+    {Kind::Ln, {}, &FunctionForms::ln},
     {Kind::Exp, "EXP"},
     {Kind::Sign, "SIGN"},
     {Kind::Sqrt, "SQRT"},

@@ -427,12 +427,29 @@ bool states_null_placement_in(const Expression& node) {
   }
 }
 
+namespace {
+
+bool groups_by_extension(const Select& s) {
+  if (!s.group_by) return false;
+  for (const Expression& e : s.group_by->expressions) {
+    if (e.is(Kind::Rollup) || e.is(Kind::Cube) || e.is(Kind::GroupingSets)) return true;
+    const Function* f = e.get_if<Kind::Function>();
+    if (f && (quorlane::base::ascii_iequals(f->name, "ROLLUP") || quorlane::base::ascii_iequals(f->name, "CUBE") ||
+              quorlane::base::ascii_iequals(f->name, "GROUPING SETS")))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
   bool acted = false;
-  auto flag_items = [&](std::vector<Ordered>& items, std::span<const Expression> projection = {}) {
+  auto flag_items = [&](std::vector<Ordered>& items, std::span<const Expression> projection = {},
+                        bool aggregate_aliases = false) {
     if (!states_null_placement(items)) return;
     acted = true;
-    apply_order_flag_to_items(items, dialect, projection);
+    apply_order_flag_to_items(items, dialect, projection, aggregate_aliases);
   };
   auto flag = [&](std::optional<OrderBy>& order_by) {
     if (order_by) flag_items(order_by->expressions);
@@ -441,7 +458,9 @@ RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
     case Kind::Select: {
       Select& s = node.get<Kind::Select>();
       // A DISTINCT ON is rebuilt from its ORDER BY, which places NULLs as the source did.
-      if (s.order_by && !s.distinct_on) flag_items(s.order_by->expressions, s.expressions);
+      // A grouping extension is rebuilt with its ORDER BY outside the grouped query, where an
+      // alias is a column of its own.
+      if (s.order_by && !s.distinct_on) flag_items(s.order_by->expressions, s.expressions, !groups_by_extension(s));
       if (s.windows)
         for (NamedWindow& w : *s.windows) flag_items(w.spec.order_by);
       break;

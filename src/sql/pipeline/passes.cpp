@@ -10,6 +10,8 @@
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/ast/for_each_child.hpp"
 
 namespace vernatic {
 
@@ -50,9 +52,36 @@ const Expression* positional_item(const Expression& key, std::span<const Express
   return &item;
 }
 
+// Whether the item computes an aggregate or a window function of its own query.
+bool holds_aggregate_or_window(const Expression& item) {
+  std::vector<const Expression*> work{&item};
+  while (!work.empty()) {
+    const Expression* x = work.back();
+    work.pop_back();
+    if (duckdb::is_aggregate_node(*x) || x->is(Kind::WindowFunction)) return true;
+    if (duckdb::is_own_scope(*x)) continue;
+    for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
+  }
+  return false;
+}
+
+// The aggregate or window item a sort key names by its alias (ORDER BY n DESC where n is
+// COUNT(*)), or null: MySQL refuses such an alias inside an expression, so the null test reads
+// the item itself, which the key stands for.
+const Expression* aliased_aggregate(const Expression& key, std::span<const Expression> projection) {
+  const Column* c = key.get_if<Kind::Column>();
+  if (!c || c->table()) return nullptr;
+  for (const Expression& item : projection) {
+    const Alias* a = item.get_if<Kind::Alias>();
+    if (a && normalise::iequals(a->alias.name, c->name.name) && holds_aggregate_or_window(a->this_)) return &a->this_;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::span<const Expression> projection) {
+bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::span<const Expression> projection,
+                               bool aggregate_aliases) {
   // The generator reads the same placement when it drops a NULLS clause that restates it.
   const NullOrdering placement = dialect_semantics(d).null_ordering;
   const auto needs_test = [placement](const Ordered& item) {
@@ -87,6 +116,7 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::
     if (extra) {
       IsNull test;
       const Expression* named = positional_item(item.this_, projection);
+      if (!named && aggregate_aliases) named = aliased_aggregate(item.this_, projection);
       test.this_ = named ? named->clone() : item.this_.clone();
       test.not_ = first;
       Ordered key;

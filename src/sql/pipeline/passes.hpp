@@ -166,9 +166,11 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
 
 namespace dialects {
 // Null ordering of one ORDER BY list for a dialect's default; true when a key was inserted. The
-// projection, when given, is what positional keys refer to.
+// projection, when given, is what positional keys refer to; with `aggregate_aliases`, a key that
+// names an aggregate or window item by its alias is tested through the item, where the list stays
+// in the item's own query.
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect,
-                               std::span<const Expression> projection = {});
+                               std::span<const Expression> projection = {}, bool aggregate_aliases = false);
 // Runs apply_order_flag_to_items over the ORDER BY lists of the statement's queries.
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect);
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed);

@@ -154,7 +154,7 @@ TEST(LaterNames, StringsRegularExpressionsAndSplitting) {
       {T::SQLite, T::PostgreSQL, "like", {"'a!%'", "x", "'!'"}, "x LIKE 'a!%' ESCAPE '!'"},
       {T::Oracle, T::PostgreSQL, "NVL", {"a", "b", "c"}, "COALESCE(a, b, c)"},
       {T::Oracle, T::PostgreSQL, "NVL", {"a", "b"}, "NVL(a, b)"},
-      {T::DuckDB, T::PostgreSQL, "REGEXP_FULL_MATCH", {"s", "'a.c'"}, "s ~ 'a.c'"},
+      {T::DuckDB, T::PostgreSQL, "REGEXP_FULL_MATCH", {"s", "'a.c'"}, "s ~ '^(?:a.c)$'"},
       {T::DuckDB, T::DuckDB, "REGEXP_FULL_MATCH", {"s", "'a.c'"}, "REGEXP_FULL_MATCH(s, 'a.c')"},
       {T::DuckDB, T::Snowflake, "regexp_matches", {"s", "'a.c'", "'i'"}, "REGEXP_LIKE(s, 'a.c', 'i')"},
       {T::Trino, T::Spark, "REGEXP_SPLIT", {"s", "','"}, "SPLIT(s, ',')"},

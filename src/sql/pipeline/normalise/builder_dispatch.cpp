@@ -427,11 +427,13 @@ Expression case_sensitive_pattern(Expression p) {
   return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
 }
 
+Expression whole_text_pattern(Expression p) {
+  if (const CompactText* text = string_text(p)) return Expression::string_literal_owned("^(?:" + *text + ")$");
+  return call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));
+}
+
 Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair) {
-  if (pair.from(kSnowflake) && !pair.to(DialectSet::of(D::Snowflake, D::DuckDB, D::Exasol))) {
-    if (const CompactText* text = string_text(p)) p = Expression::string_literal_owned("^(?:" + *text + ")$");
-    else p = call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));
-  }
+  if (pair.from(kWholeTextMatch) && !pair.to(kWholeTextMatch | DialectSet::of(D::Exasol))) p = whole_text_pattern(std::move(p));
   if (!has_flags && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair)) p = case_sensitive_pattern(std::move(p));
   return p;
 }

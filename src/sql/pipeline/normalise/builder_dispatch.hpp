@@ -228,7 +228,9 @@ bool pattern_without_groups(const Expression& p);
 // The pattern with case-sensitive matching switched on inline: MySQL and MariaDB match under the
 // text's collation, which ignores case by default; the other engines' patterns keep case.
 Expression case_sensitive_pattern(Expression p);
-// The pattern of a match written in `pair.source` as the target reads it: Snowflake matches the
+// The pattern anchored at both ends, so that a match of any part is a match of the whole text.
+Expression whole_text_pattern(Expression p);
+// The pattern of a match written in `pair.source` as the target reads it: Snowflake and DuckDB match the
 // whole text, so its pattern is anchored; MySQL ignores case by default, so case is kept. Flags,
 // when the call has them, decide case themselves.
 Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair);

@@ -439,6 +439,47 @@ Expression round_float_cast_to_type(Expression e, DataType type) {
   return cast_node(std::move(rounded), std::move(type));
 }
 
+Expression char_length_of(const Expression& s) {
+  UnaryFunc u;
+  u.this_ = s.clone();
+  return Expression::make<Kind::Length>(std::move(u));
+}
+
+std::optional<Expression> left_right_negative_count(Expression& node, bool right, DialectType source,
+                                                    DialectType target) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !sets::kLeftRightNegativeAllBut.has(source) ||
+      !sets::kLeftRightNegativeEmpty.has(target))
+    return std::nullopt;
+  const std::optional<std::int64_t> count = numeric_literal_sign_value(f->args[1]);
+  if (!count || *count >= 0 || *count < -(std::int64_t{1} << 40)) return std::nullopt;
+  Expression s = std::move(f->args[0]);
+  if (right) return call("SUBSTRING", args_of(std::move(s), int_lit(1 - *count)));
+  Expression kept = binary<Kind::Sub>(char_length_of(s), int_lit(-*count));
+  return call("SUBSTRING", args_of(std::move(s), int_lit(1), std::move(kept)));
+}
+
+namespace {
+constexpr DialectSet kTrimSet = DialectSet::of(DialectType::PostgreSQL, DialectType::SQLite, DialectType::DuckDB);
+constexpr DialectSet kTrimWhole = DialectSet::of(DialectType::MySQL);
+}  // namespace
+
+Error trim_characters_refused(DialectType source, DialectType target) {
+  return Error::unsupported(kTrimSet.has(source) ? "trimming a set of characters" : "trimming a text of several characters",
+                            dialect_name(target));
+}
+
+bool trim_characters_differ(const Expression& characters, DialectType source, DialectType target) {
+  constexpr DialectSet kSet = kTrimSet;
+  constexpr DialectSet kWhole = kTrimWhole;
+  if (!(kSet.has(source) && kWhole.has(target)) && !(kWhole.has(source) && kSet.has(target))) return false;
+  const CompactText* text = string_text(characters);
+  if (!text) return true;
+  std::size_t count = 0;
+  for (char c : text->view()) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count != 1;
+}
+
 Expression lambda_length_of_x() {
   UnaryFunc length;
   length.this_ = ident_node("x");

@@ -15,6 +15,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic::normalise {
 
@@ -99,6 +100,17 @@ Expression position_from_offset(Expression s, Expression needle, Expression p, s
 // A floating-point cast rounded and cast to `type`; a DECIMAL cast cast to `type`.
 Expression round_float_cast_to_type(Expression e, DataType type);
 Expression lambda_length_of_x();                           // x -> LENGTH(x)
+Expression char_length_of(const Expression& s);            // the character count of a copy of s
+// LEFT(s, -k) or RIGHT(s, -k) as the source reads it where the count is negative: all of s but its
+// last (or first) k characters; for a source in kLeftRightNegativeAllBut, a target in
+// kLeftRightNegativeEmpty and a negative constant count, else nothing.
+std::optional<Expression> left_right_negative_count(Expression& call, bool right, DialectType source, DialectType target);
+// Whether the characters of a TRIM, LTRIM or RTRIM are read as a set of characters to strip in one
+// dialect of the pair (PostgreSQL, SQLite, DuckDB) and as a text stripped whole in the other
+// (MySQL): the two agree on one character only.
+bool trim_characters_differ(const Expression& characters, DialectType source, DialectType target);
+// The refusal of such a TRIM, named by what the source strips.
+Error trim_characters_refused(DialectType source, DialectType target);
 // CAST(lo + RANDOM() * (hi - lo) AS BIGINT) over the signed 64-bit range.
 Expression random_bigint_expression();
 

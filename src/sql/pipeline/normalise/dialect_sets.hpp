@@ -55,6 +55,15 @@ inline constexpr DialectSet kWholeSecondDateTimes =
 inline constexpr DialectSet kWholeCountTargets =
     kTrinoFamily | kTsqlFamily | DialectSet::of(D::Snowflake, D::Redshift, D::Databricks, D::ClickHouse);
 inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Redshift);
+// Dialects whose regular-expression match node matches the whole text: Snowflake's REGEXP_LIKE and
+// RLIKE, DuckDB's ~ and REGEXP_FULL_MATCH.
+inline constexpr DialectSet kWholeTextMatch = DialectSet::of(D::Snowflake, D::DuckDB);
+// Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
+inline constexpr DialectSet kIntegerRandom = DialectSet::of(D::SQLite, D::Snowflake);
+// LEFT and RIGHT with a negative count: all but that many characters, or '' (MySQL's, and the
+// SUBSTRING that SQLite gets for them).
+inline constexpr DialectSet kLeftRightNegativeAllBut = DialectSet::of(D::PostgreSQL, D::DuckDB);
+inline constexpr DialectSet kLeftRightNegativeEmpty = DialectSet::of(D::MySQL, D::SQLite);
 // Dialects whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array,
 // spatial or full-text operation, or missing, so the test is a position search.
 inline constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);

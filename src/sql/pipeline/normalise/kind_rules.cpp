@@ -654,11 +654,12 @@ Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// A whole-text match from Snowflake, or a match written for MySQL, which ignores case by default.
+// A whole-text match from Snowflake or DuckDB, or a match written for MySQL, which ignores case by
+// default.
 Outcome regexp_like_pattern_for_target(Expression& node, const Pair& pair) {
-  const bool snowflake = pair.from(kSnowflake) && !pair.to(kSnowflake);
+  const bool whole = pair.from(kWholeTextMatch) && !pair.to(kWholeTextMatch);
   const bool mysql = pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair);
-  if (!snowflake && !mysql) return Outcome::decline();
+  if (!whole && !mysql) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
   r.pattern = match_pattern_for_target(std::move(r.pattern), r.flags.has_value(), pair);
   return Outcome::done(std::move(node));
@@ -756,6 +757,133 @@ Outcome glob_by_target(Expression& node, const Pair& pair) {
   r.this_ = std::move(op.left);
   r.pattern = Expression::string_literal_owned("(?s-i)" + *regex);
   return Outcome::done(Expression::make<Kind::RegexpLike>(std::move(r)));
+}
+
+// ---- TRIM of characters: a set of characters to strip, or a text stripped whole
+
+Outcome trim_characters_rule(Expression& node, const Pair& pair) {
+  TrimFunc& t = node.get<Kind::Trim>();
+  if (!t.characters) return Outcome::decline();
+  if (trim_characters_differ(*t.characters, pair.source, pair.target))
+    return Outcome::done(unexpected(trim_characters_refused(pair.source, pair.target)));
+  // MySQL reads the characters only after a position word: TRIM(BOTH 'x' FROM s).
+  if (!pair.to(kMySQL) || t.sql_standard_syntax) return Outcome::decline();
+  t.sql_standard_syntax = true;
+  t.position_explicit = true;
+  return Outcome::done(std::move(node));
+}
+
+// ---- random values: SQLite's RANDOM() is a signed 64-bit integer, the other engines' a fraction
+// in [0, 1).
+
+// A SQLite source's RANDOM() reaches the name rules as a call (sqlite_random).
+Outcome random_between_integer_and_fraction(Expression& node, const Pair& pair) {
+  if (!pair.to(kSQLite) || pair.from(kIntegerRandom)) return Outcome::decline();
+  if (const Rand* r = node.get_if<Kind::Rand>(); r && (r->seed || r->lower || r->upper)) return Outcome::decline();
+  // The integer over 2 to the 64th lies in [-0.5, 0.5).
+  Expression share = binary<Kind::Div>(Expression::make<Kind::Random>(), num_lit("18446744073709551616.0"));
+  return Outcome::done(paren(binary<Kind::Add>(std::move(share), num_lit("0.5"))));
+}
+
+// ---- SUBSTRING starts before the first character
+
+// How a dialect's SUBSTRING reads a start of zero or less. Clipped: the positions before the text
+// count and are cut off (SUBSTRING('abc', 0, 2) is 'a'). FromEnd: a negative start counts back
+// from the end, and what still falls before the text is cut off; zero is clipped. FromEndEmpty: a
+// negative start counts back from the end, and zero or a start before the text gives ''. The
+// dialects not listed have no reading established against an engine here: their SUBSTRING passes
+// as written.
+enum class SubstringStart : std::uint8_t { Unknown, Clipped, FromEnd, FromEndEmpty };
+
+struct SubstringStartRow {
+  DialectSet dialects;
+  SubstringStart start;
+};
+constexpr std::array kSubstringStarts{
+    SubstringStartRow{DialectSet::of(D::PostgreSQL), SubstringStart::Clipped},
+    SubstringStartRow{DialectSet::of(D::SQLite, D::DuckDB), SubstringStart::FromEnd},
+    SubstringStartRow{DialectSet::of(D::MySQL), SubstringStart::FromEndEmpty},
+};
+
+SubstringStart substring_start_of(DialectType d) {
+  for (const SubstringStartRow& row : kSubstringStarts)
+    if (row.dialects.has(d)) return row.start;
+  return SubstringStart::Unknown;
+}
+
+// What a start y <= 0 selects: the characters 1 .. y + n - 1 (Before), the count back from the
+// end with what falls before the text cut off (FromEndClipped), that count or '' when the text is
+// shorter than -y (FromEndCut), or '' (Empty).
+enum class StartMeaning : std::uint8_t { Before, FromEndClipped, FromEndCut, Empty };
+
+StartMeaning start_meaning(SubstringStart reader, std::int64_t y) {
+  if (reader == SubstringStart::Clipped || y == 0)
+    return reader == SubstringStart::FromEndEmpty ? StartMeaning::Empty : StartMeaning::Before;
+  return reader == SubstringStart::FromEnd ? StartMeaning::FromEndClipped : StartMeaning::FromEndCut;
+}
+
+// x + k, with the constant folded into a literal x and no "+ 0".
+Expression plus_constant(Expression x, std::int64_t k) {
+  if (std::optional<std::int64_t> v = numeric_literal_sign_value(x)) return int_lit(*v + k);
+  if (k == 0) return x;
+  return k > 0 ? binary<Kind::Add>(std::move(x), int_lit(k)) : binary<Kind::Sub>(std::move(x), int_lit(-k));
+}
+
+Expression substring_of(Expression s, Expression start, std::optional<Expression> length) {
+  SubstringFunc f;
+  f.this_ = std::move(s);
+  f.start = std::move(start);
+  f.length = std::move(length);
+  return Expression::make<Kind::Substring>(std::move(f));
+}
+
+// A SUBSTRING with a constant start of zero or less, written so that the target selects the
+// characters the source does; every form it writes starts at 1 or later on the rows where the
+// readings differ.
+Outcome substring_start_rule(Expression& node, const Pair& pair) {
+  SubstringFunc& f = node.get<Kind::Substring>();
+  const std::optional<std::int64_t> start = numeric_literal_sign_value(f.start);
+  const SubstringStart source = substring_start_of(pair.source);
+  const SubstringStart target = substring_start_of(pair.target);
+  if (!start || *start > 0 || *start < -(std::int64_t{1} << 40) || source == SubstringStart::Unknown ||
+      target == SubstringStart::Unknown || start_meaning(source, *start) == start_meaning(target, *start))
+    return Outcome::decline();
+  const std::int64_t y = *start;
+  Expression s = std::move(f.this_);
+  std::optional<Expression> n = std::move(f.length);
+  const auto from_end = [&](const Expression& text) { return plus_constant(char_length_of(text), y + 1); };
+  const auto shorter = [&](const Expression& text) { return binary<Kind::Lt>(char_length_of(text), int_lit(-y)); };
+  switch (start_meaning(source, y)) {
+    case StartMeaning::Before: {
+      if (!n) return Outcome::done(substring_of(std::move(s), int_lit(1), std::nullopt));
+      Expression count = plus_constant(std::move(*n), y - 1);
+      if (std::optional<std::int64_t> v = numeric_literal_sign_value(count); v && *v < 0) count = int_lit(0);
+      return Outcome::done(substring_of(std::move(s), int_lit(1), std::move(count)));
+    }
+    case StartMeaning::Empty: {
+      // A start past the end selects nothing and keeps the NULL of a NULL count.
+      Expression past_end = plus_constant(char_length_of(s), 1);
+      return Outcome::done(substring_of(std::move(s), std::move(past_end), std::move(n)));
+    }
+    case StartMeaning::FromEndClipped: {
+      Expression tail = substring_of(s.clone(), from_end(s), n ? std::optional<Expression>(n->clone()) : std::nullopt);
+      if (target == SubstringStart::Clipped) return Outcome::done(std::move(tail));
+      // Shorter than -y: the count lands before the text, and only its part within the text stays.
+      std::optional<Expression> kept;
+      if (n) kept = binary<Kind::Add>(plus_constant(char_length_of(s), y), std::move(*n));
+      Expression head = substring_of(s.clone(), int_lit(1), std::move(kept));
+      Expression test = shorter(s);
+      return Outcome::done(case_node(std::nullopt, when_of(std::move(test), std::move(head)), std::move(tail)));
+    }
+    case StartMeaning::FromEndCut: {
+      Expression test = shorter(s);
+      Expression none = substring_of(s.clone(), plus_constant(char_length_of(s), 1),
+                                     n ? std::optional<Expression>(n->clone()) : std::nullopt);
+      Expression tail = substring_of(s.clone(), from_end(s), std::move(n));
+      return Outcome::done(case_node(std::nullopt, when_of(std::move(test), std::move(none)), std::move(tail)));
+    }
+  }
+  return Outcome::decline();
 }
 
 // A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
@@ -1738,6 +1866,9 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
+constexpr std::array kSubstringRules{&substring_start_rule};
+constexpr std::array kRandomRules{&random_between_integer_and_fraction};
+constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
@@ -2150,6 +2281,10 @@ const std::array kArms{
     KindArm{Kind::JsonExtractPath, kJsonExtractPathRules},
     KindArm{Kind::RegexpLike, kRegexpLikeRules},
     KindArm{Kind::StrPosition, kStrPositionRules},
+    KindArm{Kind::Substring, kSubstringRules},
+    KindArm{Kind::Random, kRandomRules},
+    KindArm{Kind::Rand, kRandomRules},
+    KindArm{Kind::Trim, kTrimRules},
     KindArm{Kind::DateTrunc, kTruncRules},
     KindArm{Kind::TimestampTrunc, kTruncRules},
     KindArm{Kind::Year, kDatePartRules},

@@ -91,9 +91,20 @@ Outcome isnull_rule(Expression& node, const Pair& pair) {
   return Outcome::done(paren(is_null(take_arg(node, 0))));
 }
 
+// SQLite's RANDOM() is a signed 64-bit integer; the other engines draw a fraction in [0, 1), which
+// the emulation spreads over the same range.
+Outcome sqlite_random(Expression& node, const Pair& pair) {
+  if (argc(node) != 0 || !pair.from(kSQLite) || pair.to(kIntegerRandom))
+    return Outcome::decline();
+  return Outcome::done(random_bigint_expression());
+}
+
 Outcome right_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
-  if (pair.to(DialectSet::of(D::Hive) | kTrinoFamily)) {
+  if (std::optional<Expression> kept = left_right_negative_count(node, true, pair.source, pair.target))
+    return Outcome::done(std::move(*kept));
+  // SQLite has no RIGHT; its SUBSTRING takes the start the count gives, clipped or from the end.
+  if (pair.to(DialectSet::of(D::Hive, D::SQLite) | kTrinoFamily)) {
     Expression length = call("LENGTH", args_of(copy_arg(node, 0)));
     Expression start = binary<Kind::Sub>(std::move(length), paren(binary<Kind::Sub>(take_arg(node, 1), int_lit(1))));
     return Outcome::done(call("SUBSTRING", args_of(take_arg(node, 0), std::move(start))));
@@ -136,17 +147,26 @@ Outcome replicate_rule(Expression& node, const Pair& pair) {
   return renamed(node, "REPEAT");
 }
 
-template <TrimPosition P>
-Outcome trim_side(Expression& node, const Pair& pair) {
-  if (argc(node) != 2 || !pair.to(DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks)))
-    return Outcome::decline();
+Expression trim_node(Expression& node, TrimPosition position) {
   TrimFunc t;
   t.this_ = take_arg(node, 0);
   t.characters = take_arg(node, 1);
-  t.position = P;
+  t.position = position;
   t.sql_standard_syntax = true;
   t.position_explicit = true;
-  return Outcome::done(Expression::make<Kind::Trim>(std::move(t)));
+  return Expression::make<Kind::Trim>(std::move(t));
+}
+
+// LTRIM(s, chars) and RTRIM(s, chars); TRIM(s, chars) with `call` (SQLite's form). MySQL's LTRIM
+// and RTRIM take no characters and its TRIM takes them after a position word.
+template <TrimPosition P, bool call = false>
+Outcome trim_side(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (trim_characters_differ(fn_of(node).args[1], pair.source, pair.target))
+    return Outcome::done(unexpected(trim_characters_refused(pair.source, pair.target)));
+  const DialectSet standard = call ? kMySQL : DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks, D::MySQL);
+  if (!pair.to(standard)) return Outcome::decline();
+  return Outcome::done(trim_node(node, P));
 }
 
 Outcome string_rule(Expression& node, const Pair& pair) {
@@ -603,11 +623,13 @@ constexpr std::array kCeiling{&ceiling_rule};
 constexpr std::array kSubstringIndex{&substring_index};
 constexpr std::array kIsNull{&isnull_rule};
 constexpr std::array kRight{&right_rule};
+constexpr std::array kRandom{&sqlite_random};
 constexpr std::array kLocate{&locate_rule};
 constexpr std::array kStartsWith{&starts_with};
 constexpr std::array kStrpos{&strpos_rule};
 constexpr std::array kReplicate{&replicate_rule};
 constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
+constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
 constexpr std::array kStrToMap{&str_to_map};
@@ -646,6 +668,7 @@ constexpr std::array kRows{
     NameArm{"SUBSTRINGINDEX", kSubstringIndex},
     NameArm{"ISNULL", kIsNull},
     NameArm{"RIGHT", kRight},
+    NameArm{"RANDOM", kRandom},
     NameArm{"LOCATE", kLocate},
     NameArm{"STARTSWITH", kStartsWith},
     NameArm{"STARTS_WITH", kStartsWith},
@@ -653,6 +676,7 @@ constexpr std::array kRows{
     NameArm{"REPLICATE", kReplicate},
     NameArm{"LTRIM", kLtrim},
     NameArm{"RTRIM", kRtrim},
+    NameArm{"TRIM", kTrimCall},
     NameArm{"STRING", kString},
     NameArm{"STR_TO_MAP", kStrToMap},
     NameArm{"EDITDIST3", kEditdist3},

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 
@@ -91,7 +92,10 @@ Outcome jarowinkler(Expression& node, const Pair& pair) {
 
 Outcome left_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
-  if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto, D::Athena)))
+  if (std::optional<Expression> kept = left_right_negative_count(node, false, pair.source, pair.target))
+    return Outcome::done(std::move(*kept));
+  // SQLite has no LEFT (the word is a join keyword there).
+  if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto, D::Athena, D::SQLite)))
     return Outcome::done(call("SUBSTRING", args_of(take_arg(node, 0), int_lit(1), take_arg(node, 1))));
   if (pair.to(kSparkPair) && pair.from(kTsqlFamily))
     return Outcome::done(
@@ -120,13 +124,6 @@ Outcome nvl_rule(Expression& node, const Pair&) {
   return argc(node) >= 3 ? renamed(node, "COALESCE") : Outcome::decline();
 }
 
-Outcome regexp_match(Expression& node, const Pair& pair) {
-  if (argc(node) < 2 || pair.to(kDuckDB)) return Outcome::decline();
-  std::optional<Expression> flags;
-  if (argc(node) >= 3) flags = take_arg(node, 2);
-  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::move(flags)));
-}
-
 Outcome regexp_split(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(kHiveTargets)) return renamed(node, "SPLIT");
@@ -138,6 +135,18 @@ Outcome regexp_split(Expression& node, const Pair& pair) {
 Expression pattern_keeping_case(Expression p, const Pair& pair) {
   if (!pair.to(DialectSet::of(D::MySQL)) || pair.from(kMysqlPair)) return p;
   return case_sensitive_pattern(std::move(p));
+}
+
+// DuckDB's REGEXP_FULL_MATCH (its ~ too) matches the whole text, REGEXP_MATCHES any part of it.
+Outcome regexp_match(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || pair.to(kDuckDB)) return Outcome::decline();
+  const bool whole = iequals(fn_of(node).name, "REGEXP_FULL_MATCH");
+  std::optional<Expression> flags;
+  if (argc(node) >= 3) flags = take_arg(node, 2);
+  Expression p = take_arg(node, 1);
+  if (whole && !pair.to(kWholeTextMatch)) p = whole_text_pattern(std::move(p));
+  if (!flags) p = pattern_keeping_case(std::move(p), pair);
+  return Outcome::done(regexp_like_of(take_arg(node, 0), std::move(p), std::move(flags)));
 }
 
 Outcome rlike_rule(Expression& node, const Pair& pair) {

@@ -489,24 +489,37 @@ std::optional<Expression> strftime_from(const Expression& format, Expression& da
 
 // ---- padding, tokens, rounding places, JSON paths and time zones.
 
-// LPAD(s, n, pad): s cut to n characters, or the pad repeated in front of it up to n. SQLite has
-// no LPAD: n copies of the pad come from the hex digits of a zero-filled blob. The operands are
-// repeated, so only columns, literals and casts of one.
-std::optional<Expression> left_pad(Expression& text, Expression& length, std::optional<Expression>& fill) {
+// n copies of a text: SQLite has no REPEAT, so they come from the hex digits of a zero-filled blob.
+Expression copies_of(Expression text, Expression times) {
+  return call("REPLACE", args_of(call("HEX", args_of(call("ZEROBLOB", args_of(std::move(times))))), str_lit("00"),
+                                 std::move(text)));
+}
+
+// LPAD(s, n, pad) and RPAD(s, n, pad): s cut to n characters, or the pad repeated in front of it
+// (behind it) up to n. SQLite has neither. The operands are repeated, so only columns, literals
+// and casts of one.
+std::optional<Expression> pad_text(Expression& text, Expression& length, std::optional<Expression>& fill, bool right) {
   if (!is_repeatable_operand(text) || !is_repeatable_operand(length) || (fill && !is_repeatable_operand(*fill)))
     return std::nullopt;
   Expression pad = fill ? std::move(*fill) : str_lit(" ");
-  // The cut alone would hide a NULL pad, which makes LPAD NULL.
+  // The cut alone would hide a NULL pad, which makes the pad call NULL.
   const bool pad_may_be_null = !string_text(pad);
   Expression pad_is_null = is_null(pad.clone());
-  Expression copies = call("REPLACE", args_of(call("HEX", args_of(call("ZEROBLOB", args_of(length.clone())))), str_lit("00"),
-                                              std::move(pad)));
+  Expression copies = copies_of(std::move(pad), length.clone());
   Expression missing = binary<Kind::Sub>(length.clone(), call("LENGTH", args_of(text.clone())));
-  Expression padded = dpipe(call("SUBSTR", args_of(std::move(copies), int_lit(1), std::move(missing))), text.clone());
+  Expression filler = call("SUBSTR", args_of(std::move(copies), int_lit(1), std::move(missing)));
+  Expression padded = right ? dpipe(text.clone(), std::move(filler)) : dpipe(std::move(filler), text.clone());
   Expression fits = binary<Kind::Gte>(call("LENGTH", args_of(text.clone())), length.clone());
   if (pad_may_be_null) fits = binary<Kind::And>(std::move(fits), not_node(std::move(pad_is_null)));
   Expression cut = call("SUBSTR", args_of(std::move(text), int_lit(1), std::move(length)));
   return case_node(std::nullopt, when_of(std::move(fits), std::move(cut)), std::move(padded));
+}
+
+// REPEAT(s, n); a NULL count, which a zero-filled blob reads as none, stays NULL.
+Expression repeated_text(Expression text, Expression times) {
+  if (times.is(Kind::Literal) || !is_repeatable_operand(times)) return copies_of(std::move(text), std::move(times));
+  Expression unknown = is_null(times.clone());
+  return case_node(std::nullopt, when_of(std::move(unknown), null_node()), copies_of(std::move(text), std::move(times)));
 }
 
 // STRTOK(s, delimiters, n): the n-th of the non-empty pieces between any of the delimiter
@@ -769,8 +782,9 @@ Expression rounding_integer_cast(Expression node) {
   if (!c || c->format || c->default_) return node;
   const DataType& t = c->to;
   const auto* custom = t.get_if<DataType::Custom>();
-  // BigQuery's INT64 reaches this pass still under its own name.
-  const bool int64 = custom && normalise::iequals(custom->name, "INT64");
+  // BigQuery's INT64 and MySQL's SIGNED and UNSIGNED reach this pass still under their own names.
+  const bool int64 = custom && (normalise::iequals(custom->name, "INT64") || normalise::iequals(custom->name, "SIGNED") ||
+                                normalise::iequals(custom->name, "UNSIGNED"));
   if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>() &&
       !int64)
     return node;
@@ -1198,12 +1212,13 @@ Result<Expression> other_dialect_form(Expression node) {
       Function& f = node.get<Kind::Function>();
       const std::string name = upper(f.name);
       auto& a = f.args;
-      if (name == "LPAD" && (a.size() == 2 || a.size() == 3)) {
+      if ((name == "LPAD" || name == "RPAD") && (a.size() == 2 || a.size() == 3)) {
         std::optional<Expression> fill;
         if (a.size() == 3) fill = std::move(a[2]);
-        if (auto r = left_pad(a[0], a[1], fill)) return std::move(*r);
+        if (auto r = pad_text(a[0], a[1], fill, name == "RPAD")) return std::move(*r);
         if (fill) a[2] = std::move(*fill);
       }
+      if (name == "REPEAT" && a.size() == 2) return repeated_text(std::move(a[0]), std::move(a[1]));
       if (name == "STRTOK") {
         if (auto r = string_token(a)) return std::move(*r);
       }
@@ -1214,10 +1229,15 @@ Result<Expression> other_dialect_form(Expression node) {
       }
       return node;
     }
-    case Kind::Lpad: {
-      PadFunc& p = node.get<Kind::Lpad>();
-      if (auto r = left_pad(p.this_, p.length, p.fill)) return std::move(*r);
+    case Kind::Lpad: case Kind::Rpad: {
+      const bool right = node.is(Kind::Rpad);
+      PadFunc& p = *node.get_as<PadFunc>();
+      if (auto r = pad_text(p.this_, p.length, p.fill, right)) return std::move(*r);
       return node;
+    }
+    case Kind::Repeat: {
+      RepeatFunc& r = node.get<Kind::Repeat>();
+      return repeated_text(std::move(r.this_), std::move(r.times));
     }
     case Kind::Floor: return rounded_to_places<Kind::Floor>(std::move(node));
     case Kind::Ceil: return rounded_to_places<Kind::Ceil>(std::move(node));
@@ -1236,10 +1256,10 @@ bool may_take_other_dialect_form(const Expression& node) {
       // A name past ASCII may still upper-case to one of the names.
       for (char c : name)
         if (static_cast<unsigned char>(c) >= 0x80) return true;
-      return normalise::iequals(name, "LPAD") || normalise::iequals(name, "STRTOK") ||
-             normalise::iequals(name, "GET_PATH");
+      return normalise::iequals(name, "LPAD") || normalise::iequals(name, "RPAD") || normalise::iequals(name, "REPEAT") ||
+             normalise::iequals(name, "STRTOK") || normalise::iequals(name, "GET_PATH");
     }
-    case Kind::Lpad: case Kind::Floor: case Kind::Ceil: case Kind::AtTimeZone: return true;
+    case Kind::Lpad: case Kind::Rpad: case Kind::Repeat: case Kind::Floor: case Kind::Ceil: case Kind::AtTimeZone: return true;
     case Kind::Subquery: {
       const Subquery& q = node.get<Kind::Subquery>();
       return !q.alias && !q.lateral && !q.modifiers_inside && (q.order_by || q.limit || q.offset);
