@@ -126,9 +126,9 @@ def test_table_rows_and_nested_types_take_the_target_mapping(read, write, sql, e
     ("generic", "hive", "SELECT CAST(x AS CHAR(3)), CAST(y AS NCHAR(2)), CAST(z AS NVARCHAR(5)), CAST(w AS CHAR)",
      "SELECT CAST(x AS CHAR(3)), CAST(y AS CHAR(2)), CAST(z AS VARCHAR(5)), CAST(w AS STRING)"),
     ("generic", "hive", "CREATE TABLE t (a CHAR(3))", "CREATE TABLE t (a CHAR(3))"),
-    # A custom-table row naming a built-in type meets the target's rules as that type.
+    # A custom-table row naming a built-in type meets the target's rules as that type (DATETIME2 keeps its fraction).
     ("generic", "mysql", "SELECT CAST(x AS INT64), CAST(y AS DATETIME2), CAST(z AS DATETIMEOFFSET)",
-     "SELECT CAST(x AS SIGNED), CAST(y AS DATETIME), TIMESTAMP(z)"),
+     "SELECT CAST(x AS SIGNED), CAST(y AS DATETIME(6)), TIMESTAMP(z)"),
     ("generic", "bigquery", "SELECT CAST(x AS SIGNED)", "SELECT CAST(x AS INT64)"),
     ("generic", "spark", "SELECT CAST(x AS DATETIMEOFFSET)", "SELECT CAST(x AS TIMESTAMP)"),
     # The Spark reader keeps other spellings of its string type as the name STRING: that is the
