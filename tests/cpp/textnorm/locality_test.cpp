@@ -6,8 +6,10 @@
 // pass that reads on past a statement's end meets the next one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 
+#include "case_file.hpp"
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "known_texts.hpp"
@@ -70,6 +72,34 @@ TEST(PassLocality, LocalPassesGiveAStatementAloneItsTextInTheScript) {
   }
 }
 
+// A statement cut short beside a whole one: the pass a case is written for finds what it
+// looks for in the whole statement, and in the cut one finds its start without its end, the
+// shape of every pass found reading on past a ';' (an INTERVAL with its unit in the next
+// statement, a TRANSFORM ... USING cut to a later FROM, an unclosed ${ closed by a later }).
+// The cut one stands before the whole one and, cut from the other side, after it.
+TEST(PassLocality, AStatementCutShortReadsNothingOfItsNeighbour) {
+  std::string error;
+  const auto cases = textnorm_cases::load_cases(QL_TEST_DATA_DIR, error);
+  ASSERT_EQ(error, "");
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+  std::size_t scripts = 0;
+  for (const textnorm_cases::Case& c : cases) {
+    if (c.op != "pass" || c.args.empty()) continue;
+    const auto id = tn::pass_from_name(c.args[0]);
+    if (!id || tn::pass_info(*id).pending() || !tn::pass_is_local(*id)) continue;
+    const std::string& t = c.input;
+    for (std::size_t cut = 1; cut < t.size(); ++cut) {
+      if (word(t[cut - 1]) && word(t[cut])) continue;
+      for (const std::string& script : {t.substr(0, cut) + ";\n" + t, t + ";\n" + t.substr(cut)}) {
+        ++scripts;
+        EXPECT_EQ(statement_by_statement(*id, script), tn::run_pass(*id, script, tn::Gating::Off))
+            << c.args[0] << " on " << c.file << ":" << c.id << " cut at " << cut << ":\n" << script;
+      }
+    }
+  }
+  EXPECT_GT(scripts, 10000u);
+}
+
 TEST(PassLocality, SequencesGiveTheSameTextStatementByStatement) {
   for (std::size_t k = 0; k < static_cast<std::size_t>(tn::SequenceId::None); ++k) {
     const auto seq = static_cast<tn::SequenceId>(k);
@@ -100,6 +130,12 @@ TEST(PassLocality, PiecesEndAtStatementEnds) {
       // Nor inside a bracketed name, which the bracketed-name pass reads whole.
       {"SELECT [a;b] FROM t; SELECT 2", 1, {"SELECT [a;b] FROM t;", " SELECT 2"}},
       {"SELECT [a; SELECT 2", 1, {"SELECT [a;", " SELECT 2"}},
+      // A quote inside a bracketed name: the bracket scan's strings hide its ';' too.
+      {"SELECT [x\"y] FROM t; SELECT \"a;b\"", 1, {"SELECT [x\"y] FROM t; SELECT \"a;b\""}},
+      // Nor inside a template comment, which ends at the first #}.
+      {"SELECT 1 {# a; b #}; SELECT 2", 1, {"SELECT 1 {# a; b #};", " SELECT 2"}},
+      {"SELECT 1 {# a; SELECT 2", 1, {"SELECT 1 {# a;", " SELECT 2"}},
+      {"SELECT '{# a'; SELECT '#}'", 1, {"SELECT '{# a';", " SELECT '#}'"}},
       // A ')' with nothing open does not hide the next ';'.
       {"SELECT 1); SELECT 2", 1, {"SELECT 1);", " SELECT 2"}},
       // A quote that never closes runs to the end.
