@@ -76,8 +76,8 @@ TEST(PassLocality, LocalPassesGiveAStatementAloneItsTextInTheScript) {
 // looks for in the whole statement, and in the cut one finds its start without its end, the
 // shape of every pass found reading on past a ';' (an INTERVAL with its unit in the next
 // statement, a TRANSFORM ... USING cut to a later FROM, an unclosed ${ closed by a later }).
-// The cut one stands before the whole one and, cut from the other side, after it; each cut
-// falls between two tokens.
+// The cut one stands before the whole one and, cut from the other side, after it, and the
+// statement is also cut in two by a ';'; each cut falls between two tokens.
 struct CutScript {
   tn::PassId pass;
   std::string name;
@@ -101,6 +101,7 @@ const std::vector<CutScript>& cut_scripts() {
         const std::string name = c.file + ":" + c.id + " cut at " + std::to_string(cut);
         s.push_back({*id, name + " before it", t.substr(0, cut) + ";\n" + t});
         s.push_back({*id, name + " after it", t + ";\n" + t.substr(cut)});
+        s.push_back({*id, name + " in two", t.substr(0, cut) + ";" + t.substr(cut)});
       }
     }
     return s;
