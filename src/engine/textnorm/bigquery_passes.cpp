@@ -3,6 +3,7 @@
 #include "base/ascii.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/pass_support.hpp"
+#include "engine/textnorm/passes/bracketed_names.hpp"
 #include "engine/textnorm/shared_steps.hpp"
 
 namespace quorlane::textnorm {
@@ -60,13 +61,13 @@ std::size_t hash_comment_end_without_break(const Source& src, std::size_t hash) 
 
 }  // namespace
 
-PassResult strip_bigquery_jinja_comments(const Source& src) {
+std::vector<Span> jinja_comments(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
+  if (t.find("{#") == std::string_view::npos) return spans;
   Cursor c(src);
   while (!c.done()) {
     if (c.ch() == '{' && c.pos() + 1 < t.size() && t[c.pos() + 1] == '#') {
-      // Template comments do not nest: the first "#}" closes.
       if (const std::size_t close = t.find("#}", c.pos() + 2); close != std::string_view::npos) {
         spans.push_back({c.pos(), close + 2});
         c.seek(close + 2);
@@ -75,7 +76,11 @@ PassResult strip_bigquery_jinja_comments(const Source& src) {
     }
     c.next();
   }
-  return without(src, t, spans);
+  return spans;
+}
+
+PassResult strip_bigquery_jinja_comments(const Source& src) {
+  return without(src, src.text(), jinja_comments(src));
 }
 
 PassResult strip_bigquery_hash_comments(const Source& src) {

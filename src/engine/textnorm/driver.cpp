@@ -379,18 +379,44 @@ std::optional<std::string> run_text(std::string_view input, std::span<const Pass
   return current;
 }
 
+// The spans a pass reads whole across a ';' (passes/bracketed_names.hpp), in text order, one
+// covering those that overlap.
+std::vector<text::Span> whole_read_spans(std::string_view text, text::Lexicon lexicon) {
+  passes::BracketReading brackets = passes::read_brackets(text);
+  // The scan's strings differ from the statement cut's only after a name holding a quote; a
+  // text read with backslash escapes is no T-SQL text.
+  const bool quote_in_name = std::any_of(brackets.names.begin(), brackets.names.end(), [&](const text::Span& n) {
+    return text.substr(n.start, n.end - n.start).find_first_of("'\"`") != std::string_view::npos;
+  });
+  std::vector<text::Span> all = std::move(brackets.names);
+  if (quote_in_name && lexicon == text::Lexicon{}) all.insert(all.end(), brackets.quoted.begin(), brackets.quoted.end());
+  if (text.find("{#") != std::string_view::npos) {
+    const std::vector<text::Span> jinja = passes::jinja_comments(text::Source(text, lexicon));
+    all.insert(all.end(), jinja.begin(), jinja.end());
+  }
+  std::sort(all.begin(), all.end(), [](const text::Span& a, const text::Span& b) { return a.start < b.start; });
+  std::vector<text::Span> out;
+  for (const text::Span& s : all) {
+    if (!out.empty() && s.start < out.back().end)
+      out.back().end = std::max(out.back().end, s.end);
+    else
+      out.push_back(s);
+  }
+  return out;
+}
+
 // The pieces of a text: the first at least `first` bytes long, the others `rest`.
 std::vector<std::string_view> cut_pieces(std::string_view text, text::Lexicon lexicon, std::size_t first,
                                          std::size_t rest) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
-  // A ';' inside a bracketed name ends no statement: the bracketed-name pass reads the name
-  // whole, so a cut there would give a piece another text than the script gives it.
-  const std::vector<text::Span> names = passes::bracketed_names(text);
-  auto name = names.begin();
+  // A ';' inside a span a pass reads whole ends no statement: a cut there would give a piece
+  // another text than the script gives it. Skipping a cut only joins pieces.
+  const std::vector<text::Span> whole = whole_read_spans(text, lexicon);
+  auto span = whole.begin();
   for (const std::size_t end : text::statement_ends(text, lexicon)) {
-    while (name != names.end() && name->end < end) ++name;
-    if (name != names.end() && name->start < end) continue;
+    while (span != whole.end() && span->end < end) ++span;
+    if (span != whole.end() && span->start < end) continue;
     if (end - start >= (out.empty() ? first : rest)) {
       out.push_back(text.substr(start, end - start));
       start = end;

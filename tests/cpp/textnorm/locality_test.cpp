@@ -6,8 +6,10 @@
 // pass that reads on past a statement's end meets the next one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 
+#include "case_file.hpp"
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "known_texts.hpp"
@@ -70,6 +72,68 @@ TEST(PassLocality, LocalPassesGiveAStatementAloneItsTextInTheScript) {
   }
 }
 
+// A statement cut short beside a whole one: the pass a case is written for finds what it
+// looks for in the whole statement, and in the cut one finds its start without its end, the
+// shape of every pass found reading on past a ';' (an INTERVAL with its unit in the next
+// statement, a TRANSFORM ... USING cut to a later FROM, an unclosed ${ closed by a later }).
+// The cut one stands before the whole one and, cut from the other side, after it, and the
+// statement is also cut in two by a ';'; each cut falls between two tokens.
+struct CutScript {
+  tn::PassId pass;
+  std::string name;
+  std::string sql;
+};
+
+const std::vector<CutScript>& cut_scripts() {
+  static const std::vector<CutScript> out = [] {
+    std::string error;
+    const auto cases = textnorm_cases::load_cases(QL_TEST_DATA_DIR, error);
+    EXPECT_EQ(error, "");
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+    std::vector<CutScript> s;
+    for (const textnorm_cases::Case& c : cases) {
+      if (c.op != "pass" || c.args.empty()) continue;
+      const auto id = tn::pass_from_name(c.args[0]);
+      if (!id || tn::pass_info(*id).pending()) continue;
+      const std::string& t = c.input;
+      for (std::size_t cut = 1; cut < t.size(); ++cut) {
+        if (word(t[cut - 1]) && word(t[cut])) continue;
+        const std::string name = c.file + ":" + c.id + " cut at " + std::to_string(cut);
+        s.push_back({*id, name + " before it", t.substr(0, cut) + ";\n" + t});
+        s.push_back({*id, name + " after it", t + ";\n" + t.substr(cut)});
+        s.push_back({*id, name + " in two", t.substr(0, cut) + ";" + t.substr(cut)});
+      }
+    }
+    return s;
+  }();
+  return out;
+}
+
+TEST(PassLocality, AStatementCutShortReadsNothingOfItsNeighbour) {
+  for (const CutScript& s : cut_scripts()) {
+    if (!tn::pass_is_local(s.pass)) continue;
+    EXPECT_EQ(statement_by_statement(s.pass, s.sql), tn::run_pass(s.pass, s.sql, tn::Gating::Off))
+        << tn::pass_info(s.pass).name << " on " << s.name << ":\n" << s.sql;
+  }
+  EXPECT_GT(cut_scripts().size(), 10000u);
+}
+
+// The same scripts through every sequence that runs the case's pass: the passes before it
+// and after it meet the cut statement too, and a pass given each statement alone must
+// still keep the ';' that ends it.
+TEST(PassLocality, SequencesGiveACutScriptTheSameTextStatementByStatement) {
+  std::vector<std::vector<tn::SequenceId>> running(tn::pass_registry().size());
+  for (std::size_t k = 0; k < static_cast<std::size_t>(tn::SequenceId::None); ++k)
+    for (const tn::PassId p : tn::sequence_passes(static_cast<tn::SequenceId>(k))) {
+      auto& seqs = running[static_cast<std::size_t>(p)];
+      if (seqs.empty() || seqs.back() != static_cast<tn::SequenceId>(k)) seqs.push_back(static_cast<tn::SequenceId>(k));
+    }
+  for (const CutScript& s : cut_scripts())
+    for (const tn::SequenceId seq : running[static_cast<std::size_t>(s.pass)])
+      EXPECT_EQ(tn::run_sequence(s.sql, seq, tn::Gating::On, 1), tn::run_sequence(s.sql, seq, tn::Gating::On, kWhole))
+          << tn::sequence_name(seq) << " on " << s.name << ":\n" << s.sql;
+}
+
 TEST(PassLocality, SequencesGiveTheSameTextStatementByStatement) {
   for (std::size_t k = 0; k < static_cast<std::size_t>(tn::SequenceId::None); ++k) {
     const auto seq = static_cast<tn::SequenceId>(k);
@@ -100,6 +164,12 @@ TEST(PassLocality, PiecesEndAtStatementEnds) {
       // Nor inside a bracketed name, which the bracketed-name pass reads whole.
       {"SELECT [a;b] FROM t; SELECT 2", 1, {"SELECT [a;b] FROM t;", " SELECT 2"}},
       {"SELECT [a; SELECT 2", 1, {"SELECT [a;", " SELECT 2"}},
+      // A quote inside a bracketed name: the bracket scan's strings hide its ';' too.
+      {"SELECT [x\"y] FROM t; SELECT \"a;b\"", 1, {"SELECT [x\"y] FROM t; SELECT \"a;b\""}},
+      // Nor inside a template comment, which ends at the first #}.
+      {"SELECT 1 {# a; b #}; SELECT 2", 1, {"SELECT 1 {# a; b #};", " SELECT 2"}},
+      {"SELECT 1 {# a; SELECT 2", 1, {"SELECT 1 {# a;", " SELECT 2"}},
+      {"SELECT '{# a'; SELECT '#}'", 1, {"SELECT '{# a';", " SELECT '#}'"}},
       // A ')' with nothing open does not hide the next ';'.
       {"SELECT 1); SELECT 2", 1, {"SELECT 1);", " SELECT 2"}},
       // A quote that never closes runs to the end.

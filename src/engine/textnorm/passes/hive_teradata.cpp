@@ -20,8 +20,9 @@ PassResult strip_sort_cluster_distribute_by(const Source& src) {
       ++i;
       continue;
     }
-    const std::size_t b = i + 2 < w.size() ? w[i + 2].start : src.size();
-    // Inside a group the clause ends at its ')'; at the top, at the statement's ';'.
+    // Inside a group the clause ends at its ')'; at the top, at the statement's ';', which
+    // stays, and which a clause with nothing after BY reaches too.
+    const std::size_t b = w[i + 1].end;
     std::size_t end = src.depth_at(b) > 0 ? enclosing_group_end(src, b) : statement_end(src, b);
     if (i + 2 < w.size() && next_end[i + 2] < w.size()) end = std::min<std::size_t>(end, w[next_end[i + 2]].start);
     spans.push_back({w[i].start, end});

@@ -124,9 +124,9 @@ PassResult strip_tsql_order_by_before_set_ops(const Source& src) {
   return without(src, t, spans);
 }
 
-std::vector<Span> bracketed_names(std::string_view t) {
+BracketReading read_brackets(std::string_view t) {
   // Its own scan: inside brackets a quote is part of the name, which no Source region knows.
-  std::vector<Span> out;
+  BracketReading out;
   std::size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
@@ -136,7 +136,7 @@ std::vector<Span> bracketed_names(std::string_view t) {
         ++i;
         continue;
       }
-      out.push_back({i, close + 1});
+      out.names.push_back({i, close + 1});
       i = close + 1;
       continue;
     }
@@ -153,6 +153,7 @@ std::vector<Span> bracketed_names(std::string_view t) {
         }
         ++k;
       }
+      out.quoted.push_back({i, std::min(k + 1, t.size())});
       i = k + 1;
       continue;
     }
