@@ -55,6 +55,11 @@ def test_lens_data_of_a_plain_and_a_computed_column():
     assert edges["c"]["lens_type"] == "Transformation"
 
 
+def test_operands_of_every_operator_are_sources():
+    r = q.column_lineage("SELECT a >> 1 AS x, b << c AS y, d | 1 AS z FROM t")
+    assert r["column_dict"] == {"x": [key("t", "a")], "y": [key("t", "b"), key("t", "c")], "z": [key("t", "d")]}
+
+
 def test_defaults_qualify_unqualified_tables_under_snowflake():
     schema = q.Schema.from_json(json.dumps({"dialect": "snowflake", "tables": {
         "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "amount", "type": "NUMBER"}]}}}))

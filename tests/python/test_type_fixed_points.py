@@ -24,6 +24,17 @@ SCALARS = [
 NESTED = [shape.format(inner) for shape in ("ARRAY<{}>", "MAP<VARCHAR, {}>", "STRUCT<a {}>")
           for inner in ("INT", "TEXT", "BIGINT", "TIMESTAMP", "VARBINARY", "BOOLEAN", "INT64")]
 
+# Types met as other dialects write them, for the cross-dialect table below.
+OTHER_SPELLINGS = [
+    "MONEY", "SMALLMONEY", "XML", "IMAGE", "ROWVERSION", "NTEXT", "SMALLDATETIME", "TIMESTAMP WITH TIME ZONE", "DATETIME(6)",
+    "TIMESTAMP(3)", "TIME(3)", "NUMERIC", "DECIMAL", "BIT(1)", "TINYINT(1)", "GEOGRAPHY", "GEOMETRY", "INTERVAL",
+    "VARIANT", "OBJECT", "HSTORE", "INET",
+]
+# The sources of the cross-dialect table: each reads the types its own way (ClickHouse keeps every string
+# type as the name String, BigQuery's TIMESTAMP is an instant, T-SQL's BIT is a boolean).
+SOURCES = ["generic", "postgres", "mysql", "bigquery", "tsql", "snowflake", "spark", "duckdb", "clickhouse", "oracle"]
+TEMPLATES = ("SELECT CAST(x AS {})", "CREATE TABLE t (c {})")
+
 # Texts read in one dialect and written for the same one: the type of each must keep its spelling.
 OWN = [
     ("oracle", "SELECT SAFE_CAST(a AS INT64) FROM t"),
@@ -74,6 +85,28 @@ def test_written_type_reads_back_as_itself(dialect, type_text):
 @pytest.mark.parametrize("dialect,type_text", _cases(COLUMN_WAITING))
 def test_written_column_type_reads_back_as_itself(dialect, type_text):
     _written_reads_back("CREATE TABLE t (c {})", dialect, type_text)
+
+
+def _written(sql, read, write):
+    out = q.transpile(sql, read, write)
+    return "; ".join(out["transpiled_sql"]) if out["success"] else None
+
+
+@pytest.mark.parametrize("source", SOURCES)
+def test_type_from_another_dialect_reads_back_as_itself(source):
+    # What a source's type becomes for a target is a fixed point of the target's own pass: a text
+    # that changes there names a type the target reads as another (or refuses).
+    changed = []
+    for target in DIALECTS:
+        for type_text in SCALARS + NESTED + OTHER_SPELLINGS:
+            for template in TEMPLATES:
+                written = _written(template.format(type_text), source, target)
+                if written is None:
+                    continue
+                again = _written(written, target, target)
+                if again != written:
+                    changed.append(f"{source}->{target} {type_text}: {written} -> {again}")
+    assert not changed, "\n".join(changed)
 
 
 @pytest.mark.parametrize("dialect,sql", OWN, ids=[f"{d}-{i}" for i, (d, _) in enumerate(OWN)])
@@ -139,7 +172,80 @@ def test_table_rows_and_nested_types_take_the_target_mapping(read, write, sql, e
     ("snowflake", "snowflake", "SELECT CAST(x AS FLOAT)", "SELECT CAST(x AS DOUBLE)"),
     # Fabric keeps a JSON document whole: a bare VARCHAR column holds one character.
     ("generic", "fabric", "CREATE TABLE t (a JSON)", "CREATE TABLE t (a VARCHAR(MAX))"),
+    # Fabric has neither MONEY nor XML: the ranges and four fraction digits of the money types, and
+    # text of any length (a bare DECIMAL has no fraction, a bare VARCHAR holds one character).
+    ("tsql", "fabric", "CREATE TABLE t (a MONEY, b SMALLMONEY, c XML)",
+     "CREATE TABLE t (a DECIMAL(19, 4), b DECIMAL(10, 4), c VARCHAR(MAX))"),
+    # Their TIMESTAMP is the instant; none of them reads TIMESTAMPTZ.
+    *[(source, target, "CREATE TABLE t (a TIMESTAMPTZ, b TIMESTAMP WITH TIME ZONE)",
+       "CREATE TABLE t (a TIMESTAMP, b TIMESTAMP)")
+      for source in ("postgres", "duckdb") for target in ("spark", "databricks", "hive", "tidb", "singlestore")],
+    ("bigquery", "spark", "CREATE TABLE t (a TIMESTAMP)", "CREATE TABLE t (a TIMESTAMP)"),
+    # ClickHouse reads every string type as its String: elsewhere that is the target's text type.
+    ("clickhouse", "postgres", "CREATE TABLE t (a String, b VARCHAR(3), c Array(String))",
+     "CREATE TABLE t (a TEXT, b TEXT, c TEXT[])"),
+    ("clickhouse", "mysql", "CREATE TABLE t (a String)", "CREATE TABLE t (a TEXT)"),
+    # T-SQL's IMAGE holds bytes: each target's byte type, not a BLOB it refuses.
+    ("tsql", "postgres", "SELECT CAST(x AS IMAGE)", "SELECT CAST(x AS BYTEA)"),
+    ("tsql", "trino", "SELECT CAST(x AS IMAGE)", "SELECT CAST(x AS VARBINARY)"),
+    # A T-SQL BIT column is a boolean, as ClickHouse and Dremio spell one.
+    ("tsql", "clickhouse", "CREATE TABLE t (a BIT)", "CREATE TABLE t (a Bool)"),
+    ("tsql", "dremio", "CREATE TABLE t (a BIT)", "CREATE TABLE t (a BOOLEAN)"),
+    # A geography is a geometry on the WGS 84 reference for MySQL, and reads back as one.
+    ("generic", "mysql", "CREATE TABLE t (a GEOGRAPHY)", "CREATE TABLE t (a GEOMETRY SRID 4326)"),
+    ("mysql", "mysql", "CREATE TABLE t (a GEOMETRY SRID 3857)", "CREATE TABLE t (a GEOMETRY SRID 3857)"),
+    ("singlestore", "singlestore", "SELECT x :> BIT(1)", "SELECT x :> BIT(1)"),
+    # PostgreSQL and DuckDB refuse a length on their byte types, which hold any number of bytes.
+    ("generic", "postgres", "CREATE TABLE t (a VARBINARY(10), b BINARY(4))", "CREATE TABLE t (a BYTEA, b BYTEA)"),
+    ("tsql", "duckdb", "SELECT CAST(x AS VARBINARY(10))", "SELECT CAST(x AS BLOB)"),
 ])
 def test_written_type_keeps_its_meaning(read, write, sql, expected):
     assert _transpile(sql, read, write) == expected
 
+
+
+QUOTED_TYPES = ['"t"', '"my type"', '`my type`', '[my type]', '"a""b"', '`a``b`', '"a`b"', '`a"b`', '"s"."t"',
+                '"t"(1)', "\"t\"('a\"b')", '"int"', '"VARCHAR"(3)', '"t"[]']
+
+
+@pytest.mark.parametrize("source", DIALECTS)
+def test_quoted_type_text_reads_back_or_is_refused(source):
+    # A quoted type name is a name, quoted as each target quotes names: the source's own quotes may
+    # open a string for the target, or be no quote there at all.
+    unreadable = []
+    for type_text in QUOTED_TYPES:
+        sql = f"SELECT CAST(x AS {type_text})"
+        if _written(sql, source, source) is None:
+            continue
+        for target in DIALECTS:
+            written = _written(sql, source, target)
+            if written is None:
+                continue
+            formatted = q.format_sql(written, target)
+            again = formatted["formatted_sql"] if formatted["success"] else formatted["error"]
+            if again != written:
+                unreadable.append(f"{source}->{target} {sql}: {written} -> {again}")
+    assert not unreadable, "\n".join(unreadable)
+
+
+@pytest.mark.parametrize("read,write,sql,expected", [
+    ("postgres", "mysql", 'SELECT CAST(x AS "my type")', "SELECT CAST(x AS `my type`)"),
+    ("mysql", "postgres", "SELECT CAST(x AS `my type`)", 'SELECT CAST(x AS "my type")'),
+    ("bigquery", "bigquery", "SELECT CAST(x AS `my type`)", "SELECT CAST(x AS `my type`)"),
+    ("spark", "postgres", "SELECT CAST(x AS `a\"b`)", 'SELECT CAST(x AS "a""b")'),
+    ("tsql", "postgres", "SELECT CAST(x AS [my type])", 'SELECT CAST(x AS "my type")'),
+    # A string among the arguments is copied as it is, quotes inside it too.
+    ("postgres", "mysql", "SELECT CAST(x AS \"t\"('a\"b'))", "SELECT CAST(x AS `t`('a\"b'))"),
+    ("postgres", "singlestore", 'SELECT CAST(x AS "t"(1))', "SELECT x :> `t`(1)"),
+    # After `::` a qualified name's parts are names, a quoted one kept quoted.
+    ("postgres", "postgres", 'SELECT x::s."T", y::pg_catalog.text', 'SELECT CAST(x AS s."T"), CAST(y AS pg_catalog.text)'),
+])
+def test_quoted_type_name_is_quoted_for_the_target(read, write, sql, expected):
+    assert _transpile(sql, read, write) == expected
+
+
+@pytest.mark.parametrize("sql", ["SELECT x::u.5", "SELECT x::s.*", "SELECT x::o.;"])
+def test_qualified_type_name_of_no_name_is_refused(sql):
+    # Each was written as a cast no reader takes.
+    for dialect in ("postgres", "duckdb", "snowflake"):
+        assert not q.transpile(sql, dialect, dialect)["success"]

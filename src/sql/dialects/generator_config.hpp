@@ -638,6 +638,10 @@ enum class FileFormatForm : std::uint8_t {
   /* GRANT ... ON FUNCTION F: a routine's name in upper case */              \
   X(bool, grant_routine_names_upper, false)                                  \
   X(DescribeKind, describe_kind, DescribeKind::AsStored)                     \
+  /* DESCRIBE of a statement gives its plan: one of its result columns is refused */ \
+  X(bool, describe_statement_plan, false)                                    \
+  /* EXPLAIN's plan settings stand before the statement it explains */       \
+  X(bool, explain_settings_first, false)                                     \
   X(DeclareForm, declare_form, DeclareForm::Plain)                           \
   /* a dollar-quoted string is written as a plain string */                  \
   X(bool, heredoc_as_string, false)                                          \

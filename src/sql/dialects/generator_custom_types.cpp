@@ -78,6 +78,13 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"DECIMAL32", "DECIMAL64", "DECIMAL128", "DECIMAL256"}, kw("DECIMAL"), {D::Exasol}},
       {Match::Whole, {"TIMESTAMPLTZ"}, kw("TIMESTAMP WITH LOCAL TIME ZONE"), {D::Exasol}},
 
+      // Names that spell a built-in kind for every dialect: the ClickHouse reader keeps each string
+      // type as the name String, the T-SQL IMAGE becomes BLOB; the target writes its own text and
+      // byte types for them, which it reads back as the same kind.
+      {Match::Whole, {"STRING"}, kw("STRING"), DialectMask::others()},
+      {Match::Whole, {"BLOB"}, kw("BLOB"), DialectMask::others()},
+      {Match::Base, {"BIT"}, kw("BOOLEAN"), {D::ClickHouse, D::Dremio}},
+
       {Match::Whole, {"ARRAY"}, kw("LIST"), {D::Dremio}},
       {Match::Whole, {"NCHAR"}, kw("VARCHAR"), {D::Dremio}},
       {Match::Whole, {"DATETIME", "TIMESTAMPNTZ"}, kw("TIMESTAMP"), {D::Dremio}},

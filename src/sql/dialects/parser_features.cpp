@@ -136,6 +136,7 @@ const std::vector<Row>& rows() {
       // END IF may start a statement where IF ... END IF is no statement (IF x BEGIN ... END IF y ...).
       {&F::compound_end_words, false, {D::TSQL, D::Fabric}},
       {&F::table_statement, true, {D::MySQL, D::PostgreSQL}},
+      {&F::describe_statement_plan, true, {D::MySQL, D::TiDB}},
       {&F::declare_sections, true, {D::Snowflake, D::Oracle}},
       {&F::end_commits, true, {D::PostgreSQL}},
       {&F::server_commands_as_text, true, {D::ClickHouse}},
@@ -217,6 +218,7 @@ const std::vector<Row>& rows() {
        {D::MySQL, D::BigQuery, D::Hive, D::Spark, D::TSQL, D::ClickHouse, D::Databricks, D::Drill, D::Dremio}},
       {&F::trim_characters_first, true, {D::Spark}},
       {&F::convert_type_first, true, {D::TSQL, D::Fabric}},
+      {&F::convert_value_then_type, true, {D::MySQL, D::SingleStore, D::TiDB}},
       {&F::date_unit_words_in_calls, true, {D::Snowflake}},
       {&F::date_part_abbreviations, true, {D::TSQL, D::Fabric}},
       {&F::subquery_list_and_map, true, {D::Materialize}},
@@ -237,6 +239,7 @@ const std::vector<Row>& rows() {
       {&F::typed_bare_return_names, true, {D::MySQL}},
       {&F::bare_procedure_blocks, true, {D::MySQL, D::BigQuery}},
       {&F::compound_procedure_blocks, true, {D::Oracle}},
+      {&F::routine_is_and_return_type, true, {D::Oracle}},
       // expression and query writers' reader side
       {&F::timestamp_is_instant, true, {D::BigQuery}},
   };

@@ -100,6 +100,12 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
       output += '`';
       return {};
     }
+    // A bare file name stays bare: quoted as a name (a keyword such as BY), it would read back as
+    // the quoted file name above.
+    if (const Column* col = f.get_if<Kind::Column>(); col && !col->table() && !col->name.quoted) {
+      output += col->name.name;
+      return {};
+    }
     if (const CompactText* stage = stage_text(f)) {
       output += *stage;
       return {};

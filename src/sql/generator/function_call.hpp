@@ -156,8 +156,11 @@ inline bool is_number_text(const Expression& e, std::string_view text) {
 }
 
 // The keys and indexes of a JSON path ($.a[0] gives a and 0), without "$", brackets, quotes
-// or "*" wildcards.
+// or "*" wildcards; a dotted key in double quotes ($."x.y") is one key, its escapes read.
 std::vector<std::string> split_json_path(std::string_view path);
+// A key's text as a JSON string's escapes spell it (\\ a backslash, \" a quote, \u00e9);
+// nothing for an escape JSON has not got.
+std::optional<std::string> json_unescaped(std::string_view text);
 // An array's elements in which later structs take the field names of the first struct where
 // they have none (first STRUCT(1 AS a), then STRUCT(2) becomes STRUCT(2 AS a)); other elements
 // are copied as they are. For targets whose struct values need a key on every field.

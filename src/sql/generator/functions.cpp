@@ -335,9 +335,11 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
       }
       return keyword_call(*this, "DATEPART", a[0], a[1]);
     }
+    const CompactText* part = generator::string_literal_text(a[0]);
+    // EXTRACT takes no string for its part, so one that is no word keeps the call.
+    if (part && !generator::is_word(*part)) return keyword_call(*this, "DATE_PART", a[0], a[1]);
     kw("EXTRACT");
     output += '(';
-    const CompactText* part = generator::string_literal_text(a[0]);
     std::string_view name;
     if (const Var* v = a[0].get_if<Kind::Var>()) name = v->this_;
     else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) name = id->name;

@@ -317,6 +317,7 @@ class Generator {
   GenStatus generate_data_type(const DataType& t);
   // "Nullable(name)" while the ClickHouse Nullable wrapping is on, else the name.
   void write_nullable_type_name(std::string_view name);
+  void write_type_text(std::string_view text);
   // The unit part of an interval (DAY, DAY TO SECOND, or an expression).
   GenStatus generate_interval_unit_spec(const IntervalUnitSpec& unit);
   // A unit word in the keyword case, plural with an S.
@@ -325,6 +326,8 @@ class Generator {
   GenStatus generate_options_list(const std::vector<Expression>& options);
   // One option: an Eq node as key=value, anything else as itself.
   GenStatus generate_option_item(const Expression& item);
+  GenStatus generate_predicate_operand(const Expression& operand);
+  void write_describe_properties(const std::vector<std::pair<std::string, std::string>>& properties);
   // ROW(v1, v2, ...) of a struct's values, nested structs as nested ROW(...).
   GenStatus generate_struct_as_row(const Struct& s);
 
@@ -700,6 +703,14 @@ std::string convert_case(FunctionNameCase c, std::string_view text);
 // carry no comments. False (and `out` unusable) when the top node carries comments or fewer
 // than two operands result.
 bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Expression*>& out);
+
+// Whether `left`, the left operand of the binary operator written `op`, is a NOT that would take
+// the operator in unless bracketed.
+bool left_not_needs_brackets(const Expression& left, std::string_view op);
+
+// Whether `text`, written straight after an operator character, would read as one token with it
+// (= = as ==, - - as a comment).
+bool glues_to_operator(std::string_view text);
 
 }  // namespace generator
 

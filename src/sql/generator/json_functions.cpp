@@ -1,5 +1,7 @@
 // JSON functions: the JSON clause, path calls with their operator form, modification calls,
 // OPENJSON, and the splitting of a JSON path into its keys and indexes.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,73 @@ using generator::forms_of;
 using generator::keyword_call;
 
 namespace generator {
+namespace {
+
+// The four hex digits at `i`, as a code unit.
+std::optional<char32_t> hex4(std::string_view s, std::size_t i) {
+  if (i + 4 > s.size()) return std::nullopt;
+  char32_t v = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    const char c = s[k];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<char32_t>(d);
+  }
+  return v;
+}
+
+// A key in double quotes, `i` just after the opening quote; `i` ends after the closing one. A
+// backslash escapes the next character.
+std::string read_quoted_key(std::string_view path, std::size_t& i) {
+  std::string raw;
+  while (i < path.size() && path[i] != '"') {
+    if (path[i] == '\\' && i + 1 < path.size()) raw.push_back(path[i++]);
+    raw.push_back(path[i++]);
+  }
+  if (i < path.size()) ++i;
+  return json_unescaped(raw).value_or(raw);
+}
+
+}  // namespace
+
+std::optional<std::string> json_unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i++];
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (i >= text.size()) return std::nullopt;
+    const char e = text[i++];
+    switch (e) {
+      case '"': case '\\': case '/': out.push_back(e); break;
+      case 'b': out.push_back('\b'); break;
+      case 'f': out.push_back('\f'); break;
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case 'u': {
+        std::optional<char32_t> unit = hex4(text, i);
+        if (!unit) return std::nullopt;
+        i += 4;
+        char32_t cp = *unit;
+        if (cp >= 0xD800 && cp < 0xDC00) {  // a pair of surrogates is one character
+          std::optional<char32_t> low = i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u' ? hex4(text, i + 2) : std::nullopt;
+          if (!low || *low < 0xDC00 || *low >= 0xE000) return std::nullopt;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+          i += 6;
+        } else if (cp >= 0xDC00 && cp < 0xE000) {
+          return std::nullopt;
+        }
+        quorlane::base::append_utf8(out, cp);
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> split_json_path(std::string_view path) {
   if (path.substr(0, 2) == "$.") {
@@ -33,7 +102,11 @@ std::vector<std::string> split_json_path(std::string_view path) {
   std::size_t i = 0;
   while (i < path.size()) {
     const char c = path[i];
-    if (c == '.') {
+    if ((c == '.' && i + 1 < path.size() && path[i + 1] == '"') || (c == '"' && i == 0)) {
+      end_segment();
+      i += c == '.' ? 2 : 1;
+      out.push_back(read_quoted_key(path, i));
+    } else if (c == '.') {
       end_segment();
       ++i;
     } else if (c == '[') {
@@ -342,53 +415,57 @@ void append_colon_key(std::string& out, std::string_view key) {
   out += "\"]";
 }
 
-// A path text after "v:": a bracketed quoted path stays as written, else each dotted
-// segment is bare or bracketed, and subscripts are kept.
+// Past the closing quote of the quoted key at `open` (its backslash escapes skipped); npos when
+// it does not close.
+std::size_t quote_end(std::string_view p, std::size_t open) {
+  std::size_t at = open + 1;
+  while (at < p.size() && p[at] != p[open]) at += p[at] == '\\' ? 2 : 1;
+  return at < p.size() ? at + 1 : std::string_view::npos;
+}
+
+// The end of the bracketed step at `open` in a path text: past a quoted key's closing quote
+// (a bracket or dot inside the key is part of it), else at the first ']'.
+std::size_t bracket_end(std::string_view p, std::size_t open) {
+  std::size_t from = open + 1;
+  if (from < p.size() && (p[from] == '"' || p[from] == '\'')) from = std::min(quote_end(p, from), p.size());
+  const std::size_t close = p.find(']', from);
+  return close == std::string_view::npos ? p.size() : close + 1;
+}
+
+// A path text after "v:": each dotted key bare or bracketed; bracketed steps and subscripts are
+// kept as written, with no dot before them.
 std::string colon_path(std::string_view p) {
-  if (p.size() >= 2 && p[0] == '[' && (p[1] == '"' || p[1] == '\'')) return std::string(p);
   std::string out;
-  std::size_t start = 0;
-  while (true) {
-    // A key already in double quotes ("a b", which may hold a dot) goes in brackets as it
-    // stands, with no dot before it: quoted again, or after a dot, it would not read back.
-    if (start < p.size() && p[start] == '"') {
-      std::size_t close = start + 1;
-      while (close < p.size() && p[close] != '"') close += p[close] == '\\' ? 2 : 1;
-      if (close < p.size()) {
-        if (!out.empty() && out.back() == '.') out.pop_back();
-        out += '[';
-        out += p.substr(start, close + 1 - start);
-        out += ']';
-        start = close + 1;
-        if (start >= p.size()) break;
-        if (p[start] == '.') {
-          out += '.';
-          ++start;
-          continue;
-        }
-        if (p[start] != '[') {
-          out += p.substr(start);
-          break;
-        }
-      }
+  std::size_t at = 0;
+  bool key_next = true;
+  for (;;) {
+    const bool bracket = at < p.size() && p[at] == '[';
+    if (bracket || (at < p.size() && p[at] == '"' && quote_end(p, at) != std::string_view::npos)) {
+      // A key already in double quotes ("a b", which may hold a dot) goes in brackets as it
+      // stands: quoted again, or after a dot, it would not read back.
+      const std::size_t end = bracket ? bracket_end(p, at) : quote_end(p, at);
+      if (!out.empty() && out.back() == '.') out.pop_back();
+      if (!bracket) out += '[';
+      out += p.substr(at, end - at);
+      if (!bracket) out += ']';
+      at = end;
+    } else if (key_next) {
+      // An empty key (a..b) is bracketed too: bare, it would add nothing to the path.
+      const std::size_t stop = std::min(p.find('.', at), p.find('[', at));
+      const std::string_view key = p.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at);
+      append_colon_key(out, key);
+      at += key.size();
+    } else if (at < p.size() && p[at] != '.') {
+      out += p.substr(at);
+      break;
     }
-    const std::size_t dot = p.find('.', start);
-    const std::string_view seg = p.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    const std::size_t bracket = seg.find('[');
-    // A bracketed key follows the one before it without a dot: .["k"] reads as no path.
-    const std::string_view key = bracket == std::string_view::npos ? seg : seg.substr(0, bracket);
-    if (start > 0 && !key.empty() && !generator::is_simple_path_key(key)) out.pop_back();
-    if (bracket == 0) {
-      out += seg;
-    } else if (bracket == std::string_view::npos) {
-      append_colon_key(out, seg);
-    } else {
-      append_colon_key(out, seg.substr(0, bracket));
-      out += seg.substr(bracket);
+    key_next = false;
+    if (at >= p.size()) break;
+    if (p[at] == '.') {
+      out += '.';
+      ++at;
+      key_next = true;
     }
-    if (dot == std::string_view::npos) break;
-    out += '.';
-    start = dot + 1;
   }
   return out;
 }

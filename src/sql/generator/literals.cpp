@@ -489,6 +489,16 @@ GenStatus Generator::generate_placeholder(const Placeholder& p) {
 
 GenStatus Generator::generate_parameter(const Parameter& p) {
   const std::string_view name = p.name ? std::string_view(*p.name) : std::string_view();
+  // Where names are quoted in backquotes, a double-quoted :"x" or @"x" reads as a string (MySQL).
+  const char name_quote = config_->identifier_quote_start == U'`' ? '`' : '"';
+  auto quoted = [&](char q) {
+    output += q;
+    for (char c : name) {
+      output += c;
+      if (c == q) output += q;
+    }
+    output += q;
+  };
   // An index wins over the name for the numbered styles.
   auto numbered = [&](std::string_view sigil) {
     output += sigil;
@@ -504,12 +514,8 @@ GenStatus Generator::generate_parameter(const Parameter& p) {
     case PlaceholderStyle::Colon:
       // A quoted name keeps its quotes: it may be empty, or hold what a bare name cannot.
       if (p.quoted && !p.index) {
-        output += ":\"";
-        for (char c : name) {
-          output += c;
-          if (c == '"') output += '"';
-        }
-        output += '"';
+        output += ':';
+        quoted(name_quote);
         break;
       }
       numbered(":");
@@ -535,19 +541,12 @@ GenStatus Generator::generate_parameter(const Parameter& p) {
     case PlaceholderStyle::At: {
       output += '@';
       if (!p.name) break;
-      // Where names are quoted in backquotes, a double-quoted @"x" reads as a string (MySQL).
-      const char name_quote = config_->identifier_quote_start == U'`' ? '`' : '"';
       const char q = p.string_quoted ? '\'' : p.quoted ? name_quote : '\0';
       if (q == '\0') {
         output += name;
         break;
       }
-      output += q;
-      for (char c : name) {
-        output += c;
-        if (c == q) output += q;
-      }
-      output += q;
+      quoted(q);
       break;
     }
     case PlaceholderStyle::DoubleAt: output += "@@"; output += name; break;

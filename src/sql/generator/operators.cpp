@@ -1,6 +1,7 @@
 // Binary and unary operators, AND/OR chains and the concatenation forms.
 #include <deque>
 
+#include "base/ascii.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -49,6 +50,26 @@ int operator_rank(Kind k) {
 }
 
 bool is_concat(Kind k) { return k == Kind::Concat || k == Kind::DPipe; }
+
+}  // namespace
+
+namespace generator {
+
+// A NOT written first (a NOT LIKE b is written NOT a LIKE b) takes in every operator after it
+// but AND, OR and XOR: as the left operand of any other it needs brackets to stay the operand.
+bool left_not_needs_brackets(const Expression& left, std::string_view op) {
+  using quorlane::base::ascii_iequals;
+  return left.is(Kind::Not) && !ascii_iequals(op, "AND") && !ascii_iequals(op, "OR") && !ascii_iequals(op, "XOR");
+}
+
+bool glues_to_operator(std::string_view text) {
+  static constexpr std::string_view kGluing = "*~=<>!|&^-+/%@#?:";
+  return !text.empty() && kGluing.find(text.front()) != std::string_view::npos;
+}
+
+}  // namespace generator
+
+namespace {
 
 // " text " in one append, lower-cased when `lower` (a keyword in a lower-case keyword style).
 // Operator texts are short; a longer one is written in three parts.
@@ -161,7 +182,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
 
 GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text, std::optional<Kind> kind) {
   const std::size_t left = comment_mark();
-  if (kind && needs_concat_brackets(*kind, op.left, false)) {
+  if ((kind && needs_concat_brackets(*kind, op.left, false)) || generator::left_not_needs_brackets(op.left, text)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(op.left); }));
   } else if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
@@ -300,9 +321,8 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
   QL_GEN_TRY(generate_subexpression(op.this_));
   // An operand that begins with an operator character would read as one token with the
   // operator (~* a pattern match, -- a comment): a blank keeps them apart.
-  static constexpr std::string_view kGluing = "*~=<>!|&^-+/%@#?:";
   if (!all_alpha(text) && output.size() > start && start > 0 && output[start - 1] != ' ' &&
-      kGluing.find(output[start]) != std::string_view::npos)
+      generator::glues_to_operator(std::string_view(output).substr(start)))
     output.insert(start, 1, ' ');
   return {};
 }

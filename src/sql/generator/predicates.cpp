@@ -21,13 +21,20 @@ GenStatus Generator::generate_query_block(const Expression& query) {
   return {};
 }
 
+// The operand before a predicate's keyword. A NOT written first (a NOT LIKE b is written
+// NOT a LIKE b) would take the predicate in, so it is bracketed.
+GenStatus Generator::generate_predicate_operand(const Expression& operand) {
+  if (operand.is(Kind::Not)) return parens([&] { return generate_subexpression(operand); });
+  return generate_subexpression(operand);
+}
+
 GenStatus Generator::visit_In(const In& x) {
   const bool prefix_not = x.not_ && facts_->predicate_not_prefix && !config_->postfix_not;
   if (prefix_not) {
     kw("NOT");
     sp();
   }
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   if (x.global) sp_kw("GLOBAL");
   if (x.not_ && !prefix_not) sp_kw("NOT");
   sp_kw("IN");
@@ -65,7 +72,7 @@ GenStatus Generator::visit_Between(const Between& x) {
     kw("NOT");
     sp();
   }
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   if (x.not_ && !prefix_not) sp_kw("NOT");
   sp_kw("BETWEEN");
   if (x.symmetric) output += *x.symmetric ? " SYMMETRIC" : " ASYMMETRIC";
@@ -76,7 +83,7 @@ GenStatus Generator::visit_Between(const Between& x) {
 }
 
 GenStatus Generator::generate_like(const LikeOp& op, std::string_view keyword) {
-  QL_GEN_TRY(generate_subexpression(op.left));
+  QL_GEN_TRY(generate_predicate_operand(op.left));
   sp();
   if (keyword == "ILIKE" && facts_->ilike_backticks) {
     output += "`ILIKE`";
@@ -98,7 +105,7 @@ GenStatus Generator::visit_Like(const LikeOp& op) { return generate_like(op, "LI
 GenStatus Generator::visit_ILike(const LikeOp& op) { return generate_like(op, "ILIKE"); }
 
 GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   if (x.not_) sp_kw("NOT");
   sp_kw_sp("SIMILAR TO");
   QL_GEN_TRY(generate_subexpression(x.pattern));
@@ -107,7 +114,7 @@ GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
 }
 
 GenStatus Generator::visit_Is(const BinaryOp& x) {
-  QL_GEN_TRY(generate_subexpression(x.left));
+  QL_GEN_TRY(generate_predicate_operand(x.left));
   sp_kw_sp("IS");
   return generate_subexpression(x.right);
 }
@@ -116,12 +123,12 @@ GenStatus Generator::visit_IsNull(const IsNull& x) {
   if (x.not_ && (facts_->predicate_not_prefix || x.postfix_form)) {
     kw("NOT");
     sp();
-    QL_GEN_TRY(generate_subexpression(x.this_));
+    QL_GEN_TRY(generate_predicate_operand(x.this_));
     sp_kw("IS");
     sp_kw("NULL");
     return {};
   }
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   sp_kw("IS");
   if (x.not_) sp_kw("NOT");
   sp_kw("NULL");
@@ -129,7 +136,7 @@ GenStatus Generator::visit_IsNull(const IsNull& x) {
 }
 
 GenStatus Generator::visit_IsTrue(const IsTrueFalse& x) {
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   sp_kw("IS");
   if (x.not_) sp_kw("NOT");
   sp_kw("TRUE");
@@ -137,7 +144,7 @@ GenStatus Generator::visit_IsTrue(const IsTrueFalse& x) {
 }
 
 GenStatus Generator::visit_IsFalse(const IsTrueFalse& x) {
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   sp_kw("IS");
   if (x.not_) sp_kw("NOT");
   sp_kw("FALSE");
@@ -145,7 +152,7 @@ GenStatus Generator::visit_IsFalse(const IsTrueFalse& x) {
 }
 
 GenStatus Generator::visit_IsJson(const IsJson& x) {
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_predicate_operand(x.this_));
   sp_kw("IS");
   if (x.negated) sp_kw("NOT");
   sp_kw("JSON");
@@ -161,7 +168,7 @@ GenStatus Generator::visit_IsJson(const IsJson& x) {
 }
 
 GenStatus Generator::visit_NullSafeEq(const BinaryOp& x) {
-  QL_GEN_TRY(generate_subexpression(x.left));
+  QL_GEN_TRY(generate_predicate_operand(x.left));
   if (facts_->null_safe_eq_operator) {
     output += " <=>";
   } else {
@@ -172,13 +179,13 @@ GenStatus Generator::visit_NullSafeEq(const BinaryOp& x) {
 }
 
 GenStatus Generator::visit_NullSafeNeq(const BinaryOp& x) {
-  QL_GEN_TRY(generate_subexpression(x.left));
+  QL_GEN_TRY(generate_predicate_operand(x.left));
   sp_kw_sp("IS DISTINCT FROM");
   return generate_subexpression(x.right);
 }
 
 GenStatus Generator::generate_quantified(const QuantifiedExpr& q, std::string_view keyword) {
-  QL_GEN_TRY(generate_subexpression(q.this_));
+  QL_GEN_TRY(generate_predicate_operand(q.this_));
   sp();
   if (q.op) {
     switch (*q.op) {

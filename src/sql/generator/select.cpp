@@ -257,6 +257,8 @@ GenStatus Generator::write_select_head(const Select& s) {
   }
   // Only a target that keeps TOP writes it beside a LIMIT: elsewhere one of the two would be lost.
   if (s.top && facts_->top_clause != TopClause::Kept && row_limit(s)) return refuse("TOP with LIMIT");
+  // Nor beside a FETCH: the TOP written as a LIMIT, the two read as LIMIT with FETCH, which no reader takes.
+  if (s.top && facts_->top_clause != TopClause::Kept && s.fetch) return refuse("TOP with FETCH");
   if (s.distinct) sp_kw("DISTINCT");
   QL_GEN_TRY(write_top_clause(s));
   if (s.distinct_on) {

@@ -446,6 +446,7 @@ GenStatus Generator::visit_Describe(const Describe& d) {
   // A statement read with EXPLAIN keeps it: DESCRIBE of a statement describes its result columns where
   // DESCRIBE is no synonym, and is refused where there is no DESCRIBE.
   const bool explain = d.explain;
+  if (!explain && !d.target.is(Kind::Table) && facts().describe_statement_plan) return refuse("DESCRIBE of a statement");
   kw(explain ? "EXPLAIN" : "DESCRIBE");
   if (d.extended)
     sp_kw("EXTENDED");
@@ -459,6 +460,10 @@ GenStatus Generator::visit_Describe(const Describe& d) {
       if (d.kind) sp_kw(*d.kind);
       break;
   }
+  // Where plan settings stand before the statement, they are read there: after it they would read
+  // as part of it.
+  const bool settings_first = facts().explain_settings_first && !d.target.is(Kind::Table);
+  if (settings_first) write_describe_properties(d.properties);
   sp();
   QL_GEN_TRY(generate_subexpression(d.target));
   if (!d.params.empty()) {
@@ -471,13 +476,18 @@ GenStatus Generator::visit_Describe(const Describe& d) {
   }
   QL_GEN_TRY(sp_value(d.partition));
   if (d.as_json) sp_kw("AS JSON");
-  for (const auto& [key, value] : d.properties) {
+  if (!settings_first) write_describe_properties(d.properties);
+  return {};
+}
+
+void Generator::write_describe_properties(const std::vector<std::pair<std::string, std::string>>& properties) {
+  for (const auto& [key, value] : properties) {
     sp();
     output += key;
     output += '=';
+    if (generator::glues_to_operator(value)) sp();
     output += value;
   }
-  return {};
 }
 
 // ---------------------------------------------------------------- DECLARE

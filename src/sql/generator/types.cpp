@@ -111,6 +111,44 @@ std::optional<DataType> generator::custom_type_as_builtin(std::optional<DialectT
   return builtin_of(custom_row(d, stored), stored_spelling);
 }
 
+// A type kept as text, with each quoted name in it quoted as the target quotes names: the
+// source's quotes may open a string there (MySQL's "t") or be no quote at all (PostgreSQL's `t`).
+// Strings are copied whole, so a quote inside one is left alone.
+void Generator::write_type_text(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char open = text[at];
+    if (open != '"' && open != '`' && open != '\'') {
+      output += open;
+      ++at;
+      continue;
+    }
+    // The quoted part runs to its closing quote; a doubled quote is one quote of the name.
+    std::string name;
+    std::size_t end = at + 1;
+    bool closed = false;
+    while (end < text.size()) {
+      if (text[end] == open) {
+        if (end + 1 < text.size() && text[end + 1] == open) {
+          name += open;
+          end += 2;
+          continue;
+        }
+        closed = true;
+        ++end;
+        break;
+      }
+      name += text[end++];
+    }
+    if (open == '\'' || !closed) {
+      output.append(text.substr(at, end - at));
+    } else {
+      write_quoted_identifier(name);
+    }
+    at = end;
+  }
+}
+
 void Generator::write_nullable_type_name(std::string_view name) {
   if (context_.nullable_wrap < 0) {
     output += name;
@@ -423,7 +461,7 @@ GenStatus Generator::generate_data_type(const DataType& t) {
           const CustomTypeSpelling& s = row.spelling;
           using A = CustomTypeSpelling::Action;
           switch (s.action) {
-            case A::AsWritten: output += stored; break;
+            case A::AsWritten: write_type_text(stored); break;
             case A::Replace: kw(s.name); break;
             case A::ReplaceSized:
               if (suffix.empty()) {
@@ -448,7 +486,7 @@ GenStatus Generator::generate_data_type(const DataType& t) {
             case SpatialTypeForm::SridKeyword:
               // A subtype with its spatial reference; GEOGRAPHY is a GEOMETRY on the WGS 84 one.
               kw(v.subtype ? std::string_view(*v.subtype) : std::string_view("GEOMETRY"));
-              if (!geometry || (v.subtype && v.srid)) {
+              if (!geometry || v.srid) {
                 output += " SRID ";
                 output += std::to_string(v.srid ? *v.srid : 4326u);
               }
@@ -491,7 +529,7 @@ GenStatus Generator::generate_options_list(const std::vector<Expression>& option
 
 GenStatus Generator::generate_option_item(const Expression& item) {
   if (const BinaryOp* eq = item.get_if<Kind::Eq>()) {
-    QL_GEN_TRY(generate_subexpression(eq->left));
+    QL_GEN_TRY(generate_predicate_operand(eq->left));
     output += '=';
     return generate_subexpression(eq->right);
   }

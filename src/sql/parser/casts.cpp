@@ -138,8 +138,10 @@ Result<DataType> Parser::parse_cast_type() {
   QL_TRY(name, parse_identifier());
   if (quoted) {
     DataType t = parser::simple_data_type_from_name(name);
-    if (t.is<DataType::Custom>()) return custom(quoted_type_name_text(name));
-    return t;
+    if (!t.is<DataType::Custom>()) return t;
+    // Its arguments as after any other name of no rule: the writer puts them after the name.
+    QL_TRY(read, parse_custom_type(quoted_type_name_text(name)));
+    return std::move(read.type);
   }
   const std::string w = upper(name);
   QL_TRY(read, parse_cast_type_word(name, w));
@@ -187,6 +189,10 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
   if (w == "INT" || w == "INTEGER") {
     QL_TRY(n, parse_type_length(false));
     return TypeRead{DataType(DataType::Int{n, w == "INTEGER"})};
+  }
+  if (w == "BIT") {
+    QL_TRY(n, parse_type_length(false));
+    return TypeRead{DataType(DataType::Bit{n})};
   }
   if (w == "TINYINT" || w == "SMALLINT" || w == "BIGINT" || w == "BINARY") {
     QL_TRY(n, parse_type_length(false));
@@ -264,8 +270,7 @@ Result<Parser::TypeRead> Parser::parse_cast_type_default(const std::string& name
   // spells CAST(a AS X(1)) as an operator cast is read back.
   if (check(TokenType::LParen)) return parse_custom_type(features_.cast_type_names_as_written ? name : w);
   if (check(TokenType::Dot)) {
-    std::string qualified = name;
-    while (match(TokenType::Dot) && !at_end()) qualified += "." + take_text();
+    QL_TRY(qualified, qualified_type_name(name));
     return TypeRead{custom(std::move(qualified))};
   }
   if (features_.cast_type_names_as_written) return TypeRead{custom(name)};

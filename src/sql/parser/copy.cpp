@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -340,9 +341,15 @@ Result<Expression> Parser::parse_put() {
     p.source = take_text();
     p.source_quoted = true;
   } else {
-    while (!at_end() && !check(TokenType::DAt) && !check_at_word() && !check(TokenType::Parameter) &&
-           !check(TokenType::String) && !check(TokenType::DollarString) && !check(TokenType::Semicolon))
-      p.source += take_text();
+    // A bare path is one run of text as written: glued from its tokens' texts, a blank inside it
+    // was lost and a quoted name's quotes were dropped, so that it named another file.
+    const std::size_t first = position_;
+    while (!at_end() && (position_ == first || glued(previous(), peek())) && !check(TokenType::DAt) &&
+           !check_at_word() && !check(TokenType::Parameter) && !check(TokenType::String) &&
+           !check(TokenType::DollarString) && !check(TokenType::Semicolon))
+      skip();
+    if (position_ > first)
+      p.source = sql_.empty() ? parser::join_token_texts(tokens_, first, position_) : source_slice(first, position_ - 1);
   }
   if (check(TokenType::String) || check(TokenType::DollarString)) {
     p.target = string_lit(take_text());
@@ -479,7 +486,10 @@ Result<Expression> Parser::parse_create_stage(bool or_replace, bool temporary, s
                        prev == TokenType::Dot || cur == TokenType::Comma || cur == TokenType::LParen ||
                        cur == TokenType::RParen || cur == TokenType::Dot || cur == TokenType::Eq;
     if (!tight) text += ' ';
-    text += cur == TokenType::String ? quoted(peek().text) : peek().text;
+    // A quoted name or a prefixed string (b'...', E'...') as written: its text alone has lost its
+    // quotes, and a URL then read back as words and signs.
+    const bool as_written = !sql_.empty() && (cur == TokenType::QuotedIdentifier || parser::kVerbatimTokens.contains(cur));
+    text += cur == TokenType::String ? quoted(peek().text) : as_written ? token_source(position_) : peek().text;
     prev = cur;
     skip();
   }

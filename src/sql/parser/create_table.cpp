@@ -116,8 +116,9 @@ std::vector<std::string> Parser::parse_post_name_options() {
       if (!equals) break;
       if (!pieces.empty()) {
         const auto& [last_text, last_type] = pieces.back();
-        // A value that is a whole literal (a string of any prefix, a number) ends the option.
-        if (last_type == TokenType::String || last_type == TokenType::Number ||
+        // A value that is a whole literal (a string of any prefix, a number) ends the option, and so
+        // does a closing bracket: a "(" after it is the column list, not the value's arguments.
+        if (last_type == TokenType::String || last_type == TokenType::Number || last_type == TokenType::RParen ||
             parser::kVerbatimTokens.contains(last_type) || ends_option_value(last_text))
           break;
       }
@@ -195,6 +196,8 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
     QL_TRY_ASSIGN(t.using_template, parse_primary());
     return make_create_table(std::move(t));
   }
+  // A table's parameters before AS where there is no column list, as the writer puts them.
+  if (features_.table_parameters && !form.known_kind) parse_snowflake_properties(t, false);
   QL_TRY(attributes, parse_table_attributes_before_columns());
   if (check(TokenType::As)) {
     t.post_table_properties = std::move(attributes);
@@ -243,7 +246,8 @@ Result<Expression> Parser::parse_create_table_body(CreateTable t, TableForm form
   const bool options_only = !t.teradata_post_name_options.empty() && !check(TokenType::LParen);
   const bool no_columns = check(TokenType::Partition) || check(TokenType::PartitionBy) ||
                           check_seq({TokenType::Cluster, TokenType::By}) ||
-                          check_name_word("OPTIONS") || check(TokenType::As) || options_only;
+                          check_name_word("OPTIONS") || check(TokenType::As) || options_only ||
+                          (features_.properties_clause && check_name_word("PROPERTIES") && check_at(1, TokenType::LParen));
   if (!no_columns) {
     QL_TRY_VOID(expect(TokenType::LParen));
     const bool names_only =

@@ -38,6 +38,17 @@ Result<Expression> Parser::parse_convert_function(std::string_view upper_name) {
     QL_TRY_VOID(expect(TokenType::RParen));
     return make_cast(std::move(e), DataType(DataType::CharacterSet{std::move(charset)}));
   }
+  if (features_.convert_value_then_type && check(TokenType::Comma)) {
+    // CONVERT(x, DATETIME) is CAST(x AS DATETIME); a second argument that is no type stays a call.
+    Backtrack mark(*this);
+    skip();
+    auto type = parse_data_type();
+    if (type && check(TokenType::RParen)) {
+      mark.commit();
+      skip();
+      return make_cast(std::move(e), std::move(*type));
+    }
+  }
   std::vector<Expression> args;
   args.push_back(std::move(e));
   while (match(TokenType::Comma)) {

@@ -995,7 +995,9 @@ class Parser {
   Expression command_from_pieces(std::vector<TextPiece> pieces);
   TextPiece token_piece(std::string text);
   std::string written_token(std::size_t i, bool backticks);
+  Result<std::string> take_describe_value();
   std::string quoted_type_name_text(std::string_view name) const;
+  Result<std::string> qualified_type_name(std::string name);
   std::size_t source_byte(std::uint64_t ch);
   std::string source_slice(std::size_t first, std::size_t last);
   std::string_view source_gap_before(std::size_t i);
@@ -1601,6 +1603,7 @@ class Parser {
   Result<void> parse_procedure_clauses(CreateProcedure& p);
   Result<void> parse_procedure_with_options(CreateProcedure& p);
   Result<std::optional<FunctionBody>> parse_procedure_as_body();
+  bool match_routine_as();
   Result<std::string> parse_procedure_block_text();
   Result<Expression> parse_point_in_time_text(std::string keyword);
   Result<std::optional<DatabaseOption>> parse_database_option();

@@ -52,14 +52,20 @@ Expression subscript(Expression operand, Expression index) {
   return Expression::make<Kind::Subscript>(std::move(s));
 }
 
-// ["text"] with backslashes before the double quotes inside, or the text unchanged.
+// ["text"] with backslashes before the double quotes and backslashes inside, or the text unchanged.
 std::string bracket_key(std::string_view text, bool escape) {
   std::string out = "[\"";
   for (char c : text) {
-    if (escape && c == '"') out += '\\';
+    if (escape && (c == '"' || c == '\\')) out += '\\';
     out += c;
   }
   return out + "\"]";
+}
+
+// A key that can stand in the dotted path text as it is: one holding a dot, a bracket, a quote,
+// a backslash or a blank would read back as other keys, so it goes in brackets.
+bool key_stands_bare(std::string_view key) {
+  return !key.empty() && key.find_first_of(" .[]\"'\\") == std::string_view::npos;
 }
 
 // The name of a bare identifier or of a column without table, for the constructors ARRAY[...],
@@ -548,7 +554,7 @@ Result<Expression> Parser::parse_json_path(Expression operand) {
       const std::string key = take_text();
       const bool bare = features_.bare_quoted_json_path_keys;
       // An empty key stays in brackets: bare, it would add nothing to the path.
-      if (bare && !key.empty() && key.find(' ') == std::string::npos && key.find('\'') == std::string::npos) {
+      if (bare && key_stands_bare(key)) {
         if (!path.empty()) path += '.';
         path += key;
       } else {
@@ -579,9 +585,13 @@ bool Parser::check_json_path_key() const {
 Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& path) {
   while (check(TokenType::Dot) || check(TokenType::LBracket)) {
     if (match(TokenType::Dot)) {
-      path += '.';
       if (!check_json_path_key()) return fail<Msg::expected_json_path_identifier>();
-      path += take_text();
+      if (check(TokenType::QuotedIdentifier) && !key_stands_bare(peek().text)) {
+        path += bracket_key(take_text(), !features_.bare_quoted_json_path_keys);
+      } else {
+        path += '.';
+        path += take_text();
+      }
       continue;
     }
     skip();
@@ -591,7 +601,7 @@ Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& pat
     } else if (check(TokenType::String)) {
       const std::string key = take_text();
       QL_TRY_VOID(expect(TokenType::RBracket));
-      if (!key.empty() && key.find_first_of(" \"'") == std::string::npos) {
+      if (key_stands_bare(key)) {
         if (!path.empty()) path += '.';
         path += key;
       } else {

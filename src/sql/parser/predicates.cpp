@@ -169,7 +169,7 @@ bool Parser::at_backticked_ilike() const {
   if (!features_.backticked_ilike || !check(TokenType::QuotedIdentifier) || peek().text != "ILIKE") return false;
   for (TokenType t : {TokenType::String, TokenType::Number, TokenType::LParen, TokenType::Var, TokenType::Identifier,
                       TokenType::QuotedIdentifier, TokenType::Parameter, TokenType::Dash, TokenType::Plus,
-                      TokenType::Tilde, TokenType::Colon})
+                      TokenType::Tilde, TokenType::Colon, TokenType::Star, TokenType::AtAt})
     if (check_at(1, t)) return true;
   // A prefixed string (x'..', E'..') is an operand as a plain one is.
   if (const Token* next = peek_at(1); next && parser::kVerbatimTokens.contains(next->token_type)) return true;

@@ -667,8 +667,13 @@ Result<Expression> Parser::parse_tuple_rest(Expression first, bool nested) {
   Expression result = Expression::make<Kind::Tuple>(std::move(tuple));
   if (!nested && check(TokenType::As) && !check_as_type()) {
     skip();
-    QL_TRY(name, expect_identifier());
-    result = alias_expr(std::move(result), ident(std::move(name), previous().token_type == TokenType::QuotedIdentifier));
+    // The words an item's AS takes (APPLY, COLUMN, ...): the writer leaves them bare after a tuple too.
+    if (!at_end() && !is_name_token(peek().token_type) && is_non_reserved_keyword()) {
+      result = alias_expr(std::move(result), ident(take_text()));
+    } else {
+      QL_TRY(name, expect_identifier());
+      result = alias_expr(std::move(result), ident(std::move(name), previous().token_type == TokenType::QuotedIdentifier));
+    }
   }
   return parse_postfix(std::move(result));
 }

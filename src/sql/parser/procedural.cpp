@@ -209,8 +209,10 @@ Result<std::optional<Expression>> Parser::parse_shared_type_declare(bool replace
   DeclareItem item;
   item.this_ = std::move(*first);
   item.additional_names = std::move(others);
+  const std::size_t type_from = position_;
   QL_TRY(type, parse_data_type());
   item.kind = parser::declared_type_text(type);
+  if (item.kind->empty()) item.kind = spaced_tokens(type_from, position_);
   if (match(TokenType::Eq) || match(TokenType::Default)) QL_TRY_ASSIGN(item.default_, parse_expression());
   // A comma after the type makes a run of declarations whose first ones have no type
   // (a, b INT = 1, c INT), as they are written.
@@ -262,8 +264,10 @@ Result<std::optional<Expression>> Parser::parse_declare_item() {
   const bool no_type = at_end() || check(TokenType::Comma) || check(TokenType::Semicolon) || check(TokenType::Eq) ||
                        check(TokenType::Default);
   if (!no_type) {
+    const std::size_t type_from = position_;
     QL_TRY(type, parse_data_type());
     item.kind = parser::declared_type_text(type);
+    if (item.kind->empty()) item.kind = spaced_tokens(type_from, position_);
   }
   if (match(TokenType::Eq) || match(TokenType::Default)) QL_TRY_ASSIGN(item.default_, parse_expression());
   return done();
@@ -271,6 +275,8 @@ Result<std::optional<Expression>> Parser::parse_declare_item() {
 
 namespace parser {
 
+// Empty for a kind with no spelling of its own here (ARRAY, INTERVAL, nested types): the caller
+// takes the tokens the type was read from, which read back as the same type.
 std::string declared_type_text(const DataType& type) {
   using T = DataType;
   auto with = [](std::string word, std::optional<std::uint32_t> n, std::optional<std::uint32_t> s = std::nullopt) {
@@ -300,7 +306,7 @@ std::string declared_type_text(const DataType& type) {
   if (std::holds_alternative<T::Json>(type.v)) return "JSON";
   if (std::holds_alternative<T::Uuid>(type.v)) return "UUID";
   if (const auto* t = std::get_if<T::Custom>(&type.v)) return t->name;
-  return debug_string(type);
+  return {};
 }
 
 }  // namespace parser

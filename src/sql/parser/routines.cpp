@@ -309,7 +309,9 @@ Result<Expression> Parser::parse_create_function(bool or_replace, bool or_alter,
     QL_TRY_ASSIGN(f.language, parse_identifier());
     f.language_first = true;
   }
-  if (match(TokenType::Returns)) QL_TRY_VOID(parse_function_returns(f));
+  // Oracle's RETURN type: read as RETURN's body, it took the type's name for the function's value.
+  if (match(TokenType::Returns) || (features_.routine_is_and_return_type && match_identifier_word("RETURN")))
+    QL_TRY_VOID(parse_function_returns(f));
   if (!at_end()) QL_TRY_VOID(parse_function_clauses(f));
   return Expression::make<Kind::CreateFunction>(std::move(f));
 }
@@ -547,7 +549,7 @@ Result<bool> Parser::parse_function_clause(CreateFunction& f) {
     record(f, FunctionPropertyKind::Using);
     return true;
   }
-  if (match(TokenType::As)) {
+  if (match_routine_as()) {
     record(f, FunctionPropertyKind::As);
     QL_TRY_VOID(parse_function_as_body(f));
     return true;
@@ -662,6 +664,11 @@ Result<void> Parser::parse_function_as_body(CreateFunction& f) {
   return {};
 }
 
+// AS before a routine's body, or IS where the dialect takes it so.
+bool Parser::match_routine_as() {
+  return match(TokenType::As) || (features_.routine_is_and_return_type && match(TokenType::Is));
+}
+
 // ------------------------------------------------------------------ CREATE PROCEDURE
 
 Result<Expression> Parser::parse_create_procedure(bool or_replace, bool or_alter) {
@@ -725,7 +732,7 @@ Result<void> Parser::parse_procedure_clauses(CreateProcedure& p) {
       for (auto& item : items) p.options.push_back(std::move(item));
     } else if (check(TokenType::With)) {
       QL_TRY_VOID(parse_procedure_with_options(p));
-    } else if (match(TokenType::As)) {
+    } else if (match_routine_as()) {
       QL_TRY_ASSIGN(p.body, parse_procedure_as_body());
     } else if (check(TokenType::Begin) && features_.bare_procedure_blocks) {
       QL_TRY(text, parse_procedure_block_text());
@@ -782,9 +789,10 @@ Result<std::optional<FunctionBody>> Parser::parse_procedure_as_body() {
   if (check(TokenType::HeredocString)) return std::optional<FunctionBody>(FunctionBody::Block{take_text()});
   if (check(TokenType::String)) return std::optional<FunctionBody>(FunctionBody::StringLiteral{take_text()});
   // A dollar-quoted body is a value alone: read as a statement it would take a word after it as
-  // its alias.
+  // its alias, read as an expression an operator after it (written back, the body is a string, which
+  // ends the body there).
   if (check(TokenType::DollarString)) {
-    QL_TRY(value, nested([this] { return parse_expression(); }));
+    QL_TRY(value, nested([this] { return parse_primary(); }));
     return std::optional<FunctionBody>(FunctionBody::Expression{std::move(value)});
   }
   QL_TRY(stmt, nested([this] { return parse_statement(); }));

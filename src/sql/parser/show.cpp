@@ -305,16 +305,27 @@ Result<Expression> Parser::parse_describe() {
            (word_token(peek_at(0)) || check(TokenType::Type) || (!check(TokenType::Semicolon) && can_be_alias()))) {
       std::string name = take_text();
       skip();
-      d.properties.emplace_back(std::move(name), take_text());
+      QL_TRY(value, take_describe_value());
+      d.properties.emplace_back(std::move(name), std::move(value));
       settings = true;
       (void)match(TokenType::Comma);
     }
   }
   QL_TRY_ASSIGN(d.target, parse_describe_target());
   // EXPLAIN t describes the table, as DESCRIBE t does: only a statement's plan keeps the word.
-  d.explain = explain && !d.target.is(Kind::Table);
+  // Where DESCRIBE is EXPLAIN's synonym, DESCRIBE SELECT asks for the plan too.
+  d.explain = (explain || features_.describe_statement_plan) && !d.target.is(Kind::Table);
   QL_TRY_VOID(parse_describe_tail(d, settings || table_query));
   return Expression::make<Kind::Describe>(std::move(d));
+}
+
+// The value of a DESCRIBE option, as written: a string keeps its quotes. The end of the statement
+// is no value.
+Result<std::string> Parser::take_describe_value() {
+  if (at_end() || check(TokenType::Semicolon)) return fail<Msg::unexpected_statement_token>();
+  std::string text = written_token(position_, features_.backtick_quoted_names_in_text);
+  skip();
+  return text;
 }
 
 // EXTENDED, FORMATTED or ANALYZE; or a plan style.
@@ -433,8 +444,10 @@ Result<void> Parser::parse_describe_tail(Describe& d, bool had_settings) {
     while (!at_end() && !check(TokenType::Semicolon) &&
            (check(TokenType::Var) || check(TokenType::Type) || is_non_reserved_keyword())) {
       std::string name = take_text();
-      if (!match(TokenType::Eq)) break;
-      d.properties.emplace_back(std::move(name), take_text());
+      // A name with no value is refused: it has nowhere to go in the tree.
+      if (!match(TokenType::Eq)) return fail<Msg::unexpected_statement_token>();
+      QL_TRY(value, take_describe_value());
+      d.properties.emplace_back(std::move(name), std::move(value));
     }
   }
   return {};

@@ -26,9 +26,11 @@ Result<std::vector<Expression>> Parser::parse_hive_table_layout() {
       }
     }
     if (match_identifier_word("LOCATION")) {
-      LocationProperty p;
+      // Without its string the clause has no form: it was written LOCATION NULL, which no reader takes.
       std::optional<Expression> where = parse_string_literal();
-      p.this_ = where ? std::move(*where) : Expression::make<Kind::Null>();
+      if (!where) return fail<Msg::expected_string>(found_name());
+      LocationProperty p;
+      p.this_ = std::move(*where);
       out.push_back(Expression::make<Kind::LocationProperty>(std::move(p)));
       continue;
     }

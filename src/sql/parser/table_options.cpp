@@ -428,14 +428,15 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
       if (check_identifier_word(w)) return true;
     // Any parameter of a table with a plain value (CHANGE_TRACKING = TRUE, COMMENT = 'x'), where the
     // dialect reads them; a parenthesised option list is the stage options' own.
+    // A keyword (FORMAT) names a parameter too: the writer leaves WITH (...) keys bare.
     if (features_.table_parameters && check_next(TokenType::Eq) && !check_at(2, TokenType::LParen) &&
-        (check_name_like() || check(TokenType::Comment)))
+        (check_name_like() || check(TokenType::Comment) || is_non_reserved_keyword()))
       return true;
     return check_identifier_word(second ? "PARTITION_TYPE" : "PARTITION");
   };
   while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As) && is_key()) {
     Backtrack mark(*this);
-    std::string key = take_text();
+    std::string key = take_option_word();
     std::optional<std::string> value = read_snowflake_value();
     if (!value) return;
     mark.commit();

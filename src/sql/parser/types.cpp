@@ -95,6 +95,16 @@ DataType boxed_array(DataType element, std::optional<std::uint32_t> dimension = 
 
 // ------------------------------------------------------------------ entry
 
+// The parts after a type name's first, each a name; quoted ones stay quoted.
+Result<std::string> Parser::qualified_type_name(std::string name) {
+  while (match(TokenType::Dot)) {
+    const bool quoted = check(TokenType::QuotedIdentifier);
+    QL_TRY(part, parse_identifier());
+    name += "." + (quoted ? quoted_type_name_text(part) : part);
+  }
+  return name;
+}
+
 Result<DataType> Parser::parse_data_type() {
   if (check(TokenType::Geometry)) {
     skip();
@@ -107,11 +117,7 @@ Result<DataType> Parser::parse_data_type() {
   if (quoted && (check(TokenType::Dot) || (!type_word(upper(name)) &&
                                             parser::simple_data_type_from_name(name).is<DataType::Custom>())))
     name = quoted_type_name_text(name);
-  while (match(TokenType::Dot)) {
-    quoted = check(TokenType::QuotedIdentifier);
-    QL_TRY(part, parse_identifier());
-    name += "." + (quoted ? quoted_type_name_text(part) : part);
-  }
+  QL_TRY_ASSIGN(name, qualified_type_name(std::move(name)));
   std::string up = upper(name);
   if (up == "NATIONAL" && !at_end()) {
     const std::string next = upper(peek().text);
@@ -165,6 +171,11 @@ Result<Parser::TypeRead> Parser::parse_type_after_name(std::string name, std::st
     case W::Enum: case W::Set: return parse_value_list_type(*word == W::Enum);
     case W::Geometry: case W::Geography: {
       QL_TRY(args, parse_spatial_type_args());
+      // MySQL names the spatial reference after the type: GEOMETRY SRID 4326.
+      if (!args.srid && match_identifier_word("SRID")) {
+        QL_TRY(n, parse_signed_number());
+        args.srid = low_bits(n);
+      }
       if (*word == W::Geometry) return TypeRead{DataType(DataType::Geometry{std::move(args.subtype), args.srid})};
       return TypeRead{DataType(DataType::Geography{std::move(args.subtype), args.srid})};
     }

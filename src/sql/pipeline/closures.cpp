@@ -356,6 +356,12 @@ Expression rewrite_tsql_isnull_json(Expression node) {
   return std::move(f->args[0]);
 }
 
+Expression keep_tsql_json_query(Expression node) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonQuery>();
+  if (!j || j->returning || j->wrapper_option || j->quotes_option || j->on_scalar_string || j->on_error) return node;
+  return call("JSON_QUERY", args_of(std::move(j->this_), std::move(j->path)));
+}
+
 Expression remap_duckdb_type_kind(Expression node) {
   if (const DataType* t = node.get_if<Kind::DataType>(); t && (t->is<DataType::Char>() || t->is<DataType::VarChar>()))
     return Expression::make<Kind::DataType>(DataType(DataType::Text{}));
@@ -524,6 +530,10 @@ Result<Expression> rewrite_date_functions_for_snowflake(Expression node) {
 Result<Expression> walk_count_to_count_big(Expression statement) {
   return rewrite_walk(std::move(statement), acting_on({Kind::Count}, count_to_count_big));
 }
+
+Result<Expression> walk_count_to_count_big_watched(Expression statement, bool& changed, WalkWatch* watch) {
+  return rewrite_walk(std::move(statement), acting_on({Kind::Count}, count_to_count_big), changed, watch);
+}
 Result<Expression> walk_current_time_to_localtime(Expression statement) {
   return rewrite_walk(std::move(statement), current_time_to_localtime);
 }
@@ -538,6 +548,9 @@ Result<Expression> walk_rewrite_snowflake_generators(Expression statement) {
 }
 Result<Expression> walk_rewrite_tsql_isnull_json(Expression statement) {
   return rewrite_walk(std::move(statement), rewrite_tsql_isnull_json);
+}
+Result<Expression> walk_keep_tsql_json_query(Expression statement) {
+  return rewrite_walk(std::move(statement), keep_tsql_json_query);
 }
 Result<Expression> walk_remap_duckdb_type_kind(Expression statement) {
   return rewrite_walk(std::move(statement), remap_duckdb_type_kind);

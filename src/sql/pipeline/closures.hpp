@@ -9,6 +9,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/walk_watch.hpp"
 
 namespace vernatic {
 
@@ -29,6 +30,9 @@ Expression rewrite_snowflake_random(Expression node);
 Expression rewrite_snowflake_generators(Expression node);
 // ISNULL(JSON_QUERY(...), JSON_VALUE(...)) as the JSON_QUERY call (T-SQL and Fabric sources).
 Expression rewrite_tsql_isnull_json(Expression node);
+// T-SQL's own JSON_QUERY kept as the call: it answers objects and arrays only, where the JSON_QUERY
+// of other sources answers scalars too (T-SQL and Fabric to each other).
+Expression keep_tsql_json_query(Expression node);
 // CHAR and VARCHAR types, of any length, as TEXT (DuckDB sources).
 Expression remap_duckdb_type_kind(Expression node);
 // LIKE ANY / LIKE ALL expanded into OR and AND chains, with the parentheses their place needs; an
@@ -47,11 +51,14 @@ DataType timestamptz_for_sqlite(DataType type);
 Result<Expression> rewrite_date_functions_for_snowflake(Expression node);
 
 Result<Expression> walk_count_to_count_big(Expression statement);
+// The same, telling `changed` whether a COUNT was met and `watch`, when set, what changed.
+Result<Expression> walk_count_to_count_big_watched(Expression statement, bool& changed, WalkWatch* watch);
 Result<Expression> walk_current_time_to_localtime(Expression statement);
 Result<Expression> walk_rewrite_snowflake_repeat(Expression statement);
 Result<Expression> walk_rewrite_snowflake_random(Expression statement);
 Result<Expression> walk_rewrite_snowflake_generators(Expression statement);
 Result<Expression> walk_rewrite_tsql_isnull_json(Expression statement);
+Result<Expression> walk_keep_tsql_json_query(Expression statement);
 Result<Expression> walk_remap_duckdb_type_kind(Expression statement);
 Result<Expression> walk_strip_like_all_markers(Expression statement);
 Result<Expression> walk_unwrap_like_all_marker_paren(Expression statement);

@@ -53,19 +53,19 @@ const KindBits& kinds_named_by(NodeKindTest acts_on) {
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
 // `acts` is the transform's kinds, null when it names none. `changed` is false when the transform
-// was handed no node.
+// was handed no node. `watch`, when set, is told what the walk changes.
 Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, const KindBits* acts,
-                                       NodeKeepTest keeps, bool& changed) {
+                                       NodeKeepTest keeps, bool& changed, WalkWatch* watch) {
   changed = false;
   if (fn == nullptr || fn == &identity_node_transform) return statement;
-  if (acts == nullptr) return rewrite_walk(std::move(statement), fn, changed);
+  if (acts == nullptr) return rewrite_walk(std::move(statement), fn, changed, watch);
   struct NamedKindsPass {
     NodeTransform fn;
     const KindBits& acts;
     Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, *acts}, changed);
+  if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, *acts}, changed, watch);
   struct KeepingPass {
     NodeTransform fn;
     NodeKeepTest keeps;
@@ -78,7 +78,7 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, 
     }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, *acts}, changed);
+  return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, *acts}, changed, watch);
 }
 
 using T = DialectType;
@@ -106,6 +106,8 @@ NodeKeepTest node_transform_keeps_of(DialectType d) {
     case T::MySQL: return &mysql::transform_keeps;
     case T::PostgreSQL: return &postgres::transform_keeps;
     case T::TSQL: return &tsql::transform_keeps;
+    case T::BigQuery: return &bigquery::transform_keeps;
+    case T::Spark: return &spark::transform_keeps;
     default: return nullptr;
   }
 }
@@ -333,11 +335,20 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
   bool changed = false;
   const NodeWalkPlan plan = node_walk_plan(dialect);
   if (seen && seen->node_walk_idle(plan.gate, statement)) return statement;
+  // A scan already made follows the walk rather than being made again after it, where the walk
+  // can tell the nodes it keeps: without a keep test every node handed over counts as changed, and
+  // judging each answer's whole subtree would cost more than a new scan.
+  WalkWatch* const watch = seen && dialect.node_transform_keeps ? seen->follow() : nullptr;
   auto out = maybe_grow([&] {
     return walk_transform_nodes(std::move(statement), dialect.node_transform, plan.acts, dialect.node_transform_keeps,
-                                changed);
+                                changed, watch);
   });
-  if (seen && changed) seen->forget();
+  if (seen && changed) {
+    if (watch && out)
+      seen->followed(*out);
+    else
+      seen->forget();
+  }
   return out;
 }
 

@@ -22,4 +22,6 @@
   case Kind::BitwiseAnd:               \
   case Kind::BitwiseOr:                \
   case Kind::BitwiseXor:               \
+  case Kind::BitwiseLeftShift:         \
+  case Kind::BitwiseRightShift:        \
   case Kind::Concat

@@ -15,6 +15,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/walk_watch.hpp"
 
 namespace vernatic {
 
@@ -32,6 +33,7 @@ enum class PassScope : std::uint8_t {
 };
 
 class StatementKinds;
+struct NodeTestsByKind;
 
 // The dialect pair a pass runs for: the schedule's source and target, or, in a dialect's own
 // pass list, that dialect as both. `seen`, when set, is the caller's scan of the statement as the
@@ -46,6 +48,9 @@ struct PassArgs {
 // was given. A pass that does not say is taken to have changed it.
 struct PassNote {
   bool changed = true;
+  // The pass's walk was followed by the caller's scan (PassArgs::seen), which still answers for
+  // the statement the pass gave back.
+  bool followed = false;
 };
 
 using PassFn = Result<Expression> (*)(Expression statement, const PassArgs& args, PassNote& note);
@@ -108,8 +113,9 @@ struct NodeWalkGate {
 
 // The node kinds of one statement and the traits of its SELECTs, from one scan, and which of the
 // watched node tests and node walk gates some node passes. They answer for the statement only
-// until a pass changes it: whoever changes the statement calls forget().
-class StatementKinds {
+// until a pass changes it: whoever changes the statement calls forget(), or has its walk watched
+// by follow() and then calls followed().
+class StatementKinds final : private WalkWatch {
  public:
   // Whether the statement lacks every kind or every trait a pass with needs acts on, or has no
   // node its node test accepts (asked only of a watched test); the scan is made on the first
@@ -131,7 +137,20 @@ class StatementKinds {
   // statement back as it is.
   bool node_walk_idle(const NodeWalkGate& gate, const Expression& statement);
 
+  // The watch for a walk that changes the statement, while the scan is known: what the walk builds
+  // and every node above it are judged as the scan judges a node, and added to what the scan
+  // found. Nothing is taken away, so a kind or test may stay reported after the walk dropped its
+  // last node: that costs a pass or walk that finds nothing to do, never a skipped one.
+  WalkWatch* follow();
+  // The followed walk is over and `statement` is what it gave. With the scan check on (tests), a
+  // fresh scan of the statement is made and every kind, trait, test and gate it finds must have
+  // been found by the followed one.
+  void followed(const Expression& statement);
+
  private:
+  void built(const Expression& answer) override;
+  void above(const Expression& node) override;
+  void note(const Expression& node, const NodeTestsByKind& by_kind);
   void scan(const Expression& statement);
   std::bitset<std::size_t{kKindCount} + 1> kinds_;
   std::bitset<kQueryTraitCount> traits_;
@@ -140,12 +159,27 @@ class StatementKinds {
   NodeWalkGate gates_[2];
   bool gate_passed_[2] = {false, false};
   bool known_ = false;
+  // Nodes the scan has judged, and what a followed walk may still judge before the scan gives
+  // up: a rule that rebuilds a node above its rewritten children hands each answer whole, and a
+  // deep chain of those would cost the square of its length to follow.
+  std::size_t judged_nodes_ = 0;
+  std::size_t follow_budget_ = 0;
 };
 
 // Runs one pass: a walk is entered with the stack check; the print hooks see it by name. A pass
 // with needs is skipped for a statement that has none of its kinds. `note`, when given, is told
 // whether the statement may have changed.
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args, PassNote* note = nullptr);
+
+// The check of every followed scan against a fresh one: off unless QUORLANE_CHECK_SCANS is set or
+// a test turns it on. A followed scan that missed what the fresh one finds is counted as a fault
+// and printed on stderr; the answers are not changed by the check.
+void set_scan_check(bool on);
+struct ScanCheckCounts {
+  std::size_t checks = 0;
+  std::size_t faults = 0;
+};
+ScanCheckCounts scan_check_counts();
 // Runs the passes in order, the first error ending the run. Passes with needs share one scan of
 // the statement while none of them acts: each is skipped as run_pass would skip it, and one with
 // query needs where no SELECT has its traits. `seen`, when given, is the caller's scan of the

@@ -1,6 +1,9 @@
 // The pass registry built from passes.def, and the one runner every pass goes through.
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -149,6 +152,12 @@ Result<Expression> call(Expression statement, const PassArgs& args, PassNote& no
     return F(std::move(statement), note);
   else if constexpr (std::is_invocable_v<decltype(F), Expression, bool&>)
     return F(std::move(statement), note.changed);
+  else if constexpr (std::is_invocable_v<decltype(F), Expression, bool&, WalkWatch*>) {
+    // A walk that can be watched is followed by the caller's scan, when there is one to follow.
+    WalkWatch* const watch = args.seen ? args.seen->follow() : nullptr;
+    note.followed = watch != nullptr;
+    return F(std::move(statement), note.changed, watch);
+  }
   else if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&>)
     return F(std::move(statement), args);
   else
@@ -234,7 +243,9 @@ std::span<const Kind> node_test_kinds(std::size_t row) {
   return {};
 }
 
-// By kind, the tests that can accept a node of it.
+}  // namespace
+
+// By kind, the tests that can accept a node of it (declared beside StatementKinds, which reads it).
 struct NodeTestsByKind {
   std::array<NodeTests, std::size_t{kKindCount} + 1> tests{};
   NodeTestsByKind() {
@@ -242,6 +253,9 @@ struct NodeTestsByKind {
       for (Kind k : node_test_kinds(row)) tests[static_cast<std::size_t>(k)] |= NodeTests{1} << row;
   }
 };
+
+namespace {
+
 const NodeTestsByKind& node_tests_by_kind() {
   static const NodeTestsByKind table;
   return table;
@@ -447,41 +461,138 @@ bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& 
   return false;
 }
 
+// Everything a scan learns from one node. A trait, gate or test already found is not asked again.
+[[gnu::always_inline]] inline void StatementKinds::note(const Expression& e, const NodeTestsByKind& by_kind) {
+  kinds_.set(static_cast<std::size_t>(e.kind()));
+  if (const Select* s = e.get_if<Kind::Select>())
+    for (std::size_t t = 0; t < kQueryTraitCount; ++t)
+      if (!traits_.test(t) && has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
+  for (std::size_t i = 0; i < std::size(gates_); ++i)
+    if (gates_[i] && !gate_passed_[i] && node_walk_acts(gates_[i], e)) gate_passed_[i] = true;
+  for (NodeTests open = by_kind.tests[static_cast<std::size_t>(e.kind())] & watched_ & ~passed_; open != 0;
+       open &= open - 1) {
+    const unsigned i = static_cast<unsigned>(std::countr_zero(open));
+    if (kNodeTests[i].test(e)) passed_ |= NodeTests{1} << i;
+  }
+}
+
 void StatementKinds::scan(const Expression& root) {
   kinds_.reset();
   traits_.reset();
   passed_ = 0;
   gate_passed_[0] = gate_passed_[1] = false;
-  const auto note = [&](const Expression& e) {
-    kinds_.set(static_cast<std::size_t>(e.kind()));
-    if (const Select* s = e.get_if<Kind::Select>())
-      for (std::size_t t = 0; t < kQueryTraitCount; ++t)
-        if (has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
-    // A gate that has met a node it would change is not asked again.
-    for (std::size_t i = 0; i < std::size(gates_); ++i)
-      if (gates_[i] && !gate_passed_[i] && node_walk_acts(gates_[i], e)) gate_passed_[i] = true;
-  };
-  if (watched_ == 0) {
-    xform::any_node_where(root, [&](const Expression& e) {
-      note(e);
-      return false;
-    });
-  } else {
-    const NodeTestsByKind& by_kind = node_tests_by_kind();
-    NodeTests passed = 0;
-    xform::any_node_where(root, [&](const Expression& e) {
-      note(e);
-      // A test that has found its node is not asked again.
-      for (NodeTests open = by_kind.tests[static_cast<std::size_t>(e.kind())] & watched_ & ~passed; open != 0;
-           open &= open - 1) {
-        const unsigned i = static_cast<unsigned>(std::countr_zero(open));
-        if (kNodeTests[i].test(e)) passed |= NodeTests{1} << i;
-      }
-      return false;
-    });
-    passed_ = passed;
-  }
+  const NodeTestsByKind& by_kind = node_tests_by_kind();
+  std::size_t nodes = 0;
+  xform::any_node_where(root, [&](const Expression& e) {
+    note(e, by_kind);
+    ++nodes;
+    return false;
+  });
+  judged_nodes_ = nodes;
   known_ = true;
+}
+
+void StatementKinds::built(const Expression& answer) {
+  if (!known_) return;
+  const NodeTestsByKind& by_kind = node_tests_by_kind();
+  xform::any_node_where(answer, [&](const Expression& e) {
+    // Past a fresh scan's cost the walk is not worth following: the next question rescans.
+    if (follow_budget_ == 0) {
+      known_ = false;
+      return true;
+    }
+    --follow_budget_;
+    ++judged_nodes_;
+    note(e, by_kind);
+    return false;
+  });
+}
+
+void StatementKinds::above(const Expression& node) {
+  if (known_) note(node, node_tests_by_kind());
+}
+
+namespace {
+
+using KindSet = std::bitset<std::size_t{kKindCount} + 1>;
+
+// The kinds each node test accepts, and the kinds the walk treats as casts, as sets.
+struct JudgedKinds {
+  std::array<KindSet, std::size(kNodeTests)> of_test{};
+  KindSet casts;
+  JudgedKinds() {
+    for (std::size_t row = 0; row < std::size(kNodeTests); ++row)
+      for (Kind k : node_test_kinds(row)) of_test[row].set(static_cast<std::size_t>(k));
+    for (std::size_t k = 0; k < casts.size(); ++k)
+      if (walk_step(static_cast<Kind>(k)) == WalkStep::Cast) casts.set(k);
+  }
+};
+const JudgedKinds& judged_kinds() {
+  static const JudgedKinds table;
+  return table;
+}
+
+}  // namespace
+
+WalkWatch* StatementKinds::follow() {
+  if (!known_) return nullptr;
+  follow_budget_ = 2 * judged_nodes_ + 256;
+  // A node above a change can only add what its own tests read below it: a trait of a SELECT, a
+  // node test not yet passed, a gate not yet passed. Its kind was found when it was scanned.
+  const JudgedKinds& table = judged_kinds();
+  judged_.reset();
+  if (!traits_.all()) judged_.set(static_cast<std::size_t>(Kind::Select));
+  for (NodeTests open = watched_ & ~passed_; open != 0; open &= open - 1)
+    judged_ |= table.of_test[static_cast<std::size_t>(std::countr_zero(open))];
+  for (std::size_t i = 0; i < std::size(gates_); ++i) {
+    if (!gates_[i] || gate_passed_[i]) continue;
+    judged_ |= *gates_[i].acts;
+    if (gates_[i].keeps_join) judged_.set(static_cast<std::size_t>(Kind::Select));
+    if (gates_[i].types) judged_ |= table.casts;
+  }
+  return this;
+}
+
+namespace {
+std::atomic<std::size_t> scan_checks_made{0};
+std::atomic<std::size_t> scan_check_fault_count{0};
+
+void print_scan_check_counts() {
+  std::fprintf(stderr, "quorlane: %zu followed kind scans checked, %zu missed what a fresh scan finds\n",
+               scan_checks_made.load(), scan_check_fault_count.load());
+}
+
+// Off unless QUORLANE_CHECK_SCANS is set, when the counts are printed as the process ends, or a
+// test turns it on.
+std::atomic<bool>& scan_check_on() {
+  static std::atomic<bool> on{[] {
+    if (std::getenv("QUORLANE_CHECK_SCANS") == nullptr) return false;
+    std::atexit(print_scan_check_counts);
+    return true;
+  }()};
+  return on;
+}
+}  // namespace
+
+void set_scan_check(bool on) { scan_check_on().store(on, std::memory_order_relaxed); }
+ScanCheckCounts scan_check_counts() {
+  return {scan_checks_made.load(std::memory_order_relaxed), scan_check_fault_count.load(std::memory_order_relaxed)};
+}
+
+void StatementKinds::followed(const Expression& statement) {
+  if (!known_ || !scan_check_on().load(std::memory_order_relaxed)) return;
+  scan_checks_made.fetch_add(1, std::memory_order_relaxed);
+  StatementKinds fresh;
+  fresh.watched_ = watched_;
+  for (std::size_t i = 0; i < std::size(gates_); ++i) fresh.gates_[i] = gates_[i];
+  fresh.scan(statement);
+  bool gates_kept = true;
+  for (std::size_t i = 0; i < std::size(gates_); ++i) gates_kept = gates_kept && (gate_passed_[i] || !fresh.gate_passed_[i]);
+  if ((fresh.kinds_ & ~kinds_).any() || (fresh.traits_ & ~traits_).any() || (fresh.passed_ & ~passed_) != 0 ||
+      !gates_kept) {
+    scan_check_fault_count.fetch_add(1, std::memory_order_relaxed);
+    std::fprintf(stderr, "quorlane: a followed kind scan missed what a fresh scan finds\n");
+  }
 }
 
 bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
@@ -531,7 +642,12 @@ Result<Expression> run_passes(std::span<const PassId> ids, Expression statement,
     }
     PassNote note;
     auto next = run_or_skip(id, std::move(statement), {args.source, args.target, &kinds}, false, note);
-    if (note.changed) kinds.forget();
+    if (note.changed) {
+      if (note.followed && next)
+        kinds.followed(*next);
+      else
+        kinds.forget();
+    }
     if (!next) return next;
     statement = std::move(*next);
   }

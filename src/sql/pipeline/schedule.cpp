@@ -49,6 +49,10 @@ bool states_source_nulls(T s, T t) {
 
 constexpr ScheduleStep kSchedule[] = {
     {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
+    // Before the source's transform, which writes a JSON_QUERY node of other sources as
+    // ISNULL(JSON_QUERY, JSON_VALUE), as the target's does.
+    {"tsql-own-json-query", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && in(t, {T::TSQL, T::Fabric}); },
+     A::Passes, {P::TsqlOwnJsonQuery}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
     // Sources whose NULL placement differs from the target's, for targets that can be told where.
     {"source-null-placement",

@@ -1,5 +1,7 @@
 #include "sql/pipeline/table_properties.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,24 @@ bool istarts_with(std::string_view s, std::string_view prefix) {
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// The text between `quote`s with each of them doubled: a string value or a quoted key as the
+// WITH list reads them. Undoubled, a quote inside ended the value or key early.
+std::string quoted_doubling(std::string_view s, char quote) {
+  std::string out(1, quote);
+  for (char c : s) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  return out + quote;
+}
+
+// A WITH key from a property string: bare where it is one word, else a quoted name.
+std::string with_key(std::string_view key) {
+  const bool word = !key.empty() && !std::isdigit(static_cast<unsigned char>(key.front())) &&
+                    std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return word ? std::string(key) : quoted_doubling(key, '"');
+}
 
 std::string_view trim_chars(std::string_view s, std::string_view set) {
   while (!s.empty() && set.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
@@ -258,15 +278,16 @@ void property_nodes_to_pairs(CreateTable& table) {
       for (const Expression& e : props->expressions) {
         const BinaryOp* op = e.get_if<Kind::Eq>();
         if (!op) continue;
-        const CompactText* key = string_text(op->left);
-        if (!key) key = identifier_name(op->left);
-        if (!key) continue;
-        if (const CompactText* s = string_text(op->right))
-          table.with_properties.emplace_back(*key, quoted(*s));
+        std::string key;
+        if (const CompactText* text = string_text(op->left)) key = with_key(*text);
+        else if (const CompactText* name = identifier_name(op->left)) key = *name;
+        else continue;
+        if (const CompactText* v = string_text(op->right))
+          table.with_properties.emplace_back(std::move(key), quoted_doubling(*v, '\''));
         else if (const CompactText* n = number_text(op->right))
-          table.with_properties.emplace_back(*key, *n);
+          table.with_properties.emplace_back(std::move(key), *n);
         else if (const CompactText* name = identifier_name(op->right))
-          table.with_properties.emplace_back(*key, *name);
+          table.with_properties.emplace_back(std::move(key), *name);
       }
       continue;
     }

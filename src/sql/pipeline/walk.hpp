@@ -39,6 +39,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/ast/rewrite_children.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/walk_watch.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -134,9 +135,13 @@ KindsRule<std::decay_t<Rule>> acting_on(std::initializer_list<Kind> kinds, Rule&
   return out;
 }
 
-// The named ways in which one pass's walk may differ from the others. Every walk is alike today;
-// a difference found later becomes a field here, read where the walk differs, never a second walk.
-struct WalkShape {};
+// The named ways in which one pass's walk may differ from the others: a difference becomes a field
+// here, read where the walk differs, never a second walk.
+struct WalkShape {
+  // The walk can tell a WalkWatch what it changes (watch()); the others pay nothing for it.
+  bool watchable = false;
+};
+inline constexpr WalkShape kWatchableWalk{.watchable = true};
 
 namespace walk_detail {
 
@@ -176,8 +181,9 @@ T deep_copy(const T& value) {
 // The work items of the walk, whatever the pass. Visit: the node in the slot, met for the first
 // time. Apply: a node whose children are done, for the pass. Cast, SetOp and Select do their own
 // last steps first; FromRecord hands a SELECT's FROM to the pass; Run rewrites a list or a nested
-// record of a matcher row in its place.
-enum class WalkOp : std::uint8_t { Visit, Apply, Cast, SetOp, Select, FromRecord, Run };
+// record of a matcher row in its place. Judge: a node the pass passes over, whose children are
+// done, for a watch that follows the walk.
+enum class WalkOp : std::uint8_t { Visit, Apply, Cast, SetOp, Select, FromRecord, Run, Judge };
 
 // A list form or nested-record rewrite of a matcher row, on the walk given.
 using RunStep = Result<void> (*)(void* walk, void* slot, ChildRewrite how);
@@ -190,6 +196,9 @@ struct WalkTask {
   // complete, after the clauses walked in between.
   bool bad_from = false;
   ChildRewrite how = ChildRewrite::Walk;  // Run
+  // The walk's count of changed answers when the task was pushed: a node's last task tells by it
+  // whether anything below the node changed since the node was met.
+  std::uint32_t mark = 0;
   union {
     std::size_t owner = 0;  // FromRecord: the index of its SELECT's task
     RunStep run;            // Run
@@ -289,28 +298,41 @@ class RewriteWalk {
   // Whether a rule answered anything but "unchanged" since the walk began: false means the tree
   // is as it came.
   bool changed() const noexcept { return changed_; }
+  // The onlooker told of each changed answer and of the nodes above it; none by default.
+  void watch(WalkWatch* watch) noexcept
+    requires(Shape.watchable)
+  {
+    watch_ = watch;
+  }
 
   // The pass on one node.
   Result<Expression> apply(Expression node) {
     if (passes_over(node.kind())) return node;
+    bool& now = changes_flag();
     if constexpr (kRuleCanFail) {
-      auto out = std::invoke(pass_, std::move(node));
-      if (!out) return unexpected(std::move(out).error());
-      return walk_detail::answer_node(std::move(*out), changed_);
+      auto answer = std::invoke(pass_, std::move(node));
+      if (!answer) return unexpected(std::move(answer).error());
+      Expression out = walk_detail::answer_node(std::move(*answer), now);
+      note_change(now, out);
+      return out;
     } else {
-      return walk_detail::answer_node(std::invoke(pass_, std::move(node)), changed_);
+      Expression out = walk_detail::answer_node(std::invoke(pass_, std::move(node)), now);
+      note_change(now, out);
+      return out;
     }
   }
   // The same on a node in its slot, which keeps the node when the pass passes over its kind.
   Result<void> apply_in_place(Expression& slot) {
     if (passes_over(slot.kind())) return {};
+    bool& now = changes_flag();
     if constexpr (kRuleCanFail) {
       auto out = std::invoke(pass_, std::move(slot));
       if (!out) return unexpected(std::move(out).error());
-      slot = walk_detail::answer_node(std::move(*out), changed_);
+      slot = walk_detail::answer_node(std::move(*out), now);
     } else {
-      slot = walk_detail::answer_node(std::invoke(pass_, std::move(slot)), changed_);
+      slot = walk_detail::answer_node(std::invoke(pass_, std::move(slot)), now);
     }
+    note_change(now, slot);
     return {};
   }
   // Whether a walk can fail: only through the rule's own errors, or through its answer of another
@@ -454,11 +476,16 @@ class RewriteWalk {
   }
   // The pass's turn at a node whose children are pushed next; none for a kind it passes over.
   void push_apply(Expression& node) {
-    if (!passes_over(node.kind())) push_task(Op::Apply, node);
+    if (!passes_over(node.kind())) {
+      push_task(Op::Apply, node);
+    } else if constexpr (Shape.watchable) {
+      if (watch_ && watch_->judges(node.kind())) push_task(Op::Judge, node);
+    }
   }
   [[gnu::always_inline]] void push_task(Op op, Expression& slot) {
     Task t;
     t.op = op;
+    if constexpr (Shape.watchable) t.mark = changes_;
     t.slot = &slot;
     store_.get().push(t);
   }
@@ -469,12 +496,49 @@ class RewriteWalk {
   template <Kind K, typename Slot>
   static Result<void> run_wrapped(void* walk, void* slot, ChildRewrite);
 
+  // Where a rule's answer notes a change: the walk's own flag, or for a walk that can be watched
+  // a flag of this answer alone, which note_change then reads.
+  bool& changes_flag() {
+    if constexpr (Shape.watchable) {
+      answer_changed_ = false;
+      return answer_changed_;
+    } else {
+      return changed_;
+    }
+  }
+  void note_change(bool now, const Expression& answer) {
+    if constexpr (Shape.watchable) {
+      if (!now) return;
+      changed_ = true;
+      ++changes_;
+      if (watch_) watch_->built(answer);
+    }
+  }
+  // A node's last step: the pass, then the watch re-judges the node when something below it
+  // changed.
+  Result<void> finish(const Task& task, Expression& node) {
+    if constexpr (Shape.watchable) {
+      if (auto done = apply_in_place(node); !done) return done;
+      judge(task, node);
+      return {};
+    } else {
+      return apply_in_place(node);
+    }
+  }
+  void judge(const Task& task, const Expression& node) {
+    if constexpr (Shape.watchable)
+      if (watch_ && task.mark != changes_ && watch_->judges(node.kind())) watch_->above(node);
+  }
+
   // Pushes a matcher node's task, then its row's steps as tasks: the steps run in row order, each
   // once the children before it are done.
   [[gnu::noinline]] void open_match(Expression& node);
 
   Pass& pass_;
   bool changed_ = false;
+  bool answer_changed_ = false;
+  std::uint32_t changes_ = 0;
+  WalkWatch* watch_ = nullptr;
   walk_detail::StoreLease store_;
   walk_detail::WalkStore& stacks_ = store_.get();
 };
@@ -517,7 +581,8 @@ Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
         take_apart(node);
       return {};
     }
-    case Op::Apply: return apply_in_place(*static_cast<Expression*>(task.slot));
+    case Op::Apply: return finish(task, *static_cast<Expression*>(task.slot));
+    case Op::Judge: judge(task, *static_cast<Expression*>(task.slot)); return {};
     case Op::Cast: {
       Expression& node = *static_cast<Expression*>(task.slot);
       Cast* cast = walk_detail::kind_walk(node.kind()).step == WalkStep::Cast ? node.get_as<Cast>() : nullptr;
@@ -525,14 +590,14 @@ Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
       auto to = walk_data_type(std::move(cast->to));
       if (!to) return unexpected(std::move(to).error());
       cast->to = std::move(*to);
-      return apply_in_place(node);
+      return finish(task, node);
     }
     case Op::SetOp: {
       Expression& node = *static_cast<Expression*>(task.slot);
       auto slots = walk_detail::set_op_children(node);
       if (!slots.left) return unexpected(walk_detail::internal("unexpected set-op transform task"));
       if (*slots.with) walk_ctes((*slots.with)->ctes);
-      return apply_in_place(node);
+      return finish(task, node);
     }
     case Op::Select: return complete_select(task);
     case Op::FromRecord: {
@@ -623,7 +688,7 @@ Result<void> RewriteWalk<Pass, Shape>::complete_select(const Task& task) {
   if (s.order_by) walk_order_lenient(s.order_by->expressions);
   if (s.windows)
     for (NamedWindow& w : *s.windows) walk_order_lenient(w.spec.order_by);
-  return apply_in_place(node);
+  return finish(task, node);
 }
 
 // ------------------------------------------------------------------ the child matcher
@@ -761,6 +826,16 @@ Result<Expression> rewrite_walk(Expression root, Pass&& pass) {
 template <typename Pass>
 Result<Expression> rewrite_walk(Expression root, Pass&& pass, bool& changed) {
   RewriteWalk<std::remove_reference_t<Pass>> w(pass);
+  auto out = w.maybe_grow_walk(std::move(root));
+  changed = w.changed();
+  return out;
+}
+
+// The same, with `watch`, when set, told of each changed answer and of the nodes above it.
+template <typename Pass>
+Result<Expression> rewrite_walk(Expression root, Pass&& pass, bool& changed, WalkWatch* watch) {
+  RewriteWalk<std::remove_reference_t<Pass>, kWatchableWalk> w(pass);
+  w.watch(watch);
   auto out = w.maybe_grow_walk(std::move(root));
   changed = w.changed();
   return out;

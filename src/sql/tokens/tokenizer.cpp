@@ -985,8 +985,9 @@ class Scanner {
         break;
       case U'b':
         // A byte string keeps its escapes as written, in either quotes: its writer and the
-        // rewrites into other dialects' escape strings read them from the text.
-        if (dq) return result(dq_prefix_body(TokenType::ByteString, true));
+        // rewrites into other dialects' escape strings read them from the text. Where b'..' is
+        // a bit string, so is b"..": read as bytes, it was written b'..' and read back as bits.
+        if (dq) return result(dq_prefix_body(cfg_.b_prefix_bytes ? TokenType::ByteString : TokenType::BitString, true));
         if (apos)
           return result(sq_prefix_body(cfg_.b_prefix_bytes ? TokenType::ByteString : TokenType::BitString,
                                        escapes(), {}));

@@ -144,6 +144,15 @@ TEST(Children, NamedSlots) {
     cases.push_back({"frame bounds start first", Expression::make<Kind::WindowFunction>(std::move(w)),
                      {"this=f", "partition_by=p", "order_by=o", "frame_bound=s", "frame_bound=e"}});
   }
+  // A shift's operands are children as another operator's are: rewrites and lineage reach them.
+  auto operands = [] {
+    BinaryOp op;
+    op.left = Expression::column("x");
+    op.right = Expression::column("n");
+    return op;
+  };
+  cases.push_back({"left shift operands", Expression::make<Kind::BitwiseLeftShift>(operands()), {"left=x", "right=n"}});
+  cases.push_back({"right shift operands", Expression::make<Kind::BitwiseRightShift>(operands()), {"left=x", "right=n"}});
   for (auto& c : cases) EXPECT_EQ(slots(c.tree), c.want) << c.name;
 }
 

@@ -50,7 +50,7 @@ Fixture read_fixture() {
 TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
   const Fixture f = read_fixture();
   EXPECT_EQ(f.rows.size(), 199u);
-  EXPECT_EQ(f.main.size(), 64u);
+  EXPECT_EQ(f.main.size(), 67u);
   std::size_t pass_only = 0;
   for (std::uint16_t i = 1; i <= kKindCount; ++i) {
     const Kind k = static_cast<Kind>(i);
@@ -68,7 +68,7 @@ TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
     EXPECT_TRUE(kind_from_name(name).has_value()) << name;
     EXPECT_FALSE(f.rows.count(name)) << name << " is taken apart by the walk and has a row";
   }
-  EXPECT_EQ(pass_only, 659u);
+  EXPECT_EQ(pass_only, 656u);
 }
 
 Expression col(const std::string& name) { return Expression::column(name); }

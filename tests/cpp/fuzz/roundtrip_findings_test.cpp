@@ -23,7 +23,11 @@ struct Finding {
   std::string_view sql;
   Outcome outcome;
   std::vector<std::string_view> dialects;
+  // Where the text read back but meant something else, what is written now.
+  std::string_view written = {};
 };
+
+const std::vector<std::string_view> kEveryDialect(quorlane::kSqlDialectNames.begin(), quorlane::kSqlDialectNames.end());
 
 const std::vector<Finding>& findings() {
   static const std::vector<Finding> all = {
@@ -77,6 +81,9 @@ const std::vector<Finding>& findings() {
        Outcome::ReadsBack,
        {"snowflake", "databricks", "clickhouse", "cockroachdb", "datafusion", "druid", "dune", "exasol", "fabric",
         "oracle", "redshift", "singlestore", "solr", "spark", "tableau", "teradata", "tidb", "tsql"}},
+      {"SELECT DATE_PART('a b', d) FROM t",
+       Outcome::ReadsBack,
+       {"postgres", "duckdb", "doris", "dremio", "hive", "redshift", "spark"}},
       {"SELECT DATEADD('a b', 1, x), DATEDIFF('a b', x, y) FROM t",
        Outcome::ReadsBack,
        {"snowflake", "databricks", "cockroachdb", "datafusion", "doris", "dremio", "drill", "druid", "dune", "exasol",
@@ -104,6 +111,9 @@ const std::vector<Finding>& findings() {
       {"DECLARE\nzint;n\n  = 1;e\nnd", Outcome::ReadsBack, {"snowflake"}},
       // A prefixed string (R'') ends a table option before the column list, as a plain one does.
       {"CREATE MULTISET TABLE t,= R''", Outcome::ReadsBack, {"teradata"}},
+      // A closing bracket ends an option's value before the column list too.
+      {"CREATE TABLE t, FAL ORDINALITY ) WITH LATERALOM ='x'' ; DROP TABLu- ;-'))", Outcome::ReadsBack, {"teradata"}},
+      {"CREATE TABLE t, MAP = f(1) (a INT)", Outcome::ReadsBack, {"teradata"}},
       // A serial column is NOT NULL: declared NULL it has no form.
       {"CREATE TABLE t (id BIGSERIAL NULL DEFAULT 'x')", Outcome::Refused, {"postgres", "materialize"}},
       {"CREATE TABLE t (id BIGSERIAL NOT NULL, b SERIAL)", Outcome::ReadsBack, {"postgres", "materialize"}},
@@ -114,6 +124,9 @@ const std::vector<Finding>& findings() {
        Outcome::Refused,
        {"generic", "postgres", "bigquery", "databricks", "duckdb", "athena", "clickhouse", "doris", "fabric", "hive",
         "mysql", "redshift", "spark", "sqlite", "starrocks", "tsql"}},
+      // TOP beside a LIMIT that the pipeline made a FETCH: written LIMIT n FETCH FIRST m.
+      {"SELECT TOP (3) a FROM t LIMIT 1", Outcome::Refused, {"oracle"}},
+      {"SELECT TOP (3) a FROM t ORDER BY a OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY", Outcome::Refused, {"oracle"}},
       // A COLLATE after a DEFAULT value is the column's; the repeated DEFAULT took it into its value.
       {"CREATE TABLE t (c TEXT DEFAULT 'x' NOT NULL COLLATE c DEFAULT 'y')",
        Outcome::ReadsBack,
@@ -129,6 +142,84 @@ const std::vector<Finding>& findings() {
       {"EXPLAIN TABLE u", Outcome::ReadsBack, {"postgres", "mysql"}},
       // A colon-path key holding a quote, or after another key, written as an unterminated string or .["k"].
       {"SELECT a:x.`p\"`, a:x.`a b`.c FROM t", Outcome::ReadsBack, {"databricks"}},
+      // A digit-led name after LIMIT is the row count, as after TOP: LIMIT taken as an alias left it unread.
+      {"SELECT TOP 1M t FROM u", Outcome::ReadsBack, {"databricks", "hive", "spark"}},
+      // A tuple's alias and DESCRIBE options read back in every dialect: AS APPLY after a tuple was
+      // refused, and a string option value lost its quotes.
+      {"SELECT (1, 2) APPLY, (a, b) COLUMN FROM t; DESCRIBE t a = 'x y'",
+       Outcome::ReadsBack,
+       {"generic", "snowflake", "postgres", "bigquery", "databricks", "duckdb", "athena", "clickhouse", "cockroachdb",
+        "datafusion", "doris", "dremio", "drill", "druid", "dune", "exasol", "fabric", "hive", "materialize", "mysql",
+        "oracle", "presto", "redshift", "risingwave", "singlestore", "solr", "spark", "sqlite", "starrocks", "tableau",
+        "teradata", "tidb", "trino", "tsql"}},
+      {"DESCRIBE t x", Outcome::Refused, {"generic", "clickhouse", "mysql", "duckdb"}},
+      // Plan settings written after the statement, and = = glued into ==.
+      {"EXPLAIN PLAN a = 'x y' SELECT 1; EXPLAIN b = = c", Outcome::ReadsBack, {"clickhouse"}},
+      // Elsewhere options after a statement stay after it, where they are read.
+      {"DESCRIBE SELECT a FROM t t a = 1", Outcome::ReadsBack, {"trino", "presto", "cockroachdb", "materialize", "mysql"}},
+      // A NOT LIKE before the = of an option item took the item in, which then named no option.
+      {"CREATE FUNCTION f() OPTIONS (strict_mode = a !~~ e = FALSE) AS (1)",
+       Outcome::ReadsBack,
+       {"generic", "bigquery", "postgres", "duckdb"}},
+      // Snowflake's bare table parameters: a keyword or quoted key, and no column list.
+      {"CREATE TABLE t (a INT) WITH (format='ORC', \"a b\"=1); CREATE TABLE u WITH (x=1) AS SELECT 1",
+       Outcome::ReadsBack,
+       {"snowflake"}},
+      // A quoted colon parameter in the dialect's name quotes: :"t" is a colon before a string there.
+      {"SELECT :`t`, :`a\"b`, :`c``d` FROM t",
+       Outcome::ReadsBack,
+       {"mysql", "bigquery", "hive", "spark", "databricks", "doris", "starrocks", "singlestore", "tidb", "solr", "drill"}},
+      // PROPERTIES without a column list, as TBLPROPERTIES is written there.
+      {"CREATE TABLE x TBLPROPERTIES ('a'='b')", Outcome::ReadsBack, {"doris", "starrocks"}},
+      {"CREATE UNLOGGED TABLE x PROPERTIES ('t'='a')", Outcome::ReadsBack, {"doris", "starrocks"}},
+      // IS before a routine's body; RETURN type after a function's parameters.
+      {"CREATE PROCEDURE p IS BEGIN NULL; END", Outcome::ReadsBack, {"oracle"}},
+      {"CREATE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END", Outcome::ReadsBack, {"oracle"}},
+      // A bare file path is one run of text as written; a blank inside it ends it.
+      {"PUT a\"b c\"`d`.csv '@~/x'; PUT file:///a.csv @~/b",
+       Outcome::ReadsBack,
+       {"snowflake", "generic", "postgres", "datafusion", "duckdb", "singlestore", "tidb", "oracle", "tsql"}},
+      {"PUT a CREATE 'b c'",
+       Outcome::Refused,
+       {"snowflake", "generic", "clickhouse", "datafusion", "duckdb", "singlestore", "tidb", "oracle", "bigquery"}},
+      // Snowflake's FLATTEN columns take no types; the typed alias was written as a second alias.
+      {"SELECT s.* FROM t AS s, UNNEST(s.arr) AS u(x INT)", Outcome::Refused, {"snowflake"}},
+      // A dollar-quoted procedure body is the value alone: an operator after it is refused.
+      {"CREATE PROCEDURE l AS $$$$ ? I", Outcome::Refused, {"postgres"}},
+      {"CREATE PROCEDURE p() LANGUAGE sql AS $$ SELECT 1 $$", Outcome::ReadsBack, {"postgres"}},
+      // A stage URL in a prefixed string or a quoted name keeps its quotes.
+      {"CREATE OR REPLACE TRANSIENT STAGE s URL = b's3://b/p' COMMENT = \"x y\"", Outcome::ReadsBack, {"snowflake"}},
+      // A bare COPY file name that is a keyword stays bare; quoted it read back as a quoted file name.
+      {"COPY t (a, b) FROM WHEN WITH (FORMAT csv); COPY t FROM LATERAL",
+       Outcome::ReadsBack,
+       {"postgres", "duckdb", "athena", "cockroachdb", "datafusion", "dremio", "druid", "dune", "exasol", "fabric",
+        "materialize", "presto", "redshift", "risingwave", "sqlite", "tableau", "trino", "tsql"}},
+      // A colon-path key holding a dot or a bracket stays one key: it was written bare, as two
+      // keys or a key and an index, or cut at the dot inside its brackets.
+      {"SELECT a:x.`a.b`.c, a:x.`k[0]`, a:['l.b'], a:['x\\y'] FROM t",
+       Outcome::ReadsBack,
+       {"databricks"},
+       "SELECT a:x[\"a.b\"].c, a:x[\"k[0]\"], a:[\"l.b\"], a:[\"x\\\\y\"] FROM t"},
+      {"SELECT a:['k']['l.b::STRING, v:'], a:x.`q, a:['b c'], r`.c FROM t", Outcome::ReadsBack, {"databricks"}},
+      // A declared type with no spelling of its own (ARRAY, INTERVAL) was written as a debug dump.
+      {"DECLARE z INT ARRAY", Outcome::ReadsBack, kEveryDialect},
+      {"DECLARE z INTERVAL DAY; n = 1", Outcome::ReadsBack, kEveryDialect},
+      {"DECLARE a, b INT ARRAY = 1", Outcome::ReadsBack, kEveryDialect},
+      // Drill's `ILIKE` before a star or a system variable is the operator.
+      {"SELECT e ILIKE * / c, e ILIKE @@v FROM t", Outcome::ReadsBack, {"drill"}},
+      // LOCATION with no string was written LOCATION NULL.
+      {"CREATE EXTERNAL TABLE x (a INT) LOCATION LOCATION 's3://b'", Outcome::Refused, {"hive", "spark", "databricks"}},
+      // A property key that is no word is a quoted name in a WITH list; a quote in a value is doubled.
+      {"CREATE TABLE x (a INT) TBLPROPERTIES ('t SEMI'='v', 'k'='a''b')",
+       Outcome::ReadsBack,
+       {"presto", "trino"},
+       "CREATE TABLE x (a INTEGER) WITH (\"t SEMI\"='v', k='a''b')"},
+      {"CREATE TABLE x (a INT) TBLPROPERTIES ('t SEMI'='v', 'k'='a''b')",
+       Outcome::ReadsBack,
+       {"athena"},
+       "CREATE TABLE x (a INT) WITH (\"t SEMI\"='v', k='a''b')"},
+      // b".." is a bit string where b'..' is one: read as bytes, it was written b'..' and read back as bits.
+      {"SELECT CAST(b\"x'y\" AS STRING), b\"ab\" FROM t", Outcome::ReadsBack, {"databricks", "hive", "mysql", "spark", "starrocks"}},
   };
   return all;
 }
@@ -148,6 +239,10 @@ TEST(RoundtripFindings, ReadBackOrAreRefused) {
         continue;
       }
       ASSERT_TRUE(t.success) << name << ": " << f.sql << "\n" << t.error.value_or("");
+      if (!f.written.empty()) {
+        ASSERT_EQ(t.transpiled_sql.size(), 1u) << name << ": " << f.sql;
+        EXPECT_EQ(t.transpiled_sql[0], f.written) << name << ": " << f.sql;
+      }
       std::string input(1, static_cast<char>(static_cast<std::uint8_t>(*d)));
       input += f.sql;
       try {

@@ -192,7 +192,7 @@ TEST(CallForms, TargetSpellingsByName) {
       {"date_part", [] { return fn("DATE_PART", exprs(str("YEAR"), col("d"))); }, D::PostgreSQL,
        "EXTRACT(YEAR FROM d)"},
       {"date_part odd part", [] { return fn("DATE_PART", exprs(str("ye;ar"), col("d"))); }, D::PostgreSQL,
-       "EXTRACT('ye;ar' FROM d)"},
+       "DATE_PART('ye;ar', d)"},
       {"datepart", [] { return fn("datepart", exprs(col("year"), col("d"))); }, D::TSQL, "DATEPART(year, d)"},
       {"date_part with a date", [] { return fn("DATE_PART", exprs(col("year"), date_lit("2024-01-31"))); },
        D::Dremio, "EXTRACT(YEAR FROM CAST('2024-01-31' AS DATE))"},

@@ -223,6 +223,12 @@ TEST(JsonExtract, VariantPathsAndAccessors) {
       {colon("\"a.b\".c"), D::Databricks, "v:[\"a.b\"].c"},
       {colon("a.\"b c\""), D::Databricks, "v:a[\"b c\"]"},
       {colon("\xC3\xA9"), D::Databricks, "v:[\"\xC3\xA9\"]"},
+      // A bracketed key holding a dot, a bracket or an escaped quote is one step, kept whole.
+      {colon("k[\"l.b::x, v:\"]"), D::Databricks, "v:k[\"l.b::x, v:\"]"},
+      {colon("x[\"a.b\"].c[0]"), D::Databricks, "v:x[\"a.b\"].c[0]"},
+      {colon("[\"q\\\"].\"].c"), D::Databricks, "v:[\"q\\\"].\"].c"},
+      {colon("['a.b'].c"), D::Databricks, "v:['a.b'].c"},
+      {colon("\"a"), D::Databricks, "v:[\"\\\"a\"]"},
       {[] { return variant_extract(col("p")); }, D::Databricks, "v:p"},
       {colon("a.b"), D::Snowflake, "GET_PATH(v, 'a.b')"},
       {colon("a.b"), {}, "get_path(v, 'a.b')", true},

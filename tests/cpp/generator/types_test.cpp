@@ -102,7 +102,7 @@ TEST(DataTypes, CharacterAndBinaryStrings) {
       {[] { return T(T::TextWithLength{10}); }, std::nullopt, "TEXT(10)"},
       {[] { return T(T::TextWithLength{10}); }, D::BigQuery, "STRING(10)"},
       {[] { return T(T::TextWithLength{10}); }, D::ClickHouse, "Nullable(String)"},
-      {[] { return T(T::Binary{16}); }, D::PostgreSQL, "BYTEA(16)"},
+      {[] { return T(T::Binary{16}); }, D::PostgreSQL, "BYTEA"},
       {[] { return T(T::Binary{16}); }, D::Trino, "VARBINARY(16)"},
       {[] { return T(T::Binary{16}); }, D::ClickHouse, "Nullable(BINARY(16))"},
       {[] { return T(T::VarBinary{}); }, D::Exasol, "VARCHAR"},
@@ -214,7 +214,8 @@ TEST(DataTypes, CompositeKinds) {
       {[] { return T(T::Geometry{"POINT", 4326}); }, std::nullopt, "GEOMETRY(POINT, 4326)"},
       {[] { return T(T::Geometry{std::nullopt, 4326}); }, std::nullopt, "GEOMETRY(4326)"},
       {[] { return T(T::Geometry{"POINT", 4326}); }, D::MySQL, "POINT SRID 4326"},
-      {[] { return T(T::Geometry{std::nullopt, 4326}); }, D::MySQL, "GEOMETRY"},
+      // The reference is kept: GEOMETRY SRID 4326 reads back as this type.
+      {[] { return T(T::Geometry{std::nullopt, 4326}); }, D::MySQL, "GEOMETRY SRID 4326"},
       {[] { return T(T::Geometry{"POINT", 4326}); }, D::BigQuery, "GEOGRAPHY"},
       {[] { return T(T::Geometry{"POINT"}); }, D::Teradata, "ST_GEOMETRY(POINT)"},
       {[] { return T(T::Geography{}); }, D::MySQL, "GEOMETRY SRID 4326"},

@@ -59,8 +59,36 @@ TEST(JsonPaths, SegmentsOfAPath) {
       {"$.a.b[0]", {"a", "b", "0"}}, {"$['x y'].z", {"x y", "z"}}, {"$.a[*].b", {"a", "b"}},
       {"a..b", {"a", "b"}},          {"$['a.b']", {"a.b"}},        {"$[a.b]", {"a.b"}},
       {"a[", {"a", ""}},             {"$", {}},                    {"", {}},
+      // A dotted key in double quotes is one key, dots and brackets included, its escapes read.
+      {"$.\"x.y\".z", {"x.y", "z"}},   {"$.a.\"p]q\"[0]", {"a", "p]q", "0"}},
+      {"$.\"b\\\\c\"", {"b\\c"}},     {"$.\"a\\\"b\"", {"a\"b"}},
+      {"$.\"\\u00e9\\ud83d\\ude00\"", {"\xC3\xA9\xF0\x9F\x98\x80"}},
+      {"$.\"unclosed", {"unclosed"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_json_path_segments(c.in), c.out) << c.in;
+}
+
+// SQLite compares a path's key with the key as the JSON text spells it: the key is read through
+// the JSON escapes and written with the escapes the other dialects' paths read. A key no JSON
+// text spells (an escape JSON has not got, a lone surrogate) or an empty one reads as nothing.
+TEST(JsonPaths, SqlitePathKeysWithTheirEscapes) {
+  const struct {
+    std::string_view in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"$.a.b[0]", "$.a.b[0]"},
+      {"$.\"b\\\\c]\"", "$.\"b\\\\c]\""},
+      {"$.a\\\"b", "$.\"a\\\"b\""},
+      {"$.\"a\\\"b\"", "$.\"a\\\"b\""},
+      {"$.\"x.y\"[#-1]", "$.\"x.y\"[#-1]"},
+      {"$.\"caf\\u00e9\"", "$.\"caf\xC3\xA9\""},
+      {"$.\"b\\c\"", std::nullopt},
+      {"$.\"\\ud83d\"", std::nullopt},
+      {"$.\"\"", std::nullopt},
+      {"$.\"open", std::nullopt},
+      {"a.b", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sqlite_path_as_escaped(c.in), c.out) << c.in;
 }
 
 // A path of keys and indexes alone, read into steps and written as GET_JSON_OBJECT paths: with

@@ -367,6 +367,15 @@ TEST(LaterNames, HandedOnStrings) {
       {T::PostgreSQL, T::Spark, "LTRIM", {"s", "'x'"}, "TRIM(LEADING 'x' FROM s)"},
       {T::PostgreSQL, T::Spark, "RTRIM", {"s", "'x'"}, "TRIM(TRAILING 'x' FROM s)"},
       {T::PostgreSQL, T::Spark, "LTRIM", {"s"}, "LTRIM(s)"},
+      // SQLite's TRIM(s, chars): Spark reads two arguments characters first, the others of these
+      // write a TRIM node with the position word.
+      {T::SQLite, T::Spark, "TRIM", {"s", "'x'"}, "TRIM(BOTH 'x' FROM s)"},
+      {T::SQLite, T::Hive, "TRIM", {"s", "'x'"}, "TRIM(BOTH 'x' FROM s)"},
+      {T::SQLite, T::Databricks, "TRIM", {"s", "'x'"}, "TRIM(BOTH 'x' FROM s)"},
+      {T::SQLite, T::ClickHouse, "TRIM", {"s", "'x'"}, "TRIM(BOTH 'x' FROM s)"},
+      {T::SQLite, T::DataFusion, "TRIM", {"s", "'x'"}, "TRIM(BOTH 'x' FROM s)"},
+      {T::SQLite, T::DuckDB, "TRIM", {"s", "'x'"}, "TRIM(s, 'x')"},
+      {T::SQLite, T::Spark, "TRIM", {"s"}, "TRIM(s)"},
       {T::Spark, T::Hive, "STRING", {"x"}, "CAST(x AS STRING)"},
       {T::Spark, T::PostgreSQL, "STRING", {"x"}, "CAST(x AS TEXT)"},
       {T::Hive, T::PostgreSQL, "STRING", {"x"}, "STRING(x)"},

@@ -388,7 +388,7 @@ TEST(PassClosures, LateralFlattenCapturesTheFirstInput) {
 TEST(PassClosures, ScheduleRunsTheBuiltWalks) {
   // The registry rows of the closures are built, and the schedule's steps reach them.
   for (PassId id : {PassId::CountToCountBig, PassId::CurrentTimeToLocaltime, PassId::SnowflakeRepeat,
-                    PassId::SnowflakeRandom, PassId::SnowflakeGenerators, PassId::TsqlIsnullJson,
+                    PassId::SnowflakeRandom, PassId::SnowflakeGenerators, PassId::TsqlIsnullJson, PassId::TsqlOwnJsonQuery,
                     PassId::RemapDuckdbTypeKind, PassId::TimestamptzForSqlite, PassId::DateFunctionsForSnowflake,
                     PassId::CleanLikeAllMarkers, PassId::NullOrdering})
     EXPECT_FALSE(pass_info(id).pending) << pass_name(id);

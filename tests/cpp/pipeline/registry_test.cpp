@@ -603,13 +603,16 @@ TEST(PrintPoints, KnownNames) {
 }
 
 TEST(PassRunner, TheStatementsKindsOutliveAPassThatChangedNothing) {
+  // What becomes of the scan: kept as the pass changed nothing, followed across a walk that
+  // changed the statement, or dropped.
+  enum Scan : int { Dropped = 0, Kept = 1, Followed = 2 };
   struct Case {
     const char* name;
     const char* sql;
     T read_as;
     PassId pass;
     PassArgs args;
-    bool kept;
+    int kept;
   };
   const Case cases[] = {
       {"no date series to expand", "SELECT d FROM t JOIN u ON t.a = u.a", T::BigQuery, PassId::ExpandGenerateDateArray,
@@ -660,7 +663,7 @@ TEST(PassRunner, TheStatementsKindsOutliveAPassThatChangedNothing) {
       {"a division already real", "SELECT a / 2.0 FROM t", T::Generic, PassId::SqliteRealDivision,
        {T::Generic, T::SQLite}, true},
       {"an integer division", "SELECT a / 2 FROM t", T::Generic, PassId::SqliteRealDivision, {T::Generic, T::SQLite},
-       false},
+       Followed},
       {"a cast to text", "SELECT CAST(a AS TEXT) FROM t", T::Generic, PassId::SqliteDateCasts, {T::Generic, T::SQLite},
        true},
       {"a cast to DATE", "SELECT CAST(a AS DATE) FROM t", T::Generic, PassId::SqliteDateCasts, {T::Generic, T::SQLite},
@@ -704,10 +707,20 @@ TEST(PassRunner, TheStatementsKindsOutliveAPassThatChangedNothing) {
     const PassId ids[] = {c.pass};
     auto out = run_passes(ids, std::move(*statement), c.args, &seen);
     ASSERT_TRUE(out) << c.name << ": " << out.error().to_string();
-    EXPECT_EQ(seen.known(), c.kept) << c.name;
-    // A kept scan is only sound while the statement is what was scanned.
-    if (c.kept) {
+    EXPECT_EQ(seen.known(), c.kept != Dropped) << c.name;
+    // A kept scan is only sound while the statement is what was scanned; a followed one while it
+    // lacks nothing a fresh scan of what the pass gave finds.
+    if (c.kept == Kept) {
       EXPECT_EQ(*out, before) << c.name;
+    }
+    if (c.kept == Followed) {
+      EXPECT_NE(*out, before) << c.name;
+      for (const PassInfo& info : pass_registry()) {
+        StatementKinds fresh;
+        if (seen.lacks_needs(info.id, *out)) {
+          EXPECT_TRUE(fresh.lacks_needs(info.id, *out)) << c.name << ": " << info.name;
+        }
+      }
     }
   }
 }

@@ -18,6 +18,7 @@ TEST(Schedule, StepsInOrder) {
   std::vector<std::string_view> names;
   for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
   EXPECT_EQ(names, (Steps{"remap-duckdb-type-kind",
+                         "tsql-own-json-query",
                          "source-transform",
                          "source-null-placement",
                          "source-query-null-placement",
@@ -125,11 +126,11 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "truncating-division", "target-transform", "duckdb-range", "generate"}},
       {T::TSQL, T::PostgreSQL, {"source-transform", "source-null-placement", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl",
                                 "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
-      {T::TSQL, T::Fabric, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
+      {T::TSQL, T::Fabric, {"tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
                             "generate"}},
       {T::Generic, T::TSQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                              "count-to-count-big", "target-transform", "generate"}},
-      {T::Fabric, T::TSQL, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
+      {T::Fabric, T::TSQL, {"tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
                             "wrap-union-order-limit", "target-transform", "generate"}},
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "target-transform", "generate"}},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
@@ -144,7 +145,7 @@ TEST(RewriteWalk, TakesApartExactlyTheKindsWithoutARewriteRow) {
     EXPECT_TRUE(rewrite_row(k).empty()) << kind_name(k);
   }
   EXPECT_EQ(taken_apart, listed);
-  EXPECT_EQ(taken_apart.size(), 64u);
+  EXPECT_EQ(taken_apart.size(), 67u);
 }
 
 TEST(RewriteWalk, PassSeesNodesInPostOrder) {
@@ -853,6 +854,89 @@ TEST(RewriteWalk, ChangedOnlyWhenARuleAnsweredOtherThanUnchanged) {
   }, changed);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().to_string(), "Generation error: failed at boom");
+}
+
+
+// What a watched walk tells its watch: every changed answer, and every node above one once the
+// walk is done with it, whether the pass was handed that node or passed over its kind, and
+// nothing else. The nodes above are found afresh in the tree the walk gave back.
+// Nodes are told apart by their payloads, which stay put when the walk hands the root back.
+struct RecordingWatch final : WalkWatch {
+  RecordingWatch() { judged_.set(); }
+  explicit RecordingWatch(Kind only) { judged_.set(static_cast<std::size_t>(only)); }
+  void built(const Expression& answer) override { answers.push_back(label(answer)); }
+  void above(const Expression& node) override {
+    aboves.push_back(node.payload_ptr());
+    above_kinds.push_back(node.kind());
+  }
+  Log answers;
+  std::vector<const void*> aboves;
+  std::vector<Kind> above_kinds;
+};
+
+// The payloads of the nodes of `root` that hold a column named `name` somewhere below them.
+void nodes_above_column(const Expression& root, const std::string& name, std::set<const void*>& out,
+                        bool& below) {
+  below = false;
+  for_each_child(root, [&](const Expression& child) {
+    bool child_below = false;
+    nodes_above_column(child, name, out, child_below);
+    const Column* c = child.get_if<Kind::Column>();
+    below = below || child_below || (c && c->name.name == name);
+  });
+  if (below) out.insert(root.payload_ptr());
+}
+
+TEST(RewriteWalk, AWatchHearsEachChangedAnswerAndEveryNodeAboveIt) {
+  const auto rename = [](Expression n) -> RuleAnswer {
+    const Column* c = n.get_if<Kind::Column>();
+    if (c && c->name.name == "x") return rewritten(col("x2"));
+    return unchanged(std::move(n));
+  };
+  struct Case {
+    const char* sql;
+    std::size_t answers;
+  };
+  const Case cases[] = {
+      {"SELECT a + x, b FROM t WHERE c = 1", 1},
+      {"SELECT a FROM t WHERE b = 1", 0},
+      {"SELECT a FROM t ORDER BY x, b", 1},
+      {"WITH c AS (SELECT x FROM u) SELECT a FROM c", 1},
+      {"SELECT CAST(x AS INT), UPPER(COALESCE(b, x)) FROM t", 2},
+      {"SELECT a FROM t WHERE a IN (SELECT MAX(x) FROM u GROUP BY y) AND b = 2", 1},
+      {"SELECT CASE WHEN a > 0 THEN x ELSE b END FROM t JOIN u ON t.k = u.x", 2},
+      {"SELECT a FROM t UNION SELECT x FROM u", 1},
+      {"SELECT SUM(a) OVER (PARTITION BY x ORDER BY b) FROM t", 1},
+  };
+  for (const Case& c : cases) {
+    for (bool handed_every_kind : {true, false}) {
+      SCOPED_TRACE(std::string(c.sql) + (handed_every_kind ? " / every kind" : " / columns only"));
+      RecordingWatch watch;
+      bool changed = false;
+      auto out = handed_every_kind ? rewrite_walk(parsed(c.sql), rename, changed, &watch)
+                                   : rewrite_walk(parsed(c.sql), acting_on({Kind::Column}, rename), changed, &watch);
+      ASSERT_TRUE(out);
+      EXPECT_EQ(changed, c.answers > 0);
+      EXPECT_EQ(watch.answers, Log(c.answers, "x2"));
+      std::set<const void*> want;
+      bool below = false;
+      nodes_above_column(*out, "x2", want, below);
+      const std::set<const void*> heard(watch.aboves.begin(), watch.aboves.end());
+      EXPECT_EQ(heard, want);
+      // A node is told once, however many changes were below it.
+      EXPECT_EQ(heard.size(), watch.aboves.size());
+    }
+  }
+  // Only the kinds the watch judges are told; an unwatched walk of the same shape changes alike.
+  RecordingWatch selects(Kind::Select);
+  bool changed = false;
+  auto out = rewrite_walk(parsed("SELECT UPPER(x) FROM t WHERE a IN (SELECT b + x FROM u)"),
+                          acting_on({Kind::Column}, rename), changed, &selects);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(selects.above_kinds, std::vector<Kind>({Kind::Select, Kind::Select}));
+  auto plain = rewrite_walk(parsed("SELECT UPPER(x) FROM t WHERE a IN (SELECT b + x FROM u)"), rename);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, *out);
 }
 
 }  // namespace

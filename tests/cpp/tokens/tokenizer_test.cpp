@@ -324,7 +324,8 @@ TEST(TokenizerTest, QuoteMapsDecideStringsAndIdentifiers) {
   run_cases(dq, {
       {"\"abc\"", "String(abc)"},
       {"\"a\"\"b\"", "String(a\"b)"},
-      {"b\"ab\"", "ByteString(ab)"},
+      // b".." is what b'..' is here: a bit string.
+      {"b\"ab\" b'ab'", "BitString(ab) BitString(ab)"},
       {"n\"ab\" x\"1f\"", "NationalString(ab) HexString(1f)"},
       {"e\"ab'", "EscapeString(e:ab)"},
   });
@@ -332,6 +333,7 @@ TEST(TokenizerTest, QuoteMapsDecideStringsAndIdentifiers) {
   dq_esc.escape_chars.push_back(U'\\');
   // A byte string keeps its escapes as written in either quotes, as b'...' does: the writer and
   // the rewrites into escape strings read them from the text.
+  dq_esc.b_prefix_bytes = true;
   EXPECT_EQ(lex_render(dq_esc, "b\"\\x41\\x\\q\\\"\""), "ByteString(\\x41\\x\\q\\\")");
 
   TokenizerConfig triple;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
@@ -97,6 +98,8 @@ constexpr Keeping kKeeping[] = {
     {T::MySQL, &mysql::transform_expr, &mysql::transform_keeps},
     {T::PostgreSQL, &postgres::transform_expr, &postgres::transform_keeps},
     {T::TSQL, &tsql::transform_expr, &tsql::transform_keeps},
+    {T::BigQuery, &bigquery::transform_expr, &bigquery::transform_keeps},
+    {T::Spark, &spark::transform_expr, &spark::transform_keeps},
 };
 
 // Every node a keep test accepts, anywhere in these statements, comes back from the transform
@@ -134,7 +137,50 @@ TEST(NamedKinds, NodesAKeepTestAcceptsComeBackAsTheyAre) {
       {T::Generic, "CREATE TABLE t (a INT, b TEXT)"},
       {T::Generic, "CREATE VIEW c.s.v AS SELECT 1"},
       {T::Generic, "CREATE VIEW v AS SELECT 1"},
+      // GROUP BY items that repeat an aliased output or not, calls renamed or kept in any case,
+      // type names kept or renamed, casts read as parses.
+      {T::Generic, "SELECT a + 1 AS x, b AS y, COUNT(*) FROM t GROUP BY a + 1, b, 2 ORDER BY x"},
+      {T::Generic, "SELECT a AS x, SUM(b) FROM t GROUP BY c ORDER BY x"},
+      {T::Generic, "SELECT a AS x FROM t GROUP BY a"},
+      {T::Generic, "SELECT CHAR_LENGTH(s), char_length(s), NVL(a, b), UPPER(s), my_fn(s), SUBSTR(s, 1) FROM t"},
+      {T::Generic, "SELECT TO_DATE(s), CURRENT_DATE(), Cardinality(a), GROUP_CONCAT(s), \xc5\xbfubstr(s, 1) FROM t"},
+      {T::MySQL, "SELECT GROUP_CONCAT(s), GROUP_CONCAT(DISTINCT s SEPARATOR ';') FROM t"},
+      {T::Generic, "SELECT LOGICAL_OR(b) FILTER (WHERE c), my_agg(x) FILTER (WHERE c), LISTAGG(s) FILTER (WHERE c) FROM t"},
+      {T::Snowflake, "SELECT LOGICAL_OR(b) FILTER (WHERE c), ARRAY_AGG(x) FILTER (WHERE c), BOOL_OR(b) FILTER (WHERE c) FROM t"},
+      {T::Generic, "SELECT GROUP_CONCAT(s) FILTER (WHERE c), STRING_AGG(s, ',') FILTER (WHERE c), COUNT_IF(c) FILTER (WHERE d) FROM t"},
+      {T::BigQuery, "SELECT ARRAY_AGG(x IGNORE NULLS), STRING_AGG(s, ','), ANY_VALUE(s) FROM t"},
+      {T::Generic, "SELECT CAST(a AS FLOAT), CAST(a AS DOUBLE), CAST(a AS BIGINT), CAST(a AS CHAR(2)), CAST(a AS JSON) FROM t"},
+      {T::Generic, "SELECT CAST(a AS RECORD), CAST(a AS BYTEINT), CAST(a AS MY_TYPE), CAST(a AS TIMESTAMP), CAST(a AS UUID) FROM t"},
+      {T::BigQuery, "SELECT CAST(s AS DATE FORMAT 'YYYY-MM-DD'), CAST(s AS STRING FORMAT 'x'), CAST(b AS BYTES) FROM t"},
+      {T::Generic, "CREATE TABLE t (a DATE, b FLOAT, c DECIMAL(10, 2), d BOOLEAN, e VARBINARY)"},
+      // Trims, character types with and without a length, list aggregates, parameters, paths.
+      {T::Generic, "SELECT TRIM(s), TRIM(BOTH 'x' FROM s), TRIM(LEADING FROM s), CAST(a AS VARCHAR(5)), CAST(a AS CHAR) FROM t"},
+      {T::Snowflake, "SELECT LISTAGG(s, ','), ARRAY_AGG(x), TRY_CAST(s AS VARCHAR), TRY_CAST(s AS INT), TRIM(s, 'x') FROM t"},
+      {T::Spark, "SELECT CAST(a AS STRUCT<b: STRING, c: INT>), TRY_CAST(a AS TEXT), SAFE_CAST(a AS INT) FROM t"},
+      {T::PostgreSQL, "SELECT $1, a FROM t WHERE b = $2"},
+      {T::Snowflake, "SELECT v:a.b, v:c, v['d'] FROM t"},
   };
+  // Calls no reader builds by these names, built here: aggregates by each name a transform reads,
+  // with and without arguments.
+  std::vector<Expression> built;
+  for (const char* name : {"ARRAY_AGG", "logical_or", "ListAgg", "STRING_AGG", "GROUP_CONCAT", "my_agg", "\xc5\xbftring_agg"})
+    for (std::size_t args = 0; args < 2; ++args) {
+      AggregateFunction a;
+      a.name = name;
+      if (args) {
+        Column c;
+        c.name.name = "x";
+        a.args.push_back(Expression::make<Kind::Column>(std::move(c)));
+      }
+      built.push_back(Expression::make<Kind::AggregateFunction>(std::move(a)));
+    }
+  for (const Keeping& k : kKeeping)
+    for (const Expression& node : built) {
+      if (!k.keeps(node)) continue;
+      auto out = k.transform(node.clone());
+      ASSERT_TRUE(out.has_value()) << dialect_name(k.dialect) << " " << node.get<Kind::AggregateFunction>().name;
+      EXPECT_EQ(*out, node) << dialect_name(k.dialect) << " " << node.get<Kind::AggregateFunction>().name;
+    }
   for (const Keeping& k : kKeeping) {
     std::size_t kept = 0;
     for (const Statement& st : kStatements) {
@@ -156,8 +202,9 @@ TEST(NamedKinds, NodesAKeepTestAcceptsComeBackAsTheyAre) {
   }
 }
 
-// A statement whose handed-over nodes the transform keeps keeps its kind scan too; one node it
-// may change makes the scan stale. Either way the result is the one without the keep test.
+// A statement whose handed-over nodes the transform keeps keeps its kind scan as it was made; one
+// node it may change is a change the scan follows (and the check compares with a fresh scan).
+// Either way the result is the one without the keep test.
 TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
   struct Case {
     T target;
@@ -199,7 +246,22 @@ TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
       {T::PostgreSQL, T::Generic, "SELECT IFNULL(a, 1) FROM t", false},
       {T::MySQL, T::PostgreSQL, "SELECT a FROM t WHERE x->>'k' = 'v'", false},
       {T::MySQL, T::SQLite, "SELECT a FROM t INDEXED BY i", false},
+      {T::BigQuery, T::Generic,
+       "SELECT f, SUM(q) AS s, AVG(p) FROM l WHERE d <= DATE '1998-12-01' GROUP BY f ORDER BY f, s", true},
+      {T::BigQuery, T::Generic, "SELECT UPPER(s), CAST(a AS DATE), CAST(b AS DECIMAL(10, 2)) FROM t", true},
+      {T::BigQuery, T::Generic, "SELECT a + 1 AS x, COUNT(*) FROM t GROUP BY a + 1 ORDER BY x", false},
+      {T::BigQuery, T::Generic, "SELECT a FROM t WHERE b IN (SELECT CAST(s AS INT) FROM u)", false},
+      {T::BigQuery, T::Generic, "SELECT CAST(a AS INT) FROM t", false},
+      {T::BigQuery, T::MySQL, "SELECT GROUP_CONCAT(s) FROM t", false},
+      {T::Spark, T::Generic,
+       "SELECT f, SUM(q) AS s, COUNT(*) FROM l WHERE d <= DATE '1998-12-01' AND UPPER(f) = 'A' GROUP BY f ORDER BY f", true},
+      {T::Spark, T::Generic, "SELECT CAST(a AS VARCHAR(5)), CAST(b AS DATE) FROM t", true},
+      {T::Spark, T::Generic, "SELECT a FROM t WHERE b IN (SELECT CAST(s AS TEXT) FROM u)", false},
+      {T::Spark, T::Generic, "SELECT CHARINDEX('a', s) FROM t", false},
+      {T::Spark, T::Generic, "SELECT a FROM t WHERE b = (SELECT MAX(TRY_CAST(s AS TEXT)) FROM u)", false},
+      {T::Spark, T::PostgreSQL, "SELECT a FROM t WHERE b = $1", false},
   };
+  set_scan_check(true);
   for (const Case& c : kCases) {
     const EngineDialect keeping = EngineDialect::build(c.target);
     ASSERT_NE(keeping.node_transform_keeps, nullptr) << dialect_name(c.target);
@@ -210,17 +272,23 @@ TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
     ASSERT_EQ(parsed->size(), 1u) << c.sql;
     const Expression& statement = parsed->front();
     StatementKinds seen;
-    // Asked first so that the transform starts with a scan to keep or lose.
+    // Asked first so that the transform starts with a scan to keep or to follow.
     ASSERT_TRUE(seen.lacks_needs(PassId::EliminateQualify, statement)) << c.sql;
+    // The check counts the scans that followed a walk that changed the statement.
+    const ScanCheckCounts before = scan_check_counts();
     auto kept = transform(keeping, statement.clone(), &seen);
+    const ScanCheckCounts after = scan_check_counts();
     auto plain = transform(every_node, statement.clone());
     ASSERT_TRUE(kept.has_value() && plain.has_value()) << dialect_name(c.target) << ": " << c.sql;
     EXPECT_EQ(*kept, *plain) << dialect_name(c.target) << ": " << c.sql;
-    EXPECT_EQ(seen.known(), c.scan_kept) << dialect_name(c.target) << ": " << c.sql;
-    if (seen.known()) {
+    EXPECT_TRUE(seen.known()) << dialect_name(c.target) << ": " << c.sql;
+    EXPECT_EQ(after.checks == before.checks, c.scan_kept) << dialect_name(c.target) << ": " << c.sql;
+    EXPECT_EQ(after.faults, before.faults) << dialect_name(c.target) << ": " << c.sql;
+    if (c.scan_kept) {
       EXPECT_EQ(*kept, statement) << dialect_name(c.target) << ": " << c.sql;
     }
   }
+  set_scan_check(false);
 }
 
 }  // namespace

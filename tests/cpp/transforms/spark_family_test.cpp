@@ -60,7 +60,8 @@ TEST(SparkNodes, DatePartNames) {
   static constexpr Row kRows[] = {
       {"dow", "DayOfWeek"}, {"DoW", "DayOfWeek"},      {"dayofweek_iso", "DayOfWeek"}, {"timezone", "TimezoneHour"},
       {"dayofmonth", "Day"}, {"weekofyear", "Week"},   {"m", "Custom:M"},              {"nanosecond", "Custom:NANOSECOND"},
-      {"", "Custom:"},
+      // A part string that is no word names no field: the call keeps it.
+      {"", "none"},          {"a b", "none"},
   };
   for (const Row& r : kRows) EXPECT_EQ(name_of(spark::parse_date_time_field(Expression::string_literal(r.text))), r.field) << r.text;
   EXPECT_EQ(name_of(spark::parse_date_time_field(Expression::identifier("dow"))), "DayOfWeek");

@@ -37,8 +37,11 @@ TEST(TsqlFunctions, NamesDatePartsAndJson) {
        "SELECT DATEADD(day, 1, d), DATE_TRUNC('month', '2024-01-15'), DATE_TRUNC(month, d), LENGTH(s, x) FROM t",
        "SELECT DATEADD(DAY, 1, d), DATETRUNC('month', CAST('2024-01-15' AS DATETIME2)), DATETRUNC(MONTH, d), "
        "LENGTH(s, x) FROM t"},
+      // T-SQL's own JSON_QUERY answers no scalar: it stays (other sources' JSON_QUERY does answer one).
       {T::TSQL, T::TSQL, "SELECT JSON_QUERY(x), JSON_QUERY(x, '$.a') FROM t",
-       "SELECT ISNULL(JSON_QUERY(x, '$'), JSON_VALUE(x, '$')), ISNULL(JSON_QUERY(x, '$.a'), JSON_VALUE(x, '$.a')) FROM t"},
+       "SELECT JSON_QUERY(x, '$'), JSON_QUERY(x, '$.a') FROM t"},
+      {T::BigQuery, T::TSQL, "SELECT JSON_QUERY(x, '$.a') FROM t",
+       "SELECT ISNULL(JSON_QUERY(x, '$.a'), JSON_VALUE(x, '$.a')) FROM t"},
       {T::Snowflake, T::TSQL, "SELECT GET_PATH(v, 'a.b'), NVL(a, b), PARSE_JSON(s), DATE_ADD(d, 5) FROM t",
        "SELECT ISNULL(JSON_QUERY(v, '$.a.b'), JSON_VALUE(v, '$.a.b')), COALESCE(a, b), s, DATEADD(DAY, 5, d) FROM t"},
       {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ','), INSERT(s, 1, 2, 'x') FROM t",
@@ -80,7 +83,7 @@ TEST(FabricTransform, TypesAndTimes) {
        "CREATE TABLE t (a TIMESTAMP(3), b VARCHAR, c CHAR, d VARCHAR(20), e DECIMAL(10, 2), f BOOLEAN, g TEXT, "
        "h TINYINT, i JSON, j NVARCHAR(50), k NVARCHAR(MAX), l MONEY, m DATETIME2(7))",
        "CREATE TABLE t (a DATETIME2(6), b VARCHAR(1), c CHAR(1), d VARCHAR(20), e DECIMAL(10, 2), f BIT, "
-       "g VARCHAR(MAX), h SMALLINT, i VARCHAR(MAX), j VARCHAR(50), k VARCHAR(MAX), l DECIMAL, m DATETIME2(6))"},
+       "g VARCHAR(MAX), h SMALLINT, i VARCHAR(MAX), j VARCHAR(50), k VARCHAR(MAX), l DECIMAL(19, 4), m DATETIME2(6))"},
       {T::Fabric, T::Fabric,
        "SELECT CAST(x AS TIMESTAMP(3)), CAST(x AS TIMESTAMP(9)), CAST(x AS TIME(0)), unix_to_time(ts, 3), "
        "x AT TIME ZONE 'UTC' FROM t",

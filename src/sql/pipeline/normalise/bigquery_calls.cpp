@@ -22,6 +22,7 @@
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::normalise {
@@ -501,10 +502,15 @@ std::optional<Expression> calendar_add_call(Expression& x, Expression& n, Interv
   if (how.month_end_calls && row->add == "ADD_MONTHS") {
     // ADD_MONTHS(x, m) lands on the day of x, or on the month's end where that day is missing or
     // x is a month's end; the end is taken back to the day of x when the new month has that day.
-    Expression back = call("LEAST", args_of(binary<Kind::Sub>(call("DAY", args_of(deep_copy(x))),
-                                                              call("DAY", args_of(call("ADD_MONTHS", args_of(deep_copy(x), deep_copy(count)))))),
+    auto day = [&](Expression d) {
+      return how.day_sums ? xform::extract(DateTimeField::Day{}, std::move(d)) : call("DAY", args_of(std::move(d)));
+    };
+    Expression back = call("LEAST", args_of(binary<Kind::Sub>(day(deep_copy(x)),
+                                                              day(call("ADD_MONTHS", args_of(deep_copy(x), deep_copy(count))))),
                                             int_lit(0)));
-    return call("DATE_ADD", args_of(call("ADD_MONTHS", args_of(std::move(x), std::move(count))), std::move(back)));
+    Expression shifted = call("ADD_MONTHS", args_of(std::move(x), std::move(count)));
+    if (how.day_sums) return binary<Kind::Add>(std::move(shifted), std::move(back));
+    return call("DATE_ADD", args_of(std::move(shifted), std::move(back)));
   }
   return call(own_sub ? row->sub : row->add, args_of(std::move(x), std::move(count)));
 }

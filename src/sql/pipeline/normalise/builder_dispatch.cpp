@@ -427,6 +427,14 @@ Expression case_sensitive_pattern(Expression p) {
   return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
 }
 
+Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
+  RegexpFunc r;
+  r.this_ = std::move(x);
+  r.pattern = std::move(pattern);
+  r.flags = std::move(flags);
+  return Expression::make<Kind::RegexpLike>(std::move(r));
+}
+
 Expression whole_text_pattern(Expression p) {
   if (const CompactText* text = string_text(p)) return Expression::string_literal_owned("^(?:" + *text + ")$");
   return call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));
@@ -800,8 +808,9 @@ Built tsql_type_names(Expression node, const Pair& pair) {
       const auto s = comma == std::string_view::npos ? std::optional<std::uint32_t>(0)
                                                       : parse_decimal_u32(body.substr(comma + 1));
       if (p && s) *t = DataType(DT::Decimal{*p, *s});
-    } else if (n == "image") *t = custom_type("BLOB");
-    else if (n == "rowversion") *t = custom_type("BINARY");
+    // The byte kinds, which every target spells as its own (a name BLOB or BINARY is refused by many).
+    } else if (n == "image") *t = DataType(DT::Blob{});
+    else if (n == "rowversion") *t = DataType(DT::Binary{});
     else if (n == "datetime2" || n.starts_with("datetime2(")) *t = timestamp_type();
     else if (n == "datetimeoffset") *t = DataType(DT::Timestamp{std::nullopt, !hive});
     else if (n.size() >= 5 && n.starts_with("time(")) {

@@ -235,6 +235,9 @@ Expression whole_text_pattern(Expression p);
 // when the call has them, decide case themselves.
 Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair);
 
+// A RegexpLike node: `x` matches `pattern`, with the flags when given.
+Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
+
 // Whether `action` has a builder (or is one of the four fixed numbers).
 bool action_is_built(Action action);
 

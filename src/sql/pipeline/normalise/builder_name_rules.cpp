@@ -4,6 +4,7 @@
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 
@@ -135,8 +136,8 @@ Outcome early_name_test(Expression& node, std::string_view name, const Pair& pai
     return run_action(Action::DayDifference, node, pair);
   if (name == "JSON" && n == 1 && pair.from(kDuckDB) && pair.to(kTrinoFamily))
     return run_action(Action::JsonParseCall, node, pair);
-  if ((name == "DATE_PART" || name == "DATEPART") && n == 2 && is_string_literal(f.args[0]) && !pair.from(kSnowflake) &&
-      pair.to(kSnowflake))
+  if ((name == "DATE_PART" || name == "DATEPART") && n == 2 && is_string_literal(f.args[0]) &&
+      reads_as_unit_text(f.args[0]) && !pair.from(kSnowflake) && pair.to(kSnowflake))
     return run_action(Action::UnitWordAsColumn, node, pair);
   if (name == "ARRAY_GENERATE_RANGE" && n >= 2 && pair.from(kSnowflake))
     return run_action(Action::SeriesFromExclusiveRange, node, pair);

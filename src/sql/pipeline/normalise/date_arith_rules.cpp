@@ -262,7 +262,11 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
     return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
   }
   if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_ADD", args_of(str_lit(u), std::move(n), std::move(date))));
-  if (pair.to(DialectSet::of(D::Dremio))) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  // Dremio's two-argument DATE_ADD counts days: any other unit would be read as days.
+  if (pair.to(DialectSet::of(D::Dremio))) {
+    if (code != IntervalUnit::Day) return refused("DATE_ADD by " + u, pair);
+    return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  }
   return Outcome::done(dateadd_call("DATE_ADD", u, std::move(n), std::move(date)));
 }
 
@@ -1071,7 +1075,65 @@ Outcome interval_sum_for_oracle(Expression& node, const Pair& pair) {
   return changed ? Outcome::keep() : Outcome::decline();
 }
 
-constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &interval_sum_for_oracle};
+// A month, quarter or year added to a date clamps to a shorter month's end in every other
+// dialect; Oracle's date + INTERVAL raises an error there, and its ADD_MONTHS moves a month's end
+// to the new month's end: ADD_MONTHS with that end taken back to the date's day.
+// The count and unit of a month, quarter or year interval: a literal, or the NUMTOYMINTERVAL call
+// a long count was written as.
+std::optional<std::pair<Expression*, IntervalUnit>> month_step(Expression& e) {
+  if (Interval* iv = e.get_if<Kind::Interval>()) {
+    const auto* simple = iv->unit ? iv->unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+    if (!simple || !iv->this_) return std::nullopt;
+    const IntervalUnit u = simple->unit;
+    if (u != IntervalUnit::Month && u != IntervalUnit::Quarter && u != IntervalUnit::Year) return std::nullopt;
+    return std::pair{&*iv->this_, u};
+  }
+  Function* f = e.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "NUMTOYMINTERVAL") || f->args.size() != 2) return std::nullopt;
+  const CompactText* unit = string_text(f->args[1]);
+  if (!unit || (!iequals(*unit, "MONTH") && !iequals(*unit, "YEAR"))) return std::nullopt;
+  return std::pair{&f->args[0], iequals(*unit, "YEAR") ? IntervalUnit::Year : IntervalUnit::Month};
+}
+
+// A written date (a text, a cast or TO_DATE of one) whose day every month has: Oracle's sum
+// never meets a missing day there, and gives the clamped date itself.
+bool written_day_in_every_month(const Expression& date) {
+  const Expression* e = &date;
+  while (true) {
+    if (const Cast* c = e->get_if<Kind::Cast>()) e = &c->this_;
+    else if (const Function* f = e->get_if<Kind::Function>(); f && iequals(f->name, "TO_DATE") && !f->args.empty()) e = &f->args[0];
+    else break;
+  }
+  const Literal* lit = e->get_if<Kind::Literal>();
+  const CompactText* text = lit && lit->is<Literal::Date>() ? &lit->get_if<Literal::Date>()->_0 : string_text(*e);
+  if (!text || text->size() < 10 || (*text)[4] != '-' || (*text)[7] != '-') return false;
+  const char d0 = (*text)[8], d1 = (*text)[9];
+  if (d0 < '0' || d0 > '9' || d1 < '0' || d1 > '9') return false;
+  return (d0 - '0') * 10 + (d1 - '0') <= 28;
+}
+
+Outcome month_sum_for_oracle(Expression& node, const Pair& pair) {
+  if (!pair.to(kOracle) || pair.from(kOracle)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  std::optional<std::pair<Expression*, IntervalUnit>> step = month_step(b.right);
+  const bool right = step.has_value();
+  if (!right && !minus) step = month_step(b.left);
+  if (!step || (!right && (b.right.is(Kind::Interval) || month_step(b.right)))) return Outcome::decline();
+  const IntervalUnit u = step->second;
+  Expression& date = right ? b.left : b.right;
+  if (date.is(Kind::Interval) || month_step(date) || written_day_in_every_month(date)) return Outcome::decline();
+  Expression& count = *step->first;
+  const CalendarAdd how{.subtract = minus, .years_as_months = true, .interval_count = true, .month_end_calls = true,
+                        .day_sums = true};
+  if (!calendar_add_writable(date, count, u, how))
+    return refused("INTERVAL n " + std::string(variant_keyword(u)) + " added to a computed date or count", pair);
+  if (std::optional<Expression> sum = calendar_add_call(date, count, u, how)) return Outcome::done(std::move(*sum));
+  return Outcome::decline();
+}
+
+constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &month_sum_for_oracle,
+                                    &interval_sum_for_oracle};
 
 }  // namespace
 

@@ -50,6 +50,8 @@ struct CalendarAdd {
   // The target's ADD_MONTHS keeps a month's last day on the last day of the month it lands in:
   // months are added so that only a day the month has not got moves to its end.
   bool month_end_calls = false;
+  // Days are added as x + n and a date's day read as EXTRACT(DAY FROM x), as Oracle reads them.
+  bool day_sums = false;
 };
 // x plus (or minus) the count n of a calendar unit (day, week, month, quarter, year) through those
 // calls; nothing for the other units, which leaves x and n untouched.

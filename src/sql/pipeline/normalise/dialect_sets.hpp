@@ -51,6 +51,13 @@ inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore
 // Dialects whose TIMESTAMP (DATETIME) and TIME without a precision hold whole seconds.
 inline constexpr DialectSet kWholeSecondDateTimes =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse);
+// Of those, the dialects whose cast to the bare type rounds a fraction of a second (rather than cut it).
+inline constexpr DialectSet kRoundsToWholeSeconds = DialectSet::of(D::MySQL);
+// Targets whose bare TIMESTAMP keeps six digits of a second and whose TIMESTAMP(0) rounds to whole seconds.
+inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB);
+// Dialects whose TO_CHAR writes a month or day name in the letter case of its template word (MON
+// JAN, Mon Jan, mon jan).
+inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle);
 // Targets whose date-add count is a whole number: a fraction is cut off (T-SQL) or refused.
 inline constexpr DialectSet kWholeCountTargets =
     kTrinoFamily | kTsqlFamily | DialectSet::of(D::Snowflake, D::Redshift, D::Databricks, D::ClickHouse);
@@ -58,6 +65,18 @@ inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Red
 // Dialects whose regular-expression match node matches the whole text: Snowflake's REGEXP_LIKE and
 // RLIKE, DuckDB's ~ and REGEXP_FULL_MATCH.
 inline constexpr DialectSet kWholeTextMatch = DialectSet::of(D::Snowflake, D::DuckDB);
+// Dialects whose SIMILAR TO reads its pattern as a regular expression over the whole text; elsewhere
+// the pattern is the SQL one (% and _ beside the regular-expression operators).
+inline constexpr DialectSet kSimilarToRegex = DialectSet::of(D::DuckDB);
+// Dialects whose bitwise operators give an unsigned 64-bit result: ~0 is 18446744073709551615.
+inline constexpr DialectSet kUnsignedBitwise = DialectSet::of(D::MySQL);
+// ROUND of a double breaks a tie to the even neighbour on PostgreSQL and MySQL, away from zero on
+// SQLite and DuckDB (every engine rounds an exact number away from zero); the other dialects are
+// not known here and pass as written.
+inline constexpr DialectSet kDoubleRoundsHalfEven = DialectSet::of(D::PostgreSQL, D::MySQL);
+inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB);
+// Dialects whose number literal with an exponent (25E-1) is a double; PostgreSQL's is numeric.
+inline constexpr DialectSet kExponentLiteralDouble = DialectSet::of(D::MySQL, D::SQLite, D::DuckDB);
 // Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
 inline constexpr DialectSet kIntegerRandom = DialectSet::of(D::SQLite, D::Snowflake);
 // LEFT and RIGHT with a negative count: all but that many characters, or '' (MySQL's, and the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sql/generator/function_call.hpp"
 #include "sql/pipeline/normalise/text_chain.hpp"
 
 namespace vernatic::normalise {
@@ -34,6 +35,50 @@ Bracket read_bracket(std::string_view path, std::size_t& i) {
 
 }  // namespace
 
+std::string json_quoted_path_key(std::string_view key) {
+  std::string out = ".\"";
+  for (const char c : key) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::optional<std::string> sqlite_path_as_escaped(std::string_view path) {
+  if (path.empty() || path[0] != '$') return std::nullopt;
+  std::string out = "$";
+  for (std::size_t i = 1; i < path.size();) {
+    if (path[i] == '[') {
+      const std::size_t close = path.find(']', i);
+      if (close == std::string_view::npos) return std::nullopt;
+      out.append(path, i, close + 1 - i);
+      i = close + 1;
+      continue;
+    }
+    if (path[i] != '.') return std::nullopt;
+    ++i;
+    std::string_view label;
+    if (i < path.size() && path[i] == '"') {
+      // SQLite ends the key at the next quote; an escaped one (which no SQLite path reads) is
+      // taken as the other dialects' paths take it, so that a path written here reads the same.
+      std::size_t close = i + 1;
+      while (close < path.size() && path[close] != '"') close += path[close] == '\\' ? 2 : 1;
+      if (close >= path.size()) return std::nullopt;
+      label = path.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      const std::size_t end = std::min(path.find_first_of(".[", i), path.size());
+      label = path.substr(i, end - i);
+      i = end;
+    }
+    std::optional<std::string> key = generator::json_unescaped(label);
+    if (!key || key->empty()) return std::nullopt;
+    out += plain_json_path_key(*key) ? "." + *key : json_quoted_path_key(*key);
+  }
+  return out;
+}
+
 std::string strip_json_path_root(std::string_view path) {
   if (path.substr(0, 2) == "$.") return std::string(path.substr(2));
   if (path.substr(0, 1) == "$") return std::string(path.substr(1));
@@ -46,32 +91,7 @@ std::string simplify_json_path(std::string_view path) {
   return out;
 }
 
-std::vector<std::string> parse_json_path_segments(std::string_view path) {
-  std::vector<std::string> out;
-  if (path.substr(0, 2) == "$.")
-    path.remove_prefix(2);
-  else if (path.substr(0, 1) == "$")
-    path.remove_prefix(1);
-  std::string current;
-  auto end_segment = [&] {
-    if (!current.empty()) out.push_back(std::move(current));
-    current.clear();
-  };
-  for (std::size_t i = 0; i < path.size();) {
-    const char c = path[i++];
-    if (c == '.') {
-      end_segment();
-    } else if (c == '[') {
-      end_segment();
-      Bracket b = read_bracket(path, i);
-      if (b.content != "*") out.push_back(std::move(b.content));
-    } else {
-      current.push_back(c);
-    }
-  }
-  end_segment();
-  return out;
-}
+std::vector<std::string> parse_json_path_segments(std::string_view path) { return generator::split_json_path(path); }
 
 std::string json_path_bracket_keys_to_dotted(std::string_view path) {
   std::string out;

@@ -17,9 +17,18 @@ std::string strip_json_path_root(std::string_view path);
 // Every "[*]" removed, then ".." collapsed to "." (one pass), then trailing dots removed.
 std::string simplify_json_path(std::string_view path);
 
-// The keys and indexes of a path, in order, as texts. A segment may be empty ("[]", or a "["
-// that ends the text); callers stop at the first empty one.
+// The keys and indexes of a path, in order, as texts; a dotted key in double quotes is its text
+// with the escapes read. A segment may be empty ("[]", or a "[" that ends the text); callers stop
+// at the first empty one.
 std::vector<std::string> parse_json_path_segments(std::string_view path);
+
+// A key as a dotted path step in double quotes, its quotes and backslashes escaped: ."a\"b".
+std::string json_quoted_path_key(std::string_view key);
+
+// A SQLite path, whose keys are compared with the key as the JSON text spells it (escapes and
+// all), with each key that is no plain name written in double quotes with the escapes the other
+// dialects' paths read; nothing for a key no JSON text can spell, or a form SQLite has not got.
+std::optional<std::string> sqlite_path_as_escaped(std::string_view path);
 
 // Quoted bracket keys written as dotted keys in double quotes: $['a b'] gives $."a b"; "[*]" and
 // unquoted brackets stay.

@@ -2,6 +2,7 @@
 // match of name_rules.cpp.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -125,6 +126,16 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// MySQL's bare DATETIME cast rounds to whole seconds; these targets' bare TIMESTAMP keeps the
+// fraction, their TIMESTAMP(0) rounds it.
+Outcome whole_second_timestamp_cast(Expression& node, const Pair& pair) {
+  auto* t = cast_of(node).to.get_if<DT::Timestamp>();
+  if (!t || t->timezone || t->precision || !pair.from(kRoundsToWholeSeconds) || !pair.to(kFractionalTimestamps))
+    return Outcome::decline();
+  t->precision = 0;
+  return Outcome::done(std::move(node));
+}
+
 // Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
 Outcome hive_cast_to_try_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB) | kTrinoFamily;
@@ -144,7 +155,9 @@ Outcome zoned_timestamp_for_zoneless_targets(Expression& node, const Pair& pair)
 
 Outcome zoned_timestamp_for_mysql(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
-  if (!is_zoned_timestamp(c.to) || !pair.to(kMysqlStarrocks) || within_mysql_pair(pair)) return Outcome::decline();
+  // TiDB casts as MySQL does: TIMESTAMP is no cast target there, and a plain timestamp is DATETIME.
+  if (!is_zoned_timestamp(c.to) || !pair.to(kMysqlStarrocks | DialectSet::of(D::TiDB)) || within_mysql_pair(pair))
+    return Outcome::decline();
   return Outcome::done(call("TIMESTAMP", args_of(std::move(c.this_))));
 }
 
@@ -591,6 +604,20 @@ Outcome array_path_extraction(Expression& node, const Pair& pair) {
       dialects::cross_dialect_rewrite(Expression::make<Kind::JsonExtract>(std::move(x)), pair.source, pair.target));
 }
 
+// SQLite's path compares each key with the key as the JSON text spells it ('$."b\\c"' finds the
+// key b\c, '$.a\"b' the key a"b): for the other dialects the keys are written with the escapes
+// their paths read, and the rules after this one take the path so written.
+Outcome sqlite_path_keys_escaped(Expression& node, const Pair& pair) {
+  if (!pair.from(kSQLite) || pair.to(kSQLite)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  const CompactText* text = string_text(x.path);
+  if (!text || text->find_first_of("\"\\") == std::string::npos || text->substr(0, 1) != "$") return Outcome::decline();
+  std::optional<std::string> path = sqlite_path_as_escaped(*text);
+  if (!path) return json_refused("the JSON path '" + std::string(*text) + "'", pair);
+  x.path = str_lit(*path);
+  return Outcome::decline();
+}
+
 // SQLite's json_extract answers a JSON string as its text and null as NULL: it is the scalar
 // extraction of the other dialects.
 Outcome sqlite_json_extract_as_scalar(Expression& node, const Pair& pair) {
@@ -753,11 +780,205 @@ Outcome glob_by_target(Expression& node, const Pair& pair) {
   }
   std::optional<std::string> regex = glob_as_regex(*pattern, negate);
   if (!regex) return Outcome::decline();
-  RegexpFunc r;
-  r.this_ = std::move(op.left);
-  r.pattern = Expression::string_literal_owned("(?s-i)" + *regex);
-  return Outcome::done(Expression::make<Kind::RegexpLike>(std::move(r)));
+  return Outcome::done(regexp_like_of(std::move(op.left), Expression::string_literal_owned("(?s-i)" + *regex), std::nullopt));
 }
+
+// ---- SIMILAR TO: a whole-text regular expression on DuckDB, an SQL pattern elsewhere
+
+// An SQL pattern as a regular expression: % any text, _ one character, the escape character (when
+// there is one) takes the next character literally, a bracket set stands as written, the other
+// operators of the pattern are the regular expression's own and ., ^ and $ are literal. `.` crosses
+// line ends as % does. Empty where the pattern has no plain reading: an escape at the end or before
+// a double quote, a set that is not closed or that holds a backslash or a bracket.
+std::optional<std::string> similar_pattern_as_regex(std::string_view p, std::optional<char> escape) {
+  std::string out = "(?s)";
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (escape && c == *escape) {
+      if (++i >= p.size() || p[i] == '"') return std::nullopt;
+      const auto n = static_cast<unsigned char>(p[i]);
+      // A backslash before a letter or digit would be a class of its own.
+      if (!std::isalnum(n) && n < 0x80) out += '\\';
+      out += p[i];
+    } else if (c == '%') {
+      out += ".*";
+    } else if (c == '_') {
+      out += '.';
+    } else if (c == '[') {
+      std::size_t j = i + 1;
+      if (j < p.size() && p[j] == '^') ++j;
+      if (j < p.size() && p[j] == ']') ++j;
+      while (j < p.size() && p[j] != ']') {
+        if (p[j] == '\\' || p[j] == '[') return std::nullopt;
+        ++j;
+      }
+      if (j >= p.size()) return std::nullopt;
+      out.append(p.substr(i, j - i + 1));
+      i = j;
+    } else {
+      if (c == '.' || c == '^' || c == '$' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+// DuckDB's SIMILAR TO is a whole-text regular-expression match: elsewhere a RegexpLike anchored as
+// the target needs. Another source's SQL pattern reaches DuckDB as the regular expression it
+// stands for; a pattern that is not a literal cannot be read in advance and is refused.
+Outcome similar_to_by_target(Expression& node, const Pair& pair) {
+  const bool from_regex = pair.from(kSimilarToRegex);
+  if (from_regex == pair.to(kSimilarToRegex)) return Outcome::decline();
+  SimilarToExpr& x = node.get<Kind::SimilarTo>();
+  if (from_regex) {
+    if (x.escape) return Outcome::decline();
+    Expression match = regexp_like_of(std::move(x.this_), match_pattern_for_target(std::move(x.pattern), false, pair), std::nullopt);
+    return Outcome::done(x.not_ ? not_node(std::move(match)) : std::move(match));
+  }
+  std::optional<char> escape = '\\';
+  bool readable = true;
+  if (x.escape) {
+    const CompactText* e = string_text(*x.escape);
+    readable = e && e->size() <= 1;
+    if (readable) escape = e->empty() ? std::nullopt : std::optional<char>((*e)[0]);
+  }
+  const CompactText* pattern = string_text(x.pattern);
+  std::optional<std::string> regex = readable && pattern ? similar_pattern_as_regex(*pattern, escape) : std::nullopt;
+  if (!regex) return Outcome::done(unexpected(Error::unsupported("SIMILAR TO with this pattern", dialect_name(pair.target))));
+  x.pattern = Expression::string_literal_owned(std::move(*regex));
+  x.escape.reset();
+  return Outcome::done(std::move(node));
+}
+
+// ---- bitwise operators for MySQL, whose results are unsigned 64-bit numbers
+
+bool is_bitwise(Kind k) {
+  return k == Kind::BitwiseAnd || k == Kind::BitwiseOr || k == Kind::BitwiseXor || k == Kind::BitwiseNot ||
+         k == Kind::BitwiseLeftShift || k == Kind::BitwiseRightShift;
+}
+
+// The operand inside the parentheses around it, whose innermost pair a bitwise rule wrote.
+Expression& inside_parentheses(Expression& e) {
+  Expression* at = &e;
+  while (Paren* p = at->get_if<Kind::Paren>()) {
+    if (!p->this_.is(Kind::Paren)) break;
+    at = &p->this_;
+  }
+  return *at;
+}
+
+// The signed cast this rule puts over an operand made by the same rule: the low 64 bits, which
+// are all the other operators read, are the same without it.
+void drop_signed_cast(Expression& operand) {
+  Expression* at = &operand;
+  while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  Expression& e = *at;
+  Cast* c = e.get_if<Kind::Cast>();
+  if (c && c->to.is<DT::BigInt>() && is_bitwise(c->this_.kind()) && !c->this_.is(Kind::BitwiseRightShift)) {
+    Expression inner = std::move(c->this_);
+    e = std::move(inner);
+  }
+}
+
+bool non_negative_literal(const Expression& e) {
+  const std::optional<std::int64_t> v = numeric_literal_sign_value(e);
+  return v && *v >= 0;
+}
+
+// Whether the result is a non-negative number whatever the other operand: x & 7, 5 | 3, 8 >> n.
+bool bitwise_result_non_negative(const Expression& node) {
+  const BinaryOp* op = node.is(Kind::BitwiseNot) || node.is(Kind::BitwiseLeftShift) ? nullptr : node.get_as<BinaryOp>();
+  if (!op) return false;
+  const bool left = non_negative_literal(op->left);
+  if (node.is(Kind::BitwiseRightShift)) return left;
+  const bool right = non_negative_literal(op->right);
+  return node.is(Kind::BitwiseAnd) ? left || right : left && right;
+}
+
+// A signed source's bitwise result keeps its sign on MySQL through a signed cast; a right shift
+// of a negative number fills with ones there as it does in the source: ~(~x >> n).
+Outcome bitwise_signed_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.to(kUnsignedBitwise) || pair.from(kMysqlFamily | kGeneric) || bitwise_result_non_negative(node))
+    return Outcome::decline();
+  if (UnaryOp* u = node.get_if<Kind::BitwiseNot>()) {
+    drop_signed_cast(u->this_);
+  } else if (node.is(Kind::BitwiseRightShift)) {
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    const std::optional<std::int64_t> x = numeric_literal_sign_value(op.left);
+    if (!x || *x < 0) {
+      auto shifted = [&op](Expression v) {
+        return binary<Kind::BitwiseRightShift>(std::move(v), op.right.clone());
+      };
+      auto bit_not = [](Expression v) {
+        UnaryOp n;
+        n.this_ = std::move(v);
+        return Expression::make<Kind::BitwiseNot>(std::move(n));
+      };
+      Expression negative = bit_not(paren(shifted(bit_not(op.left.clone()))));
+      Expression below = binary<Kind::Lt>(op.left.clone(), int_lit(0));
+      node = case_node(std::nullopt, when_of(std::move(below), std::move(negative)), shifted(std::move(op.left)));
+    }
+  } else {
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    drop_signed_cast(op.left);
+    if (!node.is(Kind::BitwiseLeftShift)) drop_signed_cast(op.right);
+  }
+  return Outcome::done(cast_node(std::move(node), DataType(DT::BigInt{})));
+}
+
+// ---- MySQL's unsigned bitwise results elsewhere
+
+constexpr std::string_view kTwoTo64 = "18446744073709551616";
+
+// r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END, in parentheses: MySQL's unsigned reading of a
+// signed 64-bit result, exact where a number past 2^63 is (PostgreSQL's numeric, DuckDB's HUGEINT).
+Expression as_unsigned(Expression r) {
+  Expression negative = binary<Kind::Lt>(paren(r.clone()), int_lit(0));
+  Expression lift = case_node(std::nullopt, when_of(std::move(negative), num_lit(kTwoTo64)), int_lit(0));
+  return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
+}
+
+// The operand back from as_unsigned, inside any parentheses the source wrote: the other operators
+// read the same low 64 bits without it.
+void drop_unsigned_lift(Expression& operand) {
+  Expression& e = inside_parentheses(operand);
+  Paren* p = e.get_if<Kind::Paren>();
+  BinaryOp* add = p ? p->this_.get_if<Kind::Add>() : nullptr;
+  const Case* lift = add ? add->right.get_if<Kind::Case>() : nullptr;
+  const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
+  if (!k || k->view() != kTwoTo64) return;
+  Expression inner = std::move(add->left);
+  e = std::move(inner);
+}
+
+// MySQL's bitwise results are unsigned 64-bit numbers: ~0 is 18446744073709551615 and a right
+// shift of a negative number fills with zeros. PostgreSQL and DuckDB get the unsigned value; a
+// right shift by a constant keeps only the bits a zero fill leaves, on SQLite too.
+Outcome bitwise_unsigned_from_mysql(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kExactPast64Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
+  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite) || bitwise_result_non_negative(node))
+    return Outcome::decline();
+  if (node.is(Kind::BitwiseRightShift)) {
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    const std::optional<std::int64_t> n = numeric_literal_sign_value(op.right);
+    if (!n || *n < 1 || *n > 63) return Outcome::decline();
+    drop_unsigned_lift(op.left);
+    // An INTEGER operand there shifts within 32 bits; MySQL's within 64.
+    if (*n >= 32 && pair.to(kExactPast64Bits)) op.left = cast_node(std::move(op.left), DataType(DT::BigInt{}));
+    const std::int64_t kept = static_cast<std::int64_t>((std::uint64_t{1} << (64 - *n)) - 1);
+    return Outcome::done(paren(binary<Kind::BitwiseAnd>(paren(std::move(node)), int_lit(kept))));
+  }
+  if (!pair.to(kExactPast64Bits)) return Outcome::decline();
+  if (UnaryOp* u = node.get_if<Kind::BitwiseNot>()) {
+    drop_unsigned_lift(u->this_);
+  } else {
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    drop_unsigned_lift(op.left);
+    if (!node.is(Kind::BitwiseLeftShift)) drop_unsigned_lift(op.right);
+  }
+  return Outcome::done(as_unsigned(std::move(node)));
+}
+
 
 // ---- TRIM of characters: a set of characters to strip, or a text stripped whole
 
@@ -1677,8 +1898,7 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
     std::vector<Expression> args = args_of(std::move(doc));
     for (const std::string& key : parse_json_path_segments(*rooted)) {
       if (key.empty()) break;
-      args.push_back(str_lit(key.size() >= 2 && key.front() == '"' && key.back() == '"' ? key.substr(1, key.size() - 2)
-                                                                                          : key));
+      args.push_back(str_lit(key));
     }
     c.this_ = call("JSON_EXTRACT_PATH_TEXT", std::move(args));
   } else if (pair.to(kMysqlPair)) {
@@ -1830,6 +2050,7 @@ constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
+    &whole_second_timestamp_cast,
     &hive_cast_to_try_cast,
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,
@@ -1853,7 +2074,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast};
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
-    &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
+    &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
     &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
@@ -1870,6 +2091,9 @@ constexpr std::array kSubstringRules{&substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
+constexpr std::array kSimilarToRules{&similar_to_by_target};
+constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_unsigned_from_mysql};
+
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
@@ -2144,10 +2368,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   } else if (pair.to(kSQLite)) {
     test = sqlite_number_test(x);
   } else {
-    RegexpFunc r;
-    r.this_ = pair.to(kPostgreSQL) ? text_of(x.clone()) : x.clone();
-    r.pattern = str_lit(kNumberPattern);
-    test = Expression::make<Kind::RegexpLike>(std::move(r));
+    test = regexp_like_of(pair.to(kPostgreSQL) ? text_of(x.clone()) : x.clone(), str_lit(kNumberPattern), std::nullopt);
   }
   Expression value;
   if (!is_integer_type(c.to)) {
@@ -2303,6 +2524,13 @@ const std::array kArms{
     KindArm{Kind::JsonValue, kJsonQueryValueRules},
     // ---- aggregate, string and regular-expression area
     KindArm{Kind::Glob, kGlobRules},
+    KindArm{Kind::SimilarTo, kSimilarToRules},
+    KindArm{Kind::BitwiseAnd, kBitwiseRules},
+    KindArm{Kind::BitwiseOr, kBitwiseRules},
+    KindArm{Kind::BitwiseXor, kBitwiseRules},
+    KindArm{Kind::BitwiseNot, kBitwiseRules},
+    KindArm{Kind::BitwiseLeftShift, kBitwiseRules},
+    KindArm{Kind::BitwiseRightShift, kBitwiseRules},
     // ---- date and JSON calls area
     KindArm{Kind::Sub, kDateOperatorRules},
     KindArm{Kind::Add, kDateOperatorRules},

@@ -158,15 +158,80 @@ Expression trim_node(Expression& node, TrimPosition position) {
 }
 
 // LTRIM(s, chars) and RTRIM(s, chars); TRIM(s, chars) with `call` (SQLite's form). MySQL's LTRIM
-// and RTRIM take no characters and its TRIM takes them after a position word.
+// and RTRIM take no characters and its TRIM takes them after a position word. Spark reads TRIM(a, b)
+// characters first, and Hive, Databricks, ClickHouse and DataFusion write the call as TRIM node forms:
+// those get the position-word form, which every reader takes the same way.
 template <TrimPosition P, bool call = false>
 Outcome trim_side(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (trim_characters_differ(fn_of(node).args[1], pair.source, pair.target))
     return Outcome::done(unexpected(trim_characters_refused(pair.source, pair.target)));
-  const DialectSet standard = call ? kMySQL : DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks, D::MySQL);
+  constexpr DialectSet kStandard = DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks, D::MySQL);
+  const DialectSet standard = call ? kStandard | DialectSet::of(D::DataFusion) : kStandard;
   if (!pair.to(standard)) return Outcome::decline();
   return Outcome::done(trim_node(node, P));
+}
+
+// ROUND(x) of a double: whether `d` rounds x as one, x being a cast to a floating type or a literal
+// with an exponent where such a literal is a double.
+bool rounds_as_double(const Expression& x, DialectType d) {
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  const CompactText* text = number_text(x);
+  return text && kExponentLiteralDouble.has(d) && text->find_first_of("eE") != std::string::npos;
+}
+
+// The dividend's cast of a MySQL or DuckDB quotient as PostgreSQL gets it (CAST(a AS DOUBLE
+// PRECISION) / NULLIF(b, 0)): the quotient is a double there, an exact number (MySQL) or a double
+// rounded away from zero (DuckDB) in the source.
+const Cast* carried_quotient_cast(const Expression& x, const Pair& pair) {
+  if (!pair.from(DialectSet::of(D::MySQL, D::DuckDB)) || !pair.to(kPostgreSQL)) return nullptr;
+  const BinaryOp* d = x.get_if<Kind::Div>();
+  const Function* right = d ? d->right.get_if<Kind::Function>() : nullptr;
+  if (!right || upper(right->name) != "NULLIF") return nullptr;
+  const Cast* c = d->left.get_if<Kind::Cast>();
+  return c && c->to.is<DT::Double>() ? c : nullptr;
+}
+
+// ROUND(x) where the source and the target break a tie (x.5) otherwise. A tie is the one case
+// where ROUND moves x by exactly one half; the source's way is then written out: 2 * ROUND(x / 2)
+// (x / 2 is never a tie) for the even neighbour, x + SIGN(x) * 0.5 away from zero.
+Outcome round_ties_as_source(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kRoundTiesKnown) || !pair.to(kRoundTiesKnown)) return Outcome::decline();
+  const Expression& x = arg(node, 0);
+  const Cast* quotient = carried_quotient_cast(x, pair);
+  // A MySQL quotient is a double where the dividend was one already (the cast then wraps it).
+  const bool even = pair.from(kDoubleRoundsHalfEven) &&
+                    (quotient ? rounds_as_double(quotient->this_, pair.source) : rounds_as_double(x, pair.source));
+  const bool target_even = pair.to(kDoubleRoundsHalfEven) && (quotient || rounds_as_double(x, pair.target));
+  if (even == target_even) return Outcome::decline();
+  auto round_of = [](Expression v) { return call("ROUND", args_of(std::move(v))); };
+  UnaryFunc distance;
+  distance.this_ = binary<Kind::Sub>(x.clone(), round_of(x.clone()));
+  Expression tie = binary<Kind::Eq>(Expression::make<Kind::Abs>(std::move(distance)), num_lit("0.5"));
+  Expression tie_value =
+      even ? binary<Kind::Mul>(int_lit(2), round_of(binary<Kind::Div>(x.clone(), int_lit(2))))
+           : binary<Kind::Add>(x.clone(), binary<Kind::Mul>(call("SIGN", args_of(x.clone())), num_lit("0.5")));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
+}
+
+// LPAD and RPAD with an empty pad and a constant length: PostgreSQL cuts or keeps the text, MySQL
+// gives NULL where the text would need padding, DuckDB fails there.
+Outcome empty_pad_as_source(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kKeeps = DialectSet::of(D::PostgreSQL);
+  static constexpr DialectSet kNull = DialectSet::of(D::MySQL);
+  static constexpr DialectSet kFails = DialectSet::of(D::DuckDB);
+  if (argc(node) != 3 || pair.source == pair.target) return Outcome::decline();
+  const CompactText* fill = string_text(arg(node, 2));
+  const std::optional<std::int64_t> n = numeric_literal_sign_value(arg(node, 1));
+  if (!fill || !fill->empty() || !n || *n < 0) return Outcome::decline();
+  const bool keeps = pair.from(kKeeps) && pair.to(kNull | kFails);
+  const bool null = pair.from(kNull) && pair.to(kKeeps | kFails | kSQLite);
+  if (!keeps && !null) return Outcome::decline();
+  Expression s = take_arg(node, 0);
+  Expression long_enough = binary<Kind::Gte>(char_length_of(s), int_lit(*n));
+  Expression cut = call("SUBSTRING", args_of(std::move(s), int_lit(1), int_lit(*n)));
+  if (keeps) return Outcome::done(std::move(cut));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(long_enough), std::move(cut)), std::nullopt));
 }
 
 Outcome string_rule(Expression& node, const Pair& pair) {
@@ -199,15 +264,35 @@ bool leaves_template_letters(std::string_view codes) {
   return false;
 }
 
+// Letters a STRFTIME format writes as themselves.
+bool has_literal_letters(std::string_view codes) {
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == '%') ++i;
+    else if ((codes[i] >= 'a' && codes[i] <= 'z') || (codes[i] >= 'A' && codes[i] <= 'Z')) return true;
+  }
+  return false;
+}
+
 Outcome to_char_rule(Expression& node, const Pair& pair) {
   if (argc(node) == 2 && pair.to(kDuckDB) && !pair.from(kDuckDB)) {
     // DuckDB's STRFTIME gets the template's words as its codes; a word it has no code for (IW, D,
     // DDD, Day, Q, FM...) would be written as text, or half of it read as another word.
     const CompactText* f = string_text(arg(node, 1));
-    if (!f || f->find('%') != std::string::npos || !leaves_template_letters(duckdb::format_tokens_to_strftime(*f)))
-      return Outcome::decline();
-    return Outcome::done(Result<Expression>(
-        unexpected(Error::unsupported("TO_CHAR of the format '" + std::string(*f) + "'", dialect_name(pair.target)))));
+    if (!f || f->find('%') != std::string::npos) return Outcome::decline();
+    auto refusal = [&] {
+      return Outcome::done(Result<Expression>(
+          unexpected(Error::unsupported("TO_CHAR of the format '" + std::string(*f) + "'", dialect_name(pair.target)))));
+    };
+    const std::string codes = duckdb::format_tokens_to_strftime(*f);
+    if (leaves_template_letters(codes)) return refusal();
+    if (!pair.from(kTemplateNameCase)) return Outcome::decline();
+    // JAN or jan where STRFTIME writes Jan: the whole text upper- or lower-cased, when nothing else
+    // in it has a letter case to lose.
+    const auto names = duckdb::names_in_strftime_case(*f);
+    if (!names || (names->second != duckdb::NameCase::AsWritten && has_literal_letters(codes))) return refusal();
+    if (names->second == duckdb::NameCase::AsWritten) return Outcome::decline();
+    fn_of(node).args[1] = str_lit(names->first);
+    return Outcome::done(call(names->second == duckdb::NameCase::Upper ? "UPPER" : "LOWER", args_of(std::move(node))));
   }
   if (argc(node) != 1 || !pair.to(DialectSet::of(D::Doris))) return Outcome::decline();
   return Outcome::done(cast_node(take_arg(node, 0), custom_type("STRING")));
@@ -632,6 +717,8 @@ constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
 constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
+constexpr std::array kRound{&round_ties_as_source};
+constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};
 constexpr std::array kEditdist3{&editdist3};
 constexpr std::array kToChar{&to_char_rule};
@@ -678,6 +765,9 @@ constexpr std::array kRows{
     NameArm{"RTRIM", kRtrim},
     NameArm{"TRIM", kTrimCall},
     NameArm{"STRING", kString},
+    NameArm{"ROUND", kRound},
+    NameArm{"LPAD", kPad},
+    NameArm{"RPAD", kPad},
     NameArm{"STR_TO_MAP", kStrToMap},
     NameArm{"EDITDIST3", kEditdist3},
     NameArm{"TO_CHAR", kToChar},

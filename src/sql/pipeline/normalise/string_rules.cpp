@@ -24,14 +24,6 @@ Expression upper_of(Expression x) {
 // CONCAT('\Q', x, '\E'): a delimiter taken literally by a Java-style regular expression.
 Expression quoted_pattern(Expression x) { return call("CONCAT", args_of(str_lit("\\Q"), std::move(x), str_lit("\\E"))); }
 
-Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
-  RegexpFunc r;
-  r.this_ = std::move(x);
-  r.pattern = std::move(pattern);
-  r.flags = std::move(flags);
-  return Expression::make<Kind::RegexpLike>(std::move(r));
-}
-
 Outcome char_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.to(DialectSet::of(D::MySQL, D::TSQL, D::SingleStore))) return Outcome::decline();
   return renamed(node, "CHR");

@@ -166,25 +166,46 @@ Expression json_object(Expression node) {
   return node;
 }
 
+// The aliased projection item whose expression a GROUP BY item repeats, or null. The projection
+// is only read (the GROUP BY items are other nodes), so nothing is copied.
+const Alias* repeated_alias(const Expression& group_item, const std::vector<Expression>& projection) {
+  if (number_text(group_item)) return nullptr;
+  for (const Expression& item : projection)
+    if (const Alias* a = item.get_if<Kind::Alias>(); a && group_item == a->this_) return a;
+  return nullptr;
+}
+
 // BigQuery refuses ORDER BY over an alias when GROUP BY repeats the aliased expression.
 Expression group_by_aliases(Expression node) {
   Select& s = node.get<Kind::Select>();
   if (!s.group_by || !s.order_by) return node;
-  // The projection is only read (the GROUP BY items are other nodes), so its aliases are not copied.
-  std::vector<const Alias*> aliased;
-  for (const Expression& item : s.expressions)
-    if (const Alias* a = item.get_if<Kind::Alias>()) aliased.push_back(a);
   for (Expression& g : s.group_by->expressions) {
-    if (number_text(g)) continue;
-    for (const Alias* a : aliased) {
-      if (!(g == a->this_)) continue;
+    if (const Alias* a = repeated_alias(g, s.expressions)) {
       Column c;
       c.name = a->alias;
       g = Expression::make<Kind::Column>(std::move(c));
-      break;
     }
   }
   return node;
+}
+
+bool group_by_kept(const Select& s) {
+  if (!s.group_by || !s.order_by) return true;
+  for (const Expression& g : s.group_by->expressions)
+    if (repeated_alias(g, s.expressions)) return false;
+  return true;
+}
+
+// Whether map_type_names hands the type back as it is: every type but those it renames.
+bool type_name_kept(const DataType& t) {
+  if (t.is<DataType::Boolean>() || t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() ||
+      t.is<DataType::Int>() || t.is<DataType::BigInt>() || t.is<DataType::Char>() || t.is<DataType::VarChar>() ||
+      t.is<DataType::Text>() || t.is<DataType::Uuid>() || t.is<DataType::Binary>() ||
+      t.is<DataType::VarBinary>() || t.is<DataType::Timestamp>())
+    return false;
+  const auto* c = t.get_if<DataType::Custom>();
+  return !c || !(normalise::iequals(c->name, "record") || normalise::iequals(c->name, "byteint") ||
+                 normalise::iequals(c->name, "timestamptz"));
 }
 
 // PARSE_*('%Y-%m-%d %H:%M:%S', s): the format in BigQuery's short spellings.
@@ -267,6 +288,13 @@ Result<Expression> cast_rule(Expression node) {
   out.default_ = std::move(c.default_);
   if (node.is(Kind::Cast)) return Expression::make<Kind::Cast>(std::move(out));
   return Expression::make<Kind::SafeCast>(std::move(out));
+}
+
+// Whether cast_rule gives a plain CAST back as it is: no JSON target, no FORMAT it reads as a
+// parse, a type it keeps, and nothing its rebuilt CAST leaves out.
+bool cast_kept(const Cast& c) {
+  if (is_json_type(c.to) || (c.format && parse_function_for(c.to))) return false;
+  return !c.inferred_type && type_name_kept(c.to);
 }
 
 std::string widen_table_types(std::string inner) {
@@ -359,8 +387,18 @@ Expression map_data_type(DataType type) {
   return Expression::make<Kind::DataType>(std::move(type));
 }
 
+namespace {
+
+constexpr std::string_view kStringAggregates[] = {"GROUP_CONCAT"};
+
+bool becomes_string_agg(const AggregateFunction& f) {
+  return !f.args.empty() && upper_name_in(f.name, kStringAggregates);
+}
+
+}  // namespace
+
 Expression transform_aggregate_function(AggregateFunction call_) {
-  if (upper(call_.name) != "GROUP_CONCAT" || call_.args.empty())
+  if (!becomes_string_agg(call_))
     return Expression::make<Kind::AggregateFunction>(std::move(call_));
   return call("STRING_AGG", std::move(call_.args));
 }
@@ -478,6 +516,19 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::TsOrDsToTimestamp: case Kind::Unhex: case Kind::UnixDate: case Kind::UnixToTime:
     case Kind::Uuid: case Kind::VarPop:
       return true;
+    default: return false;
+  }
+}
+
+// Only the kinds common in queries are told apart: any other node counts as changed. Each test is
+// the condition under which transform_expr's case returns the node untouched.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Select: return group_by_kept(node.get<Kind::Select>());
+    case Kind::Function: return function_kept(node.get<Kind::Function>());
+    case Kind::AggregateFunction: return !becomes_string_agg(node.get<Kind::AggregateFunction>());
+    case Kind::DataType: return type_name_kept(node.get<Kind::DataType>());
+    case Kind::Cast: return cast_kept(node.get<Kind::Cast>());
     default: return false;
   }
 }

@@ -14,6 +14,10 @@ namespace vernatic::bigquery {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would give the node back as it is; false when it may not.
+bool transform_keeps(const Expression& node) noexcept;
+// Whether transform_function gives the call back as it is.
+bool function_kept(const Function& call) noexcept;
 Result<Expression> transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 Expression transform_method_call(MethodCall call);

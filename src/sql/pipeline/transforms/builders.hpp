@@ -34,6 +34,34 @@ using normalise::when_of;
 
 inline std::string upper(std::string_view s) { return quorlane::base::to_upper_full(s); }
 
+// Whether upper(name) is the name `name_of` reads from one of `rows` (capitals), as a transform
+// that looks its calls up by upper(name) would find it; an ASCII name is compared without
+// building its capitals.
+template <class Rows, class NameOf>
+bool upper_name_in(std::string_view name, const Rows& rows, NameOf name_of) {
+  bool ascii = true;
+  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    for (const auto& row : rows)
+      if (normalise::iequals(name, name_of(row))) return true;
+    return false;
+  }
+  const std::string capitals = upper(name);
+  for (const auto& row : rows)
+    if (name_of(row) == capitals) return true;
+  return false;
+}
+inline bool upper_name_in(std::string_view name, std::span<const std::string_view> words) {
+  return upper_name_in(name, words, [](std::string_view w) { return w; });
+}
+// Whether a call table names the call: its renames (pairs of names) or its rules (rows with a
+// name), as transform_function looks the call up.
+template <class Renames, class Rows>
+bool named_by_a_row(std::string_view name, const Renames& renames, const Rows& rows) {
+  return upper_name_in(name, renames, [](const auto& r) { return r.first; }) ||
+         upper_name_in(name, rows, [](const auto& r) { return r.name; });
+}
+
 template <Kind K>
 Expression unary_func(Expression x) {
   UnaryFunc f;

@@ -3,6 +3,7 @@
 // of direction: the same rules fire when DuckDB is the source and when it is the target.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ std::string bracket_keys_to_dotted(std::string_view path);
 
 // Format converters: a String literal's text converted, anything else as it came.
 std::string format_tokens_to_strftime(std::string_view format);
+// TO_CHAR writes a name word (MON, DY, AM, PM) in the word's letter case, STRFTIME in its own: the
+// template with each name as STRFTIME writes it, and the case the whole text then takes; nothing
+// when the names want different cases.
+enum class NameCase : std::uint8_t { AsWritten, Upper, Lower };
+std::optional<std::pair<std::string, NameCase>> names_in_strftime_case(std::string_view format);
 Expression convert_format_literal(Expression format);
 Expression convert_percent_format_literal(const Expression& format);
 Expression convert_fractional_seconds_format(Expression format);

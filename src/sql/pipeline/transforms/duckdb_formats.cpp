@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
@@ -84,6 +85,32 @@ std::string format_tokens_to_strftime(std::string_view format) {
     }
   }
   return out;
+}
+
+std::optional<std::pair<std::string, NameCase>> names_in_strftime_case(std::string_view format) {
+  // The name words and how STRFTIME writes their names (%b Jan, %a Fri, %p AM).
+  static constexpr std::string_view kNames[] = {"Mon", "Dy", "AM", "PM"};
+  bool as_written = true, upper_case = true, lower_case = true;  // the wrappers that keep every name so far
+  std::string out(format);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (std::string_view native : kNames) {
+      const std::string_view w = std::string_view(out).substr(i, native.size());
+      using quorlane::base::ascii_upper;
+      if (ascii_upper(w) != ascii_upper(native)) continue;
+      const bool up = w == ascii_upper(w), low = w == quorlane::base::ascii_lower(w);
+      if (!up && !low && w != native) return std::nullopt;  // a mixed case the template reads as no name
+      as_written = as_written && w == native;
+      upper_case = upper_case && up;
+      lower_case = lower_case && low;
+      out.replace(i, native.size(), native);
+      i += native.size() - 1;
+      break;
+    }
+  }
+  if (as_written) return std::pair{std::string(format), NameCase::AsWritten};
+  if (upper_case) return std::pair{std::move(out), NameCase::Upper};
+  if (lower_case) return std::pair{std::move(out), NameCase::Lower};
+  return std::nullopt;
 }
 
 Expression convert_format_literal(Expression format) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
@@ -309,7 +310,9 @@ Expression rewrite_timestamp_diff(Args a) {
 
 Expression rewrite_date_part(Args a) {
   const std::optional<std::string> w = unit_word(a[0]);
-  if (!w) return call("DATE_PART", std::move(a));
+  // A part string that is no word stays a call: EXTRACT would write it bare, as no part.
+  const CompactText* text = string_text(a[0]);
+  if (!w || (text && !normalise::unit_string_reads_as_word(*text))) return call("DATE_PART", std::move(a));
   const std::string& word = *w;
   Expression v = std::move(a[1]);
   struct FieldRow {

@@ -30,10 +30,13 @@ std::optional<DataType> custom_map(const std::string& name) {
   const std::string& b = parts.base;
   const std::uint32_t v = capped(parts.first);
   auto named = [](std::string n) { return custom_type(n); };
-  if (b == "XML") return named("VARCHAR");
+  // A bare VARCHAR column holds one character.
+  if (b == "XML") return named("VARCHAR(MAX)");
   if (b == "TIME") return named(with_precision("TIME", v));
   if (b == "IMAGE") return named("VARBINARY");
-  if (b == "MONEY" || b == "SMALLMONEY") return named("DECIMAL");
+  // The ranges of MONEY and SMALLMONEY, with their four fraction digits: a bare DECIMAL is DECIMAL(18, 0).
+  if (b == "MONEY") return named("DECIMAL(19, 4)");
+  if (b == "SMALLMONEY") return named("DECIMAL(10, 4)");
   if (b == "NCHAR") return named(parts.first ? with_precision("CHAR", *parts.first) : "CHAR");
   // NVARCHAR(MAX) holds text of any length: a bare VARCHAR would hold one character in a column.
   if (b == "NVARCHAR" && upper(name) == "NVARCHAR(MAX)") return named("VARCHAR(MAX)");

@@ -197,6 +197,15 @@ Result<Expression> alias_rule(Expression node) {
   return Expression::make<Kind::Alias>(std::move(inner));
 }
 
+// UNNEST(x) AS u(v type): FLATTEN's columns take no types, and a second alias after FLATTEN's own
+// is read by no one.
+Result<Expression> typed_alias_rule(Expression node) {
+  const Tuple& t = node.get<Kind::Tuple>();
+  if (t.expressions.size() == 2 && is_unnest_product(t.expressions[0]) && t.expressions[1].is(Kind::TableAlias))
+    return unexpected(Error::unsupported("UNNEST with typed column aliases", dialect_name(DialectType::Snowflake)));
+  return node;
+}
+
 Expression lateral_rule(Expression node) {
   Lateral& l = node.get<Kind::Lateral>();
   const Function* f = l.this_.get_if<Kind::Function>();
@@ -438,6 +447,7 @@ Result<Expression> dispatch(Expression node) {
     // Row expansion.
     case Kind::Unnest: return unnest_rule(std::move(node));
     case Kind::Alias: return alias_rule(std::move(node));
+    case Kind::Tuple: return typed_alias_rule(std::move(node));
     case Kind::Explode:
     case Kind::ExplodeOuter: return this_call(*node.get_as<UnaryFunc>(), "FLATTEN");
     case Kind::Lateral: return lateral_rule(std::move(node));
@@ -539,7 +549,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::Skewness: case Kind::StPoint: case Kind::StarMap: case Kind::StartsWith: case Kind::StringAgg:
     case Kind::StringToArray: case Kind::Struct: case Kind::Stuff: case Kind::Subscript: case Kind::Sum:
     case Kind::Table: case Kind::TimestampAdd: case Kind::TimestampDiff: case Kind::ToArray:
-    case Kind::TryCast: case Kind::Unhex: case Kind::UnixToTime: case Kind::Unnest: case Kind::VarMap:
+    case Kind::TryCast: case Kind::Tuple: case Kind::Unhex: case Kind::UnixToTime: case Kind::Unnest: case Kind::VarMap:
     case Kind::VarSamp: case Kind::WeekOfYear: case Kind::Window: case Kind::WindowFunction: case Kind::Xor:
     case Kind::YearOfWeek: case Kind::YearOfWeekIso:
       return true;

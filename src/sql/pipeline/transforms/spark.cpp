@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
@@ -16,6 +17,9 @@ namespace vernatic::spark {
 namespace {
 
 using namespace xform;
+
+// The list aggregates collect_list_or_same renames or rebuilds; keep the two alike.
+constexpr std::string_view kListAggregates[] = {"LISTAGG", "STRING_AGG", "GROUP_CONCAT", "ARRAY_AGG", "LOGICAL_OR"};
 
 Expression collect_list_or_same(Expression node) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
@@ -32,6 +36,13 @@ Expression cast_rule(Expression node) {
   c.to = transform_data_type(std::move(c.to));
   if (node.is(Kind::SafeCast)) return Expression::make<Kind::TryCast>(std::move(c));
   return node;
+}
+
+// Whether transform_data_type hands the type back as it is; a struct's fields are not read.
+bool data_type_kept(const DataType& type) {
+  if (const auto* c = type.get_if<DataType::Char>(); c && !c->length) return false;
+  if (const auto* v = type.get_if<DataType::VarChar>(); v && !v->length) return false;
+  return !type.is<DataType::Text>() && !type.is<DataType::Struct>();
 }
 
 Expression variant_extract(Expression node) {
@@ -56,7 +67,8 @@ std::optional<DateTimeField> parse_date_time_field(const Expression& part) {
   std::string text;
   if (const Literal* lit = part.get_if<Kind::Literal>()) {
     const auto* s = lit->get_if<Literal::String>();
-    if (!s) return std::nullopt;
+    // A part string that is no word stays a call: EXTRACT would write it bare, as no part.
+    if (!s || !normalise::unit_string_reads_as_word(s->_0)) return std::nullopt;
     text = s->_0;
   } else if (const Identifier* i = part.get_if<Kind::Identifier>()) {
     text = i->name;
@@ -142,6 +154,27 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::IfNull: case Kind::JSONExtract: case Kind::Nvl: case Kind::Parameter: case Kind::Random:
     case Kind::SafeCast: case Kind::Trim: case Kind::TryCast: case Kind::Unnest:
       return true;
+    default: return false;
+  }
+}
+
+// Only the kinds common in queries are told apart: any other node counts as changed. Each test is
+// the condition under which transform_expr's case returns the node untouched.
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Function: return function_kept(node.get<Kind::Function>());
+    case Kind::AggregateFunction: {
+      const AggregateFunction& a = node.get<Kind::AggregateFunction>();
+      return a.args.empty() || !upper_name_in(a.name, kListAggregates);
+    }
+    case Kind::Cast:
+    case Kind::TryCast: return data_type_kept(node.get_as<Cast>()->to);
+    case Kind::Trim: {
+      const TrimFunc& t = node.get<Kind::Trim>();
+      return t.sql_standard_syntax || !t.characters;
+    }
+    case Kind::JSONExtract: return !node.get<Kind::JSONExtract>().variant_extract;
+    case Kind::Parameter: return node.get<Kind::Parameter>().style != PlaceholderStyle::Dollar;
     default: return false;
   }
 }

@@ -14,7 +14,11 @@ namespace vernatic::spark {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would give the node back as it is; false when it may not.
+bool transform_keeps(const Expression& node) noexcept;
 Expression transform_function(Function call);
+// Whether transform_function gives the call back as it is.
+bool function_kept(const Function& call) noexcept;
 // Character types without a length, and TEXT, as STRING, struct fields included.
 DataType transform_data_type(DataType type);
 // A date-part argument (string, word, unqualified column) as its field; none for anything else.

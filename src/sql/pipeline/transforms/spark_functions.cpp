@@ -214,6 +214,8 @@ const Row kRows[] = {
 
 }  // namespace
 
+bool function_kept(const Function& f) noexcept { return !named_by_a_row(f.name, kRenames, kRows); }
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   for (const auto& [from, to] : kRenames)

@@ -297,11 +297,13 @@ std::optional<Expression> date_shift(Expression& date, Expression& amount, Inter
   auto at = [timestamp](std::vector<Expression> args) {
     return timestamp ? timestamp_text(std::move(args)) : call("DATE", std::move(args));
   };
-  Expression start = date.clone();
+  // Only a month step reads the date again.
+  std::optional<Expression> start;
+  if (unit->months) start = date.clone();
   Expression shifted = at(args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
-  if (!unit->months) return shifted;
+  if (!start) return shifted;
   auto day_of = [](Expression x) { return call("STRFTIME", args_of(str_lit("%d"), std::move(x))); };
-  Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(start)));
+  Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(*start)));
   // A date that ran on into the next month goes back to the day before that month began; a time
   // of day is kept by going back as many days as it ran on.
   Expression month_end =
@@ -754,12 +756,12 @@ bool needs_real_division(const Expression& node) {
   return (op && division_needs_real(*op)) || (c && casts_to_string(*c));
 }
 
-Result<Expression> walk_real_division(Expression statement, bool& changed) {
+Result<Expression> walk_real_division(Expression statement, bool& changed, WalkWatch* watch) {
   // The kinds needs_real_division accepts; the walk passes over the others.
   return rewrite_walk(std::move(statement), acting_on({Kind::Div, Kind::Cast}, [](Expression node) -> RuleAnswer {
     if (!needs_real_division(node)) return unchanged(std::move(node));
     return rewritten(real_division(string_cast_as_text(std::move(node))));
-  }), changed);
+  }), changed, watch);
 }
 
 Expression date_cast_as_function(Expression node) {

@@ -9,6 +9,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/walk_watch.hpp"
 
 namespace vernatic::sqlite {
 
@@ -33,7 +34,7 @@ Expression real_division(Expression node);
 // a type named STRING numeric affinity, so '10' would read as 10. The pass runs both.
 Expression string_cast_as_text(Expression node);
 // `changed` is false when no division or cast needed the rewrite.
-Result<Expression> walk_real_division(Expression statement, bool& changed);
+Result<Expression> walk_real_division(Expression statement, bool& changed, WalkWatch* watch = nullptr);
 // Whether walk_real_division rewrites `node`: a division of operands not real yet, or a cast to
 // STRING.
 bool needs_real_division(const Expression& node);

@@ -131,15 +131,6 @@ Expression any_node(Expression node) {
 
 Expression renamed_agg(std::string_view name, AggFunc& f) { return call(name, args_of(std::move(f.this_))); }
 
-// Whether `name` is one of `words` (capitals) once upper-cased as transform_function reads it;
-// an ASCII name is compared without building its capitals.
-bool upper_name_is_one_of(std::string_view name, std::span<const std::string_view> words) {
-  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return normalise::iequals(name, w); });
-  const std::string capitals = upper(name);
-  return std::find(words.begin(), words.end(), capitals) != words.end();
-}
-
 // Every name transform_function reads: a call by any other name is handed back as it is.
 constexpr std::string_view kRewrittenCalls[] = {
     "CEIL", "CEILING", "NVL", "CURRENT_DATE", "CURRENT_TIMESTAMP", "NOW", "DATEADD", "DATE_ADD", "DATEDIFF",
@@ -152,7 +143,7 @@ constexpr std::string_view kRewrittenCalls[] = {
 constexpr std::string_view kStringAggregates[] = {"LISTAGG", "ARRAY_AGG", "GROUP_CONCAT"};
 
 bool becomes_string_agg(const AggregateFunction& f) {
-  return !f.args.empty() && upper_name_is_one_of(f.name, kStringAggregates);
+  return !f.args.empty() && upper_name_in(f.name, kStringAggregates);
 }
 
 // Whether normalize_date_part_argument would hand `args` back as they are (a date-part word
@@ -173,7 +164,7 @@ bool date_part_argument_is_normal(const std::vector<Expression>& args) {
 // Whether transform_function would hand the call back as it is: a name it does not read, or a
 // DATEADD or DATEDIFF already in the form it builds (a plain call, the part word normal).
 bool keeps_function(const Function& f) {
-  if (!upper_name_is_one_of(f.name, kRewrittenCalls)) return true;
+  if (!upper_name_in(f.name, kRewrittenCalls)) return true;
   if (f.name != "DATEADD" && f.name != "DATEDIFF") return false;
   const Function plain = make_function(f.name, {});
   return f.distinct == plain.distinct && f.trailing_comments == plain.trailing_comments &&
@@ -296,7 +287,7 @@ bool is_to_date(const Function& f) {
 }
 
 Expression transform_function(Function f) {
-  if (!upper_name_is_one_of(f.name, kRewrittenCalls)) return Expression::make<Kind::Function>(std::move(f));
+  if (!upper_name_in(f.name, kRewrittenCalls)) return Expression::make<Kind::Function>(std::move(f));
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
   auto& a = f.args;
