@@ -993,12 +993,67 @@ namespace {
 // take both as numbers (20240301 - 20240101), SQLite's as years.
 constexpr DialectSet kDayCountDateMinusSources = DialectSet::of(D::PostgreSQL, D::Redshift, D::DuckDB, D::Snowflake);
 
-// An operand whose text shows a date: a date literal, a cast to DATE, the current date.
+// A whole number of calendar days or more: a date stays a date when moved by it.
+bool calendar_step(IntervalUnit u) {
+  return u == IntervalUnit::Day || u == IntervalUnit::Week || u == IntervalUnit::Month || u == IntervalUnit::Quarter ||
+         u == IntervalUnit::Year;
+}
+bool calendar_interval(const Expression& e) {
+  const Interval* iv = e.get_if<Kind::Interval>();
+  const auto* simple = iv && iv->unit ? iv->unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  return simple && calendar_step(simple->unit);
+}
+
+// Calls whose value is a date whatever they are handed: the source's own and the target's forms the
+// rules below this node have already written. STR_TO_DATE gives a DATETIME for a format with a time
+// of day, whose days MySQL's DATEDIFF counts alike; it stands for a source's TO_DATE, a date.
+bool date_valued_call(const Function& f) {
+  static constexpr std::string_view kDateCalls[] = {"CURRENT_DATE", "CURDATE",  "DATE",      "MAKEDATE",   "MAKE_DATE",
+                                                    "TO_DATE",      "LAST_DAY", "FROM_DAYS", "STR_TO_DATE"};
+  for (std::string_view name : kDateCalls)
+    if (iequals(f.name, name)) return true;
+  return false;
+}
+
+// The date a call moves by whole days or more (DATE_ADD(x, INTERVAL n DAY)), if it is one.
+const Expression* shifted_date(const Function& f) {
+  const bool shift = iequals(f.name, "DATE_ADD") || iequals(f.name, "DATE_SUB") || iequals(f.name, "ADDDATE") ||
+                     iequals(f.name, "SUBDATE");
+  return shift && f.args.size() == 2 && calendar_interval(f.args[1]) ? &f.args[0] : nullptr;
+}
+
+// An operand whose text shows a date: a date literal, a cast to DATE, the current date, a call
+// that gives a date, or such a date moved by whole days. A bare column's type is not known here.
+// The shifts are followed in a loop, however deep they nest.
 bool shows_date(const Expression& e) {
-  if (const Literal* lit = e.get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
-  if (e.is(Kind::CurrentDate)) return true;
-  const Cast* c = e.get_if<Kind::Cast>();
-  return c && c->to.is<DT::Date>() && !c->format;
+  const Expression* x = &e;
+  while (true) {
+    while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
+    if (x->is(Kind::CurrentDate)) return true;
+    if (const Function* f = x->get_if<Kind::Function>()) {
+      if (date_valued_call(*f)) return true;
+      x = shifted_date(*f);
+      if (!x) return false;
+      continue;
+    }
+    const DateAddFunc* d = x->is(Kind::DateAdd) ? x->get_if<Kind::DateAdd>() : x->get_if<Kind::DateSub>();
+    if (d) {
+      if (!calendar_step(d->unit)) return false;
+      x = &d->this_;
+      continue;
+    }
+    // MySQL's MAKEDATE moved on by whole months and days, the form a date from its parts takes there.
+    if (x->is(Kind::Add) || x->is(Kind::Sub)) {
+      while (const BinaryOp* b = x->is(Kind::Add) ? x->get_if<Kind::Add>() : x->get_if<Kind::Sub>()) {
+        if (!calendar_interval(b->right)) return false;
+        x = &b->left;
+      }
+      return call_named(*x, "MAKEDATE") != nullptr;
+    }
+    const Cast* c = x->get_if<Kind::Cast>();
+    return c && c->to.is<DT::Date>() && !c->format;
+  }
 }
 
 // A whole number of days.
