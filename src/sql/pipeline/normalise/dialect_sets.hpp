@@ -55,6 +55,9 @@ inline constexpr DialectSet kWholeSecondDateTimes =
 inline constexpr DialectSet kRoundsToWholeSeconds = DialectSet::of(D::MySQL);
 // Targets whose bare TIMESTAMP keeps six digits of a second and whose TIMESTAMP(0) rounds to whole seconds.
 inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB);
+// Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
+// digits than it names.
+inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);
 // Dialects whose TO_CHAR writes a month or day name in the letter case of its template word (MON
 // JAN, Mon Jan, mon jan).
 inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle);

@@ -136,6 +136,31 @@ Outcome whole_second_timestamp_cast(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// The digits of a second a zoneless timestamp type names, MySQL's DATETIME(n) among them.
+std::optional<std::uint32_t> named_second_digits(const DataType& t) {
+  if (const auto* ts = t.get_if<DT::Timestamp>()) return ts->timezone ? std::nullopt : ts->precision;
+  const auto* custom = t.get_if<DT::Custom>();
+  const std::string_view name = custom ? std::string_view(custom->name) : std::string_view();
+  if (name.size() < 11 || !iequals(name.substr(0, 9), "DATETIME(") || name.back() != ')') return std::nullopt;
+  return parse_u32(name.substr(9, name.size() - 10));
+}
+
+// MySQL's DATETIME(n) cast rounds to n digits of a second. These targets' TIMESTAMP(n) holds
+// whole seconds, milliseconds or microseconds only, so for another n the value is rounded by hand:
+// half a step on, then down to the step.
+Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToWholeSeconds) || !pair.to(kCoarseTimestampPrecisions)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (c.format || c.default_) return Outcome::decline();
+  const std::optional<std::uint32_t> digits = named_second_digits(c.to);
+  if (!digits || *digits == 0 || *digits == 3 || *digits >= 6) return Outcome::decline();
+  std::int64_t step = 1;
+  for (std::uint32_t i = *digits; i < 6; ++i) step *= 10;
+  auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
+  Expression shifted = binary<Kind::Add>(cast_node(std::move(c.this_), DataType(DT::Timestamp{})), micros(step / 2));
+  return Outcome::done(call("TIME_BUCKET", args_of(micros(step), std::move(shifted))));
+}
+
 // Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
 Outcome hive_cast_to_try_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB) | kTrinoFamily;
@@ -2051,6 +2076,7 @@ constexpr std::array kCastRules{
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
+    &timestamp_digits_rounded,
     &hive_cast_to_try_cast,
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,
