@@ -53,8 +53,9 @@ inline constexpr DialectSet kWholeSecondDateTimes =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse);
 // Of those, the dialects whose cast to the bare type rounds a fraction of a second (rather than cut it).
 inline constexpr DialectSet kRoundsToWholeSeconds = DialectSet::of(D::MySQL);
-// Targets whose bare TIMESTAMP keeps six digits of a second and whose TIMESTAMP(0) rounds to whole seconds.
-inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB);
+// Targets whose bare TIMESTAMP keeps a fraction of a second and whose TIMESTAMP(0) rounds to whole
+// seconds (SQLite's through the function its date casts are written as).
+inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
 // Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
 // digits than it names.
 inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);

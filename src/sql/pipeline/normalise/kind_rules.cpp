@@ -127,11 +127,16 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
 }
 
 // MySQL's bare DATETIME cast rounds to whole seconds; these targets' bare TIMESTAMP keeps the
-// fraction, their TIMESTAMP(0) rounds it.
+// fraction, their TIMESTAMP(0) rounds it. SQLite still has the type by MySQL's name here.
 Outcome whole_second_timestamp_cast(Expression& node, const Pair& pair) {
-  auto* t = cast_of(node).to.get_if<DT::Timestamp>();
-  if (!t || t->timezone || t->precision || !pair.from(kRoundsToWholeSeconds) || !pair.to(kFractionalTimestamps))
-    return Outcome::decline();
+  if (!pair.from(kRoundsToWholeSeconds) || !pair.to(kFractionalTimestamps)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (const auto* custom = c.to.get_if<DT::Custom>(); custom && iequals(custom->name, "DATETIME")) {
+    c.to = DataType(DT::Timestamp{0, false});
+    return Outcome::done(std::move(node));
+  }
+  auto* t = c.to.get_if<DT::Timestamp>();
+  if (!t || t->timezone || t->precision) return Outcome::decline();
   t->precision = 0;
   return Outcome::done(std::move(node));
 }

@@ -248,6 +248,15 @@ bool is_timestamp_type(const DataType& t) {
          (name.size() > 9 && normalise::iequals(name.substr(0, 9), "datetime(") && name.back() == ')');
 }
 
+// TIMESTAMP(0): the value rounded to whole seconds, as the sources' casts to it round.
+bool rounds_to_whole_seconds(const DataType& t) {
+  const auto* ts = t.get_if<DataType::Timestamp>();
+  return ts && !ts->timezone && ts->precision == 0u;
+}
+
+// DATETIME writes whole seconds, cutting the fraction: half a second on first rounds it.
+Expression whole_seconds(Expression x) { return call("DATETIME", args_of(std::move(x), str_lit("+0.5 seconds"))); }
+
 // Whether a date operand carries a time of day, so that DATE would drop it.
 bool has_time_of_day(const Expression& x) {
   if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
@@ -261,8 +270,9 @@ bool has_time_of_day(const Expression& x) {
 Expression timestamp_text(std::vector<Expression> args) {
   // STRFTIME reads a timestamp's text itself: a cast to TIMESTAMP of it would read a number.
   if (Cast* c = args[0].get_if<Kind::Cast>(); c && (c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to)) && !c->format && !c->default_) {
+    const bool whole = rounds_to_whole_seconds(c->to);
     Expression inner = std::move(c->this_);
-    args[0] = std::move(inner);
+    args[0] = whole ? whole_seconds(std::move(inner)) : std::move(inner);
   }
   args.insert(args.begin(), str_lit("%Y-%m-%d %H:%M:%f"));
   Expression digits = call("RTRIM", args_of(call("STRFTIME", std::move(args)), str_lit("0")));
@@ -770,8 +780,11 @@ Expression date_cast_as_function(Expression node) {
   // A TIMESTAMP type has numeric affinity too (its cast reads '2024-03-01 10:00' as 2024): a
   // timestamp text is SQLite's timestamp as it is, and another value its text.
   if (is_timestamp_type(c->to)) {
+    const bool whole = rounds_to_whole_seconds(c->to);
     Expression value = std::move(c->this_);
-    if (string_text(value)) return value;
+    if (const CompactText* text = string_text(value); text && (!whole || text->view().find('.') == std::string_view::npos))
+      return value;
+    if (whole) return whole_seconds(std::move(value));
     return timestamp_text(args_of(std::move(value)));
   }
   std::vector<Expression> args;
