@@ -56,6 +56,8 @@ inline constexpr DialectSet kRoundsToWholeSeconds = DialectSet::of(D::MySQL);
 // Targets whose bare TIMESTAMP keeps a fraction of a second and whose TIMESTAMP(0) rounds to whole
 // seconds (SQLite's through the function its date casts are written as).
 inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
+// Sources whose cast to TIMESTAMP(n) (MySQL's DATETIME(n)) rounds to n digits of a second.
+inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::MySQL, D::PostgreSQL);
 // Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
 // digits than it names.
 inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);

@@ -150,11 +150,12 @@ std::optional<std::uint32_t> named_second_digits(const DataType& t) {
   return parse_u32(name.substr(9, name.size() - 10));
 }
 
-// MySQL's DATETIME(n) cast rounds to n digits of a second. These targets' TIMESTAMP(n) holds
-// whole seconds, milliseconds or microseconds only, so for another n the value is rounded by hand:
-// half a step on, then down to the step.
+// MySQL's DATETIME(n) and PostgreSQL's TIMESTAMP(n) casts round to n digits of a second. These
+// targets' TIMESTAMP(n) holds whole seconds, milliseconds or microseconds only, so for another n the
+// value is rounded by hand: half a step on, then down to the step. (PostgreSQL rounds a tie before
+// 2000 down, counting from that year; that one case is not followed.)
 Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
-  if (!pair.from(kRoundsToWholeSeconds) || !pair.to(kCoarseTimestampPrecisions)) return Outcome::decline();
+  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kCoarseTimestampPrecisions)) return Outcome::decline();
   Cast& c = cast_of(node);
   if (c.format || c.default_) return Outcome::decline();
   const std::optional<std::uint32_t> digits = named_second_digits(c.to);
