@@ -563,6 +563,35 @@ Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
   return Outcome::done(text_with_json_null_as_text(std::move(doc), std::move(path), hash, pair.to(kSQLite)));
 }
 
+// DuckDB's and SQLite's arrows read a text starting with "$" as a path (DuckDB's reader makes a
+// key one too), which PostgreSQL's arrow would look up as a key of that name: PostgreSQL gets the
+// path's steps, one as -> or ->>, more (or none, the whole document) as #> or #>>.
+Outcome key_or_path_arrow_steps_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || arrow_operand_reading(pair.source, false) != ArrowOperand::KeyOrPath)
+    return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  const CompactText* text = string_text(x.path);
+  if (!x.path.is(Kind::JSONPath) && !(text && text->starts_with("$"))) return Outcome::decline();
+  const bool scalar = node.is(Kind::JsonExtractScalar);
+  const std::string op = scalar ? "->>" : "->";
+  const std::optional<std::vector<JsonPathStep>> steps = arrow_steps(x, pair);
+  if (!steps) return json_refused(op + " of a path with wildcards, ranges or steps from the end", pair);
+  Expression path;
+  bool hash = false;
+  if (steps->size() == 1 && (*steps)[0].index) {
+    path = Expression::make<Kind::Literal>(Literal(Literal::Number{std::to_string(*(*steps)[0].index)}));
+  } else if (steps->size() == 1) {
+    path = str_lit((*steps)[0].key);
+  } else {
+    std::optional<std::string> written = steps_as_array_path(*steps);
+    if (!written) return json_refused(op + " of a key with a quote or backslash", pair);
+    hash = true;
+    path = Expression::string_literal_owned(std::move(*written));
+  }
+  return Outcome::done(json_arrow(scalar, hash, std::move(x.this_), std::move(path)));
+}
+
 // MySQL's ->> answers a JSON null as the text null. The other targets' text extractions answer
 // NULL (or '') for it and cannot tell it from a missing key, so the arrow is refused there rather
 // than giving other rows. MySQL and StarRocks keep the arrow; the engine targets and the Hive
@@ -1956,6 +1985,11 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
   JsonExtractFunc& x = json_of(node);
   if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
   std::optional<std::string> path = arrow_step_as_path(x.path);
+  // A path as the source reads it ('$.a.b' for DuckDB and SQLite, a key for PostgreSQL), in MySQL's form.
+  if (!path) {
+    const std::optional<std::vector<JsonPathStep>> steps = arrow_steps(x, pair);
+    if (steps) path = steps_as_dotted_path(*steps);
+  }
   if (!path) return Outcome::decline();
   Expression doc = std::move(x.this_);
   if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) {
@@ -2075,6 +2109,7 @@ constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
     &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
+    &key_or_path_arrow_steps_for_postgres,
     &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
