@@ -75,6 +75,9 @@ inline constexpr DialectSet kUnsignedBitwise = DialectSet::of(D::MySQL);
 // not known here and pass as written.
 inline constexpr DialectSet kDoubleRoundsHalfEven = DialectSet::of(D::PostgreSQL, D::MySQL);
 inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB);
+// Dialects whose `/` of exact numbers (integers, decimals) is an exact decimal; the engine targets'
+// quotient of them is a double (DuckDB's, and the one PostgreSQL gets from these sources).
+inline constexpr DialectSet kExactQuotient = DialectSet::of(D::MySQL);
 // Dialects whose number literal with an exponent (25E-1) is a double; PostgreSQL's is numeric.
 inline constexpr DialectSet kExponentLiteralDouble = DialectSet::of(D::MySQL, D::SQLite, D::DuckDB);
 // Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
