@@ -221,6 +221,56 @@ Outcome duckdb_timestamp_for_spark(Expression& node, const Pair& pair) {
   return action_when(holds, Action::CastTimestampAsNtz, node, pair);
 }
 
+// The whole number a cast to an integer type makes of a text such as ' -3.7 ' (digits with a
+// fraction, no exponent), the fraction cut off or rounded away from zero; nothing for another
+// text or one with more digits than a 64-bit integer surely holds.
+std::optional<std::string> whole_number_of_fraction_text(std::string_view s, bool round) {
+  auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+  auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  std::size_t i = 0, end = s.size();
+  while (i < end && space(s[i])) ++i;
+  while (end > i && space(s[end - 1])) --end;
+  bool negative = false;
+  if (i < end && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  const std::size_t whole_from = i;
+  while (i < end && digit(s[i])) ++i;
+  const std::string_view whole = s.substr(whole_from, i - whole_from);
+  if (i == end || s[i] != '.') return std::nullopt;
+  const std::size_t fraction_from = ++i;
+  while (i < end && digit(s[i])) ++i;
+  if (i != end || (whole.empty() && i == fraction_from) || whole.size() > 18) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char ch : whole) n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+  if (round && i > fraction_from && s[fraction_from] >= '5') ++n;
+  return (negative && n != 0 ? "-" : "") + std::to_string(n);
+}
+
+// CAST('3.7' AS INT): MySQL and SQLite cut the fraction of the text, DuckDB rounds it away from
+// zero and PostgreSQL refuses the text. A constant text is given the whole number the source
+// makes of it; the rules after this one take the cast so written.
+Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
+  const bool cuts = pair.from(kTextIntegerCastCuts);
+  const bool rounds = pair.from(kTextIntegerCastRounds);
+  if ((!cuts && !rounds) || pair.to(cuts ? kTextIntegerCastCuts : kTextIntegerCastRounds)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const CompactText* text = string_text(c.this_);
+  if (!text || c.format || c.default_) return Outcome::decline();
+  const auto* custom = c.to.get_if<DT::Custom>();
+  const bool is_unsigned = custom && iequals(custom->name, "UNSIGNED");
+  const bool is_signed = custom && iequals(custom->name, "SIGNED");
+  if (!is_unsigned && !is_signed && !c.to.is<DT::TinyInt>() && !c.to.is<DT::SmallInt>() && !c.to.is<DT::Int>() &&
+      !c.to.is<DT::BigInt>())
+    return Outcome::decline();
+  // MySQL's UNSIGNED takes a negative number modulo 2 to the 64th, and its cast may reach here as
+  // BIGINT already: a negative text from there stays as written.
+  if ((is_unsigned || pair.from(kMysqlPair)) && text->view().find('-') != std::string_view::npos)
+    return Outcome::decline();
+  std::optional<std::string> whole = whole_number_of_fraction_text(*text, rounds);
+  if (!whole) return Outcome::decline();
+  c.this_ = Expression::string_literal_owned(std::move(*whole));
+  return Outcome::decline();
+}
+
 // MySQL's CAST(x AS CHAR) has no length limit; a bare CHAR elsewhere is one character.
 Outcome mysql_char_as_text(Expression& node, const Pair& pair) {
   const auto* ch = cast_of(node).to.get_if<DT::Char>();
@@ -2081,6 +2131,7 @@ constexpr std::array kVariantPathRules{&variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
 constexpr std::array kCastRules{
+    &fraction_text_integer_cast,
     &cast_with_format,
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
