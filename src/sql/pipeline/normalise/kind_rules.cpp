@@ -642,6 +642,23 @@ Outcome key_or_path_arrow_steps_for_postgres(Expression& node, const Pair& pair)
   return Outcome::done(json_arrow(scalar, hash, std::move(x.this_), std::move(path)));
 }
 
+// PostgreSQL's arrow reads its text as a key; DuckDB's and SQLite's read one starting with "$" as
+// a path: such a key reaches them as the path that names it ('$."$.x"').
+Outcome dollar_key_as_path_for_key_or_path(Expression& node, const Pair& pair) {
+  if (arrow_operand_reading(pair.source, false) != ArrowOperand::Key ||
+      arrow_operand_reading(pair.target, true) != ArrowOperand::KeyOrPath)
+    return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  const CompactText* text = string_text(x.path);
+  if (!text || !text->starts_with("$")) return Outcome::decline();
+  std::optional<std::string> path = steps_as_dotted_path({{std::string(*text), std::nullopt}});
+  if (!path) return json_refused(std::string(node.is(Kind::JsonExtractScalar) ? "->>" : "->") +
+                                     " of a key with a quote or backslash", pair);
+  x.path = Expression::string_literal_owned(std::move(*path));
+  return Outcome::decline();
+}
+
 // MySQL's ->> answers a JSON null as the text null. The other targets' text extractions answer
 // NULL (or '') for it and cannot tell it from a missing key, so the arrow is refused there rather
 // than giving other rows. MySQL and StarRocks keep the arrow; the engine targets and the Hive
@@ -2160,7 +2177,7 @@ constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
     &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
-    &key_or_path_arrow_steps_for_postgres,
+    &key_or_path_arrow_steps_for_postgres, &dollar_key_as_path_for_key_or_path,
     &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
