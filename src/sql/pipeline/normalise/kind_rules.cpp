@@ -1025,6 +1025,8 @@ Outcome bitwise_signed_for_mysql(Expression& node, const Pair& pair) {
 // ---- MySQL's unsigned bitwise results elsewhere
 
 constexpr std::string_view kTwoTo64 = "18446744073709551616";
+// Targets with an exact number past 64 bits: PostgreSQL's numeric, DuckDB's HUGEINT.
+constexpr DialectSet kExactPast64Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
 
 // r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END, in parentheses: MySQL's unsigned reading of a
 // signed 64-bit result, exact where a number past 2^63 is (PostgreSQL's numeric, DuckDB's HUGEINT).
@@ -1047,11 +1049,84 @@ void drop_unsigned_lift(Expression& operand) {
   e = std::move(inner);
 }
 
+// A whole number literal as MySQL's bitwise operators read it: modulo 2 to the 64th. Nothing for
+// a fraction, a text or a number past 64 bits, which MySQL reads otherwise.
+std::optional<std::uint64_t> bitwise_literal_bits(const Expression& e) {
+  bool negative = false;
+  const Expression* at = &e;
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) {
+    negative = true;
+    at = &u->this_;
+  }
+  const CompactText* text = number_text(*at);
+  if (!text) return std::nullopt;
+  std::string_view digits = text->view();
+  if (!digits.empty() && digits.front() == '-') {
+    negative = !negative;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    const std::uint64_t d = static_cast<std::uint64_t>(ch - '0');
+    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  if (negative && v > (std::uint64_t{1} << 63)) return std::nullopt;
+  return negative ? 0 - v : v;
+}
+
+// MySQL's value of a bitwise expression over whole number literals (and over the unsigned forms
+// written for its operands before), or nothing. A shift by 64 or more, or by a negative count
+// (a huge unsigned one), gives 0 there. Deeper trees than any written by hand are left alone.
+std::optional<std::uint64_t> mysql_bitwise_value(const Expression& e, int depth) {
+  if (depth > 64) return std::nullopt;
+  if (const Paren* p = e.get_if<Kind::Paren>()) {
+    // The unsigned lift of as_unsigned reads the same bits as its operand.
+    if (const BinaryOp* add = p->this_.get_if<Kind::Add>()) {
+      const Case* lift = add->right.get_if<Kind::Case>();
+      const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
+      if (k && k->view() == kTwoTo64) return mysql_bitwise_value(add->left, depth + 1);
+    }
+    return mysql_bitwise_value(p->this_, depth + 1);
+  }
+  if (const UnaryOp* u = e.get_if<Kind::BitwiseNot>()) {
+    const std::optional<std::uint64_t> v = mysql_bitwise_value(u->this_, depth + 1);
+    return v ? std::optional<std::uint64_t>(~*v) : std::nullopt;
+  }
+  if (!is_bitwise(e.kind())) return bitwise_literal_bits(e);
+  const BinaryOp& op = *e.get_as<BinaryOp>();
+  const std::optional<std::uint64_t> l = mysql_bitwise_value(op.left, depth + 1);
+  const std::optional<std::uint64_t> r = l ? mysql_bitwise_value(op.right, depth + 1) : std::nullopt;
+  if (!r) return std::nullopt;
+  switch (e.kind()) {
+    case Kind::BitwiseAnd: return *l & *r;
+    case Kind::BitwiseOr: return *l | *r;
+    case Kind::BitwiseXor: return *l ^ *r;
+    case Kind::BitwiseLeftShift: return *r >= 64 ? 0 : *l << *r;
+    case Kind::BitwiseRightShift: return *r >= 64 ? 0 : *l >> *r;
+    default: return std::nullopt;
+  }
+}
+
+// MySQL's bitwise operators over constants, as the number MySQL gives: the targets' own shifts
+// fail or wrap on counts MySQL reads as 64 or more, and their integers are signed. A value past
+// 2^63 - 1 keeps the unsigned form on PostgreSQL and DuckDB and is left as written on SQLite,
+// whose integers cannot hold it.
+Outcome bitwise_constant_from_mysql(Expression& node, const Pair& pair) {
+  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite)) return Outcome::decline();
+  const std::optional<std::uint64_t> v = mysql_bitwise_value(node, 0);
+  if (!v) return Outcome::decline();
+  if (*v <= static_cast<std::uint64_t>(INT64_MAX)) return Outcome::done(int_lit(static_cast<std::int64_t>(*v)));
+  if (pair.to(kSQLite)) return Outcome::decline();
+  return Outcome::done(as_unsigned(int_lit(static_cast<std::int64_t>(*v))));
+}
+
 // MySQL's bitwise results are unsigned 64-bit numbers: ~0 is 18446744073709551615 and a right
 // shift of a negative number fills with zeros. PostgreSQL and DuckDB get the unsigned value; a
 // right shift by a constant keeps only the bits a zero fill leaves, on SQLite too.
 Outcome bitwise_unsigned_from_mysql(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kExactPast64Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
   if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite) || bitwise_result_non_negative(node))
     return Outcome::decline();
   if (node.is(Kind::BitwiseRightShift)) {
@@ -2195,7 +2270,7 @@ constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSimilarToRules{&similar_to_by_target};
-constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_unsigned_from_mysql};
+constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &bitwise_unsigned_from_mysql};
 
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
