@@ -1038,15 +1038,16 @@ Expression as_unsigned(Expression r) {
 
 // The operand back from as_unsigned, inside any parentheses the source wrote: the other operators
 // read the same low 64 bits without it.
-void drop_unsigned_lift(Expression& operand) {
+bool drop_unsigned_lift(Expression& operand) {
   Expression& e = inside_parentheses(operand);
   Paren* p = e.get_if<Kind::Paren>();
   BinaryOp* add = p ? p->this_.get_if<Kind::Add>() : nullptr;
   const Case* lift = add ? add->right.get_if<Kind::Case>() : nullptr;
   const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
-  if (!k || k->view() != kTwoTo64) return;
+  if (!k || k->view() != kTwoTo64) return false;
   Expression inner = std::move(add->left);
   e = std::move(inner);
+  return true;
 }
 
 // A whole number literal as MySQL's bitwise operators read it: modulo 2 to the 64th. Nothing for
@@ -1079,27 +1080,35 @@ std::optional<std::uint64_t> bitwise_literal_bits(const Expression& e) {
 
 // MySQL's value of a bitwise expression over whole number literals (and over the unsigned forms
 // written for its operands before), or nothing. A shift by 64 or more, or by a negative count
-// (a huge unsigned one), gives 0 there. Deeper trees than any written by hand are left alone.
-std::optional<std::uint64_t> mysql_bitwise_value(const Expression& e, int depth) {
+// (a huge unsigned one), gives 0 there. `shapes_differ` is set by a shift or a literal past
+// 2^63 - 1, which the targets read otherwise; the rest they compute as MySQL does, bit for bit.
+// Deeper trees than any written by hand are left alone.
+std::optional<std::uint64_t> mysql_bitwise_value(const Expression& e, int depth, bool& shapes_differ) {
   if (depth > 64) return std::nullopt;
   if (const Paren* p = e.get_if<Kind::Paren>()) {
     // The unsigned lift of as_unsigned reads the same bits as its operand.
     if (const BinaryOp* add = p->this_.get_if<Kind::Add>()) {
       const Case* lift = add->right.get_if<Kind::Case>();
       const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
-      if (k && k->view() == kTwoTo64) return mysql_bitwise_value(add->left, depth + 1);
+      if (k && k->view() == kTwoTo64) return mysql_bitwise_value(add->left, depth + 1, shapes_differ);
     }
-    return mysql_bitwise_value(p->this_, depth + 1);
+    return mysql_bitwise_value(p->this_, depth + 1, shapes_differ);
   }
   if (const UnaryOp* u = e.get_if<Kind::BitwiseNot>()) {
-    const std::optional<std::uint64_t> v = mysql_bitwise_value(u->this_, depth + 1);
+    const std::optional<std::uint64_t> v = mysql_bitwise_value(u->this_, depth + 1, shapes_differ);
     return v ? std::optional<std::uint64_t>(~*v) : std::nullopt;
   }
-  if (!is_bitwise(e.kind())) return bitwise_literal_bits(e);
+  if (!is_bitwise(e.kind())) {
+    const std::optional<std::uint64_t> v = bitwise_literal_bits(e);
+    if (v && *v > static_cast<std::uint64_t>(INT64_MAX) && !e.is(Kind::Neg) && !number_text(e)->starts_with("-"))
+      shapes_differ = true;
+    return v;
+  }
   const BinaryOp& op = *e.get_as<BinaryOp>();
-  const std::optional<std::uint64_t> l = mysql_bitwise_value(op.left, depth + 1);
-  const std::optional<std::uint64_t> r = l ? mysql_bitwise_value(op.right, depth + 1) : std::nullopt;
+  const std::optional<std::uint64_t> l = mysql_bitwise_value(op.left, depth + 1, shapes_differ);
+  const std::optional<std::uint64_t> r = l ? mysql_bitwise_value(op.right, depth + 1, shapes_differ) : std::nullopt;
   if (!r) return std::nullopt;
+  if (e.is(Kind::BitwiseLeftShift) || e.is(Kind::BitwiseRightShift)) shapes_differ = true;
   switch (e.kind()) {
     case Kind::BitwiseAnd: return *l & *r;
     case Kind::BitwiseOr: return *l | *r;
@@ -1110,14 +1119,16 @@ std::optional<std::uint64_t> mysql_bitwise_value(const Expression& e, int depth)
   }
 }
 
-// MySQL's bitwise operators over constants, as the number MySQL gives: the targets' own shifts
-// fail or wrap on counts MySQL reads as 64 or more, and their integers are signed. A value past
+// MySQL's bitwise operators over constants with a shift or a number past 2^63 - 1, as the number
+// MySQL gives: the targets' own shifts fail or wrap on counts MySQL reads as 64 or more (and
+// within 32 bits on PostgreSQL's and DuckDB's INTEGER), and their integers are signed. A value past
 // 2^63 - 1 keeps the unsigned form on PostgreSQL and DuckDB and is left as written on SQLite,
 // whose integers cannot hold it.
 Outcome bitwise_constant_from_mysql(Expression& node, const Pair& pair) {
   if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite)) return Outcome::decline();
-  const std::optional<std::uint64_t> v = mysql_bitwise_value(node, 0);
-  if (!v) return Outcome::decline();
+  bool shapes_differ = false;
+  const std::optional<std::uint64_t> v = mysql_bitwise_value(node, 0, shapes_differ);
+  if (!v || !shapes_differ) return Outcome::decline();
   if (*v <= static_cast<std::uint64_t>(INT64_MAX)) return Outcome::done(int_lit(static_cast<std::int64_t>(*v)));
   if (pair.to(kSQLite)) return Outcome::decline();
   return Outcome::done(as_unsigned(int_lit(static_cast<std::int64_t>(*v))));
@@ -1127,8 +1138,15 @@ Outcome bitwise_constant_from_mysql(Expression& node, const Pair& pair) {
 // shift of a negative number fills with zeros. PostgreSQL and DuckDB get the unsigned value; a
 // right shift by a constant keeps only the bits a zero fill leaves, on SQLite too.
 Outcome bitwise_unsigned_from_mysql(Expression& node, const Pair& pair) {
-  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite) || bitwise_result_non_negative(node))
-    return Outcome::decline();
+  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite)) return Outcome::decline();
+  // A result that is never negative needs no lift of its own, but its operands' lifts are numbers
+  // past 64 bits, which the operator does not take (~v & 7): the low bits are the same without them.
+  if (bitwise_result_non_negative(node)) {
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    const bool left = pair.to(kExactPast64Bits) && drop_unsigned_lift(op.left);
+    const bool right = pair.to(kExactPast64Bits) && drop_unsigned_lift(op.right);
+    return left || right ? Outcome::done(std::move(node)) : Outcome::decline();
+  }
   if (node.is(Kind::BitwiseRightShift)) {
     BinaryOp& op = *node.get_as<BinaryOp>();
     const std::optional<std::int64_t> n = numeric_literal_sign_value(op.right);
