@@ -159,7 +159,9 @@ TEST(MysqlNodes, OperatorsAndAggregates) {
       // MySQL binds -> looser than a comparison: the extraction keeps its parentheses.
       {T::PostgreSQL, T::MySQL,
        "SELECT a -> '$.x' = 1, NOT (a ->> '$.y'), a -> '$.x' IN (1, 2), JSON_EXTRACT(a, '$.x') = 1 FROM t",
-       "SELECT (a -> '$.x') = 1, NOT (a ->> '$.y'), (a -> '$.x') IN (1, 2), JSON_EXTRACT(a, '$.x') = 1 FROM t"},
+       "SELECT (JSON_EXTRACT(a, '$.\"$.x\"')) = 1, NOT (CASE WHEN JSON_TYPE(JSON_EXTRACT(a, '$.\"$.y\"')) = 'NULL' THEN NULL "
+       "ELSE JSON_UNQUOTE(JSON_EXTRACT(a, '$.\"$.y\"')) END), (JSON_EXTRACT(a, '$.\"$.x\"')) IN (1, 2), JSON_EXTRACT(a, '$.x') = 1 "
+       "FROM t"},
       {T::PostgreSQL, T::MySQL, "SELECT a ILIKE 'X%' ESCAPE '!' FROM t",
        "SELECT LOWER(a) LIKE LOWER('X%') ESCAPE '!' FROM t"},
       {T::MySQL, T::MySQL, "SELECT x MEMBER OF (a -> '$.k'), x MEMBER OF (a ->> '$.k') FROM t",

@@ -81,8 +81,15 @@ inline constexpr DialectSet kUnsignedBitwise = DialectSet::of(D::MySQL);
 // not known here and pass as written.
 inline constexpr DialectSet kDoubleRoundsHalfEven = DialectSet::of(D::PostgreSQL, D::MySQL);
 inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB);
+// Dialects whose `/` of exact numbers (integers, decimals) is an exact decimal; the engine targets'
+// quotient of them is a double (DuckDB's, and the one PostgreSQL gets from these sources).
+inline constexpr DialectSet kExactQuotient = DialectSet::of(D::MySQL);
 // Dialects whose number literal with an exponent (25E-1) is a double; PostgreSQL's is numeric.
 inline constexpr DialectSet kExponentLiteralDouble = DialectSet::of(D::MySQL, D::SQLite, D::DuckDB);
+// How a cast to an integer type reads a text with a fraction ('3.7'): the first set cuts the
+// fraction off, the second rounds it away from zero; PostgreSQL refuses such a text.
+inline constexpr DialectSet kTextIntegerCastCuts = DialectSet::of(D::MySQL, D::SQLite);
+inline constexpr DialectSet kTextIntegerCastRounds = DialectSet::of(D::DuckDB);
 // Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
 inline constexpr DialectSet kIntegerRandom = DialectSet::of(D::SQLite, D::Snowflake);
 // LEFT and RIGHT with a negative count: all but that many characters, or '' (MySQL's, and the

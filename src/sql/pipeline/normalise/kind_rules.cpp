@@ -252,6 +252,56 @@ Outcome duckdb_timestamp_for_spark(Expression& node, const Pair& pair) {
   return action_when(holds, Action::CastTimestampAsNtz, node, pair);
 }
 
+// The whole number a cast to an integer type makes of a text such as ' -3.7 ' (digits with a
+// fraction, no exponent), the fraction cut off or rounded away from zero; nothing for another
+// text or one with more digits than a 64-bit integer surely holds.
+std::optional<std::string> whole_number_of_fraction_text(std::string_view s, bool round) {
+  auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+  auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  std::size_t i = 0, end = s.size();
+  while (i < end && space(s[i])) ++i;
+  while (end > i && space(s[end - 1])) --end;
+  bool negative = false;
+  if (i < end && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  const std::size_t whole_from = i;
+  while (i < end && digit(s[i])) ++i;
+  const std::string_view whole = s.substr(whole_from, i - whole_from);
+  if (i == end || s[i] != '.') return std::nullopt;
+  const std::size_t fraction_from = ++i;
+  while (i < end && digit(s[i])) ++i;
+  if (i != end || (whole.empty() && i == fraction_from) || whole.size() > 18) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char ch : whole) n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+  if (round && i > fraction_from && s[fraction_from] >= '5') ++n;
+  return (negative && n != 0 ? "-" : "") + std::to_string(n);
+}
+
+// CAST('3.7' AS INT): MySQL and SQLite cut the fraction of the text, DuckDB rounds it away from
+// zero and PostgreSQL refuses the text. A constant text is given the whole number the source
+// makes of it; the rules after this one take the cast so written.
+Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
+  const bool cuts = pair.from(kTextIntegerCastCuts);
+  const bool rounds = pair.from(kTextIntegerCastRounds);
+  if ((!cuts && !rounds) || pair.to(cuts ? kTextIntegerCastCuts : kTextIntegerCastRounds)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const CompactText* text = string_text(c.this_);
+  if (!text || c.format || c.default_) return Outcome::decline();
+  const auto* custom = c.to.get_if<DT::Custom>();
+  const bool is_unsigned = custom && iequals(custom->name, "UNSIGNED");
+  const bool is_signed = custom && iequals(custom->name, "SIGNED");
+  if (!is_unsigned && !is_signed && !c.to.is<DT::TinyInt>() && !c.to.is<DT::SmallInt>() && !c.to.is<DT::Int>() &&
+      !c.to.is<DT::BigInt>())
+    return Outcome::decline();
+  // MySQL's UNSIGNED takes a negative number modulo 2 to the 64th, and its cast may reach here as
+  // BIGINT already: a negative text from there stays as written.
+  if ((is_unsigned || pair.from(kMysqlPair)) && text->view().find('-') != std::string_view::npos)
+    return Outcome::decline();
+  std::optional<std::string> whole = whole_number_of_fraction_text(*text, rounds);
+  if (!whole) return Outcome::decline();
+  c.this_ = Expression::string_literal_owned(std::move(*whole));
+  return Outcome::decline();
+}
+
 // MySQL's CAST(x AS CHAR) has no length limit; a bare CHAR elsewhere is one character.
 Outcome mysql_char_as_text(Expression& node, const Pair& pair) {
   const auto* ch = cast_of(node).to.get_if<DT::Char>();
@@ -592,6 +642,52 @@ Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
   if (!scalar) return Outcome::done(json_arrow(false, hash, std::move(doc), std::move(path)));
   // SQLite's ->> answers a JSON number as a number; MySQL's, text.
   return Outcome::done(text_with_json_null_as_text(std::move(doc), std::move(path), hash, pair.to(kSQLite)));
+}
+
+// DuckDB's and SQLite's arrows read a text starting with "$" as a path (DuckDB's reader makes a
+// key one too), which PostgreSQL's arrow would look up as a key of that name: PostgreSQL gets the
+// path's steps, one as -> or ->>, more (or none, the whole document) as #> or #>>.
+Outcome key_or_path_arrow_steps_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || arrow_operand_reading(pair.source, false) != ArrowOperand::KeyOrPath)
+    return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  const CompactText* text = string_text(x.path);
+  if (!x.path.is(Kind::JSONPath) && !(text && text->starts_with("$"))) return Outcome::decline();
+  const bool scalar = node.is(Kind::JsonExtractScalar);
+  const std::string op = scalar ? "->>" : "->";
+  const std::optional<std::vector<JsonPathStep>> steps = arrow_steps(x, pair);
+  if (!steps) return json_refused(op + " of a path with wildcards, ranges or steps from the end", pair);
+  Expression path;
+  bool hash = false;
+  if (steps->size() == 1 && (*steps)[0].index) {
+    path = Expression::make<Kind::Literal>(Literal(Literal::Number{std::to_string(*(*steps)[0].index)}));
+  } else if (steps->size() == 1) {
+    path = str_lit((*steps)[0].key);
+  } else {
+    std::optional<std::string> written = steps_as_array_path(*steps);
+    if (!written) return json_refused(op + " of a key with a quote or backslash", pair);
+    hash = true;
+    path = Expression::string_literal_owned(std::move(*written));
+  }
+  return Outcome::done(json_arrow(scalar, hash, std::move(x.this_), std::move(path)));
+}
+
+// PostgreSQL's arrow reads its text as a key; DuckDB's and SQLite's read one starting with "$" as
+// a path: such a key reaches them as the path that names it ('$."$.x"').
+Outcome dollar_key_as_path_for_key_or_path(Expression& node, const Pair& pair) {
+  if (arrow_operand_reading(pair.source, false) != ArrowOperand::Key ||
+      arrow_operand_reading(pair.target, true) != ArrowOperand::KeyOrPath)
+    return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  const CompactText* text = string_text(x.path);
+  if (!text || !text->starts_with("$")) return Outcome::decline();
+  std::optional<std::string> path = steps_as_dotted_path({{std::string(*text), std::nullopt}});
+  if (!path) return json_refused(std::string(node.is(Kind::JsonExtractScalar) ? "->>" : "->") +
+                                     " of a key with a quote or backslash", pair);
+  x.path = Expression::string_literal_owned(std::move(*path));
+  return Outcome::decline();
 }
 
 // MySQL's ->> answers a JSON null as the text null. The other targets' text extractions answer
@@ -960,6 +1056,8 @@ Outcome bitwise_signed_for_mysql(Expression& node, const Pair& pair) {
 // ---- MySQL's unsigned bitwise results elsewhere
 
 constexpr std::string_view kTwoTo64 = "18446744073709551616";
+// Targets with an exact number past 64 bits: PostgreSQL's numeric, DuckDB's HUGEINT.
+constexpr DialectSet kExactPast64Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
 
 // r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END, in parentheses: MySQL's unsigned reading of a
 // signed 64-bit result, exact where a number past 2^63 is (PostgreSQL's numeric, DuckDB's HUGEINT).
@@ -971,24 +1069,115 @@ Expression as_unsigned(Expression r) {
 
 // The operand back from as_unsigned, inside any parentheses the source wrote: the other operators
 // read the same low 64 bits without it.
-void drop_unsigned_lift(Expression& operand) {
+bool drop_unsigned_lift(Expression& operand) {
   Expression& e = inside_parentheses(operand);
   Paren* p = e.get_if<Kind::Paren>();
   BinaryOp* add = p ? p->this_.get_if<Kind::Add>() : nullptr;
   const Case* lift = add ? add->right.get_if<Kind::Case>() : nullptr;
   const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
-  if (!k || k->view() != kTwoTo64) return;
+  if (!k || k->view() != kTwoTo64) return false;
   Expression inner = std::move(add->left);
   e = std::move(inner);
+  return true;
+}
+
+// A whole number literal as MySQL's bitwise operators read it: modulo 2 to the 64th. Nothing for
+// a fraction, a text or a number past 64 bits, which MySQL reads otherwise.
+std::optional<std::uint64_t> bitwise_literal_bits(const Expression& e) {
+  bool negative = false;
+  const Expression* at = &e;
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) {
+    negative = true;
+    at = &u->this_;
+  }
+  const CompactText* text = number_text(*at);
+  if (!text) return std::nullopt;
+  std::string_view digits = text->view();
+  if (!digits.empty() && digits.front() == '-') {
+    negative = !negative;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    const std::uint64_t d = static_cast<std::uint64_t>(ch - '0');
+    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  if (negative && v > (std::uint64_t{1} << 63)) return std::nullopt;
+  return negative ? 0 - v : v;
+}
+
+// MySQL's value of a bitwise expression over whole number literals (and over the unsigned forms
+// written for its operands before), or nothing. A shift by 64 or more, or by a negative count
+// (a huge unsigned one), gives 0 there. `shapes_differ` is set by a shift or a literal past
+// 2^63 - 1, which the targets read otherwise; the rest they compute as MySQL does, bit for bit.
+// Deeper trees than any written by hand are left alone.
+std::optional<std::uint64_t> mysql_bitwise_value(const Expression& e, int depth, bool& shapes_differ) {
+  if (depth > 64) return std::nullopt;
+  if (const Paren* p = e.get_if<Kind::Paren>()) {
+    // The unsigned lift of as_unsigned reads the same bits as its operand.
+    if (const BinaryOp* add = p->this_.get_if<Kind::Add>()) {
+      const Case* lift = add->right.get_if<Kind::Case>();
+      const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
+      if (k && k->view() == kTwoTo64) return mysql_bitwise_value(add->left, depth + 1, shapes_differ);
+    }
+    return mysql_bitwise_value(p->this_, depth + 1, shapes_differ);
+  }
+  if (const UnaryOp* u = e.get_if<Kind::BitwiseNot>()) {
+    const std::optional<std::uint64_t> v = mysql_bitwise_value(u->this_, depth + 1, shapes_differ);
+    return v ? std::optional<std::uint64_t>(~*v) : std::nullopt;
+  }
+  if (!is_bitwise(e.kind())) {
+    const std::optional<std::uint64_t> v = bitwise_literal_bits(e);
+    if (v && *v > static_cast<std::uint64_t>(INT64_MAX) && !e.is(Kind::Neg) && !number_text(e)->starts_with("-"))
+      shapes_differ = true;
+    return v;
+  }
+  const BinaryOp& op = *e.get_as<BinaryOp>();
+  const std::optional<std::uint64_t> l = mysql_bitwise_value(op.left, depth + 1, shapes_differ);
+  const std::optional<std::uint64_t> r = l ? mysql_bitwise_value(op.right, depth + 1, shapes_differ) : std::nullopt;
+  if (!r) return std::nullopt;
+  if (e.is(Kind::BitwiseLeftShift) || e.is(Kind::BitwiseRightShift)) shapes_differ = true;
+  switch (e.kind()) {
+    case Kind::BitwiseAnd: return *l & *r;
+    case Kind::BitwiseOr: return *l | *r;
+    case Kind::BitwiseXor: return *l ^ *r;
+    case Kind::BitwiseLeftShift: return *r >= 64 ? 0 : *l << *r;
+    case Kind::BitwiseRightShift: return *r >= 64 ? 0 : *l >> *r;
+    default: return std::nullopt;
+  }
+}
+
+// MySQL's bitwise operators over constants with a shift or a number past 2^63 - 1, as the number
+// MySQL gives: the targets' own shifts fail or wrap on counts MySQL reads as 64 or more (and
+// within 32 bits on PostgreSQL's and DuckDB's INTEGER), and their integers are signed. A value past
+// 2^63 - 1 keeps the unsigned form on PostgreSQL and DuckDB and is left as written on SQLite,
+// whose integers cannot hold it.
+Outcome bitwise_constant_from_mysql(Expression& node, const Pair& pair) {
+  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite)) return Outcome::decline();
+  bool shapes_differ = false;
+  const std::optional<std::uint64_t> v = mysql_bitwise_value(node, 0, shapes_differ);
+  if (!v || !shapes_differ) return Outcome::decline();
+  if (*v <= static_cast<std::uint64_t>(INT64_MAX)) return Outcome::done(int_lit(static_cast<std::int64_t>(*v)));
+  if (pair.to(kSQLite)) return Outcome::decline();
+  return Outcome::done(as_unsigned(int_lit(static_cast<std::int64_t>(*v))));
 }
 
 // MySQL's bitwise results are unsigned 64-bit numbers: ~0 is 18446744073709551615 and a right
 // shift of a negative number fills with zeros. PostgreSQL and DuckDB get the unsigned value; a
 // right shift by a constant keeps only the bits a zero fill leaves, on SQLite too.
 Outcome bitwise_unsigned_from_mysql(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kExactPast64Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
-  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite) || bitwise_result_non_negative(node))
-    return Outcome::decline();
+  if (!pair.from(kUnsignedBitwise) || !pair.to(kExactPast64Bits | kSQLite)) return Outcome::decline();
+  // A result that is never negative needs no lift of its own, but its operands' lifts are numbers
+  // past 64 bits, which the operator does not take (~v & 7): the low bits are the same without them.
+  if (bitwise_result_non_negative(node)) {
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    const bool left = pair.to(kExactPast64Bits) && drop_unsigned_lift(op.left);
+    const bool right = pair.to(kExactPast64Bits) && drop_unsigned_lift(op.right);
+    return left || right ? Outcome::done(std::move(node)) : Outcome::decline();
+  }
   if (node.is(Kind::BitwiseRightShift)) {
     BinaryOp& op = *node.get_as<BinaryOp>();
     const std::optional<std::int64_t> n = numeric_literal_sign_value(op.right);
@@ -1987,6 +2176,11 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
   JsonExtractFunc& x = json_of(node);
   if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
   std::optional<std::string> path = arrow_step_as_path(x.path);
+  // A path as the source reads it ('$.a.b' for DuckDB and SQLite, a key for PostgreSQL), in MySQL's form.
+  if (!path) {
+    const std::optional<std::vector<JsonPathStep>> steps = arrow_steps(x, pair);
+    if (steps) path = steps_as_dotted_path(*steps);
+  }
   if (!path) return Outcome::decline();
   Expression doc = std::move(x.this_);
   if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) {
@@ -2078,6 +2272,7 @@ constexpr std::array kVariantPathRules{&variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
 constexpr std::array kCastRules{
+    &fraction_text_integer_cast,
     &cast_with_format,
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
@@ -2107,6 +2302,7 @@ constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
     &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
+    &key_or_path_arrow_steps_for_postgres, &dollar_key_as_path_for_key_or_path,
     &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
@@ -2124,7 +2320,7 @@ constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSimilarToRules{&similar_to_by_target};
-constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_unsigned_from_mysql};
+constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &bitwise_unsigned_from_mysql};
 
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};

@@ -214,6 +214,32 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
 }
 
+// ROUND(a / b, d) of an exact quotient, as PostgreSQL and DuckDB get it (a / NULLIF(b, 0), the
+// dividend cast to a double for PostgreSQL). PostgreSQL rounds no double to digits: it divides
+// in NUMERIC. DuckDB's double lands beside a tie of the exact quotient (0.575 is 0.57499...):
+// a few more places first bring the tie back (0.5750) before ROUND, which breaks it away from
+// zero as the source does. A dividend that is a double already is left as written.
+Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.from(kExactQuotient) || !pair.to(kPostgreSQL | kDuckDB)) return Outcome::decline();
+  Expression& x = arg(node, 0);
+  BinaryOp* d = x.get_if<Kind::Div>();
+  const Function* right = d ? d->right.get_if<Kind::Function>() : nullptr;
+  if (!right || upper(right->name) != "NULLIF") return Outcome::decline();
+  if (pair.to(kPostgreSQL)) {
+    Cast* c = d->left.get_if<Kind::Cast>();
+    if (!c || !c->to.is<DT::Double>() || rounds_as_double(c->this_, pair.source)) return Outcome::decline();
+    c->to = DataType(DT::Decimal{});
+    return Outcome::done(std::move(node));
+  }
+  const std::optional<std::int64_t> digits = numeric_literal_sign_value(arg(node, 1));
+  // A tie of whole numbers or tens is a double exactly; past 30 places DECIMAL(38, _) holds too little.
+  if (!digits || *digits < 1 || *digits > 30 || rounds_as_double(d->left, pair.source)) return Outcome::decline();
+  DT::Decimal places{38u, static_cast<std::uint32_t>(std::max<std::int64_t>(4, *digits + 1))};
+  Expression quotient = std::move(x);
+  x = cast_node(std::move(quotient), DataType(std::move(places)));
+  return Outcome::done(std::move(node));
+}
+
 // LPAD and RPAD with an empty pad and a constant length: PostgreSQL cuts or keeps the text, MySQL
 // gives NULL where the text would need padding, DuckDB fails there.
 Outcome empty_pad_as_source(Expression& node, const Pair& pair) {
@@ -717,7 +743,7 @@ constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
 constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
-constexpr std::array kRound{&round_ties_as_source};
+constexpr std::array kRound{&round_ties_as_source, &round_digits_of_exact_quotient};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};
 constexpr std::array kEditdist3{&editdist3};
