@@ -7,6 +7,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
@@ -159,6 +160,39 @@ Result<void> rewrite_tsql_select_into(Select& select, DialectType target) {
   return {};
 }
 
+// The declared types of the columns a CREATE TABLE or ALTER TABLE names, through the type rules a
+// cast's type meets; true when the statement declares any.
+Result<bool> rewrite_column_types(Expression& statement, DialectType source, DialectType target) {
+  bool any = false;
+  auto each = [&](DataType& type) -> Result<void> {
+    any = true;
+    auto out = cross_dialect_type_rewrite(std::move(type), source, target);
+    if (!out) return unexpected(std::move(out).error());
+    type = std::move(*out);
+    return {};
+  };
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
+    for (ColumnDef& col : table->columns)
+      if (!col.no_type)
+        if (auto done = each(col.data_type); !done) return unexpected(std::move(done).error());
+  if (AlterTable* alter = statement.get_if<Kind::AlterTable>())
+    for (AlterTableAction& action : alter->actions) {
+      Result<void> done;
+      if (auto* add = action.get_if<AlterTableAction::AddColumn>()) {
+        if (!add->column.no_type) done = each(add->column.data_type);
+      } else if (auto* adds = action.get_if<AlterTableAction::AddColumns>()) {
+        for (ColumnDef& col : adds->columns)
+          if (done && !col.no_type) done = each(col.data_type);
+      } else if (auto* alter_col = action.get_if<AlterTableAction::AlterColumn>()) {
+        if (auto* set = alter_col->action.get_if<AlterColumnAction::SetDataType>()) done = each(set->data_type);
+      } else if (auto* change = action.get_if<AlterTableAction::ChangeColumn>()) {
+        if (change->data_type) done = each(*change->data_type);
+      }
+      if (!done) return unexpected(std::move(done).error());
+    }
+  return any;
+}
+
 bool negative_number(const Expression& e) {
   if (const CompactText* text = normalise::number_text(e)) return !text->empty() && (*text)[0] == '-';
   const UnaryOp* neg = e.get_if<Kind::Neg>();
@@ -241,6 +275,10 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     normalise::rewrite_create_view_for_target(*view, target);
     changed = true;
   }
+
+  auto typed = rewrite_column_types(statement, source, target);
+  if (!typed) return unexpected(std::move(typed).error());
+  changed = changed || *typed;
 
   const PassArgs args{source, target};
   if (rewrite_orders_nulls(args)) {
