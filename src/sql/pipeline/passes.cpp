@@ -200,9 +200,25 @@ bool negative_number(const Expression& e) {
 }
 
 // Whether it changed the query.
-bool rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
+Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
   if (target == DialectType::Oracle) {
-    const bool acts = select.limit || select.offset;
+    // Oracle reads neither TOP nor LIMIT, and one FETCH holds one count: of two limits, one would
+    // be lost.
+    if (select.top && select.limit) return unexpected(Error::unsupported("TOP with LIMIT", "oracle"));
+    if (select.limit && select.fetch) return unexpected(Error::unsupported("LIMIT with FETCH", "oracle"));
+    const bool acts = select.limit || select.offset || (select.top && !select.fetch);
+    // A TOP alone is Oracle's FETCH FIRST, which takes PERCENT and WITH TIES too; beside a FETCH it
+    // stays, and is refused where the query is written.
+    if (select.top && !select.fetch) {
+      Fetch fetch;
+      fetch.direction = "FIRST";
+      fetch.count = std::move(select.top->this_);
+      fetch.percent = select.top->percent;
+      fetch.with_ties = select.top->with_ties;
+      fetch.rows = true;
+      select.fetch = std::move(fetch);
+      select.top.reset();
+    }
     // A source whose negative LIMIT means no limit: FETCH FIRST would take it as none.
     if (select.limit && generator_dialect_facts(source).negative_limit_unlimited && negative_number(select.limit->this_))
       select.limit.reset();
@@ -291,8 +307,11 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = changed || ordered_note.changed;
   }
 
-  if (auto* select = statement.get_if<Kind::Select>())
-    if (rewrite_limit_offset(*select, source, target)) changed = true;
+  if (auto* select = statement.get_if<Kind::Select>()) {
+    auto limited = rewrite_limit_offset(*select, source, target);
+    if (!limited) return unexpected(std::move(limited).error());
+    changed = changed || *limited;
+  }
 
   if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
     if (auto* select = statement.get_if<Kind::Select>())
