@@ -1,6 +1,7 @@
 // Helpers shared by the parser's translation units.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,14 @@ inline std::string upper(std::string_view s) {
 }
 
 using vernatic::quoted_text;
+// SQLite's STRING, kept as its name: SQLite gives it numeric affinity ('012' is stored as 12),
+// which no text type of another dialect has, so only the name reads the same there.
+inline DataType numeric_string_type(std::optional<std::uint32_t> length) {
+  std::string name = "STRING";
+  if (length) name += "(" + std::to_string(*length) + ")";
+  return DataType(DataType::Custom{std::move(name)});
+}
+
 // A quoted name kept as text.
 inline std::string double_quoted_text(std::string_view name) { return quoted_text(name, '"'); }
 // A string's value kept as text.

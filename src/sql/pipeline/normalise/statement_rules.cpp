@@ -364,7 +364,9 @@ Outcome oracle_character_types(Expression& node, const Pair& pair) {
 // and the written text reads back as the same tree.
 Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
   const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
-  if (!c) return Outcome::decline();
+  // Between a dialect and itself the name reads as the source wrote it, whatever kind it spells
+  // elsewhere (SQLite's STRING is no text type).
+  if (!c || pair.source == pair.target) return Outcome::decline();
   auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
   return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }
