@@ -81,7 +81,10 @@ const std::vector<Row>& dialect_rows() {
       // Names that spell a built-in kind for every dialect: the ClickHouse reader keeps each string
       // type as the name String, the T-SQL IMAGE becomes BLOB; the target writes its own text and
       // byte types for them, which it reads back as the same kind.
-      {Match::Whole, {"STRING"}, kw("STRING"), DialectMask::others()},
+      // SQLite reads its own STRING with numeric affinity: the name stays; any other reader's
+      // STRING is text, its TEXT.
+      {Match::Base, {"STRING"}, written(), {D::SQLite}},
+      {Match::Base, {"STRING"}, kw_sized("STRING"), DialectMask::others()},
       {Match::Whole, {"BLOB"}, kw("BLOB"), DialectMask::others()},
       {Match::Base, {"BIT"}, kw("BOOLEAN"), {D::ClickHouse, D::Dremio}},
 

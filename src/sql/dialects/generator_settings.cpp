@@ -518,7 +518,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_varchar, nullable("String"), {D::ClickHouse}},
       {&F::type_string, kw_name("VARCHAR", kSize), {D::Trino, D::Presto, D::Drill, D::Dremio}},
       {&F::type_string, kw_name("CLOB"), {D::Oracle}},
-      {&F::type_string, kw_name("TEXT", kSize), {D::DuckDB, D::Materialize}},
+      {&F::type_string, kw_name("TEXT", kSize), {D::DuckDB, D::Materialize, D::SQLite}},
       {&F::type_string, sized_name("TEXT", "VARCHAR"), {D::PostgreSQL, D::MySQL, D::SingleStore}},
       {&F::type_string, sized_name("VARCHAR(MAX)", "VARCHAR"), {D::TSQL, D::Fabric, D::Redshift}},
       {&F::type_string, as_is("String", kSize), {D::ClickHouse}},

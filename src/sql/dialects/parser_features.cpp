@@ -176,6 +176,7 @@ const std::vector<Row>& rows() {
       // data types, casts and primaries
       {&F::raw_type_arguments, true, {D::ClickHouse}},
       {&F::single_string_type, true, {D::ClickHouse}},
+      {&F::string_type_numeric, true, {D::SQLite}},
       {&F::list_type_suffix, true, {D::Materialize}},
       {&F::array_suffix_after_cast_type, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::cast_type_names_as_written, true, {kWithoutDialect}},

@@ -258,6 +258,10 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
 // A word of no rule of its own: a plain type by its name, or a custom type, with ClickHouse
 // arguments kept as text and a qualified name kept as written.
 Result<Parser::TypeRead> Parser::parse_cast_type_default(const std::string& name, const std::string& w) {
+  if (features_.string_type_numeric && w == "STRING") {
+    QL_TRY(n, parse_type_length(false));
+    return TypeRead{numeric_string_type(n)};
+  }
   DataType t = parser::simple_data_type_from_name(w);
   const bool json = t.is<DataType::Json>(), jsonb = t.is<DataType::JsonB>(), is_custom = t.is<DataType::Custom>();
   if (features_.raw_type_arguments && (json || jsonb || is_custom) && match(TokenType::LParen)) {

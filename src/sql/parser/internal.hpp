@@ -1,6 +1,7 @@
 // Helpers shared by the parser's translation units.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "sql/ast/builders.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/parser/token_sets.hpp"
+#include "sql/quoted_text.hpp"
 #include "sql/stack.hpp"
 
 // Unwraps a Result into `var`, or returns its error from the enclosing rule.
@@ -52,17 +54,15 @@ inline std::string upper(std::string_view s) {
   return out;
 }
 
-// `text` between `quote`s, each quote inside doubled: undoubled, a quote inside would end the
-// name or string there and let the rest read as SQL.
-inline std::string quoted_text(std::string_view text, char quote) {
-  std::string out(1, quote);
-  for (char c : text) {
-    out += c;
-    if (c == quote) out += c;
-  }
-  out += quote;
-  return out;
+using vernatic::quoted_text;
+// SQLite's STRING, kept as its name: SQLite gives it numeric affinity ('012' is stored as 12),
+// which no text type of another dialect has, so only the name reads the same there.
+inline DataType numeric_string_type(std::optional<std::uint32_t> length) {
+  std::string name = "STRING";
+  if (length) name += "(" + std::to_string(*length) + ")";
+  return DataType(DataType::Custom{std::move(name)});
 }
+
 // A quoted name kept as text.
 inline std::string double_quoted_text(std::string_view name) { return quoted_text(name, '"'); }
 // A string's value kept as text.

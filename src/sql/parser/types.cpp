@@ -273,6 +273,7 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
     case W::Boolean: return TypeRead{DataType(DataType::Boolean{})};
     case W::String: {
       QL_TRY(n, parse_type_length(false));
+      if (features_.string_type_numeric) return TypeRead{numeric_string_type(n)};
       return TypeRead{DataType(DataType::String{n})};
     }
     case W::Text: {

@@ -7,6 +7,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
@@ -159,6 +160,39 @@ Result<void> rewrite_tsql_select_into(Select& select, DialectType target) {
   return {};
 }
 
+// The declared types of the columns a CREATE TABLE or ALTER TABLE names, through the type rules a
+// cast's type meets; true when the statement declares any.
+Result<bool> rewrite_column_types(Expression& statement, DialectType source, DialectType target) {
+  bool any = false;
+  auto each = [&](DataType& type) -> Result<void> {
+    any = true;
+    auto out = cross_dialect_type_rewrite(std::move(type), source, target);
+    if (!out) return unexpected(std::move(out).error());
+    type = std::move(*out);
+    return {};
+  };
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
+    for (ColumnDef& col : table->columns)
+      if (!col.no_type)
+        if (auto done = each(col.data_type); !done) return unexpected(std::move(done).error());
+  if (AlterTable* alter = statement.get_if<Kind::AlterTable>())
+    for (AlterTableAction& action : alter->actions) {
+      Result<void> done;
+      if (auto* add = action.get_if<AlterTableAction::AddColumn>()) {
+        if (!add->column.no_type) done = each(add->column.data_type);
+      } else if (auto* adds = action.get_if<AlterTableAction::AddColumns>()) {
+        for (ColumnDef& col : adds->columns)
+          if (done && !col.no_type) done = each(col.data_type);
+      } else if (auto* alter_col = action.get_if<AlterTableAction::AlterColumn>()) {
+        if (auto* set = alter_col->action.get_if<AlterColumnAction::SetDataType>()) done = each(set->data_type);
+      } else if (auto* change = action.get_if<AlterTableAction::ChangeColumn>()) {
+        if (change->data_type) done = each(*change->data_type);
+      }
+      if (!done) return unexpected(std::move(done).error());
+    }
+  return any;
+}
+
 bool negative_number(const Expression& e) {
   if (const CompactText* text = normalise::number_text(e)) return !text->empty() && (*text)[0] == '-';
   const UnaryOp* neg = e.get_if<Kind::Neg>();
@@ -166,9 +200,25 @@ bool negative_number(const Expression& e) {
 }
 
 // Whether it changed the query.
-bool rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
+Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
   if (target == DialectType::Oracle) {
-    const bool acts = select.limit || select.offset;
+    // Oracle reads neither TOP nor LIMIT, and one FETCH holds one count: of two limits, one would
+    // be lost.
+    if (select.top && select.limit) return unexpected(Error::unsupported("TOP with LIMIT", "oracle"));
+    if (select.limit && select.fetch) return unexpected(Error::unsupported("LIMIT with FETCH", "oracle"));
+    const bool acts = select.limit || select.offset || (select.top && !select.fetch);
+    // A TOP alone is Oracle's FETCH FIRST, which takes PERCENT and WITH TIES too; beside a FETCH it
+    // stays, and is refused where the query is written.
+    if (select.top && !select.fetch) {
+      Fetch fetch;
+      fetch.direction = "FIRST";
+      fetch.count = std::move(select.top->this_);
+      fetch.percent = select.top->percent;
+      fetch.with_ties = select.top->with_ties;
+      fetch.rows = true;
+      select.fetch = std::move(fetch);
+      select.top.reset();
+    }
     // A source whose negative LIMIT means no limit: FETCH FIRST would take it as none.
     if (select.limit && generator_dialect_facts(source).negative_limit_unlimited && negative_number(select.limit->this_))
       select.limit.reset();
@@ -242,6 +292,10 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = true;
   }
 
+  auto typed = rewrite_column_types(statement, source, target);
+  if (!typed) return unexpected(std::move(typed).error());
+  changed = changed || *typed;
+
   const PassArgs args{source, target};
   if (rewrite_orders_nulls(args)) {
     PassNote ordered_note;
@@ -253,8 +307,11 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = changed || ordered_note.changed;
   }
 
-  if (auto* select = statement.get_if<Kind::Select>())
-    if (rewrite_limit_offset(*select, source, target)) changed = true;
+  if (auto* select = statement.get_if<Kind::Select>()) {
+    auto limited = rewrite_limit_offset(*select, source, target);
+    if (!limited) return unexpected(std::move(limited).error());
+    changed = changed || *limited;
+  }
 
   if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
     if (auto* select = statement.get_if<Kind::Select>())

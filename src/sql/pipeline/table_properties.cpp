@@ -14,6 +14,7 @@
 #include "sql/pipeline/collections.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/list_steps.hpp"
+#include "sql/quoted_text.hpp"
 
 namespace vernatic::dialects {
 namespace {
@@ -56,22 +57,11 @@ bool istarts_with(std::string_view s, std::string_view prefix) {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
-// The text between `quote`s with each of them doubled: a string value or a quoted key as the
-// WITH list reads them. Undoubled, a quote inside ended the value or key early.
-std::string quoted_doubling(std::string_view s, char quote) {
-  std::string out(1, quote);
-  for (char c : s) {
-    if (c == quote) out += quote;
-    out += c;
-  }
-  return out + quote;
-}
-
 // A WITH key from a property string: bare where it is one word, else a quoted name.
 std::string with_key(std::string_view key) {
   const bool word = !key.empty() && !std::isdigit(static_cast<unsigned char>(key.front())) &&
                     std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-  return word ? std::string(key) : quoted_doubling(key, '"');
+  return word ? std::string(key) : quoted_text(key, '"');
 }
 
 std::string_view trim_chars(std::string_view s, std::string_view set) {
@@ -283,7 +273,7 @@ void property_nodes_to_pairs(CreateTable& table) {
         else if (const CompactText* name = identifier_name(op->left)) key = *name;
         else continue;
         if (const CompactText* v = string_text(op->right))
-          table.with_properties.emplace_back(std::move(key), quoted_doubling(*v, '\''));
+          table.with_properties.emplace_back(std::move(key), quoted_text(*v, '\''));
         else if (const CompactText* n = number_text(op->right))
           table.with_properties.emplace_back(std::move(key), *n);
         else if (const CompactText* name = identifier_name(op->right))

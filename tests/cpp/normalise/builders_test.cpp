@@ -483,7 +483,7 @@ TEST(Builders, TypeNamesOnDataTypeNodes) {
   const TypeCase cases[] = {
       {Action::BigqueryTypeNames, T::PostgreSQL, DataType(DataType::Custom{"Int64"}), "BIGINT"},
       {Action::BigqueryTypeNames, T::DuckDB, DataType(DataType::Custom{"NUMERIC"}), "DECIMAL"},
-      {Action::TsqlTypeNames, T::DuckDB, DataType(DataType::Custom{"MONEY"}), "DECIMAL(15, 4)"},
+      {Action::TsqlTypeNames, T::DuckDB, DataType(DataType::Custom{"MONEY"}), "DECIMAL(19, 4)"},
       {Action::TsqlTypeNames, T::Spark, DataType(DataType::Custom{"uniqueidentifier"}), "STRING"},
       {Action::TsqlTypeNames, T::PostgreSQL, DataType(DataType::Custom{"uniqueidentifier"}), "VARCHAR(36)"},
       {Action::TsqlTypeNames, T::DuckDB, DataType(DataType::Float{53, std::nullopt, false}), "DOUBLE"},

@@ -161,7 +161,7 @@ TEST(TypeNames, TsqlNamesReadAsTypes) {
   using gentest::str;
   using DT = DataType;
   EXPECT_EQ(tsql_type_name_to_data_type(id_node("nvarchar")), DataType(DT::VarChar{}));
-  EXPECT_EQ(tsql_type_name_to_data_type(id_node("money")), DataType(DT::Decimal{15, 4}));
+  EXPECT_EQ(tsql_type_name_to_data_type(id_node("money")), DataType(DT::Decimal{19, 4}));
   EXPECT_EQ(tsql_type_name_to_data_type(col("money")), DataType(DT::Custom{"MONEY"}));
   EXPECT_EQ(tsql_type_name_to_data_type(call("NVARCHAR", gentest::items(id_node("max")))), DataType(DT::Text{}));
   EXPECT_EQ(tsql_type_name_to_data_type(call("NVARCHAR", gentest::items(num("50")))), DataType(DT::VarChar{50}));

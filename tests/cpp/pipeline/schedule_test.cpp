@@ -247,18 +247,28 @@ TEST(CrossDialectRewrite, OracleTakesFetchFirstAndOffsetRows) {
   EXPECT_EQ(s.offset->rows, std::optional<bool>(true));
 }
 
-TEST(CrossDialectRewrite, OracleReplacesAnEarlierFetch) {
-  Expression stmt = select_with_limit_offset(false);
+// Oracle's one FETCH holds one count: a LIMIT beside a FETCH, or beside a TOP, is refused rather
+// than one of the two dropped.
+TEST(CrossDialectRewrite, OracleRefusesTwoRowLimits) {
+  Expression with_fetch = select_with_limit_offset(false);
   Fetch old;
   old.direction = "NEXT";
   old.count = Expression::integer_literal(99);
-  stmt.get<Kind::Select>().fetch = std::move(old);
-  stmt.get<Kind::Select>().offset.reset();
-  Select s = rewritten(std::move(stmt), T::Generic, T::Oracle);
-  ASSERT_TRUE(s.fetch);
-  EXPECT_EQ(s.fetch->direction, "FIRST");
-  EXPECT_EQ(*s.fetch->count, Expression::integer_literal(10));
-  EXPECT_FALSE(s.offset);
+  with_fetch.get<Kind::Select>().fetch = std::move(old);
+  with_fetch.get<Kind::Select>().offset.reset();
+  Expression with_top = select_with_limit_offset(false);
+  Top top;
+  top.this_ = Expression::integer_literal(5);
+  with_top.get<Kind::Select>().top = std::move(top);
+  const std::pair<Expression, std::string_view> cases[] = {
+      {std::move(with_fetch), "LIMIT with FETCH"},
+      {std::move(with_top), "TOP with LIMIT"},
+  };
+  for (const auto& [stmt, construct] : cases) {
+    auto out = dialects::cross_dialect_rewrite_statement(stmt.clone(), T::Generic, T::Oracle);
+    ASSERT_FALSE(out) << construct;
+    EXPECT_NE(out.error().to_string().find(construct), std::string::npos) << out.error().to_string();
+  }
 }
 
 TEST(CrossDialectRewrite, OffsetRowsKeptOnlyForTsqlAndFabric) {

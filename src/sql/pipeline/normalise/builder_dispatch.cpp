@@ -798,8 +798,8 @@ Built tsql_type_names(Expression node, const Pair& pair) {
     const std::string n = quorlane::base::ascii_lower(c->name);
     if (n == "bit") *t = DataType(DT::Boolean{});
     else if (n == "real") *t = DataType(DT::Float{});
-    else if (n == "money") *t = DataType(DT::Decimal{15, 4});
-    else if (n == "smallmoney") *t = DataType(DT::Decimal{6, 4});
+    else if (n == "money") *t = DataType(DT::Decimal{19, 4});
+    else if (n == "smallmoney") *t = DataType(DT::Decimal{10, 4});
     else if (n == "numeric") *t = DataType(DT::Decimal{});
     else if (n.starts_with("numeric(") && n.ends_with(")")) {
       const std::string_view body = std::string_view(n).substr(8, n.size() - 9);
@@ -809,8 +809,8 @@ Built tsql_type_names(Expression node, const Pair& pair) {
                                                       : parse_decimal_u32(body.substr(comma + 1));
       if (p && s) *t = DataType(DT::Decimal{*p, *s});
     // The byte kinds, which every target spells as its own (a name BLOB or BINARY is refused by many).
-    } else if (n == "image") *t = DataType(DT::Blob{});
-    else if (n == "rowversion") *t = DataType(DT::Binary{});
+    } else if (n == "image") *t = DataType(DT::VarBinary{});
+    else if (n == "rowversion") *t = DataType(DT::Binary{8});
     else if (n == "datetime2" || n.starts_with("datetime2(")) *t = timestamp_type();
     else if (n == "datetimeoffset") *t = DataType(DT::Timestamp{std::nullopt, !hive});
     else if (n.size() >= 5 && n.starts_with("time(")) {

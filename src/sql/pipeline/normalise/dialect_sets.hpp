@@ -48,6 +48,9 @@ inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks)
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
+// Dialects whose casts read CHAR CHARACTER SET name (and CONVERT ... USING name).
+inline constexpr DialectSet kCastCharacterSets =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks);
 // Dialects whose TIMESTAMP (DATETIME) and TIME without a precision hold whole seconds.
 inline constexpr DialectSet kWholeSecondDateTimes =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse);

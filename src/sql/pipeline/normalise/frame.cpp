@@ -195,6 +195,10 @@ Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, Di
   return normalise::run_stages(std::move(node), normalise::Pair{source, target}, normalise::tables());
 }
 
+Result<DataType> cross_dialect_type_rewrite(DataType type, DialectType source, DialectType target) {
+  return rewrite_data_type(std::move(type), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}});
+}
+
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target) {
   bool changed = true;
   return walk_cross_dialect_rewrite(std::move(statement), source, target, changed);

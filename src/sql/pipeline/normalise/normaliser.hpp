@@ -18,6 +18,10 @@ Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, Di
 // (bigquery_calls.cpp); a call no rule covers comes back as it was written.
 Result<Expression> cross_dialect_function_rewrite(Expression call, DialectType source, DialectType target);
 
+// A column's declared type through the same type rules as a cast's target type: a type the
+// target reads otherwise (T-SQL's MONEY, IMAGE) means the same in a table as in a cast.
+Result<DataType> cross_dialect_type_rewrite(DataType type, DialectType source, DialectType target);
+
 // The normaliser run as a walk over one statement; `changed` is false when no rule acted.
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target);
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target,

@@ -348,6 +348,14 @@ Outcome tsql_type_names(Expression& node, const Pair& pair) {
   return holds ? run_action(Action::TsqlTypeNames, node, pair) : Outcome::decline();
 }
 
+// CHAR CHARACTER SET binary (CONVERT ... USING binary) is a byte string, as a cast to BINARY is:
+// the target's byte type, where the words do not read.
+Outcome binary_character_set(Expression& node, const Pair& pair) {
+  const auto* c = node.get<Kind::DataType>().get_if<DT::CharacterSet>();
+  if (!c || pair.to(kCastCharacterSets) || !iequals(c->name, "binary")) return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Binary{})));
+}
+
 // Oracle's VARCHAR2 and NVARCHAR2, also met in the generic dialect.
 Outcome oracle_character_types(Expression& node, const Pair& pair) {
   if (!pair.from(DialectSet::of(D::Oracle, D::Generic)) || pair.to(kOracle)) return Outcome::decline();
@@ -364,7 +372,9 @@ Outcome oracle_character_types(Expression& node, const Pair& pair) {
 // and the written text reads back as the same tree.
 Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
   const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
-  if (!c) return Outcome::decline();
+  // Between a dialect and itself the name reads as the source wrote it, whatever kind it spells
+  // elsewhere (SQLite's STRING is no text type).
+  if (!c || pair.source == pair.target) return Outcome::decline();
   auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
   return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }
@@ -518,7 +528,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
-             &custom_rows_as_builtin)
+             &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

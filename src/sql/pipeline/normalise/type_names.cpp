@@ -33,8 +33,8 @@ std::optional<DataType> tsql_named_type(std::string_view name, bool column) {
     f.real_spelling = true;
     return DT(std::move(f));
   }
-  if (name == "MONEY") return DT(DT::Decimal{15, 4});
-  if (name == "SMALLMONEY") return DT(DT::Decimal{6, 4});
+  if (name == "MONEY") return DT(DT::Decimal{19, 4});
+  if (name == "SMALLMONEY") return DT(DT::Decimal{10, 4});
   if (name == "TEXT") return DT(DT::Text{});
   return std::nullopt;
 }

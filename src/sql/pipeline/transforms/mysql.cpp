@@ -133,7 +133,9 @@ DataType mysql_cast_type(DataType to) {
   if (to.is<D::Boolean>() || to.is<D::TinyInt>() || to.is<D::SmallInt>() || to.is<D::Int>() || to.is<D::BigInt>())
     return custom_type("SIGNED");
   if (auto* v = to.get_if<D::VarChar>()) return D(D::Char{v->length});
-  if (to.is<D::String>() || to.is<D::Text>() || to.is<D::TextWithLength>() || to.is<D::Blob>() || to.is<D::Bit>() ||
+  // A byte string stays one: MySQL's cast to bytes is BINARY.
+  if (to.is<D::Blob>()) return D(D::Binary{});
+  if (to.is<D::String>() || to.is<D::Text>() || to.is<D::TextWithLength>() || to.is<D::Bit>() ||
       to.is<D::VarBit>() || to.is<D::Interval>() || to.is<D::JsonB>() || to.is<D::Uuid>() || to.is<D::Array>() ||
       to.is<D::List>() || to.is<D::Struct>() || to.is<D::Map>() || to.is<D::Union>() || to.is<D::Vector>() ||
       to.is<D::Object>() || to.is<D::Nullable>() || to.is<D::Geometry>() || to.is<D::Geography>() ||
