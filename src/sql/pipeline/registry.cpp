@@ -377,6 +377,8 @@ RootTest root_test_of(PassId id) {
 }
 
 struct PassGates {
+  std::span<const Kind> needs[std::size(kRegistry)];
+  std::span<const QueryTrait> query[std::size(kRegistry)];
   bool gated[std::size(kRegistry)];
   NodeTests node_test[std::size(kRegistry)];
   NodeTests inner[std::size(kRegistry)];
@@ -385,14 +387,18 @@ struct PassGates {
     for (const PassInfo& info : kRegistry) {
       const std::size_t at = static_cast<std::size_t>(info.id);
       root[at] = root_test_of(info.id);
-      gated[at] = !pass_needs(info.id).empty() || !pass_query_needs(info.id).empty();
+      needs[at] = pass_needs(info.id);
+      query[at] = pass_query_needs(info.id);
+      gated[at] = !needs[at].empty() || !query[at].empty();
       node_test[at] = node_tests_of(info.id);
       inner[at] = 0;
       for (PassId id : passes_run_by(info.id).ids) inner[at] |= node_tests_of(id);
     }
   }
 };
-const PassGates& pass_gates() {
+// Asked several times per pass and statement: inlined, so that each question costs the guard's
+// test only.
+[[gnu::always_inline]] inline const PassGates& pass_gates() {
   static const PassGates gates;
   return gates;
 }
@@ -434,7 +440,8 @@ bool node_walk_acts(const NodeWalkGate& gate, const Expression& e) {
   if (gate.keeps_join && k == Kind::Select)
     for (const Join& j : e.get<Kind::Select>().joins)
       if (!gate.keeps_join(j)) return true;
-  return gate.types && walk_step(k) == WalkStep::Cast && !keeps_type(e.get_as<Cast>()->to, gate);
+  // The walk's own table of steps: asked of every node a scan meets.
+  return gate.types && walk_detail::kind_walk(k).step == WalkStep::Cast && !keeps_type(e.get_as<Cast>()->to, gate);
 }
 
 }  // namespace
@@ -601,19 +608,20 @@ bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
   const std::size_t at = static_cast<std::size_t>(id);
   if (const NodeTests test = gates.node_test[at] & watched_; test && !(passed_ & test))
     if (!gates.root[at] || !gates.root[at](statement)) return true;
-  const std::span<const Kind> needs = pass_needs(id);
+  const std::span<const Kind> needs = gates.needs[at];
   bool kind_found = needs.empty();
-  for (Kind k : needs) kind_found = kind_found || kinds_.test(static_cast<std::size_t>(k));
-  const std::span<const QueryTrait> query = pass_query_needs(id);
+  for (Kind k : needs) kind_found = kind_found || kinds_[static_cast<std::size_t>(k)];
+  const std::span<const QueryTrait> query = gates.query[at];
   bool trait_found = query.empty();
-  for (QueryTrait t : query) trait_found = trait_found || traits_.test(static_cast<std::size_t>(t));
+  for (QueryTrait t : query) trait_found = trait_found || traits_[static_cast<std::size_t>(t)];
   return !kind_found || !trait_found;
 }
 
-Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args,
-                              StatementKinds* seen) {
-  StatementKinds own;
-  StatementKinds& kinds = seen ? *seen : own;
+namespace {
+
+// run_passes on `kinds`, the caller's scan when `shared`, else the run's own.
+Result<Expression> run_passes_on(std::span<const PassId> ids, Expression statement, const PassArgs& args,
+                                 StatementKinds& kinds, bool shared) {
   const PassGates& gates = pass_gates();
   // A node test gates a pass only where the scan evaluates it; else the pass searches itself.
   const auto gated = [&](PassId id) {
@@ -626,7 +634,7 @@ Result<Expression> run_passes(std::span<const PassId> ids, Expression statement,
     const bool gate = gated(id);
     // A lone pass with needs and no scan to share keeps its own test, which stops at the first
     // node it finds.
-    if (gate && !seen && !kinds.known() && !(i + 1 < ids.size() && gated(ids[i + 1]))) {
+    if (gate && !shared && !kinds.known() && !(i + 1 < ids.size() && gated(ids[i + 1]))) {
       auto next = run_pass(id, std::move(statement), args);
       if (!next) return next;
       statement = std::move(*next);
@@ -652,6 +660,16 @@ Result<Expression> run_passes(std::span<const PassId> ids, Expression statement,
     statement = std::move(*next);
   }
   return statement;
+}
+
+}  // namespace
+
+Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args,
+                              StatementKinds* seen) {
+  // The caller's scan spares building a scan of the run's own, which most runs are given.
+  if (seen) return run_passes_on(ids, std::move(statement), args, *seen, true);
+  StatementKinds own;
+  return run_passes_on(ids, std::move(statement), args, own, false);
 }
 
 }  // namespace vernatic

@@ -363,9 +363,9 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
     if (action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
     if (action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
   }
-  for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
-    if (!(open >> i & 1u)) continue;
-    const ScheduleStep& step = kSchedule[i];
+  // The open steps only, in row order: a pair opens a few of the rows.
+  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
+    const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
     const bool print_step = hooked && !step_is_its_pass(step);
     if (print_step) pipeline::print_before(step.name, statement);
     auto next = run_step(step, std::move(statement), env, seen);

@@ -64,7 +64,8 @@ class RuleTables {
   // the kinds whose nodes no rule can act on, which come back as they are.
   class ForPair {
    public:
-    bool untouched(Kind k) const { return untouched_.test(slot(k)); }
+    // Asked at every node the walk meets: the unchecked read, as a kind is always in range.
+    bool untouched(Kind k) const { return untouched_[slot(k)]; }
     std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
     std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
     std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
