@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/char_offsets.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialect_type.hpp"
@@ -1162,7 +1163,7 @@ class Parser {
   Result<Identifier> parse_dotted_identifier();
 
   // Byte offsets of the characters of sql_ (the token spans count characters), built on first use.
-  std::vector<std::size_t> char_offsets_;
+  quorlane::base::CharOffsets char_offsets_;
   bool char_offsets_built_ = false;
 
   // ---------------------------------------------------------------- predicates, operands and core helpers
