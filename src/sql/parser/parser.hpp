@@ -75,6 +75,10 @@ class Parser {
   // Reads the tokens from the stream opened on `tokens` as it goes; next_statement gives back
   // those of the statements it has finished.
   Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::optional<DialectType> dialect);
+  // The same over the caller's text, which the stream reads in place (SourceHold::Borrow) and
+  // which outlives the parser.
+  Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::string_view sql,
+         std::optional<DialectType> dialect);
   // The stream, where the parser reads one.
   const TokenStream* stream() const { return stream_.get(); }
   // Reads the stream to its end, giving back what is read.

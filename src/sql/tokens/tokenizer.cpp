@@ -1649,12 +1649,13 @@ class ScannerStream final : public TokenStream {
 }  // namespace
 
 Result<std::unique_ptr<TokenStream>> Tokenizer::open_stream(const TokenizerConfig& config, std::string_view text,
-                                                            TokenList& tokens, std::size_t max_depth) {
+                                                            TokenList& tokens, std::size_t max_depth,
+                                                            SourceHold hold) {
   const bool ascii = all_ascii(text);
   if (ascii ? text.size() > kMaxSpanChars : too_long_for_spans(text))
     return unexpected(Error::tokenize(1, 1, 0, 0, "Input too large"));
   tokens = TokenList();
-  const std::string_view sql = tokens.hold_source(text);
+  const std::string_view sql = hold == SourceHold::Borrow ? text : tokens.hold_source(text);
   // The first chunk is a whole one from the start: it never moves, so that a token the reader
   // holds stays where it is while more are read.
   tokens.reserve(TokenList::kChunkTokens);
