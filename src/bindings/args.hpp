@@ -48,8 +48,15 @@ struct Signature {
 // A str's UTF-8 form, kept in the bytes object the interpreter made of it (no further copy), with
 // the str itself (borrowed from the call's arguments, which outlive the call).
 struct TextInPlace {
-  Ref bytes;
-  std::string_view text;
+  // The UTF-8 form goes, for a caller that has done reading `text` (which then dangles) and
+  // builds a large result: a long script's copy is not held beside it.
+  void release_text() const {
+    bytes = Ref();
+    text = {};
+  }
+
+  mutable Ref bytes;
+  mutable std::string_view text;
   PyObject* object;
 };
 

@@ -3,7 +3,9 @@
 #include "bindings/functions.hpp"
 
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "bindings/args.hpp"
 #include "bindings/class_methods.hpp"
@@ -35,6 +37,26 @@ Ref value(b::BindingResult<R> r) {
 }
 Ref none() { return Ref::borrow(Py_None); }
 
+// A transpile record that left original_sql to its caller. A long script is held as few times
+// as can be: the input's UTF-8 form goes before the result is built, each written statement
+// goes once its str is made, and the dict takes the caller's str itself (an exact str of it
+// for a subclass).
+Ref transpile_to_py(sqlbridge::TranspileResult r, const TextInPlace& input) {
+  Ref original = Ref::check(PyUnicode_FromObject(input.object));
+  input.release_text();
+  std::vector<std::string> texts = std::move(r.transpiled_sql);
+  r.transpiled_sql.clear();
+  Ref dict = to_py(r);
+  Ref list = Ref::check(PyList_New(static_cast<Py_ssize_t>(texts.size())));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), str(texts[i]).release());  // steals
+    std::string().swap(texts[i]);
+  }
+  check_status(PyDict_SetItemString(dict.get(), "transpiled_sql", list.get()));
+  check_status(PyDict_SetItemString(dict.get(), "original_sql", original.get()));
+  return dict;
+}
+
 const Param kSql{"sql", Conv::Text};
 const Param kSqlInPlace{"sql", Conv::TextView};
 const Param kSchema{"schema", Conv::Schema};
@@ -59,7 +81,7 @@ const std::array<Function, 39> kFunctions = {{
      "transpile(sql, source, target)\n--\n\nTranspile SQL from one dialect to another.",
      [](const Args& a) {
        const TextInPlace& sql = a.text_in_place(0);
-       return to_py(unwrap(b::transpile(sql.text, a.text(1), a.text(2))), &sql);
+       return transpile_to_py(unwrap(b::transpile(sql.text, a.text(1), a.text(2), sqlbridge::InputCopy::Leave)), sql);
      },
      nullptr},
     {{"format_sql", {kSqlInPlace, dialect_default("generic")}, 1, {}},

@@ -38,6 +38,7 @@
 #include "engine/assist/correction.hpp"
 #include "engine/assist/fixer.hpp"
 #include "engine/sqlbridge/results.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 namespace quorlane::bindings {
 
@@ -50,7 +51,8 @@ using TextList = std::vector<std::string>;
 // Engine problems come back inside the records (success false and error).
 BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect);
 BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::string_view source,
-                                                   std::string_view target);
+                                                   std::string_view target,
+                                                   sqlbridge::InputCopy copy = sqlbridge::InputCopy::Keep);
 BindingResult<sqlbridge::MetadataResult> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
 BindingResult<equivalence::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);

@@ -12,9 +12,9 @@ BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::str
 }
 
 BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::string_view source,
-                                                   std::string_view target) {
+                                                   std::string_view target, sqlbridge::InputCopy copy) {
   return run_entry({.name = "transpile"},
-                   [&](SqlDialect s, SqlDialect t) { return sqlbridge::transpile_on_thread(sql, s, t); },
+                   [&](SqlDialect s, SqlDialect t) { return sqlbridge::transpile_on_thread(sql, s, t, copy); },
                    check_dialect(source), check_dialect(target));
 }
 

@@ -44,6 +44,9 @@ class Text(str):
 def test_original_sql_is_the_callers_text(make, sql):
     got = make(sql)["original_sql"]
     assert got == sql and type(got) is str
+    # The caller's own str, not a copy of it.
+    if type(sql) is str:
+        assert got is sql
 
 
 # Spellings other than the table's own go through lowering and aliases; the dict names the

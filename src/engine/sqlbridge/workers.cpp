@@ -19,13 +19,18 @@ std::string name_of(SqlDialect d) { return std::string(sql_dialect_name(d)); }
 }  // namespace
 
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target) {
+  TranspileResult r = transpile_worker_leaving_input(sql, source, target);
+  // The copy of the input is made once the work is done, so that it never lies beside the
+  // tokens and trees of a long script.
+  r.original_sql = std::string(sql);
+  return r;
+}
+
+TranspileResult transpile_worker_leaving_input(std::string_view sql, SqlDialect source, SqlDialect target) {
   TranspileResult r;
   r.source_dialect = name_of(source);
   r.target_dialect = name_of(target);
   auto out = vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
-  // The copy of the input is made once the work is done, so that it never lies beside the
-  // tokens and trees of a long script.
-  r.original_sql = std::string(sql);
   if (out) {
     r.transpiled_sql = std::move(*out);
     r.success = true;
@@ -98,8 +103,9 @@ ColumnRecords column_records(std::string_view sql, SqlDialect dialect) {
   return out;
 }
 
-TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, SqlDialect target) {
-  return transpile_on_thread_with(&transpile_worker, sql, source, target);
+TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, SqlDialect target, InputCopy copy) {
+  return transpile_on_thread_with(copy == InputCopy::Keep ? &transpile_worker : &transpile_worker_leaving_input, sql,
+                                  source, target);
 }
 
 FormatResult format_on_thread(std::string_view sql, SqlDialect dialect) {

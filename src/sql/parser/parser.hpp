@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/char_offsets.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialect_type.hpp"
@@ -74,6 +75,10 @@ class Parser {
   // Reads the tokens from the stream opened on `tokens` as it goes; next_statement gives back
   // those of the statements it has finished.
   Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::optional<DialectType> dialect);
+  // The same over the caller's text, which the stream reads in place (SourceHold::Borrow) and
+  // which outlives the parser.
+  Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::string_view sql,
+         std::optional<DialectType> dialect);
   // The stream, where the parser reads one.
   const TokenStream* stream() const { return stream_.get(); }
   // Reads the stream to its end, giving back what is read.
@@ -1162,7 +1167,7 @@ class Parser {
   Result<Identifier> parse_dotted_identifier();
 
   // Byte offsets of the characters of sql_ (the token spans count characters), built on first use.
-  std::vector<std::size_t> char_offsets_;
+  quorlane::base::CharOffsets char_offsets_;
   bool char_offsets_built_ = false;
 
   // ---------------------------------------------------------------- predicates, operands and core helpers

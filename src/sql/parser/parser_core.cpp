@@ -74,6 +74,16 @@ Parser::Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::optio
   reset_token_window();
 }
 
+Parser::Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::string_view sql,
+               std::optional<DialectType> dialect)
+    : tokens_(std::move(tokens)),
+      stream_(std::move(stream)),
+      sql_(sql),
+      dialect_(dialect),
+      features_(parser_features(dialect)) {
+  reset_token_window();
+}
+
 bool Parser::read_more(std::size_t i) const {
   if (!stream_ || (stream_->finished() && end_ == tokens_.size())) return false;
   end_ = stream_->read_past(tokens_, i);

@@ -295,14 +295,8 @@ std::size_t Parser::source_byte(std::uint64_t ch) {
     char_offsets_built_ = true;
     bool ascii = true;
     for (unsigned char c : sql_) ascii = ascii && c < 0x80;
-    if (!ascii) {
-      // The tokenizer decodes the same way, so its character indexes land on these offsets.
-      for (std::size_t i = 0; i < sql_.size();) {
-        char_offsets_.push_back(i);
-        (void)quorlane::base::decode_utf8(sql_, i);
-      }
-      char_offsets_.push_back(sql_.size());
-    }
+    // The tokenizer decodes the same way, so its character indexes land on these offsets.
+    if (!ascii) char_offsets_ = quorlane::base::char_offsets(sql_);
   }
   if (char_offsets_.empty()) return static_cast<std::size_t>(std::min<std::uint64_t>(ch, sql_.size()));
   return ch < char_offsets_.size() ? char_offsets_[ch] : sql_.size();

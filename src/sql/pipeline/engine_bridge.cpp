@@ -44,9 +44,11 @@ namespace {
 Result<void> parse_stream_each(const TokenizerConfig& config, std::string_view sql, DialectType dialect,
                                std::size_t max_depth, const std::function<void(Expression)>& each, bool& cut) {
   TokenList tokens;
-  auto stream = Tokenizer::open_stream(config, sql, tokens, max_depth);
+  // The caller's text outlives this read and the trees own their texts: the tokens view it in
+  // place, so that a long script is not held twice.
+  auto stream = Tokenizer::open_stream(config, sql, tokens, max_depth, SourceHold::Borrow);
   if (!stream) return unexpected(std::move(stream).error());
-  Parser parser(std::move(*stream), std::move(tokens), dialect);
+  Parser parser(std::move(*stream), std::move(tokens), sql, dialect);
   while (true) {
     auto statement = parser.next_statement();
     // The rest of the text is still tokenized: its Tokenize error wins, as when the whole text

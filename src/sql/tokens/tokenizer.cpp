@@ -15,6 +15,7 @@
 #endif
 
 #include "base/unicode.hpp"
+#include "base/char_offsets.hpp"
 #include "base/utf8.hpp"
 #include "base/unicode_classes.hpp"
 
@@ -23,6 +24,7 @@ namespace vernatic {
 namespace {
 
 using quorlane::base::append_utf8;
+using quorlane::base::CharOffsets;
 using quorlane::base::decode_utf8;
 using quorlane::base::trim_white_space;
 
@@ -228,7 +230,7 @@ template <typename Ch, typename List>
 class Scanner {
  public:
   Scanner(const TokenizerConfig& cfg, std::string_view input, const Ch* chars, std::size_t size,
-          const std::size_t* offsets)
+          const CharOffsets* offsets)
       : cfg_(cfg), input_(input), chars_(chars), size_(size), offsets_(offsets) {
     backslash_esc_ = std::find(cfg.escape_chars.begin(), cfg.escape_chars.end(), U'\\') != cfg.escape_chars.end();
     ddl_only_esc_ = backslash_esc_ && cfg.backslash_escapes_ddl_only;
@@ -358,7 +360,8 @@ class Scanner {
 
   QL_HOT std::string_view slice(std::size_t a, std::size_t b) const {
     if (offsets_ == nullptr) return std::string_view(input_.data() + a, b - a);
-    return std::string_view(input_.data() + offsets_[a], offsets_[b] - offsets_[a]);
+    const std::size_t from = (*offsets_)[a];
+    return std::string_view(input_.data() + from, (*offsets_)[b] - from);
   }
 
   // The span of the token just read; the text's length was checked to fit it.
@@ -1518,7 +1521,7 @@ class Scanner {
   std::string_view input_;
   const Ch* chars_;
   std::size_t size_;
-  const std::size_t* offsets_;
+  const CharOffsets* offsets_;
 
   bool ddl_only_esc_ = false, stmt_ddl_ = false, stmt_create_ = false, stmt_external_ = false, stmt_open_ = false;
   std::size_t stmt_seen_ = 0, stmt_head_ = 0;
@@ -1553,7 +1556,7 @@ struct DepthLimit {
 
 template <typename List, typename Ch>
 Result<List> run_scanner(const TokenizerConfig& config, std::string_view sql, const Ch* chars, std::size_t size,
-                         const std::size_t* offsets, List tokens, DepthLimit limit) {
+                         const CharOffsets* offsets, List tokens, DepthLimit limit) {
   Scanner<Ch, List> scanner(config, sql, chars, size, offsets);
   scanner.tokens = std::move(tokens);
   scanner.max_depth = limit.max_depth;
@@ -1571,8 +1574,9 @@ bool too_long_for_spans(std::string_view sql) {
   return n > kMaxSpanChars;
 }
 
-// A text past ASCII as its characters and the byte offset of each (and of the end).
-void decode_text(std::string_view sql, std::vector<char32_t>& chars, std::vector<std::size_t>& offsets) {
+// A text past ASCII as its characters and the byte offset of each (and of the end): five bytes
+// a character, where a full offset each would make it twelve.
+void decode_text(std::string_view sql, std::vector<char32_t>& chars, CharOffsets& offsets) {
   chars.reserve(sql.size());
   offsets.reserve(sql.size() + 1);
   for (std::size_t i = 0; i < sql.size();) {
@@ -1596,9 +1600,9 @@ Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text,
     return run_scanner<List>(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr,
                              std::move(tokens), limit);
   std::vector<char32_t> chars;
-  std::vector<std::size_t> offsets;
+  CharOffsets offsets;
   decode_text(sql, chars, offsets);
-  return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data(), std::move(tokens), limit);
+  return run_scanner<List>(config, sql, chars.data(), chars.size(), &offsets, std::move(tokens), limit);
 }
 
 // The scanner over a text it holds, stopped and resumed as the reader asks for tokens.
@@ -1606,9 +1610,9 @@ template <typename Ch>
 class ScannerStream final : public TokenStream {
  public:
   ScannerStream(const TokenizerConfig& config, std::string_view sql, std::vector<char32_t> chars,
-                std::vector<std::size_t> offsets, std::size_t max_depth)
+                CharOffsets offsets, std::size_t max_depth)
       : chars_(std::move(chars)), offsets_(std::move(offsets)),
-        scanner_(config, sql, text_chars(sql), size_of(sql), offsets_.empty() ? nullptr : offsets_.data()) {
+        scanner_(config, sql, text_chars(sql), size_of(sql), offsets_.empty() ? nullptr : &offsets_) {
     scanner_.max_depth = max_depth;
   }
 
@@ -1637,7 +1641,7 @@ class ScannerStream final : public TokenStream {
   std::size_t size_of(std::string_view sql) const { return sizeof(Ch) == 1 ? sql.size() : chars_.size(); }
 
   std::vector<char32_t> chars_;
-  std::vector<std::size_t> offsets_;
+  CharOffsets offsets_;
   Scanner<Ch, TokenList> scanner_;
   std::optional<Error> error_;
 };
@@ -1645,22 +1649,23 @@ class ScannerStream final : public TokenStream {
 }  // namespace
 
 Result<std::unique_ptr<TokenStream>> Tokenizer::open_stream(const TokenizerConfig& config, std::string_view text,
-                                                            TokenList& tokens, std::size_t max_depth) {
+                                                            TokenList& tokens, std::size_t max_depth,
+                                                            SourceHold hold) {
   const bool ascii = all_ascii(text);
   if (ascii ? text.size() > kMaxSpanChars : too_long_for_spans(text))
     return unexpected(Error::tokenize(1, 1, 0, 0, "Input too large"));
   tokens = TokenList();
-  const std::string_view sql = tokens.hold_source(text);
+  const std::string_view sql = hold == SourceHold::Borrow ? text : tokens.hold_source(text);
   // The first chunk is a whole one from the start: it never moves, so that a token the reader
   // holds stays where it is while more are read.
   tokens.reserve(TokenList::kChunkTokens);
   std::unique_ptr<TokenStream> stream;
   if (ascii) {
-    stream = std::make_unique<ScannerStream<unsigned char>>(config, sql, std::vector<char32_t>(),
-                                                            std::vector<std::size_t>(), max_depth);
+    stream = std::make_unique<ScannerStream<unsigned char>>(config, sql, std::vector<char32_t>(), CharOffsets(),
+                                                            max_depth);
   } else {
     std::vector<char32_t> chars;
-    std::vector<std::size_t> offsets;
+    CharOffsets offsets;
     decode_text(sql, chars, offsets);
     stream = std::make_unique<ScannerStream<char32_t>>(config, sql, std::move(chars), std::move(offsets), max_depth);
   }

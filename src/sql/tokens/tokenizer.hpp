@@ -1,6 +1,7 @@
 // The tokenizer: one pass over SQL text under one dialect's settings.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -28,12 +29,18 @@ class TokenStream {
   virtual const std::optional<Error>& error() const = 0;
 };
 
+// Whether a token list holds a copy of the text its tokens view, or they view the caller's text,
+// which must then outlive the list, the stream and every token read from them (the list then
+// holds no source of its own).
+enum class SourceHold : std::uint8_t { Copy, Borrow };
+
 class Tokenizer {
  public:
-  // A stream over the text, whose copy `tokens` holds from now on; `max_depth` as for
-  // tokenize_list_to_depth (0: no limit). Only "Input too large" fails here.
+  // A stream over the text, whose copy `tokens` holds from now on (or which it views, `hold`);
+  // `max_depth` as for tokenize_list_to_depth (0: no limit). Only "Input too large" fails here.
   static Result<std::unique_ptr<TokenStream>> open_stream(const TokenizerConfig& config, std::string_view sql,
-                                                         TokenList& tokens, std::size_t max_depth = 0);
+                                                         TokenList& tokens, std::size_t max_depth = 0,
+                                                         SourceHold hold = SourceHold::Copy);
   // The tokens of sql in source order (no end-of-input token), or the first Tokenize error.
   static Result<std::vector<Token>> tokenize(const TokenizerConfig& config, std::string_view sql);
   // The same tokens in chunks, which the parser reads without gathering them first.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/char_offsets.hpp"
 #include "base/utf8.hpp"
 
 namespace qb = quorlane::base;
@@ -138,4 +139,26 @@ TEST(Utf8, ValidityAndRepair) {
   const std::string nul("a\0b", 3);
   EXPECT_TRUE(qb::is_valid_utf8(nul));
   EXPECT_EQ(qb::to_valid_utf8(nul), nul);
+}
+
+TEST(Utf8, CharOffsetsMatchTheDecodedCharacters) {
+  // Texts that cross the 64-character blocks with the widest characters and with bad bytes,
+  // where a character's offset lies furthest from its index.
+  std::string wide, mixed;
+  for (int i = 0; i < 200; ++i) wide += "\xF0\x9F\x98\x80";
+  for (int i = 0; i < 150; ++i) mixed += i % 3 == 0 ? "a" : i % 3 == 1 ? "\xC3\xA9" : "\xE2\x82\xAC\xFF";
+  const std::string texts[] = {"", "a", std::string(130, 'x'), "\xC3\xA9", wide, mixed, "\xE2\x82x\xF0\x9F\x98"};
+  for (const std::string& s : texts) {
+    for (const auto rules : {qb::Utf8Rules::Strict, qb::Utf8Rules::Pattern}) {
+      std::vector<std::size_t> expected;
+      for (std::size_t i = 0; i < s.size();) {
+        expected.push_back(i);
+        (void)qb::decode_utf8(s, i, rules);
+      }
+      expected.push_back(s.size());
+      const qb::CharOffsets got = qb::char_offsets(s, rules);
+      ASSERT_EQ(got.size(), expected.size()) << hex(s.substr(0, 16));
+      for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "character " << i;
+    }
+  }
 }

@@ -108,6 +108,19 @@ TEST(Workers, EmptyTextSucceedsWithNothing) {
   EXPECT_FALSE(f.error);
 }
 
+// A caller that writes the input itself gets the same record without its copy, on success and
+// on failure alike.
+TEST(Workers, ARecordLeavingTheInputDiffersInNothingElse) {
+  for (const char* sql : {"SELECT 1; SELECT 'caf\u00e9'", "SELECT (", ""}) {
+    TranspileResult kept = transpile_on_thread(sql, SqlDialect::Generic, SqlDialect::Postgres);
+    TranspileResult left = transpile_on_thread(sql, SqlDialect::Generic, SqlDialect::Postgres, InputCopy::Leave);
+    EXPECT_EQ(kept.original_sql, sql);
+    EXPECT_EQ(left.original_sql, "") << sql;
+    left.original_sql = kept.original_sql;
+    EXPECT_EQ(record::to_json(left), record::to_json(kept)) << sql;
+  }
+}
+
 TEST(Workers, TokenizationErrorsInBothRecords) {
   TranspileResult t = transpile_on_thread("SELECT 'abc", SqlDialect::Generic, SqlDialect::MySql);
   ASSERT_TRUE(t.error);

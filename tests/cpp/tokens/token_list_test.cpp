@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -244,9 +245,11 @@ TEST(TokenStreamTest, GivesTheTokensOfTheWholeList) {
     const TokenizerConfig& cfg = Dialect::get(c.dialect).tokenizer_config;
     bool cut = false;
     auto whole = Tokenizer::tokenize_list_to_depth(cfg, c.sql, c.depth, cut);
-    for (const std::size_t step : {std::size_t{1}, std::size_t{5000}}) {
+    const std::pair<std::size_t, SourceHold> reads[] = {
+        {1, SourceHold::Copy}, {5000, SourceHold::Copy}, {1, SourceHold::Borrow}};
+    for (const auto& [step, hold] : reads) {
       TokenList tokens;
-      auto stream = Tokenizer::open_stream(cfg, c.sql, tokens, c.depth);
+      auto stream = Tokenizer::open_stream(cfg, c.sql, tokens, c.depth, hold);
       ASSERT_TRUE(stream.has_value()) << c.sql;
       std::size_t final_count = 0;
       for (std::size_t want = 0; !(*stream)->finished(); want += step) {
@@ -264,6 +267,15 @@ TEST(TokenStreamTest, GivesTheTokensOfTheWholeList) {
       EXPECT_FALSE((*stream)->error().has_value()) << c.sql;
       EXPECT_EQ((*stream)->cut(), cut) << c.sql;
       EXPECT_EQ(tokens, *whole) << c.sql;
+      if (hold != SourceHold::Borrow) continue;
+      // Borrowed, the texts the tokenizer did not rewrite lie in the caller's text itself.
+      EXPECT_TRUE(tokens.source().empty()) << c.sql;
+      for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const TokenText& t = tokens[i].text;
+        if (t.owned() || t.empty()) continue;
+        EXPECT_TRUE(t.data() >= c.sql.data() && t.data() + t.size() <= c.sql.data() + c.sql.size())
+            << c.sql << ": token " << i;
+      }
     }
   }
 }
@@ -280,37 +292,40 @@ TEST(TokenStreamTest, ParserGivesBackTheChunksBehindIt) {
   for (const std::string& tail : {std::string(), std::string("SELECT 1 +;"), std::string("SELECT 'open")}) {
     const std::string text = sql + tail;
     auto whole = Parser::parse_with(text, generic(), DialectType::Generic);
-    TokenList tokens;
-    auto stream = Tokenizer::open_stream(generic(), text, tokens);
-    ASSERT_TRUE(stream.has_value());
-    Parser parser(std::move(*stream), std::move(tokens), DialectType::Generic);
-    std::size_t read = 0, released = 0;
-    std::optional<Error> failed;
-    while (true) {
-      auto next = parser.next_statement();
-      if (!next) {
-        failed = next.error();
-        break;
+    for (const SourceHold hold : {SourceHold::Copy, SourceHold::Borrow}) {
+      TokenList tokens;
+      auto stream = Tokenizer::open_stream(generic(), text, tokens, 0, hold);
+      ASSERT_TRUE(stream.has_value());
+      Parser parser = hold == SourceHold::Copy ? Parser(std::move(*stream), std::move(tokens), DialectType::Generic)
+                                               : Parser(std::move(*stream), std::move(tokens), text, DialectType::Generic);
+      std::size_t read = 0, released = 0;
+      std::optional<Error> failed;
+      while (true) {
+        auto next = parser.next_statement();
+        if (!next) {
+          failed = next.error();
+          break;
+        }
+        if (!*next) break;
+        // A statement read up to where the text failed to tokenize is not one of the text's.
+        if (parser.stream()->error()) break;
+        ASSERT_LT(read, prefix->size()) << tail;
+        ASSERT_EQ(debug_string(**next), debug_string((*prefix)[read])) << "statement " << read;
+        ++read;
+        released = std::max(released, parser.tokens().released());
       }
-      if (!*next) break;
-      // A statement read up to where the text failed to tokenize is not one of the text's.
-      if (parser.stream()->error()) break;
-      ASSERT_LT(read, prefix->size()) << tail;
-      ASSERT_EQ(debug_string(**next), debug_string((*prefix)[read])) << "statement " << read;
-      ++read;
-      released = std::max(released, parser.tokens().released());
+      if (whole) {
+        ASSERT_FALSE(failed.has_value()) << failed->to_string();
+        EXPECT_EQ(read, whole->size());
+        EXPECT_GE(released, 2 * kChunk) << tail;
+        continue;
+      }
+      parser.drain_stream();
+      const auto& tokenize_error = parser.stream()->error();
+      ASSERT_TRUE(tokenize_error || failed) << tail;
+      const std::string got = tokenize_error ? tokenize_error->to_string() : failed->to_string();
+      EXPECT_EQ(got, whole.error().to_string()) << tail;
     }
-    if (whole) {
-      ASSERT_FALSE(failed.has_value()) << failed->to_string();
-      EXPECT_EQ(read, whole->size());
-      EXPECT_GE(released, 2 * kChunk) << tail;
-      continue;
-    }
-    parser.drain_stream();
-    const auto& tokenize_error = parser.stream()->error();
-    ASSERT_TRUE(tokenize_error || failed) << tail;
-    const std::string got = tokenize_error ? tokenize_error->to_string() : failed->to_string();
-    EXPECT_EQ(got, whole.error().to_string()) << tail;
   }
 }
 
