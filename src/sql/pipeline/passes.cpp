@@ -12,6 +12,7 @@
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/walk.hpp"
 #include "sql/ast/for_each_child.hpp"
 
 namespace vernatic {
@@ -307,7 +308,23 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = changed || ordered_note.changed;
   }
 
-  if (auto* select = statement.get_if<Kind::Select>()) {
+  if (target == DialectType::Oracle) {
+    // Oracle reads no LIMIT or TOP in a nested query either: every query's limits become FETCH.
+    bool limited = false;
+    auto out = rewrite_walk(
+        std::move(statement),
+        [&](Expression node) -> Result<RuleAnswer> {
+          Select* select = node.get_if<Kind::Select>();
+          if (!select) return unchanged(std::move(node));
+          auto acted = rewrite_limit_offset(*select, source, target);
+          if (!acted) return unexpected(std::move(acted).error());
+          return RuleAnswer{std::move(node), *acted};
+        },
+        limited);
+    if (!out) return out;
+    statement = std::move(*out);
+    changed = changed || limited;
+  } else if (auto* select = statement.get_if<Kind::Select>()) {
     auto limited = rewrite_limit_offset(*select, source, target);
     if (!limited) return unexpected(std::move(limited).error());
     changed = changed || *limited;

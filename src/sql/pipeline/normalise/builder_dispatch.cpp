@@ -810,7 +810,7 @@ Built tsql_type_names(Expression node, const Pair& pair) {
       if (p && s) *t = DataType(DT::Decimal{*p, *s});
     // The byte kinds, which every target spells as its own (a name BLOB or BINARY is refused by many).
     } else if (n == "image") *t = DataType(DT::VarBinary{});
-    else if (n == "rowversion") *t = DataType(DT::Binary{8});
+    else if (n == "rowversion") *t = DataType(DT::VarBinary{});
     else if (n == "datetime2" || n.starts_with("datetime2(")) *t = timestamp_type();
     else if (n == "datetimeoffset") *t = DataType(DT::Timestamp{std::nullopt, !hive});
     else if (n.size() >= 5 && n.starts_with("time(")) {

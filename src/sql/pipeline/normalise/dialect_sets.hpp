@@ -48,6 +48,8 @@ inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks)
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
+// Dialects whose STRING type has numeric affinity ('012' is stored as 12): no text type.
+inline constexpr DialectSet kNumericAffinityString = DialectSet::of(D::SQLite);
 // Dialects whose casts read CHAR CHARACTER SET name (and CONVERT ... USING name).
 inline constexpr DialectSet kCastCharacterSets =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks);

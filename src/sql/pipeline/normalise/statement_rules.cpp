@@ -372,9 +372,11 @@ Outcome oracle_character_types(Expression& node, const Pair& pair) {
 // and the written text reads back as the same tree.
 Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
   const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
-  // Between a dialect and itself the name reads as the source wrote it, whatever kind it spells
-  // elsewhere (SQLite's STRING is no text type).
-  if (!c || pair.source == pair.target) return Outcome::decline();
+  if (!c) return Outcome::decline();
+  // A STRING that is no text type in the source is none in a target that reads it alike.
+  if (pair.from(kNumericAffinityString) && pair.to(kNumericAffinityString) &&
+      (iequals(c->name, "string") || starts_with_ci(c->name, "string(")))
+    return Outcome::decline();
   auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
   return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }
