@@ -102,6 +102,18 @@ COMPARISONS = [
     ([(datetime.date(2024, 3, 1),)], [("2024-03-01",)], True, SAME),  # SQLite keeps dates as text
     ([(datetime.date(2024, 3, 1),)], [(datetime.datetime(2024, 3, 1),)], True, SAME),
     ([(datetime.date(2024, 3, 1),)], [(datetime.datetime(2024, 3, 1, 0, 0, 1),)], True, DIFFERENT),
+    # SQLite's timestamp text: at midnight it is the date, and its fraction has no trailing zeros.
+    ([(datetime.date(2024, 3, 1),)], [("2024-03-01 00:00:00",)], True, SAME),
+    ([(datetime.datetime(2024, 3, 1),)], [("2024-03-01 00:00:00",)], True, SAME),
+    ([(datetime.date(2024, 3, 1),)], [("2024-03-01 00:00:01",)], True, DIFFERENT),
+    ([(datetime.datetime(2024, 3, 1, 10, 20, 30, 200000),)], [("2024-03-01 10:20:30.2",)], True, SAME),
+    ([(datetime.datetime(2024, 3, 1, 10, 20, 30, 200000),)], [("2024-03-01 10:20:30.25",)], True, DIFFERENT),
+    ([(datetime.datetime(2024, 3, 1, 10, 20, 30, 200000), 1), (datetime.date(2024, 1, 1), 2)],
+     [("2024-01-01 00:00:00", 2), ("2024-03-01 10:20:30.2", 1)], False, SAME),
+    # Only a timestamp's text, and only beside a date or timestamp.
+    ([(datetime.date(2024, 3, 1),)], [("20240301",)], True, DIFFERENT),
+    ([(datetime.date(2024, 3, 1),)], [("2024-03-01T00:00:00",)], True, DIFFERENT),
+    ([("2024-03-01",)], [("2024-03-01 00:00:00",)], True, DIFFERENT),
     ([("1",)], [(1,)], True, DIFFERENT),
     ([(b"ab",)], [("ab",)], True, SAME),
     ([(1, 2)], [(1,)], True, DIFFERENT),

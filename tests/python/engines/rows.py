@@ -33,7 +33,21 @@ def _is_number(v):
     return isinstance(v, (int, float, decimal.Decimal)) and not isinstance(v, bool)
 
 
+# SQLite's text of a date or timestamp; its fraction of a second has no trailing zeros.
+_TIMESTAMP_TEXT = re.compile(r"\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2}(\.\d{1,6})?)?")
+
+
+def _as_timestamp(typed, text):
+    """A text beside a date or timestamp, read as the value SQLite means by it (so that its midnight
+    timestamp is a date and its fraction a number of microseconds, as canon has them); else the text."""
+    if isinstance(typed, (datetime.date, datetime.datetime)) and isinstance(text, str):
+        if _TIMESTAMP_TEXT.fullmatch(text):
+            return datetime.datetime.fromisoformat(text)
+    return text
+
+
 def same_value(a, b):
+    a, b = _as_timestamp(b, a), _as_timestamp(a, b)
     a, b = canon(a), canon(b)
     if _is_number(a) and _is_number(b):
         if a == b:

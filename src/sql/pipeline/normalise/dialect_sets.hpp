@@ -66,6 +66,9 @@ inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::MySQL, D::P
 // Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
 // digits than it names.
 inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);
+// Targets whose timestamps hold milliseconds and whose cast to TIMESTAMP(1) or (2) rounds to those
+// digits (SQLite's through the functions its date casts are written as).
+inline constexpr DialectSet kMillisecondTimestamps = DialectSet::of(D::SQLite);
 // Dialects whose TO_CHAR writes a month or day name in the letter case of its template word (MON
 // JAN, Mon Jan, mon jan).
 inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle);

@@ -167,6 +167,18 @@ Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
   return Outcome::done(call("TIME_BUCKET", args_of(micros(step), std::move(shifted))));
 }
 
+// These targets hold milliseconds and round a TIMESTAMP(1) or (2) cast to its digits; MySQL's
+// DATETIME(n) reaches them by that name, which they would read as any timestamp.
+Outcome millisecond_timestamp_digits(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kMillisecondTimestamps)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (c.format || c.default_ || !c.to.is<DT::Custom>()) return Outcome::decline();
+  const std::optional<std::uint32_t> digits = named_second_digits(c.to);
+  if (digits != 1u && digits != 2u) return Outcome::decline();
+  c.to = DataType(DT::Timestamp{*digits, false});
+  return Outcome::done(std::move(node));
+}
+
 // Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
 Outcome hive_cast_to_try_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB) | kTrinoFamily;
@@ -2278,6 +2290,7 @@ constexpr std::array kCastRules{
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
     &timestamp_digits_rounded,
+    &millisecond_timestamp_digits,
     &hive_cast_to_try_cast,
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,

@@ -248,14 +248,33 @@ bool is_timestamp_type(const DataType& t) {
          (name.size() > 9 && normalise::iequals(name.substr(0, 9), "datetime(") && name.back() == ')');
 }
 
-// TIMESTAMP(0): the value rounded to whole seconds, as the sources' casts to it round.
-bool rounds_to_whole_seconds(const DataType& t) {
+// TIMESTAMP(0), (1) or (2): the digits of a second the value is rounded to, as the sources' casts
+// to it round. SQLite holds milliseconds, so three digits or more need nothing.
+std::optional<std::uint32_t> rounded_second_digits(const DataType& t) {
   const auto* ts = t.get_if<DataType::Timestamp>();
-  return ts && !ts->timezone && ts->precision == 0u;
+  if (!ts || ts->timezone || !ts->precision || *ts->precision > 2) return std::nullopt;
+  return ts->precision;
 }
 
 // DATETIME writes whole seconds, cutting the fraction: half a second on first rounds it.
 Expression whole_seconds(Expression x) { return call("DATETIME", args_of(std::move(x), str_lit("+0.5 seconds"))); }
+
+// The value's text rounded to digits of a second: half a step on, then the text cut after those
+// digits (STRFTIME's text of a year 0 to 9999 is of fixed width). SQLite reads finer digits as
+// milliseconds first, so .1449 to two digits rounds twice, to .15.
+Expression rounded_seconds(Expression x, std::uint32_t digits) {
+  if (digits == 0) return whole_seconds(std::move(x));
+  const std::string half = digits == 1 ? "+0.05 seconds" : "+0.005 seconds";
+  Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(x), str_lit(half)));
+  return call("SUBSTR", args_of(std::move(text), int_lit(1), int_lit(20 + static_cast<long long>(digits))));
+}
+
+// A timestamp's text without the zeros after its last digit of a second, and the point with them,
+// as in the other engines' text of a timestamp.
+Expression trimmed_fraction(Expression text) {
+  Expression digits = call("RTRIM", args_of(std::move(text), str_lit("0")));
+  return call("RTRIM", args_of(std::move(digits), str_lit(".")));
+}
 
 // Whether a date operand carries a time of day, so that DATE would drop it.
 bool has_time_of_day(const Expression& x) {
@@ -270,13 +289,12 @@ bool has_time_of_day(const Expression& x) {
 Expression timestamp_text(std::vector<Expression> args) {
   // STRFTIME reads a timestamp's text itself: a cast to TIMESTAMP of it would read a number.
   if (Cast* c = args[0].get_if<Kind::Cast>(); c && (c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to)) && !c->format && !c->default_) {
-    const bool whole = rounds_to_whole_seconds(c->to);
+    const std::optional<std::uint32_t> digits = rounded_second_digits(c->to);
     Expression inner = std::move(c->this_);
-    args[0] = whole ? whole_seconds(std::move(inner)) : std::move(inner);
+    args[0] = digits ? rounded_seconds(std::move(inner), *digits) : std::move(inner);
   }
   args.insert(args.begin(), str_lit("%Y-%m-%d %H:%M:%f"));
-  Expression digits = call("RTRIM", args_of(call("STRFTIME", std::move(args)), str_lit("0")));
-  return call("RTRIM", args_of(std::move(digits), str_lit(".")));
+  return trimmed_fraction(call("STRFTIME", std::move(args)));
 }
 
 // The modifier text: '+3 days' for a literal amount, else (amount * scale) || ' days'.
@@ -780,11 +798,12 @@ Expression date_cast_as_function(Expression node) {
   // A TIMESTAMP type has numeric affinity too (its cast reads '2024-03-01 10:00' as 2024): a
   // timestamp text is SQLite's timestamp as it is, and another value its text.
   if (is_timestamp_type(c->to)) {
-    const bool whole = rounds_to_whole_seconds(c->to);
+    const std::optional<std::uint32_t> digits = rounded_second_digits(c->to);
     Expression value = std::move(c->this_);
-    if (const CompactText* text = string_text(value); text && (!whole || text->view().find('.') == std::string_view::npos))
+    if (const CompactText* text = string_text(value); text && (!digits || text->view().find('.') == std::string_view::npos))
       return value;
-    if (whole) return whole_seconds(std::move(value));
+    if (digits == 0u) return whole_seconds(std::move(value));
+    if (digits) return trimmed_fraction(rounded_seconds(std::move(value), *digits));
     return timestamp_text(args_of(std::move(value)));
   }
   std::vector<Expression> args;
