@@ -1,6 +1,7 @@
 // analyze_migration through the entry the Python function calls, with the script read in the
 // dialect the first byte selects: the overall rating is the worst finding's, a parse failure is
-// the only finding, and no line of the undo script that holds a placeholder would run.
+// the only finding, no line of the undo script that holds a placeholder would run, and the undo
+// script, when it reads back, holds one statement for each undo line that runs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 #include "bindings_common/entries.hpp"
 #include "engine/common/json_writer.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "harness.hpp"
 #include "shop_schema.hpp"
 
@@ -27,9 +30,25 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
   if (worst != r->overall_risk || r->safe != (worst <= RiskLevel::Caution) || r->sql != in.text)
     fuzz::property_failed("the overall rating does not follow the findings");
   if (r->rollback_sql) {
+    // A name that ends its statement early would make the undo script run more statements.
+    std::size_t runs = 0;
+    for (const auto& f : r->findings) {
+      if (!f.rollback_sql || f.rollback_sql->rfind("--", 0) == 0) continue;
+      bool placeholder = false;
+      for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<table>", "<unnamed>"})
+        placeholder = placeholder || f.rollback_sql->find(p) != std::string::npos;
+      runs += placeholder ? 0 : 1;
+    }
+    gsp::ParseOptions options;
+    options.unknown_alter_actions_as_other = true;
+    const auto undo = gsp::parse_statements(*r->rollback_sql, gsp::dialect_for_migration(schema.dialect), options);
+    if (undo && undo->size() != runs)
+      fuzz::property_failed("the undo script holds " + std::to_string(undo->size()) + " statements for " +
+                            std::to_string(runs) + " undo lines");
+    // A lone carriage return ends a line comment for some engines.
     std::string_view rest = *r->rollback_sql;
     while (!rest.empty()) {
-      const std::string_view line = rest.substr(0, rest.find('\n'));
+      const std::string_view line = rest.substr(0, rest.find_first_of("\r\n"));
       rest.remove_prefix(std::min(rest.size(), line.size() + 1));
       const bool placeholder = line.find("<original_") != line.npos || line.find("<columns>") != line.npos;
       if (placeholder && line.rfind("--", 0) != 0) fuzz::property_failed("a placeholder would run: " + std::string(line));

@@ -103,6 +103,10 @@ SCRIPTS = [
      "CREATE INDEX ix ON t (qty); ALTER TABLE t ALTER COLUMN qty TYPE BIGINT; "
      "ALTER TABLE t RENAME COLUMN name TO title; ALTER TABLE t ALTER COLUMN note SET DEFAULT 'x'; "
      "ALTER TABLE t ALTER COLUMN qty SET DEFAULT 3; ALTER TABLE t RENAME TO t3", "keeps", "t3", True),
+    # Quoted names: the undo keeps their case and their ';' and line breaks inside the quotes.
+    ('CREATE TABLE "x; DROP TABLE t; --" (a INT); ALTER TABLE t RENAME COLUMN name TO "Title"; '
+     'CREATE TABLE "p\rDROP TABLE parent" (a INT); DROP TABLE "p\rDROP TABLE parent"; '
+     'ALTER TABLE parent RENAME TO "Parent"', "keeps", "t", True),
 ]
 
 

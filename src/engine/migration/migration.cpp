@@ -40,22 +40,37 @@ struct Out {
   RollbackList& rollback;
 };
 
-std::string fill(std::string_view tpl, std::initializer_list<std::string_view> args) {
+// One argument of a finding's templates: the text the operation and message show, and the text
+// its undo SQL is written with (a name keeps its quotes there, so that the undo line names the
+// same object and a quoted name cannot end the statement early).
+struct Arg {
+  std::string_view shown, sql;
+  Arg(std::string_view s) : shown(s), sql(s) {}
+  Arg(const std::string& s) : shown(s), sql(s) {}
+  Arg(const char* s) : shown(s), sql(s) {}
+  Arg(const NameText& n) : shown(n.shown), sql(n.sql) {}
+};
+
+std::string fill(std::string_view tpl, std::initializer_list<Arg> args, bool sql) {
   fmt::dynamic_format_arg_store<fmt::format_context> store;
-  for (std::string_view a : args) store.push_back(a);
+  for (const Arg& a : args) store.push_back(sql ? a.sql : a.shown);
   return fmt::vformat(tpl, store);
 }
 
-MigrationFinding& emit(Out out, Id id, std::initializer_list<std::string_view> args) {
+MigrationFinding& emit(Out out, Id id, std::initializer_list<Arg> args) {
   const Row& row = kRows[static_cast<std::size_t>(id)];
-  MigrationFinding f{row.risk, fill(row.operation, args), fill(row.message, args), std::nullopt, std::nullopt};
+  MigrationFinding f{row.risk, fill(row.operation, args, false), fill(row.message, args, false), std::nullopt,
+                     std::nullopt};
   if (!row.mitigation.empty()) f.mitigation = std::string(row.mitigation);
-  if (!row.rollback.empty()) f.rollback_sql = fill(row.rollback, args);
+  if (!row.rollback.empty()) f.rollback_sql = fill(row.rollback, args, true);
   if (row.list == "=") out.rollback.push_back(*f.rollback_sql);
-  else if (!row.list.empty()) out.rollback.push_back(fill(row.list, args));
+  else if (!row.list.empty()) out.rollback.push_back(fill(row.list, args, true));
   out.findings.push_back(std::move(f));
   return out.findings.back();
 }
+
+NameText name_text(const gsp::ObjectName& n) { return {object_name_text(n), gsp::to_sql(n)}; }
+NameText name_text(const gsp::Ident& i) { return {i.value, gsp::to_sql(i)}; }
 
 constexpr std::string_view kOriginalType = "<original_type>";
 
@@ -226,7 +241,7 @@ bool has_option(const gsp::ColumnDef& c, gsp::ColumnOption::Kind k) {
   return std::any_of(c.options.begin(), c.options.end(), [&](const gsp::ColumnOption& o) { return o.kind == k; });
 }
 
-void alter_action(const std::string& table, const gsp::AlterTableAction& a, const schema::SchemaDefinition& schema,
+void alter_action(const NameText& table, const gsp::AlterTableAction& a, const schema::SchemaDefinition& schema,
                   Out out) {
   using K = gsp::AlterTableAction::Kind;
   switch (a.kind) {
@@ -243,35 +258,35 @@ void alter_action(const std::string& table, const gsp::AlterTableAction& a, cons
     }
     case K::AddColumn: {
       using O = gsp::ColumnOption::Kind;
-      const std::string& column = a.column.name.value;
+      const NameText column = name_text(a.column.name);
       if (has_option(a.column, O::NotNull) && !has_option(a.column, O::Default))
         emit(out, Id::AddColumnNotNull, {table, column});
       else
         emit(out, Id::AddColumn, {table, column, a.column.type ? gsp::to_sql(*a.column.type) : std::string()});
       return;
     }
-    case K::DropConstraint: emit(out, Id::DropConstraint, {table, a.name.value}); return;
-    case K::DropColumn: emit(out, Id::DropColumn, {table, a.name.value}); return;
+    case K::DropConstraint: emit(out, Id::DropConstraint, {table, name_text(a.name)}); return;
+    case K::DropColumn: emit(out, Id::DropColumn, {table, name_text(a.name)}); return;
     case K::DropPrimaryKey: emit(out, Id::DropPrimaryKey, {table}); return;
-    case K::RenameColumn: emit(out, Id::RenameColumn, {table, a.name.value, a.new_name.value}); return;
-    case K::RenameTable: emit(out, Id::RenameTo, {table, object_name_text(a.table_name)}); return;
-    case K::SwapWith: emit(out, Id::SwapWith, {table, object_name_text(a.table_name)}); return;
+    case K::RenameColumn: emit(out, Id::RenameColumn, {table, name_text(a.name), name_text(a.new_name)}); return;
+    case K::RenameTable: emit(out, Id::RenameTo, {table, name_text(a.table_name)}); return;
+    case K::SwapWith: emit(out, Id::SwapWith, {table, name_text(a.table_name)}); return;
     case K::ChangeColumn:
     case K::ModifyColumn: {
       // MODIFY names the column in its definition; CHANGE names the old one first.
-      const std::string& column = a.kind == K::ChangeColumn ? a.name.value : a.column.name.value;
+      const NameText column = name_text(a.kind == K::ChangeColumn ? a.name : a.column.name);
       if (!a.column.type) break;
       analyze_type_change(table, column, *a.column.type, schema, out.findings, out.rollback);
-      const std::string& renamed = a.column.name.value;
-      if (a.kind == K::ChangeColumn && !base::ascii_iequals(column, renamed)) {
-        const schema::ColumnDef* def = current_column(schema, table, column);
+      const NameText renamed = name_text(a.column.name);
+      if (a.kind == K::ChangeColumn && !base::ascii_iequals(column.shown, renamed.shown)) {
+        const schema::ColumnDef* def = current_column(schema, table.shown, column.shown);
         emit(out, Id::ChangeColumnRename, {table, column, renamed, def ? std::string_view(def->type) : kOriginalType});
       }
       return;
     }
     case K::AlterColumn: {
       using O = gsp::AlterColumnOperation::Kind;
-      const std::string& column = a.name.value;
+      const NameText column = name_text(a.name);
       switch (a.alter.kind) {
         case O::SetNotNull: emit(out, Id::SetNotNull, {table, column}); return;
         case O::DropNotNull: emit(out, Id::DropNotNull, {table, column}); return;
@@ -294,7 +309,7 @@ void alter_action(const std::string& table, const gsp::AlterTableAction& a, cons
 void drop_statement(const gsp::Drop& d, Out out) {
   using O = gsp::ObjectKind;
   for (const gsp::ObjectName& n : d.names) {
-    const std::string x = object_name_text(n);
+    const NameText x = name_text(n);
     switch (d.object) {
       case O::Table: emit(out, Id::DropTable, {x}); break;
       case O::Index: emit(out, Id::DropIndex, {x}); break;
@@ -305,11 +320,11 @@ void drop_statement(const gsp::Drop& d, Out out) {
   }
 }
 
-std::string delete_table(const gsp::Delete& d) {
+NameText delete_table(const gsp::Delete& d) {
   if (!d.from.empty())
-    if (const auto* named = d.from.front().relation.as<gsp::NamedTable>()) return object_name_text(named->name);
-  if (!d.tables.empty()) return object_name_text(d.tables.front());
-  return "<table>";
+    if (const auto* named = d.from.front().relation.as<gsp::NamedTable>()) return name_text(named->name);
+  if (!d.tables.empty()) return name_text(d.tables.front());
+  return {"<table>", "<table>"};
 }
 
 constexpr std::array<std::string_view, 5> kPlaceholders = {"<original_type>", "<original_default>", "<columns>",
@@ -372,10 +387,10 @@ std::string leading_words(const gsp::Statement& statement) {
   return out;
 }
 
-void analyze_type_change(std::string_view table, std::string_view column, const gsp::DataType& new_type,
+void analyze_type_change(const NameText& table, const NameText& column, const gsp::DataType& new_type,
                          const schema::SchemaDefinition& schema, std::vector<MigrationFinding>& findings,
                          RollbackList& rollback) {
-  const schema::ColumnDef* current = current_column(schema, table, column);
+  const schema::ColumnDef* current = current_column(schema, table.shown, column.shown);
   RiskLevel risk = current ? rate(current->type, new_type) : new_type_rule(new_type);
   if (risk < RiskLevel::Dangerous && current && drops_part_of_values(current->type, new_type))
     risk = RiskLevel::Dangerous;
@@ -392,20 +407,20 @@ void analyze_statement(const gsp::Statement& st, const schema::SchemaDefinition&
                        std::vector<MigrationFinding>& findings, RollbackList& rollback) {
   const Out out{findings, rollback};
   if (const auto* t = st.as<gsp::Truncate>()) {
-    for (const gsp::ObjectName& n : t->tables) emit(out, Id::Truncate, {object_name_text(n)});
+    for (const gsp::ObjectName& n : t->tables) emit(out, Id::Truncate, {name_text(n)});
   } else if (const auto* r = st.as<gsp::RenameTable>()) {
-    for (const auto& [from, to] : r->pairs) emit(out, Id::RenameTables, {object_name_text(from), object_name_text(to)});
+    for (const auto& [from, to] : r->pairs) emit(out, Id::RenameTables, {name_text(from), name_text(to)});
   } else if (const auto* i = st.as<gsp::Insert>()) {
-    emit(out, Id::Insert, {i->table_function ? std::string("<function>") : object_name_text(i->table)});
+    emit(out, Id::Insert, {i->table_function ? NameText{"<function>", "<function>"} : name_text(i->table)});
   } else if (const auto* d = st.as<gsp::Delete>()) {
     emit(out, d->selection ? Id::DeleteWhere : Id::DeleteAll, {delete_table(*d)});
   } else if (const auto* c = st.as<gsp::CreateTable>()) {
-    emit(out, Id::CreateTable, {object_name_text(c->name)});
+    emit(out, Id::CreateTable, {name_text(c->name)});
   } else if (const auto* ci = st.as<gsp::CreateIndex>()) {
     emit(out, Id::CreateIndex,
-         {ci->name ? object_name_text(*ci->name) : std::string("<unnamed>"), object_name_text(ci->table)});
+         {ci->name ? name_text(*ci->name) : NameText{"<unnamed>", "<unnamed>"}, name_text(ci->table)});
   } else if (const auto* a = st.as<gsp::AlterTable>()) {
-    const std::string table = object_name_text(a->name);
+    const NameText table = name_text(a->name);
     for (const gsp::AlterTableAction& action : a->actions) alter_action(table, action, schema, out);
   } else if (const auto* dr = st.as<gsp::Drop>()) {
     drop_statement(*dr, out);
@@ -429,9 +444,11 @@ std::optional<std::string> rollback_script(const RollbackList& rollback) {
     if (!comment) out += "-- ";
     // Every line stays in the comment: a quoted name may hold a line break, and the text after it
     // would otherwise run.
-    for (const char c : *it) {
+    // A lone carriage return ends a line comment too for some engines.
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      const char c = (*it)[i];
       out += c;
-      if (c == '\n') out += "-- ";
+      if (c == '\n' || (c == '\r' && (i + 1 == it->size() || (*it)[i + 1] != '\n'))) out += "-- ";
     }
   }
   return out;

@@ -59,9 +59,15 @@ MigrationResult analyze_migration(std::string_view sql, const schema::SchemaDefi
 void analyze_statement(const gsp::Statement& statement, const schema::SchemaDefinition& schema,
                        std::vector<MigrationFinding>& findings, RollbackList& rollback);
 
-// Rates one column type change and appends its finding and undo line. `table` is the rendered
-// table name, `column` the column's current name.
-void analyze_type_change(std::string_view table, std::string_view column, const gsp::DataType& new_type,
+// A name as the findings show it (its parts without quotes, joined by ".") and as the undo SQL
+// writes it (each part quoted as it was read).
+struct NameText {
+  std::string shown, sql;
+};
+
+// Rates one column type change and appends its finding and undo line. `table` is the table's
+// name, `column` the column's current name.
+void analyze_type_change(const NameText& table, const NameText& column, const gsp::DataType& new_type,
                          const schema::SchemaDefinition& schema, std::vector<MigrationFinding>& findings,
                          RollbackList& rollback);
 

@@ -186,22 +186,32 @@ TEST(Migration, LongScriptsAndDeepInput) {
   EXPECT_EQ(deep.findings.at(0).operation, "PARSE ERROR");
 }
 
-// An undo line kept as a comment stays one on every line: a quoted name holding a line break
-// would otherwise end the comment and run the rest of the line as SQL.
+// An undo line kept as a comment stays one on every line: a quoted name holding a line break (a
+// lone carriage return ends a line comment too for some engines) would otherwise end the comment
+// and run the rest of the line as SQL.
 TEST(Migration, CommentedUndoLinesCommentEveryLine) {
-  const auto result = analyze_migration("ALTER TABLE \"a\nDROP TABLE x; --\" ALTER COLUMN c TYPE BIGINT",
-                                        fixture_schema("pg"));
-  ASSERT_TRUE(result.rollback_sql);
-  EXPECT_NE(result.rollback_sql->find("<original_type>"), std::string::npos) << *result.rollback_sql;
-  std::string_view rest = *result.rollback_sql;
-  int lines = 0;
-  while (!rest.empty()) {
-    const std::string_view line = rest.substr(0, rest.find('\n'));
-    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-    ++lines;
-    EXPECT_EQ(line.rfind("--", 0), 0u) << *result.rollback_sql;
+  struct Case {
+    std::string_view sql;
+    int lines;
+  };
+  for (const Case& c : {Case{"ALTER TABLE \"a\nDROP TABLE x; --\" ALTER COLUMN c TYPE BIGINT", 2},
+                        Case{"ALTER TABLE \"a\rDROP TABLE x; --\" ALTER COLUMN c TYPE BIGINT", 2},
+                        Case{"DROP TABLE \"a\r\nDROP TABLE x\"", 2},
+                        Case{"DROP INDEX \"i\r\rDELETE FROM t\"", 5}}) {
+    SCOPED_TRACE(c.sql);
+    const auto result = analyze_migration(c.sql, fixture_schema("pg"));
+    ASSERT_TRUE(result.rollback_sql);
+    std::string_view rest = *result.rollback_sql;
+    int lines = 0;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find_first_of("\r\n");
+      const std::string_view line = rest.substr(0, end);
+      rest.remove_prefix(std::min(rest.size(), line.size() + (rest.substr(line.size(), 2) == "\r\n" ? 2 : 1)));
+      ++lines;
+      EXPECT_EQ(line.rfind("--", 0), 0u) << *result.rollback_sql;
+    }
+    EXPECT_EQ(lines, c.lines) << *result.rollback_sql;
   }
-  EXPECT_EQ(lines, 2);
 }
 
 }  // namespace
