@@ -275,20 +275,6 @@ bool is_partition_word(std::string_view text) { return text.size() == 9 && eq_wo
 
 }  // namespace parser
 
-namespace {
-
-std::string quote_text(std::string_view text, char q) {
-  std::string out(1, q);
-  for (char c : text) {
-    out += c;
-    if (c == q) out += q;
-  }
-  out += q;
-  return out;
-}
-
-}  // namespace
-
 // The byte offset in the source of a character index of the token spans.
 std::size_t Parser::source_byte(std::uint64_t ch) {
   if (!char_offsets_built_) {
@@ -330,8 +316,8 @@ std::string Parser::written_token(std::size_t i, bool backticks) {
   const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier;
   if (!plain_string && (quoted || parser::kVerbatimTokens.contains(t.token_type)) && !sql_.empty())
     return token_source(i);
-  if (t.token_type == TokenType::String) return quote_text(t.text, '\'');
-  if (t.token_type == TokenType::QuotedIdentifier) return quote_text(t.text, backticks ? '`' : '"');
+  if (t.token_type == TokenType::String) return quoted_text(t.text, '\'');
+  if (t.token_type == TokenType::QuotedIdentifier) return quoted_text(t.text, backticks ? '`' : '"');
   return t.text;
 }
 
