@@ -618,6 +618,10 @@ enum class FileFormatForm : std::uint8_t {
   /* WHEN clauses name target columns without the target's qualifier */     \
   X(bool, merge_unqualified_targets, false)                                  \
   X(std::string_view, returning_keyword, "RETURNING")                        \
+  /* the word before a function's return type */                             \
+  X(std::string_view, function_returns_keyword, "RETURNS")                  \
+  /* a RETURN body read with no clause before it is written AS RETURN */    \
+  X(bool, function_return_body_as, false)                                    \
   /* START TRANSACTION for every BEGIN */                                    \
   X(bool, start_transaction_form, false)                                     \
   /* BEGIN TRANSACTION keeps its TRANSACTION word */                         \

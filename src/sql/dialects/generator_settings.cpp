@@ -935,6 +935,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::routine_clauses_on_new_lines, true, {D::BigQuery, D::TSQL, D::Fabric}},
       {&F::routine_language_on_new_line, true, {D::BigQuery}},
       {&F::routine_return_on_new_line, true, {D::TSQL, D::Fabric}},
+      {&F::function_return_body_as, true, {D::TSQL, D::Fabric}},
       {&F::function_returns_table_only, true, {D::DuckDB}},
       {&F::determinism_keywords, true, {D::BigQuery, D::MySQL, D::SingleStore, D::TiDB, D::Databricks}},
       {&F::routine_sql_security, true, {D::MySQL}},
@@ -974,6 +975,7 @@ const std::vector<Row<F, std::string_view>>& statement_text_rows() {
   static const std::vector<Row<F, std::string_view>> rows = {
       {&F::hint_separator, ", ", {D::Spark, D::Databricks}},
       {&F::returning_keyword, "OUTPUT", {D::TSQL, D::Fabric}},
+      {&F::function_returns_keyword, "RETURN", {D::Oracle}},
   };
   return rows;
 }

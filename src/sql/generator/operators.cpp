@@ -109,8 +109,11 @@ bool Generator::needs_concat_brackets(Kind parent, const Expression& operand, bo
   return right ? concat <= rank : concat < rank;
 }
 
+// An alias inside an operand (ClickHouse reads d AS x anywhere) takes the operator's other
+// side into its name's reach unless bracketed.
 GenStatus Generator::write_operand(Kind parent, const Expression& operand, bool right) {
-  if (needs_concat_brackets(parent, operand, right)) return parens([&] { return generate_subexpression(operand); });
+  if (needs_concat_brackets(parent, operand, right) || operand.is(Kind::Alias))
+    return parens([&] { return generate_subexpression(operand); });
   return generate_subexpression(operand);
 }
 
@@ -182,7 +185,8 @@ GenStatus Generator::generate_spine(const Expression& top) {
 
 GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text, std::optional<Kind> kind) {
   const std::size_t left = comment_mark();
-  if ((kind && needs_concat_brackets(*kind, op.left, false)) || generator::left_not_needs_brackets(op.left, text)) {
+  if ((kind && needs_concat_brackets(*kind, op.left, false)) || generator::left_not_needs_brackets(op.left, text) ||
+      op.left.is(Kind::Alias)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(op.left); }));
   } else if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
@@ -214,6 +218,8 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   const std::size_t right = comment_mark();
   if (kind) {
     QL_GEN_TRY(write_operand(*kind, op.right, true));
+  } else if (op.right.is(Kind::Alias)) {
+    QL_GEN_TRY(parens([&] { return generate_subexpression(op.right); }));
   } else {
     QL_GEN_TRY(generate_subexpression(op.right));
   }

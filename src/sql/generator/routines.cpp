@@ -361,7 +361,7 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
   auto returns_type = [this, &f, s]() -> GenStatus {
     if (!f.return_type) return {};
     output += s;
-    kw("RETURNS");
+    kw(facts_->function_returns_keyword);
     sp();
     if (is_table_type(f.return_type)) {
       kw("TABLE");
@@ -384,7 +384,7 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
       output += *f.returns_table_body;
     } else if (f.return_type) {
       output += s;
-      kw("RETURNS");
+      kw(facts_->function_returns_keyword);
       sp();
       QL_GEN_TRY(generate_data_type(*f.return_type));
     }
@@ -412,9 +412,15 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
       generate_sql_data_access(f.sql_data_access);
     }
     if (!facts_->determinism_keywords) generate_determinism(f.deterministic);
+    // A RETURN body with no clause before it is written without AS but where AS RETURN is the
+    // dialect's form: elsewhere (PostgreSQL) AS takes a string, and AS RETURN does not read.
+    const bool bare_return = f.body && f.body->is<FunctionBody::Return>() && !facts_->function_return_body_as;
     for (K k : {K::NullInput, K::Security, K::Set, K::Options, K::Environment, K::Handler, K::RuntimeVersion,
-                K::Packages, K::As, K::Using})
+                K::Packages, K::As, K::Using}) {
+      if (k == K::As && bare_return) continue;
       QL_GEN_TRY(write_function_clause(f, k));
+    }
+    if (bare_return) return write_unrecorded_function_body(f);
     return {};
   }
   std::vector<K> order = f.property_order;

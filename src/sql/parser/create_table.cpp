@@ -247,7 +247,9 @@ Result<Expression> Parser::parse_create_table_body(CreateTable t, TableForm form
   const bool no_columns = check(TokenType::Partition) || check(TokenType::PartitionBy) ||
                           check_seq({TokenType::Cluster, TokenType::By}) ||
                           check_name_word("OPTIONS") || check(TokenType::As) || options_only ||
-                          (features_.properties_clause && check_name_word("PROPERTIES") && check_at(1, TokenType::LParen));
+                          (features_.properties_clause && check_name_word("PROPERTIES") && check_at(1, TokenType::LParen)) ||
+                          // WITH (...) and nothing after it: the table's properties, as they are written.
+                          (!t.with_properties.empty() && (at_end() || check(TokenType::Semicolon)));
   if (!no_columns) {
     QL_TRY_VOID(expect(TokenType::LParen));
     const bool names_only =
@@ -463,10 +465,12 @@ Result<Expression> Parser::parse_key_value_table(CreateTable t) {
       t.with_properties.emplace_back(std::move(key), take_option_word());
     } else if (next && next->token_type == TokenType::Eq) {
       skip();
-      if (check_name_like() || can_be_alias()) {
+      if ((check_name_like() || can_be_alias()) && !is_array_value()) {
         t.with_properties.emplace_back(std::move(key), take_option_word());
-      } else if (check(TokenType::String)) {
-        t.with_properties.emplace_back(std::move(key), single_quoted_text(take_text()));
+      } else if (check(TokenType::String) || check(TokenType::Number) || is_array_value()) {
+        // A number or an array as a WITH list holds it: the writer leaves the list's items bare.
+        QL_TRY(value, parse_with_property_value());
+        t.with_properties.emplace_back(std::move(key), std::move(value));
       } else {
         break;
       }

@@ -1297,6 +1297,7 @@ class Parser {
   Result<std::vector<Expression>> parse_tag_list();
   // At the parenthesis: ( key = value, ... ) kept as texts.
   Result<std::vector<std::pair<std::string, std::string>>> parse_with_properties();
+  bool is_array_value() const;
   // A word of an option list kept as text (a quoted one in its quotes); the first takes a name.
   Result<std::string> parse_option_word();
   std::string take_option_word();

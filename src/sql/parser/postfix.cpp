@@ -634,6 +634,9 @@ Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& pat
 
 // v:a[t.i].c: the path so far, subscripted by the index, then the keys after it.
 Result<Expression> Parser::parse_json_path_index(Expression operand, std::string path) {
+  // v:[t.i] keys by a computed value right after the colon: there is no path for the subscript
+  // to follow, and an empty one reads back as the key "".
+  if (path.empty()) return fail<Msg::unexpected_token>(token_type_name(TokenType::LBracket));
   QL_TRY(index, parse_expression());
   QL_TRY_VOID(expect(TokenType::RBracket));
   operand = subscript(json_extract(std::move(operand), std::move(path)), std::move(index));

@@ -81,6 +81,8 @@ Result<Top> Parser::parse_top_clause() {
     QL_TRY_VOID(expect(TokenType::RParen));
     top.parenthesized = true;
   } else {
+    // ALL is no row count: read as a name it was written LIMIT ALL, which reads as no limit.
+    if (check(TokenType::All)) return fail<Msg::unexpected_token>(token_type_name(TokenType::All));
     QL_TRY_ASSIGN(top.this_, parse_primary());
   }
   if (match(TokenType::Percent)) top.percent = true;

@@ -301,7 +301,7 @@ Result<Expression> Parser::parse_describe() {
   if (!table_query) parse_describe_kind(d);
   bool settings = false;
   if (features_.explain_kinds) {
-    while (!at_end() && check_next(TokenType::Eq) &&
+    while (!at_end() && check_next(TokenType::Eq) && !check(TokenType::Not) &&
            (word_token(peek_at(0)) || check(TokenType::Type) || (!check(TokenType::Semicolon) && can_be_alias()))) {
       std::string name = take_text();
       skip();
@@ -441,7 +441,8 @@ Result<void> Parser::parse_describe_tail(Describe& d, bool had_settings) {
     d.as_json = true;
   }
   if (!had_settings) {
-    while (!at_end() && !check(TokenType::Semicolon) &&
+    // NOT names no option: written glued to its =, NOT= is the operator !=.
+    while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::Not) &&
            (check(TokenType::Var) || check(TokenType::Type) || is_non_reserved_keyword())) {
       std::string name = take_text();
       // A name with no value is refused: it has nowhere to go in the tree.

@@ -300,6 +300,11 @@ Result<void> Parser::parse_options_list(std::vector<Expression>& properties) {
   if (!match_identifier_word("OPTIONS")) return {};
   Properties p;
   QL_TRY_ASSIGN(p.expressions, parse_optional_paren_list());
+  // a = b = c names no one key: written as key=value it is a key the property lists do not read.
+  for (const Expression& item : p.expressions) {
+    const BinaryOp* eq = item.get_if<Kind::Eq>();
+    if (eq && eq->left.is(Kind::Eq)) return fail<Msg::unexpected_token>(token_type_name(TokenType::Eq));
+  }
   properties.push_back(Expression::make<Kind::Properties>(std::move(p)));
   return {};
 }
@@ -454,6 +459,12 @@ std::optional<std::string> Parser::read_snowflake_value() {
   if (check_name_like()) return take_text();
   if (!match(TokenType::Eq)) return plain();
   if (check(TokenType::String)) return single_quoted_text(take_text());
+  // An ARRAY[...] value, as a WITH list's is written bare here.
+  if (is_array_value()) {
+    auto array = parse_with_property_value();
+    if (!array) return std::nullopt;
+    return std::move(*array);
+  }
   if (match(TokenType::LParen)) {
     std::string text = "(";
     std::size_t depth = 1;
@@ -627,7 +638,7 @@ Result<std::string> Parser::parse_with_property_value() {
   }
   if (check(TokenType::String)) return single_quoted_text(take_text());
   if (check(TokenType::Number)) return take_text();
-  if (check_name_word("ARRAY") && check_next(TokenType::LBracket)) {
+  if (is_array_value()) {
     std::string text = take_text() + "[";
     skip();
     while (check_name_like() || check(TokenType::String)) {
@@ -640,6 +651,8 @@ Result<std::string> Parser::parse_with_property_value() {
   }
   return parse_option_word();
 }
+
+bool Parser::is_array_value() const { return check_name_word("ARRAY") && check_next(TokenType::LBracket); }
 
 // A key or a word value of an option list kept as text: a quoted one keeps its quotes, since bare
 // a blank or a keyword in it would read as other words.

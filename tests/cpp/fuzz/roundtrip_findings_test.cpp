@@ -220,6 +220,32 @@ const std::vector<Finding>& findings() {
        "CREATE TABLE x (a INT) WITH (\"t SEMI\"='v', k='a''b')"},
       // b".." is a bit string where b'..' is one: read as bytes, it was written b'..' and read back as bits.
       {"SELECT CAST(b\"x'y\" AS STRING), b\"ab\" FROM t", Outcome::ReadsBack, {"databricks", "hive", "mysql", "spark", "starrocks"}},
+      // Snowflake's bare table parameters take an ARRAY[...] value, and a known kind's number value
+      // before its query, as a WITH list holds them.
+      {"CREATE TABLE t (a INT) WITH (PARTITIONED_BY=ARRAY['a', 'b'])",
+       Outcome::ReadsBack,
+       {"snowflake"},
+       "CREATE TABLE t (a INT) PARTITIONED_BY=ARRAY['a', 'b']"},
+      {"CREATE ICEBERG TABLE t WITH (x=1, y=ARRAY['a']) AS SELECT 1; CREATE DYNAMIC TABLE u WITH (x=1) AS SELECT 1",
+       Outcome::ReadsBack,
+       {"snowflake"}},
+      // WITH (...) and no column list, as Hive's table properties and layout are written there.
+      {"CREATE TABLE x TBLPROPERTIES ('a'='b')", Outcome::ReadsBack, {"athena", "presto", "trino"}, "CREATE TABLE x WITH (a='b')"},
+      {"CREATE TABLE x PARTITIONED BY (a)", Outcome::ReadsBack, {"athena"}, "CREATE TABLE x WITH (PARTITIONED_BY=ARRAY['a'])"},
+      // ALL is no TOP row count: read as a name it was written LIMIT ALL, which reads as no limit.
+      {"SELECT TOP ALL a FROM t", Outcome::Refused, {"hive", "spark", "databricks", "generic", "tsql"}},
+      // An option item of a chained = names no one key; the property list it is written as does not read it.
+      {"CREATE TABLE t (a INT) OPTIONS (a = b = c)", Outcome::Refused, {"spark", "hive", "databricks", "generic", "postgres"}},
+      {"CREATE TABLE t (a INT) OPTIONS (a = b, c = 'd')", Outcome::ReadsBack, {"spark", "hive", "databricks"}},
+      // NOT names no DESCRIBE option: glued to its =, NOT= is the operator !=.
+      {"DESCRIBE t NOT = 1", Outcome::Refused, {"clickhouse", "generic", "mysql", "duckdb"}},
+      {"EXPLAIN NOT = 1 SELECT 1", Outcome::Refused, {"clickhouse"}},
+      // A computed key right after a colon has no path before it: it was written after an empty key.
+      {"SELECT a:[b.c] FROM t", Outcome::Refused, {"databricks", "snowflake"}},
+      {"SELECT a:x[t.b]:[c.d] FROM t", Outcome::Refused, {"databricks"}},
+      {"SELECT a:x[t.b].y, a:[b]:x FROM t", Outcome::ReadsBack, {"databricks"}},
+      // An alias inside a date call's argument stays bracketed when the call becomes an operator.
+      {"SELECT dateAdd(DAY, 1, d AS x), dateSub(DAY, 1, e AS y), x FROM t", Outcome::ReadsBack, {"clickhouse"}},
   };
   return all;
 }

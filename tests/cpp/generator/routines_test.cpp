@@ -179,7 +179,7 @@ TEST(RoutineBodies, FunctionBodyPerDialect) {
       {[] { return B(B::Block{"x"}); }, D::BigQuery, true, " AS\n'x'"},
       {[] { return B(B::StringLiteral{"it's"}); }, D::PostgreSQL, false, " AS 'it''s'"},
       {[] { return B(B::External{"lib.f"}); }, std::nullopt, false, " EXTERNAL NAME 'lib.f'"},
-      {[] { return B(B::Return{num("1")}); }, D::PostgreSQL, false, " AS RETURN 1"},
+      {[] { return B(B::Return{num("1")}); }, D::PostgreSQL, false, " RETURN 1"},
       {[] { return B(B::Return{num("1")}); }, D::Spark, false, " RETURN 1"},
       {[] { return B(B::Return{num("1")}); }, D::TSQL, true, " AS\nRETURN 1"},
       {[] { return B(B::Statements{nodes(select_col_from("a", "t"), select_col_from("b", "t"))}); }, std::nullopt, false,
