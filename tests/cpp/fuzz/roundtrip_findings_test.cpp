@@ -220,6 +220,17 @@ const std::vector<Finding>& findings() {
        "CREATE TABLE x (a INT) WITH (\"t SEMI\"='v', k='a''b')"},
       // b".." is a bit string where b'..' is one: read as bytes, it was written b'..' and read back as bits.
       {"SELECT CAST(b\"x'y\" AS STRING), b\"ab\" FROM t", Outcome::ReadsBack, {"databricks", "hive", "mysql", "spark", "starrocks"}},
+      // An interval amount that is an operator or a predicate keeps brackets: the amount reads only
+      // up to the additive level.
+      {"SELECT DATE_ADD(d, a LIKE b), DATE_ADD(d, a IS NULL), DATE_ADD(d, NOT a), DATE_ADD(d, -a) FROM t",
+       Outcome::ReadsBack,
+       {"bigquery"},
+       "SELECT DATE_ADD(d, INTERVAL (a LIKE b) DAY), DATE_ADD(d, INTERVAL (a IS NULL) DAY), "
+       "DATE_ADD(d, INTERVAL (NOT a) DAY), DATE_ADD(d, INTERVAL -a DAY) FROM t"},
+      // A national string reads its backslash escapes: written escaped, they no longer double on
+      // each pass.
+      {"SELECT N'a\\nb', N'\\\\', N'it\\'s', N'50\\%'", Outcome::ReadsBack, {"mysql"},
+       "SELECT N'a\\nb', N'\\\\', N'it''s', N'50\\\\%'"},
   };
   return all;
 }
