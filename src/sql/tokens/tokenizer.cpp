@@ -1314,7 +1314,12 @@ class Scanner {
       else
         break;
     }
-    if (i == first) return number_from(current_ + 1);
+    if (i == first) {
+      if (!cfg_.empty_hex_literals || is_name_char(at(i))) return number_from(current_ + 1);
+      skip_flat(i);
+      push(TokenType::HexString, std::string_view());
+      return true;
+    }
     bool fraction = false, exponent_part = false;
     if (at(i) == U'.' && is_hex(at(i + 1))) {
       fraction = true;

@@ -231,6 +231,11 @@ const std::vector<Finding>& findings() {
       // each pass.
       {"SELECT N'a\\nb', N'\\\\', N'it\\'s', N'50\\%'", Outcome::ReadsBack, {"mysql"},
        "SELECT N'a\\nb', N'\\\\', N'it''s', N'50\\\\%'"},
+      // 0x alone is the empty binary string.
+      {"SELECT ISNULL(a, 0x), X'', (X''), 0x AS b FROM t",
+       Outcome::ReadsBack,
+       {"tsql", "fabric"},
+       "SELECT ISNULL(a, 0x), 0x, (0x), 0x AS b FROM t"},
   };
   return all;
 }
