@@ -27,7 +27,7 @@ struct TokenizerChanges {
   std::vector<char32_t> remove_single_chars;
   std::vector<std::pair<std::string, std::string>> number_suffixes;
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
-      raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
+      empty_hex_literals, raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
       hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands,
       mariadb_executable_comments, cr_ends_line_comments, dash_comments_need_blank, backslash_keeps_wildcards,
       backslash_escapes_ddl_only;
@@ -56,6 +56,7 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.digit_led_names, c.digit_led_names);
   set(cfg.hex_literals, c.hex_literals);
   set(cfg.hex_literals_are_numbers, c.hex_literals_are_numbers);
+  set(cfg.empty_hex_literals, c.empty_hex_literals);
   set(cfg.raw_quote_escape, c.raw_quote_escape);
   set(cfg.hash_comments, c.hash_comments);
   set(cfg.dollar_variables, c.dollar_variables);
@@ -95,8 +96,8 @@ TokenizerChanges spark_family(bool raw_quote_escape) {
 // The changes of every dialect, by id, apart from triple-quoted strings (below).
 TokenizerChanges dialect_changes(DialectType d) {
   const TokenizerChanges trino{.add_identifiers = {kDq}, .remove_keywords = {"QUALIFY"}, .nest_block_comments = false};
-  // 0x41 is a binary constant.
-  const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true};
+  // 0x41 is a binary constant, 0x the empty one.
+  const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true, .empty_hex_literals = true};
   const TokenizerChanges doris{.add_identifiers = {kTick}, .nest_block_comments = false};
   // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, -- only before a
   // blank, /*! ... */ comments that the engine runs, 0x41 hexadecimal strings.

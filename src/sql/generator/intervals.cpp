@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "sql/ast/kind_info.hpp"
 #include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
@@ -35,16 +36,20 @@ bool needs_parens_before_unit(const Expression& e) { return generator::interval_
 
 }  // namespace
 
+// The amount is read up to the additive level, so every operator and predicate goes in
+// parentheses: INTERVAL a LIKE b DAY or INTERVAL a IS NULL DAY would not read back.
 bool generator::interval_amount_needs_parens(const Expression& e) {
-  switch (e.kind()) {
-    case Kind::Add:
-    case Kind::Sub:
-    case Kind::Mul:
-    case Kind::Div:
-    case Kind::Mod:
-    case Kind::BitwiseAnd:
-    case Kind::BitwiseOr:
-    case Kind::BitwiseXor: return true;
+  const Kind k = e.kind();
+  if (kind_family(k) == KindFamily::BinaryOperator) return true;
+  const KindGroup group = kind_range(k).group;
+  if (group == KindGroup::BinaryOperators || group == KindGroup::Predicates) return true;
+  switch (k) {
+    case Kind::Not:
+    case Kind::DPipe:
+    case Kind::Xor:
+    case Kind::SimilarTo:
+    case Kind::Overlaps:
+    case Kind::Operator: return true;
     default: return false;
   }
 }

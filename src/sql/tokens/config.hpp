@@ -231,6 +231,8 @@ struct TokenizerConfig {
   bool digit_led_names = false;
   bool hex_literals = false;
   bool hex_literals_are_numbers = false;
+  // `0x` with no digit after it is the empty binary string (T-SQL), not 0 followed by a name.
+  bool empty_hex_literals = false;
   bool raw_quote_escape = true;
   bool hash_comments = false;
   // `#` starts a line comment, as with hash_comments, while `//` keeps its ordinary meaning.

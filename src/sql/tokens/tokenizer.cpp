@@ -999,8 +999,10 @@ class Scanner {
         if (apos || dq) return result(sq_prefix_body(TokenType::EscapeString, true, letter == U'E' ? "E:" : "e:"));
         break;
       case U'n':
+        // A national string reads its escapes as a plain string does, in either quotes: its
+        // writer escapes the characters it holds, so kept as written they doubled on each pass.
         if (dq) return result(dq_prefix_body(TokenType::NationalString));
-        if (apos) return result(sq_prefix_body(TokenType::NationalString, escapes(), {}));
+        if (apos) return result(quoted_string(U'\'', TokenType::NationalString));
         break;
       case U'x':
         if (dq) return result(dq_prefix_body(TokenType::HexString));
@@ -1124,7 +1126,7 @@ class Scanner {
 
   static int hex_value(char32_t h) { return is_digit(h) ? static_cast<int>(h - U'0') : static_cast<int>((h | 32) - U'a' + 10); }
 
-  bool quoted_string(char32_t q) {
+  bool quoted_string(char32_t q, TokenType type = TokenType::String) {
     const char* unterminated = q == U'\'' ? "Unterminated string" : "Unterminated double-quoted string";
     advance();
     std::string out;
@@ -1136,7 +1138,7 @@ class Scanner {
         // Nothing to rewrite: the text is the source's.
         const std::string_view body = slice(current_, i);
         advance_to(i + 1);
-        push(TokenType::String, body);
+        push(type, body);
         return true;
       }
       out.append(slice(current_, i));
@@ -1150,7 +1152,7 @@ class Scanner {
           continue;
         }
         advance();
-        push(TokenType::String, std::move(out));
+        push(type, std::move(out));
         return true;
       }
       // A backslash escape; one at the very end leaves the string open.
@@ -1315,7 +1317,12 @@ class Scanner {
       else
         break;
     }
-    if (i == first) return number_from(current_ + 1);
+    if (i == first) {
+      if (!cfg_.empty_hex_literals || is_name_char(at(i))) return number_from(current_ + 1);
+      skip_flat(i);
+      push(TokenType::HexString, std::string_view());
+      return true;
+    }
     bool fraction = false, exponent_part = false;
     if (at(i) == U'.' && is_hex(at(i + 1))) {
       fraction = true;

@@ -246,6 +246,22 @@ const std::vector<Finding>& findings() {
       {"SELECT a:x[t.b].y, a:[b]:x FROM t", Outcome::ReadsBack, {"databricks"}},
       // An alias inside a date call's argument stays bracketed when the call becomes an operator.
       {"SELECT dateAdd(DAY, 1, d AS x), dateSub(DAY, 1, e AS y), x FROM t", Outcome::ReadsBack, {"clickhouse"}},
+      // An interval amount that is an operator or a predicate keeps brackets: the amount reads only
+      // up to the additive level.
+      {"SELECT DATE_ADD(d, a LIKE b), DATE_ADD(d, a IS NULL), DATE_ADD(d, NOT a), DATE_ADD(d, -a) FROM t",
+       Outcome::ReadsBack,
+       {"bigquery"},
+       "SELECT DATE_ADD(d, INTERVAL (a LIKE b) DAY), DATE_ADD(d, INTERVAL (a IS NULL) DAY), "
+       "DATE_ADD(d, INTERVAL (NOT a) DAY), DATE_ADD(d, INTERVAL -a DAY) FROM t"},
+      // A national string reads its backslash escapes: written escaped, they no longer double on
+      // each pass.
+      {"SELECT N'a\\nb', N'\\\\', N'it\\'s', N'50\\%'", Outcome::ReadsBack, {"mysql"},
+       "SELECT N'a\\nb', N'\\\\', N'it''s', N'50\\\\%'"},
+      // 0x alone is the empty binary string.
+      {"SELECT ISNULL(a, 0x), X'', (X''), 0x AS b FROM t",
+       Outcome::ReadsBack,
+       {"tsql", "fabric"},
+       "SELECT ISNULL(a, 0x), 0x, (0x), 0x AS b FROM t"},
   };
   return all;
 }
