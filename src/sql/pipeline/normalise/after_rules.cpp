@@ -46,10 +46,57 @@ Outcome between_symmetric(Expression& node, const Pair& pair) {
                                      : binary<Kind::Or>(std::move(first), std::move(swapped))));
 }
 
+// ---- backslashes in a LIKE pattern
+
+// Dialects whose LIKE takes a backslash as its escape when none is named, and dialects where a
+// backslash in a pattern is a plain character unless an ESCAPE names it.
+constexpr DialectSet kLikeBackslashEscapes =
+    kMysqlFamily | DialectSet::of(D::TiDB, D::PostgreSQL, D::Redshift, D::BigQuery, D::Hive, D::Spark, D::Databricks, D::ClickHouse);
+constexpr DialectSet kLikePlainBackslash =
+    DialectSet::of(D::SQLite, D::DuckDB, D::TSQL, D::Fabric, D::Oracle, D::Trino, D::Presto, D::Athena);
+
+// Whether a backslash in `p` escapes the character after it and none is left at the end, where
+// the sources disagree on what it means.
+bool escapes_end_paired(std::string_view p) {
+  for (std::size_t i = 0; i < p.size(); ++i)
+    if (p[i] == '\\' && ++i == p.size()) return false;
+  return true;
+}
+
+// A literal pattern's backslashes as the target reads them: from a dialect where a backslash
+// escapes the next character (MySQL's '100\%' matches 100% alone) to one where it is plain, the
+// escape is named; the other way, each backslash is doubled. False where nothing changed.
+bool like_backslashes_for_target(LikeOp& like, const Pair& pair) {
+  if (like.quantifier || like.escape) return false;
+  const CompactText* text = string_text(like.right);
+  if (!text || text->find('\\') == std::string_view::npos) return false;
+  if (pair.from(kLikeBackslashEscapes) && pair.to(kLikePlainBackslash)) {
+    if (!escapes_end_paired(*text)) return false;
+    like.escape = str_lit("\\");
+    return true;
+  }
+  if (pair.from(kLikePlainBackslash) && pair.to(kLikeBackslashEscapes)) {
+    std::string doubled;
+    for (char c : std::string_view(*text)) {
+      doubled += c;
+      if (c == '\\') doubled += c;
+    }
+    like.right = str_lit(doubled);
+    return true;
+  }
+  return false;
+}
+
+Outcome ilike_backslashes(Expression& node, const Pair& pair) {
+  LikeOp& like = node.get<Kind::ILike>();
+  return like_backslashes_for_target(like, pair) ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
 // Doris and StarRocks have no ILIKE.
 Outcome ilike_as_lower_like(Expression& node, const Pair& pair) {
   LikeOp* like = node.get_if<Kind::ILike>();
   if (!like || !pair.to(DialectSet::of(D::Doris, D::StarRocks))) return Outcome::decline();
+  like_backslashes_for_target(*like, pair);
   LikeOp out;
   out.left = call("LOWER", args_of(std::move(like->left)));
   out.right = call("LOWER", args_of(std::move(like->right)));
@@ -114,12 +161,16 @@ std::optional<ClassPattern> class_pattern(std::string_view p) {
   return out;
 }
 
-// A LIKE pattern of these characters as a GLOB: its wildcards, and GLOB's own as classes.
-std::string glob_of_like(std::string_view p) {
+// A LIKE pattern of these characters as a GLOB: its wildcards, and GLOB's own as classes. With
+// `escaped`, a backslash takes the next character literally (GLOB has no escape).
+std::string glob_of_like(std::string_view p, bool escaped) {
   std::string out;
-  for (char c : p) {
-    if (c == '%') out += '*';
-    else if (c == '_') out += '?';
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    const bool literal = escaped && c == '\\' && i + 1 < p.size();
+    if (literal) c = p[++i];
+    if (c == '%' && !literal) out += '*';
+    else if (c == '_' && !literal) out += '?';
     else if (c == '*' || c == '?' || c == '[') out += std::string("[") + c + "]";
     else out += c;
   }
@@ -149,16 +200,17 @@ Outcome like_letters(Expression& node, const Pair& pair) {
       r.expression = str_lit(dot_all ? "(?s)" + p->regex : p->regex);
       return Outcome::done(Expression::make<Kind::RegexpILike>(std::move(r)));
     }
-    return Outcome::decline();
+    return like_backslashes_for_target(like, pair) ? Outcome::done(std::move(node)) : Outcome::decline();
   }
   if (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) {
     Expression ilike = Expression::make<Kind::ILike>(std::move(like));
     return Outcome::done(cross_dialect_rewrite(std::move(ilike), pair.source, pair.target));
   }
   // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
-  if (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase) && text)
-    return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text))));
-  return Outcome::decline();
+  const bool escaped = pair.from(kLikeBackslashEscapes);
+  if (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase) && text && (!escaped || escapes_end_paired(*text)))
+    return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escaped))));
+  return like_backslashes_for_target(like, pair) ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
 // Oracle's DBMS_RANDOM.VALUE in the target's spelling.
@@ -245,6 +297,8 @@ constexpr std::array kRules{
     KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily},
     KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers},
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, DialectSet::of(D::Doris, D::StarRocks)},
+    KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
+             kLikeBackslashEscapes | kLikePlainBackslash},
     KindRule{&like_letters, KindSet{Kind::Like}},
     KindRule{&oracle_random_value, KindSet{Kind::MethodCall}, kOracle},
     KindRule{&set_config_refused, KindSet{Kind::Function, Kind::MethodCall}, kPostgresPair, kSetConfigRefusers},
