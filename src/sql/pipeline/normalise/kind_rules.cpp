@@ -1079,16 +1079,21 @@ Expression as_unsigned(Expression r) {
   return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
 }
 
+// The operand r when `p` is as_unsigned's lift, (r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END).
+const Expression* lifted_operand(const Paren& p) {
+  const BinaryOp* add = p.this_.get_if<Kind::Add>();
+  const Case* lift = add ? add->right.get_if<Kind::Case>() : nullptr;
+  const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
+  return k && k->view() == kTwoTo64 ? &add->left : nullptr;
+}
+
 // The operand back from as_unsigned, inside any parentheses the source wrote: the other operators
 // read the same low 64 bits without it.
 bool drop_unsigned_lift(Expression& operand) {
   Expression& e = inside_parentheses(operand);
   Paren* p = e.get_if<Kind::Paren>();
-  BinaryOp* add = p ? p->this_.get_if<Kind::Add>() : nullptr;
-  const Case* lift = add ? add->right.get_if<Kind::Case>() : nullptr;
-  const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
-  if (!k || k->view() != kTwoTo64) return false;
-  Expression inner = std::move(add->left);
+  if (!p || !lifted_operand(*p)) return false;
+  Expression inner = std::move(p->this_.get<Kind::Add>().left);
   e = std::move(inner);
   return true;
 }
@@ -1130,11 +1135,7 @@ std::optional<std::uint64_t> mysql_bitwise_value(const Expression& e, int depth,
   if (depth > 64) return std::nullopt;
   if (const Paren* p = e.get_if<Kind::Paren>()) {
     // The unsigned lift of as_unsigned reads the same bits as its operand.
-    if (const BinaryOp* add = p->this_.get_if<Kind::Add>()) {
-      const Case* lift = add->right.get_if<Kind::Case>();
-      const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
-      if (k && k->view() == kTwoTo64) return mysql_bitwise_value(add->left, depth + 1, shapes_differ);
-    }
+    if (const Expression* lifted = lifted_operand(*p)) return mysql_bitwise_value(*lifted, depth + 1, shapes_differ);
     return mysql_bitwise_value(p->this_, depth + 1, shapes_differ);
   }
   if (const UnaryOp* u = e.get_if<Kind::BitwiseNot>()) {
