@@ -49,16 +49,6 @@ std::string join_option_pieces(const std::vector<std::pair<std::string, TokenTyp
   return out;
 }
 
-// A value word after which a parenthesis opens the column list rather than continuing the option.
-bool ends_option_value(std::string_view word) {
-  static constexpr std::string_view words[] = {"ON",      "OFF",     "NEVER",   "BYTES",   "ALWAYS",   "KBYTES",
-                                               "DEFAULT", "MINIMUM", "MAXIMUM", "PERCENT", "KILOBYTES"};
-  for (std::string_view w : words) {
-    if (parser::eq_word(word, w)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Result<Expression> Parser::parse_create_table(bool or_replace, bool temporary, std::vector<std::string> leading_comments,
@@ -96,8 +86,9 @@ Result<Expression> Parser::parse_create_table(bool or_replace, bool temporary, s
 }
 
 // FALLBACK, NO JOURNAL, CHECKSUM = DEFAULT, ... between the name and the column list (after the
-// first comma), each kept as written; never fails. Only a parenthesis can end the list, since
-// an option's value may itself hold one.
+// first comma), each kept as written; never fails. Only a parenthesis can end the list: one right
+// after an = is the value's own, any other is the column list (no option's value is a call, and
+// MAP = TD_MAP1 (a INT) must keep its columns).
 std::vector<std::string> Parser::parse_post_name_options() {
   std::vector<std::string> options;
   std::vector<std::pair<std::string, TokenType>> pieces;
@@ -114,14 +105,7 @@ std::vector<std::string> Parser::parse_post_name_options() {
   while (!at_end() && !check(TokenType::Semicolon)) {
     if (check(TokenType::LParen) && depth == 0) {
       if (!equals) break;
-      if (!pieces.empty()) {
-        const auto& [last_text, last_type] = pieces.back();
-        // A value that is a whole literal (a string of any prefix, a number) ends the option, and so
-        // does a closing bracket: a "(" after it is the column list, not the value's arguments.
-        if (last_type == TokenType::String || last_type == TokenType::Number || last_type == TokenType::RParen ||
-            parser::kVerbatimTokens.contains(last_type) || ends_option_value(last_text))
-          break;
-      }
+      if (!pieces.empty() && pieces.back().second != TokenType::Eq) break;
     }
     const Token& token = peek();
     const TokenType type = token.token_type;

@@ -1410,7 +1410,7 @@ class Parser {
   Result<std::optional<Expression>> parse_dist_key_property();
   Result<std::optional<Expression>> parse_sort_key_property();
   void parse_snowflake_properties(CreateTable& t, bool second);
-  std::optional<std::string> read_snowflake_value();
+  std::optional<std::string> read_snowflake_value(bool known);
   void parse_stage_options(std::vector<Expression>& properties);
   std::vector<std::pair<std::string, std::string>> parse_mysql_table_options();
   bool check_plain_mysql_option() const;

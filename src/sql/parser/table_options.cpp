@@ -427,14 +427,18 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
   static constexpr std::string_view kWords[] = {"TARGET_LAG", "CATALOG", "EXTERNAL_VOLUME", "BASE_LOCATION",
                                                "REFRESH_MODE", "INITIALIZE", "DATA_RETENTION_TIME_IN_DAYS",
                                                "LOCATION", "FILE_FORMAT", "AUTO_REFRESH"};
+  bool known = false;
   auto is_key = [&] {
+    known = true;
     if (check(TokenType::Warehouse)) return true;
     for (std::string_view w : kWords)
       if (check_identifier_word(w)) return true;
-    // Any parameter of a table with a plain value (CHANGE_TRACKING = TRUE, COMMENT = 'x'), where the
-    // dialect reads them; a parenthesised option list is the stage options' own.
+    known = false;
+    // Any parameter of a table (CHANGE_TRACKING = TRUE, COMMENT = 'x', K = (...)), where the dialect
+    // reads them; the stage options' parenthesised lists are read after these.
     // A keyword (FORMAT) names a parameter too: the writer leaves WITH (...) keys bare.
-    if (features_.table_parameters && check_next(TokenType::Eq) && !check_at(2, TokenType::LParen) &&
+    if (features_.table_parameters && check_next(TokenType::Eq) &&
+        !(check_at(2, TokenType::LParen) && (check_name_word("STAGE_FILE_FORMAT") || check_name_word("STAGE_COPY_OPTIONS"))) &&
         (check_name_like() || check(TokenType::Comment) || is_non_reserved_keyword()))
       return true;
     return check_identifier_word(second ? "PARTITION_TYPE" : "PARTITION");
@@ -442,14 +446,16 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
   while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As) && is_key()) {
     Backtrack mark(*this);
     std::string key = take_option_word();
-    std::optional<std::string> value = read_snowflake_value();
+    std::optional<std::string> value = read_snowflake_value(known);
     if (!value) return;
     mark.commit();
     t.with_properties.emplace_back(std::move(key), std::move(*value));
   }
 }
 
-std::optional<std::string> Parser::read_snowflake_value() {
+// known: a parameter of the dialect's own, whose parenthesised value (FILE_FORMAT = (...)) is an
+// option list rather than a WITH list's value.
+std::optional<std::string> Parser::read_snowflake_value(bool known) {
   auto plain = [this]() -> std::optional<std::string> {
     if (check_name_like() || check(TokenType::Warehouse) || can_be_alias() || check(TokenType::Number) ||
         check(TokenType::True) || check(TokenType::False))
@@ -459,22 +465,26 @@ std::optional<std::string> Parser::read_snowflake_value() {
   if (check_name_like()) return take_text();
   if (!match(TokenType::Eq)) return plain();
   if (check(TokenType::String)) return single_quoted_text(take_text());
-  // An ARRAY[...] value, as a WITH list's is written bare here.
-  if (is_array_value()) {
-    auto array = parse_with_property_value();
-    if (!array) return std::nullopt;
-    return std::move(*array);
-  }
-  if (match(TokenType::LParen)) {
+  if (known && match(TokenType::LParen)) {
     std::string text = "(";
     std::size_t depth = 1;
     while (!at_end() && depth > 0) {
       if (check(TokenType::LParen)) ++depth;
       if (check(TokenType::RParen)) --depth;
-      if (!check(TokenType::RParen) && text.back() != '(' && text.back() != ' ') text += ' ';
-      text += take_text();
+      if (!check(TokenType::RParen) && !check(TokenType::Comma) && text.back() != '(' && text.back() != ' ') text += ' ';
+      // Strings and quoted names keep their quotes: FIELD_DELIMITER = ',' must not become a bare comma.
+      text += written_token(position_, features_.backtick_quoted_names_in_text);
+      skip();
     }
+    if (depth > 0) return std::nullopt;
     return text;
+  }
+  // Another parameter's parenthesised value is kept as a WITH list's is, since a WITH list is
+  // written in this bare form and must read back the same.
+  if (check(TokenType::LParen) || is_array_value()) {
+    auto value = parse_with_property_value();
+    if (!value) return std::nullopt;
+    return std::move(*value);
   }
   std::string text;
   if (match(TokenType::DAt)) {
@@ -511,7 +521,7 @@ void Parser::parse_stage_options(std::vector<Expression>& properties) {
         skip();
         break;
       }
-      text += check(TokenType::String) ? "'" + peek().text + "'" : peek().text;
+      text += written_token(position_, features_.backtick_quoted_names_in_text);
       text += ' ';
       skip();
     }

@@ -113,7 +113,12 @@ const std::vector<Finding>& findings() {
       {"CREATE MULTISET TABLE t,= R''", Outcome::ReadsBack, {"teradata"}},
       // A closing bracket ends an option's value before the column list too.
       {"CREATE TABLE t, FAL ORDINALITY ) WITH LATERALOM ='x'' ; DROP TABLu- ;-'))", Outcome::ReadsBack, {"teradata"}},
-      {"CREATE TABLE t, MAP = f(1) (a INT)", Outcome::ReadsBack, {"teradata"}},
+      // No option's value is a call: a parenthesis after a value word opens the column list.
+      {"CREATE TABLE t, MAP = f(1) (a INT)", Outcome::Refused, {"teradata"}},
+      {"CREATE TABLE t, FABLE E=Wi", Outcome::ReadsBack, {"teradata"}},
+      {"CREATE TABLE t, MAP = TD_MAP1 (a INT)", Outcome::ReadsBack, {"teradata"}, "CREATE TABLE t, MAP=TD_MAP1 (a INT)"},
+      // A parenthesised table parameter reads back bare, its strings quoted.
+      {"CREATE TABLE t WITH (a = (b = c), d = ('x', 'it''s'))", Outcome::ReadsBack, {"snowflake"}},
       // A serial column is NOT NULL: declared NULL it has no form.
       {"CREATE TABLE t (id BIGSERIAL NULL DEFAULT 'x')", Outcome::Refused, {"postgres", "materialize"}},
       {"CREATE TABLE t (id BIGSERIAL NOT NULL, b SERIAL)", Outcome::ReadsBack, {"postgres", "materialize"}},

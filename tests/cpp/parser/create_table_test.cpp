@@ -225,7 +225,7 @@ TEST(CreateTableOptions, PostNameOptions) {
       {D::Teradata, "CREATE MULTISET TABLE t, NO FALLBACK,, DATABLOCKSIZE = 16384 (a INT)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], table_modifier: Some("MULTISET"), teradata_post_name_options: ["NO FALLBACK", "DATABLOCKSIZE=16384"] }))~"},
       {D::Teradata, "CREATE TABLE t, MAP = TD_MAP1 (a INT)",
-       R"~(CreateTable(CreateTable { name: TableRef { name: t }, teradata_post_name_options: ["MAP=TD_MAP1(a INT)"] }))~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], teradata_post_name_options: ["MAP=TD_MAP1"] }))~"},
       {D::Teradata, "CREATE TABLE t, FALLBACK AS (SELECT 1)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, as_select: Some(Select(Select { expressions: [Literal(Number("1"))] })), as_select_parenthesized: true, teradata_post_name_options: ["FALLBACK AS"] }))~"},
       {D::Teradata, "CREATE TABLE t, ISOLATED LOADING = 'x' (a INT)",
