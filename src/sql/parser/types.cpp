@@ -180,6 +180,10 @@ Result<Parser::TypeRead> Parser::parse_type_after_name(std::string name, std::st
       return TypeRead{DataType(DataType::Geography{std::move(args.subtype), args.srid})};
     }
     case W::Shape: {
+      // PostgreSQL's POINT is no PostGIS geometry, nor ClickHouse's Point: kept as the named type.
+      const bool point_or_polygon = up == "POINT" || up == "POLYGON";
+      if (point_or_polygon ? features_.own_point_polygon_types : features_.own_shape_types)
+        return parse_custom_type(std::string(up));
       DataType::Geometry g;
       g.subtype = std::string(up);
       if (match_identifier_word("SRID")) {
