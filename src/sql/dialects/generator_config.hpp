@@ -671,6 +671,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, key_index_tablespace, true)                                        \
   X(bool, temporary_table_using_parquet, false)                              \
   X(bool, create_index_on_table, false)                                      \
+  /* CREATE INDEX ... ((f(a))): a call among the keys in its own brackets */  \
+  X(bool, index_call_keys_parenthesised, false)                              \
   X(bool, alter_table_modifier, true)                                        \
   X(bool, add_column_shares_add, false)                                      \
   X(bool, add_column_bare_add, false)                                        \

@@ -917,6 +917,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
         D::BigQuery, D::Snowflake}},
       {&F::temporary_table_using_parquet, true, {D::Spark, D::Databricks}},
       {&F::create_index_on_table, true, {D::Hive}},
+      // A bare call among the keys reads as a column prefix length there (a(10)).
+      {&F::index_call_keys_parenthesised, true, {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks}},
       {&F::alter_table_modifier, false, {D::DuckDB}},
       {&F::add_column_shares_add, true, {D::TSQL, D::Fabric, D::Snowflake}},
       // ADD CONSTRAINT a ..., ADD CONSTRAINT b ...: a run of added constraints repeats ADD there.

@@ -28,7 +28,16 @@ GenStatus Generator::visit_CreateIndex(const CreateIndex& x) {
     {
       auto scope = key_part_scope(true);
       QL_GEN_TRY(list(x.columns, ", ", [this](const IndexColumn& c) -> GenStatus {
-        QL_GEN_TRY(generate_identifier(c.column));
+        if (c.expression) {
+          // An expression key is bracketed, as every engine reads one; a plain call stays bare where
+          // it cannot read as a column's prefix length.
+          const bool bracket = !c.expression->is(Kind::Function) || facts_->index_call_keys_parenthesised;
+          if (bracket) output += '(';
+          QL_GEN_TRY(generate_subexpression(*c.expression));
+          if (bracket) output += ')';
+        } else {
+          QL_GEN_TRY(generate_identifier(c.column));
+        }
         if (c.opclass) {
           sp();
           output += *c.opclass;

@@ -6,33 +6,6 @@ namespace vernatic {
 
 using namespace parser_detail;
 
-namespace {
-
-// An indexed expression that is no plain column, as a text: calls and literals spelled out,
-// anything else "?".
-std::string index_item_text(const Expression& e) {
-  if (const auto* l = e.get_if<Kind::Literal>()) {
-    if (const auto* s = l->get_if<Literal::String>()) return single_quoted_text(s->_0);
-    if (const auto* n = l->get_if<Literal::Number>()) return n->_0;
-    return "?";
-  }
-  if (const auto* b = e.get_if<Kind::Boolean>()) return b->value ? "TRUE" : "FALSE";
-  if (e.is(Kind::Null)) return "NULL";
-  if (const auto* i = e.get_if<Kind::Identifier>()) return i->name;
-  if (const auto* c = e.get_if<Kind::Column>()) {
-    const std::string name = c->name.quoted ? double_quoted_text(c->name.name) : c->name.name.str();
-    return c->table() ? c->table()->name + "." + name : name;
-  }
-  if (const auto* f = e.get_if<Kind::Function>()) {
-    std::string out = f->name + "(";
-    for (std::size_t i = 0; i < f->args.size(); ++i) out += (i ? ", " : "") + index_item_text(f->args[i]);
-    return out + ")";
-  }
-  return "?";
-}
-
-}  // namespace
-
 // CREATE [UNIQUE] [CLUSTERED ...] INDEX [CONCURRENTLY] [IF NOT EXISTS] name ON t [USING m] (items)
 //   [INCLUDE (c, ...)] [WITH (k = v, ...)] [WHERE p] [ON filegroup]
 Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::string> clustered) {
@@ -110,9 +83,20 @@ Result<std::vector<IndexColumn>> Parser::parse_index_columns() {
   do {
     IndexColumn item;
     QL_TRY(e, parse_expression());
-    if (auto* i = e.get_if<Kind::Identifier>()) item.column = std::move(*i);
-    else if (auto* c = e.get_if<Kind::Column>()) item.column = std::move(c->name);
-    else item.column = ident(index_item_text(e));
+    // The brackets of a key, (a + b), are the key's syntax: the writer puts back what the target needs.
+    while (auto* p = e.get_if<Kind::Paren>()) {
+      Expression inner = std::move(p->this_);
+      e = std::move(inner);
+    }
+    if (auto* i = e.get_if<Kind::Identifier>()) {
+      item.column = std::move(*i);
+    } else if (auto* c = e.get_if<Kind::Column>()) {
+      item.column = std::move(c->name);
+    } else {
+      // An expression key (lower(a), (a + b)) is kept whole, under no column name.
+      item.column = ident("?");
+      item.expression = std::move(e);
+    }
     if (!at_end() && is_name_token(peek().token_type)) {
       std::string opclass = take_text();
       while (match(TokenType::Dot)) {
