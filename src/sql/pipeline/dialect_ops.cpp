@@ -66,17 +66,15 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, 
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
   if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, *acts}, changed, watch);
+  // The walk asks keeps() before it hands a node over, so a kept node is neither moved nor, in a
+  // tolerant list slot, copied against a failure.
   struct KeepingPass {
     NodeTransform fn;
-    NodeKeepTest keeps;
+    NodeKeepTest keep_test;
     const KindBits& acts;
-    Result<RuleAnswer> operator()(Expression node) const {
-      if (keeps(node)) return unchanged(std::move(node));
-      auto out = fn(std::move(node));
-      if (!out) return unexpected(std::move(out).error());
-      return rewritten(std::move(*out));
-    }
+    Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
+    bool keeps(const Expression& node) const { return keep_test(node); }
   };
   return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, *acts}, changed, watch);
 }

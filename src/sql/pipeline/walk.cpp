@@ -61,6 +61,11 @@ thread_local StorePool tl_pool;
 
 void WalkStore::grow() { tasks.resize(tasks.empty() ? 64 : tasks.size() * 2); }
 
+void WalkStore::copy_uncopied() {
+  for (std::size_t i = kept.size() - uncopied; i < kept.size(); ++i) kept[i].copy = kept[i].slot->clone();
+  uncopied = 0;
+}
+
 StoreLease::StoreLease() {
   if (tl_pool.idle.empty()) {
     store_ = new WalkStore;
@@ -73,6 +78,9 @@ StoreLease::StoreLease() {
 StoreLease::~StoreLease() {
   std::unique_ptr<WalkStore> store(store_);
   store->top = 0;
+  // Left open only by an exception through the walk.
+  store->kept.clear();
+  store->uncopied = 0;
   if (store->tasks.size() > kKeptTasks || store->steps.capacity() > kKeptSteps) return;
   // Only a few walks are ever open at once on a thread.
   if (tl_pool.idle.size() >= 4) return;

@@ -119,6 +119,13 @@ concept PassesOverKinds = requires(const Pass& p, Kind k) {
   { p.passes_over(k) } -> std::convertible_to<bool>;
 };
 
+// A pass that can tell, before it is handed a node, that it would answer the node unchanged: the
+// walk then keeps the node in its slot without handing it over.
+template <typename Pass>
+concept KeepsNodes = requires(const Pass& p, const Expression& e) {
+  { p.keeps(e) } -> std::convertible_to<bool>;
+};
+
 // A node rule that acts on the listed kinds only and answers every other node with itself: the
 // kinds are the rule's own first test, stated where the walk can read them.
 template <typename Rule>
@@ -126,7 +133,7 @@ struct KindsRule {
   Rule rule;
   std::bitset<std::size_t{kKindCount} + 1> acts;
   decltype(auto) operator()(Expression node) const { return rule(std::move(node)); }
-  bool passes_over(Kind k) const { return !acts.test(static_cast<std::size_t>(k)); }
+  bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
 };
 template <typename Rule>
 KindsRule<std::decay_t<Rule>> acting_on(std::initializer_list<Kind> kinds, Rule&& rule) {
@@ -214,19 +221,38 @@ struct MatchStep {
   RunStep run;
 };
 
-// The stacks of one walk: the tasks (the first `top` of `tasks` are live) and the steps of the
-// matcher row being read. A thread keeps those of its finished walks for the next, so that a
-// statement's walks do not allocate them anew; a walk begun inside another's pass gets its own.
+// A slot of a tolerant list form whose walk is under way, and the copy that takes its place when
+// the walk fails, once made.
+struct KeptSlot {
+  const Expression* slot;
+  Expression copy;
+};
+
+// The stacks of one walk: the tasks (the first `top` of `tasks` are live), the steps of the
+// matcher row being read and the open tolerant slots, innermost last. A thread keeps those of its
+// finished walks for the next, so that a statement's walks do not allocate them anew; a walk
+// begun inside another's pass gets its own.
 struct WalkStore {
   std::vector<WalkTask> tasks;
   std::size_t top = 0;
   std::vector<MatchStep> steps;
+  std::vector<KeptSlot> kept;
+  // The last `uncopied` of `kept` have no copy yet. Nothing of theirs has been handed to the pass
+  // or moved out for it since they were opened (that would have copied them), so their subtrees
+  // are still as they came and a failure leaves nothing to undo.
+  std::size_t uncopied = 0;
   [[gnu::noinline]] void grow();
   [[gnu::always_inline]] void push(const WalkTask& t) {
     if (top == tasks.size()) [[unlikely]]
       grow();
     tasks[top++] = t;
   }
+  // Called before the walk hands the pass a node or moves a part of the tree out for it.
+  [[gnu::always_inline]] void copy_kept() {
+    if (uncopied != 0) [[unlikely]]
+      copy_uncopied();
+  }
+  [[gnu::noinline]] void copy_uncopied();
 };
 class StoreLease {
  public:
@@ -307,7 +333,8 @@ class RewriteWalk {
 
   // The pass on one node.
   Result<Expression> apply(Expression node) {
-    if (passes_over(node.kind())) return node;
+    if (!hands_over(node)) return node;
+    stacks_.copy_kept();
     bool& now = changes_flag();
     if constexpr (kRuleCanFail) {
       auto answer = std::invoke(pass_, std::move(node));
@@ -323,7 +350,8 @@ class RewriteWalk {
   }
   // The same on a node in its slot, which keeps the node when the pass passes over its kind.
   Result<void> apply_in_place(Expression& slot) {
-    if (passes_over(slot.kind())) return {};
+    if (!hands_over(slot)) return {};
+    stacks_.copy_kept();
     bool& now = changes_flag();
     if constexpr (kRuleCanFail) {
       auto out = std::invoke(pass_, std::move(slot));
@@ -345,6 +373,14 @@ class RewriteWalk {
       return pass_.passes_over(k);
     else
       return false;
+  }
+  // Whether the pass is to be handed the node: not when it passes over the kind or keeps the node.
+  bool hands_over(const Expression& node) const {
+    if (passes_over(node.kind())) return false;
+    if constexpr (KeepsNodes<Pass>)
+      return !pass_.keeps(node);
+    else
+      return true;
   }
 
   // ---- the list forms: each rewrites the list in its own storage, keeping length and order.
@@ -374,8 +410,18 @@ class RewriteWalk {
       (void)walk_guarded(slot);
       return;
     }
-    Expression kept = slot.clone();
-    if (!walk_guarded(slot)) slot = std::move(kept);
+    // The copy is made only once the walk is about to touch the subtree (copy_kept): a subtree
+    // whose nodes the pass all passes over or keeps is never copied.
+    walk_detail::WalkStore& s = stacks_;
+    s.kept.push_back({&slot, Expression()});
+    ++s.uncopied;
+    const bool failed = !walk_guarded(slot);
+    // The slots opened inside this one are closed: its own is the last.
+    const bool copied = s.uncopied == 0;
+    if (!copied) --s.uncopied;
+    Expression copy = std::move(s.kept.back().copy);
+    s.kept.pop_back();
+    if (failed && copied) slot = std::move(copy);
   }
 
   // The pass on an ORDER BY item or a join, wrapped as a node of its own kind.
@@ -426,6 +472,7 @@ class RewriteWalk {
       if (auto t = walk_guarded(item.this_); !t) return t;
       // A passed-over item would come back as it went.
       if (passes_over(Kind::Ordered)) return {};
+      stacks_.copy_kept();
       auto answer = offer_item_to_pass<Kind::Ordered>(std::move(item));
       if (!answer) return unexpected(std::move(answer).error());
       if (!answer->is(Kind::Ordered)) return unexpected(walk_detail::non_ordered_answer());
@@ -440,6 +487,7 @@ class RewriteWalk {
       if (j.on)
         if (auto on = walk_guarded(*j.on); !on) return on;
       if (passes_over(Kind::Join)) return {};
+      stacks_.copy_kept();
       auto answer = offer_item_to_pass<Kind::Join>(std::move(j));
       if (!answer) return unexpected(std::move(answer).error());
       if (!answer->is(Kind::Join)) return unexpected(walk_detail::non_join_answer());
@@ -587,9 +635,13 @@ Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
       Expression& node = *static_cast<Expression*>(task.slot);
       Cast* cast = walk_detail::kind_walk(node.kind()).step == WalkStep::Cast ? node.get_as<Cast>() : nullptr;
       if (!cast) return unexpected(walk_detail::internal("unexpected cast transform task"));
-      auto to = walk_data_type(std::move(cast->to));
-      if (!to) return unexpected(std::move(to).error());
-      cast->to = std::move(*to);
+      // A pass that passes over types would give every one back as it went.
+      if (!passes_over(Kind::DataType)) {
+        stacks_.copy_kept();
+        auto to = walk_data_type(std::move(cast->to));
+        if (!to) return unexpected(std::move(to).error());
+        cast->to = std::move(*to);
+      }
       return finish(task, node);
     }
     case Op::SetOp: {
@@ -603,6 +655,7 @@ Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
     case Op::FromRecord: {
       auto& from = *static_cast<std::optional<From>*>(task.slot);
       if (passes_over(Kind::From)) return {};
+      stacks_.copy_kept();
       auto out = apply(Expression::make<Kind::From>(std::move(*from)));
       if (!out) return unexpected(std::move(out).error());
       if (out->is(Kind::From)) {
@@ -749,6 +802,7 @@ template <Kind K, typename Slot>
 Result<void> RewriteWalk<Pass, Shape>::run_wrapped(void* walk, void* slot, ChildRewrite) {
   RewriteWalk& w = *static_cast<RewriteWalk*>(walk);
   Slot& record = *static_cast<Slot*>(slot);
+  w.stacks_.copy_kept();
   Expression wrapped = Expression::make<K>(std::move(*record));
   if (auto done = w.walk_guarded(wrapped); !done) return done;
   if (wrapped.is(K))

@@ -18,7 +18,7 @@ class WalkWatch {
   virtual void above(const Expression& node) = 0;
   // Whether a node of kind `k` is to be told to above(): the watch has nothing to learn from the
   // others beyond their kind, which a node keeps while only what is below it changes.
-  bool judges(Kind k) const noexcept { return judged_.test(static_cast<std::size_t>(k)); }
+  bool judges(Kind k) const noexcept { return judged_[static_cast<std::size_t>(k)]; }
 
  protected:
   ~WalkWatch() = default;

@@ -21,14 +21,18 @@ using fixture_samples::Sample;
 using fixture_samples::samples;
 
 // Logs what it is handed; fails on its `fail_at`-th node, and answers its `other_at`-th node with
-// a node of another kind (so that the kind tests of joins, ORDER BY items and FROM are met).
-template <bool PassOver>
+// a node of another kind (so that the kind tests of joins, ORDER BY items and FROM are met). With
+// `Keeps`, it tells the walk of nodes it keeps (columns and comparisons), which the reference walk
+// hands it anyway: it answers those with themselves, unlogged and uncounted.
+template <bool PassOver, bool Keeps = false>
 struct Probe {
   std::vector<std::string>* log;
   std::size_t fail_at = 0;
   std::size_t other_at = 0;
   std::size_t seen = 0;
   Result<Expression> operator()(Expression n) {
+    if constexpr (Keeps)
+      if (keeps(n)) return n;
     ++seen;
     log->push_back(n.kind_name());
     if (seen == fail_at) return unexpected(Error::generate("failed at node " + std::to_string(seen)));
@@ -41,6 +45,11 @@ struct Probe {
   {
     return k == Kind::Literal || k == Kind::Identifier || k == Kind::Select || k == Kind::From ||
            k == Kind::Join || k == Kind::Ordered || k == Kind::Alias || k == Kind::DataType;
+  }
+  bool keeps(const Expression& n) const
+    requires Keeps
+  {
+    return n.is(Kind::Column) || n.is(Kind::Eq) || n.is(Kind::Gt) || n.is(Kind::Lt);
   }
 };
 
@@ -89,11 +98,11 @@ void expect_same(const Result<Expression>& now, const Result<Expression>& before
   }
 }
 
-template <bool PassOver>
+template <bool PassOver, bool Keeps = false>
 void expect_same_probe(const Expression& tree, std::size_t fail_at, std::size_t other_at) {
   std::vector<std::string> now_log, before_log;
-  auto now = rewrite_walk(tree.clone(), Probe<PassOver>{&now_log, fail_at, other_at});
-  auto before = walk_reference::reference_walk(tree.clone(), Probe<PassOver>{&before_log, fail_at, other_at});
+  auto now = rewrite_walk(tree.clone(), Probe<PassOver, Keeps>{&now_log, fail_at, other_at});
+  auto before = walk_reference::reference_walk(tree.clone(), Probe<PassOver, Keeps>{&before_log, fail_at, other_at});
   expect_same(now, before);
   EXPECT_EQ(now_log, before_log);
 }
@@ -111,6 +120,8 @@ TEST(WalkSameness, InPlaceWalkMatchesTheMovingWalkOnTheFixtureStatements) {
     for (auto [fail_at, other_at] : kProbes) {
       expect_same_probe<false>(*parsed, fail_at, other_at);
       expect_same_probe<true>(*parsed, fail_at, other_at);
+      expect_same_probe<false, true>(*parsed, fail_at, other_at);
+      expect_same_probe<true, true>(*parsed, fail_at, other_at);
       std::vector<std::string> now_log, before_log;
       expect_same(rewrite_walk(parsed->clone(), PlainProbe{&now_log, other_at}),
                   walk_reference::reference_walk(parsed->clone(), PlainProbe{&before_log, other_at}));

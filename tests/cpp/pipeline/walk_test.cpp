@@ -434,6 +434,48 @@ TEST(RewriteWalk, FailuresEndTheWalkOrAreAbsorbedByTheirList) {
   }
 }
 
+// A pass that tells the walk which nodes it keeps is never handed them. A tolerant slot is put
+// back as it came when its walk fails, whether the failure comes after kept nodes, after a change
+// in the slot, or after a nested tolerant slot that the pass only kept.
+TEST(RewriteWalk, KeptNodesAreNotHandedOverAndFailedSlotsComeBackAsTheyWere) {
+  struct Keeper {
+    Recorder inner;
+    Result<Expression> operator()(Expression n) { return inner(std::move(n)); }
+    // Columns named k...
+    bool keeps(const Expression& n) const {
+      const Column* c = n.get_if<Kind::Column>();
+      return c && c->name.name.starts_with("k");
+    }
+  };
+  const struct {
+    const char* sql;
+    Log want;
+    const char* out;
+  } kCases[] = {
+      {"WITH c AS (SELECT k1, x, boom FROM t) SELECT x, k2 FROM c", {"x", "table c", "From", "x", "boom", "Select"},
+       "WITH c AS (SELECT k1, x, boom FROM t) SELECT x2, k2 FROM c"},
+      {"WITH c AS (SELECT k1, boom FROM t) SELECT k2 FROM c", {"table c", "From", "boom", "Select"},
+       "WITH c AS (SELECT k1, boom FROM t) SELECT k2 FROM c"},
+      {"WITH c AS (SELECT CASE WHEN k1 THEN k2 END AS v, x, boom FROM t) SELECT v FROM c",
+       {"v", "table c", "From", "Case", "Alias", "x", "boom", "Select"},
+       "WITH c AS (SELECT CASE WHEN k1 THEN k2 END AS v, x, boom FROM t) SELECT v FROM c"},
+      {"WITH c AS (SELECT CASE WHEN boom THEN x END AS v, x FROM t) SELECT v FROM c",
+       {"v", "table c", "From", "boom", "x", "Case", "Alias", "x", "table t", "From", "Select", "Select"},
+       "WITH c AS (SELECT CASE WHEN boom THEN x2 END AS v, x2 FROM t) SELECT v FROM c"},
+      {"SELECT k1 FROM t ORDER BY k2, x", {"table t", "From", "Ordered", "x", "Ordered", "Select"},
+       "SELECT k1 FROM t ORDER BY k2, x2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sql);
+    Keeper pass;
+    pass.inner.rename = "x";
+    auto out = rewrite_walk(parsed(c.sql), pass);
+    ASSERT_TRUE(out) << out.error().to_string();
+    EXPECT_EQ(pass.inner.log, c.want);
+    EXPECT_EQ(gen(*out), c.out);
+  }
+}
+
 TEST(RewriteWalk, StrictListStopsAtItsFirstError) {
   // f(a, boom, c): the third argument is never handed to the pass, nor the call.
   Recorder r;
