@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -17,14 +18,28 @@
 
 namespace quorlane::py {
 
+// A field's value made by the caller beforehand, which the writer takes in place of the
+// record's own (a text the record left empty, or one already made a str and let go).
+struct TakenField {
+  record::Key key;
+  PyObject* value;  // borrowed
+};
+
 class DictWriter {
  public:
   // `input`, the call's text when known: a text value equal to it is that str itself (the
-  // usual case for the record's copy of its input).
-  explicit DictWriter(const TextInPlace* input = nullptr) : input_(input) {}
+  // usual case for the record's copy of its input). `taken`: fields whose values the caller
+  // made, matched by key at any depth (for records that hold no others).
+  explicit DictWriter(const TextInPlace* input = nullptr, std::span<const TakenField> taken = {})
+      : input_(input), taken_(taken) {}
 
   template <class T>
   void field(record::Key key, const T& value) {
+    for (const TakenField& t : taken_)
+      if (t.key.hash() == key.hash() && t.key.text() == key.text()) {
+        pending_.push_back({key, Ref::borrow(t.value)});
+        return;
+      }
     Ref v = value_of(value);
     pending_.push_back({key, std::move(v)});
   }
@@ -46,6 +61,7 @@ class DictWriter {
   Ref text(std::string_view s) const;
 
   const TextInPlace* input_;
+  std::span<const TakenField> taken_;
   std::vector<Entry> pending_;
 };
 
@@ -96,6 +112,13 @@ template <class T>
 Ref to_py(const T& value, const TextInPlace* input = nullptr) {
   DictWriter w(input);
   return w.value_of(value);
+}
+
+// A record as a dict, with the values of some of its fields made by the caller.
+template <class T>
+Ref to_py_taking(const T& record, std::span<const TakenField> taken) {
+  DictWriter w(nullptr, taken);
+  return w.value_of(record);
 }
 
 }  // namespace quorlane::py

@@ -46,15 +46,23 @@ Ref transpile_to_py(sqlbridge::TranspileResult r, const TextInPlace& input) {
   input.release_text();
   std::vector<std::string> texts = std::move(r.transpiled_sql);
   r.transpiled_sql.clear();
-  Ref dict = to_py(r);
   Ref list = Ref::check(PyList_New(static_cast<Py_ssize_t>(texts.size())));
   for (std::size_t i = 0; i < texts.size(); ++i) {
     PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), str(texts[i]).release());  // steals
     std::string().swap(texts[i]);
   }
-  check_status(PyDict_SetItemString(dict.get(), "transpiled_sql", list.get()));
-  check_status(PyDict_SetItemString(dict.get(), "original_sql", original.get()));
-  return dict;
+  const TakenField taken[] = {{"original_sql", original.get()}, {"transpiled_sql", list.get()}};
+  return to_py_taking(r, taken);
+}
+
+// The same for a format record: the written text goes once its str is made.
+Ref format_to_py(sqlbridge::FormatResult r, const TextInPlace& input) {
+  Ref original = Ref::check(PyUnicode_FromObject(input.object));
+  input.release_text();
+  Ref formatted = str(r.formatted_sql);
+  std::string().swap(r.formatted_sql);
+  const TakenField taken[] = {{"original_sql", original.get()}, {"formatted_sql", formatted.get()}};
+  return to_py_taking(r, taken);
 }
 
 const Param kSql{"sql", Conv::Text};
@@ -88,7 +96,7 @@ const std::array<Function, 39> kFunctions = {{
      "format_sql(sql, dialect=\"generic\")\n--\n\nFormat / pretty-print SQL for a dialect.",
      [](const Args& a) {
        const TextInPlace& sql = a.text_in_place(0);
-       return to_py(unwrap(b::format_sql(sql.text, a.text(1))), &sql);
+       return format_to_py(unwrap(b::format_sql(sql.text, a.text(1), sqlbridge::InputCopy::Leave)), sql);
      },
      nullptr},
     {{"extract_metadata", {kSql, dialect_default("generic")}, 1, {}},

@@ -49,7 +49,8 @@ using OptText = std::optional<std::string_view>;
 using TextList = std::vector<std::string>;
 
 // Engine problems come back inside the records (success false and error).
-BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect);
+BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect,
+                                                  sqlbridge::InputCopy copy = sqlbridge::InputCopy::Keep);
 BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::string_view source,
                                                    std::string_view target,
                                                    sqlbridge::InputCopy copy = sqlbridge::InputCopy::Keep);

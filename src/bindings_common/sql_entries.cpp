@@ -6,9 +6,10 @@
 
 namespace quorlane::bindings {
 
-BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect) {
+BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect,
+                                                  sqlbridge::InputCopy copy) {
   return run_entry({.name = "formatSql", .dialect = dialect},
-                   [&](SqlDialect d) { return sqlbridge::format_on_thread(sql, d); }, check_dialect(dialect));
+                   [&](SqlDialect d) { return sqlbridge::format_on_thread(sql, d, copy); }, check_dialect(dialect));
 }
 
 BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::string_view source,

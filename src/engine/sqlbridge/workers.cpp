@@ -41,6 +41,13 @@ TranspileResult transpile_worker_leaving_input(std::string_view sql, SqlDialect 
 }
 
 FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
+  FormatResult r = format_worker_leaving_input(sql, dialect);
+  // As in transpile_worker: the copy once the tokens and trees are gone.
+  r.original_sql = std::string(sql);
+  return r;
+}
+
+FormatResult format_worker_leaving_input(std::string_view sql, SqlDialect dialect) {
   FormatResult r;
   r.dialect = name_of(dialect);
   const auto d = ::vernatic::EngineDialect::build(to_dialect_type(dialect));
@@ -48,6 +55,9 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
   // alive at once. A parse error anywhere still wins over a writer's: after a failed write the
   // rest is only read.
   std::string joined;
+  // The written text runs about as long as the input: room for that spares a long script the
+  // copies of doubling, and the spare room that doubling leaves at the end.
+  joined.reserve(sql.size() + sql.size() / 8);
   bool first = true;
   std::optional<::vernatic::Error> failed;
   auto read = ::vernatic::parse_each(
@@ -68,8 +78,6 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
         first = true;
         failed.reset();
       });
-  // As in transpile_worker: the copy once the tokens and trees are gone.
-  r.original_sql = std::string(sql);
   if (!read) {
     r.error = "Parse error: " + read.error().to_string();
     return r;
@@ -108,8 +116,8 @@ TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, Sql
                                   source, target);
 }
 
-FormatResult format_on_thread(std::string_view sql, SqlDialect dialect) {
-  return format_on_thread_with(&format_worker, sql, dialect);
+FormatResult format_on_thread(std::string_view sql, SqlDialect dialect, InputCopy copy) {
+  return format_on_thread_with(copy == InputCopy::Keep ? &format_worker : &format_worker_leaving_input, sql, dialect);
 }
 
 TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,

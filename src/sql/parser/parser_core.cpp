@@ -246,8 +246,19 @@ bool Parser::is_data_type_word() const {
       "OBJECT",   "NUMBER",   "INTEGER",   "TINYINT", "DECIMAL", "NUMERIC",  "VARCHAR",  "BOOLEAN",  "VARIANT",
       "SMALLINT", "NVARCHAR", "DATETIME",  "INTERVAL", "VARCHAR2", "TIMESTAMP", "VARBINARY"};
   const std::string_view text = token_at(position_).text.sv();
+  // Asked of most names the parser reads: the lengths turn nearly all words away before a
+  // comparison is called.
+  static constexpr auto kLengths = [] {
+    std::size_t shortest = kWords[0].size(), longest = 0;
+    for (std::string_view w : kWords) {
+      shortest = std::min(shortest, w.size());
+      longest = std::max(longest, w.size());
+    }
+    return std::pair{shortest, longest};
+  }();
+  if (text.size() < kLengths.first || text.size() > kLengths.second) return false;
   for (std::string_view w : kWords)
-    if (eq_bytes(text, w)) return true;
+    if (w.size() == text.size() && eq_bytes(text, w)) return true;
   return false;
 }
 

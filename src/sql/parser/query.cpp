@@ -441,7 +441,10 @@ Result<Expression> Parser::parse_apply_chain(Expression e) {
 
 Result<Expression> Parser::parse_select() {
   QL_TRY(head, parse_select_head());
-  Select s;
+  // Built in its node: a Select is large, and one moved in and destroyed per query block cost
+  // more than some of its clauses' reading.
+  Expression select = Expression::make<Kind::Select>();
+  Select& s = select.get<Kind::Select>();
   QL_TRY_ASSIGN(s.from, parse_from_clause());
   QL_TRY_ASSIGN(s.joins, parse_joins());
   QL_TRY_VOID(parse_join_pivots(s.joins));
@@ -492,7 +495,7 @@ Result<Expression> Parser::parse_select() {
   s.kind = std::move(head.kind);
   s.operation_modifiers = std::move(head.operation_modifiers);
   s.exclude = std::move(head.exclude);
-  return Expression::make<Kind::Select>(std::move(s));
+  return select;
 }
 
 // ------------------------------------------------------------------ query entries

@@ -248,13 +248,17 @@ class Scanner {
     }
     slash_comments_ = cfg.comments.find(std::string_view("//")) != cfg.comments.end();
     hash_comment_ = cfg.hash_comments || cfg.hash_line_comments;
-    for (std::size_t c = 0; c < 128; ++c) {
-      if (ident_ascii_[c] != kNone) continue;
-      if (kFastClass[c] == kFastWord && single_[c] == CharTokenMap::kNone)
-        fast_[c] = kFastWord;
-      else if (kFastClass[c] == kFastSingle && single_[c] != CharTokenMap::kNone)
-        fast_[c] = kFastSingle;
-    }
+    // A word's byte stays one where it is no one-character token, a single's where it is one.
+    // Runs once per text: without branches, and into a local table, which no other byte written
+    // can alias, so that the loop is vectorised.
+    std::array<std::uint8_t, 128> fast;
+    const std::uint16_t* single = single_.data();
+    for (std::size_t c = 0; c < 128; ++c)
+      fast[c] = (kFastClass[c] == kFastSingle) == (single[c] != CharTokenMap::kNone) ? kFastClass[c] : kFastNone;
+    std::copy(fast.begin(), fast.end(), fast_.begin());
+    // A byte that opens a quoted name is never on a fast path.
+    for (const auto& [open, close] : cfg.identifiers)
+      if (open < 128) fast_[open] = kFastNone;
   }
 
   // Reads on until the list holds `until` tokens or the text ends (`finished`); false on an error.

@@ -118,6 +118,13 @@ TEST(Workers, ARecordLeavingTheInputDiffersInNothingElse) {
     EXPECT_EQ(left.original_sql, "") << sql;
     left.original_sql = kept.original_sql;
     EXPECT_EQ(record::to_json(left), record::to_json(kept)) << sql;
+
+    FormatResult format_kept = format_on_thread(sql, SqlDialect::Generic);
+    FormatResult format_left = format_on_thread(sql, SqlDialect::Generic, InputCopy::Leave);
+    EXPECT_EQ(format_kept.original_sql, sql);
+    EXPECT_EQ(format_left.original_sql, "") << sql;
+    format_left.original_sql = format_kept.original_sql;
+    EXPECT_EQ(record::to_json(format_left), record::to_json(format_kept)) << sql;
   }
 }
 
