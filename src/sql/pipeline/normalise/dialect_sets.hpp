@@ -127,6 +127,8 @@ inline constexpr DialectSet kGreatestSkipsNulls = DialectSet::of(
 inline constexpr DialectSet kGreatestGivesNull =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite, D::Oracle, D::Snowflake,
                    D::BigQuery, D::Trino, D::Presto, D::Athena, D::Hive, D::ClickHouse);
+// Dialects whose CORR is NULL where one of the values does not vary; DuckDB's is NaN there.
+inline constexpr DialectSet kCorrNullWithoutSpread = DialectSet::of(D::PostgreSQL, D::Snowflake);
 // One dialect as a set, for the rows that name a single source or target.
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);
