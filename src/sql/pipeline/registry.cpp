@@ -24,6 +24,7 @@
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
+#include "sql/pipeline/transforms/statistics.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
@@ -81,6 +82,9 @@ Result<Expression> rollup_order_outside_pass(Expression statement, const PassArg
 }
 Result<Expression> rollup_as_union_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_rollup_as_union(std::move(statement), args.target);
+}
+Result<Expression> statistics_from_sums_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::walk_statistics_from_sums(std::move(statement), args.source, args.target, note.changed);
 }
 
 Result<Expression> trino_contains_pass(Expression statement) {

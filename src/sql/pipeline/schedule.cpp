@@ -14,6 +14,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
+#include "sql/pipeline/transforms/statistics.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -182,6 +183,9 @@ constexpr ScheduleStep kSchedule[] = {
     // MySQL reads LATERAL, MariaDB does not: the rows that have a scalar form take it.
     {"lateral-rows-as-scalars-where-possible", [](T s, T t) { return s != t && t == T::MySQL; }, A::Passes,
      {P::LateralRowsAsScalarsWherePossible}},
+    // After the normaliser, which gives the statistics their kinds and MySQL's FILTER its CASE.
+    {"statistics-from-sums", [](T s, T t) { return s != t && transforms::lacks_statistics(t); }, A::Passes,
+     {P::StatisticsFromSums}},
     // Before the target transform, which reads the levels' GROUPING constants and NULL keys.
     {"rollup-as-union", [](T, T t) { return !generator_dialect_facts(t).grouping_extensions; }, A::Passes,
      {P::RollupAsUnion}},

@@ -405,7 +405,7 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   const AggregateFunction& a = node.get<Kind::AggregateFunction>();
   const std::string name = upper(a.name);
   auto when = [&](bool holds, Action action) { return holds ? run_action(action, node, pair) : Outcome::decline(); };
-  if (name == "CORR") return when(pair.from(kSnowflake) && pair.to(kDuckDB), Action::NanAsNull);
+  if (name == "CORR") return when(pair.from(kCorrNullWithoutSpread) && pair.to(kDuckDB), Action::NanAsNull);
   if (name == "MAX_BY" || name == "MIN_BY")
     return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
   if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG") return Outcome::hand_on();

@@ -19,8 +19,11 @@ Expression call_of(Expression&& node, std::string_view name) {
   return call(name, args_of(std::move(f.this_)));
 }
 
+// The aggregate by name; one with DISTINCT or FILTER keeps its kind, which the writer spells with
+// them, where a call would lose them.
 Expression agg_call(Expression&& node, std::string_view name) {
   AggFunc& f = *node.get_as<AggFunc>();
+  if (f.distinct || f.filter) return std::move(node);
   return call(name, args_of(std::move(f.this_)));
 }
 
