@@ -512,6 +512,11 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, in_single_name_bare, false)                                        \
   X(bool, ilike_backticks, false)                                            \
   X(bool, null_safe_eq_operator, false)                                      \
+  /* regular-expression calls beside the match (extract, replace, count, position, split); */ \
+  /* elsewhere refused */                                                    \
+  X(bool, regexp_calls, true)                                                \
+  /* a match takes flags beside its pattern; elsewhere i and c are read, others refused */ \
+  X(bool, regexp_match_flags, true)                                          \
   /* conditionals */                                                         \
   X(IfForm, if_form, IfForm::CaseWhen)                                       \
   X(std::string_view, if_function_name, "IF")                                \
@@ -558,6 +563,12 @@ enum class FileFormatForm : std::uint8_t {
   X(std::string_view, max_by_function, "")                                   \
   /* IGNORE NULLS and RESPECT NULLS of aggregate calls */                    \
   X(bool, aggregate_null_treatment, true)                                    \
+  /* PERCENTILE_CONT, PERCENTILE_DISC and MEDIAN as aggregates; elsewhere refused */ \
+  X(bool, percentile_aggregates, true)                                       \
+  /* the same over a window; elsewhere refused */                            \
+  X(bool, windowed_percentiles, true)                                        \
+  /* ARG_MIN and ARG_MAX (MIN_BY, MAX_BY); elsewhere refused */             \
+  X(bool, arg_min_max_aggregates, true)                                      \
   /* the separator of a LISTAGG that names none, as SQL text */              \
   X(std::string_view, listagg_default_separator, "")                         \
   X(bool, group_concat_comma_separator, false)                               \
@@ -568,6 +579,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, nth_value_from_first, false)                                       \
   /* IGNORE NULLS as a second argument TRUE of FIRST, FIRST_VALUE ... */     \
   X(bool, ignore_nulls_as_argument, false)                                   \
+  /* IGNORE NULLS of LAG, LEAD, FIRST_VALUE, LAST_VALUE and NTH_VALUE; elsewhere refused */ \
+  X(bool, window_ignore_nulls, true)                                         \
   /* date parts and arithmetic */                                            \
   X(std::string_view, day_of_week_part, "DOW")                               \
   X(std::string_view, day_of_year_part, "DOY")                               \

@@ -135,6 +135,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpLikeOperator, {D::Exasol})
       .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore, D::MySQL, D::TiDB})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpCall, {D::StarRocks})
+      // SQLite reads x REGEXP p as regexp(p, x), a function the application defines.
+      .row(&FF::regexp_like_form, RegexpLikeForm::RegexpOperator, {D::SQLite})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::TildeStar, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::LikeCallWithFlag, {D::Snowflake});
   // fuzz findings: the infix REGEXP_ILIKE elsewhere is text neither the target's reader nor its
@@ -142,7 +144,9 @@ FunctionForms build_forms(DialectType d) {
   // flag in its match call
   r.row(&FF::regexp_ilike_infix_read, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::MatchesCallWithFlag, {D::DuckDB})
-      .row(&FF::regexp_ilike_form, RegexpILikeForm::RlikeInlineFlag, {D::MySQL, D::SingleStore, D::TiDB});
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::RlikeInlineFlag, {D::MySQL, D::SingleStore, D::TiDB})
+      // the inline flag as the regular expressions applications give SQLite (Python's, PCRE) read it
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::RegexpInlineFlag, {D::SQLite});
   // calls by name
   r.row(&FF::session_names_with_parens, true, {D::Snowflake, D::Hive, D::Spark, D::Databricks})
       .row(&FF::table_flatten_one_line, true, {D::Snowflake})

@@ -28,12 +28,19 @@ enum class DatePartForm : std::uint8_t { Call, ExtractLowerPart, DatePartCall, E
 // cast when every field is named, or a plain ROW of the values.
 enum class StructCallForm : std::uint8_t { Call, ObjectConstruct, Braces, TypedRow, Row };
 
-// A regular-expression match without flags: REGEXP_LIKE(...), or the ~, REGEXP_LIKE or RLIKE
-// operator; or REGEXP(...) with or without flags.
-enum class RegexpLikeForm : std::uint8_t { Call, Tilde, RegexpLikeOperator, Rlike, RegexpCall };
+// A regular-expression match without flags: REGEXP_LIKE(...), or the ~, REGEXP_LIKE, RLIKE or
+// REGEXP operator; or REGEXP(...) with or without flags.
+enum class RegexpLikeForm : std::uint8_t { Call, Tilde, RegexpLikeOperator, Rlike, RegexpCall, RegexpOperator };
 // A case-insensitive match: the REGEXP_ILIKE operator, ~* without a flag, REGEXP_LIKE or
-// REGEXP_MATCHES with the flag (i by default), or RLIKE with the pattern led by (?i).
-enum class RegexpILikeForm : std::uint8_t { IlikeOperator, TildeStar, LikeCallWithFlag, MatchesCallWithFlag, RlikeInlineFlag };
+// REGEXP_MATCHES with the flag (i by default), or RLIKE or REGEXP with the pattern led by (?i).
+enum class RegexpILikeForm : std::uint8_t {
+  IlikeOperator,
+  TildeStar,
+  LikeCallWithFlag,
+  MatchesCallWithFlag,
+  RlikeInlineFlag,
+  RegexpInlineFlag
+};
 
 // Where a substring occurs: STRPOS(s, sub), POSITION(sub IN s), INSTR(s, sub), CHARINDEX(sub, s),
 // POSITION(s, sub) or LOCATE(sub, s), each with its own optional arguments.

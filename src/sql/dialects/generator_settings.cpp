@@ -204,6 +204,9 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::in_single_name_bare, true, {D::DuckDB}},
       {&F::ilike_backticks, true, {D::Drill}},
       {&F::null_safe_eq_operator, true, {D::MySQL}},
+      // SQLite leaves even the match to the application (REGEXP); no call of its own searches.
+      {&F::regexp_calls, false, {D::SQLite}},
+      {&F::regexp_match_flags, false, {D::SQLite}},
       // arrays and structs
       {&F::array_literal_parens, false, all_but({D::Spark, D::Databricks, D::Hive})},
       {&F::array_values, false, {D::TSQL, D::Fabric, D::Exasol, D::Tableau, D::SQLite}},
@@ -693,11 +696,16 @@ const FactRows<bool>& function_bool_rows() {
   static const FactRows<bool> rows = {
       {&F::approx_distinct_approximate_count, true, {D::Redshift}},
       {&F::aggregate_null_treatment, false, {D::DuckDB}},
+      // MySQL has no percentile at all; MariaDB only over a window, PostgreSQL only as an aggregate.
+      {&F::percentile_aggregates, false, {D::MySQL, D::SQLite}},
+      {&F::windowed_percentiles, false, {D::MySQL, D::SQLite, D::PostgreSQL}},
+      {&F::arg_min_max_aggregates, false, {D::MySQL, D::SQLite}},
       {&F::group_concat_comma_separator, true, {D::SQLite, D::DuckDB}},
       {&F::distinct_aggregate_one_argument, true, {D::SQLite}},
       {&F::string_agg_within_group, true, {D::TSQL}},
       {&F::nth_value_from_first, true, {D::Snowflake, D::Oracle}},
       {&F::ignore_nulls_as_argument, true, {D::Hive}},
+      {&F::window_ignore_nulls, false, {D::MySQL, D::SQLite, D::PostgreSQL}},
       {&F::extract_as_datepart, true, {D::TSQL, D::Fabric}},
       {&F::extract_parts_lower, true, {D::Hive, D::Spark, D::Databricks}},
       {&F::last_day_week_without_modifier, true, {D::BigQuery}},

@@ -26,6 +26,7 @@ GenStatus Generator::visit_RegexpLike(const RegexpFunc& r) {
       case RegexpLikeForm::Tilde: return infix(*this, r.this_, "~", r.pattern);
       case RegexpLikeForm::RegexpLikeOperator: return infix(*this, r.this_, "REGEXP_LIKE", r.pattern);
       case RegexpLikeForm::Rlike: return infix(*this, r.this_, "RLIKE", r.pattern);
+      case RegexpLikeForm::RegexpOperator: return infix(*this, r.this_, "REGEXP", r.pattern);
       case RegexpLikeForm::RegexpCall:
       case RegexpLikeForm::Call: break;
     }
@@ -53,18 +54,23 @@ GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
     output += ')';
     return {};
   }
-  // MySQL's expressions read a flag at the pattern's head.
-  if (form == RegexpILikeForm::RlikeInlineFlag && !r.flag) {
+  // MySQL's expressions, and those applications give SQLite, read a flag at the pattern's head.
+  if ((form == RegexpILikeForm::RlikeInlineFlag || form == RegexpILikeForm::RegexpInlineFlag) && !r.flag) {
+    const bool rlike = form == RegexpILikeForm::RlikeInlineFlag;
     QL_GEN_TRY(generate_subexpression(r.this_));
-    sp_kw("RLIKE");
+    sp_kw(rlike ? "RLIKE" : "REGEXP");
     sp();
     const Literal* lit = r.expression.get_if<Kind::Literal>();
     if (const auto* text = lit ? lit->get_if<Literal::String>() : nullptr) {
       write_string_literal("(?i)" + std::string(text->_0.view()));
       return {};
     }
-    kw("CONCAT");
-    output += "('(?i)', ";
+    if (rlike) {
+      kw("CONCAT");
+      output += "('(?i)', ";
+    } else {
+      output += "('(?i)' || ";
+    }
     QL_GEN_TRY(generate_subexpression(r.expression));
     output += ')';
     return {};

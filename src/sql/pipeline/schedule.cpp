@@ -13,6 +13,7 @@
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"
 #include "sql/stack.hpp"
@@ -209,6 +210,10 @@ constexpr ScheduleStep kSchedule[] = {
      [](T s, T t) { return t == T::Presto && integer_division_is(s, IntegerDivision::Exact); },
      A::Passes, {P::PrestoRealDivision}},
     {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
+    // Last, so that whatever an earlier step could write in the target's own terms is kept; a
+    // dialect's own text stays as written, where its calls may be the application's.
+    {"refuse-absent-features", [](T s, T t) { return s != t && transforms::lacks_refused_features(t); }, A::Passes,
+     {P::RefuseAbsentFeatures}},
 };
 
 static_assert(std::size(kSchedule) <= 64, "the open steps of a pair are one bit per row");

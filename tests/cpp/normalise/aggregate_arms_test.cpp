@@ -122,14 +122,14 @@ TEST(AggregateArms, WithinGroupPercentilesAndArrays) {
   expect_cases(kCases);
 }
 
-// Aggregates a target has under no name, in what it has; where it has nothing the call stays and
-// the engine names what it lacks.
+// Aggregates a target has under no name, in what it has; where it has nothing the translation is
+// refused by name.
 TEST(AggregateArms, AggregatesTheTargetLacks) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::PostgreSQL, "SELECT MEDIAN(x), MEDIAN(x) FILTER (WHERE c) FROM t",
        "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x), "
        "PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY CASE WHEN c THEN x END) FROM t"},
-      {T::Snowflake, T::MySQL, "SELECT MEDIAN(x) FROM t", "SELECT MEDIAN(x) FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT MEDIAN(x) FROM t", "error: Unsupported: MEDIAN is not supported in mysql"},
       // An array takes a value of any type, where MIN and MAX need an ordered one.
       {T::DuckDB, T::PostgreSQL, "SELECT ANY_VALUE(x), ANY_VALUE(x) FILTER (WHERE c) FROM t",
        "SELECT (ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL))[1], "
@@ -158,7 +158,7 @@ TEST(AggregateArms, AggregatesTheTargetLacks) {
       {T::Spark, T::PostgreSQL, "SELECT PERCENTILE(x, 0.25), PERCENTILE(x, ARRAY(0.25, 0.5)) FROM t",
        "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x), PERCENTILE(x, ARRAY[0.25, 0.5]) FROM t"},
       {T::BigQuery, T::MySQL, "SELECT PERCENTILE_CONT(x, 0.5) OVER (PARTITION BY k) FROM t",
-       "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) OVER (PARTITION BY k) FROM t"},
+       "error: Unsupported: PERCENTILE_CONT is not supported in mysql"},
       // MySQL has no FILTER: the value is NULL where the condition fails. MySQL has no CORR either: the
       // pairs it is built from lose the row where that first value is NULL.
       {T::PostgreSQL, T::MySQL,

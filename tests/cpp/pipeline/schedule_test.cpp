@@ -67,7 +67,8 @@ TEST(Schedule, StepsInOrder) {
                          "sqlite-date-casts",
                          "sqlite-order-by-output-names",
                          "presto-real-division",
-                         "duckdb-range"}));
+                         "duckdb-range",
+                         "refuse-absent-features"}));
 }
 
 TEST(Schedule, GatesOfDialectPairs) {
@@ -86,7 +87,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                  "target-transform", "duckdb-range", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
       {T::Hive, T::PostgreSQL, {"source-transform", "source-null-placement", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "cross-dialect-rewrite",
-                                "eliminate-distinct-on", "target-transform", "generate"}},
+                                "eliminate-distinct-on", "target-transform", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::DuckDB, {"source-transform", "source-null-placement", "bigquery-arrays-of-struct", "source-null-arguments", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
                                 "target-transform", "duckdb-range", "generate"}},
@@ -101,17 +102,17 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "timestamptz-for-sqlite", "eliminate-distinct-on", "sqlite-arrays-from-one",
                                   "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union", "target-transform",
                                   "sqlite-other-dialect-forms",
-                                  "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
+                                  "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
       {T::MySQL, T::SQLite, {"source-transform", "sqlite-rounding-integer-casts", "cross-dialect-rewrite",
                              "eliminate-distinct-on", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
                              "statistics-from-sums", "rollup-as-union", "target-transform", "sqlite-other-dialect-forms", "sqlite-real-division",
-                             "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
+                             "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
       // Hive numbers array positions from 0.
       {T::Hive, T::SQLite, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
                             "sqlite-arrays-from-zero", "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union",
                             "target-transform",
                             "sqlite-other-dialect-forms", "sqlite-real-division",
-                            "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
+                            "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "rollup-as-union", "target-transform",
                               "generate"}},
@@ -127,7 +128,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "target-transform", "duckdb-range", "generate"}},
       {T::TSQL, T::PostgreSQL, {"source-transform", "source-null-placement", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl",
-                                "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
+                                "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "refuse-absent-features", "generate"}},
       {T::TSQL, T::Fabric, {"tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
                             "generate"}},
       {T::Generic, T::TSQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
@@ -144,7 +145,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                             "mysql-hex-literals", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql",
                               "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-order-outside",
-                              "target-transform", "generate"}},
+                              "target-transform", "refuse-absent-features", "generate"}},
       {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
       // MySQL's family reads its own hexadecimal literals alike.

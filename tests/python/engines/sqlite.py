@@ -1,7 +1,14 @@
 """SQLite through Python's sqlite3: each named database is its own in-memory database."""
+import re
 import sqlite3
 
 from .base import Engine, EngineError, Server
+
+
+def _regexp(pattern, text):
+    if pattern is None or text is None:
+        return None
+    return 1 if re.search(str(pattern), str(text)) else 0
 
 
 class SQLiteEngine(Engine):
@@ -15,7 +22,11 @@ class SQLiteEngine(Engine):
     @staticmethod
     def _connect():
         # Autocommit: each statement stands alone, as on the server engines.
-        return sqlite3.connect(":memory:", isolation_level=None)
+        con = sqlite3.connect(":memory:", isolation_level=None)
+        # SQLite reads `x REGEXP p` as regexp(p, x) and leaves that function to the application;
+        # this is the one an application typically registers.
+        con.create_function("regexp", 2, _regexp, deterministic=True)
+        return con
 
     def run(self, sql):
         try:
