@@ -636,7 +636,7 @@ Outcome array_concat_agg_call(Expression& node, const Pair& pair) {
   return Outcome::done(call("ARRAY_CONCAT_AGG", args_of(std::move(a->this_))));
 }
 
-// The number a source that reads text in arithmetic takes from a text: its longest leading part
+// The number a source that reads text in arithmetic takes from a text: its longest leading stretch
 // that is a number, after spaces, and 0 where there is none. The sign is given apart.
 struct TextNumber {
   bool negative = false;
@@ -680,7 +680,7 @@ const Expression& unparen(const Expression& e) {
   return *x;
 }
 
-// The two parts of a concatenation, or none for another node.
+// The two operands of a concatenation, or none for another node.
 std::optional<std::pair<Expression*, Expression*>> concat_parts(Expression& e) {
   if (DPipe* d = e.get_if<Kind::DPipe>(); d && !d->safe) return std::make_pair(&d->this_, &d->expression);
   if (BinaryOp* c = e.get_if<Kind::Concat>()) return std::make_pair(&c->left, &c->right);
@@ -688,7 +688,7 @@ std::optional<std::pair<Expression*, Expression*>> concat_parts(Expression& e) {
 }
 
 // The text of a concatenation of string literals and whole-number literals, read in a loop down
-// its left-deep chain; none where any part is computed.
+// its left-deep chain; none where any operand is computed.
 std::optional<std::string> literal_concat_text(Expression& e) {
   std::vector<std::string> parts;
   Expression* x = &e;
@@ -715,7 +715,7 @@ enum class TextOperand : std::uint8_t { None, Folded, Cast, Unreadable };
 
 // An operand of arithmetic that is plainly text (a text literal or a concatenation) as the number
 // the source reads from it, for a target that refuses text there: a literal one folded, a computed
-// one cast, its first part made text so that every || of the chain has a text operand.
+// one cast, its first operand made text so that every || of the chain has a text operand.
 TextOperand text_operand_as_number(Expression& operand, bool cast_computed = true) {
   Expression* x = &operand;
   while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
@@ -729,18 +729,18 @@ TextOperand text_operand_as_number(Expression& operand, bool cast_computed = tru
     operand = n.negative ? paren(neg_node(std::move(number))) : std::move(number);
     return TextOperand::Folded;
   }
-  // A literal part that no number holds makes the cast fail where the source reads a prefix.
-  auto numeric_part = [](const Expression& part) {
-    const CompactText* t = string_text(unparen(part));
+  // A literal operand that no number holds makes the cast fail where the source reads a prefix.
+  auto numeric_operand = [](const Expression& e) {
+    const CompactText* t = string_text(unparen(e));
     return !t || t->find_first_not_of("0123456789.+-eE") == std::string::npos;
   };
   Expression* first = x;
   while (auto p = concat_parts(*first)) {
-    if (!numeric_part(*p->second)) return TextOperand::Unreadable;
+    if (!numeric_operand(*p->second)) return TextOperand::Unreadable;
     first = p->first;
     while (Paren* q = first->get_if<Kind::Paren>()) first = &q->this_;
   }
-  if (!numeric_part(*first)) return TextOperand::Unreadable;
+  if (!numeric_operand(*first)) return TextOperand::Unreadable;
   if (!cast_computed) return TextOperand::Cast;
   if (!string_text(*first)) *first = cast_node(std::move(*first), DataType(DataType::Text{}));
   operand = cast_node(std::move(*x), DataType(DataType::Double{}));
