@@ -1625,7 +1625,6 @@ Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(value));
 }
 
-
 // MONTHS_BETWEEN counts whole months and a fraction of 31 days, two month ends being whole.
 Outcome months_between(Expression& node, const Pair& pair) {
   if (pair.to(kHiveFamily)) return Outcome::decline();
