@@ -46,6 +46,13 @@ S build(DialectType d) {
                           {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},
                           {&S::comma_binding, CommaBinding::LooserThanJoin, {D::PostgreSQL, D::DuckDB, D::MySQL}},
                       });
+  // Overloaded on every numeric type, with no text overload for an unknown argument to fall to.
+  apply<bool>(s, d, {{&S::numeric_aggregate_typed_null, true, {D::PostgreSQL}}});
+  apply<TextArithmetic>(s, d,
+                        {
+                            {&S::text_arithmetic, TextArithmetic::LeadingNumber, {D::SQLite, D::MySQL}},
+                            {&S::text_arithmetic, TextArithmetic::Refused, {D::PostgreSQL, D::DuckDB}},
+                        });
   return s;
 }
 

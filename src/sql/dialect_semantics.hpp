@@ -31,6 +31,13 @@ enum class CommaBinding : std::uint8_t {
   LooserThanJoin,  // a, (b RIGHT JOIN c): the joins bind the last item first
 };
 
+// What arithmetic makes of a text operand ('12' * 3).
+enum class TextArithmetic : std::uint8_t {
+  Unstated,       // not checked against the engine: texts stay as written
+  LeadingNumber,  // the number the text begins with, after spaces; 0 where there is none
+  Refused,        // no operator takes text and a number
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

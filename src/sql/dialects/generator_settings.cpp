@@ -1128,6 +1128,9 @@ std::string show(IntegerDivision v) {
 std::string show(CommaBinding v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeftToRight", "LooserThanJoin"});
 }
+std::string show(TextArithmetic v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeadingNumber", "Refused"});
+}
 std::string show(FetchAsLimit v) { return show_enum(v, std::array<std::string_view, 3>{"Never", "InSelect", "Always"}); }
 std::string show(TopClause v) {
   return show_enum(v, std::array<std::string_view, 3>{"ModifiedOnly", "Kept", "AsLimit"});

@@ -142,11 +142,11 @@ TEST(NormaliserChecklist, FrameRows) {
        "SELECT d + INTERVAL 1 DAY, d + INTERVAL 2 DAY FROM t"},
       {T::BigQuery, T::BigQuery, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT DATE_ADD(d, INTERVAL 1 DAY) FROM t"},
       {T::MySQL, T::DuckDB, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT d + INTERVAL 1 DAY FROM t"},
-      // MONTHS_BETWEEN with its rounding flag: normalised again as two arguments, except for Spark.
+      // MONTHS_BETWEEN with its rounding flag: kept for Spark, rounded where it is written out.
       {T::Snowflake, T::Spark, "SELECT months_between(a, b, TRUE) FROM t", "SELECT MONTHS_BETWEEN(a, b, TRUE) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT months_between(a, b, TRUE) FROM t",
-       "SELECT DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 "
-       "ELSE (DAY(a) - DAY(b)) / 31.0 END FROM t"},
+       "SELECT ROUND(DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 "
+       "ELSE (DAY(a) - DAY(b)) / 31.0 END, 8) FROM t"},
   };
   transform_test::expect_cases(kCases);
 }

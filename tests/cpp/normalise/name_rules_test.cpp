@@ -963,16 +963,32 @@ TEST(LaterNames, DateDifferences) {
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b"}, "DATE_DIFF('MONTH', b, a)"},
       {T::Spark, T::Snowflake, "MONTHS_BETWEEN", {"a", "b"}, "DATEDIFF(MONTH, b, a)"},
+      // Spark rounds to 8 places.
       {T::Spark, T::DuckDB, "MONTHS_BETWEEN", {"'2024-03-31'", "'2024-02-29'"},
-       "DATE_DIFF('MONTH', CAST('2024-02-29' AS DATE), CAST('2024-03-31' AS DATE)) + CASE WHEN DAY(CAST('2024-03-31' AS "
-       "DATE)) = DAY(LAST_DAY(CAST('2024-03-31' AS DATE))) AND DAY(CAST('2024-02-29' AS DATE)) = "
+       "ROUND(DATE_DIFF('MONTH', CAST('2024-02-29' AS DATE), CAST('2024-03-31' AS DATE)) + CASE WHEN DAY(CAST('2024-03-31' "
+       "AS DATE)) = DAY(LAST_DAY(CAST('2024-03-31' AS DATE))) AND DAY(CAST('2024-02-29' AS DATE)) = "
        "DAY(LAST_DAY(CAST('2024-02-29' AS DATE))) THEN 0 ELSE (DAY(CAST('2024-03-31' AS DATE)) - DAY(CAST('2024-02-29' AS "
-       "DATE))) / 31.0 END"},
-      {T::Spark, T::MySQL, "MONTHS_BETWEEN", {"a", "b"}, "MONTHS_BETWEEN(a, b)"},
-      // Without its rounding flag the call is normalised again, as a two-argument call.
+       "DATE))) / 31.0 END, 8)"},
+      {T::Spark, T::MySQL, "MONTHS_BETWEEN", {"a", "b"},
+       "ROUND((EXTRACT(YEAR FROM a) - EXTRACT(YEAR FROM b)) * 12 + EXTRACT(MONTH FROM a) - EXTRACT(MONTH FROM b) + CASE "
+       "WHEN EXTRACT(DAY FROM a) = EXTRACT(DAY FROM LAST_DAY(a)) AND EXTRACT(DAY FROM b) = EXTRACT(DAY FROM LAST_DAY(b)) "
+       "THEN 0 ELSE (EXTRACT(DAY FROM a) - EXTRACT(DAY FROM b)) / 31e0 END, 8)"},
+      // Oracle's DATE holds a time of day that the fraction counts: its call is not written from days.
+      {T::Oracle, T::MySQL, "MONTHS_BETWEEN", {"a", "b"}, "MONTHS_BETWEEN(a, b)"},
+      // The rounding flag is followed where the count is written from the fields; a computed one
+      // cannot be, and a target with the call is handed the two-argument call again.
       {T::Snowflake, T::DuckDB, "MONTHS_BETWEEN", {"a", "b", "TRUE"},
+       "ROUND(DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 ELSE "
+       "(DAY(a) - DAY(b)) / 31.0 END, 8)"},
+      {T::Spark, T::DuckDB, "MONTHS_BETWEEN", {"a", "b", "FALSE"},
        "DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 ELSE (DAY(a) - "
        "DAY(b)) / 31.0 END"},
+      {T::Spark, T::PostgreSQL, "MONTHS_BETWEEN", {"a", "b", "r"},
+       "error: Unsupported: MONTHS_BETWEEN with a computed rounding flag is not supported in postgresql"},
+      {T::Spark, T::SQLite, "MONTHS_BETWEEN", {"TIMESTAMP '2024-01-01 10:00:00'", "b"},
+       "error: Unsupported: MONTHS_BETWEEN of a time of day is not supported in sqlite"},
+      {T::Spark, T::PostgreSQL, "MONTHS_BETWEEN", {"ADD_MONTHS(a, 1)", "b"},
+       "error: Unsupported: MONTHS_BETWEEN of a computed date is not supported in postgresql"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
       // Counted from year 1, MySQL's day 366: MySQL's year 0 has no leap day, DuckDB's has, and
       // PostgreSQL has no year 0.

@@ -237,11 +237,11 @@ TEST(NormaliserFrame, FunctionNamesAndTheLaterTable) {
 
 TEST(NormaliserFrame, MonthsBetweenWithRoundingIsNormalisedAgain) {
   auto three = [] { return call("months_between", items(col("a"), col("b"), boolean(true))); };
-  EXPECT_EQ(normalised(three(), T::Snowflake, T::MySQL), call("MONTHS_BETWEEN", items(col("a"), col("b"))));
+  EXPECT_EQ(normalised(three(), T::Snowflake, T::Oracle), call("MONTHS_BETWEEN", items(col("a"), col("b"))));
   EXPECT_EQ(normalised(three(), T::Snowflake, T::Spark), three());
   EXPECT_EQ(normalised(three(), T::Snowflake, T::Databricks), three());
   auto two = [] { return call("MONTHS_BETWEEN", items(col("a"), col("b"))); };
-  EXPECT_EQ(normalised(two(), T::Snowflake, T::MySQL), two());
+  EXPECT_EQ(normalised(two(), T::Snowflake, T::Oracle), two());
 }
 
 // Between T-SQL and Fabric no leading variable or hint rule applies; T-SQL to PostgreSQL drops

@@ -247,9 +247,10 @@ TEST(MysqlCasts, TargetTypes) {
        "CAST(x AS timestamptz), CAST(y AS TIMESTAMP) FROM t",
        "SELECT CAST(x AS DECIMAL(10, 2)), CAST(x AS UNSIGNED), CAST(x AS SIGNED), CAST(x AS my_type), "
        "CAST(x AS DATETIME), CAST(y AS DATETIME) FROM t"},
-      // BigQuery's unit comes second; MySQL has no such truncation, so the call stays.
+      // BigQuery's unit comes second; MySQL has no such truncation, so the month's start is read
+      // back from its text.
       {T::BigQuery, T::MySQL, "SELECT DATE_TRUNC(d, MONTH), MOD(a + 1, 3) FROM t",
-       "SELECT DATE_TRUNC(d, MONTH), (a + 1) % 3 FROM t"},
+       "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), (a + 1) % 3 FROM t"},
       {T::MySQL, T::DuckDB, "SELECT LOCATE('a', name) FROM t", "SELECT STRPOS(name, 'a') FROM t"},
   };
   expect_cases(kCases);

@@ -735,7 +735,19 @@ constexpr std::array kAggregateLaterRows{
     KindArm{Kind::JSONArrayAgg, kJsonArrayAggLater},
 };
 
+// SUM and AVG of an untyped NULL for an engine that cannot pick their overload: the NULL as the exact
+// numeric type, whose sum and average are NULL as the source's.
+Outcome typed_null_of_numeric_aggregate(Expression& node, const Pair& pair) {
+  AggFunc* a = node.get_as<AggFunc>();
+  if (!a || !a->this_.is(Kind::Null) || !dialect_semantics(pair.target).numeric_aggregate_typed_null)
+    return Outcome::decline();
+  a->this_ = cast_node(null_node(), DataType(DataType::Decimal{}));
+  return Outcome::keep();
+}
+
 constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case_for_mysql};
+constexpr std::array kNumericAggregate{&typed_null_of_numeric_aggregate, &filter_for_snowflake,
+                                       &filter_into_case_for_mysql};
 constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
 constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
@@ -785,8 +797,8 @@ constexpr std::array kListAggArm{&list_agg_arm};
 constexpr std::array kGroupConcatArm{&group_concat_arm};
 
 constexpr std::array kAggregateArmRows{
-    KindArm{Kind::Sum, kFilteredAggregate},
-    KindArm{Kind::Avg, kFilteredAggregate},
+    KindArm{Kind::Sum, kNumericAggregate},
+    KindArm{Kind::Avg, kNumericAggregate},
     KindArm{Kind::Min, kFilteredAggregate},
     KindArm{Kind::Max, kFilteredAggregate},
     KindArm{Kind::CountIf, kCountIfArm},

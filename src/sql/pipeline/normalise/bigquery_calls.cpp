@@ -263,8 +263,10 @@ constexpr DialectSet kSparkRedshift = DialectSet::of(D::Spark, D::Redshift);
 constexpr DialectSet kSqliteDuck = DialectSet::of(D::DuckDB, D::SQLite);
 constexpr DialectSet kRedshiftDatabricks = DialectSet::of(D::Redshift, D::Databricks);
 constexpr DialectSet kKeywordTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto);
+// MySQL has no DATE_TRUNC: its transform writes the unit-first call as the text of the unit's start.
 constexpr DialectSet kTruncUnitFirst = DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Spark, D::Trino,
-                                                      D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks);
+                                                      D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks,
+                                                      D::MySQL);
 // DATE_TRUNC(x, 'unit'): BigQuery's order, with the unit as text.
 constexpr DialectSet kTruncUnitAfterAsText = DialectSet::of(D::Doris);
 constexpr DialectSet kRegexpGroupTargets = DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::Athena);
@@ -1043,12 +1045,25 @@ Answer format_timestamp(Call& c, DialectType t) {
   return call("FORMAT_TIMESTAMP", args_of(std::move(a1), std::move(a2)));
 }
 
+// Targets whose parse node reads a strftime format: PostgreSQL's TO_DATE in template words, SQLite's
+// transform cutting the ISO text out of the value (or refusing the format).
+constexpr DialectSet kStrftimeParseNodeTargets = DialectSet::of(D::PostgreSQL, D::Redshift, D::SQLite);
+
 Answer parse_date(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
   Expression a1 = c.take(0), a2 = c.take(1);
   if (to(kSnowflake, t)) return call("_VERNATIC_DATE", args_of(std::move(a2), strftime_literal_to_snowflake_format(a1)));
   if (to(kDuckDB, t))
     return cast_node(call("STRPTIME", args_of(std::move(a2), expand_strftime_shorthands(a1))), date_type());
+  if (is_string_literal(a1) && to(kStrftimeParseNodeTargets | kMySQL, t)) {
+    const Expression expanded = expand_strftime_shorthands(a1);
+    const std::string codes = *string_text(expanded);
+    if (to(kMySQL, t)) return call("STR_TO_DATE", args_of(std::move(a2), str_lit(strftime_to_mysql_format(codes))));
+    StrToDate d;
+    d.this_ = std::move(a2);
+    d.format = codes;
+    return Expression::make<Kind::StrToDate>(std::move(d));
+  }
   return call("PARSE_DATE", args_of(std::move(a1), std::move(a2)));
 }
 
@@ -1059,11 +1074,20 @@ Answer parse_timestamp(Call& c, DialectType t) {
   return call("PARSE_TIMESTAMP", std::move(args));
 }
 
+// Targets without UNIX_DATE: the days since 1970 are the day difference from it, which each counts
+// its own way.
+constexpr DialectSet kUnixDateAsDayDifference = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
+
 Answer unix_date(Call& c, DialectType t) {
   if (c.n() != 1) return std::nullopt;
   if (to(kDuckDB, t))
     return call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("1970-01-01"), date_type()),
                                      literal_to_date_cast_b(c.take(0))));
+  if (!to(kUnixDateAsDayDifference, t)) return c.rebuilt();
+  c.f.args.push_back(str_lit("1970-01-01"));
+  c.f.args.push_back(ident_node("DAY"));
+  if (Answer days = date_diff(c, t)) return days;
+  c.f.args.erase(c.f.args.begin() + 1, c.f.args.end());
   return c.rebuilt();
 }
 
@@ -1644,6 +1668,29 @@ CallRule find_rule(std::string_view upper_name) {
 }
 
 }  // namespace
+
+std::optional<std::string> parse_date_refusal(const Expression& format, DialectType target) {
+  if (!to(kStrftimeParseNodeTargets | kMySQL, target)) return std::nullopt;
+  if (!is_string_literal(format)) return std::string("PARSE_DATE with a computed format");
+  // SQLite's reader refuses by itself what it cannot cut out of the text.
+  if (to(kSQLite, target)) return std::nullopt;
+  // Numeric year, month and day fields between punctuation read alike in TO_DATE and STR_TO_DATE;
+  // names and letters there are pattern words or matched otherwise.
+  const std::string codes = *string_text(expand_strftime_shorthands(format));
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const char ch = codes[i];
+    if (ch == '%') {
+      const std::string_view rest = std::string_view(codes).substr(i + 1);
+      if (rest.starts_with("-d")) ++i;
+      else if (rest.empty() || (rest[0] != 'Y' && rest[0] != 'm' && rest[0] != 'd'))
+        return "PARSE_DATE by the format '" + std::string(*string_text(format)) + "'";
+      ++i;
+    } else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+      return "PARSE_DATE by the format '" + std::string(*string_text(format)) + "'";
+    }
+  }
+  return std::nullopt;
+}
 
 bool unit_difference_writable(DialectType target, std::string_view unit) {
   const UnitDifference* row = unit_difference(target);

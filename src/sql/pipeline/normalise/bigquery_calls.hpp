@@ -4,11 +4,13 @@
 // reference).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic::normalise {
 
@@ -32,6 +34,9 @@ Expression week_trunc_with_offset(Expression x, std::optional<std::string_view> 
 std::string expression_row_type_name(const Expression& x);
 // A String literal as CAST('text' AS "TIME") (the custom type name).
 Expression cast_string_literal_to_time(Expression x);
+// Why PARSE_DATE(format, x) has no form in the target that reads the text as BigQuery does (a
+// computed format, a format code the target's reader takes otherwise); none where it has one.
+std::optional<std::string> parse_date_refusal(const Expression& format, DialectType target);
 // Whether every value is a constant: literals, casts, array and struct constructors, NOW() ...
 bool struct_field_values_are_constant(std::span<const std::pair<std::optional<std::string>, Expression>> fields);
 

@@ -970,19 +970,14 @@ Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expre
 
 // Two month ends count as whole months; otherwise the day difference adds a fraction of 31 days.
 Outcome months_between_two(Expression& node, const Pair& pair) {
-  if (argc(node) != 2 || !pair.to(kTrinoFamily | kSnowflake | kRedshift | kDuckDB)) return Outcome::decline();
-  Expression a = take_arg(node, 0);
-  Expression b = take_arg(node, 1);
-  if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a))));
-  if (pair.to(kSnowflake | kRedshift)) return Outcome::done(dateadd_call("DATEDIFF", "MONTH", std::move(b), std::move(a)));
-  a = literal_to_date_cast(std::move(a));
-  b = literal_to_date_cast(std::move(b));
-  auto day = [](const Expression& x) { return call("DAY", args_of(deep_copy(x))); };
-  auto month_end = [&](const Expression& x) { return binary<Kind::Eq>(day(x), call("DAY", args_of(call("LAST_DAY", args_of(deep_copy(x)))))); };
-  Expression whole = binary<Kind::And>(month_end(a), month_end(b));
-  Expression fraction = binary<Kind::Div>(paren(binary<Kind::Sub>(day(a), day(b))), num_lit("31.0"));
-  Expression months = call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a)));
-  return Outcome::done(binary<Kind::Add>(std::move(months), case_node(std::nullopt, when_of(std::move(whole), int_lit(0)), std::move(fraction))));
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kTrinoFamily | kSnowflake | kRedshift)) {
+    Expression a = take_arg(node, 0);
+    Expression b = take_arg(node, 1);
+    if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a))));
+    return Outcome::done(dateadd_call("DATEDIFF", "MONTH", std::move(b), std::move(a)));
+  }
+  return months_between_by_fields(arg(node, 0), arg(node, 1), months_between_rounds(pair), pair);
 }
 
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
@@ -1030,7 +1025,8 @@ bool shows_date(const Expression& e) {
   while (true) {
     while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
     if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
-    if (x->is(Kind::CurrentDate)) return true;
+    // A text read as a date by its format, as a source's TO_DATE becomes for a target without one.
+    if (x->is(Kind::CurrentDate) || x->is(Kind::StrToDate)) return true;
     if (const Function* f = x->get_if<Kind::Function>()) {
       if (date_valued_call(*f)) return true;
       x = shifted_date(*f);
@@ -1252,6 +1248,79 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
   Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
   return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));
+}
+
+// Hive and Spark round MONTHS_BETWEEN to 8 places unless the call's third argument says not to.
+constexpr DialectSet kMonthsBetweenRoundingSources = kHiveFamily;
+
+bool months_between_rounds(const Pair& pair) { return pair.from(kMonthsBetweenRoundingSources); }
+
+// Sources whose MONTHS_BETWEEN of two dates the fields give: Snowflake ignores the time of day,
+// the rounding sources count it (refused below where an operand shows one). Oracle's DATE holds a
+// time of day the fraction counts, whatever the text shows. DuckDB's form is written for every
+// source, as it always has been.
+constexpr DialectSet kMonthsBetweenDaySources = kSnowflake | kMonthsBetweenRoundingSources;
+
+bool months_between_by_fields_target(const Pair& pair) {
+  return pair.to(kDuckDB) || (pair.to(kFieldDifferenceTargets) && pair.from(kMonthsBetweenDaySources));
+}
+
+namespace {
+
+// An operand that plainly carries a time of day: a timestamp literal, a cast to a timestamp, the
+// current time.
+bool shows_timestamp(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const Literal* lit = x->get_if<Kind::Literal>())
+    return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
+  if (const Cast* c = x->get_if<Kind::Cast>()) {
+    const auto* custom = c->to.get_if<DT::Custom>();
+    return c->to.is<DT::Timestamp>() || (custom && (iequals(custom->name, "DATETIME") || iequals(custom->name, "DATETIME2")));
+  }
+  return x->is(Kind::CurrentTimestamp);
+}
+
+}  // namespace
+
+Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, const Pair& pair) {
+  if (!months_between_by_fields_target(pair)) return Outcome::decline();
+  // The rounding sources count the seconds between the times of day too; the fields here are days.
+  if (pair.from(kMonthsBetweenRoundingSources) && (shows_timestamp(a) || shows_timestamp(b)))
+    return refused("MONTHS_BETWEEN of a time of day", pair);
+  // Only operands that are cheap to repeat: a date computed from another date would be written
+  // four times over at every level (DuckDB's form reads each operand three times, as it always has).
+  auto simple = [](const Expression& e) {
+    const Expression* x = &e;
+    while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null) || x->is(Kind::CurrentDate) ||
+           x->is(Kind::CurrentTimestamp);
+  };
+  if (!pair.to(kDuckDB) && (!simple(a) || !simple(b))) return refused("MONTHS_BETWEEN of a computed date", pair);
+  // SQLite's date functions read the text itself; a cast would make it a number.
+  Expression end = pair.to(kSQLite) ? sqlite_time_text(std::move(a)) : literal_to_date_cast(std::move(a));
+  Expression start = pair.to(kSQLite) ? sqlite_time_text(std::move(b)) : literal_to_date_cast(std::move(b));
+  auto day = [&](const Expression& x) {
+    if (pair.to(kDuckDB)) return call("DAY", args_of(deep_copy(x)));
+    return field_of(x, DateTimeField::Day{});
+  };
+  auto month_end = [&](const Expression& x) { return binary<Kind::Eq>(day(x), day(call("LAST_DAY", args_of(deep_copy(x))))); };
+  Expression both_ends = binary<Kind::And>(month_end(end), month_end(start));
+  // A real division: MySQL's exact one keeps only four more digits.
+  Expression fraction = binary<Kind::Div>(paren(binary<Kind::Sub>(day(end), day(start))),
+                                          num_lit(pair.to(kDuckDB) ? "31.0" : "31e0"));
+  std::optional<Expression> months;
+  if (pair.to(kDuckDB)) months = call("DATE_DIFF", args_of(str_lit("MONTH"), deep_copy(start), deep_copy(end)));
+  else {
+    Expression s = deep_copy(start), e = deep_copy(end);
+    months = boundary_difference("MONTH", s, e, pair);
+  }
+  if (!months) return Outcome::decline();
+  Expression r = binary<Kind::Add>(std::move(*months),
+                                   case_node(std::nullopt, when_of(std::move(both_ends), int_lit(0)), std::move(fraction)));
+  if (round_off) r = call("ROUND", args_of(std::move(r), int_lit(8)));
+  return Outcome::done(std::move(r));
 }
 
 Expression julian_difference(Expression x, Expression y, const std::string& u) {

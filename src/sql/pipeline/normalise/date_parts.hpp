@@ -105,6 +105,16 @@ bool unit_difference_writable(DialectType target, std::string_view unit);
 // a unit they do not spell.
 Expression rewrite_date_trunc_unit(std::string_view unit, const Expression& x);
 
+// MONTHS_BETWEEN(a, b) for a target without it: the months between the two months and the days
+// between the two days of the month as a fraction of 31, none when both days end their months; a
+// rounding source's result rounded to 8 places (`round_off`). The Outcome refuses operands that
+// would be read four times over, and a dialect pair with no such form declines.
+Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, const Pair& pair);
+// Whether months_between_by_fields writes the count for the pair's target.
+bool months_between_by_fields_target(const Pair& pair);
+// Whether the source rounds MONTHS_BETWEEN to 8 places when the call does not say.
+bool months_between_rounds(const Pair& pair);
+
 // SQLite has no DATEDIFF of its own: x - y in Julian days, scaled to the unit (HOUR, MINUTE,
 // SECOND, YEAR, MONTH; days for any other), as an INTEGER.
 Expression julian_difference(Expression x, Expression y, const std::string& u);

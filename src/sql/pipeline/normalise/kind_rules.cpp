@@ -1625,8 +1625,6 @@ Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(value));
 }
 
-Expression day_of(Expression x) { return call("DAY", args_of(std::move(x))); }
-
 // MONTHS_BETWEEN counts whole months and a fraction of 31 days, two month ends being whole.
 Outcome months_between(Expression& node, const Pair& pair) {
   if (pair.to(kHiveFamily)) return Outcome::decline();
@@ -1635,18 +1633,8 @@ Outcome months_between(Expression& node, const Pair& pair) {
     return Outcome::done(call("DATEDIFF", args_of(ident_node("MONTH"), std::move(f.expression), std::move(f.this_))));
   if (pair.to(kTrinoFamily))
     return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(f.expression), std::move(f.this_))));
-  if (!pair.to(kDuckDB)) return Outcome::keep();
-  Expression a = literal_to_date_cast(std::move(f.this_));
-  Expression b = literal_to_date_cast(std::move(f.expression));
-  auto month_end = [](const Expression& x) {
-    return binary<Kind::Eq>(day_of(x.clone()), day_of(call("LAST_DAY", args_of(x.clone()))));
-  };
-  Expression both_ends = binary<Kind::And>(month_end(a), month_end(b));
-  Expression fraction =
-      binary<Kind::Div>(paren(binary<Kind::Sub>(day_of(a.clone()), day_of(b.clone()))), num_lit("31.0"));
-  Expression months = call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a)));
-  return Outcome::done(binary<Kind::Add>(
-      std::move(months), case_node(std::nullopt, when_of(std::move(both_ends), int_lit(0)), std::move(fraction))));
+  Outcome by_fields = months_between_by_fields(f.this_, f.expression, months_between_rounds(pair), pair);
+  return by_fields.declined() ? Outcome::keep() : std::move(by_fields);
 }
 
 // INTERVAL '5' DAY as INTERVAL '5 DAY', the unit inside the string.

@@ -2,7 +2,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+#include <utility>
+#include <string_view>
+#include <optional>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
@@ -631,6 +636,164 @@ Outcome array_concat_agg_call(Expression& node, const Pair& pair) {
   return Outcome::done(call("ARRAY_CONCAT_AGG", args_of(std::move(a->this_))));
 }
 
+// The number a source that reads text in arithmetic takes from a text: its longest leading stretch
+// that is a number, after spaces, and 0 where there is none. The sign is given apart.
+struct TextNumber {
+  bool negative = false;
+  std::string digits;
+};
+
+TextNumber number_prefix(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\f' || s[i] == '\v')) ++i;
+  TextNumber out;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) out.negative = s[i++] == '-';
+  auto digit = [&](std::size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; };
+  const std::size_t start = i;
+  while (digit(i)) ++i;
+  const bool whole = i > start;
+  std::string text(s.substr(start, i - start));
+  if (i < s.size() && s[i] == '.' && (whole || digit(i + 1))) {
+    ++i;
+    const std::size_t f = i;
+    while (digit(i)) ++i;
+    text = (whole ? text : std::string("0")) + "." + (i > f ? std::string(s.substr(f, i - f)) : std::string("0"));
+  }
+  if (text.empty()) return TextNumber{false, "0"};
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t e = i + 1;
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+    if (digit(e)) {
+      const std::size_t from = i;
+      i = e;
+      while (digit(i)) ++i;
+      text += std::string(s.substr(from, i - from));
+    }
+  }
+  out.digits = std::move(text);
+  return out;
+}
+
+const Expression& unparen(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  return *x;
+}
+
+// The two operands of a concatenation, or none for another node.
+std::optional<std::pair<Expression*, Expression*>> concat_parts(Expression& e) {
+  if (DPipe* d = e.get_if<Kind::DPipe>(); d && !d->safe) return std::make_pair(&d->this_, &d->expression);
+  if (BinaryOp* c = e.get_if<Kind::Concat>()) return std::make_pair(&c->left, &c->right);
+  return std::nullopt;
+}
+
+// The text of a concatenation of string literals and whole-number literals, read in a loop down
+// its left-deep chain; none where any operand is computed.
+std::optional<std::string> literal_concat_text(Expression& e) {
+  std::vector<std::string> parts;
+  Expression* x = &e;
+  while (true) {
+    auto p = concat_parts(*x);
+    if (!p) break;
+    const Expression& right = unparen(*p->second);
+    const CompactText* t = string_text(right);
+    const CompactText* n = number_text(right);
+    if (!t && !(n && n->find_first_not_of("0123456789") == std::string::npos)) return std::nullopt;
+    parts.emplace_back(t ? *t : *n);
+    x = p->first;
+    while (Paren* q = x->get_if<Kind::Paren>()) x = &q->this_;
+  }
+  const CompactText* t = string_text(*x);
+  const CompactText* n = number_text(*x);
+  if (!t && !(n && n->find_first_not_of("0123456789") == std::string::npos)) return std::nullopt;
+  std::string out(t ? *t : *n);
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += *it;
+  return out;
+}
+
+enum class TextOperand : std::uint8_t { None, Folded, Cast, Unreadable };
+
+// An operand of arithmetic that is plainly text (a text literal or a concatenation) as the number
+// the source reads from it, for a target that refuses text there: a literal one folded, a computed
+// one cast, its first operand made text so that every || of the chain has a text operand.
+TextOperand text_operand_as_number(Expression& operand, bool cast_computed = true) {
+  Expression* x = &operand;
+  while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  std::optional<std::string> text;
+  if (const CompactText* t = string_text(*x)) text = std::string(*t);
+  else if (concat_parts(*x)) text = literal_concat_text(*x);
+  else return TextOperand::None;
+  if (text) {
+    TextNumber n = number_prefix(*text);
+    Expression number = num_lit(n.digits);
+    operand = n.negative ? paren(neg_node(std::move(number))) : std::move(number);
+    return TextOperand::Folded;
+  }
+  // A literal operand that no number holds makes the cast fail where the source reads a prefix.
+  auto numeric_operand = [](const Expression& e) {
+    const CompactText* t = string_text(unparen(e));
+    return !t || t->find_first_not_of("0123456789.+-eE") == std::string::npos;
+  };
+  Expression* first = x;
+  while (auto p = concat_parts(*first)) {
+    if (!numeric_operand(*p->second)) return TextOperand::Unreadable;
+    first = p->first;
+    while (Paren* q = first->get_if<Kind::Paren>()) first = &q->this_;
+  }
+  if (!numeric_operand(*first)) return TextOperand::Unreadable;
+  if (!cast_computed) return TextOperand::Cast;
+  if (!string_text(*first)) *first = cast_node(std::move(*first), DataType(DataType::Text{}));
+  operand = cast_node(std::move(*x), DataType(DataType::Double{}));
+  return TextOperand::Cast;
+}
+
+// A target that reads text as the source does still divides otherwise where the source's division
+// of whole numbers truncates: a literal text is folded so that the division sees a whole number,
+// and a computed one, whose kind of number is not known, is refused.
+Outcome text_division_operands(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::Div) || dialect_semantics(pair.source).integer_division != IntegerDivision::Truncating ||
+      dialect_semantics(pair.target).integer_division == IntegerDivision::Truncating)
+    return Outcome::decline();
+  BinaryOp& b = node.get<Kind::Div>();
+  for (Expression* side : {&b.left, &b.right}) {
+    Expression probe = side->clone();
+    const TextOperand o = text_operand_as_number(probe, false);
+    if (o == TextOperand::Cast || o == TextOperand::Unreadable)
+      return Outcome::done(Result<Expression>(unexpected(
+          Error::unsupported("a division of a computed text read as a number", dialect_name(pair.target)))));
+  }
+  const TextOperand left = text_operand_as_number(b.left);
+  const TextOperand right = text_operand_as_number(b.right);
+  return left != TextOperand::None || right != TextOperand::None ? Outcome::keep() : Outcome::decline();
+}
+
+Outcome text_arithmetic_operands(Expression& node, const Pair& pair) {
+  if (dialect_semantics(pair.source).text_arithmetic != TextArithmetic::LeadingNumber) return Outcome::decline();
+  if (dialect_semantics(pair.target).text_arithmetic == TextArithmetic::LeadingNumber)
+    return text_division_operands(node, pair);
+  if (dialect_semantics(pair.target).text_arithmetic != TextArithmetic::Refused) return Outcome::decline();
+  auto unreadable = [&] {
+    return Outcome::done(Result<Expression>(unexpected(
+        Error::unsupported("arithmetic on a concatenation with text that is no number", dialect_name(pair.target)))));
+  };
+  if (UnaryOp* neg = node.get_if<Kind::Neg>()) {
+    const TextOperand o = text_operand_as_number(neg->this_);
+    if (o == TextOperand::Unreadable) return unreadable();
+    return o == TextOperand::None ? Outcome::decline() : Outcome::keep();
+  }
+  BinaryOp* b = node.get_as<BinaryOp>();
+  if (!b) return Outcome::decline();
+  const TextOperand left = text_operand_as_number(b->left);
+  const TextOperand right = text_operand_as_number(b->right);
+  if (left == TextOperand::Unreadable || right == TextOperand::Unreadable) return unreadable();
+  // A computed text is an integer or a real by what it holds, which a division's result follows.
+  if ((node.is(Kind::Div) || node.is(Kind::Mod)) && (left == TextOperand::Cast || right == TextOperand::Cast))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(
+        std::string(node.is(Kind::Div) ? "a division" : "a remainder") + " of a computed text read as a number",
+        dialect_name(pair.target)))));
+  return left != TextOperand::None || right != TextOperand::None ? Outcome::keep() : Outcome::decline();
+}
+
 constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
 
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
@@ -658,6 +821,7 @@ constexpr std::array kRules{
     KindRule{&set_operation_distinct_implied, kSetOperations},
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
+    KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}},
     KindRule{&generic_division, KindSet{Kind::Div}, kGeneric, kDoubleTargets | kTsqlFamily},
     KindRule{&create_database_for_duckdb, KindSet{Kind::CreateDatabase}, kAny, kDuckDB},
     KindRule{&drop_database_for_duckdb, KindSet{Kind::DropDatabase}, kAny, kDuckDB},

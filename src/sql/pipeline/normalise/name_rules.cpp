@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "sql/pipeline/normalise/bigquery_calls.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
@@ -79,6 +80,14 @@ Outcome uuid_for_tsql(Expression& node, const Pair& pair) {
 Outcome months_between_without_rounding(Expression& node, const Pair& pair) {
   Function& f = fn(node);
   if (f.args.size() != 3 || pair.to(kSparkPair)) return Outcome::decline();
+  // A target that writes the count from its fields rounds it or not as the flag says.
+  if (const BooleanLiteral* round_off = f.args[2].get_if<Kind::Boolean>()) {
+    Outcome by_fields = months_between_by_fields(f.args[0], f.args[1], round_off->value, pair);
+    if (!by_fields.declined()) return by_fields;
+  } else if (months_between_by_fields_target(pair)) {
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("MONTHS_BETWEEN with a computed rounding flag", dialect_name(pair.target)))));
+  }
   std::vector<Expression> args;
   args.push_back(std::move(f.args[0]));
   args.push_back(std::move(f.args[1]));
@@ -153,6 +162,9 @@ Outcome classify_function(Expression& node, const Pair& pair) {
       if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return std::move(*refusal);
     if (name.ends_with("_ADD") || name.ends_with("_SUB"))
       if (std::optional<Outcome> refusal = compound_unit_refusal(node, pair, name)) return std::move(*refusal);
+    if (name == "PARSE_DATE" && argc(node) == 2)
+      if (std::optional<std::string> refusal = parse_date_refusal(arg(node, 0), pair.target))
+        return Outcome::done(Result<Expression>(unexpected(Error::unsupported(*refusal, dialect_name(pair.target)))));
     if ((name == "TIMESTAMP_DIFF" || name == "DATETIME_DIFF" || name == "TIME_DIFF") && argc(node) == 3) {
       const std::string unit = literal_string_value_upper(arg(node, 2));
       if (!unit_difference_writable(pair.target, unit))
