@@ -692,8 +692,10 @@ Result<TableRef> Parser::parse_delete_derived_source() {
   }
   TableRef r;
   r.name = ident("");
-  if (match(TokenType::As)) {
-    r.alias_explicit_as = true;
+  // The alias may come without AS, as a named source's does (USING (SELECT ...) s).
+  const bool as = match(TokenType::As);
+  if (as || identifier_like(peek_at(0))) {
+    r.alias_explicit_as = as;
     QL_TRY_ASSIGN(r.alias, parse_name_token());
     if (match(TokenType::LParen)) {
       do {
