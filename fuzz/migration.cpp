@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bindings_common/entries.hpp"
 #include "engine/common/json_writer.hpp"
@@ -29,15 +30,18 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
   }
   if (worst != r->overall_risk || r->safe != (worst <= RiskLevel::Caution) || r->sql != in.text)
     fuzz::property_failed("the overall rating does not follow the findings");
+  // The placeholders an undo line is written with; a name may hold part of one as its own text.
+  const auto holds_placeholder = [](std::string_view s) {
+    for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<table>", "<unnamed>"})
+      if (s.find(p) != std::string_view::npos) return true;
+    return false;
+  };
   if (r->rollback_sql) {
     // A name that ends its statement early would make the undo script run more statements.
     std::size_t runs = 0;
     for (const auto& f : r->findings) {
       if (!f.rollback_sql || f.rollback_sql->rfind("--", 0) == 0) continue;
-      bool placeholder = false;
-      for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<table>", "<unnamed>"})
-        placeholder = placeholder || f.rollback_sql->find(p) != std::string::npos;
-      runs += placeholder ? 0 : 1;
+      runs += holds_placeholder(*f.rollback_sql) ? 0 : 1;
     }
     gsp::ParseOptions options;
     options.unknown_alter_actions_as_other = true;
@@ -50,8 +54,7 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
     while (!rest.empty()) {
       const std::string_view line = rest.substr(0, rest.find_first_of("\r\n"));
       rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-      const bool placeholder = line.find("<original_") != line.npos || line.find("<columns>") != line.npos;
-      if (placeholder && line.rfind("--", 0) != 0) fuzz::property_failed("a placeholder would run: " + std::string(line));
+      if (holds_placeholder(line) && line.rfind("--", 0) != 0) fuzz::property_failed("a placeholder would run: " + std::string(line));
     }
   }
   (void)record::to_json(*r);

@@ -657,12 +657,15 @@ Expr Parser::word_prefix() {
         if (call) {
           // INTERVAL (n) DAY is an interval; INTERVAL(a, b, c) is a call.
           const std::size_t start = mark();
+          const std::size_t key = start * 2 + (in_call_args() ? 1 : 0);
+          if (interval_calls_.count(key)) break;
           try {
             Expr iv = interval_expr();
             if (iv.as<Interval>()->leading_field) return iv;
           } catch (ParseError& e) {
             if (e.kind == ParseError::Kind::RecursionLimit) throw;
           }
+          interval_calls_.insert(key);
           reset(start);
           break;
         }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/gsp/ast.hpp"
@@ -243,6 +244,9 @@ class Parser {
   // Set while reading a call's arguments: lambdas are read only there.
   int in_call_args_ = 0;
   bool split_gt_ = false;  // half of a '>>' token is still to be read
+  // Where INTERVAL( was tried as an interval and is a call: tried again on each re-read of an
+  // enclosing trial, nested calls would take time exponential in their depth.
+  std::unordered_set<std::size_t> interval_calls_;
   friend struct ArgsScope;
 
  public:

@@ -128,8 +128,10 @@ GenStatus Generator::write_create_table(const CreateTable& t) {
   QL_GEN_TRY(generate_create_table_elements(t));
   QL_GEN_TRY(generate_create_table_tail(t));
   // A table of no columns with nothing after its name: CREATE TABLE t alone does not read back,
-  // its empty column list does.
-  if (output.size() == after_head) output += " ()";
+  // its empty column list does. Options after the name read back alone, and a "(" after them
+  // would be read as their last value's arguments.
+  const bool options_end_head = facts_->teradata_table_options && !t.teradata_post_name_options.empty();
+  if (output.size() == after_head && !options_end_head) output += " ()";
   return {};
 }
 

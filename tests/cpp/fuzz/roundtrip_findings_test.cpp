@@ -267,6 +267,11 @@ const std::vector<Finding>& findings() {
        Outcome::ReadsBack,
        {"tsql", "fabric"},
        "SELECT ISNULL(a, 0x), 0x, (0x), 0x AS b FROM t"},
+      // Options after the name and no column list are written alone: the empty column list
+      // written after a word value read back as that value's arguments.
+      {"CREATE TABLE t, FALLBACK, CONVERT=E", Outcome::ReadsBack, {"teradata"}, "CREATE TABLE t, FALLBACK, CONVERT=E"},
+      {"CREATE TABLE t, MAP=TD_MAP1", Outcome::ReadsBack, {"teradata"}, "CREATE TABLE t, MAP=TD_MAP1"},
+      {"CREATE TABLE t, FALLBACK) CONVERT=E", Outcome::ReadsBack, {"teradata"}, "CREATE TABLE t, FALLBACK) CONVERT=E"},
   };
   return all;
 }
