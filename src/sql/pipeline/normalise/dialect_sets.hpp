@@ -127,6 +127,10 @@ inline constexpr DialectSet kGreatestSkipsNulls = DialectSet::of(
 inline constexpr DialectSet kGreatestGivesNull =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite, D::Oracle, D::Snowflake,
                    D::BigQuery, D::Trino, D::Presto, D::Athena, D::Hive, D::ClickHouse);
+// FROM_UNIXTIME gives a wall-clock time with no zone, where TO_TIMESTAMP gives a zoned one.
+inline constexpr DialectSet kUnixtimeWithoutZone = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+// REGEXP_MATCHES gives the matches, a set of text arrays, rather than whether the text matches.
+inline constexpr DialectSet kRegexpMatchesGivesMatches = DialectSet::of(D::PostgreSQL);
 // One dialect as a set, for the rows that name a single source or target.
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);
