@@ -747,6 +747,8 @@ enum class FileFormatForm : std::uint8_t {
   /* ROLLUP, CUBE and GROUPING SETS are read; else a rollup of plain keys */ \
   /* is written as the union of its grouping levels */                      \
   X(bool, grouping_extensions, true)                                         \
+  /* CUBE and GROUPING SETS are read where ROLLUP is; else refused */         \
+  X(bool, cube_and_grouping_sets, true)                                      \
   /* a query with ROLLUP takes an ORDER BY; else the ordering goes around */ \
   /* it, on a derived table */                                              \
   X(bool, rollup_with_order_by, true)                                        \

@@ -142,6 +142,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       // here, refuses ROLLUP beside ORDER BY
       {&F::grouping_extensions, false, {D::SQLite}},
       {&F::rollup_with_order_by, false, {D::MySQL}},
+      {&F::cube_and_grouping_sets, false, {D::MySQL}},
       {&F::hex_number_keeps_0x, true, {D::BigQuery, D::TSQL, D::Fabric, D::SQLite, D::MySQL, D::TiDB, D::SingleStore}},
       {&F::boolean_as_number, true, {D::TSQL, D::Oracle}},
       {&F::timestamp_epoch_keyword, true, {D::Redshift}},

@@ -584,6 +584,12 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       }
       if (function_rank(e) == rank) items.push_back(&e);
     }
+  // Refused outright, as where no grouping extension is read: a query without its levels gives other rows.
+  // The bare WITH CUBE marker is the reader's own and stays.
+  if (!facts_->cube_and_grouping_sets)
+    for (const Expression* e : items)
+      if (e->is(Kind::Cube) || e->is(Kind::GroupingSets) || function_rank(*e) == 1 || function_rank(*e) == 2)
+        return refuse("CUBE and GROUPING SETS");
   // A ROLLUP over the whole list has two spellings; a target that reads only one gets that one.
   const RollupForm rollup_form = facts_->rollup_form;
   if (rollup_form == RollupForm::WithModifier && !with_cube && !with_rollup && items.size() == 1) {

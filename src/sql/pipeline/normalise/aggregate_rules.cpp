@@ -408,7 +408,8 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   if (name == "CORR") return when(pair.from(kCorrNullWithoutSpread) && pair.to(kDuckDB), Action::NanAsNull);
   if (name == "MAX_BY" || name == "MIN_BY")
     return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
-  if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG") return Outcome::hand_on();
+  if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG" || name == "JSON_AGG" || name == "JSONB_AGG")
+    return Outcome::hand_on();
   if (name == "ARRAY_AGG") return when(pair.to(kHiveFamily), Action::ArrayAggAsCollectListAggregate);
   if (name == "PERCENTILE") return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::PercentileByTarget);
   if (name == "COLLECT_SET")
@@ -428,6 +429,16 @@ bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, 
 // ascending, last descending), where PostgreSQL's differs.
 void nulls_first_where_unset(std::vector<Ordered>& items, const Pair& pair) { state_source_nulls(items, nullptr, pair); }
 
+// PostgreSQL's JSON_AGG under the target's name.
+struct JsonAggName {
+  DialectSet targets;
+  std::string_view name;
+};
+constexpr std::array kJsonAggNames{
+    JsonAggName{kDuckDB, "JSON_GROUP_ARRAY"},
+    JsonAggName{kMySQL, "JSON_ARRAYAGG"},
+};
+
 Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
   const std::string name = upper(a.name);
@@ -438,6 +449,19 @@ Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
     nulls_first_where_unset(a.order_by, pair);
     return Outcome::done(std::move(node));
   }
+  // Renamed in place, so that DISTINCT, FILTER and the ORDER BY of the call still decide its value.
+  // DuckDB's JSON_GROUP_ARRAY is a macro, which takes none of them: the list is made by LIST instead.
+  const bool modified = a.distinct || a.filter || !a.order_by.empty();
+  if ((name == "JSON_AGG" || name == "JSONB_AGG") && a.args.size() == 1 && modified && pair.to(kDuckDB)) {
+    a.name = "LIST";
+    return Outcome::done(call("TO_JSON", args_of(std::move(node))));
+  }
+  if ((name == "JSON_AGG" || name == "JSONB_AGG") && a.args.size() == 1)
+    for (const auto& [targets, target_name] : kJsonAggNames)
+      if (pair.to(targets)) {
+        a.name = target_name;
+        return Outcome::done(std::move(node));
+      }
   return Outcome::keep();
 }
 

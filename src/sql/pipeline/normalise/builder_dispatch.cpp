@@ -1433,7 +1433,8 @@ Built to_json_by_target(Expression node, const Pair& pair) {
 
 Built json_group_object_call(Expression node, const Pair&) {
   if (Function* f = fn_of(node)) return call("JSON_GROUP_OBJECT", std::move(f->args));
-  if (AggregateFunction* a = node.get_if<Kind::AggregateFunction>()) return call("JSON_GROUP_OBJECT", std::move(a->args));
+  // Renamed in place: DISTINCT, FILTER and the ORDER BY of the call decide its value.
+  if (AggregateFunction* a = node.get_if<Kind::AggregateFunction>()) a->name = "JSON_GROUP_OBJECT";
   return node;
 }
 

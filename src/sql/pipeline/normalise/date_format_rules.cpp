@@ -402,7 +402,14 @@ Outcome from_unixtime(Expression& node, const Pair& pair) {
     return Outcome::done(call("FROM_UNIXTIME", args_of(std::move(t), std::move(f))));
   }
   if (n != 1) return Outcome::decline();
-  if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return renamed(node, "TO_TIMESTAMP");
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) {
+    if (!pair.from(kUnixtimeWithoutZone)) return renamed(node, "TO_TIMESTAMP");
+    // The wall clock of UTC, the zone the seconds count from.
+    AtTimeZone a;
+    a.this_ = call("TO_TIMESTAMP", args_of(take_arg(node, 0)));
+    a.zone = str_lit("UTC");
+    return Outcome::done(Expression::make<Kind::AtTimeZone>(std::move(a)));
+  }
   if (pair.to(kRedshift)) return Outcome::done(epoch_form(take_arg(node, 0)));
   if (pair.from(kTrinoFamily) && pair.to(kSparkPair))
     return Outcome::done(as_timestamp(call("FROM_UNIXTIME", args_of(take_arg(node, 0)))));

@@ -134,6 +134,10 @@ inline constexpr DialectSet kNoDeviationAggregates = DialectSet::of(D::SQLite);
 inline constexpr DialectSet kNoCovarianceAggregates = DialectSet::of(D::SQLite, D::MySQL);
 // Dialects whose CORR is NULL where one of the values does not vary; DuckDB's is NaN there.
 inline constexpr DialectSet kCorrNullWithoutSpread = DialectSet::of(D::PostgreSQL, D::Snowflake);
+// FROM_UNIXTIME gives a wall-clock time with no zone, where TO_TIMESTAMP gives a zoned one.
+inline constexpr DialectSet kUnixtimeWithoutZone = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+// REGEXP_MATCHES gives the matches, a set of text arrays, rather than whether the text matches.
+inline constexpr DialectSet kRegexpMatchesGivesMatches = DialectSet::of(D::PostgreSQL);
 // One dialect as a set, for the rows that name a single source or target.
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);

@@ -133,6 +133,7 @@ Expression pattern_keeping_case(Expression p, const Pair& pair) {
 Outcome regexp_match(Expression& node, const Pair& pair) {
   if (argc(node) < 2 || pair.to(kDuckDB)) return Outcome::decline();
   const bool whole = iequals(fn_of(node).name, "REGEXP_FULL_MATCH");
+  if (!whole && pair.from(kRegexpMatchesGivesMatches)) return Outcome::decline();
   std::optional<Expression> flags;
   if (argc(node) >= 3) flags = take_arg(node, 2);
   Expression p = take_arg(node, 1);

@@ -71,8 +71,15 @@ Expression aggregate(Expression node) {
   const std::size_t n = a.args.size();
   if ((name == "LISTAGG" || name == "STRING_AGG" || name == "ARRAY_AGG") && n >= 1)
     return call("GROUP_CONCAT", std::move(a.args));
-  if ((name == "JSON_AGG" || name == "JSONB_AGG") && n == 1) return call("JSON_GROUP_ARRAY", std::move(a.args));
-  if (name == "JSON_OBJECT_AGG" && n == 2) return call("JSON_GROUP_OBJECT", std::move(a.args));
+  // Renamed in place: DISTINCT, FILTER and the ORDER BY of the call decide its value, and SQLite reads them all.
+  if ((name == "JSON_AGG" || name == "JSONB_AGG") && n == 1) {
+    a.name = "JSON_GROUP_ARRAY";
+    return node;
+  }
+  if (name == "JSON_OBJECT_AGG" && n == 2) {
+    a.name = "JSON_GROUP_OBJECT";
+    return node;
+  }
   if (name == "ANY_VALUE" && n >= 1) {
     AggFunc f;
     f.this_ = std::move(a.args[0]);
@@ -971,8 +978,8 @@ Expression transform_function(Function f) {
   if (name == "NEXT_DAY" && n == 2) {
     if (auto r = next_day(a[0], a[1])) return std::move(*r);
   }
-  if (name == "JSON_BUILD_ARRAY") return renamed("JSON_ARRAY");
-  if (name == "JSON_BUILD_OBJECT") return renamed("JSON_OBJECT");
+  if (name == "JSON_BUILD_ARRAY" || name == "JSONB_BUILD_ARRAY") return renamed("JSON_ARRAY");
+  if (name == "JSON_BUILD_OBJECT" || name == "JSONB_BUILD_OBJECT") return renamed("JSON_OBJECT");
   return Expression::make<Kind::Function>(std::move(f));
 }
 
