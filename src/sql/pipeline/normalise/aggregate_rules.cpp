@@ -429,14 +429,16 @@ bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, 
 // ascending, last descending), where PostgreSQL's differs.
 void nulls_first_where_unset(std::vector<Ordered>& items, const Pair& pair) { state_source_nulls(items, nullptr, pair); }
 
-// PostgreSQL's JSON_AGG under the target's name.
+// PostgreSQL's JSON_AGG under the target's name; plain: the target's call takes no DISTINCT and no
+// ORDER BY (MySQL's JSON_ARRAYAGG), so a call with either is refused rather than written unread.
 struct JsonAggName {
   DialectSet targets;
   std::string_view name;
+  bool plain;
 };
 constexpr std::array kJsonAggNames{
-    JsonAggName{kDuckDB, "JSON_GROUP_ARRAY"},
-    JsonAggName{kMySQL, "JSON_ARRAYAGG"},
+    JsonAggName{kDuckDB, "JSON_GROUP_ARRAY", false},
+    JsonAggName{kMySQL, "JSON_ARRAYAGG", true},
 };
 
 Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
@@ -457,8 +459,11 @@ Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
     return Outcome::done(call("TO_JSON", args_of(std::move(node))));
   }
   if ((name == "JSON_AGG" || name == "JSONB_AGG") && a.args.size() == 1)
-    for (const auto& [targets, target_name] : kJsonAggNames)
+    for (const auto& [targets, target_name, plain] : kJsonAggNames)
       if (pair.to(targets)) {
+        if (plain && (a.distinct || !a.order_by.empty()))
+          return Outcome::done(Result<Expression>(unexpected(
+              Error::unsupported("JSON_AGG with DISTINCT or ORDER BY", dialect_name(pair.target)))));
         a.name = target_name;
         return Outcome::done(std::move(node));
       }
