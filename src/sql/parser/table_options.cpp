@@ -466,14 +466,21 @@ std::optional<std::string> Parser::read_snowflake_value(bool known) {
   if (!match(TokenType::Eq)) return plain();
   if (check(TokenType::String)) return single_quoted_text(take_text());
   if (known && match(TokenType::LParen)) {
+    // Written as the dialect writes an option list, K=v with no blank around "=" (the external
+    // table's FILE_FORMAT is rewritten so), so that it reads back to the same text.
     std::string text = "(";
     std::size_t depth = 1;
+    TokenType previous = TokenType::LParen;
     while (!at_end() && depth > 0) {
-      if (check(TokenType::LParen)) ++depth;
-      if (check(TokenType::RParen)) --depth;
-      if (!check(TokenType::RParen) && !check(TokenType::Comma) && text.back() != '(' && text.back() != ' ') text += ' ';
+      const TokenType type = peek().token_type;
+      if (type == TokenType::LParen) ++depth;
+      if (type == TokenType::RParen) --depth;
+      const bool tight = previous == TokenType::LParen || previous == TokenType::Eq || type == TokenType::RParen ||
+                         type == TokenType::Comma || type == TokenType::Eq;
+      if (!tight) text += ' ';
       // Strings and quoted names keep their quotes: FIELD_DELIMITER = ',' must not become a bare comma.
       text += written_token(position_, features_.backtick_quoted_names_in_text);
+      previous = type;
       skip();
     }
     if (depth > 0) return std::nullopt;
