@@ -32,6 +32,7 @@
 #include <initializer_list>
 #include <functional>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -136,10 +137,14 @@ struct KindsRule {
   bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
 };
 template <typename Rule>
-KindsRule<std::decay_t<Rule>> acting_on(std::initializer_list<Kind> kinds, Rule&& rule) {
+KindsRule<std::decay_t<Rule>> acting_on(std::span<const Kind> kinds, Rule&& rule) {
   KindsRule<std::decay_t<Rule>> out{std::forward<Rule>(rule), {}};
   for (Kind k : kinds) out.acts.set(static_cast<std::size_t>(k));
   return out;
+}
+template <typename Rule>
+KindsRule<std::decay_t<Rule>> acting_on(std::initializer_list<Kind> kinds, Rule&& rule) {
+  return acting_on(std::span<const Kind>(kinds.begin(), kinds.size()), std::forward<Rule>(rule));
 }
 
 // The named ways in which one pass's walk may differ from the others: a difference becomes a field

@@ -8,6 +8,7 @@
 
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {
@@ -160,7 +161,30 @@ Result<Expression> refuse_absent(Expression node, DialectType target) {
   return node;
 }
 
+// Whether a window function's null treatment is stated, read only: refuse_absent refuses IGNORE
+// NULLS and drops RESPECT NULLS.
+bool states_null_treatment(const Expression& e) {
+  if (const ValueFunc* v = e.get_if<Kind::FirstValue>()) return v->ignore_nulls.has_value();
+  if (const ValueFunc* v = e.get_if<Kind::LastValue>()) return v->ignore_nulls.has_value();
+  if (const LeadLagFunc* l = e.get_if<Kind::Lag>()) return l->ignore_nulls.has_value();
+  if (const LeadLagFunc* l = e.get_if<Kind::Lead>()) return l->ignore_nulls.has_value();
+  if (const NthValueFunc* n = e.get_if<Kind::NthValue>()) return n->ignore_nulls.has_value();
+  return false;
+}
+
 }  // namespace
+
+// The tests of refuse_absent in its order, for a target that lacks every fact.
+bool may_refuse(const Expression& node) {
+  std::string_view name;
+  if (refused_fact(node, name)) return true;
+  if (const WithinGroup* g = node.get_if<Kind::WithinGroup>(); g && refused_fact(g->this_, name)) return true;
+  if (states_null_treatment(node)) return true;
+  if (const RegexpFunc* r = node.get_if<Kind::RegexpLike>(); r && r->flags) return true;
+  if (const RegexpILike* r = node.get_if<Kind::RegexpILike>(); r && r->flag) return true;
+  const WindowFunction* w = node.get_if<Kind::WindowFunction>();
+  return w && windowed_percentile(*w);
+}
 
 bool lacks_refused_features(DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
@@ -170,7 +194,11 @@ bool lacks_refused_features(DialectType target) {
 }
 
 Result<Expression> walk_refuse_absent_features(Expression statement, DialectType target) {
-  return rewrite_walk(std::move(statement), [target](Expression node) { return refuse_absent(std::move(node), target); });
+  // The kinds of the pass's needs row are the kinds refuse_absent reads: it gives any other node
+  // back as it came, so the walk hands it none of them.
+  return rewrite_walk(std::move(statement), acting_on(pass_needs(PassId::RefuseAbsentFeatures), [target](Expression node) {
+                        return refuse_absent(std::move(node), target);
+                      }));
 }
 
 }  // namespace vernatic::transforms

@@ -13,5 +13,9 @@ namespace vernatic::transforms {
 bool lacks_refused_features(DialectType target);
 
 Result<Expression> walk_refuse_absent_features(Expression statement, DialectType target);
+// Whether the walk above could refuse or change `node` for some target: its first search, with
+// no false negatives, for the statement's scan; the kinds it accepts are listed with the walk's
+// row in passes.def.
+bool may_refuse(const Expression& node);
 
 }  // namespace vernatic::transforms
