@@ -106,6 +106,7 @@ NodeKeepTest node_transform_keeps_of(DialectType d) {
     case T::TSQL: return &tsql::transform_keeps;
     case T::BigQuery: return &bigquery::transform_keeps;
     case T::Spark: return &spark::transform_keeps;
+    case T::Snowflake: return &snowflake::transform_keeps;
     default: return nullptr;
   }
 }

@@ -100,6 +100,7 @@ constexpr Keeping kKeeping[] = {
     {T::TSQL, &tsql::transform_expr, &tsql::transform_keeps},
     {T::BigQuery, &bigquery::transform_expr, &bigquery::transform_keeps},
     {T::Spark, &spark::transform_expr, &spark::transform_keeps},
+    {T::Snowflake, &snowflake::transform_expr, &snowflake::transform_keeps},
 };
 
 // Every node a keep test accepts, anywhere in these statements, comes back from the transform
@@ -159,6 +160,15 @@ TEST(NamedKinds, NodesAKeepTestAcceptsComeBackAsTheyAre) {
       {T::Spark, "SELECT CAST(a AS STRUCT<b: STRING, c: INT>), TRY_CAST(a AS TEXT), SAFE_CAST(a AS INT) FROM t"},
       {T::PostgreSQL, "SELECT $1, a FROM t WHERE b = $2"},
       {T::Snowflake, "SELECT v:a.b, v:c, v['d'] FROM t"},
+      // Null orders stated or not, in queries and windows; children handed to a transform again,
+      // kept or not; arrays by bracket or call; IN and NOT IN; COALESCE by its other names.
+      {T::Generic, "SELECT a FROM t ORDER BY a NULLS FIRST, b DESC NULLS LAST"},
+      {T::Generic, "SELECT a FROM t ORDER BY a NULLS FIRST, b DESC"},
+      {T::Generic, "SELECT SUM(x) OVER (ORDER BY y NULLS LAST), SUM(x) OVER (ORDER BY y), RANK() OVER w FROM t WINDOW w AS (ORDER BY z NULLS FIRST)"},
+      {T::Generic, "SELECT SUM(x), SUM(DATE '2020-01-01'), SUM((x)), (1), ((2)), (DATE '2020-01-01'), (a IN (1)), (a NOT IN (1)) FROM t"},
+      {T::Snowflake, "SELECT a[0], a[DATE '2020-01-01'], f(x => 1), f(x => DATE '2020-01-01'), g(y => (z)) FROM t"},
+      {T::Generic, "SELECT ARRAY[1, 2], ARRAY(1, 2), a IN (1, 2), b NOT IN (SELECT 1), COALESCE(a, b), NVL(a, b), IFNULL(a, b) FROM t"},
+      {T::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr), LATERAL g(t.b), LATERAL (SELECT 1) AS h"},
   };
   // Calls no reader builds by these names, built here: aggregates by each name a transform reads,
   // with and without arguments.
@@ -260,6 +270,12 @@ TEST(NamedKinds, NodesTheTransformKeepsLeaveTheKindScanStanding) {
       {T::Spark, T::Generic, "SELECT CHARINDEX('a', s) FROM t", false},
       {T::Spark, T::Generic, "SELECT a FROM t WHERE b = (SELECT MAX(TRY_CAST(s AS TEXT)) FROM u)", false},
       {T::Spark, T::PostgreSQL, "SELECT a FROM t WHERE b = $1", false},
+      {T::Snowflake, T::Generic, "SELECT a AS x, SUM(b + 1), COALESCE(a, c) FROM t WHERE s = 'q' AND n IN (1, 2) GROUP BY a", true},
+      {T::Snowflake, T::Generic, "SELECT a FROM t ORDER BY a DESC NULLS FIRST, (b) NULLS LAST", true},
+      {T::Snowflake, T::Generic, "SELECT a FROM t ORDER BY a", false},
+      {T::Snowflake, T::Generic, "SELECT 1 FROM t WHERE d >= DATE '2020-01-01'", false},
+      {T::Snowflake, T::Generic, "SELECT SUM(CAST(a AS INT)) FROM t", false},
+      {T::Snowflake, T::Generic, "SELECT a FROM t WHERE k NOT IN (1, 2)", false},
   };
   set_scan_check(true);
   for (const Case& c : kCases) {

@@ -557,5 +557,63 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
+namespace {
+
+// An ORDER BY list explicit_nulls leaves as it is.
+bool nulls_explicit(const std::vector<Ordered>& items) {
+  for (const Ordered& o : items)
+    if (!o.nulls_first) return false;
+  return true;
+}
+
+// The cases of dispatch that give the node back as it came, read only: each test is the
+// condition under which its case returns the node untouched. The cases that hand a child to the
+// transform again are not asked here (see transform_keeps), so the test never recurses.
+bool keeps_itself(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Literal: {
+      const Literal& lit = node.get<Kind::Literal>();
+      return !lit.get_if<Literal::Date>() && !lit.get_if<Literal::Time>() && !lit.get_if<Literal::Timestamp>() &&
+             !lit.get_if<Literal::Datetime>();
+    }
+    case Kind::Table: return !node.get<Kind::Table>().when;
+    case Kind::Select: {
+      const auto& o = node.get<Kind::Select>().order_by;
+      return !o || nulls_explicit(o->expressions);
+    }
+    case Kind::WindowFunction: return nulls_explicit(node.get<Kind::WindowFunction>().over.order_by);
+    case Kind::Window: return nulls_explicit(node.get<Kind::Window>().order_by);
+    case Kind::Alias: return !is_unnest_product(node.get<Kind::Alias>().this_);
+    case Kind::Tuple: {
+      const Tuple& t = node.get<Kind::Tuple>();
+      return !(t.expressions.size() == 2 && is_unnest_product(t.expressions[0]) && t.expressions[1].is(Kind::TableAlias));
+    }
+    // Any call may be FLATTEN in some case spelling; the name is left to the rule.
+    case Kind::Lateral: return !may_be_flatten_site(node) || !node.get<Kind::Lateral>().column_aliases.empty();
+    case Kind::ArrayFunc: return node.get<Kind::ArrayFunc>().bracket_notation;
+    case Kind::Coalesce: return !node.get<Kind::Coalesce>().original_name;
+    case Kind::In: return !node.get<Kind::In>().not_;
+    default: return false;
+  }
+}
+
+// A child dispatch hands to the transform again: kept when the transform passes over its kind or
+// keeps it itself.
+bool child_kept(const Expression& child) noexcept { return !transform_acts_on(child.kind()) || keeps_itself(child); }
+
+}  // namespace
+
+bool transform_keeps(const Expression& node) noexcept {
+  switch (node.kind()) {
+    case Kind::Sum: return child_kept(node.get<Kind::Sum>().this_);
+    case Kind::Paren: return child_kept(node.get<Kind::Paren>().this_);
+    case Kind::NamedArgument: return child_kept(node.get<Kind::NamedArgument>().value);
+    case Kind::Subscript: {
+      const Subscript& s = node.get<Kind::Subscript>();
+      return child_kept(s.this_) && child_kept(s.index);
+    }
+    default: return keeps_itself(node);
+  }
+}
 
 }  // namespace vernatic::snowflake

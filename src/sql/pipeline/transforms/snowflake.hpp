@@ -19,6 +19,8 @@ namespace vernatic::snowflake {
 Result<Expression> transform_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
+// Whether transform_expr would give `node`, of one of those kinds, back as it is.
+bool transform_keeps(const Expression& node) noexcept;
 Result<Expression> transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 
