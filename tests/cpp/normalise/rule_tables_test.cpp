@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../transforms/transform_cases.hpp"
 #include "sql/dialect_type.hpp"
@@ -68,6 +69,11 @@ TEST(RuleTables, PassingOverKindsChangesNoAnswer) {
       "WITH q AS (SELECT CAST(a AS INT) AS a FROM t) SELECT a + INTERVAL '1' DAY FROM q UNION ALL SELECT 1",
       "INSERT INTO t (a, b) VALUES (1, 'x'), (2, NULL)",
       "UPDATE t SET a = a + 1 WHERE b IN (SELECT b FROM u)",
+      // Nodes the walk keeps for some pairs and offers for others: typed and escaped literals,
+      // arithmetic on text, BETWEEN with and without SYMMETRIC, in tolerant slots too.
+      "SELECT TIMESTAMP '2020-01-01 10:00:00', DATE '2020-01-01', E'a\\nb', E'c', 'x' || 1 + '2', -'3', 4 % 2 FROM t "
+      "WHERE a BETWEEN 1 AND 2 ORDER BY CASE WHEN a = TIMESTAMP '2020-01-01 10:00:00' THEN '1' + 1 ELSE 2 END",
+      "WITH q AS (SELECT a BETWEEN SYMMETRIC 2 AND 1 AS s, a BETWEEN 1 AND 2 AS p, 'a' - 1 AS d FROM t) SELECT * FROM q",
   };
   for (DialectType source : kAllDialects)
     for (std::string_view sql : kStatements) {
@@ -166,6 +172,63 @@ TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
       return false;
     });
   }
+}
+
+// A rule's node test and pair test (RuleScreen, KindRule::may_act and reaches) must be exactly
+// its own first tests: on every node of its kinds the test rejects, for every pair, and for every
+// pair the test rejects, the rule declines. The statements hold nodes of the screened kinds that
+// the tests accept and reject, read by sources that spell them apart.
+TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
+  static constexpr std::string_view kStatements[] = {
+      "SELECT TIMESTAMP '2020-01-01 10:00:00', DATE '2020-01-01', TIME '10:00:00', 'x', 1, NULL, TRUE, X'AB' FROM t",
+      "SELECT E'a\\nb', E'c', E'\\t', N'd', 1.5e3, 'e\tf' FROM t",
+      "SELECT 'x' || 1 + '2', -'3', 4 % 2, a * 'b', (a || 'c') / 2, CAST(a AS TEXT) - 1, -a FROM t",
+      "SELECT a BETWEEN SYMMETRIC 2 AND 1, a NOT BETWEEN SYMMETRIC 1 AND 2, a BETWEEN 1 AND 2 FROM t",
+  };
+  struct Screened {
+    Rule rule;
+    KindSet kinds;
+    bool (*reaches)(const Pair&);
+    bool (*may_act)(const Expression&);
+  };
+  std::vector<Screened> screened;
+  for (const auto& rows : {kLeadingRules, kAfterRules})
+    for (const KindRule& row : rows)
+      if (row.reaches || row.may_act) screened.push_back({row.rule, row.kinds, row.reaches, row.may_act});
+  for (const RuleScreen& s : kArmScreens) {
+    KindSet kinds;
+    for (const auto& arms : {kKindArms, kAggregateArms})
+      for (const KindArm& arm : arms)
+        for (Rule r : arm.rules)
+          if (r == s.rule) kinds = KindSet{arm.kind};
+    screened.push_back({s.rule, kinds, nullptr, s.may_act});
+  }
+  ASSERT_GE(screened.size(), 4u);
+  std::size_t tried = 0;
+  for (std::string_view sql : kStatements)
+    for (DialectType source : {T::Generic, T::PostgreSQL, T::MySQL, T::SQLite, T::TSQL}) {
+      auto tree = lib::parse_one(sql, source);
+      if (!tree) continue;
+      xform::any_node_where(*tree, [&](const Expression& node) {
+        for (const Screened& s : screened) {
+          if (!s.kinds.has(node.kind())) continue;
+          const bool node_rejected = s.may_act && !s.may_act(node);
+          for (DialectType from : kAllDialects)
+            for (DialectType to : kAllDialects) {
+              const Pair pair{from, to};
+              if (!node_rejected && (!s.reaches || s.reaches(pair))) continue;
+              ++tried;
+              Expression copy = node.clone();
+              EXPECT_TRUE(s.rule(copy, pair).declined())
+                  << sql << " (" << static_cast<int>(source) << "): " << node.kind_name() << ", "
+                  << static_cast<int>(from) << " -> " << static_cast<int>(to);
+              EXPECT_TRUE(copy == node) << sql << ": " << node.kind_name();
+            }
+        }
+        return false;
+      });
+    }
+  EXPECT_GT(tried, 0u);
 }
 
 TEST(RuleTables, KindSetHoldsItsKindsOnly) {

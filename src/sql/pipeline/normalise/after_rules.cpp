@@ -32,6 +32,12 @@ Expression between(Expression x, Expression low, Expression high, bool negated) 
 // BETWEEN SYMMETRIC as both orders of the bounds; ASYMMETRIC is the plain form.
 constexpr DialectSet kSymmetricKeepers = DialectSet::of(D::PostgreSQL, D::Dremio);
 
+// between_symmetric's first test of the node, as data.
+bool states_symmetry(const Expression& node) {
+  const Between* b = node.get_if<Kind::Between>();
+  return b && b->symmetric;
+}
+
 Outcome between_symmetric(Expression& node, const Pair& pair) {
   Between* b = node.get_if<Kind::Between>();
   if (!b || !b->symmetric || pair.to(kSymmetricKeepers)) return Outcome::decline();
@@ -295,7 +301,7 @@ Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
     KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily},
-    KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers},
+    KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers, nullptr, &states_symmetry},
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, DialectSet::of(D::Doris, D::StarRocks)},
     KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash},

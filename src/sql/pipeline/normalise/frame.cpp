@@ -25,8 +25,11 @@ std::span<const Rule> arm_of(std::span<const KindArm> arms, Kind kind) {
 struct Reach {
   DialectSet from = sets::kAny;
   DialectSet to = sets::kAny;
-  bool has(const Pair& pair) const { return pair.from(from) && pair.to(to); }
+  bool (*also)(const Pair&) = nullptr;
+  bool has(const Pair& pair) const { return pair.from(from) && pair.to(to) && (!also || also(pair)); }
 };
+
+using Screen = bool (*)(const Expression&);
 
 // The stage lists by node kind, built once from the rows: a node's lookup is one index instead of
 // a scan of every arm and a call of every leading or after rule.
@@ -37,21 +40,21 @@ class RuleTables {
       const Kind kind = static_cast<Kind>(i);
       for (const KindRule& row : kLeadingRules)
         if (row.kinds.has(kind)) {
-          leading_[i].push_back({row.rule, {row.from, row.to}});
-          reach_[i].push_back({row.from, row.to});
+          leading_[i].push_back({row.rule, {row.from, row.to, row.reaches}, row.may_act});
+          reach_[i].push_back({row.from, row.to, row.reaches});
         }
       arms_[i] = arm_of(kKindArms, kind);
       if (arms_[i].empty()) arms_[i] = arm_of(kAggregateArms, kind);
       later_[i] = arm_of(kLaterArms, kind);
       if (later_[i].empty()) later_[i] = arm_of(kAggregateLaterArms, kind);
       for (Rule rule : arms_[i]) {
-        arm_rules_[i].push_back({rule, gate_of(rule)});
+        arm_rules_[i].push_back({rule, gate_of(rule), screen_of(rule)});
         reach_[i].push_back(gate_of(rule));
       }
       for (const KindRule& row : kAfterRules)
         if (row.kinds.has(kind)) {
-          after_[i].push_back({row.rule, {row.from, row.to}});
-          reach_[i].push_back({row.from, row.to});
+          after_[i].push_back({row.rule, {row.from, row.to, row.reaches}, row.may_act});
+          reach_[i].push_back({row.from, row.to, row.reaches});
         }
       // The later stage is reached only through an arm, and a Function's arm is classify_function.
       if (kind == Kind::Function) reach_[i].push_back({});
@@ -69,10 +72,21 @@ class RuleTables {
     std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
     std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
     std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
+    // Whether every rule of the node's kind for the pair has a node test and none of them accepts
+    // the node: each would decline it, so the stages would give it back as it came.
+    bool keeps(const Expression& node) const {
+      const std::size_t k = slot(node.kind());
+      if (!screened_[k]) return false;
+      for (Screen may_act : screens_[k])
+        if (may_act(node)) return false;
+      return true;
+    }
 
    private:
     friend class RuleTables;
     std::bitset<kKindCount + 1> untouched_;
+    std::bitset<kKindCount + 1> screened_;
+    std::array<std::vector<Screen>, kKindCount + 1> screens_;
     std::array<std::vector<Rule>, kKindCount + 1> leading_;
     std::array<std::vector<Rule>, kKindCount + 1> arms_;
     std::array<std::vector<Rule>, kKindCount + 1> after_;
@@ -85,12 +99,21 @@ class RuleTables {
         bool acts = false;
         for (const Reach& r : reach_[i]) acts = acts || r.has(pair);
         out->untouched_.set(i, !acts);
-        for (const GatedRule& g : leading_[i])
-          if (g.reach.has(pair)) out->leading_[i].push_back(g.rule);
-        for (const GatedRule& g : arm_rules_[i])
-          if (g.reach.has(pair)) out->arms_[i].push_back(g.rule);
-        for (const GatedRule& g : after_[i])
-          if (g.reach.has(pair)) out->after_[i].push_back(g.rule);
+        // A Function's arm is classify_function, which has no node test.
+        bool screened = acts && static_cast<Kind>(i) != Kind::Function;
+        const auto take = [&](const GatedRule& g, std::vector<Rule>& into) {
+          if (!g.reach.has(pair)) return;
+          into.push_back(g.rule);
+          if (g.screen)
+            out->screens_[i].push_back(g.screen);
+          else
+            screened = false;
+        };
+        for (const GatedRule& g : leading_[i]) take(g, out->leading_[i]);
+        for (const GatedRule& g : arm_rules_[i]) take(g, out->arms_[i]);
+        for (const GatedRule& g : after_[i]) take(g, out->after_[i]);
+        out->screened_.set(i, screened);
+        if (!screened) out->screens_[i].clear();
       }
       pairs_[at] = std::move(out);
     });
@@ -106,9 +129,15 @@ class RuleTables {
         if (g.rule == rule) return {g.from, g.to};
     return {};
   }
+  static Screen screen_of(Rule rule) {
+    for (const RuleScreen& s : kArmScreens)
+      if (s.rule == rule) return s.may_act;
+    return nullptr;
+  }
   struct GatedRule {
     Rule rule;
     Reach reach;
+    Screen screen = nullptr;
   };
   std::array<std::vector<GatedRule>, kSlots> leading_;
   std::array<std::span<const Rule>, kSlots> arms_;
@@ -180,6 +209,7 @@ struct StagesPass {
   const RuleTables::ForPair& rules = tables.for_pair(pair);
   Result<RuleAnswer> operator()(Expression node) const { return stages_answer(std::move(node), pair, tables, rules); }
   bool passes_over(Kind k) const { return rules.untouched(k); }
+  bool keeps(const Expression& node) const { return rules.keeps(node); }
 };
 
 }  // namespace

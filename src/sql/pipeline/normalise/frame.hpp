@@ -96,11 +96,27 @@ class KindSet {
 // A leading or after rule and the kinds it may match: it is tried on nodes of these kinds only.
 // A row may also name the sources and targets outside which the rule declines at once, so that
 // a walk for another pair need not offer it any node (see RuleGate).
+//
+// A row may also state the rule's first tests that no DialectSet names: `reaches`, a test of the
+// pair outside which the rule declines at once, and `may_act`, a test of the node outside which
+// it declines whatever the pair. The walk keeps a node that every rule of its kind for the pair
+// would decline by these tests (see RuleScreen); a rule without them may act on any node.
 struct KindRule {
   Rule rule;
   KindSet kinds;
   DialectSet from = sets::kAny;
   DialectSet to = sets::kAny;
+  bool (*reaches)(const Pair& pair) = nullptr;
+  bool (*may_act)(const Expression& node) = nullptr;
+};
+
+// The first test of an arm rule on the node, as data: the rule declines every node `may_act`
+// rejects, for any pair. A node whose kind's rules for the pair all have such a test, and all
+// reject it, is kept by the walk without being offered; one rule without it is offered every node
+// of its kinds. A test must be exactly the rule's own (RuleTables.ScreenedRulesDeclineWhatTheyReject).
+struct RuleScreen {
+  Rule rule;
+  bool (*may_act)(const Expression& node);
 };
 
 // The pairs a rule of a node-kind arm can act for: it declines every node unless the source is
@@ -141,6 +157,8 @@ extern const std::span<const KindRule> kAfterRules;
 extern const std::span<const RuleGate> kArmGates;
 extern const std::span<const RuleGate> kAggregateArmGates;
 extern const std::span<const RuleGate> kIntervalArmGates;
+// The node tests of arm rules (kind_rules.cpp).
+extern const std::span<const RuleScreen> kArmScreens;
 
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);

@@ -2786,6 +2786,16 @@ constexpr std::array kIntervalGates{
 
 const std::span<const KindArm> kKindArms{kArms.data(), kArms.size()};
 const std::span<const RuleGate> kIntervalArmGates{kIntervalGates.data(), kIntervalGates.size()};
+
+namespace {
+// escape_string_controls's first test of the node, as data: literals are most of a script.
+bool is_escape_string(const Expression& node) {
+  const Literal* lit = node.get_if<Kind::Literal>();
+  return lit && lit->get_if<Literal::EscapeString>();
+}
+constexpr std::array kScreens{RuleScreen{&escape_string_controls, &is_escape_string}};
+}  // namespace
+const std::span<const RuleScreen> kArmScreens{kScreens.data(), kScreens.size()};
 const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
 
 }  // namespace vernatic::normalise

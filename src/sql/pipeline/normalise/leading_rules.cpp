@@ -796,6 +796,16 @@ Outcome text_arithmetic_operands(Expression& node, const Pair& pair) {
 
 constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
 
+// The first tests of timestamp_literal and text_arithmetic_operands, as data.
+bool between_dialects(const Pair& pair) { return pair.source != pair.target; }
+bool is_timestamp_literal(const Expression& node) {
+  const Literal* lit = node.get_if<Kind::Literal>();
+  return lit && lit->get_if<Literal::Timestamp>();
+}
+bool reads_leading_numbers(const Pair& pair) {
+  return dialect_semantics(pair.source).text_arithmetic == TextArithmetic::LeadingNumber;
+}
+
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
@@ -815,13 +825,14 @@ constexpr std::array kRules{
     KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery},
     KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily},
     KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets},
-    KindRule{&timestamp_literal, KindSet{Kind::Literal}},
+    KindRule{&timestamp_literal, KindSet{Kind::Literal}, kAny, kAny, &between_dialects, &is_timestamp_literal},
     KindRule{&delete_alias_with_as, KindSet{Kind::Delete}, kAny, kPostgresPair},
     KindRule{&set_operation_distinct_written, kSetOperations, kAny, DialectSet::of(D::BigQuery, D::ClickHouse)},
     KindRule{&set_operation_distinct_implied, kSetOperations},
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
-    KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}},
+    KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}, kAny,
+             kAny, &reads_leading_numbers},
     KindRule{&generic_division, KindSet{Kind::Div}, kGeneric, kDoubleTargets | kTsqlFamily},
     KindRule{&create_database_for_duckdb, KindSet{Kind::CreateDatabase}, kAny, kDuckDB},
     KindRule{&drop_database_for_duckdb, KindSet{Kind::DropDatabase}, kAny, kDuckDB},
