@@ -335,8 +335,14 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
       if (wrap_cte_values(*select)) changed = true;
 
   PassNote walk_note;
-  auto out = run_pass(PassId::CrossDialectNormalise, std::move(statement), args, &walk_note);
-  if (note) note->changed = changed || walk_note.changed;
+  // While no step above has acted, the caller's scan (when it stands) follows the walk instead of
+  // being made again after it.
+  StatementKinds* const follows = !changed && seen && seen->known() ? seen : nullptr;
+  auto out = run_pass(PassId::CrossDialectNormalise, std::move(statement), {source, target, follows}, &walk_note);
+  if (note) {
+    note->changed = changed || walk_note.changed;
+    note->followed = follows && walk_note.followed;
+  }
   return out;
 }
 

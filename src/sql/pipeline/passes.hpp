@@ -96,6 +96,9 @@ NodeTests pass_node_test(PassId id);
 // The node tests a scan watches for the pass run for `args`: its own and those of the passes it
 // runs itself for that pair (its QL_PASS_RUNS row).
 NodeTests pass_watched_tests(PassId id, const PassArgs& args);
+// Whether running the pass may ask the caller's scan anything: it has needs or a node test, or
+// runs passes of its own (its QL_PASS_RUNS row).
+bool pass_asks_scan(PassId id);
 
 // A dialect's per-node transform walk as a scan can judge it: the kinds the transform may change
 // and the test of the nodes it hands back as they are. `types` is set when it also rewrites data
@@ -136,12 +139,19 @@ class StatementKinds final : private WalkWatch {
   // Whether the scan met no node that the gate's transform would change: its walk would give the
   // statement back as it is.
   bool node_walk_idle(const NodeWalkGate& gate, const Expression& statement);
+  // Whether the scan stands and has met a node the pass's node test accepts: the pass's own first
+  // search would find one too. A followed scan may still count a node the walk has dropped since,
+  // which costs that pass a walk that finds nothing, never a skipped rewrite.
+  bool found_node(PassId id) const;
 
   // The watch for a walk that changes the statement, while the scan is known: what the walk builds
   // and every node above it are judged as the scan judges a node, and added to what the scan
   // found. Nothing is taken away, so a kind or test may stay reported after the walk dropped its
   // last node: that costs a pass or walk that finds nothing to do, never a skipped one.
   WalkWatch* follow();
+  // Whether anything may ask the scan after the walk about to run: where nothing will, follow()
+  // answers null, as following would cost more than the scan no one then makes.
+  void expect_questions(bool later) { questions_later_ = later; }
   // The followed walk is over and `statement` is what it gave. With the scan check on (tests), a
   // fresh scan of the statement is made and every kind, trait, test and gate it finds must have
   // been found by the followed one.
@@ -159,6 +169,7 @@ class StatementKinds final : private WalkWatch {
   NodeWalkGate gates_[2];
   bool gate_passed_[2] = {false, false};
   bool known_ = false;
+  bool questions_later_ = true;
   // Nodes the scan has judged, and what a followed walk may still judge before the scan gives
   // up: a rule that rebuilds a node above its rewritten children hands each answer whole, and a
   // deep chain of those would cost the square of its length to follow.

@@ -42,9 +42,12 @@ Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassAr
   return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target, &note, args.seen);
 }
 
-// The per-node normaliser over the whole statement.
+// The per-node normaliser over the whole statement, followed by the caller's scan when there is
+// one: its rules say which answers are unchanged.
 Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target, note.changed);
+  WalkWatch* const watch = args.seen ? args.seen->follow() : nullptr;
+  note.followed = watch != nullptr;
+  return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target, note.changed, watch);
 }
 
 Result<Expression> expand_generate_date_array_pass(Expression statement, PassNote& note) {
@@ -65,8 +68,12 @@ Result<Expression> clean_like_all_markers_pass(Expression statement, PassNote& n
 Result<Expression> date_functions_for_snowflake_pass(Expression statement, PassNote& note) {
   return dialects::walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), note.changed);
 }
-Result<Expression> sqlite_order_by_output_names_pass(Expression statement, PassNote& note) {
-  return sqlite::walk_order_by_output_names(std::move(statement), &note.changed);
+// A scan that let the pass run has already made its first search.
+bool found_by_scan(PassId id, const PassArgs& args) { return args.seen && args.seen->found_node(id); }
+
+Result<Expression> sqlite_order_by_output_names_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return sqlite::walk_order_by_output_names(std::move(statement), note.changed,
+                                            found_by_scan(PassId::SqliteOrderByOutputNames, args));
 }
 Result<Expression> sqlite_other_dialect_forms_pass(Expression statement, PassNote& note) {
   return sqlite::walk_other_dialect_forms(std::move(statement), &note.changed);
@@ -414,6 +421,11 @@ struct PassGates {
 }  // namespace
 
 NodeTests pass_node_test(PassId id) { return pass_gates().node_test[static_cast<std::size_t>(id)]; }
+bool pass_asks_scan(PassId id) {
+  const PassGates& gates = pass_gates();
+  const std::size_t at = static_cast<std::size_t>(id);
+  return gates.gated[at] || gates.node_test[at] != 0 || !passes_run_by(id).ids.empty();
+}
 NodeTests pass_watched_tests(PassId id, const PassArgs& args) {
   const PassGates& gates = pass_gates();
   const std::size_t at = static_cast<std::size_t>(id);
@@ -550,7 +562,7 @@ const JudgedKinds& judged_kinds() {
 }  // namespace
 
 WalkWatch* StatementKinds::follow() {
-  if (!known_) return nullptr;
+  if (!known_ || !questions_later_) return nullptr;
   follow_budget_ = 2 * judged_nodes_ + 256;
   // A node above a change can only add what its own tests read below it: a trait of a SELECT, a
   // node test not yet passed, a gate not yet passed. Its kind was found when it was scanned.
@@ -608,6 +620,10 @@ void StatementKinds::followed(const Expression& statement) {
     scan_check_fault_count.fetch_add(1, std::memory_order_relaxed);
     std::fprintf(stderr, "quorlane: a followed kind scan missed what a fresh scan finds\n");
   }
+}
+
+bool StatementKinds::found_node(PassId id) const {
+  return known_ && (pass_gates().node_test[static_cast<std::size_t>(id)] & watched_ & passed_) != 0;
 }
 
 bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {

@@ -225,6 +225,15 @@ std::uint64_t open_steps_of(T s, T t) {
   return open;
 }
 
+// Whether a step may ask the statement's scan: a dialect transform (its pass list, its node
+// walk's gate) or a pass that does.
+bool step_asks(const ScheduleStep& step) {
+  if (step.action != A::Passes) return true;
+  for (PassId id : step.passes.span())
+    if (pass_asks_scan(id)) return true;
+  return false;
+}
+
 // A step that is one pass prints under that pass's name, once.
 bool step_is_its_pass(const ScheduleStep& step) {
   return step.action == A::Passes && step.passes.count == 1 && pass_name(step.passes.ids[0]) == step.name;
@@ -372,9 +381,15 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
     if (action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
     if (action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
   }
+  // The open steps that may ask the scan: a walk after the last of them need not be followed.
+  std::uint64_t asking = 0;
+  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1)
+    if (step_asks(kSchedule[std::countr_zero(steps)])) asking |= steps & -steps;
   // The open steps only, in row order: a pair opens a few of the rows.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
+    // The later passes of the step itself, or a later step, may ask.
+    seen.expect_questions(step.passes.count > 1 || (asking & ~(steps ^ (steps - 1))) != 0);
     const bool print_step = hooked && !step_is_its_pass(step);
     if (print_step) pipeline::print_before(step.name, statement);
     auto next = run_step(step, std::move(statement), env, seen);

@@ -54,11 +54,13 @@ TEST(ScanFollowing, AFollowedScanFindsAllAFreshScanFindsOnEveryRoad) {
       if (after.checks > before.checks) roads_checked.insert({s.source, target});
     }
   }
-  // The check ran, and on the roads whose transforms have keep tests, so that their walks are
-  // followed.
+  // The check ran, and on roads where a transform with a keep test has steps after it that ask
+  // the scan, so that its walk is followed: as the target's transform, or as the source's.
   EXPECT_GT(check.made().checks, 1000u);
-  for (T target : {T::SQLite, T::TSQL, T::MySQL, T::DuckDB, T::PostgreSQL})
+  for (T target : {T::SQLite, T::TSQL, T::MySQL, T::PostgreSQL})
     EXPECT_TRUE(roads_checked.count({T::Generic, target})) << dialect_name(target);
+  for (T source : {T::DuckDB, T::Snowflake, T::BigQuery, T::Spark})
+    EXPECT_TRUE(roads_checked.count({source, T::SQLite})) << dialect_name(source);
 }
 
 // A rule that rebuilds a node above its rewritten children hands the walk each answer whole: in a

@@ -241,4 +241,11 @@ Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType 
                       changed);
 }
 
+Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target,
+                                              bool& changed, WalkWatch* watch) {
+  if (!watch) return walk_cross_dialect_rewrite(std::move(statement), source, target, changed);
+  return rewrite_walk(std::move(statement), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}},
+                      changed, watch);
+}
+
 }  // namespace vernatic::dialects

@@ -7,6 +7,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/walk_watch.hpp"
 
 namespace vernatic::dialects {
 
@@ -26,5 +27,9 @@ Result<DataType> cross_dialect_type_rewrite(DataType type, DialectType source, D
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target);
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target,
                                               bool& changed);
+// The same, with `watch`, when set, told of each rule's answer other than "unchanged" and of the
+// nodes above it.
+Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target,
+                                              bool& changed, WalkWatch* watch);
 
 }  // namespace vernatic::dialects

@@ -69,8 +69,9 @@ bool may_change_arrays(const Expression& node);
 // subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads
 // it, MariaDB does not).
 Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others);
-// `changed`, when given, is cleared when the statement holds nothing to rewrite.
-Result<Expression> walk_order_by_output_names(Expression statement, bool* changed = nullptr);
+// `changed` is false when the walk rewrote no key. `found` says a node renames_an_order_key
+// accepts is known to be there, which spares the walk its first search.
+Result<Expression> walk_order_by_output_names(Expression statement, bool& changed, bool found = false);
 // Whether order_by_output_name rewrites one of the keys of `node`: the walk's first search (a
 // SELECT only, as its row in passes.def says).
 bool renames_an_order_key(const Expression& node);

@@ -106,12 +106,18 @@ Expression outer_modifiers_on_select(Expression node) {
   return Expression::make<Kind::Select>(std::move(outer));
 }
 
-Result<Expression> walk_order_by_output_names(Expression statement, bool* changed) {
-  if (!any_node_where(statement, renames_an_order_key)) {
-    if (changed) *changed = false;
+Result<Expression> walk_order_by_output_names(Expression statement, bool& changed, bool found) {
+  if (!found && !any_node_where(statement, renames_an_order_key)) {
+    changed = false;
     return statement;
   }
-  return rewrite_walk(std::move(statement), acting_on({Kind::Select}, order_by_output_name));
+  // A SELECT whose keys stay says so: a scan that answered the first search may still count a key
+  // an earlier walk took away, and then nothing changes.
+  return rewrite_walk(std::move(statement), acting_on({Kind::Select}, [](Expression node) -> RuleAnswer {
+                        if (!renames_an_order_key(node)) return unchanged(std::move(node));
+                        return rewritten(order_by_output_name(std::move(node)));
+                      }),
+                      changed);
 }
 
 }  // namespace vernatic::sqlite
