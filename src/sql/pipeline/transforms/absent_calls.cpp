@@ -27,12 +27,13 @@ using namespace xform;
 constexpr std::size_t kMostRepeatedNodes = 48;
 
 // Why an argument a form repeats cannot be repeated; nothing when it can.
+// The size first, so that the other searches stay as short.
 std::optional<std::string_view> unrepeatable(const Expression& e) {
-  if (any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
-  if (any_node_where(e, is_volatile)) return "a nondeterministic value";
   std::size_t nodes = 0;
   if (any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
     return "an expression this large";
+  if (any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
+  if (any_node_where(e, is_volatile)) return "a nondeterministic value";
   return std::nullopt;
 }
 
