@@ -63,23 +63,23 @@ std::vector<std::string_view> characters(std::string_view s) {
   return out;
 }
 
-// SUBSTRING_INDEX of a literal text, for a separator that cannot overlap itself: the pieces
+// SUBSTRING_INDEX of a literal text, for a separator that cannot overlap itself: the fields
 // between separators, the first n joined again (the last -n for a negative count).
 std::string cut_at_separator(std::string_view text, std::string_view sep, std::int64_t n) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> fields;
   for (std::size_t from = 0;;) {
     const std::size_t at = text.find(sep, from);
-    pieces.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    fields.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
     if (at == std::string_view::npos) break;
     from = at + sep.size();
   }
-  const auto total = static_cast<std::int64_t>(pieces.size());
+  const auto total = static_cast<std::int64_t>(fields.size());
   const std::int64_t kept = std::min(n < 0 ? -n : n, total);
   const std::int64_t first = n < 0 ? total - kept : 0;
   std::string out;
   for (std::int64_t k = first; k < first + kept; ++k) {
     if (k != first) out += sep;
-    out += pieces[static_cast<std::size_t>(k)];
+    out += fields[static_cast<std::size_t>(k)];
   }
   return out;
 }
@@ -205,7 +205,7 @@ class AbsentCalls {
       if (sep.substr(0, k) == sep.substr(sep.size() - k)) return refused("SUBSTRING_INDEX with a separator that overlaps itself");
     if (const CompactText* literal = string_text(text)) return str_lit(cut_at_separator(literal->view(), sep, *n));
     const Expression s = operand(std::move(text));
-    // A negative count keeps the last -n pieces: the slice starts -n - 1 before the last.
+    // A negative count keeps the last -n fields: the slice starts -n - 1 before the last.
     const Expression count_node = int_lit(*n > 0 ? *n : -(*n + 1));
     const TemplateSlot slots[] = {{"_ql_s", &s}, {"_ql_d", &delimiter}, {"_ql_n", &count_node}};
     // DuckDB's lists count a negative slice start from the end.
@@ -312,14 +312,14 @@ class AbsentCalls {
       before = int_lit(*i - 1);
       if (n) after = int_lit(std::max<std::int64_t>(*i + *n, 1));
     }
-    const TemplateSlot parts[] = {{"_ql_i", &from}, {"_ql_n", &length}, {"_ql_r", &r}};
+    const TemplateSlot sums[] = {{"_ql_i", &from}, {"_ql_n", &length}, {"_ql_r", &r}};
     if (!before) {
-      auto b = fill_template("SELECT _ql_i - 1", parts, false);
+      auto b = fill_template("SELECT _ql_i - 1", sums, false);
       if (!b) return unexpected(std::move(b).error());
       before = std::move(*b);
     }
     if (!after) {
-      auto a = fill_template(n ? "SELECT _ql_i + _ql_n" : "SELECT _ql_i + CHAR_LENGTH(_ql_r)", parts, false);
+      auto a = fill_template(n ? "SELECT _ql_i + _ql_n" : "SELECT _ql_i + CHAR_LENGTH(_ql_r)", sums, false);
       if (!a) return unexpected(std::move(a).error());
       after = std::move(*a);
     }
