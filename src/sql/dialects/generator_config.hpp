@@ -85,6 +85,10 @@ enum class StringEscapes : std::uint8_t { Doubling, Redshift, MySQL, Hive, Snowf
 // How a ROLLUP over a whole GROUP BY list is written.
 enum class RollupForm : std::uint8_t { AsWritten, WithModifier, Call };
 
+// How a text split at a separator is sliced and joined again: no such form, PostgreSQL's arrays
+// (a slice from an end counted by CARDINALITY), or DuckDB's lists (a slice counts from the end).
+enum class SplitSliceForm : std::uint8_t { None, Arrays, Lists };
+
 // How a typed literal is written: DATE '...', CAST('...' AS type), or a conversion function.
 enum class LiteralForm : std::uint8_t { Keyword, Cast, Function };
 
@@ -569,6 +573,23 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, windowed_percentiles, true)                                        \
   /* ARG_MIN and ARG_MAX (MIN_BY, MAX_BY); elsewhere refused */             \
   X(bool, arg_min_max_aggregates, true)                                      \
+  /* everyday text and number calls: where one is missing, an exact equivalent is written, */ \
+  /* or the call is refused */                                               \
+  X(bool, cbrt_call, true)                                                   \
+  X(bool, gcd_factorial_calls, true)                                         \
+  X(bool, elt_field_calls, true)                                             \
+  X(bool, find_in_set_call, true)                                            \
+  X(bool, substring_index_call, true)                                        \
+  /* SUBSTRING_INDEX as a join of a slice of the split text, where the call is missing */ \
+  X(SplitSliceForm, split_slice_form, SplitSliceForm::None)                  \
+  X(bool, translate_call, true)                                              \
+  X(bool, reverse_call, true)                                                \
+  X(bool, initcap_call, true)                                                \
+  X(bool, overlay_call, true)                                                \
+  X(bool, ascii_call, true)                                                  \
+  X(bool, printf_call, true)                                                 \
+  /* ASCII gives the first byte of the text (not the first letter's code point) */ \
+  X(bool, ascii_first_byte, false)                                           \
   /* the separator of a LISTAGG that names none, as SQL text */              \
   X(std::string_view, listagg_default_separator, "")                         \
   X(bool, group_concat_comma_separator, false)                               \

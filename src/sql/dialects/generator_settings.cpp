@@ -723,6 +723,27 @@ const FactRows<bool>& function_bool_rows() {
       {&F::sequence_week_step_as_days, true, {D::Trino, D::Presto, D::Athena}},
       {&F::unix_timestamp_defaults_to_now, true, {D::Hive, D::Spark, D::Databricks}},
       {&F::time_str_to_date_as_to_date, true, {D::Hive}},
+      // Everyday text and number calls, as the engines here lack them.
+      {&F::cbrt_call, false, {D::MySQL, D::SQLite}},
+      {&F::gcd_factorial_calls, false, {D::MySQL, D::SQLite}},
+      {&F::elt_field_calls, false, {D::PostgreSQL, D::DuckDB, D::SQLite}},
+      {&F::find_in_set_call, false, {D::PostgreSQL, D::DuckDB, D::SQLite}},
+      {&F::substring_index_call, false, {D::PostgreSQL, D::DuckDB, D::SQLite}},
+      {&F::translate_call, false, {D::MySQL, D::SQLite}},
+      {&F::reverse_call, false, {D::SQLite}},
+      {&F::initcap_call, false, {D::DuckDB, D::MySQL}},
+      {&F::overlay_call, false, {D::DuckDB, D::MySQL, D::SQLite}},
+      {&F::ascii_call, false, {D::SQLite}},
+      {&F::printf_call, false, {D::MySQL, D::PostgreSQL}},
+      {&F::ascii_first_byte, true, {D::MySQL}},
+  };
+  return rows;
+}
+
+const FactRows<SplitSliceForm>& split_slice_rows() {
+  static const FactRows<SplitSliceForm> rows = {
+      {&F::split_slice_form, SplitSliceForm::Arrays, {D::PostgreSQL}},
+      {&F::split_slice_form, SplitSliceForm::Lists, {D::DuckDB}},
   };
   return rows;
 }
@@ -1055,6 +1076,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, sample_unit_rows(), d);
   apply_rows(f, sysdate_rows(), d);
   apply_rows(f, function_bool_rows(), d);
+  apply_rows(f, split_slice_rows(), d);
   apply_rows(f, function_text_rows(), d);
   apply_rows(f, date_add_rows(), d);
   apply_rows(f, sysdate_current_timestamp_rows(), d);
@@ -1261,6 +1283,9 @@ std::string show(RollupForm v) {
 }
 std::string show(ComputedColumnForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"As", "GeneratedAlways", "AsYearCast"});
+}
+std::string show(SplitSliceForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"None", "Arrays", "Lists"});
 }
 
 }  // namespace

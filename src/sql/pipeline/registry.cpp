@@ -14,6 +14,7 @@
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/athena.hpp"
@@ -119,6 +120,9 @@ Result<Expression> source_null_arguments_pass(Expression statement, const PassAr
 }
 Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_truncating_integer_casts(std::move(statement), args.target);
+}
+Result<Expression> emulate_absent_calls_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_emulate_absent_calls(std::move(statement), args.source, args.target);
 }
 Result<Expression> refuse_absent_features_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_refuse_absent_features(std::move(statement), args.target);

@@ -13,6 +13,7 @@
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"
@@ -192,6 +193,9 @@ constexpr ScheduleStep kSchedule[] = {
      {P::RollupAsUnion}},
     {"rollup-order-outside", [](T, T t) { return !generator_dialect_facts(t).rollup_with_order_by; }, A::Passes,
      {P::RollupOrderOutside}},
+    // Before the target transform, which spells the calls the emulations are made of.
+    {"emulate-absent-calls", [](T s, T t) { return s != t && transforms::lacks_emulated_calls(t); }, A::Passes,
+     {P::EmulateAbsentCalls}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
      {P::SqliteOtherDialectForms}},

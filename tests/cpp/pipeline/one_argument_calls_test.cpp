@@ -33,7 +33,7 @@ TEST(OneArgumentCalls, NestedCallIsTranslated) {
   };
   const Case cases[] = {
       // strings
-      {Kind::Initcap, T::Snowflake, T::DuckDB, "SELECT INITCAP(IFF(c, a, b))", "SELECT INITCAP(CASE WHEN c THEN a ELSE b END)"},
+      {Kind::Initcap, T::Snowflake, T::PostgreSQL, "SELECT INITCAP(IFF(c, a, b))", "SELECT INITCAP(CASE WHEN c THEN a ELSE b END)"},
       // numerics
       {Kind::Sin, T::Snowflake, T::PostgreSQL, "SELECT SIN(IFF(c, 1, 2))", "SELECT SIN(CASE WHEN c THEN 1 ELSE 2 END)"},
       {Kind::Radians, T::Snowflake, T::PostgreSQL, "SELECT RADIANS(NVL(a, 0))", "SELECT RADIANS(COALESCE(a, 0))"},

@@ -38,6 +38,15 @@ constexpr std::array kRefusedKinds{
     Refused{Kind::RegexpInstr, "REGEXP_INSTR", &F::regexp_calls},
     Refused{Kind::RegexpSplit, "REGEXP_SPLIT", &F::regexp_calls},
     Refused{Kind::RegexpFullMatch, "REGEXP_FULL_MATCH", &F::regexp_calls},
+    // Everyday text and number calls: what emulate-absent-calls left has no exact form.
+    Refused{Kind::Cbrt, "CBRT", &F::cbrt_call},
+    Refused{Kind::Elt, "ELT", &F::elt_field_calls},
+    Refused{Kind::SubstringIndex, "SUBSTRING_INDEX", &F::substring_index_call},
+    Refused{Kind::Translate, "TRANSLATE", &F::translate_call},
+    Refused{Kind::Reverse, "REVERSE", &F::reverse_call},
+    Refused{Kind::Initcap, "INITCAP", &F::initcap_call},
+    Refused{Kind::Overlay, "OVERLAY", &F::overlay_call},
+    Refused{Kind::Ascii, "ASCII", &F::ascii_call},
 };
 
 // Calls kept by name, as no rule of the source gave them a node of their own.
@@ -64,10 +73,29 @@ constexpr std::array kRefusedNames{
     RefusedName{"REGEXP_COUNT", &F::regexp_calls},
     RefusedName{"REGEXP_INSTR", &F::regexp_calls},
     RefusedName{"REGEXP_MATCHES", &F::regexp_calls},
+    // Everyday text and number calls: what emulate-absent-calls left has no exact form.
+    RefusedName{"CBRT", &F::cbrt_call},
+    RefusedName{"GCD", &F::gcd_factorial_calls},
+    RefusedName{"LCM", &F::gcd_factorial_calls},
+    RefusedName{"FACTORIAL", &F::gcd_factorial_calls},
+    RefusedName{"ELT", &F::elt_field_calls},
+    RefusedName{"FIELD", &F::elt_field_calls},
+    RefusedName{"FIND_IN_SET", &F::find_in_set_call},
+    RefusedName{"SUBSTRING_INDEX", &F::substring_index_call},
+    RefusedName{"TRANSLATE", &F::translate_call},
+    RefusedName{"REVERSE", &F::reverse_call},
+    RefusedName{"INITCAP", &F::initcap_call},
+    RefusedName{"OVERLAY", &F::overlay_call},
+    RefusedName{"ASCII", &F::ascii_call},
+    RefusedName{"PRINTF", &F::printf_call},
 };
 
 constexpr Has kHasFacts[] = {&F::percentile_aggregates, &F::windowed_percentiles, &F::arg_min_max_aggregates,
-                             &F::window_ignore_nulls, &F::regexp_calls, &F::regexp_match_flags};
+                             &F::window_ignore_nulls, &F::regexp_calls, &F::regexp_match_flags,
+                             // everyday text and number calls
+                             &F::cbrt_call, &F::gcd_factorial_calls, &F::elt_field_calls, &F::find_in_set_call,
+                             &F::substring_index_call, &F::translate_call, &F::reverse_call, &F::initcap_call,
+                             &F::overlay_call, &F::ascii_call, &F::printf_call};
 
 // The name a call goes by, when it is a call kept by name.
 std::optional<std::string_view> call_name(const Expression& e) {

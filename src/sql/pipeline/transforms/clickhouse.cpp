@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sql/pipeline/transforms/builders.hpp"
 
@@ -199,6 +200,14 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ExplodeOuter: return unary_call<Kind::ExplodeOuter>("arrayJoin", std::move(node));
     case Kind::MapFunc: return map_call(std::move(node));
     case Kind::Typeof: return unary_call<Kind::Typeof>("toTypeName", std::move(node));
+    // ClickHouse reads no PLACING; its call counts letters, as the standard form does, in the
+    // UTF-8 variant.
+    case Kind::Overlay: {
+      OverlayFunc& o = node.get<Kind::Overlay>();
+      std::vector<Expression> args = args_of(std::move(o.this_), std::move(o.replacement), std::move(o.from));
+      if (o.length) args.push_back(std::move(*o.length));
+      return call("overlayUTF8", std::move(args));
+    }
     default: return node;
   }
 }

@@ -1263,6 +1263,13 @@ Result<Expression> other_dialect_form(Expression node) {
       if (name == "STRTOK") {
         if (auto r = string_token(a)) return std::move(*r);
       }
+      // The bytes of the text's UTF-8 form, which LENGTH counts in a BLOB (OCTET_LENGTH is newer
+      // than many SQLite builds, BIT_LENGTH was never one of its calls).
+      if ((name == "OCTET_LENGTH" || name == "BIT_LENGTH") && a.size() == 1) {
+        Expression bytes = unary_func<Kind::Length>(cast_node(std::move(a[0]), DataType(DataType::Blob{})));
+        if (name == "OCTET_LENGTH") return bytes;
+        return binary<Kind::Mul>(std::move(bytes), int_lit(8));
+      }
       // A variant path gives JSON, as the arrow does (a number as its text, a string quoted);
       // JSON_EXTRACT would give SQL values.
       if (name == "GET_PATH" && a.size() == 2) {
@@ -1298,7 +1305,8 @@ bool may_take_other_dialect_form(const Expression& node) {
       for (char c : name)
         if (static_cast<unsigned char>(c) >= 0x80) return true;
       return normalise::iequals(name, "LPAD") || normalise::iequals(name, "RPAD") || normalise::iequals(name, "REPEAT") ||
-             normalise::iequals(name, "STRTOK") || normalise::iequals(name, "GET_PATH");
+             normalise::iequals(name, "STRTOK") || normalise::iequals(name, "GET_PATH") ||
+             normalise::iequals(name, "OCTET_LENGTH") || normalise::iequals(name, "BIT_LENGTH");
     }
     case Kind::Lpad: case Kind::Rpad: case Kind::Repeat: case Kind::Floor: case Kind::Ceil: case Kind::AtTimeZone: return true;
     case Kind::Subquery: {

@@ -106,19 +106,6 @@ constexpr NameRow kNames[] = {
     {"REGR_SXY", Stat::RegrSxy, sets::kAny},
 };
 
-// What changes from one reading to the next: repeated, it would not be one value.
-constexpr Kind kVolatileKinds[] = {Kind::Random,  Kind::Rand, Kind::Randn,       Kind::Randstr,
-                                   Kind::Uniform, Kind::Uuid, Kind::NextValueFor};
-constexpr std::string_view kVolatileCalls[] = {"RANDOM", "RAND",        "RANDN",           "RANDOMBLOB",  "NEWID",
-                                               "UUID",   "UUID_STRING", "GEN_RANDOM_UUID", "RANDOM_UUID", "NEXTVAL"};
-
-bool is_volatile(const Expression& e) {
-  if (std::find(std::begin(kVolatileKinds), std::end(kVolatileKinds), e.kind()) != std::end(kVolatileKinds))
-    return true;
-  const Function* f = e.get_if<Kind::Function>();
-  return f && upper_name_in(f->name, kVolatileCalls);
-}
-
 // A statistic found in a node: which one, and the node's parts.
 struct Found {
   Stat stat;
@@ -380,6 +367,19 @@ class StatisticsFromSums {
 };
 
 }  // namespace
+
+// What changes from one reading to the next: repeated, it would not be one value.
+constexpr Kind kVolatileKinds[] = {Kind::Random,  Kind::Rand, Kind::Randn,       Kind::Randstr,
+                                   Kind::Uniform, Kind::Uuid, Kind::NextValueFor};
+constexpr std::string_view kVolatileCalls[] = {"RANDOM", "RAND",        "RANDN",           "RANDOMBLOB",  "NEWID",
+                                               "UUID",   "UUID_STRING", "GEN_RANDOM_UUID", "RANDOM_UUID", "NEXTVAL"};
+
+bool is_volatile(const Expression& e) {
+  if (std::find(std::begin(kVolatileKinds), std::end(kVolatileKinds), e.kind()) != std::end(kVolatileKinds))
+    return true;
+  const Function* f = e.get_if<Kind::Function>();
+  return f && xform::upper_name_in(f->name, kVolatileCalls);
+}
 
 bool lacks_statistics(DialectType target) {
   return sets::kNoDeviationAggregates.has(target) || sets::kNoCovarianceAggregates.has(target);

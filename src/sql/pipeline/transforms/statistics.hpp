@@ -11,6 +11,10 @@ namespace vernatic::transforms {
 // the regression aggregates (the dialect sets kNoDeviationAggregates, kNoCovarianceAggregates).
 bool lacks_statistics(DialectType target);
 
+// Whether the node is a call that changes from one reading to the next (random values, UUIDs,
+// sequences): an argument that holds one may not be repeated.
+bool is_volatile(const Expression& e);
+
 // Each of those aggregates that `target` lacks as arithmetic over COUNT, SUM, MIN and MAX of its
 // argument in floating point, with the NULL the aggregate gives for too few rows or no spread;
 // under a window each of those aggregates takes the window. DISTINCT is refused, and so is an

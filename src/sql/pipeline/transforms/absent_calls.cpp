@@ -1,0 +1,380 @@
+#include "sql/pipeline/transforms/absent_calls.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/statistics.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::transforms {
+
+namespace {
+
+using namespace xform;
+
+// A repeated argument stays small: nested forms would otherwise grow the statement exponentially.
+constexpr std::size_t kMostRepeatedNodes = 48;
+
+// Why an argument a form repeats cannot be repeated; nothing when it can.
+// The size first, so that the other searches stay as short.
+std::optional<std::string_view> unrepeatable(const Expression& e) {
+  std::size_t nodes = 0;
+  if (any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
+    return "an expression this large";
+  if (any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
+  if (any_node_where(e, is_volatile)) return "a nondeterministic value";
+  return std::nullopt;
+}
+
+// A template operand that keeps its grouping wherever the template puts it.
+Expression operand(Expression e) {
+  if (e.is(Kind::Column) || e.is(Kind::Literal) || e.is(Kind::Function) || e.is(Kind::Paren) || e.is(Kind::Null))
+    return e;
+  return paren(std::move(e));
+}
+
+// The call's arguments, when the node is the call `name` kept by name.
+std::vector<Expression>* args_of_call(Expression& e, std::string_view name) {
+  Function* f = e.get_if<Kind::Function>();
+  return f && normalise::iequals(f->name, name) ? &f->args : nullptr;
+}
+
+// The characters of a UTF-8 text, one text each.
+std::vector<std::string_view> characters(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    n = std::min(n, s.size() - i);
+    out.push_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// SUBSTRING_INDEX of a literal text, for a separator that cannot overlap itself: the fields
+// between separators, the first n joined again (the last -n for a negative count).
+std::string cut_at_separator(std::string_view text, std::string_view sep, std::int64_t n) {
+  std::vector<std::string_view> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(sep, from);
+    fields.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) break;
+    from = at + sep.size();
+  }
+  const auto total = static_cast<std::int64_t>(fields.size());
+  const std::int64_t kept = std::min(n < 0 ? -n : n, total);
+  const std::int64_t first = n < 0 ? total - kept : 0;
+  std::string out;
+  for (std::int64_t k = first; k < first + kept; ++k) {
+    if (k != first) out += sep;
+    out += fields[static_cast<std::size_t>(k)];
+  }
+  return out;
+}
+
+// The ASCII of a literal text: its first code point, or the first byte of its UTF-8 form.
+std::int64_t first_code(std::string_view text, bool first_byte) {
+  if (text.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (first_byte || lead < 0x80) return lead;
+  const std::string_view c = characters(text).front();
+  std::uint32_t cp = lead & (c.size() == 2 ? 0x1F : c.size() == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < c.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(c[k]) & 0x3F);
+  return cp;
+}
+
+class AbsentCalls {
+ public:
+  AbsentCalls(DialectType source, DialectType target)
+      : source_facts_(generator_dialect_facts(source)), facts_(generator_dialect_facts(target)), target_(target) {}
+
+  Result<Expression> operator()(Expression node) {
+    if (!facts_.cbrt_call) {
+      if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
+      if (auto* a = args_of_call(node, "CBRT"); a && a->size() == 1) return cbrt(std::move(a->front()));
+    }
+    if (!facts_.elt_field_calls) {
+      if (Elt* e = node.get_if<Kind::Elt>(); e && !e->expressions.empty())
+        return elt(std::move(e->this_), std::move(e->expressions));
+      if (auto* a = args_of_call(node, "ELT"); a && a->size() >= 2) {
+        Expression n = std::move(a->front());
+        a->erase(a->begin());
+        return elt(std::move(n), std::move(*a));
+      }
+      if (auto* a = args_of_call(node, "FIELD"); a && a->size() >= 2) return field(std::move(*a));
+    }
+    if (!facts_.find_in_set_call) {
+      if (auto* a = args_of_call(node, "FIND_IN_SET"); a && a->size() == 2) return find_in_set((*a)[0], (*a)[1]);
+    }
+    if (!facts_.substring_index_call) {
+      if (SubstringIndex* s = node.get_if<Kind::SubstringIndex>(); s && s->delimiter && s->count)
+        return substring_index(s->this_, *s->delimiter, *s->count);
+      if (auto* a = args_of_call(node, "SUBSTRING_INDEX"); a && a->size() == 3)
+        return substring_index((*a)[0], (*a)[1], (*a)[2]);
+    }
+    if (!facts_.translate_call) {
+      if (Translate* t = node.get_if<Kind::Translate>(); t && t->from_ && t->to)
+        return translate(t->this_, *t->from_, *t->to);
+      if (auto* a = args_of_call(node, "TRANSLATE"); a && a->size() == 3)
+        return translate((*a)[0], (*a)[1], (*a)[2]);
+    }
+    if (!facts_.overlay_call && node.is(Kind::Overlay)) return overlay(std::move(node));
+    if (!facts_.ascii_call || source_facts_.ascii_first_byte != facts_.ascii_first_byte) {
+      if (node.is(Kind::Ascii)) return ascii(node.get<Kind::Ascii>().this_);
+      if (auto* a = args_of_call(node, "ASCII"); a && a->size() == 1) return ascii(a->front());
+    }
+    return node;
+  }
+
+ private:
+  Result<Expression> refused(std::string what) const {
+    return unexpected(Error::unsupported(std::move(what), dialect_name(target_)));
+  }
+  // Refused when an argument the form repeats cannot be repeated.
+  std::optional<Error> check_repeated(std::string_view call, std::initializer_list<const Expression*> args) const {
+    for (const Expression* a : args)
+      if (std::optional<std::string_view> why = unrepeatable(*a))
+        return Error::unsupported(std::string(call) + " of " + std::string(*why), dialect_name(target_));
+    return std::nullopt;
+  }
+
+  // The cube root keeps the sign: the power of a negative base to 1/3 is no number.
+  Result<Expression> cbrt(Expression x) const {
+    if (auto e = check_repeated("CBRT", {&x})) return unexpected(std::move(*e));
+    // Only ever an argument of a call: no grouping needed. The exponent is the double nearest
+    // 1/3 written out, which no target's decimal division would round.
+    const TemplateSlot slots[] = {{"_ql_x", &x}};
+    return fill_template("SELECT SIGN(_ql_x) * POWER(ABS(_ql_x), 0.3333333333333333)", slots, false);
+  }
+
+  // The n-th value, NULL for a position before the first or past the last: a simple CASE reads
+  // the position once.
+  static Result<Expression> elt(Expression n, std::vector<Expression> values) {
+    std::vector<std::pair<Expression, Expression>> whens;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      whens.emplace_back(int_lit(static_cast<std::int64_t>(i) + 1), std::move(values[i]));
+    return case_node(std::move(n), std::move(whens), std::nullopt);
+  }
+
+  // The position of the first value equal to the first argument, 0 for none and for NULL.
+  static Result<Expression> field(std::vector<Expression> args) {
+    std::vector<std::pair<Expression, Expression>> whens;
+    for (std::size_t i = 1; i < args.size(); ++i)
+      whens.emplace_back(std::move(args[i]), int_lit(static_cast<std::int64_t>(i)));
+    return case_node(std::move(args[0]), std::move(whens), int_lit(0));
+  }
+
+  // The item's position in the comma list, as the commas before its first match between commas:
+  // 0 for an empty list, and for an item that holds a comma (no item of the list can); NULL when
+  // either is NULL.
+  Result<Expression> find_in_set(Expression& item, Expression& list) const {
+    if (auto e = check_repeated("FIND_IN_SET", {&item, &list})) return unexpected(std::move(*e));
+    const Expression s = operand(std::move(item));
+    const Expression l = operand(std::move(list));
+    const TemplateSlot slots[] = {{"_ql_s", &s}, {"_ql_l", &l}};
+    return fill_template(
+        "SELECT CASE WHEN _ql_s IS NULL OR _ql_l IS NULL THEN NULL WHEN _ql_l = '' OR STRPOS(_ql_s, ',') > 0 THEN 0 "
+        "WHEN STRPOS(',' || _ql_l || ',', ',' || _ql_s || ',') = 0 THEN 0 "
+        "ELSE LENGTH(SUBSTRING(_ql_l, 1, STRPOS(',' || _ql_l || ',', ',' || _ql_s || ',') - 1)) - "
+        "LENGTH(REPLACE(SUBSTRING(_ql_l, 1, STRPOS(',' || _ql_l || ',', ',' || _ql_s || ',') - 1), ',', '')) + 1 END",
+        slots, false);
+  }
+
+  // The text before the n-th separator (after the n-th from the end for a negative count), from
+  // the split text, for a literal count and a literal separator that cannot overlap itself: the
+  // source's search and a split then cut at the same places.
+  Result<Expression> substring_index(Expression& text, Expression& delimiter, Expression& count) const {
+    const CompactText* d = string_text(delimiter);
+    const std::optional<std::int64_t> n = normalise::numeric_literal_sign_value(count);
+    if (!n) return refused("SUBSTRING_INDEX with a count that is no literal");
+    if (!d || d->empty()) return refused("SUBSTRING_INDEX with a separator that is no literal text");
+    const std::string_view sep = d->view();
+    for (std::size_t k = 1; k < sep.size(); ++k)
+      if (sep.substr(0, k) == sep.substr(sep.size() - k)) return refused("SUBSTRING_INDEX with a separator that overlaps itself");
+    if (const CompactText* literal = string_text(text)) return str_lit(cut_at_separator(literal->view(), sep, *n));
+    const Expression s = operand(std::move(text));
+    // A negative count keeps the last -n fields: the slice starts -n - 1 before the last.
+    const Expression count_node = int_lit(*n > 0 ? *n : -(*n + 1));
+    const TemplateSlot slots[] = {{"_ql_s", &s}, {"_ql_d", &delimiter}, {"_ql_n", &count_node}};
+    // DuckDB's lists count a negative slice start from the end.
+    const Expression from_end = int_lit(*n);
+    const TemplateSlot slots_from_end[] = {{"_ql_s", &s}, {"_ql_d", &delimiter}, {"_ql_c", &from_end}};
+    if (*n == 0) return fill_template("SELECT SUBSTRING(_ql_s, 1, 0)", slots, false);
+    switch (facts_.split_slice_form) {
+      case SplitSliceForm::Arrays:
+        if (*n > 0)
+          return fill_template("SELECT ARRAY_TO_STRING((STRING_TO_ARRAY(_ql_s, _ql_d))[1:_ql_n], _ql_d)", slots, false);
+        if (auto e = check_repeated("SUBSTRING_INDEX", {&s})) return unexpected(std::move(*e));
+        return fill_template(
+            *n == -1 ? "SELECT ARRAY_TO_STRING((STRING_TO_ARRAY(_ql_s, _ql_d))[CARDINALITY(STRING_TO_ARRAY(_ql_s, _ql_d)):], _ql_d)"
+                     : "SELECT ARRAY_TO_STRING((STRING_TO_ARRAY(_ql_s, _ql_d))[CARDINALITY(STRING_TO_ARRAY(_ql_s, _ql_d)) - "
+                       "_ql_n:], _ql_d)",
+            slots, false);
+      case SplitSliceForm::Lists:
+        if (*n > 0) return fill_template("SELECT ARRAY_TO_STRING((STRING_SPLIT(_ql_s, _ql_d))[1:_ql_n], _ql_d)", slots, false);
+        return fill_template("SELECT ARRAY_TO_STRING((STRING_SPLIT(_ql_s, _ql_d))[_ql_c:], _ql_d)", slots_from_end, false);
+      case SplitSliceForm::None: break;
+    }
+    // Without a split, only the text before the first separator: the separator appended makes
+    // sure there is one.
+    if (*n == 1) {
+      if (auto e = check_repeated("SUBSTRING_INDEX", {&s})) return unexpected(std::move(*e));
+      return fill_template("SELECT SUBSTRING(_ql_s, 1, STRPOS(_ql_s || _ql_d, _ql_d) - 1)", slots, false);
+    }
+    // And the text after the last separator of one character: RTRIM of every other character
+    // leaves the text up to it, which occurs nowhere else in the text.
+    if (*n == -1 && characters(sep).size() == 1) {
+      if (auto e = check_repeated("SUBSTRING_INDEX", {&s})) return unexpected(std::move(*e));
+      return fill_template("SELECT REPLACE(_ql_s, RTRIM(_ql_s, REPLACE(_ql_s, _ql_d, '')), '')", slots, false);
+    }
+    return refused("SUBSTRING_INDEX with a count other than 0, 1 and -1");
+  }
+
+  // Each character of the first set replaced by the one at its place in the second, or deleted
+  // past its end; the first of a repeated character wins. As nested REPLACE calls, ordered so
+  // that no replacement reaches a character an earlier one wrote; a cycle (a to b, b to a) has no
+  // such order.
+  Result<Expression> translate(Expression& text, Expression& from, Expression& to) const {
+    const CompactText* f = string_text(from);
+    const CompactText* t = string_text(to);
+    if (!f || !t) return refused("TRANSLATE with character sets that are no literal texts");
+    const std::vector<std::string_view> froms = characters(f->view());
+    const std::vector<std::string_view> tos = characters(t->view());
+    struct Swap {
+      std::string_view from;
+      std::string_view to;  // empty: deleted
+    };
+    std::vector<Swap> swaps;
+    for (std::size_t i = 0; i < froms.size(); ++i) {
+      const bool seen = std::any_of(swaps.begin(), swaps.end(), [&](const Swap& s) { return s.from == froms[i]; });
+      if (!seen) swaps.push_back({froms[i], i < tos.size() ? tos[i] : std::string_view()});
+    }
+    std::erase_if(swaps, [](const Swap& s) { return s.from == s.to; });
+    // A swap goes first while no other left still turns its result into something else.
+    std::vector<Swap> ordered;
+    while (!swaps.empty()) {
+      auto next = std::find_if(swaps.begin(), swaps.end(), [&](const Swap& s) {
+        return s.to.empty() ||
+               std::none_of(swaps.begin(), swaps.end(), [&](const Swap& o) { return &o != &s && o.from == s.to; });
+      });
+      if (next == swaps.end()) return refused("TRANSLATE with characters that swap places");
+      ordered.push_back(*next);
+      swaps.erase(next);
+    }
+    // The first to run sits innermost.
+    Expression out = std::move(text);
+    for (const Swap& s : ordered) out = call("REPLACE", args_of(std::move(out), str_lit(s.from), str_lit(s.to)));
+    return out;
+  }
+
+  // OVERLAY(s PLACING r FROM i [FOR n]) is the text before i, r, then the text from i + n (n the
+  // length of r when not given). The source refuses a position before 1; the text from a
+  // position below 1 would be cut differently by the targets, so a negative length is only
+  // taken with a literal position.
+  Result<Expression> overlay(Expression node) const {
+    OverlayFunc& o = node.get<Kind::Overlay>();
+    const std::optional<std::int64_t> i = normalise::numeric_literal_sign_value(o.from);
+    if (i && *i < 1) return refused("OVERLAY from a position before the first");
+    std::optional<std::int64_t> n;
+    if (o.length) {
+      n = normalise::numeric_literal_sign_value(*o.length);
+      if (!n) return refused("OVERLAY with a length that is no literal");
+      if (*n < 0 && !i) return refused("OVERLAY with a negative length from a position that is no literal");
+    } else if (const CompactText* r = string_text(o.replacement)) {
+      n = static_cast<std::int64_t>(characters(r->view()).size());
+    }
+    if (auto e = check_repeated("OVERLAY", {&o.this_})) return unexpected(std::move(*e));
+    if (!n) {
+      if (auto e = check_repeated("OVERLAY", {&o.replacement})) return unexpected(std::move(*e));
+    }
+    if (!i) {
+      if (auto e = check_repeated("OVERLAY", {&o.from})) return unexpected(std::move(*e));
+    }
+    const Expression s = std::move(o.this_);
+    const Expression r = operand(std::move(o.replacement));
+    const Expression from = operand(std::move(o.from));
+    const Expression length = n ? int_lit(*n) : Expression(null_node());
+    std::optional<Expression> before;
+    std::optional<Expression> after;
+    if (i) {
+      before = int_lit(*i - 1);
+      if (n) after = int_lit(std::max<std::int64_t>(*i + *n, 1));
+    }
+    const TemplateSlot sums[] = {{"_ql_i", &from}, {"_ql_n", &length}, {"_ql_r", &r}};
+    if (!before) {
+      auto b = fill_template("SELECT _ql_i - 1", sums, false);
+      if (!b) return unexpected(std::move(b).error());
+      before = std::move(*b);
+    }
+    if (!after) {
+      auto a = fill_template(n ? "SELECT _ql_i + _ql_n" : "SELECT _ql_i + CHAR_LENGTH(_ql_r)", sums, false);
+      if (!a) return unexpected(std::move(a).error());
+      after = std::move(*a);
+    }
+    const TemplateSlot slots[] = {{"_ql_s", &s}, {"_ql_r", &r}, {"_ql_b", &*before}, {"_ql_a", &*after}};
+    return fill_template("SELECT SUBSTRING(_ql_s, 1, _ql_b) || _ql_r || SUBSTRING(_ql_s, _ql_a)", slots, false);
+  }
+
+  // The target's code point of a text's first character: UNICODE where it has no ASCII, its
+  // ASCII where that reads code points, else the first letter as UTF-32.
+  Expression code_point(const Expression& x) const {
+    if (!facts_.ascii_call) return call("UNICODE", args_of(x.clone()));
+    if (!facts_.ascii_first_byte) return call("ASCII", args_of(x.clone()));
+    // The cast MySQL reads CONVERT(x USING utf32) as, so that the text reads back as written.
+    return call("ORD", args_of(cast_node(x.clone(), DataType(DataType::CharacterSet{"utf32"}))));
+  }
+
+  // The code of the first character, 0 for an empty text: its code point, or the first byte of
+  // its UTF-8 form for a source whose ASCII reads bytes, whichever the target's ASCII does not
+  // give (or where it has none).
+  Result<Expression> ascii(Expression& x) const {
+    const bool bytes = source_facts_.ascii_first_byte;
+    if (const CompactText* literal = string_text(x)) return int_lit(first_code(literal->view(), bytes));
+    if (!bytes) {
+      if (facts_.ascii_call) return code_point(x);
+      // UNICODE('') is NULL.
+      if (auto e = check_repeated("ASCII", {&x})) return unexpected(std::move(*e));
+    } else if (auto e = check_repeated("ASCII", {&x})) {
+      return unexpected(std::move(*e));
+    }
+    const Expression value = operand(std::move(x));
+    const Expression u = code_point(value);
+    const TemplateSlot slots[] = {{"_ql_x", &value}, {"_ql_u", &u}};
+    if (!bytes) return fill_template("SELECT CASE WHEN _ql_x = '' THEN 0 ELSE _ql_u END", slots, false);
+    return fill_template(
+        "SELECT CASE WHEN _ql_x = '' THEN 0 WHEN _ql_u < 128 THEN _ql_u WHEN _ql_u < 2048 THEN 192 + (_ql_u >> 6) "
+        "WHEN _ql_u < 65536 THEN 224 + (_ql_u >> 12) ELSE 240 + (_ql_u >> 18) END",
+        slots, false);
+  }
+
+  const GeneratorDialectFacts& source_facts_;
+  const GeneratorDialectFacts& facts_;
+  DialectType target_;
+};
+
+}  // namespace
+
+bool lacks_emulated_calls(DialectType target) {
+  const GeneratorDialectFacts& f = generator_dialect_facts(target);
+  return !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
+         !f.overlay_call || !f.ascii_call;
+}
+
+Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
+  AbsentCalls pass(source, target);
+  return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass(std::move(node)); });
+}
+
+}  // namespace vernatic::transforms

@@ -1,0 +1,19 @@
+// Everyday text and number calls the target lacks (CBRT, ELT, FIELD, FIND_IN_SET, SUBSTRING_INDEX,
+// TRANSLATE, OVERLAY, ASCII), written as an expression the target computes alike on every input;
+// what has no such form here is left for refuse-absent-features to refuse by name.
+#pragma once
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::transforms {
+
+// Whether the target lacks any of the calls this walk writes out (the schedule's gate).
+bool lacks_emulated_calls(DialectType target);
+
+// Before the target's transform, which spells the calls the forms are made of. An argument a
+// form repeats must be deterministic and hold no query; otherwise the call is refused.
+Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target);
+
+}  // namespace vernatic::transforms
