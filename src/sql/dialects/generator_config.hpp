@@ -569,6 +569,12 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, windowed_percentiles, true)                                        \
   /* ARG_MIN and ARG_MAX (MIN_BY, MAX_BY); elsewhere refused */             \
   X(bool, arg_min_max_aggregates, true)                                      \
+  /* everyday date and JSON calls, each under its name; elsewhere refused */ \
+  X(bool, date_trunc_calls, true)                                            \
+  X(bool, from_unixtime_calls, true)                                         \
+  X(bool, make_interval_calls, true)                                         \
+  X(bool, json_length_calls, true)                                           \
+  X(bool, jsonb_build_object_calls, true)                                    \
   /* the separator of a LISTAGG that names none, as SQL text */              \
   X(std::string_view, listagg_default_separator, "")                         \
   X(bool, group_concat_comma_separator, false)                               \
