@@ -74,8 +74,8 @@ std::optional<Expression> truncated_by_format(Expression& unit, Expression& valu
 
 // DATE_TRUNC to the week (from its Monday) or the quarter, a midnight DATETIME as the sources'
 // timestamp. The week is read once: the ISO year and week of the value, and that week's Monday;
-// the quarter reads the value twice, so a value that differs between readings keeps the call,
-// which is then refused.
+// the quarter reads the value twice, so a value that may not be repeated (one that differs between
+// readings, or a large one) keeps the call, which is then refused.
 std::optional<Expression> truncated_by_weeks(Expression& unit, Expression& value) {
   const std::string word = unit_word(unit);
   if (word == "WEEK") {
