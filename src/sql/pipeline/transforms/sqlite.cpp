@@ -385,12 +385,12 @@ bool is_make_interval(const Expression& e) {
 // and days as days, then the time of day. Positional parts name different units in different
 // dialects: nothing for them.
 std::optional<std::vector<IntervalTerm>> make_interval_terms(const Function& f) {
-  struct Part {
+  struct Component {
     std::string_view name;
     int slot;
     int scale;
   };
-  static constexpr Part kParts[] = {{"years", 0, 12}, {"months", 0, 1}, {"weeks", 1, 7}, {"days", 1, 1},
+  static constexpr Component kParts[] = {{"years", 0, 12}, {"months", 0, 1}, {"weeks", 1, 7}, {"days", 1, 1},
                                     {"hours", 2, 1},  {"mins", 3, 1},   {"secs", 4, 1}};
   static constexpr IntervalUnit kSlots[] = {IntervalUnit::Month, IntervalUnit::Day, IntervalUnit::Hour,
                                             IntervalUnit::Minute, IntervalUnit::Second};
@@ -398,8 +398,8 @@ std::optional<std::vector<IntervalTerm>> make_interval_terms(const Function& f) 
   for (const Expression& a : f.args) {
     const NamedArgument* named = a.get_if<Kind::NamedArgument>();
     if (!named) return std::nullopt;
-    const Part* part = nullptr;
-    for (const Part& p : kParts)
+    const Component* part = nullptr;
+    for (const Component& p : kParts)
       if (normalise::iequals(named->name.name, p.name)) part = &p;
     if (!part) return std::nullopt;
     Expression value = paren_if_arithmetic(named->value.clone());
