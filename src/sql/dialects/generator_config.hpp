@@ -590,6 +590,12 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, printf_call, true)                                                 \
   /* ASCII gives the first byte of the text (not the first letter's code point) */ \
   X(bool, ascii_first_byte, false)                                           \
+  /* everyday date and JSON calls, each under its name; elsewhere refused */ \
+  X(bool, date_trunc_calls, true)                                            \
+  X(bool, from_unixtime_calls, true)                                         \
+  X(bool, make_interval_calls, true)                                         \
+  X(bool, json_length_calls, true)                                           \
+  X(bool, jsonb_build_object_calls, true)                                    \
   /* the separator of a LISTAGG that names none, as SQL text */              \
   X(std::string_view, listagg_default_separator, "")                         \
   X(bool, group_concat_comma_separator, false)                               \

@@ -701,6 +701,13 @@ const FactRows<bool>& function_bool_rows() {
       {&F::percentile_aggregates, false, {D::MySQL, D::SQLite}},
       {&F::windowed_percentiles, false, {D::MySQL, D::SQLite, D::PostgreSQL}},
       {&F::arg_min_max_aggregates, false, {D::MySQL, D::SQLite}},
+      // Everyday date and JSON calls a target has under no name: its rules write them otherwise
+      // where they can, and what is left is refused.
+      {&F::date_trunc_calls, false, {D::MySQL, D::SQLite}},
+      {&F::from_unixtime_calls, false, {D::SQLite, D::PostgreSQL, D::DuckDB}},
+      {&F::make_interval_calls, false, {D::MySQL, D::SQLite, D::DuckDB}},
+      {&F::json_length_calls, false, {D::PostgreSQL, D::DuckDB, D::SQLite}},
+      {&F::jsonb_build_object_calls, false, {D::MySQL, D::SQLite, D::DuckDB}},
       {&F::group_concat_comma_separator, true, {D::SQLite, D::DuckDB}},
       {&F::distinct_aggregate_one_argument, true, {D::SQLite}},
       {&F::string_agg_within_group, true, {D::TSQL}},

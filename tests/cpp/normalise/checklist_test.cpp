@@ -292,7 +292,7 @@ TEST(NormaliserChecklist, AggregateCatalogueRows) {
       {T::DuckDB, T::PostgreSQL, "SELECT JSON_GROUP_OBJECT(k, v), JSON_GROUP_ARRAY(v) FROM t",
        "SELECT JSON_OBJECT_AGG(k, v), JSON_AGG(v) FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k) FROM t", "SELECT JSON_AGG(v ORDER BY k NULLS FIRST) FROM t"},
-      {T::MySQL, T::DuckDB, "SELECT JSON_ARRAYAGG(v) FROM t", "SELECT JSON_ARRAYAGG(v) FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT JSON_ARRAYAGG(v) FROM t", "SELECT JSON_GROUP_ARRAY(v) FROM t"},
       // string aggregation
       {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x) FROM t", "SELECT STRING_AGG(CAST(x AS TEXT), ',') FROM t"},
       {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(a, b) FROM t", "SELECT GROUP_CONCAT(a || b) FROM t"},

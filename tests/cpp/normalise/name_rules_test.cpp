@@ -579,7 +579,7 @@ TEST(LaterNames, UnixSeconds) {
       {T::Presto, T::Spark, "FROM_UNIXTIME", {"t"}, "CAST(FROM_UNIXTIME(t) AS TIMESTAMP)"},
       {T::MySQL, T::Spark, "FROM_UNIXTIME", {"t"}, "FROM_UNIXTIME(t)"},
       // MySQL's value is a wall-clock time, PostgreSQL's TO_TIMESTAMP a zoned one.
-      {T::MySQL, T::PostgreSQL, "FROM_UNIXTIME", {"t"}, "TO_TIMESTAMP(t) AT TIME ZONE 'UTC'"},
+      {T::MySQL, T::PostgreSQL, "FROM_UNIXTIME", {"t"}, "CASE WHEN t >= 0 THEN TO_TIMESTAMP(t) AT TIME ZONE 'UTC' END"},
       {T::Presto, T::PostgreSQL, "FROM_UNIXTIME", {"t"}, "TO_TIMESTAMP(t)"},
       {T::Hive, T::Trino, "UNIX_TIMESTAMP", {"x"},
        "TO_UNIXTIME(COALESCE(TRY(DATE_PARSE(CAST(x AS VARCHAR), '%Y-%m-%d %T')), PARSE_DATETIME(DATE_FORMAT(x, "
@@ -1252,7 +1252,7 @@ TEST(LaterNames, DateCatalogueRows) {
   run({
       {T::TSQL, T::Snowflake, "GETDATE", {}, "CURRENT_TIMESTAMP()"},
       {T::Oracle, T::Oracle, "SYSDATE", {}, "SYSDATE()"},
-      {T::MySQL, T::DuckDB, "FROM_UNIXTIME", {"t"}, "TO_TIMESTAMP(t) AT TIME ZONE 'UTC'"},
+      {T::MySQL, T::DuckDB, "FROM_UNIXTIME", {"t"}, "CASE WHEN t >= 0 THEN TO_TIMESTAMP(t) AT TIME ZONE 'UTC' END"},
       {T::MySQL, T::Trino, "FROM_UNIXTIME", {"t"}, "FROM_UNIXTIME(t)"},
       {T::Hive, T::Athena, "FROM_UNIXTIME", {"t", "f"}, "DATE_FORMAT(FROM_UNIXTIME(t), f)"},
       {T::Hive, T::DuckDB, "FROM_UNIXTIME", {"t", "f"}, "STRFTIME(TO_TIMESTAMP(t), f)"},

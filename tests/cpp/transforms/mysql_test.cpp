@@ -208,7 +208,7 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
        "SELECT DATE_TRUNC('year', d), DATE_TRUNC('hour', d), DATE_TRUNC('minute', d), DATE_TRUNC('week', d) FROM t",
        "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-01-01'), '%Y-%m-%d'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:00:00'), "
        "'%Y-%m-%d %H:%i:%s'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:%i:00'), '%Y-%m-%d %H:%i:%s'), "
-       "DATE_TRUNC('week', d) FROM t"},
+       "CAST(STR_TO_DATE(CONCAT(YEARWEEK(d, 3), ' Monday'), '%x%v %W') AS DATETIME) FROM t"},
       // STR_TO_DATE reads %-style formats; template words are converted to them.
       {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD'), TO_DATE(s, 'DD.MM.YYYY HH24:MI') FROM t",
        "SELECT STR_TO_DATE(s, '%Y-%m-%d'), STR_TO_DATE(s, '%Y-%m-%d'), STR_TO_DATE(s, '%d.%m.%Y %H:%i') FROM t"},

@@ -131,7 +131,7 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
        "SELECT CAST(STRFTIME('%w', d) AS INTEGER), CAST(STRFTIME('%w', d) AS INTEGER), "
        "CAST(CAST((CAST(STRFTIME('%m', d) AS INTEGER) + 2) AS REAL) / 3 AS INTEGER) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t",
-       "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t"},
+       "SELECT DATETIME(d, 'start of day', '-6 days', 'weekday 1'), DATE_PART(t.year, d) FROM t"},
       {T::SQLite, T::SQLite, "SELECT DATEDIFF(a, b, 'MINUTE'), DATEDIFF(a, b, 'day') FROM t",
        "SELECT CAST((JULIANDAY(a) - JULIANDAY(b)) * 1440.0 AS INTEGER), "
        "CAST((JULIANDAY(a) - JULIANDAY(b)) AS INTEGER) FROM t"},

@@ -408,7 +408,8 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   if (name == "CORR") return when(pair.from(kCorrNullWithoutSpread) && pair.to(kDuckDB), Action::NanAsNull);
   if (name == "MAX_BY" || name == "MIN_BY")
     return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
-  if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG" || name == "JSON_AGG" || name == "JSONB_AGG")
+  if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG" || name == "JSON_AGG" || name == "JSONB_AGG" ||
+      name == "JSON_GROUP_ARRAY" || name == "JSON_GROUP_OBJECT")
     return Outcome::hand_on();
   if (name == "ARRAY_AGG") return when(pair.to(kHiveFamily), Action::ArrayAggAsCollectListAggregate);
   if (name == "PERCENTILE") return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::PercentileByTarget);
@@ -446,6 +447,16 @@ Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
   const std::string name = upper(a.name);
   if (name == "ARBITRARY" && a.args.size() == 1)
     return Outcome::done(any_value_call_for_dialect(std::move(a.args[0]), pair.target));
+  // JSON_GROUP_ARRAY and JSON_GROUP_OBJECT read as aggregates, with their ORDER BY: PostgreSQL's
+  // names take it too.
+  if (name == "JSON_GROUP_ARRAY" && a.args.size() == 1 && pair.to(kPostgreSQL)) {
+    a.name = "JSON_AGG";
+    return Outcome::done(std::move(node));
+  }
+  if (name == "JSON_GROUP_OBJECT" && a.args.size() == 2 && pair.to(kPostgreSQL)) {
+    a.name = "JSON_OBJECT_AGG";
+    return Outcome::done(std::move(node));
+  }
   if (name == "JSON_ARRAYAGG" && pair.to(kPostgreSQL)) {
     a.name = "JSON_AGG";
     nulls_first_where_unset(a.order_by, pair);
@@ -486,17 +497,38 @@ Outcome json_array_for_snowflake(Expression& node, const Pair& pair) {
   return Outcome::done(to_variant_array(std::move(j.expressions)));
 }
 
-Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
-  if (!pair.to(kPostgreSQL)) return Outcome::keep();
+// The standard's JSON_ARRAYAGG (MySQL's, which keeps NULLs) under the name of the target's array
+// aggregate, which keeps them too; an ordered one for DuckDB as a list, which its JSON_GROUP_ARRAY
+// macro cannot order. A null clause or a returned type is the target's own reading: left as it is.
+struct JsonArrayAggName {
+  DialectSet targets;
+  std::string_view name;
+};
+constexpr std::array kJsonArrayAggNames{
+    JsonArrayAggName{kPostgreSQL, "JSON_AGG"},
+    JsonArrayAggName{kSQLite, "JSON_GROUP_ARRAY"},
+    JsonArrayAggName{kDuckDB, "JSON_GROUP_ARRAY"},
+};
+
+Outcome json_array_agg_by_target(Expression& node, const Pair& pair) {
+  const JsonArrayAggName* row = nullptr;
+  for (const JsonArrayAggName& r : kJsonArrayAggNames)
+    if (pair.to(r.targets)) row = &r;
+  if (!row) return Outcome::keep();
   JSONArrayAgg& j = node.get<Kind::JSONArrayAgg>();
+  if (!pair.to(kPostgreSQL) && (j.null_handling || j.return_type || j.strict)) return Outcome::keep();
   AggregateFunction a;
-  a.name = "JSON_AGG";
+  a.name = row->name;
   a.args = args_of(std::move(j.this_));
   if (j.order)
     if (OrderBy* o = j.order->get_if<Kind::OrderBy>()) {
       a.order_by = std::move(o->expressions);
       nulls_first_where_unset(a.order_by, pair);
     }
+  if (pair.to(kDuckDB) && !a.order_by.empty()) {
+    a.name = "LIST";
+    return Outcome::done(call("TO_JSON", args_of(Expression::make<Kind::AggregateFunction>(std::move(a)))));
+  }
   return Outcome::done(Expression::make<Kind::AggregateFunction>(std::move(a)));
 }
 
@@ -755,7 +787,7 @@ constexpr std::array kAggregateFunctionArm{&lacking_by_name, &aggregate_function
 constexpr std::array kHandOnArm{&hand_on};
 constexpr std::array kAggregateFunctionLater{&aggregate_by_name_later};
 constexpr std::array kJsonArrayLater{&json_array_for_snowflake};
-constexpr std::array kJsonArrayAggLater{&json_array_agg_for_postgres};
+constexpr std::array kJsonArrayAggLater{&json_array_agg_by_target};
 
 constexpr std::array kAggregateLaterRows{
     KindArm{Kind::AggregateFunction, kAggregateFunctionLater},

@@ -10,6 +10,7 @@
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
+#include "sql/pipeline/transforms/statistics.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -386,6 +387,28 @@ Expression epoch_form(Expression x) {
   return paren(binary<Kind::Add>(std::move(epoch), std::move(seconds)));
 }
 
+// MySQL's FROM_UNIXTIME, the wall clock of UTC: the time of seconds from 0 on, and NULL before
+// 1970, for which MySQL has no time. The seconds are read twice. For SQLite the time is a text,
+// with the fraction of a second the seconds have (to the millisecond, SQLite's finest) and
+// without the zeros after it, as the other engines write a timestamp.
+Result<Expression> wall_clock_of_unixtime(Expression seconds, const Pair& pair) {
+  if (!transforms::may_repeat(seconds))
+    return unexpected(Error::unsupported("FROM_UNIXTIME of a large or nondeterministic value", dialect_name(pair.target)));
+  Expression time;
+  if (pair.to(kSQLite)) {
+    Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), seconds.clone(), str_lit("unixepoch")));
+    time = call("RTRIM", args_of(call("RTRIM", args_of(std::move(text), str_lit("0"))), str_lit(".")));
+  } else {
+    AtTimeZone a;
+    a.this_ = call("TO_TIMESTAMP", args_of(seconds.clone()));
+    a.zone = str_lit("UTC");
+    time = Expression::make<Kind::AtTimeZone>(std::move(a));
+  }
+  if (const CompactText* n = number_text(seconds); n && !n->empty() && (*n)[0] != '-') return time;
+  Expression counted = binary<Kind::Gte>(std::move(seconds), int_lit(0));
+  return case_node(std::nullopt, when_of(std::move(counted), std::move(time)), std::nullopt);
+}
+
 Outcome from_unixtime(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   if (n == 2 && pair.from(kHiveFamily)) {
@@ -404,13 +427,10 @@ Outcome from_unixtime(Expression& node, const Pair& pair) {
   if (n != 1) return Outcome::decline();
   if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) {
     if (!pair.from(kUnixtimeWithoutZone)) return renamed(node, "TO_TIMESTAMP");
-    // The wall clock of UTC, the zone the seconds count from.
-    AtTimeZone a;
-    a.this_ = call("TO_TIMESTAMP", args_of(take_arg(node, 0)));
-    a.zone = str_lit("UTC");
-    return Outcome::done(Expression::make<Kind::AtTimeZone>(std::move(a)));
+    return Outcome::done(wall_clock_of_unixtime(take_arg(node, 0), pair));
   }
   if (pair.to(kRedshift)) return Outcome::done(epoch_form(take_arg(node, 0)));
+  if (pair.to(kSQLite) && pair.from(kUnixtimeWithoutZone)) return Outcome::done(wall_clock_of_unixtime(take_arg(node, 0), pair));
   if (pair.from(kTrinoFamily) && pair.to(kSparkPair))
     return Outcome::done(as_timestamp(call("FROM_UNIXTIME", args_of(take_arg(node, 0)))));
   return Outcome::decline();

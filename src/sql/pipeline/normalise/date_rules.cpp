@@ -120,6 +120,36 @@ Outcome epoch(Expression& node, const Pair& pair) {
   return same_name(node);
 }
 
+// SQLite's JULIANDAY of a time value: the days since noon of 24 November 4714 BC, with their
+// fraction, counted from the Unix seconds of the value (the epoch is day 2440587.5). No other
+// dialect has the call, and only these the emulation. A number is a day count already and a word
+// ('now') is read by SQLite alone: such literals, and a value with modifiers, are refused.
+Outcome julianday(Expression& node, const Pair& pair) {
+  if (!pair.from(kSQLite) || pair.to(kSQLite)) return Outcome::decline();
+  const auto refused = [&pair] {
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("JULIANDAY", dialect_name(pair.target)))));
+  };
+  if (argc(node) != 1 || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::MySQL))) return refused();
+  const Expression& x = fn_of(node).args[0];
+  if (number_text(x)) return refused();
+  if (const CompactText* text = string_text(x); text && (text->empty() || (*text)[0] < '0' || (*text)[0] > '9'))
+    return refused();
+  Expression value = take_arg(node, 0);
+  Expression days;
+  if (pair.to(kMySQL)) {
+    // Microseconds, as TIMESTAMPDIFF gives no fraction of a coarser unit; a double divisor keeps
+    // the division in floating point.
+    Expression micros = call("TIMESTAMPDIFF", args_of(ident_node("MICROSECOND"), str_lit("1970-01-01"), std::move(value)));
+    days = binary<Kind::Div>(std::move(micros), num_lit("8.64E10"));
+  } else {
+    Expression seconds = pair.to(kDuckDB)
+                             ? call("EPOCH", args_of(cast_node(std::move(value), DataType(DataType::Timestamp{}))))
+                             : call("DATE_PART", args_of(str_lit("epoch"), cast_node(std::move(value), DataType(DataType::Timestamp{}))));
+    days = binary<Kind::Div>(std::move(seconds), int_lit(86400));
+  }
+  return Outcome::done(paren(binary<Kind::Add>(std::move(days), num_lit("2440587.5"))));
+}
+
 Outcome epoch_ms(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
   if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto)))
@@ -263,6 +293,7 @@ constexpr std::array kDatetimeFromParts{&datetime_from_parts};
 constexpr std::array kEomonth{&eomonth};
 constexpr std::array kEpoch{&epoch};
 constexpr std::array kEpochMs{&epoch_ms};
+constexpr std::array kJulianday{&julianday};
 constexpr std::array kFromUtc{&from_utc_timestamp};
 constexpr std::array kGenerateDateArray{&generate_date_array};
 constexpr std::array kLastDay{&last_day};
@@ -276,6 +307,7 @@ constexpr std::array kRows{
     NameArm{"EOMONTH", kEomonth},
     NameArm{"EPOCH", kEpoch},
     NameArm{"EPOCH_MS", kEpochMs},
+    NameArm{"JULIANDAY", kJulianday},
     NameArm{"FROM_UTC_TIMESTAMP", kFromUtc},
     NameArm{"GENERATE_DATE_ARRAY", kGenerateDateArray},
     NameArm{"LAST_DAY", kLastDay},

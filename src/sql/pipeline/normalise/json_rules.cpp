@@ -307,8 +307,55 @@ constexpr std::array kJsonValue{&json_value};
 constexpr std::array kJsonExtract{&json_extract};
 constexpr std::array kJsonSearch{&json_search};
 constexpr std::array kSinglestoreExtract{&singlestore_extract};
+// Whether a value is visibly a JSON array: an array aggregate or an array built, in the source's
+// form or the target's.
+bool is_json_array_value(const Expression& e) {
+  if (e.is(Kind::JSONArrayAgg) || e.is(Kind::JsonArrayAgg) || e.is(Kind::JsonArray) || e.is(Kind::JSONArray)) return true;
+  if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) {
+    static constexpr std::string_view kArrays[] = {"JSON_AGG", "JSONB_AGG", "JSON_ARRAYAGG", "JSON_GROUP_ARRAY"};
+    for (std::string_view n : kArrays)
+      if (iequals(a->name, n)) return true;
+    return false;
+  }
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f) return false;
+  if (iequals(f->name, "JSON_ARRAY")) return true;
+  // DuckDB's ordered aggregate: TO_JSON(LIST(...)).
+  if (iequals(f->name, "TO_JSON") && f->args.size() == 1)
+    if (const AggregateFunction* a = f->args[0].get_if<Kind::AggregateFunction>()) return iequals(a->name, "LIST");
+  return false;
+}
+
+// MySQL's JSON_LENGTH counts an array's elements, an object's keys and 1 for a scalar; a target's
+// JSON_ARRAY_LENGTH counts only the first, so only a value that is an array takes it. Any other is
+// left, and refused where the target has no JSON_LENGTH.
+Outcome json_length(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite))) return Outcome::decline();
+  if (!is_json_array_value(fn_of(node).args[0])) return Outcome::decline();
+  return renamed(node, "JSON_ARRAY_LENGTH");
+}
+
+// JSONB_BUILD_OBJECT keeps the last of keys written twice and JSON_OBJECT not always: keys that
+// are distinct texts read alike under either.
+Outcome jsonb_build_object(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL, D::DuckDB))) return Outcome::decline();
+  const std::vector<Expression>& args = fn_of(node).args;
+  if (args.size() % 2 != 0) return Outcome::decline();
+  std::vector<std::string_view> keys;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    const CompactText* key = string_text(args[i]);
+    if (!key) return Outcome::decline();
+    for (std::string_view k : keys)
+      if (k == key->view()) return Outcome::decline();
+    keys.push_back(key->view());
+  }
+  return renamed(node, "JSON_OBJECT");
+}
+
 constexpr std::array kJsonArrayagg{&json_arrayagg};
 constexpr std::array kJsonFormat{&json_format};
+constexpr std::array kJsonLength{&json_length};
+constexpr std::array kJsonbBuildObject{&jsonb_build_object};
 
 constexpr std::array kRows{
     NameArm{"JSON_EXTRACT_PATH", kJsonExtractPath},
@@ -325,6 +372,9 @@ constexpr std::array kRows{
     NameArm{"BSON_EXTRACT_BSON", kSinglestoreExtract},
     NameArm{"JSON_ARRAYAGG", kJsonArrayagg},
     NameArm{"JSON_FORMAT", kJsonFormat},
+    NameArm{"JSON_LENGTH", kJsonLength},
+    NameArm{"JSONB_BUILD_OBJECT", kJsonbBuildObject},
+    NameArm{"JSON_BUILD_OBJECT", kJsonbBuildObject},
     // ---- JSON extraction on the engine targets area
     NameArm{"GET_JSON_OBJECT", kGetJsonObject},
 };

@@ -291,6 +291,25 @@ std::optional<std::string> whole_number_of_fraction_text(std::string_view s, boo
 // CAST('3.7' AS INT): MySQL and SQLite cut the fraction of the text, DuckDB rounds it away from
 // zero and PostgreSQL refuses the text. A constant text is given the whole number the source
 // makes of it; the rules after this one take the cast so written.
+// PostgreSQL's JSON_AGG as text puts a blank after each comma of the array; DuckDB's and SQLite's
+// arrays have none. The value reads alike, its text does not: that text is refused.
+bool is_json_array_aggregate(const Expression& e) {
+  if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>())
+    return iequals(a->name, "JSON_AGG") || iequals(a->name, "JSONB_AGG") || iequals(a->name, "JSON_GROUP_ARRAY");
+  const Function* f = e.get_if<Kind::Function>();
+  return f && iequals(f->name, "TO_JSON") && f->args.size() == 1 && f->args[0].is(Kind::AggregateFunction) &&
+         iequals(f->args[0].get<Kind::AggregateFunction>().name, "LIST");
+}
+
+Outcome json_array_aggregate_text(Expression& node, const Pair& pair) {
+  if (!pair.from(kPostgreSQL) || !pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::decline();
+  const Cast& c = cast_of(node);
+  if (!(c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>()) || !is_json_array_aggregate(c.this_))
+    return Outcome::decline();
+  return Outcome::done(Result<Expression>(
+      unexpected(Error::unsupported("the text of JSON_AGG", dialect_name(pair.target)))));
+}
+
 Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
   const bool cuts = pair.from(kTextIntegerCastCuts);
   const bool rounds = pair.from(kTextIntegerCastRounds);
@@ -2273,6 +2292,7 @@ constexpr std::array kVariantPathRules{&variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
 constexpr std::array kCastRules{
+    &json_array_aggregate_text,
     &fraction_text_integer_cast,
     &cast_with_format,
     &timestamp_as_datetime,

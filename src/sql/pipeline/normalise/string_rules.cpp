@@ -142,6 +142,14 @@ Outcome regexp_match(Expression& node, const Pair& pair) {
   return Outcome::done(regexp_like_of(take_arg(node, 0), std::move(p), std::move(flags)));
 }
 
+// PostgreSQL's REGEXP_MATCHES is a set: a row for each match, and none where nothing matches, so
+// that the query loses the rows without a match. No call of another dialect gives that.
+Outcome regexp_match_set(Expression&, const Pair& pair) {
+  if (!pair.from(kRegexpMatchesGivesMatches) || pair.to(kRegexpMatchesGivesMatches)) return Outcome::decline();
+  return Outcome::done(Result<Expression>(
+      unexpected(Error::unsupported("REGEXP_MATCHES as a set of matches", dialect_name(pair.target)))));
+}
+
 Outcome rlike_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(kDuckDB)) return renamed(node, pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
@@ -415,6 +423,7 @@ constexpr std::array kLevenshtein{&levenshtein};
 constexpr std::array kLike{&like_rule};
 constexpr std::array kNvl{&nvl_rule};
 constexpr std::array kRegexpMatch{&regexp_match};
+constexpr std::array kRegexpMatches{&regexp_match_set, &regexp_match};
 constexpr std::array kRegexpSplit{&regexp_split};
 constexpr std::array kRlike{&rlike_rule};
 constexpr std::array kSplit{&split_rule};
@@ -511,7 +520,7 @@ constexpr std::array kRows{
     NameArm{"LIKE", kLike},
     NameArm{"NVL", kNvl},
     NameArm{"REGEXP_FULL_MATCH", kRegexpMatch},
-    NameArm{"REGEXP_MATCHES", kRegexpMatch},
+    NameArm{"REGEXP_MATCHES", kRegexpMatches},
     NameArm{"REGEXP_SPLIT", kRegexpSplit},
     NameArm{"STR_SPLIT_REGEX", kRegexpSplit},
     NameArm{"RLIKE", kRlike},

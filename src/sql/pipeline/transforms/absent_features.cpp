@@ -97,11 +97,45 @@ constexpr Has kHasFacts[] = {&F::percentile_aggregates, &F::windowed_percentiles
                              &F::substring_index_call, &F::translate_call, &F::reverse_call, &F::initcap_call,
                              &F::overlay_call, &F::ascii_call, &F::printf_call};
 
+// ---- everyday date and JSON calls: what the target's rules could not write in its own calls is
+// left under the source's name, which the target would refuse or read as another call.
+constexpr std::array kRefusedDateJsonKinds{
+    Refused{Kind::DateTrunc, "DATE_TRUNC", &F::date_trunc_calls},
+};
+constexpr std::array kRefusedDateJsonNames{
+    RefusedName{"DATE_TRUNC", &F::date_trunc_calls},
+    RefusedName{"FROM_UNIXTIME", &F::from_unixtime_calls},
+    RefusedName{"MAKE_INTERVAL", &F::make_interval_calls},
+    RefusedName{"JSON_LENGTH", &F::json_length_calls},
+    RefusedName{"JSONB_BUILD_OBJECT", &F::jsonb_build_object_calls},
+};
+constexpr Has kDateJsonFacts[] = {&F::date_trunc_calls, &F::from_unixtime_calls, &F::make_interval_calls,
+                                  &F::json_length_calls, &F::jsonb_build_object_calls};
+// ---- end of the everyday date and JSON calls
+
 // The name a call goes by, when it is a call kept by name.
 std::optional<std::string_view> call_name(const Expression& e) {
   if (const Function* f = e.get_if<Kind::Function>()) return std::string_view(f->name);
   if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) return std::string_view(a->name);
   return std::nullopt;
+}
+
+const Has* refused_date_json_fact(const Expression& e, std::string_view& name) {
+  for (const Refused& r : kRefusedDateJsonKinds) {
+    if (e.is(r.kind)) {
+      name = r.name;
+      return &r.has;
+    }
+  }
+  if (std::optional<std::string_view> called = call_name(e)) {
+    for (const RefusedName& r : kRefusedDateJsonNames) {
+      if (normalise::iequals(*called, r.name)) {
+        name = r.name;
+        return &r.has;
+      }
+    }
+  }
+  return nullptr;
 }
 
 // The refusal that applies to the node itself, if any.
@@ -120,7 +154,7 @@ const Has* refused_fact(const Expression& e, std::string_view& name) {
       }
     }
   }
-  return nullptr;
+  return refused_date_json_fact(e, name);
 }
 
 // The percentile a window applies, under its WITHIN GROUP if it has one.
@@ -217,6 +251,8 @@ bool may_refuse(const Expression& node) {
 bool lacks_refused_features(DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
   for (Has has : kHasFacts)
+    if (!(facts.*has)) return true;
+  for (Has has : kDateJsonFacts)
     if (!(facts.*has)) return true;
   return false;
 }

@@ -186,6 +186,33 @@ Expression from_unixtime(Function&& f) {
 
 Expression unix_timestamp(Function&& f) { return call("EPOCH", std::move(f.args)); }
 
+// PostgreSQL's MAKE_INTERVAL by named parts, as the sum of DuckDB's intervals of one unit each
+// (an interval keeps its months, days and time apart, as PostgreSQL's). Positional parts name
+// different units in different dialects: the call stays, and is refused.
+Expression make_interval(Function&& f) {
+  static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
+      {"years", "TO_YEARS"}, {"months", "TO_MONTHS"}, {"weeks", "TO_WEEKS"}, {"days", "TO_DAYS"},
+      {"hours", "TO_HOURS"}, {"mins", "TO_MINUTES"},  {"secs", "TO_SECONDS"}};
+  std::optional<Expression> sum;
+  for (const Expression& a : f.args) {
+    const NamedArgument* named = a.get_if<Kind::NamedArgument>();
+    std::string_view to;
+    for (const auto& [name, fn] : kParts)
+      if (named && normalise::iequals(named->name.name, name)) to = fn;
+    if (to.empty()) return unchanged(std::move(f));
+  }
+  for (Expression& a : f.args) {
+    NamedArgument& named = a.get<Kind::NamedArgument>();
+    std::string_view to;
+    for (const auto& [name, fn] : kParts)
+      if (normalise::iequals(named.name.name, name)) to = fn;
+    Expression part = call(to, args_of(std::move(named.value)));
+    sum = sum ? binary<Kind::Add>(std::move(*sum), std::move(part)) : std::move(part);
+  }
+  if (!sum) return unchanged(std::move(f));
+  return paren(std::move(*sum));
+}
+
 Expression unix_date(Function&& f) {
   if (argc(f) != 1) return unchanged(std::move(f));
   return call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("1970-01-01"), date_type()), std::move(arg(f, 0))));
@@ -588,6 +615,7 @@ constexpr Row kDateRows[] = {
       {"TRY_TO_TIMESTAMP", try_to_timestamp},
       {"FROM_ISO8601_TIMESTAMP", from_iso8601_timestamp},
       {"FROM_UNIXTIME", from_unixtime},
+      {"MAKE_INTERVAL", make_interval},
       {"UNIX_TIMESTAMP", unix_timestamp},
       {"TO_UNIXTIME", unix_timestamp},
       {"UNIX_DATE", unix_date},

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/transforms/statistics.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
@@ -68,6 +70,160 @@ std::optional<Expression> truncated_by_format(Expression& unit, Expression& valu
     return call("STR_TO_DATE", args_of(std::move(start), str_lit(formats.second)));
   }
   return std::nullopt;
+}
+
+// DATE_TRUNC to the week (from its Monday) or the quarter, a midnight DATETIME as the sources'
+// timestamp. The week is read once: the ISO year and week of the value, and that week's Monday;
+// the quarter reads the value twice, so a value that may not be repeated (one that differs between
+// readings, or a large one) keeps the call, which is then refused.
+std::optional<Expression> truncated_by_weeks(Expression& unit, Expression& value) {
+  const std::string word = unit_word(unit);
+  if (word == "WEEK") {
+    Expression week = call("CONCAT", args_of(call("YEARWEEK", args_of(std::move(value), int_lit(3))), str_lit(" Monday")));
+    return cast_node(call("STR_TO_DATE", args_of(std::move(week), str_lit("%x%v %W"))), custom_type("DATETIME"));
+  }
+  if (word != "QUARTER" || !transforms::may_repeat(value)) return std::nullopt;
+  Expression year_start = call("MAKEDATE", args_of(call("YEAR", args_of(value.clone())), int_lit(1)));
+  Expression quarters = binary<Kind::Sub>(call("QUARTER", args_of(std::move(value))), int_lit(1));
+  Expression start = binary<Kind::Add>(std::move(year_start), interval(std::move(quarters), IntervalUnit::Quarter));
+  return cast_node(std::move(start), custom_type("DATETIME"));
+}
+
+// ---- interval arithmetic MySQL writes as a chain of INTERVAL steps
+
+// An interval literal's amount and unit: INTERVAL 3 DAY, INTERVAL '3 days'.
+std::optional<std::pair<Expression, IntervalUnit>> interval_amount(const Expression& e) {
+  const Interval* iv = e.get_if<Kind::Interval>();
+  if (!iv || !iv->this_) return std::nullopt;
+  if (iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    if (!simple) return std::nullopt;
+    // INTERVAL '3' DAY: the amount as the number it is.
+    const CompactText* amount = string_text(*iv->this_);
+    if (amount && !amount->empty() && amount->find_first_not_of("0123456789.") == std::string::npos)
+      return std::make_pair(num_lit(*amount), simple->unit);
+    return std::make_pair(iv->this_->clone(), simple->unit);
+  }
+  const CompactText* text = string_text(*iv->this_);
+  if (!text) return std::nullopt;
+  const std::string_view t = quorlane::base::trim_white_space(*text);
+  const std::size_t blank = t.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::string amount(t.substr(0, blank));
+  if (amount.empty() || amount.find_first_not_of("0123456789.-+") != std::string::npos) return std::nullopt;
+  std::string word = upper(quorlane::base::trim_white_space(t.substr(blank + 1)));
+  if (word.size() > 1 && word.back() == 'S') word.pop_back();
+  static constexpr std::pair<std::string_view, IntervalUnit> kUnits[] = {
+      {"YEAR", IntervalUnit::Year}, {"MONTH", IntervalUnit::Month},   {"WEEK", IntervalUnit::Week},
+      {"DAY", IntervalUnit::Day},   {"HOUR", IntervalUnit::Hour},     {"MINUTE", IntervalUnit::Minute},
+      {"SECOND", IntervalUnit::Second}};
+  for (const auto& [name, unit] : kUnits)
+    if (word == name) return std::make_pair(num_lit(amount), unit);
+  return std::nullopt;
+}
+
+// The seconds of a unit of a fixed length; none for months and years.
+std::optional<long long> unit_seconds(IntervalUnit u) {
+  switch (u) {
+    case IntervalUnit::Week: return 604800;
+    case IntervalUnit::Day: return 86400;
+    case IntervalUnit::Hour: return 3600;
+    case IntervalUnit::Minute: return 60;
+    case IntervalUnit::Second: return 1;
+    default: return std::nullopt;
+  }
+}
+
+bool is_make_interval(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && normalise::iequals(f->name, "MAKE_INTERVAL");
+}
+
+const Expression* interval_factor(const Expression& e, const Expression*& times) {
+  const BinaryOp* m = e.get_if<Kind::Mul>();
+  if (!m) return nullptr;
+  const bool left = m->left.is(Kind::Interval);
+  if (!left && !m->right.is(Kind::Interval)) return nullptr;
+  times = left ? &m->right : &m->left;
+  return left ? &m->left : &m->right;
+}
+
+Expression step(Expression amount, IntervalUnit unit) {
+  if (is_arithmetic(amount) || amount.is(Kind::Neg)) amount = paren(std::move(amount));
+  return interval(std::move(amount), unit);
+}
+
+// INTERVAL '1 day' * n, n days: MySQL rounds a fraction of a unit away, so a unit of fixed length
+// goes as its seconds, which keep it; a month times a value that may have a fraction is refused,
+// as PostgreSQL moves that fraction on as days. MAKE_INTERVAL's named parts (integers) as
+// PostgreSQL adds them: the months first (years with them, as a year on from 29 February is not
+// a year and a month on), then the days, then the time of day. Nothing for positional parts,
+// which name different units in different dialects.
+Result<std::optional<std::vector<Expression>>> interval_steps(const Expression& e) {
+  using Steps = std::optional<std::vector<Expression>>;
+  std::vector<Expression> steps;
+  if (const Function* f = e.get_if<Kind::Function>(); f && is_make_interval(e)) {
+    static constexpr std::pair<std::string_view, std::pair<int, int>> kParts[] = {
+        {"years", {0, 12}}, {"months", {0, 1}}, {"weeks", {1, 7}}, {"days", {1, 1}},
+        {"hours", {2, 1}},  {"mins", {3, 1}},   {"secs", {4, 1}}};
+    static constexpr IntervalUnit kSlots[] = {IntervalUnit::Month, IntervalUnit::Day, IntervalUnit::Hour,
+                                              IntervalUnit::Minute, IntervalUnit::Second};
+    std::optional<Expression> sums[5];
+    for (const Expression& a : f->args) {
+      const NamedArgument* named = a.get_if<Kind::NamedArgument>();
+      if (!named) return Steps{};
+      const std::pair<int, int>* part = nullptr;
+      for (const auto& [name, p] : kParts)
+        if (normalise::iequals(named->name.name, name)) part = &p;
+      if (!part) return Steps{};
+      Expression value = paren_if_arithmetic(named->value.clone());
+      if (part->second != 1) value = binary<Kind::Mul>(std::move(value), int_lit(part->second));
+      std::optional<Expression>& sum = sums[part->first];
+      sum = sum ? binary<Kind::Add>(std::move(*sum), std::move(value)) : std::move(value);
+    }
+    for (int i = 0; i < 5; ++i)
+      if (sums[i]) steps.push_back(step(std::move(*sums[i]), kSlots[i]));
+    return Steps{std::move(steps)};
+  }
+  const Expression* times = nullptr;
+  const Expression* factor = interval_factor(e, times);
+  if (!factor) return Steps{};
+  std::optional<std::pair<Expression, IntervalUnit>> parts = interval_amount(*factor);
+  if (!parts) return Steps{};
+  const CompactText* k = number_text(parts->first);
+  const CompactText* n = number_text(*times);
+  const bool whole = k && n && k->find('.') == std::string::npos && n->find('.') == std::string::npos;
+  const bool once = k && k->view() == "1";
+  Expression amount = once ? times->clone()
+                           : binary<Kind::Mul>(paren_if_arithmetic(std::move(parts->first)), paren_if_arithmetic(times->clone()));
+  if (whole) {
+    steps.push_back(step(std::move(amount), parts->second));
+  } else if (std::optional<long long> seconds = unit_seconds(parts->second)) {
+    steps.push_back(step(binary<Kind::Mul>(std::move(amount), int_lit(*seconds)), IntervalUnit::Second));
+  } else {
+    return unexpected(Error::unsupported("an interval of months times a value that may have a fraction", dialect_name(DialectType::MySQL)));
+  }
+  return Steps{std::move(steps)};
+}
+
+// date + INTERVAL '1 day' * n, date - MAKE_INTERVAL(...): the date stepped by each part in turn.
+Result<Expression> interval_arithmetic(Expression node) {
+  const bool subtract = node.is(Kind::Sub);
+  BinaryOp& op = subtract ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  Result<std::optional<std::vector<Expression>>> right = interval_steps(op.right);
+  if (!right) return unexpected(std::move(right.error()));
+  bool on_right = right->has_value();
+  std::optional<std::vector<Expression>> steps = std::move(*right);
+  if (!on_right && !subtract) {
+    Result<std::optional<std::vector<Expression>>> left = interval_steps(op.left);
+    if (!left) return unexpected(std::move(left.error()));
+    steps = std::move(*left);
+  }
+  if (!steps) return node;
+  Expression date = std::move(on_right ? op.left : op.right);
+  for (Expression& s : *steps)
+    date = subtract ? binary<Kind::Sub>(std::move(date), std::move(s)) : binary<Kind::Add>(std::move(date), std::move(s));
+  return date;
 }
 
 bool percent_format(const Expression& e) {
@@ -464,6 +620,7 @@ Expression transform_function(Function f) {
   if (name == "DATE_TRUNC" && n >= 2 && is_day_unit(a[0])) return call("DATE", args_of(std::move(a[1])));
   if (name == "DATE_TRUNC" && n == 2) {
     if (std::optional<Expression> start = truncated_by_format(a[0], a[1])) return std::move(*start);
+    if (std::optional<Expression> start = truncated_by_weeks(a[0], a[1])) return std::move(*start);
   }
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if (name == "DATE_FORMAT" && n >= 2) {
@@ -760,6 +917,8 @@ Result<Expression> transform_expr(Expression node) {
     }
     // StrPosition stays a node: MySQL's writer spells it LOCATE, and as a plain LOCATE call a
     // MySQL source's position would reach other targets under a name they lack.
+    case Kind::Add:
+    case Kind::Sub: return interval_arithmetic(std::move(node));
     case Kind::Stuff: {
       Stuff& s = node.get<Kind::Stuff>();
       std::vector<Expression> args = args_of(std::move(s.this_));
@@ -775,6 +934,7 @@ Result<Expression> transform_expr(Expression node) {
 // The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
 bool transform_acts_on(Kind k) noexcept {
   switch (k) {
+    case Kind::Add: case Kind::Sub:
     case Kind::AggregateFunction: case Kind::ArrayAgg: case Kind::ArrayOverlaps: case Kind::AtTimeZone:
     case Kind::BitwiseAndAgg: case Kind::BitwiseCount: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg:
     case Kind::Cast: case Kind::CountIf: case Kind::DataType: case Kind::DateDiff: case Kind::DayOfMonth:
@@ -803,6 +963,13 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::Not: return !is_arrow_extraction(node.get<Kind::Not>().this_);
     case Kind::In: return !is_arrow_extraction(node.get<Kind::In>().this_);
     case Kind::Table: return node.get<Kind::Table>().hints.empty();
+    case Kind::Add:
+    case Kind::Sub: {
+      const BinaryOp& op = *node.get_as<BinaryOp>();
+      const Expression* times = nullptr;
+      const auto interval_like = [&times](const Expression& e) { return interval_factor(e, times) || is_make_interval(e); };
+      return !interval_like(op.left) && !interval_like(op.right);
+    }
     default: return false;
   }
 }

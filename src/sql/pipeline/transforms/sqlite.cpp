@@ -13,6 +13,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/statistics.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
@@ -325,10 +326,12 @@ Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtrac
 // date shifted by amount units. A month step past the end of a shorter month lands on that
 // month's last day, as on the other engines; SQLite itself would run on into the next month.
 // The operands are taken only when the unit has a modifier.
-std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract) {
+std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract,
+                                     bool fraction = false) {
   std::optional<ShiftUnit> unit = shift_unit(u);
   if (!unit || (unit->months && !is_repeatable_operand(date))) return std::nullopt;
-  const bool timestamp = unit->sub_day || has_time_of_day(date);
+  // An amount that may have a fraction of a day moves the time of day too.
+  const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
   auto at = [timestamp](std::vector<Expression> args) {
     return timestamp ? timestamp_text(std::move(args)) : call("DATE", std::move(args));
   };
@@ -351,6 +354,106 @@ std::optional<Expression> interval_shift(Expression& date, const Expression& int
   std::optional<std::pair<Expression, IntervalUnit>> parts = interval_parts(interval);
   if (!parts) return std::nullopt;
   return date_shift(date, parts->first, parts->second, subtract);
+}
+
+Expression interval_arithmetic(Expression node);
+
+// A term of an interval made of parts: an amount of a unit, and whether the amount is known to be
+// whole (a literal, or a part MAKE_INTERVAL takes as an integer).
+struct IntervalTerm {
+  Expression amount;
+  IntervalUnit unit;
+  bool whole;
+};
+
+const Expression* interval_factor(const Expression& e, const Expression*& times) {
+  const BinaryOp* m = e.get_if<Kind::Mul>();
+  if (!m) return nullptr;
+  const bool left = m->left.is(Kind::Interval);
+  if (!left && !m->right.is(Kind::Interval)) return nullptr;
+  times = left ? &m->right : &m->left;
+  return left ? &m->left : &m->right;
+}
+
+bool is_make_interval(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && normalise::iequals(f->name, "MAKE_INTERVAL");
+}
+
+// MAKE_INTERVAL's named parts as PostgreSQL adds them to a date: the years and months as one
+// count of months first (a year on from 29 February is not a year and a month on), then the weeks
+// and days as days, then the time of day. Positional parts name different units in different
+// dialects: nothing for them.
+std::optional<std::vector<IntervalTerm>> make_interval_terms(const Function& f) {
+  struct Component {
+    std::string_view name;
+    int slot;
+    int scale;
+  };
+  static constexpr Component kParts[] = {{"years", 0, 12}, {"months", 0, 1}, {"weeks", 1, 7}, {"days", 1, 1},
+                                    {"hours", 2, 1},  {"mins", 3, 1},   {"secs", 4, 1}};
+  static constexpr IntervalUnit kSlots[] = {IntervalUnit::Month, IntervalUnit::Day, IntervalUnit::Hour,
+                                            IntervalUnit::Minute, IntervalUnit::Second};
+  std::optional<Expression> sums[5];
+  for (const Expression& a : f.args) {
+    const NamedArgument* named = a.get_if<Kind::NamedArgument>();
+    if (!named) return std::nullopt;
+    const Component* part = nullptr;
+    for (const Component& p : kParts)
+      if (normalise::iequals(named->name.name, p.name)) part = &p;
+    if (!part) return std::nullopt;
+    Expression value = paren_if_arithmetic(named->value.clone());
+    if (part->scale != 1) value = binary<Kind::Mul>(std::move(value), int_lit(part->scale));
+    std::optional<Expression>& sum = sums[part->slot];
+    sum = sum ? binary<Kind::Add>(std::move(*sum), std::move(value)) : std::move(value);
+  }
+  std::vector<IntervalTerm> terms;
+  for (int i = 0; i < 5; ++i)
+    if (sums[i]) terms.push_back(IntervalTerm{std::move(*sums[i]), kSlots[i], i != 4});
+  return terms;
+}
+
+// INTERVAL '1 day' * n as n days; MAKE_INTERVAL as its parts.
+std::optional<std::vector<IntervalTerm>> interval_terms(const Expression& e) {
+  if (const Function* f = e.get_if<Kind::Function>(); f && is_make_interval(e)) return make_interval_terms(*f);
+  const Expression* times = nullptr;
+  const Expression* factor = interval_factor(e, times);
+  if (!factor) return std::nullopt;
+  std::optional<std::pair<Expression, IntervalUnit>> parts = interval_parts(*factor);
+  if (!parts) return std::nullopt;
+  const std::optional<long long> k = literal_amount(parts->first);
+  const std::optional<long long> n = literal_amount(*times);
+  std::vector<IntervalTerm> terms;
+  if (k && n) terms.push_back(IntervalTerm{int_lit(*k * *n), parts->second, true});
+  else if (k == 1) terms.push_back(IntervalTerm{paren_if_arithmetic(times->clone()), parts->second, false});
+  else terms.push_back(IntervalTerm{binary<Kind::Mul>(paren_if_arithmetic(std::move(parts->first)), paren_if_arithmetic(times->clone())), parts->second, false});
+  return terms;
+}
+
+// date + INTERVAL '1 day' * n and date - MAKE_INTERVAL(...), a shift for each term. A count of
+// months that may have a fraction has no modifier (PostgreSQL moves the fraction on as days), and
+// only the first shift may be of months, which reads the date again.
+Result<Expression> interval_terms_arithmetic(Expression node) {
+  const bool subtract = node.is(Kind::Sub);
+  BinaryOp& op = subtract ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = interval_terms(op.right).has_value();
+  if (!right && (subtract || !interval_terms(op.left))) return interval_arithmetic(std::move(node));
+  std::vector<IntervalTerm> terms = std::move(*interval_terms(right ? op.right : op.left));
+  Expression date = std::move(right ? op.left : op.right);
+  const auto refused = [](std::string what) -> Result<Expression> {
+    return unexpected(Error::unsupported(std::move(what), dialect_name(DialectType::SQLite)));
+  };
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    const std::optional<ShiftUnit> unit = shift_unit(terms[i].unit);
+    if (!unit) return refused("an interval of this unit added to a date");
+    if (unit->months && !terms[i].whole) return refused("an interval of months times a value that may have a fraction");
+    if (unit->months && (i > 0 || !is_repeatable_operand(date))) return refused("an interval of months added to a computed date");
+  }
+  for (IntervalTerm& t : terms) {
+    std::optional<Expression> shifted = date_shift(date, t.amount, t.unit, subtract, !t.whole);
+    date = std::move(*shifted);
+  }
+  return date;
 }
 
 // date + INTERVAL and date - INTERVAL; INTERVAL + date too.
@@ -747,8 +850,19 @@ Expression transform_date_trunc(DateTruncFunc t) {
                        : u.is<DTF::Minute>() ? "%Y-%m-%d %H:%M:00"
                        : u.is<DTF::Second>() ? "%Y-%m-%d %H:%M:%S"
                                              : nullptr;
-  if (!format) return Expression::make<Kind::DateTrunc>(std::move(t));
-  return strftime_call(format, std::move(t.this_));
+  if (format) return strftime_call(format, std::move(t.this_));
+  // The week from its Monday and the quarter, at midnight as the sources' timestamp: the Monday on
+  // or before the day; the quarter's first month, the value read twice, so only a value that reads
+  // the same each time.
+  if (u.is<DTF::Week>())
+    return call("DATETIME", args_of(std::move(t.this_), str_lit("start of day"), str_lit("-6 days"), str_lit("weekday 1")));
+  if (u.is<DTF::Quarter>() && transforms::may_repeat(t.this_)) {
+    Expression month = cast_node(strftime_call("%m", t.this_.clone()), integer_type());
+    Expression back = binary<Kind::Mod>(paren(binary<Kind::Sub>(std::move(month), int_lit(1))), int_lit(3));
+    Expression modifier = dpipe(dpipe(str_lit("-"), paren(std::move(back))), str_lit(" months"));
+    return call("DATETIME", args_of(std::move(t.this_), str_lit("start of month"), std::move(modifier)));
+  }
+  return Expression::make<Kind::DateTrunc>(std::move(t));
 }
 
 namespace {
@@ -953,11 +1067,16 @@ Expression transform_function(Function f) {
     return transform_extract(std::move(x));
   }
   if (name == "DATE_TRUNC" && n == 2) {
-    // BigQuery writes the date first: DATE_TRUNC(d, MONTH).
-    std::optional<DTF> part = parse_date_part(a[0]);
+    // BigQuery writes the date first: DATE_TRUNC(d, MONTH). A week is truncated to its Monday,
+    // whichever week numbering EXTRACT would take.
+    const auto truncation_unit = [](const Expression& e) -> std::optional<DTF> {
+      if (std::optional<std::string> w = word_text(e); w && quorlane::base::ascii_lower(*w) == "week") return DTF(DTF::Week{});
+      return parse_date_part(e);
+    };
+    std::optional<DTF> part = truncation_unit(a[0]);
     bool date_first = false;
     if (!part) {
-      part = parse_date_part(a[1]);
+      part = truncation_unit(a[1]);
       date_first = part.has_value();
     }
     if (!part) return renamed("DATE_TRUNC");
@@ -1077,7 +1196,7 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     case Kind::DateDiff: return date_diff_node(std::move(node));
     case Kind::Add:
-    case Kind::Sub: return interval_arithmetic(std::move(node));
+    case Kind::Sub: return interval_terms_arithmetic(std::move(node));
     case Kind::DateAdd:
     case Kind::DateSub: return date_add_kind(std::move(node));
     case Kind::LastDay:
@@ -1237,7 +1356,11 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::Add:
     case Kind::Sub: {
       const BinaryOp& op = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
-      return !op.left.is(Kind::Interval) && !op.right.is(Kind::Interval);
+      const Expression* times = nullptr;
+      const auto interval_like = [&times](const Expression& e) {
+        return e.is(Kind::Interval) || interval_factor(e, times) || is_make_interval(e);
+      };
+      return !interval_like(op.left) && !interval_like(op.right);
     }
     case Kind::Alias:
     case Kind::Lateral: return !snowflake::may_be_flatten_site(node);

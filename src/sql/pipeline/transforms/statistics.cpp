@@ -381,6 +381,15 @@ bool is_volatile(const Expression& e) {
   return f && xform::upper_name_in(f->name, kVolatileCalls);
 }
 
+bool has_volatile_part(const Expression& e) { return any_node_where(e, is_volatile); }
+
+bool may_repeat(const Expression& e) {
+  if (is_repeatable_operand(e)) return true;
+  // Small enough that a rewrite nested in another's operand cannot double it again.
+  std::size_t nodes = 0;
+  return !any_node_where(e, [&nodes](const Expression& x) { return ++nodes > 24 || is_volatile(x); });
+}
+
 bool lacks_statistics(DialectType target) {
   return sets::kNoDeviationAggregates.has(target) || sets::kNoCovarianceAggregates.has(target);
 }

@@ -15,6 +15,14 @@ bool lacks_statistics(DialectType target);
 // sequences): an argument that holds one may not be repeated.
 bool is_volatile(const Expression& e);
 
+// Whether any part of `e` reads differently each time it is read (a random value, a new id, a
+// sequence's next value): a rewrite that repeats such an operand would not give one value.
+bool has_volatile_part(const Expression& e);
+
+// Whether a rewrite may read `e` twice: a column, literal or clock, or a small operand without
+// such a part (a large one, repeated under nested rewrites, would grow the statement without end).
+bool may_repeat(const Expression& e);
+
 // Each of those aggregates that `target` lacks as arithmetic over COUNT, SUM, MIN and MAX of its
 // argument in floating point, with the NULL the aggregate gives for too few rows or no spread;
 // under a window each of those aggregates takes the window. DISTINCT is refused, and so is an
