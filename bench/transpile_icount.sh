@@ -12,6 +12,11 @@
 #   QL_ICOUNT_TOP=25       with QL_ICOUNT_PROFILE=1, the functions shown per road (inclusive,
 #                          per round: the 2N run minus the N run, name by name)
 #   QL_ICOUNT_KEEP=DIR     keep the callgrind files there
+#   QL_ICOUNT_BRANCHES=1   run cachegrind with its cache and branch models instead, and show per
+#                          round the mispredicted branches (conditional + indirect), I1 and D1
+#                          misses beside Ir. Wall time follows these more than Ir: transpile runs
+#                          branchier code than format_sql (scans, walks, keep tests), so its
+#                          mispredicts grow faster than its instructions.
 #   QL_JOBS=4              callgrind runs at once
 set -euo pipefail
 build=$(cd "${1:?usage: transpile_icount.sh BUILD_DIR [ROAD...]}" && pwd)
@@ -42,6 +47,13 @@ EOF
 
 run() {  # road rounds
   local f=$out/${1/:/-}.$2
+  if [ "${QL_ICOUNT_BRANCHES:-0}" = 1 ]; then
+    PYTHONHASHSEED=0 PYTHONPATH="$build/python" valgrind --tool=cachegrind --cache-sim=yes --branch-sim=yes \
+      --cachegrind-out-file="$f.cg" /usr/bin/python3 "$out/road.py" "$1" "$2" "$corpus" >"$f.log" 2>&1 ||
+      { echo "road $1 ($2 rounds) failed: see $f.log" >&2; return 1; }
+    cg_annotate --show=Ir,Bcm,Bim,I1mr,D1mr "$f.cg" 2>/dev/null >"$f.txt"
+    return
+  fi
   PYTHONHASHSEED=0 PYTHONPATH="$build/python" valgrind --tool=callgrind --callgrind-out-file="$f.cg" \
     /usr/bin/python3 "$out/road.py" "$1" "$2" "$corpus" >"$f.log" 2>&1 ||
     { echo "road $1 ($2 rounds) failed: see $f.log" >&2; return 1; }
@@ -54,6 +66,24 @@ for r in "${roads[@]}"; do for n in "$rounds" $((2 * rounds)); do echo "$r $n"; 
 
 total() { awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }' "$1"; }
 per_round() { echo $((($(total "$out/${1/:/-}.$((2 * rounds)).txt") - $(total "$out/${1/:/-}.$rounds.txt")) / rounds)); }
+if [ "${QL_ICOUNT_BRANCHES:-0}" = 1 ]; then
+  # The PROGRAM TOTALS line: Ir Bcm Bim I1mr D1mr, each followed by its share in brackets.
+  counts() { awk '/PROGRAM TOTALS/ { gsub(/,/, ""); gsub(/\([^)]*\)/, ""); print $1, $2 + $3, $4, $5; exit }' "$1"; }
+  per_round_all() {
+    paste -d' ' <(counts "$out/${1/:/-}.$rounds.txt") <(counts "$out/${1/:/-}.$((2 * rounds)).txt") |
+      awk -v k="$rounds" '{ printf "%d %d %d %d", ($5 - $1) / k, ($6 - $2) / k, ($7 - $3) / k, ($8 - $4) / k }'
+  }
+  base=
+  for r in "${roads[@]}"; do [ "$r" = format ] && base=$(per_round_all format); done
+  printf '%-22s %12s %10s %10s %10s   %s\n' road 'Ir/round' 'mispred' 'I1 miss' 'D1 miss' '÷ format (Ir mispred I1 D1)'
+  for r in "${roads[@]}"; do
+    awk -v r="$r" -v n="$(per_round_all "$r")" -v b="$base" 'BEGIN {
+      split(n, x, " "); printf "%-22s %12d %10d %10d %10d", r, x[1], x[2], x[3], x[4]
+      if (b != "") { split(b, y, " "); printf "   %.3f %.3f %.3f %.3f", x[1] / y[1], x[2] / y[2], x[3] / y[3], x[4] / y[4] }
+      printf "\n" }'
+  done
+  exit 0
+fi
 base=
 for r in "${roads[@]}"; do [ "$r" = format ] && base=$(per_round format); done
 printf '%-22s %14s %8s\n' road 'Ir/round' '/format'

@@ -336,7 +336,8 @@ bool has_source_subquery(const Select& s, Test test) {
   return false;
 }
 
-bool has_trait(const Select& s, QueryTrait trait) {
+// Inlined where the trait is a constant, so that the switch goes.
+[[gnu::always_inline]] inline bool has_trait(const Select& s, QueryTrait trait) {
   switch (trait) {
     case QueryTrait::Qualify: return s.qualify.has_value();
     case QueryTrait::SemiOrAntiJoin:
@@ -495,9 +496,12 @@ bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& 
 // Everything a scan learns from one node. A trait, gate or test already found is not asked again.
 [[gnu::always_inline]] inline void StatementKinds::note(const Expression& e, const NodeTestsByKind& by_kind) {
   kinds_.set(static_cast<std::size_t>(e.kind()));
+  // One branch per trait: a switch on the trait inside a loop is an indirect jump to another
+  // place every turn, which the processor mispredicts nearly every time.
   if (const Select* s = e.get_if<Kind::Select>())
-    for (std::size_t t = 0; t < kQueryTraitCount; ++t)
-      if (!traits_.test(t) && has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
+    [&]<std::size_t... T>(std::index_sequence<T...>) {
+      ((traits_.test(T) || !has_trait(*s, static_cast<QueryTrait>(T)) || (traits_.set(T), true)), ...);
+    }(std::make_index_sequence<kQueryTraitCount>{});
   for (std::size_t i = 0; i < std::size(gates_); ++i)
     if (gates_[i] && !gate_passed_[i] && node_walk_acts(gates_[i], e)) gate_passed_[i] = true;
   for (NodeTests open = by_kind.tests[static_cast<std::size_t>(e.kind())] & watched_ & ~passed_; open != 0;

@@ -238,6 +238,14 @@ bool step_asks(const ScheduleStep& step) {
   return false;
 }
 
+// The open steps that may ask the scan: a walk after the last of them need not be followed.
+std::uint64_t asking_steps_of(std::uint64_t open) {
+  std::uint64_t asking = 0;
+  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1)
+    if (step_asks(kSchedule[std::countr_zero(steps)])) asking |= steps & -steps;
+  return asking;
+}
+
 // A step that is one pass prints under that pass's name, once.
 bool step_is_its_pass(const ScheduleStep& step) {
   return step.action == A::Passes && step.passes.count == 1 && pass_name(step.passes.ids[0]) == step.name;
@@ -355,6 +363,7 @@ NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
 struct PairPlan {
   std::uint64_t open = 0;
   NodeTests node_tests = 0;
+  std::uint64_t asking = 0;
 };
 const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& target) {
   static std::array<std::once_flag, kDialectCount * kDialectCount> built;
@@ -364,6 +373,7 @@ const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& targ
     PairPlan& plan = plans[at];
     plan.open = open_steps_of(source.type(), target.type());
     plan.node_tests = node_tests_of_steps(plan.open, ScheduleEnv{source, target.type(), target, false});
+    plan.asking = asking_steps_of(plan.open);
   });
   return plans[at];
 }
@@ -385,10 +395,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
     if (action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
     if (action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
   }
-  // The open steps that may ask the scan: a walk after the last of them need not be followed.
-  std::uint64_t asking = 0;
-  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1)
-    if (step_asks(kSchedule[std::countr_zero(steps)])) asking |= steps & -steps;
+  const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
   // The open steps only, in row order: a pair opens a few of the rows.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
@@ -458,7 +465,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                         target.generator_config_hook
                             ? nullptr
                             : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty)),
-                        plan.node_tests};
+                        plan.node_tests,
+                        plan.asking};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;

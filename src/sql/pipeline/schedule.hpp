@@ -24,10 +24,12 @@ struct ScheduleEnv {
   // Worked out once for a whole text, so that each of its statements does not again: the steps
   // whose gates pass (bit i for row i), and the writer's settings when the target has no hook
   // that picks them per statement, and the node tests of the open steps' passes for the
-  // statement's scans. Left empty, each statement works them out itself.
+  // statement's scans, and the open steps that may ask a scan. Left empty, each statement works
+  // them out itself.
   std::optional<std::uint64_t> open_steps = std::nullopt;
   std::shared_ptr<const GeneratorConfig> generator_config = nullptr;
   std::optional<NodeTests> node_tests = std::nullopt;
+  std::optional<std::uint64_t> asking_steps = std::nullopt;
 };
 
 // What a schedule step runs: its passes, or one of the two dialect transforms.

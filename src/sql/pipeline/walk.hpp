@@ -467,6 +467,13 @@ class RewriteWalk {
       walk_or_keep(item.this_);
       // The copy would come back as it went.
       if (passes_over(Kind::Ordered)) return;
+      if constexpr (KeepsNodes<Pass>) {
+        // An item the pass keeps would come back as it went: it is tested before it is copied.
+        Expression wrapped = Expression::make<Kind::Ordered>(std::move(item));
+        const bool kept = pass_.keeps(std::as_const(wrapped));
+        item = std::move(wrapped.template get<Kind::Ordered>());
+        if (kept) return;
+      }
       auto answer = offer_item_to_pass<Kind::Ordered>(walk_detail::deep_copy(item));
       if (answer && answer->is(Kind::Ordered)) item = std::move(answer->template get<Kind::Ordered>());
     });
