@@ -623,6 +623,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, optimizer_hints, true)                                             \
   X(std::string_view, hint_separator, " ")                                   \
   X(UpdateFromForm, update_from_form, UpdateFromForm::AfterSet)              \
+  /* UPDATE OR IGNORE (REPLACE, ROLLBACK, ABORT, FAIL) is written so */      \
+  X(bool, update_or_conflict_words, true)                                    \
+  /* UPDATE IGNORE: conflicting rows are skipped (OR IGNORE elsewhere) */    \
+  X(bool, update_ignore, false)                                              \
   /* DELETE without FROM stays so; a DELETE alias always takes AS */         \
   X(bool, delete_from_optional, false)                                       \
   X(bool, delete_alias_as, false)                                            \

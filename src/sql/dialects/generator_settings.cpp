@@ -877,6 +877,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
   static const std::vector<Row<F, bool>> rows = {
       {&F::insert_with_in_front, true, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric}},
       {&F::upsert_clause, false, {D::Materialize}},
+      {&F::update_or_conflict_words, false, all_but({D::Generic, D::SQLite})},
+      {&F::update_ignore, true, {D::MySQL, D::TiDB}},
       {&F::optimizer_hints, false,
        all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
       {&F::delete_from_optional, true, {D::BigQuery}},

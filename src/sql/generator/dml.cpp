@@ -504,6 +504,23 @@ GenStatus Generator::visit_IntoClause(const IntoClause& i) {
 
 // ---------------------------------------------------------------- UPDATE
 
+// What a row that breaks a constraint does. ABORT, undoing the statement, is what every other
+// target does anyway; FAIL keeps the rows before it and ROLLBACK ends the transaction, which no
+// other target's UPDATE can say.
+GenStatus Generator::write_update_conflict(const std::string& word) {
+  if (facts().update_or_conflict_words) {
+    sp_kw("OR");
+    sp_kw(word);
+    return {};
+  }
+  if (word == "IGNORE" && facts().update_ignore) {
+    sp_kw("IGNORE");
+    return {};
+  }
+  if (word == "ABORT") return {};
+  return refuse("UPDATE OR " + word);
+}
+
 GenStatus Generator::visit_Update(const Update& x) {
   const UpdateFromForm form = facts().update_from_form;
   const bool folded = form == UpdateFromForm::Joins && x.from_clause.has_value();
@@ -550,6 +567,7 @@ GenStatus Generator::visit_Update(const Update& x) {
   }
   kw("UPDATE");
   if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
   sp();
   QL_GEN_TRY(generate_table(x.table));
   for (const TableRef& t : x.extra_tables) {
