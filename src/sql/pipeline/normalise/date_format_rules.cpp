@@ -411,6 +411,8 @@ Outcome from_unixtime(Expression& node, const Pair& pair) {
     return Outcome::done(Expression::make<Kind::AtTimeZone>(std::move(a)));
   }
   if (pair.to(kRedshift)) return Outcome::done(epoch_form(take_arg(node, 0)));
+  if (pair.to(kSQLite))
+    return Outcome::done(call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), take_arg(node, 0), str_lit("unixepoch"))));
   if (pair.from(kTrinoFamily) && pair.to(kSparkPair))
     return Outcome::done(as_timestamp(call("FROM_UNIXTIME", args_of(take_arg(node, 0)))));
   return Outcome::decline();
@@ -649,6 +651,14 @@ Outcome to_timestamp(Expression& node, const Pair& pair) {
     return Outcome::done(call("STRPTIME", args_of(std::move(x), translated(take_arg(node, 1), java_format_to_strftime))));
   }
   if (n != 1) return Outcome::decline();
+  // An instant, which a target without zoned values holds as the wall clock of UTC, whatever the
+  // session's zone (FROM_UNIXTIME takes the session's, and gives NULL before the epoch).
+  if (pair.from(kToTimestampOfSeconds) && pair.to(kUnixtimeWithoutZone)) {
+    Expression epoch = Expression::make<Kind::Literal>(Literal(Literal::Timestamp{"1970-01-01 00:00:00"}));
+    return Outcome::done(binary<Kind::Add>(std::move(epoch), interval_node(take_arg(node, 0), IntervalUnit::Second)));
+  }
+  if (pair.from(kToTimestampOfSeconds) && pair.to(kSQLite))
+    return Outcome::done(call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), take_arg(node, 0), str_lit("unixepoch"))));
   if (pair.from(kDuckDB)) {
     if (pair.to(kBigQuery)) return renamed(node, "TIMESTAMP_SECONDS");
     if (pair.to(kHiveFamily | kTrinoFamily)) return renamed(node, "FROM_UNIXTIME");
