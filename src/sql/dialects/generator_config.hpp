@@ -534,6 +534,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, cte_expression_form, false)                                        \
   X(bool, cte_values_as_select, false)                                       \
   X(ExceptForm, except_form, ExceptForm::Plain)                              \
+  /* INTERSECT ALL and EXCEPT ALL; elsewhere refused */                      \
+  X(bool, intersect_except_all, true)                                        \
+  /* a window frame's EXCLUDE CURRENT ROW, GROUP or TIES; elsewhere refused */ \
+  X(bool, window_frame_exclude, true)                                        \
   /* lateral views, sampling and the other query clauses */                  \
   X(LateralViewForm, lateral_view_form, LateralViewForm::View)               \
   X(bool, inline_as_unnest_max_depth, false)                                 \

@@ -980,6 +980,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
       {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}},
       {&F::set_operands_bare, true, {D::SQLite}},
+      {&F::intersect_except_all, false, {D::SQLite}},
+      {&F::window_frame_exclude, false, {D::MySQL}},
   };
   return rows;
 }
