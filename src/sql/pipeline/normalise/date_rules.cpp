@@ -245,7 +245,15 @@ Outcome iso_week_for_mysql(Expression& node, const Pair& pair) {
     return Outcome::decline();
   return Outcome::done(call("WEEK", args_of(std::move(x.this_), int_lit(3))));
 }
-constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql};
+// SQLite has no week part: its transform counts the ISO week from the week's Thursday.
+Outcome iso_week_for_sqlite(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Week>() || !pair.from(kIsoWeekSources) || !pair.to(kSQLite)) return Outcome::decline();
+  x.field = DateTimeField(DateTimeField::Custom{"WEEKISO"});
+  return Outcome::keep();
+}
+constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
+                              &iso_week_for_sqlite};
 
 // DuckDB's and Trino's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
 Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
