@@ -432,6 +432,13 @@ Outcome unix_timestamp(Expression& node, const Pair& pair) {
   if (pair.from(kHiveFamily) && pair.to(kDuckDB))
     return Outcome::done(call("EPOCH", args_of(call("STRPTIME", args_of(take_arg(node, 0), str_lit("%Y-%m-%d %H:%M:%S"))))));
   if (pair.to(kTrinoPair)) return renamed(node, "TO_UNIXTIME");
+  // SQLite has the seconds as a date part only.
+  if (pair.from(kMysqlFamily) && pair.to(kSQLite)) {
+    ExtractFunc e;
+    e.this_ = take_arg(node, 0);
+    e.field = DateTimeField(DateTimeField::Epoch{});
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
   return renamed(node, "UNIX_TIMESTAMP");
 }
 
