@@ -595,12 +595,11 @@ GenStatus Generator::visit_JSONArray(const JSONArray& j) {
 }
 
 GenStatus Generator::visit_JsonObject(const JsonObjectFunc& j) {
-  if (forms_of(*this).json_object_as_build_object) {
-    // The call of key-value arguments keeps NULL values and takes no other clause.
-    const bool absent = j.null_handling && *j.null_handling == JsonNullHandling::AbsentOnNull;
-    if (j.star) return refuse("JSON_OBJECT(*)");
-    if (absent || j.with_unique_keys || j.returning_type)
-      return refuse("JSON_OBJECT with ABSENT ON NULL, WITH UNIQUE KEYS or RETURNING");
+  // The call of key-value arguments keeps NULL values and takes no other clause: a call with one
+  // keeps the standard form, which only a later version reads.
+  const bool plain = !j.star && !j.with_unique_keys && !j.returning_type &&
+                     (!j.null_handling || *j.null_handling == JsonNullHandling::NullOnNull);
+  if (forms_of(*this).json_object_as_build_object && plain) {
     kw("JSON_BUILD_OBJECT");
     output += '(';
     QL_GEN_TRY(list(j.pairs, ", ", [this](const auto& pair) -> GenStatus {
