@@ -120,6 +120,13 @@ Outcome epoch(Expression& node, const Pair& pair) {
   return same_name(node);
 }
 
+// The Trino family reads DAYOFYEAR(x) as its own DAY_OF_YEAR(x) and writes it so: the call that
+// MySQL, Snowflake and DuckDB sources keep is given that name, so that the text reads back as written.
+Outcome day_of_year_name(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kTrinoFamily)) return Outcome::decline();
+  return renamed(node, "DAY_OF_YEAR");
+}
+
 Outcome epoch_ms(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
   if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto)))
@@ -321,6 +328,7 @@ constexpr std::array kDatetimeFromParts{&datetime_from_parts};
 constexpr std::array kEomonth{&eomonth};
 constexpr std::array kEpoch{&epoch};
 constexpr std::array kEpochMs{&epoch_ms};
+constexpr std::array kDayOfYearName{&day_of_year_name};
 constexpr std::array kFromUtc{&from_utc_timestamp};
 constexpr std::array kGenerateDateArray{&generate_date_array};
 constexpr std::array kLastDay{&last_day};
@@ -331,6 +339,7 @@ constexpr std::array kRows{
     NameArm{"CURDATE", kCurdate},
     NameArm{"CURTIME", kCurtime},
     NameArm{"DATETIMEFROMPARTS", kDatetimeFromParts},
+    NameArm{"DAYOFYEAR", kDayOfYearName},
     NameArm{"EOMONTH", kEomonth},
     NameArm{"EPOCH", kEpoch},
     NameArm{"EPOCH_MS", kEpochMs},
