@@ -211,7 +211,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       // arrays and structs
       {&F::array_literal_parens, false, all_but({D::Spark, D::Databricks, D::Hive})},
       {&F::array_values, false, {D::TSQL, D::Fabric, D::Exasol, D::Tableau, D::SQLite}},
-      {&F::map_values, false, {D::TSQL, D::Fabric}},
+      {&F::map_values, false, {D::TSQL, D::Fabric, D::MySQL, D::Exasol, D::Tableau}},
       {&F::array_struct_names_propagate, true,
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::struct_literal_object_construct, true, {D::Snowflake}},
@@ -1019,6 +1019,14 @@ const FactRows<UpdateFromForm>& update_from_rows() {
   return rows;
 }
 
+const FactRows<InsertOrIgnoreForm>& insert_or_ignore_rows() {
+  static const FactRows<InsertOrIgnoreForm> rows = {
+      {&F::insert_or_ignore_form, InsertOrIgnoreForm::OnConflictDoNothing, {D::PostgreSQL}},
+      {&F::insert_or_ignore_form, InsertOrIgnoreForm::DuplicateKeyNoop, {D::MySQL}},
+  };
+  return rows;
+}
+
 const std::vector<Row<F, std::string_view>>& ddl_fact_text_rows() {
   static const std::vector<Row<F, std::string_view>> rows = {
       {&F::temporary_table_keyword, "GLOBAL TEMPORARY", {D::Oracle}},
@@ -1073,6 +1081,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, statement_bool_rows(), d);
   apply_rows(f, statement_text_rows(), d);
   apply_rows(f, update_from_rows(), d);
+  apply_rows(f, insert_or_ignore_rows(), d);
   apply_rows(f, describe_kind_rows(), d);
   apply_rows(f, declare_form_rows(), d);
   apply_rows(f, ddl_fact_bool_rows(), d);
@@ -1242,6 +1251,9 @@ std::string show(DescribeKind v) {
 }
 std::string show(UpdateFromForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"AfterSet", "BeforeSet", "Joins"});
+}
+std::string show(InsertOrIgnoreForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"OrWords", "OnConflictDoNothing", "DuplicateKeyNoop"});
 }
 std::string show(TsOrDsFormatForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",
