@@ -294,6 +294,13 @@ enum class UpdateFromForm : std::uint8_t {
   Joins,      // UPDATE t JOIN f ON TRUE SET t.c = ...: the FROM items become inner joins
 };
 
+// How INSERT OR IGNORE (skip the rows that break a unique key) is written.
+enum class InsertOrIgnoreForm : std::uint8_t {
+  OrWords,              // INSERT OR IGNORE INTO t ..., and the other OR words as they are
+  OnConflictDoNothing,  // INSERT INTO t ... ON CONFLICT DO NOTHING
+  DuplicateKeyNoop,     // INSERT INTO t (c, ...) ... ON DUPLICATE KEY UPDATE c = c
+};
+
 // How DECLARE writes a variable's type and default.
 enum class DeclareForm : std::uint8_t {
   Plain,           // [AS] type = default
@@ -538,6 +545,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, cte_expression_form, false)                                        \
   X(bool, cte_values_as_select, false)                                       \
   X(ExceptForm, except_form, ExceptForm::Plain)                              \
+  /* INTERSECT ALL and EXCEPT ALL; elsewhere refused */                      \
+  X(bool, intersect_except_all, true)                                        \
+  /* a window frame's EXCLUDE CURRENT ROW, GROUP or TIES; elsewhere refused */ \
+  X(bool, window_frame_exclude, true)                                        \
   /* lateral views, sampling and the other query clauses */                  \
   X(LateralViewForm, lateral_view_form, LateralViewForm::View)               \
   X(bool, inline_as_unnest_max_depth, false)                                 \
@@ -650,6 +661,13 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, optimizer_hints, true)                                             \
   X(std::string_view, hint_separator, " ")                                   \
   X(UpdateFromForm, update_from_form, UpdateFromForm::AfterSet)              \
+  /* INSERT OR IGNORE; without OrWords ABORT is dropped and the other */    \
+  /* OR words are refused */                                                 \
+  X(InsertOrIgnoreForm, insert_or_ignore_form, InsertOrIgnoreForm::OrWords)  \
+  /* UPDATE OR IGNORE (REPLACE, ROLLBACK, ABORT, FAIL) is written so */      \
+  X(bool, update_or_conflict_words, true)                                    \
+  /* UPDATE IGNORE: conflicting rows are skipped (OR IGNORE elsewhere) */    \
+  X(bool, update_ignore, false)                                              \
   /* DELETE without FROM stays so; a DELETE alias always takes AS */         \
   X(bool, delete_from_optional, false)                                       \
   X(bool, delete_alias_as, false)                                            \

@@ -123,6 +123,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::json_path_key_quote, '"', {D::Databricks})
       .row(&FF::variant_extract_colon, true, {D::Databricks})
       .row(&FF::json_object_pairs_comma, true, {D::MySQL, D::BigQuery, D::SQLite})
+      .row(&FF::json_object_as_build_object, true, {D::PostgreSQL})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,
            {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})
       .row(&FF::str_position_form, StrPositionForm::Instr, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata, D::Exasol})

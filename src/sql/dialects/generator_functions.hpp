@@ -116,6 +116,8 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(char, json_path_key_quote, 0)                                      \
   X(bool, variant_extract_colon, false)                                \
   X(bool, json_object_pairs_comma, false)                              \
+  /* JSON_OBJECT(k, v, ...) as JSON_BUILD_OBJECT(k, v, ...): a PostgreSQL before 16 */ \
+  X(bool, json_object_as_build_object, false)                          \
   X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \
   X(bool, match_against_operator, false)                               \
   X(RegexpLikeForm, regexp_like_form, RegexpLikeForm::Call)            \

@@ -211,7 +211,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       // arrays and structs
       {&F::array_literal_parens, false, all_but({D::Spark, D::Databricks, D::Hive})},
       {&F::array_values, false, {D::TSQL, D::Fabric, D::Exasol, D::Tableau, D::SQLite}},
-      {&F::map_values, false, {D::TSQL, D::Fabric}},
+      {&F::map_values, false, {D::TSQL, D::Fabric, D::MySQL, D::Exasol, D::Tableau}},
       {&F::array_struct_names_propagate, true,
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::struct_literal_object_construct, true, {D::Snowflake}},
@@ -905,6 +905,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
   static const std::vector<Row<F, bool>> rows = {
       {&F::insert_with_in_front, true, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric}},
       {&F::upsert_clause, false, {D::Materialize}},
+      {&F::update_or_conflict_words, false, all_but({D::Generic, D::SQLite})},
+      {&F::update_ignore, true, {D::MySQL, D::TiDB}},
       {&F::optimizer_hints, false,
        all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
       {&F::delete_from_optional, true, {D::BigQuery}},
@@ -1006,6 +1008,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
       {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}},
       {&F::set_operands_bare, true, {D::SQLite}},
+      {&F::intersect_except_all, false, {D::SQLite}},
+      {&F::window_frame_exclude, false, {D::MySQL}},
   };
   return rows;
 }
@@ -1039,6 +1043,14 @@ const FactRows<UpdateFromForm>& update_from_rows() {
   static const FactRows<UpdateFromForm> rows = {
       {&F::update_from_form, UpdateFromForm::BeforeSet, {D::Teradata}},
       {&F::update_from_form, UpdateFromForm::Joins, {D::MySQL, D::SingleStore}},
+  };
+  return rows;
+}
+
+const FactRows<InsertOrIgnoreForm>& insert_or_ignore_rows() {
+  static const FactRows<InsertOrIgnoreForm> rows = {
+      {&F::insert_or_ignore_form, InsertOrIgnoreForm::OnConflictDoNothing, {D::PostgreSQL}},
+      {&F::insert_or_ignore_form, InsertOrIgnoreForm::DuplicateKeyNoop, {D::MySQL}},
   };
   return rows;
 }
@@ -1098,6 +1110,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, statement_bool_rows(), d);
   apply_rows(f, statement_text_rows(), d);
   apply_rows(f, update_from_rows(), d);
+  apply_rows(f, insert_or_ignore_rows(), d);
   apply_rows(f, describe_kind_rows(), d);
   apply_rows(f, declare_form_rows(), d);
   apply_rows(f, ddl_fact_bool_rows(), d);
@@ -1267,6 +1280,9 @@ std::string show(DescribeKind v) {
 }
 std::string show(UpdateFromForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"AfterSet", "BeforeSet", "Joins"});
+}
+std::string show(InsertOrIgnoreForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"OrWords", "OnConflictDoNothing", "DuplicateKeyNoop"});
 }
 std::string show(TsOrDsFormatForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",

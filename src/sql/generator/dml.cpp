@@ -179,6 +179,23 @@ GenStatus Generator::generate_hints(const std::vector<HintExpression>& hints) {
 // ---------------------------------------------------------------- INSERT
 
 GenStatus Generator::visit_Insert(const Insert& x) {
+  // Without OR words, IGNORE becomes the target's own skipping of a row that breaks a unique key,
+  // ABORT (what every engine does anyway) is dropped and the other words are refused.
+  const InsertOrIgnoreForm or_form = facts().insert_or_ignore_form;
+  const bool or_words = x.conflict_action && or_form == InsertOrIgnoreForm::OrWords;
+  bool skip_conflicts = false;
+  if (x.conflict_action && !or_words) {
+    const std::string& word = *x.conflict_action;
+    if (generator::name_is(word, "IGNORE")) {
+      if (x.on_conflict) return refuse("INSERT OR IGNORE with an upsert clause");
+      // The no-op update needs a column to name.
+      if (or_form == InsertOrIgnoreForm::DuplicateKeyNoop && x.columns.empty())
+        return refuse("INSERT OR IGNORE without a column list");
+      skip_conflicts = true;
+    } else if (!generator::name_is(word, "ABORT")) {
+      return refuse("INSERT OR " + word);
+    }
+  }
   const Select* moved = nullptr;
   if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
@@ -244,7 +261,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
     // The overwrite words are the target's own spelling, upper case whatever the keyword case.
     for (char c : config().insert_overwrite) output += generator::ascii_upper(c);
-  } else if (x.conflict_action) {
+  } else if (or_words) {
     kw("INSERT OR");
     sp_kw(*x.conflict_action);
     sp_kw("INTO");
@@ -337,6 +354,24 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   if (x.on_conflict && facts().upsert_clause) {
     sp();
     QL_GEN_TRY(generate_subexpression(*x.on_conflict));
+  }
+  if (skip_conflicts && or_form == InsertOrIgnoreForm::OnConflictDoNothing) sp_kw("ON CONFLICT DO NOTHING");
+  if (skip_conflicts && or_form == InsertOrIgnoreForm::DuplicateKeyNoop) {
+    // Setting a column to itself leaves the row as it was; NOT NULL and CHECK failures stay
+    // errors, where MySQL's INSERT IGNORE would write defaults or clipped values instead.
+    // After a query the column may also name one of the query's: the table's name settles it (its
+    // schema would make a name of three parts, which MySQL reads otherwise).
+    auto column = [&]() -> GenStatus {
+      if (x.query) {
+        QL_GEN_TRY(generate_identifier(x.table.name));
+        output += '.';
+      }
+      return generate_identifier(x.columns.front());
+    };
+    sp_kw_sp("ON DUPLICATE KEY UPDATE");
+    QL_GEN_TRY(column());
+    output += " = ";
+    QL_GEN_TRY(column());
   }
   if (!x.returning.empty()) {
     sp_kw_sp("RETURNING");
@@ -504,6 +539,23 @@ GenStatus Generator::visit_IntoClause(const IntoClause& i) {
 
 // ---------------------------------------------------------------- UPDATE
 
+// What a row that breaks a constraint does. ABORT, undoing the statement, is what every other
+// target does anyway; FAIL keeps the rows before it and ROLLBACK ends the transaction, which no
+// other target's UPDATE can say.
+GenStatus Generator::write_update_conflict(const std::string& word) {
+  if (facts().update_or_conflict_words) {
+    sp_kw("OR");
+    sp_kw(word);
+    return {};
+  }
+  if (word == "IGNORE" && facts().update_ignore) {
+    sp_kw("IGNORE");
+    return {};
+  }
+  if (word == "ABORT") return {};
+  return refuse("UPDATE OR " + word);
+}
+
 GenStatus Generator::visit_Update(const Update& x) {
   const UpdateFromForm form = facts().update_from_form;
   const bool folded = form == UpdateFromForm::Joins && x.from_clause.has_value();
@@ -550,6 +602,7 @@ GenStatus Generator::visit_Update(const Update& x) {
   }
   kw("UPDATE");
   if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
   sp();
   QL_GEN_TRY(generate_table(x.table));
   for (const TableRef& t : x.extra_tables) {

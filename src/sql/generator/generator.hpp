@@ -457,6 +457,8 @@ class Generator {
   GenStatus generate_json_extract_func(Kind kind, const JsonExtractFunc& j);
   // " FILTER(WHERE cond)" after a JSON aggregate, when there is a condition.
   GenStatus write_json_agg_filter(const std::optional<Expression>& filter);
+  // " OR word" or " IGNORE" after UPDATE, as the target says it.
+  GenStatus write_update_conflict(const std::string& word);
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
   void write_comment_list(const std::vector<std::string>& comments);

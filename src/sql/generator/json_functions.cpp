@@ -595,6 +595,21 @@ GenStatus Generator::visit_JSONArray(const JSONArray& j) {
 }
 
 GenStatus Generator::visit_JsonObject(const JsonObjectFunc& j) {
+  // The call of key-value arguments keeps NULL values and takes no other clause: a call with one
+  // keeps the standard form, which only a later version reads.
+  const bool plain = !j.star && !j.with_unique_keys && !j.returning_type &&
+                     (!j.null_handling || *j.null_handling == JsonNullHandling::NullOnNull);
+  if (forms_of(*this).json_object_as_build_object && plain) {
+    kw("JSON_BUILD_OBJECT");
+    output += '(';
+    QL_GEN_TRY(list(j.pairs, ", ", [this](const auto& pair) -> GenStatus {
+      QL_GEN_TRY(generate_subexpression(pair.first));
+      output += ", ";
+      return generate_subexpression(pair.second);
+    }));
+    output += ')';
+    return {};
+  }
   kw("JSON_OBJECT");
   output += '(';
   if (j.star) {

@@ -39,8 +39,16 @@ const Expression* bare_operand(const Expression& e) {
 }  // namespace
 
 GenStatus Generator::generate_set_operand(const Expression& e) {
-  if (facts_->set_operands_bare)
+  if (facts_->set_operands_bare) {
     if (const Expression* q = bare_operand(e)) return generate_subexpression(*q);
+    // An operand with its own order or limit reads as a derived table there.
+    if (const Subquery* s = e.get_if<Kind::Subquery>(); s && !s->alias && !s->lateral) {
+      kw("SELECT");
+      output += " * ";
+      kw("FROM");
+      sp();
+    }
+  }
   return generate_subexpression(e);
 }
 
@@ -69,6 +77,8 @@ GenStatus Generator::generate_set_chain(const typename KindPayload<K>::type& top
       kw(*n.kind);
       sp();
     }
+    if (n.all && K != Kind::Union && !facts_->intersect_except_all)
+      return refuse(K == Kind::Intersect ? "INTERSECT ALL" : "EXCEPT ALL");
     write_set_operator(K, n.all, n.distinct);
     if (n.by_name || n.corresponding) sp_kw("BY NAME");
     if (!n.on_columns.empty()) {

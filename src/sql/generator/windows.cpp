@@ -79,7 +79,10 @@ GenStatus Generator::generate_window_frame(const WindowFrame& f) {
     sp_kw_sp("AND");
     QL_GEN_TRY(write_frame_bound(*f.end, f.end_side_text));
   }
-  if (f.exclude) {
+  // EXCLUDE NO OTHERS is every frame's default, which a target without EXCLUDE need not say.
+  if (f.exclude && !facts().window_frame_exclude) {
+    if (*f.exclude != WindowFrameExclude::NoOthers) return refuse("EXCLUDE in a window frame");
+  } else if (f.exclude) {
     sp_kw("EXCLUDE");
     sp_kw(exclude_words(*f.exclude));
   }

@@ -68,18 +68,25 @@ Result<Expression> Parser::parse_insert() {
   return Expression::make<Kind::Insert>(std::move(ins));
 }
 
+// The word after OR of INSERT OR and UPDATE OR: what a row that breaks a constraint does.
+Result<std::string> Parser::parse_conflict_word(std::string_view statement) {
+  const Token* t = peek_at(0);
+  std::string word;
+  if (t && t->token_type == TokenType::Ignore) word = "IGNORE";
+  else if (t && t->token_type == TokenType::Replace) word = "REPLACE";
+  else if (t && t->token_type == TokenType::Rollback) word = "ROLLBACK";
+  else if (identifier_like(t) && parser::eq_word(t->text, "ABORT")) word = "ABORT";
+  else if (identifier_like(t) && parser::eq_word(t->text, "FAIL")) word = "FAIL";
+  else return fail<Msg::expected_insert_or_action>(statement);
+  skip();
+  return word;
+}
+
 // The hint, OR action or IGNORE, and OVERWRITE after INSERT.
 Result<void> Parser::parse_insert_head(Insert& ins) {
   if (check(TokenType::Hint)) ins.hint = hint_of(parse_hint_token());
   if (match(TokenType::Or)) {
-    const Token* t = peek_at(0);
-    if (t && t->token_type == TokenType::Ignore) ins.conflict_action = "IGNORE";
-    else if (t && t->token_type == TokenType::Replace) ins.conflict_action = "REPLACE";
-    else if (t && t->token_type == TokenType::Rollback) ins.conflict_action = "ROLLBACK";
-    else if (identifier_like(t) && parser::eq_word(t->text, "ABORT")) ins.conflict_action = "ABORT";
-    else if (identifier_like(t) && parser::eq_word(t->text, "FAIL")) ins.conflict_action = "FAIL";
-    else return fail<Msg::expected_insert_or_action>();
-    skip();
+    QL_TRY_ASSIGN(ins.conflict_action, parse_conflict_word("INSERT"));
   } else if (match(TokenType::Ignore)) {
     ins.ignore = true;
   }
@@ -491,6 +498,9 @@ Result<Expression> Parser::parse_update() {
     while (!at_end() && !check(TokenType::Semicolon)) c.this_ += " " + take_text();
     return Expression::make<Kind::Command>(std::move(c));
   }
+  // SQLite's UPDATE OR word, MySQL's UPDATE IGNORE: one setting, what a conflicting row does.
+  if (match(TokenType::Or)) QL_TRY_ASSIGN(u.conflict_action, parse_conflict_word("UPDATE"));
+  else if (match(TokenType::Ignore)) u.conflict_action = "IGNORE";
   QL_TRY_ASSIGN(u.table, parse_update_table());
   while (match(TokenType::Comma)) {
     QL_TRY(extra, parse_update_table());

@@ -1018,6 +1018,7 @@ class Parser {
   // dml.cpp
   Result<Expression> parse_insert();
   Result<void> parse_insert_head(Insert& ins);
+  Result<std::string> parse_conflict_word(std::string_view statement);
   Result<Expression> parse_insert_directory(Insert ins, bool local);
   Result<RowFormat> parse_row_format_delimited();
   Result<void> parse_insert_target(Insert& ins);

@@ -536,13 +536,15 @@ Result<Expression> Parser::parse_json_path_segments() {
 
 // ------------------------------------------------------------------ colon JSON paths
 
-// v:a.b[0] after an operand that may hold a JSON value: one extraction whose path is a text.
+// v:a.b[0] after an operand that may hold a JSON value: one extraction whose path is a text. A
+// JSON_OBJECT(...) is such an operand, as the writers put a path after it.
 Result<Expression> Parser::parse_json_path(Expression operand) {
   const Kind k = operand.kind();
   const Literal* literal = operand.get_if<Kind::Literal>();
   const bool string_operand = literal && literal->get_if<Literal::String>();
   const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
-                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract || string_operand;
+                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract ||
+                            k == Kind::JsonObject || string_operand;
   if (!features_.colon_json_path || colon_is_slice_ || !path_operand || !check(TokenType::Colon) ||
       check_next(TokenType::Colon))
     return operand;

@@ -1,5 +1,6 @@
 // Rows of the later name table for aggregates written as plain calls (quantiles, approximate
 // counts, list and set collection, JSON aggregation, any value) and for UNIFORM.
+#include <algorithm>
 #include <array>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -723,6 +724,11 @@ Outcome logical_for_numbers(Expression& node, const Pair& pair) {
   return Outcome::done(call(Name, args_of(filtered_value(a))));
 }
 
+// The aggregates kept by name that take a NULL in as an element, so that a NULL cannot stand for
+// a row the FILTER drops.
+constexpr std::array<std::string_view, 6> kNullKeepingAggregates{
+    "JSON_AGG", "JSONB_AGG", "JSON_ARRAYAGG", "JSON_OBJECT_AGG", "JSONB_OBJECT_AGG", "JSON_OBJECTAGG"};
+
 // The aggregates kept by name that the target has under no name.
 Outcome lacking_by_name(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
@@ -731,6 +737,8 @@ Outcome lacking_by_name(Expression& node, const Pair& pair) {
   // aggregates kept by name skip as a row.
   bool folded = false;
   if (a.filter && !a.args.empty() && pair.to(DialectSet::of(D::MySQL))) {
+    if (std::find(kNullKeepingAggregates.begin(), kNullKeepingAggregates.end(), name) != kNullKeepingAggregates.end())
+      return Outcome::done(Result<Expression>(unexpected(Error::unsupported(name + " with FILTER", dialect_name(pair.target)))));
     a.args[0] = when_then(std::move(*a.filter), std::move(a.args[0]));
     a.filter.reset();
     folded = true;

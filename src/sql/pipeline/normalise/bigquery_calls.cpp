@@ -266,7 +266,7 @@ constexpr DialectSet kKeywordTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, 
 // MySQL has no DATE_TRUNC: its transform writes the unit-first call as the text of the unit's start.
 constexpr DialectSet kTruncUnitFirst = DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Spark, D::Trino,
                                                       D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks,
-                                                      D::MySQL);
+                                                      D::MySQL, D::SingleStore, D::StarRocks);
 // DATE_TRUNC(x, 'unit'): BigQuery's order, with the unit as text.
 constexpr DialectSet kTruncUnitAfterAsText = DialectSet::of(D::Doris);
 constexpr DialectSet kRegexpGroupTargets = DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::Athena);

@@ -450,6 +450,13 @@ Outcome unix_timestamp(Expression& node, const Pair& pair) {
   if (pair.from(kHiveFamily) && pair.to(kDuckDB))
     return Outcome::done(call("EPOCH", args_of(call("STRPTIME", args_of(take_arg(node, 0), str_lit("%Y-%m-%d %H:%M:%S"))))));
   if (pair.to(kTrinoPair)) return renamed(node, "TO_UNIXTIME");
+  // SQLite has the seconds as a date part only.
+  if (pair.from(kMysqlFamily) && pair.to(kSQLite)) {
+    ExtractFunc e;
+    e.this_ = take_arg(node, 0);
+    e.field = DateTimeField(DateTimeField::Epoch{});
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
   return renamed(node, "UNIX_TIMESTAMP");
 }
 
@@ -669,6 +676,14 @@ Outcome to_timestamp(Expression& node, const Pair& pair) {
     return Outcome::done(call("STRPTIME", args_of(std::move(x), translated(take_arg(node, 1), java_format_to_strftime))));
   }
   if (n != 1) return Outcome::decline();
+  // An instant, which a target without zoned values holds as the wall clock of UTC, whatever the
+  // session's zone (FROM_UNIXTIME takes the session's, and gives NULL before the epoch).
+  if (pair.from(kToTimestampOfSeconds) && pair.to(kUnixtimeWithoutZone)) {
+    Expression epoch = Expression::make<Kind::Literal>(Literal(Literal::Timestamp{"1970-01-01 00:00:00"}));
+    return Outcome::done(binary<Kind::Add>(std::move(epoch), interval_node(take_arg(node, 0), IntervalUnit::Second)));
+  }
+  if (pair.from(kToTimestampOfSeconds) && pair.to(kSQLite))
+    return Outcome::done(call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), take_arg(node, 0), str_lit("unixepoch"))));
   if (pair.from(kDuckDB)) {
     if (pair.to(kBigQuery)) return renamed(node, "TIMESTAMP_SECONDS");
     if (pair.to(kHiveFamily | kTrinoFamily)) return renamed(node, "FROM_UNIXTIME");

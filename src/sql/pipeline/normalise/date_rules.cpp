@@ -150,6 +150,13 @@ Outcome julianday(Expression& node, const Pair& pair) {
   return Outcome::done(paren(binary<Kind::Add>(std::move(days), num_lit("2440587.5"))));
 }
 
+// The Trino family reads DAYOFYEAR(x) as its own DAY_OF_YEAR(x) and writes it so: the call that
+// MySQL, Snowflake and DuckDB sources keep is given that name, so that the text reads back as written.
+Outcome day_of_year_name(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kTrinoFamily)) return Outcome::decline();
+  return renamed(node, "DAY_OF_YEAR");
+}
+
 Outcome epoch_ms(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
   if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto)))
@@ -275,7 +282,64 @@ Outcome iso_week_for_mysql(Expression& node, const Pair& pair) {
     return Outcome::decline();
   return Outcome::done(call("WEEK", args_of(std::move(x.this_), int_lit(3))));
 }
-constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql};
+// MySQL's week of the year (EXTRACT(WEEK), WEEK(x), WEEK(x, 0)) counts from Sunday: week 1 starts
+// on the year's first Sunday, the days before it are week 0. Where the week part or WEEK call
+// means the ISO week, that is (day of year + 6 - weekday from Sunday 0) DIV 7.
+constexpr DialectSet kSundayWeekTargets = kPostgreSQL | kDuckDB | kSQLite;
+
+Expression part_of(DateTimeField field, Expression x) {
+  ExtractFunc e;
+  e.this_ = std::move(x);
+  e.field = std::move(field);
+  return Expression::make<Kind::Extract>(std::move(e));
+}
+
+// `x` is taken only when the week is written.
+std::optional<Expression> sunday_week(Expression& x, const Pair& pair) {
+  if (!pair.from(kWeekModeTargets) || !pair.to(kSundayWeekTargets)) return std::nullopt;
+  Expression day = part_of(DateTimeField(DateTimeField::DayOfYear{}), deep_copy(x));
+  std::optional<Expression> weekday = weekday_for_target(x, WeekdayNumbering::SundayZero, pair.target);
+  if (!weekday) return std::nullopt;
+  Expression days = binary<Kind::Sub>(binary<Kind::Add>(std::move(day), int_lit(6)), std::move(*weekday));
+  BinaryFunc weeks;
+  weeks.this_ = paren(std::move(days));
+  weeks.expression = int_lit(7);
+  return cast_node(Expression::make<Kind::IntDiv>(std::move(weeks)), DT(DT::Int{}));
+}
+
+Outcome sunday_week_part(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Week>()) return Outcome::decline();
+  std::optional<Expression> week = sunday_week(x.this_, pair);
+  if (!week) return Outcome::decline();
+  return Outcome::done(std::move(*week));
+}
+
+Outcome sunday_week_call(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 0 || n > 2) return Outcome::decline();
+  const CompactText* mode = n == 2 ? number_text(arg(node, 1)) : nullptr;
+  if (n == 2 && (!mode || (*mode != "0" && *mode != "3"))) return Outcome::decline();
+  if (mode && *mode == "3") {
+    if (!pair.from(kWeekModeTargets) || !pair.to(kSundayWeekTargets)) return Outcome::decline();
+    // SQLite's transform counts the ISO week under its own name.
+    DateTimeField iso = pair.to(kSQLite) ? DateTimeField(DateTimeField::Custom{"WEEKISO"}) : DateTimeField(DateTimeField::Week{});
+    return Outcome::done(part_of(std::move(iso), take_arg(node, 0)));
+  }
+  std::optional<Expression> week = sunday_week(arg(node, 0), pair);
+  if (!week) return Outcome::decline();
+  return Outcome::done(std::move(*week));
+}
+
+// SQLite has no week part: its transform counts the ISO week from the week's Thursday.
+Outcome iso_week_for_sqlite(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Week>() || !pair.from(kIsoWeekSources) || !pair.to(kSQLite)) return Outcome::decline();
+  x.field = DateTimeField(DateTimeField::Custom{"WEEKISO"});
+  return Outcome::keep();
+}
+constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
+                              &iso_week_for_sqlite, &sunday_week_part};
 
 // DuckDB's and Trino's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
 Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
@@ -286,6 +350,7 @@ Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 constexpr std::array kIsoWeekCall{&iso_week_call_for_mysql};
+constexpr std::array kWeekCall{&iso_week_call_for_mysql, &sunday_week_call};
 
 constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};
@@ -294,6 +359,7 @@ constexpr std::array kEomonth{&eomonth};
 constexpr std::array kEpoch{&epoch};
 constexpr std::array kEpochMs{&epoch_ms};
 constexpr std::array kJulianday{&julianday};
+constexpr std::array kDayOfYearName{&day_of_year_name};
 constexpr std::array kFromUtc{&from_utc_timestamp};
 constexpr std::array kGenerateDateArray{&generate_date_array};
 constexpr std::array kLastDay{&last_day};
@@ -304,6 +370,7 @@ constexpr std::array kRows{
     NameArm{"CURDATE", kCurdate},
     NameArm{"CURTIME", kCurtime},
     NameArm{"DATETIMEFROMPARTS", kDatetimeFromParts},
+    NameArm{"DAYOFYEAR", kDayOfYearName},
     NameArm{"EOMONTH", kEomonth},
     NameArm{"EPOCH", kEpoch},
     NameArm{"EPOCH_MS", kEpochMs},
@@ -319,7 +386,7 @@ constexpr std::array kRows{
     NameArm{"DAYOFWEEK", kWeekday},
     NameArm{"DAY_OF_WEEK", kWeekday},
     NameArm{"WEEKDAY", kWeekdayFromMondayZero},
-    NameArm{"WEEK", kIsoWeekCall},
+    NameArm{"WEEK", kWeekCall},
     NameArm{"YEARWEEK", kIsoWeekCall},
 };
 

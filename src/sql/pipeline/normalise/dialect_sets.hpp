@@ -136,6 +136,9 @@ inline constexpr DialectSet kNoCovarianceAggregates = DialectSet::of(D::SQLite, 
 inline constexpr DialectSet kCorrNullWithoutSpread = DialectSet::of(D::PostgreSQL, D::Snowflake);
 // FROM_UNIXTIME gives a wall-clock time with no zone, where TO_TIMESTAMP gives a zoned one.
 inline constexpr DialectSet kUnixtimeWithoutZone = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+// TO_TIMESTAMP of one number counts seconds since the epoch, and gives the zoned instant.
+inline constexpr DialectSet kToTimestampOfSeconds =
+    DialectSet::of(D::PostgreSQL, D::DuckDB, D::Materialize, D::RisingWave, D::CockroachDB);
 // REGEXP_MATCHES gives the matches, a set of text arrays, rather than whether the text matches.
 inline constexpr DialectSet kRegexpMatchesGivesMatches = DialectSet::of(D::PostgreSQL);
 // One dialect as a set, for the rows that name a single source or target.

@@ -157,12 +157,28 @@ Expression trim_node(Expression& node, TrimPosition position) {
   return Expression::make<Kind::Trim>(std::move(t));
 }
 
+// Targets that write calls in small letters but read TRIM(s) as their trimming form, which they
+// write in capitals: a plain TRIM(s) call is given that form, so that the text reads back as written.
+constexpr DialectSet kTrimWordReaders = DialectSet::of(D::DataFusion);
+
+Expression plain_trim_node(Expression& node) {
+  TrimFunc t;
+  t.this_ = take_arg(node, 0);
+  t.position = TrimPosition::Both;
+  t.sql_standard_syntax = false;
+  t.position_explicit = false;
+  return Expression::make<Kind::Trim>(std::move(t));
+}
+
 // LTRIM(s, chars) and RTRIM(s, chars); TRIM(s, chars) with `call` (SQLite's form). MySQL's LTRIM
 // and RTRIM take no characters and its TRIM takes them after a position word. Spark reads TRIM(a, b)
 // characters first, and Hive, Databricks, ClickHouse and DataFusion write the call as TRIM node forms:
 // those get the position-word form, which every reader takes the same way.
 template <TrimPosition P, bool call = false>
 Outcome trim_side(Expression& node, const Pair& pair) {
+  if constexpr (call) {
+    if (argc(node) == 1 && pair.to(kTrimWordReaders)) return Outcome::done(plain_trim_node(node));
+  }
   if (argc(node) != 2) return Outcome::decline();
   if (trim_characters_differ(fn_of(node).args[1], pair.source, pair.target))
     return Outcome::done(unexpected(trim_characters_refused(pair.source, pair.target)));

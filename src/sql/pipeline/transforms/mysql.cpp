@@ -374,10 +374,12 @@ Expression agg_call(std::string_view name, Expression node, Kind k) {
   return call(name, args_of(std::move(f->this_)));
 }
 
-// The aggregated list keeps its DISTINCT and its ordering.
+// The aggregated list keeps its DISTINCT and its ordering; GROUP_CONCAT skips NULLs, so a FILTER
+// goes into the value.
 Expression array_agg_as_group_concat(AggFunc a) {
   GroupConcatFunc g;
-  g.this_ = std::move(a.this_);
+  g.this_ = a.filter ? case_node(std::nullopt, when_of(std::move(*a.filter), std::move(a.this_)), std::nullopt)
+                     : std::move(a.this_);
   g.distinct = a.distinct;
   if (!a.order_by.empty()) g.order_by = std::move(a.order_by);
   return Expression::make<Kind::GroupConcat>(std::move(g));

@@ -399,7 +399,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::JSONPathRoot: case Kind::Join: case Kind::JsonExtract: case Kind::JsonExtractScalar: case Kind::Lag:
     case Kind::LastValue: case Kind::Lateral: case Kind::Lead: case Kind::Like: case Kind::Literal: case Kind::Lt:
     case Kind::Lte: case Kind::Minute: case Kind::Month: case Kind::Neq: case Kind::Not: case Kind::Nvl:
-    case Kind::Position: case Kind::Rand: case Kind::StrPosition: case Kind::Subscript: case Kind::Table:
+    case Kind::Position: case Kind::Quarter: case Kind::Rand: case Kind::StrPosition: case Kind::Subscript: case Kind::Table:
     case Kind::Trim: case Kind::Unicode: case Kind::Unnest: case Kind::Uuid: case Kind::Xor: case Kind::Year:
       return true;
     default: return false;
@@ -622,6 +622,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return date_field(std::move(node), DateTimeField(DateTimeField::DayOfYear{}));
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
+    case Kind::Quarter: return date_field(std::move(node), DateTimeField(DateTimeField::Quarter{}));
     case Kind::Function:
       if (call_kept(node)) return node;
       if (auto map = map_as_jsonb(node.get<Kind::Function>())) return std::move(*map);

@@ -1297,6 +1297,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return field_of(std::move(node), DTF(DTF::DayOfYear{}));
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
+    case Kind::Quarter: return field_of(std::move(node), DTF(DTF::Quarter{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
     // As for CONCAT calls: || binds tighter than arithmetic in SQLite.
     case Kind::Concat: {
@@ -1335,7 +1336,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::Function: case Kind::Greatest: case Kind::Hour: case Kind::ILike: case Kind::IntDiv:
     case Kind::LastDay: case Kind::Lateral: case Kind::Least: case Kind::Literal: case Kind::LogicalAnd:
     case Kind::LogicalOr: case Kind::Minute: case Kind::Month: case Kind::NextDay: case Kind::Nvl:
-    case Kind::Pragma: case Kind::Rand: case Kind::Random: case Kind::SafeCast: case Kind::SplitPart:
+    case Kind::Pragma: case Kind::Quarter: case Kind::Rand: case Kind::Random: case Kind::SafeCast: case Kind::SplitPart:
     case Kind::StrPosition: case Kind::StrToDate: case Kind::StrToTime: case Kind::Sub: case Kind::Substring:
     case Kind::Table: case Kind::Trim: case Kind::TryCast: case Kind::Year:
       return true;
