@@ -110,7 +110,10 @@ Result<TableConstraint> Parser::parse_index_element() {
   if (match(TokenType::Key)) ix.use_key_keyword = true;
   else match(TokenType::Index);
   std::optional<std::string> method = parse_index_method();
-  if (check_name_like()) ix.name = ident(take_text());
+  if (check_name_like()) {
+    const bool quoted = check(TokenType::QuotedIdentifier);
+    ix.name = ident(take_text(), quoted);
+  }
   if (!method) method = parse_index_method();
   QL_TRY_VOID(expect(TokenType::LParen));
   QL_TRY_ASSIGN(ix.columns, parse_key_part_list());

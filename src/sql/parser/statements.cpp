@@ -293,7 +293,17 @@ std::string Parser::source_slice(std::size_t first, std::size_t last) {
   if (first > last || !has(last)) return std::string();
   const std::size_t from = source_byte(tokens_[first].span.start);
   const std::size_t to = source_byte(tokens_[last].span.end);
-  return to > from ? std::string(sql_.substr(from, to - from)) : std::string();
+  if (to <= from) return std::string();
+  std::string out(sql_.substr(from, to - from));
+  // Dashes the slice ends with are minus signs here, but written last, or before a blank, two
+  // of them start a comment: they are kept apart, which reads as the same tokens.
+  std::size_t dashes = 0;
+  while (dashes < out.size() && out[out.size() - 1 - dashes] == '-') ++dashes;
+  if (dashes >= 2) {
+    out.resize(out.size() - dashes);
+    for (std::size_t i = 0; i < dashes; ++i) out += i == 0 ? "-" : " -";
+  }
+  return out;
 }
 
 // The blanks and comments of the source between token i - 1 and token i.

@@ -3,6 +3,7 @@
 // reach, and the operands that stand directly before or after an operator.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/textnorm/pass_support.hpp"
+#include "engine/textnorm/passes/bracketed_names.hpp"
 
 namespace quorlane::textnorm::passes {
 
@@ -68,6 +70,7 @@ template <typename Ends>
 std::size_t bracketed_run_end(const Source& src, std::size_t pos, const Ends& ends) {
   const auto& w = src.words();
   std::size_t parens = 0, squares = 0;
+  std::optional<std::vector<text::Span>> names;  // read at the first ';' in square brackets
   std::size_t k = src.first_word_from(pos);
   for (text::Cursor c(src, pos); !c.done(); c.next()) {
     const char ch = c.ch();
@@ -84,6 +87,13 @@ std::size_t bracketed_run_end(const Source& src, std::size_t pos, const Ends& en
     } else if (parens == 0 && squares == 0 &&
                (ch == ';' || (k < w.size() && w[k].start == c.pos() && ends.contains(w[k].word())))) {
       return c.pos();
+    } else if (parens == 0 && ch == ';') {
+      // A ';' in square brackets that never close ends the statement, as the statement cut
+      // ends it: the run never reaches into the next statement.
+      if (!names) names = bracketed_names(src.text());
+      const auto in = std::upper_bound(names->begin(), names->end(), c.pos(),
+                                       [](std::size_t p, const text::Span& n) { return p < n.end; });
+      if (in == names->end() || in->start > c.pos()) return c.pos();
     }
   }
   return src.text().size();

@@ -332,9 +332,15 @@ Expression implicit_unnest_table(TableRef t, ArrayPath path, const Pair& pair) {
     t.name = std::move(name);
     return Expression::make<Kind::Table>(std::move(t));
   }
+  // A dashed table part (my-array) reads as a subtraction in an expression: it keeps its
+  // name only quoted.
+  const auto column_part = [](Identifier part) {
+    part.quoted = part.quoted || part.name.find('-') != CompactText::npos;
+    return part;
+  };
   Column c;
-  c.name = std::move(t.name);
-  if (t.schema) c.set_table(std::move(*t.schema));
+  c.name = column_part(std::move(t.name));
+  if (t.schema) c.set_table(column_part(std::move(*t.schema)));
   UnnestFunc u;
   u.this_ = Expression::make<Kind::Column>(std::move(c));
   Expression unnest = Expression::make<Kind::Unnest>(std::move(u));
