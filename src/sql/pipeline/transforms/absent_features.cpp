@@ -120,15 +120,18 @@ std::optional<std::string_view> call_name(const Expression& e) {
   return std::nullopt;
 }
 
-const Has* refused_date_json_fact(const Expression& e, std::string_view& name) {
-  for (const Refused& r : kRefusedDateJsonKinds) {
+// The fact a node's kind or call name is refused under, in one pair of tables.
+template <std::size_t K, std::size_t N>
+const Has* fact_in(const std::array<Refused, K>& kinds, const std::array<RefusedName, N>& names, const Expression& e,
+                   std::string_view& name) {
+  for (const Refused& r : kinds) {
     if (e.is(r.kind)) {
       name = r.name;
       return &r.has;
     }
   }
   if (std::optional<std::string_view> called = call_name(e)) {
-    for (const RefusedName& r : kRefusedDateJsonNames) {
+    for (const RefusedName& r : names) {
       if (normalise::iequals(*called, r.name)) {
         name = r.name;
         return &r.has;
@@ -140,21 +143,8 @@ const Has* refused_date_json_fact(const Expression& e, std::string_view& name) {
 
 // The refusal that applies to the node itself, if any.
 const Has* refused_fact(const Expression& e, std::string_view& name) {
-  for (const Refused& r : kRefusedKinds) {
-    if (e.is(r.kind)) {
-      name = r.name;
-      return &r.has;
-    }
-  }
-  if (std::optional<std::string_view> called = call_name(e)) {
-    for (const RefusedName& r : kRefusedNames) {
-      if (normalise::iequals(*called, r.name)) {
-        name = r.name;
-        return &r.has;
-      }
-    }
-  }
-  return refused_date_json_fact(e, name);
+  if (const Has* has = fact_in(kRefusedKinds, kRefusedNames, e, name)) return has;
+  return fact_in(kRefusedDateJsonKinds, kRefusedDateJsonNames, e, name);
 }
 
 // The percentile a window applies, under its WITHIN GROUP if it has one.
