@@ -40,6 +40,12 @@ bool suffix_numbers(std::string_view suffix, std::optional<std::uint32_t>& a, st
   return true;
 }
 
+// Brackets a sized type's reader takes: numbers, or MAX.
+bool size_suffix(std::string_view suffix) {
+  std::optional<std::uint32_t> a, b;
+  return generator::name_is(suffix, "(max)") || suffix_numbers(suffix, a, b);
+}
+
 // The built-in kind a custom type's spelling names, with the numbers of its suffix: every reader
 // reads these names as the kind, so the type is written the way the target writes that kind and
 // reads back as itself. Nothing for any other name, or a suffix the kind does not take.
@@ -466,6 +472,10 @@ GenStatus Generator::generate_data_type(const DataType& t) {
             case A::ReplaceSized:
               if (suffix.empty()) {
                 kw(s.name);
+              } else if (builtin_type_named(s.sized.empty() ? s.name : s.sized, {}) && !size_suffix(suffix)) {
+                // The new name is a kind whose reader takes sizes only, and these brackets hold
+                // other text (DATETIME(a INT)): under the new name it would not read back.
+                write_type_text(stored);
               } else {
                 kw(s.sized.empty() ? s.name : s.sized);
                 output += suffix;

@@ -282,6 +282,9 @@ TEST(CustomTypes, WellKnownNamesPerDialect) {
       {[] { return custom("lowcardinality(String)"); }, D::PostgreSQL, "lowcardinality(String)"},
       {[] { return custom("DATETIME(6)"); }, D::MySQL, "DATETIME(6)"},
       {[] { return custom("DATETIME(6)"); }, D::PostgreSQL, "TIMESTAMP(6)"},
+      // Brackets that hold no size stay on the name they came with: TIMESTAMP takes none.
+      {[] { return custom("DATETIME(a INT)"); }, D::PostgreSQL, "DATETIME(a INT)"},
+      {[] { return custom("NCHAR(x)"); }, D::DuckDB, "NCHAR(x)"},
       {[] { return custom("datetime2(7)"); }, D::PostgreSQL, "TIMESTAMP(7)"},
       {[] { return custom("datetime2(7)"); }, D::DuckDB, "TIMESTAMP"},
       {[] { return custom("DATETIME"); }, std::nullopt, "DATETIME"},
