@@ -299,6 +299,7 @@ enum class InsertOrIgnoreForm : std::uint8_t {
   OrWords,              // INSERT OR IGNORE INTO t ..., and the other OR words as they are
   OnConflictDoNothing,  // INSERT INTO t ... ON CONFLICT DO NOTHING
   DuplicateKeyNoop,     // INSERT INTO t (c, ...) ... ON DUPLICATE KEY UPDATE c = c
+  OrIgnoreOrReplace,    // OR IGNORE and OR REPLACE as they are; ABORT, the default, dropped; the others refused
 };
 
 // How DECLARE writes a variable's type and default.

@@ -1051,6 +1051,8 @@ const FactRows<InsertOrIgnoreForm>& insert_or_ignore_rows() {
   static const FactRows<InsertOrIgnoreForm> rows = {
       {&F::insert_or_ignore_form, InsertOrIgnoreForm::OnConflictDoNothing, {D::PostgreSQL}},
       {&F::insert_or_ignore_form, InsertOrIgnoreForm::DuplicateKeyNoop, {D::MySQL}},
+      // DuckDB reads only these two of SQLite's words.
+      {&F::insert_or_ignore_form, InsertOrIgnoreForm::OrIgnoreOrReplace, {D::DuckDB}},
   };
   return rows;
 }
@@ -1282,7 +1284,7 @@ std::string show(UpdateFromForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"AfterSet", "BeforeSet", "Joins"});
 }
 std::string show(InsertOrIgnoreForm v) {
-  return show_enum(v, std::array<std::string_view, 3>{"OrWords", "OnConflictDoNothing", "DuplicateKeyNoop"});
+  return show_enum(v, std::array<std::string_view, 4>{"OrWords", "OnConflictDoNothing", "DuplicateKeyNoop", "OrIgnoreOrReplace"});
 }
 std::string show(TsOrDsFormatForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",

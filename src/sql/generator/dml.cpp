@@ -182,7 +182,11 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   // Without OR words, IGNORE becomes the target's own skipping of a row that breaks a unique key,
   // ABORT (what every engine does anyway) is dropped and the other words are refused.
   const InsertOrIgnoreForm or_form = facts().insert_or_ignore_form;
-  const bool or_words = x.conflict_action && or_form == InsertOrIgnoreForm::OrWords;
+  const bool or_words =
+      x.conflict_action &&
+      (or_form == InsertOrIgnoreForm::OrWords ||
+       (or_form == InsertOrIgnoreForm::OrIgnoreOrReplace &&
+        (generator::name_is(*x.conflict_action, "IGNORE") || generator::name_is(*x.conflict_action, "REPLACE"))));
   bool skip_conflicts = false;
   if (x.conflict_action && !or_words) {
     const std::string& word = *x.conflict_action;
