@@ -47,6 +47,9 @@ constexpr std::array kRefusedKinds{
     Refused{Kind::Initcap, "INITCAP", &F::initcap_call},
     Refused{Kind::Overlay, "OVERLAY", &F::overlay_call},
     Refused{Kind::Ascii, "ASCII", &F::ascii_call},
+    // everyday date and JSON calls: what the target's rules could not write in its own calls is left
+    // under the source's name, which the target would refuse or read as another call
+    Refused{Kind::DateTrunc, "DATE_TRUNC", &F::date_trunc_calls},
 };
 
 // Calls kept by name, as no rule of the source gave them a node of their own.
@@ -88,6 +91,11 @@ constexpr std::array kRefusedNames{
     RefusedName{"OVERLAY", &F::overlay_call},
     RefusedName{"ASCII", &F::ascii_call},
     RefusedName{"PRINTF", &F::printf_call},
+    RefusedName{"DATE_TRUNC", &F::date_trunc_calls},
+    RefusedName{"FROM_UNIXTIME", &F::from_unixtime_calls},
+    RefusedName{"MAKE_INTERVAL", &F::make_interval_calls},
+    RefusedName{"JSON_LENGTH", &F::json_length_calls},
+    RefusedName{"JSONB_BUILD_OBJECT", &F::jsonb_build_object_calls},
 };
 
 constexpr Has kHasFacts[] = {&F::percentile_aggregates, &F::windowed_percentiles, &F::arg_min_max_aggregates,
@@ -95,23 +103,11 @@ constexpr Has kHasFacts[] = {&F::percentile_aggregates, &F::windowed_percentiles
                              // everyday text and number calls
                              &F::cbrt_call, &F::gcd_factorial_calls, &F::elt_field_calls, &F::find_in_set_call,
                              &F::substring_index_call, &F::translate_call, &F::reverse_call, &F::initcap_call,
-                             &F::overlay_call, &F::ascii_call, &F::printf_call};
+                             &F::overlay_call, &F::ascii_call, &F::printf_call,
+                             // everyday date and JSON calls
+                             &F::date_trunc_calls, &F::from_unixtime_calls, &F::make_interval_calls,
+                             &F::json_length_calls, &F::jsonb_build_object_calls};
 
-// ---- everyday date and JSON calls: what the target's rules could not write in its own calls is
-// left under the source's name, which the target would refuse or read as another call.
-constexpr std::array kRefusedDateJsonKinds{
-    Refused{Kind::DateTrunc, "DATE_TRUNC", &F::date_trunc_calls},
-};
-constexpr std::array kRefusedDateJsonNames{
-    RefusedName{"DATE_TRUNC", &F::date_trunc_calls},
-    RefusedName{"FROM_UNIXTIME", &F::from_unixtime_calls},
-    RefusedName{"MAKE_INTERVAL", &F::make_interval_calls},
-    RefusedName{"JSON_LENGTH", &F::json_length_calls},
-    RefusedName{"JSONB_BUILD_OBJECT", &F::jsonb_build_object_calls},
-};
-constexpr Has kDateJsonFacts[] = {&F::date_trunc_calls, &F::from_unixtime_calls, &F::make_interval_calls,
-                                  &F::json_length_calls, &F::jsonb_build_object_calls};
-// ---- end of the everyday date and JSON calls
 
 // The name a call goes by, when it is a call kept by name.
 std::optional<std::string_view> call_name(const Expression& e) {
@@ -120,18 +116,16 @@ std::optional<std::string_view> call_name(const Expression& e) {
   return std::nullopt;
 }
 
-// The fact a node's kind or call name is refused under, in one pair of tables.
-template <std::size_t K, std::size_t N>
-const Has* fact_in(const std::array<Refused, K>& kinds, const std::array<RefusedName, N>& names, const Expression& e,
-                   std::string_view& name) {
-  for (const Refused& r : kinds) {
+// The refusal that applies to the node itself, if any.
+const Has* refused_fact(const Expression& e, std::string_view& name) {
+  for (const Refused& r : kRefusedKinds) {
     if (e.is(r.kind)) {
       name = r.name;
       return &r.has;
     }
   }
   if (std::optional<std::string_view> called = call_name(e)) {
-    for (const RefusedName& r : names) {
+    for (const RefusedName& r : kRefusedNames) {
       if (normalise::iequals(*called, r.name)) {
         name = r.name;
         return &r.has;
@@ -141,11 +135,6 @@ const Has* fact_in(const std::array<Refused, K>& kinds, const std::array<Refused
   return nullptr;
 }
 
-// The refusal that applies to the node itself, if any.
-const Has* refused_fact(const Expression& e, std::string_view& name) {
-  if (const Has* has = fact_in(kRefusedKinds, kRefusedNames, e, name)) return has;
-  return fact_in(kRefusedDateJsonKinds, kRefusedDateJsonNames, e, name);
-}
 
 // The percentile a window applies, under its WITHIN GROUP if it has one.
 std::optional<std::string_view> windowed_percentile(const WindowFunction& w) {
@@ -241,8 +230,6 @@ bool may_refuse(const Expression& node) {
 bool lacks_refused_features(DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
   for (Has has : kHasFacts)
-    if (!(facts.*has)) return true;
-  for (Has has : kDateJsonFacts)
     if (!(facts.*has)) return true;
   return false;
 }
