@@ -164,6 +164,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::date_add_bigint_amount, true, {D::Trino, D::Presto})
       .row(&FF::try_argument_only, true, {D::Hive, D::Spark, D::Databricks})
       .row(&FF::start_of_day_as_date_trunc, true, {D::ClickHouse})
+      // STR_TO_DATE's %x%v %W: TiDB's reads no week codes and gives NULL for them.
+      .row(&FF::str_to_date_week_codes, true, {D::MySQL})
       .row_all_but(&FF::struct_call_form, StructCallForm::Row, {D::BigQuery, D::Hive, D::Spark, D::Databricks})
       .row(&FF::struct_call_form, StructCallForm::ObjectConstruct, {D::Snowflake})
       .row(&FF::struct_call_form, StructCallForm::Braces, {D::DuckDB})

@@ -138,6 +138,7 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(bool, date_add_bigint_amount, false)                               \
   X(bool, try_argument_only, false)                                    \
   X(bool, start_of_day_as_date_trunc, false)                           \
+  X(bool, str_to_date_week_codes, false)                               \
   X(StructCallForm, struct_call_form, StructCallForm::Call)
 
 struct FunctionForms {

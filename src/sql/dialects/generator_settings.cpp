@@ -703,7 +703,7 @@ const FactRows<bool>& function_bool_rows() {
       {&F::arg_min_max_aggregates, false, {D::MySQL, D::SQLite}},
       // Everyday date and JSON calls a target has under no name: its rules write them otherwise
       // where they can, and what is left is refused.
-      {&F::date_trunc_calls, false, {D::MySQL, D::SQLite}},
+      {&F::date_trunc_calls, false, {D::MySQL, D::TiDB, D::SQLite}},
       {&F::from_unixtime_calls, false, {D::SQLite, D::PostgreSQL, D::DuckDB}},
       {&F::make_interval_calls, false, {D::MySQL, D::SQLite, D::DuckDB}},
       {&F::json_length_calls, false, {D::PostgreSQL, D::DuckDB, D::SQLite}},

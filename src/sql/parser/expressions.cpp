@@ -649,8 +649,11 @@ constexpr std::string_view kTypedLiteralWords[] = {
 Result<Expression> Parser::parse_unary() {
   bool plus = false;
   while (match(TokenType::Plus)) plus = true;
-  // A unary plus is not kept: on a star it would leave a bare star where no reader takes one.
+  // A unary plus is not kept: on a star it would leave a bare star where no reader takes one, and
+  // a clause word after it (+ FROM (q) (c, d), read as a call where keywords may be names) would
+  // begin its clause.
   if (plus && check(TokenType::Star)) return fail<Msg::unexpected_statement_token>();
+  if (plus && check_in(parser::kProjectionListEnd)) return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   if (may_start_prefix_operator()) {
     QL_TRY(prefixed, try_parse_prefix_operator());
     if (prefixed) return std::move(*prefixed);

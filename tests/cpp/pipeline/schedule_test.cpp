@@ -149,9 +149,10 @@ TEST(Schedule, GatesOfDialectPairs) {
                               "emulate-absent-calls", "target-transform", "refuse-absent-features", "generate"}},
       {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
-      // MySQL's family reads its own hexadecimal literals alike.
+      // MySQL's family reads its own hexadecimal literals alike; TiDB lacks DATE_TRUNC, which is
+      // refused where its transform wrote no form of it.
       {T::MySQL, T::TiDB, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
-                           "generate"}},
+                           "refuse-absent-features", "generate"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(scheduled_steps(c.s, c.t), c.want) << dialect_name(c.s) << " -> " << dialect_name(c.t);

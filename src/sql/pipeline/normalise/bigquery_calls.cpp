@@ -263,10 +263,11 @@ constexpr DialectSet kSparkRedshift = DialectSet::of(D::Spark, D::Redshift);
 constexpr DialectSet kSqliteDuck = DialectSet::of(D::DuckDB, D::SQLite);
 constexpr DialectSet kRedshiftDatabricks = DialectSet::of(D::Redshift, D::Databricks);
 constexpr DialectSet kKeywordTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto);
-// MySQL has no DATE_TRUNC: its transform writes the unit-first call as the text of the unit's start.
+// MySQL and TiDB have no DATE_TRUNC: their transforms write the unit-first call as the unit's start.
 constexpr DialectSet kTruncUnitFirst = DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Spark, D::Trino,
                                                       D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks,
-                                                      D::MySQL, D::SingleStore, D::StarRocks);
+                                                      D::SingleStore, D::StarRocks) |
+                                       kDateTruncByDateCalls;
 // DATE_TRUNC(x, 'unit'): BigQuery's order, with the unit as text.
 constexpr DialectSet kTruncUnitAfterAsText = DialectSet::of(D::Doris);
 constexpr DialectSet kRegexpGroupTargets = DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::Athena);

@@ -285,7 +285,7 @@ Outcome iso_week_for_mysql(Expression& node, const Pair& pair) {
 // MySQL's week of the year (EXTRACT(WEEK), WEEK(x), WEEK(x, 0)) counts from Sunday: week 1 starts
 // on the year's first Sunday, the days before it are week 0. Where the week part or WEEK call
 // means the ISO week, that is (day of year + 6 - weekday from Sunday 0) DIV 7.
-constexpr DialectSet kSundayWeekTargets = kPostgreSQL | kDuckDB | kSQLite;
+constexpr DialectSet kSundayWeekTargets = kPostgreSQL | kDuckDB | kSQLite | kTrinoFamily;
 
 Expression part_of(DateTimeField field, Expression x) {
   ExtractFunc e;
@@ -319,7 +319,12 @@ Outcome sunday_week_call(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   if (n == 0 || n > 2) return Outcome::decline();
   const CompactText* mode = n == 2 ? number_text(arg(node, 1)) : nullptr;
-  if (n == 2 && (!mode || (*mode != "0" && *mode != "3"))) return Outcome::decline();
+  if (n == 2 && (!mode || (*mode != "0" && *mode != "3"))) {
+    // These targets' week calls take no mode: the call kept would be refused or read as another.
+    if (!pair.from(kWeekModeTargets) || !pair.to(kSundayWeekTargets)) return Outcome::decline();
+    const std::string what = mode ? "WEEK with mode " + std::string(*mode) : std::string("WEEK with a mode that is no literal");
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
+  }
   if (mode && *mode == "3") {
     if (!pair.from(kWeekModeTargets) || !pair.to(kSundayWeekTargets)) return Outcome::decline();
     // SQLite's transform counts the ISO week under its own name.

@@ -48,6 +48,9 @@ inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks)
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
+// MySQL's family without DATE_TRUNC: a truncation reaches them as DATE_TRUNC(unit, x), which their
+// transforms write in MySQL's date calls.
+inline constexpr DialectSet kDateTruncByDateCalls = DialectSet::of(D::MySQL, D::TiDB);
 // Dialects whose STRING type has numeric affinity ('012' is stored as 12): no text type.
 inline constexpr DialectSet kNumericAffinityString = DialectSet::of(D::SQLite);
 // Dialects whose casts read CHAR CHARACTER SET name (and CONVERT ... USING name).

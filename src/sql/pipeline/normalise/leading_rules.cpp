@@ -773,11 +773,25 @@ Outcome text_division_operands(Expression& node, const Pair& pair) {
   return left != TextOperand::None || right != TextOperand::None ? Outcome::keep() : Outcome::decline();
 }
 
+// Whether an operand of the arithmetic is a JSON value: an extraction that answers JSON (MySQL's
+// JSON_EXTRACT and ->), not its text.
+bool has_json_value_operand(const Expression& node) {
+  auto json_value = [](const Expression& e) { return unparen(e).is(Kind::JsonExtract); };
+  if (const UnaryOp* neg = node.get_if<Kind::Neg>()) return json_value(neg->this_);
+  const BinaryOp* b = node.get_as<BinaryOp>();
+  return b && (json_value(b->left) || json_value(b->right));
+}
+
 Outcome text_arithmetic_operands(Expression& node, const Pair& pair) {
   if (dialect_semantics(pair.source).text_arithmetic != TextArithmetic::LeadingNumber) return Outcome::decline();
   if (dialect_semantics(pair.target).text_arithmetic == TextArithmetic::LeadingNumber)
     return text_division_operands(node, pair);
   if (dialect_semantics(pair.target).text_arithmetic != TextArithmetic::Refused) return Outcome::decline();
+  // The source reads a JSON value as a number by its text (JSON null and false as 0, true as 1),
+  // where the target's JSON value takes no arithmetic and no cast of it reads every value so.
+  if (has_json_value_operand(node))
+    return Outcome::done(
+        Result<Expression>(unexpected(Error::unsupported("arithmetic on a JSON value", dialect_name(pair.target)))));
   auto unreadable = [&] {
     return Outcome::done(Result<Expression>(unexpected(
         Error::unsupported("arithmetic on a concatenation with text that is no number", dialect_name(pair.target)))));

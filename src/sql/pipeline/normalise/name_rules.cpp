@@ -175,7 +175,7 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
   if (name == "TRUNC" || name == "TRUNCATE") {
     std::vector<Expression>& args = fn(node).args;
-    if (args.size() == 2 && (pair.to(kTrinoFamily | kClickHouse | kMysqlFamily)))
+    if (args.size() == 2 && (pair.to(kTrinoFamily | kClickHouse | kMysqlFamily | kDateTruncByDateCalls)))
       if (std::optional<std::string_view> unit = xform::trunc_format_unit(args[1])) {
         args[1] = str_lit(*unit);
         if (!pair.to(kTrinoFamily | kClickHouse)) {

@@ -75,6 +75,7 @@ Expression function(Function&& f) {
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
+    case Kind::IntDiv: return int_div_by_truncation(std::move(node));
     case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;
     case Kind::IfNull:
     case Kind::Nvl: {

@@ -31,4 +31,14 @@ inline Expression ilike_as_lower_like(Expression node) {
   return Expression::make<Kind::Like>(std::move(out));
 }
 
+// a DIV b (the node) for the Presto family, which has no DIV: the quotient of the DOUBLE cut
+// toward zero, since a cast of a DOUBLE to INTEGER rounds (7 DIV 4 would be 2).
+inline Expression int_div_by_truncation(Expression node) {
+  BinaryFunc& f = node.get<Kind::IntDiv>();
+  Expression ratio = binary<Kind::Div>(cast_node(std::move(f.this_), DataType(DataType::Double{})), std::move(f.expression));
+  DataType::Int integer;
+  integer.integer_spelling = true;
+  return cast_node(call("TRUNCATE", args_of(std::move(ratio))), DataType(integer));
+}
+
 }  // namespace vernatic::xform

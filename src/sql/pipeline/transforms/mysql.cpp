@@ -10,6 +10,7 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/dialects/generator_functions.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
@@ -73,16 +74,22 @@ std::optional<Expression> truncated_by_format(Expression& unit, Expression& valu
 }
 
 // DATE_TRUNC to the week (from its Monday) or the quarter, a midnight DATETIME as the sources'
-// timestamp. The week is read once: the ISO year and week of the value, and that week's Monday;
-// the quarter reads the value twice, so a value that may not be repeated (one that differs between
-// readings, or a large one) keeps the call, which is then refused.
-std::optional<Expression> truncated_by_weeks(Expression& unit, Expression& value) {
+// timestamp. Where STR_TO_DATE reads week codes the week is read once: the ISO year and week of
+// the value, and that week's Monday; elsewhere the week, like the quarter, reads the value twice,
+// so a value that may not be repeated (one that differs between readings, or a large one) keeps
+// the call, which is then refused.
+std::optional<Expression> truncated_by_weeks(Expression& unit, Expression& value, bool week_codes) {
   const std::string word = unit_word(unit);
-  if (word == "WEEK") {
+  if (word == "WEEK" && week_codes) {
     Expression week = call("CONCAT", args_of(call("YEARWEEK", args_of(std::move(value), int_lit(3))), str_lit(" Monday")));
     return cast_node(call("STR_TO_DATE", args_of(std::move(week), str_lit("%x%v %W"))), custom_type("DATETIME"));
   }
-  if (word != "QUARTER" || !transforms::may_repeat(value)) return std::nullopt;
+  if ((word != "QUARTER" && word != "WEEK") || !transforms::may_repeat(value)) return std::nullopt;
+  if (word == "WEEK") {
+    // WEEKDAY counts the days since Monday.
+    Expression back = interval(call("WEEKDAY", args_of(value.clone())), IntervalUnit::Day);
+    return cast_node(binary<Kind::Sub>(call("DATE", args_of(std::move(value))), std::move(back)), custom_type("DATETIME"));
+  }
   Expression year_start = call("MAKEDATE", args_of(call("YEAR", args_of(value.clone())), int_lit(1)));
   Expression quarters = binary<Kind::Sub>(call("QUARTER", args_of(std::move(value))), int_lit(1));
   Expression start = binary<Kind::Add>(std::move(year_start), interval(std::move(quarters), IntervalUnit::Quarter));
@@ -573,6 +580,16 @@ Expression timestamp_add(Function f) {
   return Expression::make<Kind::Function>(std::move(f));
 }
 
+// DATE(d) truncates to the day only; other units have no call of their own, and a refused call
+// is better than rows truncated to the wrong unit.
+std::optional<Expression> date_trunc_in_date_calls(std::vector<Expression>& a, DialectType target) {
+  const std::size_t n = a.size();
+  if (n >= 2 && is_day_unit(a[0])) return call("DATE", args_of(std::move(a[1])));
+  if (n != 2) return std::nullopt;
+  if (std::optional<Expression> start = truncated_by_format(a[0], a[1])) return start;
+  return truncated_by_weeks(a[0], a[1], function_forms(target).str_to_date_week_codes);
+}
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -617,12 +634,8 @@ Expression transform_function(Function f) {
   if (name == "GET_PATH" && n == 2) return json_extract_node(std::move(a[0]), std::move(a[1]));
   if (name == "ARRAY_AGG" && n == 1) return renamed("GROUP_CONCAT");
   if (name == "STRING_AGG" && n >= 1) return group_concat(std::move(a));
-  // DATE(d) truncates to the day only; other units have no MySQL call, and a refused call is
-  // better than rows truncated to the wrong unit.
-  if (name == "DATE_TRUNC" && n >= 2 && is_day_unit(a[0])) return call("DATE", args_of(std::move(a[1])));
-  if (name == "DATE_TRUNC" && n == 2) {
-    if (std::optional<Expression> start = truncated_by_format(a[0], a[1])) return std::move(*start);
-    if (std::optional<Expression> start = truncated_by_weeks(a[0], a[1])) return std::move(*start);
+  if (name == "DATE_TRUNC") {
+    if (std::optional<Expression> start = date_trunc_in_date_calls(a, DialectType::MySQL)) return std::move(*start);
   }
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if (name == "DATE_FORMAT" && n >= 2) {

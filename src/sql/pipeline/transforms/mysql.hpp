@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::mysql {
@@ -39,6 +42,11 @@ bool is_hex_number(const Expression& node);
 
 // %H:%i:%s and %H:%i:%S written as MySQL's shorthand %T.
 std::string normalize_time_format(std::string_view format);
+
+// DATE_TRUNC(unit, x) in MySQL's date calls, for the targets of its family that have no
+// DATE_TRUNC; nothing for a unit with no such form, which is then refused. The week is written
+// through STR_TO_DATE's week codes where the target's STR_TO_DATE reads them.
+std::optional<Expression> date_trunc_in_date_calls(std::vector<Expression>& args, DialectType target);
 
 }  // namespace vernatic::mysql
 

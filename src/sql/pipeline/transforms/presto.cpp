@@ -16,11 +16,6 @@ namespace {
 using namespace xform;
 
 DataType double_type() { return DataType(DataType::Double{}); }
-DataType integer_type() {
-  DataType::Int t;
-  t.integer_spelling = true;
-  return DataType(t);
-}
 
 bool is_float_cast(const Expression& e) {
   const Cast* c = e.get_if<Kind::Cast>();
@@ -247,12 +242,7 @@ Result<Expression> transform_expr(Expression node) {
       if (d.where_clause) d.where_clause->this_ = strip_column_qualifiers(std::move(d.where_clause->this_));
       return node;
     }
-    case Kind::IntDiv: {
-      BinaryFunc& f = node.get<Kind::IntDiv>();
-      Expression ratio = binary<Kind::Div>(cast_node(std::move(f.this_), double_type()), std::move(f.expression));
-      // A cast of a DOUBLE to INTEGER rounds (7 DIV 4 would be 2): truncate toward zero first.
-      return cast_node(call("TRUNCATE", args_of(std::move(ratio))), integer_type());
-    }
+    case Kind::IntDiv: return int_div_by_truncation(std::move(node));
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::IfNull:
     case Kind::Nvl: {

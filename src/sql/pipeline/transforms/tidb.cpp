@@ -1,9 +1,11 @@
 // The TiDB per-node transform.
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/tidb.hpp"
 
 namespace vernatic::tidb {
@@ -39,6 +41,9 @@ Expression transform_function(Function f) {
   if (name == "COALESCE") return varargs<Kind::Coalesce>(std::move(a));
   if (name == "REGEXP_LIKE" && n >= 2) return renamed("REGEXP");
   if (name == "GET_JSON_OBJECT" && n == 2) return renamed("JSON_EXTRACT");
+  if (name == "DATE_TRUNC") {
+    if (std::optional<Expression> start = mysql::date_trunc_in_date_calls(a, DialectType::TiDB)) return std::move(*start);
+  }
   return Expression::make<Kind::Function>(std::move(f));
 }
 

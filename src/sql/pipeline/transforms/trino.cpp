@@ -100,6 +100,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Function: return function(std::move(node.get<Kind::Function>()));
     case Kind::AggregateFunction: return aggregate(std::move(node.get<Kind::AggregateFunction>()));
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
+    case Kind::IntDiv: return int_div_by_truncation(std::move(node));
     case Kind::Interval: {
       Interval& iv = node.get<Kind::Interval>();
       if (iv.unit || !iv.this_) return node;
