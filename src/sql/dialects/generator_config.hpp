@@ -486,6 +486,8 @@ enum class FileFormatForm : std::uint8_t {
   X(ComputedColumnForm, computed_column_form, ComputedColumnForm::As)        \
   /* UNSIGNED integers as the UTINYINT ... UBIGINT type names */             \
   X(bool, unsigned_integer_type_names, false)                                \
+  /* a column type read with its declared text is written as that text */  \
+  X(bool, declared_column_type_text, false)                                  \
   X(bool, column_not_for_replication, false)                                 \
   /* a recorded inline PRIMARY KEY of a column is kept */                    \
   X(bool, recorded_column_primary_key, true)                                 \

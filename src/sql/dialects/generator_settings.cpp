@@ -294,6 +294,8 @@ const FactRows<std::size_t>& fact_size_rows() {
 const FactRows<bool>& column_bool_rows() {
   static const FactRows<bool> rows = {
       {&F::unsigned_integer_type_names, true, {D::DuckDB}},
+      // SQLite takes the rowid alias and a column's affinity from the declared text itself.
+      {&F::declared_column_type_text, true, {D::SQLite}},
       {&F::column_not_for_replication, true, {D::TSQL, D::Fabric}},
       {&F::recorded_column_primary_key, false, {D::Materialize}},
       {&F::identity_as_seed_step, true, {D::Redshift}},

@@ -141,6 +141,10 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
     } else if (const std::string_view u = unsigned_type_name(c.data_type);
                c.unsigned_ && f.unsigned_integer_type_names && !u.empty()) {
       kw(u);
+    } else if (f.declared_column_type_text && c.declared_type && c.declared_type->read_as == c.data_type) {
+      // Only the declared text itself keeps the rowid alias and the catalogue; a type some rule
+      // changed since is written as the target writes the new one.
+      kw(c.declared_type->text);
     } else {
       QL_GEN_TRY(generate_data_type(c.data_type));
     }

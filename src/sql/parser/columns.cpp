@@ -14,6 +14,41 @@ bool Parser::check_name_like() const { return !at_end() && is_name_token(peek().
 
 bool Parser::check_name_word(std::string_view word) const { return check_identifier_word(word); }
 
+// The rowid alias is a column declared INTEGER PRIMARY KEY in that spelling alone, and the
+// affinity and the catalogue come from the declared text too: the text is kept with the type it
+// was read as, words upper case and blanks as the writer puts them. A type with a quoted name, or
+// any token besides words, numbers, signs and brackets, keeps none.
+void Parser::keep_declared_type(ColumnDef& c, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < position_; ++i) {
+    const Token& t = token_at(i);
+    const std::string_view s = t.text;
+    switch (t.token_type) {
+      case TokenType::LParen: text += '('; continue;
+      case TokenType::RParen: text += ')'; continue;
+      case TokenType::Comma: text += ", "; continue;
+      case TokenType::Dash: text += '-'; continue;
+      case TokenType::Plus: text += '+'; continue;
+      case TokenType::Number: text += s; continue;
+      case TokenType::String: case TokenType::QuotedIdentifier: return;
+      default: break;
+    }
+    auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+    const bool word = !s.empty() && letter(s.front()) &&
+                      std::all_of(s.begin(), s.end(), [&](char ch) { return letter(ch) || (ch >= '0' && ch <= '9'); });
+    if (!word) return;
+    if (!text.empty() && text.back() != '(' && text.back() != ' ') text += ' ';
+    text += upper(s);
+  }
+  if (text.empty()) return;
+  DeclaredType d;
+  d.text = std::move(text);
+  CloneWork work;
+  clone_val(c.data_type, d.read_as, work);
+  drain_clone(work);
+  c.declared_type = std::move(d);
+}
+
 Result<ColumnDef> Parser::parse_column_definition() {
   ColumnDef c;
   if (features_.dotted_column_names) {
@@ -45,7 +80,9 @@ Result<ColumnDef> Parser::parse_column_definition() {
     if (check(TokenType::LParen)) QL_TRY_VOID(parse_computed_column_body(c));
     return c;
   } else {
+    const std::size_t type_start = position_;
     QL_TRY_ASSIGN(c.data_type, parse_data_type());
+    if (features_.declared_column_type_text) keep_declared_type(c, type_start);
   }
   while (check_name_word("UNSIGNED") || check_name_word("ZEROFILL") || check_name_word("SIGNED")) {
     if (check_name_word("UNSIGNED")) c.unsigned_ = true;

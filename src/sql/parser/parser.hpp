@@ -1280,6 +1280,8 @@ class Parser {
   Result<Expression> parse_create_table(bool or_replace, bool temporary, std::vector<std::string> leading_comments,
                                         std::optional<std::string> kind);
   Result<ColumnDef> parse_column_definition();
+  // Keeps the text of the column type read from token `from` on, where the dialect asks for it.
+  void keep_declared_type(ColumnDef& c, std::size_t from);
   // The elements of a generic column-spec list: a column spec, or a constraint as an expression.
   Result<std::optional<Expression>> parse_named_constraint();
   Result<std::optional<Expression>> parse_column_spec();

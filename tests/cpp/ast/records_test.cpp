@@ -77,7 +77,7 @@ TEST(Records, DeclarationOrderOfLargeRecords) {
   std::vector<Case> cases;
   cases.push_back({"CreateTable", debug_string(CreateTable{}), 36,
                    {"name", "on_cluster", "columns", "constraints", "empty_element_list", "if_not_exists"}});
-  cases.push_back({"ColumnDef", debug_string(ColumnDef{}), 40, {"name", "data_type", "nullable", "default"}});
+  cases.push_back({"ColumnDef", debug_string(ColumnDef{}), 41, {"name", "data_type", "nullable", "default"}});
   cases.push_back({"Insert", debug_string(Insert{}), 27, {"table", "columns", "values", "query", "overwrite"}});
   cases.push_back({"Delete", debug_string(Delete{}), 18, {"table", "hint", "on_cluster", "alias"}});
   cases.push_back({"CreateFunction", debug_string(CreateFunction{}), 28, {"name", "parameters", "return_type", "body"}});

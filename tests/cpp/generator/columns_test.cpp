@@ -97,6 +97,27 @@ TEST(ColumnDefType, SerialUnsignedAndOmittedTypes) {
   EXPECT_EQ(def_with(lower, lower_case(D::DuckDB)), "c uinteger");
 }
 
+// A declared text is SQLite's: it stands for the type only while the type is the one it was read
+// as, and only where the target reads meaning from it.
+TEST(ColumnDefType, DeclaredTextWhileTheTypeIsTheOneReadFromIt) {
+  auto declared = [](DataType now, DataType read_as, std::string text = "INT") {
+    ColumnDef c = column("id", std::move(now));
+    DeclaredType d;
+    d.text = std::move(text);
+    d.read_as = std::move(read_as);
+    c.declared_type = std::move(d);
+    return c;
+  };
+  EXPECT_EQ(def(declared(int_type(), int_type()), D::SQLite), "id INT");
+  EXPECT_EQ(def_with(declared(int_type(), int_type()), lower_case(D::SQLite)), "id int");
+  // A rule changed the type since: the declared text no longer says what the column holds.
+  EXPECT_EQ(def(declared(DataType(DataType::BigInt{}), int_type()), D::SQLite), "id BIGINT");
+  // Another target writes the type its own way, whatever the text was.
+  EXPECT_EQ(def(declared(int_type(), int_type(), "INT2"), D::PostgreSQL), "id INT");
+  EXPECT_EQ(def(declared(int_type(), int_type(), "INT2"), D::MySQL), "id INT");
+  EXPECT_EQ(def(column("id", int_type()), D::SQLite), "id INTEGER");
+}
+
 TEST(ColumnDefType, ComputedColumnDropsTheTypeOnlyWhereTheTargetDoes) {
   auto make = [] {
     ColumnDef c = column("c", int_type());

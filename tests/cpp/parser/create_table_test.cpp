@@ -267,11 +267,11 @@ TEST(CreateTableOptions, IndexOptions) {
 TEST(CreateTableOptions, RowidOptionsAndReplaceTable) {
   check({
       {D::SQLite, "CREATE TABLE t (a INT PRIMARY KEY) WITHOUT ROWID, STRICT",
-       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, primary_key: true, constraint_order: [PrimaryKey] }], properties: [Var(Var { this: "WITHOUT ROWID" }), Var(Var { this: "STRICT" })] }))~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, primary_key: true, constraint_order: [PrimaryKey], declared_type: Some(DeclaredType { text: "INT", read_as: Int { } }) }], properties: [Var(Var { this: "WITHOUT ROWID" }), Var(Var { this: "STRICT" })] }))~"},
       {D::SQLite, "CREATE TABLE t (a INT) STRICT",
-       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Var(Var { this: "STRICT" })] }))~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, declared_type: Some(DeclaredType { text: "INT", read_as: Int { } }) }], properties: [Var(Var { this: "STRICT" })] }))~"},
       {D::SQLite, "CREATE TABLE t (a INT) STRICT,",
-       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Var(Var { this: "STRICT" })] }))~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, declared_type: Some(DeclaredType { text: "INT", read_as: Int { } }) }], properties: [Var(Var { this: "STRICT" })] }))~"},
       {D::PostgreSQL, "CREATE TABLE t (a INT) WITHOUT ROWID",
        "error: Parse error at line 1, column 31: Invalid expression / Unexpected token"},
       {D::ClickHouse, "REPLACE TABLE t (a UInt8) ENGINE = Memory",
