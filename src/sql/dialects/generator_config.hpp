@@ -302,6 +302,32 @@ enum class InsertOrIgnoreForm : std::uint8_t {
   OrIgnoreOrReplace,    // OR IGNORE and OR REPLACE as they are; ABORT, the default, dropped; the others refused
 };
 
+// How INSERT IGNORE (MySQL's: skip the rows that break a unique key) is written.
+enum class InsertIgnoreForm : std::uint8_t {
+  Kept,                 // INSERT IGNORE INTO t ...
+  OnConflictDoNothing,  // INSERT INTO t ... ON CONFLICT DO NOTHING: other failures stay errors
+};
+
+// How ON DUPLICATE KEY UPDATE (a conflict on any unique key) is written.
+enum class DuplicateKeyUpdateForm : std::uint8_t {
+  Kept,              // as it stands
+  OnConflictUpdate,  // ON CONFLICT DO UPDATE SET ..., VALUES(c) written excluded.c
+  Refused,           // the target's ON CONFLICT DO UPDATE needs the key, which the statement does not name
+};
+
+// How ON CONFLICT (a conflict on the named key) is written.
+enum class OnConflictForm : std::uint8_t {
+  Kept,                // as it stands
+  DuplicateKeyUpdate,  // ON DUPLICATE KEY UPDATE: DO NOTHING as c = c, excluded.c as VALUES(c)
+};
+
+// How DELETE FROM t USING s WHERE c is written.
+enum class DeleteUsingForm : std::uint8_t {
+  Kept,         // as it stands
+  TargetsFrom,  // DELETE t FROM t, s WHERE c (the target named by its alias when it has one)
+  Exists,       // DELETE FROM t WHERE EXISTS (SELECT 1 FROM s WHERE c)
+};
+
 // How DECLARE writes a variable's type and default.
 enum class DeclareForm : std::uint8_t {
   Plain,           // [AS] type = default
@@ -667,6 +693,22 @@ enum class FileFormatForm : std::uint8_t {
   /* INSERT OR IGNORE; without OrWords ABORT is dropped and the other */    \
   /* OR words are refused */                                                 \
   X(InsertOrIgnoreForm, insert_or_ignore_form, InsertOrIgnoreForm::OrWords)  \
+  X(InsertIgnoreForm, insert_ignore_form, InsertIgnoreForm::Kept)          \
+  /* INSERT OR REPLACE with a column list; elsewhere refused, where REPLACE */ \
+  /* would update only the listed columns instead of writing a new row */    \
+  X(bool, insert_or_replace_columns, true)                                   \
+  X(DuplicateKeyUpdateForm, duplicate_key_update_form, DuplicateKeyUpdateForm::Kept) \
+  X(OnConflictForm, on_conflict_form, OnConflictForm::Kept)                  \
+  /* DO UPDATE skips a later row with the key of one the statement wrote */  \
+  /* (it keeps the first where a row-by-row upsert keeps the last) */        \
+  X(bool, upsert_updates_once, false)                                        \
+  /* a query before ON CONFLICT needs a WHERE, else ON reads as a join's */  \
+  X(bool, upsert_query_needs_where, false)                                   \
+  /* UPDATE t JOIN s ON c SET ... is written UPDATE t SET ... FROM s WHERE c */ \
+  X(bool, update_joins_as_from, false)                                       \
+  X(DeleteUsingForm, delete_using_form, DeleteUsingForm::Kept)               \
+  /* MERGE is written; elsewhere refused */                                  \
+  X(bool, merge_statement, true)                                             \
   /* UPDATE OR IGNORE (REPLACE, ROLLBACK, ABORT, FAIL) is written so */      \
   X(bool, update_or_conflict_words, true)                                    \
   /* UPDATE IGNORE: conflicting rows are skipped (OR IGNORE elsewhere) */    \

@@ -909,6 +909,11 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::upsert_clause, false, {D::Materialize}},
       {&F::update_or_conflict_words, false, all_but({D::Generic, D::SQLite})},
       {&F::update_ignore, true, {D::MySQL, D::TiDB}},
+      {&F::insert_or_replace_columns, false, {D::DuckDB}},
+      {&F::upsert_updates_once, true, {D::DuckDB}},
+      {&F::upsert_query_needs_where, true, {D::SQLite}},
+      {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},
+      {&F::merge_statement, false, {D::MySQL, D::SQLite}},
       {&F::optimizer_hints, false,
        all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
       {&F::delete_from_optional, true, {D::BigQuery}},
@@ -1059,6 +1064,36 @@ const FactRows<InsertOrIgnoreForm>& insert_or_ignore_rows() {
   return rows;
 }
 
+const FactRows<InsertIgnoreForm>& insert_ignore_rows() {
+  static const FactRows<InsertIgnoreForm> rows = {
+      {&F::insert_ignore_form, InsertIgnoreForm::OnConflictDoNothing, {D::PostgreSQL, D::DuckDB, D::SQLite}},
+  };
+  return rows;
+}
+
+const FactRows<DuplicateKeyUpdateForm>& duplicate_key_update_rows() {
+  static const FactRows<DuplicateKeyUpdateForm> rows = {
+      {&F::duplicate_key_update_form, DuplicateKeyUpdateForm::OnConflictUpdate, {D::DuckDB, D::SQLite}},
+      {&F::duplicate_key_update_form, DuplicateKeyUpdateForm::Refused, {D::PostgreSQL}},
+  };
+  return rows;
+}
+
+const FactRows<OnConflictForm>& on_conflict_rows() {
+  static const FactRows<OnConflictForm> rows = {
+      {&F::on_conflict_form, OnConflictForm::DuplicateKeyUpdate, {D::MySQL}},
+  };
+  return rows;
+}
+
+const FactRows<DeleteUsingForm>& delete_using_rows() {
+  static const FactRows<DeleteUsingForm> rows = {
+      {&F::delete_using_form, DeleteUsingForm::TargetsFrom, {D::MySQL}},
+      {&F::delete_using_form, DeleteUsingForm::Exists, {D::SQLite}},
+  };
+  return rows;
+}
+
 const std::vector<Row<F, std::string_view>>& ddl_fact_text_rows() {
   static const std::vector<Row<F, std::string_view>> rows = {
       {&F::temporary_table_keyword, "GLOBAL TEMPORARY", {D::Oracle}},
@@ -1115,6 +1150,10 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, statement_text_rows(), d);
   apply_rows(f, update_from_rows(), d);
   apply_rows(f, insert_or_ignore_rows(), d);
+  apply_rows(f, insert_ignore_rows(), d);
+  apply_rows(f, duplicate_key_update_rows(), d);
+  apply_rows(f, on_conflict_rows(), d);
+  apply_rows(f, delete_using_rows(), d);
   apply_rows(f, describe_kind_rows(), d);
   apply_rows(f, declare_form_rows(), d);
   apply_rows(f, ddl_fact_bool_rows(), d);
@@ -1287,6 +1326,18 @@ std::string show(UpdateFromForm v) {
 }
 std::string show(InsertOrIgnoreForm v) {
   return show_enum(v, std::array<std::string_view, 4>{"OrWords", "OnConflictDoNothing", "DuplicateKeyNoop", "OrIgnoreOrReplace"});
+}
+std::string show(InsertIgnoreForm v) {
+  return show_enum(v, std::array<std::string_view, 2>{"Kept", "OnConflictDoNothing"});
+}
+std::string show(DuplicateKeyUpdateForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Kept", "OnConflictUpdate", "Refused"});
+}
+std::string show(OnConflictForm v) {
+  return show_enum(v, std::array<std::string_view, 2>{"Kept", "DuplicateKeyUpdate"});
+}
+std::string show(DeleteUsingForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Kept", "TargetsFrom", "Exists"});
 }
 std::string show(TsOrDsFormatForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -122,6 +123,18 @@ bool same_name(const Identifier& a, const Identifier& b) {
   return a.name == b.name && a.quoted == b.quoted && a.trailing_comments() == b.trailing_comments() && a.span() == b.span();
 }
 
+// MySQL's DELETE FROM t USING t, s lists the target among the sources, which PostgreSQL's form,
+// the sources besides the target, never does.
+bool names_delete_target(const Delete& x) {
+  const std::optional<Identifier>& alias = x.alias ? x.alias : x.table.alias;
+  const std::string_view own = alias ? std::string_view(alias->name) : std::string_view(x.table.name.name);
+  for (const TableRef& t : x.using_) {
+    const std::string_view name = t.alias ? std::string_view(t.alias->name) : std::string_view(t.name.name);
+    if (!t.name.name.empty() && generator::name_is(name, own)) return true;
+  }
+  return false;
+}
+
 // A FROM item that is the UPDATE's own target: the same table under the same alias.
 bool is_update_target(const Expression& item, const TableRef& target) {
   const TableRef* t = item.get_if<Kind::Table>();
@@ -129,6 +142,141 @@ bool is_update_target(const Expression& item, const TableRef& target) {
   auto name_of = [](const std::optional<Identifier>& id) { return id ? id->name.str() : std::string(); };
   return t->name.name == target.name.name && name_of(t->schema) == name_of(target.schema) &&
          name_of(t->catalog) == name_of(target.catalog) && name_of(t->alias) == name_of(target.alias);
+}
+
+// ---- the conversions between the upsert forms, UPDATE ... JOIN and DELETE ... USING
+
+// Calls f on every node of the tree, itself first; its own stack, so any depth is walked. f
+// returns false to leave a node's children out.
+template <typename F>
+void each_node(const Expression& root, F&& f) {
+  std::vector<const Expression*> stack{&root};
+  while (!stack.empty()) {
+    const Expression* e = stack.back();
+    stack.pop_back();
+    if (!f(*e)) continue;
+    for_each_child(*e, [&](const Expression& child) { stack.push_back(&child); });
+  }
+}
+
+// Replaces, in a tree, each node that `replace` gives a replacement for (its children then
+// stay unseen); its own stack, as each_node.
+template <typename F>
+void replace_nodes(Expression& root, F&& replace) {
+  if (std::optional<Expression> r = replace(static_cast<const Expression&>(root))) {
+    root = std::move(*r);
+    return;
+  }
+  std::vector<Expression*> stack{&root};
+  while (!stack.empty()) {
+    Expression* e = stack.back();
+    stack.pop_back();
+    for_each_child(*e, [&](Expression& child) {
+      if (std::optional<Expression> r = replace(static_cast<const Expression&>(child)))
+        child = std::move(*r);
+      else
+        stack.push_back(&child);
+    });
+  }
+}
+
+// MySQL's VALUES(c) in ON DUPLICATE KEY UPDATE: the value the row would have been inserted with.
+const Expression* inserted_value_column(const Expression& e) {
+  const std::vector<Expression>* args = nullptr;
+  if (const Function* f = e.get_if<Kind::Function>(); f && generator::name_is(f->name, "VALUES")) {
+    args = &f->args;
+  } else if (const Anonymous* a = e.get_if<Kind::Anonymous>()) {
+    const Identifier* id = a->this_.get_if<Kind::Identifier>();
+    const Var* v = a->this_.get_if<Kind::Var>();
+    if ((id && generator::name_is(id->name, "VALUES")) || (v && generator::name_is(v->this_, "VALUES")))
+      args = &a->expressions;
+  }
+  if (!args || args->size() != 1) return nullptr;
+  const Expression& arg = args->front();
+  if (const Column* c = arg.get_if<Kind::Column>(); c && !c->table()) return &arg;
+  return arg.is(Kind::Identifier) ? &arg : nullptr;
+}
+
+// ON CONFLICT's excluded.c: the same value.
+bool is_excluded_column(const Expression& e) {
+  const Column* c = e.get_if<Kind::Column>();
+  return c && c->table() && !c->table()->quoted && generator::name_is(c->table()->name, "EXCLUDED");
+}
+
+// The column a SET entry assigns and the qualifier it names it with (empty when none); false
+// for another kind of target.
+bool set_target(const Expression& target, std::string& column, std::string& qualifier) {
+  if (const Identifier* id = target.get_if<Kind::Identifier>()) {
+    column = id->name.str();
+    qualifier.clear();
+    return true;
+  }
+  if (const Column* c = target.get_if<Kind::Column>()) {
+    column = c->name.name.str();
+    qualifier = c->table() ? c->table()->name.str() : std::string();
+    return true;
+  }
+  return false;
+}
+
+// Whether a SET value reads one of `names` from the row being changed: a column of that name
+// anywhere in it, left alone what names the inserted row. Read widely: a name inside a subquery
+// counts too, which can only refuse more.
+bool reads_any(const Expression& value, const std::vector<std::string>& names) {
+  if (names.empty()) return false;
+  bool found = false;
+  each_node(value, [&](const Expression& e) {
+    if (found || inserted_value_column(e) || is_excluded_column(e)) return false;
+    const Identifier* id = e.get_if<Kind::Identifier>();
+    if (const Column* c = e.get_if<Kind::Column>()) id = &c->name;
+    if (id)
+      for (const std::string& n : names)
+        if (generator::name_is(id->name, n)) found = true;
+    return !found;
+  });
+  return found;
+}
+
+// Whether one SET entry reads a column that an entry before it sets. MySQL gives such a read
+// the value just set, the others the value the row had: the two differ.
+template <typename Entries, typename Split>
+bool reads_earlier_assignment(const Entries& entries, Split&& split) {
+  std::vector<std::string> earlier;
+  for (const auto& entry : entries) {
+    std::string column;
+    const Expression* value = split(entry, column);
+    if (value && reads_any(*value, earlier)) return true;
+    earlier.push_back(std::move(column));
+  }
+  return false;
+}
+
+// The first column an upsert can set to itself: a plain conflict key, else the first column of
+// the column list; null when there is none.
+const Identifier* noop_column(const Insert& x, const OnConflict* c) {
+  if (c && c->conflict_keys) {
+    if (const Tuple* t = c->conflict_keys->get_if<Kind::Tuple>(); t && !t->expressions.empty()) {
+      const Expression& k = t->expressions.front();
+      if (const Identifier* id = k.get_if<Kind::Identifier>()) return id;
+      if (const Column* col = k.get_if<Kind::Column>(); col && !col->table()) return &col->name;
+    }
+  }
+  return x.columns.empty() ? nullptr : &x.columns.front();
+}
+
+Expression and_of(Expression left, Expression right) {
+  BinaryOp op;
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return Expression::make<Kind::And>(std::move(op));
+}
+
+// A condition as one operand of AND: OR and XOR bind less tightly.
+Expression and_operand(const Expression& e) {
+  if (!e.is(Kind::Or) && !e.is(Kind::Xor)) return e.clone();
+  Paren p;
+  p.this_ = e.clone();
+  return Expression::make<Kind::Paren>(std::move(p));
 }
 
 }  // namespace
@@ -200,6 +348,24 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       return refuse("INSERT OR " + word);
     }
   }
+  // MySQL's INSERT IGNORE is the target's skipping of the rows that break a unique key: failures of
+  // NOT NULL or a type stay errors there, where MySQL would store a default or a clipped value.
+  const bool ignore_as_do_nothing =
+      x.ignore && facts().insert_ignore_form == InsertIgnoreForm::OnConflictDoNothing;
+  if (ignore_as_do_nothing && x.on_conflict) return refuse("INSERT IGNORE with an upsert clause");
+  if (or_words && generator::name_is(*x.conflict_action, "REPLACE")) {
+    // The target's REPLACE updates the row in the way: only the listed columns, and of several
+    // rows with one key it keeps the first where a new row replaces the one before.
+    if (!facts().insert_or_replace_columns && !x.columns.empty())
+      return refuse("INSERT OR REPLACE with a column list");
+    if (facts().upsert_updates_once && (x.query || x.values.size() > 1))
+      return refuse("INSERT OR REPLACE of more than one row");
+  }
+  const OnConflict* upsert =
+      x.on_conflict && facts().upsert_clause ? x.on_conflict->get_if<Kind::OnConflict>() : nullptr;
+  if (upsert) QL_GEN_TRY(check_upsert(x, *upsert));
+  const bool query_needs_where =
+      facts().upsert_query_needs_where && x.query && (upsert || ignore_as_do_nothing);
   const Select* moved = nullptr;
   if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
@@ -218,10 +384,21 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   }
   // The source query, without the WITH written in front.
   auto write_query = [&]() -> GenStatus {
-    if (!moved) return generate_subexpression(*x.query);
+    const Select* s = x.query->get_if<Kind::Select>();
+    if (query_needs_where && !s) {
+      kw("SELECT * FROM");
+      sp();
+      QL_GEN_TRY(parens([&] { return generate_subexpression(*x.query); }));
+      sp_kw("WHERE TRUE");
+      return {};
+    }
+    const bool add_where = query_needs_where && s->from && !s->where_clause;
+    if (!moved && !add_where) return generate_subexpression(*x.query);
     Expression copy = x.query->clone();
-    copy.get<Kind::Select>().with.reset();
-    return generate_select(copy.get<Kind::Select>());
+    Select& c = copy.get<Kind::Select>();
+    if (moved) c.with.reset();
+    if (add_where) c.where_clause = Where{true_condition()};
+    return generate_select(c);
   };
   if (x.directory) {
     const DirectoryInsert& d = *x.directory;
@@ -269,7 +446,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     kw("INSERT OR");
     sp_kw(*x.conflict_action);
     sp_kw("INTO");
-  } else if (x.ignore) {
+  } else if (x.ignore && !ignore_as_do_nothing) {
     kw("INSERT IGNORE INTO");
   } else {
     kw("INSERT");
@@ -355,11 +532,15 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*x.source_alias));
   }
-  if (x.on_conflict && facts().upsert_clause) {
+  if (upsert) {
+    sp();
+    QL_GEN_TRY(write_upsert(x, *upsert));
+  } else if (x.on_conflict && facts().upsert_clause) {
     sp();
     QL_GEN_TRY(generate_subexpression(*x.on_conflict));
   }
-  if (skip_conflicts && or_form == InsertOrIgnoreForm::OnConflictDoNothing) sp_kw("ON CONFLICT DO NOTHING");
+  if (ignore_as_do_nothing || (skip_conflicts && or_form == InsertOrIgnoreForm::OnConflictDoNothing))
+    sp_kw("ON CONFLICT DO NOTHING");
   if (skip_conflicts && or_form == InsertOrIgnoreForm::DuplicateKeyNoop) {
     // Setting a column to itself leaves the row as it was; NOT NULL and CHECK failures stay
     // errors, where MySQL's INSERT IGNORE would write defaults or clipped values instead.
@@ -499,6 +680,118 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
   return {};
 }
 
+// Refusals of an upsert clause the target writes in its other form, before anything is written.
+GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
+  auto value_of = [](const Expression& a, std::string& column) -> const Expression* {
+    const BinaryOp* eq = a.get_if<Kind::Eq>();
+    std::string qualifier;
+    if (!eq || !set_target(eq->left, column, qualifier)) return nullptr;
+    return &eq->right;
+  };
+  if (c.duplicate) {
+    const DuplicateKeyUpdateForm form = facts().duplicate_key_update_form;
+    if (form == DuplicateKeyUpdateForm::Kept) return {};
+    if (form == DuplicateKeyUpdateForm::Refused) return refuse("ON DUPLICATE KEY UPDATE");
+    // A row alias names the inserted row, which ON CONFLICT calls excluded.
+    if (x.source_alias) return refuse("ON DUPLICATE KEY UPDATE with a row alias");
+    if (facts().upsert_updates_once && (x.query || x.values.size() > 1))
+      return refuse("ON DUPLICATE KEY UPDATE of more than one row");
+    for (const Expression& a : c.expressions) {
+      std::string column, qualifier;
+      const BinaryOp* eq = a.get_if<Kind::Eq>();
+      if (!eq || !set_target(eq->left, column, qualifier)) return refuse("ON DUPLICATE KEY UPDATE of this form");
+      const bool own = qualifier.empty() || generator::name_is(qualifier, x.table.name.name) ||
+                       (x.alias && generator::name_is(qualifier, x.alias->name));
+      if (!own) return refuse("ON DUPLICATE KEY UPDATE of another table's column");
+    }
+    if (reads_earlier_assignment(c.expressions, value_of))
+      return refuse("ON DUPLICATE KEY UPDATE reading a column it sets before");
+    return {};
+  }
+  if (facts().on_conflict_form != OnConflictForm::DuplicateKeyUpdate) return {};
+  if (c.index_predicate || c.where_) return refuse("ON CONFLICT ... WHERE");
+  // The target reads an alias of the table as one of the inserted row.
+  if (x.alias) return refuse("ON CONFLICT with a table alias");
+  const Tuple* set = c.action ? c.action->get_if<Kind::Tuple>() : nullptr;
+  if (!set) {
+    if (!noop_column(x, &c)) return refuse("ON CONFLICT DO NOTHING without a column list");
+    return {};
+  }
+  for (const Expression& a : set->expressions) {
+    std::string column;
+    if (!value_of(a, column)) return refuse("ON CONFLICT DO UPDATE of this form");
+  }
+  if (reads_earlier_assignment(set->expressions, value_of))
+    return refuse("ON CONFLICT DO UPDATE reading a column it sets before");
+  return {};
+}
+
+// An upsert clause in the target's form, once check_upsert let it pass.
+GenStatus Generator::write_upsert(const Insert& x, const OnConflict& c) {
+  // After a query a bare name may also be one of the query's: the table's name settles it (its
+  // schema would make a name of three parts, which MySQL reads otherwise).
+  auto target_column = [&](const Identifier& column) -> GenStatus {
+    if (x.query) {
+      QL_GEN_TRY(generate_identifier(x.table.name));
+      output += '.';
+    }
+    return generate_identifier(column);
+  };
+  auto column_of = [](const Expression& target) -> const Identifier& {
+    if (const Column* col = target.get_if<Kind::Column>()) return col->name;
+    return target.get<Kind::Identifier>();
+  };
+  if (c.duplicate && facts().duplicate_key_update_form == DuplicateKeyUpdateForm::OnConflictUpdate) {
+    kw("ON CONFLICT DO UPDATE SET");
+    sp();
+    return list(c.expressions, ", ", [&](const Expression& a) -> GenStatus {
+      const BinaryOp& eq = a.get<Kind::Eq>();
+      QL_GEN_TRY(generate_identifier(column_of(eq.left)));
+      output += " = ";
+      Expression value = eq.right.clone();
+      replace_nodes(value, [](const Expression& e) -> std::optional<Expression> {
+        const Expression* inserted = inserted_value_column(e);
+        if (!inserted) return std::nullopt;
+        Column col;
+        col.name = inserted->is(Kind::Column) ? inserted->get<Kind::Column>().name : inserted->get<Kind::Identifier>();
+        Identifier excluded;
+        excluded.name = "excluded";
+        col.set_table(std::move(excluded));
+        return Expression::make<Kind::Column>(std::move(col));
+      });
+      return generate_subexpression(value);
+    });
+  }
+  if (c.duplicate || facts().on_conflict_form != OnConflictForm::DuplicateKeyUpdate)
+    return generate_subexpression(*x.on_conflict);
+  kw("ON DUPLICATE KEY UPDATE");
+  sp();
+  const Tuple* set = c.action ? c.action->get_if<Kind::Tuple>() : nullptr;
+  if (!set) {
+    // Setting a column to itself leaves the row as it was.
+    const Identifier& column = *noop_column(x, &c);
+    QL_GEN_TRY(target_column(column));
+    output += " = ";
+    return target_column(column);
+  }
+  return list(set->expressions, ", ", [&](const Expression& a) -> GenStatus {
+    const BinaryOp& eq = a.get<Kind::Eq>();
+    QL_GEN_TRY(target_column(column_of(eq.left)));
+    output += " = ";
+    Expression value = eq.right.clone();
+    replace_nodes(value, [](const Expression& e) -> std::optional<Expression> {
+      if (!is_excluded_column(e)) return std::nullopt;
+      Column col;
+      col.name = e.get<Kind::Column>().name;
+      Function f;
+      f.name = "VALUES";
+      f.args.push_back(Expression::make<Kind::Column>(std::move(col)));
+      return Expression::make<Kind::Function>(std::move(f));
+    });
+    return generate_subexpression(value);
+  });
+}
+
 GenStatus Generator::visit_OnCondition(const OnCondition& c) {
   bool written = false;
   auto entry = [&](const std::optional<Expression>& value, std::string_view keyword) -> GenStatus {
@@ -560,7 +853,90 @@ GenStatus Generator::write_update_conflict(const std::string& word) {
   return refuse("UPDATE OR " + word);
 }
 
+GenStatus Generator::write_update_joins_as_from(const Update& x) {
+  if (x.from_clause || x.order_by || x.limit) return refuse("UPDATE ... JOIN with FROM, ORDER BY or LIMIT");
+  for (const Join& j : x.table_joins) {
+    // Only an inner join keeps the rows that a WHERE over the tables keeps.
+    const bool inner = j.kind == JoinKind::Inner || j.kind == JoinKind::Cross || j.kind == JoinKind::Straight;
+    if (!inner || !j.using_.empty() || j.join_hint || j.match_condition || j.nesting_group ||
+        j.this_.is(Kind::JoinedTable))
+      return refuse("UPDATE ... JOIN other than an inner join ON a condition");
+  }
+  // Each SET target names a column of the first table; the target's name or alias before it goes.
+  const std::string& own = x.table.alias ? x.table.alias->name.str() : x.table.name.name.str();
+  std::vector<Identifier> columns;
+  columns.reserve(x.set.size());
+  for (const auto& [target, value] : x.set) {
+    const std::string_view name = target.name;
+    const std::size_t dot = name.rfind('.');
+    Identifier column = target;
+    if (dot != std::string_view::npos) {
+      const std::string_view qualifier = name.substr(0, dot);
+      if (target.quoted || qualifier.find('.') != std::string_view::npos || !generator::name_is(qualifier, own))
+        return refuse("UPDATE ... JOIN setting a column of another table");
+      column.name = std::string(name.substr(dot + 1));
+    }
+    columns.push_back(std::move(column));
+  }
+  std::size_t at = 0;
+  auto value_of = [&](const auto& entry, std::string& column) -> const Expression* {
+    column = columns[at++].name.str();
+    return &entry.second;
+  };
+  if (reads_earlier_assignment(x.set, value_of)) return refuse("UPDATE ... JOIN reading a column it sets before");
+
+  for (const std::string& c : x.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  if (x.with) {
+    QL_GEN_TRY(generate_with_clause(*x.with));
+    sp();
+  }
+  kw("UPDATE");
+  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
+  sp();
+  QL_GEN_TRY(generate_table(x.table));
+  sp_kw_sp("SET");
+  for (std::size_t i = 0; i < x.set.size(); ++i) {
+    if (i) output += ", ";
+    QL_GEN_TRY(generate_identifier(columns[i]));
+    output += " = ";
+    QL_GEN_TRY(generate_subexpression(x.set[i].second));
+  }
+  sp_kw_sp("FROM");
+  bool first = true;
+  for (const TableRef& t : x.extra_tables) {
+    if (!first) output += ", ";
+    first = false;
+    QL_GEN_TRY(generate_table(t));
+  }
+  std::optional<Expression> condition;
+  auto add_condition = [&](const Expression& e) {
+    condition = condition ? and_of(std::move(*condition), and_operand(e)) : and_operand(e);
+  };
+  for (const Join& j : x.table_joins) {
+    if (!first) output += ", ";
+    first = false;
+    QL_GEN_TRY(generate_subexpression(j.this_));
+    if (j.on) add_condition(*j.on);
+  }
+  if (x.where_clause) add_condition(x.where_clause->this_);
+  if (condition) {
+    sp_kw_sp("WHERE");
+    QL_GEN_TRY(generate_subexpression(*condition));
+  }
+  if (!x.returning.empty()) {
+    sp_kw_sp("RETURNING");
+    QL_GEN_TRY(expressions(x.returning));
+  }
+  return {};
+}
+
 GenStatus Generator::visit_Update(const Update& x) {
+  if (facts().update_joins_as_from && (!x.table_joins.empty() || !x.extra_tables.empty()))
+    return write_update_joins_as_from(x);
   const UpdateFromForm form = facts().update_from_form;
   const bool folded = form == UpdateFromForm::Joins && x.from_clause.has_value();
   std::vector<std::pair<Identifier, const Expression*>> set;
@@ -643,6 +1019,9 @@ GenStatus Generator::visit_Update(const Update& x) {
 // ---------------------------------------------------------------- DELETE
 
 GenStatus Generator::visit_Delete(const Delete& x) {
+  if (facts().delete_using_form != DeleteUsingForm::Kept && x.tables.empty() && !x.using_.empty() &&
+      !names_delete_target(x))
+    return write_delete_using(x);
   if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
     sp();
@@ -692,34 +1071,12 @@ GenStatus Generator::visit_Delete(const Delete& x) {
   auto write_using = [&]() -> GenStatus {
     if (x.using_.empty()) return {};
     sp_kw("USING");
-    bool first = true;
-    for (const TableRef& t : x.using_) {
-      if (!first) output += ',';
-      first = false;
-      sp();
-      if (t.hints.empty() || !t.name.name.empty()) {
-        QL_GEN_TRY(generate_table(t));
-        continue;
-      }
-      // A USING entry that is not a table name (a function or a subquery) rides in the hints.
-      QL_GEN_TRY(generate_subexpression(t.hints.front()));
-      if (!t.alias) continue;
-      sp();
-      if (t.alias_explicit_as) {
-        kw("AS");
-        sp();
-      }
-      QL_GEN_TRY(generate_identifier(*t.alias));
-      if (!t.column_aliases.empty())
-        QL_GEN_TRY(parens([&] {
-          return list(t.column_aliases, ", ", [&](const Identifier& c) { return generate_identifier(c); });
-        }));
-    }
-    return {};
+    sp();
+    return write_delete_sources(x.using_);
   };
-  if (!x.tables_from_using) {
+  // Joins read after USING join its tables; they stand before it only without one.
+  if (!x.tables_from_using && x.using_.empty()) {
     for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
-    QL_GEN_TRY(write_using());
   } else {
     QL_GEN_TRY(write_using());
     for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
@@ -734,6 +1091,93 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
   QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
+  if (!x.returning.empty()) {
+    sp_kw_sp("RETURNING");
+    QL_GEN_TRY(expressions(x.returning));
+  }
+  return {};
+}
+
+// The USING entries of DELETE, comma-separated.
+GenStatus Generator::write_delete_sources(const std::vector<TableRef>& sources) {
+  bool first = true;
+  for (const TableRef& t : sources) {
+    if (!first) output += ", ";
+    first = false;
+    if (t.hints.empty() || !t.name.name.empty()) {
+      QL_GEN_TRY(generate_table(t));
+      continue;
+    }
+    // A USING entry that is not a table name (a function or a subquery) rides in the hints.
+    QL_GEN_TRY(generate_subexpression(t.hints.front()));
+    if (!t.alias) continue;
+    sp();
+    if (t.alias_explicit_as) {
+      kw("AS");
+      sp();
+    }
+    QL_GEN_TRY(generate_identifier(*t.alias));
+    if (!t.column_aliases.empty())
+      QL_GEN_TRY(parens([&] {
+        return list(t.column_aliases, ", ", [&](const Identifier& c) { return generate_identifier(c); });
+      }));
+  }
+  return {};
+}
+
+GenStatus Generator::write_delete_using(const Delete& x) {
+  const DeleteUsingForm form = facts().delete_using_form;
+  if (x.order_by || x.limit || x.output) return refuse("DELETE ... USING with ORDER BY, LIMIT or OUTPUT");
+  if (form == DeleteUsingForm::TargetsFrom && !x.returning.empty()) return refuse("DELETE ... USING with RETURNING");
+  const std::optional<Identifier>& alias = x.alias ? x.alias : x.table.alias;
+  if (x.with) {
+    QL_GEN_TRY(generate_with_clause(*x.with));
+    sp();
+  }
+  for (const std::string& c : x.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  kw("DELETE");
+  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  if (form == DeleteUsingForm::TargetsFrom) {
+    // A target with an alias is named by it alone.
+    sp();
+    if (alias) {
+      QL_GEN_TRY(generate_identifier(*alias));
+    } else {
+      QL_GEN_TRY(generate_table(x.table));
+    }
+  }
+  sp_kw_sp("FROM");
+  QL_GEN_TRY(generate_table(x.table));
+  if (x.alias) {
+    sp_kw_sp("AS");
+    QL_GEN_TRY(generate_identifier(*x.alias));
+  }
+  if (form == DeleteUsingForm::TargetsFrom) {
+    output += ", ";
+    QL_GEN_TRY(write_delete_sources(x.using_));
+    for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
+    if (x.where_clause) {
+      sp_kw_sp("WHERE");
+      QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
+    }
+    return {};
+  }
+  // A row goes when some row of the sources meets the condition: once, however many do.
+  sp_kw_sp("WHERE EXISTS");
+  QL_GEN_TRY(parens([&]() -> GenStatus {
+    kw("SELECT 1 FROM");
+    sp();
+    QL_GEN_TRY(write_delete_sources(x.using_));
+    for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
+    if (x.where_clause) {
+      sp_kw_sp("WHERE");
+      QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
+    }
+    return {};
+  }));
   if (!x.returning.empty()) {
     sp_kw_sp("RETURNING");
     QL_GEN_TRY(expressions(x.returning));
@@ -762,6 +1206,7 @@ Expression Generator::strip_merge_target_qualifier(const std::vector<std::string
 }
 
 GenStatus Generator::visit_Merge(const Merge& m) {
+  if (!facts().merge_statement) return refuse("MERGE");
   if (m.with_) {
     if (const With* w = m.with_->get_if<Kind::With>())
       QL_GEN_TRY(generate_with_clause(*w));

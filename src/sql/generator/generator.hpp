@@ -459,6 +459,14 @@ class Generator {
   GenStatus write_json_agg_filter(const std::optional<Expression>& filter);
   // " OR word" or " IGNORE" after UPDATE, as the target says it.
   GenStatus write_update_conflict(const std::string& word);
+  // ON CONFLICT and ON DUPLICATE KEY UPDATE in the target's form, and what of them it refuses.
+  GenStatus check_upsert(const Insert& x, const OnConflict& c) const;
+  GenStatus write_upsert(const Insert& x, const OnConflict& c);
+  // UPDATE t JOIN s ON c SET ... as UPDATE t SET ... FROM s WHERE c.
+  GenStatus write_update_joins_as_from(const Update& x);
+  // DELETE FROM t USING s in the target's form.
+  GenStatus write_delete_using(const Delete& x);
+  GenStatus write_delete_sources(const std::vector<TableRef>& sources);
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
   void write_comment_list(const std::vector<std::string>& comments);

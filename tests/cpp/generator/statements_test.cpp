@@ -79,12 +79,30 @@ TEST(InsertWriter, ConflictClauses) {
        "INSERT INTO t (a) VALUES (1) ON CONFLICT (a) WHERE a > 0 DO UPDATE SET b = excluded.b WHERE t.b < excluded.b",
        D::PostgreSQL,
        "INSERT INTO t (a) VALUES (1) ON CONFLICT(a) WHERE a > 0 DO UPDATE SET b = excluded.b WHERE t.b < excluded.b"},
-      // Neither upsert form is turned into the other.
-      {D::MySQL, "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2, t.b = 3", D::PostgreSQL,
+      // A target with no form of its own keeps the upsert as read; SQLite's has no conflict target.
+      {D::MySQL, "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2, t.b = 3", D::TiDB,
        "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2, t.b = 3"},
+      {D::MySQL, "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2, t.b = 3", D::SQLite,
+       "INSERT INTO t (a) VALUES (1) ON CONFLICT DO UPDATE SET a = 2, b = 3"},
       // Materialize has no upsert: the clause goes, RETURNING stays.
       {D::PostgreSQL, "INSERT INTO t (a) VALUES (1) ON CONFLICT (a) DO NOTHING RETURNING a", D::Materialize,
        "INSERT INTO t (a) VALUES (1) RETURNING a"},
+  });
+}
+
+// The forms written for a target that says a statement otherwise take the keyword case too.
+TEST(InsertWriter, ConvertedUpsertsInLowerCase) {
+  check_lower({
+      {D::MySQL, "INSERT IGNORE INTO t (a) SELECT a FROM u UNION SELECT 1", D::SQLite,
+       "insert into t (a) select * from (select a from u union select 1) where true on conflict do nothing"},
+      {D::MySQL, "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = VALUES(a)", D::DuckDB,
+       "insert into t (a) values (1) on conflict do update set a = excluded.a"},
+      {D::PostgreSQL, "INSERT INTO t (a) SELECT a FROM u ON CONFLICT DO NOTHING", D::MySQL,
+       "insert into t (a) select a from u on duplicate key update t.a = t.a"},
+      {D::MySQL, "UPDATE t JOIN s ON t.id = s.id SET t.a = s.a", D::PostgreSQL,
+       "update t set a = s.a from s where t.id = s.id"},
+      {D::PostgreSQL, "DELETE FROM t USING s WHERE t.id = s.id", D::SQLite,
+       "delete from t where exists (select 1 from s where t.id = s.id)"},
   });
 }
 
