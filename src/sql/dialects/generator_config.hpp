@@ -540,6 +540,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, cast_format_only, false)                                           \
   X(bool, cast_format_date_functions, false)                                 \
   X(bool, cast_format_comma, false)                                          \
+  /* CAST(x AS t DEFAULT v ON CONVERSION ERROR); elsewhere refused */        \
+  X(bool, cast_default_on_conversion_error, true)                            \
   X(bool, cast_char_targets, false)                                          \
   X(bool, cast_string_as_varchar, false)                                     \
   X(TryCastForm, try_cast_form, TryCastForm::TryCast)                        \

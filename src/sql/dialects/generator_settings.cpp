@@ -194,6 +194,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::cast_format_only, true, {D::Teradata}},
       {&F::cast_format_date_functions, true, {D::Oracle}},
       {&F::cast_format_comma, true, {D::Oracle}},
+      {&F::cast_default_on_conversion_error, false, all_but({D::Oracle})},
       {&F::cast_char_targets, true, {D::MySQL, D::TiDB}},
       {&F::cast_string_as_varchar, true, {D::Snowflake}},
       {&F::convert_as_cast, true, {D::Redshift}},

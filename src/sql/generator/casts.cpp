@@ -65,6 +65,10 @@ GenStatus Generator::generate_cast_operand(const Expression& e) {
 
 GenStatus Generator::visit_Cast(const Cast& c) {
   const GeneratorDialectFacts& f = *facts_;
+  // Without its fallback a failed conversion raises instead of giving the value: refused, never
+  // dropped. Where it is read, only the plain CAST carries it, so the other forms give way.
+  if (c.default_ && !f.cast_default_on_conversion_error) return refuse("CAST ... DEFAULT ... ON CONVERSION ERROR");
+  if (c.default_) return write_plain_cast(c);
   if (f.cast_operator) {
     QL_GEN_TRY(generate_cast_operand(c.this_));
     output += " :> ";
@@ -127,7 +131,11 @@ GenStatus Generator::visit_Cast(const Cast& c) {
     output += ')';
     return {};
   }
+  return write_plain_cast(c);
+}
 
+GenStatus Generator::write_plain_cast(const Cast& c) {
+  const GeneratorDialectFacts& f = *facts_;
   kw("CAST");
   output += '(';
   QL_GEN_TRY(generate_cast_operand(c.this_));

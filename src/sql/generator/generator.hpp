@@ -340,6 +340,8 @@ class Generator {
   // deeper, in pretty mode.
   GenStatus generate_query_block(const Expression& query);
   GenStatus generate_cast_operand(const Expression& e);
+  // CAST(x AS type[ DEFAULT v ON CONVERSION ERROR][ FORMAT f]) with the dialect's cast target names.
+  GenStatus write_plain_cast(const Cast& c);
   // ---- query clause writers that other writers call
   // The WITH clause in front of a query or statement: no blank before or after it.
   GenStatus generate_with_clause(const With& w);

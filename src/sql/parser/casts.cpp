@@ -211,7 +211,9 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
     return TypeRead{DataType(DataType::Double{ps.first, ps.second})};
   }
   if (w == "BINARY_DOUBLE") return TypeRead{DataType(DataType::Double{})};
-  if (w == "DECIMAL" || w == "NUMERIC" || w == "NUMBER") {
+  // NUMBER reads as CAST's type reader reads it, so the two cast forms of one text are one tree.
+  if (w == "NUMBER") return parse_custom_type("NUMBER");
+  if (w == "DECIMAL" || w == "NUMERIC") {
     QL_TRY(ps, parse_precision_scale());
     return TypeRead{DataType(DataType::Decimal{ps.first, ps.second})};
   }

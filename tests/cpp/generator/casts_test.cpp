@@ -70,8 +70,11 @@ TEST(Casts, GeneralFormAndDialectForms) {
       {[] { return cast_with(col("x"), T(T::Date{}), str("YYYY")); }, std::nullopt, "CAST(x AS DATE FORMAT 'YYYY')"},
       {[] { return cast_with(col("x"), T(T::Int{}), std::nullopt, num("0")); }, std::nullopt,
        "CAST(x AS INT DEFAULT 0 ON CONVERSION ERROR)"},
-      {[] { return cast_with(col("x"), T(T::Date{}), str("YYYY"), num("0")); }, D::Teradata,
+      {[] { return cast_with(col("x"), T(T::Date{}), str("YYYY"), num("0")); }, std::nullopt,
        "CAST(x AS DATE DEFAULT 0 ON CONVERSION ERROR FORMAT 'YYYY')"},
+      // The fallback takes the plain CAST over Oracle's TO_DATE, which would drop it.
+      {[] { return cast_with(col("x"), T(T::Date{}), str("YYYY"), num("0")); }, D::Oracle,
+       "CAST(x AS DATE DEFAULT 0 ON CONVERSION ERROR, 'YYYY')"},
       {[] { return cast_with(col("x"), T(T::Unknown{}), str("YYYY")); }, D::Teradata, "CAST(x AS FORMAT 'YYYY')"},
       {[] { return cast_with(col("x"), T(T::Custom{""}), str("YYYY")); }, D::Teradata, "CAST(x AS FORMAT 'YYYY')"},
       {[] { return cast_with(col("x"), T(T::Int{}), std::nullopt, std::nullopt, {"c"}); }, std::nullopt,
@@ -81,6 +84,14 @@ TEST(Casts, GeneralFormAndDialectForms) {
   };
   for (const auto& c : cases) EXPECT_EQ(gen(c.make(), c.d), c.out) << (c.d ? dialect_name(*c.d) : "no dialect");
   EXPECT_EQ(gen_with(cast(col("x"), T(T::Int{})), lower_keywords()), "cast(x as int)");
+}
+
+// A fallback value no form of the target carries is refused, whichever form the cast would take.
+TEST(Casts, DefaultOnConversionErrorRefusedWhereNotRead) {
+  for (D d : {D::SingleStore, D::BigQuery, D::Teradata, D::PostgreSQL, D::MySQL})
+    EXPECT_EQ(gen_error(cast_with(col("x"), T(T::Date{}), str("YYYY"), num("0")), d),
+              "Unsupported: CAST ... DEFAULT ... ON CONVERSION ERROR is not supported in " + std::string(dialect_name(d)))
+        << dialect_name(d);
 }
 
 TEST(Casts, TryCastAndSafeCast) {

@@ -190,7 +190,11 @@ TEST(DataTypes, WordsParametersAndSuffixes) {
       {Reader::Cast, D::Generic, "char character set utf8mb4", "CharacterSet { name: \"utf8mb4\" }"},
       {Reader::Cast, D::Generic, "char character", "Char { length: None }"},
       {Reader::Cast, D::Generic, "bpchar(5)", "Char { length: Some(5) }"},
-      {Reader::Cast, D::Generic, "number(10, 2)", "Decimal { precision: Some(10), scale: Some(2) }"},
+      // NUMBER is the name after :: as after AS: both readers give one tree for one text.
+      {Reader::Cast, D::Generic, "number(10, 2)", "Custom { name: \"NUMBER(10, 2)\" }"},
+      {Reader::Data, D::Generic, "number(10, 2)", "Custom { name: \"NUMBER(10, 2)\" }"},
+      {Reader::Cast, D::Generic, "number", "Custom { name: \"NUMBER\" }"},
+      {Reader::Data, D::Generic, "number", "Custom { name: \"NUMBER\" }"},
       {Reader::Cast, D::Generic, "signed integer", "Custom { name: \"SIGNED\" }"},
       {Reader::Cast, D::Generic, "int4", "Custom { name: \"INT4\" }"},
       {Reader::Cast, D::Generic, "datetime", "Custom { name: \"DATETIME\" }"},

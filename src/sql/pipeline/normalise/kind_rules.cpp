@@ -348,18 +348,29 @@ Outcome duckdb_decimal_default(Expression& node, const Pair& pair) {
 
 Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair);
 
+}  // namespace
+
+std::optional<DataType> any_size_decimal(const Pair& pair) {
+  static constexpr DialectSet kMysqlWidth = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+  static constexpr DialectSet kFixedDefault =
+      DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::Snowflake) | kTrinoFamily;
+  if (pair.to(kMysqlWidth)) return DataType(DT::Decimal{65, 30});
+  if (pair.to(kFixedDefault)) return DataType(DT::Decimal{38, 18});
+  return std::nullopt;
+}
+
+namespace {
+
 // A bare DECIMAL holds any number in PostgreSQL and is DECIMAL(10, 0) in MySQL; elsewhere it has
 // other sizes, so the source's size is stated (for PostgreSQL the target's widest exact one).
 Outcome bare_decimal_of_source(Expression& node, const Pair& pair) {
   static constexpr DialectSet kAnySize = DialectSet::of(D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave);
   static constexpr DialectSet kMysqlWidth = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
-  static constexpr DialectSet kFixedDefault =
-      DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::Snowflake) | kTrinoFamily;
   Cast& c = cast_of(node);
   const auto* d = c.to.get_if<DT::Decimal>();
   if (!d || d->precision) return Outcome::decline();
-  if (pair.from(kAnySize) && pair.to(kMysqlWidth)) c.to = DataType(DT::Decimal{65, 30});
-  else if (pair.from(kAnySize) && pair.to(kFixedDefault)) c.to = DataType(DT::Decimal{38, 18});
+  std::optional<DataType> widest = pair.from(kAnySize) ? any_size_decimal(pair) : std::nullopt;
+  if (widest) c.to = std::move(*widest);
   else if (pair.from(kMysqlPair) && !pair.to(kMysqlWidth)) c.to = DataType(DT::Decimal{10, 0});
   else return Outcome::decline();
   if (Outcome rounded = decimal_scale_rounded_for_sqlite(node, pair); !rounded.declined()) return rounded;

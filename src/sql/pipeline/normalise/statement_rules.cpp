@@ -5,10 +5,12 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "base/unicode.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
@@ -367,6 +369,34 @@ Outcome oracle_character_types(Expression& node, const Pair& pair) {
   return holds ? run_action(Action::OracleCharacterTypes, node, pair) : Outcome::decline();
 }
 
+// Oracle's NUMBER, also met in the generic dialect, is a decimal elsewhere: NUMBER(p[, s]) that
+// DECIMAL (a * precision the widest, 38), a bare NUMBER, which holds any number, the target's
+// widest. No other reader takes NUMBER for the same type.
+Outcome oracle_number_type(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kNumberReaders = DialectSet::of(D::Oracle, D::Generic);
+  if (!pair.from(kNumberReaders) || pair.to(kNumberReaders)) return Outcome::decline();
+  const std::string* name = custom_name(node);
+  if (!name) return Outcome::decline();
+  if (iequals(*name, "number")) {
+    std::optional<DataType> widest = any_size_decimal(pair);
+    return Outcome::done(Expression::make<Kind::DataType>(widest ? std::move(*widest) : DataType(DT::Decimal{})));
+  }
+  const std::string_view n = *name;
+  if (!starts_with_ci(n, "number(") || !n.ends_with(")")) return Outcome::decline();
+  const std::string_view inner = n.substr(7, n.size() - 8);
+  const std::size_t comma = inner.find(',');
+  auto argument = [](std::string_view text) -> std::optional<std::uint32_t> {
+    text = quorlane::base::trim_white_space(text);
+    if (text == "*") return 38u;
+    return parse_u32(text);
+  };
+  const std::optional<std::uint32_t> precision = argument(inner.substr(0, comma));
+  const std::optional<std::uint32_t> scale =
+      comma == std::string_view::npos ? std::optional<std::uint32_t>(0u) : argument(inner.substr(comma + 1));
+  if (!precision || !scale) return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Decimal{*precision, *scale})));
+}
+
 // A custom type whose row for the target spells a built-in type is that type from here on: the
 // rules after this one (cast targets, zoned timestamps) then see the kind it will be written as,
 // and the written text reads back as the same tree.
@@ -530,7 +560,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
-             &binary_character_set, &custom_rows_as_builtin)
+             &oracle_number_type, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

@@ -2,6 +2,7 @@
 // SET and data types. kind_rules.cpp puts them in the arms of their kinds.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "sql/pipeline/normalise/frame.hpp"
@@ -20,5 +21,9 @@ extern const std::span<const Rule> kDataTypeRules;
 extern const std::span<const Rule> kWindowRules;
 // The tests made on a Function before its name is classified.
 extern const std::span<const Rule> kFunctionArmRules;
+
+// The target's widest exact decimal, for a source's decimal of any size where the target's bare
+// DECIMAL has a fixed size; nothing where a bare DECIMAL is the nearest (PostgreSQL's holds any).
+std::optional<DataType> any_size_decimal(const Pair& pair);
 
 }  // namespace vernatic::normalise
