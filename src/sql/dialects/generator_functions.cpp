@@ -113,6 +113,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::json_arrow_operators, true,
            {D::PostgreSQL, D::MySQL, D::DuckDB, D::SQLite, D::StarRocks, D::CockroachDB})
+      // MySQL's arrow belongs to its column, binding before any operator.
+      .row(&FF::json_arrow_below_prefix_operators, true, {D::PostgreSQL, D::DuckDB, D::SQLite})
       .row(&FF::json_hash_arrow_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::json_extract_names, JsonExtractNames::PathAndPathText, {D::PostgreSQL})
       .row(&FF::json_extract_names, JsonExtractNames::PathText, {D::Redshift})

@@ -107,6 +107,8 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(bool, list_brackets, false)                                        \
   X(bool, json_extract_path_operator, false)                           \
   X(bool, json_arrow_operators, false)                                 \
+  /* -x -> p reads as (-x) -> p: a prefix operator's arrow operand needs brackets */ \
+  X(bool, json_arrow_below_prefix_operators, false)                    \
   X(bool, json_hash_arrow_operator, false)                             \
   X(JsonExtractNames, json_extract_names, JsonExtractNames::AsWritten) \
   X(bool, json_extract_unwraps_json_cast, false)                       \

@@ -5,19 +5,15 @@
 
 namespace vernatic {
 
-namespace {
-
 // An arrow-syntax JSON extraction binds looser than a subscript: it needs parentheses there.
-bool is_arrow_extraction(const Expression& e, bool scalar_too) {
+bool generator::is_arrow_extraction(const Expression& e, bool scalar_too) {
   const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
   if (!j && scalar_too) j = e.get_if<Kind::JsonExtractScalar>();
   return j && j->arrow_syntax;
 }
 
-}  // namespace
-
 GenStatus Generator::visit_Subscript(const Subscript& s) {
-  if (is_arrow_extraction(s.this_, false)) {
+  if (generator::is_arrow_extraction(s.this_, false)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {
     QL_GEN_TRY(generate_subexpression(s.this_));
@@ -29,7 +25,7 @@ GenStatus Generator::visit_Subscript(const Subscript& s) {
 }
 
 GenStatus Generator::visit_ArraySlice(const ArraySlice& s) {
-  if (is_arrow_extraction(s.this_, true)) {
+  if (generator::is_arrow_extraction(s.this_, true)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {
     QL_GEN_TRY(generate_subexpression(s.this_));

@@ -720,6 +720,9 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
 // the operator in unless bracketed.
 bool left_not_needs_brackets(const Expression& left, std::string_view op);
 
+// Whether `e` is a JSON extraction read with an arrow (->, and ->> when `scalar_too`).
+bool is_arrow_extraction(const Expression& e, bool scalar_too = true);
+
 // Whether `text`, written straight after an operator character, would read as one token with it
 // (= = as ==, - - as a comment).
 bool glues_to_operator(std::string_view text);

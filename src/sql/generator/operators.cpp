@@ -2,6 +2,7 @@
 #include <deque>
 
 #include "base/ascii.hpp"
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -324,6 +325,8 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
     if (op.this_.is(Kind::Neg) || op.this_.is(Kind::BitwiseNot)) sp();
   }
   const std::size_t start = output.size();
+  if (!all_alpha(text) && generator::forms_of(*this).json_arrow_below_prefix_operators && generator::is_arrow_extraction(op.this_))
+    return parens([&] { return generate_subexpression(op.this_); });
   QL_GEN_TRY(generate_subexpression(op.this_));
   // An operand that begins with an operator character would read as one token with the
   // operator (~* a pattern match, -- a comment): a blank keeps them apart.

@@ -937,8 +937,54 @@ Answer time(Call& c, DialectType t) {
   return c.rebuilt();
 }
 
+// The weekday (Sunday 0) a BigQuery week unit starts on: WEEK is WEEK(SUNDAY), ISOWEEK starts
+// on Monday.
+std::optional<int> week_start_weekday(std::string_view unit) {
+  static constexpr std::pair<std::string_view, int> kStarts[] = {
+      {"WEEK", 0},          {"WEEK(SUNDAY)", 0},   {"WEEK(MONDAY)", 1}, {"WEEK(TUESDAY)", 2}, {"WEEK(WEDNESDAY)", 3},
+      {"WEEK(THURSDAY)", 4}, {"WEEK(FRIDAY)", 5}, {"WEEK(SATURDAY)", 6}, {"ISOWEEK", 1},
+  };
+  for (const auto& [name, day] : kStarts)
+    if (unit == name) return day;
+  return std::nullopt;
+}
+
+// The start of x's week for a target whose week truncation starts on Monday: x moved by the days
+// from the week's start to Monday, truncated, and moved back; SQLite steps back to the weekday.
+// Nothing for other units and targets.
+std::optional<Expression> week_start(std::string_view unit, Expression& x, bool date, DialectType t) {
+  const std::optional<int> day = week_start_weekday(unit);
+  if (!day) return std::nullopt;
+  if (to(kSQLite, t)) {
+    std::vector<Expression> args = args_of(std::move(x));
+    if (!date) args.push_back(str_lit("start of day"));
+    args.push_back(str_lit("-6 days"));
+    args.push_back(str_lit("weekday " + std::to_string(*day)));
+    return call(date ? "DATE" : "DATETIME", std::move(args));
+  }
+  if (!to(kMondayWeekTruncation, t)) return std::nullopt;
+  const int shift = *day == 0 ? 1 : 1 - *day;
+  Expression start = call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(x)));
+  // A whole count of days either way: not every target reads a sign inside the interval's text.
+  auto days = [&] { return interval_node(str_lit(std::to_string(shift < 0 ? -shift : shift)), IntervalUnit::Day); };
+  Expression& moved = start.get<Kind::Function>().args[1];
+  if (shift > 0) {
+    moved = binary<Kind::Add>(std::move(moved), days());
+    start = binary<Kind::Sub>(std::move(start), days());
+  } else if (shift < 0) {
+    moved = binary<Kind::Sub>(std::move(moved), days());
+    start = binary<Kind::Add>(std::move(start), days());
+  }
+  return date ? cast_node(std::move(start), date_type()) : std::move(start);
+}
+
 Answer date_trunc(Call& c, DialectType t) {
   if (c.n() != 2 || !reads_as_unit_text(c.f.args[1])) return std::nullopt;
+  {
+    Expression x = literal_to_date_cast(c.f.args[0].clone());
+    if (std::optional<Expression> start = week_start(literal_string_value_upper(c.f.args[1]), x, true, t))
+      return std::move(*start);
+  }
   if (to(kTruncUnitFirst, t)) {
     const std::string U = literal_string_value_upper(c.f.args[1]);
     return call("DATE_TRUNC", args_of(str_lit(U), c.take(0)));
@@ -959,17 +1005,27 @@ Answer datetime_trunc(Call& c, DialectType t) {
   const std::string U = literal_string_value_upper(c.f.args[1]);
   Expression a1 = c.take(0);
   std::optional<Expression> zone = c.n() >= 3 ? std::optional<Expression>(c.take(2)) : std::nullopt;
+  // The week's start in the zone (DuckDB) or as the value stands.
+  auto truncated = [&](Expression x) {
+    if (std::optional<Expression> start = week_start(U, x, false, t)) return std::move(*start);
+    return call("DATE_TRUNC", args_of(str_lit(U), std::move(x)));
+  };
   if (to(kDuckDB, t)) {
     Expression x = c.name == "DATETIME_TRUNC" && is_string_literal(a1)
                        ? cast_node(std::move(a1), timestamp_type())
                        : timestamp_literal_to_cast_for_function(std::move(a1), c.name);
-    if (zone && zone_truncation_unit(U)) {
+    if (zone && (zone_truncation_unit(U) || week_start_weekday(U))) {
       Expression inner = at_zone(std::move(x), zone->clone());
-      return at_zone(call("DATE_TRUNC", args_of(str_lit(U), std::move(inner))), std::move(*zone));
+      Expression start = truncated(std::move(inner));
+      // The week's start moved back is a difference, which AT TIME ZONE would take the right side of.
+      if (!start.is(Kind::Function)) start = paren(std::move(start));
+      return at_zone(std::move(start), std::move(*zone));
     }
-    return call("DATE_TRUNC", args_of(str_lit(U), std::move(x)));
+    return truncated(std::move(x));
   }
-  if (to(kSparkPair, t)) return call("DATE_TRUNC", args_of(str_lit(U), std::move(a1)));
+  if (!zone && week_start_weekday(U) && (to(kSQLite, t) || to(kMondayWeekTruncation, t))) return truncated(std::move(a1));
+  // MySQL's transforms write the unit's start in its date calls (a zone was refused before).
+  if (to(kSparkPair | kDateTruncByDateCalls, t)) return call("DATE_TRUNC", args_of(str_lit(U), std::move(a1)));
   std::vector<Expression> args = args_of(str_lit(U), std::move(a1));
   if (zone) args.push_back(std::move(*zone));
   return call("TIMESTAMP_TRUNC", std::move(args));

@@ -51,6 +51,10 @@ inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore
 // MySQL's family without DATE_TRUNC: a truncation reaches them as DATE_TRUNC(unit, x), which their
 // transforms write in MySQL's date calls.
 inline constexpr DialectSet kDateTruncByDateCalls = DialectSet::of(D::MySQL, D::TiDB);
+// Dialects whose DATE_TRUNC('WEEK', x) (or its emulation) starts the week on Monday.
+inline constexpr DialectSet kMondayWeekTruncation =
+    DialectSet::of(D::PostgreSQL, D::DuckDB, D::Snowflake, D::Spark, D::Databricks, D::Trino, D::Presto,
+                   D::Redshift, D::MySQL, D::TiDB);
 // Dialects whose STRING type has numeric affinity ('012' is stored as 12): no text type.
 inline constexpr DialectSet kNumericAffinityString = DialectSet::of(D::SQLite);
 // Dialects whose casts read CHAR CHARACTER SET name (and CONVERT ... USING name).

@@ -774,9 +774,18 @@ Outcome text_division_operands(Expression& node, const Pair& pair) {
 }
 
 // Whether an operand of the arithmetic is a JSON value: an extraction that answers JSON (MySQL's
-// JSON_EXTRACT and ->), not its text.
+// JSON_EXTRACT and ->) or its text (->>, which the source reads by its leading number too).
 bool has_json_value_operand(const Expression& node) {
-  auto json_value = [](const Expression& e) { return unparen(e).is(Kind::JsonExtract); };
+  auto json_value = [](const Expression& e) {
+    const Expression* x = &unparen(e);
+    // MySQL's ->> as the engines' text with JSON null as 'null': CASE ... ELSE COALESCE(d ->> p, 'null').
+    if (const Case* c = x->get_if<Kind::Case>(); c && c->else_)
+      if (const VarArgFunc* text = c->else_->get_if<Kind::Coalesce>(); text && !text->expressions.empty()) {
+        x = &text->expressions[0];
+        if (const Cast* cast = x->get_if<Kind::Cast>()) x = &cast->this_;
+      }
+    return x->is(Kind::JsonExtract) || x->is(Kind::JsonExtractScalar);
+  };
   if (const UnaryOp* neg = node.get_if<Kind::Neg>()) return json_value(neg->this_);
   const BinaryOp* b = node.get_as<BinaryOp>();
   return b && (json_value(b->left) || json_value(b->right));
@@ -787,8 +796,9 @@ Outcome text_arithmetic_operands(Expression& node, const Pair& pair) {
   if (dialect_semantics(pair.target).text_arithmetic == TextArithmetic::LeadingNumber)
     return text_division_operands(node, pair);
   if (dialect_semantics(pair.target).text_arithmetic != TextArithmetic::Refused) return Outcome::decline();
-  // The source reads a JSON value as a number by its text (JSON null and false as 0, true as 1),
-  // where the target's JSON value takes no arithmetic and no cast of it reads every value so.
+  // The source reads a JSON value as a number by its text (JSON null and false as 0, true as 1,
+  // '' and 'abc' as 0), where the target's JSON value or text takes no arithmetic and no cast of
+  // it reads every value so.
   if (has_json_value_operand(node))
     return Outcome::done(
         Result<Expression>(unexpected(Error::unsupported("arithmetic on a JSON value", dialect_name(pair.target)))));

@@ -165,6 +165,10 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     if (name == "PARSE_DATE" && argc(node) == 2)
       if (std::optional<std::string> refusal = parse_date_refusal(arg(node, 0), pair.target))
         return Outcome::done(Result<Expression>(unexpected(Error::unsupported(*refusal, dialect_name(pair.target)))));
+    // MySQL's truncations work on the value as it stands, with no zone to cut it in.
+    if ((name == "TIMESTAMP_TRUNC" || name == "DATETIME_TRUNC") && argc(node) == 3 && pair.to(kDateTruncByDateCalls))
+      return Outcome::done(
+          Result<Expression>(unexpected(Error::unsupported(name + " in a time zone", dialect_name(pair.target)))));
     if ((name == "TIMESTAMP_DIFF" || name == "DATETIME_DIFF" || name == "TIME_DIFF") && argc(node) == 3) {
       const std::string unit = literal_string_value_upper(arg(node, 2));
       if (!unit_difference_writable(pair.target, unit))

@@ -301,7 +301,9 @@ Expression plain_date_trunc(Expression node) {
     if (is_zoned(f->args[1]) || (of && of->to.is<DataType::Time>())) return node;
     return cast_node(std::move(node), timestamp_type());
   }
-  if (is_unit_word(f->args[1])) return cast_node(std::move(node), date_type());
+  // A week's start comes back a date already (BigQuery's weeks are moved onto Monday's).
+  if (is_unit_word(f->args[1]) && unit_text(f->args[1]) != "WEEK" && unit_text(f->args[1]) != "ISOWEEK")
+    return cast_node(std::move(node), date_type());
   return node;
 }
 
