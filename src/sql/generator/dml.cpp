@@ -853,6 +853,24 @@ GenStatus Generator::write_update_conflict(const std::string& word) {
   return refuse("UPDATE OR " + word);
 }
 
+// Comments, WITH, UPDATE and its words, and the table: what every form of UPDATE starts with.
+GenStatus Generator::write_update_head(const Update& x) {
+  for (const std::string& c : x.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  if (x.with) {
+    QL_GEN_TRY(generate_with_clause(*x.with));
+    sp();
+  }
+  kw("UPDATE");
+  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
+  sp();
+  QL_GEN_TRY(generate_table(x.table));
+  return {};
+}
+
 GenStatus Generator::write_update_joins_as_from(const Update& x) {
   if (x.from_clause || x.order_by || x.limit) return refuse("UPDATE ... JOIN with FROM, ORDER BY or LIMIT");
   for (const Join& j : x.table_joins) {
@@ -885,19 +903,7 @@ GenStatus Generator::write_update_joins_as_from(const Update& x) {
   };
   if (reads_earlier_assignment(x.set, value_of)) return refuse("UPDATE ... JOIN reading a column it sets before");
 
-  for (const std::string& c : x.leading_comments) {
-    write_comment(c);
-    sp();
-  }
-  if (x.with) {
-    QL_GEN_TRY(generate_with_clause(*x.with));
-    sp();
-  }
-  kw("UPDATE");
-  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
-  if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
-  sp();
-  QL_GEN_TRY(generate_table(x.table));
+  QL_GEN_TRY(write_update_head(x));
   sp_kw_sp("SET");
   for (std::size_t i = 0; i < x.set.size(); ++i) {
     if (i) output += ", ";
@@ -972,19 +978,7 @@ GenStatus Generator::visit_Update(const Update& x) {
     return {};
   };
 
-  for (const std::string& c : x.leading_comments) {
-    write_comment(c);
-    sp();
-  }
-  if (x.with) {
-    QL_GEN_TRY(generate_with_clause(*x.with));
-    sp();
-  }
-  kw("UPDATE");
-  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
-  if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
-  sp();
-  QL_GEN_TRY(generate_table(x.table));
+  QL_GEN_TRY(write_update_head(x));
   for (const TableRef& t : x.extra_tables) {
     output += ", ";
     QL_GEN_TRY(generate_table(t));
