@@ -1,6 +1,8 @@
 // CREATE TABLE: the head, the forms tried after the name in their fixed order (PARTITION OF,
 // CLONE / COPY / LIKE, options before the column list, AS query, key/value options), the column
 // list and the parenthesised query. The trailing options are in table_options.cpp.
+#include <cctype>
+
 #include "sql/parser/ddl_table_rules.hpp"
 #include "sql/parser/statement_token_sets.hpp"
 
@@ -441,15 +443,23 @@ void Parser::parse_teradata_index_options(CreateTable& t) {
 // KEY = value options of a table with a known kind word, and the query after them.
 // The pairs follow a WITH list read before them, if any: both are written back as one list.
 Result<Expression> Parser::parse_key_value_table(CreateTable t) {
+  // A key or a bare value is a word: an operator that shares a keyword's token (% and MOD) is not
+  // one, and written back as an option it would not read again.
+  auto at_word = [this] {
+    if (at_end() || !(check_name_like() || can_be_alias())) return false;
+    if (is_name_token(peek().token_type)) return true;
+    const std::string_view text = peek().text.sv();
+    return !text.empty() && !std::ispunct(static_cast<unsigned char>(text.front()));
+  };
   while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As)) {
-    if (!(check_name_like() || check(TokenType::Warehouse) || can_be_alias())) break;
+    if (!(at_word() || check(TokenType::Warehouse))) break;
     std::string key = take_option_word();
     const Token* next = at_end() ? nullptr : &peek();
     if (next && is_name_token(next->token_type)) {
       t.with_properties.emplace_back(std::move(key), take_option_word());
     } else if (next && next->token_type == TokenType::Eq) {
       skip();
-      if ((check_name_like() || can_be_alias()) && !is_array_value()) {
+      if (at_word() && !is_array_value()) {
         t.with_properties.emplace_back(std::move(key), take_option_word());
       } else if (check(TokenType::String) || check(TokenType::Number) || is_array_value()) {
         // A number or an array as a WITH list holds it: the writer leaves the list's items bare.
@@ -458,7 +468,7 @@ Result<Expression> Parser::parse_key_value_table(CreateTable t) {
       } else {
         break;
       }
-    } else if (can_be_alias()) {
+    } else if (at_word()) {
       t.with_properties.emplace_back(std::move(key), take_option_word());
     } else {
       // A key without its value would be lost.
