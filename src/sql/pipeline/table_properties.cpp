@@ -187,13 +187,25 @@ const CompactText* identifier_name(const Expression& e) {
   return id ? &id->name : nullptr;
 }
 
+// A format value that names a file format (ORC, 'parquet'): a word, bare or quoted.
+// Any other value (a parenthesised option list) stays the pair it was, as re-quoting its text
+// would leave its own quotes unescaped.
+std::optional<std::string_view> format_name(std::string_view value) {
+  value = trim_chars(value, "'");
+  const bool word = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+  if (!word) return std::nullopt;
+  return value;
+}
+
 // Phase A: the WITH (key = value) pairs.
 void rewrite_text_properties(CreateTable& table, DialectType target) {
   std::optional<std::string> format, partitioning;
   std::vector<Pair> others;
   for (Pair& p : table.with_properties) {
-    if (iequals(p.first, "format"))
-      format = std::string(trim_chars(p.second, "'"));
+    if (iequals(p.first, "format") && format_name(p.second))
+      format = std::string(*format_name(p.second));
     else if (iequals(p.first, "partitioned_by"))
       partitioning = std::move(p.second);
     else
