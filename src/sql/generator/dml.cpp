@@ -1012,10 +1012,8 @@ GenStatus Generator::visit_Update(const Update& x) {
 
 // ---------------------------------------------------------------- DELETE
 
-GenStatus Generator::visit_Delete(const Delete& x) {
-  if (facts().delete_using_form != DeleteUsingForm::Kept && x.tables.empty() && !x.using_.empty() &&
-      !names_delete_target(x))
-    return write_delete_using(x);
+// WITH, comments, DELETE and its hints: what every form of DELETE starts with.
+GenStatus Generator::write_delete_head(const Delete& x) {
   if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
     sp();
@@ -1024,11 +1022,19 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     write_comment(c);
     sp();
   }
+  kw("DELETE");
+  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  return {};
+}
+
+GenStatus Generator::visit_Delete(const Delete& x) {
+  if (facts().delete_using_form != DeleteUsingForm::Kept && x.tables.empty() && !x.using_.empty() &&
+      !names_delete_target(x))
+    return write_delete_using(x);
+  QL_GEN_TRY(write_delete_head(x));
   auto tables = [&](const std::vector<TableRef>& ts) {
     return list(ts, ", ", [&](const TableRef& t) { return generate_table(t); });
   };
-  kw("DELETE");
-  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
   const bool targets_first = !x.tables.empty() && !x.tables_from_using;
   if (targets_first) {
     sp();
@@ -1124,16 +1130,7 @@ GenStatus Generator::write_delete_using(const Delete& x) {
   if (x.order_by || x.limit || x.output) return refuse("DELETE ... USING with ORDER BY, LIMIT or OUTPUT");
   if (form == DeleteUsingForm::TargetsFrom && !x.returning.empty()) return refuse("DELETE ... USING with RETURNING");
   const std::optional<Identifier>& alias = x.alias ? x.alias : x.table.alias;
-  if (x.with) {
-    QL_GEN_TRY(generate_with_clause(*x.with));
-    sp();
-  }
-  for (const std::string& c : x.leading_comments) {
-    write_comment(c);
-    sp();
-  }
-  kw("DELETE");
-  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  QL_GEN_TRY(write_delete_head(x));
   if (form == DeleteUsingForm::TargetsFrom) {
     // A target with an alias is named by it alone.
     sp();
