@@ -553,7 +553,6 @@ class Parser {
   // -- typed lambda parameter lists, (x INT, y STRING) -> body (primaries.cpp)
   Result<std::optional<Expression>> try_parse_typed_lambda();
   Result<Expression> parse_set_operation_modifiers(Expression set, bool always_wrap);
-  bool check_as_type() const;
   Result<Expression> parse_bitwise_call_chain(Identifier first);
   Result<Expression> parse_case_operand();
   Result<std::optional<Expression>> parse_lambda_keyword();

@@ -664,32 +664,8 @@ Result<Expression> Parser::parse_tuple_rest(Expression first, bool nested) {
       if (auto p = lambda_parameter(item)) parameters.push_back(std::move(*p));
     return lambda_body(std::move(parameters));
   }
-  Expression result = Expression::make<Kind::Tuple>(std::move(tuple));
-  if (!nested && check(TokenType::As) && !check_as_type()) {
-    skip();
-    // The words an item's AS takes (APPLY, COLUMN, ...): the writer leaves them bare after a tuple too.
-    if (!at_end() && !is_name_token(peek().token_type) && is_non_reserved_keyword()) {
-      result = alias_expr(std::move(result), ident(take_text()));
-    } else {
-      QL_TRY(name, expect_identifier());
-      result = alias_expr(std::move(result), ident(std::move(name), previous().token_type == TokenType::QuotedIdentifier));
-    }
-  }
-  return parse_postfix(std::move(result));
-}
-
-// After a tuple: whether the AS that follows begins a type (CAST((a, b) AS STRUCT<x INT>))
-// rather than the tuple's alias.
-bool Parser::check_as_type() const {
-  const Token* t = peek_at(1);
-  const Token* u = peek_at(2);
-  if (!t || !u) return false;
-  if ((t->token_type == TokenType::Identifier || t->token_type == TokenType::Var ||
-       parser::is_non_reserved_token_type(t->token_type)) &&
-      (u->token_type == TokenType::LParen || u->token_type == TokenType::Lt || u->token_type == TokenType::RParen))
-    return true;
-  return (t->token_type == TokenType::Nullable || t->token_type == TokenType::Array || t->token_type == TokenType::Struct) &&
-         (u->token_type == TokenType::LParen || u->token_type == TokenType::Lt);
+  // An AS after the tuple belongs to whatever holds it: x * (a, b) AS c aliases the product.
+  return parse_postfix(Expression::make<Kind::Tuple>(std::move(tuple)));
 }
 
 // x -> body, with x the one parameter.
