@@ -167,6 +167,8 @@ class StatementKinds final : private WalkWatch {
   NodeTests watched_ = 0;
   NodeTests passed_ = 0;
   NodeWalkGate gates_[2];
+  // The kinds of the nodes each gate's test can accept: the scan asks the test of no other node.
+  std::bitset<std::size_t{kKindCount} + 1> gate_kinds_[2];
   bool gate_passed_[2] = {false, false};
   bool known_ = false;
   bool questions_later_ = true;

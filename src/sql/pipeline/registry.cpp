@@ -471,12 +471,38 @@ bool node_walk_acts(const NodeWalkGate& gate, const Expression& e) {
 
 }  // namespace
 
+namespace {
+
+using KindSet = std::bitset<std::size_t{kKindCount} + 1>;
+
+// The kinds each node test accepts, and the kinds the walk treats as casts, as sets.
+struct JudgedKinds {
+  std::array<KindSet, std::size(kNodeTests)> of_test{};
+  KindSet casts;
+  JudgedKinds() {
+    for (std::size_t row = 0; row < std::size(kNodeTests); ++row)
+      for (Kind k : node_test_kinds(row)) of_test[row].set(static_cast<std::size_t>(k));
+    for (std::size_t k = 0; k < casts.size(); ++k)
+      if (walk_step(static_cast<Kind>(k)) == WalkStep::Cast) casts.set(k);
+  }
+};
+const JudgedKinds& judged_kinds() {
+  static const JudgedKinds table;
+  return table;
+}
+
+}  // namespace
+
 void StatementKinds::watch(const NodeWalkGate& gate) {
   if (!gate) return;
   for (NodeWalkGate& slot : gates_) {
     if (slot == gate) return;
     if (!slot) {
       slot = gate;
+      KindSet& kinds = gate_kinds_[&slot - gates_];
+      kinds = *gate.acts;
+      if (gate.keeps_join) kinds.set(static_cast<std::size_t>(Kind::Select));
+      if (gate.types) kinds |= judged_kinds().casts;
       known_ = false;
       return;
     }
@@ -503,7 +529,8 @@ bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& 
       ((traits_.test(T) || !has_trait(*s, static_cast<QueryTrait>(T)) || (traits_.set(T), true)), ...);
     }(std::make_index_sequence<kQueryTraitCount>{});
   for (std::size_t i = 0; i < std::size(gates_); ++i)
-    if (gates_[i] && !gate_passed_[i] && node_walk_acts(gates_[i], e)) gate_passed_[i] = true;
+    if (gate_kinds_[i][static_cast<std::size_t>(e.kind())] && !gate_passed_[i] && node_walk_acts(gates_[i], e))
+      gate_passed_[i] = true;
   for (NodeTests open = by_kind.tests[static_cast<std::size_t>(e.kind())] & watched_ & ~passed_; open != 0;
        open &= open - 1) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(open));
@@ -547,28 +574,6 @@ void StatementKinds::above(const Expression& node) {
   if (known_) note(node, node_tests_by_kind());
 }
 
-namespace {
-
-using KindSet = std::bitset<std::size_t{kKindCount} + 1>;
-
-// The kinds each node test accepts, and the kinds the walk treats as casts, as sets.
-struct JudgedKinds {
-  std::array<KindSet, std::size(kNodeTests)> of_test{};
-  KindSet casts;
-  JudgedKinds() {
-    for (std::size_t row = 0; row < std::size(kNodeTests); ++row)
-      for (Kind k : node_test_kinds(row)) of_test[row].set(static_cast<std::size_t>(k));
-    for (std::size_t k = 0; k < casts.size(); ++k)
-      if (walk_step(static_cast<Kind>(k)) == WalkStep::Cast) casts.set(k);
-  }
-};
-const JudgedKinds& judged_kinds() {
-  static const JudgedKinds table;
-  return table;
-}
-
-}  // namespace
-
 WalkWatch* StatementKinds::follow() {
   if (!known_ || !questions_later_) return nullptr;
   follow_budget_ = 2 * judged_nodes_ + 256;
@@ -579,12 +584,8 @@ WalkWatch* StatementKinds::follow() {
   if (!traits_.all()) judged_.set(static_cast<std::size_t>(Kind::Select));
   for (NodeTests open = watched_ & ~passed_; open != 0; open &= open - 1)
     judged_ |= table.of_test[static_cast<std::size_t>(std::countr_zero(open))];
-  for (std::size_t i = 0; i < std::size(gates_); ++i) {
-    if (!gates_[i] || gate_passed_[i]) continue;
-    judged_ |= *gates_[i].acts;
-    if (gates_[i].keeps_join) judged_.set(static_cast<std::size_t>(Kind::Select));
-    if (gates_[i].types) judged_ |= table.casts;
-  }
+  for (std::size_t i = 0; i < std::size(gates_); ++i)
+    if (!gate_passed_[i]) judged_ |= gate_kinds_[i];
   return this;
 }
 
@@ -619,7 +620,10 @@ void StatementKinds::followed(const Expression& statement) {
   scan_checks_made.fetch_add(1, std::memory_order_relaxed);
   StatementKinds fresh;
   fresh.watched_ = watched_;
-  for (std::size_t i = 0; i < std::size(gates_); ++i) fresh.gates_[i] = gates_[i];
+  for (std::size_t i = 0; i < std::size(gates_); ++i) {
+    fresh.gates_[i] = gates_[i];
+    fresh.gate_kinds_[i] = gate_kinds_[i];
+  }
   fresh.scan(statement);
   bool gates_kept = true;
   for (std::size_t i = 0; i < std::size(gates_); ++i) gates_kept = gates_kept && (gate_passed_[i] || !fresh.gate_passed_[i]);
