@@ -1,11 +1,13 @@
 #include "sql/pipeline/transforms/absent_features.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/passes.hpp"
@@ -116,15 +118,39 @@ std::optional<std::string_view> call_name(const Expression& e) {
   return std::nullopt;
 }
 
+// What refused_fact asks of every call and node it is given, as tables: most nodes are of no
+// refused kind and most calls' names have no refused name of their length and first letter.
+struct RefusedLookup {
+  std::array<std::int8_t, std::size_t{kKindCount} + 1> by_kind{};
+  // Bit n of a letter's entry: some refused name of n letters starts with it.
+  std::array<std::uint32_t, 26> lengths{};
+  RefusedLookup() {
+    by_kind.fill(-1);
+    for (std::size_t i = kRefusedKinds.size(); i-- > 0;)
+      by_kind[static_cast<std::size_t>(kRefusedKinds[i].kind)] = static_cast<std::int8_t>(i);
+    for (const RefusedName& r : kRefusedNames) lengths[static_cast<std::size_t>(r.name[0] - 'A')] |= length_bit(r.name.size());
+  }
+  static std::uint32_t length_bit(std::size_t n) { return n < 32 ? std::uint32_t{1} << n : 0; }
+  bool may_name(std::string_view called) const {
+    if (called.empty()) return false;
+    const char first = quorlane::base::ascii_upper(called[0]);
+    return first >= 'A' && first <= 'Z' && (lengths[static_cast<std::size_t>(first - 'A')] & length_bit(called.size())) != 0;
+  }
+};
+const RefusedLookup& refused_lookup() {
+  static const RefusedLookup table;
+  return table;
+}
+
 // The refusal that applies to the node itself, if any.
 const Has* refused_fact(const Expression& e, std::string_view& name) {
-  for (const Refused& r : kRefusedKinds) {
-    if (e.is(r.kind)) {
-      name = r.name;
-      return &r.has;
-    }
+  const RefusedLookup& table = refused_lookup();
+  if (const std::int8_t at = table.by_kind[static_cast<std::size_t>(e.kind())]; at >= 0) {
+    const Refused& r = kRefusedKinds[static_cast<std::size_t>(at)];
+    name = r.name;
+    return &r.has;
   }
-  if (std::optional<std::string_view> called = call_name(e)) {
+  if (std::optional<std::string_view> called = call_name(e); called && table.may_name(*called)) {
     for (const RefusedName& r : kRefusedNames) {
       if (normalise::iequals(*called, r.name)) {
         name = r.name;
@@ -134,7 +160,6 @@ const Has* refused_fact(const Expression& e, std::string_view& name) {
   }
   return nullptr;
 }
-
 
 // The percentile a window applies, under its WITHIN GROUP if it has one.
 std::optional<std::string_view> windowed_percentile(const WindowFunction& w) {
