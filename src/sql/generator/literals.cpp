@@ -541,12 +541,16 @@ GenStatus Generator::generate_parameter(const Parameter& p) {
     case PlaceholderStyle::At: {
       output += '@';
       if (!p.name) break;
-      const char q = p.string_quoted ? '\'' : p.quoted ? name_quote : '\0';
-      if (q == '\0') {
+      // A name read as a string had its escapes decoded: it goes out as the dialect writes a string.
+      if (p.string_quoted) {
+        write_string_literal(name);
+        break;
+      }
+      if (!p.quoted) {
         output += name;
         break;
       }
-      quoted(q);
+      quoted(name_quote);
       break;
     }
     case PlaceholderStyle::DoubleAt: output += "@@"; output += name; break;
