@@ -178,12 +178,20 @@ GenStatus Generator::write_plain_cast(const Cast& c) {
     sp_kw("ON CONVERSION ERROR");
   }
   if (c.format) {
+    // After FORMAT an operand is read: an operator or predicate goes in parentheses.
+    const Kind k = c.format->kind();
+    const bool bracket = !f.cast_format_comma && (generator::interval_amount_needs_parens(*c.format) ||
+                                                  k == Kind::Neg || k == Kind::BitwiseNot);
     if (f.cast_format_comma) {
       output += ", ";
     } else {
       sp_kw_sp("FORMAT");
     }
-    QL_GEN_TRY(generate_subexpression(*c.format));
+    if (bracket) {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(*c.format); }));
+    } else {
+      QL_GEN_TRY(generate_subexpression(*c.format));
+    }
   }
   output += ')';
   write_comments(c.trailing_comments);

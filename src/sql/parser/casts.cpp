@@ -87,7 +87,9 @@ Result<std::optional<Expression>> Parser::parse_cast_format() {
   if (match(TokenType::Comma)) return found(parse_expression());
   if (!match(TokenType::Format)) return std::nullopt;
   const bool paren = match(TokenType::LParen);
-  QL_TRY(format, parse_primary());
+  // Inside its parentheses the format is any expression: the writer brackets one that is more
+  // than an operand (FORMAT (NOT x)).
+  QL_TRY(format, paren ? parse_expression() : parse_primary());
   if (paren) QL_TRY_VOID(expect(TokenType::RParen));
   if (!match_word_sequence({"AT", "TIME", "ZONE"})) return std::optional<Expression>(std::move(format));
   AtTimeZone a;

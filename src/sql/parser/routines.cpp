@@ -683,7 +683,7 @@ Result<Expression> Parser::parse_create_procedure(bool or_replace, bool or_alter
     QL_TRY_ASSIGN(p.parameters, parse_function_parameters());
     QL_TRY_VOID(expect(TokenType::RParen));
     p.has_parens = true;
-  } else if (check(TokenType::Var)) {
+  } else if (check(TokenType::Var) || check(TokenType::QuotedIdentifier)) {
     QL_TRY_ASSIGN(p.parameters, parse_bare_procedure_parameters());
   }
   QL_TRY_VOID(parse_procedure_clauses(p));
@@ -693,9 +693,11 @@ Result<Expression> Parser::parse_create_procedure(bool or_replace, bool or_alter
 // @a INT = 1, @b AS VARCHAR(10): parameters without parentheses.
 Result<std::vector<FunctionParameter>> Parser::parse_bare_procedure_parameters() {
   std::vector<FunctionParameter> params;
-  while (check(TokenType::Var)) {
+  // A name the writer quoted (a reserved word) is a parameter's name as well.
+  while (check(TokenType::Var) || check(TokenType::QuotedIdentifier)) {
     FunctionParameter param;
-    param.name = ident(take_text());
+    const bool quoted = check(TokenType::QuotedIdentifier);
+    param.name = ident(take_text(), quoted);
     (void)match(TokenType::As);
     QL_TRY_ASSIGN(param.data_type, parse_data_type());
     QL_TRY_VOID(parse_parameter_default(param));

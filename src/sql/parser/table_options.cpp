@@ -453,6 +453,18 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
   }
 }
 
+namespace {
+// Whether "=" and the mark beside it would read as one operator (:=, <=, ==, =>, =*), or not.
+bool joins_as_one_mark(char last, char first) {
+  const auto mark = [](char c) {
+    return std::ispunct(static_cast<unsigned char>(c)) && c != '(' && c != ')' && c != ',' && c != '\'' && c != '"' &&
+           c != '`';
+  };
+  if (first == '=') return mark(last);
+  return last == '=' && (first == '=' || first == '>' || first == '<' || first == '*' || first == '~');
+}
+}  // namespace
+
 // known: a parameter of the dialect's own, whose parenthesised value (FILE_FORMAT = (...)) is an
 // option list rather than a WITH list's value.
 std::optional<std::string> Parser::read_snowflake_value(bool known) {
@@ -475,11 +487,14 @@ std::optional<std::string> Parser::read_snowflake_value(bool known) {
       const TokenType type = peek().token_type;
       if (type == TokenType::LParen) ++depth;
       if (type == TokenType::RParen) --depth;
-      const bool tight = previous == TokenType::LParen || previous == TokenType::Eq || type == TokenType::RParen ||
-                         type == TokenType::Comma || type == TokenType::Eq;
-      if (!tight) text += ' ';
+      bool tight = previous == TokenType::LParen || previous == TokenType::Eq || type == TokenType::RParen ||
+                   type == TokenType::Comma || type == TokenType::Eq;
       // Strings and quoted names keep their quotes: FIELD_DELIMITER = ',' must not become a bare comma.
-      text += written_token(position_, features_.backtick_quoted_names_in_text);
+      std::string token = written_token(position_, features_.backtick_quoted_names_in_text);
+      // Two operator marks side by side would read as another operator (: and = as :=).
+      if (tight && !token.empty() && joins_as_one_mark(text.back(), token.front())) tight = false;
+      if (!tight) text += ' ';
+      text += token;
       previous = type;
       skip();
     }
