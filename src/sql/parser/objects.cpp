@@ -67,9 +67,10 @@ Expression Parser::create_index_as_command(const CreateIndex& ix) {
   while (!at_end() && !check(TokenType::Semicolon)) {
     const Token& t = peek();
     text += " ";
+    // A prefixed literal (b'x') or a string with escapes goes back as it was written: its text
+    // alone has lost what a re-read depends on.
     if (t.token_type == TokenType::QuotedIdentifier) text += double_quoted_text(t.text);
-    else if (t.token_type == TokenType::String) text += single_quoted_text(t.text);
-    else text += t.text;
+    else text += written_token(position_, false);
     skip();
   }
   Command c;
