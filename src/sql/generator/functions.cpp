@@ -533,10 +533,8 @@ GenStatus Generator::visit_Function(const Function& f) {
     } else {
       output += generator::convert_case(config_->function_name_case, callee);
     }
-  } else if (name.find('.') != std::string_view::npos) {
-    if (f.quoted) output += '`';
+  } else if (name.find('.') != std::string_view::npos && !f.quoted) {
     output += name;
-    if (f.quoted) output += '`';
   } else if (f.quoted) {
     // A quoted name keeps its quotes: it may be a keyword or hold a blank, and its case counts.
     Identifier id;

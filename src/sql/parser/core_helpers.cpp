@@ -1,6 +1,8 @@
 // Helpers of the parser core that statement, DDL and call rules build on: SQL text rebuilt from
 // tokens, VALUES lists, ROW FORMAT, XMLTABLE arguments, JSON table columns, column specification
 // lists, SerDe properties, simple values and interval unit words.
+#include <cctype>
+
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -84,7 +86,12 @@ std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens)
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (i > 0 && !out.empty()) {
       const TokenType p = tokens[i - 1].second, n = tokens[i].second;
-      bool blank = !kTightAfter.contains(p) && !kTightBefore.contains(n);
+      // MOD and PERCENT share the type of % but, being words, glue to no neighbour.
+      const auto word = [](const std::string& text) {
+        return !text.empty() && (std::isalpha(static_cast<unsigned char>(text.front())) || text.front() == '_');
+      };
+      bool blank = !(kTightAfter.contains(p) && !word(tokens[i - 1].first)) &&
+                   !(kTightBefore.contains(n) && !word(tokens[i].first));
       // k=v runs stay tight when the value ends the run or another key follows it.
       auto tight_pair = [&](std::size_t eq) {
         if (eq == 0 || eq + 1 >= tokens.size() || tokens[eq].second != TokenType::Eq) return false;

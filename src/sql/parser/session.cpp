@@ -1,5 +1,7 @@
 // Session and utility statements: USE, SET, transactions, locking modifiers, KILL, INSTALL, CACHE,
 // UNCACHE, REFRESH, PRAGMA, COMMENT ON, ATTACH, DETACH and SUMMARIZE.
+#include <cctype>
+
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
 
@@ -241,7 +243,14 @@ Result<Expression> Parser::parse_set_name() {
   if (match(TokenType::LParen)) {
     Tuple t;
     do {
-      t.expressions.push_back(column_expr(ident(advance().text)));
+      // Each item is a name: a string or a number taken for one would be written back bare.
+      if (at_end()) return fail<Msg::expected_identifier>(found_name());
+      const bool quoted = check(TokenType::QuotedIdentifier);
+      const std::string_view text = peek().text.sv();
+      if (!quoted && (check(TokenType::String) || check(TokenType::Number) || parser::kVerbatimTokens.contains(peek().token_type) ||
+                      text.empty() || std::ispunct(static_cast<unsigned char>(text.front()))))
+        return fail<Msg::expected_identifier>(found_name());
+      t.expressions.push_back(column_expr(ident(take_text(), quoted)));
     } while (match(TokenType::Comma));
     QL_TRY_VOID(expect(TokenType::RParen));
     return Expression::make<Kind::Tuple>(std::move(t));

@@ -48,6 +48,17 @@ Expression function(Function&& f) {
   // Hive's TRUNC takes the date first: DATE_TRUNC('MM', x) is TRUNC(x, 'MM').
   if (name == "DATE_TRUNC" && n == 2 && string_text(f.args[0]) && !string_text(f.args[1]))
     return call("TRUNC", args_of(std::move(f.args[1]), std::move(f.args[0])));
+  // EXPLODE takes its array alone: FLATTEN(input => x) is EXPLODE(x); a call naming any other of
+  // FLATTEN's arguments keeps its name, as EXPLODE has no place for them.
+  if (name == "FLATTEN" || name == "UNNEST") {
+    bool named_args = false;
+    for (const Expression& a : f.args) named_args = named_args || a.is(Kind::NamedArgument);
+    if (named_args) {
+      NamedArgument* input = n == 1 ? f.args[0].get_if<Kind::NamedArgument>() : nullptr;
+      if (!input || upper(input->name.name) != "INPUT") return unchanged(std::move(f));
+      return call("EXPLODE", args_of(std::move(input->value)));
+    }
+  }
   for (const auto& [from, to] : kRenames)
     if (from == name) return call(to, std::move(f.args));
   auto renamed = [&f](std::string_view to) { return call(to, std::move(f.args)); };
