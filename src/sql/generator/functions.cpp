@@ -533,8 +533,18 @@ GenStatus Generator::visit_Function(const Function& f) {
     } else {
       output += generator::convert_case(config_->function_name_case, callee);
     }
-  } else if (name.find('.') != std::string_view::npos && !f.quoted) {
-    output += name;
+  } else if (name.find('.') != std::string_view::npos) {
+    if (!f.quoted) {
+      output += name;
+    } else {
+      // Quoted whole in backquotes, a backquote of its own doubled: it must end where the name does.
+      output += '`';
+      for (char c : name) {
+        output += c;
+        if (c == '`') output += '`';
+      }
+      output += '`';
+    }
   } else if (f.quoted) {
     // A quoted name keeps its quotes: it may be a keyword or hold a blank, and its case counts.
     Identifier id;
