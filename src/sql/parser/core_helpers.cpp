@@ -92,6 +92,7 @@ std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens)
       };
       bool blank = !(kTightAfter.contains(p) && !word(tokens[i - 1].first)) &&
                    !(kTightBefore.contains(n) && !word(tokens[i].first));
+      if (!tokens[i].first.empty() && joins_as_one_mark(out.back(), tokens[i].first.front())) blank = true;
       // k=v runs stay tight when the value ends the run or another key follows it.
       auto tight_pair = [&](std::size_t eq) {
         if (eq == 0 || eq + 1 >= tokens.size() || tokens[eq].second != TokenType::Eq) return false;

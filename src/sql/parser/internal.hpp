@@ -1,6 +1,7 @@
 // Helpers shared by the parser's translation units.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,17 @@ inline DataType numeric_string_type(std::optional<std::uint32_t> length) {
 inline std::string double_quoted_text(std::string_view name) { return quoted_text(name, '"'); }
 // A string's value kept as text.
 inline std::string single_quoted_text(std::string_view value) { return quoted_text(value, '\''); }
+
+// Whether "=" and the mark beside it would read as one operator (:=, <=, ==, =>, =*): text kept
+// from tokens puts a blank between them.
+inline bool joins_as_one_mark(char last, char first) {
+  const auto mark = [](char c) {
+    return std::ispunct(static_cast<unsigned char>(c)) && c != '(' && c != ')' && c != ',' && c != '\'' && c != '"' &&
+           c != '`';
+  };
+  if (first == '=') return mark(last);
+  return last == '=' && (first == '=' || first == '>' || first == '<' || first == '*' || first == '~');
+}
 
 inline Identifier ident(std::string name, bool quoted = false) {
   Identifier id;

@@ -496,6 +496,9 @@ Result<Expression> Parser::parse_json_path_segments() {
     }
     return Expression::make<Kind::ArrayFunc>(std::move(a));
   }
+  // ARRAY[...] is the array the writer spells for a bracketed path, not a column named ARRAY.
+  if (!check(TokenType::QuotedIdentifier) && check_word("ARRAY") && check_next(TokenType::LBracket))
+    return parse_primary();
   if (check(TokenType::String)) return string_lit(take_text());
   if (check(TokenType::Number)) {
     Token n = advance();

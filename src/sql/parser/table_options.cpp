@@ -453,17 +453,6 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
   }
 }
 
-namespace {
-// Whether "=" and the mark beside it would read as one operator (:=, <=, ==, =>, =*), or not.
-bool joins_as_one_mark(char last, char first) {
-  const auto mark = [](char c) {
-    return std::ispunct(static_cast<unsigned char>(c)) && c != '(' && c != ')' && c != ',' && c != '\'' && c != '"' &&
-           c != '`';
-  };
-  if (first == '=') return mark(last);
-  return last == '=' && (first == '=' || first == '>' || first == '<' || first == '*' || first == '~');
-}
-}  // namespace
 
 // known: a parameter of the dialect's own, whose parenthesised value (FILE_FORMAT = (...)) is an
 // option list rather than a WITH list's value.
@@ -492,7 +481,7 @@ std::optional<std::string> Parser::read_snowflake_value(bool known) {
       // Strings and quoted names keep their quotes: FIELD_DELIMITER = ',' must not become a bare comma.
       std::string token = written_token(position_, features_.backtick_quoted_names_in_text);
       // Two operator marks side by side would read as another operator (: and = as :=).
-      if (tight && !token.empty() && joins_as_one_mark(text.back(), token.front())) tight = false;
+      if (tight && !token.empty() && parser_detail::joins_as_one_mark(text.back(), token.front())) tight = false;
       if (!tight) text += ' ';
       text += token;
       previous = type;
