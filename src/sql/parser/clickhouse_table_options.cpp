@@ -271,7 +271,9 @@ Result<std::optional<Expression>> Parser::parse_ttl_rule() {
     if (parser::survives_trial(e.error())) return unexpected(std::move(e).error());
     set_position(start);
     std::size_t depth = 0;
-    while (!at_end()) {
+    // The statement's end ends the rule too, and each token goes back as written: a quoted name
+    // kept without its quotes would read as other SQL.
+    while (!at_end() && !check(TokenType::Semicolon)) {
       if (depth == 0 && (check(TokenType::Comma) || check_word("TO") || check_word("SET") || check_word("GROUP") ||
                          check_word("WHERE") || check_word("DELETE") || check_word("RECOMPRESS")))
         break;
@@ -283,7 +285,7 @@ Result<std::optional<Expression>> Parser::parse_ttl_rule() {
       skip();
     }
     if (position_ == start) return std::optional<Expression>();
-    std::string text = parser::join_token_texts(tokens_, start, position_);
+    std::string text = join_tokens(start, position_);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
     while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.erase(text.begin());
     rule = ddl::var(std::move(text));

@@ -245,7 +245,8 @@ Result<CopyParameter> Parser::parse_copy_parameter() {
   }
   // A quoted name is a value too: the writer quotes a value that is a keyword. WITH opens the
   // list that follows, never a value: taken as one, the list lost its WITH on the next reading.
-  if (!is_valueless_option(upper(p.name)) && !check(TokenType::With) &&
+  // Nor is a word before "(", which names the next option and its list (CSV RESPECT (x)).
+  if (!is_valueless_option(upper(p.name)) && !check(TokenType::With) && !check_next(TokenType::LParen) &&
       (check(TokenType::Var) || check(TokenType::QuotedIdentifier) || check_copy_keyword()))
     QL_TRY_ASSIGN(p.value, parse_copy_parameter_value());
   return p;

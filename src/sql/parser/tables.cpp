@@ -568,7 +568,14 @@ Result<void> Parser::parse_partition_selection(Expression& table) {
 
 // INDEXED BY name[.name].
 Result<bool> Parser::parse_indexed_by(Expression& table) {
-  if (!match_identifier_word("INDEXED")) return false;
+  if (!check_identifier_word("INDEXED")) return false;
+  // A table takes one index choice: a second (before and after its alias) has no place to be written.
+  if (const auto* r = table.get_if<Kind::Table>())
+    for (const Expression& hint : r->hints)
+      if (const Identifier* id = hint.get_if<Kind::Identifier>();
+          id && (id->name == "NOT INDEXED" || std::string_view(id->name).starts_with("INDEXED BY ")))
+        return fail<Msg::unexpected_token>(std::string("INDEXED"));
+  skip();
   QL_TRY_VOID(expect(TokenType::By));
   QL_TRY(name, parse_identifier());
   if (match(TokenType::Dot)) {
