@@ -182,7 +182,8 @@ const std::vector<Row>& rows() {
       {&F::own_shape_types, true, {D::ClickHouse}},
       {&F::list_type_suffix, true, {D::Materialize}},
       {&F::array_suffix_after_cast_type, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
-      {&F::cast_type_names_as_written, true, {kWithoutDialect}},
+      // SingleStore writes every cast as a :> T, which must read back with the name CAST keeps.
+      {&F::cast_type_names_as_written, true, {kWithoutDialect, D::SingleStore}},
       {&F::cast_to_type_expression, true, {D::ClickHouse}},
       {&F::implicit_argument_aliases, true, {D::ClickHouse}},
       {&F::cast_format_without_type, true, {D::Teradata}},

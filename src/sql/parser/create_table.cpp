@@ -44,7 +44,8 @@ std::string join_option_pieces(const std::vector<std::pair<std::string, TokenTyp
                                      *previous == TokenType::Eq)) ||
                        type == TokenType::Dot || type == TokenType::LParen || type == TokenType::RParen ||
                        type == TokenType::Comma || type == TokenType::Eq;
-    if (!tight || (previous && parser::number_then_dot(*previous, type))) out += ' ';
+    const bool joins = !out.empty() && !text.empty() && joins_as_one_mark(out.back(), text.front());
+    if (!tight || joins || (previous && parser::number_then_dot(*previous, type))) out += ' ';
     out += text;
     previous = type;
   }

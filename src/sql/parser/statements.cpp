@@ -426,8 +426,10 @@ Expression Parser::parse_rest_as_command() {
       return k == TokenType::Dot || k == TokenType::Colon || k == TokenType::DColon;
     }(cur);
     const bool prev_tight = prev == TokenType::Dot || prev == TokenType::Colon || prev == TokenType::DColon;
-    if (!tail.empty() && ((!tight && !prev_tight) || parser::number_then_dot(prev, cur))) tail += ' ';
-    tail += written_token(position_, false);
+    std::string token = written_token(position_, false);
+    const bool joins = !tail.empty() && !token.empty() && joins_as_one_mark(tail.back(), token.front());
+    if (!tail.empty() && ((!tight && !prev_tight) || joins || parser::number_then_dot(prev, cur))) tail += ' ';
+    tail += token;
     prev = cur;
     skip();
   }
