@@ -1146,8 +1146,8 @@ GenStatus Generator::write_delete_using(const Delete& x) {
     sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*x.alias));
   }
-  if (form == DeleteUsingForm::TargetsFrom) {
-    output += ", ";
+  // The USING sources, their joins and the condition, in either form.
+  const auto sources_and_condition = [&]() -> GenStatus {
     QL_GEN_TRY(write_delete_sources(x.using_));
     for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
     if (x.where_clause) {
@@ -1155,19 +1155,17 @@ GenStatus Generator::write_delete_using(const Delete& x) {
       QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
     }
     return {};
+  };
+  if (form == DeleteUsingForm::TargetsFrom) {
+    output += ", ";
+    return sources_and_condition();
   }
   // A row goes when some row of the sources meets the condition: once, however many do.
   sp_kw_sp("WHERE EXISTS");
   QL_GEN_TRY(parens([&]() -> GenStatus {
     kw("SELECT 1 FROM");
     sp();
-    QL_GEN_TRY(write_delete_sources(x.using_));
-    for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
-    if (x.where_clause) {
-      sp_kw_sp("WHERE");
-      QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
-    }
-    return {};
+    return sources_and_condition();
   }));
   if (!x.returning.empty()) {
     sp_kw_sp("RETURNING");

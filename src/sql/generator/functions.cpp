@@ -538,12 +538,7 @@ GenStatus Generator::visit_Function(const Function& f) {
       output += name;
     } else {
       // Quoted whole in backquotes, a backquote of its own doubled: it must end where the name does.
-      output += '`';
-      for (char c : name) {
-        output += c;
-        if (c == '`') output += '`';
-      }
-      output += '`';
+      append_quoted(U'`', U'`', name);
     }
   } else if (f.quoted) {
     // A quoted name keeps its quotes: it may be a keyword or hold a blank, and its case counts.

@@ -453,7 +453,6 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
   }
 }
 
-
 // known: a parameter of the dialect's own, whose parenthesised value (FILE_FORMAT = (...)) is an
 // option list rather than a WITH list's value.
 std::optional<std::string> Parser::read_snowflake_value(bool known) {
