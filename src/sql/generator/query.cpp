@@ -603,7 +603,10 @@ GenStatus Generator::write_ordered_items(std::string_view keyword, const std::ve
 // ---------------------------------------------------------------- stars and aliases
 
 GenStatus Generator::generate_star(const Star& s) {
-  if (s.table) {
+  if (!s.path.empty()) {
+    QL_GEN_TRY(list(s.path, ".", [this](const Identifier& part) { return generate_identifier(part); }));
+    output += '.';
+  } else if (s.table) {
     QL_GEN_TRY(generate_identifier(*s.table));
     output += '.';
   }

@@ -1,6 +1,7 @@
 // Small rules over names that other rules call: optional identifiers and strings, dotted paths,
 // parenthesised item lists, query parameters, identifier and USING lists, ON CLUSTER, star
 // modifiers, the accessors after a value, and the ClickHouse join words.
+#include <algorithm>
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -296,6 +297,10 @@ Result<Expression> Parser::parse_star_modifiers(std::optional<Identifier> table,
   Star s;
   s.table = std::move(table);
   s.trailing_comments = std::move(comments);
+  return parse_path_star(std::move(s));
+}
+
+Result<Expression> Parser::parse_path_star(Star s) {
   if (match(TokenType::Except) || match(TokenType::Exclude)) {
     match_word("STRICT");
     QL_TRY_ASSIGN(s.except, parse_star_except_list());
@@ -366,10 +371,37 @@ Result<std::vector<std::pair<Identifier, Identifier>>> Parser::parse_star_rename
 
 namespace parser {
 
-std::string dotted_name_text(const Expression& e) {
-  if (const auto* c = e.get_if<Kind::Column>()) return c->table() ? c->table()->name + "." + c->name.name : c->name.name.str();
-  if (const auto* d = e.get_if<Kind::Dot>()) return dotted_name_text(d->this_) + "." + d->field.name;
-  return std::string();
+std::vector<Identifier> name_path(const Expression& e) {
+  // Walked down without recursion: a chain of fields is as long as the input makes it.
+  std::vector<Identifier> path;
+  const Expression* at = &e;
+  while (const auto* d = at->get_if<Kind::Dot>()) {
+    path.push_back(d->field);
+    at = &d->this_;
+  }
+  const auto* c = at->get_if<Kind::Column>();
+  if (!c) return {};
+  path.push_back(c->name);
+  if (c->table()) path.push_back(*c->table());
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+bool qualify_star(const Expression& qualifier, Star& star) {
+  std::vector<Identifier> path = name_path(qualifier);
+  if (path.empty()) return false;
+  if (path.size() == 1) {
+    star.table = std::move(path[0]);
+    return true;
+  }
+  std::string text;
+  for (const Identifier& part : path) {
+    if (!text.empty()) text += '.';
+    text += part.name;
+  }
+  star.table = ident(std::move(text));
+  star.path = std::move(path);
+  return true;
 }
 
 }  // namespace parser
@@ -424,10 +456,15 @@ Result<void> Parser::parse_field_accessors(std::optional<Expression>& operand) {
   while (match(TokenType::Dot)) {
     if (!operand || at_end()) return {};
     if (match(TokenType::Star)) {
-      std::optional<Identifier> table;
-      if (const auto* c = operand->get_if<Kind::Column>(); c && !c->table()) table = c->name;
-      else if (operand->is(Kind::Dot)) table = ident(parser::dotted_name_text(*operand));
-      QL_TRY_ASSIGN(*operand, parse_star_modifiers(std::move(table), {}));
+      Star qualified;
+      if (!parser::qualify_star(*operand, qualified)) {
+        DotAccess d;
+        d.this_ = std::move(*operand);
+        d.field = ident("*");
+        operand = Expression::make<Kind::Dot>(std::move(d));
+        return {};
+      }
+      QL_TRY_ASSIGN(*operand, parse_path_star(std::move(qualified)));
       return {};
     }
     const TokenType t = peek().token_type;

@@ -401,6 +401,8 @@ class Parser {
 
   // ---------------------------------------------------------------- function_calls.cpp
   Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
+  // The modifiers after a star already qualified.
+  Result<Expression> parse_path_star(Star s);
   Result<Expression> parse_keyword_as_name();
   Result<Expression> parse_keyword_as_dotted_name();
 
@@ -1738,8 +1740,12 @@ inline bool number_then_dot(TokenType prev, TokenType next) {
 }
 // SQL text of tokens [start, end) in one normal form: single blanks, keywords upper-cased, strings quoted.
 std::string tokens_to_sql_spaced(const TokenList& tokens, std::size_t start, std::size_t end);
-// a.b.c for a column or a chain of field accesses; empty for anything else.
-std::string dotted_name_text(const Expression& e);
+// The names of a column or a chain of field accesses (t.c, a.b.c), each as written; empty for
+// anything else.
+std::vector<Identifier> name_path(const Expression& e);
+// The qualifier x of x.* for a star: its one name, or a path's joined text with the parts kept
+// so that a quoted part is written quoted. False when x is no name or path.
+bool qualify_star(const Expression& qualifier, Star& star);
 // (name, string value or empty) of a COPY parameter written name = literal.
 std::optional<std::pair<std::string, std::string>> copy_parameter_pair(const Expression& e);
 std::string partition_id_placeholder();
@@ -1755,8 +1761,6 @@ Error error_json_object_value_missing(const Parser& p);
 DataType simple_data_type_from_name(std::string_view name);
 // SKIP written in upper case where it opens an item of a comma-separated argument text.
 std::string uppercase_skip_prefixes(std::string_view text);
-// The dotted text of a column or a chain of member accesses (t.c, a.b.c); empty for others.
-std::string qualified_name_text(const Expression& e);
 // The type after :: in a number token (1::FLOAT): FLOAT, BIGINT, DOUBLE, TINYINT, DECIMAL and
 // SMALLINT as written in capitals, any other text a custom type.
 DataType number_suffix_type(std::string_view text);

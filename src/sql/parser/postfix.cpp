@@ -80,12 +80,6 @@ const Identifier* bare_name(const Expression& e, bool any_table) {
 
 namespace parser {
 
-std::string qualified_name_text(const Expression& e) {
-  if (const auto* c = e.get_if<Kind::Column>()) return c->table() ? c->table()->name + "." + c->name.name : c->name.name.str();
-  if (const auto* d = e.get_if<Kind::Dot>()) return qualified_name_text(d->this_) + "." + d->field.name;
-  return std::string();
-}
-
 bool survives_trial(const Error& e) {
   const auto* pos = e.positional();
   if (!pos) return true;
@@ -304,17 +298,12 @@ Result<Expression> Parser::parse_member_access(Expression operand) {
   return fail<Msg::expected_field_name>();
 }
 
-// x.* after a column or a dotted name: a star qualified by it, with its modifiers.
+// x.* after a column or a dotted name: a star qualified by it, with its modifiers. After any
+// other value the star is a field access, so that the value is kept.
 Result<Expression> Parser::parse_qualified_star(Expression operand) {
-  std::optional<Identifier> qualifier;
-  if (auto* c = operand.get_if<Kind::Column>()) {
-    qualifier = c->table() ? ident(c->table()->name + "." + c->name.name) : std::move(c->name);
-  } else if (operand.is(Kind::Dot)) {
-    qualifier = ident(parser::qualified_name_text(operand));
-  } else {
-    return dot(std::move(operand), "*");
-  }
-  QL_TRY(star, parse_star_modifiers(std::move(qualifier), {}));
+  Star qualified;
+  if (!parser::qualify_star(operand, qualified)) return dot(std::move(operand), "*");
+  QL_TRY(star, parse_path_star(std::move(qualified)));
   if (!features_.apply_transformers) return star;
   return parse_star_transformers(std::move(star));
 }

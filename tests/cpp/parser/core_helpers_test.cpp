@@ -338,16 +338,16 @@ TEST(CoreHelpers, AccessorsAfterAValue) {
   EXPECT_EQ(access("x[)"), "x @2");
   EXPECT_EQ(access("x.a.b"), "Dot(DotAccess { this: Dot(DotAccess { this: x, field: a }), field: b }) @5");
   EXPECT_EQ(access("x.\"A b\""), "Dot(DotAccess { this: x, field: \"A b\" }) @3");
-  EXPECT_EQ(access("t.*"), "Star(Star { table: Some(t), except: None, replace: None, rename: None, trailing_comments: [], span: None }) @3");
+  EXPECT_EQ(access("t.*"), "Star(Star { table: Some(t), path: [], except: None, replace: None, rename: None, trailing_comments: [], span: None }) @3");
   EXPECT_EQ(access("x.y.*"),
-            "Star(Star { table: Some(x.y), except: None, replace: None, rename: None, trailing_comments: [], span: None }) @5");
+            "Star(Star { table: Some(x.y), path: [x, y], except: None, replace: None, rename: None, trailing_comments: [], span: None }) @5");
   EXPECT_EQ(access("x.1", D::ClickHouse), "Dot(DotAccess { this: x, field: 1 }) @3");
   EXPECT_EQ(access("x.1"), "x @2");
   EXPECT_EQ(access("m!a"), "ModelAttribute(ModelAttribute { this: m, expression: a }) @3");
   EXPECT_EQ(access("x (FORMAT 'X(5)')", D::Teradata), "FormatPhrase(FormatPhrase { this: x, format: \"X(5)\" }) @5");
   EXPECT_EQ(access("x (FORMAT 5)", D::Teradata), "Parse error at line 1, column 12: Expected string, got Number @3");
   EXPECT_EQ(access(".a!b", std::nullopt, false), "nothing @1");
-  EXPECT_EQ(parser::dotted_name_text(Expression::make<Kind::Literal>(Literal(Literal::Number{"1"}))), "");
+  EXPECT_TRUE(parser::name_path(Expression::make<Kind::Literal>(Literal(Literal::Number{"1"}))).empty());
 }
 
 TEST(CoreHelpers, ClickHouseJoinWords) {

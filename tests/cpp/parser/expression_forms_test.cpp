@@ -240,8 +240,10 @@ TEST(ExpressionForms, MemberAccess) {
        "Dot(DotAccess { this: C(I(\"t\")), field: I(\"1\") }) | Column(Column { name: I(\"c\"), table: Some(I(\"t\")), join_mark: true }) | Dot(DotAccess { this: Column(Column { name: I(\"b\"), table: Some(I(\"a\")), join_mark: false }), field: I(\"c\") }) | MethodCall(MethodCall { this: Column(Column { name: I(\"b\"), table: Some(I(\"a\")), join_mark: false }), method: I(\"c\"), args: [Literal(Number(\"1\"))] })"},
       {D::ClickHouse, "SELECT t.-1, j.^a, j.^",
        "Dot(DotAccess { this: C(I(\"t\")), field: I(\"-1\") }) | Dot(DotAccess { this: C(I(\"j\")), field: I(\"^a\") }) | Dot(DotAccess { this: C(I(\"j\")), field: I(\"^\") })"},
+      {D::Generic, "SELECT f(x).a.*, (t.c).*",
+       "Dot(DotAccess { this: Dot(DotAccess { this: Function(Function { name: \"f\", args: [C(I(\"x\"))] }), field: I(\"a\") }), field: I(\"*\") }) | Dot(DotAccess { this: Paren(Paren { this: Column(Column { name: I(\"c\"), table: Some(I(\"t\")), join_mark: false }) }), field: I(\"*\") })"},
       {D::Generic, "SELECT f.x.*, t.*, s.t.*",
-       "Star(Star { table: Some(I(\"f.x\")), except: None, replace: None, rename: None }) | Star(Star { table: Some(I(\"t\")), except: None, replace: None, rename: None }) | Star(Star { table: Some(I(\"s.t\")), except: None, replace: None, rename: None })"},
+       "Star(Star { table: Some(I(\"f.x\")), path: [I(\"f\"), I(\"x\")], except: None, replace: None, rename: None }) | Star(Star { table: Some(I(\"t\")), path: [], except: None, replace: None, rename: None }) | Star(Star { table: Some(I(\"s.t\")), path: [I(\"s\"), I(\"t\")], except: None, replace: None, rename: None })"},
       {D::Generic, "SELECT (a).",
        "ERROR: Parse error at line 1, column 12: Expected field name after dot"},
       {D::Generic, "SELECT (a).+",
@@ -251,7 +253,7 @@ TEST(ExpressionForms, MemberAccess) {
       {D::Generic, "SELECT a.",
        "ERROR: Parse error at line 1, column 10: Expected identifier, got end of input"},
       {D::ClickHouse, "SELECT t.* APPLY(sum) APPLY(max) FROM t",
-       "Apply(Apply { this: Apply(Apply { this: Star(Star { table: Some(I(\"t\")), except: None, replace: None, rename: None }), expression: C(I(\"sum\")) }), expression: C(I(\"max\")) })"},
+       "Apply(Apply { this: Apply(Apply { this: Star(Star { table: Some(I(\"t\")), path: [], except: None, replace: None, rename: None }), expression: C(I(\"sum\")) }), expression: C(I(\"max\")) })"},
   });
 }
 

@@ -58,13 +58,13 @@ TEST(OperandRules, SimpleValues) {
           {"\"q\"", "Identifier(Identifier { name: \"q\", quoted: true, trailing_comments: [], span: None })", 0},
           {"plain", "Var(Var { this: \"plain\" })", 0},
           {"* EXCEPT a",
-           "Star(Star { table: None, except: Some([Identifier { name: \"a\", quoted: false, trailing_comments: [], span: "
+           "Star(Star { table: None, path: [], except: Some([Identifier { name: \"a\", quoted: false, trailing_comments: [], span: "
            "None }]), replace: None, rename: None, trailing_comments: [], span: None })",
            0},
-          {"* REPLACE x", "Star(Star { table: None, except: None, replace: None, rename: None, trailing_comments: [], span: None })",
+          {"* REPLACE x", "Star(Star { table: None, path: [], except: None, replace: None, rename: None, trailing_comments: [], span: None })",
            1},
           {"* RENAME (a AS b) EXCLUDE (c)",
-           "Star(Star { table: None, except: None, replace: None, rename: Some([(Identifier { name: \"a\", quoted: false, "
+           "Star(Star { table: None, path: [], except: None, replace: None, rename: Some([(Identifier { name: \"a\", quoted: false, "
            "trailing_comments: [], span: None }, Identifier { name: \"b\", quoted: false, trailing_comments: [], span: "
            "None })]), trailing_comments: [], span: None })",
            4},

@@ -28,7 +28,7 @@ std::string param(const char* name, const char* index, const char* style, bool q
 }
 
 std::string star_of(const char* except, const char* table = "None") {
-  return std::string("Star(Star { table: ") + table + ", except: " + except +
+  return std::string("Star(Star { table: ") + table + ", path: [], except: " + except +
          ", replace: None, rename: None, trailing_comments: [], span: None })";
 }
 
@@ -125,17 +125,17 @@ TEST(Operands, StarModifiers) {
       {"SELECT * EXCEPT a, b FROM t", star_of("Some([a, b])"), D::ClickHouse},
       {"SELECT t.* EXCEPT (a)", star_of("Some([a])", "Some(t)")},
       {"SELECT * REPLACE (x + 1 AS x)",
-       "Star(Star { table: None, except: None, replace: Some([Alias { this: Add(BinaryOp { left: x, right: 1 }), alias: x, "
+       "Star(Star { table: None, path: [], except: None, replace: Some([Alias { this: Add(BinaryOp { left: x, right: 1 }), alias: x, "
        "column_aliases: [], pre_alias_comments: [], trailing_comments: [] }]), rename: None, trailing_comments: [], span: None })"},
       {"SELECT * REPLACE x AS y FROM t",
-       "Star(Star { table: None, except: None, replace: Some([Alias { this: x, alias: y, column_aliases: [], pre_alias_comments: [], "
+       "Star(Star { table: None, path: [], except: None, replace: Some([Alias { this: x, alias: y, column_aliases: [], pre_alias_comments: [], "
        "trailing_comments: [] }]), rename: None, trailing_comments: [], span: None })",
        D::ClickHouse},
       {"SELECT * RENAME (a AS b, c AS d), * RENAME a AS b",
-       "Star(Star { table: None, except: None, replace: None, rename: Some([(a, b), (c, d)]), trailing_comments: [], span: None }) | "
-       "Star(Star { table: None, except: None, replace: None, rename: Some([(a, b)]), trailing_comments: [], span: None })"},
+       "Star(Star { table: None, path: [], except: None, replace: None, rename: Some([(a, b), (c, d)]), trailing_comments: [], span: None }) | "
+       "Star(Star { table: None, path: [], except: None, replace: None, rename: Some([(a, b)]), trailing_comments: [], span: None })"},
       {"SELECT * EXCEPT (a) REPLACE (1 AS b) RENAME (c AS d)",
-       "Star(Star { table: None, except: Some([a]), replace: Some([Alias { this: 1, alias: b, column_aliases: [], "
+       "Star(Star { table: None, path: [], except: Some([a]), replace: Some([Alias { this: 1, alias: b, column_aliases: [], "
        "pre_alias_comments: [], trailing_comments: [] }]), rename: Some([(c, d)]), trailing_comments: [], span: None })"},
       {"SELECT * REPLACE x + 1 AS x", "Parse error at line 1, column 19: Expected LParen after REPLACE"},
       // Outside ClickHouse the comma after one unparenthesised name ends the star.
