@@ -110,7 +110,7 @@ Expression Parser::alter_as_raw() {
   Raw r;
   // Written back as read: the tokens lose quoting and escapes a re-read depends on.
   if (!sql_.empty() && position_ > from) r.sql = "ALTER " + source_slice(from, position_ - 1);
-  else r.sql = "ALTER " + parser::join_token_texts(tokens(), from, position());
+  else r.sql = "ALTER " + join_tokens(from, position());
   return Expression::make<Kind::Raw>(std::move(r));
 }
 

@@ -522,7 +522,7 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     const std::size_t from = position();
     QL_TRY(value, parse_expression());
     (void)value;  // read only to find where it ends
-    return raw_action("AUTO_INCREMENT=" + parser::join_token_texts(tokens(), from, position()));
+    return raw_action("AUTO_INCREMENT=" + join_tokens(from, position()));
   }
   if (check(TokenType::Replace)) return parse_alter_table_replace_partition();
   // PostgreSQL's change of owner, as pg_dump writes it after every table.

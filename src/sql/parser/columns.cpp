@@ -564,7 +564,7 @@ Result<bool> Parser::parse_column_tail_option(ColumnDef& c, bool with_tag) {
     QL_TRY_VOID(expect(TokenType::LParen));
     const std::size_t from = position_;
     skip_parenthesised_body();
-    if (codec) c.codec = parser::join_token_texts(tokens_, from, position_);
+    if (codec) c.codec = join_tokens(from, position_);
     QL_TRY_VOID(expect(TokenType::RParen));
     return true;
   }
@@ -770,7 +770,7 @@ Result<std::optional<Expression>> Parser::parse_column_spec() {
         if (check(TokenType::RParen) && --depth == 0) break;
         skip();
       }
-      c.codec = parser::join_token_texts(tokens_, from, position_);
+      c.codec = join_tokens(from, position_);
       QL_TRY_VOID(expect(TokenType::RParen));
     } else if (check_name_word("TTL")) {
       skip();

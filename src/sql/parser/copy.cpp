@@ -350,7 +350,7 @@ Result<Expression> Parser::parse_put() {
            !check(TokenType::DollarString) && !check(TokenType::Semicolon))
       skip();
     if (position_ > first)
-      p.source = sql_.empty() ? parser::join_token_texts(tokens_, first, position_) : source_slice(first, position_ - 1);
+      p.source = sql_.empty() ? join_tokens(first, position_) : source_slice(first, position_ - 1);
   }
   if (check(TokenType::String) || check(TokenType::DollarString)) {
     p.target = string_lit(take_text());
@@ -422,7 +422,7 @@ std::string Parser::create_head_as_read(std::size_t statement_start, std::string
   const auto spelled_words = static_cast<std::size_t>(std::count(spelled.begin(), spelled.end(), ' ')) + 1;
   if (position_ - statement_start <= spelled_words) return spelled;
   if (!sql_.empty()) return "CREATE " + source_slice(statement_start + 1, position_ - 1);
-  return "CREATE " + parser::join_token_texts(tokens_, statement_start + 1, position_);
+  return "CREATE " + join_tokens(statement_start + 1, position_);
 }
 
 Result<Expression> Parser::parse_create_tag(bool or_replace, std::size_t statement_start) {

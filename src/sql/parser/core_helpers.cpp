@@ -11,14 +11,6 @@ using namespace parser_detail;
 
 namespace {
 
-// Characters of UTF-8 text: every byte but continuation bytes.
-std::uint64_t char_count(std::string_view s) {
-  std::uint64_t n = 0;
-  for (const char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 void append_quoted(std::string& out, std::string_view text) {
   out += '\'';
   for (const char c : text) {
@@ -58,28 +50,6 @@ std::optional<Literal> string_literal_of(const Token& t) {
 // ------------------------------------------------------------------ SQL text from tokens
 
 namespace parser {
-
-std::string join_token_texts(const TokenList& tokens, std::size_t start, std::size_t end) {
-  std::string out;
-  for (std::size_t i = start; i < end; ++i) {
-    const Token& t = tokens[i];
-    if (i > start) {
-      const Token& prev = tokens[i - 1];
-      if (t.span.line > prev.span.line) {
-        out += '\n';
-        const std::uint64_t chars = char_count(t.text);
-        std::uint64_t g = t.span.column > chars ? t.span.column - chars : 0;
-        if (t.token_type == TokenType::String) g = g > 2 ? g - 2 : 0;
-        if (g >= 2) out.append(g - 1, ' ');
-      } else if (!out.empty() && t.span.start > prev.span.end) {
-        out += ' ';
-      }
-    }
-    if (t.token_type == TokenType::String) append_quoted(out, t.text);
-    else out += t.text;
-  }
-  return out;
-}
 
 std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens) {
   std::string out;

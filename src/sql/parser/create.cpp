@@ -178,7 +178,7 @@ Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary,
   while (!at_end() && !check(TokenType::Semicolon)) skip();
   // Written back as read: the tokens lose quoting and escapes a re-read depends on.
   if (!sql_.empty() && position_ > from) return ddl::raw(head + source_slice(from, position_ - 1));
-  return ddl::raw(head + parser::join_token_texts(tokens_, from, position_));
+  return ddl::raw(head + join_tokens(from, position_));
 }
 
 // After UNIQUE: [CLUSTERED | NONCLUSTERED] [COLUMNSTORE] INDEX ...

@@ -153,7 +153,7 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
     while (!at_end() && !check(TokenType::Semicolon)) skip();
     std::string sql = "CREATE TABLE";
     if (t.if_not_exists) sql += " IF NOT EXISTS";
-    sql += " " + t.name.name.name + " EMPTY AS " + parser::join_token_texts(tokens_, from, position_);
+    sql += " " + t.name.name.name + " EMPTY AS " + join_tokens(from, position_);
     return ddl::raw(std::move(sql));
   }
   const bool shallow = match_identifier_word("SHALLOW");

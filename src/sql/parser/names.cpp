@@ -196,7 +196,7 @@ Result<std::optional<Expression>> Parser::parse_clickhouse_query_parameter() {
   }
   const std::size_t kind_end = position_;
   skip();
-  std::string kind = trim_unicode(parser::join_token_texts(tokens_, kind_start, kind_end));
+  std::string kind = trim_unicode(join_tokens(kind_start, kind_end));
   if (kind.empty()) return fail<Msg::expected_query_parameter_kind>();
   p.expression = std::move(kind);
   return std::optional<Expression>(Expression::make<Kind::Parameter>(std::move(p)));

@@ -1729,8 +1729,6 @@ bool is_partition_word(std::string_view text);
 std::string declared_type_text(const DataType& type);
 // A short type text in one fixed spelling, no dialect; kinds without a rule give their debug text.
 std::string data_type_to_sql(const DataType& type);
-// SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
-std::string join_token_texts(const TokenList& tokens, std::size_t start, std::size_t end);
 // SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.
 std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens);
 // Whether a blank must part these neighbours in rebuilt text: a number glued to the dot after it

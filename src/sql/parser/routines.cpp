@@ -830,7 +830,7 @@ Result<std::string> Parser::read_block_text() {
 Result<std::string> Parser::parse_procedure_block_text() {
   const std::size_t start = position_;
   QL_TRY(end, read_block());
-  std::string text = parser::join_token_texts(tokens_, start, end);
+  std::string text = join_tokens(start, end);
   if (!at_end() && is_name_token(peek().token_type)) skip();  // a block label
   return text + " END";
 }

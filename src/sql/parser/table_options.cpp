@@ -241,7 +241,7 @@ std::optional<std::string> Parser::parse_row_access_policy() {
     skip();
   }
   mark.commit();
-  const std::string text = parser::join_token_texts(tokens_, from, position_);
+  const std::string text = join_tokens(from, position_);
   return text.empty() ? std::string("ROW ACCESS POLICY") : "ROW ACCESS POLICY " + text;
 }
 

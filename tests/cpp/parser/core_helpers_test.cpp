@@ -134,17 +134,6 @@ TEST(CoreHelpers, ParenthesisedItemsAndAssignments) {
 }
 
 TEST(CoreHelpers, TextFromTokens) {
-  auto joined = [](std::string_view sql) {
-    Parser p = parser_for(sql);
-    return parser::join_token_texts(p.tokens(), 0, p.tokens().size());
-  };
-  EXPECT_EQ(joined("SELECT\nFROM"), "SELECT\nFROM");
-  EXPECT_EQ(joined("SELECT\n    FROM\n\n\nx"), "SELECT\n    FROM\nx");
-  EXPECT_EQ(joined("a  'it''s'(b)"), "a 'it''s'(b)");
-  EXPECT_EQ(joined("\"Q\" x"), "Q x");
-  Parser p = parser_for("a");
-  EXPECT_EQ(parser::join_token_texts(p.tokens(), 0, 0), "");
-
   using Pairs = std::vector<std::pair<std::string, TokenType>>;
   using T = TokenType;
   EXPECT_EQ(parser::tokens_to_sql(Pairs{{"f", T::Var}, {"(", T::LParen}, {"x", T::Var}, {",", T::Comma}, {"y", T::Var}, {")", T::RParen}}),
