@@ -173,7 +173,8 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
   }
   if (features_.expression_partition_properties && form.known_kind && form.external)
     return parse_external_table(std::move(t));
-  if (match(TokenType::With)) QL_TRY_ASSIGN(t.with_properties, parse_with_properties());
+  if (match(TokenType::With))
+    QL_TRY_ASSIGN(t.with_properties, parse_with_properties(form.known_kind || features_.table_parameters));
   if (check_word("COPY") && check_word_at(1, "GRANTS")) {
     skip(2);
     t.copy_grants = true;

@@ -1300,7 +1300,8 @@ class Parser {
   // At the parenthesis after TAG.
   Result<std::vector<Expression>> parse_tag_list();
   // At the parenthesis: ( key = value, ... ) kept as texts.
-  Result<std::vector<std::pair<std::string, std::string>>> parse_with_properties();
+  // option_lists: a table's own parameters may hold option lists (FILE_FORMAT = (...)).
+  Result<std::vector<std::pair<std::string, std::string>>> parse_with_properties(bool option_lists = false);
   bool is_array_value() const;
   // A word of an option list kept as text (a quoted one in its quotes); the first takes a name.
   Result<std::string> parse_option_word();
@@ -1415,6 +1416,7 @@ class Parser {
   Result<std::optional<Expression>> parse_sort_key_property();
   void parse_snowflake_properties(CreateTable& t, bool second);
   std::optional<std::string> read_snowflake_value(bool known);
+  std::optional<std::string> option_list_text();
   void parse_stage_options(std::vector<Expression>& properties);
   std::vector<std::pair<std::string, std::string>> parse_mysql_table_options();
   bool check_plain_mysql_option() const;

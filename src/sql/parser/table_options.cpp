@@ -22,7 +22,7 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
                                                            check_word_at(3, "POLICY")));
   if (check(TokenType::With) && !late_with) {
     skip();
-    QL_TRY(pairs, parse_with_properties());
+    QL_TRY(pairs, parse_with_properties(form.known_kind || features_.table_parameters));
     for (auto& p : pairs) t.with_properties.push_back(std::move(p));
   }
   if (form.known_kind || features_.table_parameters) parse_snowflake_properties(t, false);
@@ -422,16 +422,29 @@ Result<std::optional<Expression>> Parser::parse_sort_key_property() {
 
 // ------------------------------------------------------------------ Snowflake properties and stage options
 
+namespace {
+
+// The parameters of dynamic, Iceberg and external tables; a parenthesised value of one is an
+// option list.
+constexpr std::string_view kSnowflakeTableKeys[] = {"TARGET_LAG", "CATALOG", "EXTERNAL_VOLUME", "BASE_LOCATION",
+                                                    "REFRESH_MODE", "INITIALIZE", "DATA_RETENTION_TIME_IN_DAYS",
+                                                    "LOCATION", "FILE_FORMAT", "AUTO_REFRESH"};
+
+bool is_snowflake_table_key(std::string_view key) {
+  for (std::string_view w : kSnowflakeTableKeys)
+    if (parser::eq_word(key, w)) return true;
+  return key == "WAREHOUSE";
+}
+
+}  // namespace
+
 // KEY = value runs of dynamic, Iceberg and external tables; second: the run after the query.
 void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
-  static constexpr std::string_view kWords[] = {"TARGET_LAG", "CATALOG", "EXTERNAL_VOLUME", "BASE_LOCATION",
-                                               "REFRESH_MODE", "INITIALIZE", "DATA_RETENTION_TIME_IN_DAYS",
-                                               "LOCATION", "FILE_FORMAT", "AUTO_REFRESH"};
   bool known = false;
   auto is_key = [&] {
     known = true;
     if (check(TokenType::Warehouse)) return true;
-    for (std::string_view w : kWords)
+    for (std::string_view w : kSnowflakeTableKeys)
       if (check_identifier_word(w)) return true;
     known = false;
     // Any parameter of a table (CHANGE_TRACKING = TRUE, COMMENT = 'x', K = (...)), where the dialect
@@ -465,30 +478,7 @@ std::optional<std::string> Parser::read_snowflake_value(bool known) {
   if (check_name_like()) return take_text();
   if (!match(TokenType::Eq)) return plain();
   if (check(TokenType::String)) return single_quoted_text(take_text());
-  if (known && match(TokenType::LParen)) {
-    // Written as the dialect writes an option list, K=v with no blank around "=" (the external
-    // table's FILE_FORMAT is rewritten so), so that it reads back to the same text.
-    std::string text = "(";
-    std::size_t depth = 1;
-    TokenType previous = TokenType::LParen;
-    while (!at_end() && depth > 0) {
-      const TokenType type = peek().token_type;
-      if (type == TokenType::LParen) ++depth;
-      if (type == TokenType::RParen) --depth;
-      bool tight = previous == TokenType::LParen || previous == TokenType::Eq || type == TokenType::RParen ||
-                   type == TokenType::Comma || type == TokenType::Eq;
-      // Strings and quoted names keep their quotes: FIELD_DELIMITER = ',' must not become a bare comma.
-      std::string token = written_token(position_, features_.backtick_quoted_names_in_text);
-      // Two operator marks side by side would read as another operator (: and = as :=).
-      if (tight && !token.empty() && parser_detail::joins_as_one_mark(text.back(), token.front())) tight = false;
-      if (!tight) text += ' ';
-      text += token;
-      previous = type;
-      skip();
-    }
-    if (depth > 0) return std::nullopt;
-    return text;
-  }
+  if (known && match(TokenType::LParen)) return option_list_text();
   // Another parameter's parenthesised value is kept as a WITH list's is, since a WITH list is
   // written in this bare form and must read back the same.
   if (check(TokenType::LParen) || is_array_value()) {
@@ -515,6 +505,32 @@ std::optional<std::string> Parser::read_snowflake_value(bool known) {
     if (check_name_like() || can_be_alias()) text += take_text();
   }
   return text;
+}
+
+// An option list after its "(", written as the dialect writes one, K=v with no blank around
+// "=", so that it reads back to the same text whether it stood bare or in a WITH list (where the
+// writer moves an external table's FILE_FORMAT).
+std::optional<std::string> Parser::option_list_text() {
+    std::string text = "(";
+    std::size_t depth = 1;
+    TokenType previous = TokenType::LParen;
+    while (!at_end() && depth > 0) {
+      const TokenType type = peek().token_type;
+      if (type == TokenType::LParen) ++depth;
+      if (type == TokenType::RParen) --depth;
+      bool tight = previous == TokenType::LParen || previous == TokenType::Eq || type == TokenType::RParen ||
+                   type == TokenType::Comma || type == TokenType::Eq;
+      // Strings and quoted names keep their quotes: FIELD_DELIMITER = ',' must not become a bare comma.
+      std::string token = written_token(position_, features_.backtick_quoted_names_in_text);
+      // Two operator marks side by side would read as another operator (: and = as :=).
+      if (tight && !token.empty() && parser_detail::joins_as_one_mark(text.back(), token.front())) tight = false;
+      if (!tight) text += ' ';
+      text += token;
+      previous = type;
+      skip();
+    }
+    if (depth > 0) return std::nullopt;
+    return text;
 }
 
 // STAGE_FILE_FORMAT = (...) and STAGE_COPY_OPTIONS = (...), kept as text.
@@ -618,15 +634,23 @@ bool Parser::check_plain_mysql_option() const {
 
 // ------------------------------------------------------------------ WITH ( key = value, ... )
 
-Result<std::vector<std::pair<std::string, std::string>>> Parser::parse_with_properties() {
+Result<std::vector<std::pair<std::string, std::string>>> Parser::parse_with_properties(bool option_lists) {
   QL_TRY_VOID(expect(TokenType::LParen));
   std::vector<std::pair<std::string, std::string>> out;
   while (!check(TokenType::RParen)) {
     QL_TRY(key, parse_option_word());
     if (parser::eq_word(key, "PARTITIONED") && match(TokenType::By)) key = "PARTITIONED_BY";
     QL_TRY_VOID(expect(TokenType::Eq));
-    QL_TRY(value, parse_with_property_value());
-    out.emplace_back(std::move(key), std::move(value));
+    if (option_lists && is_snowflake_table_key(key) && match(TokenType::LParen)) {
+      std::optional<std::string> list = option_list_text();
+      // Unclosed: the input ended, and expecting its ")" gives the usual error.
+      if (!list) QL_TRY_VOID(expect(TokenType::RParen));
+      if (!list) break;
+      out.emplace_back(std::move(key), std::move(*list));
+    } else {
+      QL_TRY(value, parse_with_property_value());
+      out.emplace_back(std::move(key), std::move(value));
+    }
     if (!match(TokenType::Comma)) break;
   }
   QL_TRY_VOID(expect(TokenType::RParen));

@@ -119,8 +119,9 @@ const std::vector<Finding>& findings() {
       {"CREATE TABLE t, MAP = TD_MAP1 (a INT)", Outcome::ReadsBack, {"teradata"}, "CREATE TABLE t, MAP=TD_MAP1 (a INT)"},
       // A parenthesised table parameter reads back bare, its strings quoted.
       {"CREATE TABLE t WITH (a = (b = c), d = ('x', 'it''s'))", Outcome::ReadsBack, {"snowflake"}},
+      // Where the writer moves the list into WITH (...) it reads back with the same spacing.
       {"CREATE EXTERNAL TABLE t (a INT) LOCATION=@s FILE_FORMAT = (TYPE = CSV, FIELD_DELIMITER = ',', ESCAPE = 'it''s')",
-       Outcome::ReadsBack, {"snowflake"}},
+       Outcome::ReadsBack, {"snowflake", "dune"}},
       {"CREATE TABLE t (a INT) FILE_FORMAT = (TYPE = CSV SKIP_HEADER = 1)", Outcome::ReadsBack, {"snowflake"}},
       // A serial column is NOT NULL: declared NULL it has no form.
       {"CREATE TABLE t (id BIGSERIAL NULL DEFAULT 'x')", Outcome::Refused, {"postgres", "materialize"}},
