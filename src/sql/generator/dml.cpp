@@ -1161,7 +1161,9 @@ GenStatus Generator::write_delete_using(const Delete& x) {
     return sources_and_condition();
   }
   // A row goes when some row of the sources meets the condition: once, however many do.
-  sp_kw_sp("WHERE EXISTS");
+  // Spelled as an EXISTS condition is, so that the text reads back to itself.
+  sp_kw_sp("WHERE");
+  kw("EXISTS");
   QL_GEN_TRY(parens([&]() -> GenStatus {
     kw("SELECT 1 FROM");
     sp();

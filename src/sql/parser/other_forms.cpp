@@ -354,7 +354,11 @@ Result<Expression> Parser::parse_transform_function(std::string_view name, bool 
     return Expression::make<Kind::Function>(std::move(f));
   }
   QL_TRY_ASSIGN(q.command_script, parse_expression());
-  if (match(TokenType::As)) QL_TRY_ASSIGN(q.schema, parse_column_spec_list(std::nullopt));
+  if (match(TokenType::As)) {
+    QL_TRY_ASSIGN(q.schema, parse_column_spec_list(std::nullopt));
+    // AS without its column list has no written form: it would be lost.
+    if (!q.schema) return fail<Msg::unexpected_statement_token>();
+  }
   if (match(TokenType::Row)) QL_TRY_ASSIGN(q.row_format_after, parse_row_format_after_row());
   if (match_word_sequence({"RECORDREADER"})) QL_TRY_ASSIGN(q.record_reader, parse_expression());
   return Expression::make<Kind::QueryTransform>(std::move(q));

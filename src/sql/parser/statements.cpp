@@ -151,6 +151,12 @@ Result<Expression> Parser::dispatch_by_word() {
     skip();
     return parse_command();
   };
+  // Alone, the words of commands that want more are names: a column written as a statement
+  // (the writer leaves these words bare) must read back as one.
+  if (const Token* next = peek_at(1); (!next || next->token_type == TokenType::Semicolon) &&
+                                      is({"RM", "REMOVE", "PRINT", "UNLOAD", "DEALLOCATE", "WAITFOR", "BULK",
+                                          "UNLOCK", "PIVOT_WIDER"}))
+    return parse_expression_statement();
   const bool server = features_.server_commands_as_text;
   if (is({"RM", "REMOVE"})) return parse_remove_command();
   if (is({"CALL"})) return parse_call_statement();

@@ -102,7 +102,7 @@ TEST(InsertWriter, ConvertedUpsertsInLowerCase) {
       {D::MySQL, "UPDATE t JOIN s ON t.id = s.id SET t.a = s.a", D::PostgreSQL,
        "update t set a = s.a from s where t.id = s.id"},
       {D::PostgreSQL, "DELETE FROM t USING s WHERE t.id = s.id", D::SQLite,
-       "delete from t where exists (select 1 from s where t.id = s.id)"},
+       "delete from t where exists(select 1 from s where t.id = s.id)"},
   });
 }
 
