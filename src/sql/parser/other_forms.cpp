@@ -354,9 +354,10 @@ Result<Expression> Parser::parse_transform_function(std::string_view name, bool 
     return Expression::make<Kind::Function>(std::move(f));
   }
   QL_TRY_ASSIGN(q.command_script, parse_expression());
-  if (match(TokenType::As)) {
+  // AS and a name is the item's alias, as the writer puts it; the transform's AS takes a list.
+  if (check(TokenType::As) && check_next(TokenType::LParen)) {
+    skip();
     QL_TRY_ASSIGN(q.schema, parse_column_spec_list(std::nullopt));
-    // AS without its column list has no written form: it would be lost.
     if (!q.schema) return fail<Msg::unexpected_statement_token>();
   }
   if (match(TokenType::Row)) QL_TRY_ASSIGN(q.row_format_after, parse_row_format_after_row());
