@@ -138,7 +138,8 @@ Result<Expression> Parser::parse_map_literal() {
 }
 
 // ARRAY<T>[a, b], ARRAY<T>(a, b) and STRUCT<f T>(a): the values cast to the type that names
-// them; the type alone when no list follows.
+// them. A type alone is no value (a < STRUCT<x INT>): most targets spell it as a call or a
+// suffix that reads back as another value, so it is refused.
 Result<Expression> Parser::parse_typed_constructor(const std::string& upper_name) {
   skip();
   QL_TRY(type, parse_named_composite_type(upper_name));
@@ -164,7 +165,7 @@ Result<Expression> Parser::parse_typed_constructor(const std::string& upper_name
     QL_TRY_VOID(expect(TokenType::RBracket));
     return parse_postfix(make_cast(Expression::make<Kind::Array>(std::move(a)), std::move(type)));
   }
-  return Expression::make<Kind::DataType>(std::move(type));
+  return fail<Msg::unexpected_statement_token>();
 }
 
 // key: value pairs up to and including the closing brace; a trailing comma is allowed.
