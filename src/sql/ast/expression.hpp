@@ -127,6 +127,18 @@ class Expression {
 
 bool operator==(const Expression& a, const Expression& b);
 
+// A query: a SELECT, a set operation or a bracketed query.
+inline bool is_query(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Select:
+    case Kind::Union:
+    case Kind::Intersect:
+    case Kind::Except:
+    case Kind::Subquery: return true;
+    default: return false;
+  }
+}
+
 // An owning pointer with deep copy and equality through the pointee, for a type held
 // inside itself (a DataType inside a DataType). Never null except after a move.
 template <typename T>

@@ -584,10 +584,7 @@ GenStatus Generator::visit_Function(const Function& f) {
       sp_kw("WITH ORDINALITY");
     }
   }
-  for (const std::string& c : f.trailing_comments) {
-    sp();
-    write_comment(c);
-  }
+  write_comment_list(f.trailing_comments);
   return {};
 }
 

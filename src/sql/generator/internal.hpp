@@ -31,16 +31,7 @@ struct DialectSet {
   }
 };
 
-inline bool is_query(const Expression& e) {
-  switch (e.kind()) {
-    case Kind::Select:
-    case Kind::Union:
-    case Kind::Intersect:
-    case Kind::Except:
-    case Kind::Subquery: return true;
-    default: return false;
-  }
-}
+using vernatic::is_query;
 
 // A query without brackets of its own, as read for an argument or an IN list.
 inline bool is_set_or_select(const Expression& e) { return is_query(e) && !e.is(Kind::Subquery); }

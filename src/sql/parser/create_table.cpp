@@ -197,7 +197,9 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
     QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
     if (match(TokenType::As)) {
       QL_TRY(query, parse_table_query());
-      // The query is written in parentheses: brackets read here are those, not a subquery.
+      // The query is written in parentheses, where only a query reads (not CREATE ... AS ...).
+      if (!is_query(query)) return fail<Msg::unexpected_statement_token>();
+      // Brackets read here are those, not a subquery.
       t.as_select = unwrap_parenthesised_query(std::move(query), t.as_select_parenthesized);
       QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
       t.as_select_parenthesized = true;

@@ -32,11 +32,6 @@ void inline_window(WindowFunction& f, const WindowTable& table) {
   f.over.window_name.reset();
 }
 
-bool is_query(const Expression& e) {
-  return e.is(Kind::Select) || e.is(Kind::Union) || e.is(Kind::Intersect) || e.is(Kind::Except) ||
-         e.is(Kind::Subquery);
-}
-
 // Every window function of one expression, not entering nested queries: their names refer to
 // their own WINDOW clauses.
 void inline_in(Expression& root, const WindowTable& table) {
