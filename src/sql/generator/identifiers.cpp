@@ -1,6 +1,7 @@
 // Names: identifiers with the dialect's quoting, columns, table references, member access.
 #include "sql/generator/internal.hpp"
 #include "sql/reserved.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
 
@@ -352,6 +353,11 @@ GenStatus Generator::generate_dot(const DotAccess& d) {
              (k == Kind::Cast || k == Kind::TryCast || k == Kind::SafeCast))
                 ? ':'
                 : '.';
+  // A numeric field right after a value the tokenizer reads no member of ('a'.2) would be
+  // read as a number with its point.
+  if (!d.field.quoted && !d.field.name.empty() && std::isdigit(static_cast<unsigned char>(d.field.name.str()[0])) &&
+      tokens::dot_joins_number(output))
+    output += ' ';
   return generate_identifier(d.field);
 }
 

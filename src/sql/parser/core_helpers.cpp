@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "sql/parser/internal.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
 
@@ -63,14 +64,7 @@ std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens)
       bool blank = !(kTightAfter.contains(p) && !word(tokens[i - 1].first)) &&
                    !(kTightBefore.contains(n) && !word(tokens[i].first));
       if (!tokens[i].first.empty() && joins_as_one_mark(out.back(), tokens[i].first.front())) blank = true;
-      // A dot before a number reads as the number's point (x > . 0 as x > .0) unless what the
-      // tokenizer sees before the dot makes it a member access (c.1, "c".1, f(x).1).
-      if (p == TokenType::Dot && n == TokenType::Number && out.size() >= 2) {
-        const unsigned char before = static_cast<unsigned char>(out[out.size() - 2]);
-        constexpr std::string_view kMemberBefore = "\")._]`";
-        if (!(std::isalnum(before) || before >= 0x80 || kMemberBefore.find(static_cast<char>(before)) != std::string_view::npos))
-          blank = true;
-      }
+      if (p == TokenType::Dot && n == TokenType::Number && tokens::dot_joins_number(out)) blank = true;
       // k=v runs stay tight when the value ends the run or another key follows it.
       auto tight_pair = [&](std::size_t eq) {
         if (eq == 0 || eq + 1 >= tokens.size() || tokens[eq].second != TokenType::Eq) return false;

@@ -924,7 +924,7 @@ class Parser {
   void skip_system_time_words();
   Result<std::string> parse_system_time();
   std::optional<std::string> parse_system_time_after_alias();
-  std::string take_token_run(const parser::TokenSet& stops, bool source_layout);
+  std::string take_token_run(const parser::TokenSet& stops);
   Result<std::optional<Version>> parse_version_clause(bool after_for);
   bool check_version_clause() const;
   Result<void> parse_time_travel(Expression& table);

@@ -2,6 +2,7 @@
 // FOR TIMESTAMP / VERSION AS OF and TIMESTAMP / VERSION AS OF.
 #include "sql/parser/query_rules.hpp"
 #include "sql/parser/statement_token_sets.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
 
@@ -89,15 +90,15 @@ Result<std::string> Parser::parse_system_time() {
   skip_system_time_words();
   std::string text = "FOR SYSTEM_TIME";
   if (match(TokenType::Between)) {
-    const std::string first = take_token_run(parser::kSystemTimeBetweenStops, false);
+    const std::string first = take_token_run(parser::kSystemTimeBetweenStops);
     QL_TRY_VOID(expect(TokenType::And));
-    return text + " BETWEEN " + first + " AND " + take_token_run(parser::kTableBoundaryStops, false);
+    return text + " BETWEEN " + first + " AND " + take_token_run(parser::kTableBoundaryStops);
   }
   if (match(TokenType::From)) {
-    const std::string first = take_token_run(parser::kSystemTimeFromStops, false);
+    const std::string first = take_token_run(parser::kSystemTimeFromStops);
     QL_TRY_VOID(expect(TokenType::To));
     // The end ends where the table does, so that a join after the clause stays a join.
-    return text + " FROM " + first + " TO " + take_token_run(parser::kTableBoundaryStops, false);
+    return text + " FROM " + first + " TO " + take_token_run(parser::kTableBoundaryStops);
   }
   // Without one of its forms the clause ends where the table does: a word after it would be
   // written as an alias after AS, which the next read takes into the clause.
@@ -108,13 +109,13 @@ Result<std::string> Parser::parse_system_time() {
       return fail<Msg::unexpected_token>(token_type_name(TokenType::As));
     }
     skip();
-    return text + " AS OF " + take_token_run(parser::kTableBoundaryStops, false);
+    return text + " AS OF " + take_token_run(parser::kTableBoundaryStops);
   }
   if (check_identifier_word("contained")) {
     skip();
     QL_TRY_VOID(expect(TokenType::In));
     QL_TRY_VOID(expect(TokenType::LParen));
-    const std::string inside = take_token_run(parser::kCloseParenthesis, false);
+    const std::string inside = take_token_run(parser::kCloseParenthesis);
     QL_TRY_VOID(expect(TokenType::RParen));
     return text + " CONTAINED IN (" + inside + ")";
   }
@@ -131,12 +132,12 @@ std::optional<std::string> Parser::parse_system_time_after_alias() {
   if (!match(TokenType::As)) return std::nullopt;
   if (!check_word("of")) return std::nullopt;
   skip();
-  return "FOR SYSTEM_TIME AS OF " + take_token_run(parser::kSystemTimeAfterAliasStops, true);
+  return "FOR SYSTEM_TIME AS OF " + take_token_run(parser::kSystemTimeAfterAliasStops);
 }
 
-// The tokens up to the first one of `stops` outside parentheses (or the end), as SQL text: with
-// the source's own layout, or spaced by the kinds of the neighbours.
-std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_layout) {
+// The tokens up to the first one of `stops` outside parentheses (or the end), as SQL text spaced
+// by the kinds of the neighbours: one text wherever the clause stood.
+std::string Parser::take_token_run(const parser::TokenSet& stops) {
   const std::size_t from = position();
   int depth = 0;
   // A bracket closed that the run did not open, or a semicolon, ends it too: past them the run
@@ -152,17 +153,11 @@ std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_la
     const Token& t = tokens_[i];
     if (i > from) {
       const Token& prev = tokens_[i - 1];
-      if (source_layout) {
-        // A line break keeps the indentation of the new line; any other gap is one blank.
-        if (t.span.start > prev.span.end && t.span.start <= sql_.size()) {
-          const std::string_view gap = std::string_view(sql_).substr(prev.span.end, t.span.start - prev.span.end);
-          const std::size_t line_break = gap.rfind('\n');
-          out += line_break == std::string_view::npos ? std::string(" ") : "\n" + std::string(gap.substr(line_break + 1));
-        }
-      } else if (parser::number_then_dot(prev.token_type, t.token_type) ||
-                 (prev.token_type != TokenType::LParen && prev.token_type != TokenType::Dot &&
-                  t.token_type != TokenType::RParen && t.token_type != TokenType::Comma &&
-                  t.token_type != TokenType::Dot && !(t.token_type == TokenType::LParen && is_word_token(prev)))) {
+      if (parser::number_then_dot(prev.token_type, t.token_type) ||
+          (prev.token_type == TokenType::Dot && t.token_type == TokenType::Number && tokens::dot_joins_number(out)) ||
+          (prev.token_type != TokenType::LParen && prev.token_type != TokenType::Dot &&
+           t.token_type != TokenType::RParen && t.token_type != TokenType::Comma && t.token_type != TokenType::Dot &&
+           !(t.token_type == TokenType::LParen && is_word_token(prev)))) {
         out += ' ';
       }
     }
@@ -172,7 +167,7 @@ std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_la
                         parser::kVerbatimTokens.contains(t.token_type);
     if (quoted && !sql_.empty()) out += token_source(i);
     else if (t.token_type == TokenType::String) out += quoted_string(t.text);
-    else if (!source_layout && !is_name_token(t.token_type) && is_word_token(t)) out += upper(t.text);
+    else if (!is_name_token(t.token_type) && is_word_token(t)) out += upper(t.text);
     else out += t.text;
   }
   return out;

@@ -62,6 +62,17 @@ struct DollarStringParts {
 // Undoes the composition of a tagged dollar-quoted string's text: tag, U+0000, body.
 DollarStringParts split_dollar_string(std::string_view text);
 
+// Whether a number written right after the dot that ends `text` would take the dot as its point
+// (x > . 5 as x > .5): the tokenizer reads a member access only after a name, a quote or a
+// closing bracket (c.1, "c".1, f(x).1).
+inline bool dot_joins_number(std::string_view text) {
+  if (text.size() < 2 || text.back() != '.') return false;
+  const unsigned char before = static_cast<unsigned char>(text[text.size() - 2]);
+  constexpr std::string_view kMemberBefore = "\")._]`";
+  const bool word = (before >= '0' && before <= '9') || ((before | 0x20) >= 'a' && (before | 0x20) <= 'z') || before >= 0x80;
+  return !(word || kMemberBefore.find(static_cast<char>(before)) != std::string_view::npos);
+}
+
 }  // namespace tokens
 
 }  // namespace vernatic

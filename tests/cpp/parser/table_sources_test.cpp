@@ -384,7 +384,8 @@ TEST(TableSources, TimeTravel) {
       {"SELECT * FROM t FOR SYSTEM_TIME", std::nullopt, "FOR SYSTEM_TIME"},
       {"SELECT * FROM t FOR SYSTEM_TIME AS", std::nullopt, "FOR SYSTEM_TIME AS"},
       {"SELECT * FROM t FOR SYSTEM_TIME WHERE a", std::nullopt, "FOR SYSTEM_TIME"},
-      {"SELECT * FROM t AS a FOR SYSTEM_TIME AS OF x  -\n  1 WHERE b", std::nullopt, "FOR SYSTEM_TIME AS OF x -\n  1"},
+      // After the alias as before it, spaced alike: the writer puts it before the alias.
+      {"SELECT * FROM t AS a FOR SYSTEM_TIME AS OF x  -\n  1 WHERE b", std::nullopt, "FOR SYSTEM_TIME AS OF x - 1"},
       {"SELECT * FROM t FOR SYSTEM_TIME AS OF x", D::BigQuery, "FOR SYSTEM_TIME AS OF x"},
   };
   for (const auto& c : cases) {
