@@ -353,12 +353,13 @@ GenStatus Generator::generate_dot(const DotAccess& d) {
              (k == Kind::Cast || k == Kind::TryCast || k == Kind::SafeCast))
                 ? ':'
                 : '.';
-  // A numeric field right after a value the tokenizer reads no member of ('a'.2) would be
-  // read as a number with its point.
-  if (!d.field.quoted && !d.field.name.empty() && std::isdigit(static_cast<unsigned char>(d.field.name.str()[0])) &&
-      tokens::dot_joins_number(output))
-    output += ' ';
-  return generate_identifier(d.field);
+  // A field written as a number right after a value the tokenizer reads no member of ('a'.2)
+  // would be read as a number with its point.
+  const bool joins = tokens::dot_joins_number(output);
+  const std::size_t at = output.size();
+  QL_GEN_TRY(generate_identifier(d.field));
+  if (joins && at < output.size() && std::isdigit(static_cast<unsigned char>(output[at]))) output.insert(at, 1, ' ');
+  return {};
 }
 
 }  // namespace vernatic
