@@ -751,11 +751,14 @@ TEST(PassRunner, APassThatSaysUnchangedGaveBackItsInput) {
       {"SELECT EXPLODE(x), a FROM t", T::Spark},
       {"SELECT a FROM t, ((VALUES (2)) AS v(b))", T::Spark},
       {"SELECT range FROM range(3)", T::DuckDB},
+      // Rules that edit a node in place: its FILTER moved into the argument, text operands cast.
+      {"SELECT BOOLAND(x) FILTER (WHERE y) FROM t", T::Generic},
+      {"SELECT a || b - 1 FROM t", T::SQLite},
   };
   shapes.insert(shapes.end(), std::begin(more), std::end(more));
   const PassArgs pairs[] = {{T::Generic, T::MySQL}, {T::Generic, T::SQLite}, {T::PostgreSQL, T::DuckDB},
                             {T::BigQuery, T::Snowflake}, {T::Spark, T::TSQL}, {T::DuckDB, T::Spark},
-                            {T::Snowflake, T::Oracle}};
+                            {T::Snowflake, T::Oracle}, {T::SQLite, T::PostgreSQL}};
   std::size_t unchanged = 0, changed = 0;
   for (const Shape& shape : shapes) {
     auto parsed = lib::parse_one(shape.sql, shape.read_as);

@@ -388,10 +388,11 @@ Outcome group_concat_node_by_target(Expression& node, const Pair& pair) {
 
 // ---- aggregates the parser keeps by name, and the JSON array constructors
 
-// Snowflake has no FILTER clause, for the aggregates kept by name as for the typed ones.
-void aggregate_filter_for_snowflake(Expression& node, const Pair& pair) {
+// Snowflake has no FILTER clause, for the aggregates kept by name as for the typed ones. True
+// when the node changed.
+bool aggregate_filter_for_snowflake(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
-  if (!pair.to(kSnowflake) || !a.filter || a.args.empty()) return;
+  if (!pair.to(kSnowflake) || !a.filter || a.args.empty()) return false;
   IfFunc f;
   f.condition = std::move(*a.filter);
   f.true_value = std::move(a.args[0]);
@@ -399,13 +400,17 @@ void aggregate_filter_for_snowflake(Expression& node, const Pair& pair) {
   f.original_name = "IFF";
   a.filter.reset();
   a.args[0] = Expression::make<Kind::IfFunc>(std::move(f));
+  return true;
 }
 
 Outcome aggregate_by_name(Expression& node, const Pair& pair) {
-  aggregate_filter_for_snowflake(node, pair);
+  const bool moved = aggregate_filter_for_snowflake(node, pair);
   const AggregateFunction& a = node.get<Kind::AggregateFunction>();
   const std::string name = upper(a.name);
-  auto when = [&](bool holds, Action action) { return holds ? run_action(action, node, pair) : Outcome::decline(); };
+  // Where no rule of the name acts, the moved FILTER still changed the node.
+  auto when = [&](bool holds, Action action) {
+    return holds ? run_action(action, node, pair) : moved ? Outcome::keep() : Outcome::decline();
+  };
   if (name == "CORR") return when(pair.from(kCorrNullWithoutSpread) && pair.to(kDuckDB), Action::NanAsNull);
   if (name == "MAX_BY" || name == "MIN_BY")
     return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
@@ -422,7 +427,7 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   if (name == "PERCENTILE_CONT")
     return when(pair.from(kBigQuery) && pair.to(kDuckDB) && a.args.size() >= 2, Action::QuantileContCall);
   if (name == "APPROX_QUANTILES") return when(pair.from(kBigQuery) && pair.to(kDuckDB), Action::ApproxQuantileList);
-  return Outcome::decline();
+  return moved ? Outcome::keep() : Outcome::decline();
 }
 
 bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, const Pair& pair);

@@ -176,8 +176,9 @@ Outcome later_dispatch(Expression& node, const Pair& pair, const RuleTables& t) 
 // (neither touches the node).
 Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTables& t,
                                  const RuleTables::ForPair& rules) {
+  // A rule that keeps the node may have edited it in place (cast its operands, moved its
+  // FILTER): the walk and the statement's scan must learn of it.
   const auto decided = [&](Outcome&& o) -> Result<RuleAnswer> {
-    if (o.tag() == Outcome::Tag::Keep) return unchanged(std::move(node));
     auto out = std::move(o).take(node);
     if (!out) return unexpected(std::move(out).error());
     return rewritten(std::move(*out));
