@@ -176,6 +176,8 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
       // The recorded IF trials are positions in the outer list.
       auto saved_trials = std::exchange(failed_if_trials_, {});
       auto type = parse_data_type();
+      // The whole text is the type: what a partial read left would be lost (A b as A).
+      const bool whole = at_end();
       tokens_ = std::move(saved);
       stream_ = std::move(saved_stream);
       end_ = saved_end;
@@ -184,6 +186,7 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
       position_ = at;
       failed_if_trials_ = std::move(saved_trials);
       if (!type) return unexpected(std::move(type).error());
+      if (!whole) return fail<Msg::unexpected_statement_token>();
       jc.to = std::move(type).value();
     }
   } else {

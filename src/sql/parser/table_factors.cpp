@@ -265,7 +265,10 @@ Result<Expression> Parser::parse_table_function(Identifier name) {
     QL_TRY_VOID(expect(TokenType::RParen));
     return view;
   }
-  QL_TRY(args, parse_table_function_arguments());
+  std::vector<Expression> args;
+  // STRUCT's fields may be named (STRUCT(0 AS a)), as the writer names them for some targets.
+  if (eq_word(n, "struct") && !check(TokenType::RParen)) QL_TRY_ASSIGN(args, parse_argument_with_alias());
+  else QL_TRY_ASSIGN(args, parse_table_function_arguments());
   QL_TRY_VOID(expect(TokenType::RParen));
   std::vector<std::string> trailing = previous_trailing_comments();
   if (eq_word(n, "unnest")) return parse_unnest_factor(std::move(args));
