@@ -322,7 +322,6 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
     sp();
   } else {
     output += text;
-    if (op.this_.is(Kind::Neg) || op.this_.is(Kind::BitwiseNot)) sp();
   }
   const std::size_t start = output.size();
   if (!all_alpha(text) && generator::forms_of(*this).json_arrow_below_prefix_operators && generator::is_arrow_extraction(op.this_))
