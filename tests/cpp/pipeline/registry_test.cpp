@@ -753,6 +753,7 @@ TEST(PassRunner, APassThatSaysUnchangedGaveBackItsInput) {
       {"SELECT range FROM range(3)", T::DuckDB},
       // Rules that edit a node in place: its FILTER moved into the argument, text operands cast.
       {"SELECT BOOLAND(x) FILTER (WHERE y) FROM t", T::Generic},
+      {"SELECT AGGREGATE(x) FILTER (WHERE y), JSON_GROUP_ARRAY(x) FILTER (WHERE y) FROM t", T::Generic},
       {"SELECT a || b - 1 FROM t", T::SQLite},
   };
   shapes.insert(shapes.end(), std::begin(more), std::end(more));

@@ -416,7 +416,7 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
     return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
   if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG" || name == "JSON_AGG" || name == "JSONB_AGG" ||
       name == "JSON_GROUP_ARRAY" || name == "JSON_GROUP_OBJECT")
-    return Outcome::hand_on();
+    return Outcome::hand_on(moved);
   if (name == "ARRAY_AGG") return when(pair.to(kHiveFamily), Action::ArrayAggAsCollectListAggregate);
   if (name == "PERCENTILE") return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::PercentileByTarget);
   if (name == "COLLECT_SET")

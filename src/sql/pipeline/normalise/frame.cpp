@@ -188,7 +188,7 @@ Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTa
   Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(rules.arm(node.kind()), node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) {
     Outcome later = later_dispatch(node, pair, t);
-    if (later.declined()) return unchanged(std::move(node));
+    if (later.declined()) return arm.edited() ? rewritten(std::move(node)) : unchanged(std::move(node));
     return decided(std::move(later));
   }
   if (!arm.declined()) return decided(std::move(arm));

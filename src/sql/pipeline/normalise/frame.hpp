@@ -54,7 +54,12 @@ class Outcome {
 
   static Outcome decline() { return Outcome(Tag::Decline); }
   static Outcome keep() { return Outcome(Tag::Keep); }
-  static Outcome hand_on() { return Outcome(Tag::HandOn); }
+  // edited: the rule changed the node in place before handing it on.
+  static Outcome hand_on(bool edited = false) {
+    Outcome o(Tag::HandOn);
+    o.edited_ = edited;
+    return o;
+  }
   static Outcome skip_rest() { return Outcome(Tag::SkipRest); }
   static Outcome done(Result<Expression> r) {
     Outcome o(Tag::Done);
@@ -64,6 +69,7 @@ class Outcome {
   static Outcome done(Expression e) { return done(Result<Expression>(std::move(e))); }
 
   Tag tag() const { return tag_; }
+  bool edited() const { return edited_; }
   bool declined() const { return tag_ == Tag::Decline || tag_ == Tag::SkipRest; }
   // The answer of a deciding outcome: its replacement, or `node` for keep().
   Result<Expression> take(Expression& node) && {
@@ -74,6 +80,7 @@ class Outcome {
  private:
   explicit Outcome(Tag t) : tag_(t) {}
   Tag tag_;
+  bool edited_ = false;
   std::optional<Result<Expression>> result_;
 };
 
