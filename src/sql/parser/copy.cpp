@@ -398,6 +398,8 @@ Result<Expression> Parser::parse_put() {
 
 // One name part of a stage: a word, or a quoted name kept in its double quotes.
 std::string Parser::parse_stage_name_parts(std::string text, bool quote_quoted) {
+  // A word after a blank is no part of the name: "@ TO" is a lone @ before TO.
+  if (at_end() || (position_ > 0 && !glued(previous(), peek()))) return text;
   if (check(TokenType::Var) || check(TokenType::Identifier) || check_copy_keyword()) {
     text += take_text();
   } else if (check(TokenType::QuotedIdentifier)) {

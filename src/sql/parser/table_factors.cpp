@@ -417,9 +417,11 @@ Result<Expression> Parser::parse_stage_reference() {
   return Expression::make<Kind::StageReference>(std::move(s));
 }
 
-// What follows a lone @: ~, %table, or dotted name parts.
+// What follows a lone @: ~, %table, or dotted name parts, written against it (a word after a
+// blank is no part of the name: "@ TO" is a lone @ and TO).
 std::string Parser::take_stage_name_parts() {
   std::string name;
+  if (at_end() || (position_ > 0 && peek().span.start > previous().span.end)) return name;
   if (match(TokenType::Tilde)) return "~";
   if (match(TokenType::Percent)) {
     name = "%";

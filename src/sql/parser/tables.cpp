@@ -412,12 +412,7 @@ Result<Expression> Parser::parse_suffixes_before_alias(Expression table) {
   if (features_.partition_selection) QL_TRY_VOID(parse_partition_selection(table));
   QL_TRY_ASSIGN(table, parse_table_sample_suffix(std::move(table), false));
   QL_TRY_VOID(parse_table_hints(table));
-  if (check(TokenType::Not) && check_next_word("INDEXED")) {
-    skip(2);
-    if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
-  } else {
-    QL_TRY_VOID(parse_indexed_by(table));
-  }
+  QL_TRY_VOID(parse_indexed_by(table));
   if (check_seq({TokenType::Pivot, TokenType::LParen})) {
     skip();
     QL_TRY_ASSIGN(table, parse_pivot(std::move(table)));
@@ -567,14 +562,21 @@ Result<void> Parser::parse_partition_selection(Expression& table) {
 }
 
 // INDEXED BY name[.name].
+// INDEXED BY i or NOT INDEXED, before or after the alias (the writer puts it after).
 Result<bool> Parser::parse_indexed_by(Expression& table) {
-  if (!check_identifier_word("INDEXED")) return false;
+  const bool not_indexed = check(TokenType::Not) && check_next_word("INDEXED");
+  if (!not_indexed && !check_identifier_word("INDEXED")) return false;
   // A table takes one index choice: a second (before and after its alias) has no place to be written.
   if (const auto* r = table.get_if<Kind::Table>())
     for (const Expression& hint : r->hints)
       if (const Identifier* id = hint.get_if<Kind::Identifier>();
           id && (id->name == "NOT INDEXED" || std::string_view(id->name).starts_with("INDEXED BY ")))
-        return fail<Msg::unexpected_token>(std::string("INDEXED"));
+        return fail<Msg::unexpected_token>(std::string(not_indexed ? "NOT" : "INDEXED"));
+  if (not_indexed) {
+    skip(2);
+    if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
+    return true;
+  }
   skip();
   QL_TRY_VOID(expect(TokenType::By));
   QL_TRY(name, parse_identifier());
