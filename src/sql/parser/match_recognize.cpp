@@ -157,7 +157,8 @@ Result<std::string> Parser::parse_match_pattern() {
       text += ')';
     } else {
       if (!text.empty() && text.back() != '(' && text.back() != ' ' && !glues_to_previous(t.text)) text += ' ';
-      text += t.text;
+      // A quoted name keeps its quotes: bare, it would read as other tokens or leave a quote open.
+      text += written_token(position_ - 1, false);
     }
   }
   const auto first = text.find_first_not_of(" \t\n\r");
