@@ -653,9 +653,7 @@ Result<Expression> Parser::parse_unary() {
   // a clause word after it (+ FROM (q) (c, d), read as a call where keywords may be names) would
   // begin its clause.
   if (plus && check(TokenType::Star)) return fail<Msg::unexpected_statement_token>();
-  // NOT and AS after it are no names either: a column named so is written as the keyword.
-  if (plus && (check_in(parser::kProjectionListEnd) || check(TokenType::Not) || check(TokenType::As)))
-    return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
+  if (plus && check_in(parser::kProjectionListEnd)) return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   if (may_start_prefix_operator()) {
     QL_TRY(prefixed, try_parse_prefix_operator());
     if (prefixed) return std::move(*prefixed);

@@ -486,6 +486,8 @@ Result<Expression> Parser::parse_keyword_operand() {
     QL_TRY(column, try_parse_keyword_column());
     if (column) return std::move(*column);
   }
+  // NOT and AS are never names: a column named so would be written as the keyword (2 * NOT).
+  if (t == TokenType::Not || t == TokenType::As) return fail<Msg::unexpected_token>(token_type_name(t));
   if (features_.keywords_as_names && is_non_reserved_keyword()) return parse_keyword_as_name();
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();

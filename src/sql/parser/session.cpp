@@ -303,9 +303,10 @@ Expression Parser::parse_set_transaction_value() {
   std::string groups;
   while (true) {
     std::string group;
-    while (!at_end() && (word_token(peek_at(0)) || (!check(TokenType::Comma) && !check(TokenType::Semicolon) &&
-                                                    (can_be_alias() || check(TokenType::Only) ||
-                                                     check(TokenType::Repeatable)))))
+    // Words only: a quoted name's text taken bare would be written without its quotes.
+    while (!at_end() && !check(TokenType::QuotedIdentifier) &&
+           (word_token(peek_at(0)) || (!check(TokenType::Comma) && !check(TokenType::Semicolon) &&
+                                       (can_be_alias() || check(TokenType::Only) || check(TokenType::Repeatable)))))
       group += (group.empty() ? "" : " ") + take_text();
     if (!group.empty()) groups += (groups.empty() ? "" : ", ") + group;
     if (!match(TokenType::Comma)) break;
@@ -320,9 +321,10 @@ Result<Expression> Parser::parse_start_transaction() {
   QL_TRY_VOID(expect(TokenType::Start));
   QL_TRY_VOID(expect(TokenType::Transaction));
   std::string modes;
-  while (!at_end() && (word_token(peek_at(0)) || can_be_alias())) {
+  while (!at_end() && !check(TokenType::QuotedIdentifier) && (word_token(peek_at(0)) || can_be_alias())) {
     std::string mode;
-    while (!at_end() && (word_token(peek_at(0)) || (!check(TokenType::Comma) && can_be_alias())))
+    while (!at_end() && !check(TokenType::QuotedIdentifier) &&
+           (word_token(peek_at(0)) || (!check(TokenType::Comma) && can_be_alias())))
       mode += (mode.empty() ? "" : " ") + take_text();
     if (!mode.empty()) modes += (modes.empty() ? "" : ", ") + mode;
     if (!match(TokenType::Comma)) break;
