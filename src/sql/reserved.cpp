@@ -158,4 +158,13 @@ bool is_reserved_word(std::optional<DialectType> dialect, std::string_view name)
   return set != nullptr && set->contains_folded(name);
 }
 
+bool opens_statement(std::string_view name) {
+  static const ReservedWordSet s = [] {
+    ReservedWordSet r;
+    insert_all(r, kStatementWords);
+    return r;
+  }();
+  return s.contains_folded(name);
+}
+
 }  // namespace vernatic

@@ -95,4 +95,8 @@ const ReservedWordSet* reserved_words(std::optional<DialectType> dialect);
 // 128 bytes are never reserved.
 bool is_reserved_word(std::optional<DialectType> dialect, std::string_view name);
 
+// True when name, with A to Z lower-cased, is a word some dialect's reader takes as the start of
+// a statement when it comes first.
+bool opens_statement(std::string_view name);
+
 }  // namespace vernatic

@@ -23,6 +23,14 @@ Expression unary(Expression operand) {
   return Expression::make<K>(std::move(op));
 }
 
+// operand.field: a member access.
+inline Expression dot(Expression operand, Identifier field) {
+  DotAccess d;
+  d.this_ = std::move(operand);
+  d.field = std::move(field);
+  return Expression::make<Kind::Dot>(std::move(d));
+}
+
 // A JSON arrow: `->` (JSON), `->>` (text, `scalar`), `#>` and `#>>` (a path, `hash`), each
 // marked so that it is written back as the arrow it was.
 inline Expression json_arrow(bool scalar, bool hash, Expression doc, Expression path) {

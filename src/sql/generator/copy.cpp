@@ -143,7 +143,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
     kw("CREDENTIALS");
     if (cr.credentials.size() == 1 && cr.credentials[0].first.empty()) {
       sp();
-      write_string_literal_plain(cr.credentials[0].second);
+      write_string_literal(cr.credentials[0].second);
     } else {
       output += " = (";
       bool first = true;
@@ -152,7 +152,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
         first = false;
         output += key;
         output += '=';
-        write_string_literal_plain(value);
+        write_string_literal(value);
       }
       output += ')';
     }
@@ -186,7 +186,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
 // A plain-form option value: strings in single quotes and names as their text, in every target.
 GenStatus Generator::write_copy_value(const Expression& v) {
   if (const CompactText* s = string_text(v)) {
-    write_string_literal_plain(*s);
+    write_string_literal(*s);
     return {};
   }
   const Identifier* id = v.get_if<Kind::Identifier>();
@@ -301,7 +301,7 @@ GenStatus Generator::visit_Put(const PutStmt& p) {
   kw("PUT");
   sp();
   if (p.source_quoted)
-    write_string_literal_plain(p.source);
+    write_string_literal(p.source);
   else
     output += p.source;
   sp();

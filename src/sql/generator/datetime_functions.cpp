@@ -281,14 +281,16 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
   g.write_text(", ");
   g.kw("INTERVAL");
   g.sp();
-  if (generator::bare_interval_amount(g, x.interval)) {
-    g.write_text(x.interval.get<Kind::Literal>().get_if<Literal::String>()->_0);
-  } else if (generator::interval_amount_needs_parens(x.interval)) {
+  const std::optional<Expression> as_text = generator::interval_count_as_read(g, x.interval);
+  const Expression& amount = as_text ? *as_text : x.interval;
+  if (generator::bare_interval_amount(g, amount)) {
+    g.write_text(amount.get<Kind::Literal>().get_if<Literal::String>()->_0);
+  } else if (generator::interval_amount_needs_parens(amount)) {
     g.write_text("(");
-    QL_GEN_TRY(g.generate_subexpression(x.interval));
+    QL_GEN_TRY(g.generate_subexpression(amount));
     g.write_text(")");
   } else {
-    QL_GEN_TRY(g.generate_subexpression(x.interval));
+    QL_GEN_TRY(g.generate_subexpression(amount));
   }
   g.sp();
   g.write_interval_unit(x.unit, false);

@@ -405,7 +405,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     kw("INSERT OVERWRITE");
     if (d.local) sp_kw("LOCAL");
     sp_kw_sp("DIRECTORY");
-    write_string_literal_plain(d.path);
+    write_string_literal(d.path);
     if (d.row_format) {
       const RowFormat& r = *d.row_format;
       sp_kw("ROW FORMAT");
@@ -421,7 +421,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
         if (!*part.first) continue;
         sp_kw(part.second);
         sp();
-        write_string_literal_plain(**part.first);
+        write_string_literal(**part.first);
       }
     }
     if (d.stored_as) {
@@ -636,15 +636,6 @@ GenStatus Generator::visit_ConditionalInsert(const ConditionalInsert& c) {
 }
 
 // A text between single quotes with its quotes doubled, whatever the target's escapes.
-void Generator::write_string_literal_plain(std::string_view text) {
-  output += '\'';
-  for (char c : text) {
-    if (c == '\'') output += '\'';
-    output += c;
-  }
-  output += '\'';
-}
-
 GenStatus Generator::visit_OnConflict(const OnConflict& c) {
   if (!facts().upsert_clause) return {};
   if (c.duplicate) {

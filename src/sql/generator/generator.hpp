@@ -245,6 +245,8 @@ class Generator {
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();
+  // INTERVAL value unit, either part absent.
+  GenStatus write_interval(const Expression* value, const IntervalUnitSpec* unit);
   void write_string_literal(std::string_view text);
   // The text with the dialect's string escapes, without the quotes.
   void write_escaped(std::string_view text);
@@ -385,7 +387,6 @@ class Generator {
   // A copy of a WHEN clause's column without the MERGE target's qualifier, when it has one.
   static Expression strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e);
   // 'text' with its quotes doubled: paths and terminators that no target escapes otherwise.
-  void write_string_literal_plain(std::string_view text);
   // One item of a COPY option list: a bare name, key=value without blanks, a nested list.
   GenStatus generate_copy_option(const Expression& e);
   // ---- DDL statements: CREATE, ALTER and DROP of schema objects, table constraints

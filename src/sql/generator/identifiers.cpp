@@ -15,17 +15,6 @@ Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
 
 namespace {
 
-// Words that open a statement in some dialect's reader. A name spelt so is read as the keyword
-// when it comes first (a leading unary plus is not kept), so it is quoted there.
-constexpr std::string_view kStatementWords[] = {
-    "alter",   "analyze", "attach",  "begin",    "cache",   "call",     "check",  "commit",  "copy",
-    "create",  "declare", "delete",  "desc",     "describe", "detach",  "drop",   "end",     "exec",
-    "execute", "exists",  "explain", "export",   "for",     "from",     "get",    "grant",   "insert",
-    "install", "kill",    "load",    "lock",     "loop",    "merge",    "optimize", "pivot", "pragma",
-    "prepare", "put",     "refresh", "rename",   "repeat",  "replace",  "revoke", "rollback", "select",
-    "set",     "show",    "start",   "summarize", "system", "table",    "truncate", "uncache", "undrop",
-    "unpivot", "update",  "use",     "vacuum",   "values",  "while",    "with"};
-
 // Splits a name to be quoted into the part inside the quotes and a suffix kept outside: a
 // trailing "(digits)" with an optional direction, or a trailing direction word.
 std::size_t quoted_body_length(std::string_view n) {
@@ -92,13 +81,8 @@ void Generator::write_quoted_identifier(std::string_view name) {
 }
 
 bool Generator::leads_statement_as_keyword(std::string_view name) const {
-  if (!statement_run_ || !output.empty() || name.size() > 16) return false;
-  char buf[16];
-  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
-  const std::string_view lower(buf, name.size());
-  for (std::string_view w : kStatementWords)
-    if (w == lower) return true;
-  return false;
+  // A leading unary plus is not kept, so a name after one comes first too.
+  return statement_run_ && output.empty() && opens_statement(name);
 }
 
 GenStatus Generator::generate_identifier(const Identifier& id) {

@@ -6,6 +6,7 @@
 
 #include "sql/ast/kind_info.hpp"
 #include "sql/generator/function_call.hpp"
+#include "sql/dialects/parser_features.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -55,6 +56,16 @@ bool generator::interval_amount_needs_parens(const Expression& e) {
 }
 
 // Digits alone (at most 18, so that the number means the same wherever it is read).
+// The target's reader makes a string of a number before a unit (but for a fraction where it
+// keeps the number): so it is written, or INTERVAL 1.5 DAY would read back as INTERVAL '1.5' DAY.
+std::optional<Expression> generator::interval_count_as_read(const Generator& g, const Expression& amount) {
+  const Literal* lit = amount.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  if (!n || (n->_0.find('.') != std::string::npos && parser_features(g.config().dialect).interval_fraction_number))
+    return std::nullopt;
+  return Expression::string_literal_owned(std::string(n->_0));
+}
+
 bool generator::bare_interval_amount(const Generator& g, const Expression& amount) {
   if (!g.facts().interval_integer_amount_bare) return false;
   const Literal* lit = amount.get_if<Kind::Literal>();
@@ -119,11 +130,19 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
 }
 
 GenStatus Generator::visit_Interval(const Interval& x) {
-  const Literal* text = x.this_ ? x.this_->get_if<Kind::Literal>() : nullptr;
-  const auto* simple = x.unit ? x.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  return write_interval(x.this_ ? &*x.this_ : nullptr, x.unit ? &*x.unit : nullptr);
+}
+
+GenStatus Generator::write_interval(const Expression* value, const IntervalUnitSpec* unit) {
+  const Literal* text = value ? value->get_if<Kind::Literal>() : nullptr;
+  const auto* simple = unit ? unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  if (unit && value) {
+    if (std::optional<Expression> as_text = generator::interval_count_as_read(*this, *value))
+      return write_interval(&*as_text, unit);
+  }
   if (simple && simple->unit == IntervalUnit::Quarter && !facts_->interval_quarters && text) {
     // No quarters in this dialect's intervals: three months each.
-    if (const std::optional<std::string> months = generator::quarters_as_months(*x.this_)) {
+    if (const std::optional<std::string> months = generator::quarters_as_months(*value)) {
       Interval as_months;
       as_months.this_ = Expression::string_literal_owned(std::string(*months));
       as_months.unit.emplace(IntervalUnitSpec::Simple{IntervalUnit::Month, false});
@@ -143,23 +162,23 @@ GenStatus Generator::visit_Interval(const Interval& x) {
     return {};
   }
   // A span over expressions whose value is not a literal is written without the keyword there.
-  const bool bare_span = facts_->interval_span_without_keyword && x.unit &&
-                         x.unit->is<IntervalUnitSpec::ExprSpan>() && !(x.this_ && x.this_->is(Kind::Literal));
+  const bool bare_span = facts_->interval_span_without_keyword && unit &&
+                         unit->is<IntervalUnitSpec::ExprSpan>() && !(value && value->is(Kind::Literal));
   if (!bare_span) kw("INTERVAL");
-  if (x.this_) {
+  if (value) {
     if (!bare_span) sp();
-    if (simple && generator::bare_interval_amount(*this, *x.this_)) {
+    if (simple && generator::bare_interval_amount(*this, *value)) {
       output += text->get_if<Literal::String>()->_0;
-    } else if (x.unit && (needs_parens_before_unit(*x.this_) ||
-                          (facts_->interval_expression_parens && !x.this_->is(Kind::Literal) && !x.this_->is(Kind::Paren)))) {
-      QL_GEN_TRY(parens([&] { return generate_subexpression(*x.this_); }));
+    } else if (unit && (needs_parens_before_unit(*value) ||
+                          (facts_->interval_expression_parens && !value->is(Kind::Literal) && !value->is(Kind::Paren)))) {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(*value); }));
     } else {
-      QL_GEN_TRY(generate_subexpression(*x.this_));
+      QL_GEN_TRY(generate_subexpression(*value));
     }
   }
-  if (x.unit) {
+  if (unit) {
     sp();
-    QL_GEN_TRY(generate_interval_unit_spec(*x.unit));
+    QL_GEN_TRY(generate_interval_unit_spec(*unit));
   }
   return {};
 }

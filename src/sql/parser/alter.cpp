@@ -95,9 +95,8 @@ Result<std::string> Parser::parse_definer_value() {
     skip();
     text += "@";
     if (!at_end()) {
-      const bool quoted = check(TokenType::String);
-      std::string host = take_text();
-      text += quoted ? "'" + host + "'" : host;
+      text += written_token(position_, false);
+      skip();
     }
   }
   return text;

@@ -571,10 +571,10 @@ Result<AlterTableAction> Parser::parse_alter_table_replace_partition() {
     r.partition = Expression::make<Kind::Identifier>(ident("ALL"));
   } else if (!at_end() && parser::eq_word(peek().text, "ID")) {
     skip();
-    QL_TRY(id, parse_expression());
-    const Literal* l = id.get_if<Kind::Literal>();
-    const auto* text = l ? l->get_if<Literal::String>() : nullptr;
-    r.partition = Expression::make<Kind::Raw>(Raw{text ? "ID '" + text->_0 + "'" : "ID ?"});
+    // The id is a string, kept as written; anything else was written as ID ?, losing it.
+    if (!check(TokenType::String)) return fail<Msg::expected_string>(found_name());
+    r.partition = Expression::make<Kind::Raw>(Raw{"ID " + written_token(position_, false)});
+    skip();
   } else {
     QL_TRY_ASSIGN(r.partition, parse_expression());
   }
@@ -838,9 +838,10 @@ Result<AlterColumnAction> Parser::parse_alter_column_type(bool quote_collation) 
   AlterColumnAction::SetDataType s;
   QL_TRY_ASSIGN(s.data_type, parse_data_type());
   if (match(TokenType::Collate)) {
-    if (check(TokenType::String)) {
-      std::string text = take_text();
-      s.collate = quote_collation ? "'" + text + "'" : text;
+    if (check(TokenType::String) || check(TokenType::QuotedIdentifier)) {
+      // Kept as written: a name's quotes keep its case, a string's escapes its text.
+      s.collate = quote_collation || check(TokenType::QuotedIdentifier) ? written_token(position_, false) : peek().text;
+      skip();
     } else {
       QL_TRY_ASSIGN(s.collate, parse_identifier());
     }

@@ -236,8 +236,12 @@ Result<std::optional<Expression>> Parser::parse_analyze_histogram() {
     if (!match(TokenType::Comma)) break;
   }
   if (match_word_sequence({"USING", "DATA"})) {
-    if (check(TokenType::String)) h.expression = plain("USING DATA '" + advance().text + "'");
-    else h.expression = plain("USING DATA");
+    if (check(TokenType::String)) {
+      h.expression = plain("USING DATA " + written_token(position_, false));
+      skip();
+    } else {
+      h.expression = plain("USING DATA");
+    }
   }
   std::string mode;
   std::string buckets;

@@ -458,11 +458,6 @@ Result<Expression> Parser::parse_create_stage(bool or_replace, bool temporary, s
   text += " STAGE ";
   const std::size_t start = text.size();
   TokenType prev = TokenType::Semicolon;
-  auto quoted = [](const std::string& s) {
-    std::string out = "'";
-    for (char ch : s) out += ch == '\'' ? std::string("''") : std::string(1, ch);
-    return out + "'";
-  };
   while (!at_end() && !check(TokenType::Semicolon)) {
     const bool named_format = (check(TokenType::Identifier) || check(TokenType::Var)) &&
                               parser::eq_word(peek().text, "FILE_FORMAT") && check_next(TokenType::Eq) &&
@@ -478,7 +473,8 @@ Result<Expression> Parser::parse_create_stage(bool or_replace, bool temporary, s
           if (!at_end() && !check(TokenType::Semicolon)) text += take_text();
         }
       } else if (check(TokenType::String)) {
-        text += quoted(take_text());
+        text += written_token(position_, false);
+        skip();
       }
       text += ")";
       prev = TokenType::RParen;
@@ -489,10 +485,7 @@ Result<Expression> Parser::parse_create_stage(bool or_replace, bool temporary, s
                        prev == TokenType::Dot || cur == TokenType::Comma || cur == TokenType::LParen ||
                        cur == TokenType::RParen || cur == TokenType::Dot || cur == TokenType::Eq;
     if (!tight) text += ' ';
-    // A quoted name or a prefixed string (b'...', E'...') as written: its text alone has lost its
-    // quotes, and a URL then read back as words and signs.
-    const bool as_written = !sql_.empty() && (cur == TokenType::QuotedIdentifier || parser::kVerbatimTokens.contains(cur));
-    text += cur == TokenType::String ? quoted(peek().text) : as_written ? token_source(position_) : peek().text;
+    text += written_token(position_, false);
     prev = cur;
     skip();
   }

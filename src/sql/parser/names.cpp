@@ -458,10 +458,7 @@ Result<void> Parser::parse_field_accessors(std::optional<Expression>& operand) {
     if (match(TokenType::Star)) {
       Star qualified;
       if (!parser::qualify_star(*operand, qualified)) {
-        DotAccess d;
-        d.this_ = std::move(*operand);
-        d.field = ident("*");
-        operand = Expression::make<Kind::Dot>(std::move(d));
+        operand = dot(std::move(*operand), ident("*"));
         return {};
       }
       QL_TRY_ASSIGN(*operand, parse_path_star(std::move(qualified)));
@@ -471,10 +468,7 @@ Result<void> Parser::parse_field_accessors(std::optional<Expression>& operand) {
     if (!(is_name_token(t) || is_non_reserved_keyword() || (features_.numeric_member_access && t == TokenType::Number)))
       return {};
     const bool quoted = t == TokenType::QuotedIdentifier;
-    DotAccess d;
-    d.this_ = std::move(*operand);
-    d.field = ident(take_text(), quoted);
-    operand = Expression::make<Kind::Dot>(std::move(d));
+    operand = dot(std::move(*operand), ident(take_text(), quoted));
   }
   return {};
 }

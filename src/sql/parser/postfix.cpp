@@ -19,13 +19,6 @@ std::string_view json_operator_text(TokenType op) {
   }
 }
 
-Expression dot(Expression operand, std::string field, bool quoted = false) {
-  DotAccess d;
-  d.this_ = std::move(operand);
-  d.field = ident(std::move(field), quoted);
-  return Expression::make<Kind::Dot>(std::move(d));
-}
-
 Expression cast_node(Expression operand, DataType to, bool try_cast, bool double_colon) {
   Cast c;
   c.this_ = std::move(operand);
@@ -162,7 +155,13 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
   jc.this_ = std::move(operand);
   if (features_.quoted_subcolumn_types && check(TokenType::QuotedIdentifier)) {
     const std::string text = take_text();
-    QL_TRY(tokens, Tokenizer::tokenize(TokenizerConfig::default_config(), text));
+    // Read as the dialect reads the bare text the writer leaves, where a comment would swallow or
+    // drop the rest of the type.
+    QL_TRY(tokens, Tokenizer::tokenize(dialect_ ? dialect_settings(*dialect_).tokenizer : TokenizerConfig::default_config(), text));
+    for (const Token& t : tokens)
+      if (!t.leading_comments.empty() || !t.trailing_comments.empty()) return fail<Msg::unexpected_statement_token>();
+    if (tokens.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
+      return fail<Msg::unexpected_statement_token>();
     if (tokens.empty()) {
       jc.to = DataType(DataType::Custom{text});
     } else {
@@ -278,7 +277,7 @@ Result<Expression> Parser::parse_member_access(Expression operand) {
   if (is_name_token(t) || is_non_reserved_keyword()) {
     const bool quoted = t == TokenType::QuotedIdentifier;
     std::string name = take_text();
-    if (quoted || !match(TokenType::LParen)) return dot(std::move(operand), std::move(name), quoted);
+    if (quoted || !match(TokenType::LParen)) return dot(std::move(operand), ident(std::move(name), quoted));
     MethodCall m;
     m.this_ = std::move(operand);
     m.method = ident(std::move(name));
@@ -286,16 +285,16 @@ Result<Expression> Parser::parse_member_access(Expression operand) {
     QL_TRY_VOID(expect(TokenType::RParen));
     return Expression::make<Kind::MethodCall>(std::move(m));
   }
-  if (t == TokenType::Number) return dot(std::move(operand), take_text());
+  if (t == TokenType::Number) return dot(std::move(operand), ident(take_text()));
   if (features_.extended_dot_access) {
     if (t == TokenType::Dash && check_next(TokenType::Number)) {
       skip();
-      return dot(std::move(operand), "-" + take_text());
+      return dot(std::move(operand), ident("-" + take_text()));
     }
     if (t == TokenType::Colon || t == TokenType::Caret) {
       std::string field = take_text();
       if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += take_text();
-      return dot(std::move(operand), std::move(field));
+      return dot(std::move(operand), ident(std::move(field)));
     }
   }
   return fail<Msg::expected_field_name>();
@@ -305,7 +304,7 @@ Result<Expression> Parser::parse_member_access(Expression operand) {
 // other value the star is a field access, so that the value is kept.
 Result<Expression> Parser::parse_qualified_star(Expression operand) {
   Star qualified;
-  if (!parser::qualify_star(operand, qualified)) return dot(std::move(operand), "*");
+  if (!parser::qualify_star(operand, qualified)) return dot(std::move(operand), ident("*"));
   QL_TRY(star, parse_path_star(std::move(qualified)));
   if (!features_.apply_transformers) return star;
   return parse_star_transformers(std::move(star));

@@ -37,10 +37,7 @@ std::optional<Expression> pseudocolumn(const Identifier& name) {
 }
 
 Expression dot_access(Identifier first, std::string field) {
-  DotAccess d;
-  d.this_ = column_expr(std::move(first));
-  d.field = ident(std::move(field));
-  return Expression::make<Kind::Dot>(std::move(d));
+  return dot(column_expr(std::move(first)), ident(std::move(field)));
 }
 
 // A lambda parameter written as an expression: an identifier, or a column whose table part is dropped.
@@ -434,10 +431,7 @@ Result<std::optional<Expression>> Parser::parse_next_value_for() {
   } else {
     n.this_ = Expression::make<Kind::Identifier>(std::move(parts[0]));
     for (std::size_t i = 1; i < parts.size(); ++i) {
-      DotAccess d;
-      d.this_ = std::move(n.this_);
-      d.field = std::move(parts[i]);
-      n.this_ = Expression::make<Kind::Dot>(std::move(d));
+      n.this_ = dot(std::move(n.this_), std::move(parts[i]));
     }
   }
   if (match_seq({TokenType::Over, TokenType::LParen})) {

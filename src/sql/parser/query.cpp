@@ -76,7 +76,10 @@ Result<Top> Parser::parse_top_clause() {
       QL_TRY(stmt, nested_query_step([this] { return parse_statement(); }));
       top.this_ = subquery(std::move(stmt));
     } else {
+      // A star is no row count: where LIMIT is written it would be LIMIT *, which no reader takes.
+      if (check(TokenType::Star)) return fail<Msg::unexpected_token>(token_type_name(TokenType::Star));
       QL_TRY_ASSIGN(top.this_, parse_expression());
+      if (top.this_.is(Kind::Star)) return fail<Msg::unexpected_statement_token>();
     }
     QL_TRY_VOID(expect(TokenType::RParen));
     top.parenthesized = true;

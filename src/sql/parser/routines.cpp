@@ -755,7 +755,8 @@ Result<void> Parser::parse_procedure_with_options(CreateProcedure& p) {
       skip();
       QL_TRY_VOID(expect(TokenType::As));
       if (check(TokenType::String)) {
-        p.with_options.push_back("EXECUTE AS '" + take_text() + "'");
+        p.with_options.push_back("EXECUTE AS " + written_token(position_, false));
+        skip();
         continue;
       }
       QL_TRY(who, parse_identifier());

@@ -177,8 +177,8 @@ Result<void> Parser::parse_show_tail(Show& s) {
       if (!(t == TokenType::Var || t == TokenType::Number || t == TokenType::String || check_show_name_token()) ||
           stop)
         break;
-      std::string text = take_text();
-      items += (items.empty() ? "" : " ") + (t == TokenType::String ? "'" + text + "'" : text);
+      items += (items.empty() ? "" : " ") + written_token(position_, false);
+      skip();
     }
     if (!items.empty()) s.for_target = identifier_node(std::move(items));
   }

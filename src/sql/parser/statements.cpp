@@ -3,6 +3,7 @@
 #include "base/utf8.hpp"
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
+#include "sql/reserved.hpp"
 
 namespace vernatic {
 
@@ -197,6 +198,16 @@ Result<Expression> Parser::parse_undrop() {
 
 // A statement no rule claims: one expression, with an alias or the comments around it.
 Result<Expression> Parser::parse_expression_statement() {
+  // The reader drops a unary plus, which would leave a call named like a command first, read
+  // back as that command: + FORCE(1, 2) would become the FORCE statement.
+  if (check(TokenType::Plus)) {
+    std::size_t k = 1;
+    while (check_at(k, TokenType::Plus)) ++k;
+    const Token* word = peek_at(k);
+    if (word && check_at(k + 1, TokenType::LParen) && word->token_type != TokenType::QuotedIdentifier &&
+        opens_statement(word->text))
+      return fail<Msg::unexpected_token>(token_type_name(TokenType::Plus));
+  }
   std::vector<std::string> leading;
   if (!at_end()) leading.assign(peek().leading_comments.begin(), peek().leading_comments.end());
   QL_TRY(e, parse_expression());

@@ -323,7 +323,8 @@ std::string Parser::partition_list_text() {
          !check(TokenType::As) && !check_name_word("OPTIONS")) {
     if (!first) text += ", ";
     first = false;
-    text += take_text();
+    text += written_token(position_, false);
+    skip();
     if (match(TokenType::LParen)) {
       text += '(';
       std::size_t depth = 1;
@@ -333,7 +334,8 @@ std::string Parser::partition_list_text() {
           skip();
           break;
         }
-        text += take_text();
+        text += written_token(position_, false);
+        skip();
       }
       text += ')';
     }
@@ -356,7 +358,7 @@ std::string Parser::partition_kind_group_text() {
       break;
     }
     if (prev == TokenType::Comma || (prev == TokenType::Identifier && cur == TokenType::Identifier)) text += ' ';
-    text += cur == TokenType::String ? "'" + peek().text + "'" : peek().text;
+    text += written_token(position_, false);
     prev = cur;
     skip();
   }
@@ -376,7 +378,7 @@ void Parser::append_parenthesized_text(std::string& text) {
     }
     if (after_comma) text += ' ';
     after_comma = check(TokenType::Comma);
-    text += check(TokenType::String) ? "'" + peek().text + "'" : peek().text;
+    text += written_token(position_, false);
     skip();
   }
   text += ')';

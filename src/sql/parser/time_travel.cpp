@@ -11,15 +11,6 @@ using parser::eq_word;
 
 namespace {
 
-std::string quoted_string(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
 bool is_word_token(const Token& t) {
   return !t.text.empty() && (std::isalpha(static_cast<unsigned char>(t.text[0])) || t.text[0] == '_');
 }
@@ -166,7 +157,7 @@ std::string Parser::take_token_run(const parser::TokenSet& stops) {
     const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier ||
                         parser::kVerbatimTokens.contains(t.token_type);
     if (quoted && !sql_.empty()) out += token_source(i);
-    else if (t.token_type == TokenType::String) out += quoted_string(t.text);
+    else if (t.token_type == TokenType::String) out += written_token(i, false);
     else if (!is_name_token(t.token_type) && is_word_token(t)) out += upper(t.text);
     else out += t.text;
   }

@@ -713,6 +713,11 @@ Result<StructField> Parser::parse_struct_field(bool parenthesised) {
   const std::string up = upper(word);
   if ((up == "MAP" || up == "ROW" || up == "STRUCT" || up == "ARRAY") && (check(TokenType::Lt) || check(TokenType::LParen))) {
     QL_TRY_ASSIGN(f.data_type, parse_type_parameterised_call(up));
+  } else if (!quoted && check(TokenType::LParen)) {
+    // No type opens with a bracket: the word is a bare field type with its arguments, as
+    // VARCHAR(10) is written when the field has no name.
+    set_position(position_ - 1);
+    QL_TRY_ASSIGN(f.data_type, parse_nested_data_type(false));
   } else if (check_struct_field_named(parenthesised)) {
     QL_TRY_ASSIGN(f.data_type, parse_nested_data_type(false));
     f.name = quoted ? double_quoted_text(word) : word;
@@ -805,7 +810,8 @@ std::string Parser::collect_type_argument_text() {
       case TokenType::Dash: out += '-'; space = false; break;
       case TokenType::Plus: out += " + "; space = false; break;
       case TokenType::Eq: out += " = "; space = false; break;
-      case TokenType::String: case TokenType::DollarString: {
+      case TokenType::String: word(written_token(position_ - 1, false)); break;
+      case TokenType::DollarString: {
         std::string quoted = "'";
         for (char c : t.text) quoted += c == '\'' ? "''" : std::string(1, c);
         word(quoted + "'");

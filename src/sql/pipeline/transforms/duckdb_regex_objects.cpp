@@ -181,10 +181,8 @@ Expression map_cat(Function&& f) {
                                                      subscript(a.clone(), Expression::column("__k"))));
   Expression entry = normalise::lambda1(
       "__k", call("STRUCT_PACK", args_of(named("key", Expression::column("__k")), named("value", std::move(value)))));
-  DotAccess dot;
-  dot.this_ = Expression::column("__x");
-  dot.field = make_identifier("value");
-  Expression keep = normalise::lambda1("__x", not_node(is_null(Expression::make<Kind::Dot>(std::move(dot)))));
+  Expression keep =
+      normalise::lambda1("__x", not_node(is_null(dot(Expression::column("__x"), make_identifier("value")))));
   Expression merged = call("MAP_FROM_ENTRIES", args_of(call(
       "LIST_FILTER", args_of(call("LIST_TRANSFORM", args_of(std::move(keys), std::move(entry))), std::move(keep)))));
   Expression missing = binary<Kind::Or>(is_null(a.clone()), is_null(b.clone()));
