@@ -86,7 +86,7 @@ Result<Expression> Parser::parse_alter_other() {
 Result<std::string> Parser::parse_definer_value() {
   std::string text;
   if (check(TokenType::String)) {
-    text = single_quoted_text(take_text());
+    text = take_written_token();
   } else {
     QL_TRY(name, parse_identifier());
     text = std::move(name);

@@ -16,17 +16,6 @@ using Action = AlterTableAction;
 
 Action raw_action(std::string sql) { return Action(Action::Raw{std::move(sql)}); }
 
-// The text between `quote`s, each quote inside doubled: kept text must read back as the one token.
-std::string requoted(std::string_view text, char quote) {
-  std::string out(1, quote);
-  for (char c : text) {
-    if (c == quote) out += quote;
-    out += c;
-  }
-  out += quote;
-  return out;
-}
-
 }  // namespace
 
 Result<AlterTableAction> Parser::parse_alter_table() {
@@ -75,11 +64,9 @@ Action Parser::capture_alter_action(std::string head, TokenType head_type, const
     const Token& t = peek();
     if (t.token_type == TokenType::Semicolon) break;
     if (t.token_type == TokenType::Comma && !rule.keep_commas && (rule.commas_at_any_depth || depth == 0)) break;
-    std::string text = t.text;
-    if (rule.quoting && t.token_type == TokenType::String) text = requoted(text, '\'');
-    else if (rule.quoting && t.token_type == TokenType::QuotedIdentifier) text = requoted(text, '"');
-    // A prefixed string's value alone would lose its prefix and quotes (R'' would vanish).
-    else if (rule.quoting && parser::kVerbatimTokens.contains(t.token_type) && !sql_.empty()) text = token_source(position_);
+    // A string's or a quoted name's value alone would lose its quotes and escapes, and a prefixed
+    // string its prefix (R'' would vanish).
+    std::string text = rule.quoting ? written_token(position_, false) : t.text;
     const TokenType type = t.token_type;
     skip();
     if (type == TokenType::RParen && rule.stop_below_zero && depth == 0) break;
@@ -768,10 +755,7 @@ Result<AlterColumnAction> Parser::parse_alter_column_add_identity() {
   std::vector<std::pair<std::string, TokenType>> items;
   for (std::size_t i = open; i < close; ++i) {
     const Token& t = tokens()[i];
-    std::string text = t.text;
-    if (t.token_type == TokenType::String) text = requoted(text, '\'');
-    else if (t.token_type == TokenType::QuotedIdentifier) text = requoted(text, '"');
-    items.emplace_back(std::move(text), t.token_type);
+    items.emplace_back(written_token(i, false), t.token_type);
   }
   add.options = parser::tokens_to_sql(std::move(items));
   // The options of interest, between the parentheses.

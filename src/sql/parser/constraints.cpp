@@ -566,7 +566,7 @@ std::string Parser::expression_to_text(const Expression& e) const {
   switch (e.kind()) {
     case Kind::Literal: {
       const Literal& lit = e.get<Kind::Literal>();
-      if (const auto* s = lit.get_if<Literal::String>()) return single_quoted_text(s->_0);
+      if (const auto* s = lit.get_if<Literal::String>()) return string_text_as_read(s->_0);
       if (const auto* n = lit.get_if<Literal::Number>()) return n->_0;
       return "?";
     }

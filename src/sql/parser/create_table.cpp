@@ -129,7 +129,7 @@ std::vector<std::string> Parser::parse_post_name_options() {
     if ((quoted || parser::kVerbatimTokens.contains(type)) && !sql_.empty()) {
       pieces.emplace_back(token_source(at), type);  // as read: the text has lost its escapes
     } else if (type == TokenType::String) {
-      pieces.emplace_back(single_quoted_text(text), type);
+      pieces.emplace_back(string_text_as_read(text), type);
     } else if (type == TokenType::QuotedIdentifier) {
       pieces.emplace_back(double_quoted_text(text), type);
     } else {
@@ -560,7 +560,7 @@ Result<Expression> Parser::parse_partition_of(CreateTable t) {
       skip();
     }
     std::string text = "PARTITION BY ";
-    if (check(TokenType::Identifier) || check(TokenType::Var)) text += take_text();
+    if (check(TokenType::Identifier) || check(TokenType::Var)) text += take_written_token();
     else if (match(TokenType::List)) text += "LIST";
     else {
       match(TokenType::Range);
@@ -575,7 +575,7 @@ Result<Expression> Parser::parse_partition_of(CreateTable t) {
           skip();
           break;
         }
-        text += take_text();
+        text += take_written_token();
       }
       text += ')';
     }

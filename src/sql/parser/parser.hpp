@@ -1001,6 +1001,10 @@ class Parser {
   Expression command_from_pieces(std::vector<TextPiece> pieces);
   TextPiece token_piece(std::string text);
   std::string written_token(std::size_t i, bool backticks);
+  // The token at the position as written_token gives it, and the position past it.
+  std::string take_written_token();
+  // A string's value in the quotes and escapes of this dialect's reader.
+  std::string string_text_as_read(std::string_view value) const;
   Result<std::string> take_describe_value();
   std::string quoted_type_name_text(std::string_view name) const;
   Result<std::string> qualified_type_name(std::string name);

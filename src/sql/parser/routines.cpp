@@ -615,7 +615,7 @@ Result<void> Parser::parse_function_set_option(CreateFunction& f) {
   if (match(TokenType::To)) use_to = true;
   else if (!match(TokenType::Eq)) return fail<Msg::expected_set_option_operator>();
   std::string value;
-  if (check(TokenType::String)) value = single_quoted_text(take_text());
+  if (check(TokenType::String)) value = take_written_token();
   else QL_TRY_ASSIGN(value, parse_identifier());
   o.value = FunctionSetValue(FunctionSetValue::Value{std::move(value), use_to});
   f.set_options.push_back(std::move(o));

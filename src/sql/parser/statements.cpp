@@ -343,9 +343,34 @@ std::string Parser::written_token(std::size_t i, bool backticks) {
   const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier;
   if (!plain_string && (quoted || parser::kVerbatimTokens.contains(t.token_type)) && !sql_.empty())
     return token_source(i);
-  if (t.token_type == TokenType::String) return quoted_text(t.text, '\'');
+  if (t.token_type == TokenType::String) return string_text_as_read(t.text);
   if (t.token_type == TokenType::QuotedIdentifier) return quoted_text(t.text, backticks ? '`' : '"');
   return t.text;
+}
+
+std::string Parser::take_written_token() {
+  std::string text = written_token(position_, false);
+  skip();
+  return text;
+}
+
+std::string Parser::string_text_as_read(std::string_view value) const {
+  static const TokenizerConfig kDefault = TokenizerConfig::default_config();
+  const TokenizerConfig& config = dialect_ ? dialect_settings(*dialect_).tokenizer : kDefault;
+  auto escapes_with = [&config](char32_t c) {
+    for (char32_t e : config.escape_chars)
+      if (e == c) return true;
+    return false;
+  };
+  const bool backslash = escapes_with(U'\\');
+  const char* quote = escapes_with(U'\'') || !backslash ? "''" : "\\'";
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'') out += quote;
+    else if (c == '\\' && backslash) out += "\\\\";
+    else out += c;
+  }
+  return out + "'";
 }
 
 // A quoted name kept in a type's text, in the quotes the dialect reads as a name there (in

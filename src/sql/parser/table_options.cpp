@@ -477,7 +477,7 @@ std::optional<std::string> Parser::read_snowflake_value(bool known) {
   };
   if (check_name_like()) return take_text();
   if (!match(TokenType::Eq)) return plain();
-  if (check(TokenType::String)) return single_quoted_text(take_text());
+  if (check(TokenType::String)) return take_written_token();
   if (known && match(TokenType::LParen)) return option_list_text();
   // Another parameter's parenthesised value is kept as a WITH list's is, since a WITH list is
   // written in this bare form and must read back the same.
@@ -582,7 +582,7 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
     Backtrack mark(*this);
     auto value = [this]() -> std::optional<std::string> {
       if (!match(TokenType::Eq)) return std::nullopt;
-      if (check(TokenType::String)) return single_quoted_text(take_text());
+      if (check(TokenType::String)) return take_written_token();
       if (check(TokenType::Number) || check_name_like() || can_be_alias()) return take_text();
       return std::nullopt;
     };
@@ -608,7 +608,7 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
       match(TokenType::Eq);
       if (!check(TokenType::String)) return out;
       mark.commit();
-      out.emplace_back("COMMENT", single_quoted_text(take_text()));
+      out.emplace_back("COMMENT", take_written_token());
     } else if ((check_name_word("CHARACTER") && check_next(TokenType::Set)) || check_name_word("CHARSET")) {
       skip(check_name_word("CHARSET") ? 1 : 2);
       std::optional<std::string> v = value();
@@ -680,13 +680,13 @@ Result<std::string> Parser::parse_with_property_value() {
     QL_TRY_VOID(expect(TokenType::RParen));
     return text + ")";
   }
-  if (check(TokenType::String)) return single_quoted_text(take_text());
+  if (check(TokenType::String)) return take_written_token();
   if (check(TokenType::Number)) return take_text();
   if (is_array_value()) {
     std::string text = take_text() + "[";
     skip();
     while (check_name_like() || check(TokenType::String)) {
-      text += check(TokenType::String) ? single_quoted_text(take_text()) : take_text();
+      text += take_written_token();
       if (!match(TokenType::Comma)) break;
       text += ", ";
     }
