@@ -43,8 +43,10 @@ Result<Expression> Parser::parse_cast() {
   operand = parse_implicit_argument_alias(std::move(operand));
   if (features_.cast_to_type_expression && match(TokenType::Comma)) return parse_cast_to_type_expression(std::move(operand));
   QL_TRY_VOID(expect(TokenType::As));
-  // ClickHouse: CAST(x AS name AS T) and CAST(x AS name, 'T') alias the operand.
-  if (features_.cast_to_type_expression && !at_end() && (is_name_token(peek().token_type) || can_be_alias()) &&
+  // ClickHouse: CAST(x AS name AS T) and CAST(x AS name, 'T') alias the operand, unless it has
+  // its alias already (a second would be written as x AS a AS b, which does not read).
+  if (features_.cast_to_type_expression && !operand.is(Kind::Alias) && !at_end() &&
+      (is_name_token(peek().token_type) || can_be_alias()) &&
       (check_next(TokenType::As) || check_next(TokenType::Comma))) {
     const bool then_type = check_next(TokenType::Comma);
     QL_TRY(name, parse_identifier_or_placeholder());

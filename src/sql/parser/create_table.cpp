@@ -479,7 +479,11 @@ Result<Expression> Parser::parse_key_value_table(CreateTable t) {
       return fail<Msg::expected_identifier>(found_name());
     }
   }
-  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
+  if (match(TokenType::As)) {
+    QL_TRY_ASSIGN(t.as_select, parse_table_query());
+    // Where the options are written in WITH (...), only a query reads after AS.
+    if (!is_query(*t.as_select)) return fail<Msg::unexpected_statement_token>();
+  }
   return make_create_table(std::move(t));
 }
 
@@ -567,17 +571,16 @@ Result<Expression> Parser::parse_partition_of(CreateTable t) {
       text += "RANGE";
     }
     if (match(TokenType::LParen)) {
-      text += '(';
+      // Spaced as read: glued, two tokens could read back as one (E 'x' as an escape string).
+      const std::size_t from = position_;
       std::size_t depth = 1;
       while (!at_end()) {
         if (check(TokenType::LParen)) ++depth;
-        if (check(TokenType::RParen) && --depth == 0) {
-          skip();
-          break;
-        }
-        text += take_written_token();
+        if (check(TokenType::RParen) && --depth == 0) break;
+        skip();
       }
-      text += ')';
+      text += '(' + join_tokens(from, position_) + ')';
+      QL_TRY_VOID(expect(TokenType::RParen));
     }
     child.properties.push_back(ddl::raw(std::move(text)));
   }

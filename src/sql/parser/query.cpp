@@ -54,9 +54,9 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
   if (check_top()) QL_TRY_ASSIGN(head.top, parse_top_clause());
   QL_TRY_VOID(parse_distinct_clause(head));
   if (!head.top && check_top()) QL_TRY_ASSIGN(head.top, parse_top_clause());
-  // A second TOP read as a call named TOP would be written first in the list, where it reads as
-  // the TOP clause.
-  else if (head.top && check_top() && check_next(TokenType::LParen)) return fail<Msg::unexpected_token>(token_type_name(TokenType::Top));
+  // A second TOP read as a name or a call named TOP would be written first in the list, where it
+  // reads as the TOP clause.
+  else if (head.top && check_top()) return fail<Msg::unexpected_token>(token_type_name(TokenType::Top));
   if (features_.select_modifiers) head.operation_modifiers = parse_operation_modifiers();
   head.kind = parse_select_kind();
   QL_TRY_ASSIGN(head.expressions, parse_select_items());
