@@ -1,6 +1,7 @@
 // The ClickHouse storage clauses of a table: ENGINE, ORDER BY, PARTITION BY, PRIMARY KEY,
 // SAMPLE BY, SETTINGS and COMMENT, in any order; and the PRIMARY KEY clause as an expression node.
 #include "sql/parser/ddl_table_rules.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -111,7 +112,7 @@ Result<std::optional<std::optional<Expression>>> Parser::parse_clickhouse_option
     skip();
     match(TokenType::Eq);
     // A string is no engine name: its text would be written back as a bare name.
-    if (at_end() || check(TokenType::String)) return fail<Msg::expected_engine_name>();
+    if (at_end() || check(TokenType::String) || check_in(parser::kVerbatimTokens)) return fail<Msg::expected_engine_name>();
     const Token name_token = advance();
     Expression engine = ddl::identifier_node(ident(name_token.text, name_token.token_type == TokenType::QuotedIdentifier));
     if (match(TokenType::LParen)) {

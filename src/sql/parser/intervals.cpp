@@ -130,6 +130,14 @@ std::optional<std::pair<IntervalUnit, bool>> Parser::parse_interval_unit() {
   return unit;
 }
 
+namespace {
+
+// The strings an interval's value is read from: a national or dollar-quoted one is the same text,
+// and read apart it was written as a plain string, which then read back as another interval.
+constexpr parser::TokenSet kIntervalStrings = {TokenType::String, TokenType::NationalString, TokenType::DollarString};
+
+}  // namespace
+
 // INTERVAL value [unit], or with `match_keyword` false a further term of a sum. Nothing, with
 // the position back where it was, when INTERVAL is a name here.
 Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
@@ -146,7 +154,7 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
     return std::nullopt;
   }
   Expression value;
-  if (check(TokenType::String)) {
+  if (check_in(kIntervalStrings)) {
     value = string_lit(take_text());
   } else {
     QL_TRY_ASSIGN(value, parse_additive());
@@ -215,7 +223,7 @@ Result<std::optional<IntervalUnitSpec>> Parser::parse_interval_unit_spec() {
 Result<Expression> Parser::parse_interval_sum(Expression interval) {
   const std::size_t before = position_;
   match(TokenType::Plus);
-  if (!check(TokenType::String) && !check(TokenType::Number)) {
+  if (!check_in(kIntervalStrings) && !check(TokenType::Number)) {
     set_position(before);
     return interval;
   }
