@@ -1,6 +1,7 @@
 // FROM and joins, query clause nodes, sort items, subqueries, stars and aliases.
 #include <fmt/format.h>
 
+#include "sql/ast/kind_info.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/dialect_semantics.hpp"
 
@@ -52,6 +53,21 @@ Generator::CommaRegroup Generator::comma_regroup(const From& f, const std::vecto
   return CommaRegroup::Kept;
 }
 
+namespace {
+
+// An operator is no table: a call that stands for one (LIKE(a, b) in FROM, a LIKE b once
+// rewritten) is written as the operator, which does not read back as a table source.
+bool operator_as_table(const Expression& e) {
+  const Expression* x = &e;
+  if (const Alias* a = x->get_if<Kind::Alias>()) x = &a->this_;
+  const KindGroup g = kind_range(x->kind()).group;
+  return g == KindGroup::BinaryOperators || g == KindGroup::UnaryOperators || g == KindGroup::Predicates;
+}
+
+constexpr std::string_view kOperatorAsTable = "an operator as a table source is not supported";
+
+}  // namespace
+
 GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins) {
   kw("FROM");
   sp();
@@ -69,6 +85,7 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
   const bool values_parens = facts_->from_values_parens;
   const Expression* last = f.expressions.empty() ? nullptr : &f.expressions.back();
   auto write_item = [&](const Expression& item) -> GenStatus {
+    if (operator_as_table(item)) return unsupported(kOperatorAsTable);
     if (values_parens && item.is(Kind::Values)) {
       QL_GEN_TRY(parens([&] { return generate_subexpression(item); }));
     } else {
@@ -219,6 +236,8 @@ void Generator::write_join_keyword(const Join& j) {
 
 GenStatus Generator::generate_join(const Join& j) {
   const bool pretty = config_->pretty;
+  const bool array_join = j.kind == JoinKind::Array || j.kind == JoinKind::LeftArray;
+  if (!array_join && operator_as_table(j.this_)) return unsupported(kOperatorAsTable);
   if (j.kind == JoinKind::Implicit && !implicit_as_cross_) {
     output += ',';
     write_separator();

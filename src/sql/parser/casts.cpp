@@ -86,7 +86,12 @@ Result<Expression> Parser::parse_cast_to_type_expression(Expression operand) {
 
 // , format  or  FORMAT format [AT TIME ZONE zone], with the format optionally in parentheses.
 Result<std::optional<Expression>> Parser::parse_cast_format() {
-  if (match(TokenType::Comma)) return found(parse_expression());
+  if (match(TokenType::Comma)) {
+    // Brackets around it are those FORMAT (...) reads as its own, which it does not keep.
+    QL_TRY(format, parse_expression());
+    while (Paren* p = format.get_if<Kind::Paren>()) format = Expression(std::move(p->this_));
+    return std::optional<Expression>(std::move(format));
+  }
   if (!match(TokenType::Format)) return std::nullopt;
   const bool paren = match(TokenType::LParen);
   // Inside its parentheses the format is any expression: the writer brackets one that is more

@@ -684,6 +684,8 @@ Result<Expression> Parser::parse_at_variable() {
   else if (k == TokenType::QuotedIdentifier) p.quoted = true;
   else if (k != TokenType::Number && k != TokenType::Identifier && k != TokenType::Var && !parser::is_non_reserved_token_type(k))
     return fail<Msg::expected_variable_name>();
+  // A bare name of its own @ (@ @a) would be written against this one, as @@a.
+  if (!p.quoted && !p.string_quoted && !peek().text.empty() && peek().text[0] == '@') return fail<Msg::expected_variable_name>();
   p.name = take_text();
   return Expression::make<Kind::Parameter>(std::move(p));
 }

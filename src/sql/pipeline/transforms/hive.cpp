@@ -58,6 +58,7 @@ Expression function(Function&& f) {
       if (!input || upper(input->name.name) != "INPUT") return unchanged(std::move(f));
       return call("EXPLODE", args_of(std::move(input->value)));
     }
+    if (n != 1) return unchanged(std::move(f));
   }
   for (const auto& [from, to] : kRenames)
     if (from == name) return call(to, std::move(f.args));
