@@ -60,6 +60,13 @@ bool generator::interval_amount_needs_parens(const Expression& e) {
 // keeps the number): so it is written, or INTERVAL 1.5 DAY would read back as INTERVAL '1.5' DAY.
 std::optional<Expression> generator::interval_count_as_read(const Generator& g, const Expression& amount) {
   const Literal* lit = amount.get_if<Kind::Literal>();
+  // A hexadecimal count the target writes as a decimal number is read back as that number.
+  if (lit && lit->is<Literal::HexNumber>()) {
+    Generator inner = Generator::with_config(g.shared_config());
+    auto text = inner.generate(amount);
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return Expression::string_literal_owned(std::move(*text));
+  }
   const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
   if (!n || (n->_0.find('.') != std::string::npos && parser_features(g.config().dialect).interval_fraction_number))
     return std::nullopt;

@@ -1,6 +1,7 @@
 // Predicates: IN, BETWEEN, LIKE and ILIKE, SIMILAR TO, the IS family, null-safe comparison,
 // quantified comparison, EXISTS, OVERLAPS and MEMBER OF. Only the place of NOT and a few
 // spellings depend on the target; no predicate is rewritten into another form here.
+#include "sql/ast/kind_info.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -51,7 +52,8 @@ GenStatus Generator::visit_In(const In& x) {
   }
   if (x.expressions.size() == 1) {
     const Expression& only = x.expressions.front();
-    if (facts_->in_single_element_bare) {
+    // A bare operand after IN is read as one primary: -1 or NOT a is kept in its brackets.
+    if (facts_->in_single_element_bare && kind_range(only.kind()).group != KindGroup::UnaryOperators) {
       sp();
       if (const Array* a = only.get_if<Kind::Array>()) return parens([&] { return expressions(a->expressions); });
       return generate_subexpression(only);

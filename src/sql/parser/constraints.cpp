@@ -421,7 +421,7 @@ Result<TableConstraint> Parser::parse_exclude_constraint(std::optional<Identifie
     do {
       QL_TRY(key, expect_identifier());
       QL_TRY_VOID(expect(TokenType::Eq));
-      x.with_params.emplace_back(std::move(key), take_text());
+      x.with_params.emplace_back(std::move(key), take_written_token());
     } while (match(TokenType::Comma));
     QL_TRY_VOID(expect(TokenType::RParen));
   }
@@ -526,7 +526,7 @@ void Parser::parse_modifier_options(ConstraintModifiers& m) {
     std::string key = take_text();
     if (match(TokenType::Comma)) continue;
     if (!match(TokenType::Eq) || at_end()) break;
-    m.with_options.emplace_back(std::move(key), take_text());
+    m.with_options.emplace_back(std::move(key), take_written_token());
     if (!match(TokenType::Comma)) break;
   }
   match(TokenType::RParen);

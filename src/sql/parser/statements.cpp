@@ -349,6 +349,7 @@ std::string Parser::written_token(std::size_t i, bool backticks) {
 }
 
 std::string Parser::take_written_token() {
+  if (!has(position_)) return take_text();
   std::string text = written_token(position_, false);
   skip();
   return text;
