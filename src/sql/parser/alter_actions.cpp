@@ -47,11 +47,9 @@ Result<AlterTableAction> Parser::parse_alter_table() {
 }
 
 // The head and the tokens up to a semicolon or, unless commas are kept, a comma outside
-// parentheses (once a parenthesis closes that never opened, commas no longer end it); with quoting,
-// strings and quoted names keep their quotes.
-Action Parser::capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas) {
+// parentheses (once a parenthesis closes that never opened, commas no longer end it).
+Action Parser::capture_alter_action(std::string head, TokenType head_type, bool keep_commas) {
   CaptureRule rule;
-  rule.quoting = quoting;
   rule.keep_commas = keep_commas;
   return capture_alter_action(std::move(head), head_type, rule);
 }
@@ -66,7 +64,7 @@ Action Parser::capture_alter_action(std::string head, TokenType head_type, const
     if (t.token_type == TokenType::Comma && !rule.keep_commas && (rule.commas_at_any_depth || depth == 0)) break;
     // A string's or a quoted name's value alone would lose its quotes and escapes, and a prefixed
     // string its prefix (R'' would vanish).
-    std::string text = rule.quoting ? written_token(position_, false) : t.text;
+    std::string text = written_token(position_, false);
     const TokenType type = t.token_type;
     skip();
     if (type == TokenType::RParen && rule.stop_below_zero && depth == 0) break;
@@ -85,10 +83,10 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
       (next->token_type == TokenType::Index ||
        (is_name_token(next->token_type) &&
         (parser::eq_word(next->text, "PROJECTION") || parser::eq_word(next->text, "STATISTICS")))))
-    return capture_alter_action("ADD", TokenType::Add, true, parser::eq_word(next->text, "STATISTICS"));
+    return capture_alter_action("ADD", TokenType::Add, parser::eq_word(next->text, "STATISTICS"));
   if (next && is_name_token(next->token_type)) {
     if (parser::eq_word(next->text, "SEARCH") && peek_at(1) && parser::eq_word(peek_at(1)->text, "OPTIMIZATION"))
-      return capture_alter_action("ADD", TokenType::Add, false, false);
+      return capture_alter_action("ADD", TokenType::Add, false);
     if (parser::eq_word(next->text, "FULLTEXT") || parser::eq_word(next->text, "SPATIAL"))
       return parse_alter_table_add_index(upper(take_text()));
     if (parser::eq_word(next->text, "COLUMNS")) {
@@ -104,7 +102,7 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
     return Action(Action::AddColumns{std::move(columns), false});
   }
   if (next && next->token_type == TokenType::Row && peek_at(1) && parser::eq_word(peek_at(1)->text, "ACCESS"))
-    return capture_alter_action("ADD", TokenType::Add, false, false);
+    return capture_alter_action("ADD", TokenType::Add, false);
   if (check_seq({TokenType::If, TokenType::Not, TokenType::Exists})) {
     skip(3);
     if (check(TokenType::Partition)) return parse_alter_table_add_partition(true);
@@ -210,14 +208,14 @@ Result<AlterTableAction> Parser::parse_alter_table_drop() {
       (next->token_type == TokenType::Index ||
        (named && (word_at(0, "PROJECTION") || word_at(0, "STATISTICS") || word_at(0, "DETACHED") ||
                   word_at(0, "PART")))))
-    return capture_alter_action("DROP", TokenType::Drop, true, word_at(0, "STATISTICS"));
+    return capture_alter_action("DROP", TokenType::Drop, word_at(0, "STATISTICS"));
   if (named && word_at(0, "CLUSTERING") && word_at(1, "KEY")) {
     skip(2);
     return raw_action("DROP CLUSTERING KEY");
   }
   if ((named && word_at(0, "SEARCH") && word_at(1, "OPTIMIZATION")) || (named && word_at(0, "ALL") && word_at(1, "ROW")) ||
       (check(TokenType::Row) && word_at(1, "ACCESS")))
-    return capture_alter_action("DROP", TokenType::Drop, false, false);
+    return capture_alter_action("DROP", TokenType::Drop, false);
   bool if_exists = match_if_exists();
   if (match(TokenType::Column)) {
     if (!if_exists) if_exists = match_if_exists();
@@ -376,7 +374,7 @@ Result<AlterTableAction> Parser::parse_alter_table_modify() {
   skip();  // MODIFY
   if (features_.alter_table_actions_as_text) {
     const bool settings = check(TokenType::Settings) || check_identifier_word("SETTING");
-    return capture_alter_action("MODIFY", TokenType::Var, true, settings);
+    return capture_alter_action("MODIFY", TokenType::Var, settings);
   }
   Backtrack start(*this);
   (void)match(TokenType::Column);
@@ -449,10 +447,14 @@ Result<AlterTableAction> Parser::parse_alter_table_rename() {
   }
   if (next && (t == TokenType::Index || t == TokenType::Key)) {
     skip();
-    QL_TRY(from, parse_identifier_or_placeholder());
+    // The names as written: bare, a quoted one would read as other words.
+    const std::size_t from_at = position_;
+    QL_TRY_VOID(parse_identifier_or_placeholder());
+    const std::string from = join_tokens(from_at, position_);
     QL_TRY_VOID(expect(TokenType::To));
-    QL_TRY(to, parse_identifier_or_placeholder());
-    return raw_action("RENAME INDEX " + from.name + " TO " + to.name);
+    const std::size_t to_at = position_;
+    QL_TRY_VOID(parse_identifier_or_placeholder());
+    return raw_action("RENAME INDEX " + from + " TO " + join_tokens(to_at, position_));
   }
   if (next && t == TokenType::To) {
     skip();
@@ -519,8 +521,8 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     return Action(Action::OwnerTo{std::move(owner)});
   }
   if (features_.alter_table_actions_as_text) {
-    std::string head = take_text();
-    return capture_alter_action(std::move(head), TokenType::Var, true, false);
+    std::string head = take_written_token();
+    return capture_alter_action(std::move(head), TokenType::Var, false);
   }
   static constexpr std::string_view kMaintenance[] = {"REORGANIZE", "COALESCE", "EXCHANGE", "ANALYZE", "OPTIMIZE",
                                                       "REBUILD",    "REPAIR",   "DISCARD",  "IMPORT"};
@@ -529,7 +531,6 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
       if (check_word(w)) {
         std::string head = take_text();
         CaptureRule rule;
-        rule.quoting = true;
         rule.stop_below_zero = true;
         return capture_alter_action(std::move(head), TokenType::Var, rule);
       }
@@ -629,7 +630,6 @@ Result<AlterTableAction> Parser::parse_alter_table_set() {
   }
   if (!check_at(1, TokenType::Eq)) {
     CaptureRule rule;
-    rule.quoting = true;
     rule.commas_at_any_depth = true;
     return capture_alter_action("SET", TokenType::Set, rule);
   }

@@ -1532,13 +1532,12 @@ class Parser {
   Result<std::optional<Expression>> parse_session_parameter_name();
   // alter_actions.cpp
   struct CaptureRule {
-    bool quoting = false;              // strings and quoted names keep their quotes
     bool keep_commas = false;          // a comma never ends the capture
     bool commas_at_any_depth = false;  // a comma ends it inside parentheses too
     bool types_as_var = false;         // every token after the head spaced as a word
     bool stop_below_zero = false;      // a parenthesis that closes none ends it, unrecorded
   };
-  AlterTableAction capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas);
+  AlterTableAction capture_alter_action(std::string head, TokenType head_type, bool keep_commas);
   AlterTableAction capture_alter_action(std::string head, TokenType head_type, const CaptureRule& rule);
   Result<AlterTableAction> parse_alter_table_cluster_by();
   Result<AlterTableAction> parse_alter_table_replace_partition();

@@ -86,8 +86,9 @@ Result<Top> Parser::parse_top_clause() {
   } else {
     // ALL is no row count: read as a name it was written LIMIT ALL, which reads as no limit.
     if (check(TokenType::All)) return fail<Msg::unexpected_token>(token_type_name(TokenType::All));
-    // Nor is a clause word or TOP again, which a target writing LIMIT would leave where no count is read.
-    if (check_in(parser::kProjectionListEnd) || check(TokenType::Top))
+    // Nor is a clause word, TOP again or another keyword, which a target writing LIMIT would leave
+    // where no count is read.
+    if (check_in(parser::kProjectionListEnd) || check(TokenType::Top) || parser::is_non_reserved_token_type(peek().token_type))
       return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
     QL_TRY_ASSIGN(top.this_, parse_primary());
   }

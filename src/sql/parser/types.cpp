@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sql/parser/internal.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -818,7 +819,8 @@ std::string Parser::collect_type_argument_text() {
         break;
       }
       case TokenType::QuotedIdentifier: word(double_quoted_text(t.text)); break;
-      default: word(t.text);
+      // A prefixed string (r'...', X'...') as written: its text alone has lost its quotes.
+      default: word(parser::kVerbatimTokens.contains(t.token_type) ? written_token(position_ - 1, false) : t.text);
     }
   }
   return out;
