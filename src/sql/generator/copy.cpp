@@ -292,8 +292,8 @@ bool put_target_reads_bare(std::string_view s) {
     if (s[i++] != '/') return false;
     while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '-')) ++i;
   }
-  // -- would begin a comment in the bare path.
-  return s.find("--") == std::string_view::npos;
+  // -- and // would begin a comment in the bare path.
+  return s.find("--") == std::string_view::npos && s.find("//") == std::string_view::npos;
 }
 
 }  // namespace

@@ -162,10 +162,7 @@ GenStatus Generator::write_create_table_head(const CreateTable& t) {
     QL_GEN_TRY(generate_with_clause(*t.with_cte));
     sp();
   }
-  for (const std::string& c : t.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(t.leading_comments);
   kw("CREATE");
   if (t.or_replace) sp_kw("OR REPLACE");
   if (t.temporary) sp_kw(facts_->temporary_table_keyword);

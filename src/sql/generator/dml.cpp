@@ -378,10 +378,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       moved = s;
     }
   }
-  for (const std::string& c : x.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(x.leading_comments);
   // The source query, without the WITH written in front.
   auto write_query = [&]() -> GenStatus {
     const Select* s = x.query->get_if<Kind::Select>();
@@ -846,10 +843,7 @@ GenStatus Generator::write_update_conflict(const std::string& word) {
 
 // Comments, WITH, UPDATE and its words, and the table: what every form of UPDATE starts with.
 GenStatus Generator::write_update_head(const Update& x) {
-  for (const std::string& c : x.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(x.leading_comments);
   if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
     sp();
@@ -1009,10 +1003,7 @@ GenStatus Generator::write_delete_head(const Delete& x) {
     QL_GEN_TRY(generate_with_clause(*x.with));
     sp();
   }
-  for (const std::string& c : x.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(x.leading_comments);
   kw("DELETE");
   if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
   return {};

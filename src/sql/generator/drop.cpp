@@ -21,10 +21,7 @@ GenStatus Generator::visit_DropTable(const DropTable& d) {
     return {};
   }
   auto scope = athena_ddl_scope(facts_->ddl_hive_quoting || context_.athena_ddl);
-  for (const std::string& c : d.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(d.leading_comments);
   kw(d.iceberg ? "DROP ICEBERG TABLE" : "DROP TABLE");
   if (d.if_exists) sp_kw("IF EXISTS");
   sp();

@@ -221,6 +221,14 @@ void Generator::write_comments_after(const std::vector<std::string>& comments, s
   }
 }
 
+void Generator::write_comments_before(const std::vector<std::string>& comments) {
+  for (const std::string& c : comments) {
+    if (!generator::comment_has_text(c)) continue;
+    write_comment(c);
+    sp();
+  }
+}
+
 void Generator::write_comment(std::string_view text) {
   if (!generator::comment_has_text(text)) return;
   auto it = written_comment_at_.find(text);

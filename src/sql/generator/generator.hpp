@@ -247,6 +247,8 @@ class Generator {
   void write_separator();
   // INTERVAL value unit, either part absent.
   GenStatus write_interval(const Expression* value, const IntervalUnitSpec* unit);
+  // Comments before what follows, each with a blank after it; an empty one is not written.
+  void write_comments_before(const std::vector<std::string>& comments);
   void write_string_literal(std::string_view text);
   // The text with the dialect's string escapes, without the quotes.
   void write_escaped(std::string_view text);

@@ -75,10 +75,7 @@ GenStatus Generator::write_dotted_name(const std::vector<Identifier>& parts) {
 
 GenStatus Generator::visit_CreateSchema(const CreateSchema& s) {
   if (!facts_->create_schema) return refuse("CREATE SCHEMA");
-  for (const std::string& c : s.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(s.leading_comments);
   auto scope = athena_ddl_scope(facts_->ddl_hive_quoting || context_.athena_ddl);
   kw("CREATE SCHEMA");
   if (s.if_not_exists) sp_kw("IF NOT EXISTS");

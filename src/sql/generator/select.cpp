@@ -234,20 +234,12 @@ GenStatus Generator::generate_select(const Select& s) {
 }
 
 GenStatus Generator::write_select_head(const Select& s) {
-  for (const auto& c : s.leading_comments) {
-    if (!generator::comment_has_text(c)) continue;
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(s.leading_comments);
   if (s.with) {
     QL_GEN_TRY(generate_with_clause(*s.with));
     write_separator();
   }
-  for (const auto& c : s.post_select_comments) {
-    if (!generator::comment_has_text(c)) continue;
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(s.post_select_comments);
   kw("SELECT");
   if (s.hint) QL_GEN_TRY(generate_hints(s.hint->expressions));
   // A refused TOP fails before anything after SELECT is written.

@@ -439,10 +439,7 @@ GenStatus Generator::visit_Comment(const Comment& c) {
 GenStatus Generator::visit_Describe(const Describe& d) {
   // Names inside the statement take the target's DDL quoting, restored on every path.
   ScopedValue<bool> ddl(context_.athena_ddl, context_.athena_ddl || facts().ddl_hive_quoting);
-  for (const std::string& c : d.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(d.leading_comments);
   // A statement read with EXPLAIN keeps it: DESCRIBE of a statement describes its result columns where
   // DESCRIBE is no synonym, and is refused where there is no DESCRIBE.
   const bool explain = d.explain;

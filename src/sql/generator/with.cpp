@@ -25,10 +25,7 @@ Identifier expression_cte_name(const Identifier& alias) {
 }  // namespace
 
 GenStatus Generator::generate_with_clause(const With& w) {
-  for (const auto& c : w.leading_comments) {
-    write_comment(c);
-    sp();
-  }
+  write_comments_before(w.leading_comments);
   kw("WITH");
   // A dialect without the RECURSIVE word reads every WITH as possibly recursive.
   if (w.recursive && config_->cte_recursive_keyword) sp_kw("RECURSIVE");

@@ -38,7 +38,7 @@ Result<std::vector<LateralView>> Parser::parse_lateral_views() {
     // The writer spells a view as a call (or a lateral join on one): a bare name or a literal
     // would come out as a join that does not read.
     if (kind_range(v.this_.kind()).group == KindGroup::LiteralsAndReferences || v.this_.is(Kind::Placeholder) ||
-        v.this_.is(Kind::Parameter))
+        v.this_.is(Kind::Parameter) || v.this_.is(Kind::Tuple) || v.this_.is(Kind::Paren))
       return fail<Msg::expected_lateral_view_call>();
     if (check(TokenType::Var)) {
       QL_TRY(alias, expect_identifier());

@@ -284,7 +284,11 @@ Result<bool> Parser::parse_early_tag_or_layout(CreateTable& t) {
                       check_name_word("PARTITIONED") || check_name_word("COMMENT");
   if (!layout) return false;
   QL_TRY_ASSIGN(t.properties, parse_hive_table_layout());
-  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
+  if (match(TokenType::As)) {
+    QL_TRY_ASSIGN(t.as_select, parse_table_query());
+    // Where the layout is written as options in WITH (...), only a query reads after AS.
+    if (!is_query(*t.as_select)) return fail<Msg::unexpected_statement_token>();
+  }
   return true;
 }
 

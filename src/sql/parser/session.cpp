@@ -330,7 +330,8 @@ Result<Expression> Parser::parse_start_transaction() {
     if (!match(TokenType::Comma)) break;
   }
   Transaction t;
-  if (!modes.empty()) t.modes = plain(std::move(modes));
+  // Words, written as read: as a name, a reserved one (VARBINARY) would be quoted.
+  if (!modes.empty()) t.modes = Expression::make<Kind::Var>(Var{std::move(modes)});
   t.mark = plain("START");
   return Expression::make<Kind::Transaction>(std::move(t));
 }

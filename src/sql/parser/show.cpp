@@ -96,7 +96,9 @@ Result<bool> Parser::parse_show_special_before(Show& s, std::vector<std::string>
       skip();
       words.push_back("TABLE");
     }
-    if (check_show_name_token()) s.target = identifier_node(take_text());
+    // A reserved word there is written quoted, and read back so.
+    if (check(TokenType::QuotedIdentifier)) s.target = Expression::make<Kind::Identifier>(ident(take_text(), true));
+    else if (check_show_name_token()) s.target = identifier_node(take_text());
     return true;
   }
   if (check_word("INTO") && so_far == "REPRODUCTION") {
