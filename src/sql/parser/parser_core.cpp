@@ -7,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "sql/parser/internal.hpp"
+#include "sql/reserved.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
@@ -534,6 +535,10 @@ Result<Expression> Parser::parse_parenthesised_statement() {
     while (t && t->token_type == TokenType::LParen && k < kLook) t = peek_at(++k);
     if (!t || k >= kLook) return true;
     if (t->token_type == TokenType::Number || t->token_type == TokenType::String) return false;
+    // So does a keyword read as a name (TIME) that opens no statement.
+    if (parser::is_non_reserved_token_type(t->token_type) && !parser::kNestedStatementStarts.contains(t->token_type) &&
+        !opens_statement(t->text))
+      return false;
     return t->token_type != TokenType::Var || parser::eq_word(t->text, "explain");
   };
   if (nt != TokenType::LParen || !query_in_brackets()) return parse_parenthesised_expression_statement();
