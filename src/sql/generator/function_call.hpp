@@ -175,8 +175,8 @@ std::optional<std::int64_t> number_literal_to_i64(const Expression& e);
 // An interval amount that the target writes as a number: a string of digits alone, where the
 // target's facts say so.
 bool bare_interval_amount(const Generator& g, const Expression& amount);
-// A number amount as the string the target's reader makes of it before a unit; nothing for any
-// other amount.
+// A fractional or hexadecimal number amount as the string the target's reader makes of it
+// before a unit; nothing for any other amount.
 std::optional<Expression> interval_count_as_read(const Generator& g, const Expression& amount);
 // An interval amount that an operator would split from its unit: it is written in parentheses.
 bool interval_amount_needs_parens(const Expression& amount);

@@ -56,8 +56,9 @@ bool generator::interval_amount_needs_parens(const Expression& e) {
 }
 
 // Digits alone (at most 18, so that the number means the same wherever it is read).
-// The target's reader makes a string of a number before a unit (but for a fraction where it
-// keeps the number): so it is written, or INTERVAL 1.5 DAY would read back as INTERVAL '1.5' DAY.
+// The target's reader makes a string of a fraction before a unit unless it keeps the number:
+// so it is written, or INTERVAL 1.5 DAY would read back as INTERVAL '1.5' DAY. A whole number
+// is left as it was, bare: the passes that build one rely on that.
 std::optional<Expression> generator::interval_count_as_read(const Generator& g, const Expression& amount) {
   const Literal* lit = amount.get_if<Kind::Literal>();
   // A hexadecimal count the target writes as a decimal number is read back as that number.
@@ -68,7 +69,7 @@ std::optional<Expression> generator::interval_count_as_read(const Generator& g, 
     return Expression::string_literal_owned(std::move(*text));
   }
   const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
-  if (!n || (n->_0.find('.') != std::string::npos && parser_features(g.config().dialect).interval_fraction_number))
+  if (!n || n->_0.find('.') == std::string::npos || parser_features(g.config().dialect).interval_fraction_number)
     return std::nullopt;
   return Expression::string_literal_owned(std::string(n->_0));
 }

@@ -153,8 +153,8 @@ TEST(InsertWriter, DirectoryForm) {
   dir.stored_as = "TEXTFILE";
   d.query = select_node(Select{}.column(star()).from_(table("t")));
   EXPECT_EQ(gen(node<Kind::Insert>(std::move(d)), D::Hive),
-            "INSERT OVERWRITE LOCAL DIRECTORY '/tmp/o''ut' ROW FORMAT DELIMITED FIELDS TERMINATED BY ',' "
-            "NULL DEFINED AS '\\N' STORED AS TEXTFILE SELECT * FROM t");
+            "INSERT OVERWRITE LOCAL DIRECTORY '/tmp/o\\'ut' ROW FORMAT DELIMITED FIELDS TERMINATED BY ',' "
+            "NULL DEFINED AS '\\\\N' STORED AS TEXTFILE SELECT * FROM t");
 }
 
 TEST(InsertWriter, PrettyRows) {
@@ -585,7 +585,7 @@ TEST(BulkAndUtilityWriters, CopyPutLoadExportDeclareAnalyzeCache) {
   quoted.value = id_node("fmt", true);
   c.params.push_back(std::move(quoted));
   EXPECT_EQ(gen_with(node<Kind::Copy>(std::move(c)), lower_keywords(D::Snowflake)),
-            "copy into @stage to `my file` storage_integration = si credentials = (AWS_KEY_ID='k''1' "
+            "copy into @stage to `my file` storage_integration = si credentials = (AWS_KEY_ID='k\\'1' "
             "AWS_SECRET_KEY='s') encryption = (TYPE = 'AWS_SSE_S3') Format_Name = \"fmt\"");
   CopyStmt load;
   load.this_ = table("t");

@@ -190,7 +190,7 @@ TEST(CreateTableOptions, ChainAndErrors) {
       {D::Spark, "CREATE TABLE t (a INT) PARTITIONED BY (dt STRING, bucket(16, id), days(ts))",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [PartitionedByProperty(PartitionedByProperty { this: Tuple(Tuple { expressions: [ColumnDef(ColumnDef { name: dt, data_type: String { } }), Function(Function { name: "bucket", args: [Literal(Number("16")), Column(Column { name: id })] }), Function(Function { name: "days", args: [Column(Column { name: ts })] })] }) })] }))~"},
       {D::Spark, "CREATE TABLE t (a INT) PARTITION BY a, f('x', y)",
-       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY a, f(x,y)" })] }))~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY a, f('x',y)" })] }))~"},
       {D::StarRocks, "CREATE TABLE t (a INT) PARTITION BY date_trunc('day', ts) PROPERTIES ('replication_num' = '1')",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY DATE_TRUNC('day', ts)" })], post_table_properties: [Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] })] }))~"},
       {D::StarRocks, "CREATE TABLE t (a INT) PROPERTIES ('replication_num' = '1') PARTITION BY date_trunc('day', ts)",

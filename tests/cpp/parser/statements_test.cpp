@@ -677,7 +677,7 @@ TEST(StatementSession, TreesAndErrors) {
       {D::Generic, R"~(START TRANSACTION)~",
        R"~(Transaction(Transaction { mark: Some(Identifier(Identifier { name: "START" })) }))~"},
       {D::Generic, R"~(START TRANSACTION ISOLATION LEVEL SERIALIZABLE, READ WRITE)~",
-       R"~(Transaction(Transaction { modes: Some(Identifier(Identifier { name: "ISOLATION LEVEL SERIALIZABLE, READ WRITE" })), mark: Some(Identifier(Identifier { name: "START" })) }))~"},
+       R"~(Transaction(Transaction { modes: Some(Var(Var { this: "ISOLATION LEVEL SERIALIZABLE, READ WRITE" })), mark: Some(Identifier(Identifier { name: "START" })) }))~"},
       {D::Generic, R"~(START)~",
        R"~(error: Parse error at line 1, column 6: Expected Transaction, got end of input ('') near [START])~"},
       {D::Generic, R"~(COMMIT)~",
