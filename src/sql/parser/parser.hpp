@@ -1003,6 +1003,8 @@ class Parser {
   std::string written_token(std::size_t i, bool backticks);
   // The token at the position as written_token gives it, and the position past it.
   std::string take_written_token();
+  // The tokenizer settings of this parser's dialect (the default ones without a dialect).
+  const TokenizerConfig& own_tokenizer_config() const;
   // A string's value in the quotes and escapes of this dialect's reader.
   std::string string_text_as_read(std::string_view value) const;
   Result<std::string> take_describe_value();

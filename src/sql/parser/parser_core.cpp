@@ -101,10 +101,22 @@ void Parser::drain_stream() {
   reset_token_window();
 }
 
-Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
-  // Built once: the default settings never change and building them costs more than a short parse.
+namespace {
+
+// Built once: the default settings never change and building them costs more than a short parse.
+const TokenizerConfig& default_tokenizer_config() {
   static const TokenizerConfig kDefaultConfig = TokenizerConfig::default_config();
-  return parse_with(sql, kDefaultConfig, std::nullopt);
+  return kDefaultConfig;
+}
+
+}  // namespace
+
+Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
+  return parse_with(sql, default_tokenizer_config(), std::nullopt);
+}
+
+const TokenizerConfig& Parser::own_tokenizer_config() const {
+  return dialect_ ? dialect_settings(*dialect_).tokenizer : default_tokenizer_config();
 }
 
 Result<std::vector<Expression>> Parser::parse_with_dialect(std::string_view sql, const Dialect& dialect) {

@@ -157,7 +157,7 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
     const std::string text = take_text();
     // Read as the dialect reads the bare text the writer leaves, where a comment would swallow or
     // drop the rest of the type.
-    QL_TRY(tokens, Tokenizer::tokenize(dialect_ ? dialect_settings(*dialect_).tokenizer : TokenizerConfig::default_config(), text));
+    QL_TRY(tokens, Tokenizer::tokenize(own_tokenizer_config(), text));
     for (const Token& t : tokens)
       if (!t.leading_comments.empty() || !t.trailing_comments.empty()) return fail<Msg::unexpected_statement_token>();
     if (tokens.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)

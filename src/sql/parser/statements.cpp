@@ -356,8 +356,7 @@ std::string Parser::take_written_token() {
 }
 
 std::string Parser::string_text_as_read(std::string_view value) const {
-  static const TokenizerConfig kDefault = TokenizerConfig::default_config();
-  const TokenizerConfig& config = dialect_ ? dialect_settings(*dialect_).tokenizer : kDefault;
+  const TokenizerConfig& config = own_tokenizer_config();
   auto escapes_with = [&config](char32_t c) {
     for (char32_t e : config.escape_chars)
       if (e == c) return true;
