@@ -269,9 +269,7 @@ NodeWalkGate gate_of(const EngineDialect& dialect) {
   const NodeTransform fn = dialect.node_transform;
   if (fn == nullptr || fn == &identity_node_transform || acts == nullptr || dialect.node_transform_keeps == nullptr)
     return {};
-  // The records the walk wraps as nodes of these kinds for the transform never stand in the tree.
-  for (Kind record : {Kind::Ordered, Kind::From, Kind::HistoricalData, Kind::Changes})
-    if (acts(record)) return {};
+  if (!walk_records_judged(kinds_named_by(acts))) return {};
   // Joins the scan reads from their SELECT, where the transform can tell those it keeps.
   const JoinKeepTest joins = acts(Kind::Join) ? dialect.node_transform_keeps_join : nullptr;
   if (acts(Kind::Join) && joins == nullptr) return {};

@@ -336,8 +336,9 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
 
   PassNote walk_note;
   // While no step above has acted, the caller's scan (when it stands) follows the walk instead of
-  // being made again after it.
-  StatementKinds* const follows = !changed && seen && seen->known() ? seen : nullptr;
+  // being made again after it; one that judges the walk's gate is made now, when it can spare it.
+  StatementKinds* const follows =
+      !changed && seen && (seen->known() || seen->watches(normaliser_gate(source, target))) ? seen : nullptr;
   auto out = run_pass(PassId::CrossDialectNormalise, std::move(statement), {source, target, follows}, &walk_note);
   if (note) {
     note->changed = changed || walk_note.changed;

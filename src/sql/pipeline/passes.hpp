@@ -110,9 +110,18 @@ struct NodeWalkGate {
   bool (*keeps)(const Expression&) noexcept = nullptr;
   bool types = false;
   bool (*keeps_join)(const Join&) noexcept = nullptr;
-  explicit operator bool() const { return acts != nullptr && keeps != nullptr; }
+  // A keep test that reads settings of its own (the normaliser's rules for one dialect pair):
+  // asked as keeps_in(context, node) where `keeps` is null.
+  bool (*keeps_in)(const void* context, const Expression&) noexcept = nullptr;
+  const void* context = nullptr;
+  explicit operator bool() const { return acts != nullptr && (keeps != nullptr || keeps_in != nullptr); }
+  bool keeps_node(const Expression& e) const { return keeps ? keeps(e) : keeps_in(context, e); }
   bool operator==(const NodeWalkGate&) const = default;
 };
+// Whether a scan can judge a walk whose rules take the kinds `acts`: the walk hands them no record
+// the scan does not meet as a node (ORDER BY items, FROM, time-travel clauses). Joins are judged
+// only with a join keep test.
+bool walk_records_judged(const std::bitset<std::size_t{kKindCount} + 1>& acts);
 
 // The node kinds of one statement and the traits of its SELECTs, from one scan, and which of the
 // watched node tests and node walk gates some node passes. They answer for the statement only
@@ -133,12 +142,14 @@ class StatementKinds final : private WalkWatch {
     if (tests & ~watched_) known_ = false;
     watched_ |= tests;
   }
-  // The node walk gates the scans judge from now on (two at most: the schedule's source and
-  // target transforms); a gate that is not watched, or false, is never idle.
+  // The node walk gates the scans judge from now on (three at most: the schedule's source and
+  // target transforms and the normaliser); a gate that is not watched, or false, is never idle.
   void watch(const NodeWalkGate& gate);
   // Whether the scan met no node that the gate's transform would change: its walk would give the
   // statement back as it is.
   bool node_walk_idle(const NodeWalkGate& gate, const Expression& statement);
+  // Whether the scans judge the gate (it was watched).
+  bool watches(const NodeWalkGate& gate) const;
   // Whether the scan stands and has met a node the pass's node test accepts: the pass's own first
   // search would find one too. A followed scan may still count a node the walk has dropped since,
   // which costs that pass a walk that finds nothing, never a skipped rewrite.
@@ -166,10 +177,10 @@ class StatementKinds final : private WalkWatch {
   std::bitset<kQueryTraitCount> traits_;
   NodeTests watched_ = 0;
   NodeTests passed_ = 0;
-  NodeWalkGate gates_[2];
+  NodeWalkGate gates_[3];
   // The kinds of the nodes each gate's test can accept: the scan asks the test of no other node.
-  std::bitset<std::size_t{kKindCount} + 1> gate_kinds_[2];
-  bool gate_passed_[2] = {false, false};
+  std::bitset<std::size_t{kKindCount} + 1> gate_kinds_[3];
+  bool gate_passed_[3] = {false, false, false};
   bool known_ = false;
   bool questions_later_ = true;
   // Nodes the scan has judged, and what a followed walk may still judge before the scan gives
@@ -178,6 +189,10 @@ class StatementKinds final : private WalkWatch {
   std::size_t judged_nodes_ = 0;
   std::size_t follow_budget_ = 0;
 };
+
+// The gate of the walk a pass runs, where a statement's scan can judge it (the normaliser's);
+// false for every other pass.
+NodeWalkGate pass_walk_gate(PassId id, const PassArgs& args);
 
 // Runs one pass: a walk is entered with the stack check; the print hooks see it by name. A pass
 // with needs is skipped for a statement that has none of its kinds. `note`, when given, is told
@@ -224,6 +239,10 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
 // Whether an ORDER BY list `node` holds directly states where its NULLs go: the walk above changes
 // no node without one (its row in passes.def lists the kinds).
 bool states_null_placement_in(const Expression& node);
+
+// The normaliser's walk for the pair as a statement's scan judges it (see NodeWalkGate): idle when
+// no node holds anything its rules for the pair would change.
+NodeWalkGate normaliser_gate(DialectType source, DialectType target);
 
 // Whether the cross-dialect rewrite places the ORDER BY lists' NULLs for the target itself.
 bool rewrite_orders_nulls(const PassArgs& args);

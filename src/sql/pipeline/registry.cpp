@@ -46,6 +46,12 @@ Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassAr
 // The per-node normaliser over the whole statement, followed by the caller's scan when there is
 // one: its rules say which answers are unchanged.
 Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  // A scan that met no node the rules would change spares the walk, which would give the statement
+  // back as it came.
+  if (args.seen && args.seen->node_walk_idle(dialects::normaliser_gate(args.source, args.target), statement)) {
+    note.changed = false;
+    return statement;
+  }
   WalkWatch* const watch = args.seen ? args.seen->follow() : nullptr;
   note.followed = watch != nullptr;
   return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target, note.changed, watch);
@@ -452,7 +458,7 @@ namespace {
 // are: the same steps as that rewrite, read only.
 bool keeps_type(const DataType& type, const NodeWalkGate& gate) {
   return maybe_grow([&] {
-    if (!gate.keeps(Expression::make<Kind::DataType>(walk_detail::deep_copy(type)))) return false;
+    if (!gate.keeps_node(Expression::make<Kind::DataType>(walk_detail::deep_copy(type)))) return false;
     return walk_detail::each_member_type(type, [&](const DataType& member) { return keeps_type(member, gate); });
   });
 }
@@ -461,7 +467,7 @@ bool keeps_type(const DataType& type, const NodeWalkGate& gate) {
 // the target type of a cast, and would not hand it back as it is.
 bool node_walk_acts(const NodeWalkGate& gate, const Expression& e) {
   const Kind k = e.kind();
-  if ((*gate.acts)[static_cast<std::size_t>(k)] && !gate.keeps(e)) return true;
+  if ((*gate.acts)[static_cast<std::size_t>(k)] && !gate.keeps_node(e)) return true;
   if (gate.keeps_join && k == Kind::Select)
     for (const Join& j : e.get<Kind::Select>().joins)
       if (!gate.keeps_join(j)) return true;
@@ -493,6 +499,13 @@ const JudgedKinds& judged_kinds() {
 
 }  // namespace
 
+bool walk_records_judged(const KindSet& acts) {
+  // The records the walk wraps as nodes of these kinds for its rules never stand in the tree.
+  for (Kind record : {Kind::Ordered, Kind::From, Kind::HistoricalData, Kind::Changes})
+    if (acts[static_cast<std::size_t>(record)]) return false;
+  return true;
+}
+
 void StatementKinds::watch(const NodeWalkGate& gate) {
   if (!gate) return;
   for (NodeWalkGate& slot : gates_) {
@@ -507,6 +520,17 @@ void StatementKinds::watch(const NodeWalkGate& gate) {
       return;
     }
   }
+}
+
+bool StatementKinds::watches(const NodeWalkGate& gate) const {
+  if (!gate) return false;
+  for (const NodeWalkGate& slot : gates_)
+    if (slot == gate) return true;
+  return false;
+}
+
+NodeWalkGate pass_walk_gate(PassId id, const PassArgs& args) {
+  return id == PassId::CrossDialectRewrite ? dialects::normaliser_gate(args.source, args.target) : NodeWalkGate{};
 }
 
 bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& statement) {
@@ -542,7 +566,7 @@ void StatementKinds::scan(const Expression& root) {
   kinds_.reset();
   traits_.reset();
   passed_ = 0;
-  gate_passed_[0] = gate_passed_[1] = false;
+  for (bool& passed : gate_passed_) passed = false;
   const NodeTestsByKind& by_kind = node_tests_by_kind();
   std::size_t nodes = 0;
   xform::any_node_where(root, [&](const Expression& e) {

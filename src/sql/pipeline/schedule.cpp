@@ -388,12 +388,14 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen;
   seen.watch(env.node_tests ? *env.node_tests : node_tests_of_steps(open, env));
-  // The scans judge the dialect transforms' node walks too, which then need not visit a statement
-  // that holds nothing for them.
+  // The scans judge the dialect transforms' node walks and the normaliser's too, which then need
+  // not visit a statement that holds nothing for them.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
-    const StepAction action = kSchedule[std::countr_zero(steps)].action;
-    if (action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
-    if (action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
+    const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
+    if (step.action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
+    if (step.action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
+    if (step.action == A::Passes)
+      for (PassId id : step.passes.span()) seen.watch(pass_walk_gate(id, {s, t}));
   }
   const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
   // The open steps only, in row order: a pair opens a few of the rows.

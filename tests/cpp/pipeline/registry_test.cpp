@@ -9,6 +9,7 @@
 #include "sql/ast/rewrite_children.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -481,69 +482,71 @@ TEST(PassNeeds, AConditionAtTheTopNeedsItsPassWithoutANodeForTheTest) {
   }
 }
 
+enum class Pg { Either, Idle, Busy };
+struct GateCase {
+  const char* sql;
+  T read_as;
+  Pg postgres = Pg::Either;
+};
+// Statements for the scans' walk gates: each gate is idle on some and busy on others.
+const GateCase kGateCases[] = {
+    {"SELECT a, b + 1 FROM t WHERE c IN (SELECT c FROM u) ORDER BY a", T::Generic},
+    {"SELECT l_returnflag, SUM(l_quantity) FROM lineitem WHERE l_shipdate <= DATE '1998-12-01' - INTERVAL '90' DAY "
+     "GROUP BY l_returnflag",
+     T::Generic, Pg::Idle},
+    {"SELECT CAST(a AS INT), CAST(b AS DATE) FROM t", T::Generic},
+    {"SELECT CAST(a AS BLOB) FROM t", T::Generic},
+    {"SELECT CAST(a AS INT[]) FROM t", T::PostgreSQL},
+    {"SELECT CAST(a AS BYTEA[]) FROM t", T::PostgreSQL},
+    {"SELECT CAST(a AS MAP(VARCHAR, BLOB)) FROM t", T::DuckDB},
+    {"SELECT CAST(a AS STRUCT(x INT, y BLOB)) FROM t", T::DuckDB},
+    {"SELECT TRY_CAST(a AS FLOAT) FROM t", T::DuckDB},
+    {"SELECT a FROM t WHERE d > CURRENT_DATE - INTERVAL '-1' DAY", T::PostgreSQL},
+    {"SELECT a FROM t WHERE d > CURRENT_DATE - INTERVAL (b) DAY", T::DuckDB},
+    {"SELECT INTERVAL '3 days' FROM t", T::PostgreSQL},
+    {"SELECT 0xFF, X'AB' FROM t", T::MySQL},
+    {"SELECT a FROM t USE INDEX (i) WHERE a = 1", T::MySQL},
+    {"SELECT DAYOFMONTH(d), LPAD(a, 3, '0') FROM t", T::MySQL},
+    {"SELECT STRFTIME('%Y', d) FROM t", T::SQLite},
+    {"SELECT a || b FROM t WHERE a LIKE 'x%'", T::SQLite},
+    {"SELECT DATE_TRUNC('month', d) FROM t", T::PostgreSQL},
+    {"SELECT a FROM t ORDER BY a NULLS FIRST", T::PostgreSQL},
+    {"SELECT SUBSTRING(a, 1, 2), EXTRACT(YEAR FROM d), COUNT(*), MAX(b), AVG(c), UPPER(a), "
+     "CASE WHEN a LIKE 'x%' THEN 1 ELSE 0 END FROM t LEFT JOIN u ON t.k = u.k GROUP BY 1",
+     T::Generic, Pg::Idle},
+    {"SELECT x.b FROM t CROSS APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
+    {"SELECT x.b FROM t OUTER APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
+    {"SELECT a FROM t JOIN (SELECT k FROM u CROSS APPLY (SELECT 1 AS one) AS o) AS v ON t.k = v.k", T::TSQL,
+     Pg::Busy},
+    {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake, Pg::Busy},
+    {"SELECT GET_PATH(v, 'a.b'), STRTOK(a, ',', 1) FROM t", T::Snowflake, Pg::Busy},
+    {"SELECT nvl(a, b) FROM t", T::Generic, Pg::Busy},
+    {"SELECT STDEV(a) FILTER (WHERE b > 0) FROM t", T::PostgreSQL, Pg::Busy},
+    {"SELECT MY_AGG(a) FILTER (WHERE b > 0), MY_CALL(b) FROM t", T::PostgreSQL, Pg::Idle},
+    {"SELECT CAST(a AS FLOAT8) FROM t", T::PostgreSQL, Pg::Busy},
+    {"SELECT CAST(a AS TINYINT) FROM t", T::MySQL, Pg::Busy},
+    {"SELECT CAST(a AS SMALLINT), CAST(b AS DOUBLE PRECISION) FROM t", T::PostgreSQL, Pg::Idle},
+    // T-SQL's transform is handed every query and call.
+    {"SELECT @x = a FROM t", T::TSQL},
+    {"SELECT a FROM t JOIN LATERAL (SELECT b FROM u WHERE u.k = t.k) AS x ON TRUE", T::PostgreSQL},
+    {"SELECT DATEADD(DAY, 1, d), LEN(a), COUNT(*) FROM t WHERE b IN (SELECT b FROM u)", T::TSQL},
+    {"SELECT DATE_ADD(d, INTERVAL 1 DAY), NOW() FROM t", T::MySQL},
+    {"SELECT STRING_AGG(a, ',') FROM t", T::PostgreSQL},
+};
+
 // A dialect's node walk that the scan judges idle would have given the statement back as it is:
 // the transform with the scan gives what it gives without one, for every statement of the table,
 // and the gate is idle on some statements and busy on others, casts' types and the types nested
 // in them included. PostgreSQL's gate must also open on the statements it has nothing to change
 // for, joins and the calls it keeps among them, and stay shut on each thing it rewrites.
 TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
-  enum class Pg { Either, Idle, Busy };
-  struct Case {
-    const char* sql;
-    T read_as;
-    Pg postgres = Pg::Either;
-  };
-  const Case cases[] = {
-      {"SELECT a, b + 1 FROM t WHERE c IN (SELECT c FROM u) ORDER BY a", T::Generic},
-      {"SELECT l_returnflag, SUM(l_quantity) FROM lineitem WHERE l_shipdate <= DATE '1998-12-01' - INTERVAL '90' DAY "
-       "GROUP BY l_returnflag",
-       T::Generic, Pg::Idle},
-      {"SELECT CAST(a AS INT), CAST(b AS DATE) FROM t", T::Generic},
-      {"SELECT CAST(a AS BLOB) FROM t", T::Generic},
-      {"SELECT CAST(a AS INT[]) FROM t", T::PostgreSQL},
-      {"SELECT CAST(a AS BYTEA[]) FROM t", T::PostgreSQL},
-      {"SELECT CAST(a AS MAP(VARCHAR, BLOB)) FROM t", T::DuckDB},
-      {"SELECT CAST(a AS STRUCT(x INT, y BLOB)) FROM t", T::DuckDB},
-      {"SELECT TRY_CAST(a AS FLOAT) FROM t", T::DuckDB},
-      {"SELECT a FROM t WHERE d > CURRENT_DATE - INTERVAL '-1' DAY", T::PostgreSQL},
-      {"SELECT a FROM t WHERE d > CURRENT_DATE - INTERVAL (b) DAY", T::DuckDB},
-      {"SELECT INTERVAL '3 days' FROM t", T::PostgreSQL},
-      {"SELECT 0xFF, X'AB' FROM t", T::MySQL},
-      {"SELECT a FROM t USE INDEX (i) WHERE a = 1", T::MySQL},
-      {"SELECT DAYOFMONTH(d), LPAD(a, 3, '0') FROM t", T::MySQL},
-      {"SELECT STRFTIME('%Y', d) FROM t", T::SQLite},
-      {"SELECT a || b FROM t WHERE a LIKE 'x%'", T::SQLite},
-      {"SELECT DATE_TRUNC('month', d) FROM t", T::PostgreSQL},
-      {"SELECT a FROM t ORDER BY a NULLS FIRST", T::PostgreSQL},
-      {"SELECT SUBSTRING(a, 1, 2), EXTRACT(YEAR FROM d), COUNT(*), MAX(b), AVG(c), UPPER(a), "
-       "CASE WHEN a LIKE 'x%' THEN 1 ELSE 0 END FROM t LEFT JOIN u ON t.k = u.k GROUP BY 1",
-       T::Generic, Pg::Idle},
-      {"SELECT x.b FROM t CROSS APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
-      {"SELECT x.b FROM t OUTER APPLY (SELECT b FROM u WHERE u.k = t.k) AS x", T::TSQL, Pg::Busy},
-      {"SELECT a FROM t JOIN (SELECT k FROM u CROSS APPLY (SELECT 1 AS one) AS o) AS v ON t.k = v.k", T::TSQL,
-       Pg::Busy},
-      {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake, Pg::Busy},
-      {"SELECT GET_PATH(v, 'a.b'), STRTOK(a, ',', 1) FROM t", T::Snowflake, Pg::Busy},
-      {"SELECT nvl(a, b) FROM t", T::Generic, Pg::Busy},
-      {"SELECT STDEV(a) FILTER (WHERE b > 0) FROM t", T::PostgreSQL, Pg::Busy},
-      {"SELECT MY_AGG(a) FILTER (WHERE b > 0), MY_CALL(b) FROM t", T::PostgreSQL, Pg::Idle},
-      {"SELECT CAST(a AS FLOAT8) FROM t", T::PostgreSQL, Pg::Busy},
-      {"SELECT CAST(a AS TINYINT) FROM t", T::MySQL, Pg::Busy},
-      {"SELECT CAST(a AS SMALLINT), CAST(b AS DOUBLE PRECISION) FROM t", T::PostgreSQL, Pg::Idle},
-      // T-SQL's transform is handed every query and call.
-      {"SELECT @x = a FROM t", T::TSQL},
-      {"SELECT a FROM t JOIN LATERAL (SELECT b FROM u WHERE u.k = t.k) AS x ON TRUE", T::PostgreSQL},
-      {"SELECT DATEADD(DAY, 1, d), LEN(a), COUNT(*) FROM t WHERE b IN (SELECT b FROM u)", T::TSQL},
-      {"SELECT DATE_ADD(d, INTERVAL 1 DAY), NOW() FROM t", T::MySQL},
-      {"SELECT STRING_AGG(a, ',') FROM t", T::PostgreSQL},
-  };
   const T dialects[] = {T::DuckDB, T::SQLite, T::MySQL, T::PostgreSQL, T::TSQL};
   for (T d : dialects) {
     const EngineDialect dialect = EngineDialect::build(d);
     const NodeWalkGate gate = node_walk_gate(dialect);
     std::size_t idle = 0;
     std::size_t busy = 0;
-    for (const Case& c : cases) {
+    for (const GateCase& c : kGateCases) {
       auto parsed = lib::parse_one(c.sql, c.read_as);
       ASSERT_TRUE(parsed) << c.sql << ": " << parsed.error().to_string();
       auto plain = transform(dialect, parsed->clone());
@@ -570,6 +573,45 @@ TEST(PassNeeds, TheScanSparesANodeWalkOnlyWhereItWouldChangeNothing) {
     EXPECT_GE(idle, 2u) << static_cast<int>(d);
     EXPECT_GE(busy, 2u) << static_cast<int>(d);
   }
+}
+
+// The normaliser's walk, judged by the same scans: the rewrite with a scan that watches its gate
+// gives what it gives without one, and where the gate is idle the walk itself changes nothing.
+TEST(PassNeeds, TheScanSparesTheNormalisersWalkOnlyWhereItWouldChangeNothing) {
+  const T targets[] = {T::PostgreSQL, T::DuckDB, T::MySQL, T::SQLite, T::TSQL, T::Snowflake, T::BigQuery, T::Spark};
+  std::size_t idle = 0;
+  std::size_t busy = 0;
+  for (T target : targets)
+    for (const GateCase& c : kGateCases) {
+      const T source = c.read_as;
+      const NodeWalkGate gate = dialects::normaliser_gate(source, target);
+      ASSERT_TRUE(gate) << static_cast<int>(source) << " -> " << static_cast<int>(target);
+      auto parsed = lib::parse_one(c.sql, source);
+      ASSERT_TRUE(parsed) << c.sql << ": " << parsed.error().to_string();
+      auto plain = dialects::cross_dialect_rewrite_statement(parsed->clone(), source, target);
+      StatementKinds seen;
+      seen.watch(gate);
+      EXPECT_TRUE(seen.watches(gate));
+      auto gated = dialects::cross_dialect_rewrite_statement(parsed->clone(), source, target, nullptr, &seen);
+      ASSERT_EQ(plain.has_value(), gated.has_value()) << c.sql;
+      if (plain) {
+        EXPECT_EQ(*plain, *gated) << static_cast<int>(target) << " / " << c.sql;
+      }
+      StatementKinds fresh;
+      fresh.watch(gate);
+      if (!fresh.node_walk_idle(gate, *parsed)) {
+        ++busy;
+        continue;
+      }
+      ++idle;
+      bool changed = true;
+      auto walked = dialects::walk_cross_dialect_rewrite(parsed->clone(), source, target, changed);
+      ASSERT_TRUE(walked) << c.sql;
+      EXPECT_FALSE(changed) << static_cast<int>(target) << " / " << c.sql;
+      EXPECT_EQ(*walked, *parsed) << static_cast<int>(target) << " / " << c.sql;
+    }
+  EXPECT_GE(idle, 8u);
+  EXPECT_GE(busy, 8u);
 }
 
 TEST(PrintPoints, Selection) {

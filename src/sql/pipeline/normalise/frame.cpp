@@ -2,6 +2,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstddef>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::normalise {
@@ -81,10 +83,25 @@ class RuleTables {
         if (may_act(node)) return false;
       return true;
     }
+    // The walk as a statement's scan judges it: the kinds some rule may act on, and keeps().
+    const NodeWalkGate& gate() const { return gate_; }
 
    private:
     friend class RuleTables;
+    NodeWalkGate make_gate() const {
+      if (!walk_records_judged(touched_) || touched_[slot(Kind::Join)]) return {};
+      NodeWalkGate out;
+      out.acts = &touched_;
+      out.types = touched_[slot(Kind::DataType)];
+      out.keeps_in = [](const void* rules, const Expression& node) noexcept {
+        return static_cast<const ForPair*>(rules)->keeps(node);
+      };
+      out.context = this;
+      return out;
+    }
     std::bitset<kKindCount + 1> untouched_;
+    std::bitset<kKindCount + 1> touched_;
+    NodeWalkGate gate_;
     std::bitset<kKindCount + 1> screened_;
     std::array<std::vector<Screen>, kKindCount + 1> screens_;
     std::array<std::vector<Rule>, kKindCount + 1> leading_;
@@ -93,6 +110,8 @@ class RuleTables {
   };
   const ForPair& for_pair(const Pair& pair) const {
     const std::size_t at = static_cast<std::size_t>(pair.source) * kDialectCount + static_cast<std::size_t>(pair.target);
+    // Asked several times per statement: a built pair costs one load.
+    if (const ForPair* built = ready_[at].load(std::memory_order_acquire)) return *built;
     std::call_once(pairs_built_[at], [&] {
       auto out = std::make_unique<ForPair>();
       for (std::size_t i = 0; i < kSlots; ++i) {
@@ -115,7 +134,10 @@ class RuleTables {
         out->screened_.set(i, screened);
         if (!screened) out->screens_[i].clear();
       }
+      out->touched_ = ~out->untouched_;
+      out->gate_ = out->make_gate();
       pairs_[at] = std::move(out);
+      ready_[at].store(pairs_[at].get(), std::memory_order_release);
     });
     return *pairs_[at];
   }
@@ -147,6 +169,7 @@ class RuleTables {
   std::array<std::vector<Reach>, kSlots> reach_;
   // Built on a pair's first walk: most processes meet a few pairs only.
   mutable std::array<std::once_flag, kDialectCount * kDialectCount> pairs_built_;
+  mutable std::array<std::atomic<const ForPair*>, kDialectCount * kDialectCount> ready_{};
   mutable std::array<std::unique_ptr<ForPair>, kDialectCount * kDialectCount> pairs_;
 };
 
@@ -229,6 +252,10 @@ Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, Di
 
 Result<DataType> cross_dialect_type_rewrite(DataType type, DialectType source, DialectType target) {
   return rewrite_data_type(std::move(type), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}});
+}
+
+NodeWalkGate normaliser_gate(DialectType source, DialectType target) {
+  return normalise::tables().for_pair(normalise::Pair{source, target}).gate();
 }
 
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target) {
