@@ -35,7 +35,15 @@ class DebugOut;
 struct ChildVisit {
   void* context;
   void (*call)(void* context, Expression& child);
-  void operator()(Expression& child) const { call(context, child); }
+  // Set by the searches, which only gather the children: each is added here instead of called.
+  std::vector<const Expression*>* gather = nullptr;
+  void operator()(Expression& child) const {
+    if (gather) {
+      gather->push_back(&child);
+      return;
+    }
+    call(context, child);
+  }
 };
 
 // One syntax tree node: a kind and the payload that the kind fixes. Move-only; copies are

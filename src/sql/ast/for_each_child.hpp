@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "sql/ast/ast.hpp"
 
@@ -21,6 +22,13 @@ void for_each_child(Expression& e, F&& f) {
   using Fn = std::remove_reference_t<F>;
   ChildVisit visit{const_cast<void*>(static_cast<const void*>(std::addressof(f))),
                    [](void* context, Expression& child) { (*static_cast<Fn*>(context))(child); }};
+  ast_detail::payload_children(e.kind(), const_cast<void*>(e.payload_ptr()), visit);
+}
+
+// Adds every child node of e to `out`, in the order for_each_child visits them.
+inline void gather_children(const Expression& e, std::vector<const Expression*>& out) {
+  if (!e.payload_ptr()) return;
+  ChildVisit visit{nullptr, nullptr, &out};
   ast_detail::payload_children(e.kind(), const_cast<void*>(e.payload_ptr()), visit);
 }
 

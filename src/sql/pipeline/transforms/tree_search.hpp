@@ -54,7 +54,7 @@ bool any_node_where(const Expression& root, Test&& test) {
     const Expression* e = todo.back();
     todo.pop_back();
     if (test(*e)) return true;
-    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+    gather_children(*e, todo);
   }
   return false;
 }
