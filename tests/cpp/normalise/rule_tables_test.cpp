@@ -5,7 +5,9 @@
 // what a walk answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "../transforms/transform_cases.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
@@ -177,58 +180,130 @@ TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
 // A rule's node test and pair test (RuleScreen, KindRule::may_act and reaches) must be exactly
 // its own first tests: on every node of its kinds the test rejects, for every pair, and for every
 // pair the test rejects, the rule declines. The statements hold nodes of the screened kinds that
-// the tests accept and reject, read by sources that spell them apart.
+// the tests accept and reject, read by sources that spell them apart; a cast's type is offered as
+// the type node the walk hands the rules.
 TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
   static constexpr std::string_view kStatements[] = {
       "SELECT TIMESTAMP '2020-01-01 10:00:00', DATE '2020-01-01', TIME '10:00:00', 'x', 1, NULL, TRUE, X'AB' FROM t",
       "SELECT E'a\\nb', E'c', E'\\t', N'd', 1.5e3, 'e\tf' FROM t",
       "SELECT 'x' || 1 + '2', -'3', 4 % 2, a * 'b', (a || 'c') / 2, CAST(a AS TEXT) - 1, -a FROM t",
       "SELECT a BETWEEN SYMMETRIC 2 AND 1, a NOT BETWEEN SYMMETRIC 1 AND 2, a BETWEEN 1 AND 2 FROM t",
+      // aggregates with and without FILTER, a NULL argument, a DISTINCT tuple
+      "SELECT SUM(NULL), AVG(NULL), SUM(a), AVG(a * (1 - b)), MIN(a), MAX(b), COUNT(*), COUNT(a), COUNT(DISTINCT a), "
+      "COUNT(DISTINCT (a, b)) FROM t",
+      "SELECT SUM(a) FILTER (WHERE b > 0), AVG(NULL) FILTER (WHERE b), MIN(a) FILTER (WHERE c), "
+      "COUNT(*) FILTER (WHERE a > 1), COUNT(DISTINCT a) FILTER (WHERE b), STRING_AGG(a, ',') FILTER (WHERE b) FROM t",
+      // a date moved by an interval, by days, by months; a date less a date; sums of numbers
+      "SELECT DATE '1998-12-01' - INTERVAL '90' DAY, DATE '1994-01-01' + INTERVAL '1' YEAR, a + INTERVAL '3' MONTH, "
+      "INTERVAL '1' DAY + a, DATE '2020-01-31' + INTERVAL '1' MONTH, DATE '2020-01-15' - INTERVAL '2' QUARTER, "
+      "a + INTERVAL (b) HOUR, a - INTERVAL '1' YEAR - INTERVAL '2' MONTH FROM t",
+      "SELECT DATE '2020-01-01' - DATE '2019-01-01', a - DATE '2020-01-01', DATE '2020-01-01' - a, DATE '2020-01-01' + 30, "
+      "CURRENT_DATE - 7, 3 + CURRENT_DATE, DATE '2020-01-01' + a, CAST(a AS DATE) - 1.5, DATE '2020-01-01' - -1, "
+      "DATE '2020-01-01' + '1', a + 1, a - b, (a + b) - c FROM t",
+      // intervals of several spellings
+      "SELECT INTERVAL '90' DAY, INTERVAL 5 DAY, INTERVAL '1.5' HOUR, INTERVAL 1.5 DAY, INTERVAL '2.5' SECOND, "
+      "INTERVAL -1.5 MINUTE, INTERVAL '100' DAY, INTERVAL '3' QUARTER, INTERVAL '2' WEEK FROM t",
+      "SELECT INTERVAL '1 day 2 hours', INTERVAL '2 days', INTERVAL '1.5 days', INTERVAL '3' FROM t",
+      "SELECT INTERVAL '1:30' HOUR_MINUTE, INTERVAL '1 2' DAY_HOUR, INTERVAL '1-2' YEAR_MONTH, INTERVAL a DAY FROM t",
+      "SELECT INTERVAL '1-2' YEAR TO MONTH, INTERVAL '1 02:00' DAY TO MINUTE FROM t",
+      // LIKE with and without backslashes, classes, ESCAPE, quantifiers
+      "SELECT a LIKE 'x%', a LIKE '%special%requests%', a LIKE 'a\\\\b%', a LIKE '[a-c]%', a NOT LIKE b, "
+      "a LIKE 'x!%' ESCAPE '!' FROM t",
+      "SELECT a LIKE ANY ('x%', 'y%') FROM t",
+      // divisions
+      "SELECT a / b, a / NULLIF(b, 0), a / nullif(b, 0), CAST(a AS NUMERIC) / 3, a / CAST(b AS BIGNUMERIC), "
+      "(CAST(a AS DECIMAL(10, 2))) / b, (a + 1) / 2, a / (b - c) FROM t",
+      // date parts
+      "SELECT EXTRACT(YEAR FROM a), EXTRACT(MONTH FROM a), EXTRACT(DOW FROM a), EXTRACT(WEEK FROM a), "
+      "EXTRACT(EPOCH FROM a), EXTRACT(DOY FROM a), EXTRACT(ISODOW FROM a), EXTRACT(DAY FROM a) FROM t",
+      "SELECT EXTRACT(DAYOFWEEK FROM a), EXTRACT(DAYOFYEAR FROM a), DAYOFWEEK(a) FROM t",
+      // substrings
+      "SELECT SUBSTRING(a, 1, 2), SUBSTRING(a, 0, 3), SUBSTRING(a, -2), SUBSTRING(a, 2), SUBSTRING(a, b, 1), "
+      "SUBSTRING(a FROM 0 FOR 2) FROM t",
+      // tables, temporary ones, sampled ones
+      "SELECT * FROM t, u AS v, s.w",
+      "SELECT * FROM #tmp AS x JOIN t ON x.a = t.a",
+      "SELECT * FROM t TABLESAMPLE BERNOULLI (10), u TABLESAMPLE (5 ROWS), v TABLESAMPLE (20)",
+      // cast types of each rule's spellings
+      "SELECT CAST(a AS INT64), CAST(a AS STRING), CAST(a AS NUMERIC), CAST(a AS BIGNUMERIC), CAST(a AS DECIMAL), "
+      "CAST(a AS DECIMAL(10, 2)), CAST(a AS INT), CAST(a AS DATE), CAST(a AS DATETIME) FROM t",
+      "SELECT CAST(a AS TINYINT), CAST(a AS INTEGER), CAST(a AS FLOAT(24)), CAST(a AS REAL), CAST(a AS MONEY), "
+      "CAST(a AS BIT), CAST(a AS DATETIME2(3)), CAST(a AS FLOAT) FROM t",
+      "SELECT CAST(a AS VARCHAR2(10)), CAST(a AS NUMBER(5, 2)), CAST(a AS NUMBER), CAST(a AS VARCHAR(10)) FROM t",
+      "SELECT CAST(a AS CHAR CHARACTER SET binary), CAST(a AS CHAR CHARACTER SET utf8mb4), CONVERT(a USING binary) FROM t",
+      // aliases and selects, with and without UNNEST
+      "SELECT x FROM t CROSS JOIN UNNEST(t.arr) AS u(x)",
+      "SELECT a AS b FROM t AS t1 CROSS JOIN u JOIN v ON t1.a = v.a",
+      "SELECT UNNEST(ARRAY[1, 2]) AS v, a + 1 AS b FROM t",
+      "SELECT * FROM UNNEST([1, 2]) AS x",
+      "SELECT x FROM t, t.arr AS x",
+      "SELECT x FROM t, u",
+      "SELECT AS STRUCT 1 AS a, 'x' AS b",
+      "SELECT * FROM GENERATE_SERIES(1, 3) AS s(v)",
+      "SELECT * FROM (SELECT 1) AS s(v)",
   };
   struct Screened {
     Rule rule;
     KindSet kinds;
+    std::vector<Kind> arm_kinds;
     bool (*reaches)(const Pair&);
     bool (*may_act)(const Expression&);
+    bool has(Kind k) const { return kinds.has(k) || std::ranges::find(arm_kinds, k) != arm_kinds.end(); }
   };
   std::vector<Screened> screened;
   for (const auto& rows : {kLeadingRules, kAfterRules})
     for (const KindRule& row : rows)
-      if (row.reaches || row.may_act) screened.push_back({row.rule, row.kinds, row.reaches, row.may_act});
-  for (const RuleScreen& s : kArmScreens) {
-    KindSet kinds;
-    for (const auto& arms : {kKindArms, kAggregateArms})
-      for (const KindArm& arm : arms)
-        for (Rule r : arm.rules)
-          if (r == s.rule) kinds = KindSet{arm.kind};
-    screened.push_back({s.rule, kinds, nullptr, s.may_act});
-  }
+      if (row.reaches || row.may_act) screened.push_back({row.rule, row.kinds, {}, row.reaches, row.may_act});
+  for (const auto& screens :
+       {kArmScreens, kAggregateArmScreens, kDateArmScreens, kExtractArmScreens, kStatementArmScreens})
+    for (const RuleScreen& s : screens) {
+      std::vector<Kind> kinds;
+      for (const auto& arms : {kKindArms, kAggregateArms})
+        for (const KindArm& arm : arms)
+          for (Rule r : arm.rules)
+            if (r == s.rule) kinds.push_back(arm.kind);
+      EXPECT_FALSE(kinds.empty()) << "a screened rule in no arm";
+      screened.push_back({s.rule, {}, std::move(kinds), nullptr, s.may_act});
+    }
   ASSERT_GE(screened.size(), 4u);
   std::size_t tried = 0;
+  // How many nodes each node test accepted and rejected: the statements must show it both.
+  std::map<bool (*)(const Expression&), std::pair<std::size_t, std::size_t>> seen;
+  const auto check = [&](const Expression& node, const std::string& what) {
+    for (const Screened& s : screened) {
+      if (!s.has(node.kind())) continue;
+      const bool node_rejected = s.may_act && !s.may_act(node);
+      if (s.may_act) ++(node_rejected ? seen[s.may_act].second : seen[s.may_act].first);
+      for (DialectType from : kAllDialects)
+        for (DialectType to : kAllDialects) {
+          const Pair pair{from, to};
+          if (!node_rejected && (!s.reaches || s.reaches(pair))) continue;
+          ++tried;
+          Expression copy = node.clone();
+          EXPECT_TRUE(s.rule(copy, pair).declined())
+              << what << ": " << node.kind_name() << ", " << static_cast<int>(from) << " -> " << static_cast<int>(to);
+          EXPECT_TRUE(copy == node) << what << ": " << node.kind_name();
+        }
+    }
+  };
   for (std::string_view sql : kStatements)
-    for (DialectType source : {T::Generic, T::PostgreSQL, T::MySQL, T::SQLite, T::TSQL}) {
+    for (DialectType source : {T::Generic, T::PostgreSQL, T::MySQL, T::SQLite, T::TSQL, T::BigQuery, T::DuckDB,
+                               T::Snowflake, T::Oracle}) {
       auto tree = lib::parse_one(sql, source);
       if (!tree) continue;
+      const std::string what = std::string(sql) + " (" + std::to_string(static_cast<int>(source)) + ")";
       xform::any_node_where(*tree, [&](const Expression& node) {
-        for (const Screened& s : screened) {
-          if (!s.kinds.has(node.kind())) continue;
-          const bool node_rejected = s.may_act && !s.may_act(node);
-          for (DialectType from : kAllDialects)
-            for (DialectType to : kAllDialects) {
-              const Pair pair{from, to};
-              if (!node_rejected && (!s.reaches || s.reaches(pair))) continue;
-              ++tried;
-              Expression copy = node.clone();
-              EXPECT_TRUE(s.rule(copy, pair).declined())
-                  << sql << " (" << static_cast<int>(source) << "): " << node.kind_name() << ", "
-                  << static_cast<int>(from) << " -> " << static_cast<int>(to);
-              EXPECT_TRUE(copy == node) << sql << ": " << node.kind_name();
-            }
-        }
+        check(node, what);
+        if (const Cast* c = node.get_if<Kind::Cast>()) check(Expression::make<Kind::DataType>(deep_copy(c->to)), what);
         return false;
       });
     }
   EXPECT_GT(tried, 0u);
+  for (const Screened& s : screened)
+    if (s.may_act) {
+      EXPECT_GT(seen[s.may_act].first, 0u) << "a node test that accepted no node";
+      EXPECT_GT(seen[s.may_act].second, 0u) << "a node test that rejected no node";
+    }
 }
 
 TEST(RuleTables, KindSetHoldsItsKindsOnly) {

@@ -13,6 +13,12 @@ using dialects::cross_dialect_rewrite;
 
 using namespace sets;
 
+// interval_arithmetic_for_tsql's first test of the node, as data: most sums hold no interval.
+bool interval_on_the_right(const Expression& node) {
+  const BinaryOp* op = node.get_as<BinaryOp>();
+  return op && op->right.is(Kind::Interval);
+}
+
 // T-SQL adds intervals with DATEADD.
 Outcome interval_arithmetic_for_tsql(Expression& node, const Pair& pair) {
   if (!pair.to(kTsqlFamily)) return Outcome::decline();
@@ -190,11 +196,32 @@ Expression lower_ascii(std::string_view s) {
   return str_lit(out);
 }
 
+// The pairs whose readings of a LIKE's letters differ: T-SQL's character classes, and the case
+// that one side's LIKE ignores. Between others only the pattern's backslashes can differ
+// (like_backslashes).
+bool letters_read_apart(const Pair& pair) {
+  return (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) || (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) ||
+         (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase));
+}
+
+// like_letters's and like_backslashes's first tests of the node: a LIKE with a quantifier or an
+// ESCAPE is read alike everywhere, and only a literal pattern holds a backslash to write.
+bool plain_like(const Expression& node) {
+  const LikeOp* like = node.get_if<Kind::Like>();
+  return like && !like->quantifier && !like->escape;
+}
+bool plain_like_with_backslash(const Expression& node) {
+  if (!plain_like(node)) return false;
+  const CompactText* text = string_text(node.get<Kind::Like>().right);
+  return text && text->find('\\') != std::string_view::npos;
+}
+
 Outcome like_letters(Expression& node, const Pair& pair) {
   LikeOp& like = node.get<Kind::Like>();
-  if (like.quantifier || like.escape) return Outcome::decline();
+  if (like.quantifier || like.escape || !letters_read_apart(pair)) return Outcome::decline();
   const CompactText* text = string_text(like.right);
-  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily) && text) {
+  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) {
+    if (!text) return Outcome::decline();
     // T-SQL's character classes, under its default collation, which ignores case.
     if (std::optional<ClassPattern> p = class_pattern(*text)) {
       if (pair.to(kSQLite))
@@ -206,7 +233,7 @@ Outcome like_letters(Expression& node, const Pair& pair) {
       r.expression = str_lit(dot_all ? "(?s)" + p->regex : p->regex);
       return Outcome::done(Expression::make<Kind::RegexpILike>(std::move(r)));
     }
-    return like_backslashes_for_target(like, pair) ? Outcome::done(std::move(node)) : Outcome::decline();
+    return Outcome::decline();
   }
   if (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) {
     Expression ilike = Expression::make<Kind::ILike>(std::move(like));
@@ -214,8 +241,14 @@ Outcome like_letters(Expression& node, const Pair& pair) {
   }
   // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
   const bool escaped = pair.from(kLikeBackslashEscapes);
-  if (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase) && text && (!escaped || escapes_end_paired(*text)))
+  if (text && (!escaped || escapes_end_paired(*text)))
     return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escaped))));
+  return Outcome::decline();
+}
+
+// Tried after like_letters, which leaves a LIKE it declines as it found it.
+Outcome like_backslashes(Expression& node, const Pair& pair) {
+  LikeOp& like = node.get<Kind::Like>();
   return like_backslashes_for_target(like, pair) ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
@@ -300,12 +333,14 @@ Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
-    KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily},
+    KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily, nullptr, &interval_on_the_right},
     KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers, nullptr, &states_symmetry},
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, DialectSet::of(D::Doris, D::StarRocks)},
     KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash},
-    KindRule{&like_letters, KindSet{Kind::Like}},
+    KindRule{&like_letters, KindSet{Kind::Like}, kAny, kAny, &letters_read_apart, &plain_like},
+    KindRule{&like_backslashes, KindSet{Kind::Like}, kLikeBackslashEscapes | kLikePlainBackslash,
+             kLikeBackslashEscapes | kLikePlainBackslash, nullptr, &plain_like_with_backslash},
     KindRule{&oracle_random_value, KindSet{Kind::MethodCall}, kOracle},
     KindRule{&set_config_refused, KindSet{Kind::Function, Kind::MethodCall}, kPostgresPair, kSetConfigRefusers},
     KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}, kAny, kClickHouse},

@@ -970,6 +970,30 @@ constexpr std::array kGates{
     RuleGate{&filter_into_case_for_mysql, sets::kAny, kMySQL},
 };
 
+// The node tests the rules of the common aggregates begin with, as data: nearly every aggregate
+// has no FILTER, no NULL argument and no tuple to count.
+bool sums_a_bare_null(const Expression& node) {
+  const AggFunc* a = node.get_as<AggFunc>();
+  return a && a->this_.is(Kind::Null);
+}
+bool has_aggregate_filter(const Expression& node) {
+  if (const CountFunc* c = node.get_if<Kind::Count>()) return c->filter.has_value();
+  if (const GroupConcatFunc* g = node.get_if<Kind::GroupConcat>()) return g->filter.has_value();
+  if (const StringAggFunc* s = node.get_if<Kind::StringAgg>()) return s->filter.has_value();
+  const AggFunc* a = node.get_as<AggFunc>();
+  return a && a->filter.has_value();
+}
+bool counts_distinct_tuple(const Expression& node) {
+  const CountFunc* c = node.get_if<Kind::Count>();
+  return c && c->distinct && c->this_ && c->this_->is(Kind::Tuple);
+}
+constexpr std::array kScreens{
+    RuleScreen{&typed_null_of_numeric_aggregate, &sums_a_bare_null},
+    RuleScreen{&filter_for_snowflake, &has_aggregate_filter},
+    RuleScreen{&filter_into_case_for_mysql, &has_aggregate_filter},
+    RuleScreen{&count_distinct_tuple, &counts_distinct_tuple},
+};
+
 }  // namespace
 
 // The NULL placement is settled first; then the rest of the node's rules. A node that none of
@@ -986,6 +1010,7 @@ Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair) {
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
 const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
 const std::span<const RuleGate> kAggregateArmGates{kGates.data(), kGates.size()};
+const std::span<const RuleScreen> kAggregateArmScreens{kScreens.data(), kScreens.size()};
 const std::span<const KindArm> kAggregateLaterArms{kAggregateLaterRows.data(), kAggregateLaterRows.size()};
 
 }  // namespace vernatic::normalise

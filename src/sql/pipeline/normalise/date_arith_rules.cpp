@@ -984,10 +984,6 @@ const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
 
 namespace {
 
-// Sources where a date less a date is the count of days between them; MySQL's own minus would
-// take both as numbers (20240301 - 20240101), SQLite's as years.
-constexpr DialectSet kDayCountDateMinusSources = DialectSet::of(D::PostgreSQL, D::Redshift, D::DuckDB, D::Snowflake);
-
 // A whole number of calendar days or more: a date stays a date when moved by it.
 bool calendar_step(IntervalUnit u) {
   return u == IntervalUnit::Day || u == IntervalUnit::Week || u == IntervalUnit::Month || u == IntervalUnit::Quarter ||
@@ -1061,6 +1057,8 @@ std::optional<std::string> day_count_text(const Expression& e) {
   return std::string(*n);
 }
 
+}  // namespace
+
 // x - DATE 'text', and DATE 'text' - x for an x that is no number of days: the operand known to be
 // a date makes the minus a day count.
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
@@ -1126,6 +1124,8 @@ Outcome interval_sum_for_oracle(Expression& node, const Pair& pair) {
   return changed ? Outcome::keep() : Outcome::decline();
 }
 
+namespace {
+
 // A month, quarter or year added to a date clamps to a shorter month's end in every other
 // dialect; Oracle's date + INTERVAL raises an error there, and its ADD_MONTHS moves a month's end
 // to the new month's end: ADD_MONTHS with that end taken back to the date's day.
@@ -1163,6 +1163,8 @@ bool written_day_in_every_month(const Expression& date) {
   return (d0 - '0') * 10 + (d1 - '0') <= 28;
 }
 
+}  // namespace
+
 Outcome month_sum_for_oracle(Expression& node, const Pair& pair) {
   if (!pair.to(kOracle) || pair.from(kOracle)) return Outcome::decline();
   const bool minus = node.is(Kind::Sub);
@@ -1183,12 +1185,60 @@ Outcome month_sum_for_oracle(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+namespace {
+
 constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &month_sum_for_oracle,
                                     &interval_sum_for_oracle};
+
+// The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
+// an interval, is what most scripts add.
+const BinaryOp& operands(const Expression& node) {
+  return node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+}
+bool subtracts_a_shown_date(const Expression& node) {
+  if (!node.is(Kind::Sub)) return false;
+  const BinaryOp& b = node.get<Kind::Sub>();
+  return (shows_date(b.right) && !b.left.is(Kind::Interval)) ||
+         (shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) && !b.right.is(Kind::Neg));
+}
+bool moves_a_date_by_days(const Expression& node) {
+  const bool minus = node.is(Kind::Sub);
+  const BinaryOp& b = operands(node);
+  const bool date_left = shows_date(b.left);
+  if (!date_left && (minus || !shows_date(b.right))) return false;
+  const Expression& n = date_left ? b.right : b.left;
+  if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return false;
+  return day_count_text(n) || !number_text(n);
+}
+// month_step only reads the node it is handed.
+std::optional<std::pair<Expression*, IntervalUnit>> month_step_of(const Expression& e) {
+  return month_step(const_cast<Expression&>(e));
+}
+bool moves_a_date_by_months(const Expression& node) {
+  const bool minus = node.is(Kind::Sub);
+  const BinaryOp& b = operands(node);
+  std::optional<std::pair<Expression*, IntervalUnit>> step = month_step_of(b.right);
+  const bool right = step.has_value();
+  if (!right && !minus) step = month_step_of(b.left);
+  if (!step || (!right && (b.right.is(Kind::Interval) || month_step_of(b.right)))) return false;
+  const Expression& date = right ? b.left : b.right;
+  return !date.is(Kind::Interval) && !month_step_of(date) && !written_day_in_every_month(date);
+}
+bool adds_an_interval(const Expression& node) {
+  const BinaryOp& b = operands(node);
+  return b.right.is(Kind::Interval) || (!node.is(Kind::Sub) && b.left.is(Kind::Interval));
+}
+constexpr std::array kScreens{
+    RuleScreen{&date_minus_date_literal, &subtracts_a_shown_date},
+    RuleScreen{&date_literal_plus_days, &moves_a_date_by_days},
+    RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
+    RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
+};
 
 }  // namespace
 
 const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
+const std::span<const RuleScreen> kDateArmScreens{kScreens.data(), kScreens.size()};
 
 bool unit_string_reads_as_word(std::string_view text) {
   const auto word = [](std::string_view w) {

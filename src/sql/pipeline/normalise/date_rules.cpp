@@ -401,4 +401,29 @@ const std::span<const NameArm> kDateNames{kRows.data(), kRows.size()};
 const std::span<const Rule> kWeekdayRules{kWeekday.data(), kWeekday.size()};
 const std::span<const Rule> kExtractRules{kExtract.data(), kExtract.size()};
 
+namespace {
+// The parts the EXTRACT rules begin by testing, as data: most parts (YEAR, MONTH) mean the same
+// everywhere.
+template <class Field>
+bool extracts(const Expression& node) {
+  const ExtractFunc* e = node.get_if<Kind::Extract>();
+  return e && e->field.is<Field>();
+}
+// weekday_by_target also sits in the day-of-the-week calls' arms, which it reads whatever they hold.
+bool may_number_weekdays(const Expression& node) {
+  const ExtractFunc* e = node.get_if<Kind::Extract>();
+  return !e || e->field.is<DateTimeField::DayOfWeek>() || e->field.is<DateTimeField::Custom>();
+}
+constexpr std::array kScreens{
+    RuleScreen{&weekday_by_target, &may_number_weekdays},
+    RuleScreen{&epoch_for_mysql, &extracts<DateTimeField::Epoch>},
+    RuleScreen{&day_of_year_call, &extracts<DateTimeField::DayOfYear>},
+    RuleScreen{&iso_week_for_mysql, &extracts<DateTimeField::Week>},
+    RuleScreen{&iso_week_for_sqlite, &extracts<DateTimeField::Week>},
+    RuleScreen{&sunday_week_part, &extracts<DateTimeField::Week>},
+};
+}  // namespace
+
+const std::span<const RuleScreen> kExtractArmScreens{kScreens.data(), kScreens.size()};
+
 }  // namespace vernatic::normalise

@@ -152,8 +152,10 @@ class RuleTables {
     return {};
   }
   static Screen screen_of(Rule rule) {
-    for (const RuleScreen& s : kArmScreens)
-      if (s.rule == rule) return s.may_act;
+    for (std::span<const RuleScreen> screens :
+         {kArmScreens, kAggregateArmScreens, kDateArmScreens, kExtractArmScreens, kStatementArmScreens})
+      for (const RuleScreen& s : screens)
+        if (s.rule == rule) return s.may_act;
     return nullptr;
   }
   struct GatedRule {

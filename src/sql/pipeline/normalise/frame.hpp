@@ -164,8 +164,13 @@ extern const std::span<const KindRule> kAfterRules;
 extern const std::span<const RuleGate> kArmGates;
 extern const std::span<const RuleGate> kAggregateArmGates;
 extern const std::span<const RuleGate> kIntervalArmGates;
-// The node tests of arm rules (kind_rules.cpp).
+// The node tests of arm rules, a table in each rule file that has screened arm rules:
+// kind_rules.cpp, aggregate_rules.cpp, date_arith_rules.cpp, date_rules.cpp and statement_rules.cpp.
 extern const std::span<const RuleScreen> kArmScreens;
+extern const std::span<const RuleScreen> kAggregateArmScreens;
+extern const std::span<const RuleScreen> kDateArmScreens;
+extern const std::span<const RuleScreen> kExtractArmScreens;
+extern const std::span<const RuleScreen> kStatementArmScreens;
 
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);

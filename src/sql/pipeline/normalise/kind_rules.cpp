@@ -2391,15 +2391,16 @@ Outcome bigquery_safe_divide(Expression& node, const Pair& pair) {
 // Sources whose division by zero is NULL, written for targets where it is an error. SQLite's
 // division by zero is NULL too, and its integer division is made exact by the schedule's own
 // step for these sources, which would cast the dividend a second time.
+constexpr DialectSet kDivisionNullSources =
+    DialectSet::of(D::MySQL, D::DuckDB, D::ClickHouse, D::Doris, D::SingleStore, D::TiDB);
+constexpr DialectSet kDivisionErrorTargets =
+    DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::Trino, D::Presto, D::Redshift, D::TSQL, D::Oracle,
+                   D::Databricks, D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill);
+
 Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kNullSources =
-      DialectSet::of(D::MySQL, D::DuckDB, D::ClickHouse, D::Doris, D::SingleStore, D::TiDB);
-  static constexpr DialectSet kErrorTargets =
-      DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::Trino, D::Presto, D::Redshift, D::TSQL,
-                     D::Oracle, D::Databricks, D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill);
   // DuckDB's division by zero is infinite (or NaN), not NULL.
   const bool to_duckdb = pair.to(kDuckDB) && !pair.from(kDuckDB);
-  if (!pair.from(kNullSources) || !(pair.to(kErrorTargets) || to_duckdb)) return Outcome::decline();
+  if (!pair.from(kDivisionNullSources) || !(pair.to(kDivisionErrorTargets) || to_duckdb)) return Outcome::decline();
   const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
   if (right && upper(right->name) == "NULLIF") return Outcome::decline();
   return run_action(Action::DivisionNullIfZero, node, pair);
@@ -2803,8 +2804,16 @@ constexpr std::array kLater{
     KindArm{Kind::CombinedParameterizedAgg, kParameterizedAggRules},
 };
 
-// The pair tests the interval rules begin with, as data: most scripts hold intervals.
+// The pair tests the interval rules begin with, and those of the rules of a date moved by an
+// interval or a number of days and of a division, as data: most scripts hold intervals, added to
+// dates, and divisions.
 constexpr std::array kIntervalGates{
+    RuleGate{&date_minus_date_literal, kDayCountDateMinusSources, kMySQL | kSQLite},
+    RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kMySQL | kSQLite},
+    RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
+    RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
+    RuleGate{&division_by_zero_as_null, kDivisionNullSources, kDivisionErrorTargets | kDuckDB},
+    RuleGate{&bigquery_numeric_quotient_scale, kBigQuery, kJsonEngineTargets},
     RuleGate{&mysql_span_as_one_unit, kMysqlPair, ~kGeneric},
     RuleGate{&mysql_fractional_interval_count, kMysqlPair, sets::kAny},
     RuleGate{&postgres_fractional_interval_count, kCuttingSources, ~kGeneric},
@@ -2819,12 +2828,74 @@ const std::span<const KindArm> kKindArms{kArms.data(), kArms.size()};
 const std::span<const RuleGate> kIntervalArmGates{kIntervalGates.data(), kIntervalGates.size()};
 
 namespace {
-// escape_string_controls's first test of the node, as data: literals are most of a script.
+// The first tests of arm rules on the node, as data. escape_string_controls's: literals are most of
+// a script.
 bool is_escape_string(const Expression& node) {
   const Literal* lit = node.get_if<Kind::Literal>();
   return lit && lit->get_if<Literal::EscapeString>();
 }
-constexpr std::array kScreens{RuleScreen{&escape_string_controls, &is_escape_string}};
+
+// The node tests the interval rules begin with: most intervals are a whole count of one unit
+// written apart from it.
+const Interval* interval_of(const Expression& node) { return node.get_if<Kind::Interval>(); }
+bool spans_units(const Expression& node) {
+  const Interval* i = interval_of(node);
+  return i && i->unit && i->unit->get_if<IntervalUnitSpec::Span>();
+}
+bool counts_a_fraction_of_one_unit(const Expression& node) {
+  const Interval* i = interval_of(node);
+  if (!i || !i->this_ || !i->unit || !i->unit->get_if<IntervalUnitSpec::Simple>()) return false;
+  const std::optional<std::string> text = signed_count_text(*i->this_);
+  return text && is_fractional_count(*text);
+}
+bool reads_a_fractional_count(const Expression& node) {
+  const Interval* i = interval_of(node);
+  const std::optional<CountAndUnit> read = i ? interval_count_and_unit(*i) : std::nullopt;
+  return read && is_fractional_count(read->first);
+}
+bool reads_a_count_and_unit(const Expression& node) {
+  const Interval* i = interval_of(node);
+  return i && interval_count_and_unit(*i);
+}
+bool text_count_apart_from_unit(const Expression& node) {
+  const Interval* i = interval_of(node);
+  return i && i->this_ && is_string_literal(*i->this_) && i->unit;
+}
+bool text_of_count_and_unit(const Expression& node) {
+  const Interval* i = interval_of(node);
+  return i && i->this_ && is_string_literal(*i->this_) && !i->unit;
+}
+
+// A division's rules: a NULLIF divisor is guarded already; a quotient of BigQuery's NUMERIC
+// shows a cast.
+bool divides_without_nullif(const Expression& node) {
+  const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
+  return !right || upper(right->name) != "NULLIF";
+}
+bool divides_a_numeric(const Expression& node) {
+  const BinaryOp& d = node.get<Kind::Div>();
+  return numeric_operand_scale(d.left) || numeric_operand_scale(d.right);
+}
+
+// A SUBSTRING starting at a constant below 1 (the start is most often 1 or a column).
+bool starts_before_one(const Expression& node) {
+  const std::optional<std::int64_t> start = numeric_literal_sign_value(node.get<Kind::Substring>().start);
+  return start && *start <= 0 && *start >= -(std::int64_t{1} << 40);
+}
+
+constexpr std::array kScreens{
+    RuleScreen{&escape_string_controls, &is_escape_string},
+    RuleScreen{&mysql_span_as_one_unit, &spans_units},
+    RuleScreen{&mysql_fractional_interval_count, &counts_a_fraction_of_one_unit},
+    RuleScreen{&postgres_fractional_interval_count, &reads_a_fractional_count},
+    RuleScreen{&interval_literal_for_oracle, &reads_a_count_and_unit},
+    RuleScreen{&interval_unit_into_text, &text_count_apart_from_unit},
+    RuleScreen{&interval_text_split_for_mysql, &text_of_count_and_unit},
+    RuleScreen{&interval_text_split_as_read, &text_of_count_and_unit},
+    RuleScreen{&division_by_zero_as_null, &divides_without_nullif},
+    RuleScreen{&bigquery_numeric_quotient_scale, &divides_a_numeric},
+    RuleScreen{&substring_start_rule, &starts_before_one},
+};
 }  // namespace
 const std::span<const RuleScreen> kArmScreens{kScreens.data(), kScreens.size()};
 const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};

@@ -835,6 +835,53 @@ bool is_timestamp_literal(const Expression& node) {
 bool reads_leading_numbers(const Pair& pair) {
   return dialect_semantics(pair.source).text_arithmetic == TextArithmetic::LeadingNumber;
 }
+// The operands text_arithmetic_operands reads or casts: a text or a concatenation under its
+// brackets, or a JSON value.
+bool is_text_operand(const Expression& operand) {
+  const Expression& x = unparen(operand);
+  return string_text(x) || concat_parts(const_cast<Expression&>(x));
+}
+bool has_text_operand(const Expression& node) {
+  if (has_json_value_operand(node)) return true;
+  if (const UnaryOp* neg = node.get_if<Kind::Neg>()) return is_text_operand(neg->this_);
+  const BinaryOp* b = node.get_as<BinaryOp>();
+  return b && (is_text_operand(b->left) || is_text_operand(b->right));
+}
+
+// The node tests of the Alias and Select rules, as data: an alias names most select items and
+// tables, and a select with no UNNEST has nothing of these to rewrite.
+bool aliases_unnest(const Expression& node) {
+  const Alias* a = node.get_if<Kind::Alias>();
+  return a && a->this_.is(Kind::Unnest);
+}
+bool aliases_generate_series_columns(const Expression& node) {
+  const Alias* a = node.get_if<Kind::Alias>();
+  return a && !a->column_aliases.empty() && call_named(a->this_, "GENERATE_SERIES");
+}
+bool selects_as_struct(const Expression& node) {
+  const Select* select = node.get_if<Kind::Select>();
+  return select && select->kind && *select->kind == "STRUCT";
+}
+bool selects_from_a_list_led_by_table(const Expression& node) {
+  const Select* select = node.get_if<Kind::Select>();
+  return select && select->from && select->from->expressions.size() >= 2 &&
+         select->from->expressions.front().is(Kind::Table);
+}
+bool joins_an_unnest(const Expression& node) {
+  const Select* select = node.get_if<Kind::Select>();
+  if (!select) return false;
+  // unnest_join only reads the join it is handed.
+  for (const Join& j : select->joins)
+    if (unnest_join(const_cast<Join&>(j)).call) return true;
+  return false;
+}
+bool lists_an_unnest(const Expression& node) {
+  const Select* select = node.get_if<Kind::Select>();
+  if (!select) return false;
+  for (const Expression& e : select->expressions)
+    if (contains_unnest(e)) return true;
+  return false;
+}
 
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
@@ -844,17 +891,17 @@ constexpr std::array kRules{
     KindRule{&tsql_set_variables, KindSet{Kind::SetStatement}, kTsqlFamily, kSparkPair},
     KindRule{&drop_tsql_table_hints, KindSet{Kind::Table}, kTsqlFamily, ~kTsqlFamily},
     KindRule{&bigquery_struct_array_cast, KindSet{Kind::Cast}, kBigQuery, kDuckDB},
-    KindRule{&bigquery_select_as_struct, KindSet{Kind::Select}, kBigQuery, kDuckDB},
+    KindRule{&bigquery_select_as_struct, KindSet{Kind::Select}, kBigQuery, kDuckDB, nullptr, &selects_as_struct},
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
-    KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery},
-    KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}, kDuckDB, kSQLite},
+    KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery, nullptr, &aliases_unnest},
+    KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}, kDuckDB, kSQLite, nullptr, &aliases_generate_series_columns},
     KindRule{&in_unnest, KindSet{Kind::In}, kBigQuery, ~kBigQuery},
-    KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery},
-    KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily},
-    KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets},
+    KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery, kAny, nullptr, &selects_from_a_list_led_by_table},
+    KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily, nullptr, &joins_an_unnest},
+    KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets, nullptr, &lists_an_unnest},
     KindRule{&timestamp_literal, KindSet{Kind::Literal}, kAny, kAny, &between_dialects, &is_timestamp_literal},
     KindRule{&delete_alias_with_as, KindSet{Kind::Delete}, kAny, kPostgresPair},
     KindRule{&set_operation_distinct_written, kSetOperations, kAny, DialectSet::of(D::BigQuery, D::ClickHouse)},
@@ -862,7 +909,7 @@ constexpr std::array kRules{
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
     KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}, kAny,
-             kAny, &reads_leading_numbers},
+             kAny, &reads_leading_numbers, &has_text_operand},
     KindRule{&generic_division, KindSet{Kind::Div}, kGeneric, kDoubleTargets | kTsqlFamily},
     KindRule{&create_database_for_duckdb, KindSet{Kind::CreateDatabase}, kAny, kDuckDB},
     KindRule{&drop_database_for_duckdb, KindSet{Kind::DropDatabase}, kAny, kDuckDB},

@@ -97,6 +97,15 @@ extern const std::span<const Rule> kExtractRules;
 
 // ---- date and JSON calls: node-kind rules kept with their name rows
 extern const std::span<const Rule> kDateOperatorRules;
+// Its rules, named for the pair tests they begin with (kIntervalArmGates).
+// Sources where a date less a date is the count of days between them; MySQL's own minus would
+// take both as numbers (20240301 - 20240101), SQLite's as years.
+inline constexpr DialectSet kDayCountDateMinusSources =
+    DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::DuckDB, DialectType::Snowflake);
+Outcome date_minus_date_literal(Expression& node, const Pair& pair);
+Outcome date_literal_plus_days(Expression& node, const Pair& pair);
+Outcome month_sum_for_oracle(Expression& node, const Pair& pair);
+Outcome interval_sum_for_oracle(Expression& node, const Pair& pair);
 // An interval as Oracle reads it: a literal of at most two digits of count, else NUMTODSINTERVAL or
 // NUMTOYMINTERVAL; declines what it cannot read.
 Outcome oracle_interval_literal(Expression& node);

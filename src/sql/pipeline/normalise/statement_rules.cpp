@@ -578,4 +578,69 @@ constexpr std::array kGates{
 
 const std::span<const RuleGate> kArmGates{kGates.data(), kGates.size()};
 
+namespace {
+// The node tests of the table and type rules, as data: every statement names tables, and every
+// cast a type, that none of them rewrites.
+bool names_temporary_table(const Expression& node) {
+  const TableRef* t = node.get_if<Kind::Table>();
+  return t && is_temporary_name(*t);
+}
+bool samples_without_method(const Expression& node) {
+  const TableRef* t = node.get_if<Kind::Table>();
+  return t && t->table_sample && !t->table_sample->explicit_method;
+}
+const DataType* type_of(const Expression& node) { return node.get_if<Kind::DataType>(); }
+bool names_bigquery_type(const Expression& node) {
+  const std::string* name = custom_name(node);
+  return name && named_one_of(*name, {"bool", "int64", "bytes", "string", "float64", "numeric", "datetime"});
+}
+bool bare_decimal_or_custom(const Expression& node) {
+  const DataType* t = type_of(node);
+  if (!t) return false;
+  if (const auto* d = t->get_if<DT::Decimal>()) return !d->precision && !d->scale;
+  return t->is<DT::Custom>();
+}
+bool spells_tsql_type(const Expression& node) {
+  const DataType* t = type_of(node);
+  if (!t) return false;
+  if (const auto* i = t->get_if<DT::Int>()) return i->integer_spelling;
+  if (const auto* f = t->get_if<DT::Float>()) return !f->real_spelling && f->precision.has_value();
+  if (const auto* c = t->get_if<DT::Custom>()) return is_tsql_type_name(c->name);
+  return t->is<DT::TinyInt>();
+}
+bool names_oracle_character_type(const Expression& node) {
+  const std::string* name = custom_name(node);
+  if (!name) return false;
+  const std::string_view n = *name;
+  return iequals(n, "varchar2") || iequals(n, "nvarchar2") || starts_with_ci(n, "varchar2(") ||
+         starts_with_ci(n, "nvarchar2(");
+}
+bool names_oracle_number(const Expression& node) {
+  const std::string* name = custom_name(node);
+  return name && (iequals(*name, "number") || (starts_with_ci(*name, "number(") && name->ends_with(")")));
+}
+bool binary_character_set_type(const Expression& node) {
+  const DataType* t = type_of(node);
+  const auto* c = t ? t->get_if<DT::CharacterSet>() : nullptr;
+  return c && iequals(c->name, "binary");
+}
+bool is_custom_type(const Expression& node) {
+  const DataType* t = type_of(node);
+  return t && t->is<DT::Custom>();
+}
+constexpr std::array kScreens{
+    RuleScreen{&tsql_temporary_table, &names_temporary_table},
+    RuleScreen{&table_sample_of_table_for_snowflake, &samples_without_method},
+    RuleScreen{&bigquery_type_names, &names_bigquery_type},
+    RuleScreen{&bigquery_numeric_precision, &bare_decimal_or_custom},
+    RuleScreen{&tsql_type_names, &spells_tsql_type},
+    RuleScreen{&oracle_character_types, &names_oracle_character_type},
+    RuleScreen{&oracle_number_type, &names_oracle_number},
+    RuleScreen{&binary_character_set, &binary_character_set_type},
+    RuleScreen{&custom_rows_as_builtin, &is_custom_type},
+};
+}  // namespace
+
+const std::span<const RuleScreen> kStatementArmScreens{kScreens.data(), kScreens.size()};
+
 }  // namespace vernatic::normalise
