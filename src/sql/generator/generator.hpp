@@ -620,10 +620,10 @@ class Generator {
   // The target's reserved words, looked up once; null when the target reserves none.
   const ReservedWordSet* reserved_ = nullptr;
   // Whether the settings leave a name as written unless it is reserved, comes first in a
-  // statement or (with `digit_names_quoted_`) starts with a digit: no quoting of every name, no
-  // re-casing, no test of its spelling.
+  // statement or (with `digit_names_checked_`) starts with a digit: no quoting of every name, no
+  // re-casing; only a name led by a digit has its spelling tested.
   bool plain_names_ = false;
-  bool digit_names_quoted_ = false;
+  bool digit_names_checked_ = false;
 
   // ---- run state: cleared by each run. The writers append to `output`.
   std::string output;

@@ -9,9 +9,10 @@ Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
     : config_(std::move(config)),
       facts_(&config_->facts()),
       reserved_(reserved_words(config_->dialect)),
-      plain_names_(!config_->always_quote_identifiers && !config_->lowercase_identifiers &&
-                   !facts_->quote_0x_prefixed_names),
-      digit_names_quoted_(!config_->identifiers_can_start_with_digit && config_->dialect.has_value()) {}
+      plain_names_(!config_->always_quote_identifiers && !config_->lowercase_identifiers),
+      // MySQL's names spelled like hexadecimal numbers start with a digit too.
+      digit_names_checked_((!config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
+                           facts_->quote_0x_prefixed_names) {}
 
 namespace {
 
@@ -90,7 +91,7 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
   // Most names are written as they stand: unquoted, not reserved, under settings that neither
   // quote, re-case nor inspect them further.
   if (plain_names_ && !id.quoted && !n.empty() && !(statement_run_ && output.empty()) &&
-      !(digit_names_quoted_ && generator::is_digit(static_cast<unsigned char>(n[0]))) && !is_reserved_word(n))
+      !(digit_names_checked_ && generator::is_digit(static_cast<unsigned char>(n[0]))) && !is_reserved_word(n))
       [[likely]] {
     output.append(n.data(), n.size());
     // Only a node with side fields can carry comments.
