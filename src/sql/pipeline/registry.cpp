@@ -404,7 +404,10 @@ RootTest root_test_of(PassId id) {
 
 struct PassGates {
   std::span<const Kind> needs[std::size(kRegistry)];
+  // The needs as sets, for the lists too long to test kind by kind at every question.
+  std::bitset<std::size_t{kKindCount} + 1> need_kinds[std::size(kRegistry)];
   std::span<const QueryTrait> query[std::size(kRegistry)];
+  std::bitset<kQueryTraitCount> query_traits[std::size(kRegistry)];
   bool gated[std::size(kRegistry)];
   NodeTests node_test[std::size(kRegistry)];
   NodeTests inner[std::size(kRegistry)];
@@ -414,7 +417,9 @@ struct PassGates {
       const std::size_t at = static_cast<std::size_t>(info.id);
       root[at] = root_test_of(info.id);
       needs[at] = pass_needs(info.id);
+      for (Kind k : needs[at]) need_kinds[at].set(static_cast<std::size_t>(k));
       query[at] = pass_query_needs(info.id);
+      for (QueryTrait t : query[at]) query_traits[at].set(static_cast<std::size_t>(t));
       gated[at] = !needs[at].empty() || !query[at].empty();
       node_test[at] = node_tests_of(info.id);
       inner[at] = 0;
@@ -670,10 +675,12 @@ bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
     if (!gates.root[at] || !gates.root[at](statement)) return true;
   const std::span<const Kind> needs = gates.needs[at];
   bool kind_found = needs.empty();
-  for (Kind k : needs) kind_found = kind_found || kinds_[static_cast<std::size_t>(k)];
-  const std::span<const QueryTrait> query = gates.query[at];
-  bool trait_found = query.empty();
-  for (QueryTrait t : query) trait_found = trait_found || traits_[static_cast<std::size_t>(t)];
+  if (needs.size() <= 4) {
+    for (Kind k : needs) kind_found = kind_found || kinds_[static_cast<std::size_t>(k)];
+  } else {
+    kind_found = (gates.need_kinds[at] & kinds_).any();
+  }
+  const bool trait_found = gates.query[at].empty() || (gates.query_traits[at] & traits_).any();
   return !kind_found || !trait_found;
 }
 
