@@ -167,7 +167,7 @@ TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
         for (const KindArm& arm : arms) {
           if (arm.kind != node.kind()) continue;
           for (std::size_t r = 0; r < arm.rules.size(); ++r)
-            for (const auto& gates : {kArmGates, kAggregateArmGates, kIntervalArmGates})
+            for (const auto& gates : {kArmGates, kAggregateArmGates, kKindRuleArmGates})
               for (const RuleGate& g : gates)
                 if (g.rule == arm.rules[r])
                   declines_outside(g.rule, g.from, g.to, node, std::string(sql) + ": arm rule " + std::to_string(r));

@@ -146,7 +146,7 @@ class RuleTables {
   static constexpr std::size_t kSlots = std::size_t{kKindCount} + 1;
   static std::size_t slot(Kind k) { return static_cast<std::size_t>(k); }
   static Reach gate_of(Rule rule) {
-    for (std::span<const RuleGate> gates : {kArmGates, kAggregateArmGates, kIntervalArmGates})
+    for (std::span<const RuleGate> gates : {kArmGates, kAggregateArmGates, kKindRuleArmGates})
       for (const RuleGate& g : gates)
         if (g.rule == rule) return {g.from, g.to};
     return {};

@@ -160,10 +160,11 @@ extern const std::span<const KindArm> kLaterArms;
 extern const std::span<const NameArm> kLaterNames;
 extern const std::span<const KindRule> kAfterRules;
 // The gates of arm rules, a table in each rule file that has gated arm rules: statement_rules.cpp,
-// aggregate_rules.cpp (the aggregates' FILTER rules) and kind_rules.cpp (the interval rules).
+// aggregate_rules.cpp (the aggregates' FILTER rules) and kind_rules.cpp (the interval, date
+// operator and division rules).
 extern const std::span<const RuleGate> kArmGates;
 extern const std::span<const RuleGate> kAggregateArmGates;
-extern const std::span<const RuleGate> kIntervalArmGates;
+extern const std::span<const RuleGate> kKindRuleArmGates;
 // The node tests of arm rules, a table in each rule file that has screened arm rules:
 // kind_rules.cpp, aggregate_rules.cpp, date_arith_rules.cpp, date_rules.cpp and statement_rules.cpp.
 extern const std::span<const RuleScreen> kArmScreens;

@@ -2807,7 +2807,7 @@ constexpr std::array kLater{
 // The pair tests the interval rules begin with, and those of the rules of a date moved by an
 // interval or a number of days and of a division, as data: most scripts hold intervals, added to
 // dates, and divisions.
-constexpr std::array kIntervalGates{
+constexpr std::array kKindRuleGates{
     RuleGate{&date_minus_date_literal, kDayCountDateMinusSources, kMySQL | kSQLite},
     RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kMySQL | kSQLite},
     RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
@@ -2825,7 +2825,7 @@ constexpr std::array kIntervalGates{
 }  // namespace
 
 const std::span<const KindArm> kKindArms{kArms.data(), kArms.size()};
-const std::span<const RuleGate> kIntervalArmGates{kIntervalGates.data(), kIntervalGates.size()};
+const std::span<const RuleGate> kKindRuleArmGates{kKindRuleGates.data(), kKindRuleGates.size()};
 
 namespace {
 // The first tests of arm rules on the node, as data. escape_string_controls's: literals are most of

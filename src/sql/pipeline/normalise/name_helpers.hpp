@@ -97,7 +97,7 @@ extern const std::span<const Rule> kExtractRules;
 
 // ---- date and JSON calls: node-kind rules kept with their name rows
 extern const std::span<const Rule> kDateOperatorRules;
-// Its rules, named for the pair tests they begin with (kIntervalArmGates).
+// Its rules, named for the pair tests they begin with (kKindRuleArmGates).
 // Sources where a date less a date is the count of days between them; MySQL's own minus would
 // take both as numbers (20240301 - 20240101), SQLite's as years.
 inline constexpr DialectSet kDayCountDateMinusSources =
