@@ -2,6 +2,7 @@
 // that expand arrays in FROM: positions and elements become joins kept aligned by a WHERE
 // condition, so that every array advances along one position series and a shorter one yields
 // NULL past its end.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,24 +52,28 @@ Expression expand_posexplode_for_duckdb(Expression statement, bool& changed) {
     const Alias* a = item.get_if<Kind::Alias>();
     return {posexplode_argument(a ? a->this_ : item), a};
   };
-  std::vector<Expression> projection;
-  for (Expression& item : s->expressions) {
-    auto [array, a] = call_of(item);
-    if (!array) {
-      projection.push_back(std::move(item));
-      continue;
+  // The projection is rebuilt only where it holds a call: most hold none.
+  if (std::any_of(s->expressions.begin(), s->expressions.end(),
+                  [&](const Expression& item) { return call_of(item).first != nullptr; })) {
+    std::vector<Expression> projection;
+    for (Expression& item : s->expressions) {
+      auto [array, a] = call_of(item);
+      if (!array) {
+        projection.push_back(std::move(item));
+        continue;
+      }
+      changed = true;
+      std::string pos = "pos", value = "col";
+      if (a && a->column_aliases.size() == 2) {
+        pos = a->column_aliases[0].name;
+        value = a->column_aliases[1].name;
+      } else if (a && !a->alias.name.empty()) {
+        value = a->alias.name;
+      }
+      posexplode_items(*array, pos, value, projection);
     }
-    changed = true;
-    std::string pos = "pos", value = "col";
-    if (a && a->column_aliases.size() == 2) {
-      pos = a->column_aliases[0].name;
-      value = a->column_aliases[1].name;
-    } else if (a && !a->alias.name.empty()) {
-      value = a->alias.name;
-    }
-    posexplode_items(*array, pos, value, projection);
+    s->expressions = std::move(projection);
   }
-  s->expressions = std::move(projection);
   if (s->from)
     for (Expression& item : s->from->expressions) {
       auto [array, a] = call_of(item);
