@@ -404,7 +404,7 @@ RootTest root_test_of(PassId id) {
 
 struct PassGates {
   std::span<const Kind> needs[std::size(kRegistry)];
-  // The needs as sets, for the lists too long to test kind by kind at every question.
+  // The needs and query needs as sets, which a scan's kinds and traits are tested against at once.
   std::bitset<std::size_t{kKindCount} + 1> need_kinds[std::size(kRegistry)];
   std::span<const QueryTrait> query[std::size(kRegistry)];
   std::bitset<kQueryTraitCount> query_traits[std::size(kRegistry)];
@@ -673,13 +673,7 @@ bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
   const std::size_t at = static_cast<std::size_t>(id);
   if (const NodeTests test = gates.node_test[at] & watched_; test && !(passed_ & test))
     if (!gates.root[at] || !gates.root[at](statement)) return true;
-  const std::span<const Kind> needs = gates.needs[at];
-  bool kind_found = needs.empty();
-  if (needs.size() <= 4) {
-    for (Kind k : needs) kind_found = kind_found || kinds_[static_cast<std::size_t>(k)];
-  } else {
-    kind_found = (gates.need_kinds[at] & kinds_).any();
-  }
+  const bool kind_found = gates.needs[at].empty() || (gates.need_kinds[at] & kinds_).any();
   const bool trait_found = gates.query[at].empty() || (gates.query_traits[at] & traits_).any();
   return !kind_found || !trait_found;
 }
