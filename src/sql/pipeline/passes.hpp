@@ -4,6 +4,7 @@
 // check of a walk and the print hooks live.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -129,6 +130,7 @@ bool walk_records_judged(const std::bitset<std::size_t{kKindCount} + 1>& acts);
 // by follow() and then calls followed().
 class StatementKinds final : private WalkWatch {
  public:
+  StatementKinds() { asks_[static_cast<std::size_t>(Kind::Select)] = kAsksTraits; }
   // Whether the statement lacks every kind or every trait a pass with needs acts on, or has no
   // node its node test accepts (asked only of a watched test); the scan is made on the first
   // question after a change.
@@ -138,10 +140,7 @@ class StatementKinds final : private WalkWatch {
   NodeTests watched() const { return watched_; }
   // The node tests the scans evaluate from now on: those of the passes that may still run. A
   // test not watched is left to the pass's own search.
-  void watch(NodeTests tests) {
-    if (tests & ~watched_) known_ = false;
-    watched_ |= tests;
-  }
+  void watch(NodeTests tests);
   // The node walk gates the scans judge from now on (three at most: the schedule's source and
   // target transforms and the normaliser); a gate that is not watched, or false, is never idle.
   void watch(const NodeWalkGate& gate);
@@ -181,6 +180,13 @@ class StatementKinds final : private WalkWatch {
   // The kinds of the nodes each gate's test can accept: the scan asks the test of no other node.
   std::bitset<std::size_t{kKindCount} + 1> gate_kinds_[3];
   bool gate_passed_[3] = {false, false, false};
+  // What the scan asks of a node of each kind (bit i: gate i; then the traits of a SELECT, then a
+  // watched node test), and which of those questions are still open for the statement: most
+  // nodes are asked nothing once one table read says so.
+  static constexpr std::uint8_t kAsksTraits = 1u << 3;
+  static constexpr std::uint8_t kAsksTests = 1u << 4;
+  std::array<std::uint8_t, std::size_t{kKindCount} + 1> asks_{};
+  std::uint8_t open_ = 0;
   bool known_ = false;
   bool questions_later_ = true;
   // Nodes the scan has judged, and what a followed walk may still judge before the scan gives

@@ -511,16 +511,27 @@ bool walk_records_judged(const KindSet& acts) {
   return true;
 }
 
+void StatementKinds::watch(NodeTests tests) {
+  if (tests & ~watched_) known_ = false;
+  watched_ |= tests;
+  const NodeTestsByKind& by_kind = node_tests_by_kind();
+  for (std::size_t k = 0; k < asks_.size(); ++k)
+    if (by_kind.tests[k] & tests) asks_[k] |= kAsksTests;
+}
+
 void StatementKinds::watch(const NodeWalkGate& gate) {
   if (!gate) return;
   for (NodeWalkGate& slot : gates_) {
     if (slot == gate) return;
     if (!slot) {
       slot = gate;
-      KindSet& kinds = gate_kinds_[&slot - gates_];
+      const std::size_t at = static_cast<std::size_t>(&slot - gates_);
+      KindSet& kinds = gate_kinds_[at];
       kinds = *gate.acts;
       if (gate.keeps_join) kinds.set(static_cast<std::size_t>(Kind::Select));
       if (gate.types) kinds |= judged_kinds().casts;
+      for (std::size_t k = 0; k < asks_.size(); ++k)
+        if (kinds[k]) asks_[k] |= static_cast<std::uint8_t>(1u << at);
       known_ = false;
       return;
     }
@@ -550,21 +561,30 @@ bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& 
 
 // Everything a scan learns from one node. A trait, gate or test already found is not asked again.
 [[gnu::always_inline]] inline void StatementKinds::note(const Expression& e, const NodeTestsByKind& by_kind) {
-  kinds_.set(static_cast<std::size_t>(e.kind()));
+  const std::size_t k = static_cast<std::size_t>(e.kind());
+  kinds_.set(k);
+  const std::uint8_t asks = asks_[k] & open_;
+  if (asks == 0) [[likely]]
+    return;
   // One branch per trait: a switch on the trait inside a loop is an indirect jump to another
   // place every turn, which the processor mispredicts nearly every time.
-  if (const Select* s = e.get_if<Kind::Select>())
+  if (const Select* s = e.get_if<Kind::Select>(); s && (asks & kAsksTraits)) {
     [&]<std::size_t... T>(std::index_sequence<T...>) {
       ((traits_.test(T) || !has_trait(*s, static_cast<QueryTrait>(T)) || (traits_.set(T), true)), ...);
     }(std::make_index_sequence<kQueryTraitCount>{});
+    if (traits_.all()) open_ &= static_cast<std::uint8_t>(~kAsksTraits);
+  }
   for (std::size_t i = 0; i < std::size(gates_); ++i)
-    if (gate_kinds_[i][static_cast<std::size_t>(e.kind())] && !gate_passed_[i] && node_walk_acts(gates_[i], e))
+    if ((asks >> i) & 1u && node_walk_acts(gates_[i], e)) {
       gate_passed_[i] = true;
-  for (NodeTests open = by_kind.tests[static_cast<std::size_t>(e.kind())] & watched_ & ~passed_; open != 0;
-       open &= open - 1) {
+      open_ &= static_cast<std::uint8_t>(~(1u << i));
+    }
+  if (!(asks & kAsksTests)) return;
+  for (NodeTests open = by_kind.tests[k] & watched_ & ~passed_; open != 0; open &= open - 1) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(open));
     if (kNodeTests[i].test(e)) passed_ |= NodeTests{1} << i;
   }
+  if (!(watched_ & ~passed_)) open_ &= static_cast<std::uint8_t>(~kAsksTests);
 }
 
 void StatementKinds::scan(const Expression& root) {
@@ -572,6 +592,9 @@ void StatementKinds::scan(const Expression& root) {
   traits_.reset();
   passed_ = 0;
   for (bool& passed : gate_passed_) passed = false;
+  open_ = kAsksTraits | (watched_ ? kAsksTests : 0);
+  for (std::size_t i = 0; i < std::size(gates_); ++i)
+    if (gates_[i]) open_ |= static_cast<std::uint8_t>(1u << i);
   const NodeTestsByKind& by_kind = node_tests_by_kind();
   std::size_t nodes = 0;
   xform::any_node_where(root, [&](const Expression& e) {
@@ -647,12 +670,7 @@ ScanCheckCounts scan_check_counts() {
 void StatementKinds::followed(const Expression& statement) {
   if (!known_ || !scan_check_on().load(std::memory_order_relaxed)) return;
   scan_checks_made.fetch_add(1, std::memory_order_relaxed);
-  StatementKinds fresh;
-  fresh.watched_ = watched_;
-  for (std::size_t i = 0; i < std::size(gates_); ++i) {
-    fresh.gates_[i] = gates_[i];
-    fresh.gate_kinds_[i] = gate_kinds_[i];
-  }
+  StatementKinds fresh = *this;
   fresh.scan(statement);
   bool gates_kept = true;
   for (std::size_t i = 0; i < std::size(gates_); ++i) gates_kept = gates_kept && (gate_passed_[i] || !fresh.gate_passed_[i]);

@@ -358,12 +358,50 @@ NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
   return out;
 }
 
-// What every text of a pair shares: the open steps and their passes' node tests, worked out on
-// the pair's first text.
+// The scan a statement starts from, before it is made: the node tests of the open steps' passes,
+// and the dialect transforms' and the normaliser's node walks, which then need not visit a
+// statement that holds nothing for them.
+StatementKinds unscanned_kinds(std::uint64_t open, NodeTests tests, const ScheduleEnv& env) {
+  StatementKinds out;
+  out.watch(tests);
+  const T s = env.source.type();
+  const T t = env.target_type;
+  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
+    const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
+    if (step.action == A::SourceTransform) out.watch(node_walk_gate(env.source));
+    if (step.action == A::TargetTransform) out.watch(node_walk_gate(env.target));
+    if (step.action == A::Passes)
+      for (PassId id : step.passes.span()) out.watch(pass_walk_gate(id, {s, t}));
+  }
+  return out;
+}
+
+// The hooks of a dialect that its node walk's gate is made from.
+struct WalkHooks {
+  NodeTransform fn = nullptr;
+  NodeKindTest acts = nullptr;
+  NodeKeepTest keeps = nullptr;
+  JoinKeepTest joins = nullptr;
+  explicit WalkHooks(const EngineDialect& d)
+      : fn(d.node_transform), acts(d.node_transform_acts_on), keeps(d.node_transform_keeps),
+        joins(d.node_transform_keeps_join) {}
+  WalkHooks() = default;
+  bool operator==(const WalkHooks&) const = default;
+};
+
+// What every text of a pair shares, worked out on the pair's first text: the open steps and
+// their passes' node tests, and the scan each statement starts from, which holds for dialects
+// with the same hooks as that text's.
 struct PairPlan {
   std::uint64_t open = 0;
   NodeTests node_tests = 0;
   std::uint64_t asking = 0;
+  StatementKinds kinds;
+  WalkHooks source_hooks;
+  WalkHooks target_hooks;
+  const StatementKinds* kinds_for(const EngineDialect& source, const EngineDialect& target) const {
+    return WalkHooks(source) == source_hooks && WalkHooks(target) == target_hooks ? &kinds : nullptr;
+  }
 };
 const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& target) {
   static std::array<std::once_flag, kDialectCount * kDialectCount> built;
@@ -371,9 +409,13 @@ const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& targ
   const std::size_t at = static_cast<std::size_t>(source.type()) * kDialectCount + static_cast<std::size_t>(target.type());
   std::call_once(built[at], [&] {
     PairPlan& plan = plans[at];
+    const ScheduleEnv env{source, target.type(), target, false};
     plan.open = open_steps_of(source.type(), target.type());
-    plan.node_tests = node_tests_of_steps(plan.open, ScheduleEnv{source, target.type(), target, false});
+    plan.node_tests = node_tests_of_steps(plan.open, env);
     plan.asking = asking_steps_of(plan.open);
+    plan.kinds = unscanned_kinds(plan.open, plan.node_tests, env);
+    plan.source_hooks = WalkHooks(source);
+    plan.target_hooks = WalkHooks(target);
   });
   return plans[at];
 }
@@ -386,17 +428,8 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const bool hooked = pipeline::print_hooks_active();
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
-  StatementKinds seen;
-  seen.watch(env.node_tests ? *env.node_tests : node_tests_of_steps(open, env));
-  // The scans judge the dialect transforms' node walks and the normaliser's too, which then need
-  // not visit a statement that holds nothing for them.
-  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
-    const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
-    if (step.action == A::SourceTransform) seen.watch(node_walk_gate(env.source));
-    if (step.action == A::TargetTransform) seen.watch(node_walk_gate(env.target));
-    if (step.action == A::Passes)
-      for (PassId id : step.passes.span()) seen.watch(pass_walk_gate(id, {s, t}));
-  }
+  StatementKinds seen = env.unscanned ? *env.unscanned
+                                      : unscanned_kinds(open, env.node_tests ? *env.node_tests : node_tests_of_steps(open, env), env);
   const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
   // The open steps only, in row order: a pair opens a few of the rows.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
@@ -468,7 +501,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                             ? nullptr
                             : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty)),
                         plan.node_tests,
-                        plan.asking};
+                        plan.asking,
+                        plan.kinds_for(source, target)};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;

@@ -30,6 +30,9 @@ struct ScheduleEnv {
   std::shared_ptr<const GeneratorConfig> generator_config = nullptr;
   std::optional<NodeTests> node_tests = std::nullopt;
   std::optional<std::uint64_t> asking_steps = std::nullopt;
+  // The same for the scan each statement starts from, with the open steps' tests and gates
+  // watched (it must have been made from these open steps and dialects).
+  const StatementKinds* unscanned = nullptr;
 };
 
 // What a schedule step runs: its passes, or one of the two dialect transforms.
