@@ -24,7 +24,8 @@ bool keeps_unmatched_right(JoinKind k) {
 }  // namespace
 
 Generator::CommaRegroup Generator::comma_regroup(const From& f, const std::vector<Join>& joins) const {
-  if (!config_->source_dialect) return CommaRegroup::Kept;
+  // Without an explicit join both groupings are one: nothing below regroups such a FROM.
+  if (!config_->source_dialect || joins.empty()) return CommaRegroup::Kept;
   const CommaBinding from = dialect_semantics(config_->source_dialect).comma_binding;
   const CommaBinding to = dialect_semantics(config_->dialect).comma_binding;
   // From a reader that joins left to right, every comma before an explicit join becomes CROSS
