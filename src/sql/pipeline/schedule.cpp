@@ -402,6 +402,16 @@ struct PairPlan {
   const StatementKinds* kinds_for(const EngineDialect& source, const EngineDialect& target) const {
     return WalkHooks(source) == source_hooks && WalkHooks(target) == target_hooks ? &kinds : nullptr;
   }
+  // The writer's settings for a target without a per-statement hook, plain and pretty, made from
+  // `written_from` (held, so that no other settings come to stand at its address): a target with
+  // other settings gets its own.
+  std::shared_ptr<const GeneratorConfig> written_from;
+  std::shared_ptr<const GeneratorConfig> configs[2];
+  std::shared_ptr<const GeneratorConfig> config_for_text(const EngineDialect& target, DialectType source,
+                                                         bool pretty) const {
+    if (written_from && target.generator_config == written_from) return configs[pretty ? 1 : 0];
+    return std::make_shared<const GeneratorConfig>(config_for(target, nullptr, source, pretty));
+  }
 };
 const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& target) {
   static std::array<std::once_flag, kDialectCount * kDialectCount> built;
@@ -416,6 +426,12 @@ const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& targ
     plan.kinds = unscanned_kinds(plan.open, plan.node_tests, env);
     plan.source_hooks = WalkHooks(source);
     plan.target_hooks = WalkHooks(target);
+    if (!target.generator_config_hook && target.generator_config) {
+      plan.written_from = target.generator_config;
+      for (bool pretty : {false, true})
+        plan.configs[pretty ? 1 : 0] =
+            std::make_shared<const GeneratorConfig>(config_for(target, nullptr, source.type(), pretty));
+    }
   });
   return plans[at];
 }
@@ -428,8 +444,9 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const bool hooked = pipeline::print_hooks_active();
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
-  StatementKinds seen = env.unscanned ? *env.unscanned
-                                      : unscanned_kinds(open, env.node_tests ? *env.node_tests : node_tests_of_steps(open, env), env);
+  StatementKinds seen =
+      env.unscanned ? *env.unscanned
+                    : unscanned_kinds(open, env.node_tests ? *env.node_tests : node_tests_of_steps(open, env), env);
   const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
   // The open steps only, in row order: a pair opens a few of the rows.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
@@ -499,7 +516,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                         plan.open,
                         target.generator_config_hook
                             ? nullptr
-                            : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty)),
+                            : plan.config_for_text(target, s, pretty),
                         plan.node_tests,
                         plan.asking,
                         plan.kinds_for(source, target)};
