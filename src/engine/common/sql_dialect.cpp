@@ -8,8 +8,9 @@ namespace quorlane {
 namespace {
 
 std::optional<SqlDialect> exact_spelling(std::string_view name) {
+  // Asked twice per call: the first byte spares most entries the comparison.
   for (const auto& [spelling, dialect] : kSqlDialectSpellings)
-    if (spelling == name) return dialect;
+    if (spelling.size() == name.size() && (name.empty() || spelling[0] == name[0]) && spelling == name) return dialect;
   return std::nullopt;
 }
 
