@@ -352,6 +352,7 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {PassId::TsqlBooleanConditions, &transforms::tsql_conditions_change, {T::TSQL, T::TSQL}},
       {PassId::DerivedColumnLists, &transforms::moves_derived_column_list, {T::MySQL, T::MySQL}},
       {PassId::FlattenAsPosexplode, &spark::calls_flatten, {T::Snowflake, T::Spark}},
+      {PassId::RewriteWithClause, &transforms::holds_with_clause, {T::TSQL, T::TSQL}},
   };
   struct Case {
     const char* sql;
@@ -421,6 +422,11 @@ TEST(PassNeeds, TheScanAnswersANodeTestAsThePassesOwnSearch) {
       {"SELECT f.value FROM t, LATERAL FLATTEN(input => t.a) AS f", T::Snowflake},
       {"SELECT a FROM t WHERE b IN (SELECT v.value FROM u, TABLE(flatten(u.c)) AS v)", T::Snowflake},
       {"SELECT flatten FROM t", T::Snowflake},
+      // WITH clauses at the top, in a derived table, a CTE body and a scalar subquery.
+      {"WITH c AS (SELECT 1 AS x) SELECT x FROM c", T::PostgreSQL},
+      {"SELECT a FROM (WITH c AS (SELECT 1 AS a) SELECT a FROM c) AS s", T::PostgreSQL},
+      {"WITH c AS (WITH d AS (SELECT 1 AS x) SELECT x FROM d) SELECT x FROM c", T::PostgreSQL},
+      {"SELECT (WITH c AS (SELECT 1 AS x) SELECT x FROM c) FROM t", T::PostgreSQL},
   };
   std::vector<std::size_t> found_in(std::size(rows));
   for (const Case& c : cases) {

@@ -115,6 +115,11 @@ Result<Expression> hoist_nested_ctes(Expression statement) {
   return hoist_nested_ctes_noting(std::move(statement), changed);
 }
 
+bool holds_with_clause(const Expression& node) {
+  const Select* s = node.get_if<Kind::Select>();
+  return s && s->with;
+}
+
 Result<Expression> hoist_nested_ctes_noting(Expression statement, bool& changed) {
   changed = false;
   Select* select = statement.get_if<Kind::Select>();

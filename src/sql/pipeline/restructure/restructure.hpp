@@ -76,6 +76,8 @@ Expression as_date(const Expression& e);
 Result<Expression> hoist_nested_ctes(Expression statement);
 // `changed` is false when no WITH was nested.
 Result<Expression> hoist_nested_ctes_noting(Expression statement, bool& changed);
+// Whether `node` is a SELECT with a WITH of its own: a statement with none has nothing to hoist.
+bool holds_with_clause(const Expression& node);
 // WITH t(a, b) AS (SELECT ...) as WITH t AS (SELECT ... AS a, ... AS b), top-level WITH only.
 Expression cte_columns_to_aliases(Expression statement);
 // `changed` is false when no CTE had a column list.
