@@ -217,6 +217,39 @@ TEST(DialectOps, GenericTransformKeepsTheStatement) {
   EXPECT_EQ(*out, copy);
 }
 
+// A transform that renames every column a: its walk has no gate, so no scan may spare it.
+Result<Expression> rename_column_a(Expression node) {
+  if (const Column* c = node.get_if<Kind::Column>(); c && c->name.name == "a") return Expression::column("renamed");
+  return node;
+}
+
+// A pair's texts share what its first text worked out (the statements' starting scan, the
+// writer's settings) only while the dialects are the ones it was worked out from: a target of the
+// same type with other hooks or settings is read with its own, before and after the usual one.
+TEST(Schedule, ADialectWithOtherHooksOrSettingsIsNotGivenThePairsPlan) {
+  const EngineDialect source = EngineDialect::build(T::Generic);
+  const EngineDialect usual = EngineDialect::build(T::PostgreSQL);
+  EngineDialect renaming = usual;
+  renaming.node_transform = &rename_column_a;
+  renaming.node_transform_acts_on = nullptr;
+  renaming.node_transform_keeps = nullptr;
+  renaming.node_transform_keeps_join = nullptr;
+  EngineDialect quoting = usual;
+  GeneratorConfig quoted = *usual.generator_config;
+  quoted.always_quote_identifiers = true;
+  quoting.generator_config = std::make_shared<const GeneratorConfig>(quoted);
+  const std::string sql = "SELECT a FROM t";
+  for (int round = 0; round < 2; ++round) {
+    auto plain = transpile_statements(source, sql, usual, false);
+    auto renamed = transpile_statements(source, sql, renaming, false);
+    auto quoted_out = transpile_statements(source, sql, quoting, false);
+    ASSERT_TRUE(plain && renamed && quoted_out);
+    EXPECT_EQ(*plain, std::vector<std::string>{"SELECT a FROM t"});
+    EXPECT_EQ(*renamed, std::vector<std::string>{"SELECT renamed FROM t"});
+    EXPECT_EQ(*quoted_out, std::vector<std::string>{"SELECT \"a\" FROM \"t\""});
+  }
+}
+
 // ---------------------------------------------------------------- cross-dialect statement rewrite
 
 Expression select_with_limit_offset(bool offset_rows) {
