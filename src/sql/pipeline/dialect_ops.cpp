@@ -12,6 +12,7 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/athena.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/databricks.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/hive.hpp"
@@ -116,6 +117,15 @@ JoinKeepTest join_keeps_of(DialectType d) {
   return d == T::PostgreSQL ? &postgres::join_kept : nullptr;
 }
 
+// The transforms whose keep test reads of some kinds only whether an operand is a JSON arrow.
+NodeKindTest kept_without_json_arrows_of(DialectType d) {
+  switch (d) {
+    case T::PostgreSQL: return &postgres::kept_without_json_arrows;
+    case T::DuckDB: return &duckdb::kept_without_json_arrows;
+    default: return nullptr;
+  }
+}
+
 using P = PassId;
 
 constexpr PassId kPostgres[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::PostgresSelect,
@@ -215,6 +225,8 @@ EngineDialect EngineDialect::build(DialectType d) {
   EngineDialect out{d,       &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
                     node_transform_keeps_of(d), join_keeps_of(d), nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
+  out.node_transform_kept_kinds = kept_without_json_arrows_of(d);
+  if (out.node_transform_kept_kinds) out.node_transform_kept_unless = &xform::json_arrow_kind;
   return out;
 }
 
@@ -273,7 +285,12 @@ NodeWalkGate gate_of(const EngineDialect& dialect) {
   // Joins the scan reads from their SELECT, where the transform can tell those it keeps.
   const JoinKeepTest joins = acts(Kind::Join) ? dialect.node_transform_keeps_join : nullptr;
   if (acts(Kind::Join) && joins == nullptr) return {};
-  return {&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType), joins};
+  NodeWalkGate gate{&kinds_named_by(acts), dialect.node_transform_keeps, acts(Kind::DataType), joins};
+  if (dialect.node_transform_kept_kinds && dialect.node_transform_kept_unless) {
+    gate.kept = &kinds_named_by(dialect.node_transform_kept_kinds);
+    gate.unless = &kinds_named_by(dialect.node_transform_kept_unless);
+  }
+  return gate;
 }
 
 // What the node walk of a dialect's transform reads: the transform's kinds (null when it names
@@ -295,20 +312,24 @@ NodeWalkPlan node_walk_plan(const EngineDialect& dialect) {
     NodeKindTest acts;
     NodeKeepTest keeps;
     JoinKeepTest joins;
+    NodeKindTest kept;
+    NodeKindTest unless;
     NodeWalkPlan plan;
   };
   static const std::array<Built, kDialectCount> built = [] {
     std::array<Built, kDialectCount> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
       const EngineDialect own = EngineDialect::build(static_cast<T>(i));
-      out[i] = {own.node_transform, own.node_transform_acts_on, own.node_transform_keeps, own.node_transform_keeps_join,
+      out[i] = {own.node_transform,      own.node_transform_acts_on,    own.node_transform_keeps,
+                own.node_transform_keeps_join, own.node_transform_kept_kinds, own.node_transform_kept_unless,
                 plan_of(own)};
     }
     return out;
   }();
   const std::size_t at = static_cast<std::size_t>(dialect.type());
   if (at < built.size() && dialect.node_transform == built[at].fn && dialect.node_transform_acts_on == built[at].acts &&
-      dialect.node_transform_keeps == built[at].keeps && dialect.node_transform_keeps_join == built[at].joins)
+      dialect.node_transform_keeps == built[at].keeps && dialect.node_transform_keeps_join == built[at].joins &&
+      dialect.node_transform_kept_kinds == built[at].kept && dialect.node_transform_kept_unless == built[at].unless)
     return built[at].plan;
   return plan_of(dialect);
 }

@@ -44,6 +44,11 @@ struct EngineDialect {
   GeneratorConfigHook generator_config_hook = nullptr;
   // Runs instead of the pass list when present; nothing in the system sets it.
   PreprocessHook preprocess_hook;
+  // Set where the keep test reads of some kinds only whether an operand is of the kinds
+  // `node_transform_kept_unless` names: a node of the first kinds is kept in any statement with
+  // no node of the second, so a scan judges such nodes by the statement's kinds alone.
+  NodeKindTest node_transform_kept_kinds = nullptr;
+  NodeKindTest node_transform_kept_unless = nullptr;
 
   DialectType type() const { return dialect_type; }
 

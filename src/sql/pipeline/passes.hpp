@@ -115,6 +115,10 @@ struct NodeWalkGate {
   // asked as keeps_in(context, node) where `keeps` is null.
   bool (*keeps_in)(const void* context, const Expression&) noexcept = nullptr;
   const void* context = nullptr;
+  // Kinds the keep test keeps in any statement with no node of the kinds `unless`: the scan judges
+  // their nodes by the statement's kinds instead of one by one.
+  const std::bitset<std::size_t{kKindCount} + 1>* kept = nullptr;
+  const std::bitset<std::size_t{kKindCount} + 1>* unless = nullptr;
   explicit operator bool() const { return acts != nullptr && (keeps != nullptr || keeps_in != nullptr); }
   bool keeps_node(const Expression& e) const { return keeps ? keeps(e) : keeps_in(context, e); }
   bool operator==(const NodeWalkGate&) const = default;

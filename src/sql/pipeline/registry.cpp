@@ -528,6 +528,7 @@ void StatementKinds::watch(const NodeWalkGate& gate) {
       const std::size_t at = static_cast<std::size_t>(&slot - gates_);
       KindSet& kinds = gate_kinds_[at];
       kinds = *gate.acts;
+      if (gate.kept && gate.unless) kinds &= ~*gate.kept;
       if (gate.keeps_join) kinds.set(static_cast<std::size_t>(Kind::Select));
       if (gate.types) kinds |= judged_kinds().casts;
       for (std::size_t k = 0; k < asks_.size(); ++k)
@@ -554,7 +555,9 @@ bool StatementKinds::node_walk_idle(const NodeWalkGate& gate, const Expression& 
   for (std::size_t i = 0; i < std::size(gates_); ++i) {
     if (!(gates_[i] == gate)) continue;
     if (!known_) scan(statement);
-    return !gate_passed_[i];
+    if (gate_passed_[i]) return false;
+    // The nodes judged by kind alone: kept unless the statement holds a node of the other kinds.
+    return !(gate.kept && gate.unless && (kinds_ & *gate.kept).any() && (kinds_ & *gate.unless).any());
   }
   return false;
 }

@@ -382,9 +382,11 @@ struct WalkHooks {
   NodeKindTest acts = nullptr;
   NodeKeepTest keeps = nullptr;
   JoinKeepTest joins = nullptr;
+  NodeKindTest kept = nullptr;
+  NodeKindTest unless = nullptr;
   explicit WalkHooks(const EngineDialect& d)
       : fn(d.node_transform), acts(d.node_transform_acts_on), keeps(d.node_transform_keeps),
-        joins(d.node_transform_keeps_join) {}
+        joins(d.node_transform_keeps_join), kept(d.node_transform_kept_kinds), unless(d.node_transform_kept_unless) {}
   WalkHooks() = default;
   bool operator==(const WalkHooks&) const = default;
 };

@@ -538,7 +538,46 @@ const GateCase kGateCases[] = {
     {"SELECT DATEADD(DAY, 1, d), LEN(a), COUNT(*) FROM t WHERE b IN (SELECT b FROM u)", T::TSQL},
     {"SELECT DATE_ADD(d, INTERVAL 1 DAY), NOW() FROM t", T::MySQL},
     {"SELECT STRING_AGG(a, ',') FROM t", T::PostgreSQL},
+    // JSON arrows as operands, which the scans judge by the statement's kinds.
+    {"SELECT a FROM t WHERE j ->> 'k' = 'v' AND NOT j -> 'b' IN (1)", T::PostgreSQL, Pg::Busy},
+    {"SELECT j ->> 'k' || 'x', j -> 'n' + 1 FROM t WHERE NOT j -> 'b'", T::DuckDB},
+    {"SELECT j ->> 'k' FROM t WHERE a = 1", T::PostgreSQL},
 };
+
+// A node the scans judge by the statement's kinds alone (a gate's `kept` kinds) is kept by the
+// transform in every statement that holds none of the gate's `unless` kinds; where one stands,
+// some such node is not.
+TEST(PassNeeds, ANodeJudgedByKindAloneIsKeptWhereTheStatementHoldsNoTrigger) {
+  std::size_t gates = 0;
+  for (T d : kAllDialects) {
+    const NodeWalkGate gate = node_walk_gate(EngineDialect::build(d));
+    if (!gate || !gate.kept) continue;
+    ASSERT_NE(gate.unless, nullptr) << static_cast<int>(d);
+    ++gates;
+    std::size_t judged = 0;
+    std::size_t refused = 0;
+    for (const GateCase& c : kGateCases) {
+      auto parsed = lib::parse_one(c.sql, c.read_as);
+      ASSERT_TRUE(parsed) << c.sql << ": " << parsed.error().to_string();
+      const bool triggered = xform::any_node_where(
+          *parsed, [&](const Expression& e) { return (*gate.unless)[static_cast<std::size_t>(e.kind())]; });
+      xform::any_node_where(*parsed, [&](const Expression& e) {
+        if (!(*gate.kept)[static_cast<std::size_t>(e.kind())]) return false;
+        const bool kept = gate.keeps_node(e);
+        if (!triggered) {
+          ++judged;
+          EXPECT_TRUE(kept) << static_cast<int>(d) << " / " << e.kind_name() << " / " << c.sql;
+        } else if (!kept) {
+          ++refused;
+        }
+        return false;
+      });
+    }
+    EXPECT_GT(judged, 10u) << static_cast<int>(d);
+    EXPECT_GT(refused, 0u) << static_cast<int>(d);
+  }
+  EXPECT_EQ(gates, 2u);
+}
 
 // A dialect's node walk that the scan judges idle would have given the statement back as it is:
 // the transform with the scan gives what it gives without one, for every statement of the table,

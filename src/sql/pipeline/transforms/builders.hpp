@@ -194,6 +194,8 @@ inline bool is_json_arrow(const Expression& e) {
   if (!j) j = e.get_if<Kind::JsonExtractScalar>();
   return j && j->arrow_syntax;
 }
+// The kinds a JSON arrow has: a statement with no node of them has none.
+inline bool json_arrow_kind(Kind k) noexcept { return k == Kind::JsonExtract || k == Kind::JsonExtractScalar; }
 
 // ---- PostgreSQL and DuckDB transforms: index hints
 // MySQL's USE / IGNORE / FORCE INDEX and SQLite's INDEXED BY / NOT INDEXED only steer the
