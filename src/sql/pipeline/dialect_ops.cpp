@@ -308,29 +308,19 @@ NodeWalkPlan plan_of(const EngineDialect& dialect) {
 NodeWalkPlan node_walk_plan(const EngineDialect& dialect) {
   // Asked for every statement: the plan of each dialect's own transform is worked out once.
   struct Built {
-    NodeTransform fn;
-    NodeKindTest acts;
-    NodeKeepTest keeps;
-    JoinKeepTest joins;
-    NodeKindTest kept;
-    NodeKindTest unless;
+    NodeWalkHooks hooks;
     NodeWalkPlan plan;
   };
   static const std::array<Built, kDialectCount> built = [] {
     std::array<Built, kDialectCount> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
       const EngineDialect own = EngineDialect::build(static_cast<T>(i));
-      out[i] = {own.node_transform,      own.node_transform_acts_on,    own.node_transform_keeps,
-                own.node_transform_keeps_join, own.node_transform_kept_kinds, own.node_transform_kept_unless,
-                plan_of(own)};
+      out[i] = {NodeWalkHooks(own), plan_of(own)};
     }
     return out;
   }();
   const std::size_t at = static_cast<std::size_t>(dialect.type());
-  if (at < built.size() && dialect.node_transform == built[at].fn && dialect.node_transform_acts_on == built[at].acts &&
-      dialect.node_transform_keeps == built[at].keeps && dialect.node_transform_keeps_join == built[at].joins &&
-      dialect.node_transform_kept_kinds == built[at].kept && dialect.node_transform_kept_unless == built[at].unless)
-    return built[at].plan;
+  if (at < built.size() && NodeWalkHooks(dialect) == built[at].hooks) return built[at].plan;
   return plan_of(dialect);
 }
 

@@ -81,6 +81,21 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
 // The gate of the dialect's per-node transform walk, for a statement's scan; false where the
 // transform cannot tell the nodes it keeps, or is handed records the scan does not meet.
 NodeWalkGate node_walk_gate(const EngineDialect& dialect);
+// The hooks a dialect's node walk and its gate are made from: dialects with the same hooks walk
+// alike, so what is worked out for one holds for the other.
+struct NodeWalkHooks {
+  NodeTransform fn = nullptr;
+  NodeKindTest acts = nullptr;
+  NodeKeepTest keeps = nullptr;
+  JoinKeepTest joins = nullptr;
+  NodeKindTest kept = nullptr;
+  NodeKindTest unless = nullptr;
+  NodeWalkHooks() = default;
+  explicit NodeWalkHooks(const EngineDialect& d)
+      : fn(d.node_transform), acts(d.node_transform_acts_on), keeps(d.node_transform_keeps),
+        joins(d.node_transform_keeps_join), kept(d.node_transform_kept_kinds), unless(d.node_transform_kept_unless) {}
+  bool operator==(const NodeWalkHooks&) const = default;
+};
 
 // One statement to SQL text, without a terminator, with the dialect's settings as they are.
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);

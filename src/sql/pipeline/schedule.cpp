@@ -376,21 +376,6 @@ StatementKinds unscanned_kinds(std::uint64_t open, NodeTests tests, const Schedu
   return out;
 }
 
-// The hooks of a dialect that its node walk's gate is made from.
-struct WalkHooks {
-  NodeTransform fn = nullptr;
-  NodeKindTest acts = nullptr;
-  NodeKeepTest keeps = nullptr;
-  JoinKeepTest joins = nullptr;
-  NodeKindTest kept = nullptr;
-  NodeKindTest unless = nullptr;
-  explicit WalkHooks(const EngineDialect& d)
-      : fn(d.node_transform), acts(d.node_transform_acts_on), keeps(d.node_transform_keeps),
-        joins(d.node_transform_keeps_join), kept(d.node_transform_kept_kinds), unless(d.node_transform_kept_unless) {}
-  WalkHooks() = default;
-  bool operator==(const WalkHooks&) const = default;
-};
-
 // What every text of a pair shares, worked out on the pair's first text: the open steps and
 // their passes' node tests, and the scan each statement starts from, which holds for dialects
 // with the same hooks as that text's.
@@ -399,10 +384,10 @@ struct PairPlan {
   NodeTests node_tests = 0;
   std::uint64_t asking = 0;
   StatementKinds kinds;
-  WalkHooks source_hooks;
-  WalkHooks target_hooks;
+  NodeWalkHooks source_hooks;
+  NodeWalkHooks target_hooks;
   const StatementKinds* kinds_for(const EngineDialect& source, const EngineDialect& target) const {
-    return WalkHooks(source) == source_hooks && WalkHooks(target) == target_hooks ? &kinds : nullptr;
+    return NodeWalkHooks(source) == source_hooks && NodeWalkHooks(target) == target_hooks ? &kinds : nullptr;
   }
   // The writer's settings for a target without a per-statement hook, plain and pretty, made from
   // `written_from` (held, so that no other settings come to stand at its address): a target with
@@ -426,8 +411,8 @@ const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& targ
     plan.node_tests = node_tests_of_steps(plan.open, env);
     plan.asking = asking_steps_of(plan.open);
     plan.kinds = unscanned_kinds(plan.open, plan.node_tests, env);
-    plan.source_hooks = WalkHooks(source);
-    plan.target_hooks = WalkHooks(target);
+    plan.source_hooks = NodeWalkHooks(source);
+    plan.target_hooks = NodeWalkHooks(target);
     if (!target.generator_config_hook && target.generator_config) {
       plan.written_from = target.generator_config;
       for (bool pretty : {false, true})
