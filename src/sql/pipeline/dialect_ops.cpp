@@ -122,6 +122,7 @@ NodeKindTest kept_without_json_arrows_of(DialectType d) {
   switch (d) {
     case T::PostgreSQL: return &postgres::kept_without_json_arrows;
     case T::DuckDB: return &duckdb::kept_without_json_arrows;
+    case T::MySQL: return &mysql::kept_without_json_arrows;
     default: return nullptr;
   }
 }

@@ -576,7 +576,7 @@ TEST(PassNeeds, ANodeJudgedByKindAloneIsKeptWhereTheStatementHoldsNoTrigger) {
     EXPECT_GT(judged, 10u) << static_cast<int>(d);
     EXPECT_GT(refused, 0u) << static_cast<int>(d);
   }
-  EXPECT_EQ(gates, 2u);
+  EXPECT_EQ(gates, 3u);
 }
 
 // A dialect's node walk that the scan judges idle would have given the statement back as it is:
