@@ -551,8 +551,6 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
-// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
-// condition under which transform_expr's case returns the node untouched.
 bool kept_without_json_arrows(Kind k) noexcept {
   switch (k) {
     case Kind::And: case Kind::Or: case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod:
@@ -563,6 +561,8 @@ bool kept_without_json_arrows(Kind k) noexcept {
   }
 }
 
+// Only the commonest kinds are told apart: any other node counts as changed. Each test is the
+// condition under which transform_expr's case returns the node untouched.
 bool transform_keeps(const Expression& node) noexcept {
   switch (node.kind()) {
     case Kind::Literal: {

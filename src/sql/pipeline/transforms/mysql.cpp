@@ -969,15 +969,6 @@ bool transform_acts_on(Kind k) noexcept {
 
 // Only the commonest kinds are told apart: any other node counts as changed. Each test is the
 // condition under which transform_expr's case returns the node untouched.
-bool kept_without_json_arrows(Kind k) noexcept {
-  switch (k) {
-    case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: case Kind::Not:
-    case Kind::In:
-      return true;
-    default: return false;
-  }
-}
-
 bool transform_keeps(const Expression& node) noexcept {
   switch (node.kind()) {
     case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: {

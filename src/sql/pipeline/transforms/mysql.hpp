@@ -19,9 +19,6 @@ Result<Expression> transform_expr(Expression node);
 bool transform_acts_on(Kind k) noexcept;
 // Whether transform_expr would give `node` back exactly as it is (false where it cannot tell).
 bool transform_keeps(const Expression& node) noexcept;
-// The kinds transform_keeps keeps wherever no operand is a JSON arrow (it reads nothing else of
-// them).
-bool kept_without_json_arrows(Kind k) noexcept;
 Expression transform_function(Function call);
 Expression transform_cast(Cast cast);
 

@@ -412,15 +412,6 @@ bool join_kept(const Join& join) noexcept {
 
 // Kinds not told apart count as changed. Each test is the
 // condition under which transform_expr's case returns the node untouched.
-bool kept_without_json_arrows(Kind k) noexcept {
-  switch (k) {
-    case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: case Kind::Not:
-    case Kind::In:
-      return true;
-    default: return false;
-  }
-}
-
 bool transform_keeps(const Expression& node) noexcept {
   switch (node.kind()) {
     case Kind::Literal: return !node.get<Kind::Literal>().get_if<Literal::ByteString>();
