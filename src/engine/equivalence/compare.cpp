@@ -176,6 +176,10 @@ std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column&
     }
     if (const auto* s = plan.as<plan::SubqueryAlias>()) {
       Column bare{std::nullopt, column.name};
+      // A FROM item over a table: its name, not the table's, tells two items of one table apart.
+      if (s->input->is<plan::TableScan>())
+        return schema_has(*s->input, bare) ? std::optional(table_key(s->alias) + "." + lower_last(column.name))
+                                           : std::nullopt;
       if (!schema_has(*s->input, bare)) return std::nullopt;
       return resolve_source_column(*s->input, bare);
     }
@@ -658,12 +662,23 @@ bool dedup_is_redundant(const LogicalPlan& input, const std::vector<std::string>
 }
 
 namespace {
+// Keys name their FROM item: GROUP BY d1.month and GROUP BY d2.month over one table keep other rows.
 std::string key_text(const ExprPtr& e) {
+  const ExprPtr bare = strip_aliases(e);
+  if (const auto* c = bare->as<Column>()) return base::to_lower_full(c->flat_name());
+  return folded_text(bare);
+}
+std::string bare_key(const ExprPtr& e) {
   const ExprPtr bare = strip_aliases(e);
   if (const auto* c = bare->as<Column>()) return lower_last(c->name);
   return folded_text(bare);
 }
 std::vector<std::string> column_keys(const LogicalPlan& p) {
+  std::vector<std::string> out;
+  for (const auto& f : p.schema().fields()) out.push_back(base::to_lower_full(f.flat_name()));
+  return out;
+}
+std::vector<std::string> bare_column_keys(const LogicalPlan& p) {
   std::vector<std::string> out;
   for (const auto& f : p.schema().fields()) out.push_back(lower_last(f.field.name()));
   return out;
@@ -693,18 +708,24 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
       if (d->form == plan::Distinct::Form::On) {
         std::vector<std::string> keys;
         for (const auto& e : d->on_expr) keys.push_back(key_text(e));
-        out.insert("dedupon(" + sorted_keys(keys) + ")@" + source_label(*d->input));
+        // The order decides which row of each group is kept: it is part of the key.
+        std::vector<std::string> order;
+        if (d->sort_expr)
+          for (const auto& e : *d->sort_expr)
+            order.push_back(folded_text(e.expr) + (e.asc ? " asc" : " desc") + (e.nulls_first ? " nf" : " nl"));
+        out.insert("dedupon(" + sorted_keys(keys) + ")order(" + join_texts(order, ",") + ")@" +
+                   source_label(*d->input));
         return;
       }
       if (intersect_inputs.count(d->input.get())) return;
-      const auto keys = column_keys(*d->input);
-      if (!dedup_is_redundant(*d->input, keys, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*d->input));
+      if (!dedup_is_redundant(*d->input, bare_column_keys(*d->input), pks))
+        out.insert("dedup(" + sorted_keys(column_keys(*d->input)) + ")@" + source_label(*d->input));
       return;
     }
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::LeftSemi) {
       if (const LogicalPlan* in = under_plain_distinct(*j->left)) {
         const auto keys = column_keys(*in);
-        if (!dedup_is_redundant(*in, keys, pks))
+        if (!dedup_is_redundant(*in, bare_column_keys(*in), pks))
           out.insert("dedup(" + sorted_keys(keys) + ")@intersect:" + source_label(p));
       }
       return;
@@ -713,9 +734,12 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
       bool only_counts = !a->group_exprs.empty();
       for (const auto& e : a->aggr_exprs) only_counts = only_counts && is_plain_count(*strip_aliases(e));
       if (!a->aggr_exprs.empty() && !only_counts) return;
-      std::vector<std::string> keys;
-      for (const auto& g : a->group_exprs) keys.push_back(key_text(g));
-      if (!dedup_is_redundant(*a->input, keys, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
+      std::vector<std::string> keys, bare;
+      for (const auto& g : a->group_exprs) {
+        keys.push_back(key_text(g));
+        bare.push_back(bare_key(g));
+      }
+      if (!dedup_is_redundant(*a->input, bare, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
     }
   });
   return out;
