@@ -124,9 +124,12 @@ def outcomes(databases):
     """Per pair: the verdict, and whether the rows agreed on every database."""
     out = {}
     for p in PAIRS:
-        verdict = q.check_equivalence(p["a"], p["b"], SCHEMA)
+        engines = p.get("engines", ENGINES)
+        verdict = q.check_equivalence(p["a"], p["b"], SCHEMA, *(["duckdb"] if engines == ["duckdb"] else []))
         rows_differ = []
         for (dialect, seed), engine in databases.items():
+            if dialect not in engines:
+                continue
             if multiset(engine.run(p["a"])) != multiset(engine.run(p["b"])):
                 rows_differ.append(f"{dialect}/seed {seed}")
         out[p["id"]] = (verdict, rows_differ)
