@@ -4,8 +4,6 @@
 #include <array>
 
 #include "base/unicode.hpp"
-#include "engine/gsp/parser.hpp"
-#include "engine/gsp/printer.hpp"
 #include "engine/safety/lexer.hpp"
 
 namespace quorlane::pii {
@@ -261,13 +259,11 @@ std::optional<std::string> masking_expression(const PiiClassification& c, std::s
 
 namespace {
 
-// An expression's text as tokens of the dialect, after the general parser has printed it where
-// it reads it: words lower-cased, and a name (qualified or quoted) of the column as one mark.
+// An expression's text as tokens of the dialect: words lower-cased, and a name (qualified or
+// quoted) of the column as one mark. The general parser prints an expression token for token
+// as written, so its printing and the template's text give the same tokens.
 std::vector<std::string> mask_shape(std::string_view expression, std::string_view column, SqlDialect dialect) {
-  const gsp::Dialect d = gsp::dialect_for_queries(dialect);
-  std::string text(expression);
-  if (auto e = gsp::parse_expression(expression, d)) text = gsp::to_sql(*e);
-  const safety::Lexed r = safety::lex(text, safety::lex_dialect(d));
+  const safety::Lexed r = safety::lex(expression, safety::lex_dialect(dialect));
   std::vector<std::string> out;
   const auto is_name = [&](std::size_t i) {
     return i < r.code.size() && (r.code_token(i).kind == safety::Tok::Word || r.code_token(i).kind == safety::Tok::QuotedName);
