@@ -241,22 +241,30 @@ std::string normalize_for_validation(std::string_view text, SqlDialect dialect, 
   return t;
 }
 
-std::optional<std::string> reparse_and_print(std::string_view text, std::optional<gsp::Dialect> also) {
-  // Without the word FILTER there is no clause to drop, and so nothing to print again:
-  // the parse is skipped, and so is reading the text word by word when not even its letters occur.
-  if (!contains_ignore_case(text, "filter")) return std::nullopt;
+bool may_hold_filter(std::string_view text) {
+  // Reading the text word by word is skipped when not even the letters occur.
+  if (!contains_ignore_case(text, "filter")) return false;
   const Source src(text);
-  if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; }))
-    return std::nullopt;
+  return std::any_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; });
+}
+
+std::optional<std::string> print_without_filters(std::vector<gsp::Statement> statements) {
+  if (statements.empty()) return std::nullopt;
+  FilterRemover v;
+  for (gsp::Statement& s : statements) gsp::walk(s, v);
+  if (!v.removed) return std::nullopt;
+  return gsp::to_sql(statements);
+}
+
+std::optional<std::string> reparse_and_print(std::string_view text, std::optional<gsp::Dialect> also) {
+  // Without the word FILTER there is no clause to drop, and so nothing to print again.
+  if (!may_hold_filter(text)) return std::nullopt;
   auto statements = gsp::parse_first_of(text, gsp::kAnyDialectChain);
   if (!statements && also &&
       std::find(gsp::kAnyDialectChain.begin(), gsp::kAnyDialectChain.end(), *also) == gsp::kAnyDialectChain.end())
     statements = gsp::parse_statements(text, *also);
-  if (!statements || statements->empty()) return std::nullopt;
-  FilterRemover v;
-  for (gsp::Statement& s : *statements) gsp::walk(s, v);
-  if (!v.removed) return std::nullopt;
-  return gsp::to_sql(*statements);
+  if (!statements) return std::nullopt;
+  return print_without_filters(std::move(*statements));
 }
 
 }  // namespace quorlane::textnorm

@@ -275,20 +275,17 @@ ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
   return m;
 }
 
-Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
-                        std::optional<SqlDialect> dialect_opt, std::uint64_t schema_key) {
+Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_opt, std::uint64_t schema_key) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const std::string_view sql = input.sql();
   const SqlDialect dialect = dialect_opt.value_or(schema.dialect);
   Validation out;
   planner::SessionState session = validation_session(schema, schema_key);
 
-  std::string text(sql);
-  if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
-  if (auto t = textnorm::reparse_and_print(text, parser_dialect(dialect))) text = std::move(*t);
-  text = textnorm::normalize_for_validation(text, dialect, schema.tables);
-
-  gsp::ParseOptions options;
-  options.recursion_limit = kParserRecursionLimit;
-  auto parsed = gsp::parse_statements(text, parser_dialect(dialect), options);
+  static_assert(kParserRecursionLimit == gsp::ParseOptions{}.recursion_limit,
+                "the validator reads the text as the other analyses of the call do");
+  // The statements are prepared for the planner in place.
+  front::Reading parsed = input.read_to_change(input.validation_text(dialect), parser_dialect(dialect));
   if (!parsed) {
     out.result.errors.push_back(syntax_error("Syntax error: " + parsed.error().to_string()));
   } else if (parsed->empty()) {
@@ -324,6 +321,12 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
   if (out.result.valid && out.plan) out.result.metadata = plan_metadata(*out.plan);
   if (!out.result.valid) out.plan.reset();
   return out;
+}
+
+Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
+                        std::optional<SqlDialect> dialect, std::uint64_t schema_key) {
+  front::Front input(sql, &schema, front::Front::Shared::No);
+  return validate_sql(input, dialect, schema_key);
 }
 
 ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,

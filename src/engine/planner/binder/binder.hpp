@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/gsp/ast.hpp"
 #include "engine/planner/catalog/session.hpp"
@@ -27,5 +28,9 @@ struct BindOptions {
 Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement& statement,
                                const BindOptions& options = {});
 Result<PlanPtr> plan_query(const SessionState& session, const gsp::Query& query, const BindOptions& options = {});
+
+// How many statements plan_statement was given in this process, on any thread; tests read it
+// to see that an analysis plans a text once.
+std::uint64_t statements_planned();
 
 }  // namespace quorlane::planner
