@@ -236,9 +236,14 @@ class FilterRemover final : public gsp::MutVisitor {
 
 std::string normalize_for_validation(std::string_view text, SqlDialect dialect, const Tables& tables) {
   std::string t = run_dialect_passes(text, dialect);
-  if (dialect == SqlDialect::Snowflake) return snowflake_star_filters(std::move(t), tables);
-  if (dialect == SqlDialect::DuckDb) return duckdb_group_by_all(std::move(t), tables);
-  return t;
+  std::string (*rewrite)(std::string, const Tables&) = dialect == SqlDialect::Snowflake ? snowflake_star_filters
+                                                       : dialect == SqlDialect::DuckDb  ? duckdb_group_by_all
+                                                                                        : nullptr;
+  if (!rewrite) return t;
+  // Each statement's select list stands for its own GROUP BY ALL and star filters.
+  std::string out;
+  for (const std::string_view piece : statement_pieces(t, {}, 1)) out += rewrite(std::string(piece), tables);
+  return out;
 }
 
 bool may_hold_filter(std::string_view text) {

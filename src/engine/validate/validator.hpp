@@ -49,6 +49,9 @@ struct CalledFunctions {
 // classify_function_use with the grouping of the SELECT it stands in; WHERE and GROUP BY
 // are judged ungrouped.
 CalledFunctions collect_called_functions(const gsp::Query& query);
+// Those of any statement: a call outside every SELECT (VALUES, SET, the WHERE of an UPDATE or a
+// DELETE, RETURNING) is a scalar.
+CalledFunctions collect_called_functions(const gsp::Statement& statement);
 
 ValidationMetadata plan_metadata(const planner::LogicalPlan& plan);
 

@@ -201,6 +201,8 @@ Result<PlanPtr> Binder::create_table(const gsp::CreateTable& s) {
     QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE TABLE " + name.to_string()));
     input = std::move(renamed);
   }
+  // A table's columns, and a view's, each have a name of their own.
+  if (repeated_name(input->schema())) return refuse_repeated_names(*input);
   return make_ddl(DdlKind::CreateTableAs, std::move(name), std::move(input), s.or_replace);
 }
 
@@ -213,6 +215,8 @@ Result<PlanPtr> Binder::create_view(const gsp::CreateView& s) {
     QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE VIEW " + name.to_string()));
     input = std::move(renamed);
   }
+  // A table's columns, and a view's, each have a name of their own.
+  if (repeated_name(input->schema())) return refuse_repeated_names(*input);
   return make_ddl(DdlKind::CreateView, std::move(name), std::move(input), s.or_replace);
 }
 
