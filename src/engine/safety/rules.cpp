@@ -122,7 +122,6 @@ struct Code {
   std::string_view text(std::size_t i) const { return r.text(at(i)); }
   bool word(std::size_t i, std::string_view w) const { return i < size() && at(i).kind == Tok::Word && equals_ci(text(i), w); }
   bool name(std::size_t i) const { return i < size() && (at(i).kind == Tok::Word || at(i).kind == Tok::QuotedName); }
-  bool named(std::size_t i, std::string_view w) const { return name(i) && spells(r, at(i), w); }
   bool punct(std::size_t i, char c) const { return i < size() && at(i).kind == Tok::Punct && r.sql[at(i).start] == c; }
   bool op(std::size_t i, std::string_view o) const { return i < size() && at(i).kind == Tok::Operator && text(i) == o; }
   // The lowered value of a word or name.
@@ -396,7 +395,27 @@ std::size_t branch_end(const Code& c, std::size_t from) {
   return c.size();
 }
 
-// A select list of NULLs and whole numbers only: the column-count probe.
+// A select list of constants only (NULLs, numbers, strings, with aliases), the first branch
+// of a table of rows written out rather than a query of the application's.
+bool constant_list(const Code& c, std::size_t keyword) {
+  if (!c.word(keyword, "select")) return false;
+  std::size_t i = keyword + 1;
+  std::size_t items = 0;
+  while (i < c.size()) {
+    if (c.op(i, "-")) ++i;
+    if (!(c.word(i, "null") || (i < c.size() && (c.at(i).kind == Tok::Number || c.at(i).kind == Tok::String)))) return false;
+    ++items;
+    ++i;
+    if (c.word(i, "as")) i += 2;
+    else if (i < c.size() && c.at(i).kind == Tok::Word && !c.word(i, "from") && !c.word(i, "union")) ++i;
+    if (!c.punct(i, ',')) break;
+    ++i;
+  }
+  return items > 0;
+}
+
+// A select list that probes for the column count: NULLs and whole numbers only, with a NULL
+// among them or numbered 1, 2, ... from the first.
 bool probe_list(const Code& c, std::size_t keyword) {
   std::size_t i = keyword + 1;
   if (c.word(keyword, "values")) {
@@ -407,17 +426,22 @@ bool probe_list(const Code& c, std::size_t keyword) {
   }
   if (c.word(i, "all") || c.word(i, "distinct")) ++i;
   std::size_t items = 0;
+  bool null = false, counting = true;
   while (i < c.size()) {
-    if (c.op(i, "-")) ++i;
-    const bool constant = c.word(i, "null") || (i < c.size() && c.at(i).kind == Tok::Number && c.at(i).prefix == 0 &&
-                                                 c.text(i).find_first_of(".eE") == std::string_view::npos);
-    if (!constant) return false;
+    const bool minus = c.op(i, "-");
+    if (minus) ++i;
+    const bool number = i < c.size() && c.at(i).kind == Tok::Number && c.at(i).prefix == 0 &&
+                        c.text(i).find_first_not_of("0123456789") == std::string_view::npos;
+    if (!c.word(i, "null") && !number) return false;
+    null = null || c.word(i, "null");
+    counting = counting && number && !minus && c.text(i) == std::to_string(items + 1);
     ++items;
     ++i;
     if (!c.punct(i, ',')) break;
     ++i;
   }
-  return items > 0 && (i >= c.size() || !(c.op(i, "+") || c.op(i, "*") || c.op(i, "/") || c.op(i, "=")));
+  const bool ends = i >= c.size() || !(c.op(i, "+") || c.op(i, "*") || c.op(i, "/") || c.op(i, "=") || c.op(i, "-"));
+  return ends && (null || (counting && items >= 2));
 }
 
 // A branch that reads what a query of the application has no business reading: a catalog, the
@@ -446,21 +470,29 @@ void union_in(const Lexed& r, Collector& out) {
   const auto executable = in_executable_comment(r);
   const bool cut_off = ends_cut_off(r);
   const std::size_t last_statement_start = r.statements.empty() ? 0 : r.statements.back().first;
-  std::size_t branch_start = 0;  // where the branch before the next UNION starts
+  // Where the branch before the next set operation starts, at each parenthesis depth.
+  std::vector<std::size_t> branch_start{0};
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c.punct(i, ';')) branch_start = i + 1;
-    if (!c.word(i, "union")) continue;
-    const std::size_t left = branch_start;
-    branch_start = i + 1;
+    if (c.punct(i, ';')) branch_start.assign(1, i + 1);
+    if (c.punct(i, '(')) branch_start.push_back(i + 1);
+    if (c.punct(i, ')') && branch_start.size() > 1) branch_start.pop_back();
+    if (!(c.word(i, "union") || c.word(i, "intersect") || c.word(i, "except"))) continue;
+    const std::size_t left = branch_start.back();
     std::size_t j = i + 1;
     if (c.word(j, "all") || c.word(j, "distinct")) ++j;
+    branch_start.back() = j;
+    if (!c.word(i, "union")) continue;
     while (c.punct(j, '(')) ++j;
     if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
     const bool obfuscated = any_between(r, i, j, [](const Token& t) { return !t.is_code() && t.kind != Tok::Blank; }) ||
                             executable[i] || mixed_case(c.text(i)) || mixed_case(c.text(j));
     const std::size_t end = branch_end(c, j);
+    // A left branch of constants makes the UNION a table of rows, not a probe of a query.
+    std::size_t left_keyword = left;
+    while (c.punct(left_keyword, '(')) ++left_keyword;
+    const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
-    const bool probe = c.word(j, "table") || probe_list(c, j) || reads_system(c, j, end, relation) ||
+    const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_system(c, j, end, relation) ||
                        (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i);
     if (obfuscated)
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
@@ -525,10 +557,46 @@ void transaction_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ tautology_attack
 
+// Per code token: whether it stands where a condition is read (WHERE, HAVING, ON, WHEN, a bare
+// fragment) rather than in a select list, an assignment or the arguments of a call, where an
+// always-true OR filters nothing.
+std::vector<bool> in_condition(const Code& c) {
+  std::vector<bool> out(c.size(), true);
+  constexpr std::string_view kConditions[] = {"where", "having", "on", "when", "qualify", "and", "not"};
+  constexpr std::string_view kValues[] = {"select", "set", "values", "by", "then", "else", "returning", "limit"};
+  std::vector<bool> stack{true};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) {
+      // A call's arguments are values; a parenthesised condition stays one.
+      const bool call = i > 0 && c.at(i - 1).kind == Tok::Word &&
+                        std::none_of(std::begin(kConditions), std::end(kConditions), [&](std::string_view w) { return c.word(i - 1, w); }) &&
+                        !c.word(i - 1, "or") && !c.word(i - 1, "in") && !c.word(i - 1, "exists");
+      stack.push_back(call ? false : stack.back());
+      out[i] = stack.back();
+      continue;
+    }
+    if (c.punct(i, ')')) {
+      if (stack.size() > 1) stack.pop_back();
+    } else if (c.punct(i, ';')) {
+      stack.assign(1, true);
+    } else if (c.punct(i, ',') && !stack.back()) {
+    } else {
+      for (std::string_view w : kConditions)
+        if (c.word(i, w) && w != "and" && w != "not") stack.back() = true;
+      for (std::string_view w : kValues)
+        if (c.word(i, w)) stack.back() = false;
+    }
+    out[i] = stack.back();
+  }
+  return out;
+}
+
 void tautology_in(const Lexed& r, Collector& out) {
   const Code c{r};
+  const auto condition = in_condition(c);
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (!(c.word(i, "or") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
+    if (!condition[i]) continue;
     const auto cond = always_true_operand(r, i + 1);
     if (!cond) continue;
     const std::size_t start = c.at(i).start;
@@ -566,6 +634,14 @@ void time_delay_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ info_schema_probe
 
+struct WordPair {
+  std::string_view first, second;
+};
+constexpr WordPair kEnumerationCommands[] = {
+#define QL_ENUMERATION_COMMAND(first, second) {first, second},
+#include "engine/safety/scan_names.def"
+};
+
 void system_probe_in(const Lexed& r, Collector& catalogs, Collector& functions, Collector& commands) {
   const Code c{r};
   const auto relation = relation_positions(c);
@@ -573,10 +649,11 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& functions, 
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
       functions.at(Kind::SnowflakeFunction, r.code_text, c.at(i).start, c.at(i).end);
-    const bool show = c.word(i, "show") && (c.word(i + 1, "tables") || c.word(i + 1, "databases") ||
-                                            c.word(i + 1, "columns") || c.word(i + 1, "schemas"));
-    const bool describe = (c.word(i, "describe") || c.word(i, "desc")) && c.word(i + 1, "table");
-    if (show || describe) commands.at(Kind::SchemaEnumeration, r.code_text, c.at(i).start, c.at(i + 1).end);
+    for (const auto& command : kEnumerationCommands)
+      if (c.word(i, command.first) && c.word(i + 1, command.second)) {
+        commands.at(Kind::SchemaEnumeration, r.code_text, c.at(i).start, c.at(i + 1).end);
+        break;
+      }
   }
 }
 
