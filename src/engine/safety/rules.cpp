@@ -186,13 +186,9 @@ std::size_t marker_length(const Lexed& r, const Token& t) { return r.text(t).sta
 
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A line comment that cuts off code rather than saying something: empty, opening with the
-// punctuation of code (the quote or parenthesis the cut statement still had to close), or
-// holding an odd number of quotes outside words (the rest of a literal).
-bool cuts_code(std::string_view content) {
-  const std::string_view t = base::trim_white_space(content);
-  if (t.empty()) return true;
-  if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
+// Whether a comment's content holds an odd number of quotes outside words: the close of a
+// literal that the comment takes away (an apostrophe inside a word is prose).
+bool hides_a_quote(std::string_view t) {
   std::size_t quotes = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] != '\'' && t[i] != '"') continue;
@@ -200,6 +196,16 @@ bool cuts_code(std::string_view content) {
     if (!inside_word) ++quotes;
   }
   return quotes % 2 == 1;
+}
+
+// A line comment that cuts off code rather than saying something: empty, opening with the
+// punctuation of code (the quote or parenthesis the cut statement still had to close), or
+// hiding the close of a literal.
+bool cuts_code(std::string_view content) {
+  const std::string_view t = base::trim_white_space(content);
+  if (t.empty()) return true;
+  if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
+  return hides_a_quote(t);
 }
 
 // Whether the text ends in a comment that cuts off what would follow: a line comment that cuts
@@ -444,11 +450,12 @@ bool probe_list(const Code& c, std::size_t keyword) {
   return ends && (null || (counting && items >= 2));
 }
 
-// A branch that reads what a query of the application has no business reading: a catalog, the
-// server's own state, or a credential column.
+// A branch that reads what a query of the application has no business reading (a catalog, the
+// server's own state, a credential column) or writes the server's files.
 bool reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
   for (std::size_t i = from; i < to; ++i) {
     if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
+    if (c.word(i, "into") && (c.word(i + 1, "outfile") || c.word(i + 1, "dumpfile"))) return true;  // writes a file
     if (c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)))) return true;
   }
   return false;
@@ -503,12 +510,13 @@ void union_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ comment_injection
 
-void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& truncation) {
+void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& block, Collector& truncation) {
   const auto& tokens = r.tokens;
   const auto next_non_blank = [&](std::size_t k) {
     while (k < tokens.size() && tokens[k].kind == Tok::Blank) ++k;
     return k;
   };
+  std::vector<bool> after_literal(tokens.size(), false);
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const Token& t = tokens[k];
     const bool quoted = (t.kind == Tok::String && t.quote != '$') || (t.kind == Tok::QuotedName && t.quote == '"');
@@ -517,8 +525,10 @@ void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& tr
     const std::size_t m = next_non_blank(k + 1);
     if (m >= tokens.size()) continue;
     const Token& n = tokens[m];
-    if (n.kind == Tok::LineComment && cuts_code(comment_content(r, n)))
+    if (n.kind == Tok::LineComment && cuts_code(comment_content(r, n))) {
       line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
+      after_literal[m] = true;
+    }
     if (n.kind == Tok::BlockComment && (m == k + 1 || !n.closed)) block.at(Kind::BlockComment, r.sql, quote, n.start + 2);
     if (n.kind == Tok::Punct && r.sql[n.start] == ';') {
       const std::size_t after = next_non_blank(m + 1);
@@ -528,6 +538,17 @@ void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& tr
         truncation.at(Kind::Truncation, r.sql, quote, tokens[after].start + marker_length(r, tokens[after]));
     }
   }
+  // Wherever it stands, a line comment that ends the text and takes away the close of a
+  // literal cuts the statement short: the rest of the application's text (1' ORDER BY 3 -- ').
+  // Read only where the reading's statements stand, as a literal another dialect reads whole
+  // is no comment.
+  if (!admissible) return;
+  std::size_t k = tokens.size();
+  while (k > 0 && (tokens[k - 1].kind == Tok::Blank || (tokens[k - 1].kind == Tok::Punct && r.sql[tokens[k - 1].start] == ';')))
+    --k;
+  if (k > 0 && tokens[k - 1].kind == Tok::LineComment && !after_literal[k - 1] &&
+      hides_a_quote(comment_content(r, tokens[k - 1])))
+    line.at(Kind::LineComment, r.sql, tokens[k - 1].start, tokens[k - 1].start + marker_length(r, tokens[k - 1]));
 }
 
 // ------------------------------------------------------------------ transaction_escape
@@ -870,7 +891,7 @@ Findings rule_union_select(const ScanText& t) { return in_every_reading(t, union
 
 Findings rule_comment_injection(const ScanText& t) {
   Collector line, block, truncation;
-  for (const auto& r : t.readings) comment_in(r, line, block, truncation);
+  for (std::size_t i = 0; i < t.readings.size(); ++i) comment_in(t.readings[i], t.admissible[i], line, block, truncation);
   Findings out = line.take();
   const auto starts = [&](const InjectionFinding& f) {
     return std::any_of(out.begin(), out.end(), [&](const InjectionFinding& g) { return g.location->offset == f.location->offset; });

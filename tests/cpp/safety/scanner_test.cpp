@@ -143,6 +143,8 @@ TEST(Rules, FindingsInOrder) {
       {rule_union_select, "SELECT a FROM t WHERE b IN (SELECT c FROM u UNION SELECT 2)", {}},
       // Rows written out as constants: a table, not a probe.
       {rule_union_select, "SELECT k FROM (SELECT 1 AS k, 5 AS v UNION ALL SELECT 2, -8 UNION ALL SELECT 3, NULL) t", {}},
+      {rule_union_select, "SELECT a FROM t UNION SELECT 'x' INTO OUTFILE '/tmp/x'",
+       {{Rule::UnionInjection, Sev::High, at(16, 12), "UNION SELECT"}}},
       {rule_union_select, "SELECT 1 AS k UNION ALL SELECT password FROM u",
        {{Rule::UnionInjection, Sev::High, at(14, 16), "UNION ALL SELECT"}}},
       {rule_union_select, "SELECT 'UNION SELECT'", {}},
@@ -158,6 +160,11 @@ TEST(Rules, FindingsInOrder) {
       {rule_comment_injection, "WHERE a = 'x'#", {{Rule::CommentInjection, Sev::High, at(12, 2), "'#"}}},
       {rule_comment_injection, "WHERE a = 'x' /* note */", {}},
       {rule_comment_injection, "WHERE a = 'x'; -- the report", {}},
+      // A comment anywhere that takes away the close of a literal.
+      {rule_comment_injection, "WHERE id = '1' ORDER BY 3--+'", {{Rule::CommentInjection, Sev::High, at(25, 2), "--"}}},
+      {rule_comment_injection, "WHERE id = 1 -- the 'main' one", {}},
+      {rule_comment_injection, "WHERE id = 1 -- the users' orders\nAND x = 2", {}},  // prose, and more follows
+      {rule_comment_injection, "SELECT E'it\\'s -- fine'", {}},  // a literal to PostgreSQL, read whole there
       {rule_transaction_control, "SELECT 1; COMMIT", {{Rule::TransactionEscape, Sev::Critical, at(10, 6), "COMMIT"}}},
       {rule_transaction_control, "begin  transaction", {{Rule::TransactionEscape, Sev::Critical, at(0, 18), "begin  transaction"}}},
       {rule_transaction_control, "SELECT committed FROM t", {}},
