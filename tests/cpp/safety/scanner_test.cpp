@@ -376,6 +376,12 @@ TEST(Scan, HostileAndMalformedInput) {
   for (int i = 0; i < 20000; ++i) where += "WHERE ";
   EXPECT_FALSE(scan_sql(where + "'", default_scan_config()).safe);
   EXPECT_FALSE(scan_sql("x OR" + std::string(200000, ' ') + "1=1", default_scan_config()).safe);
+  // Chains of prefix operators are read to a bound, not to the end of the stack.
+  std::string nots = "WHERE x OR ", minuses = "WHERE x OR ";
+  for (int i = 0; i < 100000; ++i) nots += "NOT ", minuses += "- ";
+  EXPECT_TRUE(rule_tautology(ScanText(nots + "FALSE")).empty());
+  EXPECT_TRUE(rule_tautology(ScanText(minuses + "1=1")).empty());
+  EXPECT_FALSE(rule_tautology(ScanText("WHERE x OR NOT NOT NOT FALSE")).empty());
 }
 
 }  // namespace
