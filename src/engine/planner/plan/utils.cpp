@@ -122,4 +122,11 @@ bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&
   return rejecting_term(predicate, is_null);
 }
 
+const Subquery* subquery_of(const Expr& e) {
+  if (const auto* a = e.as<Exists>()) return &a->subquery;
+  if (const auto* b = e.as<InSubquery>()) return &b->subquery;
+  if (const auto* c = e.as<ScalarSubquery>()) return &c->subquery;
+  return nullptr;
+}
+
 }  // namespace quorlane::planner
