@@ -5,6 +5,8 @@ import re
 
 import pytest
 
+import quorlane_core
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PAGES = [ROOT / "README.md"] + sorted((ROOT / "docs").rglob("*.md"))
 FLAGS = doctest.ELLIPSIS | doctest.NORMALIZE_WHITESPACE
@@ -20,5 +22,9 @@ def test_examples_hold(page, monkeypatch):
     test = doctest.DocTestParser().get_doctest(text, {}, str(page), str(page), 0)
     runner = doctest.DocTestRunner(optionflags=FLAGS)
     out = []
-    runner.run(test, out=out.append)
+    try:
+        runner.run(test, out=out.append)
+    finally:
+        # The telemetry page configures the process; the tests after it start from nothing.
+        quorlane_core._reset_sdk()
     assert runner.failures == 0, "".join(out)
