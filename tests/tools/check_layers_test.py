@@ -88,6 +88,8 @@ REAL_EDGES = [
     ('engines beside each other stay apart', 'src/engine/gsp/x.cpp', 'engine/data_parity/types.hpp', True),
     ('only the bridge reaches the pipeline', 'src/engine/schema/x.cpp', 'sql/pipeline/schedule.hpp', True),
     ('the bridge reaches the pipeline', 'src/engine/sqlbridge/x.cpp', 'sql/pipeline/schedule.hpp', False),
+    ('the bridge does not hand the pipeline on', 'src/engine/assist/x.cpp', 'sql/pipeline/schedule.hpp', True),
+    ('an analysis over the bridge reads the bridge', 'src/engine/assist/x.cpp', 'engine/sqlbridge/compare.hpp', False),
     ('the SQL engine never reads an analysis', 'src/sql/parser/x.cpp', 'engine/gsp/ast.hpp', True),
 ]
 
