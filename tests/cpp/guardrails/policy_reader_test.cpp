@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 
 namespace quorlane::guardrails {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 
 #include <charconv>
 #include <cmath>
