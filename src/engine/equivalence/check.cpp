@@ -4,10 +4,12 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "engine/equivalence/aggregate_filters.hpp"
 #include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/compare_keys.hpp"
 #include "engine/equivalence/items.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/equivalence/sql_text.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/textnorm/driver.hpp"
@@ -56,15 +58,37 @@ std::size_t statement_count(std::string_view sql, SqlDialect dialect) {
 void compare_order_dependence(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks,
                               Differences& out) {
   std::set<std::pair<std::string, std::string>> seen;
-  for (const LogicalPlan* p : {&a, &b})
-    for (auto& d : order_dependent_rows(*p, pks))
-      if (seen.emplace(d.aspect, d.description).second) out.push_back(std::move(d));
+  for (const LogicalPlan* p : {&a, &b}) {
+    // Once per construct whatever the aliases: the texts under the plan's own names tell alike.
+    const Differences keys = order_dependent_rows(*p, pks);
+    AsWritten names(*p);
+    Differences written = order_dependent_rows(*p, pks);
+    for (std::size_t i = 0; i < keys.size() && i < written.size(); ++i)
+      if (seen.emplace(keys[i].aspect, keys[i].description).second) out.push_back(std::move(written[i]));
+  }
 }
 
-EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, const schema::SchemaDefinition& schema,
+// The text a query is planned from: its aggregate FILTER clauses as CASE arguments where that
+// keeps them in the plan, when the text so written still validates.
+struct Planned {
+  std::string text;
+  validator::Validation validation;
+};
+Planned plan_text(std::string_view sql, const schema::SchemaDefinition& schema, SqlDialect dialect) {
+  if (auto t = filters_as_cases(sql, dialect)) {
+    validator::Validation v = validator::validate_sql(*t, schema, dialect);
+    if (v.result.valid && v.plan) return {std::move(*t), std::move(v)};
+  }
+  return {std::string(sql), validator::validate_sql(sql, schema, dialect)};
+}
+
+EquivalenceResult run_check(std::string_view text_a, std::string_view text_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
-  const validator::Validation va = validator::validate_sql(sql_a, schema, dialect);
-  const validator::Validation vb = validator::validate_sql(sql_b, schema, dialect);
+  const Planned pa = plan_text(text_a, schema, dialect);
+  const Planned pb = plan_text(text_b, schema, dialect);
+  const std::string_view sql_a = pa.text, sql_b = pb.text;
+  const validator::Validation& va = pa.validation;
+  const validator::Validation& vb = pb.validation;
   std::vector<std::string> reasons;
   if (!va.result.valid || !va.plan) reasons.push_back(failed("A", va.result));
   if (!vb.result.valid || !vb.plan) reasons.push_back(failed("B", vb.result));
@@ -112,13 +136,18 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
   // Columns compare by the FROM item they come from. The items of A keep their walk order; the
   // items of B over a table A also scans several times are tried in each order (up to a bound):
   // each order is only a renaming of B, so any order under which nothing differs proves the pair.
-  const PlanPtr na = name_items(va.plan);
+  ItemNames names_a;
+  const PlanPtr na = name_items(va.plan, {}, &names_a);
+  std::optional<WrittenNames> written_a;
+  if (na) written_a.emplace(*na, std::move(names_a));
   const auto counts = item_counts(vb.plan);
   std::optional<std::pair<Differences, bool>> first;
   if (na)
     for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
-      const PlanPtr nb = name_items(vb.plan, order);
+      ItemNames names_b;
+      const PlanPtr nb = name_items(vb.plan, order, &names_b);
       if (!nb) break;
+      WrittenNames written_b(*nb, std::move(names_b));
       auto r = compare(*na, *nb);
       const bool same = r.first.empty() && r.second;
       if (!first) first = std::move(r);
