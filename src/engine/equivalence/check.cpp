@@ -8,6 +8,7 @@
 #include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/compare_keys.hpp"
 #include "engine/equivalence/items.hpp"
+#include "engine/equivalence/plan_forms.hpp"
 #include "engine/equivalence/row_picking.hpp"
 #include "engine/equivalence/sql_text.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -117,6 +118,10 @@ EquivalenceResult run_check(std::string_view text_a, std::string_view text_b, co
 
   TextCacheScope cache;
   const PrimaryKeyMap pks = collect_primary_keys(schema);
+  // Subqueries as joins, outer joins as inner ones where they match alike, filters below
+  // derived tables: each form keeps the rows, and both plans reach it.
+  const PlanPtr plan_a = standard_forms(va.plan, schema);
+  const PlanPtr plan_b = standard_forms(vb.plan, schema);
   const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
     Differences diffs;
     const bool compatible = compare_output_column_count(a, b, diffs);
@@ -137,15 +142,15 @@ EquivalenceResult run_check(std::string_view text_a, std::string_view text_b, co
   // items of B over a table A also scans several times are tried in each order (up to a bound):
   // each order is only a renaming of B, so any order under which nothing differs proves the pair.
   ItemNames names_a;
-  const PlanPtr na = name_items(va.plan, {}, &names_a);
+  const PlanPtr na = name_items(plan_a, {}, &names_a);
   std::optional<WrittenNames> written_a;
   if (na) written_a.emplace(*na, std::move(names_a));
-  const auto counts = item_counts(vb.plan);
+  const auto counts = item_counts(plan_b);
   std::optional<std::pair<Differences, bool>> first;
   if (na)
     for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
       ItemNames names_b;
-      const PlanPtr nb = name_items(vb.plan, order, &names_b);
+      const PlanPtr nb = name_items(plan_b, order, &names_b);
       if (!nb) break;
       WrittenNames written_b(*nb, std::move(names_b));
       auto r = compare(*na, *nb);
@@ -157,10 +162,10 @@ EquivalenceResult run_check(std::string_view text_a, std::string_view text_b, co
   const auto repeated = [](const std::map<std::string, std::size_t>& c) {
     return std::any_of(c.begin(), c.end(), [](const auto& kv) { return kv.second > 1; });
   };
-  if (repeated(item_counts(va.plan)) || repeated(counts))
+  if (repeated(item_counts(plan_a)) || repeated(counts))
     return undecidable({"A table is read more than once and the FROM items could not be told apart; cannot decide "
                         "equivalence soundly"});
-  auto r = compare(*va.plan, *vb.plan);
+  auto r = compare(*plan_a, *plan_b);
   return verdict(std::move(r.first), r.second);
 }
 

@@ -163,6 +163,7 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
 }
 
 namespace {
+std::string limit_label(const LogicalPlan& input);
 std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks, bool grouped);
 bool groups_rows(const plan::Aggregate& a);
 const PrimaryKeyMap kNoKeys;
@@ -842,7 +843,9 @@ std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::st
   };
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* w = p.as<plan::Window>()) {
-      for (const auto& e : w->window_exprs) insert("win:" + folded_text(strip_one_alias(e)), e);
+      // A window reads the rows that reach it: the filters below it are part of what it computes.
+      const std::string below = "@" + limit_label(*w->input);
+      for (const auto& e : w->window_exprs) insert("win:" + folded_text(strip_one_alias(e)) + below, e);
     } else if (const auto* proj = p.as<plan::Projection>()) {
       for (const auto& e : proj->exprs) {
         std::string name;
@@ -960,7 +963,7 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
           for (const auto& e : *d->sort_expr)
             order.push_back(folded_text(e.expr) + (e.asc ? " asc" : " desc") + (e.nulls_first ? " nf" : " nl"));
         out.insert("dedupon(" + sorted_keys(keys) + ")order(" + join_texts(order, ",") + ")@" +
-                   source_label(*d->input));
+                   limit_label(*d->input));
         return;
       }
       if (intersect_inputs.count(d->input.get())) return;
