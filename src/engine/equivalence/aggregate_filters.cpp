@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -67,9 +68,10 @@ class Rewriter final : public MutVisitor {
 
 }  // namespace
 
-std::optional<std::string> filters_as_cases(std::string_view sql, SqlDialect dialect) {
+std::optional<std::string> filters_as_cases(front::Front& input, SqlDialect dialect) {
+  const std::string_view sql = input.sql();
   if (sql.find_first_of("fF") == std::string_view::npos) return std::nullopt;
-  auto statements = parse_statements(sql, dialect_for_equivalence(dialect));
+  auto statements = input.read_to_change(sql, dialect_for_equivalence(dialect));
   if (!statements || statements->size() != 1) return std::nullopt;
   Rewriter r;
   for (Statement& s : *statements) walk(s, r);

@@ -10,9 +10,14 @@
 
 #include "engine/common/sql_dialect.hpp"
 
+namespace quorlane::front {
+class Front;
+}
+
 namespace quorlane::equivalence {
 
 // The text with every FILTER that reads as a CASE argument so written; none when there is none.
-std::optional<std::string> filters_as_cases(std::string_view sql, SqlDialect dialect);
+// Read through the call's front, which keeps the reading for the analyses after it.
+std::optional<std::string> filters_as_cases(front::Front& input, SqlDialect dialect);
 
 }  // namespace quorlane::equivalence

@@ -71,8 +71,8 @@ void compare_order_dependence(const LogicalPlan& a, const LogicalPlan& b, const 
 }
 
 // A query is planned from its text with its aggregate FILTER clauses as CASE arguments where
-// that keeps them in the plan and the text so written still validates (`cases` is reset when it
-// does not). `input` reads the text planned, sharing the readings of `sibling`.
+// that keeps them in the plan and the text so written still validates (`cases` holds that text,
+// or nothing). `input` reads the text planned, sharing the readings of `sibling`.
 validator::Validation plan_text(std::string_view sql, std::optional<std::string>& cases,
                                 std::optional<front::Front>& input, const schema::SchemaDefinition& schema,
                                 front::Front* sibling, SqlDialect dialect) {
@@ -83,21 +83,22 @@ validator::Validation plan_text(std::string_view sql, std::optional<std::string>
     else
       input.emplace(text, &schema);
   };
+  open(sql);
+  cases = filters_as_cases(*input, dialect);
   if (cases) {
     open(*cases);
     validator::Validation v = validator::validate_sql(*input, dialect);
     if (v.result.valid && v.plan) return v;
     cases.reset();
+    open(sql);
   }
-  open(sql);
   return validator::validate_sql(*input, dialect);
 }
 
 EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
   // Each text as planned; the two share their readings, and the same text twice is validated once.
-  std::optional<std::string> cases_a = filters_as_cases(input_a, dialect);
-  std::optional<std::string> cases_b = input_a == input_b ? cases_a : filters_as_cases(input_b, dialect);
+  std::optional<std::string> cases_a, cases_b;
   std::optional<front::Front> front_a, front_b;
   const validator::Validation va = plan_text(input_a, cases_a, front_a, schema, nullptr, dialect);
   const bool same_input = input_a == input_b;
