@@ -28,8 +28,11 @@ S build(DialectType d) {
   apply<NullOrdering>(s, d,
                       {
                           {&S::null_ordering, NullOrdering::NullsLast,
-                           {D::DuckDB, D::Trino, D::Presto, D::ClickHouse, D::Athena, D::Drill, D::Dremio, D::Exasol}},
-                          {&S::null_ordering, NullOrdering::NullsLarge, {D::PostgreSQL, D::Snowflake, D::Redshift, D::Oracle}},
+                           {D::DuckDB, D::Trino, D::Presto, D::Dune, D::ClickHouse, D::Athena, D::Drill, D::Dremio,
+                            D::Exasol}},
+                          {&S::null_ordering, NullOrdering::NullsLarge,
+                           {D::PostgreSQL, D::Snowflake, D::Redshift, D::Oracle, D::Materialize, D::RisingWave,
+                            D::DataFusion}},
                       });
   apply<std::uint8_t>(s, d, {{&S::array_base, 0, {D::Hive, D::Spark, D::Databricks, D::BigQuery, D::Snowflake}}});
   apply<IntegerDivision>(

@@ -26,7 +26,8 @@ def test_differences_carry_aspect_description_and_severity():
     assert not r["equivalent"] and r["confidence"] == 0.75
     [d] = r["differences"]
     assert d["aspect"] == "limit" and d["severity"] == "semantic"
-    assert d["description"].startswith("LIMIT/OFFSET differs (value, or which rows/branch it caps): {")
+    assert d["description"] == ("LIMIT/OFFSET differs (value, or which rows/branch it caps): A: LIMIT 10 over orders; "
+                                "B: LIMIT 20 over orders")
 
 
 def test_column_count_is_not_output_compatible():

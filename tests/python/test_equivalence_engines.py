@@ -29,6 +29,20 @@ tables:
       - {name: id, type: INT, nullable: false}
       - {name: name, type: VARCHAR}
       - {name: region, type: VARCHAR}
+  days:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: d, type: DATE}
+      - {name: month, type: INT}
+      - {name: year, type: INT}
+  sales:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: sold_day, type: INT}
+      - {name: returned_day, type: INT}
+      - {name: amount, type: INT}
 """)
 SEEDS = (1, 2, 3, 4)
 ENGINES = ("postgres", "duckdb")
@@ -37,6 +51,8 @@ ENGINES = ("postgres", "duckdb")
 def literal(v):
     if v is None:
         return "NULL"
+    if isinstance(v, Raw):
+        return str(v)
     return f"'{v}'" if isinstance(v, str) else str(v)
 
 
@@ -49,12 +65,33 @@ def seeded_rows(seed):
     return customers, orders
 
 
+def seeded_dimension_rows(seed):
+    """A date dimension and the sales that refer to it twice (sold and returned), with NULLs and misses."""
+    rng = random.Random(seed * 7919)
+    days = []
+    for i in range(1, 9):
+        year, month = rng.choice([2023, 2024, None]), rng.choice([1, 2, 12, None])
+        date = None if year is None or month is None else f"DATE '{year}-{month:02d}-{rng.randint(1, 28):02d}'"
+        days.append((i, Raw(date) if date else None, month, year))
+    sales = [(i, rng.choice([1, 2, 3, 4, 5, 9, None]), rng.choice([1, 2, 6, 7, 9, None]), rng.choice([None, 1, 5, 10]))
+             for i in range(1, rng.randint(2, 16))]
+    return days, sales
+
+
+class Raw(str):
+    """SQL text put into a VALUES row as it stands."""
+
+
 def load(engine, seed):
     engine.script("CREATE TABLE customers (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), region VARCHAR(20))")
     engine.script("CREATE TABLE orders (id INTEGER NOT NULL PRIMARY KEY, customer_id INTEGER, amount INTEGER, "
                   "status VARCHAR(20))")
+    engine.script("CREATE TABLE days (id INTEGER NOT NULL PRIMARY KEY, d DATE, month INTEGER, year INTEGER)")
+    engine.script("CREATE TABLE sales (id INTEGER NOT NULL PRIMARY KEY, sold_day INTEGER, returned_day INTEGER, "
+                  "amount INTEGER)")
     customers, orders = seeded_rows(seed)
-    for table, rows in (("customers", customers), ("orders", orders)):
+    days, sales = seeded_dimension_rows(seed)
+    for table, rows in (("customers", customers), ("orders", orders), ("days", days), ("sales", sales)):
         if rows:
             values = ", ".join("(" + ", ".join(literal(v) for v in r) + ")" for r in rows)
             engine.script(f"INSERT INTO {table} VALUES {values}")
@@ -87,9 +124,12 @@ def outcomes(databases):
     """Per pair: the verdict, and whether the rows agreed on every database."""
     out = {}
     for p in PAIRS:
-        verdict = q.check_equivalence(p["a"], p["b"], SCHEMA)
+        engines = p.get("engines", ENGINES)
+        verdict = q.check_equivalence(p["a"], p["b"], SCHEMA, *(["duckdb"] if engines == ["duckdb"] else []))
         rows_differ = []
         for (dialect, seed), engine in databases.items():
+            if dialect not in engines:
+                continue
             if multiset(engine.run(p["a"])) != multiset(engine.run(p["b"])):
                 rows_differ.append(f"{dialect}/seed {seed}")
         out[p["id"]] = (verdict, rows_differ)

@@ -1,8 +1,14 @@
 """check_equivalence on seeded random pairs, proven on PostgreSQL and DuckDB over the seeded data of
-test_equivalence_engines.py: AND/OR chains of predicates over one table, and two-table joins whose
-predicates are split between ON and WHERE under inner, cross, left and right joins. Every pair called
-equivalent must give equal row multisets on every database."""
+test_equivalence_engines.py: AND/OR chains of predicates over one table; two-table joins whose
+predicates are split between ON and WHERE under inner, cross, left and right joins; and the shapes
+where two FROM items read one table or an order picks the rows: self-joins, a dimension joined twice,
+a CTE used twice, DISTINCT ON, LIMIT in a subquery and window frames, each with either side selected,
+either order direction and with or without a tie-breaker. Half of those pairs are a rewrite of one
+query (aliases renamed or swapped, a comma join for JOIN ... ON), half two independent draws. Every
+pair called equivalent must give equal row multisets on every database."""
+import os
 import random
+import re
 
 import pytest
 
@@ -59,6 +65,99 @@ def join_pair(rng):
     return join_query(rng, output), join_query(rng, output)
 
 
+def renamed(text, names):
+    """`text` with each alias of `names` (old -> new, applied at once) renamed: a true rewrite."""
+    out = text
+    for i, old in enumerate(names):
+        out = re.sub(rf"\b{old}\b", f"@{i}@", out)
+    for i, new in enumerate(names.values()):
+        out = out.replace(f"@{i}@", new)
+    return out
+
+
+def rewrite_or_draw(rng, make, aliases):
+    """A query and either a rewrite of it (aliases renamed or swapped) or an independent draw."""
+    a = make(rng)
+    if rng.random() < 0.5:
+        return a, make(rng)
+    names = list(aliases)
+    if rng.random() < 0.5:
+        return a, renamed(a, dict(zip(names, names[1:] + names[:1])))
+    return a, renamed(a, {n: n + "x" for n in names})
+
+
+def self_join(rng):
+    side = rng.choice(["a", "b"])
+    cols = rng.choice([f"{side}.id", "a.id, b.id", f"{side}.amount", f"b.id, a.amount"])
+    key = rng.choice(["b.id", "b.customer_id"])
+    where = rng.choice(["", f" WHERE {rng.choice('ab')}.amount > 5", f" WHERE {rng.choice('ab')}.status = 'open'"])
+    if rng.random() < 0.5:
+        return f"SELECT {cols} FROM orders a JOIN orders b ON a.customer_id = {key}{where}"
+    where = where.replace(" WHERE ", " AND ")
+    return f"SELECT {cols} FROM orders a, orders b WHERE a.customer_id = {key}{where}"
+
+
+def role_playing(rng):
+    side = rng.choice(["d1", "d2"])
+    group = rng.choice([f"{side}.month", f"{side}.year", f"{side}.month, {rng.choice(['d1', 'd2'])}.year"])
+    agg = rng.choice(["count(*)", "sum(s.amount)", "count(s.id)"])
+    kind = rng.choice(["JOIN", "LEFT JOIN"])
+    return (f"SELECT {group}, {agg} FROM sales s {kind} days d1 ON s.sold_day = d1.id "
+            f"{kind} days d2 ON s.returned_day = d2.id GROUP BY {group}")
+
+
+def cte_twice(rng):
+    body = rng.choice(["SELECT id, customer_id, amount FROM orders",
+                       "SELECT id, customer_id, amount FROM orders WHERE amount > 1"])
+    side = rng.choice(["p", "q"])
+    cols = rng.choice([f"{side}.id", f"{side}.amount", "p.id, q.id"])
+    key = rng.choice(["q.id", "q.customer_id"])
+    return f"WITH x AS ({body}) SELECT {cols} FROM x p JOIN x q ON p.customer_id = {key}"
+
+
+def order_items(rng, tie_breaker_chance=0.5):
+    keys = [rng.choice(["amount", "status", "customer_id"]) + rng.choice(["", " DESC", " ASC"])]
+    if rng.random() < tie_breaker_chance:
+        keys.append("id" + rng.choice(["", " DESC"]))
+    return ", ".join(keys)
+
+
+def distinct_on(rng):
+    return (f"SELECT DISTINCT ON (o.customer_id) o.customer_id, o.id, o.amount FROM orders o "
+            f"ORDER BY o.customer_id, {order_items(rng).replace('amount', 'o.amount')}")
+
+
+def limit_in_subquery(rng):
+    inner = f"SELECT id, amount, customer_id FROM orders ORDER BY {order_items(rng, 0.6)} LIMIT {rng.choice([2, 3])}"
+    where = rng.choice(["", " WHERE t.amount > 1", " WHERE t.customer_id IS NOT NULL"])
+    return f"SELECT t.id FROM ({inner}) t{where}"
+
+
+def window_frame(rng):
+    fn = rng.choice(["row_number()", "sum(w.amount)", "first_value(w.id)", "count(*)", "max(w.amount)"])
+    frame = rng.choice(["", " ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW",
+                        " ROWS BETWEEN 1 PRECEDING AND CURRENT ROW", " RANGE BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"])
+    if fn == "row_number()":
+        frame = ""
+    order = order_items(rng).replace("amount", "w.amount")
+    return f"SELECT w.id, {fn} OVER (PARTITION BY w.customer_id ORDER BY {order}{frame}) AS v FROM orders w"
+
+
+FAMILIES = {
+    "self_join": (self_join, ["a", "b"]),
+    "role_playing": (role_playing, ["d1", "d2"]),
+    "cte_twice": (cte_twice, ["p", "q"]),
+    "distinct_on": (distinct_on, ["o"]),
+    "limit_in_subquery": (limit_in_subquery, ["t"]),
+    "window_frame": (window_frame, ["w"]),
+}
+
+
+def family_pair(name):
+    make, aliases = FAMILIES[name]
+    return lambda rng: rewrite_or_draw(rng, make, aliases)
+
+
 @pytest.fixture(scope="module")
 def databases(engine_servers):
     out = []
@@ -71,10 +170,14 @@ def databases(engine_servers):
     return out
 
 
-@pytest.mark.parametrize("make, seed, count", [(chain_pair, 7, 3000), (join_pair, 12, 8000)],
-                         ids=["chains", "joins"])
-def test_called_equivalent_means_equal_rows(databases, make, seed, count):
-    rng = random.Random(seed)
+CASES = [(chain_pair, 7, 3000, 20), (join_pair, 12, 8000, 20)] + [
+    (family_pair(name), 100 + i, 800, 5) for i, name in enumerate(FAMILIES)]
+
+
+@pytest.mark.parametrize("make, seed, count, least", CASES, ids=["chains", "joins"] + list(FAMILIES))
+def test_called_equivalent_means_equal_rows(databases, make, seed, count, least):
+    rng = random.Random(int(os.environ.get("QL_EQUIV_SEED", seed)))
+    count = int(os.environ.get("QL_EQUIV_PAIRS", count))
     called, wrong = 0, []
     for _ in range(count):
         a, b = make(rng)
@@ -83,5 +186,7 @@ def test_called_equivalent_means_equal_rows(databases, make, seed, count):
         called += 1
         if any(multiset(e.run(a)) != multiset(e.run(b)) for e in databases):
             wrong.append((a, b))
-    assert not wrong
-    assert called > 20  # the generator still reaches pairs the check calls equivalent
+    if os.environ.get("QL_EQUIV_SEED"):
+        print(f"\n{count} pairs, {called} called equivalent, {len(wrong)} wrong")
+    assert not wrong, wrong[:5]
+    assert called > least  # the generator still reaches pairs the check calls equivalent

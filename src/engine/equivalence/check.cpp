@@ -1,8 +1,13 @@
 #include "engine/equivalence/check.hpp"
 
+#include <algorithm>
+#include <set>
+
 #include "base/unicode.hpp"
 #include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/compare_keys.hpp"
+#include "engine/equivalence/items.hpp"
+#include "engine/equivalence/row_picking.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/textnorm/driver.hpp"
@@ -15,6 +20,8 @@ namespace quorlane::equivalence {
 namespace {
 
 constexpr std::size_t kCheckStack = std::size_t{256} << 20;
+// Orders of repeated FROM items tried: 5! for one table read five times, fewer for more tables.
+constexpr std::size_t kItemOrders = 120;
 
 std::string lower_last(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -45,6 +52,15 @@ std::size_t statement_count(std::string_view sql, SqlDialect dialect) {
   return parsed ? parsed->size() : 1;
 }
 
+// Two texts over an order with ties may each keep other rows: say so once per construct.
+void compare_order_dependence(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks,
+                              Differences& out) {
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const LogicalPlan* p : {&a, &b})
+    for (auto& d : order_dependent_rows(*p, pks))
+      if (seen.emplace(d.aspect, d.description).second) out.push_back(std::move(d));
+}
+
 EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
   const validator::Validation va = validator::validate_sql(sql_a, schema, dialect);
@@ -70,23 +86,53 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
                           ", query B holds " + std::to_string(nb)});
   }
 
+  for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
+    if (auto call = nondeterministic_call(*v->plan))
+      return undecidable({"Query " + std::string(which) + " calls " + *call +
+                          ", whose value differs on every run; cannot decide equivalence soundly"});
+
   TextCacheScope cache;
-  const LogicalPlan& a = *va.plan;
-  const LogicalPlan& b = *vb.plan;
-  Differences diffs;
   const PrimaryKeyMap pks = collect_primary_keys(schema);
-  const bool compatible = compare_output_column_count(a, b, diffs);
-  compare_output_sources(a, b, pks, diffs);
-  compare_tables(a, b, diffs);
-  compare_filters(a, b, diffs);
-  compare_joins(a, b, diffs);
-  compare_aggregation(a, b, pks, diffs);
-  compare_deduplication(a, b, pks, diffs);
-  compare_computed_outputs(a, b, diffs);
-  compare_limit_and_order(a, b, sql_a, sql_b, dialect, diffs);
-  compare_clause_scope(sql_a, sql_b, dialect, diffs);
-  compare_aggregate_filters(sql_a, sql_b, dialect, diffs);
-  return verdict(std::move(diffs), compatible);
+  const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
+    Differences diffs;
+    const bool compatible = compare_output_column_count(a, b, diffs);
+    compare_output_sources(a, b, pks, diffs);
+    compare_tables(a, b, diffs);
+    compare_filters(a, b, diffs);
+    compare_joins(a, b, diffs);
+    compare_aggregation(a, b, pks, diffs);
+    compare_deduplication(a, b, pks, diffs);
+    compare_computed_outputs(a, b, diffs);
+    compare_limit_and_order(a, b, sql_a, sql_b, dialect, diffs);
+    if (sql_a != sql_b) compare_order_dependence(a, b, pks, diffs);
+    compare_clause_scope(sql_a, sql_b, dialect, diffs);
+    compare_aggregate_filters(sql_a, sql_b, dialect, diffs);
+    return std::make_pair(std::move(diffs), compatible);
+  };
+  // Columns compare by the FROM item they come from. The items of A keep their walk order; the
+  // items of B over a table A also scans several times are tried in each order (up to a bound):
+  // each order is only a renaming of B, so any order under which nothing differs proves the pair.
+  const PlanPtr na = name_items(va.plan);
+  const auto counts = item_counts(vb.plan);
+  std::optional<std::pair<Differences, bool>> first;
+  if (na)
+    for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
+      const PlanPtr nb = name_items(vb.plan, order);
+      if (!nb) break;
+      auto r = compare(*na, *nb);
+      const bool same = r.first.empty() && r.second;
+      if (!first) first = std::move(r);
+      if (same) return verdict({}, true);
+    }
+  if (first) return verdict(std::move(first->first), first->second);
+  const auto repeated = [](const std::map<std::string, std::size_t>& c) {
+    return std::any_of(c.begin(), c.end(), [](const auto& kv) { return kv.second > 1; });
+  };
+  if (repeated(item_counts(va.plan)) || repeated(counts))
+    return undecidable({"A table is read more than once and the FROM items could not be told apart; cannot decide "
+                        "equivalence soundly"});
+  auto r = compare(*va.plan, *vb.plan);
+  return verdict(std::move(r.first), r.second);
 }
 
 }  // namespace

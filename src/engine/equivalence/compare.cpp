@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/equivalence/normal_form.hpp"
+#include "engine/equivalence/sql_text.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/planner/plan/function.hpp"
@@ -31,6 +32,13 @@ std::string join_texts(const std::vector<std::string>& v, std::string_view sep) 
   std::string out;
   for (std::size_t i = 0; i < v.size(); ++i) out += (i ? std::string(sep) : std::string()) + v[i];
   return out;
+}
+
+std::string sort_sql(const std::vector<SortExpr>& order) {
+  std::vector<std::string> keys;
+  for (const auto& e : order)
+    keys.push_back(sql_text(e.expr) + (e.asc ? " ASC" : " DESC") + (e.nulls_first ? " NULLS FIRST" : " NULLS LAST"));
+  return "ORDER BY " + join_texts(keys, ", ");
 }
 
 ExprPtr strip_one_alias(const ExprPtr& e) {
@@ -132,7 +140,7 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
     if (fa[i].field.data_type() == fb[i].field.data_type()) continue;
     if (na && nb && i < na->size() && i < nb->size() && (*na)[i] && (*nb)[i]) continue;
     append(out, "columns", "Column '" + fa[i].field.name() + "' has different types: " +
-                               fa[i].field.data_type().debug() + " vs " + fb[i].field.data_type().debug(),
+                               sql_type(fa[i].field.data_type()) + " vs " + sql_type(fb[i].field.data_type()),
            DifferenceSeverity::Semantic);
     compatible = false;
   }
@@ -176,6 +184,10 @@ std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column&
     }
     if (const auto* s = plan.as<plan::SubqueryAlias>()) {
       Column bare{std::nullopt, column.name};
+      // A FROM item over a table: its name, not the table's, tells two items of one table apart.
+      if (s->input->is<plan::TableScan>())
+        return schema_has(*s->input, bare) ? std::optional(table_key(s->alias) + "." + lower_last(column.name))
+                                           : std::nullopt;
       if (!schema_has(*s->input, bare)) return std::nullopt;
       return resolve_source_column(*s->input, bare);
     }
@@ -330,16 +342,25 @@ bool is_trivial_group_count(const plan::Filter& f) {
 }
 }  // namespace
 
-std::vector<std::string> collect_filter_texts(const LogicalPlan& plan) {
-  std::vector<std::string> out;
+namespace {
+// Each filter predicate's comparison text and the predicate itself.
+std::vector<std::pair<std::string, ExprPtr>> collect_filters(const LogicalPlan& plan) {
+  std::vector<std::pair<std::string, ExprPtr>> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter) {
-      if (auto t = predicate_text(j->filter)) out.push_back(*t);
+      if (auto t = predicate_text(j->filter)) out.emplace_back(*t, j->filter);
     } else if (const auto* f = p.as<plan::Filter>()) {
       if (is_trivial_group_count(*f)) return;
-      if (auto t = predicate_text(f->predicate)) out.push_back(*t);
+      if (auto t = predicate_text(f->predicate)) out.emplace_back(*t, f->predicate);
     }
   });
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> collect_filter_texts(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  for (auto& [t, e] : collect_filters(plan)) out.push_back(std::move(t));
   return out;
 }
 
@@ -360,18 +381,23 @@ std::set<std::string> collect_pooled_predicates(const LogicalPlan& plan) {
 
 void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   std::set<std::string> sa, sb;
-  for (auto& t : collect_filter_texts(a)) sa.insert(normalize_predicate_text(t));
-  for (auto& t : collect_filter_texts(b)) sb.insert(normalize_predicate_text(t));
+  std::map<std::string, std::string> sql;
+  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(normalize_predicate_text(t)).first, sql_text(e));
+  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(normalize_predicate_text(t)).first, sql_text(e));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
   if (only_a.empty() && only_b.empty()) return;
   if (!has_non_inner_join(a) && !has_non_inner_join(b) && collect_pooled_predicates(a) == collect_pooled_predicates(b))
     return;
+  const auto as_sql = [&](std::vector<std::string> keys) {
+    for (auto& k : keys) k = sql[k];
+    return join_texts(keys, "; ");
+  };
   if (!only_a.empty())
-    append(out, "filters", "Filters only in query A: " + join_texts(only_a, ", "), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query A: " + as_sql(only_a), DifferenceSeverity::Semantic);
   if (!only_b.empty())
-    append(out, "filters", "Filters only in query B: " + join_texts(only_b, ", "), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query B: " + as_sql(only_b), DifferenceSeverity::Semantic);
 }
 
 // --- joins ---
@@ -498,11 +524,41 @@ std::optional<std::multiset<std::pair<std::string, std::string>>> inner_join_blo
 }
 }  // namespace
 
+namespace {
+// Each join as SQL: "orders INNER JOIN customers ON orders.customer_id = customers.id".
+std::string joins_sql(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    const auto* j = p.as<plan::Join>();
+    if (!j) return;
+    std::vector<std::string> conds;
+    for (const auto& [l, r] : j->on) conds.push_back(sql_text(l) + " = " + sql_text(r));
+    if (j->filter) conds.push_back(sql_text(j->filter));
+    std::string word;
+    switch (j->join_type) {
+      case JoinType::Inner: word = conds.empty() ? "CROSS JOIN" : "INNER JOIN"; break;
+      case JoinType::Left: word = "LEFT JOIN"; break;
+      case JoinType::Right: word = "RIGHT JOIN"; break;
+      case JoinType::Full: word = "FULL JOIN"; break;
+      case JoinType::LeftSemi: case JoinType::RightSemi: word = "semi-join (EXISTS / IN)"; break;
+      case JoinType::LeftAnti: case JoinType::RightAnti: word = "anti-join (NOT EXISTS / NOT IN)"; break;
+      case JoinType::LeftMark: word = "mark join (IN / EXISTS under OR)"; break;
+    }
+    std::string d = "(" + from_list(*j->left) + ") " + word + " (" + from_list(*j->right) + ")";
+    std::string on;
+    for (std::size_t i = 0; i < conds.size(); ++i) on += (i ? " AND " : "") + conds[i];
+    out.push_back(conds.empty() ? d : d + " ON " + on);
+  });
+  return out.empty() ? "no join" : join_texts(out, "; ");
+}
+}  // namespace
+
 void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   const auto la = describe_joins(a);
   const auto lb = describe_joins(b);
   if (la.size() != lb.size()) {
-    append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()),
+    append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()) +
+                             " (A: " + joins_sql(a) + "; B: " + joins_sql(b) + ")",
            DifferenceSeverity::Structural);
     return;
   }
@@ -515,10 +571,8 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
     auto tb = inner_join_block(b);
     if (tb && *ta == *tb && collect_pooled_predicates(a) == collect_pooled_predicates(b)) return;
   }
-  std::vector<std::string> parts;
-  if (!only_a.empty()) parts.push_back("Only in A: " + join_texts(only_a, "; "));
-  if (!only_b.empty()) parts.push_back("Only in B: " + join_texts(only_b, "; "));
-  append(out, "joins", "Different join structure: " + join_texts(parts, ". "), DifferenceSeverity::Structural);
+  append(out, "joins", "Different join structure: A: " + joins_sql(a) + ". B: " + joins_sql(b),
+         DifferenceSeverity::Structural);
 }
 
 // --- aggregation and computed outputs ---
@@ -550,6 +604,12 @@ std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const Pri
   return unify_count_forms(fold_display(e));
 }
 
+// COUNT(*) in any spelling: COUNT(1), COUNT(col) over a column that holds no NULL.
+bool counts_rows(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks) {
+  const ExprPtr bare = strip_aliases(e);
+  return is_plain_count(*bare) || (bare->is<AggregateFunction>() && aggregate_text(bare, input, pks) == "count(*)");
+}
+
 bool has_non_commuting_arithmetic(const ExprPtr& e) {
   return !visit(*e, [](const Expr& x) {
     if (const auto* b = x.as<BinaryExpr>();
@@ -568,7 +628,7 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
     if (!a || a->aggr_exprs.empty()) return;
     std::vector<ExprPtr> aggs;
     for (const auto& e : a->aggr_exprs)
-      if (a->group_exprs.empty() || !is_plain_count(*strip_aliases(e))) aggs.push_back(e);
+      if (a->group_exprs.empty() || !counts_rows(e, *a->input, pks)) aggs.push_back(e);
     if (aggs.empty()) return;
     std::vector<std::string> groups, texts;
     for (const auto& g : a->group_exprs) groups.push_back(text(g));
@@ -578,18 +638,44 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
   return out;
 }
 
+namespace {
+bool aggregates(const LogicalPlan& plan) {
+  bool found = false;
+  walk_plan(plan, [&](const LogicalPlan& p) { found = found || p.is<plan::Aggregate>(); });
+  return found;
+}
+// "groups by orders.customer_id computing count(*), sum(orders.amount)", one part per aggregate node.
+std::string aggregation_sql(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    const auto* a = p.as<plan::Aggregate>();
+    if (!a) return;
+    std::vector<std::string> groups, aggs;
+    for (const auto& g : a->group_exprs) groups.push_back(sql_text(strip_aliases(g)));
+    for (const auto& e : a->aggr_exprs) aggs.push_back(sql_text(strip_aliases(e)));
+    std::string d = groups.empty() ? "aggregates all rows" : "groups by " + join_texts(groups, ", ");
+    if (!aggs.empty()) d += " computing " + join_texts(aggs, ", ");
+    out.push_back(std::move(d));
+  });
+  return out.empty() ? "does not aggregate" : join_texts(out, ", then ");
+}
+}  // namespace
+
 void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
   const auto la = aggregation_signatures(a, pks);
   const auto lb = aggregation_signatures(b, pks);
-  if (la.empty() != lb.empty()) {
+  const bool ga = aggregates(a), gb = aggregates(b);
+  // A GROUP BY whose only aggregates are plain counts gives no signature, yet it aggregates.
+  if (la.empty() != lb.empty() && ga != gb) {
     append(out, "aggregation", std::string("One query uses aggregation, the other does not (A: ") +
-                                   (la.empty() ? "false" : "true") + ", B: " + (lb.empty() ? "false" : "true") + ")",
+                                   (ga ? "true" : "false") + ", B: " + (gb ? "true" : "false") + ")",
            DifferenceSeverity::Structural);
     return;
   }
-  if (la.empty()) return;
+  if (la.empty() && lb.empty()) return;
   if (std::set<std::string>(la.begin(), la.end()) != std::set<std::string>(lb.begin(), lb.end()))
-    append(out, "aggregation", "Different aggregation structure", DifferenceSeverity::Semantic);
+    append(out, "aggregation", "Different aggregation structure: A " + aggregation_sql(a) + "; B " + aggregation_sql(b),
+           DifferenceSeverity::Semantic);
 }
 
 std::string plain_expression_text(const ExprPtr& expr) {
@@ -606,11 +692,22 @@ std::string plain_expression_text(const ExprPtr& expr) {
   });
 }
 
-std::set<std::string> computed_output_keys(const LogicalPlan& plan) {
+namespace {
+std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::string, std::string>* sql);
+}  // namespace
+
+std::set<std::string> computed_output_keys(const LogicalPlan& plan) { return computed_outputs(plan, nullptr); }
+
+namespace {
+std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::string, std::string>* sql) {
   std::set<std::string> out;
+  const auto insert = [&](std::string key, const ExprPtr& e) {
+    if (sql) sql->emplace(key, sql_text(e));
+    out.insert(std::move(key));
+  };
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* w = p.as<plan::Window>()) {
-      for (const auto& e : w->window_exprs) out.insert("win:" + folded_text(strip_one_alias(e)));
+      for (const auto& e : w->window_exprs) insert("win:" + folded_text(strip_one_alias(e)), e);
     } else if (const auto* proj = p.as<plan::Projection>()) {
       for (const auto& e : proj->exprs) {
         std::string name;
@@ -626,17 +723,28 @@ std::set<std::string> computed_output_keys(const LogicalPlan& plan) {
         if (c->is<Column>() || c->is<Wildcard>()) continue;
         std::string t = folded_text(bare);
         if (has_non_commuting_arithmetic(c)) t = fold_text(c, plain_expression_text(protect_literals(c)));
-        out.insert(name + "=" + t);
+        insert(name + "=" + t, e);
       }
     }
   });
   return out;
 }
+}  // namespace
 
 void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
-  if (computed_output_keys(a) != computed_output_keys(b))
-    append(out, "projection", "Computed output expressions differ (SELECT-list or window functions)",
-           DifferenceSeverity::Semantic);
+  std::map<std::string, std::string> sql;
+  const auto ka = computed_outputs(a, &sql);
+  const auto kb = computed_outputs(b, &sql);
+  if (ka == kb) return;
+  const auto only = [&](const std::set<std::string>& x, const std::set<std::string>& y) {
+    std::vector<std::string> d;
+    for (const auto& k : x)
+      if (!y.count(k)) d.push_back(sql[k]);
+    return d.empty() ? std::string("nothing else") : join_texts(d, ", ");
+  };
+  append(out, "projection", "Computed output expressions differ (SELECT-list or window functions): only in A: " +
+                                only(ka, kb) + "; only in B: " + only(kb, ka),
+         DifferenceSeverity::Semantic);
 }
 
 // --- deduplication ---
@@ -658,12 +766,23 @@ bool dedup_is_redundant(const LogicalPlan& input, const std::vector<std::string>
 }
 
 namespace {
+// Keys name their FROM item: GROUP BY d1.month and GROUP BY d2.month over one table keep other rows.
 std::string key_text(const ExprPtr& e) {
+  const ExprPtr bare = strip_aliases(e);
+  if (const auto* c = bare->as<Column>()) return base::to_lower_full(c->flat_name());
+  return folded_text(bare);
+}
+std::string bare_key(const ExprPtr& e) {
   const ExprPtr bare = strip_aliases(e);
   if (const auto* c = bare->as<Column>()) return lower_last(c->name);
   return folded_text(bare);
 }
 std::vector<std::string> column_keys(const LogicalPlan& p) {
+  std::vector<std::string> out;
+  for (const auto& f : p.schema().fields()) out.push_back(base::to_lower_full(f.flat_name()));
+  return out;
+}
+std::vector<std::string> bare_column_keys(const LogicalPlan& p) {
   std::vector<std::string> out;
   for (const auto& f : p.schema().fields()) out.push_back(lower_last(f.field.name()));
   return out;
@@ -693,40 +812,73 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
       if (d->form == plan::Distinct::Form::On) {
         std::vector<std::string> keys;
         for (const auto& e : d->on_expr) keys.push_back(key_text(e));
-        out.insert("dedupon(" + sorted_keys(keys) + ")@" + source_label(*d->input));
+        // The order decides which row of each group is kept: it is part of the key.
+        std::vector<std::string> order;
+        if (d->sort_expr)
+          for (const auto& e : *d->sort_expr)
+            order.push_back(folded_text(e.expr) + (e.asc ? " asc" : " desc") + (e.nulls_first ? " nf" : " nl"));
+        out.insert("dedupon(" + sorted_keys(keys) + ")order(" + join_texts(order, ",") + ")@" +
+                   source_label(*d->input));
         return;
       }
       if (intersect_inputs.count(d->input.get())) return;
-      const auto keys = column_keys(*d->input);
-      if (!dedup_is_redundant(*d->input, keys, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*d->input));
+      if (!dedup_is_redundant(*d->input, bare_column_keys(*d->input), pks))
+        out.insert("dedup(" + sorted_keys(column_keys(*d->input)) + ")@" + source_label(*d->input));
       return;
     }
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::LeftSemi) {
       if (const LogicalPlan* in = under_plain_distinct(*j->left)) {
         const auto keys = column_keys(*in);
-        if (!dedup_is_redundant(*in, keys, pks))
+        if (!dedup_is_redundant(*in, bare_column_keys(*in), pks))
           out.insert("dedup(" + sorted_keys(keys) + ")@intersect:" + source_label(p));
       }
       return;
     }
     if (const auto* a = p.as<plan::Aggregate>()) {
       bool only_counts = !a->group_exprs.empty();
-      for (const auto& e : a->aggr_exprs) only_counts = only_counts && is_plain_count(*strip_aliases(e));
+      for (const auto& e : a->aggr_exprs) only_counts = only_counts && counts_rows(e, *a->input, pks);
       if (!a->aggr_exprs.empty() && !only_counts) return;
-      std::vector<std::string> keys;
-      for (const auto& g : a->group_exprs) keys.push_back(key_text(g));
-      if (!dedup_is_redundant(*a->input, keys, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
+      std::vector<std::string> keys, bare;
+      for (const auto& g : a->group_exprs) {
+        keys.push_back(key_text(g));
+        bare.push_back(bare_key(g));
+      }
+      if (!dedup_is_redundant(*a->input, bare, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
     }
   });
   return out;
 }
+
+namespace {
+std::string dedup_sql(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* d = p.as<plan::Distinct>()) {
+      if (d->form == plan::Distinct::Form::All) {
+        out.push_back("DISTINCT over " + from_list(*d->input));
+        return;
+      }
+      std::vector<std::string> on;
+      for (const auto& e : d->on_expr) on.push_back(sql_text(e));
+      out.push_back("DISTINCT ON (" + join_texts(on, ", ") + ") keeping the first row by " +
+                    (d->sort_expr ? sort_sql(*d->sort_expr) : std::string("no ORDER BY")));
+    } else if (const auto* a = p.as<plan::Aggregate>()) {
+      std::vector<std::string> keys;
+      for (const auto& g : a->group_exprs) keys.push_back(sql_text(strip_aliases(g)));
+      out.push_back(keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", "));
+    }
+  });
+  return out.empty() ? "no deduplication" : join_texts(out, ", then ");
+}
+}  // namespace
 
 void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
   const auto sa = collect_dedup_descriptors(a, pks);
   const auto sb = collect_dedup_descriptors(b, pks);
   if (sa == sb) return;
   if (!sa.empty() && !sb.empty())
-    append(out, "distinct", "Different deduplication keys (DISTINCT ON / GROUP BY) \u2014 row counts can differ",
+    append(out, "distinct", "Different deduplication keys (DISTINCT ON / GROUP BY) \u2014 other rows can be kept: A: " +
+                                dedup_sql(a) + "; B: " + dedup_sql(b),
            DifferenceSeverity::Semantic);
   else
     append(out, "distinct",
@@ -795,6 +947,40 @@ std::vector<std::string> order_keys(const LogicalPlan& plan) {
   return out;
 }
 
+namespace {
+std::string orders_sql(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* s = p.as<plan::Sort>()) out.push_back(sort_sql(s->exprs));
+  });
+  return out.empty() ? "no ORDER BY" : join_texts(out, ", then ");
+}
+std::string capped_sql(const LogicalPlan& input) {
+  std::string d = " over " + from_list(input);
+  std::vector<std::string> filters;
+  for (const auto& [t, e] : collect_filters(input)) filters.push_back(sql_text(e));
+  return filters.empty() ? d : d + " WHERE " + join_texts(filters, " AND ");
+}
+std::string limits_sql(const LogicalPlan& plan, const std::optional<std::string>& fetch) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* l = p.as<plan::Limit>()) {
+      std::string d;
+      if (l->fetch) d = "LIMIT " + sql_text(l->fetch);
+      if (l->skip) d += std::string(d.empty() ? "" : " ") + "OFFSET " + sql_text(l->skip);
+      out.push_back(d + capped_sql(*l->input));
+    }
+  });
+  if (fetch) {
+    // The quantity as the planner shows an integer: Int64(n).
+    std::string n = fetch->substr(fetch->find('(') + 1);
+    n.pop_back();
+    out.push_back("FETCH FIRST " + n + " ROWS ONLY" + capped_sql(plan));
+  }
+  return out.empty() ? "no LIMIT" : join_texts(out, ", ");
+}
+}  // namespace
+
 void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, std::string_view text_a,
                              std::string_view text_b, SqlDialect dialect, Differences& out) {
   auto sa = limit_signatures(a);
@@ -804,16 +990,17 @@ void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, std::st
   const auto la = order_keys(a);
   const auto lb = order_keys(b);
   if (sa != sb)
-    append(out, "limit", "LIMIT/OFFSET differs (value, or which rows/branch it caps): " +
-                             set_debug({sa.begin(), sa.end()}) + " vs " + set_debug({sb.begin(), sb.end()}),
+    append(out, "limit", "LIMIT/OFFSET differs (value, or which rows/branch it caps): A: " +
+                             limits_sql(a, fetch_from_text(text_a, dialect)) + "; B: " +
+                             limits_sql(b, fetch_from_text(text_b, dialect)),
            DifferenceSeverity::Semantic);
   const bool limited = !sa.empty() || !sb.empty();
   if (la != lb) {
     if (limited)
-      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 different rows survive: " + list_debug(la) +
-                                  " vs " + list_debug(lb), DifferenceSeverity::Semantic);
+      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 different rows survive: A: " + orders_sql(a) +
+                                  "; B: " + orders_sql(b), DifferenceSeverity::Semantic);
     else
-      append(out, "ordering", "ORDER BY differs (row order only): " + list_debug(la) + " vs " + list_debug(lb),
+      append(out, "ordering", "ORDER BY differs (row order only): A: " + orders_sql(a) + "; B: " + orders_sql(b),
              DifferenceSeverity::Minor);
   }
 }

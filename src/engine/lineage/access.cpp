@@ -4,28 +4,19 @@
 #include <set>
 #include <tuple>
 
+#include "engine/front/front.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/names.hpp"
-#include "engine/lineage/parse_cache.hpp"
 #include "engine/lineage/tree.hpp"
 #include "base/unicode.hpp"
-#include "engine/textnorm/interval.hpp"
-#include "engine/textnorm/normalize.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::access {
 
 std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name) {
-  const std::string n = lower(name);
-  for (const auto& [key, def] : schema.tables) {
-    const std::string k = lower(key);
-    if (k == n || (k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
-      return TableEntry{&key, &def};
-  }
-  for (const auto& [key, def] : schema.tables)
-    if (lower(last_part(key)) == n) return TableEntry{&key, &def};
-  return std::nullopt;
+  return front::find_table(schema, name);
 }
 
 std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(const schema::SchemaDefinition& schema,
@@ -109,14 +100,7 @@ struct AliasView {
 
 std::string ident_key(const gsp::Ident& id) { return lower(id.value); }
 
-std::string dotted(const gsp::ObjectName& n) {
-  std::string s;
-  for (const auto& p : n.parts) {
-    if (!s.empty()) s += '.';
-    s += p.value;
-  }
-  return s;
-}
+using front::dotted;
 
 class Walker {
  public:
@@ -138,6 +122,9 @@ class Walker {
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
   Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
   Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const;
+  // The columns of the relation `name` names at the nearest level that has it: a relation
+  // written where a value stands is its whole row (row_to_json(c), c::text, f(c.*)).
+  Pairs whole_row(const Frame& f, const std::string& name) const;
 
  private:
   void note(const Pair& p) {
@@ -219,6 +206,20 @@ Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifie
   return {};
 }
 
+Pairs Walker::whole_row(const Frame& f, const std::string& name) const {
+  for (const Frame* level = &f; level; level = level->outer) {
+    Pairs found;
+    bool named = false;
+    for (const auto& r : level->relations) {
+      if (!r.answers(name)) continue;
+      named = true;
+      for (const auto& c : r.columns()) found.insert(found.end(), c.sources.begin(), c.sources.end());
+    }
+    if (named) return found;
+  }
+  return {};
+}
+
 // Column references of an expression, in the scope of their query level. Queries nested in
 // the expression are walked as levels of their own that see this one.
 class ExprReader : public gsp::Visitor {
@@ -238,6 +239,15 @@ class ExprReader : public gsp::Visitor {
       else if (c->parts.size() == 1)
         column(std::nullopt, ident_key(c->parts.back()));
       return gsp::WalkControl::SkipChildren;
+    }
+    if (const auto* fn = e.as<gsp::FunctionCall>(); fn && fn->args.kind == gsp::FunctionArguments::Kind::List) {
+      for (const auto& a : fn->args.list.args)
+        if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
+          if (const auto* last = a.arg.qualifier.last()) {
+            Pairs row = w_.whole_row(f_, ident_key(*last));
+            out_.insert(out_.end(), row.begin(), row.end());
+          }
+      return gsp::WalkControl::Continue;
     }
     if (const auto* x = e.as<gsp::Exists>()) {
       // Decides rows, gives no value: its columns are read but feed no output.
@@ -273,6 +283,7 @@ class ExprReader : public gsp::Visitor {
     }
     Pairs found = w_.resolve(f_, q, c);
     if (found.empty() && alias) found = *alias;
+    if (found.empty() && !q) found = w_.whole_row(f_, c);
     out_.insert(out_.end(), found.begin(), found.end());
   }
 
@@ -363,9 +374,18 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
     return {};
   }
   if (const auto* t = b.as<gsp::TableStatement>()) {
+    // TABLE t is SELECT * FROM t.
     Frame f;
     register_table(t->name, std::nullopt, f, ctes);
-    return f.relations.empty() ? Outputs{} : f.relations.front().columns();
+    if (f.relations.empty()) return {};
+    Outputs outs = f.relations.front().columns();
+    top = top && !reads_only_;
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+      note_all(outs[i].sources);
+      if (top)
+        for (const auto& p : outs[i].sources) direct(p, target(i, outs[i].name), true);
+    }
+    return outs;
   }
   return {};
 }
@@ -721,23 +741,33 @@ bool describes_outputs(const gsp::Statement& s) {
 
 std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,
                                        ColumnAnalysis analysis) {
+  front::Front input(sql, &schema);
+  return walk_statement(input, analysis);
+}
+
+AccessReading access_reading(front::Front& input) {
   // INTERVAL arithmetic parenthesised, so that the parser reads it.
-  const std::optional<std::string> interval = textnorm::normalize_interval_text(sql);
-  const std::string_view prepared = interval ? std::string_view(*interval) : sql;
-  auto statements = parse_cached(prepared, schema.dialect);
+  const std::string_view prepared = input.interval_text();
+  const gsp::Dialect dialect = gsp::dialect_for_queries(input.schema().dialect);
+  if (input.read(prepared, dialect)) return {prepared, false};
   // A text only another dialect reads is walked as printed from that reading. Printing drops
   // aggregate FILTER clauses and renames unaliased outputs, so it is the fallback only.
-  std::optional<std::string> printed;
-  if (!statements) {
-    printed = textnorm::reparse_and_print(prepared);
-    if (printed) statements = parse_cached(*printed, schema.dialect);
-  }
+  if (const auto& text = input.without_filters()) return {*text, true};
+  return {prepared, false};
+}
+
+std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analysis) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const AccessReading reading = access_reading(input);
+  const std::string_view prepared = input.interval_text();
+  const front::Reading* statements = &input.read(reading.text, gsp::dialect_for_queries(schema.dialect));
+  const bool printed = reading.printed;
 
   Walker w(schema);
-  if (statements) {
+  if (*statements) {
     // One lineage build per distinct statement text, however often the text repeats it.
     std::map<std::string, std::map<LensKey, std::vector<LensStep>>> builds;
-    for (const auto& s : *statements) {
+    for (const auto& s : **statements) {
       const std::size_t first = w.edges().size();
       w.statement(s);
       if (!analysis || !describes_outputs(s)) continue;
@@ -755,7 +785,7 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
   }
   // The printed text has lost its FILTER clauses; what they read comes from the other reading.
   if (printed)
-    if (auto original = parse_cached_any_dialect(prepared)) {
+    if (const auto& original = input.read_first_of(prepared, gsp::kAnyDialectChain)) {
       Walker filters(schema);
       filters.reads_only();
       for (const auto& s : *original) filters.statement(s);
@@ -773,9 +803,14 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
 }
 
 std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema) {
+  front::Front input(sql, &schema);
+  return analyze_access(input);
+}
+
+std::vector<ColumnAccess> analyze_access(front::Front& input) {
   std::vector<ColumnAccess> out;
   std::set<std::pair<std::string, std::string>> seen;
-  for (auto& e : walk_statement(sql, schema))
+  for (auto& e : walk_statement(input))
     if (seen.emplace(lower(e.table), lower(e.column)).second) out.push_back({std::move(e.table), std::move(e.column)});
   return out;
 }

@@ -70,6 +70,11 @@ GenStatus Generator::visit_Cast(const Cast& c) {
   if (c.default_ && !f.cast_default_on_conversion_error) return refuse("CAST ... DEFAULT ... ON CONVERSION ERROR");
   if (c.default_) return write_plain_cast(c);
   if (f.cast_operator) {
+    if (binding_of(c.this_) != Binding::Primary) {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(c.this_); }));
+      output += " :> ";
+      return generate_data_type(c.to);
+    }
     QL_GEN_TRY(generate_cast_operand(c.this_));
     output += " :> ";
     return generate_data_type(c.to);
@@ -216,7 +221,11 @@ GenStatus Generator::visit_SafeCast(const Cast& c) {
 }
 
 GenStatus Generator::visit_Collation(const CollationExpr& c) {
-  QL_GEN_TRY(generate_subexpression(c.this_));
+  if (binding_of(c.this_) != Binding::Primary) {
+    QL_GEN_TRY(parens([&] { return generate_subexpression(c.this_); }));
+  } else {
+    QL_GEN_TRY(generate_subexpression(c.this_));
+  }
   sp_kw_sp("COLLATE");
   // A quote inside a quoted name is escaped, so that it cannot end the name.
   if (c.quoted) {

@@ -832,9 +832,16 @@ GenStatus Generator::visit_AtTimeZone(const AtTimeZone& x) {
     output += ')';
     return {};
   }
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  sp_kw_sp("AT TIME ZONE");
-  return generate_subexpression(x.zone);
+  // AT TIME ZONE binds tighter than any operator but a cast's.
+  for (const Expression* side : {&x.this_, &x.zone}) {
+    if (side == &x.zone) sp_kw_sp("AT TIME ZONE");
+    if (binding_of(*side) != Binding::Primary) {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(*side); }));
+    } else {
+      QL_GEN_TRY(generate_subexpression(*side));
+    }
+  }
+  return {};
 }
 
 // A value read in a zone: taken to that zone, then to UTC.

@@ -122,7 +122,7 @@ GenStatus Generator::visit_BitwiseNot(const UnaryOp& op) {
 
 GenStatus Generator::visit_IntDiv(const BinaryFunc& f) {
   if (facts_->int_div_form == IntDivForm::DivCall) return generate_function_form("DIV", f.this_, f.expression);
-  QL_GEN_TRY(generate_subexpression(f.this_));
+  QL_GEN_TRY(write_bound_operand(Kind::IntDiv, f.this_, false));
   output += ' ';
   if (facts_->int_div_form == IntDivForm::DoubleSlash) {
     output += "//";
@@ -130,13 +130,13 @@ GenStatus Generator::visit_IntDiv(const BinaryFunc& f) {
     write_keyword("DIV");
   }
   output += ' ';
-  return generate_subexpression(f.expression);
+  return write_bound_operand(Kind::IntDiv, f.expression, true);
 }
 
 GenStatus Generator::visit_JSONBContains(const BinaryFunc& f) {
-  QL_GEN_TRY(generate_subexpression(f.this_));
+  QL_GEN_TRY(write_bound_operand(Kind::JSONBContains, f.this_, false));
   output += " ? ";
-  return generate_subexpression(f.expression);
+  return write_bound_operand(Kind::JSONBContains, f.expression, true);
 }
 
 // ---- keyword-only kinds

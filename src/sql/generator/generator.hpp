@@ -56,6 +56,27 @@ using GenStatus = Result<void>;
 // always writes ROWS before ONLY.
 enum class FetchPlace : std::uint8_t { SelectClause, Node };
 
+// How tightly an operator form binds, loosest first (precedence.cpp); an operand binding looser
+// than its operator is written in brackets.
+enum class Binding : std::uint8_t {
+  Or,
+  Xor,
+  And,
+  Not,
+  Predicate,  // comparisons, IS, LIKE, IN, BETWEEN and the like
+  Other,      // operators between the sums and the comparisons (containment, ranges)
+  Arrow,      // JSON arrow extraction
+  BitOr,
+  BitXor,
+  BitAnd,
+  Shift,
+  Additive,
+  Multiplicative,
+  Concat,  // || where the target writes it so; its place against the sums is the target's fact
+  Prefix,  // unary minus and ~
+  Primary,
+};
+
 // Looks written comments up by a view of their text.
 struct CommentTextHash {
   using is_transparent = void;
@@ -487,6 +508,15 @@ class Generator {
   // Whether an operand of a `parent` node reads otherwise without brackets, given where the
   // target's || binds.
   bool needs_concat_brackets(Kind parent, const Expression& operand, bool right) const;
+  // How `e` binds as the target writes it, and whether it needs brackets as an operand of an
+  // operator that binds as `parent` (on its right side when `right`).
+  Binding binding_of(const Expression& e) const;
+  Binding binding_as_parent(Kind parent) const;
+  bool arrow_written(const Expression& e) const;
+  bool needs_operand_brackets(Binding parent, const Expression& operand, bool right) const;
+  bool needs_operand_brackets(Kind parent, const Expression& operand, bool right) const;
+  GenStatus write_bound_operand(Binding parent, const Expression& operand, bool right);
+  GenStatus write_bound_operand(Kind parent, const Expression& operand, bool right);
   GenStatus write_operand(Kind parent, const Expression& operand, bool right);
   void write_join_keyword(const Join& j);
   GenStatus write_using(const std::vector<Identifier>& names);

@@ -320,14 +320,14 @@ GenStatus Generator::generate_json_extract_func(Kind kind, const JsonExtractFunc
   const FunctionForms& ff = forms_of(*this);
   const bool scalar = kind == Kind::JsonExtractScalar;
   if (j.arrow_syntax && ff.json_arrow_operators) {
-    QL_GEN_TRY(generate_subexpression(j.this_));
+    QL_GEN_TRY(write_bound_operand(Binding::Arrow, j.this_, false));
     output += scalar ? " ->> " : " -> ";
-    return generate_subexpression(j.path);
+    return write_bound_operand(Binding::Arrow, j.path, true);
   }
   if (j.hash_arrow_syntax && ff.json_hash_arrow_operator) {
-    QL_GEN_TRY(generate_subexpression(j.this_));
+    QL_GEN_TRY(write_bound_operand(Binding::Arrow, j.this_, false));
     output += " #>> ";
-    return generate_subexpression(j.path);
+    return write_bound_operand(Binding::Arrow, j.path, true);
   }
   // An arrow read in another dialect: where no call keeps JSON as JSON, the text extraction was
   // rewritten before, and the JSON one has no form (JSON_EXTRACT would not run).

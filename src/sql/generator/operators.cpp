@@ -113,7 +113,8 @@ bool Generator::needs_concat_brackets(Kind parent, const Expression& operand, bo
 // An alias inside an operand (ClickHouse reads d AS x anywhere) takes the operator's other
 // side into its name's reach unless bracketed.
 GenStatus Generator::write_operand(Kind parent, const Expression& operand, bool right) {
-  if (needs_concat_brackets(parent, operand, right) || operand.is(Kind::Alias))
+  if (needs_concat_brackets(parent, operand, right) || needs_operand_brackets(parent, operand, right) ||
+      operand.is(Kind::Alias))
     return parens([&] { return generate_subexpression(operand); });
   return generate_subexpression(operand);
 }
@@ -148,7 +149,8 @@ GenStatus Generator::generate_spine(const Expression& top) {
   const Expression* cur = &top;
   Kind parent = top.kind();
   // The walk stops at a left operand that needs brackets under its parent.
-  while (spine_operator(cur->kind(), *facts_) && (n == 0 || !needs_concat_brackets(parent, *cur, false))) {
+  while (spine_operator(cur->kind(), *facts_) &&
+         (n == 0 || (!needs_concat_brackets(parent, *cur, false) && !needs_operand_brackets(parent, *cur, false)))) {
     parent = cur->kind();
     if (n < std::size(small)) {
       small[n] = cur;
@@ -186,8 +188,8 @@ GenStatus Generator::generate_spine(const Expression& top) {
 
 GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text, std::optional<Kind> kind) {
   const std::size_t left = comment_mark();
-  if ((kind && needs_concat_brackets(*kind, op.left, false)) || generator::left_not_needs_brackets(op.left, text) ||
-      op.left.is(Kind::Alias)) {
+  if ((kind && (needs_concat_brackets(*kind, op.left, false) || needs_operand_brackets(*kind, op.left, false))) ||
+      generator::left_not_needs_brackets(op.left, text) || op.left.is(Kind::Alias)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(op.left); }));
   } else if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
@@ -300,7 +302,8 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
   std::vector<const Expression*>& operands = held.get();
   if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))
     return generate_binary_operator(op, word);
-  QL_GEN_TRY(generate_subexpression(*operands[0]));
+  const Binding binding = is_and ? Binding::And : Binding::Or;
+  QL_GEN_TRY(write_bound_operand(binding, *operands[0], false));
   const bool breaks = config_->pretty && facts_->pretty_logical_breaks;
   for (std::size_t i = 1; i < operands.size(); ++i) {
     if (breaks) {
@@ -311,7 +314,7 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
     } else {
       sp_kw_sp(word);
     }
-    QL_GEN_TRY(generate_subexpression(*operands[i]));
+    QL_GEN_TRY(write_bound_operand(binding, *operands[i], true));
   }
   return {};
 }
@@ -325,6 +328,8 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
   }
   const std::size_t start = output.size();
   if (!all_alpha(text) && generator::forms_of(*this).json_arrow_below_prefix_operators && generator::is_arrow_extraction(op.this_))
+    return parens([&] { return generate_subexpression(op.this_); });
+  if (needs_operand_brackets(all_alpha(text) ? Binding::Not : Binding::Prefix, op.this_, true))
     return parens([&] { return generate_subexpression(op.this_); });
   QL_GEN_TRY(generate_subexpression(op.this_));
   // An operand that begins with an operator character would read as one token with the
@@ -388,7 +393,8 @@ bool needs_parens_after_plus(const Expression& e) {
 }  // namespace
 
 GenStatus Generator::write_plus_operand(const Expression& e) {
-  if (needs_parens_after_plus(e)) return parens([&] { return generate_subexpression(e); });
+  if (needs_parens_after_plus(e) || needs_operand_brackets(Binding::Additive, e, true))
+    return parens([&] { return generate_subexpression(e); });
   return generate_subexpression(e);
 }
 
@@ -398,7 +404,7 @@ GenStatus Generator::generate_concat(const BinaryOp& op) {
     case ConcatForm::OrKeyword: return generate_binary_operator(op, "OR");
     case ConcatForm::PlusOperator: {
       const std::size_t left = comment_mark();
-      QL_GEN_TRY(generate_subexpression(op.left));
+      QL_GEN_TRY(write_bound_operand(Binding::Additive, op.left, false));
       write_comments_after(op.left_comments, left);
       output += " +";
       write_comments(op.operator_comments);
@@ -433,20 +439,20 @@ GenStatus Generator::generate_xor(const Xor& x) {
     sp_kw_sp("XOR");
   };
   if (x.this_) {
-    QL_GEN_TRY(generate_subexpression(*x.this_));
+    QL_GEN_TRY(write_bound_operand(Binding::Xor, *x.this_, false));
     if (x.expression) {
       sep();
-      QL_GEN_TRY(generate_subexpression(*x.expression));
+      QL_GEN_TRY(write_bound_operand(Binding::Xor, *x.expression, true));
     }
     for (const auto& e : x.expressions) {
       sep();
-      QL_GEN_TRY(generate_subexpression(e));
+      QL_GEN_TRY(write_bound_operand(Binding::Xor, e, true));
     }
     return {};
   }
   for (std::size_t i = 0; i < x.expressions.size(); ++i) {
     if (i) sep();
-    QL_GEN_TRY(generate_subexpression(x.expressions[i]));
+    QL_GEN_TRY(write_bound_operand(Binding::Xor, x.expressions[i], i > 0));
   }
   return {};
 }

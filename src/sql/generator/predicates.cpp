@@ -26,7 +26,7 @@ GenStatus Generator::generate_query_block(const Expression& query) {
 // NOT a LIKE b) would take the predicate in, so it is bracketed.
 GenStatus Generator::generate_predicate_operand(const Expression& operand) {
   if (operand.is(Kind::Not)) return parens([&] { return generate_subexpression(operand); });
-  return generate_subexpression(operand);
+  return write_bound_operand(Binding::Predicate, operand, false);
 }
 
 GenStatus Generator::visit_In(const In& x) {
@@ -79,9 +79,9 @@ GenStatus Generator::visit_Between(const Between& x) {
   sp_kw("BETWEEN");
   if (x.symmetric) output += *x.symmetric ? " SYMMETRIC" : " ASYMMETRIC";
   sp();
-  QL_GEN_TRY(generate_subexpression(x.low));
+  QL_GEN_TRY(write_bound_operand(Binding::Predicate, x.low, true));
   sp_kw_sp("AND");
-  return generate_subexpression(x.high);
+  return write_bound_operand(Binding::Predicate, x.high, true);
 }
 
 GenStatus Generator::generate_like(const LikeOp& op, std::string_view keyword) {
@@ -98,7 +98,7 @@ GenStatus Generator::generate_like(const LikeOp& op, std::string_view keyword) {
     glued = (generator::name_is(*op.quantifier, "ANY") || generator::name_is(*op.quantifier, "SOME")) && op.right.is(Kind::Paren);
   }
   if (!glued) sp();
-  QL_GEN_TRY(generate_subexpression(op.right));
+  QL_GEN_TRY(write_bound_operand(Binding::Predicate, op.right, true));
   QL_GEN_TRY(sp_kw_value("ESCAPE", op.escape));
   return {};
 }
@@ -110,7 +110,7 @@ GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
   QL_GEN_TRY(generate_predicate_operand(x.this_));
   if (x.not_) sp_kw("NOT");
   sp_kw_sp("SIMILAR TO");
-  QL_GEN_TRY(generate_subexpression(x.pattern));
+  QL_GEN_TRY(write_bound_operand(Binding::Predicate, x.pattern, true));
   QL_GEN_TRY(sp_kw_value("ESCAPE", x.escape));
   return {};
 }
@@ -118,7 +118,7 @@ GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
 GenStatus Generator::visit_Is(const BinaryOp& x) {
   QL_GEN_TRY(generate_predicate_operand(x.left));
   sp_kw_sp("IS");
-  return generate_subexpression(x.right);
+  return write_bound_operand(Binding::Predicate, x.right, true);
 }
 
 GenStatus Generator::visit_IsNull(const IsNull& x) {
@@ -177,13 +177,13 @@ GenStatus Generator::visit_NullSafeEq(const BinaryOp& x) {
     sp_kw("IS NOT DISTINCT FROM");
   }
   sp();
-  return generate_subexpression(x.right);
+  return write_bound_operand(Binding::Predicate, x.right, true);
 }
 
 GenStatus Generator::visit_NullSafeNeq(const BinaryOp& x) {
   QL_GEN_TRY(generate_predicate_operand(x.left));
   sp_kw_sp("IS DISTINCT FROM");
-  return generate_subexpression(x.right);
+  return write_bound_operand(Binding::Predicate, x.right, true);
 }
 
 GenStatus Generator::generate_quantified(const QuantifiedExpr& q, std::string_view keyword) {
@@ -245,7 +245,7 @@ GenStatus Generator::visit_Overlaps(const OverlapsExpr& x) {
 }
 
 GenStatus Generator::visit_MemberOf(const BinaryOp& x) {
-  QL_GEN_TRY(generate_subexpression(x.left));
+  QL_GEN_TRY(generate_predicate_operand(x.left));
   sp_kw("MEMBER OF");
   return parens([&] { return generate_subexpression(x.right); });
 }

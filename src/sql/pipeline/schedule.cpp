@@ -44,11 +44,12 @@ bool numbers_with_sequences(T d) { return d == T::DuckDB; }
 bool arrays_from_zero(T d) { return dialect_semantics(d).array_base == 0; }
 bool integer_division_is(T d, IntegerDivision how) { return dialect_semantics(d).integer_division == how; }
 
+// Every source that sorts NULLs elsewhere than the target; the generic dialect runs on no engine
+// of its own, so its texts keep the placement they were read with.
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
-  return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
-                T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore, T::SQLite, T::TSQL, T::Fabric}) &&
-         dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering && !to.nulls_clause_needs_support;
+  return s != T::Generic && dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering &&
+         !to.nulls_clause_needs_support;
 }
 
 constexpr ScheduleStep kSchedule[] = {

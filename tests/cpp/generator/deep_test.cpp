@@ -62,7 +62,8 @@ TEST(DeepTrees, RightDeepSumAndNestedParensGrowTheStack) {
   Expression right = right_deep_sum(kTerms);
   auto r = generate_on_worker(right);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->size(), expected_left_deep(kTerms).size());
+  // Every right operand but the last keeps the tree's grouping in brackets.
+  EXPECT_EQ(r->size(), expected_left_deep(kTerms).size() + 2 * (kTerms - 2));
   EXPECT_EQ(r->substr(0, 8), "99999 + ");
 
   Expression parens = nested_parens(kTerms);

@@ -66,11 +66,11 @@ TEST(BinaryOperators, WordOperatorsFollowKeywordCase) {
   GeneratorConfig lower;
   lower.uppercase_keywords = false;
   EXPECT_EQ(gen_with(bin<Kind::Glob>(col("a"), col("b")), lower), "a glob b");
-  EXPECT_EQ(gen_with(bin<Kind::And>(un<Kind::Not>(col("a")), bin<Kind::Or>(col("b"), col("c"))), lower),
-            "not a and b or c");
+  EXPECT_EQ(gen_with(bin<Kind::Or>(un<Kind::Not>(col("a")), bin<Kind::And>(col("b"), col("c"))), lower),
+            "not a or b and c");
 }
 
-TEST(BinaryOperators, ParenthesesComeOnlyFromTheTree) {
+TEST(BinaryOperators, TheTreesGroupingIsKept) {
   // (a + b) * c and a + b * c
   Expression grouped = bin<Kind::Mul>(paren(bin<Kind::Add>(col("a"), col("b"))), col("c"));
   EXPECT_EQ(gen(grouped), "(a + b) * c");
@@ -80,8 +80,17 @@ TEST(BinaryOperators, ParenthesesComeOnlyFromTheTree) {
   EXPECT_EQ(gen(left_deep), "a + b - c");
   Expression or_in_and = bin<Kind::And>(paren(bin<Kind::Or>(col("a"), col("b"))), col("c"));
   EXPECT_EQ(gen(or_in_and, D::PostgreSQL), "(a OR b) AND c");
+  // A rewrite builds operators around operands without brackets of their own: the writer adds
+  // those every dialect needs to read the tree as it stands, and no others.
   Expression bare = bin<Kind::And>(bin<Kind::Or>(col("a"), col("b")), col("c"));
-  EXPECT_EQ(gen(bare), "a OR b AND c");
+  EXPECT_EQ(gen(bare), "(a OR b) AND c");
+  EXPECT_EQ(gen(bin<Kind::Sub>(col("a"), bin<Kind::Sub>(col("b"), col("c")))), "a - (b - c)");
+  EXPECT_EQ(gen(bin<Kind::Mul>(bin<Kind::Add>(col("a"), col("b")), col("c"))), "(a + b) * c");
+  EXPECT_EQ(gen(bin<Kind::Eq>(bin<Kind::Gt>(col("a"), num("1")), col("b")), D::PostgreSQL), "(a > 1) = b");
+  EXPECT_EQ(gen(un<Kind::Not>(bin<Kind::Eq>(col("a"), col("b")))), "NOT a = b");
+  EXPECT_EQ(gen(bin<Kind::Eq>(un<Kind::Not>(col("a")), col("b"))), "(NOT a) = b");
+  EXPECT_EQ(gen(un<Kind::Neg>(bin<Kind::Add>(col("a"), col("b")))), "-(a + b)");
+  EXPECT_EQ(gen(bin<Kind::Concat>(col("a"), bin<Kind::Concat>(col("b"), col("c"))), D::PostgreSQL), "a || b || c");
 }
 
 TEST(BinaryOperators, Comments) {

@@ -216,7 +216,8 @@ TEST(Predicates, DeeplyNestedNotInDoesNotOverflow) {
     x.expressions = nodes(num("1"));
     e = Expression::make<Kind::In>(std::move(x));
   }
-  EXPECT_EQ(gen(e, D::PostgreSQL).size(), 1 + 20000 * std::string(" IN (1)").size());
+  // Each IN but the innermost stands bracketed as the operand of the next.
+  EXPECT_EQ(gen(e, D::PostgreSQL).size(), 1 + 20000 * std::string(" IN (1)").size() + 2 * 19999);
 }
 
 }  // namespace

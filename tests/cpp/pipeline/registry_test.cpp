@@ -148,13 +148,14 @@ TEST(PassRegistry, DistinctOnTakesTheTargetFromItsArguments) {
   auto starrocks = transform(EngineDialect::build(T::StarRocks), select_distinct_on());
   ASSERT_TRUE(starrocks) << starrocks.error().to_string();
   EXPECT_TRUE(numbered_derived_table(*starrocks)) << debug_string(*starrocks);
-  // Through the schedule the numbering window reaches the generator.
+  // Through the schedule the numbering window reaches the generator, its key placing NULLs
+  // where StarRocks sorts them.
   auto scheduled = lib::transpile("SELECT DISTINCT ON (a) a FROM t", T::StarRocks, T::PostgreSQL);
   ASSERT_TRUE(scheduled) << scheduled.error().to_string();
   ASSERT_EQ(scheduled->size(), 1u);
   EXPECT_EQ(scheduled->front(),
-            "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a) AS _row_number FROM t) AS _t "
-            "WHERE _row_number = 1");
+            "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a NULLS FIRST) AS _row_number "
+            "FROM t) AS _t WHERE _row_number = 1");
 }
 
 // A pass's needs name kinds that stand as nodes of the tree: a record the walk wraps as a node

@@ -133,7 +133,7 @@ TEST(EliminateQualify, AliasReferencesThroughTheKindsThatAreEntered) {
   };
   std::vector<Row> rows;
   rows.push_back({call("F", list(cast(col("c"), DataType(DataType::Int{})), paren(un<Kind::Neg>(col("c"))))),
-                  "F(CAST(b + 1 AS INT), (-b + 1))"});
+                  "F(CAST(b + 1 AS INT), (-(b + 1)))"});
   rows.push_back({case_when(is_null(col("c")), between(col("c"), col("c"), num("2")), col("c")),
                   "CASE WHEN b + 1 IS NULL THEN b + 1 BETWEEN b + 1 AND 2 ELSE b + 1 END"});
   rows.push_back({col("t", "c"), "t.c"});

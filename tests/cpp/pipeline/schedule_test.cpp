@@ -84,8 +84,8 @@ TEST(Schedule, GatesOfDialectPairs) {
       // The source transform is skipped for the same dialect; the target transform still runs.
       {T::Snowflake, T::Snowflake, {"cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
                                     "target-transform", "generate"}},
-      {T::Snowflake, T::DuckDB, {"format-calls", "source-transform", "current-time-to-localtime", "snowflake-generators-for-duckdb",
-                                 "source-null-arguments", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
+      {T::Snowflake, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "current-time-to-localtime",
+                                 "snowflake-generators-for-duckdb", "source-null-arguments", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
       {T::Hive, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "cross-dialect-rewrite",
@@ -140,8 +140,8 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "target-transform", "generate"}},
       // Snowflake's FLATTEN reaches the Hive family as a lateral view before the normaliser renames it.
-      {T::Snowflake, T::Databricks, {"source-transform", "current-time-to-localtime", "flatten-as-posexplode",
-                                     "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
+      {T::Snowflake, T::Databricks, {"source-transform", "source-null-placement", "current-time-to-localtime",
+                                     "flatten-as-posexplode", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
                                      "unnest-to-explode", "target-transform", "generate"}},
       {T::MySQL, T::Spark, {"source-transform", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "target-transform", "generate"}},

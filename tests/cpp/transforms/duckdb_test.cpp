@@ -262,7 +262,7 @@ TEST(DuckdbFunctions, RandomValuesSequencesAndGenerators) {
        "CAST(FLOOR(1 + (ABS(HASH(42)) % 1000000) / 1000000.0 * (10 - 1 + 1)) AS BIGINT), UNIFORM(1, 10)"},
       {T::Snowflake, T::DuckDB, "SELECT NORMAL(0, 1, 7)",
        "SELECT 0 + (1 * SQRT(-2 * LN(GREATEST((ABS(HASH(7)) % 1000000) / 1000000.0, 1e-10))) * "
-       "COS(2 * PI() * (ABS(HASH(7 + 1)) % 1000000) / 1000000.0))"},
+       "COS(2 * PI() * ((ABS(HASH(7 + 1)) % 1000000) / 1000000.0)))"},
       {T::Snowflake, T::DuckDB, "SELECT SEQ8(1) FROM t",
        "SELECT (CASE WHEN (ROW_NUMBER() OVER (ORDER BY 1 NULLS FIRST) - 1) % 18446744073709551616 >= "
        "9223372036854775808 THEN (ROW_NUMBER() OVER (ORDER BY 1 NULLS FIRST) - 1) % 18446744073709551616 - "

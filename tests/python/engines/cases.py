@@ -1,5 +1,5 @@
-"""The corpus: hand-written cases in cases/*.toml, the generated ones in cases/generated.jsonl, the
-expected failures in cases/expected_failures.tsv and the deliberate differences in cases/allowed.toml."""
+"""The corpus: hand-written cases in cases/*.toml, the generated ones in cases/generated.jsonl, the family
+tables built from the dialect facts (families.py), the expected failures in cases/expected_failures.tsv and the deliberate differences in cases/allowed.toml."""
 import dataclasses
 import json
 import os
@@ -180,6 +180,8 @@ def load_all():
         if name.endswith(".toml") and name != os.path.basename(ALLOWED):
             cases.extend(load_toml(os.path.join(CASES_DIR, name)))
     cases.extend(load_generated())
+    from .families import load_family_cases
+    cases.extend(load_family_cases())
     seen = {}
     for c in cases:
         if c.id in seen:

@@ -9,6 +9,10 @@
         cases/expected_effects.tsv, and the texts of every case in every dialect that do not read back
         (engines/roundtrip.py) into cases/expected_roundtrip.tsv. Reference failures are printed, never
         recorded: fix the case.
+    PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py vocabulary
+        Rewrites the builtin-function lists of the engine dialects (src/sql/vocabulary/postgres.txt, duckdb.txt,
+        sqlite.txt, mysql.txt) from the engines themselves (engines/vocabulary.py); run it after a change to
+        any other list, whose names are MariaDB's candidates.
     PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py show CASE_ID [TARGET...]
         Prints one case's reference and its translations, as a failing test would.
 """
@@ -182,8 +186,18 @@ def show(harness, case_id, targets):
     return status
 
 
+def refresh_vocabulary(servers):
+    """Rewrites the engine dialects' function lists from the engines."""
+    from engines import vocabulary
+    for dialect in vocabulary.ENGINE_LISTS:
+        entries = vocabulary.engine_vocabulary(servers, dialect)
+        vocabulary.write_list(dialect, vocabulary.header_of(dialect, vocabulary.HOW[dialect]), entries)
+        print(f"{dialect}: {len(entries)} functions")
+    return 0
+
+
 def main(argv):
-    if not argv or argv[0] not in ("generate", "refresh", "show"):
+    if not argv or argv[0] not in ("generate", "refresh", "show", "vocabulary"):
         print(__doc__, file=sys.stderr)
         return 2
     servers = Servers()
@@ -193,6 +207,8 @@ def main(argv):
             return generate(harness)
         if argv[0] == "refresh":
             return refresh(harness)
+        if argv[0] == "vocabulary":
+            return refresh_vocabulary(servers)
         if len(argv) < 2:
             print(__doc__, file=sys.stderr)
             return 2

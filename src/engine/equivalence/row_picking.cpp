@@ -1,0 +1,192 @@
+// Where a query keeps some rows and drops others by an order (LIMIT, DISTINCT ON, a window that
+// counts or picks rows, an aggregate that lists its rows), ties in that order let the engine keep
+// either row. Two texts that read alike then need not return the same rows: the plan each engine
+// makes of them decides. So the check asks whether the order tells every row apart.
+#include "engine/equivalence/row_picking.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "engine/equivalence/canonical.hpp"
+#include "engine/equivalence/sql_text.hpp"
+#include "engine/planner/plan/function.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::equivalence {
+
+using namespace planner;
+
+namespace {
+
+std::string lower_last(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return base::to_lower_full(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+
+// Window functions whose value depends on the order of peers, and aggregates whose value
+// depends on the order of their rows.
+constexpr std::string_view kOrderPicking[] = {"row_number", "first_value", "last_value", "nth_value",
+                                              "lag",        "lead",        "ntile"};
+constexpr std::string_view kOrderListing[] = {"array_agg", "string_agg", "group_concat", "listagg", "json_agg",
+                                              "jsonb_agg", "json_group_array", "list", "first", "last",
+                                              "any_value", "arbitrary", "first_value", "last_value",
+                                              "array_concat_agg", "json_arrayagg", "xmlagg"};
+
+bool named_in(std::string_view name, std::span<const std::string_view> names) {
+  const std::string n = base::ascii_lower(std::string(name));
+  return std::find(names.begin(), names.end(), n) != names.end();
+}
+
+// Whether the key columns hold the primary key of every FROM item that `plan` draws rows from.
+// Unknown shapes answer no.
+bool keys_cover_items(const LogicalPlan& plan, const std::set<std::string>& keys, const PrimaryKeyMap& pks) {
+  return vernatic::maybe_grow([&]() -> bool {
+    const auto covered = [&](const std::string& item, const std::string& table) {
+      auto it = pks.find(lower_last(table));
+      if (it == pks.end() || it->second.empty()) return false;
+      return std::all_of(it->second.begin(), it->second.end(),
+                         [&](const std::string& c) { return keys.count(item + "." + c) > 0; });
+    };
+    if (const auto* s = plan.as<plan::TableScan>()) return covered(s->table_name.to_string(), s->table_name.table());
+    if (const auto* a = plan.as<plan::SubqueryAlias>()) {
+      if (const auto* s = a->input->as<plan::TableScan>()) return covered(a->alias.to_string(), s->table_name.table());
+      return false;
+    }
+    if (const auto* j = plan.as<plan::Join>()) {
+      if (j->join_type == JoinType::LeftSemi || j->join_type == JoinType::LeftAnti)
+        return keys_cover_items(*j->left, keys, pks);
+      if (j->join_type == JoinType::RightSemi || j->join_type == JoinType::RightAnti)
+        return keys_cover_items(*j->right, keys, pks);
+      if (j->join_type == JoinType::LeftMark) return keys_cover_items(*j->left, keys, pks);
+      return keys_cover_items(*j->left, keys, pks) && keys_cover_items(*j->right, keys, pks);
+    }
+    if (plan.is<plan::Filter>() || plan.is<plan::Projection>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() ||
+        plan.is<plan::Window>() || plan.is<plan::Distinct>())
+      return keys_cover_items(*plan.inputs()[0], keys, pks);
+    return false;
+  });
+}
+
+// The FROM-item columns the expressions are; the rest is left out.
+std::set<std::string> key_columns(const LogicalPlan& input, const std::vector<ExprPtr>& exprs) {
+  std::set<std::string> out;
+  for (const auto& e : exprs) {
+    ExprPtr bare = e;
+    while (const auto* a = bare->as<Alias>()) bare = a->expr;
+    if (const auto* c = bare->as<Column>())
+      if (auto src = resolve_source_column(input, *c)) out.insert(*src);
+  }
+  return out;
+}
+
+bool one_row(const LogicalPlan& p) {
+  const LogicalPlan* n = &p;
+  while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>() || n->is<plan::Sort>()) n = n->inputs()[0].get();
+  const auto* a = n->as<plan::Aggregate>();
+  return a && a->group_exprs.empty();
+}
+
+std::string order_sql(const std::vector<SortExpr>& order) {
+  std::string out;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    out += (i ? ", " : "") + sql_text(order[i].expr) + (order[i].asc ? " ASC" : " DESC");
+  return out.empty() ? "no ORDER BY" : "ORDER BY " + out;
+}
+
+struct Finder {
+  const PrimaryKeyMap& pks;
+  std::vector<EquivalenceDifference> found;
+
+  void add(std::string aspect, std::string what) {
+    found.push_back({std::move(aspect), std::move(what), DifferenceSeverity::Semantic});
+  }
+
+  void limit(const plan::Limit& l) {
+    const LogicalPlan* n = l.input.get();
+    while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>()) n = n->inputs()[0].get();
+    if (one_row(*n)) return;
+    const auto* s = n->as<plan::Sort>();
+    std::vector<ExprPtr> keys;
+    if (s)
+      for (const auto& e : s->exprs) keys.push_back(e.expr);
+    if (s && keys_cover_items(*s->input, key_columns(*s->input, keys), pks)) return;
+    add("limit", std::string(l.skip && !l.fetch ? "OFFSET" : "LIMIT") + " keeps rows chosen among ties of " +
+                     (s ? order_sql(s->exprs) : std::string("no ORDER BY")) +
+                     ": which rows it keeps is the engine's choice");
+  }
+
+  void distinct_on(const plan::Distinct& d) {
+    std::vector<ExprPtr> keys = d.on_expr;
+    if (d.sort_expr)
+      for (const auto& e : *d.sort_expr) keys.push_back(e.expr);
+    if (keys_cover_items(*d.input, key_columns(*d.input, keys), pks)) return;
+    add("distinct", "DISTINCT ON keeps one row per group chosen among ties of " +
+                        (d.sort_expr ? order_sql(*d.sort_expr) : std::string("no ORDER BY")) +
+                        ": which row it keeps is the engine's choice");
+  }
+
+  void window(const plan::Window& w) {
+    for (const auto& e : w.window_exprs) {
+      ExprPtr bare = e;
+      while (const auto* a = bare->as<Alias>()) bare = a->expr;
+      const auto* f = bare->as<WindowFunction>();
+      if (!f) continue;
+      const std::string& name = f->fun.name();
+      const bool whole = f->frame.start.kind == FrameBound::Kind::Preceding && f->frame.start.offset.is_null() &&
+                         f->frame.end.kind == FrameBound::Kind::Following && f->frame.end.offset.is_null();
+      const bool picks = named_in(name, kOrderPicking) || named_in(name, kOrderListing) ||
+                         (f->frame.units == FrameUnits::Rows && !whole && !f->order_by.empty());
+      if (!picks) continue;
+      std::vector<ExprPtr> keys = f->partition_by;
+      for (const auto& o : f->order_by) keys.push_back(o.expr);
+      if (keys_cover_items(*w.input, key_columns(*w.input, keys), pks)) continue;
+      add("projection", sql_text(bare) + " depends on the order of rows tied in " + order_sql(f->order_by) +
+                            ": its value is the engine's choice");
+    }
+  }
+
+  void aggregate(const plan::Aggregate& a) {
+    for (const auto& e : a.aggr_exprs) {
+      ExprPtr bare = e;
+      while (const auto* x = bare->as<Alias>()) bare = x->expr;
+      const auto* f = bare->as<AggregateFunction>();
+      if (!f || !named_in(f->func->name(), kOrderListing)) continue;
+      std::vector<ExprPtr> keys = a.group_exprs;
+      for (const auto& o : f->order_by) keys.push_back(o.expr);
+      if (keys_cover_items(*a.input, key_columns(*a.input, keys), pks)) continue;
+      add("aggregation", sql_text(bare) + " lists its rows in the order of " + order_sql(f->order_by) +
+                             ", which leaves ties: the order of its result is the engine's choice");
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<EquivalenceDifference> order_dependent_rows(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
+  Finder f{pks, {}};
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* l = p.as<plan::Limit>()) f.limit(*l);
+    if (const auto* d = p.as<plan::Distinct>(); d && d->form == plan::Distinct::Form::On) f.distinct_on(*d);
+    if (const auto* w = p.as<plan::Window>()) f.window(*w);
+    if (const auto* a = p.as<plan::Aggregate>()) f.aggregate(*a);
+  });
+  return std::move(f.found);
+}
+
+std::optional<std::string> nondeterministic_call(const LogicalPlan& plan) {
+  std::optional<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    for (const auto& e : p.expressions())
+      visit(*e, [&](const Expr& x) {
+        if (const auto* f = x.as<ScalarFunction>(); f && f->func->signature().volatility == Volatility::Volatile) {
+          if (!out) out = f->func->name() + "()";
+          return Recursion::Stop;
+        }
+        return Recursion::Continue;
+      });
+  });
+  return out;
+}
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,19 @@
+// Rows kept by an order that may leave ties, and calls whose value differs per run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/equivalence/compare.hpp"
+
+namespace quorlane::equivalence {
+
+// A difference for each LIMIT/OFFSET, DISTINCT ON, order-picking window and order-listing
+// aggregate whose order does not tell every row apart (it holds no primary key of each FROM
+// item it reads): two texts over such an order can return other rows.
+std::vector<EquivalenceDifference> order_dependent_rows(const LogicalPlan& plan, const PrimaryKeyMap& pks);
+// The first call of a volatile function (random()), if any.
+std::optional<std::string> nondeterministic_call(const LogicalPlan& plan);
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,39 @@
+// The builtin functions of each dialect by name: the lists of src/sql/vocabulary/, one per
+// dialect, compiled into sorted tables. Names compare without regard to ASCII case.
+//
+// A name is a dialect's builtin when its list has it; the argument counts are the range the
+// dialect takes (`kAnyCount` for no upper bound), the kinds what the call may be. A list that is
+// open names what the dialect reads rather than all it has: as a target it refuses no call.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "sql/dialect_type.hpp"
+
+namespace vernatic::function_vocabulary {
+
+inline constexpr std::uint8_t kAnyCount = 255;
+
+enum Kind : std::uint8_t { Scalar = 1, Aggregate = 2, Window = 4, Table = 8 };
+
+struct Entry {
+  std::string_view name;  // as the dialect documents it
+  std::uint8_t min_args;
+  std::uint8_t max_args;  // kAnyCount: no upper bound
+  std::uint8_t kinds;     // Kind bits
+
+  bool takes(std::size_t count) const { return count >= min_args && (max_args == kAnyCount || count <= max_args); }
+  bool is(Kind k) const { return (kinds & k) != 0; }
+};
+
+// Every builtin of the dialect, sorted by the upper-case name.
+std::span<const Entry> vocabulary(DialectType d);
+// The dialect's entry of `name`, or null.
+const Entry* find(DialectType d, std::string_view name);
+inline bool has(DialectType d, std::string_view name) { return find(d, name) != nullptr; }
+// Whether the dialect as a target refuses no call by name.
+bool is_open(DialectType d);
+
+}  // namespace vernatic::function_vocabulary

@@ -1,0 +1,201 @@
+"""Family tables: the engine cases of constructs whose meaning differs between dialects, built from the
+dialect facts rather than written one by one. Each family names the dialects that have its construct (from
+the generator's facts dump in tests/cpp/generator/settings/, or a list below where no fact says) and gives
+one case per dialect and construct form; every engine is a target.
+
+Where the source dialect runs on an engine here, that engine's rows are the reference. For every other
+source the reference is written by hand in PostgreSQL from what the dialect documents (the tables below
+say so row by row); those references do not read the facts the translation reads, so a wrong fact shows as a
+failing case."""
+import os
+
+from .cases import ENGINES, Case
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SETTINGS_DIR = os.path.join(os.path.dirname(os.path.dirname(HERE)), "cpp", "generator", "settings")
+
+# The settings files name dialects as the module writes them; the cases name them as transpile reads them.
+_CASE_NAMES = {"postgresql": "postgres"}
+
+
+def load_facts(settings_dir=SETTINGS_DIR):
+    """{dialect: {setting or fact: value text}} of every dialect's facts dump."""
+    out = {}
+    for name in sorted(os.listdir(settings_dir)):
+        if not name.endswith(".txt"):
+            continue
+        values = {}
+        with open(os.path.join(settings_dir, name), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#") or " = " not in line:
+                    continue
+                key, value = line.rstrip("\n").split(" = ", 1)
+                values[key] = value
+        dialect = name[:-4]
+        out[_CASE_NAMES.get(dialect, dialect)] = values
+    return out
+
+
+def case(family, form, source, sql, reference=None, agree=None, ordered=None):
+    """One case of a family: `reference` is a PostgreSQL query giving the source's rows, for sources that run
+    on no engine here; a source that is an engine is its own reference."""
+    from .rows import orders_rows
+    if source in ENGINES and reference is None:
+        refs = {"agree": (source,)}
+    elif agree:
+        refs = {"agree": tuple(agree)}
+    else:
+        refs = {"same_as": (("postgres", reference),)}
+    return Case(id=f"{family}.{form}.{source}", source=source, sql=sql, targets=ENGINES,
+                ordered=orders_rows(sql) if ordered is None else ordered, origin=f"families.py ({family})",
+                **refs)
+
+
+# ---------------------------------------------------------------- default NULL placement
+
+# Where each dialect sorts NULLs when ORDER BY says nothing, as its documentation has it: "small" (first
+# ascending, last descending), "large" (last ascending, first descending) or "last" (last both ways). The
+# engine dialects are checked against their engines; the generic dialect runs on none and is left out.
+DOCUMENTED_NULLS = {
+    "athena": "last", "bigquery": "small", "clickhouse": "last", "cockroachdb": "small", "databricks": "small",
+    "datafusion": "large", "doris": "small", "dremio": "last", "drill": "last", "druid": "small", "duckdb": "last",
+    "dune": "last", "exasol": "last", "fabric": "small", "hive": "small", "materialize": "large", "mysql": "small",
+    "oracle": "large", "postgres": "large", "presto": "last", "redshift": "large", "risingwave": "large",
+    "singlestore": "small", "solr": "small", "spark": "small", "sqlite": "small", "starrocks": "small",
+    "tableau": "small", "teradata": "small", "tidb": "small", "trino": "last", "tsql": "small",
+    "snowflake": "large",
+}
+
+# The dialects whose SQL has DISTINCT ON, and QUALIFY.
+DISTINCT_ON = ("postgres", "duckdb", "cockroachdb", "materialize", "risingwave")
+QUALIFY = ("snowflake", "bigquery", "databricks", "duckdb", "teradata", "clickhouse", "exasol")
+
+
+def _nulls(placement, desc):
+    first = {"small": not desc, "large": desc, "last": False}[placement]
+    return "NULLS FIRST" if first else "NULLS LAST"
+
+
+def null_placement_cases(facts):
+    out = []
+    for source in sorted(facts):
+        if source == "generic":
+            continue
+        placement = DOCUMENTED_NULLS[source]
+        for desc in (False, True):
+            word = " DESC" if desc else ""
+            nulls = _nulls(placement, desc)
+            form = "desc" if desc else "asc"
+            out.append(case("nulls", f"order-{form}", source, f"SELECT id, added FROM items ORDER BY added{word}, id",
+                            f"SELECT id, added FROM items ORDER BY added{word} {nulls}, id"))
+            out.append(case("nulls", f"window-{form}", source,
+                            f"SELECT id, ROW_NUMBER() OVER (ORDER BY added{word}, id) AS n FROM items",
+                            f"SELECT id, ROW_NUMBER() OVER (ORDER BY added{word} {nulls}, id) AS n FROM items"))
+            if source in DISTINCT_ON:
+                out.append(case("nulls", f"distinct-on-{form}", source,
+                                f"SELECT DISTINCT ON (shop_id) shop_id, id FROM items ORDER BY shop_id, added{word}",
+                                f"SELECT DISTINCT ON (shop_id) shop_id, id FROM items "
+                                f"ORDER BY shop_id {_nulls(placement, False)}, added{word} {nulls}"))
+            if source in QUALIFY:
+                out.append(case("nulls", f"qualify-{form}", source,
+                                "SELECT shop_id, id FROM items "
+                                f"QUALIFY ROW_NUMBER() OVER (PARTITION BY shop_id ORDER BY added{word}) = 1",
+                                "SELECT shop_id, id FROM (SELECT shop_id, id, ROW_NUMBER() OVER (PARTITION BY shop_id "
+                                f"ORDER BY added{word} {nulls}) AS n FROM items) AS t WHERE n = 1"))
+    return out
+
+
+# ---------------------------------------------------------------- precedence of built expressions
+
+# Operands of every operator class, as (class, type, text): each rule below builds an expression around its
+# operand, and the written text must keep the operand whole on every target.
+OPERANDS = (
+    ("comparison", "bool", "qty > 3"),
+    ("is", "bool", "added IS NULL"),
+    ("like", "bool", "name LIKE 'p%'"),
+    ("in", "bool", "qty IN (1, 2, 3)"),
+    ("between", "bool", "qty BETWEEN 2 AND 10"),
+    ("not", "bool", "NOT qty > 3"),
+    ("arithmetic", "num", "qty - 1"),
+    ("concat", "text", "name || 'x'"),
+    ("arrow", "text", "CAST('{\"k\": \"p\"}' AS JSON) ->> 'k'"),
+)
+# A value of each type that some rows' operands equal.
+VALUES = {"bool": "TRUE", "num": "2", "text": "'figx'"}
+# Where a dialect spells an operand otherwise, or has no such operand.
+OPERAND_SPELLINGS = {
+    ("concat", "tsql"): "name + 'x'", ("concat", "fabric"): "name + 'x'",
+    ("arrow", "sqlite"): "'{\"k\": \"p\"}' ->> 'k'",
+}
+NO_OPERAND = {"concat": ("mysql", "tidb", "singlestore", "doris", "starrocks")}
+ARROW_SOURCES = ("postgres", "duckdb", "sqlite")
+
+# Rules that build an expression around an operand: (name, operand types, source template, PostgreSQL
+# reference template written by hand from the documented meaning, sources). {o} is the operand, {v} a value of
+# its type. The operands hold no NULL, so DECODE's and NVL2's NULL matching plays no part.
+WRAPPING_RULES = (
+    ("decode", ("bool", "num", "text"), "DECODE({o}, {v}, 'y', 'n')", "CASE WHEN ({o}) = {v} THEN 'y' ELSE 'n' END",
+     ("oracle", "snowflake", "redshift", "exasol", "teradata", "spark", "databricks")),
+    ("simple-case", ("bool", "num", "text"), "CASE {o} WHEN {v} THEN 'y' ELSE 'n' END",
+     "CASE WHEN ({o}) = {v} THEN 'y' ELSE 'n' END",
+     ("oracle", "snowflake", "bigquery", "postgres", "mysql", "sqlite", "duckdb", "spark", "trino", "clickhouse")),
+    ("iif", ("bool",), "IIF({o}, 'y', 'n')", "CASE WHEN {o} THEN 'y' ELSE 'n' END", ("tsql", "fabric", "sqlite")),
+    ("iff", ("bool",), "IFF({o}, 'y', 'n')", "CASE WHEN {o} THEN 'y' ELSE 'n' END", ("snowflake", "databricks")),
+    ("if", ("bool",), "IF({o}, 'y', 'n')", "CASE WHEN {o} THEN 'y' ELSE 'n' END",
+     ("mysql", "bigquery", "spark", "databricks", "hive", "clickhouse", "doris", "starrocks", "tidb", "singlestore",
+      "trino", "presto", "athena", "duckdb")),
+    ("nvl2", ("bool", "num", "text"), "NVL2({o}, 'y', 'n')", "CASE WHEN ({o}) IS NOT NULL THEN 'y' ELSE 'n' END",
+     ("oracle", "snowflake", "redshift", "spark", "databricks", "teradata", "exasol")),
+    ("equal-null", ("bool", "num", "text"), "EQUAL_NULL({o}, {v})", "({o}) IS NOT DISTINCT FROM {v}", ("snowflake",)),
+    ("isnull-call", ("bool", "num", "text"), "ISNULL({o})", "({o}) IS NULL", ("mysql", "tidb", "singlestore")),
+    ("nvl", ("num", "text"), "NVL({o}, {v})", "COALESCE({o}, {v})",
+     ("oracle", "snowflake", "redshift", "spark", "databricks", "hive", "teradata", "exasol")),
+    ("ifnull", ("num", "text"), "IFNULL({o}, {v})", "COALESCE({o}, {v})",
+     ("mysql", "sqlite", "bigquery", "snowflake", "spark", "databricks", "duckdb", "clickhouse")),
+    ("zeroifnull", ("num",), "ZEROIFNULL({o})", "COALESCE({o}, 0)", ("snowflake", "teradata")),
+    ("mod-call", ("num",), "MOD({o}, 3)", "({o}) % 3",
+     ("oracle", "snowflake", "mysql", "postgres", "duckdb", "bigquery", "spark", "trino", "redshift")),
+    ("concat-call", ("num", "text"), "CONCAT({o}, 'z')", "CONCAT({o}, 'z')",
+     ("mysql", "postgres", "bigquery", "snowflake", "spark", "tsql", "oracle", "duckdb", "trino", "sqlite")),
+    ("square", ("num",), "SQUARE({o})", "({o}) * ({o})", ("tsql", "snowflake")),
+    ("negative", ("num",), "NEGATIVE({o})", "-({o})", ("spark", "databricks")),
+    ("dateadd", ("num",), "DATEADD(day, {o}, added)", "added + ({o})", ("tsql", "fabric", "snowflake", "redshift")),
+    ("date-add", ("num",), "DATE_ADD(added, {o})", "added + ({o})", ("spark", "databricks", "hive")),
+    ("date-add-interval", ("num",), "DATE_ADD(added, INTERVAL {o} DAY)", "added + ({o})", ("mysql", "bigquery")),
+)
+
+
+def _operands(source, types):
+    for name, kind, text in OPERANDS:
+        if kind not in types or source in NO_OPERAND.get(name, ()):
+            continue
+        if name == "arrow" and source not in ARROW_SOURCES:
+            continue
+        yield name, kind, OPERAND_SPELLINGS.get((name, source), text), text
+
+
+def precedence_cases(facts):
+    out = []
+    for rule, types, template, reference, sources in WRAPPING_RULES:
+        for source in sources:
+            items, refs = [], []
+            for name, kind, spelled, plain in _operands(source, types):
+                items.append(f"{template.format(o=spelled, v=VALUES[kind])} AS {name.replace('-', '_')}")
+                refs.append(f"{reference.format(o=plain, v=VALUES[kind])} AS {name.replace('-', '_')}")
+            out.append(case("precedence", rule, source, f"SELECT id, {', '.join(items)} FROM items",
+                            f"SELECT id, {', '.join(refs)} FROM items"))
+    return out
+
+
+FAMILIES = {
+    "nulls": null_placement_cases,
+    "precedence": precedence_cases,
+}
+
+
+def load_family_cases(facts=None):
+    facts = load_facts() if facts is None else facts
+    out = []
+    for build in FAMILIES.values():
+        out.extend(build(facts))
+    return out

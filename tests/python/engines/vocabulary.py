@@ -1,0 +1,399 @@
+"""The builtin-function vocabularies of the four engine dialects, read from the engines themselves, and the
+list files of every dialect (src/sql/vocabulary/*.txt) they are written to and compared with.
+
+PostgreSQL, DuckDB and SQLite name their functions in their catalogues (`pg_proc`, `duckdb_functions()`,
+`pragma_function_list`); the few calls their grammar spells without a catalogue row (COALESCE, GREATEST, ...)
+are candidates probed one by one. MariaDB names none: each candidate name is called with 0 to 9 NULL
+arguments, and the error tells an unknown function (1305, 1630) from a wrong argument count (1582) or
+from a call its grammar spells otherwise (1064); every other answer means the call exists."""
+import os
+import re
+
+from .base import EngineError
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+LISTS = os.path.join(ROOT, "src", "sql", "vocabulary")
+ENGINE_LISTS = {"postgres": "PostgreSQL", "duckdb": "DuckDB", "sqlite": "SQLite", "mysql": "MariaDB"}
+UNBOUNDED = None
+
+# The standard's window functions: whatever kind a catalogue gives them, they need OVER.
+WINDOW_ONLY = {"row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead",
+               "first_value", "last_value", "nth_value"}
+
+_WORD = re.compile(r"^[A-Za-z_][A-Za-z0-9_$]*$")
+_LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+))?\s*$")
+
+
+class Entry:
+    """One name: the argument counts it takes (lo..hi, hi None for no bound) and its kinds (s scalar,
+    a aggregate, w window, t table)."""
+
+    __slots__ = ("name", "lo", "hi", "kinds")
+
+    def __init__(self, name, lo=0, hi=UNBOUNDED, kinds="s"):
+        self.name, self.lo, self.hi, self.kinds = name, lo, hi, kinds
+
+    def widen(self, lo, hi, kinds):
+        self.lo = min(self.lo, lo)
+        self.hi = UNBOUNDED if self.hi is UNBOUNDED or hi is UNBOUNDED else max(self.hi, hi)
+        self.kinds = "".join(k for k in "satw" if k in self.kinds or k in kinds)
+
+    def arity(self):
+        if self.lo == 0 and self.hi is UNBOUNDED:
+            return "*"
+        if self.hi is UNBOUNDED:
+            return f"{self.lo}+"
+        return str(self.lo) if self.lo == self.hi else f"{self.lo}-{self.hi}"
+
+    def counts(self, most=9):
+        """The argument counts a probe may use, the fewest first."""
+        return list(range(self.lo, (most if self.hi is UNBOUNDED else min(self.hi, most)) + 1))
+
+    def line(self):
+        return f"{self.name} {self.arity()} {self.kinds}"
+
+    def __eq__(self, other):
+        return (self.name.lower(), self.lo, self.hi, self.kinds) == (other.name.lower(), other.lo, other.hi,
+                                                                      other.kinds)
+
+    def __repr__(self):
+        return f"<{self.line()}>"
+
+
+def parse_arity(text):
+    if text in (None, "*"):
+        return 0, UNBOUNDED
+    if text.endswith("+"):
+        return int(text[:-1]), UNBOUNDED
+    if "-" in text:
+        lo, hi = text.split("-")
+        return int(lo), int(hi)
+    return int(text), int(text)
+
+
+def add(entries, name, lo, hi, kinds):
+    key = name.lower()
+    if key in entries:
+        entries[key].widen(lo, hi, kinds)
+    else:
+        entries[key] = Entry(name, lo, hi, kinds)
+
+
+def read_list(dialect):
+    """The entries of one dialect's list file, by lower-case name, and its header comment lines."""
+    entries, header = {}, []
+    with open(os.path.join(LISTS, f"{dialect}.txt"), encoding="utf-8") as f:
+        for raw in f:
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                if not entries and line.startswith("#"):
+                    header.append(line)
+                continue
+            if line.startswith("%"):
+                continue
+            m = _LINE.match(line)
+            if not m:
+                raise ValueError(f"{dialect}.txt: cannot read {line!r}")
+            lo, hi = parse_arity(m["arity"])
+            add(entries, m["name"], lo, hi, m["kinds"] or "s")
+    return entries, header
+
+
+def write_list(dialect, header, entries):
+    with open(os.path.join(LISTS, f"{dialect}.txt"), "w", encoding="utf-8") as f:
+        for line in header:
+            f.write(line + "\n")
+        f.write("\n")
+        for key in sorted(entries, key=str.upper):
+            f.write(entries[key].line() + "\n")
+
+
+def list_names():
+    return sorted(f[:-4] for f in os.listdir(LISTS) if f.endswith(".txt"))
+
+
+def all_names():
+    """Every name of every list, lower case."""
+    names = set()
+    for d in list_names():
+        names.update(read_list(d)[0])
+    return names
+
+
+def header_of(dialect, how):
+    return [f"# {ENGINE_LISTS[dialect]}: the builtin functions {how}.",
+            "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
+            "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any), its kinds",
+            "# (s scalar, a aggregate, w window, t table)."]
+
+
+def _kinds_for(name, kinds, window_for=""):
+    """The standard's window functions are window functions whatever the catalogue says; `window_for` is
+    the kind a catalogue gives them in place of the window kind."""
+    if name.lower() not in WINDOW_ONLY:
+        return kinds
+    return "".join(k for k in "satw" if k == "w" or (k in kinds and k not in window_for))
+
+
+# ---------------------------------------------------------------- calls the grammar spells
+
+# Calls each engine reads without a catalogue row of that name, with the probe that shows it takes
+# the call: (name, arity, kinds, probe).
+SYNTAX_CALLS = {
+    "postgres": [
+        ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
+        ("nullif", "2", "s", "SELECT NULLIF(1, 2)"),
+        ("greatest", "1+", "s", "SELECT GREATEST(1, 2)"),
+        ("least", "1+", "s", "SELECT LEAST(1, 2)"),
+        ("current_date", "0", "s", "SELECT CURRENT_DATE"),
+        ("current_time", "0-1", "s", "SELECT CURRENT_TIME(1)"),
+        ("current_timestamp", "0-1", "s", "SELECT CURRENT_TIMESTAMP(1)"),
+        ("localtime", "0-1", "s", "SELECT LOCALTIME(1)"),
+        ("localtimestamp", "0-1", "s", "SELECT LOCALTIMESTAMP(1)"),
+        ("current_role", "0", "s", "SELECT CURRENT_ROLE"),
+        ("current_catalog", "0", "s", "SELECT CURRENT_CATALOG"),
+        ("user", "0", "s", "SELECT USER"),
+        ("trim", "1-2", "s", "SELECT TRIM(' a ')"),
+        ("grouping", "1+", "s", "SELECT GROUPING(a) FROM (SELECT 1 AS a) t GROUP BY a"),
+        ("xmlelement", "1+", "s", "SELECT XMLELEMENT(NAME a, 'x')"),
+        ("xmlforest", "1+", "s", "SELECT XMLFOREST(1 AS a)"),
+        ("xmlconcat", "1+", "s", "SELECT XMLCONCAT(XMLPARSE(CONTENT '<a/>'))"),
+        ("xmlparse", "1", "s", "SELECT XMLPARSE(CONTENT '<a/>')"),
+        ("xmlpi", "1-2", "s", "SELECT XMLPI(NAME php)"),
+        ("xmlroot", "2-3", "s", "SELECT XMLROOT(XMLPARSE(CONTENT '<a/>'), VERSION '1.0')"),
+        ("xmlserialize", "1", "s", "SELECT XMLSERIALIZE(CONTENT XMLPARSE(CONTENT '<a/>') AS text)"),
+    ],
+    "duckdb": [
+        ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
+        ("grouping", "1+", "s", "SELECT GROUPING(a) FROM (SELECT 1 AS a) t GROUP BY a"),
+        ("grouping_id", "1+", "s", "SELECT GROUPING_ID(a) FROM (SELECT 1 AS a) t GROUP BY a"),
+        ("current_time", "0", "s", "SELECT CURRENT_TIME"),
+        ("current_timestamp", "0", "s", "SELECT CURRENT_TIMESTAMP"),
+        ("localtime", "0", "s", "SELECT LOCALTIME"),
+        ("localtimestamp", "0", "s", "SELECT LOCALTIMESTAMP"),
+        ("trim", "1-2", "s", "SELECT TRIM(' a ')"),
+        ("columns", "1", "s", "SELECT COLUMNS(*) FROM (SELECT 1 AS a) t"),
+        ("unnest", "1+", "t", "SELECT UNNEST([1, 2])"),
+        ("struct_pack", "1+", "s", "SELECT STRUCT_PACK(a := 1)"),
+        ("try", "1", "s", "SELECT TRY(1)"),
+    ],
+    "sqlite": [
+        ("json_each", "1-2", "t", "SELECT * FROM json_each('[1]')"),
+        ("json_tree", "1-2", "t", "SELECT * FROM json_tree('[1]')"),
+        ("current_date", "0", "s", "SELECT CURRENT_DATE"),
+        ("current_time", "0", "s", "SELECT CURRENT_TIME"),
+        ("current_timestamp", "0", "s", "SELECT CURRENT_TIMESTAMP"),
+    ],
+    "mysql": [
+        ("current_date", "0", "s", "SELECT CURRENT_DATE"),
+        ("current_time", "0-1", "s", "SELECT CURRENT_TIME(1)"),
+        ("current_timestamp", "0-1", "s", "SELECT CURRENT_TIMESTAMP(1)"),
+        ("localtime", "0-1", "s", "SELECT LOCALTIME(1)"),
+        ("localtimestamp", "0-1", "s", "SELECT LOCALTIMESTAMP(1)"),
+        ("current_user", "0", "s", "SELECT CURRENT_USER"),
+        ("utc_date", "0", "s", "SELECT UTC_DATE"),
+        ("utc_time", "0-1", "s", "SELECT UTC_TIME(1)"),
+        ("utc_timestamp", "0-1", "s", "SELECT UTC_TIMESTAMP(1)"),
+        ("cast", "1", "s", "SELECT CAST(1 AS CHAR)"),
+        ("convert", "1-2", "s", "SELECT CONVERT(1, CHAR)"),
+        ("extract", "1", "s", "SELECT EXTRACT(DAY FROM '2020-01-02')"),
+        ("date_add", "2", "s", "SELECT DATE_ADD('2020-01-02', INTERVAL 1 DAY)"),
+        ("date_sub", "2", "s", "SELECT DATE_SUB('2020-01-02', INTERVAL 1 DAY)"),
+        ("timestampadd", "3", "s", "SELECT TIMESTAMPADD(DAY, 1, '2020-01-02')"),
+        ("timestampdiff", "3", "s", "SELECT TIMESTAMPDIFF(DAY, '2020-01-02', '2020-01-03')"),
+        ("get_format", "2", "s", "SELECT GET_FORMAT(DATE, 'ISO')"),
+        ("trim", "1-2", "s", "SELECT TRIM(LEADING 'a' FROM 'ab')"),
+        ("position", "2", "s", "SELECT POSITION('a' IN 'ab')"),
+        ("count", "0-1", "a", "SELECT COUNT(*)"),
+        ("json_table", "2+", "t", "SELECT * FROM JSON_TABLE('[1]', '$[*]' COLUMNS (a INT PATH '$')) AS t"),
+        ("match", "2+", "s", None),
+    ],
+}
+
+
+def _probe_syntax_calls(engine, dialect, entries):
+    for name, arity, kinds, probe in SYNTAX_CALLS[dialect]:
+        if probe is not None:
+            engine.run(probe)  # a refusal is the engine disagreeing with this table: it raises
+        lo, hi = parse_arity(arity)
+        add(entries, name, lo, hi, kinds)
+
+
+# ---------------------------------------------------------------- PostgreSQL
+
+# Every function of pg_catalog a query can call, less the type input and output, index, aggregate and
+# selectivity support routines, those over the internal pseudo-type, the handlers, trigger functions and
+# the binary-upgrade helpers.
+_PG_QUERY = """
+SELECT p.proname, p.pronargs, p.pronargdefaults, p.provariadic <> 0, p.prokind, p.proretset
+FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'binary\\_upgrade\\_%'
+  AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'internal'::regtype,
+      'language_handler'::regtype, 'fdw_handler'::regtype, 'index_am_handler'::regtype,
+      'table_am_handler'::regtype, 'tsm_handler'::regtype)
+  AND NOT ('internal'::regtype = ANY (p.proargtypes::oid[]))
+  AND NOT EXISTS (SELECT 1 FROM pg_type t WHERE p.oid IN (t.typinput, t.typoutput, t.typreceive, t.typsend,
+      t.typmodin, t.typmodout, t.typanalyze, t.typsubscript))
+  AND NOT EXISTS (SELECT 1 FROM pg_amproc a WHERE a.amproc = p.oid)
+  AND NOT EXISTS (SELECT 1 FROM pg_aggregate g WHERE p.oid IN (g.aggtransfn, g.aggfinalfn, g.aggcombinefn,
+      g.aggserialfn, g.aggdeserialfn, g.aggmtransfn, g.aggminvtransfn, g.aggmfinalfn))
+  AND NOT EXISTS (SELECT 1 FROM pg_operator o WHERE p.oid IN (o.oprrest, o.oprjoin))
+"""
+
+
+def postgres_vocabulary(engine):
+    entries = {}
+    for name, nargs, ndefaults, variadic, kind, retset in engine.run(_PG_QUERY):
+        kinds = {"a": "a", "w": "w"}.get(kind, "t" if retset else "s")
+        add(entries, name, nargs - ndefaults, UNBOUNDED if variadic else nargs, _kinds_for(name, kinds))
+    _probe_syntax_calls(engine, "postgres", entries)
+    return entries
+
+
+# ---------------------------------------------------------------- DuckDB
+
+_DUCKDB_QUERY = """
+SELECT function_name, function_type, len(parameters), varargs IS NOT NULL
+FROM duckdb_functions()
+WHERE function_type IN ('scalar', 'aggregate', 'macro', 'table', 'table_macro')
+"""
+
+
+def duckdb_vocabulary(engine):
+    entries = {}
+    for name, ftype, nparams, varargs in engine.run(_DUCKDB_QUERY):
+        if not _WORD.match(name) or name.startswith("__"):
+            continue  # operators and the internal compression calls
+        kinds = {"aggregate": "a", "table": "t", "table_macro": "t"}.get(ftype, "s")
+        # A vararg function takes its fixed parameters, then any number more.
+        add(entries, name, nparams, UNBOUNDED if varargs else nparams, _kinds_for(name, kinds, "a"))
+    _probe_syntax_calls(engine, "duckdb", entries)
+    return entries
+
+
+# ---------------------------------------------------------------- SQLite
+
+def sqlite_vocabulary(engine):
+    entries = {}
+    for name, ftype, narg in engine.run("SELECT name, type, narg FROM pragma_function_list WHERE builtin"):
+        if not _WORD.match(name):
+            continue  # the JSON arrows
+        kinds = {"a": "a", "w": "aw"}.get(ftype, "s")
+        add(entries, name, 0 if narg < 0 else narg, UNBOUNDED if narg < 0 else narg, _kinds_for(name, kinds))
+    _probe_syntax_calls(engine, "sqlite", entries)
+    return entries
+
+
+# ---------------------------------------------------------------- MariaDB
+
+_UNKNOWN = (1305, 1630)
+# Words MariaDB reads as an operator or a keyword before a parenthesis rather than as a call.
+_NOT_CALLS = {"not", "binary", "character", "row", "exists", "sql_tsi_year", "sql_tsi_month", "sql_tsi_day",
+              "sql_tsi_hour", "sql_tsi_minute", "sql_tsi_second", "sql_tsi_week", "sql_tsi_quarter"}
+_WRONG_COUNT = (1582,)
+_SYNTAX = (1064,)
+_MOST_ARGUMENTS = 9
+
+
+def _code(e):
+    m = re.match(r"ERROR (\d+):", e.message)
+    return int(m.group(1)) if m else None
+
+
+def _mariadb_answer(engine, sql):
+    """'ok' when the engine takes the call, else 'unknown', 'count' or 'syntax'."""
+    try:
+        engine.run(sql)
+        return "ok"
+    except EngineError as e:
+        code = _code(e)
+        if code in _UNKNOWN:
+            return "unknown"
+        if code in _WRONG_COUNT:
+            return "count"
+        if code in _SYNTAX:
+            return "syntax"
+        return "ok"  # a type, value or context error: the call itself exists
+
+
+def _call(name, n):
+    over = " OVER ()" if name.lower() in WINDOW_ONLY else ""
+    return f"{name}({', '.join(['NULL'] * n)}){over}"
+
+
+def mariadb_vocabulary(engine, candidates):
+    """The candidates MariaDB takes as calls, with the argument counts and kinds it takes them with."""
+    entries = {}
+    for name in sorted(candidates):
+        if not _WORD.match(name) or "$" in name or name.lower() in _NOT_CALLS:
+            continue
+        # One probe settles most names: an unknown one answers 1305 whatever its arguments.
+        first = _mariadb_answer(engine, f"SELECT {_call(name, 1)}")
+        if first == "unknown":
+            continue
+        answers = {1: first}
+        for n in range(0, _MOST_ARGUMENTS + 1):
+            if n not in answers:
+                answers[n] = _mariadb_answer(engine, f"SELECT {_call(name, n)}")
+        taken = [n for n, a in answers.items() if a == "ok"]
+        if not taken:
+            continue
+        lo, hi = min(taken), max(taken)
+        if hi >= _MOST_ARGUMENTS - 1:
+            hi = UNBOUNDED  # some take pairs: 8 arguments and not 9
+        # An aggregate folds the two rows of its input into one.
+        rows = None
+        try:
+            rows = engine.run(f"SELECT {_call(name, lo)} FROM (SELECT 1 AS x UNION ALL SELECT 2) AS two")
+        except EngineError:
+            pass
+        kinds = "a" if rows is not None and len(rows) == 1 else "s"
+        add(entries, name.lower(), lo, hi, _kinds_for(name, kinds))
+    _probe_syntax_calls(engine, "mysql", entries)
+    return entries
+
+
+def mariadb_candidates(engine):
+    """Every name of every list, and every topic of MariaDB's help tables that reads as a name."""
+    names = set(all_names())
+    for (topic,) in engine.run("SELECT name FROM mysql.help_topic"):
+        word = topic.replace("\\_", "_").split("(")[0].strip()
+        if _WORD.match(word):
+            names.add(word.lower())
+    return names
+
+
+def engine_vocabulary(servers, dialect):
+    engine = servers.get(dialect).database("vocabulary")
+    if dialect == "postgres":
+        return postgres_vocabulary(engine)
+    if dialect == "duckdb":
+        return duckdb_vocabulary(engine)
+    if dialect == "sqlite":
+        return sqlite_vocabulary(engine)
+    return mariadb_vocabulary(engine, mariadb_candidates(engine))
+
+
+HOW = {
+    "postgres": "of PostgreSQL's pg_catalog that a query can call (pg_proc, less the type, index and "
+                "aggregate support routines), and the calls its grammar spells, probed",
+    "duckdb": "DuckDB lists in duckdb_functions(), less operators and internal calls, and the calls its "
+              "grammar spells, probed",
+    "sqlite": "SQLite lists in pragma_function_list, and its table-valued JSON functions, probed",
+    "mysql": "MariaDB takes: every name of every list and of its help tables, each called with 0 to 9 "
+             "arguments, kept when an argument count is taken",
+}
+
+
+def differences(expected, found):
+    """What one list and the engine's vocabulary disagree on, one line each."""
+    out = []
+    for key in sorted(set(expected) | set(found)):
+        e, f = expected.get(key), found.get(key)
+        if e is None:
+            out.append(f"+ {f.line()}")
+        elif f is None:
+            out.append(f"- {e.line()}")
+        elif e != f:
+            out.append(f"~ {e.line()}  ->  {f.line()}")
+    return out

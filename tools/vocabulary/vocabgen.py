@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Writes the builtin-function vocabularies of the dialects as C++ tables.
+
+Usage: vocabgen.py CATALOGUE LISTS_DIR OUTPUT      (writes OUTPUT, a .inc of sorted tables)
+       vocabgen.py check CATALOGUE LISTS_DIR       (reads every list; prints what is wrong)
+
+LISTS_DIR holds one list per dialect of the catalogue, named by its engine name (postgres.txt, tsql.txt).
+The first line is a comment saying where the list comes from. A line is a name, optionally the argument counts it takes (n, n-m, n+, or * for any; * by default) and its
+kinds (letters of s scalar, a aggregate, w window, t table; s by default). "#" starts a comment. Directives:
+
+    %include OTHER      the names of OTHER's list first, then this list's own lines (a name given again
+                        takes this list's counts and kinds)
+    %exclude NAME ...   drops names the included lists gave
+    %all                every name of every other list
+    %open               as a target this dialect refuses no call: its list names what it reads, not all
+                        it has
+"""
+import os
+import re
+import sys
+
+UNBOUNDED = 255
+KIND_BITS = {"s": 1, "a": 2, "w": 4, "t": 8}
+_DIALECT = re.compile(r'^QL_DIALECT\(\s*(\w+)\s*,\s*"([^"]+)"\s*,\s*"[^"]*"\s*,\s*(\w+)\s*,\s*(\d+)')
+_LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|\d+\+?|\d+-\d+))?"
+                   r"(?:\s+(?P<kinds>[satw]+))?$")
+
+
+class ListError(Exception):
+    pass
+
+
+def read_catalogue(path):
+    """(engine name, DialectType enumerator, byte) of each dialect, in catalogue order."""
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = _DIALECT.match(line.strip())
+            if m:
+                out.append((m.group(2), m.group(3), int(m.group(4))))
+    return out
+
+
+def parse_arity(text):
+    if text in (None, "*"):
+        return 0, UNBOUNDED
+    if text.endswith("+"):
+        return int(text[:-1]), UNBOUNDED
+    if "-" in text:
+        lo, hi = (int(x) for x in text.split("-"))
+        if lo > hi:
+            raise ValueError(text)
+        return lo, hi
+    return int(text), int(text)
+
+
+class Vocabulary:
+    def __init__(self):
+        self.entries = {}  # upper-case key -> [name, lo, hi, kinds]
+        self.open = False
+
+    def put(self, name, lo, hi, kinds):
+        self.entries[name.upper()] = [name, lo, hi, kinds]
+
+    def merge(self, name, lo, hi, kinds):
+        key = name.upper()
+        if key not in self.entries:
+            self.entries[key] = [name, lo, hi, kinds]
+            return
+        e = self.entries[key]
+        e[1] = min(e[1], lo)
+        e[2] = UNBOUNDED if UNBOUNDED in (e[2], hi) else max(e[2], hi)
+        e[3] |= kinds
+
+
+def read_lists(directory, dialects):
+    raw = {}
+    for engine, _, _ in dialects:
+        path = os.path.join(directory, f"{engine}.txt")
+        if not os.path.exists(path):
+            raise ListError(f"{path}: missing (every dialect of the catalogue has a list)")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        if not text.startswith("# "):
+            raise ListError(f"{path}: the first line says where the list comes from, as a comment")
+        raw[engine] = [(n, line.split("#", 1)[0].strip()) for n, line in enumerate(text.splitlines(), 1)]
+    extra = sorted(set(f[:-4] for f in os.listdir(directory) if f.endswith(".txt")) - set(raw))
+    if extra:
+        raise ListError(f"{directory}: lists of no dialect: {', '.join(extra)}")
+
+    done, busy = {}, set()
+
+    def build(engine):
+        if engine in done:
+            return done[engine]
+        if engine in busy:
+            raise ListError(f"{engine}.txt: includes itself")
+        busy.add(engine)
+        v = Vocabulary()
+        own = {}
+        union = False
+        for number, line in raw[engine]:
+            where = f"{engine}.txt:{number}"
+            if not line:
+                continue
+            if line.startswith("%"):
+                word, *args = line[1:].split()
+                if word == "include" and len(args) == 1 and args[0] in raw:
+                    for key, e in build(args[0]).entries.items():
+                        v.entries[key] = list(e)
+                elif word == "exclude" and args:
+                    for name in args:
+                        if v.entries.pop(name.upper(), None) is None:
+                            raise ListError(f"{where}: excludes {name}, which no included list has")
+                elif word == "all" and not args:
+                    union = True
+                elif word == "open" and not args:
+                    v.open = True
+                else:
+                    raise ListError(f"{where}: unknown directive {line!r}")
+                continue
+            m = _LINE.match(line)
+            if not m:
+                raise ListError(f"{where}: cannot read {line!r}")
+            try:
+                lo, hi = parse_arity(m["arity"])
+            except ValueError:
+                raise ListError(f"{where}: argument counts {m['arity']!r} run backwards") from None
+            if hi != UNBOUNDED and hi >= UNBOUNDED:
+                raise ListError(f"{where}: more arguments than a table row holds")
+            kinds = 0
+            for k in m["kinds"] or "s":
+                kinds |= KIND_BITS[k]
+            key = m["name"].upper()
+            if key in own:
+                raise ListError(f"{where}: {m['name']} is listed twice (also line {own[key]})")
+            own[key] = number
+            v.put(m["name"], lo, hi, kinds)
+        if union:
+            for other in raw:
+                if other != engine:
+                    for e in build(other).entries.values():
+                        v.merge(*e)
+        busy.discard(engine)
+        done[engine] = v
+        return v
+
+    # The union lists last, so that every other list is built when they read it.
+    for engine in sorted(raw, key=lambda e: any(l == "%all" for _, l in raw[e])):
+        build(engine)
+    return done
+
+
+def cpp_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def write(dialects, lists, out_path):
+    lines = ["// Generated by tools/vocabulary/vocabgen.py from src/sql/vocabulary/*.txt: do not edit.",
+             "// clang-format off", ""]
+    for engine, enum, _ in dialects:
+        v = lists[engine]
+        lines.append(f"inline constexpr Entry k{enum}[] = {{")
+        for key in sorted(v.entries):
+            name, lo, hi, kinds = v.entries[key]
+            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}}},")
+        lines.append("};")
+    lines.append("")
+    lines.append("// By the dialect's byte.")
+    lines.append("inline constexpr Table kTables[] = {")
+    for engine, enum, _ in sorted(dialects, key=lambda d: d[2]):
+        v = lists[engine]
+        lines.append(f"    {{k{enum}, {'true' if v.open else 'false'}}},  // {engine}")
+    lines.append("};")
+    text = "\n".join(lines) + "\n"
+    os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)
+    if os.path.exists(out_path):
+        with open(out_path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(out_path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    try:
+        if len(argv) == 3 and argv[0] == "check":
+            dialects = read_catalogue(argv[1])
+            lists = read_lists(argv[2], dialects)
+            for engine, _, _ in dialects:
+                print(f"{engine}: {len(lists[engine].entries)}")
+            return 0
+        if len(argv) == 3:
+            dialects = read_catalogue(argv[0])
+            write(dialects, read_lists(argv[1], dialects), argv[2])
+            return 0
+    except ListError as e:
+        print(f"vocabgen: {e}", file=sys.stderr)
+        return 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
