@@ -44,4 +44,10 @@ const Entry* find(DialectType d, std::string_view name) {
 
 bool is_open(DialectType d) { return table(d).open; }
 
+bool volatile_in_any_dialect(std::string_view name) {
+  const auto it = std::lower_bound(std::begin(kVolatileNames), std::end(kVolatileNames), name,
+                                   [](std::string_view e, std::string_view n) { return compare_folded(e, n) < 0; });
+  return it != std::end(kVolatileNames) && compare_folded(*it, name) == 0;
+}
+
 }  // namespace vernatic::function_vocabulary

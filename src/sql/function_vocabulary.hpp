@@ -18,11 +18,16 @@ inline constexpr std::uint8_t kAnyCount = 255;
 
 enum Kind : std::uint8_t { Scalar = 1, Aggregate = 2, Window = 4, Table = 8 };
 
+// Volatile: a new value at every call (random(), uuid()); Stable: one value per statement
+// (now()); Immutable: a value of the arguments alone.
+enum class Stability : std::uint8_t { Immutable, Stable, Volatile };
+
 struct Entry {
   std::string_view name;  // as the dialect documents it
   std::uint8_t min_args;
   std::uint8_t max_args;  // kAnyCount: no upper bound
   std::uint8_t kinds;     // Kind bits
+  Stability stability = Stability::Immutable;
 
   bool takes(std::size_t count) const { return count >= min_args && (max_args == kAnyCount || count <= max_args); }
   bool is(Kind k) const { return (kinds & k) != 0; }
@@ -35,5 +40,8 @@ const Entry* find(DialectType d, std::string_view name);
 inline bool has(DialectType d, std::string_view name) { return find(d, name) != nullptr; }
 // Whether the dialect as a target refuses no call by name.
 bool is_open(DialectType d);
+// Whether some dialect's list marks the name volatile: a name that draws a new value in one
+// engine is not trusted to be a value of its arguments in a dialect whose list says less.
+bool volatile_in_any_dialect(std::string_view name);
 
 }  // namespace vernatic::function_vocabulary

@@ -5,8 +5,10 @@ Usage: vocabgen.py CATALOGUE LISTS_DIR OUTPUT      (writes OUTPUT, a .inc of sor
        vocabgen.py check CATALOGUE LISTS_DIR       (reads every list; prints what is wrong)
 
 LISTS_DIR holds one list per dialect of the catalogue, named by its engine name (postgres.txt, tsql.txt).
-The first line is a comment saying where the list comes from. A line is a name, optionally the argument counts it takes (n, n-m, n+, or * for any; * by default) and its
-kinds (letters of s scalar, a aggregate, w window, t table; s by default). "#" starts a comment. Directives:
+The first line is a comment saying where the list comes from. A line is a name, optionally the argument counts it takes (n, n-m, n+, or * for any; * by default), its
+kinds (letters of s scalar, a aggregate, w window, t table; s by default) and its stability: "volatile" (a new
+value at every call), "stable" (one value per statement) or nothing (a value of the arguments alone). "#"
+starts a comment. Directives:
 
     %include OTHER      the names of OTHER's list first, then this list's own lines (a name given again
                         takes this list's counts and kinds)
@@ -23,7 +25,10 @@ UNBOUNDED = 255
 KIND_BITS = {"s": 1, "a": 2, "w": 4, "t": 8}
 _DIALECT = re.compile(r'^QL_DIALECT\(\s*(\w+)\s*,\s*"([^"]+)"\s*,\s*"[^"]*"\s*,\s*(\w+)\s*,\s*(\d+)')
 _LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|\d+\+?|\d+-\d+))?"
-                   r"(?:\s+(?P<kinds>[satw]+))?$")
+                   r"(?:\s+(?P<kinds>[satw]+))?(?:\s+(?P<stability>volatile|stable))?$")
+# Stabilities as the tables hold them; a union keeps the least stable.
+STABILITY = {None: 0, "stable": 1, "volatile": 2}
+STABILITY_NAMES = ["Immutable", "Stable", "Volatile"]
 
 
 class ListError(Exception):
@@ -56,21 +61,22 @@ def parse_arity(text):
 
 class Vocabulary:
     def __init__(self):
-        self.entries = {}  # upper-case key -> [name, lo, hi, kinds]
+        self.entries = {}  # upper-case key -> [name, lo, hi, kinds, stability]
         self.open = False
 
-    def put(self, name, lo, hi, kinds):
-        self.entries[name.upper()] = [name, lo, hi, kinds]
+    def put(self, name, lo, hi, kinds, stability=0):
+        self.entries[name.upper()] = [name, lo, hi, kinds, stability]
 
-    def merge(self, name, lo, hi, kinds):
+    def merge(self, name, lo, hi, kinds, stability=0):
         key = name.upper()
         if key not in self.entries:
-            self.entries[key] = [name, lo, hi, kinds]
+            self.entries[key] = [name, lo, hi, kinds, stability]
             return
         e = self.entries[key]
         e[1] = min(e[1], lo)
         e[2] = UNBOUNDED if UNBOUNDED in (e[2], hi) else max(e[2], hi)
         e[3] |= kinds
+        e[4] = max(e[4], stability)
 
 
 def read_lists(directory, dialects):
@@ -135,7 +141,7 @@ def read_lists(directory, dialects):
             if key in own:
                 raise ListError(f"{where}: {m['name']} is listed twice (also line {own[key]})")
             own[key] = number
-            v.put(m["name"], lo, hi, kinds)
+            v.put(m["name"], lo, hi, kinds, STABILITY[m["stability"]])
         if union:
             for other in raw:
                 if other != engine:
@@ -162,8 +168,8 @@ def write(dialects, lists, out_path):
         v = lists[engine]
         lines.append(f"inline constexpr Entry k{enum}[] = {{")
         for key in sorted(v.entries):
-            name, lo, hi, kinds = v.entries[key]
-            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}}},")
+            name, lo, hi, kinds, stability = v.entries[key]
+            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}, Stability::{STABILITY_NAMES[stability]}}},")
         lines.append("};")
     lines.append("")
     lines.append("// By the dialect's byte.")
@@ -171,6 +177,17 @@ def write(dialects, lists, out_path):
     for engine, enum, _ in sorted(dialects, key=lambda d: d[2]):
         v = lists[engine]
         lines.append(f"    {{k{enum}, {'true' if v.open else 'false'}}},  // {engine}")
+    lines.append("};")
+    lines.append("")
+    lines.append("// Every name some list marks volatile, sorted by the upper-case name.")
+    lines.append("inline constexpr std::string_view kVolatileNames[] = {")
+    volatile = {}
+    for engine, _, _ in dialects:
+        for key, e in lists[engine].entries.items():
+            if e[4] == STABILITY["volatile"]:
+                volatile.setdefault(key, e[0])
+    for key in sorted(volatile):
+        lines.append(f"    {cpp_string(volatile[key])},")
     lines.append("};")
     text = "\n".join(lines) + "\n"
     os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)

@@ -5,7 +5,12 @@ PostgreSQL, DuckDB and SQLite name their functions in their catalogues (`pg_proc
 `pragma_function_list`); the few calls their grammar spells without a catalogue row (COALESCE, GREATEST, ...)
 are candidates probed one by one. MariaDB names none: each candidate name is called with 0 to 9 NULL
 arguments, and the error tells an unknown function (1305, 1630) from a wrong argument count (1582) or
-from a call its grammar spells otherwise (1064); every other answer means the call exists."""
+from a call its grammar spells otherwise (1064); every other answer means the call exists.
+
+A name's stability (volatile: a new value at every call; stable: one value per statement) comes from the
+catalogues too: `pg_proc.provolatile`, the `stability` of `duckdb_functions()`, SQLite's deterministic flag.
+SQLite's flag does not tell volatile from stable, and MariaDB has no catalogue: their tables below are
+written from what the two document."""
 import os
 import re
 
@@ -21,22 +26,31 @@ WINDOW_ONLY = {"row_number", "rank", "dense_rank", "percent_rank", "cume_dist", 
                "first_value", "last_value", "nth_value"}
 
 _WORD = re.compile(r"^[A-Za-z_][A-Za-z0-9_$]*$")
-_LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+))?\s*$")
+_LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+))?"
+                   r"(?:\s+(?P<stability>volatile|stable))?\s*$")
+# The least stable first: overloads of one name keep the least stable of them.
+STABILITIES = ("volatile", "stable", "")
+
+
+def least_stable(a, b):
+    return min(a, b, key=STABILITIES.index)
 
 
 class Entry:
-    """One name: the argument counts it takes (lo..hi, hi None for no bound) and its kinds (s scalar,
-    a aggregate, w window, t table)."""
+    """One name: the argument counts it takes (lo..hi, hi None for no bound), its kinds (s scalar,
+    a aggregate, w window, t table) and its stability ("volatile", "stable" or "" for a value of its
+    arguments alone)."""
 
-    __slots__ = ("name", "lo", "hi", "kinds")
+    __slots__ = ("name", "lo", "hi", "kinds", "stability")
 
-    def __init__(self, name, lo=0, hi=UNBOUNDED, kinds="s"):
-        self.name, self.lo, self.hi, self.kinds = name, lo, hi, kinds
+    def __init__(self, name, lo=0, hi=UNBOUNDED, kinds="s", stability=""):
+        self.name, self.lo, self.hi, self.kinds, self.stability = name, lo, hi, kinds, stability
 
-    def widen(self, lo, hi, kinds):
+    def widen(self, lo, hi, kinds, stability=""):
         self.lo = min(self.lo, lo)
         self.hi = UNBOUNDED if self.hi is UNBOUNDED or hi is UNBOUNDED else max(self.hi, hi)
         self.kinds = "".join(k for k in "satw" if k in self.kinds or k in kinds)
+        self.stability = least_stable(self.stability, stability)
 
     def arity(self):
         if self.lo == 0 and self.hi is UNBOUNDED:
@@ -50,11 +64,11 @@ class Entry:
         return list(range(self.lo, (most if self.hi is UNBOUNDED else min(self.hi, most)) + 1))
 
     def line(self):
-        return f"{self.name} {self.arity()} {self.kinds}"
+        return f"{self.name} {self.arity()} {self.kinds}" + (f" {self.stability}" if self.stability else "")
 
     def __eq__(self, other):
-        return (self.name.lower(), self.lo, self.hi, self.kinds) == (other.name.lower(), other.lo, other.hi,
-                                                                      other.kinds)
+        return (self.name.lower(), self.lo, self.hi, self.kinds, self.stability) == (
+            other.name.lower(), other.lo, other.hi, other.kinds, other.stability)
 
     def __repr__(self):
         return f"<{self.line()}>"
@@ -71,12 +85,12 @@ def parse_arity(text):
     return int(text), int(text)
 
 
-def add(entries, name, lo, hi, kinds):
+def add(entries, name, lo, hi, kinds, stability=""):
     key = name.lower()
     if key in entries:
-        entries[key].widen(lo, hi, kinds)
+        entries[key].widen(lo, hi, kinds, stability)
     else:
-        entries[key] = Entry(name, lo, hi, kinds)
+        entries[key] = Entry(name, lo, hi, kinds, stability)
 
 
 def read_list(dialect):
@@ -95,7 +109,7 @@ def read_list(dialect):
             if not m:
                 raise ValueError(f"{dialect}.txt: cannot read {line!r}")
             lo, hi = parse_arity(m["arity"])
-            add(entries, m["name"], lo, hi, m["kinds"] or "s")
+            add(entries, m["name"], lo, hi, m["kinds"] or "s", m["stability"] or "")
     return entries, header
 
 
@@ -124,7 +138,8 @@ def header_of(dialect, how):
     return [f"# {ENGINE_LISTS[dialect]}: the builtin functions {how}.",
             "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
             "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any), its kinds",
-            "# (s scalar, a aggregate, w window, t table)."]
+            "# (s scalar, a aggregate, w window, t table) and, for a call whose value is not one of its arguments",
+            "# alone, its stability (volatile: new at every call; stable: one per statement)."]
 
 
 def _kinds_for(name, kinds, window_for=""):
@@ -138,7 +153,7 @@ def _kinds_for(name, kinds, window_for=""):
 # ---------------------------------------------------------------- calls the grammar spells
 
 # Calls each engine reads without a catalogue row of that name, with the probe that shows it takes
-# the call: (name, arity, kinds, probe).
+# the call: (name, arity, kinds, probe). The clock calls are stable: one value per statement.
 SYNTAX_CALLS = {
     "postgres": [
         ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
@@ -211,12 +226,18 @@ SYNTAX_CALLS = {
 }
 
 
+# The session and clock calls among them: one value per statement.
+_STABLE_SYNTAX_CALLS = {"current_date", "current_time", "current_timestamp", "localtime", "localtimestamp",
+                        "current_role", "current_catalog", "user", "current_user", "utc_date", "utc_time",
+                        "utc_timestamp"}
+
+
 def _probe_syntax_calls(engine, dialect, entries):
     for name, arity, kinds, probe in SYNTAX_CALLS[dialect]:
         if probe is not None:
             engine.run(probe)  # a refusal is the engine disagreeing with this table: it raises
         lo, hi = parse_arity(arity)
-        add(entries, name, lo, hi, kinds)
+        add(entries, name, lo, hi, kinds, "stable" if name in _STABLE_SYNTAX_CALLS else "")
 
 
 # ---------------------------------------------------------------- PostgreSQL
@@ -225,7 +246,7 @@ def _probe_syntax_calls(engine, dialect, entries):
 # selectivity support routines, those over the internal pseudo-type, the handlers, trigger functions and
 # the binary-upgrade helpers.
 _PG_QUERY = """
-SELECT p.proname, p.pronargs, p.pronargdefaults, p.provariadic <> 0, p.prokind, p.proretset
+SELECT p.proname, p.pronargs, p.pronargdefaults, p.provariadic <> 0, p.prokind, p.proretset, p.provolatile
 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
 WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'binary\\_upgrade\\_%'
   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'internal'::regtype,
@@ -243,9 +264,10 @@ WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'bina
 
 def postgres_vocabulary(engine):
     entries = {}
-    for name, nargs, ndefaults, variadic, kind, retset in engine.run(_PG_QUERY):
+    for name, nargs, ndefaults, variadic, kind, retset, volatility in engine.run(_PG_QUERY):
         kinds = {"a": "a", "w": "w"}.get(kind, "t" if retset else "s")
-        add(entries, name, nargs - ndefaults, UNBOUNDED if variadic else nargs, _kinds_for(name, kinds))
+        add(entries, name, nargs - ndefaults, UNBOUNDED if variadic else nargs, _kinds_for(name, kinds),
+            {"v": "volatile", "s": "stable"}.get(volatility, ""))
     _probe_syntax_calls(engine, "postgres", entries)
     return entries
 
@@ -253,7 +275,7 @@ def postgres_vocabulary(engine):
 # ---------------------------------------------------------------- DuckDB
 
 _DUCKDB_QUERY = """
-SELECT function_name, function_type, len(parameters), varargs IS NOT NULL
+SELECT function_name, function_type, len(parameters), varargs IS NOT NULL, stability
 FROM duckdb_functions()
 WHERE function_type IN ('scalar', 'aggregate', 'macro', 'table', 'table_macro')
 """
@@ -261,25 +283,38 @@ WHERE function_type IN ('scalar', 'aggregate', 'macro', 'table', 'table_macro')
 
 def duckdb_vocabulary(engine):
     entries = {}
-    for name, ftype, nparams, varargs in engine.run(_DUCKDB_QUERY):
+    for name, ftype, nparams, varargs, stability in engine.run(_DUCKDB_QUERY):
         if not _WORD.match(name) or name.startswith("__"):
             continue  # operators and the internal compression calls
         kinds = {"aggregate": "a", "table": "t", "table_macro": "t"}.get(ftype, "s")
         # A vararg function takes its fixed parameters, then any number more.
-        add(entries, name, nparams, UNBOUNDED if varargs else nparams, _kinds_for(name, kinds, "a"))
+        add(entries, name, nparams, UNBOUNDED if varargs else nparams, _kinds_for(name, kinds, "a"),
+            {"VOLATILE": "volatile", "CONSISTENT_WITHIN_QUERY": "stable"}.get(stability, ""))
     _probe_syntax_calls(engine, "duckdb", entries)
     return entries
 
 
 # ---------------------------------------------------------------- SQLite
 
+# SQLite flags the scalars that are not deterministic (SQLITE_DETERMINISTIC unset); of those, its
+# documentation says these draw a new value at every call (or load code), and the others (the clock, the session's counts,
+# the library's version) hold one value while a statement steps.
+_SQLITE_DETERMINISTIC = 0x800
+SQLITE_VOLATILE = {"random", "randomblob", "load_extension"}
+
+
 def sqlite_vocabulary(engine):
     entries = {}
-    for name, ftype, narg in engine.run("SELECT name, type, narg FROM pragma_function_list WHERE builtin"):
+    for name, ftype, narg, flags in engine.run(
+            "SELECT name, type, narg, flags FROM pragma_function_list WHERE builtin"):
         if not _WORD.match(name):
             continue  # the JSON arrows
         kinds = {"a": "a", "w": "aw"}.get(ftype, "s")
-        add(entries, name, 0 if narg < 0 else narg, UNBOUNDED if narg < 0 else narg, _kinds_for(name, kinds))
+        stability = ""
+        if ftype == "s" and not flags & _SQLITE_DETERMINISTIC:
+            stability = "volatile" if name.lower() in SQLITE_VOLATILE else "stable"
+        add(entries, name, 0 if narg < 0 else narg, UNBOUNDED if narg < 0 else narg, _kinds_for(name, kinds),
+            stability)
     _probe_syntax_calls(engine, "sqlite", entries)
     return entries
 
@@ -321,6 +356,22 @@ def _call(name, n):
     return f"{name}({', '.join(['NULL'] * n)}){over}"
 
 
+# MariaDB keeps no catalogue of its functions: the stability of each call as its documentation gives it.
+MARIADB_STABILITY = {
+    "volatile": {"rand", "uuid", "uuid_short", "sys_guid", "sysdate", "sleep", "benchmark", "get_lock",
+                 "release_lock", "release_all_locks", "is_free_lock", "is_used_lock", "master_pos_wait",
+                 "master_gtid_wait", "random_bytes", "nextval", "setval", "lastval", "load_file"},
+    "stable": {"now", "current_timestamp", "localtime", "localtimestamp", "curdate", "current_date", "curtime",
+               "current_time", "utc_date", "utc_time", "utc_timestamp", "unix_timestamp", "database", "schema",
+               "user", "current_user", "session_user", "system_user", "version", "connection_id", "current_role",
+               "last_insert_id", "row_count", "found_rows", "binlog_gtid_pos"},
+}
+
+
+def _mariadb_stability(name):
+    return next((s for s, names in MARIADB_STABILITY.items() if name.lower() in names), "")
+
+
 def mariadb_vocabulary(engine, candidates):
     """The candidates MariaDB takes as calls, with the argument counts and kinds it takes them with."""
     entries = {}
@@ -348,8 +399,10 @@ def mariadb_vocabulary(engine, candidates):
         except EngineError:
             pass
         kinds = "a" if rows is not None and len(rows) == 1 else "s"
-        add(entries, name.lower(), lo, hi, _kinds_for(name, kinds))
+        add(entries, name.lower(), lo, hi, _kinds_for(name, kinds), _mariadb_stability(name))
     _probe_syntax_calls(engine, "mysql", entries)
+    for key, e in entries.items():
+        e.stability = least_stable(e.stability, _mariadb_stability(key))
     return entries
 
 
