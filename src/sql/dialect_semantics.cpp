@@ -65,6 +65,14 @@ S build(DialectType d) {
                              D::Fabric, D::SQLite}},
                            {&S::concat_ws_nulls, ConcatWsNulls::Propagated, {D::Snowflake, D::ClickHouse}},
                        });
+  apply<FailedNumberCast>(s, d,
+                          {
+                              {&S::failed_number_cast, FailedNumberCast::Null, {D::Hive, D::Spark, D::Databricks}},
+                              {&S::failed_number_cast, FailedNumberCast::LeadingNumber, {D::MySQL, D::SQLite}},
+                              {&S::failed_number_cast, FailedNumberCast::Error,
+                               {D::PostgreSQL, D::DuckDB, D::Snowflake, D::BigQuery, D::TSQL, D::Fabric, D::Trino,
+                                D::Presto, D::Athena, D::Oracle, D::Redshift}},
+                          });
   return s;
 }
 

@@ -45,6 +45,14 @@ enum class ConcatWsNulls : std::uint8_t {
   Propagated,  // the whole result is NULL
 };
 
+// What CAST('abc' AS INT) gives.
+enum class FailedNumberCast : std::uint8_t {
+  Unstated,       // not checked against the engine
+  Null,           // NULL
+  Error,          // the statement fails
+  LeadingNumber,  // the number the text begins with, 0 where there is none
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

@@ -433,6 +433,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   }
 
   if (x.is_replace) {
+    if (!facts().replace_into && writes_for_a_dialect()) return refuse("REPLACE INTO");
     kw("REPLACE INTO");
   } else if (x.overwrite) {
     kw("INSERT");
@@ -926,6 +927,8 @@ GenStatus Generator::write_update_joins_as_from(const Update& x) {
 }
 
 GenStatus Generator::visit_Update(const Update& x) {
+  if ((x.limit || x.order_by) && !facts().dml_limit && writes_for_a_dialect())
+    return refuse("UPDATE with ORDER BY or LIMIT");
   if (facts().update_joins_as_from && (!x.table_joins.empty() || !x.extra_tables.empty()))
     return write_update_joins_as_from(x);
   const UpdateFromForm form = facts().update_from_form;
@@ -1010,6 +1013,12 @@ GenStatus Generator::write_delete_head(const Delete& x) {
 }
 
 GenStatus Generator::visit_Delete(const Delete& x) {
+  if (writes_for_a_dialect()) {
+    if ((x.limit || x.order_by) && !facts().dml_limit) return refuse("DELETE with ORDER BY or LIMIT");
+    // Joins after USING join its tables, which every target with USING reads.
+    if ((!x.tables.empty() || (x.using_.empty() && !x.joins.empty())) && !facts().delete_joins)
+      return refuse("DELETE of joined tables");
+  }
   if (facts().delete_using_form != DeleteUsingForm::Kept && x.tables.empty() && !x.using_.empty() &&
       !names_delete_target(x))
     return write_delete_using(x);

@@ -18,6 +18,7 @@
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"
+#include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -112,6 +113,9 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
+    // Before the truncation below, which builds casts of its own.
+    {"null-on-failure-number-casts", [](T s, T t) { return transforms::failed_number_casts_differ(s, t); },
+     A::Passes, {P::NullOnFailureNumberCasts}},
     // Sources whose casts to an integer type truncate, targets whose casts round.
     {"truncating-integer-casts",
      [](T s, T t) {

@@ -31,6 +31,7 @@ TEST(Schedule, StepsInOrder) {
                          "trino-element-at",
                          "plain-date-trunc",
                          "sqlite-rounding-integer-casts",
+                         "null-on-failure-number-casts",
                          "truncating-integer-casts",
                          "tsql-isnull-json",
                          "tsql-isnull-as-nvl",

@@ -435,6 +435,36 @@ Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expres
   return Expression::make<Kind::RegexpLike>(std::move(r));
 }
 
+namespace {
+
+// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
+constexpr std::string_view kNumberPattern =
+    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
+
+Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
+
+// SQLite has no regular expressions: a trimmed text of digits, at most one point and a leading
+// sign only (no exponent).
+Expression sqlite_number_test(const Expression& x) {
+  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
+  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
+  Expression test = glob(t(), "*[0-9]*");
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+}
+
+}  // namespace
+
+std::optional<Expression> number_text_test(const Expression& x, DialectType target) {
+  switch (target) {
+    case DialectType::SQLite: return sqlite_number_test(x);
+    case DialectType::PostgreSQL: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
+    case DialectType::MySQL: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
+    default: return std::nullopt;
+  }
+}
+
 Expression whole_text_pattern(Expression p) {
   if (const CompactText* text = string_text(p)) return Expression::string_literal_owned("^(?:" + *text + ")$");
   return call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "sql/dialect_semantics.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -71,7 +73,31 @@ Expression truncating_cast(Expression node, DialectType target) {
   return node;
 }
 
+// A number, a boolean or NULL, which every target casts alike.
+bool casts_without_text(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return casts_without_text(p->this_);
+  return shows_number(e) || e.is(Kind::Null) || e.is(Kind::Boolean);
+}
+
+Expression null_on_failure(Expression node, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_)) return node;
+  std::optional<Expression> test = normalise::number_text_test(c->this_, target);
+  if (!test) return node;
+  return case_node(std::nullopt, when_of(std::move(*test), std::move(node)), std::nullopt);
+}
+
 }  // namespace
+
+bool failed_number_casts_differ(DialectType source, DialectType target) {
+  const FailedNumberCast to = dialect_semantics(target).failed_number_cast;
+  return dialect_semantics(source).failed_number_cast == FailedNumberCast::Null &&
+         (to == FailedNumberCast::Error || to == FailedNumberCast::LeadingNumber);
+}
+
+Result<Expression> walk_null_on_failure_number_casts(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) { return null_on_failure(std::move(node), target); });
+}
 
 Result<Expression> walk_truncating_integer_casts(Expression statement, DialectType target) {
   return rewrite_walk(std::move(statement), [target](Expression node) { return truncating_cast(std::move(node), target); });
