@@ -186,7 +186,7 @@ JoinKeyPair ordered(const std::pair<std::string, std::string>& kl, const std::pa
   return {kl.first, kl.second, kr.first, kr.second};
 }
 
-void join_filter_key_pairs(const pl::ExprPtr& e, const AliasMap& map, std::vector<JoinKeyPair>& out) {
+void join_filter_key_pairs(const pl::ExprPtr& e, const JoinTables& map, std::vector<JoinKeyPair>& out) {
   for (const pl::ExprPtr& term : pl::split_conjunction(e)) {
     const auto* b = term->as<pl::BinaryExpr>();
     if (!b || b->op != pl::Operator::Eq) continue;
@@ -197,25 +197,22 @@ void join_filter_key_pairs(const pl::ExprPtr& e, const AliasMap& map, std::vecto
 }
 
 std::optional<std::pair<std::string, std::string>> split_qualified_name(const std::string& text,
-                                                                       const AliasMap& map) {
+                                                                       const JoinTables& map) {
   const auto dot = text.find('.');
   if (dot == std::string::npos) return std::nullopt;
-  std::string q = text.substr(0, dot);
-  const auto it = map.find(q);
-  return std::make_pair(it != map.end() ? it->second : q, text.substr(dot + 1));
+  return std::make_pair(map.base(text.substr(0, dot)), text.substr(dot + 1));
 }
 
 bool linked_by(const ColumnPair& p, const Names& l, const Names& r) {
   return (l.count(p.left) && r.count(p.right)) || (l.count(p.right) && r.count(p.left));
 }
 
-void check_join_keys(const JoinNode& j, const std::vector<ColumnPair>& pairs, const Context& cx, Findings& out) {
-  const auto lt = base_table_name(*j.left);
-  const auto rt = base_table_name(*j.right);
+void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const std::vector<ColumnPair>& pairs,
+                     const SubtreeTables& tables, const Context& cx, Findings& out) {
+  const std::string* lt = tables.first_table(*j.left);
+  const std::string* rt = tables.first_table(*j.right);
   if (!lt || !rt) return;
-  AliasMap map;
-  register_table_aliases(*j.left, map);
-  register_table_aliases(*j.right, map);  // the join's whole subtree, left side first
+  const JoinTables map{tables, node};  // the join's whole subtree, the right side's names last
   std::vector<JoinKeyPair> keys;
   for (const auto& [l, r] : j.on) {
     auto kl = resolve_column_key(*l, map);
@@ -352,6 +349,7 @@ void run_missing_join_condition(const Context& cx, Findings& out) {
 }
 
 void run_wrong_join_key(const Context& cx, Findings& out) {
+  const SubtreeTables tables(cx.plan);
   struct Item {
     const pl::LogicalPlan* node;
     std::vector<ColumnPair> pairs;
@@ -362,7 +360,7 @@ void run_wrong_join_key(const Context& cx, Findings& out) {
     Item it = std::move(todo.back());
     todo.pop_back();
     const pl::LogicalPlan& n = *it.node;
-    if (const auto* j = n.as<JoinNode>()) check_join_keys(*j, it.pairs, cx, out);
+    if (const auto* j = n.as<JoinNode>()) check_join_keys(n, *j, it.pairs, tables, cx, out);
     // Inputs first, then the subquery plans, which start with no WHERE equalities.
     std::vector<pl::PlanPtr> subs = subquery_plans(n);
     for (auto i = subs.rbegin(); i != subs.rend(); ++i) todo.push_back({i->get(), {}});
