@@ -290,6 +290,16 @@ def _pair(shape):
     return lambda q, n: (*PAIR_SHAPES[shape](n), _schema(q, ["a", "b"]))
 
 
+def _join_chain(q, n):
+    return ("SELECT t0.a FROM t t0" + "".join(f" JOIN t t{i} ON t{i}.a = t{i - 1}.b" for i in range(1, n + 1)),
+            _schema(q, ["a", "b"]))
+
+
+def _comma_chain(q, n):
+    return ("SELECT t0.a FROM t t0" + "".join(f", t t{i}" for i in range(1, n + 1)) + " WHERE " +
+            " AND ".join(f"t{i}.a = t{i - 1}.b" for i in range(1, n + 1)), _schema(q, ["a", "b"]))
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
     *(("check_equivalence", shape, n, _pair(shape), lambda q, a: q.check_equivalence(*a))
@@ -299,6 +309,10 @@ GROWTH_ROWS = [
       for shape, n in [("operator chain", 500), ("IN-list items", 1000), ("OR terms", 500), ("repeated NOT", 250),
                        ("CTEs in a chain", 250)]),
     ("track_lineage", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.track_lineage(*a)),
+    ("check_semantics", "joins in a chain", 200, _join_chain, lambda q, a: q.check_semantics(*a)),
+    ("check_semantics", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_semantics(*a)),
+    ("explain", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.explain(a[0][0], a[1])),
+    ("explain", "joins in a chain", 200, _join_chain, lambda q, a: q.explain(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
 ]

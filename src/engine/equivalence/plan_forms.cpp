@@ -268,7 +268,7 @@ class Forms {
     if (const auto* x = conjunct->as<Exists>()) {
       sub = &x->subquery;
       negated = x->negated;
-    } else if (const auto* x = conjunct->as<InSubquery>()) {
+    } else if (const auto* x = conjunct->as<InSubquery>(); x && x->is_in()) {  // x > ANY (...) joins on no equality
       sub = &x->subquery;
       probe = x->expr;
       negated = x->negated;

@@ -303,7 +303,10 @@ std::string sql_text(const ExprPtr& planned) {
       return as_text(std::string(x->negated ? "NOT EXISTS" : "EXISTS") + " (SELECT ... FROM " +
                      from_list(*x->subquery.plan) + ")");
     if (const auto* x = n->as<InSubquery>())
-      return as_text(display(*x->expr) + (x->negated ? " NOT IN" : " IN") + " (SELECT ... FROM " +
+      return as_text(display(*x->expr) +
+                     (x->is_in() ? (x->negated ? " NOT IN" : " IN")
+                                 : " " + std::string(operator_text(x->op)) + (x->all ? " ALL" : " ANY")) +
+                     " (SELECT ... FROM " +
                      from_list(*x->subquery.plan) + ")");
     if (const auto* x = n->as<ScalarSubquery>())
       return as_text("(SELECT ... FROM " + from_list(*x->subquery.plan) + ")");
