@@ -320,8 +320,15 @@ def test_evaluate_grades_follow_the_engine(app):
 
 # ---------------------------------------------------------------- lint: a rule's remedy is no other rule's error
 
-# (a query a rule flags, the remedy its suggestion describes, the query meant)
+# The rules at error severity are L002, L003, L009, L015 and L029; of the remedies the others suggest only L037's
+# (pre-aggregate, then join) met one of them. (a rule, a query it flags, the remedy its suggestion describes, the
+# query meant)
 REMEDIES = [
+    ("L009", "SELECT name FROM users WHERE email = NULL", "SELECT name FROM users WHERE email IS NULL",
+     "SELECT name FROM users WHERE id = 3"),
+    ("L015", "SELECT name FROM users WHERE id NOT IN (SELECT user_id FROM orders WHERE total > 60)",
+     "SELECT name FROM users u WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id AND o.total > 60)",
+     "SELECT name FROM users WHERE id IN (2, 3, 5)"),
     # L037 (the join fans the sum out): pre-aggregate to one row per key, then join; L029 must not call it an error.
     ("L037", "SELECT o.status, sum(oi.qty) AS items, sum(o.total) AS total FROM orders o "
              "JOIN order_items oi ON oi.order_id = o.id GROUP BY o.status",
@@ -347,4 +354,6 @@ def test_a_remedy_is_no_other_rules_error(app, code, flagged, remedy, meant):
     after = q.lint(remedy, APP)["findings"]
     assert [f for f in after if f["severity"] == "error" or f["code"] == code] == [], after
     db = app["postgres"]
-    assert _bag(db, remedy) == _bag(db, meant) != _bag(db, flagged)
+    assert _bag(db, remedy) == _bag(db, meant)
+    if code != "L015":  # NOT IN goes wrong only where the subquery gives a NULL
+        assert _bag(db, remedy) != _bag(db, flagged)
