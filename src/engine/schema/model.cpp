@@ -120,7 +120,7 @@ LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_im
   const std::string ext = file_extension_lower(path);
   if (ext != "yaml" && ext != "yml" && ext != "json" && ext != "sql")
     return vernatic::unexpected(load_error(K::UnsupportedFormat, ext));
-  auto text = read_text_file(std::string(path));
+  auto text = read_schema_file(std::string(path));
   if (!text) return vernatic::unexpected(load_error(K::Io, std::move(text).error()));
   if (ext == "json") return from_json_str(*text);
   if (ext == "sql") {
