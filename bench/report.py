@@ -267,11 +267,22 @@ def _star_columns(q, n):
     return "SELECT * FROM t WHERE c0 > 5", _schema(q, [f"c{i}" for i in range(n)])
 
 
+def _json_columns(q, n):
+    return json.dumps({"tables": {"t": {"columns": [{"name": f"c{i}", "type": "INT"} for i in range(n)],
+                                        "primary_key": [f"c{i}" for i in range(n)]}}})
+
+
+def _yaml_columns(q, n):
+    return "tables:\n  t:\n    columns:\n" + "".join(f"      - {{name: c{i}, type: INT}}\n" for i in range(n))
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
     ("track_lineage", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.track_lineage(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
+    ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),
+    ("Schema.from_yaml", "columns of one table", 2500, _yaml_columns, lambda q, a: q.Schema.from_yaml(a)),
 ]
 
 
