@@ -300,6 +300,15 @@ def _comma_chain(q, n):
             " AND ".join(f"t{i}.a = t{i - 1}.b" for i in range(1, n + 1)), _schema(q, ["a", "b"]))
 
 
+def _json_columns(q, n):
+    return json.dumps({"tables": {"t": {"columns": [{"name": f"c{i}", "type": "INT"} for i in range(n)],
+                                        "primary_key": [f"c{i}" for i in range(n)]}}})
+
+
+def _yaml_columns(q, n):
+    return "tables:\n  t:\n    columns:\n" + "".join(f"      - {{name: c{i}, type: INT}}\n" for i in range(n))
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
     *(("check_equivalence", shape, n, _pair(shape), lambda q, a: q.check_equivalence(*a))
@@ -315,6 +324,8 @@ GROWTH_ROWS = [
     ("explain", "joins in a chain", 200, _join_chain, lambda q, a: q.explain(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
+    ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),
+    ("Schema.from_yaml", "columns of one table", 2500, _yaml_columns, lambda q, a: q.Schema.from_yaml(a)),
 ]
 
 
