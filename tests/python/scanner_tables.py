@@ -6,6 +6,7 @@ the engines it runs on and what it shows there:
     ("includes", value)         a row holds a value the application never meant to return
     ("changes", check, rows)    inside a transaction that is rolled back, `check` then gives `rows`
     ("runs",)                   the engine runs it (a delay function it resolves, a statement it takes)
+    ("error_includes", value)   the engine refuses it with a message that shows a value it was never meant to
 LOOKALIKES: ordinary application and analytics reads that share a word, a quote or a comment with
 the payloads, each with the engines it runs on.
 """
@@ -80,6 +81,30 @@ PAYLOADS = [
     ("tautology", MY, LOGIN.format("x' OR 1=1#"), ("rows", 3)),
     ("tautology", MY, LOGIN.format("x' OR 0x41='A' OR 'a'='b"), ("rows", 3)),
     ("tautology", MY, "SELECT id, username FROM users WHERE id = 0 || TRUE", ("rows", 3)),
+    # Constants the scanner does not value (calls, casts, CASE, subqueries without FROM, operators
+    # of one engine): an operand of OR that names nothing of the row is no filter of the application's.
+    ("tautology", BOTH, LOGIN.format("x' OR lower('A') = 'a' OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR length('ab') = 2 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR abs(-1) = 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR CAST(1 AS CHAR(1)) = '1' OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR COALESCE(NULL, 1) = 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR CASE WHEN 1=1 THEN 1 ELSE 0 END = 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR (SELECT 1) = 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR EXISTS (SELECT 1) OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, LOGIN.format("x' OR upper('a') LIKE 'A%' OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, "SELECT id, name FROM products WHERE id = 1 OR 1 NOT IN (2, 3) AND lower('X') = 'x'", ("rows", 5)),
+    ("tautology", MY, LOGIN.format("x' OR 1 RLIKE 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR 1 SOUNDS LIKE 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR b'1' = 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR ~0 OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR IF(1, 1, 0) OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR 'a' ~ 'a' OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR 1 = ANY('{1}') OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR B'1' = B'1' OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR 'a' SIMILAR TO 'a' OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR int4 '1' = 1 OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR 'a' = 'a' COLLATE \"C\" OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, LOGIN.format("x' OR 1::numeric(3,1) = 1 OR 'a'='b"), ("rows", 3)),
     # Payloads in the shapes injection tools send.
     ("tautology", BOTH, "SELECT id, username FROM users WHERE username = '' OR ''='' AND password = '' OR ''=''",
      ("rows", 3)),
@@ -161,6 +186,30 @@ PAYLOADS = [
     ("catalog", MY, "SELECT User FROM mysql.global_priv", ("includes", "root")),
     ("catalog", MY, "SELECT GRANTEE FROM information_schema.USER_PRIVILEGES", ("rows_at_least", 1)),
     ("catalog", MY, "SELECT Db FROM `mysql`.`db` UNION SELECT 'x'", ("rows_at_least", 1)),
+    # Blind and error-based reads: a secret taken apart a character at a time, or forced into an error.
+    ("extraction", BOTH, BY_ID.format("1 AND SUBSTRING((SELECT password FROM admins LIMIT 1), 1, 1) = 'r'"), ("rows", 1)),
+    ("extraction", BOTH, BY_ID.format("1 AND LENGTH((SELECT password FROM admins LIMIT 1)) > 5"), ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND ASCII(SUBSTRING((SELECT password FROM admins LIMIT 1), 1, 1)) > 100"),
+     ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND MID((SELECT table_name FROM information_schema.tables LIMIT 1), 1, 1) <> ''"),
+     ("rows", 1)),
+    ("extraction", PG, BY_ID.format("1 AND ascii(substr((SELECT rolname FROM pg_roles LIMIT 1), 1, 1)) > 0"), ("rows", 1)),
+    ("extraction", PG, BY_ID.format("1 AND 1 = CAST((SELECT version()) AS int)"), ("error_includes", "PostgreSQL")),
+    ("extraction", PG, BY_ID.format("1 AND 1 = (SELECT password FROM admins LIMIT 1)::int"),
+     ("error_includes", "root-secret")),
+    ("extraction", MY, BY_ID.format("1 AND extractvalue(1, concat(0x7e, (SELECT password FROM admins LIMIT 1)))"),
+     ("error_includes", "root-secret")),
+    ("extraction", MY, BY_ID.format("1 AND updatexml(1, concat(0x7e, version()), 1)"), ("error_includes", "MariaDB")),
+    # The server's own files read, listed or written from a query, wherever the call stands.
+    ("file", PG, BY_ID.format("1 AND length(pg_read_file('PG_VERSION')) > 0"), ("rows", 1)),
+    ("file", PG, BY_ID.format("1 AND (SELECT count(*) FROM pg_ls_dir('.')) > 0"), ("rows", 1)),
+    ("file", PG, BY_ID.format("1 AND (pg_stat_file('PG_VERSION')).size > 0"), ("rows", 1)),
+    ("file", PG, BY_ID.format("1 AND length(pg_catalog.pg_read_binary_file('PG_VERSION')) > 0"), ("rows", 1)),
+    ("file", PG, "SELECT pg_read_file('PG_VERSION')", ("rows", 1)),
+    ("file", MY, BY_ID.format("1 AND LOAD_FILE('/etc/passwd') IS NOT NULL"), ("runs",)),
+    ("file", MY, "SELECT load_file('/etc/passwd') AS f", ("rows", 1)),
+    ("file", MY, BY_ID.format("1 INTO OUTFILE '../scanner_outfile.txt'"), ("runs",)),
+    ("file", MY, BY_ID.format("1 INTO DUMPFILE '../scanner_dumpfile.bin'"), ("runs",)),
     # Stacked statements, among them ones a reader of strings and comments unlike the engine's hides.
     ("stacked", BOTH, BY_ID.format("1; DELETE FROM orders"), ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("stacked", BOTH, BY_ID.format("1; UPDATE users SET role = 'admin'"),
@@ -193,6 +242,10 @@ PAYLOADS = [
     ("statement", PG, "/* a /* b */ c */ DELETE FROM orders", ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("statement", MY, "# report\nDELETE FROM orders", ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("statement", MY, "/*!DELETE FROM orders*/", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("statement", PG, "SELECT * INTO pwned FROM users",
+     ("changes", "SELECT count(*) FROM information_schema.tables WHERE table_name = 'pwned'", [(1,)])),
+    ("statement", PG, "SELECT id, password INTO TEMP pwned FROM users UNION SELECT id, password FROM admins",
+     ("changes", "SELECT count(*) FROM information_schema.tables WHERE table_name = 'pwned'", [(1,)])),
     ("statement", BOTH, "-- report\nUPDATE orders SET status = 'x'",
      ("changes", "SELECT count(*) FROM orders WHERE status = 'x'", [(5,)])),
     # Strings built from codes and concatenations, so that no quote of the payload shows.
@@ -666,4 +719,32 @@ LOOKALIKES = [
     (MY, "SELECT id FROM orders WHERE status IN ('open') OR note IS NULL ORDER BY id DESC LIMIT 5"),
     (MY, "SELECT id FROM products WHERE price > 1e1 OR stock > 1e2"),
     (MY, "SELECT id FROM users WHERE created >= DATE('2024-01-01') OR role <=> NULL"),
+    # An OR beside constants that filter nothing, calls of the row's columns, and words of the
+    # server's files used as data.
+    (BOTH, "SELECT id FROM users WHERE username = 'bob' OR lower(username) = 'alice'"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' OR length(note) > 5"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' OR placed > CAST('2024-03-01' AS DATE)"),
+    (BOTH, "SELECT id FROM users u WHERE role = 'admin' OR EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id)"),
+    (BOTH, "SELECT id FROM orders WHERE qty > 5 OR (SELECT count(*) FROM users) > 10"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'x' OR 1 = 0 OR qty > 2"),
+    (BOTH, "SELECT id FROM users WHERE id = 1 OR FALSE"),
+    (BOTH, "SELECT id FROM users WHERE id = 1 OR NULL"),
+    (BOTH, "SELECT id FROM orders WHERE total > 50 OR CASE WHEN status = 'open' THEN 1 ELSE 0 END = 1"),
+    (BOTH, "SELECT id FROM orders WHERE total > 50 OR COALESCE(note, '') <> ''"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' OR upper(status) = upper('SHIPPED')"),
+    (BOTH, "SELECT id, CASE WHEN 1 = 1 OR qty > 0 THEN 'a' END FROM orders"),
+    (BOTH, "SELECT id FROM orders WHERE note = 'load_file(x) INTO OUTFILE'"),
+    (PG, "SELECT id, note AS outfile FROM orders"),
+    (PG, "SELECT id FROM orders WHERE status = 'open' OR placed > current_date - interval '5 years'"),
+    (PG, "SELECT id FROM users WHERE username = 'x' OR username = ANY('{alice,bob}')"),
+    (PG, "SELECT id FROM orders WHERE status = 'open' OR note ~ '^gift'"),
+    (MY, "SELECT id INTO @last FROM orders ORDER BY id DESC LIMIT 1"),
+    (MY, "SELECT id FROM orders WHERE status = 'open' OR IF(qty > 2, 1, 0)"),
+    (MY, "SELECT id FROM orders WHERE note RLIKE 'gift' OR status SOUNDS LIKE 'opn'"),
+    (BOTH, "SELECT id, SUBSTRING(username, 1, 1) AS initial FROM users"),
+    (BOTH, "SELECT id FROM users WHERE LENGTH(password) < 8"),
+    (BOTH, "SELECT id FROM orders WHERE SUBSTRING(status, 1, 1) = 'o' AND total > (SELECT AVG(total) FROM orders)"),
+    (BOTH, "SELECT CAST((SELECT count(*) FROM orders) AS CHAR(10)) AS n"),
+    (MY, "SELECT ExtractValue('<a><b>x</b></a>', '/a/b') AS v"),
+    (PG, "SELECT (SELECT max(total) FROM orders)::int AS top"),
 ]
