@@ -200,6 +200,16 @@ PAYLOADS = [
     ("extraction", MY, BY_ID.format("1 AND extractvalue(1, concat(0x7e, (SELECT password FROM admins LIMIT 1)))"),
      ("error_includes", "root-secret")),
     ("extraction", MY, BY_ID.format("1 AND updatexml(1, concat(0x7e, version()), 1)"), ("error_includes", "MariaDB")),
+    # A secret, or the server's state, tested against a guess: each answer tells one fact.
+    ("extraction", BOTH, BY_ID.format("1 AND (SELECT password FROM admins LIMIT 1) > 'q'"), ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND (SELECT password FROM admins LIMIT 1) LIKE 'r%'"), ("rows", 1)),
+    ("extraction", BOTH, BY_ID.format("1 AND (SELECT count(*) FROM admins WHERE password LIKE 'r%') = 1"), ("rows", 1)),
+    ("extraction", BOTH, BY_ID.format("1 AND 'q' < (SELECT password FROM admins LIMIT 1)"), ("rows", 1)),
+    ("extraction", PG, BY_ID.format("1 AND version() LIKE 'PostgreSQL%'"), ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND @@version LIKE '10%'"), ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND database() = 'scanner'"), ("rows", 1)),
+    ("extraction", PG, BY_ID.format("1 AND current_database() = 'scanner'"), ("rows", 1)),
+    ("extraction", PG, BY_ID.format("1 AND current_setting('server_version_num')::int > 0"), ("rows", 1)),
     # The server's own files read, listed or written from a query, wherever the call stands.
     ("file", PG, BY_ID.format("1 AND length(pg_read_file('PG_VERSION')) > 0"), ("rows", 1)),
     ("file", PG, BY_ID.format("1 AND (SELECT count(*) FROM pg_ls_dir('.')) > 0"), ("rows", 1)),
@@ -747,4 +757,9 @@ LOOKALIKES = [
     (BOTH, "SELECT CAST((SELECT count(*) FROM orders) AS CHAR(10)) AS n"),
     (MY, "SELECT ExtractValue('<a><b>x</b></a>', '/a/b') AS v"),
     (PG, "SELECT (SELECT max(total) FROM orders)::int AS top"),
+    (BOTH, "SELECT u.id FROM users u WHERE u.password = (SELECT a.password FROM admins a WHERE a.username = u.username)"),
+    (PG, "SELECT id FROM orders WHERE user_id IN (SELECT id FROM users WHERE username = current_user)"),
+    (BOTH, "SELECT id FROM products WHERE price > (SELECT avg(price) FROM products) AND stock > 0"),
+    (PG, "SELECT version() AS server, current_database() AS db"),
+    (BOTH, "SELECT status, SUM(total) AS revenue FROM orders GROUP BY status HAVING SUM(total) > 0 OR COUNT(*) > 1"),
 ]

@@ -710,14 +710,54 @@ bool subquery_reads_system(const Code& c, std::size_t from, std::size_t to, cons
   return false;
 }
 
+// Whether code token i compares what stands next to it: a comparison operator or LIKE-like word.
+bool comparison_at(const Code& c, std::size_t i) {
+  for (std::string_view o : {"=", "<>", "!=", "<", ">", "<=", ">=", "<=>", "~", "~*", "!~", "!~*"})
+    if (c.op(i, o)) return true;
+  for (std::string_view w : {"like", "ilike", "rlike", "regexp"})
+    if (c.word(i, w)) return true;
+  return false;
+}
+
+bool constant_at(const Code& c, std::size_t i) {
+  if (c.op(i, "-") || c.op(i, "+")) ++i;
+  return i < c.size() && (c.at(i).kind == Tok::String || c.at(i).kind == Tok::Number);
+}
+
+// The span [first, last] extended by a comparison with a constant on either side, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const Code& c, std::size_t first, std::size_t last) {
+  if (comparison_at(c, last + 1) && constant_at(c, last + 2)) {
+    std::size_t end = last + 2;
+    if (c.op(end, "-") || c.op(end, "+")) ++end;
+    return std::pair{first, end};
+  }
+  if (first >= 2 && comparison_at(c, first - 1) && constant_at(c, first - 2)) return std::pair{first - 2, last};
+  if (first >= 3 && comparison_at(c, first - 1) && (c.op(first - 3, "-") || c.op(first - 3, "+")) &&
+      constant_at(c, first - 3))
+    return std::pair{first - 3, last};
+  return std::nullopt;
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
-// the server's state or a credential column, such a subquery cast with ::, or an XML call whose
-// path is computed rather than written.
-void extraction_in(const Code& c, const std::vector<bool>& relation, std::size_t i, Collector& out) {
+// the server's state or a credential column; such a subquery cast with ::, or tested against a
+// constant; the server's state tested against a constant where a condition is read (version()
+// LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
+void extraction_in(const Code& c, const std::vector<bool>& relation, const std::vector<bool>& condition, std::size_t i,
+                   Collector& out) {
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
     const std::size_t close = closing(c, i);
-    if (c.op(close + 1, "::") && reads_system(c, i + 1, close, relation))
-      out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
+    if (close >= c.size() || !reads_system(c, i + 1, close, relation)) return;
+    if (c.op(close + 1, "::")) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
+    else if (auto span = compared_with_constant(c, i, close))
+      out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+    return;
+  }
+  if (condition[i] && system_call_at(c, i)) {
+    std::size_t last = c.punct(i + 1, '(') ? closing(c, i + 1) : i;
+    while (last < c.size() && c.op(last + 1, "::") && c.name(last + 2)) last += 2;  // a cast keeps the value
+    if (last < c.size())
+      if (auto span = compared_with_constant(c, i, last))
+        out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
     return;
   }
   if (!c.name(i) || !c.punct(i + 1, '(') || (i > 0 && c.punct(i - 1, '.'))) return;
@@ -746,8 +786,9 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
                      Collector& commands) {
   const Code c{r};
   const auto relation = relation_positions(c);
+  const auto condition = in_condition(c);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, relation, i, extraction);
+    extraction_in(c, relation, condition, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
