@@ -454,8 +454,9 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   std::set<std::string> sa, sb;
   std::map<std::string, std::string> sql;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
-  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(t).first, as_written(a, [&] { return sql_text(e); }));
-  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(t).first, as_written(b, [&] { return sql_text(e); }));
+  // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
+  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(f.second); }));
+  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(f.second); }));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));

@@ -306,7 +306,9 @@ TEST(Check, TextWrittenGrowsWithTheInput) {
          return sql + " SELECT id, amount FROM c" + std::to_string(n - 1);
        }},
   };
-  for (const auto& [shape, make] : shapes) {
+  for (const auto& entry : shapes) {
+    const auto& shape = entry.first;
+    const auto& make = entry.second;
     const auto bytes = [&](int n) {
       const std::string a = make(n), b = a + " WHERE id > 1";
       const std::uint64_t before = e::text_bytes();
