@@ -32,16 +32,24 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
     fuzz::property_failed("the overall rating does not follow the findings");
   // The placeholders an undo line is written with; a name may hold part of one as its own text.
   const auto holds_placeholder = [](std::string_view s) {
-    for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<table>", "<unnamed>"})
+    for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<constraint>", "<table>", "<unnamed>"})
       if (s.find(p) != std::string_view::npos) return true;
     return false;
   };
   if (r->rollback_sql) {
     // A name that ends its statement early would make the undo script run more statements.
     std::size_t runs = 0;
+    // An undo may be several lines (a primary key's columns made nullable again after its drop):
+    // each line that is not a comment is one statement.
     for (const auto& f : r->findings) {
-      if (!f.rollback_sql || f.rollback_sql->rfind("--", 0) == 0) continue;
-      runs += holds_placeholder(*f.rollback_sql) ? 0 : 1;
+      if (!f.rollback_sql || f.rollback_sql->rfind("--", 0) == 0 || holds_placeholder(*f.rollback_sql)) continue;
+      std::string_view rest = *f.rollback_sql;
+      while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.rfind("--", 0) != 0) ++runs;
+        rest.remove_prefix(end == rest.size() ? end : end + 1);
+      }
     }
     gsp::ParseOptions options;
     options.unknown_alter_actions_as_other = true;
