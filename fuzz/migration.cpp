@@ -39,17 +39,12 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
   if (r->rollback_sql) {
     // A name that ends its statement early would make the undo script run more statements.
     std::size_t runs = 0;
-    // An undo may be several lines (a primary key's columns made nullable again after its drop):
-    // each line that is not a comment is one statement.
-    for (const auto& f : r->findings) {
-      if (!f.rollback_sql || f.rollback_sql->rfind("--", 0) == 0 || holds_placeholder(*f.rollback_sql)) continue;
-      std::string_view rest = *f.rollback_sql;
-      while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = rest.substr(0, end);
-        if (!line.empty() && line.rfind("--", 0) != 0) ++runs;
-        rest.remove_prefix(end == rest.size() ? end : end + 1);
-      }
+    // Each line of the script that is not a comment is one statement.
+    for (std::string_view script = *r->rollback_sql; !script.empty();) {
+      const std::size_t end = std::min(script.find('\n'), script.size());
+      const std::string_view line = script.substr(0, end);
+      if (!line.empty() && line.rfind("--", 0) != 0) ++runs;
+      script.remove_prefix(end == script.size() ? end : end + 1);
     }
     gsp::ParseOptions options;
     options.unknown_alter_actions_as_other = true;
