@@ -39,11 +39,19 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
   if (r->rollback_sql) {
     // A name that ends its statement early would make the undo script run more statements.
     std::size_t runs = 0;
-    // Each line of the script that is not a comment is one statement.
+    // Each line of the script that is not a comment is one statement. A quoted name may hold a line
+    // break, so a line ends only at a break outside quotes; quotes are doubled inside a name.
     for (std::string_view script = *r->rollback_sql; !script.empty();) {
-      const std::size_t end = std::min(script.find('\n'), script.size());
-      const std::string_view line = script.substr(0, end);
-      if (!line.empty() && line.rfind("--", 0) != 0) ++runs;
+      std::size_t end = 0;
+      const bool comment = script.rfind("--", 0) == 0;
+      for (char quote = 0; end < script.size() && (quote != 0 || script[end] != '\n'); ++end) {
+        const char c = script[end];
+        if (comment) continue;
+        if (quote == 0 && (c == '"' || c == '\'' || c == '`')) quote = c;
+        else if (c == quote && end + 1 < script.size() && script[end + 1] == quote) ++end;
+        else if (c == quote) quote = 0;
+      }
+      if (end > 0 && !comment) ++runs;
       script.remove_prefix(end == script.size() ? end : end + 1);
     }
     gsp::ParseOptions options;
