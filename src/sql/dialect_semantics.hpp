@@ -53,6 +53,14 @@ enum class FailedNumberCast : std::uint8_t {
   LeadingNumber,  // the number the text begins with, 0 where there is none
 };
 
+// How a text is tested to be a number before a cast that must not fail on it.
+enum class NumberTextTest : std::uint8_t {
+  None,          // no test the engine can write
+  Regexp,        // REGEXP over the value
+  RegexpOfText,  // REGEXP over the value cast to text
+  Glob,          // GLOB patterns, for an engine without regular expressions
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

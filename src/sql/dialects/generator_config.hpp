@@ -596,12 +596,6 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, outer_join_marks, false)                                           \
   X(bool, foreign_forms_refused, false)                                      \
   X(bool, dual_table, false)                                                 \
-  X(bool, star_except, false)                                                \
-  X(bool, star_replace, false)                                               \
-  X(bool, star_rename, false)                                                \
-  X(bool, replace_into, false)                                               \
-  X(bool, dml_limit, false)                                                  \
-  X(bool, delete_joins, false)                                               \
   X(bool, version_for_keyword, true)                                         \
   X(bool, offset_node_rows, false)                                           \
   X(SysdateForm, sysdate_form, SysdateForm::Sysdate)                        \

@@ -237,17 +237,6 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::foreign_forms_refused, true, all_but({D::Generic})},
       // FROM DUAL reads the one row of no table.
       {&F::dual_table, true, {D::Oracle, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::Exasol}},
-      // The modifiers of a star, as each dialect documents them; elsewhere a star with one is refused,
-      // since no target could know the columns it leaves out without the schema.
-      {&F::star_except, true, {D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::Databricks, D::DataFusion}},
-      {&F::star_replace, true, {D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::DataFusion}},
-      {&F::star_rename, true, {D::Snowflake, D::DuckDB}},
-      // REPLACE INTO: the rows in the way of a new row's keys go, and it is inserted whole.
-      {&F::replace_into, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}},
-      // ORDER BY and LIMIT in UPDATE and DELETE.
-      {&F::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
-      // DELETE naming the tables it deletes from before FROM, or joining tables to its own.
-      {&F::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
       {&F::version_for_keyword, false, {D::Hive, D::Spark, D::Databricks}},
       {&F::offset_node_rows, true, {D::TSQL, D::Oracle}},
   };
@@ -1273,6 +1262,9 @@ std::string show(StructTypeForm v) {
 }
 std::string show(SpatialTypeForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"Suffix", "Bare", "SridKeyword"});
+}
+std::string show(NumberTextTest v) {
+  return show_enum(v, std::array<std::string_view, 4>{"None", "Regexp", "RegexpOfText", "Glob"});
 }
 std::string show(TryCastForm v) { return show_enum(v, std::array<std::string_view, 3>{"TryCast", "Cast", "TryCastWord"}); }
 std::string show(IfForm v) { return show_enum(v, std::array<std::string_view, 3>{"CaseWhen", "Call", "ThenEndif"}); }

@@ -633,7 +633,7 @@ GenStatus Generator::generate_star(const Star& s) {
   output += '*';
   const bool refused = writes_for_a_dialect();
   if (s.except && !s.except->empty()) {
-    if (refused && !facts_->star_except) {
+    if (refused && !dialect_semantics(config_->dialect).star_except) {
       // Named as the source spells it.
       const std::string_view word = config_->source_dialect
                                         ? generator_dialect_facts(*config_->source_dialect).star_except_keyword
@@ -647,7 +647,7 @@ GenStatus Generator::generate_star(const Star& s) {
     }));
   }
   if (s.replace && !s.replace->empty()) {
-    if (refused && !facts_->star_replace) return refuse("SELECT * REPLACE");
+    if (refused && !dialect_semantics(config_->dialect).star_replace) return refuse("SELECT * REPLACE");
     sp_kw_sp("REPLACE");
     QL_GEN_TRY(parens([&] {
       return list(*s.replace, ", ", [this](const Alias& a) -> GenStatus {
@@ -658,7 +658,7 @@ GenStatus Generator::generate_star(const Star& s) {
     }));
   }
   if (s.rename && !s.rename->empty()) {
-    if (refused && !facts_->star_rename) return refuse("SELECT * RENAME");
+    if (refused && !dialect_semantics(config_->dialect).star_rename) return refuse("SELECT * RENAME");
     sp_kw_sp("RENAME");
     QL_GEN_TRY(parens([&] {
       return list(*s.rename, ", ", [this](const auto& r) -> GenStatus {

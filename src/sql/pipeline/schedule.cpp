@@ -113,15 +113,9 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
-    // Before the truncation below, which builds casts of its own.
-    {"null-on-failure-number-casts", [](T s, T t) { return transforms::failed_number_casts_differ(s, t); },
-     A::Passes, {P::NullOnFailureNumberCasts}},
-    // Sources whose casts to an integer type truncate, targets whose casts round.
-    {"truncating-integer-casts",
-     [](T s, T t) {
-       return in(s, {T::TSQL, T::Fabric, T::Spark, T::Databricks, T::Hive, T::SQLite}) &&
-              in(t, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB});
-     },
+    // Sources whose casts to an integer type truncate, targets whose casts round; sources whose
+    // casts answer NULL for a text that is no number.
+    {"truncating-integer-casts", [](T s, T t) { return transforms::number_casts_differ(s, t); },
      A::Passes, {P::TruncatingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlIsnullJson}},

@@ -31,7 +31,6 @@ TEST(Schedule, StepsInOrder) {
                          "trino-element-at",
                          "plain-date-trunc",
                          "sqlite-rounding-integer-casts",
-                         "null-on-failure-number-casts",
                          "truncating-integer-casts",
                          "tsql-isnull-json",
                          "tsql-isnull-as-nvl",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -443,9 +444,9 @@ constexpr std::string_view kNumberPattern =
 
 Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
 
-// SQLite has no regular expressions: a trimmed text of digits, at most one point and a leading
-// sign only (no exponent).
-Expression sqlite_number_test(const Expression& x) {
+// For a target without regular expressions: a trimmed text of digits, at most one point and a
+// leading sign only (no exponent).
+Expression glob_number_test(const Expression& x) {
   auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
   auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
   Expression test = glob(t(), "*[0-9]*");
@@ -457,12 +458,13 @@ Expression sqlite_number_test(const Expression& x) {
 }  // namespace
 
 std::optional<Expression> number_text_test(const Expression& x, DialectType target) {
-  switch (target) {
-    case DialectType::SQLite: return sqlite_number_test(x);
-    case DialectType::PostgreSQL: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
-    case DialectType::MySQL: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
-    default: return std::nullopt;
+  switch (dialect_semantics(target).number_text_test) {
+    case NumberTextTest::Glob: return glob_number_test(x);
+    case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::None: break;
   }
+  return std::nullopt;
 }
 
 Expression whole_text_pattern(Expression p) {

@@ -3,6 +3,7 @@
 // so that a text of digits still casts as it did.
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,15 +80,17 @@ bool casts_without_text(const Expression& e) {
   return shows_number(e) || e.is(Kind::Null) || e.is(Kind::Boolean);
 }
 
-Expression null_on_failure(Expression node, DialectType target) {
-  Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_)) return node;
-  std::optional<Expression> test = normalise::number_text_test(c->this_, target);
-  if (!test) return node;
-  return case_node(std::nullopt, when_of(std::move(*test), std::move(node)), std::nullopt);
+// The test a cast must pass where a text that is no number must give NULL, read off the cast
+// as the source wrote it (the truncation then builds casts of its own).
+std::optional<Expression> failure_test(const Expression& node, DialectType target) {
+  const Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_)) return std::nullopt;
+  return normalise::number_text_test(c->this_, target);
 }
 
-}  // namespace
+// Sources whose casts to an integer type truncate, targets whose casts round.
+constexpr DialectSet kTruncatingSources = DialectSet::of(D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::SQLite);
+constexpr DialectSet kRoundingTargets = DialectSet::of(D::PostgreSQL, D::Redshift, D::MySQL, D::DuckDB);
 
 bool failed_number_casts_differ(DialectType source, DialectType target) {
   const FailedNumberCast to = dialect_semantics(target).failed_number_cast;
@@ -95,12 +98,22 @@ bool failed_number_casts_differ(DialectType source, DialectType target) {
          (to == FailedNumberCast::Error || to == FailedNumberCast::LeadingNumber);
 }
 
-Result<Expression> walk_null_on_failure_number_casts(Expression statement, DialectType target) {
-  return rewrite_walk(std::move(statement), [target](Expression node) { return null_on_failure(std::move(node), target); });
+}  // namespace
+
+bool number_casts_differ(DialectType source, DialectType target) {
+  return (kTruncatingSources.has(source) && kRoundingTargets.has(target)) || failed_number_casts_differ(source, target);
 }
 
-Result<Expression> walk_truncating_integer_casts(Expression statement, DialectType target) {
-  return rewrite_walk(std::move(statement), [target](Expression node) { return truncating_cast(std::move(node), target); });
+Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
+  const bool truncate = kTruncatingSources.has(source) && kRoundingTargets.has(target);
+  const bool guard = failed_number_casts_differ(source, target);
+  return rewrite_walk(std::move(statement), [=](Expression node) {
+    std::optional<Expression> test;
+    if (guard) test = failure_test(node, target);
+    if (truncate) node = truncating_cast(std::move(node), target);
+    if (!test) return node;
+    return case_node(std::nullopt, when_of(std::move(*test), std::move(node)), std::nullopt);
+  });
 }
 
 }  // namespace vernatic::transforms
