@@ -2628,17 +2628,22 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(*test), std::move(value)), std::nullopt));
 }
 
-// A target without TRY_CAST whose CAST fails on a text it cannot read has no test of a date's or
-// another type's text: the call is refused rather than written as a CAST that fails where the
-// source answers NULL. A cast to text, or of NULL, cannot fail.
+// A target without TRY_CAST whose CAST fails on a text it cannot read: its CAST with a default
+// for a failed conversion where it has one, else the call is refused rather than written as a
+// CAST that fails where the source answers NULL. A cast to text, or of NULL, cannot fail.
 Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
-  const Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
+  Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
   if (generator_dialect_facts(pair.target).try_cast_form != TryCastForm::Cast ||
       dialect_semantics(pair.target).failed_number_cast != FailedNumberCast::Error)
     return Outcome::decline();
   if (c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>() || c.to.is<DT::Char>() ||
       c.this_.is(Kind::Null))
     return Outcome::decline();
+  if (generator_dialect_facts(pair.target).cast_default_on_conversion_error && !c.format) {
+    Cast cast = std::move(c);
+    cast.default_ = null_node();
+    return Outcome::done(Expression::make<Kind::Cast>(std::move(cast)));
+  }
   const std::string what = std::string(node.is(Kind::SafeCast) ? "SAFE_CAST" : "TRY_CAST") + " to " +
                            parser::data_type_to_sql(c.to);
   return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));

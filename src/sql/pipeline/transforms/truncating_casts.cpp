@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
@@ -88,6 +89,16 @@ std::optional<Expression> failure_test(const Expression& node, DialectType targe
   return normalise::number_text_test(c->this_, target);
 }
 
+// A target whose CAST takes a default for a failed conversion needs no test.
+Expression null_on_conversion_error(Expression node, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_) ||
+      !generator_dialect_facts(target).cast_default_on_conversion_error)
+    return node;
+  c->default_ = Expression::make<Kind::Null>();
+  return node;
+}
+
 // Sources whose casts to an integer type truncate, targets whose casts round.
 constexpr DialectSet kTruncatingSources = DialectSet::of(D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::SQLite);
 constexpr DialectSet kRoundingTargets = DialectSet::of(D::PostgreSQL, D::Redshift, D::MySQL, D::DuckDB);
@@ -110,6 +121,7 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
   return rewrite_walk(std::move(statement), [=](Expression node) {
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
+    if (guard && !test) node = null_on_conversion_error(std::move(node), target);
     if (truncate) node = truncating_cast(std::move(node), target);
     if (!test) return node;
     return case_node(std::nullopt, when_of(std::move(*test), std::move(node)), std::nullopt);
