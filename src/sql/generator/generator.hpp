@@ -44,6 +44,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/error.hpp"
+#include "sql/generator/call_check.hpp"
 #include "sql/reserved.hpp"
 
 namespace vernatic {
@@ -100,6 +101,9 @@ class Generator {
   // The node's text under default settings carrying only this generator's dialect; this
   // generator's state is untouched. Used for measuring.
   Result<std::string> generate_detached(const Expression& e) const;
+  // Checks every call the runs write by name against the target's builtin functions
+  // (call_check.hpp); `check` outlives the runs. Null turns the check off.
+  void check_calls(const generator::CallCheck* check) { call_check_ = check; }
 
   // ---- run state, as the last run left it
   const std::string& output_text() const { return output; }
@@ -668,6 +672,11 @@ class Generator {
   // Set while the joins of a FROM list regrouped as CROSS JOINs are written: a comma among them
   // is written CROSS JOIN as well.
   bool implicit_as_cross_ = false;
+  // The check of the calls written by name, and where the last checked call's text starts.
+  const generator::CallCheck* call_check_ = nullptr;
+  std::size_t call_checked_at_ = static_cast<std::size_t>(-1);
+  GenStatus dispatch_subexpression(const Expression& e);
+  GenStatus generate_checked_call(const Expression& e);
   Result<std::string> run(const Expression& e, bool whole_statement);
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope

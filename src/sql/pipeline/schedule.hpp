@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/generator/call_check.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/passes.hpp"
 
@@ -70,7 +71,9 @@ std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t);
 Result<std::vector<std::string>> transpile_statements(const EngineDialect& source, std::string_view sql,
                                                       const EngineDialect& target, bool pretty);
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env);
-Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env);
+// `check`, when given, checks the calls the text writes by name (generator/call_check.hpp).
+Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env,
+                                            const generator::CallCheck* check = nullptr);
 
 Result<std::string> generate_for_target(const EngineDialect& target, const Expression& statement, DialectType source);
 Result<std::string> generate_pretty_for_target(const EngineDialect& target, const Expression& statement,

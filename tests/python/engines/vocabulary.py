@@ -7,6 +7,7 @@ are candidates probed one by one. MariaDB names none: each candidate name is cal
 arguments, and the error tells an unknown function (1305, 1630) from a wrong argument count (1582) or
 from a call its grammar spells otherwise (1064); every other answer means the call exists."""
 import os
+import textwrap
 import re
 
 from .base import EngineError
@@ -121,10 +122,11 @@ def all_names():
 
 
 def header_of(dialect, how):
-    return [f"# {ENGINE_LISTS[dialect]}: the builtin functions {how}.",
-            "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
-            "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any), its kinds",
-            "# (s scalar, a aggregate, w window, t table)."]
+    first = textwrap.wrap(f"{ENGINE_LISTS[dialect]}: the builtin functions {how}.", 106)
+    return [f"# {line}" for line in first] + [
+        "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
+        "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any), its kinds",
+        "# (s scalar, a aggregate, w window, t table)."]
 
 
 def _kinds_for(name, kinds, window_for=""):
@@ -165,6 +167,11 @@ SYNTAX_CALLS = {
     ],
     "duckdb": [
         ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
+        ("if", "3", "s", "SELECT IF(TRUE, 1, 2)"),
+        ("ifnull", "2", "s", "SELECT IFNULL(NULL, 1)"),
+        ("extract", "1", "s", "SELECT EXTRACT(YEAR FROM DATE '2020-01-01')"),
+        ("percentile_cont", "1", "a", "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) FROM (SELECT 1 AS x) t"),
+        ("percentile_disc", "1", "a", "SELECT PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x) FROM (SELECT 1 AS x) t"),
         ("grouping", "1+", "s", "SELECT GROUPING(a) FROM (SELECT 1 AS a) t GROUP BY a"),
         ("grouping_id", "1+", "s", "SELECT GROUPING_ID(a) FROM (SELECT 1 AS a) t GROUP BY a"),
         ("current_time", "0", "s", "SELECT CURRENT_TIME"),
@@ -241,11 +248,26 @@ WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'bina
 """
 
 
+# The type names of pg_catalog: PostgreSQL reads a call of one as a cast (json(x), int4(x)).
+_PG_TYPES = """
+SELECT t.typname FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+WHERE n.nspname = 'pg_catalog' AND t.typtype IN ('b', 'd', 'e', 'r', 'm') AND t.typname !~ '^_'
+"""
+
+
 def postgres_vocabulary(engine):
     entries = {}
     for name, nargs, ndefaults, variadic, kind, retset in engine.run(_PG_QUERY):
         kinds = {"a": "a", "w": "w"}.get(kind, "t" if retset else "s")
         add(entries, name, nargs - ndefaults, UNBOUNDED if variadic else nargs, _kinds_for(name, kinds))
+    for (name,) in engine.run(_PG_TYPES):
+        if name.lower() in entries or not _WORD.match(name):
+            continue
+        try:
+            engine.run(f"SELECT {name}(NULL)")
+        except EngineError:
+            continue  # a keyword of its own syntax (timestamp, interval) or no cast from unknown
+        add(entries, name, 1, 1, "s")
     _probe_syntax_calls(engine, "postgres", entries)
     return entries
 
@@ -376,7 +398,8 @@ def engine_vocabulary(servers, dialect):
 
 HOW = {
     "postgres": "of PostgreSQL's pg_catalog that a query can call (pg_proc, less the type, index and "
-                "aggregate support routines), and the calls its grammar spells, probed",
+                "aggregate support routines), the type names it reads as casts and the calls its grammar "
+                "spells, probed",
     "duckdb": "DuckDB lists in duckdb_functions(), less operators and internal calls, and the calls its "
               "grammar spells, probed",
     "sqlite": "SQLite lists in pragma_function_list, and its table-valued JSON functions, probed",
