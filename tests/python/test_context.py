@@ -94,6 +94,18 @@ def test_fingerprint_is_canonical(shop):
     assert q.schema_fingerprint(q.Schema.from_json(json.dumps(changed))) != fp
 
 
+def test_fingerprint_ignores_the_order_of_foreign_keys():
+    def keyed(*targets):
+        doc = json.loads(json.dumps(SHOP))
+        doc["tables"]["orders"]["foreign_keys"] = [
+            {"columns": [c], "references": {"table": t, "columns": ["id" if t == "customers" else "x"]}}
+            for c, t in targets]
+        return q.schema_fingerprint(q.Schema.from_json(json.dumps(doc)))
+    both = [("customer_id", "customers"), ("id", "users")]
+    assert keyed(*both) == keyed(*reversed(both))
+    assert keyed(*both) != keyed(both[0])
+
+
 def test_extract_metadata():
     r = q.extract_metadata("SELECT a, SUM(b) FROM t1 JOIN t2 ON t1.id = t2.id WHERE c IN (SELECT c FROM u) GROUP BY a")
     assert r == {"tables": ["t1", "t2", "u"], "columns": ["a", "b", "c", "id"], "functions": ["SUM"],
@@ -124,3 +136,39 @@ def test_extract_metadata_of_a_10_mb_script():
     statement = "SELECT a, b FROM t WHERE c = 1;\n"
     r = q.extract_metadata(statement * (10 * 1024 * 1024 // len(statement)))
     assert (r["tables"], r["columns"]) == (["t"], ["a", "b", "c"])
+
+
+# ---------------------------------------------------------------- pruned schemas on PostgreSQL
+
+# A chain of keys (lines -> orders -> customers -> regions), a table keyed into from two sides
+# (regions), tables the chain never reaches, and a key into a table the DDL does not define.
+WAREHOUSE_DDL = """
+CREATE TABLE regions (id INT PRIMARY KEY, name TEXT);
+CREATE TABLE customers (id INT PRIMARY KEY, region_id INT REFERENCES regions (id), email TEXT);
+CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT REFERENCES customers (id), total DECIMAL(10,2));
+CREATE TABLE lines (id INT PRIMARY KEY, order_id INT REFERENCES orders (id), sku TEXT, qty INT);
+CREATE TABLE accounts (id INT PRIMARY KEY, region_id INT REFERENCES regions (id));
+CREATE TABLE audit (id INT, account_id INT REFERENCES accounts (id), ghost_id INT REFERENCES ghost (id));
+CREATE TABLE notes (id INT, body TEXT)
+"""
+
+PRUNED_QUERIES = [
+    ("SELECT l.sku, SUM(l.qty) FROM lines l GROUP BY l.sku", ["customers", "lines", "orders", "regions"]),
+    ("SELECT c.email FROM customers c JOIN orders o ON o.customer_id = c.id", ["customers", "orders", "regions"]),
+    ("SELECT a.id FROM audit a", ["accounts", "audit", "regions"]),
+    ("SELECT n.body FROM notes n WHERE n.id > 1", ["notes"]),
+    ("SELECT r.name, COUNT(*) FROM regions r JOIN accounts a ON a.region_id = r.id GROUP BY r.name",
+     ["accounts", "regions"]),
+]
+
+
+@pytest.mark.parametrize("sql, kept", PRUNED_QUERIES, ids=[s for s, _ in PRUNED_QUERIES])
+def test_pruned_schema_loads_validates_and_plans_on_postgres(postgres_engine, sql, kept):
+    full = q.Schema.from_ddl(WAREHOUSE_DDL, "postgres")
+    r = q.prune_schema(sql, full)
+    assert r["relevant_tables"] == kept
+    pruned = q.Schema.from_yaml(r["pruned_schema_yaml"])
+    assert pruned.table_names() == kept
+    assert q.validate(sql, pruned)["valid"], q.validate(sql, pruned)
+    postgres_engine.script(q.export_ddl(pruned))
+    postgres_engine.run("EXPLAIN " + sql)

@@ -151,3 +151,44 @@ def test_singlestore_cast_operators_reach_every_query_reader():
     # MySQL has no such operator.
     mysql = q.Schema.from_yaml("dialect: mysql\ntables:\n  orders:\n    columns:\n      - {name: id, type: INT}\n")
     assert q.validate("SELECT id :> BIGINT FROM orders", mysql)["errors"][0]["code"] == "E000"
+
+
+# Dialects no engine here runs, with the verdict their documentation gives: T-SQL's XML methods
+# chain on any receiver; BigQuery and Snowflake read a SELECT without FROM like any other; Snowflake,
+# Databricks and Spark let a later select item use an earlier alias (Snowflake WHERE too, BigQuery
+# QUALIFY); a CREATE VIEW's columns each need a name of their own.
+SHOP_IN = {d: q.Schema.from_yaml("dialect: " + d + """
+tables:
+  orders:
+    columns:
+      - {name: id, type: INT}
+      - {name: customer_id, type: INT}
+      - {name: amount, type: "DECIMAL(10,2)"}
+      - {name: status, type: VARCHAR}
+      - {name: doc, type: VARCHAR}
+  customers:
+    columns:
+      - {name: id, type: INT}
+      - {name: name, type: VARCHAR}
+""") for d in ("tsql", "bigquery", "snowflake", "databricks", "spark", "postgres")}
+
+
+@pytest.mark.parametrize("dialect, sql, code", [
+    ("tsql", "SELECT o.doc.query('/a').query('/b').query('/c').value('.', 'int') AS v FROM orders o", None),
+    ("tsql", "SELECT doc.query('/a').value('.', 'int') AS a, doc.value('(/b)[1]', 'int') AS b, "
+             "doc.query('/c').value('.', 'int') AS c FROM orders", None),
+    ("tsql", "SELECT o.nope.query('/a').value('.', 'int') AS v FROM orders o", "E002"),
+    ("bigquery", "SELECT nope", "E002"),
+    ("bigquery", "SELECT o.id, (SELECT o.amount * 2) AS twice FROM orders o", None),
+    ("bigquery", "SELECT customer_id, SUM(amount) AS revenue FROM orders GROUP BY customer_id "
+                 "QUALIFY ROW_NUMBER() OVER (ORDER BY revenue DESC) <= 3", None),
+    ("bigquery", "SELECT (x).TRIM().UPPER().LOWER() AS s FROM (SELECT status AS x FROM orders)", None),
+    ("snowflake", "SELECT amount * 2 AS twice, twice + 1 AS more FROM orders WHERE twice > 10", None),
+    ("databricks", "SELECT amount * 2 AS twice, twice + 1 AS more FROM orders", None),
+    ("spark", "SELECT amount * 2 AS twice, twice + 1 AS more FROM orders", None),
+    ("databricks", "SELECT amount * 2 AS twice FROM orders WHERE twice > 10", "E002"),
+    ("postgres", "CREATE VIEW v AS SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id", "E099"),
+])
+def test_documented_dialects(dialect, sql, code):
+    result = q.validate(sql, SHOP_IN[dialect])
+    assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]

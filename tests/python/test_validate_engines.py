@@ -8,6 +8,7 @@ import pytest
 import yaml
 
 import quorlane_core as q
+from engines.base import EngineError
 from test_binder_engines import (BY_ID, CASES, ENGINES, EXPECTED_DIFFERENCES, FIXTURES, NAME_FAULTS,  # noqa: F401
                                  NAME_ONLY_ENGINES, databases, engine_verdict)
 
@@ -51,3 +52,175 @@ def test_validate_agrees_with_engine(databases, case_id, engine, dialect):
     theirs, detail = engine_verdict(databases, engine, c["sql"])
     ours, errors = validate_class(c["sql"], dialect)
     assert ours == theirs, f"{c['sql']}\nours: {errors}\n{engine}: {detail}"
+
+
+# --------------------------------------------------------------------------- families of everyday SQL
+#
+# Each family is a table of queries over the binder corpus's tables, validated in the dialect of each engine
+# it names and run there: validate must accept what the engine accepts and refuse what it refuses. A script of
+# several statements is accepted by the engine when each of its statements is.
+
+DERIVED = "(SELECT o.*, c.* FROM orders o JOIN customers c ON o.customer_id = c.id)"
+FAMILIES = {
+    "repeated names in a derived table": [
+        f"SELECT * FROM {DERIVED} s",
+        f"SELECT s.id FROM {DERIVED} s",
+        f"SELECT id FROM {DERIVED} s",
+        f"SELECT s.amount, s.city FROM {DERIVED} s WHERE s.status = 'open'",
+        f"SELECT COUNT(*) FROM {DERIVED} s",
+        f"WITH w AS (SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id) SELECT * FROM w",
+        "WITH w AS (SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id) SELECT id FROM w",
+        "SELECT x FROM (SELECT 1 AS x, 2 AS x) s",
+        "SELECT * FROM (SELECT id, id FROM orders) s",
+        "SELECT * FROM (SELECT id AS k, amount AS k FROM orders UNION ALL SELECT id, amount FROM orders) s",
+        "SELECT id FROM orders WHERE EXISTS (SELECT 1 AS x, 2 AS x)",
+        f"SELECT a.amount FROM {DERIVED} a JOIN {DERIVED} b ON a.city = b.city",
+    ],
+    "row values": [
+        "SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id",
+        "SELECT id FROM orders WHERE (customer_id, id) >= (3, 20) ORDER BY customer_id, id LIMIT 10",
+        "SELECT id FROM orders WHERE (customer_id, status) = (1, 'open')",
+        "SELECT id FROM orders WHERE (customer_id, status) <> (1, 'open')",
+        "SELECT id FROM orders WHERE (customer_id, id) IN ((1, 2), (3, 4))",
+        "SELECT id FROM orders WHERE (customer_id, id) NOT IN ((1, 2), (3, 4))",
+        "SELECT id FROM orders WHERE (customer_id, id) IN (SELECT id, id FROM customers)",
+        "SELECT o.id FROM orders o JOIN customers c ON (o.customer_id, o.status) = (c.id, c.city)",
+        "SELECT id FROM orders WHERE (customer_id, id) < (1, 2, 3)",
+        "SELECT id FROM orders WHERE (customer_id, nope) < (1, 2)",
+    ],
+    "select without FROM": [
+        "SELECT 1 + 2 AS three",
+        "SELECT nope",
+        "SELECT o.id, (SELECT o.amount * 2) AS twice FROM orders o",
+        "SELECT id FROM orders o WHERE EXISTS (SELECT o.id WHERE o.amount > 1)",
+    ],
+}
+
+# Families written for one dialect's syntax, with the engines that read it.
+DIALECT_FAMILIES = {
+    "duckdb operators": ("duck", [
+        "SELECT 2 ** o.amount FROM orders o",
+        "SELECT o.amount ** 2 ** 2 FROM orders o",
+        "SELECT @(o.amount - 10) FROM orders o",
+        "SELECT (o.customer_id)! FROM orders o",
+        "SELECT 2 ** o.nope FROM orders o",
+    ]),
+    "a line comment after an INTERVAL amount, DuckDB": ("duck", [
+        "SELECT ordered_at + INTERVAL (1 + 2) DAY -- three days\nFROM orders",
+        "SELECT id FROM orders WHERE ordered_at > ordered_at - INTERVAL 7 DAY -- a week\nAND amount > 0",
+    ]),
+    "a line comment after an INTERVAL amount, MySQL": ("maria", [
+        "SELECT ordered_at + INTERVAL 1 + 2 DAY -- three days\nFROM orders",
+        "SELECT id FROM orders WHERE ordered_at > ordered_at - INTERVAL 2 * 3 DAY -- a week\nAND amount > 0",
+    ]),
+    "ORDER BY ALL in each statement": ("duck", [
+        "SELECT id, name, city FROM customers; SELECT id FROM customers ORDER BY ALL",
+        "SELECT id FROM customers; SELECT id, name FROM customers ORDER BY ALL",
+        "SELECT id FROM customers ORDER BY ALL; SELECT id, name, city FROM customers ORDER BY ALL",
+        "SELECT city, COUNT(*) FROM customers GROUP BY ALL; SELECT status, customer_id, SUM(amount) FROM orders "
+        "GROUP BY ALL ORDER BY ALL",
+    ]),
+    "functions outside a SELECT": ("lite", [
+        "INSERT INTO orders (id, customer_id, ordered_at) VALUES (1, 2, datetime('now'))",
+        "UPDATE orders SET ordered_at = datetime('now', '+1 day') WHERE id = 1",
+        "UPDATE orders SET status = 'old' WHERE ordered_at < datetime('now', '-30 days')",
+        "DELETE FROM orders WHERE ordered_at < date('now', '-1 year')",
+        "INSERT INTO customers (id, name) SELECT id, strftime('%Y', ordered_at) FROM orders",
+        "SELECT o.id FROM orders o JOIN customers c ON c.signup_date < date(o.ordered_at)",
+        "UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1",
+    ]),
+    "a function in two statements": ("lite", [
+        "SELECT total(amount) FROM orders; SELECT customer_id, total(amount) FROM orders GROUP BY customer_id",
+        "SELECT customer_id, total(amount) FROM orders GROUP BY customer_id; SELECT total(amount) FROM orders",
+        "SELECT strftime('%Y', ordered_at) FROM orders; SELECT strftime('%Y', ordered_at), COUNT(*) FROM orders "
+        "GROUP BY strftime('%Y', ordered_at)",
+    ]),
+    "a bare column beside MIN or MAX": ("lite", [
+        "SELECT customer_id, status, MAX(ordered_at) FROM orders GROUP BY customer_id",
+        "SELECT customer_id, status, MIN(amount) AS least FROM orders GROUP BY customer_id ORDER BY status",
+        "SELECT status, MAX(amount) FROM orders",
+        "SELECT customer_id, nope, MAX(ordered_at) FROM orders GROUP BY customer_id",
+    ]),
+}
+
+# Where each clause may use a select alias: one query per clause, in every engine.
+ALIAS_CLAUSES = {
+    "where": "SELECT amount * 2 AS twice FROM orders WHERE twice > 10",
+    "where, an aggregate": "SELECT customer_id, SUM(amount) AS total FROM orders WHERE total > 10 GROUP BY customer_id",
+    "join on": "SELECT o.amount * 2 AS twice FROM orders o JOIN customers c ON twice > 1",
+    "group by": "SELECT status AS s, COUNT(*) AS n FROM orders GROUP BY s",
+    "having": "SELECT customer_id, SUM(amount) AS total FROM orders GROUP BY customer_id HAVING total > 10",
+    "having, a grouped alias": "SELECT customer_id AS cid, SUM(amount) AS total FROM orders GROUP BY customer_id "
+                               "HAVING cid > 10",
+    "order by": "SELECT amount * 2 AS twice FROM orders ORDER BY twice",
+    "order by, an expression": "SELECT amount * 2 AS twice FROM orders ORDER BY twice + 1",
+    "order by, in a CASE": "SELECT amount * 2 AS twice FROM orders ORDER BY CASE WHEN twice > 1 THEN 0 ELSE 1 END",
+    "a later select item": "SELECT amount * 2 AS twice, twice + 1 AS more FROM orders",
+    "a window's ORDER BY": "SELECT amount * 2 AS twice, ROW_NUMBER() OVER (ORDER BY twice) AS n FROM orders",
+    "a window's PARTITION BY": "SELECT status AS s, ROW_NUMBER() OVER (PARTITION BY s ORDER BY id) AS n FROM orders",
+    "an input column of the name": "SELECT amount AS status FROM orders WHERE status = 'open' ORDER BY status",
+    "an unknown name": "SELECT amount * 2 AS twice FROM orders ORDER BY twise",
+}
+QUALIFY_CLAUSES = {
+    "qualify": "SELECT customer_id, SUM(amount) AS revenue FROM orders GROUP BY customer_id "
+               "QUALIFY ROW_NUMBER() OVER (ORDER BY revenue DESC) <= 3",
+    "qualify, a window alias": "SELECT id, ROW_NUMBER() OVER (ORDER BY amount) AS n FROM orders QUALIFY n = 1",
+    "qualify without a window": "SELECT id, amount * 2 AS twice FROM orders QUALIFY twice > 1",
+}
+
+# By design: (query, engine) -> why validate's verdict differs from the engine's.
+FAMILY_DIFFERENCES = {
+    ("UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1", "lite"):
+        "a name that is no builtin of the dialect, nor one edit away from one, is taken for the user's own function",
+    ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
+        "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
+        "compares them element by element, as PostgreSQL does",
+}
+
+
+def family_cases():
+    def param(family, sql, engine):
+        why = FAMILY_DIFFERENCES.get((sql, engine))
+        return pytest.param(family, sql, engine, id=f"{family}-{engine}-{len(ids)}",
+                            marks=[pytest.mark.xfail(strict=True, reason=why)] if why else [])
+    ids = []
+    out = []
+    for family, queries in FAMILIES.items():
+        for sql in queries:
+            for engine in ENGINES:
+                ids.append(1)
+                out.append(param(family, sql, engine))
+    for family, (engine, queries) in DIALECT_FAMILIES.items():
+        for sql in queries:
+            ids.append(1)
+            out.append(param(family, sql, engine))
+    for clause, sql in ALIAS_CLAUSES.items():
+        for engine in ENGINES:
+            ids.append(1)
+            out.append(param("select alias: " + clause, sql, engine))
+    for clause, sql in QUALIFY_CLAUSES.items():
+        ids.append(1)
+        out.append(param("select alias: " + clause, sql, "duck"))
+    return out
+
+
+def statement_verdict(databases, engine, sql):
+    """The engine's class for one statement, planned without running it: a statement that changes rows is
+    explained, a query described (DuckDB) or explained."""
+    dialect, prefix, classify = ENGINES[engine]
+    if sql.lstrip().split(None, 1)[0].upper() in ("INSERT", "UPDATE", "DELETE"):
+        prefix = "EXPLAIN (COSTS OFF) " if engine == "pg" else "EXPLAIN "
+    try:
+        databases[engine].run(prefix + sql)
+        return "ok", ""
+    except EngineError as e:
+        return classify(e.message), e.message
+
+
+@pytest.mark.parametrize("family,sql,engine", family_cases())
+def test_family_agrees_with_engine(databases, family, sql, engine):
+    verdicts = [statement_verdict(databases, engine, s) for s in sql.split("; ")]
+    theirs = next((v for v in verdicts if v[0] != "ok"), ("ok", ""))
+    ours, errors = validate_class(sql, ENGINES[engine][0])
+    # Only the verdict is compared: the classes of a refusal differ by engine for the same fault.
+    assert (ours == "ok") == (theirs[0] == "ok"), f"{sql}\nours: {errors}\n{engine}: {theirs[1]}"

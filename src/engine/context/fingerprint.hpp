@@ -11,7 +11,8 @@ namespace quorlane::context {
 
 // The text hashed: the document's compact JSON form (every field, absent values as null,
 // floats in the documents' shortest round-trip form, non-finite ones as null) with the keys of
-// every object sorted by bytes. Arrays keep their order.
+// every object sorted by bytes. Arrays keep their order, but for a table's foreign keys, which
+// the catalogue keeps as a set: they are sorted first.
 std::string canonical_form(const schema::SchemaDefinition& schema);
 
 // 64 lowercase hexadecimal digits.

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "base/unicode.hpp"
 #include "engine/schema/unicode.hpp"
@@ -37,6 +38,20 @@ const std::string* match_table(const SchemaDefinition& schema,
   return best;
 }
 
+// `kept` with every table its tables' foreign keys reference, transitively, so that the pruned
+// document names no table it leaves out.
+std::set<std::string> follow_keys(const SchemaDefinition& schema, std::set<std::string> kept) {
+  std::vector<std::string> pending(kept.begin(), kept.end());
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    for (const auto& fk : schema.tables.at(name).foreign_keys)
+      if (schema.tables.count(fk.references.table) && kept.insert(fk.references.table).second)
+        pending.push_back(fk.references.table);
+  }
+  return kept;
+}
+
 }  // namespace
 
 base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view sql, const SchemaDefinition& schema) {
@@ -69,13 +84,9 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
         }
   }
 
-  // Outgoing keys, one step: a table reached through a key does not bring its own references.
-  for (const auto& name : std::set<std::string>(kept))
-    for (const auto& fk : schema.tables.at(name).foreign_keys)
-      if (schema.tables.count(fk.references.table)) kept.insert(fk.references.table);
-
+  const std::set<std::string> linked = follow_keys(schema, std::move(kept));
+  kept = linked;
   // Incoming keys, only from tables the query itself named.
-  const std::set<std::string> linked = kept;
   for (const auto& [name, table] : schema.tables) {
     if (!referenced.count(base::to_lower_full(name))) continue;
     for (const auto& fk : table.foreign_keys)
@@ -84,6 +95,8 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
         break;
       }
   }
+  // A table brought in by an incoming key brings the tables its own keys reference.
+  kept = follow_keys(schema, std::move(kept));
 
   SchemaDefinition pruned{.version = schema.version,
                           .dialect = schema.dialect,
@@ -91,7 +104,12 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
                           .schema_name = schema.schema_name,
                           .tables = {},
                           .glossary = schema.glossary};
-  for (const auto& name : kept) pruned.tables.emplace(name, schema.tables.at(name));
+  for (const auto& name : kept) {
+    schema::TableDef& table = pruned.tables.emplace(name, schema.tables.at(name)).first->second;
+    // A key into a table the schema itself lacks could not be followed, and the document check
+    // refuses it.
+    std::erase_if(table.foreign_keys, [&](const schema::ForeignKeyDef& fk) { return !kept.count(fk.references.table); });
+  }
 
   PruneResult out;
   out.relevant_tables.assign(kept.begin(), kept.end());

@@ -1,5 +1,5 @@
-// A schema cut down to the tables a query needs, each kept whole, with the tables their
-// foreign keys link to; written as YAML.
+// A schema cut down to the tables a query needs, each kept whole, with every table their
+// foreign keys reach; written as YAML that loads back.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,10 @@ void describe(const PruneResult& r, W& w) {
 }
 
 // The tables the query names (ignoring case, else the closest name by Jaro-Winkler of at least
-// 0.85), else those with a column the query names; then the tables their keys reference and
-// the tables referencing them that the query named in another letter case. A text that does
-// not parse fails with the SQL engine's error text.
+// 0.85), else those with a column the query names; then the tables referencing them that the
+// query named in another letter case, and the tables the keys of all these reference,
+// transitively. A key into a table the schema lacks is left out of the document. A text that
+// does not parse fails with the SQL engine's error text.
 base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view sql,
                                                                const schema::SchemaDefinition& schema);
 

@@ -7,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/common/sql_regions.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/validate/validator.hpp"
@@ -86,9 +87,15 @@ double statement_penalty(const gsp::Statement& s) {
 }  // namespace
 
 double safety_score(std::string_view sql) {
+  front::Front input(sql, nullptr);
+  return safety_score(input);
+}
+
+double safety_score(front::Front& input) {
+  const std::string_view sql = input.sql();
   double score = 1.0;
   const std::string masked = base::to_upper_full(mask_literals_and_comments(sql));
-  auto parsed = gsp::parse_statements(sql, gsp::Dialect::Generic);
+  const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
   if (parsed && !parsed->empty()) {
     for (const gsp::Statement& s : *parsed) score -= statement_penalty(s);
   } else {
@@ -118,23 +125,34 @@ double complexity_score(std::string_view sql) {
 
 EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& schema, const EvaluateOptions& options) {
   const auto start = std::chrono::steady_clock::now();
+  front::Front input(sql, &schema);
   EvaluateResult out;
   out.sql = std::string(sql);
   QualityScores& s = out.scores;
+  // One validation serves the syntax score and the explanation.
+  std::optional<validator::Validation> validation;
+  std::chrono::steady_clock::duration validating{};
+  if (options.validate || options.explain) {
+    const auto began = std::chrono::steady_clock::now();
+    validation = validator::validate_sql(input);
+    validating = std::chrono::steady_clock::now() - began;
+  }
   if (options.validate) {
-    out.validation = validator::validate(sql, schema);
+    out.validation = validation->result;
     s.syntax = out.validation->valid ? 1.0 : 0.0;
   } else {
     s.syntax = 1.0;
   }
   if (options.lint) {
-    out.lint = linter::lint(sql, schema);
+    out.lint = linter::lint(input);
     s.style = style_score(*out.lint);
   }
-  s.safety = safety_score(sql);
+  s.safety = safety_score(input);
   out.safety.score = s.safety;
   if (options.explain) {
-    out.explain = explainer::explain(sql, schema);
+    // Its time is the validation's and its own, as when it is asked for alone.
+    out.explain = explainer::explain_validation(std::move(*validation), schema.dialect,
+                                                std::chrono::steady_clock::now() - validating);
     s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals.complexity_score)
                                             : complexity_score(sql);
   }

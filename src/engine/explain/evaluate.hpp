@@ -82,6 +82,7 @@ double overall_score(const QualityScores& s);
 
 // 1.0 less penalties for destructive or privilege statements and writes to files, at least 0.
 double safety_score(std::string_view sql);
+double safety_score(front::Front& input);
 // The text heuristic for a query that has no plan: 1.0 less JOINs, extra SELECTs, windows,
 // UNION and CROSS JOIN, at least 0.
 double complexity_score(std::string_view sql);

@@ -17,6 +17,13 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
+namespace quorlane::front {
+class Front;
+}
+namespace quorlane::validator {
+struct Validation;
+}
+
 namespace quorlane::explainer {
 
 enum class StepType : std::uint8_t {
@@ -358,6 +365,10 @@ void describe(const ExplainResult& r, W& w) {
 // Validates `sql` against `schema` in the schema's dialect and explains its plan. Never fails:
 // a query that does not validate gives `valid` false, no explanation, and the findings.
 ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& schema);
+// The same over the call's input, in its schema's dialect.
+ExplainResult explain(front::Front& input);
+// The result for a validation already made in `dialect`, which began at `start`.
+ExplainResult explain_validation(validator::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start);
 
 // The explanation of an already planned query.
 Explanation explain_plan(const planner::LogicalPlan& plan);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/explain/explain.hpp"
+#include "engine/front/front.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/validate/validator.hpp"
 #include "sql/stack.hpp"
@@ -390,8 +391,17 @@ Explanation explain_plan(const pl::LogicalPlan& plan) {
 }
 
 ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& schema) {
+  front::Front input(sql, &schema, front::Front::Shared::No);
+  return explain(input);
+}
+
+ExplainResult explain(front::Front& input) {
   const auto start = std::chrono::steady_clock::now();
-  validator::Validation v = validator::validate_sql(sql, schema);
+  validator::Validation v = validator::validate_sql(input);
+  return explain_validation(std::move(v), input.schema().dialect, start);
+}
+
+ExplainResult explain_validation(validator::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);
@@ -399,7 +409,7 @@ ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& sche
     out.valid = true;
   }
   out.metadata.analysis_time_ms = elapsed_ms(start);
-  out.metadata.dialect = schema.dialect;
+  out.metadata.dialect = dialect;
   out.validation.error_count = v.result.errors.size();
   out.validation.warning_count = v.result.warnings.size();
   out.validation.errors = std::move(v.result.errors);

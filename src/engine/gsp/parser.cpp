@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 
 #include "engine/gsp/parser_impl.hpp"
@@ -310,8 +311,14 @@ DataType Parser::whole_data_type() {
   return t;
 }
 
+namespace {
+// Every reading counts, on any thread: the analyses are held to reading a text once.
+std::atomic<std::uint64_t> g_parses{0};
+}  // namespace
+
 template <typename F>
 auto run(F&& body) -> Result<decltype(body())> {
+  g_parses.fetch_add(1, std::memory_order_relaxed);
   try {
     return body();
   } catch (ParseError& e) {
@@ -320,6 +327,8 @@ auto run(F&& body) -> Result<decltype(body())> {
 }
 
 }  // namespace detail
+
+std::uint64_t parse_count() { return detail::g_parses.load(std::memory_order_relaxed); }
 
 Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect dialect, ParseOptions options) {
   return detail::run([&] {

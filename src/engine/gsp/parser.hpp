@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,8 @@ Result<DataType> parse_data_type(std::string_view sql, Dialect dialect, ParseOpt
 // Tries each dialect in order and keeps the first success; on failure, the last error.
 Result<std::vector<Statement>> parse_first_of(std::string_view sql, std::span<const Dialect> dialects,
                                               ParseOptions options = {});
+
+// How many texts, expressions and types the parser has read in this process, on any thread.
+std::uint64_t parse_count();
 
 }  // namespace quorlane::gsp

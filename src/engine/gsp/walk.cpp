@@ -44,7 +44,20 @@ struct Walker {
     } else if constexpr (std::is_same_v<U, TableFactor>) {
       hooked(x, [&] { return v.table_factor(x); });
     } else if constexpr (std::is_same_v<U, Statement>) {
-      hooked(x, [&] { return v.statement(x); });
+      vernatic::maybe_grow([&] {
+        const WalkControl c = v.statement(x);
+        if (c == WalkControl::Stop) {
+          stopped = true;
+          return;
+        }
+        if (c != WalkControl::Continue) return;
+        children(x);
+        if (!stopped) v.leave_statement(x);
+      });
+    } else if constexpr (std::is_same_v<U, Select>) {
+      v.enter_select(x);
+      children(x);
+      v.leave_select(x);
     } else if constexpr (is_own<U>::value) {
       // Owned children are where trees grow deep (long set-operation chains among them).
       if (!x) return;

@@ -23,11 +23,16 @@ class Visitor {
  public:
   virtual ~Visitor() = default;
   virtual WalkControl statement(const Statement&) { return WalkControl::Continue; }
+  // Called for every statement whose hook went on into its children, after them.
+  virtual void leave_statement(const Statement&) {}
   virtual WalkControl enter_query(const Query&) { return WalkControl::Continue; }
   // Called for every query whose enter_query did not stop the walk, after its children.
   virtual void leave_query(const Query&) {}
   virtual WalkControl table_factor(const TableFactor&) { return WalkControl::Continue; }
   virtual WalkControl expression(const Expr&) { return WalkControl::Continue; }
+  // Around the children of each SELECT, so that a walk can tell which one a node stands in.
+  virtual void enter_select(const Select&) {}
+  virtual void leave_select(const Select&) {}
 };
 
 // Mutable walk. A hook may replace the node it is given; the walk then visits the children
@@ -36,10 +41,13 @@ class MutVisitor {
  public:
   virtual ~MutVisitor() = default;
   virtual WalkControl statement(Statement&) { return WalkControl::Continue; }
+  virtual void leave_statement(Statement&) {}
   virtual WalkControl enter_query(Query&) { return WalkControl::Continue; }
   virtual void leave_query(Query&) {}
   virtual WalkControl table_factor(TableFactor&) { return WalkControl::Continue; }
   virtual WalkControl expression(Expr&) { return WalkControl::Continue; }
+  virtual void enter_select(Select&) {}
+  virtual void leave_select(Select&) {}
 };
 
 // Each returns false when a hook stopped the walk.

@@ -29,9 +29,10 @@ PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_m
 PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
                           ExplainFacts explain) {
   const auto start = std::chrono::steady_clock::now();
-  const auto facts = explain(sql, schema);
+  front::Front input(sql, &schema);
+  const auto facts = explain(input);
   if (facts) {
-    RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy});
+    RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input});
     PolicyResult r;
     r.allowed = std::none_of(run.findings.violations.begin(), run.findings.violations.end(),
                              [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
@@ -44,7 +45,7 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   }
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
-    if (auto r = check(sql, schema, policy, ms)) return std::move(*r);
+    if (auto r = check(input, policy, ms)) return std::move(*r);
   return validation_failure(sql, ms);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode.hpp"
-#include "engine/gsp/parser.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/rules.hpp"
 #include "engine/lineage/access.hpp"
@@ -11,8 +11,6 @@
 namespace quorlane::guardrails {
 
 namespace {
-
-using Statements = std::vector<gsp::Statement>;
 
 bool supported(const gsp::Statement& s) {
   if (s.as<gsp::Query>() || s.as<gsp::Delete>() || s.as<gsp::CreateView>() || s.as<gsp::Merge>()) return true;
@@ -22,10 +20,8 @@ bool supported(const gsp::Statement& s) {
   return false;
 }
 
-std::optional<Statements> parse(std::string_view sql, SqlDialect dialect) {
-  auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(dialect));
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
+const front::Reading& parse(front::Front& input, SqlDialect dialect) {
+  return input.statements(gsp::dialect_for_queries(dialect));
 }
 
 bool in_scope(const std::vector<std::string>& scope, std::string_view name) {
@@ -123,15 +119,22 @@ void collect_query_tables(const gsp::Query& query, std::vector<std::string> scop
 }
 
 bool fast_path_supported(std::string_view sql, SqlDialect dialect) {
-  const auto statements = parse(sql, dialect);
+  front::Front input(sql, nullptr);
+  return fast_path_supported(input, dialect);
+}
+
+bool fast_path_supported(front::Front& input, SqlDialect dialect) {
+  const auto& statements = parse(input, dialect);
   return statements && !statements->empty() && std::all_of(statements->begin(), statements->end(), supported);
 }
 
-std::optional<PolicyResult> quick_check_data_protection(std::string_view sql, const schema::SchemaDefinition& schema,
-                                                        const PolicyConfig& policy, std::uint64_t evaluation_ms) {
-  if (!policy_shape_fits(policy) || !fast_path_supported(sql, schema.dialect)) return std::nullopt;
+std::optional<PolicyResult> quick_check_data_protection(front::Front& input, const PolicyConfig& policy,
+                                                        std::uint64_t evaluation_ms) {
+  const std::string_view sql = input.sql();
+  const schema::SchemaDefinition& schema = input.schema();
+  if (!policy_shape_fits(policy) || !fast_path_supported(input, schema.dialect)) return std::nullopt;
   Findings found;
-  for (const auto& access : lineage::access::analyze_access(sql, schema)) {
+  for (const auto& access : lineage::access::analyze_access(input)) {
     check_tag_rules_for_access(access, schema, policy.tag_rules, found);
     if (policy.data_protection)
       for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
@@ -139,7 +142,7 @@ std::optional<PolicyResult> quick_check_data_protection(std::string_view sql, co
 
   const bool tables_blocked = policy.data_protection && !policy.data_protection->blocked_tables.empty();
   if (tables_blocked) {
-    const auto statements = parse(sql, schema.dialect);
+    const auto& statements = parse(input, schema.dialect);
     if (!statements) return std::nullopt;
     std::vector<QueryTable> tables;
     for (const auto& s : *statements) {
@@ -171,13 +174,11 @@ std::optional<PolicyResult> quick_check_data_protection(std::string_view sql, co
   return r;
 }
 
-std::optional<PolicyResult> quick_check_blocked_columns(std::string_view, const schema::SchemaDefinition&,
-                                                        const PolicyConfig&, std::uint64_t) {
+std::optional<PolicyResult> quick_check_blocked_columns(front::Front&, const PolicyConfig&, std::uint64_t) {
   return std::nullopt;
 }
 
-std::optional<PolicyResult> quick_check_blocked_tables(std::string_view, const schema::SchemaDefinition&,
-                                                       const PolicyConfig&, std::uint64_t) {
+std::optional<PolicyResult> quick_check_blocked_tables(front::Front&, const PolicyConfig&, std::uint64_t) {
   return std::nullopt;
 }
 

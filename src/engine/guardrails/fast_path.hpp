@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/ast_fwd.hpp"
 #include "engine/guardrails/records.hpp"
 #include "engine/safety/policy.hpp"
@@ -17,20 +18,21 @@
 namespace quorlane::guardrails {
 
 // A complete result, or nothing when the check does not decide this policy or text.
-using FallbackCheck = std::optional<PolicyResult> (*)(std::string_view sql, const schema::SchemaDefinition& schema,
-                                                      const PolicyConfig& policy, std::uint64_t evaluation_ms);
+using FallbackCheck = std::optional<PolicyResult> (*)(front::Front& input, const PolicyConfig& policy,
+                                                      std::uint64_t evaluation_ms);
 
-std::optional<PolicyResult> quick_check_data_protection(std::string_view sql, const schema::SchemaDefinition& schema,
-                                                        const PolicyConfig& policy, std::uint64_t evaluation_ms);
+std::optional<PolicyResult> quick_check_data_protection(front::Front& input, const PolicyConfig& policy,
+                                                        std::uint64_t evaluation_ms);
 // Narrower checks tried after it. Every policy they could decide is already decided by the one
 // above, so they decline.
-std::optional<PolicyResult> quick_check_blocked_columns(std::string_view sql, const schema::SchemaDefinition& schema,
-                                                        const PolicyConfig& policy, std::uint64_t evaluation_ms);
-std::optional<PolicyResult> quick_check_blocked_tables(std::string_view sql, const schema::SchemaDefinition& schema,
-                                                       const PolicyConfig& policy, std::uint64_t evaluation_ms);
+std::optional<PolicyResult> quick_check_blocked_columns(front::Front& input, const PolicyConfig& policy,
+                                                        std::uint64_t evaluation_ms);
+std::optional<PolicyResult> quick_check_blocked_tables(front::Front& input, const PolicyConfig& policy,
+                                                       std::uint64_t evaluation_ms);
 
 // Parses in the dialect and holds only statements whose reads the road can see.
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);
+bool fast_path_supported(front::Front& input, SqlDialect dialect);
 
 struct QueryTable {
   std::string shown;  // the last part of the name, as written

@@ -9,8 +9,8 @@
 namespace quorlane::guardrails {
 namespace {
 
-std::optional<PlanFacts> plan_facts(std::string_view sql, const schema::SchemaDefinition& schema) {
-  const explainer::ExplainResult result = explainer::explain(sql, schema);
+std::optional<PlanFacts> plan_facts(front::Front& input) {
+  const explainer::ExplainResult result = explainer::explain(input);
   if (!result.valid || !result.explanation) return std::nullopt;
   const explainer::Explanation& e = *result.explanation;
   const explainer::CostSignals& cost = e.cost_signals;
@@ -47,7 +47,13 @@ void merge(PlanFacts& into, PlanFacts&& f) {
 }  // namespace
 
 std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema) {
-  auto whole = plan_facts(sql, schema);
+  front::Front input(sql, &schema);
+  return explain_facts(input);
+}
+
+std::optional<PlanFacts> explain_facts(front::Front& input) {
+  const std::string_view sql = input.sql();
+  auto whole = plan_facts(input);
   if (!whole || sql.size() > text::Source::kMaxSize) return whole;
   // The explanation describes one statement's plan; a later statement must not ride on it.
   const text::Source src(sql);
@@ -62,7 +68,8 @@ std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::Schem
   for (const auto statement : statements) {
     // A statement that only plans after the ones before it (or never plans) is judged with
     // the text as a whole.
-    auto f = plan_facts(statement, schema);
+    front::Front one(statement, input);
+    auto f = plan_facts(one);
     if (!f) continue;
     if (all) merge(*all, std::move(*f));
     else all = std::move(f);

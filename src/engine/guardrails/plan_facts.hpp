@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/front/front.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {
@@ -25,9 +26,10 @@ struct PlanFacts {
 
 // The facts of a query that validated and planned, or nothing: the query did not validate or
 // no explanation of its plan is available.
-using ExplainFacts = std::optional<PlanFacts> (*)(std::string_view sql, const schema::SchemaDefinition& schema);
+using ExplainFacts = std::optional<PlanFacts> (*)(front::Front& input);
 
-// The explainer's facts for the policy check.
+// The explainer's facts for the policy check, of the call's text against its schema.
+std::optional<PlanFacts> explain_facts(front::Front& input);
 std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema);
 
 }  // namespace quorlane::guardrails

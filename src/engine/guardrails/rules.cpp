@@ -53,10 +53,18 @@ std::string joined(const std::vector<std::string>& entries) {
   return out;
 }
 
+// The call's readings, or readings of the rule's own when the caller has none.
+template <class F>
+auto with_input(const RuleInput& in, F&& f) {
+  if (in.input) return f(*in.input);
+  front::Front own(in.sql, &in.schema);
+  return f(own);
+}
+
 Findings check_blocked_columns_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.data_protection) return out;
-  const auto accesses = rule_accesses(in.sql, in.schema);
+  const auto accesses = with_input(in, [](front::Front& input) { return rule_accesses(input); });
   for (const auto& entry : in.policy.data_protection->blocked_columns)
     for (const auto& access : accesses) check_blocked_column(entry, access, out);
   return out;
@@ -102,7 +110,9 @@ Findings check_block_statements_rule(const RuleInput& in) {
   return out;
 }
 
-Findings check_tag_rules_rule(const RuleInput& in) { return check_tag_rules(in.sql, in.schema, in.policy); }
+Findings check_tag_rules_rule(const RuleInput& in) {
+  return with_input(in, [&](front::Front& input) { return check_tag_rules(input, in.policy); });
+}
 
 constexpr std::array kRules = {
 #define QL_LIMIT(name, limit, fact, message, remediation, metric)                                          \
@@ -181,9 +191,9 @@ std::vector<std::string> statement_kinds(std::string_view sql) {
   return kinds;
 }
 
-std::vector<ColumnAccess> rule_accesses(std::string_view sql, const schema::SchemaDefinition& schema) {
-  auto list = lineage::access::analyze_access(sql, schema);
-  auto filters = pii::collect_pii_accesses(sql, schema);
+std::vector<ColumnAccess> rule_accesses(front::Front& input) {
+  auto list = lineage::access::analyze_access(input);
+  auto filters = pii::collect_pii_accesses(input);
   list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
   std::stable_sort(list.begin(), list.end(), [](const ColumnAccess& a, const ColumnAccess& b) {
     return a.table != b.table ? a.table < b.table : a.column < b.column;
@@ -245,9 +255,15 @@ void check_blocked_table(const BlockedTableConfig& entry, std::string_view read,
 }
 
 Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy) {
+  front::Front input(sql, &schema);
+  return check_tag_rules(input, policy);
+}
+
+Findings check_tag_rules(front::Front& input, const PolicyConfig& policy) {
   Findings out;
+  const schema::SchemaDefinition& schema = input.schema();
   if (policy.tag_rules.empty() || schema.tables.empty()) return out;
-  for (const auto& access : rule_accesses(sql, schema)) check_tag_rules_for_access(access, schema, policy.tag_rules, out);
+  for (const auto& access : rule_accesses(input)) check_tag_rules_for_access(access, schema, policy.tag_rules, out);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/front/front.hpp"
 #include "engine/guardrails/plan_facts.hpp"
 #include "engine/guardrails/records.hpp"
 #include "engine/lineage/access.hpp"
@@ -22,12 +23,14 @@ struct Findings {
   std::vector<PolicyWarning> warnings;
 };
 
-// What every check reads; all of it belongs to the caller.
+// What every check reads; all of it belongs to the caller. The readings of `sql` against
+// `schema` come from `input` when the caller has one.
 struct RuleInput {
   std::string_view sql;
   const PlanFacts& facts;
   const schema::SchemaDefinition& schema;
   const PolicyConfig& policy;
+  front::Front* input = nullptr;
 };
 
 struct GuardrailRule {
@@ -54,7 +57,7 @@ std::vector<std::string> statement_kinds(std::string_view sql);
 using lineage::access::ColumnAccess;
 
 // The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
-std::vector<ColumnAccess> rule_accesses(std::string_view sql, const schema::SchemaDefinition& schema);
+std::vector<ColumnAccess> rule_accesses(front::Front& input);
 
 // The tag rules applied to one access; block gives a violation, warn a warning.
 void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
@@ -68,5 +71,6 @@ void check_blocked_table(const BlockedTableConfig& entry, std::string_view read,
 
 // The check of the tag_rules rule; the explanation is not needed.
 Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy);
+Findings check_tag_rules(front::Front& input, const PolicyConfig& policy);
 
 }  // namespace quorlane::guardrails

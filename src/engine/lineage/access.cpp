@@ -4,28 +4,19 @@
 #include <set>
 #include <tuple>
 
+#include "engine/front/front.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/names.hpp"
-#include "engine/lineage/parse_cache.hpp"
 #include "engine/lineage/tree.hpp"
 #include "base/unicode.hpp"
-#include "engine/textnorm/interval.hpp"
-#include "engine/textnorm/normalize.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::access {
 
 std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name) {
-  const std::string n = lower(name);
-  for (const auto& [key, def] : schema.tables) {
-    const std::string k = lower(key);
-    if (k == n || (k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
-      return TableEntry{&key, &def};
-  }
-  for (const auto& [key, def] : schema.tables)
-    if (lower(last_part(key)) == n) return TableEntry{&key, &def};
-  return std::nullopt;
+  return front::find_table(schema, name);
 }
 
 std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(const schema::SchemaDefinition& schema,
@@ -109,14 +100,7 @@ struct AliasView {
 
 std::string ident_key(const gsp::Ident& id) { return lower(id.value); }
 
-std::string dotted(const gsp::ObjectName& n) {
-  std::string s;
-  for (const auto& p : n.parts) {
-    if (!s.empty()) s += '.';
-    s += p.value;
-  }
-  return s;
-}
+using front::dotted;
 
 class Walker {
  public:
@@ -721,23 +705,30 @@ bool describes_outputs(const gsp::Statement& s) {
 
 std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,
                                        ColumnAnalysis analysis) {
+  front::Front input(sql, &schema);
+  return walk_statement(input, analysis);
+}
+
+std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analysis) {
+  const schema::SchemaDefinition& schema = input.schema();
   // INTERVAL arithmetic parenthesised, so that the parser reads it.
-  const std::optional<std::string> interval = textnorm::normalize_interval_text(sql);
-  const std::string_view prepared = interval ? std::string_view(*interval) : sql;
-  auto statements = parse_cached(prepared, schema.dialect);
+  const std::string_view prepared = input.interval_text();
+  const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
+  const front::Reading* statements = &input.read(prepared, dialect);
   // A text only another dialect reads is walked as printed from that reading. Printing drops
   // aggregate FILTER clauses and renames unaliased outputs, so it is the fallback only.
-  std::optional<std::string> printed;
-  if (!statements) {
-    printed = textnorm::reparse_and_print(prepared);
-    if (printed) statements = parse_cached(*printed, schema.dialect);
-  }
+  bool printed = false;
+  if (!*statements)
+    if (const auto& text = input.without_filters()) {
+      printed = true;
+      statements = &input.read(*text, dialect);
+    }
 
   Walker w(schema);
-  if (statements) {
+  if (*statements) {
     // One lineage build per distinct statement text, however often the text repeats it.
     std::map<std::string, std::map<LensKey, std::vector<LensStep>>> builds;
-    for (const auto& s : *statements) {
+    for (const auto& s : **statements) {
       const std::size_t first = w.edges().size();
       w.statement(s);
       if (!analysis || !describes_outputs(s)) continue;
@@ -755,7 +746,7 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
   }
   // The printed text has lost its FILTER clauses; what they read comes from the other reading.
   if (printed)
-    if (auto original = parse_cached_any_dialect(prepared)) {
+    if (const auto& original = input.read_first_of(prepared, gsp::kAnyDialectChain)) {
       Walker filters(schema);
       filters.reads_only();
       for (const auto& s : *original) filters.statement(s);
@@ -773,9 +764,14 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
 }
 
 std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema) {
+  front::Front input(sql, &schema);
+  return analyze_access(input);
+}
+
+std::vector<ColumnAccess> analyze_access(front::Front& input) {
   std::vector<ColumnAccess> out;
   std::set<std::pair<std::string, std::string>> seen;
-  for (auto& e : walk_statement(sql, schema))
+  for (auto& e : walk_statement(input))
     if (seen.emplace(lower(e.table), lower(e.column)).second) out.push_back({std::move(e.table), std::move(e.column)});
   return out;
 }

@@ -16,9 +16,14 @@
 #include <vector>
 
 #include "engine/common/column_records.hpp"
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/ast_fwd.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/schema/model.hpp"
+
+namespace quorlane::front {
+class Front;
+}
 
 namespace quorlane::lineage::access {
 
@@ -39,12 +44,15 @@ struct AccessEdge {
 
 // The accesses in the order found, without repeats (names compared ignoring case).
 std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema);
+// The same over the call's input, against its schema.
+std::vector<ColumnAccess> analyze_access(front::Front& input);
 // Every access edge, without repeats of (source, target, lineage type, table, column) ignoring
 // case. The schema's dialect chooses the parser dialect. With the SQL engine's column analysis
 // the direct edges also carry the engine's steps from the column to the output (`lens_code`),
 // from one lineage build per statement; without it they carry none.
 std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,
                                        ColumnAnalysis analysis = nullptr);
+std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analysis = nullptr);
 
 // The options of one wildcard: replaced columns, excluded ones, an ILIKE pattern. Names are
 // unquoted and lower-cased.
@@ -59,13 +67,8 @@ bool wildcard_filter_allows(const std::string& column, const WildcardFilter& fil
 
 // --- schema lookups, shared with the PII checks ---
 
-struct TableEntry {
-  const std::string* key = nullptr;  // as the schema writes it
-  const schema::TableDef* table = nullptr;
-};
-// The table `name` names, compared in Unicode lower case: the key itself, or a key that ends in
-// "." and the name, or a name that ends in "." and the key; failing all, the first key whose
-// last dotted part is the name.
+// The table `name` names, as the call's scopes resolve it (front::find_table).
+using TableEntry = front::SchemaTable;
 std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name);
 // The column of that table, compared ignoring ASCII case only.
 std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(const schema::SchemaDefinition& schema,

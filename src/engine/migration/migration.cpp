@@ -12,6 +12,7 @@
 #include "base/unicode.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/migration/undo.hpp"
 
 namespace quorlane::migration {
 
@@ -57,14 +58,19 @@ std::string fill(std::string_view tpl, std::initializer_list<Arg> args, bool sql
   return fmt::vformat(tpl, store);
 }
 
-MigrationFinding& emit(Out out, Id id, std::initializer_list<Arg> args) {
+// `undo` is the statement the dialect writes for a row whose rollback is "*".
+MigrationFinding& emit(Out out, Id id, std::initializer_list<Arg> args, std::optional<std::string> undo = std::nullopt) {
   const Row& row = kRows[static_cast<std::size_t>(id)];
   MigrationFinding f{row.risk, fill(row.operation, args, false), fill(row.message, args, false), std::nullopt,
                      std::nullopt};
   if (!row.mitigation.empty()) f.mitigation = std::string(row.mitigation);
-  if (!row.rollback.empty()) f.rollback_sql = fill(row.rollback, args, true);
-  if (row.list == "=") out.rollback.push_back(*f.rollback_sql);
-  else if (!row.list.empty()) out.rollback.push_back(fill(row.list, args, true));
+  if (row.rollback == "*") f.rollback_sql = std::move(undo);
+  else if (!row.rollback.empty()) f.rollback_sql = fill(row.rollback, args, true);
+  if (row.list == "=") {
+    if (f.rollback_sql) out.rollback.push_back(*f.rollback_sql);
+  } else if (!row.list.empty()) {
+    out.rollback.push_back(fill(row.list, args, true));
+  }
   out.findings.push_back(std::move(f));
   return out.findings.back();
 }
@@ -72,7 +78,6 @@ MigrationFinding& emit(Out out, Id id, std::initializer_list<Arg> args) {
 NameText name_text(const gsp::ObjectName& n) { return {object_name_text(n), gsp::to_sql(n)}; }
 NameText name_text(const gsp::Ident& i) { return {i.value, gsp::to_sql(i)}; }
 
-constexpr std::string_view kOriginalType = "<original_type>";
 
 std::string upper(std::string_view s) { return base::to_upper_full(s); }
 
@@ -107,20 +112,6 @@ std::optional<std::string_view> nth_field(std::string_view list, std::size_t n) 
     if (comma == list.npos) return std::nullopt;
     list.remove_prefix(comma + 1);
   }
-}
-
-const schema::ColumnDef* current_column(const schema::SchemaDefinition& schema, std::string_view table,
-                                        std::string_view column) {
-  const std::string lower = base::to_lower_full(table);
-  auto it = schema.tables.find(lower);
-  if (it == schema.tables.end()) {
-    const auto dot = lower.rfind('.');
-    if (dot != lower.npos) it = schema.tables.find(lower.substr(dot + 1));
-  }
-  if (it == schema.tables.end()) return nullptr;
-  for (const schema::ColumnDef& c : it->second.columns)
-    if (base::ascii_iequals(c.name, column)) return &c;
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -241,83 +232,184 @@ bool has_option(const gsp::ColumnDef& c, gsp::ColumnOption::Kind k) {
   return std::any_of(c.options.begin(), c.options.end(), [&](const gsp::ColumnOption& o) { return o.kind == k; });
 }
 
-void alter_action(const NameText& table, const gsp::AlterTableAction& a, const schema::SchemaDefinition& schema,
-                  Out out) {
+bool contains_ci(std::string_view text, std::string_view word) {
+  return upper(text).find(word) != std::string::npos;
+}
+
+// What one analysis works with: where findings go and the catalogue the script changes.
+struct Ctx {
+  Out out;
+  undo::Writer& w;
+};
+
+void type_change(const NameText& table, const NameText& column, const gsp::DataType& new_type, Ctx c) {
+  const schema::ColumnDef* current = c.w.column(table.shown, column.shown);
+  RiskLevel risk = current ? rate(current->type, new_type) : new_type_rule(new_type);
+  if (risk < RiskLevel::Dangerous && current && drops_part_of_values(current->type, new_type))
+    risk = RiskLevel::Dangerous;
+  // A known type makes the undo line run as written; otherwise it keeps the placeholder.
+  MigrationFinding& f = emit(c.out, Id::TypeChange, {table, column, gsp::to_sql(new_type), risk_label(risk)},
+                             c.w.type_back(table, column, current));
+  f.risk = risk;
+  if (risk == RiskLevel::Caution) f.mitigation = "Review the type change for potential issues";
+  if (risk == RiskLevel::Dangerous) f.mitigation = "Data may be truncated or lost. Test with production data first.";
+}
+
+// The constraint a new column breaks when the rows already stored receive a value for it that
+// it checks: a default or a computed value for UNIQUE, CHECK and a foreign key, any value the
+// rows do not each get their own of for a primary key. Nothing when it cannot.
+std::optional<std::string_view> breaking_constraint(const gsp::ColumnDef& col) {
+  using O = gsp::ColumnOption::Kind;
+  bool fills = false, own_values = false;
+  for (const gsp::ColumnOption& o : col.options) {
+    if (o.kind == O::Default && !(o.expr && o.expr->as<gsp::Value>() && contains_ci(gsp::to_sql(*o.expr), "NULL")))
+      fills = true;
+    if (o.kind == O::Generated && !contains_ci(o.text, "IDENTITY")) fills = true;
+    if (o.kind == O::AutoIncrement || o.kind == O::Identity || (o.kind == O::Generated && contains_ci(o.text, "IDENTITY")))
+      own_values = true;
+  }
+  if (col.type && col.type->kind == gsp::TypeKind::Custom && contains_ci(gsp::to_sql(*col.type), "SERIAL"))
+    own_values = true;
+  for (const gsp::ColumnOption& o : col.options) {
+    if (o.kind == O::PrimaryKey && !own_values) return "PRIMARY KEY";
+    if (o.kind == O::Unique && fills && !own_values) return "UNIQUE";
+    if (o.kind == O::Check && fills) return "CHECK";
+    if (o.kind == O::References && fills) return "FOREIGN KEY";
+  }
+  return std::nullopt;
+}
+
+// A constraint written not to check the rows already stored.
+bool checks_no_stored_rows(const gsp::TableConstraint& k) {
+  return contains_ci(k.characteristics, "NOT VALID") || contains_ci(k.characteristics, "NOVALIDATE") ||
+         contains_ci(k.characteristics, "NOT ENFORCED");
+}
+
+void alter_action(const gsp::ObjectName& table_name, const NameText& table, const gsp::AlterTableAction& a, Ctx c) {
   using K = gsp::AlterTableAction::Kind;
   switch (a.kind) {
     case K::AddConstraint: {
       using C = gsp::TableConstraint::Kind;
-      const C c = a.constraint.kind;
-      emit(out, c == C::Unique ? Id::AddUnique
-                : c == C::PrimaryKey ? Id::AddPrimaryKey
-                : c == C::ForeignKey ? Id::AddForeignKey
-                : c == C::Check ? Id::AddCheck
-                : Id::AddConstraint,
-           {table});
+      const C k = a.constraint.kind;
+      const bool checking = k == C::Unique || k == C::PrimaryKey || k == C::ForeignKey || k == C::Check;
+      const Id id = !checking ? Id::AddConstraint
+                    : checks_no_stored_rows(a.constraint) ? Id::AddUncheckedConstraint
+                    : k == C::Unique ? Id::AddUnique
+                    : k == C::PrimaryKey ? Id::AddPrimaryKey
+                    : k == C::ForeignKey ? Id::AddForeignKey
+                    : Id::AddCheck;
+      const auto lines = c.w.drop_constraint(table, a.constraint);
+      // The script runs backwards: what follows the first line goes in first.
+      for (std::size_t i = lines.size(); i > 1; --i) c.out.rollback.push_back(lines[i - 1]);
+      emit(c.out, id, {table}, lines[0]);
       return;
     }
     case K::AddColumn: {
       using O = gsp::ColumnOption::Kind;
       const NameText column = name_text(a.column.name);
       if (has_option(a.column, O::NotNull) && !has_option(a.column, O::Default))
-        emit(out, Id::AddColumnNotNull, {table, column});
+        emit(c.out, Id::AddColumnNotNull, {table, column});
+      else if (const auto words = breaking_constraint(a.column))
+        emit(c.out, Id::AddColumnConstrained, {table, column, *words});
       else
-        emit(out, Id::AddColumn, {table, column, a.column.type ? gsp::to_sql(*a.column.type) : std::string()});
+        emit(c.out, Id::AddColumn, {table, column, a.column.type ? gsp::to_sql(*a.column.type) : std::string()});
       return;
     }
-    case K::DropConstraint: emit(out, Id::DropConstraint, {table, name_text(a.name)}); return;
-    case K::DropColumn: emit(out, Id::DropColumn, {table, name_text(a.name)}); return;
-    case K::DropPrimaryKey: emit(out, Id::DropPrimaryKey, {table}); return;
-    case K::RenameColumn: emit(out, Id::RenameColumn, {table, name_text(a.name), name_text(a.new_name)}); return;
-    case K::RenameTable: emit(out, Id::RenameTo, {table, name_text(a.table_name)}); return;
-    case K::SwapWith: emit(out, Id::SwapWith, {table, name_text(a.table_name)}); return;
+    case K::DropConstraint: emit(c.out, Id::DropConstraint, {table, name_text(a.name)}); return;
+    case K::DropColumn: {
+      const NameText column = name_text(a.name);
+      auto lines = c.w.add_column_back(table, column);
+      if (!lines) {
+        emit(c.out, Id::DropColumnUnknown, {table, column});
+        return;
+      }
+      // The script runs backwards: what follows the ADD COLUMN line goes in first.
+      for (std::size_t i = lines->size(); i > 1; --i) c.out.rollback.push_back((*lines)[i - 1]);
+      emit(c.out, Id::DropColumn, {table, column}, (*lines)[0]);
+      return;
+    }
+    case K::DropPrimaryKey: emit(c.out, Id::DropPrimaryKey, {table}, c.w.add_primary_key_back(table)); return;
+    case K::RenameColumn: {
+      const NameText from = name_text(a.name), to = name_text(a.new_name);
+      emit(c.out, Id::RenameColumn, {table, from, to},
+           c.w.rename_column_back(table, from, to, c.w.column(table.shown, from.shown)));
+      return;
+    }
+    case K::RenameTable:
+      emit(c.out, Id::RenameTo, {table, name_text(a.table_name)}, c.w.rename_table_back(table_name, a.table_name));
+      return;
+    case K::SwapWith: emit(c.out, Id::SwapWith, {table, name_text(a.table_name)}); return;
     case K::ChangeColumn:
     case K::ModifyColumn: {
       // MODIFY names the column in its definition; CHANGE names the old one first.
       const NameText column = name_text(a.kind == K::ChangeColumn ? a.name : a.column.name);
       if (!a.column.type) break;
-      analyze_type_change(table, column, *a.column.type, schema, out.findings, out.rollback);
+      const schema::ColumnDef* before = c.w.column(table.shown, column.shown);
+      const bool was_nullable = !before || before->nullable;
+      type_change(table, column, *a.column.type, c);
+      if (was_nullable && has_option(a.column, gsp::ColumnOption::Kind::NotNull))
+        emit(c.out, Id::ModifyNotNull, {table, column});
       const NameText renamed = name_text(a.column.name);
-      if (a.kind == K::ChangeColumn && !base::ascii_iequals(column.shown, renamed.shown)) {
-        const schema::ColumnDef* def = current_column(schema, table.shown, column.shown);
-        emit(out, Id::ChangeColumnRename, {table, column, renamed, def ? std::string_view(def->type) : kOriginalType});
-      }
+      if (a.kind == K::ChangeColumn && !base::ascii_iequals(column.shown, renamed.shown))
+        emit(c.out, Id::ChangeColumnRename, {table, column, renamed},
+             c.w.rename_column_back(table, column, renamed, c.w.column(table.shown, column.shown)));
       return;
     }
     case K::AlterColumn: {
       using O = gsp::AlterColumnOperation::Kind;
       const NameText column = name_text(a.name);
+      const schema::ColumnDef* before = c.w.column(table.shown, column.shown);
       switch (a.alter.kind) {
-        case O::SetNotNull: emit(out, Id::SetNotNull, {table, column}); return;
-        case O::DropNotNull: emit(out, Id::DropNotNull, {table, column}); return;
-        case O::SetDefault: emit(out, Id::SetDefault, {table, column}); return;
-        case O::DropDefault: emit(out, Id::DropDefault, {table, column}); return;
+        case O::SetNotNull:
+          emit(c.out, Id::SetNotNull, {table, column}, c.w.nullability_back(table, column, before, true));
+          return;
+        case O::DropNotNull:
+          emit(c.out, Id::DropNotNull, {table, column}, c.w.nullability_back(table, column, before, false));
+          return;
+        case O::SetDefault: emit(c.out, Id::SetDefault, {table, column}, c.w.default_back(table, column, true)); return;
+        case O::DropDefault:
+          emit(c.out, Id::DropDefault, {table, column}, c.w.default_back(table, column, false));
+          return;
         case O::SetDataType:
           if (!a.alter.type) break;
-          analyze_type_change(table, column, *a.alter.type, schema, out.findings, out.rollback);
+          type_change(table, column, *a.alter.type, c);
           return;
-        case O::Other: break;
+        case O::Other:
+          if (auto written = undo::written_type(a.alter.text, c.w.dialect())) {
+            type_change(table, column, written->type, c);
+            if (written->not_null && (!before || before->nullable)) emit(c.out, Id::ModifyNotNull, {table, column});
+            return;
+          }
+          break;
       }
-      emit(out, Id::AlterColumnOther, {table, column});
+      emit(c.out, Id::AlterColumnOther, {table, column});
       return;
     }
     case K::Other: break;
   }
-  emit(out, Id::AlterOther, {table});
+  emit(c.out, Id::AlterOther, {table});
 }
 
-void drop_statement(const gsp::Drop& d, Out out) {
+void drop_statement(const gsp::Drop& d, Ctx c) {
   using O = gsp::ObjectKind;
   for (const gsp::ObjectName& n : d.names) {
     const NameText x = name_text(n);
     switch (d.object) {
-      case O::Table: emit(out, Id::DropTable, {x}); break;
-      case O::Index: emit(out, Id::DropIndex, {x}); break;
-      case O::Schema: emit(out, d.cascade ? Id::DropSchemaCascade : Id::DropSchema, {x}); break;
-      case O::Database: emit(out, Id::DropDatabase, {x}); break;
-      default: emit(out, Id::DropOther, {gsp::object_kind_text(d.object), x}); break;
+      case O::Table:
+        if (auto create = c.w.create_table(x)) emit(c.out, Id::DropTable, {x}, std::move(create));
+        else emit(c.out, Id::DropTableUnknown, {x});
+        break;
+      case O::Index: emit(c.out, Id::DropIndex, {x}); break;
+      case O::Schema: emit(c.out, d.cascade ? Id::DropSchemaCascade : Id::DropSchema, {x}); break;
+      case O::Database: emit(c.out, Id::DropDatabase, {x}); break;
+      default: emit(c.out, Id::DropOther, {gsp::object_kind_text(d.object), x}); break;
     }
   }
+}
+
+NameText relation_name(const gsp::TableFactor& f) {
+  if (const auto* named = f.as<gsp::NamedTable>()) return name_text(named->name);
+  return {"<table>", "<table>"};
 }
 
 NameText delete_table(const gsp::Delete& d) {
@@ -327,8 +419,106 @@ NameText delete_table(const gsp::Delete& d) {
   return {"<table>", "<table>"};
 }
 
-constexpr std::array<std::string_view, 5> kPlaceholders = {"<original_type>", "<original_default>", "<columns>",
-                                                           "<table>", "<unnamed>"};
+// An insert that replaces or updates rows already stored: REPLACE, INSERT OR REPLACE, an
+// upsert that updates.
+bool replaces_rows(const gsp::Insert& i) {
+  return contains_ci(i.verb, "REPLACE") || i.has_on_duplicate || (i.on_conflict && !i.on_conflict->do_nothing);
+}
+
+constexpr std::string_view kModifiers[] = {
+#define QL_MODIFIER(w) w,
+#define QL_OBJECT(w)
+#include "engine/migration/objects.def"
+#undef QL_OBJECT
+#undef QL_MODIFIER
+};
+constexpr std::string_view kObjects[] = {
+#define QL_MODIFIER(w)
+#define QL_OBJECT(w) w,
+#include "engine/migration/objects.def"
+#undef QL_OBJECT
+#undef QL_MODIFIER
+};
+
+// The parser keeps CREATE, ALTER and DROP of kinds it does not model whole; a statement whose
+// first word after its modifiers names no kind of object does not parse. Its error, if so.
+std::optional<std::string> unreadable(const gsp::OtherStatement& o) {
+  if (o.keyword != "CREATE" && o.keyword != "ALTER" && o.keyword != "DROP") return std::nullopt;
+  const std::string_view rest = o.rest;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const char ch = rest[i];
+    if (ch == '(' || ch == ';') break;
+    if (ch == '`' || ch == '"' || ch == '\'' || ch == '[') {
+      const char close = ch == '[' ? ']' : ch;
+      const auto end = rest.find(close, i + 1);
+      i = end == rest.npos ? rest.size() : end + 1;
+      continue;
+    }
+    const bool word_char = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+    if (!word_char) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < rest.size() && ((rest[j] >= 'a' && rest[j] <= 'z') || (rest[j] >= 'A' && rest[j] <= 'Z') ||
+                               (rest[j] >= '0' && rest[j] <= '9') || rest[j] == '_'))
+      ++j;
+    const std::string word = base::ascii_upper(rest.substr(i, j - i));
+    i = j;
+    if (std::find(std::begin(kModifiers), std::end(kModifiers), word) != std::end(kModifiers)) continue;
+    if (std::find(std::begin(kObjects), std::end(kObjects), word) != std::end(kObjects)) return std::nullopt;
+    return "sql parser error: Expected a kind of object after " + o.keyword + ", found '" +
+           std::string(rest.substr(i - word.size(), word.size())) + "'";
+  }
+  return "sql parser error: Expected a kind of object after " + o.keyword;
+}
+
+// The findings of one statement, or the error of a statement that does not parse.
+std::optional<std::string> statement(const gsp::Statement& st, Ctx c) {
+  if (const auto* t = st.as<gsp::Truncate>()) {
+    for (const gsp::ObjectName& n : t->tables) emit(c.out, Id::Truncate, {name_text(n)});
+  } else if (const auto* r = st.as<gsp::RenameTable>()) {
+    for (const auto& [from, to] : r->pairs)
+      emit(c.out, Id::RenameTables, {name_text(from), name_text(to)}, c.w.rename_table_back(from, to));
+  } else if (const auto* i = st.as<gsp::Insert>()) {
+    const NameText target = i->table_function ? NameText{"<function>", "<function>"} : name_text(i->table);
+    emit(c.out, i->overwrite ? Id::InsertOverwrite : replaces_rows(*i) ? Id::InsertReplacing : Id::Insert, {target});
+  } else if (const auto* u = st.as<gsp::Update>()) {
+    emit(c.out, u->selection ? Id::UpdateWhere : Id::UpdateAll, {relation_name(u->table.relation)});
+  } else if (const auto* m = st.as<gsp::Merge>()) {
+    using A = gsp::MergeAction::Kind;
+    const bool changes = std::any_of(m->clauses.begin(), m->clauses.end(),
+                                     [](const gsp::MergeClause& k) { return k.action.kind != A::Insert; });
+    emit(c.out, changes ? Id::Merge : Id::Insert, {relation_name(m->table)});
+  } else if (const auto* d = st.as<gsp::Delete>()) {
+    emit(c.out, d->selection ? Id::DeleteWhere : Id::DeleteAll, {delete_table(*d)});
+  } else if (const auto* ct = st.as<gsp::CreateTable>()) {
+    emit(c.out, Id::CreateTable, {name_text(ct->name)});
+  } else if (const auto* ci = st.as<gsp::CreateIndex>()) {
+    emit(c.out, ci->unique ? Id::CreateUniqueIndex : Id::CreateIndex,
+         {ci->name ? name_text(*ci->name) : NameText{"<unnamed>", "<unnamed>"}, name_text(ci->table)},
+         c.w.drop_index(ci->name, ci->table));
+  } else if (const auto* a = st.as<gsp::AlterTable>()) {
+    const NameText table = name_text(a->name);
+    for (const gsp::AlterTableAction& action : a->actions) {
+      alter_action(a->name, table, action, c);
+      c.w.apply_action(table.shown, action);
+    }
+    return std::nullopt;
+  } else if (const auto* dr = st.as<gsp::Drop>()) {
+    drop_statement(*dr, c);
+  } else {
+    if (const auto* o = st.as<gsp::OtherStatement>())
+      if (auto error = unreadable(*o)) return error;
+    emit(c.out, Id::OtherStatement, {leading_words(st)});
+  }
+  c.w.apply(st);
+  return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 6> kPlaceholders = {"<original_type>", "<original_default>", "<columns>",
+                                                           "<table>", "<unnamed>", "<constraint>"};
 
 }  // namespace
 
@@ -390,42 +580,17 @@ std::string leading_words(const gsp::Statement& statement) {
 void analyze_type_change(const NameText& table, const NameText& column, const gsp::DataType& new_type,
                          const schema::SchemaDefinition& schema, std::vector<MigrationFinding>& findings,
                          RollbackList& rollback) {
-  const schema::ColumnDef* current = current_column(schema, table.shown, column.shown);
-  RiskLevel risk = current ? rate(current->type, new_type) : new_type_rule(new_type);
-  if (risk < RiskLevel::Dangerous && current && drops_part_of_values(current->type, new_type))
-    risk = RiskLevel::Dangerous;
-  const std::string shown = gsp::to_sql(new_type);
-  // A known type makes the undo line run as written; otherwise it keeps the placeholder.
-  MigrationFinding& f = emit(Out{findings, rollback}, Id::TypeChange,
-                             {table, column, shown, risk_label(risk), current ? std::string_view(current->type) : kOriginalType});
-  f.risk = risk;
-  if (risk == RiskLevel::Caution) f.mitigation = "Review the type change for potential issues";
-  if (risk == RiskLevel::Dangerous) f.mitigation = "Data may be truncated or lost. Test with production data first.";
+  undo::Writer w(schema);
+  type_change(table, column, new_type, Ctx{Out{findings, rollback}, w});
 }
 
 void analyze_statement(const gsp::Statement& st, const schema::SchemaDefinition& schema,
                        std::vector<MigrationFinding>& findings, RollbackList& rollback) {
-  const Out out{findings, rollback};
-  if (const auto* t = st.as<gsp::Truncate>()) {
-    for (const gsp::ObjectName& n : t->tables) emit(out, Id::Truncate, {name_text(n)});
-  } else if (const auto* r = st.as<gsp::RenameTable>()) {
-    for (const auto& [from, to] : r->pairs) emit(out, Id::RenameTables, {name_text(from), name_text(to)});
-  } else if (const auto* i = st.as<gsp::Insert>()) {
-    emit(out, Id::Insert, {i->table_function ? NameText{"<function>", "<function>"} : name_text(i->table)});
-  } else if (const auto* d = st.as<gsp::Delete>()) {
-    emit(out, d->selection ? Id::DeleteWhere : Id::DeleteAll, {delete_table(*d)});
-  } else if (const auto* c = st.as<gsp::CreateTable>()) {
-    emit(out, Id::CreateTable, {name_text(c->name)});
-  } else if (const auto* ci = st.as<gsp::CreateIndex>()) {
-    emit(out, Id::CreateIndex,
-         {ci->name ? name_text(*ci->name) : NameText{"<unnamed>", "<unnamed>"}, name_text(ci->table)});
-  } else if (const auto* a = st.as<gsp::AlterTable>()) {
-    const NameText table = name_text(a->name);
-    for (const gsp::AlterTableAction& action : a->actions) alter_action(table, action, schema, out);
-  } else if (const auto* dr = st.as<gsp::Drop>()) {
-    drop_statement(*dr, out);
-  } else {
-    emit(out, Id::OtherStatement, {leading_words(st)});
+  undo::Writer w(schema);
+  if (auto error = statement(st, Ctx{Out{findings, rollback}, w})) {
+    findings.clear();
+    rollback.clear();
+    emit(Out{findings, rollback}, Id::ParseError, {*error});
   }
 }
 
@@ -458,14 +623,24 @@ MigrationResult analyze_migration(std::string_view sql, const schema::SchemaDefi
   MigrationResult result;
   result.sql = std::string(sql);
   RollbackList rollback;
+  const Out out{result.findings, rollback};
   // An action the parser cannot read is one unrecognised change, not a script that fails.
   gsp::ParseOptions options;
   options.unknown_alter_actions_as_other = true;
   auto statements = gsp::parse_statements(sql, gsp::dialect_for_migration(schema.dialect), options);
   if (!statements) {
-    emit(Out{result.findings, rollback}, Id::ParseError, {statements.error().to_string()});
+    emit(out, Id::ParseError, {statements.error().to_string()});
   } else {
-    for (const gsp::Statement& st : *statements) analyze_statement(st, schema, result.findings, rollback);
+    // Each statement's undo is written against the catalogue as the statements before it left it.
+    undo::Writer w(schema);
+    for (const gsp::Statement& st : *statements) {
+      if (auto error = statement(st, Ctx{out, w})) {
+        result.findings.clear();
+        rollback.clear();
+        emit(out, Id::ParseError, {*error});
+        break;
+      }
+    }
   }
   for (const MigrationFinding& f : result.findings) result.overall_risk = std::max(result.overall_risk, f.risk);
   result.safe = result.overall_risk <= RiskLevel::Caution;

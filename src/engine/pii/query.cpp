@@ -6,11 +6,10 @@
 
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
-#include "engine/gsp/parser.hpp"
+#include "engine/front/front.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/pii/walker.hpp"
-#include "engine/textnorm/interval.hpp"
-#include "engine/textnorm/normalize.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::pii {
@@ -177,22 +176,30 @@ RiskLevel query_risk(const PiiClassification& c) {
 }
 
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
+  front::Front input(sql, &schema);
+  return check_query_pii(input);
+}
+
+PiiQueryResult check_query_pii(front::Front& input) {
+  const std::string_view sql = input.sql();
+  const schema::SchemaDefinition& schema = input.schema();
   if (base::trim_white_space(sql).empty()) return error_result("Syntax error: Empty SQL statement");
 
-  const auto interval = textnorm::normalize_interval_text(sql);
-  const std::string_view normalised = interval ? std::string_view(*interval) : sql;
-  const auto printed = textnorm::reparse_and_print(normalised);
-  const auto checked = gsp::parse_statements(printed ? std::string_view(*printed) : normalised,
-                                             gsp::dialect_for_queries(schema.dialect), {.recursion_limit = 50});
+  // The readings the check makes: the schema's dialect, generic, and the generic, PostgreSQL,
+  // DuckDB chain of the walkers, of the text as given and of its prepared forms.
+  const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
+  const std::string_view normalised = input.interval_text();
+  const auto& printed = input.without_filters();
+  const auto& checked = input.read(printed ? std::string_view(*printed) : normalised, dialect);
   if (!checked) return error_result("Syntax error: sql parser error: " + checked.error().message);
 
   const Resolver r(schema);
   std::set<std::string> count_aliases;
-  if (auto generic = gsp::parse_statements(normalised, gsp::Dialect::Generic))
+  if (const auto& generic = input.read(normalised, gsp::Dialect::Generic))
     for (const auto& s : *generic)
       if (const auto* q = s.as<gsp::Query>()) r.count_aliases_in_query(*q, count_aliases);
 
-  const auto statements = parse_statements(sql);
+  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
   TripleSet in_exists, visible;
   if (statements)
     for (const auto& s : *statements)
@@ -206,10 +213,10 @@ PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinit
   // Reads through the access analysis, less what the query visibly masks, counts or reads only
   // inside an EXISTS select list.
   std::map<std::string, std::vector<std::string>> expressions;
-  if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect)))
+  if (const auto& parsed = input.statements(dialect))
     for (const auto& s : *parsed)
       if (const auto* q = statement_query(s)) top_level_expressions(q->body, expressions);
-  const auto edges = lineage::access::walk_statement(sql, schema);
+  const auto edges = lineage::access::walk_statement(input);
   std::map<std::string, std::set<std::pair<std::string, std::string>>> explicit_outputs;
   for (const auto& e : edges)
     if (e.edge.lineage_type == lineage::LineageType::Direct)
@@ -242,7 +249,7 @@ PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinit
   }
 
   // The condition of a single-table SELECT, by the names it writes.
-  if (auto generic = gsp::parse_statements(sql, gsp::Dialect::Generic); generic && generic->size() == 1)
+  if (const auto& generic = input.statements(gsp::Dialect::Generic); generic && generic->size() == 1)
     if (const auto* q = generic->front().as<gsp::Query>())
       if (const auto* s = q->body.as<gsp::Select>();
           s && s->selection && s->from.size() == 1 && s->from[0].joins.empty())
@@ -259,7 +266,7 @@ PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinit
           for (const auto& p : r.expr_sources(*s->selection, scope, {})) results.report(p.table, p.column, "WHERE predicate");
         }
 
-  for (const auto& p : collect_pii_accesses(sql, schema)) results.report(p.table, p.column, "aggregate FILTER predicate");
+  for (const auto& p : collect_pii_accesses(input)) results.report(p.table, p.column, "aggregate FILTER predicate");
 
   if (statements) {
     Sources windows;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/front/front.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/schema/model.hpp"
 
@@ -48,6 +49,8 @@ void describe(const PiiQueryResult& r, W& w) {
 }
 
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema);
+// The same over the call's input, against its schema.
+PiiQueryResult check_query_pii(front::Front& input);
 
 // The risk a column of this category carries when a query reads it.
 RiskLevel query_risk(const PiiClassification& c);

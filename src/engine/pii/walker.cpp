@@ -4,6 +4,7 @@
 
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "sql/stack.hpp"
@@ -621,10 +622,15 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
 }
 
 Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinition& schema) {
+  front::Front input(sql, &schema);
+  return collect_pii_accesses(input);
+}
+
+Sources collect_pii_accesses(front::Front& input) {
   Sources out;
-  const auto statements = parse_statements(sql);
+  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
   if (!statements) return out;
-  const Resolver r(schema);
+  const Resolver r(input.schema());
   for (const auto& s : *statements)
     if (const auto* q = s.as<gsp::Query>()) r.filter_clause_sources_in_query(*q, {}, out);
   return out;

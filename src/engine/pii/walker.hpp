@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/schema/model.hpp"
@@ -97,5 +98,6 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
 
 // The pairs aggregate FILTER clauses of the text's queries read, in order found.
 Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinition& schema);
+Sources collect_pii_accesses(front::Front& input);
 
 }  // namespace quorlane::pii

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/front/front.hpp"
+
 namespace quorlane::linter {
 
 vernatic::DialectType dialect_for_tags(SqlDialect d) {
@@ -50,9 +52,16 @@ void sort_findings(std::vector<LintFinding>& findings) {
 }
 
 LintResult lint(std::string_view sql, const schema::SchemaDefinition& schema) {
+  front::Front input(sql, &schema);
+  return lint(input);
+}
+
+LintResult lint(front::Front& input) {
+  const std::string_view sql = input.sql();
+  const schema::SchemaDefinition& schema = input.schema();
   LintResult r;
   r.sql = std::string(sql);
-  r.findings = run_rules(sql, schema);
+  r.findings = run_rules(input);
   // The tag engine's own SELECT * tag is left out: L001 reports SELECT *.
   static const std::vector<std::string> kSkip = {"select_star"};
   for (LintFinding& f : tag_lint_findings(tagger::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip, {.spans = false})))

@@ -41,5 +41,7 @@ std::vector<LintFinding> tag_lint_findings(const tagger::TagAnalysis& tags);
 void sort_findings(std::vector<LintFinding>& findings);
 
 LintResult lint(std::string_view sql, const schema::SchemaDefinition& schema);
+// The same over the call's input and its schema.
+LintResult lint(front::Front& input);
 
 }  // namespace quorlane::linter

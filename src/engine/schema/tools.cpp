@@ -211,11 +211,13 @@ bool defines_own_type(const gsp::DataType& t) {
   return std::any_of(t.args.begin(), t.args.end(), [](const gsp::DataType& a) { return defines_own_type(a); });
 }
 
-// The column's type as the target writes it, or the reason it cannot be written. The text
+// The column's type as the target writes it (as the schema holds it with `as_written`), or
+// the reason it cannot be written. The text
 // must be exactly one type by the schema dialect's grammar: whatever else it holds would
 // run as SQL of its own.
 vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition& schema, std::string_view table,
-                                                         const ColumnDef& c, const ExportTarget& target) {
+                                                         const ColumnDef& c, const ExportTarget& target,
+                                                         bool as_written = false) {
   const std::string where = "column " + std::string(table) + "." + c.name;
   auto trimmed = c.type.find_first_not_of(" \t\r\n") == std::string::npos;
   if (trimmed) {
@@ -231,7 +233,7 @@ vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition&
     return vernatic::unexpected(where + ": the type " + c.type + " cannot be written for " +
                                 std::string(sql_dialect_name(schema.dialect)));
   };
-  if (target.family == TypeFamily::Portable) return c.type;
+  if (target.family == TypeFamily::Portable || as_written) return c.type;
   // A schema-qualified type name is one the database defines itself (an enum, a domain, a
   // composite): the schema holds only its name, and a fresh database would refuse the table.
   if ((target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb) && defines_own_type(t))
@@ -253,6 +255,11 @@ vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition&
 }
 
 }  // namespace
+
+vernatic::Expected<std::string, std::string> checked_column_type(const SchemaDefinition& schema,
+                                                                 std::string_view table, const ColumnDef& column) {
+  return column_type(schema, table, column, export_target(schema.dialect), true);
+}
 
 vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
   const ExportTarget target = export_target(schema.dialect);

@@ -7,59 +7,6 @@
 namespace quorlane::text {
 namespace {
 
-bool is_number_char(char c) { return is_ascii_digit(c) || c == '.' || c == '_'; }
-
-}  // namespace
-
-std::optional<std::size_t> operand_start_before(const Source& src, std::size_t pos) {
-  const std::string_view text = src.text();
-  const auto last = skip_whitespace_backward(text, pos);
-  if (!last) return std::nullopt;
-  const char c = text[*last];
-  if (c == ')') {
-    const auto open = find_matching_open(src, *last);
-    if (!open) return std::nullopt;
-    if (const auto name = word_before(text, *open); name && equals_ignore_case(src.slice(*name), "abs"))
-      return name->start;
-    return open;
-  }
-  std::size_t start = *last;
-  if (is_ascii_digit(c)) {
-    while (start > 0 && is_number_char(text[start - 1])) --start;
-    return start;
-  }
-  if (is_ident_start(c)) {
-    while (start > 0 && is_ident_char(text[start - 1])) --start;
-    return start;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> operand_end_at(const Source& src, std::size_t pos) {
-  const std::string_view text = src.text();
-  if (pos >= text.size()) return std::nullopt;
-  const char c = text[pos];
-  if (c == '(') {
-    const auto close = find_matching_close(src, pos);
-    if (!close) return std::nullopt;
-    return *close + 1;
-  }
-  if (is_ascii_digit(c)) {
-    std::size_t end = pos;
-    while (end < text.size() && is_number_char(text[end])) ++end;
-    return end;
-  }
-  if (const auto id = read_identifier(text, pos)) {
-    if (const auto open = skip_whitespace(text, id->end); open && text[*open] == '(') {
-      if (const auto close = find_matching_close(src, *open)) return *close + 1;
-    }
-    return id->end;
-  }
-  return std::nullopt;
-}
-
-namespace {
-
 bool is_quote_region(const Region& r) {
   return r.closed && (r.kind == RegionKind::SingleQuoted || r.kind == RegionKind::DoubleQuoted ||
                       r.kind == RegionKind::Backticked);

@@ -13,13 +13,6 @@
 
 namespace quorlane::text {
 
-// The start of the operand that ends at the last non-white-space character before pos:
-// a parenthesised group (taking a directly preceding ABS with it), a run of digits, '.'
-// and '_', or a run of identifier characters.
-std::optional<std::size_t> operand_start_before(const Source& src, std::size_t pos);
-// The end of the operand that starts at pos: a parenthesised group, a run of digits, '.'
-// and '_', or an identifier with the argument list that follows it.
-std::optional<std::size_t> operand_end_at(const Source& src, std::size_t pos);
 // A primary expression: a literal or quoted name, a number, a parenthesised group, or a
 // name; after a name, a group or a quoted name, any run of .part, [subscript] and, right
 // after a name, (arguments). f(x).a[0], t.c, `p.d`.f(x) and 'x' are each one primary.

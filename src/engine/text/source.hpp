@@ -204,6 +204,8 @@ class Source {
   std::optional<std::size_t> matching_paren(std::size_t pos, std::size_t& hint) const;
   // The innermost '(' still open at pos.
   std::optional<std::size_t> innermost_open_paren(std::size_t pos) const;
+  // How many '(' and ')' stand outside opaque regions.
+  std::size_t paren_count() const { return parens_.size(); }
 
  private:
   friend class Cursor;

@@ -167,6 +167,11 @@ PassResult rewrite_bigquery_chained_calls(const Source& src) {
       } else if (r) {
         pos = r->end;
         continue;
+      } else if (c == '(' && pos > 0 && is_ident_char(t[pos - 1])) {
+        // A call's arguments are no receiver: (x).f().g() chains g on (x).f() once that is
+        // rewritten, never on the empty group of f.
+        ++pos;
+        continue;
       } else if (c == '(') {
         // pos is outside every region here: the '(' has its partner in the Source.
         const auto close = s.matching_paren(pos, paren);

@@ -1,6 +1,7 @@
 // DuckDB: LAMBDA arguments, MAP literals, the power operator, PIVOT and UNPIVOT, and the
 // RENAME modifier of a star (also run for Snowflake).
 #include <algorithm>
+#include <map>
 
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/pass_support.hpp"
@@ -54,27 +55,32 @@ PassResult rewrite_duckdb_map_literals(const Source& src) {
 
 PassResult rewrite_duckdb_power_operator(const Source& src) {
   const std::string_view t = src.text();
-  std::vector<Replacement> edits;
+  std::vector<NestedEdit> edits;
+  std::map<std::size_t, std::size_t> ending_at;  // an edit's end -> the widest edit ending there
   for (Cursor c(src); !c.done(); c.next()) {
     const std::size_t star = c.pos();
     if (c.ch() != '*' || star + 1 >= t.size() || t[star + 1] != '*') continue;
     c.next();  // the second '*'
+    // Each operand is a whole primary: a qualified name, a call, a subscript, a group; an
+    // operand that holds a power of its own is rewritten inside this one.
     const auto left_end = end_before_whitespace(t, star);
-    auto left = operand_start_before(src, star);
+    auto left = primary_start_before(src, star);
     if (!left_end || !left) continue;
-    // A call keeps its name: the operand is the whole call, not its argument list.
-    if (t[*left] == '(' && *left > 0 && is_ident_char(t[*left - 1])) left = word_before(t, *left)->start;
+    // a ** b ** c: the left operand of the second power is the first one.
+    if (const auto chained = ending_at.find(*left_end); chained != ending_at.end())
+      left = std::min(*left, edits[chained->second].span.start);
     auto right = skip_whitespace(t, star + 2);
     if (!right) continue;
     const std::size_t right_start = *right;
     if (t[*right] == '-') right = skip_whitespace(t, *right + 1);
-    const auto right_end = right ? operand_end_at(src, *right) : std::nullopt;
+    const auto right_end = right ? primary_end_at(src, *right) : std::nullopt;
     if (!right_end) continue;
-    edits.push_back({*left, *right_end,
-                     "power(" + std::string(trim(src.slice(*left, *left_end))) + ", " +
-                         std::string(trim(src.slice(right_start, *right_end))) + ")"});
+    edits.push_back({{*left, *right_end},
+                     {Piece::fixed("power("), Piece::from({*left, *left_end}), Piece::fixed(", "),
+                      Piece::from({right_start, *right_end}), Piece::fixed(")")}});
+    ending_at[*right_end] = edits.size() - 1;
   }
-  return edited(src, t, edits);
+  return nested(src, t, std::move(edits));
 }
 
 namespace {

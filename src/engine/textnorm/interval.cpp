@@ -101,8 +101,20 @@ std::optional<std::string> parenthesize_amounts(const Source& src) {
     if (!start) break;
     const auto end = amount_end(src, *start);
     if (!end) continue;
-    const std::string_view amount = trim(text.substr(*start, *end - *start));
-    if (needs_parentheses(amount)) edits.push_back({*start, *end, "(" + std::string(amount) + ")"});
+    // The amount ends at its last character outside a comment: a comment between it and its
+    // unit stays after the ')', where it cannot hide it.
+    std::size_t last = *end;
+    while (last > *start) {
+      const auto after = end_before_whitespace(text, last);
+      const Region* r = after && *after > *start ? src.region_at(*after - 1) : nullptr;
+      if (!r || !r->is_comment()) {
+        if (after && *after > *start) last = *after;
+        break;
+      }
+      last = r->start;
+    }
+    const std::string_view amount = trim(text.substr(*start, last - *start));
+    if (needs_parentheses(amount)) edits.push_back({*start, last, "(" + std::string(amount) + ")"});
     resume = *skip_whitespace(text, *end);
   }
   if (edits.empty()) return std::nullopt;
@@ -125,18 +137,44 @@ std::optional<std::string> drop_exclude_trailing_commas(const Source& src) {
   return apply_replacements(src.text(), edits);
 }
 
+// Every line comment as a block comment: a rewrite that puts text after a piece it took from
+// the text (a ')', a ',') then never puts it inside a comment that runs to the end of the
+// line. The body keeps its words; a "*/" or "/*" in it is broken up, so that it neither ends
+// the comment early nor opens a nested one.
+std::optional<std::string> block_line_comments(const Source& src) {
+  const std::string_view text = src.text();
+  std::vector<Replacement> edits;
+  for (const Region& r : src.regions()) {
+    if (r.kind != RegionKind::LineComment) continue;
+    std::string body(text.substr(r.start + 2, r.end - r.start - 2));
+    for (std::size_t at = body.find_first_of("*/"); at != std::string::npos; at = body.find_first_of("*/", at + 1))
+      if (at + 1 < body.size() && ((body[at] == '*' && body[at + 1] == '/') || (body[at] == '/' && body[at + 1] == '*')))
+        body.insert(at + 1, " ");
+    const bool blank = body.empty() || body[0] == ' ' || body[0] == '\t';
+    edits.push_back({r.start, r.end, (blank ? "/*" : "/* ") + body + " */"});
+  }
+  if (edits.empty()) return std::nullopt;
+  return apply_replacements(text, edits);
+}
+
 }  // namespace
 
 std::optional<std::string> normalize_interval_text(std::string_view text) {
-  // Both steps start at a word of their own; a text holding neither is not read at all.
-  if (!contains_ignore_case(text, "interval") && !contains_ignore_case(text, "exclude")) return std::nullopt;
-  // The second step reads the first one's reading of the text when it changed nothing.
-  const Source src(text);
-  std::optional<std::string> first = parenthesize_amounts(src);
-  if (!first) return drop_exclude_trailing_commas(src);
-  std::optional<std::string> second = drop_exclude_trailing_commas(Source(*first));
-  if (second) return second;
-  return first;
+  // Each step starts at a word or mark of its own; a text holding none is not read at all.
+  const bool comments = text.find("--") != std::string_view::npos;
+  if (!comments && !contains_ignore_case(text, "interval") && !contains_ignore_case(text, "exclude")) return std::nullopt;
+  // Each step reads the one before's reading of the text when that changed nothing.
+  std::optional<std::string> out;
+  std::optional<Source> current(std::in_place, text);
+  const auto step = [&](std::optional<std::string> next) {
+    if (!next) return;
+    out = std::move(next);
+    current.emplace(*out);
+  };
+  if (comments) step(block_line_comments(*current));
+  step(parenthesize_amounts(*current));
+  step(drop_exclude_trailing_commas(*current));
+  return out;
 }
 
 }  // namespace quorlane::textnorm

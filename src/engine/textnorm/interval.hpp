@@ -1,7 +1,8 @@
-// The first rewrite raw SQL meets on its way to a parser: an INTERVAL whose amount is an
-// unparenthesised arithmetic expression gets parentheses (INTERVAL 1 + 2 DAY becomes
-// INTERVAL (1 + 2) DAY), and an EXCLUDE list loses a trailing comma. Any dialect's text;
-// strings, quoted names and comments are left as written.
+// The first rewrite raw SQL meets on its way to a parser: every line comment becomes a block
+// comment (-- x becomes /* x */, so that no later rewrite can hide text after it), an
+// INTERVAL whose amount is an unparenthesised arithmetic expression gets parentheses
+// (INTERVAL 1 + 2 DAY becomes INTERVAL (1 + 2) DAY), and an EXCLUDE list loses a trailing
+// comma. Any dialect's text; strings and quoted names are left as written.
 #pragma once
 
 #include <optional>

@@ -236,27 +236,40 @@ class FilterRemover final : public gsp::MutVisitor {
 
 std::string normalize_for_validation(std::string_view text, SqlDialect dialect, const Tables& tables) {
   std::string t = run_dialect_passes(text, dialect);
-  if (dialect == SqlDialect::Snowflake) return snowflake_star_filters(std::move(t), tables);
-  if (dialect == SqlDialect::DuckDb) return duckdb_group_by_all(std::move(t), tables);
-  return t;
+  std::string (*rewrite)(std::string, const Tables&) = dialect == SqlDialect::Snowflake ? snowflake_star_filters
+                                                       : dialect == SqlDialect::DuckDb  ? duckdb_group_by_all
+                                                                                        : nullptr;
+  if (!rewrite) return t;
+  // Each statement's select list stands for its own GROUP BY ALL and star filters.
+  std::string out;
+  for (const std::string_view piece : statement_pieces(t, {}, 1)) out += rewrite(std::string(piece), tables);
+  return out;
+}
+
+bool may_hold_filter(std::string_view text) {
+  // Reading the text word by word is skipped when not even the letters occur.
+  if (!contains_ignore_case(text, "filter")) return false;
+  const Source src(text);
+  return std::any_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; });
+}
+
+std::optional<std::string> print_without_filters(std::vector<gsp::Statement> statements) {
+  if (statements.empty()) return std::nullopt;
+  FilterRemover v;
+  for (gsp::Statement& s : statements) gsp::walk(s, v);
+  if (!v.removed) return std::nullopt;
+  return gsp::to_sql(statements);
 }
 
 std::optional<std::string> reparse_and_print(std::string_view text, std::optional<gsp::Dialect> also) {
-  // Without the word FILTER there is no clause to drop, and so nothing to print again:
-  // the parse is skipped, and so is reading the text word by word when not even its letters occur.
-  if (!contains_ignore_case(text, "filter")) return std::nullopt;
-  const Source src(text);
-  if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; }))
-    return std::nullopt;
+  // Without the word FILTER there is no clause to drop, and so nothing to print again.
+  if (!may_hold_filter(text)) return std::nullopt;
   auto statements = gsp::parse_first_of(text, gsp::kAnyDialectChain);
   if (!statements && also &&
       std::find(gsp::kAnyDialectChain.begin(), gsp::kAnyDialectChain.end(), *also) == gsp::kAnyDialectChain.end())
     statements = gsp::parse_statements(text, *also);
-  if (!statements || statements->empty()) return std::nullopt;
-  FilterRemover v;
-  for (gsp::Statement& s : *statements) gsp::walk(s, v);
-  if (!v.removed) return std::nullopt;
-  return gsp::to_sql(*statements);
+  if (!statements) return std::nullopt;
+  return print_without_filters(std::move(*statements));
 }
 
 }  // namespace quorlane::textnorm

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/gsp/ast.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/schema/model.hpp"
 #include "engine/textnorm/interval.hpp"
@@ -25,6 +27,11 @@ std::string normalize_for_validation(std::string_view text, SqlDialect dialect,
 // Nothing when no dialect reads the text or it holds no FILTER. `also` is the parser the
 // caller reads the text with next, so that syntax only it reads does not keep a FILTER.
 std::optional<std::string> reparse_and_print(std::string_view text, std::optional<gsp::Dialect> also = std::nullopt);
+// Its two halves, for a caller that holds the reading already: whether the word FILTER occurs
+// outside strings and comments, and the statements printed without their FILTER clauses
+// (nothing when they have none).
+bool may_hold_filter(std::string_view text);
+std::optional<std::string> print_without_filters(std::vector<gsp::Statement> statements);
 
 // The table of that name: exactly, else the first whose name matches ignoring ASCII case.
 const schema::TableDef* find_table_by_name(const std::map<std::string, schema::TableDef>& tables, std::string_view name);

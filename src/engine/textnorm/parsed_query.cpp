@@ -5,6 +5,10 @@
 //   SELECT <outer names> FROM (SELECT <items>, <predicate> AS __quorlane_qualify_8f3a__ ...)
 //     AS __quorlane_qsub_8f3a__ WHERE __quorlane_qsub_8f3a__.__quorlane_qualify_8f3a__
 // and `UNNEST(a) AS x` becomes `UNNEST(a) AS x(x)`, so that x names the element column.
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/textnorm/tree.hpp"
 
 namespace quorlane::textnorm {
@@ -69,8 +73,37 @@ std::optional<std::vector<SelectItem>> outer_projection(const Select& s) {
   return out;
 }
 
+// What the QUALIFY predicate reads that the derived table cannot give it: a name that may be
+// a select alias (the inner list's own items do not see each other), or no window call at
+// all, which the planner refuses as written.
+class QualifyReading final : public Visitor {
+ public:
+  explicit QualifyReading(const Select& s) {
+    for (const SelectItem& item : s.projection)
+      if (item.kind == SelectItem::Kind::ExprWithAlias) aliases_.push_back(base::ascii_lower(item.alias.value));
+  }
+  WalkControl enter_query(const Query&) override { return WalkControl::SkipChildren; }
+  WalkControl expression(const Expr& e) override {
+    if (const auto* id = e.as<Identifier>()) {
+      const std::string name = base::ascii_lower(id->ident.value);
+      alias = alias || std::find(aliases_.begin(), aliases_.end(), name) != aliases_.end();
+    }
+    if (const auto* f = e.as<FunctionCall>(); f && f->over) window = true;
+    return WalkControl::Continue;
+  }
+  bool alias = false, window = false;
+
+ private:
+  std::vector<std::string> aliases_;
+};
+
 std::optional<Select> rewrite_qualify(const Select& s) {
   if (!s.qualify) return std::nullopt;
+  QualifyReading reading(s), items(s);
+  walk(*s.qualify, reading);
+  for (const SelectItem& item : s.projection)
+    if (item.kind == SelectItem::Kind::Expr || item.kind == SelectItem::Kind::ExprWithAlias) walk(item.expr, items);
+  if (reading.alias || !(reading.window || items.window)) return std::nullopt;
   auto projection = outer_projection(s);
   if (!projection) return std::nullopt;
   Expr predicate = *s.qualify;

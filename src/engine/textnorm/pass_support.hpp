@@ -348,13 +348,16 @@ class StageText {
   std::deque<Source> sources_;
 };
 
-// Runs `step` on its own output until nothing changes, at most `cap` times; each round
-// reads the current text afresh.
+// Runs `step` on its own output until nothing changes, at most `cap` times, or once more
+// than the text has groups: a round rewrites the sites whose own sites are done, so a chain
+// or a nesting of sites takes a round a link, and every link has a group of its own. Each
+// round reads the current text afresh.
 template <typename Step>
 PassResult repeat_until_stable(const Source& src, int cap, Step&& step) {
   std::optional<std::string> current;
   Source round({}, src.lexicon());
-  for (int i = 0; i < cap; ++i) {
+  const std::size_t rounds = std::max<std::size_t>(static_cast<std::size_t>(cap), src.paren_count() / 2 + 2);
+  for (std::size_t i = 0; i < rounds; ++i) {
     // The first round reads the pass's own Source; later rounds the text the last one gave.
     const Source& s = current ? round : src;
     std::optional<std::string> next = step(s);

@@ -161,23 +161,6 @@ void lateral_aliases(Select& s) {
   }
 }
 
-bool refers_to_a_column(const Select& s) {
-  auto any = [](const Expr& e) { return mentions(e, ""); };
-  if (s.distinct)
-    for (const Expr& e : s.distinct->on)
-      if (any(e)) return true;
-  if (s.top && s.top->quantity && any(*s.top->quantity)) return true;
-  for (const SelectItem& item : s.projection)
-    if ((item.kind == SelectItem::Kind::Expr || item.kind == SelectItem::Kind::ExprWithAlias) && any(item.expr))
-      return true;
-  for (const Own<Expr>* e : {&s.selection, &s.having, &s.qualify, &s.prewhere})
-    if (*e && any(**e)) return true;
-  if (s.group_by)
-    for (const Expr& e : s.group_by->exprs)
-      if (any(e)) return true;
-  return false;
-}
-
 }  // namespace
 
 namespace {
@@ -215,7 +198,6 @@ constexpr SwitchRow kSwitches[] = {
     {&V::bq_using_qualifiers, dialects({D::BigQuery})},
     {&V::redshift_lateral_aliases, dialects({D::Redshift})},
     {&V::snowflake_alias_columns, dialects({D::Snowflake})},
-    {&V::bq_or_duckdb_dummy_from, dialects({D::BigQuery, D::DuckDb})},
 };
 
 }  // namespace
@@ -248,11 +230,6 @@ WalkControl ParsedRewriteVisitor::enter_query(Query& q) {
   if (bq_using_qualifiers) using_qualifiers(*s);
   if (redshift_lateral_aliases) lateral_aliases(*s);
   if (snowflake_alias_columns) alias_duplicate_outputs(s->projection, "__quorlane_snowflake_alias_", expression_last_name);
-  if (bq_or_duckdb_dummy_from && s->from.empty() && refers_to_a_column(*s)) {
-    NamedTable dummy;
-    dummy.name.parts.push_back(Ident{"__dummy__", 0, {}});
-    s->from.push_back(TableWithJoins{TableFactor(std::move(dummy)), {}});
-  }
   return WalkControl::Continue;
 }
 

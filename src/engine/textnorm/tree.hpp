@@ -64,7 +64,6 @@ class ParsedRewriteVisitor final : public gsp::MutVisitor {
   bool bq_using_qualifiers = false;
   bool redshift_lateral_aliases = false;
   bool snowflake_alias_columns = false;
-  bool bq_or_duckdb_dummy_from = false;
 };
 
 // Output columns of a SELECT that repeat an earlier one get a fresh alias, prefix and a

@@ -133,8 +133,8 @@ PassResult rewrite_tsql_next_value_for(const Source& src) {
 }
 
 PassResult rewrite_tsql_method_chains(const Source& src) {
-  // Every call whose receiver is untouched in one round; the outer call takes the inner one
-  // as its receiver the next round.
+  // Every call whose receiver is untouched in one round; the outer call of a chain waits for
+  // the next round, when the inner one is a plain call it reads whole.
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     std::vector<Replacement> edits;
@@ -149,24 +149,12 @@ PassResult rewrite_tsql_method_chains(const Source& src) {
       if (name != "getancestor" && name != "value" && name != "query") continue;
       const auto call = group_after(s, method->end);
       if (!call) continue;
-      const auto last = skip_whitespace_backward(t, dot);
-      if (!last) continue;
-      std::size_t start;
-      if (t[*last] == ')') {
-        const auto open = find_matching_open(s, *last);
-        if (!open) continue;
-        const auto inner = skip_whitespace(t, *open + 1);
-        const auto first = inner ? read_identifier(t, *inner) : std::nullopt;
-        if (first && equals_ignore_case(s.slice(*first), "select")) {
-          start = *open;
-        } else {
-          start = dotted_name_start_before(t, *open).value_or(*open);
-        }
-      } else {
-        start = *last + 1;
-        while (start > 0 && (is_ident_char(t[start - 1]) || t[start - 1] == '@')) --start;
-        if (start > *last) continue;
-      }
+      // The receiver is the whole primary before the dot: a qualified or quoted name, a
+      // parenthesised query, or a chain of calls, whose own calls are rewritten first.
+      const auto primary = primary_start_before(s, dot);
+      if (!primary) continue;
+      std::size_t start = *primary;
+      if (start > 0 && t[start - 1] == '@') --start;
       if (start < reach) continue;
       const std::string_view receiver = trim(t.substr(start, dot - start));
       const std::string_view args = trim(s.slice(call->open + 1, call->close));

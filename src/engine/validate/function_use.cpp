@@ -51,6 +51,7 @@ void classify_function_use(const gsp::Expr& e, FunctionUseContext& context) {
   // The last part unquoted: the planner looks a quoted name up by its value, and a quoted
   // part may itself hold a dot.
   std::string name = base::to_lower_full(call->name.parts.back().value);
+  if (context.judged) context.judged->insert(&e);
   if (call->over) {
     context.aggregate->insert(std::move(name));
     return;

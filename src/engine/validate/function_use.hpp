@@ -16,6 +16,7 @@ struct FunctionUseContext {
   bool aggregating = false;              // HAVING, or a non-empty grouping
   std::set<std::string>* aggregate;      // shared by every walk over one statement
   std::set<std::string>* scalar;
+  std::set<const gsp::Expr*>* judged = nullptr;  // every call judged, when asked
 };
 
 // A column reference's last part, lower-cased; other expressions add nothing.

@@ -14,6 +14,7 @@
 #include "engine/planner/plan/expr.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/textnorm/tree.hpp"
+#include "engine/validate/binding.hpp"
 #include "engine/validate/classify.hpp"
 #include "engine/validate/function_use.hpp"
 #include "engine/validate/stubs.hpp"
@@ -51,8 +52,9 @@ bool aggregating(const gsp::Select& s) {
 
 struct NameSets {
   std::set<std::string> scalar, aggregate;
+  std::set<const gsp::Expr*> judged;
   FunctionUseContext context(const gsp::Select* s) {
-    FunctionUseContext c{{}, false, &aggregate, &scalar};
+    FunctionUseContext c{{}, false, &aggregate, &scalar, &judged};
     if (s && aggregating(*s)) {
       c.aggregating = true;
       c.grouping_names = grouping_names(*s);
@@ -102,6 +104,16 @@ class QueryWalk final : public gsp::Visitor {
     if (q.limit) classify_function_uses(*q.limit, context);
     return gsp::WalkControl::Continue;
   }
+  // A call no SELECT judged (a queries' are judged on entering it, before their expressions
+  // are visited) stands where no aggregate may: a scalar.
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* call = e.as<gsp::FunctionCall>();
+    if (call && !call->name.parts.empty() && !sets.judged.count(&e)) {
+      FunctionUseContext ungrouped = sets.context(nullptr);
+      classify_function_use(e, ungrouped);
+    }
+    return gsp::WalkControl::Continue;
+  }
   NameSets sets;
 };
 
@@ -122,6 +134,12 @@ ValidationError syntax_error(std::string message) {
 CalledFunctions collect_called_functions(const gsp::Query& query) {
   QueryWalk w;
   gsp::walk(query, w);
+  return {{w.sets.scalar.begin(), w.sets.scalar.end()}, {w.sets.aggregate.begin(), w.sets.aggregate.end()}};
+}
+
+CalledFunctions collect_called_functions(const gsp::Statement& statement) {
+  QueryWalk w;
+  gsp::walk(statement, w);
   return {{w.sets.scalar.begin(), w.sets.scalar.end()}, {w.sets.aggregate.begin(), w.sets.aggregate.end()}};
 }
 
@@ -275,20 +293,17 @@ ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
   return m;
 }
 
-Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
-                        std::optional<SqlDialect> dialect_opt, std::uint64_t schema_key) {
+Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_opt, std::uint64_t schema_key) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const std::string_view sql = input.sql();
   const SqlDialect dialect = dialect_opt.value_or(schema.dialect);
   Validation out;
   planner::SessionState session = validation_session(schema, schema_key);
 
-  std::string text(sql);
-  if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
-  if (auto t = textnorm::reparse_and_print(text, parser_dialect(dialect))) text = std::move(*t);
-  text = textnorm::normalize_for_validation(text, dialect, schema.tables);
-
-  gsp::ParseOptions options;
-  options.recursion_limit = kParserRecursionLimit;
-  auto parsed = gsp::parse_statements(text, parser_dialect(dialect), options);
+  static_assert(kParserRecursionLimit == gsp::ParseOptions{}.recursion_limit,
+                "the validator reads the text as the other analyses of the call do");
+  // The statements are prepared for the planner in place.
+  front::Reading parsed = input.read_to_change(input.validation_text(dialect), parser_dialect(dialect));
   if (!parsed) {
     out.result.errors.push_back(syntax_error("Syntax error: " + parsed.error().to_string()));
   } else if (parsed->empty()) {
@@ -304,13 +319,15 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
       from_items = items ? collect_from_item_map(*items) : FromItemMap{};
       with_columns = sqlbridge::with_columns_on_thread(sql, dialect);
     };
+    const planner::BindOptions options = binding_options(dialect);
     for (gsp::Statement& st : *parsed) {
       textnorm::prepare_parsed_statement(st, dialect);
-      if (const auto* q = st.as<gsp::Query>()) {
-        const CalledFunctions called = collect_called_functions(*q);
-        register_missing_stubs(session, called.scalar, called.aggregate);
-      }
-      auto plan = planner::plan_statement(session, st);
+      // Each statement's stubs are its own: a name one statement calls as an aggregate and
+      // another as a scalar is each in its statement.
+      planner::SessionState statement_session = session.snapshot();
+      const CalledFunctions called = collect_called_functions(static_cast<const gsp::Statement&>(st));
+      register_missing_stubs(statement_session, called.scalar, called.aggregate);
+      auto plan = planner::plan_statement(statement_session, st, options);
       if (!plan) {
         side_maps();
         for (ValidationError& e : map_planner_error(plan.error(), schema, *from_items, with_columns))
@@ -324,6 +341,12 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
   if (out.result.valid && out.plan) out.result.metadata = plan_metadata(*out.plan);
   if (!out.result.valid) out.plan.reset();
   return out;
+}
+
+Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
+                        std::optional<SqlDialect> dialect, std::uint64_t schema_key) {
+  front::Front input(sql, &schema, front::Front::Shared::No);
+  return validate_sql(input, dialect, schema_key);
 }
 
 ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/plan.hpp"
@@ -30,6 +31,10 @@ struct Validation {
 // the schema with the one the session was built from.
 Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
                         std::optional<SqlDialect> dialect = std::nullopt, std::uint64_t schema_key = 0);
+// The same over the call's input, whose schema it validates against; the readings it makes stay
+// there for the analyses that read the text after it.
+Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect = std::nullopt,
+                        std::uint64_t schema_key = 0);
 ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,
                           std::optional<SqlDialect> dialect = std::nullopt, std::uint64_t schema_key = 0);
 
@@ -44,6 +49,9 @@ struct CalledFunctions {
 // classify_function_use with the grouping of the SELECT it stands in; WHERE and GROUP BY
 // are judged ungrouped.
 CalledFunctions collect_called_functions(const gsp::Query& query);
+// Those of any statement: a call outside every SELECT (VALUES, SET, the WHERE of an UPDATE or a
+// DELETE, RETURNING) is a scalar.
+CalledFunctions collect_called_functions(const gsp::Statement& statement);
 
 ValidationMetadata plan_metadata(const planner::LogicalPlan& plan);
 

@@ -92,6 +92,23 @@ version: "1"
       << "YAML";
 }
 
+// The catalogue keeps no order among a table's foreign keys; it does among a key's columns.
+TEST(Fingerprint, ForeignKeyOrderDoesNotMatter) {
+  auto keyed = [](std::vector<qs::ForeignKeyDef> keys) {
+    qs::SchemaDefinition s = parsed(kBase, true);
+    s.tables["orders"].columns.push_back({.name = "a", .type = "INT"});
+    s.tables["orders"].columns.push_back({.name = "b", .type = "INT"});
+    s.tables["orders"].foreign_keys = std::move(keys);
+    return qc::compute_fingerprint(s);
+  };
+  const qs::ForeignKeyDef to_users{{"a"}, {"users", {"id"}}}, to_orders{{"b"}, {"orders", {"id"}}},
+      pair{{"a", "b"}, {"users", {"id", "email"}}}, pair_swapped{{"b", "a"}, {"users", {"email", "id"}}};
+  EXPECT_EQ(keyed({to_users, to_orders, pair}), keyed({pair, to_orders, to_users}));
+  EXPECT_EQ(keyed({to_users, to_orders}), keyed({to_orders, to_users}));
+  EXPECT_NE(keyed({to_users, to_orders}), keyed({to_users}));
+  EXPECT_NE(keyed({pair}), keyed({pair_swapped}));
+}
+
 TEST(Fingerprint, EveryChangeShows) {
   const auto base = parsed(kBase, true);
   using Edit = std::function<void(qs::SchemaDefinition&)>;

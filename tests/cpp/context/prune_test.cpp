@@ -39,6 +39,27 @@ const char* const kKeyed = R"(tables:
     foreign_keys: [{columns: [o], references: {table: customers, columns: [id]}}]
 )";
 
+// A chain of keys: lines -> orders -> customers -> regions, and accounts -> regions.
+const char* const kChain = R"(tables:
+  lines:
+    columns: [{name: id, type: INT}, {name: order_id, type: INT}]
+    foreign_keys: [{columns: [order_id], references: {table: orders, columns: [id]}}]
+  orders:
+    columns: [{name: id, type: INT}, {name: customer_id, type: INT}]
+    foreign_keys: [{columns: [customer_id], references: {table: customers, columns: [id]}}]
+  customers:
+    columns: [{name: id, type: INT}, {name: region_id, type: INT}]
+    foreign_keys: [{columns: [region_id], references: {table: regions, columns: [id]}}]
+  regions: {columns: [{name: id, type: INT}]}
+  accounts:
+    columns: [{name: id, type: INT}, {name: region_id, type: INT}]
+    foreign_keys: [{columns: [region_id], references: {table: regions, columns: [id]}}]
+  Orders:
+    columns: [{name: id, type: INT}, {name: account_id, type: INT}, {name: customer_id, type: INT}]
+    foreign_keys: [{columns: [customer_id], references: {table: customers, columns: [id]}},
+                   {columns: [account_id], references: {table: accounts, columns: [id]}}]
+)";
+
 const char* const kTwins = R"(tables:
   Users: {columns: [{name: id, type: INT}]}
   users: {columns: [{name: id, type: INT}]}
@@ -74,6 +95,11 @@ TEST(Prune, KeptTables) {
       {kTwins, "SELECT * FROM USERS", {"Users"}},
       // A key into a missing table adds nothing.
       {kKeyed, "SELECT * FROM orphans", {"orphans"}},
+      // Keys are followed to their end, from the tables the query names and from the tables that
+      // reference them under another letter case; never backwards to the tables referencing them.
+      {kChain, "SELECT * FROM lines", {"customers", "lines", "orders", "regions"}},
+      {kChain, "SELECT * FROM customers", {"customers", "regions"}},
+      {kChain, "SELECT * FROM orders", {"Orders", "accounts", "customers", "orders", "regions"}},
   };
   for (const auto& c : cases) {
     const auto s = yaml(c.schema);
@@ -101,6 +127,23 @@ TEST(Prune, DocumentKeepsTablesWhole) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(qs::read_yaml_document(none->pruned_schema_yaml)->tables.empty());
   EXPECT_EQ(none->tables_pruned, 4u);
+}
+
+// The document loads back under the document check: every key it keeps names a table it holds,
+// and a key into a table the schema never had is left out.
+TEST(Prune, DocumentLoadsBack) {
+  for (const char* sql : {"SELECT * FROM lines", "SELECT * FROM orders", "SELECT * FROM accounts"}) {
+    auto r = qc::prune_schema_to_query(sql, yaml(kChain));
+    ASSERT_TRUE(r) << r.error();
+    auto back = qs::from_yaml_str(r->pruned_schema_yaml);
+    EXPECT_TRUE(back) << sql << ": " << back.error().to_string();
+  }
+  auto orphans = qc::prune_schema_to_query("SELECT * FROM orphans", yaml(kKeyed));
+  ASSERT_TRUE(orphans) << orphans.error();
+  auto back = qs::from_yaml_str(orphans->pruned_schema_yaml);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_TRUE(back->tables.at("orphans").foreign_keys.empty());
+  EXPECT_EQ(back->tables.at("orphans").columns.size(), 1u);
 }
 
 TEST(Prune, UnreadableQueryFails) {

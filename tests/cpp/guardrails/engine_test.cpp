@@ -23,8 +23,8 @@ schema::SchemaDefinition shop() {
   return s;
 }
 
-std::optional<PlanFacts> no_plan(std::string_view, const schema::SchemaDefinition&) { return std::nullopt; }
-std::optional<PlanFacts> planned(std::string_view, const schema::SchemaDefinition&) {
+std::optional<PlanFacts> no_plan(front::Front&) { return std::nullopt; }
+std::optional<PlanFacts> planned(front::Front&) {
   PlanFacts f;
   f.join_count = 3;
   f.table_count = 4;

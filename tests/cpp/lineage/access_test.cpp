@@ -1,5 +1,4 @@
-// The column access analysis: which schema columns a text touches, clause by clause, and the
-// per-thread parse cache it reads through.
+// The column access analysis: which schema columns a text touches, clause by clause.
 #include <gtest/gtest.h>
 
 #include "access_support.hpp"
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "engine/lineage/access.hpp"
-#include "engine/lineage/parse_cache.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/sqlbridge/workers.hpp"
 
 namespace {
@@ -144,7 +143,7 @@ std::set<std::string> edge_texts(const std::vector<acc::AccessEdge>& edges) {
 TEST(Access, TextIsPreparedBeforeParsing) {
   // INTERVAL arithmetic the parser reads only once it is parenthesised.
   const std::string interval = "SELECT a FROM t WHERE b > c + INTERVAL 1 + 2 DAY";
-  EXPECT_FALSE(lin::parse_cached(interval, quorlane::SqlDialect::Generic));
+  EXPECT_FALSE(quorlane::gsp::parse_statements(interval, quorlane::gsp::Dialect::Generic));
   EXPECT_EQ(accessed(interval), (std::set<std::string>{"t.a", "t.b", "t.c"}));
   // A text the schema's dialect reads keeps its FILTER clauses.
   EXPECT_EQ(edge_texts(acc::walk_statement("SELECT count(a) FILTER (WHERE b > 0) AS n FROM t", warehouse())),
@@ -154,7 +153,7 @@ TEST(Access, TextIsPreparedBeforeParsing) {
   sch::SchemaDefinition mysql = warehouse();
   mysql.dialect = quorlane::SqlDialect::MySql;
   const std::string nested = "SELECT count(a) FILTER (WHERE b > 0) AS n FROM t /* a /* b */ c */ WHERE c = 1";
-  EXPECT_FALSE(lin::parse_cached(nested, mysql.dialect));
+  EXPECT_FALSE(quorlane::gsp::parse_statements(nested, quorlane::gsp::dialect_for_queries(mysql.dialect)));
   EXPECT_EQ(edge_texts(acc::walk_statement(nested, mysql)),
             (std::set<std::string>{"t.a>n:direct", "t.a>a:indirect", "t.b>b:indirect", "t.c>c:indirect"}));
 }
@@ -262,45 +261,7 @@ TEST(Access, SchemaLookups) {
   EXPECT_FALSE(acc::lookup_column(s, "nowhere", "name"));
 }
 
-TEST(ParseCache, KeepsSixteenTextsFirstInFirstOut) {
-  // A thread of its own starts with an empty cache.
-  std::thread([] {
-    using quorlane::SqlDialect;
-    auto misses = [] { return lin::parse_cache_misses(); };
-    ASSERT_TRUE(lin::parse_cached("SELECT 1", SqlDialect::Generic));
-    EXPECT_EQ(misses(), 1u);
-    ASSERT_TRUE(lin::parse_cached("SELECT 1", SqlDialect::Generic));
-    EXPECT_EQ(misses(), 1u);
-    // Another dialect, or another spelling, is another entry.
-    lin::parse_cached("SELECT 1", SqlDialect::Postgres);
-    lin::parse_cached("select 1", SqlDialect::Generic);
-    EXPECT_EQ(misses(), 3u);
-    // Failures are remembered.
-    EXPECT_FALSE(lin::parse_cached("SELEC 1 FRM", SqlDialect::Generic));
-    EXPECT_FALSE(lin::parse_cached("SELEC 1 FRM", SqlDialect::Generic));
-    EXPECT_EQ(misses(), 4u);
-    // The fallback chain has entries of its own.
-    EXPECT_TRUE(lin::parse_cached_any_dialect("SELECT 1"));
-    EXPECT_EQ(misses(), 5u);
-    // Twelve more texts fill the cache; a hit does not save the oldest from eviction.
-    for (int i = 0; i < 11; ++i) lin::parse_cached("SELECT " + std::to_string(i + 10), SqlDialect::Generic);
-    EXPECT_EQ(misses(), 16u);
-    lin::parse_cached("SELECT 1", SqlDialect::Generic);
-    EXPECT_EQ(misses(), 16u);
-    lin::parse_cached("SELECT 99", SqlDialect::Generic);
-    lin::parse_cached("SELECT 1", SqlDialect::Generic);
-    EXPECT_EQ(misses(), 18u);
-    // Callers own what they get: consuming one copy leaves the next intact.
-    auto a = lin::parse_cached("SELECT 99", SqlDialect::Generic);
-    ASSERT_TRUE(a);
-    a->clear();
-    auto b = lin::parse_cached("SELECT 99", SqlDialect::Generic);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(b->size(), 1u);
-  }).join();
-}
-
-TEST(ParseCache, ThreadsDoNotShare) {
+TEST(Access, ThreadsRunApart) {
   std::vector<std::thread> threads;
   std::vector<std::size_t> found(8);
   for (std::size_t i = 0; i < found.size(); ++i) {

@@ -38,9 +38,14 @@ const ErrorRow kErrors[] = {
     {"SELECT name AS x, city AS x FROM customers ORDER BY x", A, "Schema error: Ambiguous reference to unqualified field x"},
     {"SELECT * FROM orders JOIN orders ON orders.id = orders.id", O,
      "Schema error: Schema contains duplicate qualified field name orders.id"},
-    {"SELECT id, id FROM orders", O,
-     "Error during planning: Projections require unique expression names but the expression \"orders.id\" at "
-     "position 0 and \"orders.id\" at position 1 have the same name. Consider aliasing (\"AS\") one of them."},
+    // A query's outputs may repeat a name; a reference to it is ambiguous, and a view or a table
+    // made of them is refused.
+    {"SELECT x FROM (SELECT id AS x, name AS x FROM customers) s", A, "Schema error: Ambiguous reference to unqualified field x"},
+    {"SELECT s.id FROM (SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id) s", A,
+     "Schema error: Ambiguous reference to qualified field s.id"},
+    {"CREATE VIEW v AS SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id", O,
+     "Error during planning: Projections require unique expression names but the expression \"o.id\" at "
+     "position 0 and \"c.id\" at position 1 have the same name. Consider aliasing (\"AS\") one of them."},
     {"SELECT id FROM a.b.c.d", O, "Error during planning: Unsupported compound name 'a.b.c.d': at most catalog.schema.name"},
     {"WITH a AS (SELECT 1), a AS (SELECT 2) SELECT * FROM a", O, "Error during planning: WITH query name a is given more than once"},
     {"SELECT * FROM orders AS o(a, b, c, d, e, f)", O,

@@ -126,17 +126,6 @@ TEST(PlannerPlans, BuilderRefusals) {
   std::vector<Row> rows;
   rows.push_back({"self-join without alias", db.c().join(db.c(), JoinType::Inner).build(),
                   "Schema error: Schema contains duplicate qualified field name c.id"});
-  rows.push_back({"two outputs of one name",
-                  db.c().project({db.cc("id"), db.cc("name"), db.cc("id")}).build(),
-                  "Error during planning: Projections require unique expression names but the expression \"c.id\" at "
-                  "position 0 and \"c.id\" at position 2 have the same name. Consider aliasing (\"AS\") one of them."});
-  rows.push_back({"a wildcard and a column of it", db.c().project({wildcard(), db.cc("name")}).build(),
-                  "Error during planning: Projections require unique expression names but the expression \"c.name\" at "
-                  "position 1 and \"c.name\" at position 2 have the same name. Consider aliasing (\"AS\") one of them."});
-  rows.push_back({"two aliases alike", db.c().project({alias(db.cc("id"), "x"), alias(db.cc("name"), "x")}).build(),
-                  "Error during planning: Projections require unique expression names but the expression \"c.id AS x\" "
-                  "at position 0 and \"c.name AS x\" at position 1 have the same name. Consider aliasing (\"AS\") one of "
-                  "them."});
   rows.push_back({"unknown column", db.c().project({col("nme")}).build(),
                   "Schema error: No field named nme. Valid fields are c.id, c.name."});
   WildcardOptions bad_except;
@@ -157,18 +146,36 @@ TEST(PlannerPlans, BuilderRefusals) {
                   "Error during planning: VALUES rows have different number of expressions: 1 vs 2"});
   rows.push_back({"unnest of a text column", db.c().unnest({Column{t("c"), "name"}}).build(),
                   "Error during planning: unnest() can only be applied to array, struct and null"});
-  rows.push_back({"alias over duplicates", db.o().project({db.oc("id")}).join(db.c(), JoinType::Inner).alias("x").build(),
-                  "Schema error: Schema contains duplicate qualified field name x.id"});
-  // More outputs than are compared in pairs: the first repeat, against the first of its name.
-  std::vector<ExprPtr> wide;
-  for (int i = 0; i < 70; ++i) wide.push_back(alias(db.cc("id"), "a" + std::to_string(i % 66)));
-  rows.push_back({"a repeat among many outputs", db.c().project(wide).build(),
-                  "Error during planning: Projections require unique expression names but the expression \"c.id AS a0\" "
-                  "at position 0 and \"c.id AS a0\" at position 66 have the same name. Consider aliasing (\"AS\") one "
-                  "of them."});
   rows.push_back({"errors stick", db.c().filter(db.cc("id")).project({db.cc("id")}).limit(std::nullopt, 1).build(),
                   "Error during planning: Filter predicate must be boolean, got Int64"});
   for (const Row& r : rows) EXPECT_EQ(err(r.plan), r.error) << r.what;
+}
+
+// A relation may carry a name twice, as a query's outputs or under an alias: the plan builds,
+// and a reference to the name is ambiguous. A join still refuses its right side's field that
+// its left side has.
+TEST(PlannerPlans, RepeatedNamesBuildAndReadAsAmbiguous) {
+  Tables db;
+  std::vector<ExprPtr> wide;
+  for (int i = 0; i < 70; ++i) wide.push_back(alias(db.cc("id"), "a" + std::to_string(i % 66)));
+  const Result<PlanPtr> plans[] = {
+      db.c().project({db.cc("id"), db.cc("name"), db.cc("id")}).build(),
+      db.c().project({wildcard(), db.cc("name")}).build(),
+      db.c().project({alias(db.cc("id"), "x"), alias(db.cc("name"), "x")}).alias("s").build(),
+      db.o().project({db.oc("id")}).join(db.c(), JoinType::Inner).alias("x").build(),
+      db.c().project(wide).build(),
+  };
+  const std::pair<std::optional<TableReference>, std::string> repeated[] = {
+      {t("c"), "id"}, {std::nullopt, "name"}, {t("s"), "x"}, {t("x"), "id"}, {std::nullopt, "a0"}};
+  for (std::size_t i = 0; i < std::size(plans); ++i) {
+    const PlanPtr p = ok(plans[i]);
+    const auto& [q, name] = repeated[i];
+    EXPECT_EQ(err(p->schema().index_of(q, name)), "Schema error: Ambiguous reference to " +
+                                                      (q ? "qualified field " + q->to_string() + "." : "unqualified field ") + name)
+        << i;
+  }
+  const PlanPtr twice = ok(db.c().project({alias(db.cc("id"), "x"), alias(db.cc("name"), "x")}).alias("s").build());
+  EXPECT_EQ(err(make_join(twice, twice, JoinType::Inner)), "Schema error: Schema contains duplicate qualified field name s.x");
 }
 
 TEST(PlannerPlans, InputsExpressionsAndOuterReferences) {

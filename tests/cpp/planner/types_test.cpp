@@ -437,16 +437,21 @@ TEST(PlannerSchema, LookupAmbiguityAndDuplicates) {
       ok(PlanSchema::make({{tt, Field("x", DataType::int32())}, {std::nullopt, Field("x", DataType::int64())}}));
   EXPECT_EQ(ok(mixed.index_of(std::nullopt, "x")), 1u);
 
-  EXPECT_EQ(err(PlanSchema::make({{tt, Field("a", DataType::int32())}, {tt, Field("a", DataType::int64())}})),
-            "Schema error: Schema contains duplicate qualified field name t.a");
-  EXPECT_EQ(err(PlanSchema::make({{std::nullopt, Field("a", DataType::int32())}, {std::nullopt, Field("a", DataType::int32())}})),
-            "Schema error: Schema contains duplicate unqualified field name a");
+  // A name carried twice under one qualifier, or twice unqualified, is there twice: a reference
+  // to it is ambiguous.
+  const PlanSchema twice = ok(PlanSchema::make({{tt, Field("a", DataType::int32())}, {tt, Field("a", DataType::int64())}}));
+  EXPECT_EQ(err(twice.index_of(tt, "a")), "Schema error: Ambiguous reference to qualified field t.a");
+  EXPECT_EQ(twice.matches(tt, "a"), (std::vector<std::size_t>{0, 1}));
+  const PlanSchema bare =
+      ok(PlanSchema::make({{std::nullopt, Field("a", DataType::int32())}, {std::nullopt, Field("a", DataType::int32())}}));
+  EXPECT_EQ(err(bare.index_of(std::nullopt, "a")), "Schema error: Ambiguous reference to unqualified field a");
   EXPECT_TRUE(PlanSchema::make({{TableReference::full("a", "s", "t"), Field("x", DataType::int32())},
                                 {TableReference::full("b", "s", "t"), Field("x", DataType::int32())}}));
   // A quoted name with a dot is not the two-part name it reads like.
   EXPECT_TRUE(PlanSchema::make({{TableReference::bare("a.b"), Field("x", DataType::int32())},
                                 {TableReference::partial("a", "b"), Field("x", DataType::int32())}}));
-  EXPECT_EQ(err(s.requalify(TableReference::bare("v"))), "Schema error: Schema contains duplicate qualified field name v.a");
+  EXPECT_EQ(err(ok(s.requalify(TableReference::bare("v"))).index_of(TableReference::bare("v"), "a")),
+            "Schema error: Ambiguous reference to qualified field v.a");
 
   EXPECT_EQ(err(table_reference_from_parts({"a", "b", "c", "d"})),
             "Error during planning: Unsupported compound name 'a.b.c.d': at most catalog.schema.name");
@@ -490,12 +495,16 @@ TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
     EXPECT_EQ(err(s.join(ok(PlanSchema::make({{std::nullopt, Field("c", DataType::int32())}})))),
               "Schema error: Schema contains duplicate unqualified field name c");
   }
-  // A repeat among more fields than are compared in pairs.
+  // A repeat among more fields than are compared in pairs, and a join's right side that carries
+  // a name twice: the repeat is there, ambiguous; a field of the left side is refused.
   std::vector<QualifiedField> many = numbered("t", "a", 70);
   many.push_back(many[3]);
-  EXPECT_EQ(err(PlanSchema::make(many)), "Schema error: Schema contains duplicate qualified field name t.a3");
-  many.back().qualifier = TableReference::partial("s", "t");
-  EXPECT_TRUE(PlanSchema::make(many));
+  const PlanSchema wide = ok(PlanSchema::make(many));
+  EXPECT_EQ(wide.matches(TableReference::bare("t"), "a3"), (std::vector<std::size_t>{3, 70}));
+  const PlanSchema right =
+      ok(PlanSchema::make({{TableReference::bare("r"), Field("z", DataType::int32())}, {TableReference::bare("r"), Field("z", DataType::int32())}}));
+  EXPECT_EQ(ok(ok(PlanSchema::make(numbered("p", "f", 3))).join(right)).matches(std::nullopt, "z").size(), 2u);
+  EXPECT_EQ(err(wide.join(ok(PlanSchema::make({many[5]})))), "Schema error: Schema contains duplicate qualified field name t.a5");
 }
 
 // Names that share a length, middle and last byte, and a schema that is a prefix of a store

@@ -12,6 +12,7 @@
 #include "case_file.hpp"
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
+#include "engine/textnorm/interval.hpp"
 #include "known_texts.hpp"
 
 namespace {
@@ -141,6 +142,37 @@ TEST(PassLocality, SequencesGiveTheSameTextStatementByStatement) {
       EXPECT_EQ(tn::run_sequence(t.sql, seq, tn::Gating::On, 1), tn::run_sequence(t.sql, seq, tn::Gating::On, kWhole))
           << tn::sequence_name(seq) << " on " << t.name;
   }
+}
+
+// A line comment put where a case's text has white space stays a comment, whole: the first
+// rewrite of raw text makes it a block comment, which no pass can extend by putting text after
+// a piece it took from the text (an INTERVAL amount took its ')' into the line comment after
+// it, a list item its ','). A pass may drop the comment with what it strips, or keep it.
+TEST(PassComments, NoPassWritesIntoALineComment) {
+  std::string error;
+  const auto cases = textnorm_cases::load_cases(QL_TEST_DATA_DIR, error);
+  EXPECT_EQ(error, "");
+  constexpr std::string_view kMark = "qlmark", kComment = "/* qlmark */";
+  std::size_t runs = 0;
+  for (const textnorm_cases::Case& c : cases) {
+    std::optional<tn::PassId> id;
+    if (c.op == "pass" && !c.args.empty()) id = tn::pass_from_name(c.args[0]);
+    if (c.op != "interval" && (!id || tn::pass_info(*id).pending())) continue;
+    const quorlane::text::Source src(c.input);
+    for (std::size_t at = 0; at < c.input.size(); ++at) {
+      if (c.input[at] != ' ' && c.input[at] != '\n') continue;
+      // Not inside a comment, nor at the end of a line comment's line, which would hold the mark.
+      if (src.is_opaque(at) || (at > 0 && src.is_opaque(at - 1))) continue;
+      std::string sql = c.input.substr(0, at) + " -- " + std::string(kMark) + "\n" + c.input.substr(at);
+      if (auto first = tn::normalize_interval_text(sql)) sql = std::move(*first);
+      const std::string out = id ? tn::run_pass(*id, sql, tn::Gating::Off) : sql;
+      ++runs;
+      for (std::size_t m = out.find(kMark); m != std::string::npos; m = out.find(kMark, m + 1))
+        EXPECT_TRUE(m >= 3 && out.compare(m - 3, kComment.size(), kComment) == 0)
+            << c.file << ":" << c.id << " at " << at << ":\n" << out;
+    }
+  }
+  EXPECT_GT(runs, 8000u);
 }
 
 // Where a script is cut: after a ';' at depth 0 outside strings, quoted names, comments and

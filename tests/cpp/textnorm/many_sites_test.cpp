@@ -55,7 +55,7 @@ constexpr SiteCase kNestedSites[] = {
     {"strip-sql-json-function-options", "SELECT ", "JSON_VALUE(JSON_QUERY(doc, '$.a' WITH CONDITIONAL ARRAY WRAPPER) RETURNING INT)",
      "JSON_VALUE(JSON_QUERY(doc, '$.a'))", ", ", ""},
     {"rewrite-tsql-method-chains", "SELECT ", "t.doc.query('/b').value('.', 'int')",
-     "__quorlane_tsql_value(t.__quorlane_tsql_query(doc, '/b'), '.', 'int')", ", ", ""},
+     "__quorlane_tsql_value(__quorlane_tsql_query(t.doc, '/b'), '.', 'int')", ", ", ""},
 };
 
 // More sites than a pass ever took in one text when it made one edit per sweep.
@@ -87,6 +87,57 @@ TEST(ManySites, EverySiteIsRewritten) {
 TEST(ManySites, NestedSitesAreRewrittenAtEveryLevel) {
   for (const SiteCase& c : kNestedSites)
     EXPECT_EQ(run(c.pass, repeated(c, c.site)), repeated(c, c.rewritten)) << c.pass << ": " << c.site;
+}
+
+// A site whose operand or receiver is a site of the same kind, chained `depth` times: a pass
+// that rewrites a round at a time must reach the outermost link whole, whatever the depth,
+// and never splice an inner rewrite into an outer one.
+struct Chain {
+  std::string_view pass;
+  std::string_view prefix, seed, link, seed_out, link_out, suffix;  // "{}" in a link: the chain so far
+};
+constexpr Chain kChains[] = {
+    {"rewrite-tsql-method-chains", "SELECT ", "x", "{}.query('/a')", "x", "__quorlane_tsql_query({}, '/a')", " FROM t"},
+    {"rewrite-tsql-method-chains", "SELECT ", "t.doc", "{}.value('.', 'int')", "t.doc",
+     "__quorlane_tsql_value({}, '.', 'int')", " FROM t"},
+    {"rewrite-tsql-method-chains", "SELECT ", "[d]", "{}.query('/a')", "[d]", "__quorlane_tsql_query({}, '/a')", " FROM t"},
+    {"rewrite-bigquery-chained-calls", "SELECT ", "(x)", "{}.TRIM()", "x", "TRIM({})", " FROM t"},
+    {"rewrite-duckdb-power-operator", "SELECT ", "a", "{} ** 2", "a", "power({}, 2)", " FROM t"},
+    {"rewrite-duckdb-power-operator", "SELECT ", "t.a", "{} ** t.b", "t.a", "power({}, t.b)", " FROM t"},
+    {"rewrite-duckdb-postfix-factorial-operator", "SELECT ", "t.n", "({})!", "t.n", "factorial(({}))", " FROM t"},
+    {"rewrite-duckdb-prefix-abs-operator", "SELECT ", "t.x", "@({})", "t.x", "abs(({}))", " FROM t"},
+    {"rewrite-bigquery-bit-shift-operators", "SELECT ", "a", "{} << 1", "a", "__quorlane_bq_shl({}, 1)", " FROM t"},
+    {"rewrite-generic-unary-bitwise-not", "SELECT ", "t.c", "~({})", "t.c", "__quorlane_bitnot(({}))", " FROM t"},
+    {"rewrite-sqlite-bitnot", "SELECT ", "t.c", "~({})", "t.c", "__quorlane_sqlite_bitnot(({}))", " FROM t"},
+    {"rewrite-variant-paths", "SELECT ", "v", "{}:p", "v", "quorlane_spark_variant_path({}, 'p')", " FROM t"},
+    {"rewrite-materialize-list-casts", "SELECT ", "x", "CAST({} AS int list)", "x",
+     "__quorlane_materialize_list_cast_696e74206c697374({})", " FROM t"},
+    {"rewrite-generic-row-cast-type-placeholders", "SELECT ", "x", "CAST({} AS ROW(a INT))", "x",
+     "__quorlane_cast_row_726f77286120696e7429({})", " FROM t"},
+    {"rewrite-sql-json-object-colon-args", "SELECT ", "1", "JSON_OBJECT('k' : {})", "1", "JSON_OBJECT('k', {})", " FROM t"},
+    {"rewrite-json-object-calls", "SELECT ", "1", "JSON_OBJECT('k' VALUE {})", "1", "JSON_OBJECT('k', {})", " FROM t"},
+    {"strip-sql-json-function-options", "SELECT ", "doc", "JSON_QUERY({}, '$.a' WITH CONDITIONAL ARRAY WRAPPER)", "doc",
+     "JSON_QUERY({}, '$.a')", " FROM t"},
+    {"rewrite-generic-parenthesized-relation-aliases", "SELECT * FROM ", "region AS region", "({})", "region AS region",
+     "{}", ""},
+};
+
+std::string linked(std::string_view link, const std::string& inner) {
+  std::string out(link);
+  out.replace(out.find("{}"), 2, inner);
+  return out;
+}
+
+TEST(ManySites, ChainedSitesAreRewrittenWholeAtEveryDepth) {
+  for (const Chain& c : kChains) {
+    std::string in(c.seed), want(c.seed_out);
+    for (int depth = 1; depth <= 40; ++depth) {
+      in = linked(c.link, in);
+      want = linked(c.link_out, want);
+      const std::string text = std::string(c.prefix) + in + std::string(c.suffix);
+      EXPECT_EQ(run(c.pass, text), std::string(c.prefix) + want + std::string(c.suffix)) << c.pass << " at depth " << depth;
+    }
+  }
 }
 
 // A site's text inside a comment stays as it is, between sites that are rewritten.

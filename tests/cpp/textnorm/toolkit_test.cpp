@@ -293,17 +293,6 @@ TEST(Vocabulary, JoinsAndClauses) {
   EXPECT_EQ(expression_start_before(w, w.words().size(), 12), Pos(10));
 }
 
-TEST(Operands, BeforeAndAfter) {
-  auto before = [](std::string_view t) { return operand_start_before(Source(t), t.rfind('*')); };
-  EXPECT_EQ(before("abs(x) *"), Pos(0));
-  EXPECT_EQ(before("f(x) *"), Pos(1));
-  EXPECT_EQ(before("2.5 *"), Pos(0));
-  EXPECT_EQ(before("1.5e3 *"), Pos(4));
-  EXPECT_EQ(operand_end_at(Source("2.5e3"), 0), Pos(3));
-  EXPECT_EQ(operand_end_at(Source("f (x) + 1"), 0), Pos(5));
-  EXPECT_EQ(operand_end_at(Source("t.c"), 0), Pos(1));
-}
-
 // A primary is read whole: a call with its name, a dotted or quoted path, subscripts.
 TEST(Operands, Primaries) {
   struct Row {

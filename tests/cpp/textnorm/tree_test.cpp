@@ -101,7 +101,7 @@ TEST(TreeRewrites, StableOnTheirOwnOutput) {
 // A long set-operation chain is as deep as it is long; the rewrites walk it without
 // running out of stack.
 TEST(TreeRewrites, LongUnionChain) {
-  std::string sql = "SELECT a FROM t QUALIFY x = 1";
+  std::string sql = "SELECT a FROM t QUALIFY RANK() OVER (ORDER BY x) = 1";
   for (int i = 0; i < 20000; ++i) sql += " UNION ALL SELECT a, a FROM t";
   auto st = g::parse_statements(sql, g::Dialect::Generic);
   ASSERT_TRUE(st) << st.error().message;

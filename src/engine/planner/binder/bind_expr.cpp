@@ -90,6 +90,13 @@ bool qualifier_known(const Scope* s, const TableReference& q) {
   return false;
 }
 
+std::optional<Operator> comparison_operator(gsp::BinaryOperator op);
+
+// A comparison with a row value on either side.
+bool is_row_comparison(const gsp::BinaryOp& b) {
+  return comparison_operator(b.op) && (is_row_value(*b.left) || is_row_value(*b.right));
+}
+
 std::optional<Operator> comparison_operator(gsp::BinaryOperator op) {
   using B = gsp::BinaryOperator;
   switch (op) {
@@ -198,6 +205,12 @@ Result<DataType> Binder::common_type_of(std::span<const Bound> members, std::str
   return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), what));
 }
 
+bool is_row_value(const gsp::Expr& e) {
+  const gsp::Expr* x = &e;
+  while (const auto* n = x->as<gsp::Nested>()) x = n->expr.get();
+  return x->kind() == K::Tuple;
+}
+
 Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
   return nested([&]() -> Result<Bound> {
     switch (e.kind()) {
@@ -211,11 +224,18 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       }
       case K::IntroducedString: return Bound{lit_utf8(e.as<gsp::IntroducedString>()->value.unquoted()), DataType::utf8()};
       case K::Interval: return interval(*e.as<gsp::Interval>());
-      case K::BinaryOp: return binary_chain(*e.as<gsp::BinaryOp>(), env);
+      case K::BinaryOp: {
+        const auto& b = *e.as<gsp::BinaryOp>();
+        if (is_row_comparison(b)) return row_comparison(*b.left, *comparison_operator(b.op), *b.right, env);
+        return binary_chain(b, env);
+      }
       case K::UnaryOp: return unary(*e.as<gsp::UnaryOp>(), env);
       case K::IsCheck: return is_check(*e.as<gsp::IsCheck>(), env);
       case K::IsDistinctFrom: {
         const auto& d = *e.as<gsp::IsDistinctFrom>();
+        if (is_row_value(*d.left) || is_row_value(*d.right))
+          return row_comparison(*d.left, d.negated ? Operator::IsNotDistinctFrom : Operator::IsDistinctFrom, *d.right,
+                                env);
         QL_BIND_TRY(l, expr(*d.left, env));
         QL_BIND_TRY(r, expr(*d.right, env));
         return binary(std::move(l), d.negated ? Operator::IsNotDistinctFrom : Operator::IsDistinctFrom, std::move(r));
@@ -336,6 +356,16 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       for (const SelectAlias& a : *env.aliases)
         if (a.name == name) return a.value;
     }
+    if (level == 0 && !q && env.unbound_aliases) {
+      for (const gsp::SelectItem& item : *env.unbound_aliases) {
+        if (item.kind != gsp::SelectItem::Kind::ExprWithAlias || ident_name(item.alias) != name) continue;
+        // Bound here, in this clause: an aggregate it holds is refused as this clause refuses
+        // one. It cannot name another alias of the list.
+        ExprEnv inner = env;
+        inner.unbound_aliases = nullptr;
+        return expr(item.expr, inner);
+      }
+    }
   }
   // A struct column followed by field names: s.f, t.s.f.
   for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
@@ -364,7 +394,11 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
 Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env) {
   // Down the left spine in a loop: a AND b AND c ... is one level however long.
   std::vector<const gsp::BinaryOp*> spine{&top};
-  while (const auto* b = spine.back()->left->as<gsp::BinaryOp>()) spine.push_back(b);
+  // A row comparison on the spine is one operand, bound as a whole.
+  while (const auto* b = spine.back()->left->as<gsp::BinaryOp>()) {
+    if (is_row_comparison(*b)) break;
+    spine.push_back(b);
+  }
   QL_BIND_TRY(first, expr(*spine.back()->left, env));
   Bound acc = std::move(first);
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
@@ -439,7 +473,89 @@ Result<Bound> Binder::is_check(const gsp::IsCheck& c, const ExprEnv& env) {
   return Bound{std::move(out), DataType::boolean()};
 }
 
+Result<std::vector<Bound>> Binder::row_value(const gsp::Expr& e, const ExprEnv& env) {
+  const gsp::Expr* x = &e;
+  while (const auto* n = x->as<gsp::Nested>()) x = n->expr.get();
+  std::vector<Bound> out;
+  if (const auto* t = x->as<gsp::Tuple>()) {
+    for (const gsp::Expr& item : t->items) {
+      QL_BIND_TRY(b, expr(item, env));
+      out.push_back(std::move(b));
+    }
+    return out;
+  }
+  if (const auto* sq = x->as<gsp::Subquery>()) {
+    // Each column of the subquery's one row, as a scalar subquery of its own.
+    QL_BIND_TRY(sub, subquery(*sq->query, env));
+    QL_BIND_TRY(plan, columns_by_position(std::move(sub)));
+    for (std::size_t i = 0; i < plan->schema().size(); ++i) {
+      const QualifiedField& f = plan->schema().at(i);
+      QL_BIND_TRY(one, make_projection(plan, {column_of(f)}));
+      out.push_back(Bound{scalar_subquery(std::move(one)), f.field.data_type()});
+    }
+    return out;
+  }
+  QL_BIND_TRY(b, expr(e, env));
+  out.push_back(std::move(b));
+  return out;
+}
+
+Result<Bound> Binder::row_comparison(const gsp::Expr& left, Operator op, const gsp::Expr& right, const ExprEnv& env) {
+  QL_BIND_TRY(l, row_value(left, env));
+  QL_BIND_TRY(r, row_value(right, env));
+  return compare_rows(std::move(l), op, std::move(r));
+}
+
+Result<Bound> Binder::compare_rows(std::vector<Bound> l, Operator op, std::vector<Bound> r) {
+  if (l.size() != r.size() || l.empty()) return fail(PlanError::make(Msg::row_width, l.size(), r.size()));
+  const std::size_t n = l.size();
+  const auto element = [&](std::size_t i, Operator o) { return binary(l[i], o, r[i]); };
+  // Equal when every pair is, distinct when any pair is.
+  if (op == Operator::Eq || op == Operator::NotEq || op == Operator::IsDistinctFrom ||
+      op == Operator::IsNotDistinctFrom) {
+    const Operator join = op == Operator::Eq || op == Operator::IsNotDistinctFrom ? Operator::And : Operator::Or;
+    QL_BIND_TRY(acc, element(0, op));
+    for (std::size_t i = 1; i < n; ++i) {
+      QL_BIND_TRY(next, element(i, op));
+      QL_BIND_TRY(both, binary(std::move(acc), join, std::move(next)));
+      acc = std::move(both);
+    }
+    return acc;
+  }
+  // Ordered: the first pair that differs decides, a NULL pair before it makes the whole NULL.
+  // (a, b) < (x, y) is a < x OR (a = x AND b < y).
+  const Operator strict = op == Operator::Lt || op == Operator::LtEq ? Operator::Lt : Operator::Gt;
+  QL_BIND_TRY(last, element(n - 1, op));
+  Bound acc = std::move(last);
+  for (std::size_t i = n - 1; i-- > 0;) {
+    QL_BIND_TRY(before, element(i, strict));
+    QL_BIND_TRY(same, element(i, Operator::Eq));
+    QL_BIND_TRY(rest, binary(std::move(same), Operator::And, std::move(acc)));
+    QL_BIND_TRY(either, binary(std::move(before), Operator::Or, std::move(rest)));
+    acc = std::move(either);
+  }
+  return acc;
+}
+
 Result<Bound> Binder::in_list(const gsp::InList& i, const ExprEnv& env) {
+  if (is_row_value(*i.expr)) {
+    // A row IN a list of rows: equal to one of them.
+    QL_BIND_TRY(l, row_value(*i.expr, env));
+    std::optional<Bound> any;
+    for (const gsp::Expr& e : i.list) {
+      QL_BIND_TRY(r, row_value(e, env));
+      QL_BIND_TRY(eq, compare_rows(l, Operator::Eq, std::move(r)));
+      if (!any) {
+        any = std::move(eq);
+        continue;
+      }
+      QL_BIND_TRY(either, binary(std::move(*any), Operator::Or, std::move(eq)));
+      any = std::move(either);
+    }
+    if (!any) return fail(PlanError::make(Msg::unsupported_expression, "an empty IN list"));
+    if (!i.negated) return *any;
+    return Bound{not_(any->expr), DataType::boolean()};
+  }
   std::vector<Bound> members;
   members.reserve(i.list.size() + 1);
   QL_BIND_TRY(left, expr(*i.expr, env));
@@ -458,6 +574,17 @@ Result<Bound> Binder::in_list(const gsp::InList& i, const ExprEnv& env) {
 
 Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
   if (b.symmetric) return unsupported("BETWEEN SYMMETRIC");
+  if (is_row_value(*b.expr)) {
+    // A row between two rows: at least the low one and at most the high one.
+    QL_BIND_TRY(row, row_value(*b.expr, env));
+    QL_BIND_TRY(low, row_value(*b.low, env));
+    QL_BIND_TRY(high, row_value(*b.high, env));
+    QL_BIND_TRY(above, compare_rows(row, Operator::GtEq, std::move(low)));
+    QL_BIND_TRY(below, compare_rows(std::move(row), Operator::LtEq, std::move(high)));
+    QL_BIND_TRY(both, binary(std::move(above), Operator::And, std::move(below)));
+    if (!b.negated) return both;
+    return Bound{not_(both.expr), DataType::boolean()};
+  }
   QL_BIND_TRY(e, expr(*b.expr, env));
   QL_BIND_TRY(lo, expr(*b.low, env));
   QL_BIND_TRY(hi, expr(*b.high, env));

@@ -96,7 +96,7 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
         QL_BIND_TRY(renamed, rename_columns(std::move(plan), names, "Table alias " + as.to_string()));
         plan = std::move(renamed);
       }
-      return make_subquery_alias(std::move(plan), std::move(as));
+      return derived(std::move(plan), std::move(as));
     }
   }
   QL_BIND_TRY(provider, session_.table(name));
@@ -113,7 +113,103 @@ Result<PlanPtr> Binder::aliased(PlanPtr plan, const std::optional<gsp::TableAlia
     QL_BIND_TRY(renamed, rename_columns(std::move(plan), names, "Table alias " + name));
     plan = std::move(renamed);
   }
-  return make_subquery_alias(std::move(plan), TableReference::bare(name));
+  return derived(std::move(plan), TableReference::bare(name));
+}
+
+Result<PlanPtr> Binder::derived(PlanPtr plan, TableReference alias) {
+  // A table's columns have names of their own; a query's may repeat one.
+  if (plan->is<plan::TableScan>()) return make_subquery_alias(std::move(plan), std::move(alias));
+  if (options_.repeated_names == RepeatedNames::Ambiguous || !repeated_name(plan->schema()))
+    return make_subquery_alias(std::move(plan), std::move(alias));
+  if (options_.repeated_names == RepeatedNames::Refused) return refuse_repeated_names(*plan);
+  const PlanSchema& s = plan->schema();
+  std::vector<std::string> names;
+  names.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) names.push_back(s.at(i).field.name());
+  // The second and later of a name take a number, skipping any the relation already has.
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  std::unordered_map<std::string, std::size_t> count;
+  std::vector<std::string> wanted = names;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t& n = count[names[i]];
+    if (n++ == 0) continue;
+    std::string renamed;
+    do renamed = names[i] + std::string(options_.repeat_separator) + std::to_string(n - 1);
+    while (!taken.insert(renamed).second && ++n);
+    wanted[i] = std::move(renamed);
+  }
+  QL_BIND_TRY(renamed, with_output_names(plan, wanted));
+  if (!renamed) return make_subquery_alias(std::move(plan), std::move(alias));
+  return make_subquery_alias(std::move(*renamed), std::move(alias));
+}
+
+Result<PlanPtr> Binder::columns_by_position(PlanPtr plan) {
+  if (!repeated_name(plan->schema())) return plan;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < plan->schema().size(); ++i) names.push_back("__column_" + std::to_string(i + 1));
+  QL_BIND_TRY(renamed, with_output_names(plan, names));
+  if (!renamed) return plan;
+  return std::move(*renamed);
+}
+
+Result<std::optional<PlanPtr>> Binder::with_output_names(const PlanPtr& plan, const std::vector<std::string>& names) {
+  using Out = std::optional<PlanPtr>;
+  if (const auto* p = plan->as<plan::Projection>()) {
+    // The projection that makes the names, its outputs one by one: a wildcard as the columns
+    // it stands for.
+    std::vector<ExprPtr> exprs;
+    for (const ExprPtr& e : p->exprs) {
+      if (const auto* w = e->as<Wildcard>()) {
+        QL_BIND_TRY(fields, expand_wildcard(*w, *p->input));
+        for (const QualifiedField& f : fields) exprs.push_back(column_of(f));
+        continue;
+      }
+      exprs.push_back(e);
+    }
+    if (exprs.size() != names.size()) return Out();
+    for (std::size_t i = 0; i < exprs.size(); ++i)
+      if (plan->schema().at(i).field.name() != names[i]) {
+        const ExprPtr inner = exprs[i]->is<Alias>() ? exprs[i]->as<Alias>()->expr : exprs[i];
+        exprs[i] = planner::alias(inner, names[i]);
+      }
+    QL_BIND_TRY(out, make_projection(p->input, std::move(exprs)));
+    return Out(std::move(out));
+  }
+  // The nodes above it that keep its outputs, built again over the renamed one.
+  const auto over = [&](const PlanPtr& input, auto rebuild) -> Result<Out> {
+    QL_BIND_TRY(inner, with_output_names(input, names));
+    if (!inner) return Out();
+    QL_BIND_TRY(out, rebuild(std::move(*inner)));
+    return Out(std::move(out));
+  };
+  if (const auto* x = plan->as<plan::Sort>())
+    return over(x->input, [&](PlanPtr in) { return make_sort(std::move(in), x->exprs); });
+  if (const auto* x = plan->as<plan::Limit>())
+    return over(x->input, [&](PlanPtr in) { return make_limit(std::move(in), x->skip, x->fetch); });
+  if (const auto* x = plan->as<plan::Distinct>(); x && x->form == plan::Distinct::Form::All)
+    return over(x->input, [&](PlanPtr in) -> Result<PlanPtr> { return make_distinct(std::move(in)); });
+  if (const auto* x = plan->as<plan::Union>())
+    return over(x->branches.front(), [&](PlanPtr in) {
+      std::vector<PlanPtr> branches = x->branches;
+      branches.front() = std::move(in);
+      return make_union(std::move(branches));
+    });
+  return Out();
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> repeated_name(const PlanSchema& s) {
+  std::unordered_map<std::string_view, std::size_t> first;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (const auto [at, fresh] = first.emplace(s.at(i).field.name(), i); !fresh) return std::pair{at->second, i};
+  return std::nullopt;
+}
+
+Result<PlanPtr> Binder::refuse_repeated_names(const LogicalPlan& plan) {
+  const PlanSchema& s = plan.schema();
+  const auto r = repeated_name(s);
+  if (!r) return fail(PlanError::internal("no repeated name to refuse"));
+  return fail(PlanError::make(Msg::projection_duplicate_names, s.at(r->first).flat_name(), r->first,
+                              s.at(r->second).flat_name(), r->second));
 }
 
 Result<PlanPtr> Binder::rename_columns(PlanPtr plan, std::span<const std::string> names, const std::string& what) {

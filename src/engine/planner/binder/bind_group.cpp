@@ -1,5 +1,6 @@
 // GROUP BY (positions, output names, grouping sets), HAVING, the Aggregate node with the calls
 // pulled out of the clauses above it, and the check that every column above it is grouped.
+#include "base/ascii.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/plan/utils.hpp"
 
@@ -82,6 +83,36 @@ Sets distinct_sets(Sets sets) {
   return out;
 }
 
+// The input columns the clauses above an aggregation read outside its grouping and its
+// aggregate calls, once each in order of appearance, when exactly one of the calls is a MIN
+// or a MAX; none otherwise.
+std::vector<Column> bare_columns(const SelectState& st, const std::vector<ExprPtr>& members,
+                                 const std::vector<ExprPtr>& aggregates) {
+  std::size_t extremes = 0;
+  for (const ExprPtr& a : aggregates) {
+    const auto* f = a->as<AggregateFunction>();
+    const std::string name = f && f->func ? base::ascii_lower(f->func->name()) : std::string();
+    if (name == "min" || name == "max") ++extremes;
+  }
+  if (extremes != 1) return {};
+  // Grouped expressions and the calls read nothing of the input above the aggregation.
+  Replacements known;
+  for (const ExprPtr& m : members) known.add(m, lit(ScalarValue()));
+  for (const ExprPtr& a : aggregates) known.add(a, lit(ScalarValue()));
+  std::vector<Column> out;
+  const auto take = [&](const ExprPtr& e) {
+    if (!e) return;
+    for (const Column& c : expr_columns(*replace_top_down(e, known)))
+      if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  };
+  for (const BoundItem& item : st.items) take(item.value.expr);
+  if (st.having) take(st.having->expr);
+  if (st.qualify) take(st.qualify->expr);
+  for (const OrderKey& k : st.order) take(k.expr);
+  for (const ExprPtr& e : st.distinct_on) take(e);
+  return out;
+}
+
 Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
   for (const Column& c : expr_columns(*e))
     if (!grouped.find(c.relation, c.name)) return fail(PlanError::make(Msg::ungrouped_expression, c.flat_name()));
@@ -102,7 +133,10 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
       return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns->size()));
     out = (*columns)[*n - 1].expr;
   } else {
-    QL_BIND_TRY(b, expr(e, env));
+    // An alias inside an expression only where the dialect reads one there.
+    ExprEnv item_env = env;
+    if (!e.as<gsp::Identifier>() && !options_.aliases.group_by_expression) item_env.aliases = nullptr;
+    QL_BIND_TRY(b, expr(e, item_env));
     out = std::move(b.expr);
   }
   // An output name or position may stand for an aggregate or a window call.
@@ -231,7 +265,8 @@ Result<void> Binder::group_by_clause(SelectState& st) {
 
 Result<void> Binder::having_clause(SelectState& st) {
   if (!st.select.having) return {};
-  ExprEnv env{&st.scope, ExprContext::Having, &st.aliases, &st.select.named_windows};
+  ExprEnv env{&st.scope, ExprContext::Having, options_.aliases.having ? &st.aliases : nullptr,
+              &st.select.named_windows};
   QL_BIND_TRY(p, predicate(*st.select.having, env));
   st.having = std::move(p);
   return {};
@@ -243,12 +278,23 @@ Result<void> Binder::aggregate(SelectState& st) {
   if (calls.empty() && !st.select.group_by && !st.having) return {};
 
   QL_BIND_CHECK(expand_wildcards(st));
-  QL_BIND_TRY(plan, make_aggregate(st.plan, st.group_exprs, calls.items()));
+  std::vector<ExprPtr> aggregates = calls.items();
+  const std::vector<ExprPtr> members = grouping_members(st.group_exprs);
+  // Beside exactly one MIN or MAX, a column outside the grouping is the value of the row that
+  // call picks: it is planned as that row's value, an aggregate of its own.
+  if (options_.bare_columns_beside_min_max)
+    for (const Column& c : bare_columns(st, members, aggregates)) {
+      const AggregateUdfPtr first = session_.aggregate_function("first_value");
+      if (!first) break;
+      aggregates.push_back(planner::aggregate(first, {col(c)}));
+    }
+  QL_BIND_TRY(plan, make_aggregate(st.plan, st.group_exprs, aggregates));
   const PlanSchema& out = plan->schema();
   Replacements r;
-  const std::vector<ExprPtr> members = grouping_members(st.group_exprs);
   for (std::size_t i = 0; i < members.size(); ++i) r.add(members[i], column_of(out.at(i)));
   for (std::size_t j = 0; j < calls.items().size(); ++j) r.add(calls.items()[j], column_of(out.at(members.size() + j)));
+  for (std::size_t j = calls.items().size(); j < aggregates.size(); ++j)
+    r.add(aggregates[j]->as<AggregateFunction>()->args.front(), column_of(out.at(members.size() + j)));
 
   // Above the Aggregate only its fields exist: whatever is left of the input must be grouped.
   for (BoundItem& item : st.items) {

@@ -153,6 +153,7 @@ Result<FromBinding> Binder::join_on(FromBinding left, FromBinding right, JoinTyp
   if (!join_keeps_both_sides(type)) groups.mark_incomplete();
   Scope scope{&both, &groups, outer};
   ExprEnv env{&scope, ExprContext::JoinOn};
+  env.unbound_aliases = from_aliases_;
   QL_BIND_TRY(condition, predicate(on, env));
   // Equalities between one side and the other are the join's keys; the rest is its filter.
   JoinKeys keys;

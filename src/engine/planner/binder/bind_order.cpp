@@ -6,7 +6,10 @@ namespace quorlane::planner::bind {
 
 Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::OrderByItem> order_by) {
   QL_BIND_TRY(columns, outputs(st));
-  ExprEnv env{&st.scope, ExprContext::OrderBy, &st.aliases, &st.select.named_windows};
+  // A bare name is matched against the outputs below; an alias inside an expression only where
+  // the dialect reads one there.
+  ExprEnv env{&st.scope, ExprContext::OrderBy, options_.aliases.order_by_expression ? &st.aliases : nullptr,
+              &st.select.named_windows};
   for (const gsp::OrderByItem& item : order_by) {
     OrderKey k;
     k.asc = item.asc.value_or(true);

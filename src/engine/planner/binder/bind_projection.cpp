@@ -35,6 +35,9 @@ Result<ExprPtr> Binder::wildcard(const gsp::SelectItem& item, const ExprEnv& env
 
 Result<void> Binder::select_list(SelectState& st) {
   ExprEnv env{&st.scope, ExprContext::SelectList, nullptr, &st.select.named_windows};
+  // The aliases of the items before: a later item sees them where the dialect lets it.
+  if (options_.aliases.select_list) env.aliases = &st.aliases;
+  if (options_.aliases.window) env.window_aliases = &st.aliases;
   for (const gsp::SelectItem& item : st.select.projection) {
     BoundItem out;
     switch (item.kind) {

@@ -25,7 +25,14 @@ Result<void> refuse_unplanned(const gsp::Select& s) {
 
 Result<PlanPtr> Binder::select(const gsp::Select& s, const gsp::Query* order_owner, const Scope* outer) {
   QL_BIND_CHECK(refuse_unplanned(s));
-  QL_BIND_TRY(from, from_clause(s.from, outer));
+  // The ON conditions of this FROM see this SELECT's aliases where the dialect lets them; a
+  // derived table in it sets its own.
+  const auto* saved_aliases = from_aliases_;
+  from_aliases_ = options_.aliases.join_on ? &s.projection : nullptr;
+  auto from_res = from_clause(s.from, outer);
+  from_aliases_ = saved_aliases;
+  if (!from_res) return fail(std::move(from_res).error());
+  FromBinding from = std::move(*from_res);
   SelectState st{s};
   st.from = from.plan;
   st.plan = std::move(from.plan);
@@ -50,6 +57,7 @@ Result<PlanPtr> Binder::select(const gsp::Select& s, const gsp::Query* order_own
 Result<void> Binder::where_clause(SelectState& st) {
   if (!st.select.selection) return {};
   ExprEnv env{&st.scope, ExprContext::Where, nullptr, &st.select.named_windows};
+  if (options_.aliases.where) env.unbound_aliases = &st.select.projection;
   QL_BIND_TRY(p, predicate(*st.select.selection, env));
   QL_BIND_TRY(plan, make_filter(st.plan, std::move(p.expr)));
   st.plan = std::move(plan);

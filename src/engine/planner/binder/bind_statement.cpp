@@ -2,6 +2,8 @@
 // EXPLAIN over their queries with their target tables and columns resolved; every other
 // statement refused.
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
+#include <atomic>
+
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
 
@@ -199,6 +201,8 @@ Result<PlanPtr> Binder::create_table(const gsp::CreateTable& s) {
     QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE TABLE " + name.to_string()));
     input = std::move(renamed);
   }
+  // A table's columns, and a view's, each have a name of their own.
+  if (repeated_name(input->schema())) return refuse_repeated_names(*input);
   return make_ddl(DdlKind::CreateTableAs, std::move(name), std::move(input), s.or_replace);
 }
 
@@ -211,6 +215,8 @@ Result<PlanPtr> Binder::create_view(const gsp::CreateView& s) {
     QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE VIEW " + name.to_string()));
     input = std::move(renamed);
   }
+  // A table's columns, and a view's, each have a name of their own.
+  if (repeated_name(input->schema())) return refuse_repeated_names(*input);
   return make_ddl(DdlKind::CreateView, std::move(name), std::move(input), s.or_replace);
 }
 
@@ -218,8 +224,15 @@ Result<PlanPtr> Binder::create_view(const gsp::CreateView& s) {
 
 namespace quorlane::planner {
 
+namespace {
+std::atomic<std::uint64_t> g_statements_planned{0};
+}  // namespace
+
+std::uint64_t statements_planned() { return g_statements_planned.load(std::memory_order_relaxed); }
+
 Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement& statement,
                                const BindOptions& options) {
+  g_statements_planned.fetch_add(1, std::memory_order_relaxed);
   bind::Binder b(session, options);
   return b.statement(statement);
 }

@@ -41,7 +41,9 @@ Result<gsp::WindowSpec> Binder::resolve_window(const gsp::WindowRef& w, const Ex
 }
 
 Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefinition def, std::vector<Bound> args,
-                                  const ExprEnv& env) {
+                                  const ExprEnv& call_env) {
+  ExprEnv env = call_env;
+  if (call_env.window_aliases) env.aliases = call_env.window_aliases;
   QL_BIND_TRY(spec, resolve_window(*f.over, env));
   std::vector<ExprPtr> partition;
   for (const gsp::Expr& e : spec.partition_by) {
@@ -100,7 +102,8 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
 
 Result<void> Binder::qualify_clause(SelectState& st) {
   if (!st.select.qualify) return {};
-  ExprEnv env{&st.scope, ExprContext::Qualify, &st.aliases, &st.select.named_windows};
+  ExprEnv env{&st.scope, ExprContext::Qualify, options_.aliases.qualify ? &st.aliases : nullptr,
+              &st.select.named_windows};
   QL_BIND_TRY(p, predicate(*st.select.qualify, env));
   st.qualify = std::move(p);
   return {};
@@ -128,6 +131,8 @@ Result<void> Binder::windows(SelectState& st) {
 
 Result<void> Binder::qualify_filter(SelectState& st) {
   if (!st.qualify) return {};
+  // QUALIFY filters on window calls: without one in the SELECT it has nothing to filter on.
+  if (!st.windowed) return fail(PlanError::make(Msg::qualify_without_window));
   QL_BIND_TRY(plan, make_filter(st.plan, st.qualify->expr));
   st.plan = std::move(plan);
   return {};

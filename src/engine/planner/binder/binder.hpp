@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "engine/gsp/ast.hpp"
 #include "engine/planner/catalog/session.hpp"
@@ -16,10 +18,36 @@
 
 namespace quorlane::planner {
 
+// Where a SELECT's output names (its aliases) stand for their expressions, when no input
+// column has the name: each clause's rule. A bare name in GROUP BY and ORDER BY always may.
+struct AliasReach {
+  bool where = false;        // WHERE
+  bool join_on = false;      // the ON conditions of the SELECT's FROM
+  bool select_list = false;  // the items after the alias's own (a lateral alias)
+  bool window = false;       // the PARTITION BY and ORDER BY of a window call in the list
+  bool group_by_expression = true;
+  bool having = true;
+  bool order_by_expression = true;
+  bool qualify = true;
+};
+
+// What the columns of a derived table or WITH query that share a name mean.
+enum class RepeatedNames : std::uint8_t {
+  Ambiguous,  // each is there; a reference to the name is ambiguous
+  Numbered,   // the second and later get the name and a number (id, id_1 or id:1): the first wins
+  Refused,    // the derived table itself is refused
+};
+
 struct BindOptions {
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
   std::size_t max_depth = 1000;
+  AliasReach aliases;
+  RepeatedNames repeated_names = RepeatedNames::Ambiguous;
+  // Between the name and the number of a Numbered repeat.
+  std::string_view repeat_separator = "_";
+  // A column outside GROUP BY beside exactly one MIN or MAX takes that row's value.
+  bool bare_columns_beside_min_max = false;
 };
 
 // The plan of one statement: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS,
@@ -27,5 +55,9 @@ struct BindOptions {
 Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement& statement,
                                const BindOptions& options = {});
 Result<PlanPtr> plan_query(const SessionState& session, const gsp::Query& query, const BindOptions& options = {});
+
+// How many statements plan_statement was given in this process, on any thread; tests read it
+// to see that an analysis plans a text once.
+std::uint64_t statements_planned();
 
 }  // namespace quorlane::planner

@@ -114,6 +114,11 @@ struct ExprEnv {
   bool in_aggregate = false;                                // inside an aggregate's arguments
   bool in_window = false;                                   // inside a window call
   const LambdaScope* lambdas = nullptr;
+  // The aliases a window call's PARTITION BY and ORDER BY see, where they differ.
+  const std::vector<SelectAlias>* window_aliases = nullptr;
+  // A clause bound before the SELECT list that may use its aliases (WHERE, ON): an alias found
+  // here is bound where it is used.
+  const std::vector<gsp::SelectItem>* unbound_aliases = nullptr;
 
   ExprEnv with(ExprContext c) const {
     ExprEnv e = *this;
@@ -219,6 +224,17 @@ class Binder {
   Result<PlanPtr> table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
                                  const std::optional<gsp::TableAlias>& alias, bool with_ordinality, const Scope* outer);
   Result<PlanPtr> aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias);
+  // A query's output under a name (a derived table, a WITH query): its repeated column names
+  // as the dialect reads them.
+  Result<PlanPtr> derived(PlanPtr plan, TableReference alias);
+  // The plan with its outputs named `names`, renamed in the projection that names them and the
+  // nodes above it that keep its outputs; none for a plan of another shape.
+  Result<std::optional<PlanPtr>> with_output_names(const PlanPtr& plan, const std::vector<std::string>& names);
+  // The plan with every output a name of its own where some repeat, so that each can be read
+  // by name: what reads a subquery's columns by their place (a row's elements) takes this.
+  Result<PlanPtr> columns_by_position(PlanPtr plan);
+  // The refusal of a relation that carries a name twice, naming the first repeat.
+  static Result<PlanPtr> refuse_repeated_names(const LogicalPlan& plan);
   Result<PlanPtr> rename_columns(PlanPtr plan, std::span<const std::string> names, const std::string& what);
 
   // --- bind_join.cpp: joins, ON with its equi-keys, USING and NATURAL
@@ -265,6 +281,11 @@ class Binder {
   Result<Bound> unary(const gsp::UnaryOp& u, const ExprEnv& env);
   Result<Bound> is_check(const gsp::IsCheck& c, const ExprEnv& env);
   Result<Bound> in_list(const gsp::InList& i, const ExprEnv& env);
+  // Row values: (a, b) < (x, y) and the other comparisons, element by element as the SQL
+  // standard orders rows; a row subquery stands for its one row's columns.
+  Result<std::vector<Bound>> row_value(const gsp::Expr& e, const ExprEnv& env);
+  Result<Bound> row_comparison(const gsp::Expr& left, Operator op, const gsp::Expr& right, const ExprEnv& env);
+  Result<Bound> compare_rows(std::vector<Bound> l, Operator op, std::vector<Bound> r);
   Result<Bound> between(const gsp::Between& b, const ExprEnv& env);
   Result<Bound> like(const gsp::Like& l, const ExprEnv& env);
   Result<Bound> case_(const gsp::Case& c, const ExprEnv& env);
@@ -304,14 +325,25 @@ class Binder {
   }
 
   const SessionState& session() const { return session_; }
+  const BindOptions& options() const { return options_; }
 
  private:
+  // The items of the SELECT whose FROM is being bound, when its ON conditions may use their
+  // aliases.
+  const std::vector<gsp::SelectItem>* from_aliases_ = nullptr;
+
   const SessionState& session_;
   BindOptions options_;
   std::size_t depth_ = 0;
   // The WITH entries in reach, innermost last; a name is looked up from the end.
   std::vector<CteBinding> ctes_;
 };
+
+// A row value: (a, b), bracketed any number of times.
+bool is_row_value(const gsp::Expr& e);
+
+// The first two columns of a relation that share a name, whatever their qualifiers.
+std::optional<std::pair<std::size_t, std::size_t>> repeated_name(const PlanSchema& s);
 
 // --- names.cpp: identifiers and types as the planner compares them
 

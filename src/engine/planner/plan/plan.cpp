@@ -55,32 +55,21 @@ Result<void> require_input(const PlanPtr& p) {
   return {};
 }
 
-// The output fields of a list of expressions over `input`, wildcards expanded, refusing two
-// outputs of one name with the text that says which.
+// The output fields of a list of expressions over `input`, wildcards expanded. Two outputs
+// may share a name (SELECT a, a): a reference to it is ambiguous.
 Result<PlanSchema> output_fields(const std::vector<ExprPtr>& exprs, const LogicalPlan& input_plan) {
   const PlanSchema& input = input_plan.schema();
   std::vector<QualifiedField> fields;
-  // What each field came from, for the message: its expression, or none for a field a wildcard
-  // gave, which its own name stands for.
-  std::vector<const Expr*> origins;
   for (const ExprPtr& e : exprs) {
     if (const auto* w = e->as<Wildcard>()) {
       auto expanded = expand_wildcard(*w, input_plan);
       if (!expanded) return fail(std::move(expanded).error());
-      for (QualifiedField& f : *expanded) {
-        origins.push_back(nullptr);
-        fields.push_back(std::move(f));
-      }
+      for (QualifiedField& f : *expanded) fields.push_back(std::move(f));
       continue;
     }
     auto f = to_field(*e, input);
     if (!f) return fail(std::move(f).error());
-    origins.push_back(e.get());
     fields.push_back(std::move(*f));
-  }
-  if (const auto r = first_repeat(fields)) {
-    const auto origin = [&](std::size_t i) { return origins[i] ? display(*origins[i]) : fields[i].flat_name(); };
-    return fail(PlanError::make(Msg::projection_duplicate_names, origin(r->first), r->first, origin(r->second), r->second));
   }
   return PlanSchema::make(std::move(fields));
 }

@@ -164,7 +164,8 @@ std::size_t chained_positions(const FieldStore& store, std::size_t n, std::strin
   return count;
 }
 
-// The first field of `extra` that would repeat a field of the store or of `extra` itself.
+// The first field of `extra` that would repeat a field of the store: a join's right side may
+// carry a name twice, as its own relation does, but never a field of its left side.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
   const bool indexed = store && store->indexed;
   const std::size_t held = store && !indexed ? store->size : 0;
@@ -190,14 +191,12 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
           if (same_key(data[i], f)) return duplicate(f);
     }
     if (!in_pairs) {
-      if (!seen.insert(field_key(f)).second) return duplicate(f);
+      if (seen.count(field_key(f))) return duplicate(f);
       continue;
     }
     const std::size_t mark = marks[held + j];
     for (std::size_t i = 0; i < held; ++i)
       if (marks[i] == mark && same_key(data[i], f)) return duplicate(f);
-    for (std::size_t i = 0; i < j; ++i)
-      if (marks[held + i] == mark && same_key(extra[i], f)) return duplicate(f);
   }
   return {};
 }
@@ -263,10 +262,6 @@ std::optional<std::pair<std::size_t, std::size_t>> first_repeat(std::span<const 
 }
 
 Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
-  if (const auto r = first_repeat(fields)) {
-    auto refused = duplicate(fields[r->second]);
-    return fail(std::move(refused).error());
-  }
   if (fields.empty()) return PlanSchema();
   auto store = std::make_shared<FieldStore>();
   // The fields are this schema's own: moved into the store, not copied.
@@ -465,10 +460,11 @@ Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
       return PlanSchema(store_, size_ + extra.size(), nullable_below_);
     }
   }
-  // This schema is a shorter prefix of a store another schema extended differently.
-  std::vector<QualifiedField> all(fields().begin(), fields().end());
-  all.insert(all.end(), extra.begin(), extra.end());
-  return make(std::move(all));
+  // This schema is a shorter prefix of a store another schema extended differently: its own
+  // fields in a store of their own, extended.
+  auto own = make({fields().begin(), fields().end()});
+  if (!own) return own;
+  return own->join(right);
 }
 
 Result<PlanSchema> PlanSchema::requalify(const TableReference& qualifier) const {

@@ -44,8 +44,10 @@ struct FieldStore;
 struct FieldCopy;
 }
 
-// The output fields of a plan node. Within one schema no qualifier holds a name twice and no
-// two unqualified fields share a name; a name may stand both qualified and unqualified.
+// The output fields of a plan node. A relation may carry a name twice (SELECT a, a; a derived
+// table of two tables that share a column name): a reference to it is then ambiguous. Only a
+// join refuses a field of its right side that its left side has (a FROM item's name given
+// twice).
 //
 // A schema is a prefix of a shared, append-only store with hashed lookups, so that a join's
 // output extends its left input's fields instead of copying them: a chain of n joins is built
@@ -54,7 +56,6 @@ class PlanSchema {
  public:
   PlanSchema() = default;
 
-  // Refuses duplicates with DuplicateQualifiedField / DuplicateUnqualifiedField.
   static Result<PlanSchema> make(std::vector<QualifiedField> fields);
   // Every field of `table` qualified by `qualifier`. A join appends its right side's fields to
   // this schema's store only while the store holds at most `grow_to` fields, and copies past
@@ -90,7 +91,8 @@ class PlanSchema {
   // The positions of the fields a qualifier matches (the fields of t.*).
   std::vector<std::size_t> positions_qualified_by(const TableReference& qualifier) const;
 
-  // This schema's fields, then `right`'s (a join's output).
+  // This schema's fields, then `right`'s (a join's output); a field of `right` that this
+  // schema has is refused with DuplicateQualifiedField / DuplicateUnqualifiedField.
   Result<PlanSchema> join(const PlanSchema& right) const;
   // Every field under `qualifier` (a subquery alias).
   Result<PlanSchema> requalify(const TableReference& qualifier) const;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/front/front.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/rules/lint/input.hpp"
 #include "engine/rules/lint/rule_checks.hpp"
@@ -45,10 +46,15 @@ const LintRule* find_lint_rule(std::string_view code) { return rules::find_by_co
 std::span<const TagFinding> tag_findings() { return kTagFindings; }
 
 std::vector<LintFinding> run_rules(std::string_view sql, const schema::SchemaDefinition& schema) {
-  auto statements = parse(sql);
+  front::Front input(sql, &schema);
+  return run_rules(input);
+}
+
+std::vector<LintFinding> run_rules(front::Front& input) {
+  const front::Reading& statements = input.statements(gsp::Dialect::Generic);
   if (!statements) return {};
-  // One parse serves every rule: a rule only reads the statements.
-  const LintInput in(sql, schema, &*statements);
+  // One reading serves every rule: a rule only reads the statements.
+  const LintInput in(input.sql(), input.schema(), &*statements);
   Findings sink;
   for (const LintRule& rule : kRules) run(rule, in, sink);
   return std::move(sink).take();

@@ -14,6 +14,10 @@
 #include "engine/rules/core/rule.hpp"
 #include "engine/schema/model.hpp"
 
+namespace quorlane::front {
+class Front;
+}
+
 namespace quorlane::linter {
 
 using rules::Severity;
@@ -68,6 +72,8 @@ std::span<const TagFinding> tag_findings();
 // Every rule over the text, in table order, each rule's findings in the order it made them.
 // A text the general parser does not read gives none.
 std::vector<LintFinding> run_rules(std::string_view sql, const schema::SchemaDefinition& schema);
+// The same over the call's input and its schema.
+std::vector<LintFinding> run_rules(front::Front& input);
 // One rule alone.
 std::vector<LintFinding> run_rule(const LintRule& rule, std::string_view sql, const schema::SchemaDefinition& schema);
 

@@ -273,7 +273,8 @@ PassResult rewrite_duckdb_numeric_underscores(const Source& src) {
 
 PassResult rewrite_duckdb_prefix_abs_operator(const Source& src) {
   const std::string_view t = src.text();
-  std::vector<Replacement> edits;
+  // An operand holding an @ of its own is rewritten inside this one.
+  std::vector<NestedEdit> edits;
   for (Cursor c(src); !c.done(); c.next()) {
     const std::size_t p = c.pos();
     if (c.ch() != '@') continue;
@@ -282,29 +283,28 @@ PassResult rewrite_duckdb_prefix_abs_operator(const Source& src) {
     if ((p > 0 && t[p - 1] == '<') || (p + 1 < t.size() && t[p + 1] == '>')) continue;
     const auto at = next_pos(src, p + 1);
     if (!at) continue;
-    const auto end = operand_end_at(src, *at);
+    const auto end = primary_end_at(src, *at);
     if (!end) continue;
-    edits.push_back({p, *end, "abs(" + std::string(trim(src.slice(*at, *end))) + ")"});
+    edits.push_back({{p, *end}, {Piece::fixed("abs("), Piece::from({*at, *end}), Piece::fixed(")")}});
   }
-  return edited(src, t, edits);
+  return nested(src, t, std::move(edits));
 }
 
 PassResult rewrite_duckdb_postfix_factorial_operator(const Source& src) {
   const std::string_view t = src.text();
-  std::vector<Replacement> edits;
+  // An operand holding a ! of its own is rewritten inside this one.
+  std::vector<NestedEdit> edits;
   for (Cursor c(src); !c.done(); c.next()) {
     const std::size_t p = c.pos();
     if (c.ch() != '!') continue;
     if (p + 1 < t.size() && (t[p + 1] == '<' || t[p + 1] == '=' || t[p + 1] == '>' || t[p + 1] == '~')) continue;
-    const auto last = prev_pos(src, p);
-    if (!last) continue;
-    auto start = operand_start_before(src, p);
-    if (!start) continue;
-    // t.n! is the factorial of the column t.n.
-    if (is_ident_char(t[*last])) start = dotted_name_start(src, *start);
-    edits.push_back({*start, p + 1, "factorial(" + std::string(trim(src.slice(*start, p))) + ")"});
+    // The whole primary before it: t.n! is the factorial of the column t.n.
+    const auto start = primary_start_before(src, p);
+    const auto end = end_before_whitespace(t, p);
+    if (!start || !end) continue;
+    edits.push_back({{*start, p + 1}, {Piece::fixed("factorial("), Piece::from({*start, *end}), Piece::fixed(")")}});
   }
-  return edited(src, t, edits);
+  return nested(src, t, std::move(edits));
 }
 
 PassResult strip_duckdb_asof_join_modifiers(const Source& src) {

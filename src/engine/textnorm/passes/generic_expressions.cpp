@@ -160,7 +160,7 @@ PassResult rewrite_generic_unary_bitwise_not(const Source& src) {
       if (before && t[*before] == '~' && prev_char(s, *before) == '!') continue;
       const auto at = next_pos(s, c.pos() + 1);
       if (!at) continue;
-      const auto end = operand_end_at(s, *at);
+      const auto end = primary_end_at(s, *at);
       if (!end) continue;
       edits.push_back({c.pos(), *end, "__quorlane_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"});
       reach = *end;

@@ -1,0 +1,99 @@
+#include "engine/front/front.hpp"
+
+#include <algorithm>
+
+#include "engine/gsp/parser.hpp"
+#include "engine/textnorm/interval.hpp"
+#include "engine/textnorm/normalize.hpp"
+
+namespace quorlane::front {
+
+namespace {
+
+const schema::SchemaDefinition& no_schema() {
+  static const schema::SchemaDefinition empty;
+  return empty;
+}
+
+}  // namespace
+
+Front::Front(std::string_view sql, const schema::SchemaDefinition* schema, Shared shared)
+    : sql_(sql), schema_(schema), shared_(shared), store_(&own_) {}
+
+Front::Front(std::string_view sql, Front& sibling)
+    : sql_(sql), schema_(sibling.schema_), shared_(Shared::Yes), store_(sibling.store_) {}
+
+const schema::SchemaDefinition& Front::schema() const { return schema_ ? *schema_ : no_schema(); }
+
+Front::Store::Entry* Front::find(std::string_view text, gsp::Dialect d) {
+  for (auto& e : store_->readings)
+    if (e.dialect == d && e.text == text) return &e;
+  return nullptr;
+}
+
+const Reading& Front::read(std::string_view text, gsp::Dialect d) {
+  if (Store::Entry* e = find(text, d)) return e->reading;
+  Reading r = gsp::parse_statements(text, d);
+  return store_->readings.emplace_front(Store::Entry{std::string(text), d, std::move(r)}).reading;
+}
+
+Reading Front::read_to_change(std::string_view text, gsp::Dialect d) {
+  if (shared_ == Shared::Yes) return read(text, d);
+  if (Store::Entry* e = find(text, d)) {
+    Reading out = std::move(e->reading);
+    store_->readings.remove_if([&](const Store::Entry& x) { return &x == e; });
+    return out;
+  }
+  return gsp::parse_statements(text, d);
+}
+
+const Reading& Front::read_first_of(std::string_view text, std::span<const gsp::Dialect> chain) {
+  const Reading* last = nullptr;
+  for (gsp::Dialect d : chain) {
+    last = &read(text, d);
+    if (*last) return *last;
+  }
+  if (last) return *last;
+  static const Reading none = vernatic::unexpected(
+      gsp::ParseError{gsp::ParseError::Kind::Syntax, "no dialect to parse with at line 1, column 1", 1, 1});
+  return none;
+}
+
+std::string_view Front::interval_text() {
+  if (!interval_) interval_ = textnorm::normalize_interval_text(sql_);
+  return *interval_ ? std::string_view(**interval_) : sql_;
+}
+
+const std::optional<std::string>& Front::without_filters(std::optional<gsp::Dialect> also) {
+  for (const auto& [key, text] : without_filters_)
+    if (key == also) return text;
+  const std::string_view text = interval_text();
+  std::optional<std::string> out;
+  if (textnorm::may_hold_filter(text)) {
+    const Reading* r = &read_first_of(text, gsp::kAnyDialectChain);
+    if (!*r && also && std::find(gsp::kAnyDialectChain.begin(), gsp::kAnyDialectChain.end(), *also) ==
+                           gsp::kAnyDialectChain.end())
+      r = &read(text, *also);
+    if (*r) out = textnorm::print_without_filters(**r);
+  }
+  return without_filters_.emplace_front(also, std::move(out)).second;
+}
+
+std::string_view Front::validation_text(SqlDialect dialect) {
+  for (const auto& [key, text] : validation_)
+    if (key == dialect) return text;
+  std::string_view text = interval_text();
+  if (const auto& t = without_filters(gsp::dialect_for_queries(dialect))) text = *t;
+  return validation_.emplace_front(dialect, textnorm::normalize_for_validation(text, dialect, schema().tables)).second;
+}
+
+const Scopes* Front::scopes(gsp::Dialect d, ScopeStyle style) {
+  const Reading& r = statements(d);
+  if (!r) return nullptr;
+  for (const auto& e : store_->scopes)
+    if (e.reading == &r && e.style == style) return e.scopes.get();
+  return store_->scopes.emplace_front(Store::ScopeEntry{&r, style, std::make_unique<Scopes>(*r, schema(), style)})
+      .scopes.get();
+}
+
+}  // namespace quorlane::front

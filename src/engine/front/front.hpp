@@ -1,0 +1,100 @@
+// One entry call's input: its text, its schema, and what the analyses read of them. Each
+// (text, parser dialect) is parsed once, each prepared text is made once and each reading's
+// scopes are built once, however many analyses of the call ask. Nothing outlives the call.
+#pragma once
+
+#include <forward_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/front/scopes.hpp"
+#include "engine/gsp/ast.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/error.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::front {
+
+using Statements = std::vector<gsp::Statement>;
+using Reading = gsp::Result<Statements>;
+
+class Front {
+ public:
+  // Whether later analyses of the call will read what this one reads. A front made for one
+  // analysis alone (No) hands a caller that changes a reading the reading itself, not a copy.
+  enum class Shared : bool { No, Yes };
+
+  Front(std::string_view sql, const schema::SchemaDefinition* schema, Shared shared = Shared::Yes);
+  // A further text of the same call, such as the second query of a comparison: the two share
+  // their readings, so the same bytes in the same dialect are parsed once for both. It must not
+  // outlive `sibling`.
+  Front(std::string_view sql, Front& sibling);
+  Front(const Front&) = delete;
+  Front& operator=(const Front&) = delete;
+
+  std::string_view sql() const { return sql_; }
+  // The schema of the call; an empty one when the call has none.
+  const schema::SchemaDefinition& schema() const;
+
+  // The call's text in one parser dialect.
+  const Reading& statements(gsp::Dialect d) { return read(sql_, d); }
+  // The first dialect of the chain that reads the text; failing all, the last one's error.
+  const Reading& statements_first_of(std::span<const gsp::Dialect> chain) { return read_first_of(sql_, chain); }
+  // Any text of the call (a prepared text, a printed one), under the same cache.
+  const Reading& read(std::string_view text, gsp::Dialect d);
+  const Reading& read_first_of(std::string_view text, std::span<const gsp::Dialect> chain);
+  // A reading for a caller that changes the statements: a copy of the kept one, or on a front
+  // that is not shared, the reading itself, which the front then no longer holds.
+  Reading read_to_change(std::string_view text, gsp::Dialect d);
+
+  // The prepared texts, in the order the normaliser makes them.
+  // INTERVAL arithmetic parenthesised; the call's text when nothing changed.
+  std::string_view interval_text();
+  // The interval text read (generic, PostgreSQL, DuckDB, then `also`), its aggregate FILTER
+  // clauses removed and printed again; nothing when no reader reads it or it has no FILTER.
+  const std::optional<std::string>& without_filters(std::optional<gsp::Dialect> also = std::nullopt);
+  // What the validator parses in `dialect`: the interval text, without FILTER clauses (also
+  // read in the dialect's query parser), through the dialect's passes and the schema rewrites.
+  std::string_view validation_text(SqlDialect dialect);
+
+  // The scopes of the call's text as read in `d`; none when it does not read there.
+  const Scopes* scopes(gsp::Dialect d, ScopeStyle style = ScopeStyle::Full);
+
+ private:
+  // The readings of every text of the call, shared by its fronts. The lists keep each entry
+  // where it is while more are added, so that the references handed out stay good.
+  struct Store {
+    struct Entry {
+      std::string text;
+      gsp::Dialect dialect;
+      Reading reading;
+    };
+    struct ScopeEntry {
+      const Reading* reading;
+      ScopeStyle style;
+      std::unique_ptr<Scopes> scopes;
+    };
+    std::forward_list<Entry> readings;
+    std::forward_list<ScopeEntry> scopes;
+  };
+
+  Store::Entry* find(std::string_view text, gsp::Dialect d);
+
+  std::string_view sql_;
+  const schema::SchemaDefinition* schema_;
+  Shared shared_;
+  Store own_;
+  Store* store_;
+  // The prepared texts of this front's text, each made on first use.
+  std::optional<std::optional<std::string>> interval_;
+  std::forward_list<std::pair<std::optional<gsp::Dialect>, std::optional<std::string>>> without_filters_;
+  std::forward_list<std::pair<SqlDialect, std::string>> validation_;
+};
+
+}  // namespace quorlane::front

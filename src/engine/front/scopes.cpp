@@ -1,0 +1,201 @@
+#include "engine/front/scopes.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "base/unicode.hpp"
+#include "engine/gsp/walk.hpp"
+
+namespace quorlane::front {
+
+namespace {
+
+std::string lower(std::string_view s) { return base::to_lower_full(s); }
+
+std::string_view last_part(std::string_view s) {
+  const std::size_t dot = s.rfind('.');
+  return dot == std::string_view::npos ? s : s.substr(dot + 1);
+}
+
+}  // namespace
+
+std::string dotted(const gsp::ObjectName& name) {
+  std::string s;
+  for (const auto& p : name.parts) {
+    if (!s.empty()) s += '.';
+    s += p.value;
+  }
+  return s;
+}
+
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name) {
+  const std::string n = lower(name);
+  for (const auto& [key, def] : schema.tables) {
+    const std::string k = lower(key);
+    if (k == n || (k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
+      return SchemaTable{&key, &def};
+  }
+  for (const auto& [key, def] : schema.tables)
+    if (lower(last_part(key)) == n) return SchemaTable{&key, &def};
+  return std::nullopt;
+}
+
+bool Relation::answers(std::string_view qualifier) const {
+  const std::string q = lower(qualifier);
+  if (!alias.empty()) return lower(alias) == q;
+  return !name.empty() && (lower(name) == q || lower(last_part(name)) == q);
+}
+
+const Relation* Frame::find(std::string_view qualifier) const {
+  for (const Frame* level = this; level; level = level->outer)
+    for (const Relation& r : level->relations)
+      if (r.answers(qualifier)) return &r;
+  return nullptr;
+}
+
+// One walk over the reading. A level opens at each statement, each SELECT and each TABLE name;
+// each FROM item joins the level open where it stands. The common table expressions in view
+// follow the queries: a query's own are seen by its body, and each CTE body sees those before
+// it (and itself, under RECURSIVE) besides what its query sees.
+class ScopeBuilder final : public gsp::Visitor {
+ public:
+  ScopeBuilder(Scopes& out, const schema::SchemaDefinition& schema, ScopeStyle style)
+      : out_(out), schema_(schema), style_(style) {}
+
+  gsp::WalkControl statement(const gsp::Statement& s) override {
+    Frame& f = open(nullptr);
+    if (const auto* ins = s.as<gsp::Insert>(); ins && !ins->table_function && !ins->table.parts.empty())
+      add_named(f, ins->table, ins->alias ? ins->alias->value : std::string(), nullptr);
+    return gsp::WalkControl::Continue;
+  }
+  void leave_statement(const gsp::Statement&) override { levels_.pop_back(); }
+
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    std::vector<std::string> seen = ctes_.empty() ? std::vector<std::string>{} : ctes_.back();
+    if (auto it = cte_bodies_.find(&q); it != cte_bodies_.end()) seen = it->second;
+    if (q.with) {
+      std::vector<std::string> before = seen;
+      for (const auto& cte : q.with->ctes) {
+        const std::string name = lower(cte.alias.value);
+        if (cte.query) {
+          std::vector<std::string> body = before;
+          if (q.with->recursive) body.push_back(name);
+          cte_bodies_[cte.query.get()] = std::move(body);
+        }
+        before.push_back(name);
+      }
+      seen = std::move(before);
+    }
+    ctes_.push_back(std::move(seen));
+    table_statements(q.body);
+    return gsp::WalkControl::Continue;
+  }
+  void leave_query(const gsp::Query&) override { ctes_.pop_back(); }
+
+  void enter_select(const gsp::Select& s) override { out_.by_select_[&s] = &open(&s); }
+  void leave_select(const gsp::Select&) override { levels_.pop_back(); }
+
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (levels_.empty()) return gsp::WalkControl::Continue;
+    Frame& f = *levels_.back();
+    if (const auto* n = t.as<gsp::NamedTable>()) {
+      const std::string alias = n->alias ? n->alias->name.value : std::string();
+      if (!n->args) add_named(f, n->name, alias, &t);
+      else if (style_ == ScopeStyle::Full) add(f, Relation::Kind::Function, &t, alias, nullptr);
+    } else if (const auto* d = t.as<gsp::DerivedTable>()) {
+      add(f, Relation::Kind::Derived, &t, d->alias ? d->alias->name.value : std::string(), d->subquery.get());
+    } else if (style_ == ScopeStyle::Full) {
+      const gsp::TableAlias* alias = nullptr;
+      if (const auto* a = t.as<gsp::TableFunctionFactor>()) alias = a->alias ? &*a->alias : nullptr;
+      else if (const auto* b = t.as<gsp::FunctionFactor>()) alias = b->alias ? &*b->alias : nullptr;
+      else if (const auto* c = t.as<gsp::UnnestFactor>()) alias = c->alias ? &*c->alias : nullptr;
+      else if (const auto* j = t.as<gsp::JsonTableFactor>()) alias = j->alias ? &*j->alias : nullptr;
+      else return gsp::WalkControl::Continue;
+      add(f, Relation::Kind::Function, &t, alias ? alias->name.value : std::string(), nullptr);
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+  // The tables in the order the text named them.
+  void finish() {
+    std::set<std::string> seen;
+    for (const auto& [frame, index] : found_) {
+      const Relation& r = frame->relations[index];
+      if (seen.insert(lower(r.table ? *r.table : r.name)).second) out_.tables_.push_back(&r);
+    }
+  }
+
+ private:
+  Frame& open(const gsp::Select* s) {
+    Frame& f = out_.frames_.emplace_back();
+    f.select = s;
+    f.outer = levels_.empty() ? nullptr : levels_.back();
+    levels_.push_back(&f);
+    return f;
+  }
+
+  Relation& add(Frame& f, Relation::Kind kind, const gsp::TableFactor* factor, std::string alias,
+                const gsp::Query* query) {
+    Relation& r = f.relations.emplace_back();
+    r.kind = kind;
+    r.factor = factor;
+    r.alias = std::move(alias);
+    r.query = query;
+    return r;
+  }
+
+  void add_named(Frame& f, const gsp::ObjectName& name, std::string alias, const gsp::TableFactor* factor) {
+    if (name.parts.empty()) return;
+    std::string full = dotted(name);
+    const bool cte = name.parts.size() == 1 && !ctes_.empty() &&
+                     std::find(ctes_.back().begin(), ctes_.back().end(), lower(full)) != ctes_.back().end();
+    Relation& r = add(f, cte ? Relation::Kind::Cte : Relation::Kind::Table, factor, std::move(alias), nullptr);
+    r.shown = name.parts.back().value;
+    r.name = std::move(full);
+    if (cte) return;
+    if (auto t = find_table(schema_, r.name)) r.table = t->key;
+    found_.emplace_back(&f, f.relations.size() - 1);
+  }
+
+  // TABLE name, alone or as a branch of a set operation, reads the whole relation.
+  // Set operations chain deep: the branches are kept on a list, not on the stack.
+  void table_statements(const gsp::SetExpr& body) {
+    std::vector<const gsp::SetExpr*> todo{&body};
+    while (!todo.empty()) {
+      const gsp::SetExpr* b = todo.back();
+      todo.pop_back();
+      if (const auto* t = b->as<gsp::TableStatement>()) {
+        Frame& f = open(nullptr);
+        add_named(f, t->name, std::string(), nullptr);
+        levels_.pop_back();
+      } else if (const auto* op = b->as<gsp::SetOperation>()) {
+        if (op->right) todo.push_back(op->right.get());
+        if (op->left) todo.push_back(op->left.get());
+      }
+    }
+  }
+
+  Scopes& out_;
+  const schema::SchemaDefinition& schema_;
+  ScopeStyle style_;
+  std::vector<Frame*> levels_;
+  std::vector<std::vector<std::string>> ctes_;
+  std::map<const gsp::Query*, std::vector<std::string>> cte_bodies_;
+  std::vector<std::pair<const Frame*, std::size_t>> found_;
+};
+
+Scopes::Scopes(const std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema,
+               ScopeStyle style) {
+  ScopeBuilder b(*this, schema, style);
+  for (const auto& s : statements) gsp::walk(s, b);
+  b.finish();
+}
+
+const Frame* Scopes::frame(const gsp::Select& s) const {
+  auto it = by_select_.find(&s);
+  return it == by_select_.end() ? nullptr : it->second;
+}
+
+}  // namespace quorlane::front

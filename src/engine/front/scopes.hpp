@@ -1,0 +1,81 @@
+// The names each query level of a reading makes visible and what each stands for: the FROM
+// items of every SELECT and of every data-changing statement, the common table expressions in
+// view there, and the level each one is nested in. One walk of the whole tree builds them, so a
+// subquery has its level wherever it stands: select list, WHERE, ORDER BY, a join condition, a
+// CASE, a function argument, a CTE, a derived table.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gsp/ast.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::front {
+
+enum class ScopeStyle : std::uint8_t {
+  // Named tables, common table expressions and derived tables only.
+  Tables,
+  // Also table-valued functions, under their aliases.
+  Full,
+};
+
+struct Relation {
+  enum class Kind : std::uint8_t { Table, Cte, Derived, Function };
+  Kind kind = Kind::Table;
+  const gsp::TableFactor* factor = nullptr;  // none for a target named outside a FROM list
+  std::string name;   // Table, Cte: the parts of the name joined with "."
+  std::string shown;  // Table, Cte: the last part, as written
+  std::string alias;  // as written; empty when none
+  const std::string* table = nullptr;  // Table: the schema's key, when the schema has the table
+  const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
+
+  // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
+  // the name's last part.
+  bool answers(std::string_view qualifier) const;
+};
+
+struct Frame {
+  const gsp::Select* select = nullptr;  // none for a statement's own level and for TABLE name
+  std::vector<Relation> relations;
+  const Frame* outer = nullptr;  // the level this one stands in
+
+  // The relation `qualifier` names at this level, else at the nearest enclosing one.
+  const Relation* find(std::string_view qualifier) const;
+};
+
+class Scopes {
+ public:
+  Scopes(const std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema, ScopeStyle style);
+
+  // The level of one SELECT of the reading; none for a SELECT of another tree.
+  const Frame* frame(const gsp::Select& s) const;
+  // Every table the statements name as a relation (read or written), not a common table
+  // expression in view, in the order the text names them, each once.
+  const std::vector<const Relation*>& tables() const { return tables_; }
+
+ private:
+  friend class ScopeBuilder;
+  std::deque<Frame> frames_;
+  std::unordered_map<const gsp::Select*, const Frame*> by_select_;
+  std::vector<const Relation*> tables_;
+};
+
+// The parts of a name as written (unquoted), joined with ".".
+std::string dotted(const gsp::ObjectName& name);
+
+struct SchemaTable {
+  const std::string* key = nullptr;  // as the schema writes it
+  const schema::TableDef* table = nullptr;
+};
+// The table `name` names, compared in Unicode lower case: the key itself, or a key that ends in
+// "." and the name, or a name that ends in "." and the key; failing all, the first key whose
+// last dotted part is the name.
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name);
+
+}  // namespace quorlane::front

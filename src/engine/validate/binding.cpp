@@ -1,0 +1,75 @@
+#include "engine/validate/binding.hpp"
+
+#include <array>
+#include <initializer_list>
+
+namespace quorlane::validator {
+namespace {
+
+using D = SqlDialect;
+using planner::AliasReach;
+using planner::BindOptions;
+using planner::RepeatedNames;
+
+template <typename V>
+struct Row {
+  V value;
+  std::initializer_list<SqlDialect> dialects;
+};
+
+template <typename V, typename Set>
+void apply(BindOptions& o, SqlDialect d, Set set, std::initializer_list<Row<V>> rows) {
+  for (const Row<V>& row : rows)
+    for (SqlDialect x : row.dialects)
+      if (x == d) set(o, row.value);
+}
+
+BindOptions build(SqlDialect d) {
+  BindOptions o;
+  // Where select aliases reach. PostgreSQL, DuckDB, SQLite and MariaDB (for mysql) as their
+  // engines read them; Snowflake, Databricks and Spark as they document lateral aliases (and
+  // Snowflake aliases in WHERE).
+  AliasReach postgres;
+  postgres.group_by_expression = postgres.having = postgres.order_by_expression = false;
+  AliasReach duckdb;
+  duckdb.where = duckdb.select_list = duckdb.window = true;
+  duckdb.group_by_expression = false;
+  AliasReach sqlite;
+  sqlite.where = sqlite.join_on = true;
+  AliasReach mysql;
+  mysql.window = true;
+  AliasReach snowflake;
+  snowflake.where = snowflake.select_list = snowflake.window = true;
+  AliasReach lateral;
+  lateral.select_list = true;
+  apply<AliasReach>(o, d, [](BindOptions& b, const AliasReach& v) { b.aliases = v; },
+                    {{postgres, {D::Postgres}},
+                     {duckdb, {D::DuckDb}},
+                     {sqlite, {D::Sqlite}},
+                     {mysql, {D::MySql}},
+                     {snowflake, {D::Snowflake}},
+                     {lateral, {D::Databricks, D::Spark}}});
+  // A derived table's repeated names: DuckDB and SQLite number the later ones (id_1, id:1),
+  // MySQL refuses the table; everywhere else a reference to the name is ambiguous.
+  apply<RepeatedNames>(o, d, [](BindOptions& b, RepeatedNames v) { b.repeated_names = v; },
+                       {{RepeatedNames::Numbered, {D::DuckDb, D::Sqlite}},
+                        {RepeatedNames::Refused, {D::MySql, D::Doris, D::SingleStore, D::StarRocks, D::TiDb}}});
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.repeat_separator = v; },
+                          {{":", {D::Sqlite}}});
+  // SQLite takes a bare column's value from the row its one MIN or MAX picks.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_beside_min_max = v; }, {{true, {D::Sqlite}}});
+  return o;
+}
+
+}  // namespace
+
+const planner::BindOptions& binding_options(SqlDialect dialect) {
+  static const auto all = [] {
+    std::array<BindOptions, vernatic::kDialectCount> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = build(static_cast<SqlDialect>(i));
+    return out;
+  }();
+  return all[static_cast<std::size_t>(dialect)];
+}
+
+}  // namespace quorlane::validator

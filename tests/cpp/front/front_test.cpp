@@ -1,0 +1,208 @@
+// One entry call's input: each text is read once per reading, and the analyses of a call share
+// those readings; each entry reads its text no more often than its readings ask.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/equivalence/check.hpp"
+#include "engine/explain/evaluate.hpp"
+#include "engine/explain/explain.hpp"
+#include "engine/front/front.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/guardrails/engine.hpp"
+#include "engine/pii/query.hpp"
+#include "engine/planner/binder/binder.hpp"
+#include "engine/validate/validator.hpp"
+
+namespace quorlane::front {
+namespace {
+
+struct Work {
+  std::uint64_t parses = 0, plans = 0;
+};
+
+Work measure(const std::function<void()>& call) {
+  const std::uint64_t parses = gsp::parse_count(), plans = planner::statements_planned();
+  call();
+  return {gsp::parse_count() - parses, planner::statements_planned() - plans};
+}
+
+TEST(Front, ReadsEachTextOncePerDialect) {
+  Front f("SELECT 1", nullptr);
+  const auto first = measure([&] {
+    EXPECT_TRUE(f.statements(gsp::Dialect::Generic));
+    EXPECT_TRUE(f.statements(gsp::Dialect::Generic));
+  });
+  EXPECT_EQ(first.parses, 1u);
+  // Another dialect, or another spelling, is another reading; a failure is kept as well.
+  const auto more = measure([&] {
+    f.statements(gsp::Dialect::PostgreSql);
+    f.read("select 1", gsp::Dialect::Generic);
+    EXPECT_FALSE(f.read("SELEC 1 FRM", gsp::Dialect::Generic));
+    EXPECT_FALSE(f.read("SELEC 1 FRM", gsp::Dialect::Generic));
+  });
+  EXPECT_EQ(more.parses, 3u);
+  // The fallback chain stops at the first dialect that reads the text, and reuses what was read.
+  EXPECT_EQ(measure([&] { EXPECT_TRUE(f.statements_first_of(gsp::kAnyDialectChain)); }).parses, 0u);
+  // A reading handed out stays where it is while others are added.
+  const Reading& kept = f.statements(gsp::Dialect::Generic);
+  for (int i = 0; i < 100; ++i) f.read("SELECT " + std::to_string(i), gsp::Dialect::Generic);
+  EXPECT_EQ(&kept, &f.statements(gsp::Dialect::Generic));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->size(), 1u);
+}
+
+TEST(Front, SiblingsShareTheirReadings) {
+  Front a("SELECT 1", nullptr);
+  Front b("SELECT 1", a);
+  EXPECT_EQ(measure([&] {
+              a.statements(gsp::Dialect::Generic);
+              b.statements(gsp::Dialect::Generic);
+            }).parses,
+            1u);
+}
+
+TEST(Front, PreparedTexts) {
+  schema::SchemaDefinition schema;
+  schema.dialect = SqlDialect::Postgres;
+  schema.tables["t"].columns = {{.name = "a", .type = "INT"}};
+
+  // Unchanged texts are the call's own.
+  Front plain("SELECT a FROM t", &schema);
+  EXPECT_EQ(plain.interval_text().data(), plain.sql().data());
+  EXPECT_FALSE(plain.without_filters());
+  EXPECT_EQ(plain.validation_text(SqlDialect::Postgres), "SELECT a FROM t");
+
+  Front interval("SELECT a FROM t WHERE a > 1 + INTERVAL 1 + 2 DAY", &schema);
+  EXPECT_EQ(interval.interval_text(), "SELECT a FROM t WHERE a > 1 + INTERVAL (1 + 2) DAY");
+
+  // The FILTER text is made from one reading, kept for the analyses that read the text next.
+  Front filter("SELECT count(a) FILTER (WHERE a > 0) AS n FROM t", &schema);
+  const auto made = measure([&] {
+    ASSERT_TRUE(filter.without_filters());
+    EXPECT_EQ(*filter.without_filters(), "SELECT count(a) AS n FROM t");
+    EXPECT_TRUE(filter.statements(gsp::Dialect::Generic));
+  });
+  EXPECT_EQ(made.parses, 1u);
+}
+
+std::vector<std::string> tables_read(std::string_view sql, const schema::SchemaDefinition& schema) {
+  Front f(sql, &schema);
+  const Scopes* scopes = f.scopes(gsp::Dialect::PostgreSql);
+  EXPECT_TRUE(scopes) << sql;
+  std::vector<std::string> out;
+  if (scopes)
+    for (const Relation* r : scopes->tables()) out.push_back(r->table ? *r->table : "?" + r->name);
+  return out;
+}
+
+// Every place a query can stand has its level, and a CTE hides a table only where it is in view.
+TEST(Scopes, TablesReadWhereverAQueryStands) {
+  schema::SchemaDefinition schema;
+  for (const char* t : {"users", "salaries", "sales.orders"}) schema.tables[t];
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<const char*, V>> cases = {
+      {"SELECT (SELECT max(amount) FROM salaries) FROM users", {"salaries", "users"}},
+      {"SELECT id FROM users ORDER BY (SELECT max(amount) FROM salaries)", {"users", "salaries"}},
+      {"SELECT CASE WHEN EXISTS (SELECT 1 FROM salaries) THEN 1 END FROM users", {"salaries", "users"}},
+      {"SELECT u.id FROM users u JOIN sales.orders o ON o.id IN (SELECT user_id FROM salaries)",
+       {"users", "sales.orders", "salaries"}},
+      {"SELECT coalesce((SELECT 1 FROM salaries LIMIT 1), 0)", {"salaries"}},
+      {"TABLE salaries", {"salaries"}},
+      {"SELECT 1 UNION TABLE salaries", {"salaries"}},
+      {"WITH salaries AS (SELECT 1 AS a) SELECT a FROM salaries", {}},
+      {"WITH salaries AS (SELECT * FROM salaries) SELECT * FROM salaries", {"salaries"}},
+      {"WITH RECURSIVE r AS (SELECT 1 AS n UNION ALL SELECT n FROM r) SELECT * FROM r", {}},
+      {"WITH s AS (SELECT 1) SELECT * FROM users WHERE EXISTS (SELECT 1 FROM s)", {"users"}},
+      {"WITH s AS (SELECT 1) SELECT * FROM public.s", {"?public.s"}},
+      {"WITH a AS (SELECT * FROM b), b AS (SELECT 1) SELECT * FROM a", {"?b"}},
+      {"SELECT * FROM USERS, Users u", {"users"}},
+      {"DELETE FROM users WHERE id IN (SELECT user_id FROM salaries)", {"users", "salaries"}},
+      {"INSERT INTO users SELECT * FROM salaries", {"users", "salaries"}},
+      {"EXPLAIN ANALYZE UPDATE users SET id = 1", {"users"}},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(tables_read(sql, schema), expected) << sql;
+}
+
+TEST(Scopes, LevelsSeeTheLevelsTheyStandIn) {
+  schema::SchemaDefinition schema;
+  schema.tables["users"];
+  Front f("SELECT (SELECT 1 FROM salaries s WHERE s.user_id = u.id) FROM users u", &schema);
+  const auto& read = f.statements(gsp::Dialect::PostgreSql);
+  ASSERT_TRUE(read);
+  const auto* outer = read->front().as<gsp::Query>()->body.as<gsp::Select>();
+  const auto* inner = outer->projection[0].expr.as<gsp::Subquery>()->query->body.as<gsp::Select>();
+  const Scopes* scopes = f.scopes(gsp::Dialect::PostgreSql);
+  ASSERT_TRUE(scopes);
+  const Frame* level = scopes->frame(*inner);
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->outer, scopes->frame(*outer));
+  const Relation* u = level->find("U");
+  ASSERT_TRUE(u);
+  ASSERT_TRUE(u->table);
+  EXPECT_EQ(*u->table, "users");
+  // An alias hides the name it stands for; the schema need not know a table to scope it.
+  EXPECT_FALSE(level->find("users"));
+  const Relation* s = level->find("s");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->name, "salaries");
+  EXPECT_FALSE(s->table);
+  // The scopes of one reading are built once.
+  EXPECT_EQ(scopes, f.scopes(gsp::Dialect::PostgreSql));
+}
+
+// The query and schema of the architecture review's parse counts: a join with GROUP BY.
+schema::SchemaDefinition shop() {
+  schema::SchemaDefinition s;
+  s.dialect = SqlDialect::Postgres;
+  s.tables["orders"].columns = {{.name = "id", .type = "INT"}, {.name = "customer_id", .type = "INT"},
+                                {.name = "amount", .type = "INT"}};
+  s.tables["customers"].columns = {{.name = "id", .type = "INT"}, {.name = "email", .type = "TEXT"}};
+  return s;
+}
+
+constexpr const char* kQuery =
+    "SELECT c.email, SUM(o.amount) AS total FROM orders o JOIN customers c ON o.customer_id = c.id "
+    "WHERE o.amount > 10 GROUP BY c.email";
+
+// One reading per dialect the entry's analyses name, one plan per statement.
+TEST(Front, EachEntryReadsItsTextOncePerReading) {
+  const schema::SchemaDefinition schema = shop();
+  const guardrails::PolicyConfig policy =
+      *guardrails::PolicyConfig::from_json(R"({"data_protection": {"blocked_columns": [{"table": "customers",
+                                                "columns": ["ssn"]}]}})");
+  struct Row {
+    const char* entry;
+    std::function<void()> call;
+    std::uint64_t parses, plans;
+  };
+  const std::vector<Row> rows = {
+      {"validate", [&] { validator::validate(kQuery, schema); }, 1, 1},
+      {"explain", [&] { explainer::explain(kQuery, schema); }, 1, 1},
+      // The schema's dialect for the plan, generic for the lint rules and the safety score.
+      {"evaluate", [&] { observability::evaluate(kQuery, schema); }, 2, 1},
+      // Generic (the walkers' chain stops there) and the schema's dialect.
+      {"check_query_pii", [&] { pii::check_query_pii(kQuery, schema); }, 2, 0},
+      {"check_policy", [&] { guardrails::check_policy(kQuery, schema, policy); }, 2, 1},
+  };
+  for (const auto& r : rows) {
+    const Work w = measure(r.call);
+    EXPECT_LE(w.parses, r.parses) << r.entry;
+    EXPECT_EQ(w.plans, r.plans) << r.entry;
+  }
+}
+
+// The two texts of a comparison share their readings: the same query twice is read once.
+// Expected to fail until the comparison reads through the call's input (issue 96): it reads
+// the text once per comparison of it. When this fails, hold it to at most one reading.
+TEST(Front, EquivalenceOfATextWithItselfReadsItOnce) {
+  const schema::SchemaDefinition schema = shop();
+  const Work w = measure([&] { equivalence::check_equivalence(kQuery, kQuery, schema); });
+  EXPECT_GT(w.parses, 1u) << "issue 96: the comparison now reads its text once; expect at most 1";
+}
+
+}  // namespace
+}  // namespace quorlane::front

@@ -1,0 +1,251 @@
+"""check_equivalence on warehouse pairs written from a user's side (fixtures/equivalence_fresh.toml), proven
+on PostgreSQL and DuckDB over seeded data sets: empty tables, dimensions without facts, and random states
+with NULLs, duplicates and ties, every foreign key held (the engines enforce them). A pair whose rows
+differ on an engine's data set must never be called equivalent in that engine's dialect, either way round; a
+true rewrite should be recognised in every dialect it runs in. Rows compare as multisets (EXCEPT ALL both
+ways, many pairs to a statement). Each label is checked against the rows on every engine, so the data sets
+are strong enough to tell every lookalike apart."""
+import collections
+import datetime
+import json
+import pathlib
+import random
+import tomllib
+
+import pytest
+
+import quorlane_core as q
+
+FIXTURE = pathlib.Path(__file__).parent / "fixtures/equivalence_fresh.toml"
+PAIRS = tomllib.loads(FIXTURE.read_text())["pair"]
+ENGINES = ("postgres", "duckdb")
+SEEDS = range(6)
+BATCH = 20  # pairs per statement: far longer statements plan slower than they save
+# Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
+# that of the rows as loaded, as in PostgreSQL.
+SESSION = {"postgres": "SET jit = off", "duckdb": "SET threads = 1"}
+
+# name -> (columns as (name, type, nullable), primary key, foreign keys as (columns, table, columns))
+TABLES = {
+    "date_dim": ([("date_key", "INTEGER", False), ("full_date", "DATE", False), ("year", "INTEGER", False),
+                  ("month", "INTEGER", False), ("quarter", "INTEGER", False), ("is_holiday", "BOOLEAN", True)],
+                 ["date_key"], []),
+    "customers": ([("customer_id", "INTEGER", False), ("name", "VARCHAR(30)", True), ("segment", "VARCHAR(20)", True),
+                   ("country", "VARCHAR(2)", False), ("referred_by", "INTEGER", True)],
+                  ["customer_id"], []),
+    "products": ([("product_id", "INTEGER", False), ("category", "VARCHAR(20)", True),
+                  ("list_price", "DECIMAL(10,2)", False)],
+                 ["product_id"], []),
+    "orders": ([("order_id", "INTEGER", False), ("customer_id", "INTEGER", False), ("order_date", "DATE", False),
+                ("ship_date_key", "INTEGER", True), ("status", "VARCHAR(10)", True), ("channel", "VARCHAR(10)", False),
+                ("discount", "INTEGER", True)],
+               ["order_id"], [(["customer_id"], "customers", ["customer_id"]),
+                              (["ship_date_key"], "date_dim", ["date_key"])]),
+    "order_items": ([("order_id", "INTEGER", False), ("line_no", "INTEGER", False), ("product_id", "INTEGER", False),
+                     ("quantity", "INTEGER", False), ("unit_price", "DECIMAL(10,2)", True)],
+                    ["order_id", "line_no"], [(["order_id"], "orders", ["order_id"]),
+                                              (["product_id"], "products", ["product_id"])]),
+    "fact_sales": ([("sale_id", "INTEGER", False), ("sold_date_key", "INTEGER", False),
+                    ("returned_date_key", "INTEGER", True), ("customer_id", "INTEGER", True),
+                    ("product_id", "INTEGER", False), ("sold_at", "TIMESTAMP", True), ("amount", "DECIMAL(10,2)", True),
+                    ("qty", "INTEGER", False)],
+                   ["sale_id"], [(["sold_date_key"], "date_dim", ["date_key"]),
+                                 (["returned_date_key"], "date_dim", ["date_key"]),
+                                 (["customer_id"], "customers", ["customer_id"]),
+                                 (["product_id"], "products", ["product_id"])]),
+}
+
+SCHEMA = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+    name: {"primary_key": pk,
+           "columns": [{"name": c, "type": t, "nullable": n} for c, t, n in cols],
+           "foreign_keys": [{"columns": fc, "references": {"table": rt, "columns": rc}} for fc, rt, rc in fks]}
+    for name, (cols, pk, fks) in TABLES.items()}}))
+
+
+def create_statements():
+    for name, (cols, pk, fks) in TABLES.items():
+        parts = [f"{c} {t}" + ("" if n else " NOT NULL") for c, t, n in cols]
+        parts.append(f"PRIMARY KEY ({', '.join(pk)})")
+        parts += [f"FOREIGN KEY ({', '.join(fc)}) REFERENCES {rt} ({', '.join(rc)})" for fc, rt, rc in fks]
+        yield f"CREATE TABLE {name} ({', '.join(parts)})"
+
+
+class Raw(str):
+    """SQL text put into a VALUES row as it stands."""
+
+
+def literal(v):
+    if v is None:
+        return "NULL"
+    if isinstance(v, Raw):
+        return str(v)
+    if isinstance(v, bool):
+        return "TRUE" if v else "FALSE"
+    return f"'{v}'" if isinstance(v, str) else str(v)
+
+
+DAYS = ["2023-12-31", "2024-01-15", "2024-01-20", "2024-02-29", "2024-03-31", "2024-04-01", "2024-06-15",
+        "2024-07-04", "2024-12-31", "2025-01-01"]
+ORDER_DATES = ["2023-12-30", "2024-01-15", "2024-01-15", "2024-06-01", "2024-06-01", "2024-12-31", "2025-01-02"]
+SOLD_AT = [None, "2023-12-31 23:59:59", "2024-01-01 00:00:00", "2024-06-15 12:30:00", "2024-12-31 00:00:00",
+           "2024-12-31 10:00:00", "2025-01-01 00:00:00"]
+PRICES = ["5.00", "12.50", "20.00"]
+
+
+def seeded_rows(seed):
+    """Rows per table: seed 0 leaves every table empty, seed 1 fills only the dimensions."""
+    rng = random.Random(seed)
+    rows = {name: [] for name in TABLES}
+    if seed == 0:
+        return rows
+    days = rng.sample(DAYS, rng.randint(6, len(DAYS)))
+    for key, day in enumerate(days, 1):
+        d = datetime.date.fromisoformat(day)
+        rows["date_dim"].append((key, Raw(f"DATE '{day}'"), d.year, d.month, (d.month + 2) // 3,
+                                 rng.choice([True, False, None])))
+    customers = range(1, rng.randint(4, 8))
+    for cid in customers:
+        rows["customers"].append((cid, rng.choice(["ann", "bob", "cy", "ann", None]), rng.choice(["smb", "ent", None]),
+                                  rng.choice(["US", "DE", "FR"]), rng.choice([None, None, 99, *customers])))
+    products = range(1, rng.randint(3, 5))
+    prices = {}
+    for pid in products:
+        prices[pid] = rng.choice(PRICES)
+        rows["products"].append((pid, rng.choice(["toys", "books", None]), prices[pid]))
+    if seed == 1:
+        return rows
+    buyers = rng.sample(list(customers), max(1, len(customers) - 2))  # some customers never order
+    for oid in range(1, rng.randint(8, 18)):
+        rows["orders"].append((oid, rng.choice(buyers), Raw(f"DATE '{rng.choice(ORDER_DATES)}'"),
+                               rng.choice([None, rng.randint(1, len(days))]),
+                               rng.choice(["paid", "open", "void", None]), rng.choice(["web", "store"]),
+                               rng.choice([None, None, 0, 2, 5, 8, 10, 12])))
+        for line in range(1, rng.randint(1, 4)):
+            pid = rng.choice(list(products)[:-1])  # the last product is never ordered
+            rows["order_items"].append((oid, line, pid, rng.randint(1, 3), rng.choice([None, prices[pid]])))
+    for sid in range(1, rng.randint(6, 16)):
+        sold_at = rng.choice(SOLD_AT)
+        rows["fact_sales"].append((sid, rng.randint(1, len(days)), rng.choice([None, rng.randint(1, len(days))]),
+                                   rng.choice([None, *customers]), rng.choice(list(products)),
+                                   Raw(f"TIMESTAMP '{sold_at}'") if sold_at else None,
+                                   rng.choice([None, *PRICES]), rng.randint(1, 3)))
+    for table in rows.values():
+        rng.shuffle(table)  # a physical order that is not the key's
+    return rows
+
+
+def load(engine, seed):
+    for statement in create_statements():
+        engine.script(statement)
+    for table, rows in seeded_rows(seed).items():  # parents before children
+        if rows:
+            engine.script(f"INSERT INTO {table} VALUES " +
+                          ", ".join("(" + ", ".join(literal(v) for v in r) + ")" for r in rows))
+
+
+def probe(pair):
+    """One row for the pair: its id, how many rows the two multisets do not share, and how many rows they give."""
+    return (f"SELECT '{pair['id']}' AS k, * FROM (WITH pair_a AS ({pair['a']}), pair_b AS ({pair['b']}) SELECT "
+            "(SELECT COUNT(*) FROM ((SELECT * FROM pair_a EXCEPT ALL SELECT * FROM pair_b) UNION ALL "
+            "(SELECT * FROM pair_b EXCEPT ALL SELECT * FROM pair_a)) d) AS unshared, "
+            "(SELECT COUNT(*) FROM (SELECT * FROM pair_a UNION ALL SELECT * FROM pair_b) n) AS n) r")
+
+
+def engines_of(pair):
+    return pair.get("engines", list(ENGINES))
+
+
+@pytest.fixture(scope="module")
+def rows(engine_servers):
+    """Per pair and engine: the seeds whose rows differ, and whether the pair gives rows on any seed."""
+    differ, nonempty = collections.defaultdict(list), set()
+    for dialect in ENGINES:
+        pairs = [p for p in PAIRS if dialect in engines_of(p)]
+        for seed in SEEDS:
+            engine = engine_servers.get(dialect).database(f"fresh{seed}")
+            engine.reset()
+            load(engine, seed)
+            if dialect in SESSION:
+                engine.script(SESSION[dialect])
+            answers = []
+            for i in range(0, len(pairs), BATCH):
+                batch = pairs[i:i + BATCH]
+                try:
+                    answers += engine.run(" UNION ALL ".join(probe(p) for p in batch))
+                except Exception:
+                    for p in batch:  # name the pair the engine refuses
+                        engine.run(probe(p))
+                    raise
+            for k, unshared, n in answers:
+                if unshared:
+                    differ[k, dialect].append(seed)
+                if n:
+                    nonempty.add((k, dialect))
+    return differ, nonempty
+
+
+def verdicts(pair):
+    """The verdicts in each dialect the pair runs in, both ways round."""
+    return {(d, order): q.check_equivalence(x, y, SCHEMA, d)
+            for d in engines_of(pair) for order, (x, y) in (("a,b", (pair["a"], pair["b"])),
+                                                            ("b,a", (pair["b"], pair["a"])))}
+
+
+VERDICTS = {p["id"]: verdicts(p) for p in PAIRS}
+
+
+def waits(pair, what):
+    marks = [pytest.mark.xfail(strict=True, reason=f"issue {pair['awaits']}: {what}")] if "awaits" in pair else []
+    return pytest.param(pair, id=pair["id"], marks=marks)
+
+
+def wrongly_equivalent(pair, differ):
+    """The verdicts that say equivalent in a dialect whose engine gives other rows."""
+    return [f"{d} ({o}): rows differ on seeds {differ[pair['id'], d]}"
+            for (d, o), v in VERDICTS[pair["id"]].items() if v["equivalent"] and differ[pair["id"], d]]
+
+
+@pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])
+def test_label_matches_rows(rows, pair):
+    differ, nonempty = rows
+    for d in engines_of(pair):
+        assert (pair["id"], d) in nonempty, f"no rows on any {d} data set: the pair proves nothing"
+        assert (not differ[pair["id"], d]) == pair["same"], f"{d}: rows differ on seeds {differ[pair['id'], d]}"
+
+
+@pytest.mark.parametrize("pair", [waits(p, "called equivalent although rows differ")
+                                  for p in PAIRS if not p["same"]])
+def test_never_equivalent_when_rows_differ(rows, pair):
+    differ, _ = rows
+    assert not wrongly_equivalent(pair, differ)
+
+
+@pytest.mark.parametrize("pair", [waits(p, "a true rewrite not yet recognised") for p in PAIRS if p["same"]])
+def test_true_rewrite_recognised(pair):
+    missed = {f"{d} ({o})": v["validation_errors"] or [x["description"] for x in v["differences"]]
+              for (d, o), v in VERDICTS[pair["id"]].items() if not v["equivalent"]}
+    assert not missed
+
+
+@pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])
+def test_verdict_same_both_ways_round(pair):
+    for d in engines_of(pair):
+        ab, ba = VERDICTS[pair["id"]][d, "a,b"], VERDICTS[pair["id"]][d, "b,a"]
+        assert (ab["equivalent"], ab["decidable"]) == (ba["equivalent"], ba["decidable"]), d
+
+
+def test_verdict_counts(rows, capsys):
+    differ, _ = rows
+    lines = []
+    for family in ("lookalike", "rewrite"):
+        pairs = [p for p in PAIRS if p["family"] == family]
+        equal = [p for p in pairs if not any(differ[p["id"], d] for d in engines_of(p))]
+        called = [p for p in pairs if all(v["equivalent"] for v in VERDICTS[p["id"]].values())]
+        refused = [p for p in pairs if any(not v["decidable"] for v in VERDICTS[p["id"]].values())]
+        wrong = [p["id"] for p in pairs if wrongly_equivalent(p, differ)]
+        lines.append(f"{family}: {len(pairs)} pairs, {len(equal)} equal on the engines, {len(called)} called "
+                     f"equivalent, {len(refused)} undecidable, {len(wrong)} wrongly equivalent"
+                     + (f" {wrong}" if wrong else ""))
+    with capsys.disabled():
+        print("\n" + "\n".join(lines))
+    assert PAIRS
