@@ -11,6 +11,8 @@ namespace {
 struct Table {
   std::span<const Entry> entries;
   bool open;
+  bool exact_counts;
+  bool scalar_from;
 };
 
 #include "sql/function_vocabulary_gen.inc"
@@ -43,5 +45,9 @@ const Entry* find(DialectType d, std::string_view name) {
 }
 
 bool is_open(DialectType d) { return table(d).open; }
+
+bool counts_are_exact(DialectType d) { return table(d).exact_counts; }
+
+bool scalar_calls_in_from(DialectType d) { return table(d).scalar_from; }
 
 }  // namespace vernatic::function_vocabulary

@@ -23,8 +23,11 @@ struct Entry {
   std::uint8_t min_args;
   std::uint8_t max_args;  // kAnyCount: no upper bound
   std::uint8_t kinds;     // Kind bits
+  // Bit n: the call takes n arguments (n < 31); bit 31: it takes 31 or more. A range may have gaps
+  // (MAKE_DATE takes one or three).
+  std::uint32_t counts;
 
-  bool takes(std::size_t count) const { return count >= min_args && (max_args == kAnyCount || count <= max_args); }
+  bool takes(std::size_t count) const { return (counts >> (count < 31 ? count : 31)) & 1u; }
   bool is(Kind k) const { return (kinds & k) != 0; }
 };
 
@@ -35,5 +38,10 @@ const Entry* find(DialectType d, std::string_view name);
 inline bool has(DialectType d, std::string_view name) { return find(d, name) != nullptr; }
 // Whether the dialect as a target refuses no call by name.
 bool is_open(DialectType d);
+// Whether the argument counts are the dialect's own (read from its engine): a call of a count the
+// dialect does not take is then refused like a call it lacks.
+bool counts_are_exact(DialectType d);
+// Whether a scalar call stands in FROM as a table of one row (PostgreSQL's reading).
+bool scalar_calls_in_from(DialectType d);
 
 }  // namespace vernatic::function_vocabulary

@@ -26,14 +26,21 @@ class Directives(unittest.TestCase):
         got = vocabgen.read_lists(d, DIALECTS)
         beta = got["beta"].entries
         self.assertEqual(sorted(beta), ["ABS", "COUNT", "COUNTIF", "SUBSTR"])
-        self.assertEqual(beta["ABS"][1:3], [1, 2])  # the including list's own line wins
+        self.assertEqual(beta["ABS"][1], 0b110)  # the including list's own line wins
         self.assertEqual(beta["COUNTIF"][0], "countIf")  # the spelling is kept, the key folded
         generic = got["generic"]
         self.assertTrue(generic.open)
         self.assertFalse(got["alpha"].open)
         self.assertEqual(sorted(generic.entries), ["ABS", "CONCAT", "COUNT", "COUNTIF", "SUBSTR"])
-        self.assertEqual(generic.entries["ABS"][1:3], [1, 2])  # the union widens the counts
-        self.assertEqual(generic.entries["CONCAT"][2], vocabgen.UNBOUNDED)
+        self.assertEqual(generic.entries["ABS"][1], 0b110)  # the union widens the counts
+        self.assertEqual(vocabgen.bounds(generic.entries["CONCAT"][1]), (1, vocabgen.UNBOUNDED))
+
+    def test_counts_with_gaps_and_no_bound(self):
+        self.assertEqual(vocabgen.parse_arity("1,3"), 0b1010)
+        self.assertEqual(vocabgen.parse_arity("0-1,4+") & 0xFF, 0b11110011)
+        self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("1,3")), (1, 3))
+        self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("2,40+")), (2, vocabgen.UNBOUNDED))
+        self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("*")), (0, vocabgen.UNBOUNDED))
 
     def test_written_tables_are_sorted_by_folded_name(self):
         d = lists(generic="# any\n%all\n", alpha="# a\nzeta\nAlpha\nbeta\n", beta="# b\n")

@@ -5,8 +5,8 @@ Usage: vocabgen.py CATALOGUE LISTS_DIR OUTPUT      (writes OUTPUT, a .inc of sor
        vocabgen.py check CATALOGUE LISTS_DIR       (reads every list; prints what is wrong)
 
 LISTS_DIR holds one list per dialect of the catalogue, named by its engine name (postgres.txt, tsql.txt).
-The first line is a comment saying where the list comes from. A line is a name, optionally the argument counts it takes (n, n-m, n+, or * for any; * by default) and its
-kinds (letters of s scalar, a aggregate, w window, t table; s by default). "#" starts a comment. Directives:
+The first line is a comment saying where the list comes from. A line is a name, optionally the argument
+counts it takes (n, n-m, n+, or * for any; * by default) and its kinds (letters of s scalar, a aggregate, w window, t table; s by default). "#" starts a comment. Directives:
 
     %include OTHER      the names of OTHER's list first, then this list's own lines (a name given again
                         takes this list's counts and kinds)
@@ -14,6 +14,9 @@ kinds (letters of s scalar, a aggregate, w window, t table; s by default). "#" s
     %all                every name of every other list
     %open               as a target this dialect refuses no call: its list names what it reads, not all
                         it has
+    %counts             the argument counts and kinds are the dialect's own, read from its engine: a
+                        call of a count it does not take, or a scalar call in FROM, is refused too
+    %scalar-from        a scalar call stands in FROM as a table of one row
 """
 import os
 import re
@@ -22,8 +25,11 @@ import sys
 UNBOUNDED = 255
 KIND_BITS = {"s": 1, "a": 2, "w": 4, "t": 8}
 _DIALECT = re.compile(r'^QL_DIALECT\(\s*(\w+)\s*,\s*"([^"]+)"\s*,\s*"[^"]*"\s*,\s*(\w+)\s*,\s*(\d+)')
-_LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|\d+\+?|\d+-\d+))?"
+_COUNTS = r"(?:\d+\+|\d+-\d+|\d+)"
+_LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|" + _COUNTS + r"(?:," + _COUNTS + r")*))?"
                    r"(?:\s+(?P<kinds>[satw]+))?$")
+# Argument counts from 31 up share the mask's last bit.
+MASK_BITS = 32
 
 
 class ListError(Exception):
@@ -42,35 +48,50 @@ def read_catalogue(path):
 
 
 def parse_arity(text):
+    """The argument counts of an arity text as a mask: bit n for n arguments (n < 31), bit 31 for 31 or
+    more. Raises ValueError for a range that runs backwards."""
     if text in (None, "*"):
-        return 0, UNBOUNDED
-    if text.endswith("+"):
-        return int(text[:-1]), UNBOUNDED
-    if "-" in text:
-        lo, hi = (int(x) for x in text.split("-"))
-        if lo > hi:
-            raise ValueError(text)
-        return lo, hi
-    return int(text), int(text)
+        return (1 << MASK_BITS) - 1
+    mask = 0
+    for part in text.split(","):
+        if part.endswith("+"):
+            lo, hi = int(part[:-1]), MASK_BITS - 1
+        elif "-" in part:
+            lo, hi = (int(x) for x in part.split("-"))
+            if lo > hi:
+                raise ValueError(text)
+        else:
+            lo = hi = int(part)
+        for n in range(min(lo, MASK_BITS - 1), min(hi, MASK_BITS - 1) + 1):
+            mask |= 1 << n
+    return mask
+
+
+def bounds(mask):
+    """The fewest and the most arguments of a mask; UNBOUNDED when its last bit is set."""
+    lo = (mask & -mask).bit_length() - 1
+    hi = UNBOUNDED if mask >> (MASK_BITS - 1) else mask.bit_length() - 1
+    return lo, hi
 
 
 class Vocabulary:
     def __init__(self):
-        self.entries = {}  # upper-case key -> [name, lo, hi, kinds]
+        self.entries = {}  # upper-case key -> [name, counts mask, kinds]
         self.open = False
+        self.exact_counts = False
+        self.scalar_from = False
 
-    def put(self, name, lo, hi, kinds):
-        self.entries[name.upper()] = [name, lo, hi, kinds]
+    def put(self, name, mask, kinds):
+        self.entries[name.upper()] = [name, mask, kinds]
 
-    def merge(self, name, lo, hi, kinds):
+    def merge(self, name, mask, kinds):
         key = name.upper()
         if key not in self.entries:
-            self.entries[key] = [name, lo, hi, kinds]
+            self.entries[key] = [name, mask, kinds]
             return
         e = self.entries[key]
-        e[1] = min(e[1], lo)
-        e[2] = UNBOUNDED if UNBOUNDED in (e[2], hi) else max(e[2], hi)
-        e[3] |= kinds
+        e[1] |= mask
+        e[2] |= kinds
 
 
 def read_lists(directory, dialects):
@@ -116,6 +137,10 @@ def read_lists(directory, dialects):
                     union = True
                 elif word == "open" and not args:
                     v.open = True
+                elif word == "counts" and not args:
+                    v.exact_counts = True
+                elif word == "scalar-from" and not args:
+                    v.scalar_from = True
                 else:
                     raise ListError(f"{where}: unknown directive {line!r}")
                 continue
@@ -123,11 +148,9 @@ def read_lists(directory, dialects):
             if not m:
                 raise ListError(f"{where}: cannot read {line!r}")
             try:
-                lo, hi = parse_arity(m["arity"])
+                mask = parse_arity(m["arity"])
             except ValueError:
                 raise ListError(f"{where}: argument counts {m['arity']!r} run backwards") from None
-            if hi != UNBOUNDED and hi >= UNBOUNDED:
-                raise ListError(f"{where}: more arguments than a table row holds")
             kinds = 0
             for k in m["kinds"] or "s":
                 kinds |= KIND_BITS[k]
@@ -135,7 +158,7 @@ def read_lists(directory, dialects):
             if key in own:
                 raise ListError(f"{where}: {m['name']} is listed twice (also line {own[key]})")
             own[key] = number
-            v.put(m["name"], lo, hi, kinds)
+            v.put(m["name"], mask, kinds)
         if union:
             for other in raw:
                 if other != engine:
@@ -162,15 +185,17 @@ def write(dialects, lists, out_path):
         v = lists[engine]
         lines.append(f"inline constexpr Entry k{enum}[] = {{")
         for key in sorted(v.entries):
-            name, lo, hi, kinds = v.entries[key]
-            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}}},")
+            name, mask, kinds = v.entries[key]
+            lo, hi = bounds(mask)
+            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}, {mask:#x}u}},")
         lines.append("};")
     lines.append("")
     lines.append("// By the dialect's byte.")
     lines.append("inline constexpr Table kTables[] = {")
     for engine, enum, _ in sorted(dialects, key=lambda d: d[2]):
         v = lists[engine]
-        lines.append(f"    {{k{enum}, {'true' if v.open else 'false'}}},  // {engine}")
+        flags = ", ".join("true" if x else "false" for x in (v.open, v.exact_counts, v.scalar_from))
+        lines.append(f"    {{k{enum}, {flags}}},  // {engine}")
     lines.append("};")
     text = "\n".join(lines) + "\n"
     os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)

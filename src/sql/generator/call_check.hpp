@@ -21,8 +21,13 @@ struct CallCheck {
   bool is_user_name(std::string_view name) const;
 };
 
-// The check of one statement as its source text reads it, before any rewrite.
-CallCheck call_check_of(const Expression& statement, DialectType source);
+// The check of one statement as its source text reads it, before any rewrite. A name counts as
+// the user's only where `text`, the source text, spells it (the reader may have renamed a builtin);
+// with no text every name that is no builtin of the source does.
+CallCheck call_check_of(const Expression& statement, DialectType source, std::string_view text = {});
+
+// The call by name that `item` of a FROM list is, or holds under its alias; null for any other.
+const Expression* table_call_in(const Expression& item);
 
 // Whether the generator checks what nodes of the kind write: the calls by name and the function
 // kinds, whose writers spell a call by a name of their own.

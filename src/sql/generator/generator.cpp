@@ -75,7 +75,7 @@ Result<std::string> Generator::run(const Expression& e, bool whole_statement) {
   if (output.capacity() < 256) output.reserve(256);
   statement_run_ = whole_statement;
   implicit_as_cross_ = false;
-  call_checked_at_ = static_cast<std::size_t>(-1);
+  call_starts_.clear();
   auto st = generate_subexpression(e);
   statement_run_ = false;
   if (!st) return unexpected(std::move(st).error());

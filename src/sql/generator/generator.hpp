@@ -177,6 +177,11 @@ class Generator {
   ScopedValue<std::int32_t> nullable_wrap_scope(std::int32_t value) {
     return ScopedValue<std::int32_t>(context_.nullable_wrap, value);
   }
+  // Marks the call that stands in FROM as a table in `item` (itself or under its alias), for the
+  // call check, until the scope ends.
+  ScopedValue<const Expression*> table_call_scope(const Expression& item) {
+    return ScopedValue<const Expression*>(table_call_, generator::table_call_in(item));
+  }
 
   // ---- recursion and reporting
   // The node dispatcher: appends the text of `e`.
@@ -672,9 +677,10 @@ class Generator {
   // Set while the joins of a FROM list regrouped as CROSS JOINs are written: a comma among them
   // is written CROSS JOIN as well.
   bool implicit_as_cross_ = false;
-  // The check of the calls written by name, and where the last checked call's text starts.
+  // The check of the calls written by name, and where the checked calls' texts start (ascending).
   const generator::CallCheck* call_check_ = nullptr;
-  std::size_t call_checked_at_ = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> call_starts_;
+  const Expression* table_call_ = nullptr;
   GenStatus dispatch_subexpression(const Expression& e);
   GenStatus generate_checked_call(const Expression& e);
   Result<std::string> run(const Expression& e, bool whole_statement);

@@ -438,7 +438,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
                     : unscanned_kinds(open, env.node_tests ? *env.node_tests : node_tests_of_steps(open, env), env);
   const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
   // What the calls are as the source text has them, before any step rewrites them.
-  const generator::CallCheck calls = generator::call_check_of(statement, s);
+  const generator::CallCheck calls = generator::call_check_of(statement, s, env.text);
   // The open steps only, in row order: a pair opens a few of the rows.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
@@ -510,7 +510,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                             : plan.config_for_text(target, s, pretty),
                         plan.node_tests,
                         plan.asking,
-                        plan.kinds_for(source, target)};
+                        plan.kinds_for(source, target),
+                        sql};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;

@@ -34,6 +34,9 @@ struct ScheduleEnv {
   // The same for the scan each statement starts from, with the open steps' tests and gates
   // watched (it must have been made from these open steps and dialects).
   const StatementKinds* unscanned = nullptr;
+  // The source text, in which the calls the user wrote by their own names are looked up; empty,
+  // every call that is no builtin of the source counts as the user's.
+  std::string_view text = {};
 };
 
 // What a schedule step runs: its passes, or one of the two dialect transforms.

@@ -74,8 +74,7 @@ TEST(AggregateArms, StringAggregation) {
        "SELECT GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR '') FROM t"},
       {T::Snowflake, T::BigQuery, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t", "error: Unsupported: LISTAGG is not supported in bigquery"},
       // Without a separator the WITHIN GROUP comes back as it was.
-      {T::Snowflake, T::PostgreSQL, "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t",
-       "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t", "error: Unsupported: STRING_AGG with 1 argument is not supported in postgresql"},
       {T::MySQL, T::Trino, "SELECT GROUP_CONCAT(DISTINCT a, b SEPARATOR '-') FROM t",
        "SELECT LISTAGG(DISTINCT CONCAT(CAST(a AS VARCHAR), CAST(b AS VARCHAR)), '-') FROM t"},
       {T::MySQL, T::Presto, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",

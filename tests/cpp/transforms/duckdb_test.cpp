@@ -134,8 +134,9 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "CAST(t AS TIMESTAMP) AT TIME ZONE 'UTC'"},
       {T::BigQuery, T::DuckDB, "SELECT PARSE_TIMESTAMP('%Y-%m-%d %H:%M:%E6S', s, 'UTC'), UNIX_DATE(d)",
        "SELECT STRPTIME(s, '%Y-%m-%d %H:%M:%S.%f'), DATE_DIFF('DAY', CAST('1970-01-01' AS DATE), d)"},
-      {T::MySQL, T::DuckDB, "SELECT DATE_FORMAT(d, '%Y-%m-%d %H:%i'), FROM_UNIXTIME(1), UNIX_TIMESTAMP()",
-       "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1) AT TIME ZONE 'UTC', EPOCH()"},
+      {T::MySQL, T::DuckDB, "SELECT DATE_FORMAT(d, '%Y-%m-%d %H:%i'), FROM_UNIXTIME(1)",
+       "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1) AT TIME ZONE 'UTC'"},
+      {T::MySQL, T::DuckDB, "SELECT UNIX_TIMESTAMP()", "error: Unsupported: EPOCH with 0 arguments is not supported in duckdb"},
       // The format comes first in FORMAT_DATE; a format without percent specifiers is a word model.
       {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(CAST(d AS DATE), '%Y-%m-%d')"},
       {T::PostgreSQL, T::DuckDB, "SELECT TO_CHAR(d, 'YYYY-MM-DD HH24:MI')", "SELECT STRFTIME(d, '%Y-%m-%d %H:%M')"},

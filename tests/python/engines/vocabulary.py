@@ -26,58 +26,79 @@ _LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+
 
 
 class Entry:
-    """One name: the argument counts it takes (lo..hi, hi None for no bound) and its kinds (s scalar,
-    a aggregate, w window, t table)."""
+    """One name: the argument counts it takes, as ranges (lo, hi) with hi None for no bound, and its kinds
+    (s scalar, a aggregate, w window, t table)."""
 
-    __slots__ = ("name", "lo", "hi", "kinds")
+    __slots__ = ("name", "ranges", "kinds")
 
-    def __init__(self, name, lo=0, hi=UNBOUNDED, kinds="s"):
-        self.name, self.lo, self.hi, self.kinds = name, lo, hi, kinds
+    def __init__(self, name, ranges=((0, UNBOUNDED),), kinds="s"):
+        self.name, self.kinds = name, kinds
+        self.ranges = _merged(ranges)
 
-    def widen(self, lo, hi, kinds):
-        self.lo = min(self.lo, lo)
-        self.hi = UNBOUNDED if self.hi is UNBOUNDED or hi is UNBOUNDED else max(self.hi, hi)
+    def widen(self, ranges, kinds):
+        self.ranges = _merged(self.ranges + list(ranges))
         self.kinds = "".join(k for k in "satw" if k in self.kinds or k in kinds)
 
-    def arity(self):
-        if self.lo == 0 and self.hi is UNBOUNDED:
-            return "*"
-        if self.hi is UNBOUNDED:
-            return f"{self.lo}+"
-        return str(self.lo) if self.lo == self.hi else f"{self.lo}-{self.hi}"
+    @property
+    def lo(self):
+        return self.ranges[0][0]
 
-    def counts(self, most=9):
-        """The argument counts a probe may use, the fewest first."""
-        return list(range(self.lo, (most if self.hi is UNBOUNDED else min(self.hi, most)) + 1))
+    def arity(self):
+        return format_arity(self.ranges)
 
     def line(self):
         return f"{self.name} {self.arity()} {self.kinds}"
 
     def __eq__(self, other):
-        return (self.name.lower(), self.lo, self.hi, self.kinds) == (other.name.lower(), other.lo, other.hi,
-                                                                      other.kinds)
+        return (self.name.lower(), self.ranges, self.kinds) == (other.name.lower(), other.ranges, other.kinds)
 
     def __repr__(self):
         return f"<{self.line()}>"
 
 
+def _merged(ranges):
+    """Sorted ranges with overlapping and adjacent ones joined."""
+    out = []
+    for lo, hi in sorted(ranges, key=lambda r: r[0]):
+        if out and (out[-1][1] is UNBOUNDED or lo <= out[-1][1] + 1):
+            last_lo, last_hi = out[-1]
+            out[-1] = (last_lo, UNBOUNDED if UNBOUNDED in (last_hi, hi) else max(last_hi, hi))
+        else:
+            out.append((lo, hi))
+    return out
+
+
+def format_arity(ranges):
+    if ranges == [(0, UNBOUNDED)]:
+        return "*"
+    parts = []
+    for lo, hi in ranges:
+        parts.append(f"{lo}+" if hi is UNBOUNDED else str(lo) if lo == hi else f"{lo}-{hi}")
+    return ",".join(parts)
+
+
 def parse_arity(text):
+    """The ranges of an arity text: n, n-m, n+ or *, several joined by commas."""
     if text in (None, "*"):
-        return 0, UNBOUNDED
-    if text.endswith("+"):
-        return int(text[:-1]), UNBOUNDED
-    if "-" in text:
-        lo, hi = text.split("-")
-        return int(lo), int(hi)
-    return int(text), int(text)
+        return [(0, UNBOUNDED)]
+    out = []
+    for part in text.split(","):
+        if part.endswith("+"):
+            out.append((int(part[:-1]), UNBOUNDED))
+        elif "-" in part:
+            lo, hi = part.split("-")
+            out.append((int(lo), int(hi)))
+        else:
+            out.append((int(part), int(part)))
+    return _merged(out)
 
 
-def add(entries, name, lo, hi, kinds):
+def add(entries, name, ranges, kinds):
     key = name.lower()
     if key in entries:
-        entries[key].widen(lo, hi, kinds)
+        entries[key].widen(ranges, kinds)
     else:
-        entries[key] = Entry(name, lo, hi, kinds)
+        entries[key] = Entry(name, ranges, kinds)
 
 
 def read_list(dialect):
@@ -95,16 +116,17 @@ def read_list(dialect):
             m = _LINE.match(line)
             if not m:
                 raise ValueError(f"{dialect}.txt: cannot read {line!r}")
-            lo, hi = parse_arity(m["arity"])
-            add(entries, m["name"], lo, hi, m["kinds"] or "s")
+            add(entries, m["name"], parse_arity(m["arity"]), m["kinds"] or "s")
     return entries, header
 
 
-def write_list(dialect, header, entries):
+def write_list(dialect, header, entries, directives=()):
     with open(os.path.join(LISTS, f"{dialect}.txt"), "w", encoding="utf-8") as f:
         for line in header:
             f.write(line + "\n")
         f.write("\n")
+        for line in directives:
+            f.write(line + "\n")
         for key in sorted(entries, key=str.upper):
             f.write(entries[key].line() + "\n")
 
@@ -130,11 +152,12 @@ def header_of(dialect, how):
 
 
 def _kinds_for(name, kinds, window_for=""):
-    """The standard's window functions are window functions whatever the catalogue says; `window_for` is
-    the kind a catalogue gives them in place of the window kind."""
+    """The standard's window functions are window functions whatever the catalogue says, and no scalar
+    calls; `window_for` is the kind a catalogue gives them in place of the window kind (PostgreSQL's
+    hypothetical-set RANK is an aggregate besides)."""
     if name.lower() not in WINDOW_ONLY:
         return kinds
-    return "".join(k for k in "satw" if k == "w" or (k in kinds and k not in window_for))
+    return "".join(k for k in "aw" if k == "w" or (k in kinds and k not in window_for))
 
 
 # ---------------------------------------------------------------- calls the grammar spells
@@ -164,6 +187,8 @@ SYNTAX_CALLS = {
         ("xmlpi", "1-2", "s", "SELECT XMLPI(NAME php)"),
         ("xmlroot", "2-3", "s", "SELECT XMLROOT(XMLPARSE(CONTENT '<a/>'), VERSION '1.0')"),
         ("xmlserialize", "1", "s", "SELECT XMLSERIALIZE(CONTENT XMLPARSE(CONTENT '<a/>') AS text)"),
+        ("row", "*", "s", "SELECT ROW(1, 2)"),
+        ("array", "1", "s", "SELECT ARRAY(SELECT 1)"),
     ],
     "duckdb": [
         ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
@@ -183,6 +208,8 @@ SYNTAX_CALLS = {
         ("unnest", "1+", "t", "SELECT UNNEST([1, 2])"),
         ("struct_pack", "1+", "s", "SELECT STRUCT_PACK(a := 1)"),
         ("try", "1", "s", "SELECT TRY(1)"),
+        ("try_cast", "1", "s", "SELECT TRY_CAST(1 AS INT)"),
+        ("array", "1", "s", "SELECT ARRAY(SELECT 1)"),
     ],
     "sqlite": [
         ("json_each", "1-2", "t", "SELECT * FROM json_each('[1]')"),
@@ -214,16 +241,20 @@ SYNTAX_CALLS = {
         ("count", "0-1", "a", "SELECT COUNT(*)"),
         ("json_table", "2+", "t", "SELECT * FROM JSON_TABLE('[1]', '$[*]' COLUMNS (a INT PATH '$')) AS t"),
         ("match", "2+", "s", None),
+        ("values", "1", "s", ["CREATE TEMPORARY TABLE probe_values (a INT PRIMARY KEY)",
+                              "INSERT INTO probe_values VALUES (1) ON DUPLICATE KEY UPDATE a = VALUES(a)",
+                              "DROP TEMPORARY TABLE probe_values"]),
     ],
 }
 
 
 def _probe_syntax_calls(engine, dialect, entries):
     for name, arity, kinds, probe in SYNTAX_CALLS[dialect]:
-        if probe is not None:
+        if isinstance(probe, list):
+            engine.script(";\n".join(probe))  # the call stands only inside a statement of its own
+        elif probe is not None:
             engine.run(probe)  # a refusal is the engine disagreeing with this table: it raises
-        lo, hi = parse_arity(arity)
-        add(entries, name, lo, hi, kinds)
+        add(entries, name, parse_arity(arity), kinds)
 
 
 # ---------------------------------------------------------------- PostgreSQL
@@ -231,9 +262,13 @@ def _probe_syntax_calls(engine, dialect, entries):
 # Every function of pg_catalog a query can call, less the type input and output, index, aggregate and
 # selectivity support routines, those over the internal pseudo-type, the handlers, trigger functions and
 # the binary-upgrade helpers.
+# An ordered-set aggregate takes its direct arguments in parentheses and the rest after WITHIN GROUP.
 _PG_QUERY = """
-SELECT p.proname, p.pronargs, p.pronargdefaults, p.provariadic <> 0, p.prokind, p.proretset
-FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+SELECT p.proname,
+       CASE WHEN g.aggkind IN ('o', 'h') THEN g.aggnumdirectargs ELSE p.pronargs END,
+       CASE WHEN g.aggkind IN ('o', 'h') THEN 0 ELSE p.pronargdefaults END,
+       p.provariadic <> 0 AND coalesce(g.aggkind, 'n') <> 'o', p.prokind, p.proretset
+FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace LEFT JOIN pg_aggregate g ON g.aggfnoid = p.oid
 WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'binary\\_upgrade\\_%'
   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'internal'::regtype,
       'language_handler'::regtype, 'fdw_handler'::regtype, 'index_am_handler'::regtype,
@@ -259,7 +294,7 @@ def postgres_vocabulary(engine):
     entries = {}
     for name, nargs, ndefaults, variadic, kind, retset in engine.run(_PG_QUERY):
         kinds = {"a": "a", "w": "w"}.get(kind, "t" if retset else "s")
-        add(entries, name, nargs - ndefaults, UNBOUNDED if variadic else nargs, _kinds_for(name, kinds))
+        add(entries, name, [(nargs - ndefaults, UNBOUNDED if variadic else nargs)], _kinds_for(name, kinds))
     for (name,) in engine.run(_PG_TYPES):
         if name.lower() in entries or not _WORD.match(name):
             continue
@@ -267,7 +302,7 @@ def postgres_vocabulary(engine):
             engine.run(f"SELECT {name}(NULL)")
         except EngineError:
             continue  # a keyword of its own syntax (timestamp, interval) or no cast from unknown
-        add(entries, name, 1, 1, "s")
+        add(entries, name, [(1, 1)], "s")
     _probe_syntax_calls(engine, "postgres", entries)
     return entries
 
@@ -288,7 +323,18 @@ def duckdb_vocabulary(engine):
             continue  # operators and the internal compression calls
         kinds = {"aggregate": "a", "table": "t", "table_macro": "t"}.get(ftype, "s")
         # A vararg function takes its fixed parameters, then any number more.
-        add(entries, name, nparams, UNBOUNDED if varargs else nparams, _kinds_for(name, kinds, "a"))
+        add(entries, name, [(nparams, UNBOUNDED if varargs else nparams)], _kinds_for(name, kinds, "a"))
+    # The catalogue gives one signature of a window function (LAG's three arguments): ask each count.
+    for name in sorted(WINDOW_ONLY & set(entries)):
+        taken = []
+        for n in range(5):
+            try:
+                engine.run(f"SELECT {_call(name, n)}")
+                taken.append(n)
+            except EngineError as e:
+                if not re.search(r"argument|parameter|No function matches", e.message):
+                    taken.append(n)
+        entries[name] = Entry(entries[name].name, _ranges_of(taken), "w")
     _probe_syntax_calls(engine, "duckdb", entries)
     return entries
 
@@ -297,11 +343,26 @@ def duckdb_vocabulary(engine):
 
 def sqlite_vocabulary(engine):
     entries = {}
+    variadic = set()
     for name, ftype, narg in engine.run("SELECT name, type, narg FROM pragma_function_list WHERE builtin"):
         if not _WORD.match(name):
             continue  # the JSON arrows
         kinds = {"a": "a", "w": "aw"}.get(ftype, "s")
-        add(entries, name, 0 if narg < 0 else narg, UNBOUNDED if narg < 0 else narg, _kinds_for(name, kinds))
+        if narg < 0:
+            variadic.add(name.lower())
+        else:
+            add(entries, name, [(narg, narg)], _kinds_for(name, kinds, "a"))
+    # A function of any argument count in the list still checks its count when called: ask it.
+    for name in sorted(variadic):
+        taken = []
+        for n in range(_MOST_ARGUMENTS + 1):
+            try:
+                engine.run(f"SELECT {_call(name, n)}")
+                taken.append(n)
+            except EngineError as e:
+                if "wrong number of arguments" not in e.message:
+                    taken.append(n)
+        add(entries, name, _ranges_of(taken), "s")
     _probe_syntax_calls(engine, "sqlite", entries)
     return entries
 
@@ -338,6 +399,24 @@ def _mariadb_answer(engine, sql):
         return "ok"  # a type, value or context error: the call itself exists
 
 
+def _ranges_of(taken):
+    """The ranges of argument counts probed from 0 to _MOST_ARGUMENTS; a run reaching the last two is
+    taken to have no bound (some calls take pairs: 8 arguments and not 9)."""
+    ranges = []
+    for n in sorted(taken):
+        if ranges and ranges[-1][1] == n - 1:
+            ranges[-1] = (ranges[-1][0], n)
+        else:
+            ranges.append((n, n))
+    if ranges and ranges[-1][1] >= _MOST_ARGUMENTS - 1:
+        lo = ranges[-1][0]
+        while len(ranges) > 1 and ranges[-2][1] >= lo - 2:
+            lo = ranges[-2][0]
+            ranges.pop()
+        ranges[-1] = (lo, UNBOUNDED)
+    return ranges
+
+
 def _call(name, n):
     over = " OVER ()" if name.lower() in WINDOW_ONLY else ""
     return f"{name}({', '.join(['NULL'] * n)}){over}"
@@ -360,17 +439,15 @@ def mariadb_vocabulary(engine, candidates):
         taken = [n for n, a in answers.items() if a == "ok"]
         if not taken:
             continue
-        lo, hi = min(taken), max(taken)
-        if hi >= _MOST_ARGUMENTS - 1:
-            hi = UNBOUNDED  # some take pairs: 8 arguments and not 9
+        ranges = _ranges_of(taken)
         # An aggregate folds the two rows of its input into one.
         rows = None
         try:
-            rows = engine.run(f"SELECT {_call(name, lo)} FROM (SELECT 1 AS x UNION ALL SELECT 2) AS two")
+            rows = engine.run(f"SELECT {_call(name, min(taken))} FROM (SELECT 1 AS x UNION ALL SELECT 2) AS two")
         except EngineError:
             pass
         kinds = "a" if rows is not None and len(rows) == 1 else "s"
-        add(entries, name.lower(), lo, hi, _kinds_for(name, kinds))
+        add(entries, name.lower(), ranges, _kinds_for(name, kinds))
     _probe_syntax_calls(engine, "mysql", entries)
     return entries
 
@@ -406,6 +483,12 @@ HOW = {
     "mysql": "MariaDB takes: every name of every list and of its help tables, each called with 0 to 9 "
              "arguments, kept when an argument count is taken",
 }
+
+
+# The counts and kinds are the engine's own; PostgreSQL reads a scalar call in FROM as a table of one row
+# (probed by the engine test with SELECT * FROM lower('A')).
+DIRECTIVES = {"postgres": ["%counts", "%scalar-from"], "duckdb": ["%counts"], "sqlite": ["%counts"],
+              "mysql": ["%counts"]}
 
 
 def differences(expected, found):
