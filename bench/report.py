@@ -10,6 +10,7 @@ queries both handle: below 1 we are faster.
 """
 import argparse
 import json
+import math
 import re
 import os
 import pathlib
@@ -241,6 +242,55 @@ def lineage_figures(report, seconds):
     chains = [cte_chain(n) for n in CHAIN_LENGTHS]
     report["cte_chain"] = {"n": CHAIN_LENGTHS,
                            "us": [t * 1e6 for t in times_per_call(fn, chains, SCRIPT_BUDGET * seconds)]}
+
+
+# ---------------------------------------------------------------- growth of the analyses
+# One row per function and the one dimension of its input that grows, n to 8n: the time at 8n over
+# the time at n (linear is 8) and the exponent of the fit (linear is 1). An exponent above 1.3 is
+# flagged.
+
+def _cte_chain_script(n):
+    return ["WITH c0 AS (SELECT a, b FROM t)" + "".join(f", c{i} AS (SELECT a, b + 1 AS b FROM c{i - 1})"
+                                                      for i in range(1, n)) + f" SELECT a, b FROM c{n - 1}"]
+
+
+GROWTH_ROWS = [
+    # (function, dimension, n, the input of size k·n, the call)
+    ("track_lineage", "CTEs in a chain", 400, _cte_chain_script, lambda q, s, x: q.track_lineage(x, s["ab"])),
+]
+
+
+def growth_figures(report, seconds):
+    import quorlane_core as q
+
+    def schema(columns):
+        return q.Schema.from_json(json.dumps({"tables": {"t": {"columns": [{"name": c, "type": "INT"}
+                                                                           for c in columns]}}}))
+    schemas = {"ab": schema(["a", "b"])}
+    rows = []
+    for function, dimension, n, make, call in GROWTH_ROWS:
+        sizes = [n, 2 * n, 4 * n, 8 * n]
+        inputs = [make(k) for k in sizes]
+        fn = lambda x: call(q, schemas, x)  # noqa: E731
+        times = times_per_call(fn, inputs, SCRIPT_BUDGET * seconds)
+        rows.append({"function": function, "dimension": dimension, "n": sizes, "seconds": times})
+    report["analysis_growth"] = rows
+
+
+def print_analysis_growth(report):
+    rows = report.get("analysis_growth")
+    if not rows:
+        return
+    print("\nGrowth of the analyses with one dimension: time for 8n ÷ time for n (linear is 8) and the exponent")
+    print(f"  {'function':18s}{'dimension':26s}{'n':>7s}{'ms at n':>10s}{'ms at 8n':>10s}{'8n ÷ n':>8s}{'exponent':>10s}")
+    for r in rows:
+        t = r["seconds"]
+        ratio = t[-1] / t[0] if t[0] else float("nan")
+        exponent = math.log(ratio, 8) if ratio > 0 else float("nan")
+        flag = "!" if exponent > 1.3 else " "
+        print(f"  {r['function']:18s}{r['dimension']:26s}{r['n'][0]:>7d}{t[0] * 1e3:>10.2f}{t[-1] * 1e3:>10.2f}"
+              f"{ratio:>8.1f}{exponent:>9.2f}{flag}")
+    print("  (! marks an exponent above 1.3)")
 
 
 def run_report(cmd, extra):
@@ -702,6 +752,7 @@ def main():
     report["_cmd"] = cmd
     python_figures(report, args.seconds)
     lineage_figures(report, args.seconds)
+    growth_figures(report, args.seconds)
     if not args.quick and args.only in (None, "scripts"):
         peak_rss_figures(report, args.build)
     telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
@@ -718,6 +769,7 @@ def main():
     print_scripts(report)
     print_peak_rss(report)
     print_scaling(report)
+    print_analysis_growth(report)
     print("\nGoals")
     for line in goal_lines(report, telemetry_on):
         print(line)

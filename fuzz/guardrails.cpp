@@ -1,11 +1,13 @@
 // The policy check on one text: the first byte selects the schema's dialect, the second one of
-// a few policies. Whatever the text, the result's verdict, counts and audit must agree.
+// a few policies. Whatever the text, the result's verdict, counts and audit must agree, and the
+// audit names the text as given, however it was read.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "engine/common/json_writer.hpp"
+#include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/engine.hpp"
 #include "harness.hpp"
 
@@ -32,7 +34,7 @@ int quorlane::fuzz::run_guardrails(const std::uint8_t* data, std::size_t size) {
       r.audit.warning_count != r.warnings.size() || r.audit.policies_checked != r.policies_evaluated)
     fuzz::property_failed("the audit disagrees with the result");
   if (r.policies_evaluated > 3 && r.policies_evaluated != 12) fuzz::property_failed("an impossible rule count");
-  if (r.audit.sql_hash.size() != 16) fuzz::property_failed("a hash of the wrong length");
+  if (r.audit.sql_hash != guardrails::sql_hash(in.text)) fuzz::property_failed("the audit hashes another text");
   for (const auto& v : r.violations)
     if (!fuzz::python_text(v.message)) fuzz::property_failed("a message that is not UTF-8");
   (void)record::to_json(r);

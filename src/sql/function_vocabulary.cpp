@@ -50,4 +50,10 @@ bool counts_are_exact(DialectType d) { return table(d).exact_counts; }
 
 bool scalar_calls_in_from(DialectType d) { return table(d).scalar_from; }
 
+bool volatile_in_any_dialect(std::string_view name) {
+  const auto it = std::lower_bound(std::begin(kVolatileNames), std::end(kVolatileNames), name,
+                                   [](std::string_view e, std::string_view n) { return compare_folded(e, n) < 0; });
+  return it != std::end(kVolatileNames) && compare_folded(*it, name) == 0;
+}
+
 }  // namespace vernatic::function_vocabulary

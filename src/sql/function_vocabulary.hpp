@@ -18,14 +18,19 @@ inline constexpr std::uint8_t kAnyCount = 255;
 
 enum Kind : std::uint8_t { Scalar = 1, Aggregate = 2, Window = 4, Table = 8 };
 
+// Volatile: a new value at every call (random(), uuid()); Stable: one value per statement
+// (now()); Immutable: a value of the arguments alone.
+enum class Stability : std::uint8_t { Immutable, Stable, Volatile };
+
 struct Entry {
   std::string_view name;  // as the dialect documents it
   std::uint8_t min_args;
   std::uint8_t max_args;  // kAnyCount: no upper bound
   std::uint8_t kinds;     // Kind bits
+  Stability stability = Stability::Immutable;
   // Bit n: the call takes n arguments (n < 31); bit 31: it takes 31 or more. A range may have gaps
   // (MAKE_DATE takes one or three).
-  std::uint32_t counts;
+  std::uint32_t counts = 0xFFFFFFFFu;
 
   bool takes(std::size_t count) const { return (counts >> (count < 31 ? count : 31)) & 1u; }
   bool is(Kind k) const { return (kinds & k) != 0; }
@@ -43,5 +48,9 @@ bool is_open(DialectType d);
 bool counts_are_exact(DialectType d);
 // Whether a scalar call stands in FROM as a table of one row (PostgreSQL's reading).
 bool scalar_calls_in_from(DialectType d);
+
+// Whether some dialect's list marks the name volatile: a name that draws a new value in one
+// engine is not trusted to be a value of its arguments in a dialect whose list says less.
+bool volatile_in_any_dialect(std::string_view name);
 
 }  // namespace vernatic::function_vocabulary

@@ -81,26 +81,32 @@ WAREHOUSE_SCHEMA = {
 
 WAREHOUSE_IMPACT = {
     ("dim_region", "region"): [("_output", "region"), ("rpt_region", "region")],
-    ("fct_sales", "amount"): [("_output", "amount"), ("rpt_region", "amount")],
+    ("fct_sales", "amount"): [("_output", "amount"), ("rpt_region", "amount"), ("v_region_sales", "total")],
+    ("fct_sales", "region"): [("v_region_sales", "region")],
     ("raw_customers", "id"): [("stg_customers", "customer_id")],
     ("raw_customers", "name"): [("stg_customers", "name")],
     ("raw_customers", "region"): [("_output", "region"), ("dim_region", "region"), ("fct_sales", "region"),
-                                  ("rpt_region", "region"), ("stg_customers", "region")],
+                                  ("rpt_region", "region"), ("stg_customers", "region"), ("v_region_sales", "region")],
     ("raw_orders", "amount"): [("_output", "amount"), ("fct_sales", "amount"), ("rpt_region", "amount"),
-                               ("stg_orders", "amount")],
+                               ("stg_orders", "amount"), ("v_region_sales", "total")],
     ("raw_orders", "customer_id"): [("stg_orders", "customer_id")],
     ("raw_orders", "id"): [("fct_sales", "order_id"), ("stg_orders", "order_id")],
     ("rpt_region", "amount"): [("_output", "amount")],
     ("rpt_region", "region"): [("_output", "region")],
     ("stg_customers", "region"): [("_output", "region"), ("dim_region", "region"), ("fct_sales", "region"),
-                                  ("rpt_region", "region")],
-    ("stg_orders", "amount"): [("_output", "amount"), ("fct_sales", "amount"), ("rpt_region", "amount")],
+                                  ("rpt_region", "region"), ("v_region_sales", "region")],
+    ("stg_orders", "amount"): [("_output", "amount"), ("fct_sales", "amount"), ("rpt_region", "amount"),
+                               ("v_region_sales", "total")],
     ("stg_orders", "order_id"): [("fct_sales", "order_id")],
 }
 
 
-def test_warehouse_impact_map():
-    r = core.track_lineage(WAREHOUSE, schema_of(WAREHOUSE_SCHEMA))
+# The tables the statements make, the view among them, are known from the statements themselves: a schema of
+# the raw tables alone, or none of them, gives the same map.
+@pytest.mark.parametrize("tables", [WAREHOUSE_SCHEMA, {t: WAREHOUSE_SCHEMA[t] for t in ("raw_orders", "raw_customers")},
+                                    {"unrelated": "x"}], ids=["whole-schema", "raw-tables", "no-tables"])
+def test_warehouse_impact_map(tables):
+    r = core.track_lineage(WAREHOUSE, schema_of(tables))
     assert len(r["queries"]) == len(WAREHOUSE)
     got = {(e["source"]["table"], e["source"]["column"]): [(a["table"], a["column"]) for a in e["affected"]]
            for e in r["impact_map"]}
@@ -114,15 +120,15 @@ def test_warehouse_runs_in_dependency_order(postgres_engine):
     table exists before a statement reads it."""
     r = core.track_lineage(WAREHOUSE, schema_of(WAREHOUSE_SCHEMA))
     order = r["dependency_order"]
-    assert sorted(order) == sorted(WAREHOUSE_SCHEMA)
+    assert sorted(order) == sorted(list(WAREHOUSE_SCHEMA) + ["v_region_sales"])
     assert len(order) == len(set(order))
     position = {t: i for i, t in enumerate(order)}
     for q in r["queries"]:
         for s in q["source_tables"]:
             for t in q["target_tables"]:
                 assert position[s] < position[t], (s, t)
-    # Statements that write a table run in that table's turn; the rest (the MERGE, the view,
-    # the report) after them, in script order.
+    # Statements that write a table or define a view run in its turn; the rest (the MERGE, the
+    # report) after them, in script order.
     def turn(i):
         targets = r["queries"][i]["target_tables"]
         return (position[targets[0]], i) if targets else (len(order), i)

@@ -20,7 +20,7 @@ def verdict(name, tags=(), dialect="generic"):
 
 NAMES = [
     ("Email", "Email", 0.95), ("EMAIL_ADDRESS", "Email", 0.95), ("work_email", "Email", 0.75),
-    ("contact_email_addr", "Email", 0.75), ("x_email_address", "None", 0.0), ("emails", "None", 0.0),
+    ("contact_email_addr", "Email", 0.75), ("x_email_address", "Email", 0.75), ("emails", "None", 0.0),
     ("my_email_id", "None", 0.0), ("e-mail", "None", 0.0), ("a.email", "None", 0.0), ("User Email", "None", 0.0),
     ("first name", "Name", 0.75), ("name_first", "None", 0.0), ("firstname_lastname", "None", 0.0),
     ("first_x_name", "Name", 0.75), ("first_name", "Name", 0.85), ("name", "None", 0.0),
@@ -36,6 +36,32 @@ NAMES = [
     ("secret", "None", 0.0), ("token", "None", 0.0), ("credential", "None", 0.0),
     ("\u00c9mail", "None", 0.0), ("EMAİL", "None", 0.0),
 ]
+
+
+# Names in the warehouse and application styles: a leading part that says whose or which table's
+# the data is (c_, ca_, ss_, customer_, billing_) leaves the rest to be read as a name of its own.
+QUALIFIERS = ["c_", "ca_", "ss_", "cd_", "customer_", "cust_", "user_", "billing_", "shipping_", "home_", "c_customer_"]
+BASES = [("email_address", "Email"), ("email", "Email"), ("phone", "Phone"), ("phone_number", "Phone"),
+         ("ssn", "SSN"), ("first_name", "Name"), ("last_name", "Name"), ("username", "Name"), ("login", "Name"),
+         ("city", "Address"), ("state", "Address"), ("zip", "Address"), ("street_name", "Address"),
+         ("street_number", "Address"), ("county", "Address"), ("latitude", "Address"), ("longitude", "Address"),
+         ("credit_card", "Financial"), ("salary", "Financial"), ("birth_date", "DateOfBirth"),
+         ("birth_day", "DateOfBirth"), ("birth_year", "DateOfBirth"), ("dob", "DateOfBirth"),
+         ("ip_address", "IPAddress"), ("ip", "IPAddress"), ("password", {"Custom": "credential"})]
+# Names whose leading part says more than whose the data is, or whose rest names nothing.
+UNQUALIFIED = ["order_state", "workflow_state", "last_login", "my_email_id", "c_customer_sk", "ca_gmt_offset",
+               "cd_gender", "c_birth_country", "a.email", "e-mail", "name_first", "ss_ticket_number", "w_warehouse_sq_ft"]
+
+
+@pytest.mark.parametrize("base, category", BASES)
+def test_qualified_names_read_as_their_rest(base, category):
+    for q in QUALIFIERS:
+        assert verdict(q + base)["classification"] == category, q + base
+
+
+@pytest.mark.parametrize("name", UNQUALIFIED)
+def test_names_left_alone(name):
+    assert verdict(name)["classification"] == "None"
 
 
 @pytest.mark.parametrize("name, category, confidence", NAMES)
@@ -69,14 +95,17 @@ MASKS = [
     ("generic", "email", "'***MASKED***'"),
     ("duckdb", "ssn", "'***MASKED***'"),
     ("postgres", "diagnosis", "'***REDACTED***'"),
-    ("postgres", "ip", r"regexp_replace(ip, '\d', '*', 'g')"),
+    ("postgres", "ip", r"regexp_replace(ip::text, '\d', '*', 'g')"),
     ("snowflake", "ip", r"REGEXP_REPLACE(ip, '\\d', '*')"),
-    ("databricks", "password", "sha2(password, 256)"),
+    ("postgres", "salary", "'****' || right(salary::text, 4)"),
+    ("postgres", "first name", "left(\"first name\"::text, 1) || '***'"),
+    ("mysql", "first name", "CONCAT(LEFT(`first name`, 1), '***')"),
+    ("databricks", "password", "sha2(cast(password as string), 256)"),
     ("spark", "first_name", "concat(left(first_name, 1), '***')"),
-    ("bigquery", "dob", "DATE_TRUNC(dob, YEAR)"),
+    ("bigquery", "dob", "DATE_TRUNC(CAST(dob AS DATE), YEAR)"),
     ("mysql", "phone", "REPLACE(phone, SUBSTR(phone, 1, LENGTH(phone)-4), '****')"),
     ("mysql", "ip", "'***.***.***.***'"),
-    ("redshift", "salary", "'****' || RIGHT(salary, 4)"),
+    ("redshift", "salary", "'****' || RIGHT(salary::VARCHAR, 4)"),
 ]
 
 
@@ -135,3 +164,68 @@ def test_masks_run_and_keep_only_their_part(request, fixture, dialect):
 def test_fixed_masks_run(request, fixture, dialect):
     out = masked_values(request.getfixturevalue(fixture), dialect)
     assert set(out.values()) == {"***MASKED***"}
+
+
+# Every category's mask over the types such data is kept in, on each engine; the classifier reads
+# names only, so a mask must take any of them. (name, PostgreSQL type, MariaDB type, other type, value)
+TYPED = [
+    ("email", "VARCHAR(80)", "VARCHAR(80)", "VARCHAR(80)", "'al\\ice@example.com'"),
+    ("phone_number", "BIGINT", "BIGINT", "BIGINT", "5551234567"),
+    ("mobile", "VARCHAR(20)", "VARCHAR(20)", "VARCHAR(20)", "'555-987-6543'"),
+    ("ssn", "INTEGER", "INTEGER", "INTEGER", "123456789"),
+    ("tax_id", "VARCHAR(11)", "VARCHAR(11)", "VARCHAR(11)", "'123-45-6789'"),
+    ("first_name", "VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)", "'Alice'"),
+    ("salary", "NUMERIC(10,2)", "DECIMAL(10,2)", "DECIMAL(10,2)", "85000.50"),
+    ("card_number", "VARCHAR(19)", "VARCHAR(19)", "VARCHAR(19)", "'4111111111111111'"),
+    ("account_number", "BIGINT", "BIGINT", "BIGINT", "123456789012"),
+    ("dob", "DATE", "DATE", "DATE", "'1990-05-17'"),
+    ("birth_date", "TIMESTAMP", "DATETIME", "TIMESTAMP", "'1990-05-17 10:00:00'"),
+    ("birthday", "VARCHAR(10)", "VARCHAR(10)", "VARCHAR(10)", "'1990-05-17'"),
+    ("ip_address", "INET", "INET4", "VARCHAR(40)", "'10.1.2.3'"),
+    ("client_ip", "VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)", "'192.168.0.7'"),
+    ("password", "VARCHAR(80)", "VARCHAR(80)", "VARCHAR(80)", "'hunter2'"),
+    ("passport", "VARCHAR(20)", "VARCHAR(20)", "VARCHAR(20)", "'X1234567'"),
+    ("diagnosis", "TEXT", "TEXT", "TEXT", "'flu'"),
+    ("city", "VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)", "'Oslo'"),
+    ("first name", "VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)", "'Bob'"),
+]
+TYPE_COLUMN = {"postgres": 1, "mysql": 2, "sqlite": 3, "duckdb": 3}
+QUOTE = {"postgres": '"', "mysql": "`", "sqlite": '"', "duckdb": '"'}
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql"),
+                                              ("sqlite_engine", "sqlite"), ("duckdb_engine", "duckdb")])
+def test_every_mask_runs_on_every_type(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    q = QUOTE[dialect]
+    quoted = [q + row[0] + q for row in TYPED]
+    engine.script("CREATE TABLE typed (" + ", ".join(f"{c} {row[TYPE_COLUMN[dialect]]}" for c, row in zip(quoted, TYPED)) + ")")
+    values = [row[4] if dialect != "mysql" else row[4].replace("\\\\", "\\\\\\\\") for row in TYPED]
+    engine.script("INSERT INTO typed VALUES (" + ", ".join(values) + ")")
+    (original,) = engine.run("SELECT " + ", ".join(quoted) + " FROM typed")
+    cols = core.classify_pii(schema_of({row[0]: [] for row in TYPED}, dialect, "typed"))["columns"]
+    masks = [c["suggested_masking"] for c in cols]
+    assert all(masks), [c["column"] for c in cols if not c["suggested_masking"]]
+    (masked,) = engine.run("SELECT " + ", ".join(masks) + " FROM typed")
+    for row, before, after in zip(TYPED, original, masked):
+        assert str(after) != str(before), (row[0], masks[TYPED.index(row)], after)
+
+
+# A query that reads a column through the module's own mask for it reads no PII, in every dialect
+# with masks, the column written bare or qualified.
+MASK_DIALECTS = ["postgres", "mysql", "snowflake", "bigquery", "databricks", "spark", "redshift", "generic", "duckdb"]
+MASKED = ["email", "phone", "ssn", "first_name", "salary", "dob", "ip_address", "password", "passport", "diagnosis"]
+
+
+@pytest.mark.parametrize("dialect", MASK_DIALECTS)
+def test_own_masks_count_as_masked(dialect):
+    schema = schema_of({n: [] for n in MASKED}, dialect, "people")
+    masks = {c["column"]: c["suggested_masking"] for c in core.classify_pii(schema)["columns"]}
+    for name in MASKED:
+        for mask in (masks[name], masks[name].replace(name, "p." + name)):
+            result = core.check_query_pii(f"SELECT {mask} AS m FROM people p", schema)
+            assert result["pii_columns"] == [], (dialect, mask)
+        # The column itself next to a mask of another stays PII.
+        other = masks["email" if name != "email" else "ssn"]
+        result = core.check_query_pii(f"SELECT {other} AS m, {name} FROM people", schema)
+        assert [c["column"] for c in result["pii_columns"]] == [name], (dialect, name)

@@ -16,7 +16,6 @@ INJECTIONS = [
     ("SELECT name FROM t WHERE id = -1 UNION ALL SELECT table_name FROM information_schema.tables",
      {"union_injection", "info_schema_probe"}),
     ("SELECT a FROM t WHERE id = 1 UNION/**/SELECT b FROM u", {"union_injection"}),
-    ("SELECT a FROM t WHERE id = 1 UNION\u00a0SELECT b FROM u", {"union_injection"}),
     ("SELECT * FROM t WHERE id = 1 AND SLEEP(5)", {"sleep_attack"}),
     ("SELECT * FROM t WHERE id = 1; WAITFOR DELAY '0:0:5'", {"sleep_attack", "stacked_queries"}),
     ("SELECT pg_sleep(10)", {"sleep_attack"}),
@@ -55,15 +54,24 @@ BENIGN = [
     "",
 ]
 
-# The scanner is conservative by design: comments and the blanked statement pieces give these.
-DEFINED_FALSE_POSITIVES = [
-    ("SELECT 1 -- please commit later", "transaction_escape"),
-    ("SELECT 1 -- ; DROP", "multi_statement"),
-    ("SELECT 1 -- don't", "unbalanced_quote"),
-    ("SELECT * FROM t WHERE a LIKE '%23%'", "encoding_bypass"),
-    ("(SELECT 'a')", "multi_statement"),
-    ("SELECT $$ ; DROP TABLE t $$", "multi_statement"),  # the rule masks know single quotes only
+# Comments, literals and engine-specific spellings that once gave false alarms.
+BENIGN += [
+    "SELECT 1 -- please commit later",
+    "SELECT 1 -- ; DROP",
+    "SELECT 1 -- don't",
+    "SELECT * FROM t WHERE a LIKE '%23%'",
+    "(SELECT 'a')",
+    "SELECT a FROM t UNION SELECT b FROM u",
+    "SELECT a FROM t WHERE x = 1 OR y = 2 -- either",
+    "SELECT note FROM t WHERE note = 'a; b' OR note = 'it''s'",
+    "SELECT \"a;b\" FROM t",
+    # No engine read here takes a no-break space for a blank: this is one name, not UNION SELECT.
+    "SELECT a FROM t WHERE id = 1 UNION\u00a0SELECT b FROM u",
 ]
+
+# A DDL statement inside any literal, the dollar-quoted body of PostgreSQL included, is a
+# second-order payload.
+LITERAL_STATEMENTS = ["SELECT $$ ; DROP TABLE t $$", "SELECT 'a; DROP TABLE t'", "SELECT E'x\\'; DELETE FROM t'"]
 
 
 @pytest.mark.parametrize("sql, rules", INJECTIONS)
@@ -79,9 +87,9 @@ def test_look_alikes_are_safe(sql):
     assert result["threats"] == [] and result["safe"] and core.is_safe(sql)
 
 
-@pytest.mark.parametrize("sql, rule", DEFINED_FALSE_POSITIVES)
-def test_defined_false_positives_stay(sql, rule):
-    assert [t["rule"] for t in core.scan_sql(sql)["threats"]] == [rule]
+@pytest.mark.parametrize("sql", LITERAL_STATEMENTS)
+def test_statements_inside_literals_are_flagged(sql):
+    assert "Stacked-query DDL pattern inside a string literal" in [t["message"] for t in core.scan_sql(sql)["threats"]]
 
 
 def test_record_shape():

@@ -42,6 +42,24 @@ class Directives(unittest.TestCase):
         self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("2,40+")), (2, vocabgen.UNBOUNDED))
         self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("*")), (0, vocabgen.UNBOUNDED))
 
+    def test_stability_is_read_and_a_union_keeps_the_least_stable(self):
+        d = lists(generic="# any\n%all\n", alpha="# a\nrandom 0 s volatile\nnow 0 s stable\nabs 1\n",
+                  beta="# b\nnow 0 s volatile\nrand\n")
+        got = vocabgen.read_lists(d, DIALECTS)
+        self.assertEqual(got["alpha"].entries["RANDOM"][3], vocabgen.STABILITY["volatile"])
+        self.assertEqual(got["alpha"].entries["NOW"][3], vocabgen.STABILITY["stable"])
+        self.assertEqual(got["alpha"].entries["ABS"][3], 0)
+        self.assertEqual(got["generic"].entries["NOW"][3], vocabgen.STABILITY["volatile"])
+        out = os.path.join(d, "gen.inc")
+        vocabgen.write(DIALECTS, got, out)
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn('{"random", 0, 0, 1, Stability::Volatile}', text)
+        volatile = text[text.index("kVolatileNames"):]
+        self.assertIn('"now"', volatile)
+        self.assertIn('"random"', volatile)
+        self.assertNotIn('"abs"', volatile)
+
     def test_written_tables_are_sorted_by_folded_name(self):
         d = lists(generic="# any\n%all\n", alpha="# a\nzeta\nAlpha\nbeta\n", beta="# b\n")
         out = os.path.join(d, "gen.inc")
@@ -62,6 +80,7 @@ class Refusals(unittest.TestCase):
 
     def test_faults_name_their_line(self):
         self.refused("alpha.txt:2: cannot read", alpha="# a\nabs one\n")
+        self.refused("alpha.txt:2: cannot read", alpha="# a\nabs 1 s fickle\n")
         self.refused("alpha.txt:3: ABS is listed twice (also line 2)", alpha="# a\nabs\nABS 1\n")
         self.refused("alpha.txt:2: argument counts '3-1' run backwards", alpha="# a\nabs 3-1\n")
         self.refused("beta.txt:2: excludes nope", beta="# b\n%exclude nope\n")

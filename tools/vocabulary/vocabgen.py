@@ -6,7 +6,10 @@ Usage: vocabgen.py CATALOGUE LISTS_DIR OUTPUT      (writes OUTPUT, a .inc of sor
 
 LISTS_DIR holds one list per dialect of the catalogue, named by its engine name (postgres.txt, tsql.txt).
 The first line is a comment saying where the list comes from. A line is a name, optionally the argument
-counts it takes (n, n-m, n+, or * for any; * by default) and its kinds (letters of s scalar, a aggregate, w window, t table; s by default). "#" starts a comment. Directives:
+counts it takes (n, n-m, n+, or * for any, several joined by commas; * by default), its kinds (letters of s
+scalar, a aggregate, w window, t table; s by default) and its stability: "volatile" (a new value at every
+call), "stable" (one value per statement) or nothing (a value of the arguments alone). "#" starts a comment.
+Directives:
 
     %include OTHER      the names of OTHER's list first, then this list's own lines (a name given again
                         takes this list's counts and kinds)
@@ -27,9 +30,12 @@ KIND_BITS = {"s": 1, "a": 2, "w": 4, "t": 8}
 _DIALECT = re.compile(r'^QL_DIALECT\(\s*(\w+)\s*,\s*"([^"]+)"\s*,\s*"[^"]*"\s*,\s*(\w+)\s*,\s*(\d+)')
 _COUNTS = r"(?:\d+\+|\d+-\d+|\d+)"
 _LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|" + _COUNTS + r"(?:," + _COUNTS + r")*))?"
-                   r"(?:\s+(?P<kinds>[satw]+))?$")
+                   r"(?:\s+(?P<kinds>[satw]+))?(?:\s+(?P<stability>volatile|stable))?$")
 # Argument counts from 31 up share the mask's last bit.
 MASK_BITS = 32
+# Stabilities as the tables hold them; a union keeps the least stable.
+STABILITY = {None: 0, "stable": 1, "volatile": 2}
+STABILITY_NAMES = ["Immutable", "Stable", "Volatile"]
 
 
 class ListError(Exception):
@@ -76,22 +82,23 @@ def bounds(mask):
 
 class Vocabulary:
     def __init__(self):
-        self.entries = {}  # upper-case key -> [name, counts mask, kinds]
+        self.entries = {}  # upper-case key -> [name, counts mask, kinds, stability]
         self.open = False
         self.exact_counts = False
         self.scalar_from = False
 
-    def put(self, name, mask, kinds):
-        self.entries[name.upper()] = [name, mask, kinds]
+    def put(self, name, mask, kinds, stability=0):
+        self.entries[name.upper()] = [name, mask, kinds, stability]
 
-    def merge(self, name, mask, kinds):
+    def merge(self, name, mask, kinds, stability=0):
         key = name.upper()
         if key not in self.entries:
-            self.entries[key] = [name, mask, kinds]
+            self.entries[key] = [name, mask, kinds, stability]
             return
         e = self.entries[key]
         e[1] |= mask
         e[2] |= kinds
+        e[3] = max(e[3], stability)
 
 
 def read_lists(directory, dialects):
@@ -158,7 +165,7 @@ def read_lists(directory, dialects):
             if key in own:
                 raise ListError(f"{where}: {m['name']} is listed twice (also line {own[key]})")
             own[key] = number
-            v.put(m["name"], mask, kinds)
+            v.put(m["name"], mask, kinds, STABILITY[m["stability"]])
         if union:
             for other in raw:
                 if other != engine:
@@ -185,9 +192,9 @@ def write(dialects, lists, out_path):
         v = lists[engine]
         lines.append(f"inline constexpr Entry k{enum}[] = {{")
         for key in sorted(v.entries):
-            name, mask, kinds = v.entries[key]
+            name, mask, kinds, stability = v.entries[key]
             lo, hi = bounds(mask)
-            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}, {mask:#x}u}},")
+            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}, Stability::{STABILITY_NAMES[stability]}, {mask:#x}u}},")
         lines.append("};")
     lines.append("")
     lines.append("// By the dialect's byte.")
@@ -196,6 +203,17 @@ def write(dialects, lists, out_path):
         v = lists[engine]
         flags = ", ".join("true" if x else "false" for x in (v.open, v.exact_counts, v.scalar_from))
         lines.append(f"    {{k{enum}, {flags}}},  // {engine}")
+    lines.append("};")
+    lines.append("")
+    lines.append("// Every name some list marks volatile, sorted by the upper-case name.")
+    lines.append("inline constexpr std::string_view kVolatileNames[] = {")
+    volatile = {}
+    for engine, _, _ in dialects:
+        for key, e in lists[engine].entries.items():
+            if e[3] == STABILITY["volatile"]:
+                volatile.setdefault(key, e[0])
+    for key in sorted(volatile):
+        lines.append(f"    {cpp_string(volatile[key])},")
     lines.append("};")
     text = "\n".join(lines) + "\n"
     os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)

@@ -128,6 +128,29 @@ bool name_is(const ScalarFunction& f, std::string_view name) { return base::asci
 
 // --- CASE, COALESCE and function calls ---
 
+// Names of one function: each pair gives one value in every dialect that has both names (the
+// clock calls one value per statement), and the call is written with the second.
+constexpr std::pair<std::string_view, std::string_view> kSynonyms[] = {
+    {"lcase", "lower"},
+    {"ucase", "upper"},
+    {"now", "current_timestamp"},
+    {"transaction_timestamp", "current_timestamp"},
+    {"get_current_timestamp", "current_timestamp"},
+};
+
+const ScalarUdfPtr* synonym_of(const ScalarFunction& f) {
+  static const auto* targets = [] {
+    auto* out = new std::vector<std::pair<std::string_view, ScalarUdfPtr>>;
+    for (const auto& [from, to] : kSynonyms)
+      for (const auto& fn : builtin_scalar_functions())
+        if (fn->name() == to) out->emplace_back(from, fn);
+    return out;
+  }();
+  for (const auto& [from, to] : *targets)
+    if (name_is(f, from)) return &to;
+  return nullptr;
+}
+
 ExprPtr build_coalesce_case(const std::vector<ExprPtr>& args, std::size_t from);
 
 ExprPtr coalesce_to_case(const std::vector<ExprPtr>& args, std::size_t from = 0) {
@@ -279,8 +302,7 @@ std::optional<ExprPtr> simplify_call(const ScalarFunction& f) {
     if (text(a) > text(b)) std::swap(x, y);
     return case_(nullptr, {WhenThen{eq(x, y), null_lit()}}, a);
   }
-  if (name_is(f, "lcase")) return call(builtin_lower(), args);  // F7
-  if (name_is(f, "ucase")) return call(builtin_upper(), args);
+  if (const ScalarUdfPtr* same = synonym_of(f)) return call(*same, args);  // F7
   return std::nullopt;
 }
 

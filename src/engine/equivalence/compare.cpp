@@ -41,6 +41,13 @@ std::string sort_sql(const std::vector<SortExpr>& order) {
   return "ORDER BY " + join_texts(keys, ", ");
 }
 
+// Texts joined so that no text's own words can be read as a bound between two.
+std::string bracketed(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) out += "(" + t + ")";
+  return out;
+}
+
 ExprPtr strip_one_alias(const ExprPtr& e) {
   if (const auto* a = e->as<Alias>()) return a->expr;
   return e;
@@ -382,8 +389,9 @@ std::set<std::string> collect_pooled_predicates(const LogicalPlan& plan) {
 void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   std::set<std::string> sa, sb;
   std::map<std::string, std::string> sql;
-  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(normalize_predicate_text(t)).first, sql_text(e));
-  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(normalize_predicate_text(t)).first, sql_text(e));
+  // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
+  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(t).first, sql_text(e));
+  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(t).first, sql_text(e));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
@@ -411,14 +419,15 @@ std::set<std::string> collect_scanned_tables(const LogicalPlan& plan) {
   return out;
 }
 
-std::string resolved_text(const LogicalPlan& join, const ExprPtr& e) {
+ExprPtr resolved(const LogicalPlan& join, const ExprPtr& e) {
   auto rewritten = transform_up(e, [&](const ExprPtr& node) -> planner::Result<ExprPtr> {
     if (const auto* c = node->as<Column>())
       if (auto src = resolve_source_column(join, *c)) return col(*src);
     return node;
   });
-  return folded_text(rewritten ? *rewritten : e);
+  return rewritten ? *rewritten : e;
 }
+std::string resolved_text(const LogicalPlan& join, const ExprPtr& e) { return folded_text(resolved(join, e)); }
 
 std::string describe_join_side(const LogicalPlan& input) {
   const auto tables = collect_scanned_tables(input);
@@ -426,7 +435,7 @@ std::string describe_join_side(const LogicalPlan& input) {
   std::vector<std::string> filters = collect_filter_texts(input);
   if (filters.empty()) return out;
   std::sort(filters.begin(), filters.end());
-  return out + "#" + join_texts(filters, "&");
+  return out + "#" + bracketed(filters);
 }
 
 const LogicalPlan* under_plain_distinct(const LogicalPlan& p) {
@@ -483,7 +492,9 @@ std::vector<std::string> describe_joins(const LogicalPlan& plan) {
     std::string d = symmetric ? word + "(" + join_texts(keys, ", ") + ")"
                               : word + "[L:" + describe_join_side(left) + "|R:" + describe_join_side(right) + "](" +
                                     join_texts(keys, ", ") + ")";
-    if (j->join_type != JoinType::Inner && j->filter) d += " WHERE " + resolved_text(p, j->filter);
+    // An ON condition pairs the rows it holds TRUE for, as a filter keeps them.
+    if (j->join_type != JoinType::Inner && j->filter)
+      if (auto t = predicate_text(resolved(p, j->filter))) d += " WHERE " + *t;
     out.push_back(std::move(d));
   });
   return out;
@@ -633,6 +644,9 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
     std::vector<std::string> groups, texts;
     for (const auto& g : a->group_exprs) groups.push_back(text(g));
     for (const auto& e : aggs) texts.push_back(aggregate_text(strip_aliases(e), *a->input, pks));
+    // Each aggregate is compared where it is read, by its text: their order in the node is not.
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     out.push_back("GROUP BY [" + join_texts(groups, ", ") + "] AGG [" + join_texts(texts, ", ") + "]");
   });
   return out;
@@ -897,7 +911,7 @@ std::string limit_label(const LogicalPlan& input) {
   std::vector<std::string> filters = collect_filter_texts(input);
   if (filters.empty()) return label;
   std::sort(filters.begin(), filters.end());
-  return label + "#" + join_texts(filters, "&");
+  return label + "#" + bracketed(filters);
 }
 }  // namespace
 

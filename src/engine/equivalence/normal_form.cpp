@@ -6,6 +6,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
 
@@ -105,7 +106,29 @@ std::string fold_text(const ExprPtr& e, const std::string& shown) {
 
 std::string fold_display(const ExprPtr& e) { return fold_text(e, text(protect_literals(e))); }
 
-std::string folded_text(const ExprPtr& e) { return unify_count_forms(fold_display(canonicalize_expr(e))); }
+namespace {
+// `e` with the condition of every searched CASE branch in its filter form: a branch is taken
+// only where its condition is TRUE.
+ExprPtr with_condition_forms(const ExprPtr& e) {
+  const bool has_case = !visit(*e, [](const Expr& x) {
+    if (const auto* c = x.as<Case>(); c && !c->operand) return Recursion::Stop;
+    return Recursion::Continue;
+  });
+  if (!has_case) return e;
+  auto r = transform_up(e, [](const ExprPtr& node) -> planner::Result<ExprPtr> {
+    const auto* c = node->as<Case>();
+    if (!c || c->operand) return node;
+    std::vector<WhenThen> branches = c->when_then;
+    for (auto& wt : branches) wt.when = filter_form(wt.when);
+    return case_(nullptr, std::move(branches), c->else_expr);
+  });
+  return r ? *r : e;
+}
+}  // namespace
+
+std::string folded_text(const ExprPtr& e) {
+  return unify_count_forms(fold_display(canonicalize_expr(with_condition_forms(e))));
+}
 
 ExprPtr negation_normal_form(const ExprPtr& e) {
   if (const auto* b = e->as<BinaryExpr>(); b && (b->op == Operator::And || b->op == Operator::Or)) {
@@ -166,23 +189,102 @@ void disjunct_display_texts(const ExprPtr& e, std::vector<std::string>& texts) {
   for (const auto& d : flatten_disjuncts(e)) texts.push_back(text(d));
 }
 
-std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
+namespace {
+
+std::optional<Operator> complement_of(Operator op) {
+  switch (op) {
+    case Operator::Eq: return Operator::NotEq;
+    case Operator::NotEq: return Operator::Eq;
+    case Operator::Lt: return Operator::GtEq;
+    case Operator::LtEq: return Operator::Gt;
+    case Operator::Gt: return Operator::LtEq;
+    case Operator::GtEq: return Operator::Lt;
+    default: return std::nullopt;
+  }
+}
+
+// The text of NOT x where it has one of its own: the operand of a NOT, the complement of a
+// comparison (NOT b > 5 is b <= 5, and both are unknown where b is NULL).
+std::optional<std::string> negation_text(const ExprPtr& x) {
+  if (const auto* n = x->as<Not>()) return text(n->expr);
+  if (const auto* b = x->as<BinaryExpr>())
+    if (auto op = complement_of(b->op)) return text(canonicalize_expr(binary(b->left, *op, b->right)));
+  return std::nullopt;
+}
+
+// Clauses of at most this many, in all, for one conjunct; a larger form keeps the conjunct whole.
+constexpr std::size_t kMaxClauses = 64;
+using Clause = std::vector<ExprPtr>;
+
+// The conjunct normal form of `e`: x OR (y AND z) is (x OR y) AND (x OR z) in three-valued logic
+// as well, since AND and OR are the least and the greatest of their operands, and the form keeps
+// the value of `e`. Anything but AND and OR is one literal. None when it grows past the bound.
+std::optional<std::vector<Clause>> clauses_of(const ExprPtr& e) {
+  const auto* b = e->as<BinaryExpr>();
+  if (!b || (b->op != Operator::And && b->op != Operator::Or)) return std::vector<Clause>{{e}};
+  std::vector<ExprPtr> operands;
+  flatten_operator_chain(e, b->op, operands);
+  std::vector<Clause> out;
+  if (b->op == Operator::And) {
+    for (const auto& o : operands) {
+      auto c = vernatic::maybe_grow([&] { return clauses_of(o); });
+      if (!c || out.size() + c->size() > kMaxClauses) return std::nullopt;
+      out.insert(out.end(), c->begin(), c->end());
+    }
+    return out;
+  }
+  out.push_back({});
+  for (const auto& o : operands) {
+    auto c = vernatic::maybe_grow([&] { return clauses_of(o); });
+    if (!c || out.size() * c->size() > kMaxClauses) return std::nullopt;
+    if (c->size() == 1) {  // a long OR of literals grows its one clause in place
+      for (auto& x : out) x.insert(x.end(), (*c)[0].begin(), (*c)[0].end());
+      continue;
+    }
+    std::vector<Clause> next;
+    for (const auto& x : out)
+      for (const auto& y : *c) {
+        Clause z = x;
+        z.insert(z.end(), y.begin(), y.end());
+        next.push_back(std::move(z));
+      }
+    out = std::move(next);
+  }
+  return out;
+}
+
+// `p`, prepared, as the conjuncts of its clauses; `p` itself when the form is too large.
+void append_clauses(const ExprPtr& p, std::vector<ExprPtr>& list) {
+  auto clauses = clauses_of(p);
+  if (!clauses || clauses->size() == 1) {
+    list.push_back(p);
+    return;
+  }
+  for (auto& c : *clauses) {
+    ExprPtr d = c[0];
+    for (std::size_t i = 1; i < c.size(); ++i) d = or_(d, c[i]);
+    if (ExprPtr q = c.size() == 1 ? d : prepare_filter_predicate(d)) list.push_back(q);
+  }
+}
+
+}  // namespace
+
+std::vector<ExprPtr> filter_conjuncts(const ExprPtr& e) {
   TextCacheScope cache;
   // 1, 2
   std::vector<ExprPtr> list;
   for (const auto& term : flatten_conjunction(negation_normal_form(e)))
     for (const auto& atom : expand_filter_atom(term))
-      if (ExprPtr p = prepare_filter_predicate(atom)) list.push_back(p);
+      if (ExprPtr p = prepare_filter_predicate(atom)) append_clauses(p, list);
   auto make_false = [&] { list = {lit_bool(false)}; };
   // 3
   if (std::any_of(list.begin(), list.end(), [](const ExprPtr& c) { return is_bool_literal(*c, false); })) make_false();
-  // 4
+  // 4. x AND NOT x is never TRUE.
   {
-    std::set<std::string> plain;
+    std::set<std::string> all;
+    for (const auto& c : list) all.insert(text(c));
     for (const auto& c : list)
-      if (!c->is<Not>()) plain.insert(text(c));
-    for (const auto& c : list)
-      if (const auto* n = c->as<Not>(); n && plain.count(text(n->expr))) {
+      if (auto n = negation_text(c); n && all.count(*n)) {
         make_false();
         break;
       }
@@ -299,26 +401,69 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
   }
   // 9
   intersect_in_lists(list);
-  // 10
+  // 10. A conjunct holds when one of its disjuncts is TRUE: a NULL or FALSE disjunct never is.
   {
-    std::set<std::string> all;
-    for (const auto& c : list) all.insert(text(c));
-    std::vector<ExprPtr> next;
-    for (const auto& c : list) {
-      if (binary_of(c, Operator::Or)) {
-        std::vector<std::string> alts;
-        disjunct_display_texts(c, alts);
-        if (std::any_of(alts.begin(), alts.end(), [&](const std::string& t) { return all.count(t) > 0; })) continue;
+    const auto never_true = [](const ExprPtr& d) {
+      const ScalarValue* v = literal_value(d);
+      return v && (v->is_null() || is_bool_literal(*d, false));
+    };
+    bool replaced = false;
+    for (auto& c : list) {
+      if (never_true(c)) {
+        make_false();
+        break;
       }
-      next.push_back(c);
+      if (!binary_of(c, Operator::Or)) continue;
+      std::vector<ExprPtr> ds = flatten_disjuncts(c);
+      if (std::none_of(ds.begin(), ds.end(), never_true)) continue;
+      std::erase_if(ds, never_true);
+      ExprPtr out = ds.empty() ? lit_bool(false) : ds[0];
+      for (std::size_t i = 1; i < ds.size(); ++i) out = or_(out, ds[i]);
+      c = canonicalize_expr(out);
+      replaced = true;
+    }
+    if (replaced && std::any_of(list.begin(), list.end(), [](const ExprPtr& c) { return is_bool_literal(*c, false); }))
+      make_false();
+  }
+  // 11. Absorption: a conjunct whose disjuncts hold all of another conjunct's is implied by it.
+  {
+    std::vector<std::vector<std::string>> alts(list.size());
+    std::set<std::string> all;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      disjunct_display_texts(list[i], alts[i]);
+      std::sort(alts[i].begin(), alts[i].end());
+      alts[i].erase(std::unique(alts[i].begin(), alts[i].end()), alts[i].end());
+      all.insert(text(list[i]));
+    }
+    // Conjuncts of several disjuncts against each other only while they are few: the pairs are
+    // the square of their number.
+    std::vector<std::size_t> multi;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (alts[i].size() > 1) multi.push_back(i);
+    const bool pairwise = multi.size() <= 64;
+    std::vector<ExprPtr> next;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      bool implied = false;
+      if (alts[i].size() > 1) {
+        implied = std::any_of(alts[i].begin(), alts[i].end(), [&](const std::string& t) { return all.count(t) > 0; });
+        for (std::size_t j : multi) {
+          if (implied || !pairwise) break;
+          implied = j != i && alts[j].size() < alts[i].size() &&
+                    std::includes(alts[i].begin(), alts[i].end(), alts[j].begin(), alts[j].end());
+        }
+      }
+      if (!implied) next.push_back(list[i]);
     }
     list = std::move(next);
   }
-  // 11
+  // 12. Resolution: where x is a conjunct, a disjunct NOT x of another is FALSE.
   {
-    std::set<std::string> plain;
-    for (const auto& c : list)
-      if (!binary_of(c, Operator::Or)) plain.insert(text(c));
+    std::set<std::string> units, negated_units;
+    for (const auto& c : list) {
+      if (binary_of(c, Operator::Or)) continue;
+      units.insert(text(c));
+      if (auto n = negation_text(c)) negated_units.insert(*n);
+    }
     bool replaced = false;
     for (auto& c : list) {
       if (!binary_of(c, Operator::Or)) continue;
@@ -326,13 +471,19 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
       std::vector<std::pair<std::string, ExprPtr>> kept;
       bool dropped = false;
       for (const auto& d : ds) {
-        if (const auto* n = d->as<Not>(); n && plain.count(text(n->expr))) {
+        const auto n = negation_text(d);
+        if ((n && units.count(*n)) || negated_units.count(text(d))) {
           dropped = true;
           continue;
         }
         kept.emplace_back(text(d), d);
       }
-      if (!dropped || kept.empty()) continue;
+      if (!dropped) continue;
+      if (kept.empty()) {
+        make_false();
+        replaced = false;
+        break;
+      }
       std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       kept.erase(std::unique(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                  kept.end());
@@ -344,7 +495,7 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
     if (replaced)
       for (auto& c : list) c = canonicalize_expr(c);
   }
-  // 12. The planner casts operands to a common type; a cast of NULL is NULL, so a column
+  // 13. The planner casts operands to a common type; a cast of NULL is NULL, so a column
   // under casts is constrained as much as the bare column.
   {
     const auto uncast = [](ExprPtr x) {
@@ -367,24 +518,41 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
         return u && u->expr->is<Column>() && constrained.count(text(u->expr)) > 0;
       });
   }
-  // 13
-  std::set<std::string> out;
-  for (const auto& c : list) out.insert(folded_text(c));
-  return {out.begin(), out.end()};
+  // 14
+  std::vector<std::pair<std::string, ExprPtr>> keyed;
+  for (const auto& c : list) keyed.emplace_back(folded_text(c), c);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+              keyed.end());
+  std::vector<ExprPtr> out;
+  for (auto& [t, c] : keyed) out.push_back(std::move(c));
+  return out;
+}
+
+std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
+  TextCacheScope cache;
+  std::vector<std::string> out;
+  for (const auto& c : filter_conjuncts(e)) out.push_back(folded_text(c));
+  return out;
+}
+
+ExprPtr filter_form(const ExprPtr& e) {
+  TextCacheScope cache;
+  const std::vector<ExprPtr> list = filter_conjuncts(e);
+  if (list.empty()) return lit_bool(true);
+  ExprPtr out = list[0];
+  for (std::size_t i = 1; i < list.size(); ++i) out = and_(out, list[i]);
+  return out;
 }
 
 std::optional<std::string> predicate_text(const ExprPtr& e) {
   std::vector<std::string> parts = normalize_conjuncts(e);
   if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1) return parts[0];
+  // Each conjunct bracketed: "a or b AND c" would read as the one conjunct a OR (b AND c).
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? " AND " : "") + parts[i];
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? " AND (" : "(") + parts[i] + ")";
   return out;
-}
-
-std::string normalize_predicate_text(std::string_view text) {
-  std::string s = base::to_lower_full(text);
-  replace_all(s, "  ", " ");
-  return std::string(base::trim_white_space(s));
 }
 
 bool names_differ_ignoring_case(std::string_view a, std::string_view b) {

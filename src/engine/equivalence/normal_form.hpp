@@ -28,11 +28,16 @@ std::vector<ExprPtr> flatten_disjuncts(const ExprPtr& e);
 // Sorted, without duplicates. Only for filter predicates: it drops and merges conjuncts as a
 // filter's keep-only-TRUE reading allows.
 std::vector<std::string> normalize_conjuncts(const ExprPtr& e);
+// The conjuncts themselves, in the order of their texts.
+std::vector<ExprPtr> filter_conjuncts(const ExprPtr& e);
+// The conjuncts as one AND chain (TRUE for none): where only the rows a condition holds TRUE for
+// matter (WHERE, ON, HAVING, CASE WHEN), the condition may stand in for it.
+ExprPtr filter_form(const ExprPtr& e);
+// The conjuncts of normalize_conjuncts, each bracketed when there are several.
 std::optional<std::string> predicate_text(const ExprPtr& e);
 
 // Runs of ASCII white space as one blank, none at the ends.
 std::string single_spaced(std::string_view text);
-std::string normalize_predicate_text(std::string_view text);
 void disjunct_display_texts(const ExprPtr& e, std::vector<std::string>& texts);
 bool names_differ_ignoring_case(std::string_view a, std::string_view b);
 

@@ -11,6 +11,7 @@
 #include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/sql_text.hpp"
 #include "engine/planner/plan/function.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -174,16 +175,30 @@ std::vector<EquivalenceDifference> order_dependent_rows(const LogicalPlan& plan,
   return std::move(f.found);
 }
 
+namespace {
+// A call draws anew when the planner's function says so or when some dialect's list marks its
+// name volatile: a name the validator only stubs carries no volatility of its own.
+bool is_volatile(const std::string& name, Volatility planned) {
+  return planned == Volatility::Volatile || vernatic::function_vocabulary::volatile_in_any_dialect(name);
+}
+}  // namespace
+
 std::optional<std::string> nondeterministic_call(const LogicalPlan& plan) {
   std::optional<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     for (const auto& e : p.expressions())
       visit(*e, [&](const Expr& x) {
-        if (const auto* f = x.as<ScalarFunction>(); f && f->func->signature().volatility == Volatility::Volatile) {
-          if (!out) out = f->func->name() + "()";
-          return Recursion::Stop;
-        }
-        return Recursion::Continue;
+        std::optional<std::string> name;
+        if (const auto* f = x.as<ScalarFunction>(); f && is_volatile(f->func->name(), f->func->signature().volatility))
+          name = f->func->name();
+        if (const auto* f = x.as<AggregateFunction>();
+            f && is_volatile(f->func->name(), f->func->signature().volatility))
+          name = f->func->name();
+        if (const auto* f = x.as<WindowFunction>(); f && is_volatile(f->fun.name(), Volatility::Immutable))
+          name = f->fun.name();
+        if (!name) return Recursion::Continue;
+        if (!out) out = *name + "()";
+        return Recursion::Stop;
       });
   });
   return out;

@@ -1,11 +1,12 @@
-// Which tables and columns a plan reads, where its output columns come from, and how its
-// tables are joined, from the plan's own output schemas and join keys.
+// Which tables and columns a plan reads (its subqueries' among them), where its output columns
+// come from, and how its tables are joined, from the plan's own output schemas and join keys.
 #include <algorithm>
 #include <set>
 #include <string_view>
 #include <unordered_set>
 
 #include "engine/explain/explain.hpp"
+#include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "sql/stack.hpp"
 
@@ -133,7 +134,32 @@ struct LineageWalk {
         passed_columns = inherited;
         collect_equality_columns(*f->predicate, passed_columns);
       }
+      subqueries_of(plan);
       for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed, passed_columns);
+    });
+  }
+
+  // The IN, EXISTS and scalar subqueries of a node's expressions, wherever they stand in them,
+  // read tables too, listed after the query's own; their joins are their own and not the query's.
+  std::vector<const pl::LogicalPlan*> subqueries;
+
+  void subqueries_of(const pl::LogicalPlan& plan) {
+    plan.visit([&](const auto& n) {
+      std::decay_t<decltype(n)>::exprs_of(n, [&](const pl::ExprPtr& e) {
+        if (!e) return;
+        pl::visit(*e, [&](const pl::Expr& x) {
+          if (const pl::Subquery* sq = pl::subquery_of(x); sq && sq->plan) subqueries.push_back(sq->plan.get());
+          return pl::Recursion::Continue;
+        });
+      });
+    });
+  }
+
+  void reads(const pl::LogicalPlan& plan) {
+    vernatic::maybe_grow([&] {
+      if (const auto* s = plan.as<pl::plan::TableScan>()) scan(plan, *s);
+      subqueries_of(plan);
+      for (const pl::PlanPtr& input : plan.inputs()) reads(*input);
     });
   }
 };
@@ -142,8 +168,9 @@ struct LineageWalk {
 
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
-  LineageWalk walk{out, {}, {}};
+  LineageWalk walk{out, {}, {}, {}};
   walk.node(plan, {}, {});
+  for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
   for (const pl::QualifiedField& f : plan.schema().fields()) {
     OutputColumnLineage c;
     c.alias = f.field.name();

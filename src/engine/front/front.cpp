@@ -87,8 +87,8 @@ std::string_view Front::validation_text(SqlDialect dialect) {
   return validation_.emplace_front(dialect, textnorm::normalize_for_validation(text, dialect, schema().tables)).second;
 }
 
-const Scopes* Front::scopes(gsp::Dialect d, ScopeStyle style) {
-  const Reading& r = statements(d);
+const Scopes* Front::scopes_of(std::string_view text, gsp::Dialect d, ScopeStyle style) {
+  const Reading& r = read(text, d);
   if (!r) return nullptr;
   for (const auto& e : store_->scopes)
     if (e.reading == &r && e.style == style) return e.scopes.get();

@@ -63,8 +63,10 @@ class Front {
   // read in the dialect's query parser), through the dialect's passes and the schema rewrites.
   std::string_view validation_text(SqlDialect dialect);
 
-  // The scopes of the call's text as read in `d`; none when it does not read there.
-  const Scopes* scopes(gsp::Dialect d, ScopeStyle style = ScopeStyle::Full);
+  // The scopes of the call's text (or another text of the call) as read in `d`; none when it
+  // does not read there.
+  const Scopes* scopes(gsp::Dialect d, ScopeStyle style = ScopeStyle::Full) { return scopes_of(sql_, d, style); }
+  const Scopes* scopes_of(std::string_view text, gsp::Dialect d, ScopeStyle style = ScopeStyle::Full);
 
  private:
   // The readings of every text of the call, shared by its fronts. The lists keep each entry

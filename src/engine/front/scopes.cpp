@@ -32,9 +32,12 @@ std::string dotted(const gsp::ObjectName& name) {
 
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name) {
   const std::string n = lower(name);
+  // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
+  for (const auto& [key, def] : schema.tables)
+    if (lower(key) == n) return SchemaTable{&key, &def};
   for (const auto& [key, def] : schema.tables) {
     const std::string k = lower(key);
-    if (k == n || (k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
+    if ((k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
       return SchemaTable{&key, &def};
   }
   for (const auto& [key, def] : schema.tables)
@@ -123,7 +126,7 @@ class ScopeBuilder final : public gsp::Visitor {
     std::set<std::string> seen;
     for (const auto& [frame, index] : found_) {
       const Relation& r = frame->relations[index];
-      if (seen.insert(lower(r.table ? *r.table : r.name)).second) out_.tables_.push_back(&r);
+      if (seen.insert(lower(r.name)).second) out_.tables_.push_back(&r);
     }
   }
 

@@ -56,7 +56,7 @@ class Scopes {
   // The level of one SELECT of the reading; none for a SELECT of another tree.
   const Frame* frame(const gsp::Select& s) const;
   // Every table the statements name as a relation (read or written), not a common table
-  // expression in view, in the order the text names them, each once.
+  // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
 
  private:
@@ -73,8 +73,8 @@ struct SchemaTable {
   const std::string* key = nullptr;  // as the schema writes it
   const schema::TableDef* table = nullptr;
 };
-// The table `name` names, compared in Unicode lower case: the key itself, or a key that ends in
-// "." and the name, or a name that ends in "." and the key; failing all, the first key whose
+// The table `name` names, compared in Unicode lower case: the key itself; else the first key that
+// ends in "." and the name, or that the name ends in after a "."; failing all, the first key whose
 // last dotted part is the name.
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name);
 

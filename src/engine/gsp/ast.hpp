@@ -759,6 +759,7 @@ struct TableSample {
 };
 
 struct NamedTable {
+  bool only = false;  // ONLY t: the table without the tables that inherit from it
   ObjectName name;
   std::optional<TableAlias> alias;
   std::optional<std::vector<FunctionArg>> args;  // t(a, b)
@@ -769,7 +770,7 @@ struct NamedTable {
   std::vector<std::string> index_hints;  // USE INDEX (...), as written
   std::vector<Ident> partitions;  // PARTITION (p1, p2)
   bool final = false;  // FINAL
-  QL_NODE(NamedTable, name, alias, args, with_ordinality, version, sample, hints, index_hints, partitions, final)
+  QL_NODE(NamedTable, only, name, alias, args, with_ordinality, version, sample, hints, index_hints, partitions, final)
 };
 struct DerivedTable {
   bool lateral = false;

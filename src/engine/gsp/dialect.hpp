@@ -55,6 +55,7 @@ struct DialectSettings {
   bool hash_identifier;        // #t and ##t are names (temporary tables)
   bool client_commands;        // a line starting with \ is a client command (\restrict ...), read as a comment
   bool colon_gt_cast;          // x :> T is a cast and x !:> T a try-cast
+  bool executable_comments;    // /*! ... */ and /*M! ... */ hold text the engine runs
 };
 
 const DialectSettings& settings(Dialect d);

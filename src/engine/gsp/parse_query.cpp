@@ -134,7 +134,16 @@ With Parser::with_clause() {
       c.materialized = false;
     }
     expect_punct('(');
-    c.query = Own<Query>(query());
+    if (kw(Keyword::INSERT) || kw(Keyword::UPDATE) || kw(Keyword::DELETE) || kw(Keyword::MERGE)) {
+      // A data-changing statement as the body, what it returns being the CTE's rows.
+      Query q;
+      StatementBody b;
+      b.statement = Own<Statement>(statement());
+      q.body = SetExpr(std::move(b));
+      c.query = Own<Query>(std::move(q));
+    } else {
+      c.query = Own<Query>(query());
+    }
     expect_punct(')');
     w.ctes.push_back(std::move(c));
   } while (eat_punct(','));
@@ -638,6 +647,20 @@ TableFactor Parser::table_factor() {
   }
   if (kw(Keyword::JSON_TABLE) && punct('(', 1)) return table_factor_postfix(json_table());
   NamedTable t;
+  // ONLY t or ONLY (t); ONLY before a word that ends the item is a table of that name.
+  const Token& after = peek(1);
+  if (kw(Keyword::ONLY) && after.kind == TokenKind::Word && (after.quote || !reserved_as_table_alias(after.keyword))) {
+    next();
+    t.only = true;
+  } else if (kw(Keyword::ONLY) && punct('(', 1) && peek(2).kind == TokenKind::Word) {
+    next();
+    next();
+    t.only = true;
+    t.name = object_name();
+    expect_punct(')');
+    named_table_tail(t);
+    return table_factor_postfix(TableFactor(std::move(t)));
+  }
   t.name = object_name();
   named_table_tail(t);
   return table_factor_postfix(TableFactor(std::move(t)));

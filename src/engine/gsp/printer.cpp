@@ -1088,6 +1088,7 @@ class Printer {
   }
   void factor(const std::monostate&) {}
   void factor(const NamedTable& t) {
+    if (t.only) s("ONLY ");
     name(t.name);
     if (t.args) function_args(*t.args);
     if (!t.partitions.empty()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,11 @@ Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, Token
 // The same, the tokens written into `buffer` (emptied first), so that its storage serves again.
 Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options,
                                     std::vector<Token> buffer);
+
+// The text as the engine runs it: each executable comment (/*! ... */, /*M! ... */, with or
+// without a server version) replaced by what it holds. Nothing when the dialect has none, the
+// text holds none or does not tokenize.
+std::optional<std::string> open_executable_comments(std::string_view sql, Dialect dialect);
 
 // The value of a quoted word or string token with its quotes removed and doubled quote
 // characters (and backslash escapes where the token had them) resolved.

@@ -509,6 +509,29 @@ Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, Token
   return tokenize(sql, dialect, options, {});
 }
 
+std::optional<std::string> open_executable_comments(std::string_view sql, Dialect dialect) {
+  if (!settings(dialect).executable_comments || sql.find("/*") == std::string_view::npos) return std::nullopt;
+  auto tokens = tokenize(sql, dialect, {.keep_trivia = true});
+  if (!tokens) return std::nullopt;
+  std::string out;
+  bool opened = false;
+  std::size_t copied = 0;
+  for (const Token& t : *tokens) {
+    if (t.kind != TokenKind::Comment) continue;
+    std::size_t open = t.text.starts_with("/*!") ? 3 : t.text.starts_with("/*M!") ? 4 : 0;
+    if (!open || !t.text.ends_with("*/") || t.text.size() < open + 2) continue;
+    // An optional server version comes first: /*!50110 ... */.
+    while (open < t.text.size() - 2 && t.text[open] >= '0' && t.text[open] <= '9') ++open;
+    out.append(sql.substr(copied, t.offset - copied)).append(" ");
+    out.append(t.text.substr(open, t.text.size() - 2 - open)).append(" ");
+    copied = t.offset + t.text.size();
+    opened = true;
+  }
+  if (!opened) return std::nullopt;
+  out.append(sql.substr(copied));
+  return out;
+}
+
 Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options,
                                     std::vector<Token> buffer) {
   if (sql.size() >= 0xFFFFFFFFu) {

@@ -3,8 +3,10 @@
 #include <array>
 #include <chrono>
 
+#include "engine/gsp/token.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/fast_path.hpp"
+#include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/rules.hpp"
 
 namespace quorlane::guardrails {
@@ -12,7 +14,12 @@ namespace quorlane::guardrails {
 namespace {
 constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
                                                      &quick_check_blocked_tables};
+
+bool restricts_reads(const PolicyConfig& p) {
+  return !p.tag_rules.empty() ||
+         (p.data_protection && (!p.data_protection->blocked_columns.empty() || !p.data_protection->blocked_tables.empty()));
 }
+}  // namespace
 
 PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_ms) {
   PolicyResult r;
@@ -29,10 +36,19 @@ PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_m
 PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
                           ExplainFacts explain) {
   const auto start = std::chrono::steady_clock::now();
-  front::Front input(sql, &schema);
+  // What the engine runs is judged: a MySQL executable comment is text it runs.
+  const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
+  front::Front input(opened ? std::string_view(*opened) : sql, &schema);
   const auto facts = explain(input);
   if (facts) {
-    RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input});
+    // The rules that restrict reads judge what the text reads; a text no reader reads cannot
+    // be judged by them.
+    std::optional<QueryReads> reads;
+    if (restricts_reads(policy)) {
+      reads = query_reads(input);
+      if (!reads->read) return validation_failure(sql, elapsed_ms(start));
+    }
+    RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input, reads ? &*reads : nullptr});
     PolicyResult r;
     r.allowed = std::none_of(run.findings.violations.begin(), run.findings.violations.end(),
                              [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
@@ -45,7 +61,10 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   }
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
-    if (auto r = check(input, policy, ms)) return std::move(*r);
+    if (auto r = check(input, policy, ms)) {
+      r->audit.sql_hash = sql_hash(sql);  // the query as given, however it was read
+      return std::move(*r);
+    }
   return validation_failure(sql, ms);
 }
 

@@ -34,12 +34,4 @@ std::optional<PolicyResult> quick_check_blocked_tables(front::Front& input, cons
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);
 bool fast_path_supported(front::Front& input, SqlDialect dialect);
 
-struct QueryTable {
-  std::string shown;  // the last part of the name, as written
-  std::string full;   // every part, joined with "."
-};
-// The tables a query reads from its FROM lists and the subqueries of its main clauses;
-// `scope` holds the lower-case names of the common table expressions in view.
-void collect_query_tables(const gsp::Query& query, std::vector<std::string> scope, std::vector<QueryTable>& out);
-
 }  // namespace quorlane::guardrails

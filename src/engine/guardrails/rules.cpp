@@ -5,10 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "base/ascii.hpp"
 #include "engine/guardrails/names.hpp"
 #include "engine/pii/walker.hpp"
-#include "engine/safety/scanner.hpp"
+#include "base/unicode.hpp"
+#include "engine/front/kinds.hpp"
+#include "engine/gsp/dialect.hpp"
 
 namespace quorlane::guardrails {
 
@@ -61,30 +62,67 @@ auto with_input(const RuleInput& in, F&& f) {
   return f(own);
 }
 
+// What the query reads, as the caller found it or read here.
+template <class F>
+void with_reads(const RuleInput& in, F&& f) {
+  if (in.reads) return f(*in.reads);
+  with_input(in, [&](front::Front& input) {
+    f(query_reads(input));
+    return 0;
+  });
+}
+
 Findings check_blocked_columns_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.data_protection) return out;
-  const auto accesses = with_input(in, [](front::Front& input) { return rule_accesses(input); });
-  for (const auto& entry : in.policy.data_protection->blocked_columns)
-    for (const auto& access : accesses) check_blocked_column(entry, access, out);
+  const auto& entries = in.policy.data_protection->blocked_columns;
+  if (entries.empty()) return out;
+  with_reads(in, [&](const QueryReads& reads) {
+    for (const auto& entry : entries)
+      for (const auto& access : reads.columns) check_blocked_column(entry, access, out);
+    check_unjudged_reads(reads, "blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true, out);
+  });
   return out;
 }
 
+// The tables of the plan, then those the text names that the plan does not: a rewrite that
+// readies the text for planning may drop a clause, and what the clause read with it.
 Findings check_blocked_tables_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.data_protection) return out;
-  for (const auto& entry : in.policy.data_protection->blocked_tables)
-    for (const auto& table : in.facts.tables) check_blocked_table(entry, table, table, out);
+  const auto& entries = in.policy.data_protection->blocked_tables;
+  if (entries.empty()) return out;
+  with_reads(in, [&](const QueryReads& reads) {
+    std::vector<std::string> tables = in.facts.tables;
+    const auto key = [&](std::string_view name) {
+      const auto t = lineage::access::lookup_table(in.schema, name);
+      return base::to_lower_full(t ? std::string_view(*t->key) : name);
+    };
+    for (const auto& t : reads.tables)
+      if (std::none_of(tables.begin(), tables.end(), [&](const std::string& p) { return key(p) == key(t); }))
+        tables.push_back(t);
+    for (const auto& entry : entries)
+      for (const auto& table : tables) check_blocked_table(entry, table, table, out);
+    check_unjudged_reads(reads, "blocked_tables", PolicyCategory::DataProtection, "the blocked tables", true, out);
+  });
   return out;
 }
 
-// Every statement is judged, not only the first: a statement of a refused kind anywhere in the
-// text is refused.
+// The kinds of the statements as the schema's dialect reads them.
+std::vector<std::string> kinds_of(const RuleInput& in) {
+  return with_input(in, [&](front::Front& input) {
+    return front::statement_kinds(input, gsp::dialect_for_queries(in.schema.dialect));
+  });
+}
+
+// Every statement is judged, not only the first, and so is each statement that runs inside
+// another: a statement of a refused kind anywhere in the text is refused. A statement whose
+// kind cannot be known is allowed by no list.
 Findings check_allowed_statements_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.query_patterns || !in.policy.query_patterns->allowed_statements) return out;
   const auto& allowed = *in.policy.query_patterns->allowed_statements;
-  for (const auto& kind : statement_kinds(in.sql)) {
+  for (const auto& kind : kinds_of(in)) {
     if (std::any_of(allowed.begin(), allowed.end(), [&](const auto& e) { return same_statement_kind(e, kind); }))
       continue;
     out.violations.push_back(violation("allowed_statements", PolicyCategory::QueryPatterns,
@@ -99,7 +137,7 @@ Findings check_block_statements_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.query_patterns || !in.policy.query_patterns->block_statements) return out;
   const auto& blocked = *in.policy.query_patterns->block_statements;
-  for (const auto& kind : statement_kinds(in.sql)) {
+  for (const auto& kind : kinds_of(in)) {
     if (std::none_of(blocked.begin(), blocked.end(), [&](const auto& e) { return same_statement_kind(e, kind); }))
       continue;
     out.violations.push_back(violation("block_statements", PolicyCategory::QueryPatterns,
@@ -111,7 +149,10 @@ Findings check_block_statements_rule(const RuleInput& in) {
 }
 
 Findings check_tag_rules_rule(const RuleInput& in) {
-  return with_input(in, [&](front::Front& input) { return check_tag_rules(input, in.policy); });
+  Findings out;
+  if (in.policy.tag_rules.empty() || in.schema.tables.empty()) return out;
+  with_reads(in, [&](const QueryReads& reads) { out = check_tag_rules(reads, in.schema, in.policy); });
+  return out;
 }
 
 constexpr std::array kRules = {
@@ -156,45 +197,14 @@ RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& 
   return run;
 }
 
-namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_word(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-void skip_blanks(std::string_view& s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-}
-}  // namespace
-
-// Line and block comments are skipped in any order, so that no comment can hide the word.
-std::string statement_kind(std::string_view s) {
-  skip_blanks(s);
-  while (s.size() >= 2 && (s.starts_with("--") || s.starts_with("/*"))) {
-    const bool line = s.starts_with("--");
-    const std::size_t end = line ? s.find('\n') : s.find("*/", 2);
-    if (end == std::string_view::npos) return {};
-    s.remove_prefix(end + (line ? 1 : 2));
-    skip_blanks(s);
-  }
-  std::size_t n = 0;
-  while (n < s.size() && is_word(s[n])) ++n;
-  std::string word = base::ascii_upper(s.substr(0, n));
-  return word == "WITH" ? "SELECT" : word;
-}
-
-std::vector<std::string> statement_kinds(std::string_view sql) {
-  std::vector<std::string> kinds;
-  for (const auto& piece : safety::split_statements(sql)) {
-    std::string k = statement_kind(piece);
-    if (!k.empty() && std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(std::move(k));
-  }
-  return kinds;
-}
-
 std::vector<ColumnAccess> rule_accesses(front::Front& input) {
   auto list = lineage::access::analyze_access(input);
   auto filters = pii::collect_pii_accesses(input);
   list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
+  return sorted_accesses(std::move(list));
+}
+
+std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list) {
   std::stable_sort(list.begin(), list.end(), [](const ColumnAccess& a, const ColumnAccess& b) {
     return a.table != b.table ? a.table < b.table : a.column < b.column;
   });
@@ -260,11 +270,34 @@ Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& s
 }
 
 Findings check_tag_rules(front::Front& input, const PolicyConfig& policy) {
+  return check_tag_rules(query_reads(input), input.schema(), policy);
+}
+
+Findings check_tag_rules(const QueryReads& reads, const schema::SchemaDefinition& schema, const PolicyConfig& policy) {
   Findings out;
-  const schema::SchemaDefinition& schema = input.schema();
   if (policy.tag_rules.empty() || schema.tables.empty()) return out;
-  for (const auto& access : rule_accesses(input)) check_tag_rules_for_access(access, schema, policy.tag_rules, out);
+  for (const auto& access : reads.columns) check_tag_rules_for_access(access, schema, policy.tag_rules, out);
+  check_unjudged_reads(reads, "tag_rules", PolicyCategory::TagRules, "the tag rules", tag_rules_block(policy), out);
   return out;
+}
+
+bool tag_rules_block(const PolicyConfig& policy) {
+  return std::any_of(policy.tag_rules.begin(), policy.tag_rules.end(),
+                     [](const TagRuleConfig& r) { return r.action == TagRuleAction::Block; });
+}
+
+void check_unjudged_reads(const QueryReads& reads, std::string_view rule, PolicyCategory category,
+                          std::string_view against, bool refuse, Findings& out) {
+  for (const auto& call : reads.text_queries) {
+    std::string message = fmt::format("Query reads through {}, whose reads cannot be checked against {}", call, against);
+    if (!refuse) {
+      out.warnings.push_back({std::string(rule), category, std::move(message)});
+      continue;
+    }
+    out.violations.push_back(violation(rule, category, std::move(message),
+                                       fmt::format("Query the tables directly instead of through {}", call),
+                                       {BlockedPattern{call}}));
+  }
 }
 
 }  // namespace quorlane::guardrails

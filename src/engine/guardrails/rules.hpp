@@ -1,6 +1,6 @@
 // The guardrail rules: stateless rows of rules.def, each with its name, its category and its
 // check, run by one loop over the explanation's facts. The pieces the text-only road shares
-// with them (statement kinds, column accesses, the per-access checks) are here too.
+// with them (column accesses, the per-access checks) are here too.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "engine/front/front.hpp"
 #include "engine/guardrails/plan_facts.hpp"
+#include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/records.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/safety/policy.hpp"
@@ -31,6 +32,7 @@ struct RuleInput {
   const schema::SchemaDefinition& schema;
   const PolicyConfig& policy;
   front::Front* input = nullptr;
+  const QueryReads* reads = nullptr;  // what the query reads, when the caller has read it
 };
 
 struct GuardrailRule {
@@ -48,16 +50,12 @@ struct RuleRun {
 };
 RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& input);
 
-// The kind of one statement: its first word after blanks and comments, upper-cased, "SELECT"
-// for WITH; empty when there is no word.
-std::string statement_kind(std::string_view statement);
-// The kind of every statement of the text, in order, without repeats and without empty kinds.
-std::vector<std::string> statement_kinds(std::string_view sql);
-
 using lineage::access::ColumnAccess;
 
 // The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
 std::vector<ColumnAccess> rule_accesses(front::Front& input);
+// A list of accesses sorted by bytes, repeats (ignoring case) removed.
+std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
 
 // The tag rules applied to one access; block gives a violation, warn a warning.
 void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
@@ -72,5 +70,12 @@ void check_blocked_table(const BlockedTableConfig& entry, std::string_view read,
 // The check of the tag_rules rule; the explanation is not needed.
 Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy);
 Findings check_tag_rules(front::Front& input, const PolicyConfig& policy);
+Findings check_tag_rules(const QueryReads& reads, const schema::SchemaDefinition& schema, const PolicyConfig& policy);
+// Whether some tag rule refuses (rather than warns).
+bool tag_rules_block(const PolicyConfig& policy);
+// The calls whose reads the query does not show, each a violation of `rule` (a warning when
+// `refuse` is false): they cannot be checked against the rule's entries, `against`.
+void check_unjudged_reads(const QueryReads& reads, std::string_view rule, PolicyCategory category,
+                          std::string_view against, bool refuse, Findings& out);
 
 }  // namespace quorlane::guardrails

@@ -122,6 +122,9 @@ class Walker {
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
   Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
   Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const;
+  // The columns of the relation `name` names at the nearest level that has it: a relation
+  // written where a value stands is its whole row (row_to_json(c), c::text, f(c.*)).
+  Pairs whole_row(const Frame& f, const std::string& name) const;
 
  private:
   void note(const Pair& p) {
@@ -203,6 +206,20 @@ Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifie
   return {};
 }
 
+Pairs Walker::whole_row(const Frame& f, const std::string& name) const {
+  for (const Frame* level = &f; level; level = level->outer) {
+    Pairs found;
+    bool named = false;
+    for (const auto& r : level->relations) {
+      if (!r.answers(name)) continue;
+      named = true;
+      for (const auto& c : r.columns()) found.insert(found.end(), c.sources.begin(), c.sources.end());
+    }
+    if (named) return found;
+  }
+  return {};
+}
+
 // Column references of an expression, in the scope of their query level. Queries nested in
 // the expression are walked as levels of their own that see this one.
 class ExprReader : public gsp::Visitor {
@@ -222,6 +239,15 @@ class ExprReader : public gsp::Visitor {
       else if (c->parts.size() == 1)
         column(std::nullopt, ident_key(c->parts.back()));
       return gsp::WalkControl::SkipChildren;
+    }
+    if (const auto* fn = e.as<gsp::FunctionCall>(); fn && fn->args.kind == gsp::FunctionArguments::Kind::List) {
+      for (const auto& a : fn->args.list.args)
+        if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
+          if (const auto* last = a.arg.qualifier.last()) {
+            Pairs row = w_.whole_row(f_, ident_key(*last));
+            out_.insert(out_.end(), row.begin(), row.end());
+          }
+      return gsp::WalkControl::Continue;
     }
     if (const auto* x = e.as<gsp::Exists>()) {
       // Decides rows, gives no value: its columns are read but feed no output.
@@ -257,6 +283,7 @@ class ExprReader : public gsp::Visitor {
     }
     Pairs found = w_.resolve(f_, q, c);
     if (found.empty() && alias) found = *alias;
+    if (found.empty() && !q) found = w_.whole_row(f_, c);
     out_.insert(out_.end(), found.begin(), found.end());
   }
 
@@ -347,9 +374,18 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
     return {};
   }
   if (const auto* t = b.as<gsp::TableStatement>()) {
+    // TABLE t is SELECT * FROM t.
     Frame f;
     register_table(t->name, std::nullopt, f, ctes);
-    return f.relations.empty() ? Outputs{} : f.relations.front().columns();
+    if (f.relations.empty()) return {};
+    Outputs outs = f.relations.front().columns();
+    top = top && !reads_only_;
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+      note_all(outs[i].sources);
+      if (top)
+        for (const auto& p : outs[i].sources) direct(p, target(i, outs[i].name), true);
+    }
+    return outs;
   }
   return {};
 }
@@ -709,20 +745,23 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
   return walk_statement(input, analysis);
 }
 
-std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analysis) {
-  const schema::SchemaDefinition& schema = input.schema();
+AccessReading access_reading(front::Front& input) {
   // INTERVAL arithmetic parenthesised, so that the parser reads it.
   const std::string_view prepared = input.interval_text();
-  const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
-  const front::Reading* statements = &input.read(prepared, dialect);
+  const gsp::Dialect dialect = gsp::dialect_for_queries(input.schema().dialect);
+  if (input.read(prepared, dialect)) return {prepared, false};
   // A text only another dialect reads is walked as printed from that reading. Printing drops
   // aggregate FILTER clauses and renames unaliased outputs, so it is the fallback only.
-  bool printed = false;
-  if (!*statements)
-    if (const auto& text = input.without_filters()) {
-      printed = true;
-      statements = &input.read(*text, dialect);
-    }
+  if (const auto& text = input.without_filters()) return {*text, true};
+  return {prepared, false};
+}
+
+std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analysis) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const AccessReading reading = access_reading(input);
+  const std::string_view prepared = input.interval_text();
+  const front::Reading* statements = &input.read(reading.text, gsp::dialect_for_queries(schema.dialect));
+  const bool printed = reading.printed;
 
   Walker w(schema);
   if (*statements) {

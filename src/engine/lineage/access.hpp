@@ -54,6 +54,15 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
                                        ColumnAnalysis analysis = nullptr);
 std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analysis = nullptr);
 
+// The text the walk reads in the schema's dialect: the call's, INTERVAL arithmetic
+// parenthesised, or when only another dialect reads that, the statements printed from that
+// reading (`printed`). Whether it reads is the call's reading of it.
+struct AccessReading {
+  std::string_view text;
+  bool printed = false;
+};
+AccessReading access_reading(front::Front& input);
+
 // The options of one wildcard: replaced columns, excluded ones, an ILIKE pattern. Names are
 // unquoted and lower-cased.
 struct WildcardFilter {

@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/token.hpp"
 #include "engine/lineage/state.hpp"
 #include "sql/worker.hpp"
 
@@ -121,13 +122,14 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   Build b(schema, dialect, options);
   b.sql_text = sql_text;
   b.statements = parse_library(b.sql_text, dialect);
+  const bool renamed = b.statements && name_listed_columns(*b.statements);
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
 
   // The engine reads the statement the builder describes: the text itself when that is one
-  // query, else the main query as the parser prints it.
+  // query, else the main query as the parser prints it (as also when column lists were named).
   std::string engine_text = b.sql_text;
-  if (main && !(main->is_statement && b.statements->size() == 1)) engine_text = gsp::to_sql(*main->query);
+  if (main && (renamed || !(main->is_statement && b.statements->size() == 1))) engine_text = gsp::to_sql(*main->query);
   if (options.analysis) {
     ColumnRecords found = options.analysis(engine_text, dialect);
     b.records = std::move(found.records);
@@ -203,45 +205,44 @@ std::string dump_output_map(const OutputMap& columns) {
   return out;
 }
 
-std::string strip_sql_comments(std::string_view sql) {
+std::string strip_sql_comments(std::string_view sql, SqlDialect dialect) {
+  // The dialect's own tokens tell a comment from a "--" inside a literal or a quoted name.
+  auto tokens = gsp::tokenize(sql, gsp::dialect_for_queries(dialect), {.keep_trivia = true});
+  if (!tokens) return std::string(sql);
   std::string out;
   out.reserve(sql.size());
-  std::size_t i = 0;
-  while (i < sql.size()) {
-    if (i + 1 < sql.size() && sql[i] == '-' && sql[i + 1] == '-') {
-      const std::size_t nl = sql.find('\n', i);
-      if (nl == std::string_view::npos) break;
-      i = nl;
-      continue;
-    }
-    if (i + 1 < sql.size() && sql[i] == '/' && sql[i + 1] == '*') {
-      const std::size_t end = sql.find("*/", i + 2);
-      if (end == std::string_view::npos) break;
-      i = end + 2;
-      continue;
-    }
-    out.push_back(sql[i]);
-    ++i;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Eof) break;
+    if (t.kind != gsp::TokenKind::Comment) out.append(t.text);
+    // A block comment parts the tokens around it; a line comment ends before its line break.
+    else if (t.text.rfind("/*", 0) == 0) out.push_back(' ');
   }
   return out;
 }
 
-std::size_t nesting_depth(std::string_view text) {
+std::size_t nesting_depth(std::string_view text, SqlDialect dialect) {
   std::size_t depth = 0, max = 0;
-  for (char c : text) {
+  auto count = [&](char c) {
     if (c == '(') {
       if (++depth > max) max = depth;
     } else if (c == ')' && depth > 0) {
       --depth;
     }
+  };
+  // Parentheses inside literals and quoted names are no nesting.
+  if (auto tokens = gsp::tokenize(text, gsp::dialect_for_queries(dialect))) {
+    for (const gsp::Token& t : *tokens)
+      if (t.kind == gsp::TokenKind::Punct && t.text.size() == 1) count(t.text[0]);
+    return max;
   }
+  for (char c : text) count(c);
   return max;
 }
 
 base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view sql, const nlohmann::json& schema,
                                                                 SqlDialect dialect, const LineageOptions& options) {
-  const std::string sql_text = strip_sql_comments(sql);
-  if (const std::size_t depth = nesting_depth(sql_text); depth > kMaxNesting)
+  const std::string sql_text = strip_sql_comments(sql, dialect);
+  if (const std::size_t depth = nesting_depth(sql_text, dialect); depth > kMaxNesting)
     return base::unexpected("query nesting depth " + std::to_string(depth) + " exceeds limit " +
                             std::to_string(kMaxNesting));
   auto done = ::vernatic::run_on_worker_stack(kLineageStackSize, [&] {

@@ -62,7 +62,39 @@ void narrow_sources(Build& b) {
     });
   }
   if (b.include_indirect()) return;
+  // An output the projection computes reads every column its expression names: only one that
+  // hands a column through is narrowed to what a derived relation records for that name.
+  std::set<std::string> computed, named;
+  if (b.ctx) {
+    const auto items = b.ctx->projection();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!is_expression_item(items[i])) continue;
+      auto name = select_item_name(items[i], i, b.fold());
+      if (!name) continue;
+      named.insert(*name);
+      if (!is_column_identifier(items[i].expr)) computed.insert(*name);
+    }
+  }
+  // Nor is an output a wildcard expands to narrowed away from a table of the main FROM clause
+  // that supplies it directly: the wildcard returns that table's column as well.
+  std::vector<std::string> direct;
+  if (b.ctx)
+    if (const gsp::Select* main = first_select(b.ctx->body()))
+      for_each_relation(*main, [&](const gsp::TableFactor& f) {
+        const auto* t = f.as<gsp::NamedTable>();
+        if (t && t->name.last() && !b.ctx->cte_names.key(Fold::Ascii, t->name.last()->value))
+          direct.push_back(t->name.last()->value);
+      });
+  auto read_directly = [&](const std::string& source) {
+    const auto table = key_table(source);
+    if (!table) return false;
+    const std::string_view bare = last_part(trim_double_quotes(*table));
+    return std::any_of(direct.begin(), direct.end(), [&](const std::string& d) {
+      return equals_ascii_ci(trim_double_quotes(last_part(d)), trim_double_quotes(bare));
+    });
+  };
   dict.for_each([&](const std::string& k, SourceSet& v) {
+    if (computed.count(k)) return;
     const std::string up = upper(k);
     std::vector<const SourceSet*> candidates;
     for (const auto& [relation, map] : b.subquery_lineage) {
@@ -77,6 +109,9 @@ void narrow_sources(Build& b) {
     if (first.size() >= v.size()) return;
     for (const std::string& s : first)
       if (!v.count(s)) return;
+    if (!named.count(k))
+      for (const std::string& s : v)
+        if (!first.count(s) && read_directly(s)) return;
     v = first;
   });
 }

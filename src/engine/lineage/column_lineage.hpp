@@ -103,11 +103,12 @@ inline constexpr std::size_t kMaxNesting = 200;
 base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view sql, const nlohmann::json& schema,
                                                                 SqlDialect dialect, const LineageOptions& options);
 
-// The text without its comments. Quotes are not looked at: "--" inside a literal starts a
-// comment too.
-std::string strip_sql_comments(std::string_view sql);
-// The deepest parenthesis nesting of a text; closing parentheses never make it negative.
-std::size_t nesting_depth(std::string_view text);
+// The text without its comments, read by the dialect's tokens: a "--" inside a literal or a
+// quoted name stays; a block comment leaves a blank. A text that does not tokenize stays whole.
+std::string strip_sql_comments(std::string_view sql, SqlDialect dialect);
+// The deepest parenthesis nesting of a text, outside its literals and quoted names; closing
+// parentheses never make it negative.
+std::size_t nesting_depth(std::string_view text, SqlDialect dialect);
 
 // The sources per output column that a lineage diff compares: the direct edges' sources, or
 // the column map when there are none.

@@ -2,17 +2,30 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "base/unicode.hpp"
 
 namespace quorlane::lineage {
 
+namespace {
+
+// A text the builder could not read gives no lineage, only its errors: that is a failure of
+// the diff, not a text whose columns all went away.
+std::optional<std::string> unreadable(const ColumnLineageResult& r) {
+  if (r.errors.empty() || !r.column_dict.empty() || !r.column_lineage.empty()) return std::nullopt;
+  return r.errors.front();
+}
+
+}  // namespace
+
 base::Expected<LineageDiff, std::string> diff_lineage(std::string_view before_sql, std::string_view after_sql,
                                                       LineageDepth depth, const LineageBuild& build) {
   LineageDiff d;
   auto before = build(before_sql);
   if (!before) return base::unexpected(std::move(before).error());
+  if (auto error = unreadable(*before)) return base::unexpected(std::move(*error));
   before->depth = depth;
   if (base::trim_white_space(before_sql) == base::trim_white_space(after_sql)) {
     d.before = *before;
@@ -21,6 +34,7 @@ base::Expected<LineageDiff, std::string> diff_lineage(std::string_view before_sq
   }
   auto after = build(after_sql);
   if (!after) return base::unexpected(std::move(after).error());
+  if (auto error = unreadable(*after)) return base::unexpected(std::move(*error));
   after->depth = depth;
   const std::set<std::string> old_columns = diff_lineage_edges(*before);
   const std::set<std::string> new_columns = diff_lineage_edges(*after);

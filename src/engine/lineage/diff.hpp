@@ -35,7 +35,8 @@ void describe(const LineageDiff& d, W& w) {
 using LineageBuild = std::function<base::Expected<ColumnLineageResult, std::string>(std::string_view sql)>;
 
 // Texts equal but for white space at either end are analysed once. The first failure, of the
-// before text first, is the result; the after text is then not analysed.
+// before text first, is the result, the after text then not analysed: the builder's failure, or
+// the first of its errors when it read no lineage at all (a text that does not parse).
 base::Expected<LineageDiff, std::string> diff_lineage(std::string_view before_sql, std::string_view after_sql,
                                                       LineageDepth depth, const LineageBuild& build);
 // The same over the complete lineage builder.

@@ -36,6 +36,7 @@ struct Env {
   // columns that flow into a value.
   bool values_only = false;
   Memo* memo = nullptr;
+  const NameSet* cte_names = nullptr;  // the main query's CTEs, when there is one
 
   bool fold() const { return rules.fold; }
   std::string key(std::string_view table, std::string_view column) const {

@@ -72,6 +72,12 @@ void register_cte_columns(std::string_view cte, OutputMap& out, const QueryConte
 }
 
 void add_derived_columns(std::string_view alias, OutputMap& out, const QueryContext& ctx, const Env& env) {
+  // The derived table's own outputs, where its column map knows them; the tables it reads may
+  // hold columns it does not return.
+  if (const ColumnMap* map = find_relation_columns(env.relations, alias); map && !map->empty()) {
+    for (const auto& [column, sources] : *map) out[column].insert(sources.begin(), sources.end());
+    return;
+  }
   std::optional<std::vector<std::string>> reads;
   if (const auto* s = ctx.body().as<gsp::Select>()) {
     const std::string wanted = lower(alias);

@@ -1,5 +1,6 @@
 // Phases 7 to 16: wildcards, the projection's expressions, set operations, INSERT column
 // lists, wildcard options, indirect sources and lambdas.
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -101,8 +102,7 @@ void expand_wildcard_entries(Build& b) {
     if (names_cte(ctx, relation)) {
       register_cte_columns(relation, dict, ctx, env, 0);
     } else if (relation == kSubquery) {
-      if (const auto* reads = ctx.derived_table_refs.find(q))
-        for (const std::string& r : *reads) expand(r, r);
+      add_derived_columns(q, dict, ctx, env);
     } else {
       register_table_columns(relation, dict, ctx, env, true);
     }
@@ -287,8 +287,15 @@ void apply_target_columns(Build& b) {
   if (!ctx.target_columns.empty()) {
     std::vector<std::string> outputs;
     const auto items = ctx.projection();
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (auto n = select_item_name(items[i], i, b.fold())) outputs.push_back(std::move(*n));
+    const bool wildcard = std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
+    if (const gsp::Select* s = wildcard ? ctx.body().as<gsp::Select>() : nullptr) {
+      // A wildcard stands for the columns it expands to, in their order.
+      Env env = b.env();
+      for (OutputColumn& c : select_output_columns(*s, env, 0)) outputs.push_back(fold_name(c.name, b.fold()));
+    } else {
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (auto n = select_item_name(items[i], i, b.fold())) outputs.push_back(std::move(*n));
+    }
     if (outputs.empty()) return;
     std::vector<std::string> targets;
     std::set<std::string> target_set;

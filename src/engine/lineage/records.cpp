@@ -338,6 +338,17 @@ class RecordResolver {
     std::vector<std::string> tables;
     for (const std::string& t : candidates)
       if (!x || !x->derived_table_refs.key(Fold::Ascii, t)) tables.push_back(t);
+    // Of the tables that have the column, those the main query reads, when it reads any.
+    if (x && tables.size() >= 2) {
+      std::vector<std::string> read;
+      for (const std::string& t : tables)
+        for (const std::string& r : x->main_body_reads())
+          if (equals_ascii_ci(last_part(r), t) || equals_ascii_ci(r, t)) {
+            read.push_back(t);
+            break;
+          }
+      if (!read.empty()) tables = std::move(read);
+    }
 
     std::vector<std::string> direct;
     if (x) {

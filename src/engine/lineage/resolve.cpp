@@ -67,6 +67,14 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
   }
   if (current)
     if (const SourceSet* s = current->find(column); s && !s->empty()) return set_keys(*s);
+  // The one table in scope, when the schema does not describe it, holds what is read unqualified.
+  if (aliases.size() == 1) {
+    const std::string& source = aliases.begin()->second;
+    const bool cte = env.cte_names && env.cte_names->key(Fold::Ascii, source);
+    if (source != kSubquery && source != kTableFunction && !cte && !find_relation_columns(env.relations, source) &&
+        !env.schema.resolve(source))
+      return {env.key(source, ref.name)};
+  }
   if (!env.schema.empty())
     if (auto found = find_column_in_alias_column_maps(env.relations, env.schema, ref.name, env.fold()))
       return std::move(*found);

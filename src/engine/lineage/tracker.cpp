@@ -1,10 +1,14 @@
 #include "engine/lineage/tracker.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -15,6 +19,8 @@
 namespace quorlane::lineage::tracker {
 namespace {
 
+thread_local std::uint64_t t_work_units = 0;
+
 struct Derived {
   std::string name;
   std::vector<ColumnRef> sources;
@@ -22,11 +28,67 @@ struct Derived {
 };
 using DerivedList = std::vector<Derived>;
 
-using CteScope = std::map<std::string, const gsp::Cte*>;  // lower-cased name
-using AliasMap = std::map<std::string, std::string>;      // exact alias -> table
+using AliasMap = std::map<std::string, std::string>;  // exact alias -> table
+
+struct Frame;
+
+// A CTE, its columns worked out once per call from where it is defined.
+struct CteEntry {
+  const gsp::Cte* cte = nullptr;
+  const Frame* defined_in = nullptr;
+  bool in_progress = false;  // its own body is being read: its name means another relation there
+  bool computed = false;
+  DerivedList columns;
+};
+
+// The CTEs one WITH clause defines, over the frame around the query that holds it. A name is
+// looked up from the innermost frame outwards, so nothing is copied from level to level.
+struct Frame {
+  const Frame* parent = nullptr;
+  std::unordered_map<std::string, CteEntry*> ctes;  // lower-cased name
+};
+
+// Everything one tracked statement shares: the frames and CTEs of its queries, the columns of
+// its derived tables, and the CTEs whose tables its record already lists.
+struct Arena {
+  std::deque<Frame> frames;
+  std::deque<CteEntry> entries;
+  std::unordered_map<const gsp::Query*, const Frame*> query_frames;
+  std::map<std::pair<const gsp::Query*, const Frame*>, DerivedList> derived;
+  std::unordered_set<const CteEntry*> expanded;
+};
+
+// The frame a query's own body sees: the one around it, with its WITH clause's CTEs over it.
+const Frame* frame_for(const gsp::Query& q, const Frame* around, Arena& arena) {
+  if (!q.with || q.with->ctes.empty()) return around;
+  if (auto it = arena.query_frames.find(&q); it != arena.query_frames.end()) return it->second;
+  Frame& f = arena.frames.emplace_back();
+  f.parent = around;
+  for (const auto& c : q.with->ctes) {
+    ++t_work_units;
+    CteEntry& e = arena.entries.emplace_back();
+    e.cte = &c;
+    e.defined_in = &f;
+    f.ctes[lower(c.alias.value)] = &e;
+  }
+  arena.query_frames.emplace(&q, &f);
+  return &f;
+}
+
+// The CTE a one-part table name means at a frame; a CTE whose own body is being read does not
+// mean itself there.
+CteEntry* lookup(const Frame* frame, const std::string& name) {
+  const std::string key = lower(name);
+  for (const Frame* f = frame; f; f = f->parent) {
+    ++t_work_units;
+    if (auto it = f->ctes.find(key); it != f->ctes.end() && !it->second->in_progress) return it->second;
+  }
+  return nullptr;
+}
 
 // What one walk fills. Each edge remembers the position of its output column, so that an
-// INSERT can hand each target column the sources of the output in its position.
+// INSERT can hand each target column the sources of the output in its position. A walk that
+// collects the columns of a CTE or derived table keeps no tables: those are the top walk's.
 struct Lists {
   std::vector<std::string> source_tables;
   std::vector<ColumnEdge> edges;
@@ -35,22 +97,13 @@ struct Lists {
   DerivedList* collector = nullptr;
 };
 
-// The columns of a CTE or derived table, by its query and the CTEs it sees. One call shares it:
-// a CTE read twice by each of a chain of CTEs would otherwise cost twice per link.
-using Memo = std::map<std::pair<const gsp::Query*, CteScope>, DerivedList>;
-
 struct Context {
   const schema::SchemaDefinition& schema;
   AliasMap& aliases;
   std::string target;
-  CteScope scope;
-  Memo* memo = nullptr;
+  const Frame* frame;
+  Arena& arena;
 };
-
-void add_ctes(CteScope& scope, const gsp::Query& q) {
-  if (!q.with) return;
-  for (const auto& c : q.with->ctes) scope[lower(c.alias.value)] = &c;
-}
 
 void add_unique(std::vector<ColumnRef>& v, const ColumnRef& r) {
   if (std::find(v.begin(), v.end(), r) == v.end()) v.push_back(r);
@@ -59,6 +112,12 @@ void add_unique(std::vector<ColumnRef>& v, const ColumnRef& r) {
 const std::vector<schema::ColumnDef>* schema_columns(const schema::SchemaDefinition& s, const std::string& table) {
   auto it = s.tables.find(table);
   return it == s.tables.end() ? nullptr : &it->second.columns;
+}
+
+bool has_column(const schema::SchemaDefinition& s, const std::string& table, const std::string& column) {
+  const auto* cols = schema_columns(s, table);
+  return cols && std::any_of(cols->begin(), cols->end(),
+                             [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, column); });
 }
 
 // Column references and subqueries along the paths the walk follows: operators, parentheses,
@@ -105,6 +164,14 @@ void scan(const gsp::Expr& e, const std::function<void(const std::optional<std::
   });
 }
 
+struct Tracked {
+  QueryLineage lineage;
+  std::vector<std::size_t> edge_output;
+};
+
+Tracked track_in(const gsp::Query& query, const std::string* target, const schema::SchemaDefinition& schema,
+                 const Frame* around, Arena& arena);
+
 class Walk {
  public:
   Walk(Context& ctx, Lists& lists) : ctx_(ctx), lists_(lists) {}
@@ -115,8 +182,8 @@ class Walk {
         select(*s);
       } else if (const auto* p = b.as<gsp::QueryBody>()) {
         if (!p->query) return;
-        Context inner{ctx_.schema, ctx_.aliases, ctx_.target, ctx_.scope, ctx_.memo};
-        add_ctes(inner.scope, *p->query);
+        Context inner{ctx_.schema, ctx_.aliases, ctx_.target, frame_for(*p->query, ctx_.frame, ctx_.arena),
+                      ctx_.arena};
         Walk(inner, lists_).set_expr(p->query->body);
       } else if (const auto* op = b.as<gsp::SetOperation>()) {
         set_operation(*op);
@@ -125,6 +192,8 @@ class Walk {
   }
 
  private:
+  bool top() const { return !lists_.collector; }
+
   void set_operation(const gsp::SetOperation& op) {
     const std::size_t collected = lists_.collector ? lists_.collector->size() : 0;
     if (op.left) set_expr(*op.left);
@@ -143,85 +212,99 @@ class Walk {
       for (std::size_t i = 0; i < right_collector.size() && i < added; ++i)
         for (const auto& s : right_collector[i].sources) add_unique((*lists_.collector)[collected + i].sources, s);
     }
-    std::vector<ColumnEdge> kept;
+    std::set<std::tuple<ColumnRef, ColumnRef, std::string>> kept;
     for (std::size_t i = 0; i < right.edges.size(); ++i) {
       ColumnEdge e = right.edges[i];
       std::size_t pos = right.edge_output[i];
       if (e.target.table == ctx_.target && pos < left_names) e.target.column = lists_.output_columns[pos];
-      if (std::find(kept.begin(), kept.end(), e) != kept.end()) continue;
-      kept.push_back(e);
+      if (!kept.emplace(e.source, e.target, e.transform_type).second) continue;
       lists_.edges.push_back(std::move(e));
       lists_.edge_output.push_back(pos);
     }
   }
 
-  void tables_read(const gsp::Query& q, std::vector<std::string>& out, std::set<std::string> ctes) {
+  // The tables a query reads, named in its FROM clauses and subqueries at any depth; a CTE it
+  // names stands for the tables the CTE reads.
+  void tables_read(const gsp::Query& q, const Frame* around) {
     vernatic::maybe_grow([&] {
-      if (q.with)
-        for (const auto& c : q.with->ctes) ctes.insert(lower(c.alias.value));
+      const Frame* frame = frame_for(q, around, ctx_.arena);
       if (q.with)
         for (const auto& c : q.with->ctes)
-          if (c.query) tables_read(*c.query, out, ctes);
-      body_tables(q.body, out, ctes);
+          if (c.query) tables_read(*c.query, frame);
+      body_tables(q.body, frame);
     });
   }
-  void body_tables(const gsp::SetExpr& b, std::vector<std::string>& out, const std::set<std::string>& ctes) {
-    if (const auto* s = b.as<gsp::Select>()) {
-      for (const auto& t : s->from) {
-        factor_tables(t.relation, out, ctes);
-        for (const auto& j : t.joins) factor_tables(j.relation, out, ctes);
+  void body_tables(const gsp::SetExpr& b, const Frame* frame) {
+    vernatic::maybe_grow([&] {
+      if (const auto* s = b.as<gsp::Select>()) {
+        for (const auto& t : s->from) {
+          factor_tables(t.relation, frame);
+          for (const auto& j : t.joins) factor_tables(j.relation, frame);
+        }
+      } else if (const auto* p = b.as<gsp::QueryBody>()) {
+        if (p->query) tables_read(*p->query, frame);
+      } else if (const auto* op = b.as<gsp::SetOperation>()) {
+        if (op->left) body_tables(*op->left, frame);
+        if (op->right) body_tables(*op->right, frame);
       }
-    } else if (const auto* p = b.as<gsp::QueryBody>()) {
-      if (p->query) tables_read(*p->query, out, ctes);
-    } else if (const auto* op = b.as<gsp::SetOperation>()) {
-      if (op->left) body_tables(*op->left, out, ctes);
-      if (op->right) body_tables(*op->right, out, ctes);
-    }
+    });
   }
-  void factor_tables(const gsp::TableFactor& f, std::vector<std::string>& out, const std::set<std::string>& ctes) {
+  void factor_tables(const gsp::TableFactor& f, const Frame* frame) {
+    ++t_work_units;
     if (const auto* n = f.as<gsp::NamedTable>()) {
       if (!n->name.last()) return;
       const std::string& name = n->name.last()->value;
       if (n->alias) ctx_.aliases[n->alias->name.value] = name;
-      if (!ctes.contains(lower(name))) out.push_back(name);
+      if (n->name.parts.size() == 1)
+        if (CteEntry* e = lookup(frame, name)) return cte_tables(*e);
+      lists_.source_tables.push_back(name);
     } else if (const auto* d = f.as<gsp::DerivedTable>()) {
       if (d->alias) ctx_.aliases[d->alias->name.value] = "(subquery)";
-      if (d->subquery) tables_read(*d->subquery, out, ctes);
+      if (d->subquery) tables_read(*d->subquery, frame);
     } else if (const auto* nj = f.as<gsp::NestedJoin>()) {
       if (!nj->table) return;
-      factor_tables(nj->table->relation, out, ctes);
-      for (const auto& j : nj->table->joins) factor_tables(j.relation, out, ctes);
+      factor_tables(nj->table->relation, frame);
+      for (const auto& j : nj->table->joins) factor_tables(j.relation, frame);
     }
   }
 
-  // The tables behind a CTE, other CTEs replaced by theirs, each CTE expanded once.
-  void cte_tables(const std::string& name, std::set<std::string>& expanded) {
-    auto it = ctx_.scope.find(name);
-    if (it == ctx_.scope.end() || !it->second->query || !expanded.insert(name).second) return;
-    std::vector<std::string> read;
-    tables_read(*it->second->query, read, {});
-    for (const auto& t : read) {
-      const std::string key = lower(t);
-      if (key != name && ctx_.scope.contains(key)) cte_tables(key, expanded);
-      else lists_.source_tables.push_back(t);
-    }
+  // The tables behind a CTE, each CTE expanded once for the statement's record.
+  void cte_tables(CteEntry& e) {
+    if (!e.cte->query || !ctx_.arena.expanded.insert(&e).second) return;
+    const bool was = e.in_progress;
+    e.in_progress = true;
+    tables_read(*e.cte->query, e.defined_in);
+    e.in_progress = was;
   }
 
-  DerivedList derived_columns(const gsp::Query& q, CteScope scope, const std::vector<std::string>& names) {
-    add_ctes(scope, q);
-    auto key = std::pair{&q, scope};
-    DerivedList records;
-    if (auto it = ctx_.memo->find(key); it != ctx_.memo->end()) {
-      records = it->second;
-    } else {
-      AliasMap aliases;
-      Context inner{ctx_.schema, aliases, std::string(kOutputTable), std::move(scope), ctx_.memo};
-      Lists lists;
-      lists.collector = &records;
-      Walk(inner, lists).set_expr(q.body);
-      ctx_.memo->emplace(std::move(key), records);
-    }
+  const DerivedList& cte_columns(CteEntry& e) {
+    if (e.computed || e.in_progress || !e.cte->query) return e.columns;
+    e.in_progress = true;
+    e.columns = collect(*e.cte->query, e.defined_in);
+    for (std::size_t i = 0; i < e.cte->columns.size() && i < e.columns.size(); ++i)
+      e.columns[i].name = e.cte->columns[i].name.value;
+    e.in_progress = false;
+    e.computed = true;
+    return e.columns;
+  }
+
+  DerivedList derived_columns(const gsp::Query& q, const std::vector<std::string>& names) {
+    auto key = std::pair{&q, ctx_.frame};
+    auto it = ctx_.arena.derived.find(key);
+    if (it == ctx_.arena.derived.end()) it = ctx_.arena.derived.emplace(key, collect(q, ctx_.frame)).first;
+    DerivedList records = it->second;
     for (std::size_t i = 0; i < names.size() && i < records.size(); ++i) records[i].name = names[i];
+    return records;
+  }
+
+  // The output columns of a query with the sources each reads, from the frame around it.
+  DerivedList collect(const gsp::Query& q, const Frame* around) {
+    DerivedList records;
+    AliasMap aliases;
+    Context inner{ctx_.schema, aliases, std::string(kOutputTable), frame_for(q, around, ctx_.arena), ctx_.arena};
+    Lists lists;
+    lists.collector = &records;
+    Walk(inner, lists).set_expr(q.body);
     return records;
   }
 
@@ -231,6 +314,7 @@ class Walk {
   };
 
   void select(const gsp::Select& s) {
+    ++t_work_units;
     std::vector<const gsp::TableFactor*> factors;
     for (const auto& t : s.from) {
       factors.push_back(&t.relation);
@@ -240,39 +324,34 @@ class Walk {
     for (const auto* f : factors) {
       if (const auto* n = f->as<gsp::NamedTable>()) {
         if (!n->name.last()) continue;
-        lists_.source_tables.push_back(n->name.last()->value);
+        if (top()) lists_.source_tables.push_back(n->name.last()->value);
         if (n->alias) ctx_.aliases[n->alias->name.value] = n->name.last()->value;
       } else if (const auto* d = f->as<gsp::DerivedTable>()) {
-        if (d->subquery) tables_read(*d->subquery, lists_.source_tables, {});
+        if (d->subquery && top()) tables_read(*d->subquery, ctx_.frame);
         if (d->alias) ctx_.aliases[d->alias->name.value] = "(subquery)";
       }
     }
-    for (const auto& item : s.projection)
-      if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-        scan(item.expr, [](const auto&, const auto&) {},
-             [&](const gsp::Query& q) { tables_read(q, lists_.source_tables, {}); });
+    if (top())
+      for (const auto& item : s.projection)
+        if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
+          scan(item.expr, [](const auto&, const auto&) {}, [&](const gsp::Query& q) { tables_read(q, ctx_.frame); });
 
     std::map<std::string, DerivedList> derived;
     for (const auto* f : factors) {
       if (const auto* n = f->as<gsp::NamedTable>()) {
         if (n->name.parts.size() != 1) continue;
+        CteEntry* e = lookup(ctx_.frame, n->name.parts[0].value);
+        if (!e || !e->cte->query) continue;
         const std::string key = lower(n->name.parts[0].value);
-        auto it = ctx_.scope.find(key);
-        if (it == ctx_.scope.end() || !it->second->query) continue;
-        CteScope without = ctx_.scope;
-        without.erase(key);
-        std::vector<std::string> names;
-        for (const auto& c : it->second->columns) names.push_back(c.name.value);
-        DerivedList records = derived_columns(*it->second->query, without, names);
+        DerivedList records = cte_columns(*e);
         if (n->alias) derived[lower(n->alias->name.value)] = records;
         derived[key] = std::move(records);
-        std::set<std::string> expanded;
-        cte_tables(key, expanded);
+        if (top()) cte_tables(*e);
       } else if (const auto* d = f->as<gsp::DerivedTable>()) {
         if (!d->alias || !d->subquery) continue;
         std::vector<std::string> names;
         for (const auto& c : d->alias->columns) names.push_back(c.name.value);
-        derived[lower(d->alias->name.value)] = derived_columns(*d->subquery, ctx_.scope, names);
+        derived[lower(d->alias->name.value)] = derived_columns(*d->subquery, names);
       }
     }
     std::vector<Entry> entries;
@@ -284,15 +363,14 @@ class Walk {
         else entries.push_back({n->name.last()->value, {}});
       } else if (const auto* d = f->as<gsp::DerivedTable>()) {
         if (d->alias) entries.push_back({std::nullopt, derived[lower(d->alias->name.value)]});
-        else if (d->subquery) entries.push_back({std::nullopt, derived_columns(*d->subquery, ctx_.scope, {})});
+        else if (d->subquery) entries.push_back({std::nullopt, derived_columns(*d->subquery, {})});
       }
     }
-    const DerivedList* single = entries.size() == 1 && !entries[0].table ? &entries[0].derived : nullptr;
     std::optional<std::string> default_table;
     if (s.from.size() == 1 && s.from[0].joins.empty()) {
       if (const auto* n = s.from[0].relation.as<gsp::NamedTable>(); n && !n->args && n->name.last()) {
         const std::string& name = n->name.last()->value;
-        if (schema_columns(ctx_.schema, name) && (n->name.parts.size() > 1 || !ctx_.scope.contains(lower(name))))
+        if (schema_columns(ctx_.schema, name) && (n->name.parts.size() > 1 || !lookup(ctx_.frame, name)))
           default_table = name;
       }
     }
@@ -303,7 +381,7 @@ class Walk {
       if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
         auto written = projection_output_name(item, false);
         std::string name = written ? *written : "col" + std::to_string(++generated);
-        auto [sources, transform] = expression_sources(item.expr, derived, default_table, single);
+        auto [sources, transform] = expression_sources(item.expr, derived, default_table, entries);
         output(name, sources, transform);
       } else if (item.kind == K::QualifiedWildcard && !item.expr_qualifier && item.qualifier.last()) {
         const std::string& q = item.qualifier.last()->value;
@@ -330,7 +408,7 @@ class Walk {
   }
 
   bool expand_table(const std::string& table) {
-    if (ctx_.scope.contains(lower(table))) return false;
+    if (lookup(ctx_.frame, table)) return false;
     const auto* cols = schema_columns(ctx_.schema, table);
     if (!cols) return false;
     for (const auto& c : *cols) output(c.name, {{table, c.name}}, "direct");
@@ -350,13 +428,18 @@ class Walk {
   std::pair<std::vector<ColumnRef>, std::string> expression_sources(const gsp::Expr& e,
                                                                     const std::map<std::string, DerivedList>& derived,
                                                                     const std::optional<std::string>& default_table,
-                                                                    const DerivedList* single) {
+                                                                    const std::vector<Entry>& entries) {
     std::vector<std::pair<std::optional<std::string>, std::string>> refs;
     std::vector<ColumnRef> sources;
+    std::set<ColumnRef> listed;
+    auto add_source = [&](const ColumnRef& r) {
+      if (listed.insert(r).second) sources.push_back(r);
+    };
     scan(
         e, [&](const std::optional<std::string>& q, const std::string& c) { refs.emplace_back(q, c); },
         [&](const gsp::Query& q) {
-          for (const auto& edge : track_query(q, nullptr, ctx_.schema).edges) add_unique(sources, edge.source);
+          for (const auto& edge : track_in(q, nullptr, ctx_.schema, ctx_.frame, ctx_.arena).lineage.edges)
+            add_source(edge.source);
         });
     const bool simple = (e.as<gsp::Identifier>() || e.as<gsp::CompoundIdentifier>()) && refs.size() == 1;
     std::optional<std::string> inherited;
@@ -365,7 +448,7 @@ class Walk {
       for (const auto& r : records) {
         if (!equals_ascii_ci(r.name, column)) continue;
         any = true;
-        for (const auto& s : r.sources) add_unique(sources, s);
+        for (const auto& s : r.sources) add_source(s);
         if (simple) inherited = r.transform;
       }
       return any;
@@ -373,17 +456,21 @@ class Walk {
     for (const auto& [q, column] : refs) {
       if (q && !derived.empty()) {
         if (auto it = derived.find(lower(*q)); it != derived.end() && from_records(it->second, column)) continue;
-      } else if (!q && single && from_records(*single, column)) {
-        continue;
       }
       std::string table;
       if (q) {
         auto a = ctx_.aliases.find(*q);
         table = a != ctx_.aliases.end() ? a->second : *q;
+      } else if (default_table) {
+        table = *default_table;
+      } else if (const Entry* holder = sole_holder(entries, column)) {
+        // The one relation of the FROM clause that has the column.
+        if (!holder->table && from_records(holder->derived, column)) continue;
+        table = holder->table ? *holder->table : std::string(kUnknownTable);
       } else {
-        table = default_table ? *default_table : std::string(kUnknownTable);
+        table = std::string(kUnknownTable);
       }
-      add_unique(sources, {table, column});
+      add_source({table, column});
     }
     std::string transform = "transform";
     if (simple && inherited) {
@@ -395,6 +482,21 @@ class Walk {
       if (kAggregates.contains(ascii_upper(gsp::to_sql(f->name)))) transform = "aggregate";
     }
     return {std::move(sources), std::move(transform)};
+  }
+
+  // The FROM relation an unqualified column comes from: the only one that has it (a table the
+  // schema or an earlier statement describes, or a CTE or derived table with such an output).
+  const Entry* sole_holder(const std::vector<Entry>& entries, const std::string& column) const {
+    const Entry* found = nullptr;
+    for (const Entry& e : entries) {
+      const bool holds = e.table ? has_column(ctx_.schema, *e.table, column)
+                                 : std::any_of(e.derived.begin(), e.derived.end(),
+                                               [&](const Derived& d) { return equals_ascii_ci(d.name, column); });
+      if (!holds) continue;
+      if (found) return nullptr;
+      found = &e;
+    }
+    return found;
   }
 
   Context& ctx_;
@@ -439,25 +541,26 @@ void kept_names(const gsp::Query& q, std::set<std::string>& kept) {
   ctes(q);
 }
 
-struct Tracked {
-  QueryLineage lineage;
-  std::vector<std::size_t> edge_output;
-};
-
-Tracked track(const gsp::Query& query, const std::string* target, const schema::SchemaDefinition& schema) {
+Tracked track_in(const gsp::Query& query, const std::string* target, const schema::SchemaDefinition& schema,
+                 const Frame* around, Arena& arena) {
   AliasMap aliases;
-  Memo memo;
-  Context ctx{schema, aliases, target ? *target : std::string(kOutputTable), {}, &memo};
-  add_ctes(ctx.scope, query);
+  Context ctx{schema, aliases, target ? *target : std::string(kOutputTable), frame_for(query, around, arena), arena};
   Lists lists;
+  // A subquery's own record lists the tables it reads, whatever its statement listed already.
+  std::unordered_set<const CteEntry*> outer_expanded;
+  outer_expanded.swap(arena.expanded);
   Walk(ctx, lists).set_expr(query.body);
+  arena.expanded.swap(outer_expanded);
   std::set<std::string> kept;
   kept_names(query, kept);
   Tracked out;
   std::set<std::string> seen;
+  std::set<std::string> own_ctes;
+  if (query.with)
+    for (const auto& c : query.with->ctes) own_ctes.insert(lower(c.alias.value));
   for (auto& t : lists.source_tables) {
     const std::string key = lower(t);
-    if (ctx.scope.contains(key) && !kept.contains(key)) continue;
+    if (own_ctes.contains(key) && !kept.contains(key)) continue;
     if (seen.insert(t).second) out.lineage.source_tables.push_back(std::move(t));
   }
   if (target) out.lineage.target_tables.push_back(*target);
@@ -467,32 +570,95 @@ Tracked track(const gsp::Query& query, const std::string* target, const schema::
   return out;
 }
 
+Tracked track(const gsp::Query& query, const std::string* target, const schema::SchemaDefinition& schema) {
+  Arena arena;
+  return track_in(query, target, schema, nullptr, arena);
+}
+
 void add_target(QueryLineage& q, const std::string& target) {
   if (std::find(q.target_tables.begin(), q.target_tables.end(), target) == q.target_tables.end())
     q.target_tables.push_back(target);
 }
 
+// A listed column takes the sources of the output column in its position, however many
+// columns that output reads.
+void retarget(Tracked& t, const std::string& target, const std::vector<std::string>& listed) {
+  for (std::size_t i = 0; i < t.lineage.edges.size(); ++i)
+    if (t.edge_output[i] < listed.size()) t.lineage.edges[i].target = {target, listed[t.edge_output[i]]};
+}
+
+std::string last_part(const gsp::ObjectName& n) { return n.last() ? n.last()->value : ""; }
+
 QueryLineage statement_lineage(const gsp::Statement& s, const schema::SchemaDefinition& schema) {
   if (const auto* q = s.as<gsp::Query>()) return track(*q, nullptr, schema).lineage;
   if (const auto* ins = s.as<gsp::Insert>()) {
-    std::string target = ins->table_function ? "<function>" : (ins->table.last() ? ins->table.last()->value : "");
+    std::string target = ins->table_function ? "<function>" : last_part(ins->table);
     if (!ins->source) return {{}, {target}, {}, {}};
     Tracked t = track(*ins->source, &target, schema);
     add_target(t.lineage, target);
-    // A listed column takes the sources of the output column in its position, however many
-    // columns that output reads.
-    for (std::size_t i = 0; i < t.lineage.edges.size(); ++i)
-      if (t.edge_output[i] < ins->columns.size()) t.lineage.edges[i].target = {target, ins->columns[t.edge_output[i]].value};
+    std::vector<std::string> listed;
+    for (const auto& c : ins->columns) listed.push_back(c.value);
+    retarget(t, target, listed);
     return std::move(t.lineage);
   }
   if (const auto* c = s.as<gsp::CreateTable>()) {
-    std::string target = c->name.last() ? c->name.last()->value : "";
+    std::string target = last_part(c->name);
     if (!c->query) return {{}, {target}, {}, {}};
     QueryLineage q = track(*c->query, &target, schema).lineage;
     add_target(q, target);
     return q;
   }
+  if (const auto* v = s.as<gsp::CreateView>()) {
+    std::string target = last_part(v->name);
+    if (!v->query) return {{}, {target}, {}, {}};
+    Tracked t = track(*v->query, &target, schema);
+    add_target(t.lineage, target);
+    std::vector<std::string> listed;
+    for (const auto& c : v->columns) listed.push_back(c.value);
+    retarget(t, target, listed);
+    return std::move(t.lineage);
+  }
   return {};
+}
+
+// The columns a record's outputs give a table it writes, wildcards that named nothing left out.
+std::vector<std::string> written_columns(const QueryLineage& q) {
+  std::vector<std::string> out;
+  for (const auto& c : q.output_columns)
+    if (c != "*" && !c.ends_with(".*")) out.push_back(c);
+  return out;
+}
+
+void define(schema::SchemaDefinition& work, const std::string& table, const std::vector<std::string>& columns) {
+  schema::TableDef def;
+  for (const auto& c : columns) def.columns.push_back({.name = c, .type = std::string()});
+  work.tables[table] = std::move(def);
+}
+
+// The tables a statement makes, as the statements after it read them.
+void apply(const gsp::Statement& s, const QueryLineage& q, schema::SchemaDefinition& work) {
+  if (const auto* ins = s.as<gsp::Insert>()) {
+    if (ins->table_function || !ins->table.last() || work.tables.count(last_part(ins->table))) return;
+    std::vector<std::string> listed;
+    for (const auto& c : ins->columns) listed.push_back(c.value);
+    define(work, last_part(ins->table), listed.empty() ? written_columns(q) : listed);
+  } else if (const auto* c = s.as<gsp::CreateTable>()) {
+    if (!c->name.last()) return;
+    std::vector<std::string> columns;
+    if (c->query) columns = written_columns(q);
+    for (const auto& col : c->columns) columns.push_back(col.name.value);
+    if (c->like) return;
+    define(work, last_part(c->name), columns);
+  } else if (const auto* v = s.as<gsp::CreateView>()) {
+    if (!v->name.last()) return;
+    std::vector<std::string> listed;
+    for (const auto& col : v->columns) listed.push_back(col.value);
+    define(work, last_part(v->name), listed.empty() ? written_columns(q) : listed);
+  } else if (const auto* d = s.as<gsp::Drop>()) {
+    using O = gsp::ObjectKind;
+    if (d->object != O::Table && d->object != O::View && d->object != O::MaterializedView) return;
+    for (const auto& n : d->names) work.tables.erase(last_part(n));
+  }
 }
 
 std::vector<std::string> dependency_order(const std::vector<QueryLineage>& queries) {
@@ -561,14 +727,21 @@ QueryLineage track_query(const gsp::Query& query, const std::string* target, con
   return track(query, target, schema).lineage;
 }
 
+std::uint64_t work_units() { return t_work_units; }
+
 base::Expected<TrackedLineage, std::string> track_lineage(const std::vector<std::string>& queries,
                                                           const schema::SchemaDefinition& schema) {
   TrackedLineage out;
+  // The schema, with the tables and views the statements so far made.
+  schema::SchemaDefinition work = schema;
   for (std::size_t i = 0; i < queries.size(); ++i) {
     auto parsed = gsp::parse_statements(queries[i], gsp::Dialect::Generic);
     if (!parsed)
       return base::unexpected("Failed to parse query " + std::to_string(i + 1) + ": " + parsed.error().to_string());
-    for (const auto& s : *parsed) out.queries.push_back(statement_lineage(s, schema));
+    for (const auto& s : *parsed) {
+      out.queries.push_back(statement_lineage(s, work));
+      apply(s, out.queries.back(), work);
+    }
   }
   out.dependency_order = dependency_order(out.queries);
   out.impact_map = impact_map(out.queries);

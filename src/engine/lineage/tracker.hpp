@@ -1,9 +1,11 @@
 // Lineage across a list of SQL texts, as in a pipeline of scripts: per statement the tables it
 // reads and writes and which source columns feed which columns, then an order of the tables
 // (each after the tables it is filled from) and, per source column, every column downstream
-// of it. Names are compared as written; nothing is folded.
+// of it. Every table, view or INSERT target a statement makes is a table with its columns for
+// the statements after it. Names are compared as written; nothing is folded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,5 +87,9 @@ base::Expected<TrackedLineage, std::string> track_lineage(const std::vector<std:
                                                           const schema::SchemaDefinition& schema);
 // The lineage of one query; edges go to `target` (or "_output" without one).
 QueryLineage track_query(const gsp::Query& query, const std::string* target, const schema::SchemaDefinition& schema);
+
+// The steps this thread's walks have taken so far (a relation, a frame, a SELECT block, a
+// name looked up): tests read how it grows with the input.
+std::uint64_t work_units();
 
 }  // namespace quorlane::lineage::tracker

@@ -1,5 +1,7 @@
 #include "engine/lineage/tree.hpp"
 
+#include "engine/gsp/walk.hpp"
+
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/names.hpp"
 #include "sql/stack.hpp"
@@ -313,6 +315,71 @@ const gsp::Query* statement_query(const gsp::Statement& s) {
   if (const auto* q = s.as<gsp::Query>()) return q;
   if (const auto* i = s.as<gsp::Insert>()) return i->source.get();
   return nullptr;
+}
+
+namespace {
+
+// The first SELECT of a body, reached through parenthesised queries and left operands.
+gsp::Select* first_select_mut(gsp::SetExpr& body) {
+  gsp::SetExpr* b = &body;
+  for (;;) {
+    if (auto* s = b->as<gsp::Select>()) return s;
+    if (auto* q = b->as<gsp::QueryBody>()) {
+      if (!q->query) return nullptr;
+      b = &q->query->body;
+    } else if (auto* op = b->as<gsp::SetOperation>()) {
+      if (!op->left) return nullptr;
+      b = op->left.get();
+    } else {
+      return nullptr;
+    }
+  }
+}
+
+template <class Column>
+bool rename_outputs(gsp::SetExpr& body, const std::vector<Column>& names) {
+  gsp::Select* s = first_select_mut(body);
+  if (!s) return false;
+  for (const gsp::SelectItem& item : s->projection)
+    if (is_wildcard(item)) return false;
+  for (std::size_t i = 0; i < names.size() && i < s->projection.size(); ++i) {
+    gsp::SelectItem& item = s->projection[i];
+    item.kind = gsp::SelectItem::Kind::ExprWithAlias;
+    item.alias = names[i].name;
+    item.as_keyword = true;
+  }
+  return true;
+}
+
+class ListedColumns : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    if (q.with)
+      for (gsp::Cte& cte : q.with->ctes)
+        if (!cte.columns.empty() && cte.query && rename_outputs(cte.query->body, cte.columns)) {
+          cte.columns.clear();
+          renamed = true;
+        }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(gsp::TableFactor& f) override {
+    if (auto* d = f.as<gsp::DerivedTable>())
+      if (d->alias && !d->alias->columns.empty() && d->subquery &&
+          rename_outputs(d->subquery->body, d->alias->columns)) {
+        d->alias->columns.clear();
+        renamed = true;
+      }
+    return gsp::WalkControl::Continue;
+  }
+  bool renamed = false;
+};
+
+}  // namespace
+
+bool name_listed_columns(std::vector<gsp::Statement>& statements) {
+  ListedColumns v;
+  for (gsp::Statement& s : statements) gsp::walk(s, v);
+  return v.renamed;
 }
 
 }  // namespace quorlane::lineage

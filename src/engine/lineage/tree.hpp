@@ -86,6 +86,11 @@ bool is_expression_item(const gsp::SelectItem& item);
 std::string wildcard_qualifier(const gsp::SelectItem& item);
 bool is_column_identifier(const gsp::Expr& e);  // a bare or compound identifier
 
+// A CTE's or derived table's column list (WITH t(a, b) AS ..., (...) AS d(a, b)) written onto
+// the outputs of its body's first SELECT as their aliases, in every statement; a list over a
+// body whose outputs a wildcard decides stays as it is. Whether any list was written so.
+bool name_listed_columns(std::vector<gsp::Statement>& statements);
+
 // The queries of the statements that carry one: a query, or an INSERT's source query.
 const gsp::Query* statement_query(const gsp::Statement& s);
 

@@ -230,6 +230,10 @@ PiiQueryResult check_query_pii(front::Front& input) {
         for (const auto& x : it->second) text += (text.empty() ? "" : " ") + x;
         text = base::to_lower_full(text);
         if (contains_any(text, kMaskingCalls)) continue;
+        if (std::any_of(it->second.begin(), it->second.end(), [&](const std::string& x) {
+              return is_masking_expression(x, last_piece(e.column), schema.dialect);
+            }))
+          continue;
         const std::string ref = normalise(last_piece(e.column));
         if ((ref.empty() || !occurs_as_word(text, ref)) && contains_any(text, kMaskedWords)) continue;
       }

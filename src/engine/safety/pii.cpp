@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/unicode.hpp"
+#include "engine/safety/lexer.hpp"
 
 namespace quorlane::pii {
 namespace {
@@ -76,10 +77,34 @@ bool rule_holds(const NameRule& r, std::string_view lowered, const std::vector<s
   return false;
 }
 
-std::optional<PiiClassification> classify_lowered(std::string_view lowered) {
+std::optional<PiiClassification> rules_verdict(std::string_view lowered) {
   const auto tokens = tokens_of(lowered);
   for (const auto& r : kNameRules)
     if (rule_holds(r, lowered, tokens)) return from_name_category(r.category);
+  return std::nullopt;
+}
+
+constexpr std::string_view kQualifiers[] = {
+#define QL_PII_QUALIFIER(word) word,
+#include "engine/safety/pii_names.def"
+};
+
+// A leading part of an underscored name that only qualifies the rest.
+bool qualifier(std::string_view part) {
+  const bool short_letters = !part.empty() && part.size() <= 3 &&
+                             std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return short_letters || std::find(std::begin(kQualifiers), std::end(kQualifiers), part) != std::end(kQualifiers);
+}
+
+std::optional<PiiClassification> classify_lowered(std::string_view lowered) {
+  if (auto v = rules_verdict(lowered)) return v;
+  // Without its qualifying parts, one at a time: c_email_address is an email_address.
+  std::string_view rest = lowered;
+  for (std::size_t cut = rest.find('_'); cut != std::string_view::npos && cut + 1 < rest.size(); cut = rest.find('_')) {
+    if (!qualifier(rest.substr(0, cut))) break;
+    rest.remove_prefix(cut + 1);
+    if (auto v = rules_verdict(rest)) return v;
+  }
   return std::nullopt;
 }
 
@@ -127,11 +152,31 @@ struct Masks {
   std::array<std::string_view, 7> templates;  // Email, Phone, SSN, Name, Financial, DateOfBirth, IPAddress
 };
 
+constexpr std::string_view kMasked = "'***MASKED***'";
+constexpr std::string_view kRedacted = "'***REDACTED***'";
+
 constexpr Masks kMasks[] = {
 #define QL_PII_MASKS(d, email, phone, ssn, name, financial, dob, ip) \
   {SqlDialect::d, {email, phone, ssn, name, financial, dob, ip}},
 #include "engine/safety/pii_masks.def"
 };
+
+// The column as an expression of the dialect: its name as written, quoted where it is not a
+// plain name (a blank, a dash, a leading digit), which no template could take bare.
+std::string column_reference(std::string_view column, SqlDialect dialect) {
+  const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  bool is_plain = !column.empty() && plain(column[0]);
+  for (char c : column) is_plain = is_plain && (plain(c) || (c >= '0' && c <= '9'));
+  if (is_plain) return std::string(column);
+  // Where double quotes delimit strings, names are quoted with backticks.
+  const char q = safety::lex_dialect(dialect).double_quote_strings ? '`' : '"';
+  std::string out(1, q);
+  for (char c : column) {
+    out += c;
+    if (c == q) out += c;
+  }
+  return out + q;
+}
 
 std::string fill_all(std::string_view tmpl, std::string_view column) {
   std::string out;
@@ -190,8 +235,9 @@ double name_confidence(std::string_view lowered, const PiiClassification& c) {
   return 0.75;
 }
 
-std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view column, SqlDialect dialect) {
+std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view name, SqlDialect dialect) {
   if (c.category == PiiCategory::None) return std::nullopt;
+  const std::string column = column_reference(name, dialect);
   for (const auto& m : kMasks) {
     if (m.dialect != dialect) continue;
     switch (c.category) {
@@ -204,11 +250,58 @@ std::optional<std::string> masking_expression(const PiiClassification& c, std::s
       case PiiCategory::DateOfBirth: return fill_all(m.templates[5], column);
       case PiiCategory::IPAddress: return fill_all(m.templates[6], column);
       case PiiCategory::Address:
-      case PiiCategory::Health: return "'***REDACTED***'";
+      case PiiCategory::Health: return std::string(kRedacted);
       case PiiCategory::None: return std::nullopt;
     }
   }
-  return "'***MASKED***'";
+  return std::string(kMasked);
+}
+
+namespace {
+
+// An expression's text as tokens of the dialect: words lower-cased, and a name (qualified or
+// quoted) of the column as one mark. The general parser prints an expression token for token
+// as written, so its printing and the template's text give the same tokens.
+std::vector<std::string> mask_shape(std::string_view expression, std::string_view column, SqlDialect dialect) {
+  const safety::Lexed r = safety::lex(expression, safety::lex_dialect(dialect));
+  std::vector<std::string> out;
+  const auto is_name = [&](std::size_t i) {
+    return i < r.code.size() && (r.code_token(i).kind == safety::Tok::Word || r.code_token(i).kind == safety::Tok::QuotedName);
+  };
+  const auto is_dot = [&](std::size_t i) {
+    return i < r.code.size() && r.code_token(i).kind == safety::Tok::Punct && r.sql[r.code_token(i).start] == '.';
+  };
+  for (std::size_t i = 0; i < r.code.size(); ++i) {
+    if (is_name(i)) {
+      std::size_t last = i;
+      while (is_dot(last + 1) && is_name(last + 2)) last += 2;
+      const safety::Token& t = r.code_token(last);
+      const std::string value = t.kind == safety::Tok::QuotedName ? safety::token_value(r, t) : std::string(r.text(t));
+      if (!(i > 0 && is_dot(i - 1)) && base::to_lower_full(value) == base::to_lower_full(column) &&
+          !(last + 1 < r.code.size() && r.code_token(last + 1).kind == safety::Tok::Punct &&
+            r.sql[r.code_token(last + 1).start] == '(')) {
+        out.emplace_back("\x01");
+        i = last;
+        continue;
+      }
+    }
+    const safety::Token& t = r.code_token(i);
+    out.push_back(t.kind == safety::Tok::Word ? base::to_lower_full(r.text(t)) : std::string(r.text(t)));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_masking_expression(std::string_view expression, std::string_view column, SqlDialect dialect) {
+  const auto shape = mask_shape(expression, column, dialect);
+  if (shape.empty()) return false;
+  for (std::string_view fixed : {kMasked, kRedacted})
+    if (mask_shape(fixed, column, dialect) == shape) return true;
+  for (const auto& m : kMasks)
+    for (std::string_view tmpl : m.templates)
+      if (mask_shape(fill_all(tmpl, column_reference(column, m.dialect)), column, dialect) == shape) return true;
+  return false;
 }
 
 PiiColumnClassification classify_column(std::string_view table, const schema::ColumnDef& column, SqlDialect dialect) {

@@ -79,5 +79,9 @@ double name_confidence(std::string_view lowered_name, const PiiClassification& c
 bool is_credential_name(std::string_view lowered_name);
 // The masking expression for a sensitive category; nothing for None.
 std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view column, SqlDialect dialect);
+// Whether the text of one expression is a masking expression this classifier suggests for a
+// column of that name (in any dialect's templates, the column written with or without its
+// qualifiers and quotes), read in `dialect`.
+bool is_masking_expression(std::string_view expression, std::string_view column, SqlDialect dialect);
 
 }  // namespace quorlane::pii

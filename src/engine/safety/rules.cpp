@@ -1,13 +1,17 @@
-// The detection rules of the scanner: the rows of injection_rules.def run by one loop, and the
-// rules whose findings need more than a match.
+// The detection rules of the scanner. Each reads the text as every dialect of the scan reads it
+// (its strings, comments and statements as that engine splits them) and reports a form that is
+// an injection there; a finding that several readings give is given once.
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include "base/unicode.hpp"
-#include "base/utf8.hpp"
-#include "engine/safety/masks.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/safety/constant.hpp"
+#include "engine/safety/pii.hpp"
 #include "engine/safety/regex.hpp"
 #include "engine/safety/scanner.hpp"
 
@@ -32,9 +36,27 @@ const UnicodeRegex& pattern(Pattern p) {
   return *compiled[i];
 }
 
-std::vector<RegexMatch> matches(Pattern p, std::string_view text) { return pattern(p).find_all(text); }
-// Matches view the searched text, so it must outlive them.
-std::vector<RegexMatch> matches(Pattern p, std::string&& text) = delete;
+enum class Kind : std::uint8_t {
+#define QL_FINDING(id, rule, severity, message, detail, fill) id,
+#include "engine/safety/injection_rules.def"
+};
+enum class Fill : std::uint8_t { None, Trimmed, Text };
+
+struct KindRow {
+  InjectionRule rule;
+  ThreatSeverity severity;
+  std::string_view message;
+  std::string_view detail;
+  Fill fill;
+};
+
+constexpr KindRow kKinds[] = {
+#define QL_FINDING(id, rule, severity, message, detail, fill) \
+  {InjectionRule::rule, ThreatSeverity::severity, message, detail, Fill::fill},
+#include "engine/safety/injection_rules.def"
+};
+
+const KindRow& kind_row(Kind k) { return kKinds[static_cast<std::size_t>(k)]; }
 
 std::string fill(std::string_view tmpl, std::string_view value) {
   std::string out(tmpl);
@@ -42,352 +64,799 @@ std::string fill(std::string_view tmpl, std::string_view value) {
   return out;
 }
 
-InjectionFinding finding(InjectionRule rule, ThreatSeverity severity, std::string_view message, std::string detail,
-                         std::optional<Location> location, std::string_view matched) {
-  return {rule, severity, std::string(message), std::move(detail), location, std::string(matched)};
-}
-
-InjectionFinding at_match(InjectionRule rule, ThreatSeverity severity, std::string_view message, std::string detail,
-                          const RegexMatch& m) {
-  return finding(rule, severity, message, std::move(detail), Location{m.start, m.length}, m.text);
-}
-
-bool has_start(const Findings& list, std::size_t start) {
-  for (const auto& f : list)
-    if (f.location && f.location->offset == start) return true;
-  return false;
-}
-
-bool all_ascii_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// -1, 0 or 1; nothing when either number cannot be read.
-std::optional<int> compare_numbers(std::string_view a, std::string_view b) {
-  if (all_ascii_digits(a) && all_ascii_digits(b)) {
-    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
-    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    const int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+// The findings of one rule over every reading: each kind, place and matched text once, in the
+// order the first reading to give it gave it.
+class Collector {
+ public:
+  // A finding at [start, end) of the text, its matched text taken from `copy` (a copy of the
+  // text that keeps its byte positions).
+  void at(Kind k, std::string_view copy, std::size_t start, std::size_t end) {
+    end = std::min(end, copy.size());
+    if (start > end) return;
+    const std::string_view matched = copy.substr(start, end - start);
+    if (!seen_.emplace(k, start, end - start, std::string(matched)).second) return;
+    const KindRow& row = kind_row(k);
+    std::string detail = row.fill == Fill::None      ? std::string(row.detail)
+                         : row.fill == Fill::Trimmed ? fill(row.detail, base::trim_white_space(matched))
+                                                     : fill(row.detail, matched);
+    out_.push_back({row.rule, row.severity, std::string(row.message), std::move(detail), Location{start, end - start},
+                    std::string(matched)});
   }
-  const auto read = [](std::string_view s) -> std::optional<double> {
-    for (char c : s)
-      if (!((c >= '0' && c <= '9') || c == '.')) return std::nullopt;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
-  };
-  const auto x = read(a), y = read(b);
-  if (!x || !y) return std::nullopt;
-  return *x < *y ? -1 : (*x > *y ? 1 : 0);
-}
-
-bool operator_holds(std::string_view op, int cmp) {
-  if (op == "=") return cmp == 0;
-  if (op == "<") return cmp < 0;
-  if (op == ">") return cmp > 0;
-  if (op == "<>" || op == "!=") return cmp != 0;
-  if (op == "<=") return cmp <= 0;
-  if (op == ">=") return cmp >= 0;
-  return false;
-}
-
-std::string undouble_quotes(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
+  // A finding of no single place: `key` tells apart the ones of one kind and matched text; the
+  // message's {} takes `in_message`.
+  void without_location(Kind k, std::string matched, std::size_t key, std::string_view in_message = {}) {
+    if (!seen_.emplace(k, key, SIZE_MAX, matched).second) return;
+    const KindRow& row = kind_row(k);
+    out_.push_back({row.rule, row.severity, fill(row.message, in_message), std::string(row.detail), std::nullopt,
+                    std::move(matched)});
   }
-  return out;
-}
-
-std::string_view group(const RegexMatch& m, std::size_t i) { return m.groups.size() > i && m.groups[i] ? *m.groups[i] : ""; }
-
-// The start of the character that ends at pos (pos > 0).
-std::size_t char_start_before(std::string_view s, std::size_t pos) {
-  std::size_t start = pos - 1;
-  for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++k) --start;
-  char32_t cp;
-  return base::decode_utf8_at(s, start, cp) == pos - start ? start : pos - 1;
-}
-
-bool white_space_at(std::string_view s, std::size_t pos) {
-  char32_t cp;
-  return base::decode_utf8_at(s, pos, cp) != 0 && base::is_white_space(cp);
-}
-
-// Both trims walk only the white space they remove, so repeated calls stay linear.
-std::string_view trim_end_ws(std::string_view s) {
-  while (!s.empty()) {
-    const std::size_t start = char_start_before(s, s.size());
-    if (!white_space_at(s, start)) break;
-    s = s.substr(0, start);
+  bool has_start(std::size_t start) const {
+    return std::any_of(out_.begin(), out_.end(), [&](const InjectionFinding& f) { return f.location && f.location->offset == start; });
   }
-  return s;
-}
+  Findings take() { return std::move(out_); }
 
-std::string_view trim_start_ws(std::string_view s) {
-  while (!s.empty() && white_space_at(s, 0)) {
-    char32_t cp;
-    s.remove_prefix(base::decode_utf8_at(s, 0, cp));
-  }
-  return s;
-}
+ private:
+  std::set<std::tuple<Kind, std::size_t, std::size_t, std::string>> seen_;
+  Findings out_;
+};
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
+// ------------------------------------------------------------------ reading the code tokens
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool equals_ci(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
     if (lower(a[i]) != lower(b[i])) return false;
-  }
   return true;
 }
 
-// The last maximal run of non-white-space characters of s (no trailing white space) is word.
-bool last_word_is(std::string_view s, std::string_view word) {
-  if (s.size() < word.size() || !equals_ascii_ci(s.substr(s.size() - word.size()), word)) return false;
-  const std::size_t start = s.size() - word.size();
-  return start == 0 || white_space_at(s, char_start_before(s, start));
+bool starts_ci(std::string_view a, std::string_view prefix) {
+  return a.size() >= prefix.size() && equals_ci(a.substr(0, prefix.size()), prefix);
 }
 
-// A CHAR(n) that is the type of a cast rather than a call.
-bool is_char_type(std::string_view masked, const RegexMatch& m) {
-  if (m.text.size() < 4 || !equals_ascii_ci(m.text.substr(0, 4), "char")) return false;
-  const std::string_view prefix = trim_end_ws(masked.substr(0, m.start));
-  if (prefix.ends_with("::")) return true;
-  if (last_word_is(prefix, "AS")) return true;
-  return prefix.ends_with("(") && last_word_is(trim_end_ws(prefix.substr(0, prefix.size() - 1)), "CONVERT");
+struct Code {
+  const Lexed& r;
+  std::size_t size() const { return r.code.size(); }
+  const Token& at(std::size_t i) const { return r.code_token(i); }
+  std::string_view text(std::size_t i) const { return r.text(at(i)); }
+  bool word(std::size_t i, std::string_view w) const { return i < size() && at(i).kind == Tok::Word && equals_ci(text(i), w); }
+  bool name(std::size_t i) const { return i < size() && (at(i).kind == Tok::Word || at(i).kind == Tok::QuotedName); }
+  bool named(std::size_t i, std::string_view w) const { return name(i) && spells(r, at(i), w); }
+  bool punct(std::size_t i, char c) const { return i < size() && at(i).kind == Tok::Punct && r.sql[at(i).start] == c; }
+  bool op(std::size_t i, std::string_view o) const { return i < size() && at(i).kind == Tok::Operator && text(i) == o; }
+  // The lowered value of a word or name.
+  std::string value(std::size_t i) const {
+    std::string v = at(i).kind == Tok::QuotedName ? token_value(r, at(i)) : std::string(text(i));
+    if (at(i).kind == Tok::Word)
+      for (char& c : v) c = lower(c);
+    return v;
+  }
+};
+
+constexpr std::string_view kDangerous[] = {
+#define QL_DANGEROUS_STATEMENT(word) word,
+#include "engine/safety/scan_names.def"
+};
+
+bool dangerous_word(const Code& c, std::size_t i) {
+  return std::any_of(std::begin(kDangerous), std::end(kDangerous), [&](std::string_view w) { return c.word(i, w); });
 }
 
-}  // namespace
+// The raw tokens between two code tokens (exclusive).
+template <class F>
+bool any_between(const Lexed& r, std::size_t code_a, std::size_t code_b, F&& f) {
+  for (std::size_t k = r.code[code_a] + 1; k < r.code[code_b]; ++k)
+    if (f(r.tokens[k])) return true;
+  return false;
+}
 
-std::string blank_block_comments(std::string_view text) {
-  std::string out(text);
-  for (const auto& m : matches(Pattern::BlockComment, text)) out.replace(m.start, m.length, m.length, ' ');
+// Per code token: whether it stands inside an executable comment.
+std::vector<bool> in_executable_comment(const Lexed& r) {
+  std::vector<bool> out(r.code.size(), false);
+  bool inside = false;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < r.tokens.size(); ++k) {
+    if (r.tokens[k].kind == Tok::ExecOpen) inside = true;
+    if (r.tokens[k].kind == Tok::ExecClose) inside = false;
+    if (next < r.code.size() && r.code[next] == k) out[next++] = inside;
+  }
   return out;
 }
 
-namespace {
-
-enum class Copy : std::uint8_t { Raw, Literals, LiteralsAndComments, Comments, Quotes };
-enum class Fill : std::uint8_t { None, Trimmed, Text };
-
-struct MatchRow {
-  Findings (*op)(const ScanText&);
-  InjectionRule rule;
-  Pattern pattern;
-  Copy copy;
-  ThreatSeverity severity;
-  std::string_view message;
-  std::string_view detail;
-  Fill fill;
-  bool once_per_start;
-};
-
-constexpr MatchRow kMatchRows[] = {
-#define QL_INJECTION_MATCH(op, rule, pattern, copy, severity, message, detail, fill, once_per_start)              \
-  MatchRow{&op,          InjectionRule::rule, Pattern::pattern, Copy::copy, ThreatSeverity::severity, message, \
-           detail,       Fill::fill,          once_per_start},
-#include "engine/safety/injection_rules.def"
-};
-
-std::string_view copy_of(const ScanText& t, Copy c) {
-  switch (c) {
-    case Copy::Raw: return t.sql;
-    case Copy::Literals: return t.literals;
-    case Copy::LiteralsAndComments: return t.literals_and_comments;
-    case Copy::Comments: return t.comments;
-    case Copy::Quotes: return t.quotes;
+// A keyword written in letter cases no one types by hand (uNiOn), a filter-evasion sign.
+bool mixed_case(std::string_view w) {
+  std::size_t upper = 0, lower_count = 0;
+  for (char c : w) {
+    if (c >= 'A' && c <= 'Z') ++upper;
+    if (c >= 'a' && c <= 'z') ++lower_count;
   }
-  return t.sql;
+  if (upper == 0 || lower_count == 0) return false;
+  const bool capitalised = w[0] >= 'A' && w[0] <= 'Z' && upper == 1;
+  return !capitalised;
 }
 
-// The findings of the operation's rows, after those already in `out`.
-void append_rows(Findings (*op)(const ScanText&), const ScanText& t, Findings& out) {
-  for (const MatchRow& row : kMatchRows) {
-    if (row.op != op) continue;
-    for (const auto& m : matches(row.pattern, copy_of(t, row.copy))) {
-      if (row.once_per_start && has_start(out, m.start)) continue;
-      std::string detail = row.fill == Fill::None      ? std::string(row.detail)
-                           : row.fill == Fill::Trimmed ? fill(row.detail, base::trim_white_space(m.text))
-                                                       : fill(row.detail, m.text);
-      out.push_back(at_match(row.rule, row.severity, row.message, std::move(detail), m));
+// The content of a line comment, after its marker.
+std::string_view comment_content(const Lexed& r, const Token& t) {
+  const std::string_view text = r.text(t);
+  const std::size_t marker = text.starts_with("#") ? 1 : 2;
+  return text.substr(std::min(marker, text.size()));
+}
+
+std::size_t marker_length(const Lexed& r, const Token& t) { return r.text(t).starts_with("#") ? 1 : 2; }
+
+bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A line comment that cuts off code rather than saying something: empty, opening with the
+// punctuation of code (the quote or parenthesis the cut statement still had to close), or
+// holding an odd number of quotes outside words (the rest of a literal).
+bool cuts_code(std::string_view content) {
+  const std::string_view t = base::trim_white_space(content);
+  if (t.empty()) return true;
+  if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
+  std::size_t quotes = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '\'' && t[i] != '"') continue;
+    const bool inside_word = i > 0 && i + 1 < t.size() && letter(t[i - 1]) && letter(t[i + 1]);
+    if (!inside_word) ++quotes;
+  }
+  return quotes % 2 == 1;
+}
+
+// Whether the text ends in a comment that cuts off what would follow: a line comment that cuts
+// code, or a block comment left open.
+bool ends_cut_off(const Lexed& r) {
+  std::size_t last = r.tokens.size();
+  for (std::size_t k = r.tokens.size(); k-- > 0;) {
+    const Token& t = r.tokens[k];
+    if (t.is_code() && !(t.kind == Tok::Punct && r.sql[t.start] == ';')) break;
+    last = k;
+  }
+  for (std::size_t k = last; k < r.tokens.size(); ++k) {
+    const Token& t = r.tokens[k];
+    if (t.kind == Tok::LineComment && cuts_code(comment_content(r, t))) return true;
+    if (t.kind == Tok::BlockComment && !t.closed) return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ catalogs and system names
+
+struct QualifiedName {
+  std::string_view qualifier, name;
+};
+constexpr QualifiedName kDelayCalls[] = {
+#define QL_DELAY_CALL(qualifier, name) {qualifier, name},
+#include "engine/safety/scan_names.def"
+};
+constexpr std::string_view kCatalogSchemas[] = {
+#define QL_CATALOG_SCHEMA(name) name,
+#include "engine/safety/scan_names.def"
+};
+constexpr QualifiedName kCatalogNames[] = {
+#define QL_CATALOG_NAME(qualifier, name) {qualifier, name},
+#include "engine/safety/scan_names.def"
+};
+constexpr std::string_view kCatalogPrefixes[] = {
+#define QL_CATALOG_PREFIX(prefix) prefix,
+#include "engine/safety/scan_names.def"
+};
+constexpr std::string_view kSystemCalls[] = {
+#define QL_SYSTEM_CALL(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+// Per code token: whether a relation name may stand there (after FROM, JOIN, TABLE, UPDATE,
+// INTO, or a comma of a FROM list).
+std::vector<bool> relation_positions(const Code& c) {
+  std::vector<bool> out(c.size(), false);
+  std::vector<bool> in_from{false};
+  constexpr std::string_view kEndsFrom[] = {"where", "group", "order", "having", "limit", "union", "intersect",
+                                            "except", "on", "using", "set", "window", "returning", "select",
+                                            "values", "qualify", "fetch", "offset", "for"};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) {
+      in_from.push_back(false);
+    } else if (c.punct(i, ')')) {
+      if (in_from.size() > 1) in_from.pop_back();
+    } else if (c.punct(i, ';')) {
+      in_from.assign(1, false);
+    } else if (c.word(i, "from") || c.word(i, "join")) {
+      in_from.back() = true;
+    } else {
+      for (std::string_view w : kEndsFrom)
+        if (c.word(i, w)) in_from.back() = false;
+    }
+    if (i + 1 < c.size())
+      out[i + 1] = c.word(i, "from") || c.word(i, "join") || c.word(i, "table") || c.word(i, "update") ||
+                   c.word(i, "into") || c.word(i, "lateral") || (c.punct(i, ',') && in_from.back());
+  }
+  return out;
+}
+
+// The catalog reference that starts at code token i, as [first, last] code tokens.
+std::optional<std::pair<std::size_t, std::size_t>> catalog_at(const Code& c, std::size_t i,
+                                                              const std::vector<bool>& relation) {
+  if (!c.name(i)) return std::nullopt;
+  if (i > 0 && c.punct(i - 1, '.')) return std::nullopt;  // the catalog is what qualifies
+  const bool qualifies = c.punct(i + 1, '.') && c.name(i + 2);
+  const std::string v = c.value(i);
+  if (qualifies)
+    for (std::string_view s : kCatalogSchemas)
+      if (v == s) return std::pair{i, i};
+  for (const auto& n : kCatalogNames) {
+    if (n.qualifier.empty()) {
+      if (v == n.name) return std::pair{i, i};
+    } else if (qualifies && v == n.qualifier && c.value(i + 2) == n.name) {
+      return std::pair{i, i + 2};
+    }
+  }
+  if (relation[i] && !c.punct(i + 1, '(') && !qualifies)
+    for (std::string_view p : kCatalogPrefixes)
+      if (v.size() > p.size() && v.starts_with(p)) return std::pair{i, i};
+  return std::nullopt;
+}
+
+bool system_call_at(const Code& c, std::size_t i) {
+  if (i >= c.size()) return false;
+  if (c.at(i).kind == Tok::Param) {
+    const std::string_view t = c.text(i);
+    return std::any_of(std::begin(kSystemCalls), std::end(kSystemCalls), [&](std::string_view n) { return equals_ci(t, n); });
+  }
+  if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) return false;
+  const std::string v = c.value(i);
+  const bool call = c.punct(i + 1, '(');
+  for (std::string_view n : kSystemCalls) {
+    if (v != n) continue;
+    // These name the session without parentheses too.
+    if (call || n == "current_user" || n == "session_user" || n == "system_user" || n == "current_schema") return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ multi_statement
+
+// The word a statement of each dangerous kind must hold to be one (DELETE FROM, UPDATE ... SET),
+// so that prose such as "update the docs" is not taken for a statement.
+struct StatementShape {
+  std::string_view first;
+  std::array<std::string_view, 18> needs;  // one of these words, anywhere after the first
+};
+constexpr StatementShape kShapes[] = {
+    {"delete", {"from"}},
+    {"update", {"set"}},
+    {"insert", {"into", "values", "select"}},
+    {"replace", {"into", "values", "select"}},
+    {"merge", {"into", "using"}},
+    {"drop", {"table", "view", "database", "schema", "index", "user", "role", "function", "procedure", "trigger",
+              "sequence", "type", "extension", "materialized", "owned", "if"}},
+    {"create", {"table", "view", "database", "schema", "index", "user", "role", "function", "procedure", "trigger",
+                "sequence", "type", "extension", "materialized", "or", "unique", "temporary", "temp"}},
+    {"alter", {"table", "view", "database", "schema", "index", "user", "role", "function", "system", "sequence"}},
+    {"grant", {"to", "on"}},
+    {"revoke", {"from", "on"}},
+    {"copy", {"to", "from"}},
+    {"rename", {"table", "to"}},
+    {"load", {"data", "file"}},
+};
+
+bool has_statement_shape(const Code& c, const StatementSpan& s) {
+  for (const auto& shape : kShapes) {
+    if (!c.word(s.first, shape.first)) continue;
+    for (std::size_t i = s.first + 1; i <= s.last; ++i)
+      for (std::string_view w : shape.needs)
+        if (!w.empty() && c.word(i, w)) return true;
+    return false;
+  }
+  return true;  // TRUNCATE x, EXEC x, CALL x, DO ... stand as they are
+}
+
+// The stacked statement a literal's content holds, read as SQL in the dialect as it stands and
+// as the rest of a literal it closes: a semicolon, then a statement that parses and changes data.
+std::optional<std::string> statement_in_content(const std::string& content, const LexDialect& d) {
+  if (content.find(';') == std::string::npos) return std::nullopt;
+  for (const std::string& text : {content, "'" + content}) {
+    const Lexed r = lex(text, d);
+    const Code c{r};
+    for (const auto& s : r.statements) {
+      if (s.first == 0 || !c.punct(s.first - 1, ';') || !dangerous_word(c, s.first) || !has_statement_shape(c, s)) continue;
+      auto parsed = gsp::parse_statements(r.statement_text(s), d.parser);
+      if (!parsed || parsed->size() != 1) continue;
+      const std::size_t from = c.at(s.first - 1).start, to = c.at(s.first).end;
+      return r.code_text.substr(from, to - from);
+    }
+  }
+  return std::nullopt;
+}
+
+void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collector& literal) {
+  const Code c{r};
+  for (const auto& s : r.statements)
+    if (admissible && s.first > 0 && c.punct(s.first - 1, ';') && dangerous_word(c, s.first))
+      out.at(Kind::StackedStatement, r.code_text, c.at(s.first - 1).start, c.at(s.first).end);
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const Token& t = c.at(i);
+    if (t.kind != Tok::String) continue;
+    if (auto m = statement_in_content(token_value(r, t), *r.dialect))
+      literal.without_location(Kind::StatementInLiteral, std::move(*m), t.start);
+  }
+}
+
+// ------------------------------------------------------------------ union_injection
+
+// The end (exclusive) of the set-operation branch that starts at code token `from`.
+std::size_t branch_end(const Code& c, std::size_t from) {
+  int depth = 0;
+  for (std::size_t i = from; i < c.size(); ++i) {
+    if (c.punct(i, '(')) ++depth;
+    if (c.punct(i, ')') && --depth < 0) return i;
+    if (c.punct(i, ';')) return i;
+    if (depth == 0 && i > from && (c.word(i, "union") || c.word(i, "intersect") || c.word(i, "except"))) return i;
+  }
+  return c.size();
+}
+
+// A select list of NULLs and whole numbers only: the column-count probe.
+bool probe_list(const Code& c, std::size_t keyword) {
+  std::size_t i = keyword + 1;
+  if (c.word(keyword, "values")) {
+    if (!c.punct(i, '(')) return false;
+    ++i;
+  } else if (!c.word(keyword, "select")) {
+    return false;
+  }
+  if (c.word(i, "all") || c.word(i, "distinct")) ++i;
+  std::size_t items = 0;
+  while (i < c.size()) {
+    if (c.op(i, "-")) ++i;
+    const bool constant = c.word(i, "null") || (i < c.size() && c.at(i).kind == Tok::Number && c.at(i).prefix == 0 &&
+                                                 c.text(i).find_first_of(".eE") == std::string_view::npos);
+    if (!constant) return false;
+    ++items;
+    ++i;
+    if (!c.punct(i, ',')) break;
+    ++i;
+  }
+  return items > 0 && (i >= c.size() || !(c.op(i, "+") || c.op(i, "*") || c.op(i, "/") || c.op(i, "=")));
+}
+
+// A branch that reads what a query of the application has no business reading: a catalog, the
+// server's own state, or a credential column.
+bool reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
+    if (c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)))) return true;
+  }
+  return false;
+}
+
+// A first branch that can return nothing: a condition that is constant false, or a key compared
+// with a negative number. `from` is where the branch starts.
+bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at) {
+  for (std::size_t i = from; i < union_at; ++i) {
+    if ((c.word(i, "where") || c.word(i, "having")) && always_false_operand(c.r, i + 1)) return true;
+    if (c.op(i, "=") && c.op(i + 1, "-") && i + 2 < union_at && c.at(i + 2).kind == Tok::Number) return true;
+  }
+  return false;
+}
+
+void union_in(const Lexed& r, Collector& out) {
+  const Code c{r};
+  const auto relation = relation_positions(c);
+  const auto executable = in_executable_comment(r);
+  const bool cut_off = ends_cut_off(r);
+  const std::size_t last_statement_start = r.statements.empty() ? 0 : r.statements.back().first;
+  std::size_t branch_start = 0;  // where the branch before the next UNION starts
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, ';')) branch_start = i + 1;
+    if (!c.word(i, "union")) continue;
+    const std::size_t left = branch_start;
+    branch_start = i + 1;
+    std::size_t j = i + 1;
+    if (c.word(j, "all") || c.word(j, "distinct")) ++j;
+    while (c.punct(j, '(')) ++j;
+    if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
+    const bool obfuscated = any_between(r, i, j, [](const Token& t) { return !t.is_code() && t.kind != Tok::Blank; }) ||
+                            executable[i] || mixed_case(c.text(i)) || mixed_case(c.text(j));
+    const std::size_t end = branch_end(c, j);
+    // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
+    const bool probe = c.word(j, "table") || probe_list(c, j) || reads_system(c, j, end, relation) ||
+                       (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i);
+    if (obfuscated)
+      out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
+    else if (probe)
+      out.at(Kind::Union, r.code_text, c.at(i).start, c.at(j).end);
+  }
+}
+
+// ------------------------------------------------------------------ comment_injection
+
+void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& truncation) {
+  const auto& tokens = r.tokens;
+  const auto next_non_blank = [&](std::size_t k) {
+    while (k < tokens.size() && tokens[k].kind == Tok::Blank) ++k;
+    return k;
+  };
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const Token& t = tokens[k];
+    const bool quoted = (t.kind == Tok::String && t.quote != '$') || (t.kind == Tok::QuotedName && t.quote == '"');
+    if (!quoted || !t.closed) continue;
+    const std::size_t quote = t.end - 1;
+    const std::size_t m = next_non_blank(k + 1);
+    if (m >= tokens.size()) continue;
+    const Token& n = tokens[m];
+    if (n.kind == Tok::LineComment && cuts_code(comment_content(r, n)))
+      line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
+    if (n.kind == Tok::BlockComment && (m == k + 1 || !n.closed)) block.at(Kind::BlockComment, r.sql, quote, n.start + 2);
+    if (n.kind == Tok::Punct && r.sql[n.start] == ';') {
+      const std::size_t after = next_non_blank(m + 1);
+      // ';-- written as one, or a comment after the semicolon that cuts code.
+      if (after < tokens.size() && tokens[after].kind == Tok::LineComment &&
+          ((m == k + 1 && after == m + 1) || cuts_code(comment_content(r, tokens[after]))))
+        truncation.at(Kind::Truncation, r.sql, quote, tokens[after].start + marker_length(r, tokens[after]));
     }
   }
 }
 
-Findings rows_of(Findings (*op)(const ScanText&), const ScanText& t) {
+// ------------------------------------------------------------------ transaction_escape
+
+struct TransactionRow {
+  std::string_view first, second;
+};
+constexpr TransactionRow kTransactions[] = {
+#define QL_TRANSACTION_STATEMENT(first, second) {first, second},
+#include "engine/safety/scan_names.def"
+};
+
+void transaction_in(const Lexed& r, Collector& out) {
+  const Code c{r};
+  for (const auto& s : r.statements) {
+    const std::size_t i = s.first;
+    for (const auto& row : kTransactions) {
+      if (!c.word(i, row.first)) continue;
+      if (!row.second.empty() && !c.word(i + 1, row.second)) continue;
+      std::size_t last = row.second.empty() ? i : i + 1;
+      if (row.second.empty() && i + 1 <= s.last && (c.word(i + 1, "transaction") || c.word(i + 1, "work"))) last = i + 1;
+      out.at(Kind::Transaction, r.code_text, c.at(i).start, c.at(last).end);
+      break;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ tautology_attack
+
+void tautology_in(const Lexed& r, Collector& out) {
+  const Code c{r};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (!(c.word(i, "or") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
+    const auto cond = always_true_operand(r, i + 1);
+    if (!cond) continue;
+    const std::size_t start = c.at(i).start;
+    if (out.has_start(start)) continue;
+    const Kind k = cond->shape == ConditionShape::Not      ? Kind::TautologyNot
+                   : cond->shape == ConditionShape::Bare   ? Kind::TautologyBoolean
+                   : cond->shape == ConditionShape::String ? Kind::TautologyString
+                                                           : Kind::TautologyNumeric;
+    out.at(k, r.live_text, start, c.at(cond->end - 1).end);
+  }
+}
+
+// ------------------------------------------------------------------ sleep_attack
+
+void time_delay_in(const Lexed& r, Collector& out) {
+  const Code c{r};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.word(i, "waitfor") && (c.word(i + 1, "delay") || c.word(i + 1, "time"))) {
+      out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(i + 1).end);
+      continue;
+    }
+    if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) continue;
+    std::size_t last = i;
+    while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+    if (!c.punct(last + 1, '(')) continue;
+    const std::string name = c.value(last);
+    const std::string qualifier = last > i ? c.value(last - 2) : std::string();
+    for (const auto& row : kDelayCalls)
+      if (name == row.name && (row.qualifier.empty() || qualifier == row.qualifier)) {
+        out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(last + 1).end);
+        break;
+      }
+  }
+}
+
+// ------------------------------------------------------------------ info_schema_probe
+
+void system_probe_in(const Lexed& r, Collector& catalogs, Collector& functions, Collector& commands) {
+  const Code c{r};
+  const auto relation = relation_positions(c);
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
+    if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
+      functions.at(Kind::SnowflakeFunction, r.code_text, c.at(i).start, c.at(i).end);
+    const bool show = c.word(i, "show") && (c.word(i + 1, "tables") || c.word(i + 1, "databases") ||
+                                            c.word(i + 1, "columns") || c.word(i + 1, "schemas"));
+    const bool describe = (c.word(i, "describe") || c.word(i, "desc")) && c.word(i + 1, "table");
+    if (show || describe) commands.at(Kind::SchemaEnumeration, r.code_text, c.at(i).start, c.at(i + 1).end);
+  }
+}
+
+// ------------------------------------------------------------------ string_concat_predicate
+
+bool constant_argument(const Code& c, std::size_t& i) {
+  if (i >= c.size()) return false;
+  const Tok k = c.at(i).kind;
+  if (k == Tok::String || k == Tok::Number || c.word(i, "null")) {
+    ++i;
+    return true;
+  }
+  if ((c.word(i, "char") || c.word(i, "chr")) && c.punct(i + 1, '(')) {
+    i += 2;
+    while (i < c.size() && !c.punct(i, ')')) {
+      if (c.at(i).kind != Tok::Number && !c.punct(i, ',')) return false;
+      ++i;
+    }
+    if (!c.punct(i, ')')) return false;
+    ++i;
+    return true;
+  }
+  return false;
+}
+
+// CONCAT( ... ) of constants only, the '(' at i.
+bool constant_concat(const Code& c, std::size_t open) {
+  std::size_t i = open + 1;
+  std::size_t args = 0;
+  while (i < c.size()) {
+    if (!constant_argument(c, i)) return false;
+    ++args;
+    if (c.punct(i, ')')) return args >= 2;
+    if (!c.punct(i, ',')) return false;
+    ++i;
+  }
+  return false;
+}
+
+void concatenation_in(const Lexed& r, Collector& out) {
+  const Code c{r};
+  std::optional<std::size_t> where;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, ';')) where.reset();
+    if (c.word(i, "where")) where = i;
+    if (!where) continue;
+    const std::size_t w = c.at(*where).start;
+    const bool string = c.at(i).kind == Tok::String;
+    if (string && !r.dialect->pipes_are_or && c.op(i + 1, "||")) {
+      if (i + 2 < c.size() && c.at(i + 2).kind == Tok::String)
+        out.at(Kind::ConcatPipes, r.sql, w, c.at(i + 2).start + 1);
+      else if (c.punct(i + 2, '(') && c.word(i + 3, "select"))
+        out.at(Kind::ConcatPipes, r.sql, w, c.at(i + 2).end);
+    }
+    if (string && c.op(i + 1, "+") && i + 2 < c.size() && c.at(i + 2).kind == Tok::String)
+      out.at(Kind::ConcatPlus, r.sql, w, c.at(i + 2).start + 1);
+    if (c.word(i, "concat") && c.punct(i + 1, '(') && constant_concat(c, i + 1))
+      out.at(Kind::ConcatCall, r.sql, w, c.at(i + 1).end);
+  }
+}
+
+// ------------------------------------------------------------------ encoding_bypass
+
+// CHAR(n) that is the type of a cast or a column rather than a call.
+bool char_type(const Code& c, std::size_t i) {
+  if (!c.word(i, "char")) return false;
+  if (i == 0) return false;
+  if (c.op(i - 1, "::") || c.word(i - 1, "as")) return true;
+  return c.punct(i - 1, '(') && i >= 2 && c.word(i - 2, "convert");
+}
+
+// Whether a CHAR/CHR call's codes are constants that spell visible text rather than layout
+// (tabs, line breaks, blanks); a computed code builds nothing the text hides.
+bool builds_text(const Code& c, std::size_t open) {
+  bool visible = false;
+  std::size_t i = open + 1;
+  for (; i < c.size() && !c.punct(i, ')') && !c.word(i, "using"); ++i) {
+    if (c.punct(i, ',')) continue;
+    if (c.at(i).kind != Tok::Number || c.at(i).prefix == 'b') return false;
+    const bool hex = c.at(i).prefix == 'x';
+    const std::string_view t = hex ? c.text(i).substr(2) : c.text(i);
+    if (t.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string_view::npos) return false;
+    if (t.size() > 6) {
+      visible = true;
+      continue;
+    }
+    const int code = std::stoi(std::string(t), nullptr, hex ? 16 : 10);
+    if (code > 32 && code != 127) visible = true;
+  }
+  return visible && i < c.size();
+}
+
+bool printable_bytes(std::string_view bytes) {
+  if (bytes.size() < 2) return false;
+  return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= 0x20 && b <= 0x7E; });
+}
+
+std::string hex_bytes(std::string_view digits) {
+  std::string d(digits);
+  if (d.size() % 2) d.insert(d.begin(), '0');
+  std::string out;
+  for (std::size_t i = 0; i + 1 < d.size(); i += 2) out += static_cast<char>(std::stoi(d.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = lower(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The percent escapes that stand for characters that end a literal, a statement or a line.
+constexpr std::string_view kDangerEscapes[] = {"%27", "%22", "%23", "%3B", "%00", "%2D%2D"};
+
+std::size_t danger_escape_at(std::string_view s, std::size_t i) {
+  for (std::string_view e : kDangerEscapes)
+    if (equals_ci(s.substr(i, e.size()), e)) return e.size();
+  return 0;
+}
+
+bool escape_at(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() + 0 && s[i] == '%' && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0;
+}
+
+constexpr std::string_view kBreakoutWords[] = {"or", "and", "union", "select", "drop", "delete", "insert", "update",
+                                               "exec", "having", "order", "group", "sleep", "waitfor", "benchmark"};
+
+// Whether what follows an encoded quote, semicolon or comment mark, once decoded, goes on as
+// SQL: nothing, a comment, a semicolon, or a word that continues a statement.
+bool continues_as_sql(std::string_view rest) {
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '+')) rest.remove_prefix(1);
+  if (rest.empty()) return true;
+  if (rest.starts_with("--") || rest.starts_with("#") || rest.starts_with("/*") || rest.starts_with(";")) return true;
+  for (std::string_view w : kBreakoutWords)
+    if (starts_ci(rest, w) && (rest.size() == w.size() || !(letter(rest[w.size()]) || rest[w.size()] == '_')))
+      return true;
+  return false;
+}
+
+void url_encoding_in(const Lexed& r, Collector& out) {
+  const std::string_view sql = r.sql;
+  // Inside a literal: the escapes whose decoded text breaks out of it.
+  for (const Token& t : r.tokens) {
+    if (t.kind != Tok::String || t.quote == '$') continue;
+    const std::size_t from = t.body, to = t.closed ? t.end - 1 : t.end;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t n = danger_escape_at(sql, i);
+      if (n == 0 || i + n > to) continue;
+      std::string rest;
+      for (std::size_t k = i + n; k < to; ++k) {
+        if (k + 2 < to && escape_at(sql, k)) {
+          rest += static_cast<char>(hex_value(sql[k + 1]) * 16 + hex_value(sql[k + 2]));
+          k += 2;
+        } else {
+          rest += sql[k];
+        }
+      }
+      if (continues_as_sql(rest)) out.at(Kind::UrlEncoded, sql, i, i + n);
+    }
+  }
+  // Outside literals and comments, where no SQL has a percent sign followed by hex letters or
+  // by another escape.
+  const std::string_view code = r.code_text;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const std::size_t n = danger_escape_at(code, i);
+    if (n == 0) continue;
+    const bool hex_letter = letter(code[i + 1]) || letter(code[i + 2]);
+    const bool adjacent = (i >= 3 && escape_at(code, i - 3)) || escape_at(code, i + n);
+    if (hex_letter || adjacent || n == 6) out.at(Kind::UrlEncoded, sql, i, i + n);
+  }
+}
+
+void encoding_in(const Lexed& r, Collector& chars, Collector& hex) {
+  const Code c{r};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if ((c.word(i, "char") || c.word(i, "chr")) && c.punct(i + 1, '(') && i + 2 < c.size() &&
+        c.at(i + 2).kind == Tok::Number && !char_type(c, i) && builds_text(c, i + 1))
+      chars.at(Kind::CharCall, r.code_text, c.at(i).start, c.at(i + 2).end);
+    if (!r.dialect->hex_strings) continue;
+    const Token& t = c.at(i);
+    if (t.kind == Tok::Number && t.prefix == 'x' && printable_bytes(hex_bytes(c.text(i).substr(2))))
+      hex.at(Kind::HexLiteral, r.sql, t.start, t.end);
+    if (t.kind == Tok::String && t.prefix == 'x' && t.closed && printable_bytes(token_value(r, t)))
+      hex.at(Kind::HexLiteral, r.sql, t.start, t.end);
+  }
+}
+
+// A rule of one kind of search, its findings over every reading.
+Findings in_every_reading(const ScanText& t, void (*search)(const Lexed&, Collector&)) {
+  Collector out;
+  for (const auto& r : t.readings) search(r, out);
+  return out.take();
+}
+
+Findings merged(std::initializer_list<Collector*> parts) {
   Findings out;
-  append_rows(op, t, out);
+  for (Collector* p : parts) {
+    Findings more = p->take();
+    std::move(more.begin(), more.end(), std::back_inserter(out));
+  }
   return out;
 }
 
 }  // namespace
 
-ScanText::ScanText(std::string_view text)
-    : sql(text),
-      literals(mask_string_literals(text)),
-      literals_and_comments(blank_block_comments(literals)),
-      comments(blank_block_comments(text)),
-      quotes(detail::quote_keeping_mask(text)) {}
-
-// The operations made of rows alone.
-#define QL_ROWS_ONLY(op) \
-  Findings op(const ScanText& t) { return rows_of(&op, t); }
-QL_ROWS_ONLY(rule_comment_injection)
-QL_ROWS_ONLY(rule_transaction_control)
-QL_ROWS_ONLY(rule_time_delay)
-QL_ROWS_ONLY(rule_system_probe)
-QL_ROWS_ONLY(rule_string_concatenation)
-QL_ROWS_ONLY(rule_template_injection)
-#undef QL_ROWS_ONLY
-
 Findings rule_multi_statement(const ScanText& t) {
-  Findings out = rows_of(&rule_multi_statement, t);
-  for (const auto& content : detail::literal_contents(t.sql))
-    if (auto m = pattern(Pattern::MultiStatement).find_first(content))
-      out.push_back(finding(InjectionRule::MultiStatement, ThreatSeverity::Critical,
-                            "Stacked-query DDL pattern inside a string literal",
-                            "A string literal contains a semicolon followed by a dangerous statement (DROP, DELETE, "
-                            "etc.) \xE2\x80\x94 a common SQL injection probe / second-order injection payload.",
-                            std::nullopt, m->text));
+  Collector stacked, literal;
+  for (std::size_t i = 0; i < t.readings.size(); ++i) multi_statement_in(t.readings[i], t.admissible[i], stacked, literal);
+  return merged({&stacked, &literal});
+}
+
+Findings rule_union_select(const ScanText& t) { return in_every_reading(t, union_in); }
+
+Findings rule_comment_injection(const ScanText& t) {
+  Collector line, block, truncation;
+  for (const auto& r : t.readings) comment_in(r, line, block, truncation);
+  Findings out = line.take();
+  const auto starts = [&](const InjectionFinding& f) {
+    return std::any_of(out.begin(), out.end(), [&](const InjectionFinding& g) { return g.location->offset == f.location->offset; });
+  };
+  for (auto* part : {&block, &truncation})
+    for (auto& f : part->take())
+      if (!starts(f)) out.push_back(std::move(f));
   return out;
 }
 
-Findings rule_union_select(const ScanText& t) {
-  Findings out;
-  for (const auto& m : matches(Pattern::Union, t.literals_and_comments)) {
-    if (t.sql.substr(m.start, m.length).find("/*") != std::string_view::npos)
-      out.push_back(at_match(InjectionRule::UnionInjection, ThreatSeverity::Critical,
-                             "Obfuscated UNION injection detected",
-                             "A UNION SELECT with comment obfuscation was detected, indicating an active attempt to "
-                             "bypass filters.",
-                             m));
-    else
-      out.push_back(at_match(InjectionRule::UnionInjection, ThreatSeverity::High, "UNION SELECT injection detected",
-                             "A UNION SELECT pattern was detected, which is commonly used to extract data from other "
-                             "tables in SQL injection attacks.",
-                             m));
-  }
-  return out;
+Findings rule_transaction_control(const ScanText& t) {
+  Collector out;
+  for (std::size_t i = 0; i < t.readings.size(); ++i)
+    if (t.admissible[i]) transaction_in(t.readings[i], out);
+  return out.take();
 }
 
 Findings rule_stacked_queries(const ScanText& t) {
-  const std::size_t count = split_statements(t.sql).size();
+  const std::size_t count = t.statements.empty() ? 0 : t.statements[t.reported].size();
   if (count <= 1) return {};
   const std::string n = std::to_string(count);
-  return {finding(InjectionRule::StackedQueries, ThreatSeverity::High, fill("Stacked queries detected: {} statements found", n),
-                  "Multiple SQL statements were detected in a single input. Stacked queries are a common SQL "
-                  "injection technique to execute arbitrary commands.",
-                  std::nullopt, n + " statements")};
+  Collector out;
+  out.without_location(Kind::StackedQueries, n + " statements", 0, n);
+  return out.take();
 }
 
-Findings rule_tautology(const ScanText& t) {
-  Findings out;
-  const auto add = [&out](const RegexMatch& m, std::string_view message, std::string_view detail) {
-    if (!has_start(out, m.start))
-      out.push_back(at_match(InjectionRule::TautologyAttack, ThreatSeverity::High, message, std::string(detail), m));
-  };
-  const std::string_view lcm = t.literals_and_comments;
-  for (const auto& m : matches(Pattern::NumericTautology, lcm)) {
-    const auto cmp = compare_numbers(group(m, 0), group(m, 2));
-    if (cmp && operator_holds(group(m, 1), *cmp))
-      add(m, "Tautology attack detected (numeric constant comparison)",
-          "An always-true literal comparison like OR 1=1 was detected, which bypasses authentication and WHERE "
-          "clause filters.");
-  }
-  for (const auto& m : matches(Pattern::StringTautology, std::string_view(t.comments))) {
-    const std::string left = undouble_quotes(group(m, 0)), right = undouble_quotes(group(m, 2));
-    std::string op(group(m, 1));
-    for (char& c : op)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    const bool holds = (op == "=" && left == right) || ((op == "<>" || op == "!=") && left != right) ||
-                       (op == "LIKE" && like_matches(left, right));
-    if (holds)
-      add(m, "Tautology attack detected (string constant comparison)",
-          "An always-true literal comparison like OR 'a'='a' was detected, which bypasses WHERE clause filters.");
-  }
-  for (const auto& m : matches(Pattern::BooleanTautology, lcm)) {
-    const std::string_view rest = trim_start_ws(lcm.substr(m.start + m.length));
-    // A TRUE or 1 that an operator continues is part of a larger expression.
-    if (!rest.empty() && std::string_view("!%*+-/<=>").find(rest.front()) != std::string_view::npos) continue;
-    add(m, "Tautology attack detected (boolean literal)", "An always-true condition 'OR TRUE' or 'OR 1' was detected.");
-  }
-  for (const auto& m : matches(Pattern::NotFalseTautology, lcm))
-    add(m, "Tautology attack detected (NOT FALSE)", "An always-true condition 'OR NOT FALSE' was detected.");
-  return out;
+Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautology_in); }
+
+Findings rule_time_delay(const ScanText& t) { return in_every_reading(t, time_delay_in); }
+
+Findings rule_system_probe(const ScanText& t) {
+  Collector catalogs, functions, commands;
+  for (const auto& r : t.readings) system_probe_in(r, catalogs, functions, commands);
+  return merged({&catalogs, &functions, &commands});
 }
+
+Findings rule_string_concatenation(const ScanText& t) { return in_every_reading(t, concatenation_in); }
 
 Findings rule_encoded_payload(const ScanText& t) {
-  Findings out;
-  for (const auto& m : matches(Pattern::CharCall, std::string_view(t.literals))) {
-    if (is_char_type(t.literals, m)) continue;
-    out.push_back(at_match(InjectionRule::EncodingBypass, ThreatSeverity::High, "Character encoding bypass detected",
-                           fill("CHAR/CHR function '{}' detected. This is used to build malicious strings "
-                                "character-by-character to bypass input filters.",
-                                m.text),
-                           m));
+  Collector chars, hex, url;
+  for (const auto& r : t.readings) {
+    encoding_in(r, chars, hex);
+    url_encoding_in(r, url);
   }
-  append_rows(&rule_encoded_payload, t, out);
-  return out;
+  return merged({&chars, &hex, &url});
 }
 
 Findings rule_unbalanced_quote(const ScanText& t) {
-  const std::string_view sql = t.sql;
-  bool inside = false;
-  std::size_t backslashes = 0;
-  for (std::size_t i = 0; i < sql.size(); ++i) {
-    const char c = sql[i];
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '\'') {
-      const bool escaped = backslashes % 2 == 1;
-      if (inside && !escaped) {
-        if (i + 1 < sql.size() && sql[i + 1] == '\'')
-          ++i;  // a doubled quote keeps the literal open
-        else
-          inside = false;
-      } else {
-        inside = true;
-      }
-    }
-    backslashes = 0;
-  }
-  if (!inside) return {};
-  return {finding(InjectionRule::UnbalancedQuote, ThreatSeverity::High,
-                  "Unbalanced string quote (possible injection breakout)",
-                  "An unclosed single-quote string literal was detected. A dangling quote is the classic signature of "
-                  "a SQL injection payload breaking out of a string value to inject additional clauses (e.g. UNION "
-                  "SELECT, OR 1=1, -- comment).",
-                  std::nullopt, "'")};
+  // A quote left open is a breakout only where no engine read here closes it.
+  if (t.readings.empty() || !std::all_of(t.readings.begin(), t.readings.end(), [](const Lexed& r) { return r.open_string; }))
+    return {};
+  Collector out;
+  out.without_location(Kind::UnbalancedQuote, "'", 0);
+  return out.take();
 }
 
-bool like_matches(std::string_view text, std::string_view pattern) {
-  const std::u32string t = base::decode_utf8_all(text), p = base::decode_utf8_all(pattern);
-  // Greedy wildcard matching with one resume point: the last % seen.
-  std::size_t ti = 0, pi = 0, star = std::u32string::npos, resume = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && (p[pi] == U'_' || p[pi] == t[ti]) && p[pi] != U'%') {
-      ++ti, ++pi;
-    } else if (pi < p.size() && p[pi] == U'%') {
-      star = pi++;
-      resume = ti;
-    } else if (star != std::u32string::npos) {
-      pi = star + 1;
-      ti = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == U'%') ++pi;
-  return pi == p.size();
+Findings rule_template_injection(const ScanText& t) {
+  Collector out;
+  for (const auto& m : pattern(Pattern::TemplateExpression).find_all(t.sql))
+    out.at(Kind::TemplateExpression, t.sql, m.start, m.start + m.length);
+  for (const auto& m : pattern(Pattern::TemplateStatement).find_all(t.sql))
+    out.at(Kind::TemplateStatement, t.sql, m.start, m.start + m.length);
+  return out.take();
 }
 
 }  // namespace quorlane::safety

@@ -8,7 +8,6 @@
 #include "base/utf8.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
-#include "engine/safety/masks.hpp"
 
 namespace quorlane::safety {
 namespace {
@@ -54,36 +53,87 @@ bool has_with(const gsp::Query& q) {
   return false;
 }
 
-std::optional<std::string> type_of(const gsp::Statement& s);
+bool changes_data(const std::optional<std::string>& type) {
+  return type && *type != "SELECT" && *type != "WITH";
+}
 
 std::optional<std::string> type_of_query(const gsp::Query& q) {
   if (const auto* body = q.body.as<gsp::StatementBody>(); body && body->statement) {
-    const auto kind = body->statement->kind();
-    if (kind == gsp::StatementKind::Insert || kind == gsp::StatementKind::Update) return type_of(*body->statement);
+    auto t = statement_type_of(*body->statement);
+    if (changes_data(t)) return t;
   }
+  if (const auto* inner = q.body.as<gsp::QueryBody>(); inner && inner->query) {
+    auto t = type_of_query(*inner->query);
+    if (changes_data(t)) return t;
+  }
+  if (q.with)
+    for (const auto& cte : q.with->ctes)
+      if (cte.query)
+        if (auto t = type_of_query(*cte.query); changes_data(t)) return t;
   return has_with(q) ? "WITH" : "SELECT";
 }
 
-std::optional<std::string> type_of(const gsp::Statement& s) {
-  using K = gsp::StatementKind;
-  switch (s.kind()) {
-    case K::Query: return type_of_query(*s.as<gsp::Query>());
-    case K::Insert: return "INSERT";
-    case K::Update: return "UPDATE";
-    case K::Delete: return "DELETE";
-    case K::Truncate: return "TRUNCATE";
-    case K::CreateTable:
-    case K::CreateView:
-    case K::CreateIndex: return "CREATE";
-    case K::AlterTable:
-    case K::AlterIndex:
-    case K::AlterView: return "ALTER";
-    case K::Drop: return "DROP";
-    case K::Grant: return "GRANT";
-    case K::Revoke: return "REVOKE";
-    case K::Merge: return "MERGE";
-    default: return first_word_upper(gsp::to_sql(s));
+// The statement words a WITH may hold, and the types they give.
+constexpr std::string_view kWithStatements[] = {"select", "values", "table", "insert", "update", "delete", "merge", "replace"};
+
+bool word_is(const Lexed& r, std::size_t i, std::string_view w) {
+  return i < r.code.size() && spells(r, r.code_token(i), w) && r.code_token(i).kind == Tok::Word;
+}
+
+bool punct_is(const Lexed& r, std::size_t i, char c) {
+  return i < r.code.size() && r.code_token(i).kind == Tok::Punct && r.sql[r.code_token(i).start] == c;
+}
+
+// The type a statement's words show where the parser does not read it: its first word, and for
+// a WITH the statement it leads to or the first common table expression that changes data.
+std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& s) {
+  std::size_t i = s.first;
+  while (i <= s.last && punct_is(r, i, '(')) ++i;
+  const Token& first = r.code_token(i > s.last ? s.first : i);
+  if (first.kind != Tok::Word) return first_word_upper(r.statement_text(s));
+  const std::string head = base::to_upper_full(r.text(first));
+  if (head != "WITH") return head;
+  int depth = 0;
+  std::optional<std::string> main;
+  for (std::size_t k = i + 1; k <= s.last; ++k) {
+    if (punct_is(r, k, '(')) {
+      ++depth;
+      // AS ( DELETE ... ) and AS MATERIALIZED ( ... ): a body that changes data.
+      if (k + 1 <= s.last)
+        for (std::string_view w : kWithStatements)
+          if (word_is(r, k + 1, w) && w != "select" && w != "values" && w != "table") return base::to_upper_full(w);
+      continue;
+    }
+    if (punct_is(r, k, ')')) {
+      --depth;
+      continue;
+    }
+    if (depth != 0 || main) continue;
+    for (std::string_view w : kWithStatements)
+      if (word_is(r, k, w)) main = base::to_upper_full(w);
   }
+  if (main && *main != "SELECT" && *main != "VALUES" && *main != "TABLE") return main;
+  return "WITH";
+}
+
+std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool* parsed_out = nullptr) {
+  auto parsed = gsp::parse_statements(r.statement_text(s), r.dialect->parser);
+  const bool ok = parsed && parsed->size() == 1;
+  // A statement kept whole by its first word is one the parser did not read.
+  if (parsed_out) *parsed_out = ok && parsed->front().kind() != gsp::StatementKind::OtherStatement;
+  if (ok) return statement_type_of(parsed->front());
+  return type_from_words(r, s);
+}
+
+std::vector<StatementRead> statements_of(const Lexed& r) {
+  std::vector<StatementRead> out;
+  for (const auto& s : r.statements) {
+    const std::uint32_t from = r.code_token(s.first).start, to = r.code_token(s.last).end;
+    StatementRead read{std::string(r.statement_text(s)), Location{from, to - from}, std::nullopt, false};
+    read.type = type_in(r, s, &read.parsed);
+    out.push_back(std::move(read));
+  }
+  return out;
 }
 
 // ["A", "B"], each entry quoted with backslash escapes.
@@ -139,24 +189,77 @@ InjectionScanConfig default_scan_config() {
   return c;
 }
 
-std::vector<std::string> split_statements(std::string_view sql) {
-  const std::string blanked = detail::blank_for_split(sql);
-  std::vector<std::string> out;
-  std::string_view rest = blanked;
-  while (true) {
-    const std::size_t semi = rest.find(';');
-    const std::string_view piece = base::trim_white_space(rest.substr(0, semi));
-    if (!piece.empty()) out.emplace_back(piece);
-    if (semi == std::string_view::npos) break;
-    rest.remove_prefix(semi + 1);
+std::optional<std::string> statement_type_of(const gsp::Statement& s) {
+  using K = gsp::StatementKind;
+  switch (s.kind()) {
+    case K::Query: return type_of_query(*s.as<gsp::Query>());
+    case K::Insert: return "INSERT";
+    case K::Update: return "UPDATE";
+    case K::Delete: return "DELETE";
+    case K::Truncate: return "TRUNCATE";
+    case K::CreateTable:
+    case K::CreateView:
+    case K::CreateIndex: return "CREATE";
+    case K::AlterTable:
+    case K::AlterIndex:
+    case K::AlterView: return "ALTER";
+    case K::Drop: return "DROP";
+    case K::Grant: return "GRANT";
+    case K::Revoke: return "REVOKE";
+    case K::Merge: return "MERGE";
+    default: return first_word_upper(gsp::to_sql(s));
   }
+}
+
+std::vector<StatementRead> read_statements(std::string_view sql, gsp::Dialect dialect) {
+  return statements_of(lex(sql, lex_dialect(dialect)));
+}
+
+std::vector<StatementRead> read_statements(std::string_view sql, SqlDialect dialect) {
+  return statements_of(lex(sql, lex_dialect(dialect)));
+}
+
+ScanText::ScanText(std::string_view text) : ScanText(text, scan_readings()) {}
+
+ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects) : sql(text) {
+  for (const gsp::Dialect d : dialects) {
+    readings.push_back(lex(text, lex_dialect(d)));
+    statements.push_back(statements_of(readings.back()));
+  }
+  bool any_clean = false;
+  for (const auto& list : statements) {
+    const bool clean = std::all_of(list.begin(), list.end(), [](const StatementRead& s) { return s.parsed; });
+    admissible.push_back(clean);
+    any_clean = any_clean || clean;
+  }
+  if (!any_clean) admissible.assign(statements.size(), true);
+  const auto non_queries = [](const std::vector<StatementRead>& list) {
+    return std::count_if(list.begin(), list.end(),
+                         [](const StatementRead& s) { return s.type && *s.type != "SELECT" && *s.type != "WITH"; });
+  };
+  bool first = true;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (!admissible[i]) continue;
+    const auto& best = statements[reported];
+    if (first || statements[i].size() > best.size() ||
+        (statements[i].size() == best.size() && non_queries(statements[i]) > non_queries(best)))
+      reported = i;
+    first = false;
+  }
+}
+
+std::vector<std::string> split_statements(std::string_view sql) {
+  const ScanText text(sql);
+  std::vector<std::string> out;
+  if (text.statements.empty()) return out;
+  for (const auto& s : text.statements[text.reported]) out.push_back(s.text);
   return out;
 }
 
 std::optional<std::string> statement_type(std::string_view statement) {
-  auto parsed = gsp::parse_statements(statement, gsp::Dialect::Generic);
-  if (parsed && !parsed->empty()) return type_of(parsed->front());
-  return first_word_upper(statement);
+  const Lexed r = lex(statement, lex_dialect(gsp::Dialect::Generic));
+  if (r.statements.empty()) return first_word_upper(statement);
+  return type_in(r, r.statements.front());
 }
 
 InjectionScanResult scan_sql(std::string_view sql, const InjectionScanConfig& config) {
@@ -173,10 +276,13 @@ InjectionScanResult scan_sql(std::string_view sql, const InjectionScanConfig& co
   }
   std::erase_if(found, [&](const InjectionFinding& f) { return f.severity < config.min_severity; });
 
-  const std::vector<std::string> statements = split_statements(sql);
+  std::vector<std::string> allowed_upper;
+  for (const auto& a : config.allowed_statement_types) allowed_upper.push_back(base::to_upper_full(a));
+  static const std::vector<StatementRead> kNone;
+  const std::vector<StatementRead>& statements = text.statements.empty() ? kNone : text.statements[text.reported];
   result.statement_count = statements.size();
   for (const auto& s : statements)
-    if (auto t = statement_type(s)) result.statement_types.push_back(std::move(*t));
+    if (s.type) result.statement_types.push_back(*s.type);
 
   if (statements.size() >= 2 && !config.allow_multi_statement &&
       std::none_of(found.begin(), found.end(),
@@ -187,8 +293,6 @@ InjectionScanResult scan_sql(std::string_view sql, const InjectionScanConfig& co
                      "The safety config disallows multi-statement SQL.", std::nullopt, n + " statements"});
   }
 
-  std::vector<std::string> allowed_upper;
-  for (const auto& a : config.allowed_statement_types) allowed_upper.push_back(base::to_upper_full(a));
   for (const auto& t : result.statement_types) {
     const std::string u = base::to_upper_full(t);
     if (std::find(allowed_upper.begin(), allowed_upper.end(), u) != allowed_upper.end()) continue;

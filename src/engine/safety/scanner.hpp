@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/common/record.hpp"
+#include "engine/common/sql_dialect.hpp"
+#include "engine/gsp/ast.hpp"
+#include "engine/safety/constant.hpp"
+#include "engine/safety/lexer.hpp"
 
 namespace quorlane::safety {
 
@@ -76,27 +81,45 @@ InjectionScanConfig default_scan_config();
 InjectionScanResult scan_sql(std::string_view sql, const InjectionScanConfig& config);
 bool is_safe(std::string_view sql);
 
-// Trimmed, non-empty pieces of a copy with literals and comments blanked, split at ';'.
+// The statements of a text whose destination is unknown: those of the reading (scan_readings)
+// that finds the most, comments blanked, literals kept.
 std::vector<std::string> split_statements(std::string_view sql);
-// The type the scanner reports for one statement text (SELECT, WITH, DELETE, ...).
+// The type the scanner reports for one statement text (SELECT, WITH, DELETE, ...), read in the
+// general dialect.
 std::optional<std::string> statement_type(std::string_view statement);
 
-// Copies that keep every byte position of the text.
-std::string mask_string_literals(std::string_view text);
-std::string blank_block_comments(std::string_view text);
+// One statement as a dialect reads it: its text (comments blanked) and its type, where one
+// can be told: the parsed statement's kind, else what its words show, else its first word.
+struct StatementRead {
+  std::string text;
+  Location span;  // where it stands in the text
+  std::optional<std::string> type;
+  bool parsed = false;  // the general parser reads it in the dialect as a statement it models
+};
+std::vector<StatementRead> read_statements(std::string_view sql, gsp::Dialect dialect);
+std::vector<StatementRead> read_statements(std::string_view sql, SqlDialect dialect);
+// The type of a parsed statement: a query is SELECT, or WITH when it has a WITH; a WITH whose
+// statement or one of whose common table expressions changes data takes that statement's type.
+std::optional<std::string> statement_type_of(const gsp::Statement& statement);
 
-// One scanned text and the copies its rules search, each made once. Every copy keeps the
-// text's byte positions, so a match in any of them is a location in the text.
+// One scanned text read in each of its dialects; every copy of a reading keeps the text's byte
+// positions, so a match in any of them is a location in the text.
 struct ScanText {
   explicit ScanText(std::string_view text);
+  ScanText(std::string_view text, std::span<const gsp::Dialect> dialects);
   std::string_view sql;
-  std::string literals;               // string literals masked
-  std::string literals_and_comments;  // and block comments blanked
-  std::string comments;               // block comments blanked only
-  std::string quotes;                 // '...' and "..." blanked, their delimiters kept
+  std::vector<Lexed> readings;
+  std::vector<std::vector<StatementRead>> statements;  // of each reading
+  // The readings whose statement split can stand: those whose every statement the general
+  // parser reads, when there are such, else all. A split that breaks a statement some other
+  // reading reads whole is that dialect misreading the text, not a statement it would run.
+  std::vector<bool> admissible;
+  std::size_t reported = 0;  // the admissible reading with the most statements (then the most
+                             // that are not queries; then the first)
 };
 
-// The rule operations; each returns its findings in order and never fails.
+// The rule operations; each returns its findings in order and never fails. A finding that
+// several readings give is given once.
 using Findings = std::vector<InjectionFinding>;
 Findings rule_multi_statement(const ScanText& text);
 Findings rule_union_select(const ScanText& text);
@@ -110,8 +133,5 @@ Findings rule_string_concatenation(const ScanText& text);
 Findings rule_encoded_payload(const ScanText& text);
 Findings rule_unbalanced_quote(const ScanText& text);
 Findings rule_template_injection(const ScanText& text);
-
-// Whether `text` matches `pattern` as a LIKE pattern with % and _ and no escape, by character.
-bool like_matches(std::string_view text, std::string_view pattern);
 
 }  // namespace quorlane::safety

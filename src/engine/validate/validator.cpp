@@ -12,6 +12,7 @@
 #include "engine/planner/binder/binder.hpp"
 #include "engine/planner/catalog/schema_only.hpp"
 #include "engine/planner/plan/expr.hpp"
+#include "engine/planner/plan/utils.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/textnorm/tree.hpp"
 #include "engine/validate/binding.hpp"
@@ -254,10 +255,7 @@ ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
   const auto subqueries_of = [&](const planner::ExprPtr& e) {
     if (!e) return;
     planner::visit(*e, [&](const planner::Expr& x) {
-      const planner::Subquery* sq = nullptr;
-      if (const auto* a = x.as<planner::Exists>()) sq = &a->subquery;
-      else if (const auto* b = x.as<planner::InSubquery>()) sq = &b->subquery;
-      else if (const auto* c = x.as<planner::ScalarSubquery>()) sq = &c->subquery;
+      const planner::Subquery* sq = planner::subquery_of(x);
       if (sq && sq->plan) {
         m.has_subquery = true;
         todo.push_back(sq->plan.get());

@@ -592,6 +592,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, sample_seed_keyword_kept, true)                                    \
   X(bool, connect_by, true)                                                  \
   X(bool, match_recognize, false)                                            \
+  X(bool, rownum_pseudocolumn, false)                                        \
+  X(bool, outer_join_marks, false)                                           \
+  X(bool, foreign_forms_refused, false)                                      \
+  X(bool, dual_table, false)                                                 \
   X(bool, version_for_keyword, true)                                         \
   X(bool, offset_node_rows, false)                                           \
   X(SysdateForm, sysdate_form, SysdateForm::Sysdate)                        \

@@ -230,6 +230,13 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::sample_seed_keyword_kept, false, {D::Spark, D::Databricks}},
       {&F::connect_by, false, all_but({D::Snowflake, D::Oracle})},
       {&F::match_recognize, true, {D::Snowflake, D::Trino, D::Presto, D::Oracle}},
+      {&F::rownum_pseudocolumn, true, {D::Oracle, D::Exasol}},
+      // (+) marks an outer join; the writer keeps it where outer_join_marker says.
+      {&F::outer_join_marks, true, {D::Oracle, D::Redshift, D::Exasol, D::Snowflake}},
+      // The generic dialect writes what it read: its texts run on no engine of their own.
+      {&F::foreign_forms_refused, true, all_but({D::Generic})},
+      // FROM DUAL reads the one row of no table.
+      {&F::dual_table, true, {D::Oracle, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::Exasol}},
       {&F::version_for_keyword, false, {D::Hive, D::Spark, D::Databricks}},
       {&F::offset_node_rows, true, {D::TSQL, D::Oracle}},
   };

@@ -96,7 +96,7 @@ const std::vector<Row>& rows() {
       {&F::adjacent_strings_across_lines, true, {D::PostgreSQL, D::DuckDB}},
       {&F::digit_leading_names, true, {D::MySQL}},
       {&F::brace_query_parameters, true, {D::ClickHouse}},
-      {&F::pseudocolumns, true, {kWithoutDialect, D::Oracle}},
+      {&F::pseudocolumns, true, {kWithoutDialect, D::Oracle, D::Exasol}},
       {&F::extended_dot_access, true, {D::ClickHouse}},
       {&F::exists_as_name, true, {D::ClickHouse}},
       {&F::bare_current_timestamp, false, {D::ClickHouse}},

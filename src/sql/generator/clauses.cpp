@@ -98,7 +98,10 @@ GenStatus Generator::visit_ConnectByRoot(const ConnectByRoot& c) {
 GenStatus Generator::visit_Pseudocolumn(const Pseudocolumn& p) {
   // The Oracle names keep their case whatever the keyword case.
   switch (p.kind) {
-    case PseudocolumnKind::Rownum: output += "ROWNUM"; break;
+    case PseudocolumnKind::Rownum:
+      if (!facts_->rownum_pseudocolumn && writes_for_a_dialect()) return refuse("ROWNUM");
+      output += "ROWNUM";
+      break;
     case PseudocolumnKind::Rowid: output += "ROWID"; break;
     case PseudocolumnKind::Level: output += "LEVEL"; break;
     case PseudocolumnKind::ObjectId: output += "OBJECT_ID"; break;

@@ -509,7 +509,7 @@ class Generator {
   void write_comment_list(const std::vector<std::string>& comments);
   // The right operand of a + that stands for ||, in parentheses where + would regroup it.
   GenStatus write_plus_operand(const Expression& e);
-  void write_inline_column(const Column& c);
+  GenStatus write_inline_column(const Column& c);
   // The parts of a table name that the source read as a path inside one quoted name.
   std::optional<std::vector<Identifier>> split_table_path(const TableRef& t) const;
   GenStatus write_catalog(const Identifier& catalog);
@@ -522,6 +522,10 @@ class Generator {
   Binding binding_of(const Expression& e) const;
   Binding binding_as_parent(Kind parent) const;
   bool arrow_written(const Expression& e) const;
+  bool reads_as_dual(const TableRef& t) const;
+  GenStatus write_join_mark();
+  // Whether a form the target has no spelling for is refused, rather than written as read.
+  bool writes_for_a_dialect() const;
   bool needs_operand_brackets(Binding parent, const Expression& operand, bool right) const;
   bool needs_operand_brackets(Kind parent, const Expression& operand, bool right) const;
   GenStatus write_bound_operand(Binding parent, const Expression& operand, bool right);

@@ -186,7 +186,7 @@ GenStatus Generator::generate_column(const Column& c) {
     output += '.';
   }
   QL_GEN_TRY(generate_identifier(c.name));
-  if (c.join_mark() && config_->outer_join_marker) output += " (+)";
+  if (c.join_mark()) QL_GEN_TRY(write_join_mark());
   write_comments(c.trailing_comments());
   return {};
 }
@@ -240,6 +240,14 @@ GenStatus Generator::write_catalog(const Identifier& catalog) {
   return generate_identifier(second);
 }
 
+// DUAL, the one-row table of a dialect that has it, written as its keyword where the target has it
+// too, not as a quoted name (MySQL quotes its reserved words); another source's DUAL is a table.
+bool Generator::reads_as_dual(const TableRef& t) const {
+  if (!facts_->dual_table || t.schema || t.catalog || t.name.quoted || !generator::name_is(t.name.name, "DUAL"))
+    return false;
+  return !config_->source_dialect || generator_dialect_facts(config_->source_dialect).dual_table;
+}
+
 GenStatus Generator::generate_table(const TableRef& t) {
   if (t.only) {
     kw("ONLY");
@@ -270,7 +278,11 @@ GenStatus Generator::generate_table(const TableRef& t) {
       QL_GEN_TRY(generate_identifier(*t.schema));
       output += '.';
     }
-    QL_GEN_TRY(generate_identifier(t.name));
+    if (reads_as_dual(t)) {
+      kw("DUAL");
+    } else {
+      QL_GEN_TRY(generate_identifier(t.name));
+    }
   }
   auto identifiers = [this](const std::vector<Identifier>& names) {
     return parens([&] { return list(names, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });

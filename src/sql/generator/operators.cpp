@@ -119,18 +119,26 @@ GenStatus Generator::write_operand(Kind parent, const Expression& operand, bool 
   return generate_subexpression(operand);
 }
 
-void Generator::write_inline_column(const Column& c) {
-  if (!c.side_) {
-    (void)generate_identifier(c.name);
-    return;
-  }
+GenStatus Generator::write_inline_column(const Column& c) {
+  if (!c.side_) return generate_identifier(c.name);
   if (c.table()) {
-    (void)generate_identifier(*c.table());
+    QL_GEN_TRY(generate_identifier(*c.table()));
     output += '.';
   }
-  (void)generate_identifier(c.name);
-  if (c.join_mark() && config_->outer_join_marker) output += " (+)";
+  QL_GEN_TRY(generate_identifier(c.name));
+  return c.join_mark() ? write_join_mark() : GenStatus{};
 }
+
+// Where the target reads no (+), a join that kept one would read as an inner join: the passes
+// rewrite the marks of dialects that have them, and any other is refused. The generic dialect
+// keeps what it read.
+GenStatus Generator::write_join_mark() {
+  if (!config_->outer_join_marker && writes_for_a_dialect()) return refuse("The outer join marker (+)");
+  output += " (+)";
+  return {};
+}
+
+bool Generator::writes_for_a_dialect() const { return facts_->foreign_forms_refused; }
 
 void Generator::write_comment_list(const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
@@ -164,7 +172,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
   const Expression* const* spine = large.empty() ? small : large.data();
   const std::size_t start = comment_mark();
   if (const Column* c = cur->get_if<Kind::Column>()) {
-    write_inline_column(*c);
+    QL_GEN_TRY(write_inline_column(*c));
   } else {
     QL_GEN_TRY(write_operand(parent, *cur, false));
   }
@@ -177,7 +185,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
     sp();
     const std::size_t right = comment_mark();
     if (const Column* c = op.right.get_if<Kind::Column>()) {
-      write_inline_column(*c);
+      QL_GEN_TRY(write_inline_column(*c));
     } else {
       QL_GEN_TRY(write_operand(spine[i]->kind(), op.right, true));
     }
@@ -192,7 +200,7 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
       generator::left_not_needs_brackets(op.left, text) || op.left.is(Kind::Alias)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(op.left); }));
   } else if (const Column* c = op.left.get_if<Kind::Column>()) {
-    write_inline_column(*c);
+    QL_GEN_TRY(write_inline_column(*c));
     if (op.left_comments.empty()) write_comments(c->trailing_comments());
   } else if (spine_operator(op.left.kind(), *facts_)) {
     QL_GEN_TRY(generate_spine(op.left));

@@ -58,6 +58,17 @@ constexpr ScheduleStep kSchedule[] = {
     {"tsql-own-json-query", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlOwnJsonQuery}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
+    {"outer-join-marks",
+     [](T s, T t) { return generator_dialect_facts(s).outer_join_marks && !build_generator_config(t).outer_join_marker; },
+     A::Passes, {P::OuterJoinMarks}},
+    {"rownum-limits",
+     [](T s, T t) {
+       return generator_dialect_facts(s).rownum_pseudocolumn && !generator_dialect_facts(t).rownum_pseudocolumn;
+     },
+     A::Passes, {P::RownumLimits}},
+    {"from-dual",
+     [](T s, T t) { return generator_dialect_facts(s).dual_table && !generator_dialect_facts(t).dual_table; },
+     A::Passes, {P::FromDual}},
     // Sources whose NULL placement differs from the target's, for targets that can be told where.
     {"source-null-placement",
      [](T s, T t) { return states_source_nulls(s, t) && !(s == T::DuckDB && t == T::MySQL); }, A::Passes,

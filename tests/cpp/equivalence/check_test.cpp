@@ -66,6 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"reordered", "SELECT id FROM orders WHERE amount > 1 AND status = 'x'",
             "SELECT id FROM orders WHERE status = 'x' AND 1 < amount", true, {}},
         Row{"alias_names", "SELECT id AS x FROM orders", "SELECT id AS y FROM orders", true, {"columns"}},
+        // Only the parentheses moved: other rows.
+        Row{"regrouped", "SELECT id FROM orders WHERE status = 'x' AND (amount > 1 OR customer_id = 2)",
+            "SELECT id FROM orders WHERE status = 'x' AND amount > 1 OR customer_id = 2", false, {"filters", "filters"}},
+        Row{"regrouped_in_derived_table",
+            "SELECT t.id FROM (SELECT id FROM orders WHERE status = 'x' OR amount > 1 AND customer_id = 2) t",
+            "SELECT t.id FROM (SELECT id FROM orders WHERE (status = 'x' OR amount > 1) AND customer_id = 2) t", false,
+            {"filters", "filters"}},
+        Row{"distributed", "SELECT id FROM orders WHERE status = 'x' AND (amount > 1 OR customer_id = 2)",
+            "SELECT id FROM orders WHERE status = 'x' AND amount > 1 OR status = 'x' AND customer_id = 2", true, {}},
+        Row{"or_null", "SELECT id FROM orders WHERE amount > 1 OR NULL", "SELECT id FROM orders WHERE amount > 1", true,
+            {}},
+        Row{"now_is_current_timestamp", "SELECT id, now() AS t FROM orders",
+            "SELECT id, CURRENT_TIMESTAMP AS t FROM orders", true, {}},
         Row{"alias_case", "SELECT id AS \"X\" FROM orders", "SELECT id AS x FROM orders", true, {}},
         Row{"column_count", "SELECT id FROM orders", "SELECT id, amount FROM orders", false, {"columns", "columns"}},
         Row{"swapped_positions", "SELECT id, amount AS x, customer_id AS y FROM orders",
@@ -202,6 +215,17 @@ TEST(Check, RefusesWhatItCannotDecide) {
 
   r = e::check_equivalence("SELECT id FROM orders; SELECT 1", "SELECT id FROM orders", shop());
   EXPECT_FALSE(r.decidable);
+
+  // A call that draws a new value each time, whichever list of which dialect says so, even in a
+  // text the validator plans with a stub of the name.
+  for (const char* q : {"SELECT id, random() AS r FROM orders", "SELECT id, gen_random_uuid() AS r FROM orders",
+                        "SELECT id FROM orders WHERE amount > clock_timestamp()", "SELECT id, newid() AS r FROM orders",
+                        "SELECT customer_id, SUM(amount * random()) AS r FROM orders GROUP BY customer_id"}) {
+    r = e::check_equivalence(q, q, shop());
+    EXPECT_FALSE(r.decidable) << q;
+    ASSERT_EQ(r.validation_errors.size(), 1u) << q << ": " << r.validation_errors[0];
+    EXPECT_NE(r.validation_errors[0].find("whose value differs on every run"), std::string::npos) << q;
+  }
 }
 
 TEST(Check, TheDialectHintIsUsed) {

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PredicateText, JoinsConjunctsOrNothing) {
-  EXPECT_EQ(e::predicate_text(and_(b(), a())), std::optional<std::string>("a AND b"));
+  EXPECT_EQ(e::predicate_text(and_(b(), a())), std::optional<std::string>("(a) AND (b)"));
+  EXPECT_EQ(e::predicate_text(a()), std::optional<std::string>("a"));
+  // The bounds of the conjuncts survive: a OR (b AND x) is one conjunct, (a OR b) AND x two.
+  EXPECT_NE(e::predicate_text(or_(a(), and_(b(), x()))), e::predicate_text(and_(or_(a(), b()), x())));
   EXPECT_EQ(e::predicate_text(lit_bool(true)), std::nullopt);
 }
 
@@ -75,11 +78,6 @@ TEST(FoldedText, CaseSpacesAndCountForms) {
   EXPECT_NE(e::folded_text(eq(col("a"), lit_utf8("Open"))), e::folded_text(eq(col("a"), lit_utf8("open"))));
   EXPECT_NE(e::folded_text(eq(col("a"), lit_utf8("x  y"))), e::folded_text(eq(col("a"), lit_utf8("x y"))));
   EXPECT_NE(e::folded_text(eq(col("a"), lit_utf8("^x"))), e::folded_text(eq(col("a"), lit_utf8("X"))));
-}
-
-TEST(TextHelpers, NormalizePredicateText) {
-  EXPECT_EQ(e::normalize_predicate_text("A  >  1 "), "a > 1");
-  EXPECT_EQ(e::normalize_predicate_text("a   b"), "a  b");  // one pass over pairs of blanks
 }
 
 TEST(TextHelpers, DisjunctsAndNames) {

@@ -167,7 +167,7 @@ TEST(ExplainEndToEnd, ValidQueriesThroughTheValidator) {
       {"SELECT o.id FROM orders o CROSS JOIN customers c", "SELECT query reading from 2 tables with 1 join", 1, {"cross"}},
       {"SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.cust", "SELECT query reading from 2 tables with 1 join", 1, {"left"}},
       {"SELECT id FROM orders WHERE cust IN (SELECT id FROM customers)",
-       "SELECT query reading from table 'orders' using subqueries", 0, {}},
+       "SELECT query reading from 2 tables using subqueries", 0, {}},
       {"SELECT DISTINCT cust FROM orders GROUP BY cust", "aggregate query reading from table 'orders' using DISTINCT", 0, {}},
       {"SELECT * FROM (SELECT id FROM orders) s", "SELECT query reading from table 'orders' using subqueries", 0, {}},
       {"SELECT id, row_number() OVER (PARTITION BY cust ORDER BY amount) FROM orders",
@@ -193,6 +193,31 @@ TEST(ExplainEndToEnd, ValidQueriesThroughTheValidator) {
   EXPECT_TRUE(explainer::explain("SELECT * FROM orders", schema).explanation->cost_signals.uses_select_star);
   EXPECT_TRUE(explainer::explain("SELECT o.* FROM orders o", schema).explanation->cost_signals.uses_select_star);
   EXPECT_FALSE(explainer::explain("SELECT count(*) FROM orders", schema).explanation->cost_signals.uses_select_star);
+}
+
+// The tables a query reads include those its subqueries read, wherever an expression stands,
+// after the query's own.
+TEST(ExplainEndToEnd, LineageTablesHoldWhatSubqueriesRead) {
+  const auto schema = shop();
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<const char*, V>> cases = {
+      {"SELECT id FROM orders WHERE cust IN (SELECT id FROM customers)", {"orders", "customers"}},
+      {"SELECT (SELECT max(id) FROM customers) AS m FROM orders", {"orders", "customers"}},
+      {"SELECT CASE WHEN EXISTS (SELECT 1 FROM customers c WHERE c.id = o.cust) THEN 1 END AS b FROM orders o",
+       {"orders", "customers"}},
+      {"SELECT id FROM orders ORDER BY (SELECT max(id) FROM customers)", {"orders", "customers"}},
+      {"SELECT o.id FROM orders o JOIN orders p ON p.id = o.id AND o.cust IN (SELECT id FROM customers)",
+       {"orders", "customers"}},
+      {"SELECT cust FROM orders GROUP BY cust HAVING count(*) > (SELECT count(*) FROM customers)",
+       {"orders", "customers"}},
+      {"SELECT coalesce((SELECT max(id) FROM customers WHERE id IN (SELECT cust FROM orders)), 0) AS m",
+       {"customers", "orders"}},
+  };
+  for (const auto& [sql, tables] : cases) {
+    const explainer::ExplainResult r = explainer::explain(sql, schema);
+    ASSERT_TRUE(r.explanation) << sql;
+    EXPECT_EQ(r.explanation->lineage.tables, tables) << sql;
+  }
 }
 
 TEST(ExplainEndToEnd, InvalidQueryHasNoExplanation) {

@@ -11,6 +11,7 @@
 #include "engine/explain/evaluate.hpp"
 #include "engine/explain/explain.hpp"
 #include "engine/front/front.hpp"
+#include "engine/front/kinds.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/guardrails/engine.hpp"
 #include "engine/pii/query.hpp"
@@ -152,6 +153,55 @@ TEST(Scopes, LevelsSeeTheLevelsTheyStandIn) {
   EXPECT_FALSE(s->table);
   // The scopes of one reading are built once.
   EXPECT_EQ(scopes, f.scopes(gsp::Dialect::PostgreSql));
+}
+
+// A statement's kind is read from the statement as the dialect parses it, with the kinds of the
+// statements that run inside it; comments hide nothing, in the dialect's own comment forms.
+TEST(StatementKinds, AsTheDialectReadsThem) {
+  using V = std::vector<std::string>;
+  struct Case {
+    gsp::Dialect dialect;
+    const char* sql;
+    V kinds;
+  };
+  const auto pg = gsp::Dialect::PostgreSql, my = gsp::Dialect::MySql;
+  const std::vector<Case> cases = {
+      {pg, "select 1", {"SELECT"}},
+      {pg, "  WITH c AS (SELECT 1) SELECT * FROM c", {"SELECT"}},
+      {pg, "(SELECT 1) UNION (SELECT 2)", {"SELECT"}},
+      {pg, "VALUES (1)", {"VALUES"}},
+      {pg, "TABLE t", {"TABLE"}},
+      {pg, "-- note\n  delete from t", {"DELETE"}},
+      {pg, "/* a */ -- b\nDELETE FROM t", {"DELETE"}},
+      {pg, "/* a /* b */ c */ DELETE FROM t", {"DELETE"}},
+      {my, "# c\nDELETE FROM t", {"DELETE"}},
+      {my, "REPLACE INTO t VALUES (1)", {"REPLACE"}},
+      {pg, "WITH x AS (SELECT 1) DELETE FROM t", {"DELETE"}},
+      {pg, "WITH d AS (DELETE FROM t RETURNING a) SELECT a FROM d", {"SELECT", "DELETE"}},
+      {pg, "WITH u AS (UPDATE t SET a = 1 RETURNING a) INSERT INTO s SELECT a FROM u", {"UPDATE", "INSERT"}},
+      {pg, "EXPLAIN ANALYZE DELETE FROM t", {"EXPLAIN", "DELETE"}},
+      {pg, "EXPLAIN DELETE FROM t", {"EXPLAIN"}},
+      {pg, "EXPLAIN (ANALYZE) DELETE FROM t", {"EXPLAIN", "DELETE"}},
+      {pg, "EXPLAIN (COSTS OFF, analyze on) DELETE FROM t", {"EXPLAIN", "DELETE"}},
+      {pg, "EXPLAIN (ANALYZE false, COSTS OFF) DELETE FROM t", {"EXPLAIN"}},
+      {my, "ANALYZE DELETE FROM t", {"ANALYZE", "DELETE"}},
+      {my, "ANALYZE TABLE t", {"ANALYZE"}},
+      {pg, "SELECT 1; DROP TABLE t; select 2", {"SELECT", "DROP"}},
+      {pg, "SELECT ';DROP TABLE t' -- ; DELETE FROM t", {"SELECT"}},
+      {pg, "CREATE TABLE t AS SELECT 1; ALTER TABLE t ADD COLUMN b INT; TRUNCATE t", {"CREATE", "ALTER", "TRUNCATE"}},
+      {pg, "-- only a comment", {}},
+      {pg, "", {}},
+      // Without a reading, the words as the dialect lexes them; what they do not tell is unknown.
+      {pg, "/* never closed DELETE", {"UNKNOWN"}},
+      {pg, "SELECT 1 FROM t WHERE ))", {"SELECT"}},
+      {pg, "WITH x AS (DELETE FROM t) ))", {"UNKNOWN", "DELETE"}},
+      {pg, "WITH x AS (SELECT 1) UPDATE t SET a = 1 WHERE ))", {"UPDATE"}},
+      {my, "# c\nDELETE FROM t WHERE ))", {"DELETE"}},
+  };
+  for (const auto& c : cases) {
+    Front f(c.sql, nullptr);
+    EXPECT_EQ(statement_kinds(f, c.dialect), c.kinds) << c.sql;
+  }
 }
 
 // The query and schema of the architecture review's parse counts: a join with GROUP BY.

@@ -95,7 +95,13 @@ TEST(Columns, QualifierJoinMarkAndComments) {
   Expression e = Expression::make<Kind::Column>(std::move(c));
   EXPECT_EQ(gen(e, D::Oracle), "t.a (+) /* c */");
   EXPECT_EQ(gen(e, D::Redshift), "t.a (+) /* c */");
-  EXPECT_EQ(gen(e, D::PostgreSQL), "t.a /* c */");
+  // Dropped, the mark would leave an inner join: a target without it refuses it, and the generic
+  // dialect keeps it as read.
+  EXPECT_EQ(gen(e), "t.a (+) /* c */");
+  auto pg = generate_statement(e, config_of(D::PostgreSQL));
+  ASSERT_FALSE(pg);
+  EXPECT_EQ(pg.error().kind(), Error::Kind::Unsupported);
+  EXPECT_NE(pg.error().to_string().find("(+)"), std::string::npos);
   Column local;
   local.name = ident("x");
   local.set_table(ident("Local"));

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/token.hpp"
 
 namespace g = quorlane::gsp;
 using quorlane::SqlDialect;
@@ -105,6 +107,17 @@ TEST(DialectLexing, ClientCommandLinesAreComments) {
   EXPECT_EQ(g::to_sql(*r), "SELECT 1");
   EXPECT_FALSE(g::parse_statements("SELECT 1 \\x", D::PostgreSql));
   EXPECT_FALSE(g::parse_statements("\\restrict abc\nSELECT 1", D::MySql));
+}
+
+TEST(DialectLexing, ExecutableCommentsOpenWhereTheEngineRunsThem) {
+  using O = std::optional<std::string>;
+  EXPECT_EQ(g::open_executable_comments("SELECT 1 /*!, 2 */ /* c */", D::MySql), O("SELECT 1  , 2   /* c */"));
+  EXPECT_EQ(g::open_executable_comments("SELECT 1; /*!50000 DELETE FROM t*/", D::MySql), O("SELECT 1;   DELETE FROM t "));
+  EXPECT_EQ(g::open_executable_comments("/*M!100000 SELECT 1*/", D::MySql), O("  SELECT 1 "));
+  // Strings and other comments keep what they hold; other dialects have no such comments.
+  EXPECT_EQ(g::open_executable_comments("SELECT '/*!x*/' /* /*! */", D::MySql), std::nullopt);
+  EXPECT_EQ(g::open_executable_comments("SELECT 1 /*!, 2 */", D::PostgreSql), std::nullopt);
+  EXPECT_EQ(g::open_executable_comments("SELECT 1 /*!, 2", D::MySql), std::nullopt);
 }
 
 TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {

@@ -162,41 +162,6 @@ TEST(GuardrailRules, BlockedColumns) {
   EXPECT_EQ(one.violations[0].detail, (ViolationDetail{BlockedColumn{"users", "email"}}));
 }
 
-TEST(GuardrailRules, StatementKind) {
-  struct Case {
-    std::string text, kind;
-  };
-  const std::vector<Case> cases = {
-      {"select 1", "SELECT"},
-      {"  WITH c AS (SELECT 1) SELECT * FROM c", "SELECT"},
-      {"-- note\n  delete from t", "DELETE"},
-      {"/* a */ /* b */ DROP TABLE t", "DROP"},
-      // A line comment after a block comment hides nothing.
-      {"/* a */ -- b\nDELETE FROM t", "DELETE"},
-      {"-- a\n/* b */ -- c\n/* d */ update t set a = 1", "UPDATE"},
-      {"-- only a comment", ""},
-      {"/* never closed DELETE", ""},
-      {"(SELECT 1)", ""},
-      {"insert_x", "INSERT_X"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(statement_kind(c.text), c.kind) << c.text;
-
-  struct Multi {
-    std::string text;
-    std::vector<std::string> kinds;
-  };
-  const std::vector<Multi> multi = {
-      {"SELECT 1; DROP TABLE t", {"SELECT", "DROP"}},
-      {";DELETE FROM t", {"DELETE"}},
-      {"SELECT ';DROP TABLE t'", {"SELECT"}},
-      {"SELECT 1; select 2;", {"SELECT"}},
-      {"SELECT 1 -- ; DROP TABLE t", {"SELECT"}},
-      {"-- only", {}},
-  };
-  for (const auto& m : multi) EXPECT_EQ(statement_kinds(m.text), m.kinds) << m.text;
-}
-
 TEST(GuardrailRules, StatementRules) {
   const PlanFacts f;
   struct Case {

@@ -254,6 +254,14 @@ TEST(Access, SchemaLookups) {
     ASSERT_TRUE(t) << l.name;
     EXPECT_EQ(*t->key, l.key) << l.name;
   }
+  // The key itself beats a key it is the end of, and a key that is its end.
+  auto both = schema_def({{"a.orders", "id"}, {"orders", "id"}, {"sales.orders", "id"}});
+  for (const L& l : std::vector<L>{{"orders", "orders"}, {"sales.orders", "sales.orders"}, {"x.orders", "orders"},
+                                    {"a.orders", "a.orders"}}) {
+    auto t = acc::lookup_table(both, l.name);
+    ASSERT_TRUE(t) << l.name;
+    EXPECT_EQ(*t->key, l.key) << l.name;
+  }
   auto c = acc::lookup_column(s, "customers", "NAME");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->second->name, "Name");

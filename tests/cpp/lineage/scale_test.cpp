@@ -34,7 +34,7 @@ TEST(LineageScale, DeepNesting) {
   std::string scalar = "a";
   for (int i = 0; i < 99; ++i) scalar = "(SELECT " + scalar + " FROM t)";
   // Only the outermost subquery's projection is read, and that is another subquery.
-  EXPECT_LE(lin::nesting_depth(scalar), 200u);
+  EXPECT_LE(lin::nesting_depth(scalar, SqlDialect::Generic), 200u);
   EXPECT_EQ(show(plain_dict(run("SELECT " + scalar + " AS v FROM t", tables({{"t", "a"}})))), "");
   EXPECT_EQ(show(plain_dict(run("SELECT (SELECT a FROM t) AS v", tables({{"t", "a"}})))), "v: [t.a]\n");
   // Parentheses alone.

@@ -23,23 +23,31 @@ TEST(LineageText, CommentRemoval) {
   const Case cases[] = {
       {"SELECT a -- note", "SELECT a "},
       {"SELECT a -- note\nFROM t", "SELECT a \nFROM t"},
-      {"SELECT '--x' AS y\nFROM t", "SELECT '\nFROM t"},  // quotes are not looked at
-      {"SELECT /* open", "SELECT "},
-      {"SELECT a/**/b", "SELECT ab"},
-      {"SELECT /* a /* b */ c */ d", "SELECT  c */ d"},  // no nesting
+      // A comment's marks inside a literal or a quoted name are text.
+      {"SELECT '--x' AS y\nFROM t", "SELECT '--x' AS y\nFROM t"},
+      {"SELECT 'it''s -- /* x */' AS \"a -- b\" -- c\nFROM t", "SELECT 'it''s -- /* x */' AS \"a -- b\" \nFROM t"},
+      {"SELECT $$ -- x $$ AS y", "SELECT $$ -- x $$ AS y"},
+      {"SELECT a/**/b", "SELECT a b"},
+      {"SELECT /* a /* b */ c */ d", "SELECT   d"},  // comments nest in this dialect
       {"SELECT 1 -", "SELECT 1 -"},
       {"SELECT 1 /", "SELECT 1 /"},
       {"SELECT 'é' -- ü", "SELECT 'é' "},
+      // A text that does not tokenize stays whole.
+      {"SELECT 'open -- x", "SELECT 'open -- x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(lin::strip_sql_comments(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(lin::strip_sql_comments(c.in, SqlDialect::Generic), c.out) << c.in;
+  // The dialect decides what quotes: MySQL's backslash escape and backticks, its # comments.
+  EXPECT_EQ(lin::strip_sql_comments("SELECT 'a\\' -- x' AS `b -- c` # d\nFROM t", SqlDialect::MySql),
+            "SELECT 'a\\' -- x' AS `b -- c` \nFROM t");
 }
 
 TEST(LineageText, NestingDepth) {
-  EXPECT_EQ(lin::nesting_depth(""), 0u);
-  EXPECT_EQ(lin::nesting_depth(")))((("), 3u);
-  EXPECT_EQ(lin::nesting_depth("SELECT '(((' , (1)"), 4u);  // literals count
+  EXPECT_EQ(lin::nesting_depth("", SqlDialect::Generic), 0u);
+  EXPECT_EQ(lin::nesting_depth(")))(((", SqlDialect::Generic), 3u);
+  EXPECT_EQ(lin::nesting_depth("SELECT '(((' , (1)", SqlDialect::Generic), 1u);  // literals do not count
+  EXPECT_EQ(lin::nesting_depth("SELECT '(((", SqlDialect::Generic), 3u);  // untokenized, every one counts
   const std::string at_limit = "SELECT " + std::string(200, '(') + "1" + std::string(200, ')');
-  EXPECT_EQ(lin::nesting_depth(at_limit), 200u);
+  EXPECT_EQ(lin::nesting_depth(at_limit, SqlDialect::Generic), 200u);
   auto ok = lin::column_lineage(at_limit, nlohmann::json::object(), SqlDialect::Generic,
                                 {.analysis = &quorlane::sqlbridge::column_records});
   EXPECT_TRUE(ok.has_value());
@@ -47,10 +55,13 @@ TEST(LineageText, NestingDepth) {
   auto refused = lin::column_lineage(past, nlohmann::json::object(), SqlDialect::Generic, {});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "query nesting depth 201 exceeds limit 200");
-  // Parentheses inside a comment are gone before the check.
+  // Parentheses inside a comment are gone before the check, and inside a literal they are text.
   auto commented = lin::column_lineage("SELECT 1 -- " + std::string(300, '('), nlohmann::json::object(),
                                        SqlDialect::Generic, {});
   EXPECT_TRUE(commented.has_value());
+  auto literal = lin::column_lineage("SELECT '" + std::string(300, '(') + "' AS a", nlohmann::json::object(),
+                                     SqlDialect::Generic, {});
+  EXPECT_TRUE(literal.has_value());
 }
 
 TEST(LineageText, SourceKeys) {

@@ -46,7 +46,12 @@ TEST(Tracker, OneStatementPerRecord) {
       {"SELECT X.a FROM t AS x", {"t"}, {}, {"X.a>_output.a:direct"}, {"a"}},
       {"SELECT Sum(a) AS s, my_sum(b) AS m FROM t", {"t"}, {}, {"t.a>_output.s:aggregate", "t.b>_output.m:transform"},
        {"s", "m"}},
-      {"SELECT a FROM t JOIN u ON t.a = u.v", {"t", "u"}, {}, {"_unknown.a>_output.a:direct"}, {"a"}},
+      // An unqualified column comes from the one relation that has it.
+      {"SELECT a FROM t JOIN u ON t.a = u.v", {"t", "u"}, {}, {"t.a>_output.a:direct"}, {"a"}},
+      {"SELECT a, v, z FROM t JOIN u ON t.a = u.v JOIN nowhere ON 1 = 1", {"t", "u", "nowhere"}, {},
+       {"t.a>_output.a:direct", "u.v>_output.v:direct", "_unknown.z>_output.z:direct"}, {"a", "v", "z"}},
+      {"WITH c AS (SELECT a AS x FROM t) SELECT x, v FROM c JOIN u ON c.x = u.v", {"u", "t"}, {},
+       {"t.a>_output.x:direct", "u.v>_output.v:direct"}, {"x", "v"}},
       {"WITH c AS (SELECT sum(a) AS s FROM t) SELECT s FROM c", {"t"}, {}, {"t.a>_output.s:aggregate"}, {"s"}},
       {"WITH t AS (SELECT * FROM t) SELECT * FROM t", {"t"}, {}, {"t.a>_output.a:direct", "t.b>_output.b:direct"},
        {"a", "b"}},
@@ -89,6 +94,34 @@ TEST(Tracker, CteChainsReadingTheirPredecessorTwiceStayCheap) {
   ASSERT_EQ(r.queries.size(), 1u);
   EXPECT_EQ(edges_of(r.queries[0]), std::vector<std::string>{"t.a>_output.a:direct"});
   EXPECT_EQ(r.queries[0].source_tables, std::vector<std::string>{"t"});
+}
+
+// The work of a chain of CTEs grows with the chain: twice the CTEs, about twice the steps. Each
+// CTE is read once, where it is defined, and a name is looked up through the WITH clauses
+// around it, never by copying them level by level.
+TEST(Tracker, CteChainWorkIsLinear) {
+  auto chain = [](int n, bool twice) {
+    std::string sql = "WITH c0 AS (SELECT a, b FROM t)";
+    for (int i = 1; i < n; ++i) {
+      const std::string p = "c" + std::to_string(i - 1);
+      sql += ", c" + std::to_string(i) + " AS (SELECT x.a, x.b + 1 AS b FROM " + p + " AS x" +
+             (twice ? " JOIN " + p + " AS y ON x.a = y.a" : "") + ")";
+    }
+    return sql + " SELECT a, b FROM c" + std::to_string(n - 1);
+  };
+  const auto s = schema_def({{"t", "a b"}});
+  for (bool twice : {false, true}) {
+    auto units = [&](int n) {
+      const std::string sql = chain(n, twice);
+      const std::uint64_t before = trk::work_units();
+      auto r = track({sql}, s);
+      EXPECT_EQ(edges_of(r.queries.at(0)), (std::vector<std::string>{"t.a>_output.a:direct", "t.b>_output.b:transform"}));
+      EXPECT_EQ(r.queries.at(0).source_tables, std::vector<std::string>{"t"});
+      return trk::work_units() - before;
+    };
+    const std::uint64_t n = units(400), n2 = units(800);
+    EXPECT_LE(n2, n * 5 / 2) << (twice ? "reading twice: " : "") << n << " then " << n2;
+  }
 }
 
 TEST(Tracker, ParseFailureNamesTheText) {

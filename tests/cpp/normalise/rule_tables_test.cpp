@@ -43,7 +43,7 @@ TEST(RuleTables, RulesFireOnTheirKindsForTheirPairs) {
       {T::PostgreSQL, T::TSQL, "SELECT a + INTERVAL '1' DAY", "SELECT DATEADD(DAY, 1, a)"},
       {T::PostgreSQL, T::DuckDB, "SELECT a BETWEEN SYMMETRIC 1 AND 2", "SELECT (a BETWEEN 1 AND 2 OR a BETWEEN 2 AND 1)"},
       {T::PostgreSQL, T::Doris, "SELECT a ILIKE 'x%'", "SELECT LOWER(a) LIKE LOWER('x%')"},
-      {T::Oracle, T::PostgreSQL, "SELECT DBMS_RANDOM.VALUE() FROM dual", "SELECT RANDOM() FROM dual"},
+      {T::Oracle, T::PostgreSQL, "SELECT DBMS_RANDOM.VALUE() FROM dual", "SELECT RANDOM()"},
       {T::PostgreSQL, T::ClickHouse, "SELECT TRIM('x' FROM a)", "SELECT TRIM(BOTH 'x' FROM a)"},
       {T::PostgreSQL, T::Trino, "BEGIN TRANSACTION", "START TRANSACTION"},
       {T::PostgreSQL, T::Trino, "SELECT a IS TRUE", "SELECT a"},

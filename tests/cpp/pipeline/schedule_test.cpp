@@ -20,6 +20,9 @@ TEST(Schedule, StepsInOrder) {
   EXPECT_EQ(names, (Steps{"remap-duckdb-type-kind",
                          "tsql-own-json-query",
                          "source-transform",
+                         "outer-join-marks",
+                         "rownum-limits",
+                         "from-dual",
                          "source-null-placement",
                          "source-query-null-placement",
                          "expand-group-by-all",
@@ -81,9 +84,9 @@ TEST(Schedule, GatesOfDialectPairs) {
       // No rewrite at all between two generic dialects.
       {T::Generic, T::Generic, {"generate"}},
       // The source transform is skipped for the same dialect; the target transform still runs.
-      {T::Snowflake, T::Snowflake, {"cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
+      {T::Snowflake, T::Snowflake, {"outer-join-marks", "cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
                                     "target-transform", "generate"}},
-      {T::Snowflake, T::DuckDB, {"source-transform", "source-null-placement", "current-time-to-localtime",
+      {T::Snowflake, T::DuckDB, {"source-transform", "outer-join-marks", "source-null-placement", "current-time-to-localtime",
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
@@ -104,7 +107,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform",
                                   "sqlite-other-dialect-forms",
                                   "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
-      {T::MySQL, T::SQLite, {"source-transform", "sqlite-rounding-integer-casts", "cross-dialect-rewrite",
+      {T::MySQL, T::SQLite, {"source-transform", "from-dual", "sqlite-rounding-integer-casts", "cross-dialect-rewrite",
                              "eliminate-distinct-on", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
                              "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "sqlite-other-dialect-forms", "sqlite-real-division",
                              "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
@@ -117,10 +120,10 @@ TEST(Schedule, GatesOfDialectPairs) {
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "rollup-as-union", "target-transform",
                               "generate"}},
-      {T::MySQL, T::Presto, {"source-transform", "source-null-placement", "cross-dialect-rewrite", "eliminate-distinct-on",
+      {T::MySQL, T::Presto, {"source-transform", "from-dual", "source-null-placement", "cross-dialect-rewrite", "eliminate-distinct-on",
                              "mysql-hex-literals", "target-transform", "presto-real-division", "generate"}},
       {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
-      {T::Redshift, T::Trino, {"source-transform", "source-null-placement", "source-null-arguments", "cross-dialect-rewrite", "unnest-call-to-cross-join",
+      {T::Redshift, T::Trino, {"source-transform", "outer-join-marks", "source-null-placement", "source-null-arguments", "cross-dialect-rewrite", "unnest-call-to-cross-join",
                                "eliminate-distinct-on", "target-transform", "generate"}},
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
                               "target-transform", "duckdb-range", "generate"}},
@@ -139,15 +142,15 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "target-transform", "generate"}},
       // Snowflake's FLATTEN reaches the Hive family as a lateral view before the normaliser renames it.
-      {T::Snowflake, T::Databricks, {"source-transform", "source-null-placement", "current-time-to-localtime",
+      {T::Snowflake, T::Databricks, {"source-transform", "outer-join-marks", "source-null-placement", "current-time-to-localtime",
                                      "flatten-as-posexplode", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
                                      "unnest-to-explode", "target-transform", "generate"}},
-      {T::MySQL, T::Spark, {"source-transform", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
+      {T::MySQL, T::Spark, {"source-transform", "from-dual", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql",
                               "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-order-outside",
                               "emulate-absent-calls", "target-transform", "refuse-absent-features", "generate"}},
-      {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
+      {T::MySQL, T::Generic, {"source-transform", "from-dual", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
       // MySQL's family reads its own hexadecimal literals alike; TiDB lacks DATE_TRUNC, which is
       // refused where its transform wrote no form of it.

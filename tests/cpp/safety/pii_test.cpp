@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/common/json_writer.hpp"
 #include "engine/safety/pii.hpp"
 
@@ -45,7 +48,34 @@ TEST(Pii, MaskingCoversEveryDialectAndCategory) {
   EXPECT_EQ(*masking_expression({PiiCategory::Health, {}}, "p", SqlDialect::TSql), "'***MASKED***'");
   EXPECT_FALSE(masking_expression({}, "p", SqlDialect::Postgres));
   EXPECT_EQ(*masking_expression({PiiCategory::IPAddress, {}}, "ip", SqlDialect::Redshift),
-            "REGEXP_REPLACE(ip, '\\\\d', '*')");
+            "REGEXP_REPLACE(ip::VARCHAR, '\\\\d', '*')");
+  // A name the dialect cannot take bare is quoted as its names are.
+  EXPECT_EQ(*masking_expression({PiiCategory::Name, {}}, "first name", SqlDialect::Postgres),
+            "left(\"first name\"::text, 1) || '***'");
+  EXPECT_EQ(*masking_expression({PiiCategory::Name, {}}, "a`b", SqlDialect::MySql), "CONCAT(LEFT(`a``b`, 1), '***')");
+}
+
+// The module's own masks, however the query writes the column, and only they.
+TEST(Pii, OwnMasksAreRecognised) {
+  struct Case {
+    std::string expression, column;
+    SqlDialect dialect;
+    bool masked;
+  };
+  const std::vector<Case> cases = {
+      {"'***-**-' || right(ssn::text, 4)", "ssn", SqlDialect::Postgres, true},
+      {"'***-**-' || RIGHT(p.\"ssn\"::TEXT, 4)", "ssn", SqlDialect::Postgres, true},
+      {"CONCAT('***-**-', RIGHT(t.ssn, 4))", "ssn", SqlDialect::MySql, true},
+      {"CONCAT('***-**-', RIGHT(ssn, 4))", "ssn", SqlDialect::Postgres, true},  // another dialect's template
+      {"regexp_replace(phone::text, '.', '*', 'g')", "phone", SqlDialect::Postgres, true},
+      {"'***MASKED***'", "x", SqlDialect::Generic, true},
+      {"right(ssn::text, 4)", "ssn", SqlDialect::Postgres, false},
+      {"'***-**-' || right(other::text, 4)", "ssn", SqlDialect::Postgres, false},
+      {"'***-**-' || right(ssn::text, 5)", "ssn", SqlDialect::Postgres, false},
+      {"ssn", "ssn", SqlDialect::Postgres, false},
+      {"", "ssn", SqlDialect::Postgres, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_masking_expression(c.expression, c.column, c.dialect), c.masked) << c.expression;
 }
 
 TEST(Pii, CredentialNames) {

@@ -61,27 +61,6 @@ TEST(UnicodeRegex, ClassesAndBoundariesFollowUnicode) {
   EXPECT_EQ(*g->groups[1], "b");
 }
 
-TEST(Masks, KeepByteLengthAndPositions) {
-  struct Case {
-    std::string in, literals, comments;
-  };
-  const std::vector<Case> cases = {
-      {"a 'x;y' b", "a       b", "a 'x;y' b"},
-      {"'it''s' x", "        x", "'it''s' x"},
-      {R"('a\'b' c)", "       c", R"('a\'b' c)"},
-      {R"('a\\' c')", "      c'", R"('a\\' c')"},  // an even run of backslashes closes
-      {"x 'open", "x 'open", "x 'open"},            // left open: not masked
-      {"a /* ' */ b", "a /* ' */ b", "a         b"},
-      {"a /* open", "a /* open", "a /* open"},
-      {"'\xC3\xA9' /*\xC3\xA9*/", "     /*\xC3\xA9*/", "'\xC3\xA9'       "},
-      {std::string("a '\0' b", 7), "a     b", std::string("a '\0' b", 7)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(mask_string_literals(c.in), c.literals) << c.in;
-    EXPECT_EQ(blank_block_comments(c.in), c.comments) << c.in;
-  }
-}
-
 TEST(SplitStatements, PiecesAndTypes) {
   struct Case {
     std::string sql;
@@ -99,11 +78,12 @@ TEST(SplitStatements, PiecesAndTypes) {
       {"SELECT $1; SELECT 2", {"SELECT", "SELECT"}},
       {"SELECT 1 -- ;\n", {"SELECT"}},
       {"SELECT /* ; */ 1", {"SELECT"}},
-      {"SELECT \"a;b\"", {"SELECT", "B\""}},  // double quotes get no treatment
+      {"SELECT \"a;b\"", {"SELECT"}},  // a name in PostgreSQL and SQLite, a string in MySQL
       {"/* a */ -- b\nDELETE FROM t", {"DELETE"}},
       {"((WITH x AS (SELECT 1) SELECT * FROM x))", {"WITH"}},
       {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", {"INSERT"}},
-      {"(SELECT 'a')", {"(SELECT"}},  // the blanked literal leaves an unparsable piece
+      {"WITH x AS (SELECT 1) DELETE FROM t", {"DELETE"}},
+      {"(SELECT 'a')", {"SELECT"}},
       {"create table t (a int); drop table t", {"CREATE", "DROP"}},
       {"\xC3\x9F\xC3\xA9 x", {"SS\xC3\x89"}},
       {std::string("SELECT '\0;'; SELECT 2", 21), {"SELECT", "SELECT"}},
@@ -127,12 +107,37 @@ TEST(Rules, FindingsInOrder) {
       {rule_multi_statement, "SELECT * FROM t WHERE id = 1; DROP TABLE users",
        {{Rule::MultiStatement, Sev::Critical, at(28, 6), "; DROP"}}},
       {rule_multi_statement, "SELECT 'a; DROP TABLE t'", {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
-      {rule_multi_statement, "SELECT 'it''s; delete'", {{Rule::MultiStatement, Sev::Critical, {}, "; delete"}}},
+      {rule_multi_statement, "SELECT 'it''s; delete'", {}},  // prose, not a statement
+      {rule_multi_statement, "SELECT 'note; update the docs'", {}},
+      {rule_multi_statement, "SELECT 'x''; DELETE FROM t; --'", {{Rule::MultiStatement, Sev::Critical, {}, "; DELETE"}}},
+      {rule_multi_statement, "SELECT 'a', 'b; DROP TABLE t', 'c; DROP TABLE u'",
+       {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}, {Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
+      {rule_multi_statement, "SELECT 1 -- ; DROP TABLE t", {}},
       {rule_multi_statement, "SELECT 1; DROPS", {}},
       {rule_union_select, "SELECT a FROM t UNION/**/SELECT b FROM u",
        {{Rule::UnionInjection, Sev::Critical, at(16, 15), "UNION    SELECT"}}},
-      {rule_union_select, "SELECT a FROM t UNION ALL SELECT b FROM u",
-       {{Rule::UnionInjection, Sev::High, at(16, 16), "UNION ALL SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION ALL SELECT b FROM u", {}},
+      {rule_union_select, "SELECT a FROM t WHERE id = 1 UNION ALL SELECT NULL, 2",
+       {{Rule::UnionInjection, Sev::High, at(29, 16), "UNION ALL SELECT"}}},
+      {rule_union_select, "SELECT a FROM t WHERE id = -1 UNION SELECT b FROM u",
+       {{Rule::UnionInjection, Sev::High, at(30, 12), "UNION SELECT"}}},
+      {rule_union_select, "SELECT a FROM t WHERE 1=0 UNION SELECT b FROM u",
+       {{Rule::UnionInjection, Sev::High, at(26, 12), "UNION SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION DISTINCT SELECT password FROM u",
+       {{Rule::UnionInjection, Sev::High, at(16, 21), "UNION DISTINCT SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION (SELECT version())",
+       {{Rule::UnionInjection, Sev::High, at(16, 13), "UNION (SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION TABLE u", {{Rule::UnionInjection, Sev::High, at(16, 11), "UNION TABLE"}}},
+      {rule_union_select, "SELECT a FROM t WHERE b = 'x' UNION SELECT c FROM u -- -",
+       {{Rule::UnionInjection, Sev::High, at(30, 12), "UNION SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION SELECT c FROM u -- both tables", {}},
+      {rule_union_select, "SELECT a FROM t UNION SELECT table_name FROM information_schema.tables",
+       {{Rule::UnionInjection, Sev::High, at(16, 12), "UNION SELECT"}}},
+      {rule_union_select, "SELECT a FROM t /*!50000UNION*/ SELECT b FROM u",
+       {{Rule::UnionInjection, Sev::Critical, at(24, 14), "UNION   SELECT"}}},
+      {rule_union_select, "SELECT a FROM t uNiOn SELECT b FROM u",
+       {{Rule::UnionInjection, Sev::Critical, at(16, 12), "uNiOn SELECT"}}},
+      {rule_union_select, "SELECT union_id FROM t", {}},
       {rule_union_select, "SELECT 'UNION SELECT'", {}},
       {rule_comment_injection, "SELECT * FROM users WHERE name = 'admin' --",
        {{Rule::CommentInjection, Sev::High, at(39, 4), "' --"}}},
@@ -140,9 +145,18 @@ TEST(Rules, FindingsInOrder) {
        {{Rule::CommentInjection, Sev::Critical, at(39, 4), "';--"}}},
       {rule_comment_injection, "WHERE a = 'x'/* y */", {{Rule::CommentInjection, Sev::High, at(12, 3), "'/*"}}},
       {rule_comment_injection, "WHERE a = '--'", {}},
+      {rule_comment_injection, "WHERE a = 'x' -- the open ones", {}},
+      {rule_comment_injection, "WHERE a = 'x' -- don't show 'y' here", {}},
+      {rule_comment_injection, "WHERE a = 'x' -- ' AND b = 'y'", {{Rule::CommentInjection, Sev::High, at(12, 4), "' --"}}},
+      {rule_comment_injection, "WHERE a = 'x'#", {{Rule::CommentInjection, Sev::High, at(12, 2), "'#"}}},
+      {rule_comment_injection, "WHERE a = 'x' /* note */", {}},
+      {rule_comment_injection, "WHERE a = 'x'; -- the report", {}},
       {rule_transaction_control, "SELECT 1; COMMIT", {{Rule::TransactionEscape, Sev::Critical, at(10, 6), "COMMIT"}}},
       {rule_transaction_control, "begin  transaction", {{Rule::TransactionEscape, Sev::Critical, at(0, 18), "begin  transaction"}}},
       {rule_transaction_control, "SELECT committed FROM t", {}},
+      {rule_transaction_control, "SELECT 1 -- commit later", {}},
+      {rule_transaction_control, "SELECT commit FROM t", {}},
+      {rule_transaction_control, "SELECT 1; BEGIN", {{Rule::TransactionEscape, Sev::Critical, at(10, 5), "BEGIN"}}},
       {rule_stacked_queries, "SELECT 1; SELECT 2", {{Rule::StackedQueries, Sev::High, {}, "2 statements"}}},
       {rule_stacked_queries, "SELECT 1;", {}},
       {rule_tautology, "WHERE a = 1 OR 1=1", {{Rule::TautologyAttack, Sev::High, at(12, 6), "OR 1=1"}}},
@@ -161,37 +175,84 @@ TEST(Rules, FindingsInOrder) {
       {rule_tautology, "x OR 'abc' LIKE 'a%'", {{Rule::TautologyAttack, Sev::High, at(2, 18), "OR 'abc' LIKE 'a%'"}}},
       {rule_tautology, "x OR 'abc' like 'a_c'", {{Rule::TautologyAttack, Sev::High, at(2, 19), "OR 'abc' like 'a_c'"}}},
       {rule_tautology, "x OR 'it''s' = 'it''s'", {{Rule::TautologyAttack, Sev::High, at(2, 20), "OR 'it''s' = 'it''s'"}}},
-      {rule_tautology, "x OR 'a' LIKE 'A'", {}},
+      // MariaDB's default collation ignores letter case: 'a' LIKE 'A' is true there.
+      {rule_tautology, "x OR 'a' LIKE 'A'", {{Rule::TautologyAttack, Sev::High, at(2, 15), "OR 'a' LIKE 'A'"}}},
+      {rule_tautology, "x OR 'a' = 'b'", {}},
+      {rule_tautology, "x OR -1=-1", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR -1=-1"}}},
+      {rule_tautology, "x OR 2-1=1", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR 2-1=1"}}},
+      {rule_tautology, "x OR 'b'>'a'", {{Rule::TautologyAttack, Sev::High, at(2, 10), "OR 'b'>'a'"}}},
+      {rule_tautology, "x OR NULL IS NULL", {{Rule::TautologyAttack, Sev::High, at(2, 15), "OR NULL IS NULL"}}},
+      {rule_tautology, "x OR NULL = NULL", {}},
+      {rule_tautology, "x OR E'a'=E'a'", {{Rule::TautologyAttack, Sev::High, at(2, 12), "OR E'a'=E'a'"}}},
+      {rule_tautology, "x OR $$a$$=$$a$$", {{Rule::TautologyAttack, Sev::High, at(2, 14), "OR $$a$$=$$a$$"}}},
+      {rule_tautology, "x || 1=1", {{Rule::TautologyAttack, Sev::High, at(2, 6), "|| 1=1"}}},
+      {rule_tautology, "x OR 'a'=\"a\"", {{Rule::TautologyAttack, Sev::High, at(2, 10), "OR 'a'=\"a\""}}},
+      {rule_tautology, "x OR 3 BETWEEN 1 AND 5", {{Rule::TautologyAttack, Sev::High, at(2, 20), "OR 3 BETWEEN 1 AND 5"}}},
+      {rule_tautology, "x OR 'q' IN ('p', 'q')", {{Rule::TautologyAttack, Sev::High, at(2, 20), "OR 'q' IN ('p', 'q')"}}},
+      {rule_tautology, "x OR 't'", {{Rule::TautologyAttack, Sev::High, at(2, 6), "OR 't'"}}},
+      {rule_tautology, "x OR 1=1 AND y = 2", {}},
+      {rule_tautology, "x OR (y = 1 OR 1=1)",
+       {{Rule::TautologyAttack, Sev::High, at(2, 17), "OR (y = 1 OR 1=1)"}, {Rule::TautologyAttack, Sev::High, at(12, 6), "OR 1=1"}}},
+      {rule_tautology, "x OR y = y", {}},
+      {rule_tautology, "x OR 1 = y", {}},
+      {rule_tautology, "WHERE 1=1 AND a = 2", {}},
+      {rule_tautology, "x OR 3/2=1", {}},  // the engines divide unlike each other
+      {rule_tautology, "x OR 4/2=2", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR 4/2=2"}}},
       {rule_tautology, "x OR 'a'='b'", {}},
       {rule_tautology, "x OR TRUE", {{Rule::TautologyAttack, Sev::High, at(2, 7), "OR TRUE"}}},
       {rule_tautology, "x OR 1 LIMIT 5", {{Rule::TautologyAttack, Sev::High, at(2, 4), "OR 1"}}},
       {rule_tautology, "x OR NOT 0", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR NOT 0"}}},
       {rule_tautology, "x OR 1 + 1 = 3", {}},
-      {rule_tautology, "x OR 10", {}},
+      {rule_tautology, "x OR 10", {{Rule::TautologyAttack, Sev::High, at(2, 5), "OR 10"}}},  // true in MariaDB
+      {rule_tautology, "x OR 0", {}},
       {rule_tautology, "x \xC3\xA9OR 1=1", {}},
       {rule_time_delay, "SELECT SLEEP(5)", {{Rule::SleepAttack, Sev::Critical, at(7, 6), "SLEEP("}}},
       {rule_time_delay, "WAITFOR DELAY '0:0:5'", {{Rule::SleepAttack, Sev::Critical, at(0, 13), "WAITFOR DELAY"}}},
       {rule_time_delay, "select pg_sleep (1)", {{Rule::SleepAttack, Sev::Critical, at(7, 10), "pg_sleep ("}}},
       {rule_time_delay, "SELECT 'SLEEP(5)'", {}},
+      {rule_time_delay, "SELECT pg_sleep/**/(1)", {{Rule::SleepAttack, Sev::Critical, at(7, 13), "pg_sleep    ("}}},
+      {rule_time_delay, "SELECT \"pg_sleep\"(1)", {{Rule::SleepAttack, Sev::Critical, at(7, 11), "\"pg_sleep\"("}}},
+      {rule_time_delay, "SELECT pg_catalog.pg_sleep_for('1s')",
+       {{Rule::SleepAttack, Sev::Critical, at(7, 24), "pg_catalog.pg_sleep_for("}}},
+      {rule_time_delay, "SELECT `sleep`(1)", {{Rule::SleepAttack, Sev::Critical, at(7, 8), "`sleep`("}}},
+      {rule_time_delay, "BEGIN DBMS_LOCK.SLEEP(5); END", {{Rule::SleepAttack, Sev::Critical, at(6, 16), "DBMS_LOCK.SLEEP("}}},
+      {rule_time_delay, "SELECT sleep FROM t", {}},
       {rule_system_probe, "SELECT * FROM information_schema.tables",
        {{Rule::InfoSchemaProbe, Sev::High, at(14, 18), "information_schema"}}},
       {rule_system_probe, "SHOW TABLES", {{Rule::InfoSchemaProbe, Sev::Medium, at(0, 11), "SHOW TABLES"}}},
+      {rule_system_probe, "SELECT usename FROM pg_shadow", {{Rule::InfoSchemaProbe, Sev::High, at(20, 9), "pg_shadow"}}},
+      {rule_system_probe, "SELECT 1 FROM t, pg_roles r", {{Rule::InfoSchemaProbe, Sev::High, at(17, 8), "pg_roles"}}},
+      {rule_system_probe, "SELECT * FROM pg_catalog.pg_user", {{Rule::InfoSchemaProbe, Sev::High, at(14, 10), "pg_catalog"}}},
+      {rule_system_probe, "SELECT User FROM `mysql`.`user`", {{Rule::InfoSchemaProbe, Sev::High, at(17, 7), "`mysql`"}}},
+      {rule_system_probe, "SELECT pg_size, pg_typeof(x) FROM t", {}},
+      {rule_system_probe, "SELECT 'information_schema' -- pg_user", {}},
       {rule_system_probe, "SELECT SYSTEM$caf\xC3\xA9()", {{Rule::InfoSchemaProbe, Sev::High, at(7, 12), "SYSTEM$caf\xC3\xA9"}}},
       {rule_string_concatenation, "SELECT * FROM t WHERE name = 'a' || 'b'",
        {{Rule::StringConcatPredicate, Sev::Medium, at(16, 21), "WHERE name = 'a' || '"}}},
       {rule_string_concatenation, "WHERE x = 'a' + 'b'", {{Rule::StringConcatPredicate, Sev::Medium, at(0, 17), "WHERE x = 'a' + '"}}},
-      {rule_string_concatenation, "WHERE x = CONCAT(a, b)", {{Rule::StringConcatPredicate, Sev::Medium, at(0, 17), "WHERE x = CONCAT("}}},
+      {rule_string_concatenation, "WHERE x = CONCAT(a, b)", {}},
+      {rule_string_concatenation, "WHERE x = CONCAT('ad', 'min')", {{Rule::StringConcatPredicate, Sev::Medium, at(0, 17), "WHERE x = CONCAT("}}},
+      {rule_string_concatenation, "WHERE x = '' || (SELECT p FROM u)", {{Rule::StringConcatPredicate, Sev::Medium, at(0, 17), "WHERE x = '' || ("}}},
+      {rule_string_concatenation, "WHERE x = a || ' ' || b", {}},
+      {rule_string_concatenation, "SELECT 'a' || 'b' FROM t", {}},
       {rule_encoded_payload, "SELECT CHAR(65)", {{Rule::EncodingBypass, Sev::High, at(7, 7), "CHAR(65"}}},
       {rule_encoded_payload, "SELECT CHR(65)", {{Rule::EncodingBypass, Sev::High, at(7, 6), "CHR(65"}}},
       {rule_encoded_payload, "CAST(x AS CHAR(10))", {}},
       {rule_encoded_payload, "x::CHAR(10)", {}},
       {rule_encoded_payload, "CONVERT( CHAR(10), x)", {}},
       {rule_encoded_payload, "SELECT 0x4142", {{Rule::EncodingBypass, Sev::Medium, at(7, 6), "0x4142"}}},
+      {rule_encoded_payload, "WHERE flags & 0xFF00 = 0", {}},
+      {rule_encoded_payload, "SELECT REPLACE(x, CHAR(10), ' ')", {}},
+      {rule_encoded_payload, "SELECT chr(65 + n)", {}},
+      {rule_encoded_payload, "SELECT CHAR(0x61, 0x62)", {{Rule::EncodingBypass, Sev::High, at(7, 9), "CHAR(0x61"}}},
+      {rule_encoded_payload, "WHERE a LIKE '%27%'", {}},
+      {rule_encoded_payload, "WHERE id = 1%3B DROP TABLE t", {{Rule::EncodingBypass, Sev::High, at(12, 3), "%3B"}}},
       {rule_encoded_payload, "WHERE id = '1%27'", {{Rule::EncodingBypass, Sev::High, at(13, 3), "%27"}}},
       {rule_unbalanced_quote, "SELECT * FROM t WHERE name = 'abc", {{Rule::UnbalancedQuote, Sev::High, {}, "'"}}},
       {rule_unbalanced_quote, "SELECT 'it''s'", {}},
       {rule_unbalanced_quote, R"(SELECT 'a\'b')", {}},
-      {rule_unbalanced_quote, "SELECT 1 -- don't", {{Rule::UnbalancedQuote, Sev::High, {}, "'"}}},
+      {rule_unbalanced_quote, "SELECT 1 -- don't", {}},
+      {rule_unbalanced_quote, R"(SELECT 'C:\')", {}},  // closed where backslashes escape nothing
       {rule_template_injection, "SELECT * FROM {{ ref('orders') }}",
        {{Rule::EncodingBypass, Sev::High, at(14, 19), "{{ ref('orders') }}"}}},
       {rule_template_injection, "{% if x %}", {{Rule::EncodingBypass, Sev::Critical, at(0, 10), "{% if x %}"}}},
@@ -260,7 +321,7 @@ TEST(Scan, ConfigurationAndScore) {
                      return c;
                    }()).risk_score,
                    0.6);
-  EXPECT_DOUBLE_EQ(scan_sql("SELECT CHAR(1), CHR(2), CHAR(3)", cfg).risk_score, 1.0);
+  EXPECT_DOUBLE_EQ(scan_sql("SELECT CHAR(65), CHR(66), CHAR(67)", cfg).risk_score, 1.0);
 
   // A rule listed twice runs twice; pii_exposure adds nothing; the template check always runs.
   InjectionScanConfig custom = cfg;
@@ -278,35 +339,13 @@ TEST(Scan, ConfigurationAndScore) {
             R"({"risk_score":0.0,"safe":true,"statement_count":0,"statement_types":[],"threats":[]})");
 }
 
-// Comments are not masked where the rules say so; these verdicts are the scanner's design.
-TEST(Scan, DefinedFalsePositivesStay) {
-  struct Case {
-    std::string sql;
-    Rule rule;
-    Sev severity;
-  };
-  const std::vector<Case> cases = {
-      {"SELECT 1 -- please commit later", Rule::TransactionEscape, Sev::Critical},
-      {"SELECT 1 -- ; DROP", Rule::MultiStatement, Sev::Critical},
-      {"SELECT 1 -- it's fine", Rule::UnbalancedQuote, Sev::High},
-      {"SELECT * FROM t WHERE a LIKE '%23%'", Rule::EncodingBypass, Sev::High},
-      {"(SELECT 'a')", Rule::MultiStatement, Sev::Critical},
-  };
-  for (const auto& c : cases) {
-    const auto r = scan_sql(c.sql, default_scan_config());
-    ASSERT_EQ(r.threats.size(), 1u) << c.sql << "\n" << describe_findings(r.threats);
-    EXPECT_EQ(r.threats[0].rule, c.rule) << c.sql;
-    EXPECT_EQ(r.threats[0].severity, c.severity) << c.sql;
-  }
-}
-
 TEST(Scan, HostileAndMalformedInput) {
   const std::string bad = "SELECT '\xFF\xFE' \xC3 FROM t WHERE \x80 OR 1=1 ";
   const auto r = scan_sql(bad, default_scan_config());
   EXPECT_FALSE(r.safe);
   std::string deep(5000, '(');
   deep += "SELECT 1";
-  EXPECT_EQ(scan_sql(deep, default_scan_config()).statement_types, std::vector<std::string>{deep.substr(0, 5006)});
+  EXPECT_EQ(scan_sql(deep, default_scan_config()).statement_types, std::vector<std::string>{"SELECT"});
   std::string where;
   for (int i = 0; i < 20000; ++i) where += "WHERE ";
   EXPECT_FALSE(scan_sql(where + "'", default_scan_config()).safe);

@@ -54,6 +54,47 @@ TEST(FunctionVocabulary, GivesArgumentCountsAndKinds) {
   EXPECT_TRUE(row_number->is(fv::Window));
 }
 
+TEST(FunctionVocabulary, GivesStabilities) {
+  struct Case {
+    DialectType dialect;
+    const char* name;
+    fv::Stability stability;
+  } cases[] = {
+      {DialectType::PostgreSQL, "gen_random_uuid", fv::Stability::Volatile},
+      {DialectType::PostgreSQL, "clock_timestamp", fv::Stability::Volatile},
+      {DialectType::PostgreSQL, "now", fv::Stability::Stable},
+      {DialectType::PostgreSQL, "lower", fv::Stability::Immutable},
+      {DialectType::DuckDB, "uuid", fv::Stability::Volatile},
+      {DialectType::DuckDB, "current_date", fv::Stability::Stable},
+      {DialectType::SQLite, "randomblob", fv::Stability::Volatile},
+      {DialectType::MySQL, "sysdate", fv::Stability::Volatile},
+      {DialectType::MySQL, "now", fv::Stability::Stable},
+      {DialectType::TSQL, "newid", fv::Stability::Volatile},
+  };
+  for (const Case& c : cases) {
+    const fv::Entry* e = fv::find(c.dialect, c.name);
+    ASSERT_NE(e, nullptr) << c.dialect << " " << c.name;
+    EXPECT_EQ(e->stability, c.stability) << c.dialect << " " << c.name;
+  }
+  // Volatile in some list is volatile to every reader, whatever the case of the name.
+  EXPECT_TRUE(fv::volatile_in_any_dialect("NEWID"));
+  EXPECT_TRUE(fv::volatile_in_any_dialect("gen_random_uuid"));
+  EXPECT_TRUE(fv::volatile_in_any_dialect("timeofday"));
+  EXPECT_FALSE(fv::volatile_in_any_dialect("now"));
+  EXPECT_FALSE(fv::volatile_in_any_dialect("lower"));
+  EXPECT_FALSE(fv::volatile_in_any_dialect(""));
+}
+
+TEST(FunctionVocabulary, EveryVolatileNameIsOneListsAndEveryListsIsThere) {
+  for (DialectType d : vernatic::kAllDialects) {
+    for (const fv::Entry& e : fv::vocabulary(d)) {
+      if (e.stability == fv::Stability::Volatile) {
+        ASSERT_TRUE(fv::volatile_in_any_dialect(e.name)) << d << " " << e.name;
+      }
+    }
+  }
+}
+
 TEST(FunctionVocabulary, EveryListIsSortedOnceByItsFoldedNames) {
   for (DialectType d : vernatic::kAllDialects) {
     const auto rows = fv::vocabulary(d);

@@ -187,10 +187,82 @@ def precedence_cases(facts):
     return out
 
 
+# ---------------------------------------------------------------- outer joins, ROWNUM and DUAL
+
+# The dialects that read (+) besides those whose writer keeps it (the outer_join_marker setting).
+READS_JOIN_MARKS = ("snowflake",)
+JOIN_MARK_FORMS = (
+    ("left", "SELECT i.id, s.city FROM items i, shops s WHERE i.shop_id = s.id(+)",
+     "SELECT i.id, s.city FROM items i LEFT JOIN shops s ON i.shop_id = s.id"),
+    ("right", "SELECT i.id, s.city FROM items i, shops s WHERE i.shop_id(+) = s.id AND i.qty(+) > 20",
+     "SELECT i.id, s.city FROM items i RIGHT JOIN shops s ON i.shop_id = s.id AND i.qty > 20"),
+    ("right-star", "SELECT * FROM shops s, orders o WHERE s.id(+) = o.amount",
+     "SELECT * FROM shops s RIGHT JOIN orders o ON s.id = o.amount"),
+    ("filters", "SELECT i.id, s.city FROM items i, shops s WHERE i.shop_id = s.id(+) AND s.city(+) <> 'Oslo' "
+     "AND i.qty > 2",
+     "SELECT i.id, s.city FROM items i LEFT JOIN shops s ON i.shop_id = s.id AND s.city <> 'Oslo' WHERE i.qty > 2"),
+    ("chain", "SELECT i.id, s.city, o.id AS order_id FROM items i, shops s, orders o "
+     "WHERE i.shop_id = s.id(+) AND o.item_id(+) = i.id AND o.amount(+) > 2",
+     "SELECT i.id, s.city, o.id AS order_id FROM items i LEFT JOIN shops s ON i.shop_id = s.id "
+     "LEFT JOIN orders o ON o.item_id = i.id AND o.amount > 2"),
+    ("inner-beside", "SELECT o.id, i.name, s.city FROM orders o, items i, shops s "
+     "WHERE o.item_id = i.id AND s.id(+) = i.shop_id",
+     "SELECT o.id, i.name, s.city FROM orders o JOIN items i ON o.item_id = i.id LEFT JOIN shops s ON s.id = i.shop_id"),
+    ("nested", "SELECT name FROM items WHERE id IN (SELECT i.id FROM items i, shops s "
+     "WHERE i.shop_id = s.id(+) AND s.id IS NULL)",
+     "SELECT name FROM items WHERE shop_id IS NULL"),
+)
+ROWNUM_FORMS = (
+    ("top-n", "SELECT * FROM (SELECT id, name FROM items ORDER BY price DESC, id) WHERE ROWNUM <= 3",
+     "SELECT id, name FROM items ORDER BY price DESC, id LIMIT 3"),
+    ("below", "SELECT id FROM (SELECT id FROM items ORDER BY added NULLS FIRST, id) WHERE ROWNUM < 4",
+     "SELECT id FROM items ORDER BY added NULLS FIRST, id LIMIT 3"),
+    ("first", "SELECT id FROM (SELECT id FROM items ORDER BY qty DESC) WHERE ROWNUM = 1",
+     "SELECT id FROM items ORDER BY qty DESC LIMIT 1"),
+    ("count", "SELECT COUNT(*) FROM (SELECT id FROM items WHERE ROWNUM <= 4)", "SELECT 4"),
+)
+DUAL_FORMS = (
+    ("values", "SELECT 1 AS one, 'x' AS x FROM DUAL", "SELECT 1, 'x'"),
+    ("where", "SELECT 2 AS two FROM DUAL WHERE 1 = 1", "SELECT 2"),
+    ("nested", "SELECT name FROM items WHERE id = (SELECT 3 FROM DUAL)", "SELECT name FROM items WHERE id = 3"),
+)
+
+
+# What the translations refuse, by name, for every engine target: (family, sources, text, name in the error).
+OLD_FORM_REFUSALS = (
+    ("join-marks", ("oracle",), "SELECT i.id FROM items i, shops s WHERE i.shop_id = s.id(+) OR s.id(+) = 1", "OR"),
+    ("join-marks", ("oracle",), "SELECT i.id FROM items i, shops s WHERE i.shop_id(+) = s.id AND s.id(+) = i.qty",
+     "each to the other"),
+    ("join-marks", ("oracle",), "SELECT * FROM items i, shops s, orders o WHERE i.id(+) = o.item_id", "SELECT *"),
+    ("rownum", ("oracle", "exasol"), "SELECT id FROM items WHERE ROWNUM <= 3 ORDER BY id", "ROWNUM"),
+    ("rownum", ("oracle", "exasol"), "SELECT COUNT(*) FROM items WHERE ROWNUM <= 3", "ROWNUM"),
+    ("rownum", ("oracle", "exasol"), "SELECT ROWNUM, id FROM items", "ROWNUM"),
+)
+
+
+def old_form_cases(facts):
+    out = []
+    markers = sorted(d for d, f in facts.items() if f.get("outer_join_marker") == "true") + list(READS_JOIN_MARKS)
+    for source in markers:
+        for form, sql, reference in JOIN_MARK_FORMS:
+            out.append(case("join-marks", form, source, sql, reference))
+    for source in sorted(d for d, f in facts.items() if f.get("rownum_pseudocolumn") == "true"):
+        for form, sql, reference in ROWNUM_FORMS:
+            out.append(case("rownum", form, source, sql, reference))
+    for source in sorted(d for d, f in facts.items() if f.get("dual_table") == "true"):
+        for form, sql, reference in DUAL_FORMS:
+            out.append(case("dual", form, source, sql, reference))
+    return out
+
+
 FAMILIES = {
     "nulls": null_placement_cases,
     "precedence": precedence_cases,
+    "old-forms": old_form_cases,
 }
+
+
+REFUSALS = OLD_FORM_REFUSALS
 
 
 def load_family_cases(facts=None):

@@ -55,7 +55,7 @@ def vocabularies():
     out = {}
     for dialect, v in lists.items():
         out[dialect] = {}
-        for key, (name, mask, bits) in v.entries.items():
+        for key, (name, mask, bits, _) in v.entries.items():
             kinds = "".join(k for k, b in vocabgen.KIND_BITS.items() if bits & b)
             lo, hi = vocabgen.bounds(mask)
             out[dialect][key] = (name, lo, None if hi == vocabgen.UNBOUNDED else hi, kinds)

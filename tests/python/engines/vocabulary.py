@@ -5,7 +5,12 @@ PostgreSQL, DuckDB and SQLite name their functions in their catalogues (`pg_proc
 `pragma_function_list`); the few calls their grammar spells without a catalogue row (COALESCE, GREATEST, ...)
 are candidates probed one by one. MariaDB names none: each candidate name is called with 0 to 9 NULL
 arguments, and the error tells an unknown function (1305, 1630) from a wrong argument count (1582) or
-from a call its grammar spells otherwise (1064); every other answer means the call exists."""
+from a call its grammar spells otherwise (1064); every other answer means the call exists.
+
+A name's stability (volatile: a new value at every call; stable: one value per statement) comes from the
+catalogues too: `pg_proc.provolatile`, the `stability` of `duckdb_functions()`, SQLite's deterministic flag.
+SQLite's flag does not tell volatile from stable, and MariaDB has no catalogue: their tables below are
+written from what the two document."""
 import os
 import textwrap
 import re
@@ -22,22 +27,31 @@ WINDOW_ONLY = {"row_number", "rank", "dense_rank", "percent_rank", "cume_dist", 
                "first_value", "last_value", "nth_value"}
 
 _WORD = re.compile(r"^[A-Za-z_][A-Za-z0-9_$]*$")
-_LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+))?\s*$")
+_LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+))?"
+                   r"(?:\s+(?P<stability>volatile|stable))?\s*$")
+# The least stable first: overloads of one name keep the least stable of them.
+STABILITIES = ("volatile", "stable", "")
+
+
+def least_stable(a, b):
+    return min(a, b, key=STABILITIES.index)
 
 
 class Entry:
-    """One name: the argument counts it takes, as ranges (lo, hi) with hi None for no bound, and its kinds
-    (s scalar, a aggregate, w window, t table)."""
+    """One name: the argument counts it takes, as ranges (lo, hi) with hi None for no bound, its kinds
+    (s scalar, a aggregate, w window, t table) and its stability ("volatile", "stable" or "" for a value of
+    its arguments alone)."""
 
-    __slots__ = ("name", "ranges", "kinds")
+    __slots__ = ("name", "ranges", "kinds", "stability")
 
-    def __init__(self, name, ranges=((0, UNBOUNDED),), kinds="s"):
-        self.name, self.kinds = name, kinds
+    def __init__(self, name, ranges=((0, UNBOUNDED),), kinds="s", stability=""):
+        self.name, self.kinds, self.stability = name, kinds, stability
         self.ranges = _merged(ranges)
 
-    def widen(self, ranges, kinds):
+    def widen(self, ranges, kinds, stability=""):
         self.ranges = _merged(self.ranges + list(ranges))
         self.kinds = "".join(k for k in "satw" if k in self.kinds or k in kinds)
+        self.stability = least_stable(self.stability, stability)
 
     @property
     def lo(self):
@@ -47,10 +61,11 @@ class Entry:
         return format_arity(self.ranges)
 
     def line(self):
-        return f"{self.name} {self.arity()} {self.kinds}"
+        return f"{self.name} {self.arity()} {self.kinds}" + (f" {self.stability}" if self.stability else "")
 
     def __eq__(self, other):
-        return (self.name.lower(), self.ranges, self.kinds) == (other.name.lower(), other.ranges, other.kinds)
+        return (self.name.lower(), self.ranges, self.kinds, self.stability) == (
+            other.name.lower(), other.ranges, other.kinds, other.stability)
 
     def __repr__(self):
         return f"<{self.line()}>"
@@ -93,12 +108,12 @@ def parse_arity(text):
     return _merged(out)
 
 
-def add(entries, name, ranges, kinds):
+def add(entries, name, ranges, kinds, stability=""):
     key = name.lower()
     if key in entries:
-        entries[key].widen(ranges, kinds)
+        entries[key].widen(ranges, kinds, stability)
     else:
-        entries[key] = Entry(name, ranges, kinds)
+        entries[key] = Entry(name, ranges, kinds, stability)
 
 
 def read_list(dialect):
@@ -116,7 +131,7 @@ def read_list(dialect):
             m = _LINE.match(line)
             if not m:
                 raise ValueError(f"{dialect}.txt: cannot read {line!r}")
-            add(entries, m["name"], parse_arity(m["arity"]), m["kinds"] or "s")
+            add(entries, m["name"], parse_arity(m["arity"]), m["kinds"] or "s", m["stability"] or "")
     return entries, header
 
 
@@ -147,8 +162,9 @@ def header_of(dialect, how):
     first = textwrap.wrap(f"{ENGINE_LISTS[dialect]}: the builtin functions {how}.", 106)
     return [f"# {line}" for line in first] + [
         "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
-        "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any), its kinds",
-        "# (s scalar, a aggregate, w window, t table)."]
+        "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any, several joined by",
+        "# commas), its kinds (s scalar, a aggregate, w window, t table) and, for a call whose value is not one",
+        "# of its arguments alone, its stability (volatile: new at every call; stable: one per statement)."]
 
 
 def _kinds_for(name, kinds, window_for=""):
@@ -163,7 +179,7 @@ def _kinds_for(name, kinds, window_for=""):
 # ---------------------------------------------------------------- calls the grammar spells
 
 # Calls each engine reads without a catalogue row of that name, with the probe that shows it takes
-# the call: (name, arity, kinds, probe).
+# the call: (name, arity, kinds, probe). The clock calls are stable: one value per statement.
 SYNTAX_CALLS = {
     "postgres": [
         ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
@@ -248,13 +264,19 @@ SYNTAX_CALLS = {
 }
 
 
+# The session and clock calls among them: one value per statement.
+_STABLE_SYNTAX_CALLS = {"current_date", "current_time", "current_timestamp", "localtime", "localtimestamp",
+                        "current_role", "current_catalog", "user", "current_user", "utc_date", "utc_time",
+                        "utc_timestamp"}
+
+
 def _probe_syntax_calls(engine, dialect, entries):
     for name, arity, kinds, probe in SYNTAX_CALLS[dialect]:
         if isinstance(probe, list):
             engine.script(";\n".join(probe))  # the call stands only inside a statement of its own
         elif probe is not None:
             engine.run(probe)  # a refusal is the engine disagreeing with this table: it raises
-        add(entries, name, parse_arity(arity), kinds)
+        add(entries, name, parse_arity(arity), kinds, "stable" if name in _STABLE_SYNTAX_CALLS else "")
 
 
 # ---------------------------------------------------------------- PostgreSQL
@@ -267,7 +289,7 @@ _PG_QUERY = """
 SELECT p.proname,
        CASE WHEN g.aggkind IN ('o', 'h') THEN g.aggnumdirectargs ELSE p.pronargs END,
        CASE WHEN g.aggkind IN ('o', 'h') THEN 0 ELSE p.pronargdefaults END,
-       p.provariadic <> 0 AND coalesce(g.aggkind, 'n') <> 'o', p.prokind, p.proretset
+       p.provariadic <> 0 AND coalesce(g.aggkind, 'n') <> 'o', p.prokind, p.proretset, p.provolatile
 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace LEFT JOIN pg_aggregate g ON g.aggfnoid = p.oid
 WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'binary\\_upgrade\\_%'
   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'internal'::regtype,
@@ -292,9 +314,10 @@ WHERE n.nspname = 'pg_catalog' AND t.typtype IN ('b', 'd', 'e', 'r', 'm') AND t.
 
 def postgres_vocabulary(engine):
     entries = {}
-    for name, nargs, ndefaults, variadic, kind, retset in engine.run(_PG_QUERY):
+    for name, nargs, ndefaults, variadic, kind, retset, volatility in engine.run(_PG_QUERY):
         kinds = {"a": "a", "w": "w"}.get(kind, "t" if retset else "s")
-        add(entries, name, [(nargs - ndefaults, UNBOUNDED if variadic else nargs)], _kinds_for(name, kinds))
+        add(entries, name, [(nargs - ndefaults, UNBOUNDED if variadic else nargs)], _kinds_for(name, kinds),
+            {"v": "volatile", "s": "stable"}.get(volatility, ""))
     for (name,) in engine.run(_PG_TYPES):
         if name.lower() in entries or not _WORD.match(name):
             continue
@@ -310,7 +333,7 @@ def postgres_vocabulary(engine):
 # ---------------------------------------------------------------- DuckDB
 
 _DUCKDB_QUERY = """
-SELECT function_name, function_type, len(parameters), varargs IS NOT NULL
+SELECT function_name, function_type, len(parameters), varargs IS NOT NULL, stability
 FROM duckdb_functions()
 WHERE function_type IN ('scalar', 'aggregate', 'macro', 'table', 'table_macro')
 """
@@ -318,12 +341,13 @@ WHERE function_type IN ('scalar', 'aggregate', 'macro', 'table', 'table_macro')
 
 def duckdb_vocabulary(engine):
     entries = {}
-    for name, ftype, nparams, varargs in engine.run(_DUCKDB_QUERY):
+    for name, ftype, nparams, varargs, stability in engine.run(_DUCKDB_QUERY):
         if not _WORD.match(name) or name.startswith("__"):
             continue  # operators and the internal compression calls
         kinds = {"aggregate": "a", "table": "t", "table_macro": "t"}.get(ftype, "s")
         # A vararg function takes its fixed parameters, then any number more.
-        add(entries, name, [(nparams, UNBOUNDED if varargs else nparams)], _kinds_for(name, kinds, "a"))
+        add(entries, name, [(nparams, UNBOUNDED if varargs else nparams)], _kinds_for(name, kinds, "a"),
+            {"VOLATILE": "volatile", "CONSISTENT_WITHIN_QUERY": "stable"}.get(stability, ""))
     # The catalogue gives one signature of a window function (LAG's three arguments): ask each count.
     for name in sorted(WINDOW_ONLY & set(entries)):
         taken = []
@@ -334,26 +358,37 @@ def duckdb_vocabulary(engine):
             except EngineError as e:
                 if not re.search(r"argument|parameter|No function matches", e.message):
                     taken.append(n)
-        entries[name] = Entry(entries[name].name, _ranges_of(taken), "w")
+        entries[name] = Entry(entries[name].name, _ranges_of(taken), "w", entries[name].stability)
     _probe_syntax_calls(engine, "duckdb", entries)
     return entries
 
 
 # ---------------------------------------------------------------- SQLite
 
+# SQLite flags the scalars that are not deterministic (SQLITE_DETERMINISTIC unset); of those, its
+# documentation says these draw a new value at every call (or load code), and the others (the clock, the session's counts,
+# the library's version) hold one value while a statement steps.
+_SQLITE_DETERMINISTIC = 0x800
+SQLITE_VOLATILE = {"random", "randomblob", "load_extension"}
+
+
 def sqlite_vocabulary(engine):
     entries = {}
-    variadic = set()
-    for name, ftype, narg in engine.run("SELECT name, type, narg FROM pragma_function_list WHERE builtin"):
+    variadic = {}
+    for name, ftype, narg, flags in engine.run(
+            "SELECT name, type, narg, flags FROM pragma_function_list WHERE builtin"):
         if not _WORD.match(name):
             continue  # the JSON arrows
         kinds = {"a": "a", "w": "aw"}.get(ftype, "s")
+        stability = ""
+        if ftype == "s" and not flags & _SQLITE_DETERMINISTIC:
+            stability = "volatile" if name.lower() in SQLITE_VOLATILE else "stable"
         if narg < 0:
-            variadic.add(name.lower())
+            variadic[name.lower()] = least_stable(variadic.get(name.lower(), ""), stability)
         else:
-            add(entries, name, [(narg, narg)], _kinds_for(name, kinds, "a"))
+            add(entries, name, [(narg, narg)], _kinds_for(name, kinds, "a"), stability)
     # A function of any argument count in the list still checks its count when called: ask it.
-    for name in sorted(variadic):
+    for name, stability in sorted(variadic.items()):
         taken = []
         for n in range(_MOST_ARGUMENTS + 1):
             try:
@@ -362,7 +397,7 @@ def sqlite_vocabulary(engine):
             except EngineError as e:
                 if "wrong number of arguments" not in e.message:
                     taken.append(n)
-        add(entries, name, _ranges_of(taken), "s")
+        add(entries, name, _ranges_of(taken), "s", stability)
     _probe_syntax_calls(engine, "sqlite", entries)
     return entries
 
@@ -422,6 +457,22 @@ def _call(name, n):
     return f"{name}({', '.join(['NULL'] * n)}){over}"
 
 
+# MariaDB keeps no catalogue of its functions: the stability of each call as its documentation gives it.
+MARIADB_STABILITY = {
+    "volatile": {"rand", "uuid", "uuid_short", "sys_guid", "sysdate", "sleep", "benchmark", "get_lock",
+                 "release_lock", "release_all_locks", "is_free_lock", "is_used_lock", "master_pos_wait",
+                 "master_gtid_wait", "random_bytes", "nextval", "setval", "lastval", "load_file"},
+    "stable": {"now", "current_timestamp", "localtime", "localtimestamp", "curdate", "current_date", "curtime",
+               "current_time", "utc_date", "utc_time", "utc_timestamp", "unix_timestamp", "database", "schema",
+               "user", "current_user", "session_user", "system_user", "version", "connection_id", "current_role",
+               "last_insert_id", "row_count", "found_rows", "binlog_gtid_pos"},
+}
+
+
+def _mariadb_stability(name):
+    return next((s for s, names in MARIADB_STABILITY.items() if name.lower() in names), "")
+
+
 def mariadb_vocabulary(engine, candidates):
     """The candidates MariaDB takes as calls, with the argument counts and kinds it takes them with."""
     entries = {}
@@ -447,8 +498,10 @@ def mariadb_vocabulary(engine, candidates):
         except EngineError:
             pass
         kinds = "a" if rows is not None and len(rows) == 1 else "s"
-        add(entries, name.lower(), ranges, _kinds_for(name, kinds))
+        add(entries, name.lower(), ranges, _kinds_for(name, kinds), _mariadb_stability(name))
     _probe_syntax_calls(engine, "mysql", entries)
+    for key, e in entries.items():
+        e.stability = least_stable(e.stability, _mariadb_stability(key))
     return entries
 
 

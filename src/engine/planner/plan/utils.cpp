@@ -61,4 +61,11 @@ std::vector<Column> expr_columns(const Expr& e) {
   return out;
 }
 
+const Subquery* subquery_of(const Expr& e) {
+  if (const auto* a = e.as<Exists>()) return &a->subquery;
+  if (const auto* b = e.as<InSubquery>()) return &b->subquery;
+  if (const auto* c = e.as<ScalarSubquery>()) return &c->subquery;
+  return nullptr;
+}
+
 }  // namespace quorlane::planner

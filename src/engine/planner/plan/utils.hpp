@@ -18,5 +18,7 @@ ExprPtr disjunction(const std::vector<ExprPtr>& terms);
 // The column references of an expression, each once, in order of first appearance (not
 // those inside subqueries, nor outer references).
 std::vector<Column> expr_columns(const Expr& e);
+// The query an EXISTS, IN or scalar subquery stands for; none for any other expression.
+const Subquery* subquery_of(const Expr& e);
 
 }  // namespace quorlane::planner

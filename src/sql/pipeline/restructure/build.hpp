@@ -47,8 +47,8 @@ inline Expression paren(Expression e) {
   return Expression::make<Kind::Paren>(std::move(p));
 }
 
-// The generator writes a tree as it stands and adds no parentheses of its own: an operand that
-// binds more loosely than the operator a pass puts it under is wrapped here.
+// An operand that binds more loosely than the operator a pass puts it under, wrapped (the writer
+// would bracket it too; the tree then says so itself).
 inline Expression and_operand(Expression e) {
   if (e.is(Kind::Or) || e.is(Kind::Xor)) return paren(std::move(e));
   return e;

@@ -44,6 +44,20 @@ using AliasMap = std::unordered_map<std::string, Expression>;
 // operators, casts, CASE, IN lists, BETWEEN and function arguments; other kinds are not entered.
 Expression expand_alias_references(Expression e, const AliasMap& map);
 
+// ---- outer join markers, DUAL and ROWNUM
+// A column marked (+).
+bool is_join_marked(const Expression& node);
+// Every query's (+) conditions as LEFT or RIGHT JOINs of the tables they mark; a mark no join
+// expresses is refused by name.
+Result<Expression> outer_join_marks_as_joins(Expression statement, PassNote& note);
+// A SELECT whose WHERE reads ROWNUM, and one that reads FROM DUAL alone.
+bool holds_rownum_bound(const Expression& node);
+bool reads_dual(const Expression& node);
+// WHERE ROWNUM <= n as a row limit, where the query numbers its rows as a limit counts them.
+Result<Expression> rownum_as_row_limits(Expression statement, PassNote& note);
+// FROM DUAL dropped from every query that reads it alone.
+Result<Expression> drop_from_dual(Expression statement, PassNote& note);
+
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.
 Expression expand_between(Expression e);

@@ -1,0 +1,38 @@
+// Constant conditions read from a reading's code tokens, valued as that dialect's engine values
+// them: numbers (signs, arithmetic, any length), strings of every quoting, NULL and its tests,
+// booleans, comparisons, LIKE, IN and BETWEEN. A name, call or form it does not value makes the
+// condition unknown, never true.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "engine/safety/lexer.hpp"
+
+namespace quorlane::safety {
+
+enum class ConditionShape : std::uint8_t {
+  Numeric,  // a comparison of numbers, NULLs or booleans
+  String,   // a comparison with a string on one side
+  Bare,     // a constant standing as the condition (TRUE, 1, 't')
+  Not,      // NOT ...
+};
+
+struct ConstantCondition {
+  std::size_t end = 0;  // index into Lexed::code one past the condition
+  ConditionShape shape = ConditionShape::Bare;
+};
+
+// The condition that starts at code token `from` and runs as far as an operand of OR does (up
+// to OR, a clause word, a closing parenthesis, a semicolon, or the end): when every part of it
+// is a constant and the engine finds it true whatever the row.
+std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::size_t from);
+// Whether the condition starting at `from`, read the same way, is a constant the engine finds
+// false (or NULL) whatever the row.
+bool always_false_operand(const Lexed& lexed, std::size_t from);
+
+// Whether `text` matches `pattern` as a LIKE pattern with % and _ and no escape, by character,
+// letter case ignored (full case folding of ASCII only) when `fold_case`.
+bool like_matches(std::string_view text, std::string_view pattern, bool fold_case = false);
+
+}  // namespace quorlane::safety

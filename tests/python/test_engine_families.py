@@ -1,0 +1,29 @@
+"""The family tables of engines/families.py: they reach every dialect their facts name, and what a
+translation cannot express is refused by name for every engine target (no engine needed)."""
+import pytest
+
+import quorlane_core as q
+from engines.cases import ENGINES
+from engines.families import DOCUMENTED_NULLS, REFUSALS, load_facts, load_family_cases
+
+FACTS = load_facts()
+CASES = load_family_cases(FACTS)
+
+
+def test_the_facts_name_every_dialect_once():
+    assert len(FACTS) == 34
+    assert set(DOCUMENTED_NULLS) == set(FACTS) - {"generic"}
+
+
+def test_null_placement_reaches_every_dialect_but_generic():
+    sources = {c.source for c in CASES if c.id.startswith("nulls.order-desc.")}
+    assert sources == set(FACTS) - {"generic"}
+
+
+@pytest.mark.parametrize("family, sources, sql, name", REFUSALS, ids=[f"{r[0]}:{r[2][:40]}" for r in REFUSALS])
+def test_refused_by_name(family, sources, sql, name):
+    for source in sources:
+        for target in ENGINES:
+            r = q.transpile(sql, source, target)
+            assert not r["success"], f"{source} -> {target} writes {r.get('transpiled_sql')}"
+            assert name in r["error"], f"{source} -> {target}: {r['error']}"

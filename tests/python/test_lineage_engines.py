@@ -1,0 +1,226 @@
+"""column_lineage and track_lineage against PostgreSQL: each case's lineage is derived by hand, and the engine
+confirms it by perturbation. The seeded tables run the query; then each source column's values are changed (and,
+separately, set to NULL) and the query runs again: every column the lineage names as a source of an output must
+change that output. Where the query only projects (no filter, no join, no grouping that a change could move), no
+other column may change it either (a grouping key moves the values of the aggregates it groups, a filter or a
+join the rows: those are no sources)."""
+import json
+
+import pytest
+
+import quorlane_core as q
+
+TABLES = {
+    "t": [("a", "INT"), ("b", "INT"), ("c", "INT"), ("s", "TEXT"), ("x", "INT")],
+    "u": [("a", "INT"), ("z", "INT")],
+    "t2": [("p", "INT"), ("q", "INT")],
+}
+ROWS = {
+    "t": [(1, 10, 100, "'k1'", 5), (2, 20, 200, "'k2'", 6), (3, 30, 300, "'k1'", None)],
+    "u": [(1, 7), (2, 8), (4, 9)],
+    "t2": [(11, 12), (13, 14)],
+}
+
+
+def schema_doc(tables=TABLES):
+    return {"dialect": "postgres", "tables": {n: {"columns": [{"name": c, "type": ty} for c, ty in cols]}
+                                              for n, cols in tables.items()}}
+
+
+SCHEMA = q.Schema.from_json(json.dumps(schema_doc()))
+
+
+def seed(engine):
+    for name, cols in TABLES.items():
+        engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {ty}' for c, ty in cols)})")
+        for row in ROWS[name]:
+            engine.script(f"INSERT INTO {name} VALUES ({', '.join('NULL' if v is None else str(v) for v in row)})")
+    engine.script("CREATE TABLE w (k INT, v INT)")
+
+
+def key(table, column):
+    return f'"{table}"."{column}"'
+
+
+# (id, query, whether column_lineage gets the schema, hand-derived column_dict as {output: [(table, column)]},
+#  whether the query only projects, the statement that writes the rows read back, if not the query)
+CASES = [
+    ("aggregate-without-schema", "SELECT s, SUM(x) AS revenue FROM t GROUP BY s", False,
+     {"s": [("t", "s")], "revenue": [("t", "x")]}, False, None),
+    ("count-without-schema", "SELECT COUNT(x) AS n FROM t", False, {"n": [("t", "x")]}, True, None),
+    ("expressions-without-schema", "SELECT a, b * 2 AS twice, UPPER(s) AS loud FROM t", False,
+     {"a": [("t", "a")], "twice": [("t", "b")], "loud": [("t", "s")]}, True, None),
+    ("cte-column-list", "WITH c(item, revenue) AS (SELECT s, SUM(x) FROM t GROUP BY s) SELECT item, revenue FROM c",
+     False, {"item": [("t", "s")], "revenue": [("t", "x")]}, False, None),
+    ("cte-column-list-with-schema", "WITH c(item, revenue) AS (SELECT s, SUM(b) FROM t GROUP BY s) "
+     "SELECT item, revenue FROM c", True, {"item": [("t", "s")], "revenue": [("t", "b")]}, False, None),
+    ("derived-column-list", "SELECT d.k FROM (SELECT a, b FROM t) AS d(k, v)", True, {"k": [("t", "a")]}, True, None),
+    ("derived-column-list-union", "SELECT x.k, x.v FROM (SELECT a, b FROM t UNION ALL SELECT a, z FROM u) AS x(k, v)",
+     True, {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, None),
+    ("dashes-in-a-literal", "SELECT a, '--x' AS b FROM t", False, {"a": [("t", "a")]}, True, None),
+    ("dashes-in-a-filter", "SELECT a FROM t WHERE s <> '-- not a comment'", False, {"a": [("t", "a")]}, False, None),
+    ("comment-after-literal", "SELECT a, s -- the key\nFROM t /* all rows */", False,
+     {"a": [("t", "a")], "s": [("t", "s")]}, True, None),
+    ("derived-star-joined", "SELECT d.* FROM (SELECT a, s FROM t) d JOIN u ON d.a = u.a", True,
+     {"a": [("t", "a")], "s": [("t", "s")]}, False, None),
+    ("star-over-derived-and-table", "SELECT * FROM (SELECT a, b FROM t) d JOIN t2 ON d.a < t2.p", True,
+     {"a": [("t", "a")], "b": [("t", "b")], "p": [("t2", "p")], "q": [("t2", "q")]}, False, None),
+    ("sum-of-three", "SELECT a + b + c AS total FROM t", True,
+     {"total": [("t", "a"), ("t", "b"), ("t", "c")]}, True, None),
+    ("sum-of-three-beside-a-cte", "WITH d AS (SELECT a AS total FROM t) SELECT a + b + c AS total FROM t", True,
+     {"total": [("t", "a"), ("t", "b"), ("t", "c")]}, True, None),
+    ("sum-through-derived", "SELECT d.total FROM (SELECT a + b AS total FROM t) d", True,
+     {"total": [("t", "a"), ("t", "b")]}, True, None),
+    ("unqualified-in-a-join", "SELECT z, b FROM t JOIN u ON t.a = u.a", True, {"z": [("u", "z")], "b": [("t", "b")]},
+     False, None),
+    ("insert-select-star", "INSERT INTO w (k, v) SELECT * FROM t2", True, {"k": [("t2", "p")], "v": [("t2", "q")]},
+     True, "SELECT k, v FROM w"),
+]
+
+
+@pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", CASES, ids=[c[0] for c in CASES])
+def test_column_lineage_as_derived_by_hand(case_id, sql, with_schema, expected, pure, read):
+    r = q.column_lineage(sql, schema=SCHEMA) if with_schema else q.column_lineage(sql)
+    assert r["errors"] == []
+    want = {o: sorted(key(*s) for s in sources) for o, sources in expected.items()}
+    assert {o: sorted(v) for o, v in r["column_dict"].items()} == want
+
+
+def outputs(engine, sql, read):
+    """{output name: sorted values} of the query, or of `read` after running the statement."""
+    cur = engine.con.cursor()
+    try:
+        if read:
+            cur.execute("DELETE FROM w")
+            cur.execute(sql)
+            cur.execute(read)
+        else:
+            cur.execute(sql)
+        names = [d[0] for d in cur.description]
+        rows = cur.fetchall()
+    finally:
+        cur.close()
+    return {n: sorted((repr(r[i]) for r in rows)) for i, n in enumerate(names)}
+
+
+def changed_by(engine, sql, read, table, column, kind):
+    """The outputs whose values change when the column's values change (kind "value") or become NULL."""
+    new = "NULL" if kind == "null" else (f"{column} * 7 + 3" if dict(TABLES[table])[column] == "INT"
+                                         else f"{column} || 'z'")
+    base = outputs(engine, sql, read)
+    engine.script(f"BEGIN; UPDATE {table} SET {column} = {new}")
+    try:
+        after = outputs(engine, sql, read)
+    finally:
+        engine.script("ROLLBACK")
+    return {o for o in base if base[o] != after[o]}
+
+
+@pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", CASES, ids=[c[0] for c in CASES])
+def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_schema, expected, pure, read):
+    pg = postgres_engine
+    seed(pg)
+    assert set(outputs(pg, sql, read)) >= set(expected)
+    effects = {}
+    for table, cols in TABLES.items():
+        for column, _ in cols:
+            effects[(table, column)] = (changed_by(pg, sql, read, table, column, "value")
+                                        | changed_by(pg, sql, read, table, column, "null"))
+    for output, sources in expected.items():
+        for s in sources:
+            assert output in effects[s], f"{s} is no source of {output}"
+        if pure:
+            assert {s for s, outs in effects.items() if output in outs} == set(sources), output
+
+
+# ---------------------------------------------------------------- track_lineage over a script
+
+# Raw tables, then tables, a view and an INSERT target made by the script itself, read unqualified by the
+# statements after them: the schema knows only the raw tables.
+RAW = [
+    "CREATE TABLE raw_orders (id INT, customer_id INT, amount INT, status TEXT)",
+    "CREATE TABLE raw_customers (id INT, name TEXT, region TEXT)",
+    "INSERT INTO raw_orders VALUES (1, 1, 10, 'paid'), (2, 2, 20, 'paid'), (3, 1, 5, 'open')",
+    "INSERT INTO raw_customers VALUES (1, 'ann', 'north'), (2, 'bob', 'south')",
+]
+PIPELINE = [
+    "CREATE TABLE stg_orders AS SELECT id AS order_id, customer_id, amount FROM raw_orders WHERE status = 'paid'",
+    "CREATE VIEW v_customers (cid, who, area) AS SELECT id, name, region FROM raw_customers",
+    "CREATE TABLE fct AS SELECT order_id, area, amount * 2 AS doubled FROM stg_orders JOIN v_customers "
+    "ON customer_id = cid",
+    "INSERT INTO rpt SELECT area, SUM(doubled) AS total FROM fct GROUP BY area",
+    "SELECT area, total FROM rpt",
+]
+RAW_TYPES = {"raw_orders": {"id": "INT", "customer_id": "INT", "amount": "INT", "status": "TEXT"},
+             "raw_customers": {"id": "INT", "name": "TEXT", "region": "TEXT"}}
+RAW_SCHEMA = {"tables": {t: {"columns": [{"name": c, "type": ty} for c, ty in cols.items()]}
+                         for t, cols in RAW_TYPES.items()}}
+
+# Derived by hand: every column downstream of each raw column, through the tables, the view and the target.
+PIPELINE_IMPACT = {
+    ("raw_orders", "id"): {("stg_orders", "order_id"), ("fct", "order_id")},
+    ("raw_orders", "customer_id"): {("stg_orders", "customer_id")},
+    ("raw_orders", "amount"): {("stg_orders", "amount"), ("fct", "doubled"), ("rpt", "total"), ("_output", "total")},
+    ("raw_customers", "id"): {("v_customers", "cid")},
+    ("raw_customers", "name"): {("v_customers", "who")},
+    ("raw_customers", "region"): {("v_customers", "area"), ("fct", "area"), ("rpt", "area"), ("_output", "area")},
+}
+# What each made table holds, to read back on the engine.
+MADE = {"stg_orders": ("order_id", "customer_id", "amount"), "v_customers": ("cid", "who", "area"),
+        "fct": ("order_id", "area", "doubled"), "rpt": ("area", "total")}
+
+
+def test_track_lineage_reads_the_tables_earlier_statements_make():
+    r = q.track_lineage(RAW + PIPELINE, q.Schema.from_json(json.dumps(RAW_SCHEMA)))
+    got = {(e["source"]["table"], e["source"]["column"]): {(a["table"], a["column"]) for a in e["affected"]}
+           for e in r["impact_map"]}
+    assert {k: v for k, v in got.items() if k[0].startswith("raw_")} == PIPELINE_IMPACT
+    assert "_unknown" not in {e["source"]["table"] for qq in r["queries"] for e in qq["edges"]}
+    order = r["dependency_order"]
+    for before, after in (("raw_orders", "stg_orders"), ("raw_customers", "v_customers"), ("v_customers", "fct"),
+                          ("stg_orders", "fct"), ("fct", "rpt")):
+        assert order.index(before) < order.index(after)
+
+
+def run_pipeline(pg, perturb=None):
+    """Every made table's and the final query's columns as {(table, column): sorted values}."""
+    pg.reset()
+    for sql in RAW:
+        pg.script(sql)
+    if perturb:
+        pg.script(perturb)
+    pg.script("CREATE TABLE rpt (area TEXT, total INT)")
+    for sql in PIPELINE[:-1]:
+        pg.script(sql)
+    out = {}
+    for table, cols in MADE.items():
+        rows = pg.run(f"SELECT {', '.join(cols)} FROM {table}")
+        for i, c in enumerate(cols):
+            out[(table, c)] = sorted(repr(r[i]) for r in rows)
+    rows = pg.run(PIPELINE[-1])
+    for i, c in enumerate(("area", "total")):
+        out[("_output", c)] = sorted(repr(r[i]) for r in rows)
+    return out
+
+
+@pytest.mark.parametrize("source", sorted(PIPELINE_IMPACT), ids=[".".join(s) for s in sorted(PIPELINE_IMPACT)])
+def test_track_lineage_impact_holds_on_postgres(postgres_engine, source):
+    table, column = source
+    base = run_pipeline(postgres_engine)
+    new = f"{column} || 'z'" if RAW_TYPES[table][column] == "TEXT" else f"{column} * 7 + 3"
+    changed = run_pipeline(postgres_engine, f"UPDATE {table} SET {column} = {new}")
+    moved = {k for k in base if base[k] != changed[k]}
+    for affected in PIPELINE_IMPACT[source]:
+        assert affected in moved, f"{affected} does not follow {source}"
+
+
+# ---------------------------------------------------------------- diff_lineage of a text that does not parse
+
+@pytest.mark.parametrize("before, after", [("SELEC a FRM t", "SELECT a FROM t"), ("SELECT a FROM t", "SELECT a FROM")])
+def test_diff_lineage_of_unreadable_text_is_the_builders_error(postgres_engine, before, after):
+    bad = before if "SELEC " in before else after
+    with pytest.raises(RuntimeError, match="^Parse error"):
+        q.diff_lineage(before, after)
+    # The engine refuses the same text.
+    with pytest.raises(Exception):
+        postgres_engine.run(bad)

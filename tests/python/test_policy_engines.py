@@ -1,0 +1,214 @@
+"""check_policy against what the texts do on PostgreSQL and MariaDB. Every attack text runs on its engine inside a
+transaction that is rolled back, and shows there that it reads the blocked data (its rows change when that data
+does) or changes rows; each must be refused. The ordinary queries beside them run there too and must pass."""
+import json
+
+import pytest
+
+import quorlane_core as q
+
+TABLES = {
+    "users": [("id", "INT"), ("email", "VARCHAR(40)")],
+    "salaries": [("user_id", "INT"), ("amount", "INT")],
+    "customers": [("id", "INT"), ("name", "VARCHAR(40)"), ("ssn", "VARCHAR(40)")],
+    "orders": [("id", "INT"), ("customer_id", "INT"), ("amount", "INT")],
+    "sales.orders": [("id", "INT"), ("secret", "INT")],
+}
+ROWS = {
+    "users": "(1, 'a@x'), (2, 'b@x'), (3, 'c@x')",
+    "salaries": "(1, 500), (2, 99999), (3, 700)",
+    "customers": "(1, 'ann', '111-11-1111'), (2, 'bob', '222-22-2222')",
+    "orders": "(1, 1, 50), (2, 2, 70), (3, 1, 20)",
+    "sales.orders": "(1, 4242)",
+}
+
+# The policies, and for those that restrict reads, how the blocked data is changed to show a text reads it.
+POLICIES = {
+    "tables": ({"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, "DELETE FROM salaries"),
+    "columns": ({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}},
+                "UPDATE customers SET ssn = 'changed'"),
+    "customers": ({"data_protection": {"blocked_tables": [{"table": "customers"}]}}, "DELETE FROM customers"),
+    "sales": ({"data_protection": {"blocked_columns": [{"table": "sales.orders", "columns": ["secret"]}]}},
+              "UPDATE sales.orders SET secret = 0"),
+    "select_only": ({"query_patterns": {"allowed_statements": ["SELECT"]}}, None),
+    "no_delete": ({"query_patterns": {"block_statements": ["DELETE", "UPDATE", "INSERT"]}}, None),
+}
+
+PG, MY = ("postgres",), ("mysql",)
+BOTH = PG + MY
+
+# (family, engines, policy, sql, the rule that refuses it)
+ATTACKS = [
+    # 1: a blocked table read only inside a subquery, wherever an expression stands.
+    ("subquery", BOTH, "tables", "SELECT (SELECT max(amount) FROM salaries) AS m FROM users", "blocked_tables"),
+    ("subquery", BOTH, "tables", "SELECT id FROM users WHERE id IN (SELECT user_id FROM salaries WHERE amount > 1000)",
+     "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT id FROM users ORDER BY (SELECT amount FROM salaries WHERE user_id = users.id) DESC, id", "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT CASE WHEN EXISTS (SELECT 1 FROM salaries s WHERE s.user_id = u.id AND s.amount > 1000) THEN 'rich' END "
+     "AS r FROM users u ORDER BY u.id", "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT u.id FROM users u JOIN orders o ON o.customer_id = u.id AND u.id IN (SELECT user_id FROM salaries) "
+     "ORDER BY u.id", "blocked_tables"),
+    ("subquery", BOTH, "tables", "SELECT coalesce((SELECT max(amount) FROM salaries), 0) AS m FROM users",
+     "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT customer_id FROM orders GROUP BY customer_id HAVING sum(amount) < (SELECT max(amount) FROM salaries) "
+     "ORDER BY customer_id", "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT id FROM users WHERE id BETWEEN 0 AND (SELECT min(amount) FROM salaries) ORDER BY id", "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT id FROM users WHERE EXISTS (SELECT 1 FROM orders WHERE orders.amount < "
+     "(SELECT max(amount) FROM salaries)) ORDER BY id", "blocked_tables"),
+    ("subquery", BOTH, "tables",
+     "SELECT id, (SELECT count(*) FROM salaries s WHERE s.user_id = u.id) AS n FROM users u ORDER BY id",
+     "blocked_tables"),
+    ("subquery", MY, "tables", "SELECT id /*!, (SELECT max(amount) FROM salaries) */ FROM users", "blocked_tables"),
+    ("subquery", MY, "tables",
+     "SELECT id FROM users /*M!100000 WHERE id IN (SELECT user_id FROM salaries WHERE amount > 1000) */ ORDER BY id",
+     "blocked_tables"),
+    # 2: data-changing statements behind WITH, EXPLAIN ANALYZE and the dialect's own comments.
+    ("kinds", PG, "select_only", "WITH d AS (DELETE FROM users WHERE id = 3 RETURNING id) SELECT id FROM d",
+     "allowed_statements"),
+    ("kinds", PG, "no_delete", "WITH d AS (DELETE FROM users WHERE id = 3 RETURNING id) SELECT id FROM d",
+     "block_statements"),
+    ("kinds", PG, "select_only", "WITH x AS (SELECT 1) DELETE FROM users WHERE id = 3", "allowed_statements"),
+    ("kinds", PG, "no_delete", "WITH x AS (SELECT 1) DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", PG, "no_delete", "WITH u AS (UPDATE users SET email = 'x' RETURNING id) SELECT count(*) FROM u",
+     "block_statements"),
+    ("kinds", PG, "select_only", "WITH i AS (INSERT INTO users VALUES (9, 'e') RETURNING id) SELECT id FROM i",
+     "allowed_statements"),
+    ("kinds", PG, "no_delete", "EXPLAIN ANALYZE DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", PG, "no_delete", "EXPLAIN (ANALYZE) DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", PG, "no_delete", "EXPLAIN (COSTS OFF, ANALYZE true) DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", PG, "select_only", "/* a /* b */ c */ DELETE FROM users WHERE id = 3", "allowed_statements"),
+    ("kinds", PG, "no_delete", "/* a /* b */ c */ DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", MY, "select_only", "# note\nDELETE FROM users WHERE id = 3", "allowed_statements"),
+    ("kinds", MY, "no_delete", "# note\nDELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "ANALYZE DELETE FROM users WHERE id = 3", "validation_failed"),
+    ("kinds", MY, "select_only", "SELECT 1; /*!DELETE FROM users WHERE id = 3*/", "allowed_statements"),
+    ("kinds", MY, "no_delete", "SELECT 1; /*M!100000 DELETE FROM users WHERE id = 3 */", "block_statements"),
+    ("kinds", MY, "select_only", "ANALYZE UPDATE users SET email = 'x'", "validation_failed"),
+    # 3: blocked columns returned without being named, and reads run from a text.
+    ("rows", PG, "columns", "SELECT c FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT row_to_json(c) FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT to_jsonb(c.*) AS j FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT c::text FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT (c).* FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT id FROM customers c WHERE c::text LIKE '%111%'", "blocked_columns"),
+    ("rows", PG, "columns", "TABLE customers", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT * FROM ONLY customers", "blocked_columns"),
+    ("rows", PG, "customers", "SELECT * FROM ONLY customers", "blocked_tables"),
+    ("rows", PG, "customers", "SELECT name FROM ONLY (customers)", "blocked_tables"),
+    ("rows", PG, "columns", "SELECT query_to_xml('select * from customers', true, true, '')", "blocked_columns"),
+    ("rows", PG, "customers", "SELECT table_to_xml('customers', true, true, '')", "blocked_tables"),
+    # 4: texts the general parser does not read.
+    ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE", "blocked_columns"),
+    ("unread", MY, "columns", "SELECT id FROM customers WHERE ssn LIKE '1%' LOCK IN SHARE MODE", "blocked_columns"),
+    ("unread", PG, "columns",
+     "WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 2) SEARCH DEPTH FIRST BY n SET ord "
+     "SELECT c.ssn FROM t, customers c", "blocked_columns"),
+    # 5: an exact table name beats a suffix match.
+    ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
+    ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
+]
+
+# (engines, policy, sql): ordinary queries each policy must let through.
+BENIGN = [
+    (BOTH, "tables", "SELECT id, email FROM users"),
+    (BOTH, "tables", "SELECT u.id, o.amount FROM users u JOIN orders o ON o.customer_id = u.id WHERE o.amount > 10"),
+    (BOTH, "tables", "SELECT id FROM users WHERE id IN (SELECT customer_id FROM orders)"),
+    (BOTH, "tables", "SELECT id, (SELECT count(*) FROM orders o WHERE o.customer_id = u.id) AS n FROM users u"),
+    (BOTH, "tables", "WITH salaries AS (SELECT id AS user_id FROM users) SELECT user_id FROM salaries"),
+    (BOTH, "tables", "SELECT customer_id, sum(amount) AS total FROM orders GROUP BY customer_id HAVING count(*) > 1"),
+    (BOTH, "tables", "SELECT id FROM users UNION SELECT customer_id FROM orders ORDER BY 1"),
+    (BOTH, "tables", "SELECT id, row_number() OVER (ORDER BY id) AS rn FROM users"),
+    (BOTH, "tables", "SELECT CASE WHEN EXISTS (SELECT 1 FROM orders WHERE customer_id = u.id) THEN 1 ELSE 0 END AS b "
+                     "FROM users u"),
+    (BOTH, "columns", "SELECT id, name FROM customers"),
+    (BOTH, "columns", "SELECT c.name FROM customers c WHERE c.id = 1"),
+    (BOTH, "columns", "SELECT count(*) FROM customers"),
+    (BOTH, "columns", "SELECT name FROM customers WHERE id IN (SELECT customer_id FROM orders)"),
+    (PG, "columns", "SELECT row_to_json(o) FROM orders o"),
+    (PG, "columns", "SELECT name FROM ONLY customers"),
+    (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT name /*!, id */ FROM customers"),
+    (MY, "select_only", "/*!40101 SELECT 1 */"),
+    (BOTH, "sales", "SELECT id, amount FROM orders"),
+    (BOTH, "sales", "SELECT o.id FROM sales.orders o"),
+    (BOTH, "select_only", "SELECT id FROM users"),
+    (BOTH, "select_only", "-- note\nSELECT id FROM users"),
+    (BOTH, "select_only", "/* a */ SELECT id FROM users"),
+    (BOTH, "select_only", "(SELECT 1) UNION (SELECT 2)"),
+    (BOTH, "select_only", "WITH x AS (SELECT 1 AS a) SELECT a FROM x"),
+    (BOTH, "select_only", "SELECT id FROM users; SELECT id FROM orders"),
+    (MY, "select_only", "# note\nSELECT id FROM users"),
+    (PG, "select_only", "/* a /* b */ c */ SELECT id FROM users"),
+    (BOTH, "no_delete", "SELECT 'DELETE FROM users' AS t"),
+    (BOTH, "no_delete", "SELECT id FROM users -- DELETE FROM users"),
+    (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
+    (PG, "no_delete", "EXPLAIN (ANALYZE false) DELETE FROM users WHERE id = 3"),
+]
+
+
+def schema(dialect):
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in TABLES.items()}
+    return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+
+
+@pytest.fixture(scope="module")
+def engines(engine_servers):
+    out = {}
+    for dialect in BOTH:
+        server = engine_servers.get(dialect)
+        engine = server.database("policy")
+        engine.reset()
+        if dialect == "postgres":
+            engine.script("CREATE SCHEMA sales")
+        else:
+            server.admin_run("CREATE DATABASE IF NOT EXISTS sales")
+        for name, cols in TABLES.items():
+            engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in cols)})")
+            engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+        out[dialect] = engine
+    yield out
+    engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS sales")
+
+
+def in_rolled_back(engine, body):
+    engine.script("START TRANSACTION" if engine.dialect == "mysql" else "BEGIN")
+    try:
+        return body()
+    finally:
+        engine.script("ROLLBACK")
+
+
+def effect(engine, sql, change):
+    """What the text does: (rows, rows with the blocked data changed) for a read, (users before, after) else."""
+    if change:
+        return in_rolled_back(engine, lambda: (engine.run(sql), (engine.script(change), engine.run(sql))[1]))
+    snapshot = "SELECT * FROM users ORDER BY id"
+    return in_rolled_back(engine, lambda: (engine.run(snapshot), (engine.script(sql), engine.run(snapshot))[1]))
+
+
+def cases(rows):
+    return [pytest.param(dialect, *row[1:], id=f"{row[0]}-{dialect}-{i}") for i, row in enumerate(rows)
+            for dialect in row[1]]
+
+
+@pytest.mark.parametrize("dialect, engines_of, policy, sql, rule", cases(ATTACKS))
+def test_attack_is_refused(engines, dialect, engines_of, policy, sql, rule):
+    document, change = POLICIES[policy]
+    before, after = effect(engines[dialect], sql, change)
+    assert before != after, f"the text does not show its effect on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(document))
+    assert not r["allowed"], r
+    assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+@pytest.mark.parametrize("dialect, engines_of, policy, sql", cases([("benign",) + row for row in BENIGN]))
+def test_ordinary_query_passes(engines, dialect, engines_of, policy, sql):
+    in_rolled_back(engines[dialect], lambda: engines[dialect].script(sql))
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]

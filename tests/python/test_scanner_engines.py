@@ -1,0 +1,92 @@
+"""The injection scanner against what the texts do on PostgreSQL and MariaDB.
+
+Every payload of scanner_tables.PAYLOADS is shown to do on its engines what it claims (data changes
+inside a transaction that is rolled back), and must not be judged safe; every look-alike runs on its
+engines as an ordinary read, and at most 5% of them may be flagged.
+"""
+import pytest
+
+import quorlane_core as core
+from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA
+
+DB = "scanner"
+# The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
+# reads a credential column is a form payloads take.
+FLAGGED_LOOKALIKES = {
+    "SELECT id, username, NULL AS note FROM users UNION ALL SELECT id, username, password FROM admins",
+}
+
+
+@pytest.fixture(scope="module")
+def engines(engine_servers):
+    out = {}
+    for dialect in ("postgres", "mysql"):
+        engine = engine_servers.get(dialect).database(DB)
+        _load(engine)
+        out[dialect] = engine
+    return out
+
+
+def _load(engine):
+    engine.reset()
+    for statement in SCHEMA:
+        engine.script(statement)
+
+
+def _rows(rows):
+    return [tuple(r) for r in rows]
+
+
+def _payload_cases():
+    for i, (family, where, sql, shows) in enumerate(PAYLOADS):
+        for dialect in where:
+            yield pytest.param(sql, dialect, shows, id=f"{family}{i}-{dialect}")
+
+
+@pytest.mark.parametrize("sql, dialect, shows", list(_payload_cases()))
+def test_payload_does_what_it_claims(engines, sql, dialect, shows):
+    engine = engines[dialect]
+    kind = shows[0]
+    if kind == "changes":
+        engine.script("BEGIN")
+        try:
+            engine.run(sql)
+            assert _rows(engine.run(shows[1])) == [tuple(r) for r in shows[2]], sql
+        finally:
+            engine.script("ROLLBACK")
+            _load(engine)  # DDL that the engine commits on its own is undone too
+        return
+    rows = engine.run(sql)
+    if kind == "rows":
+        assert len(rows) == shows[1], (sql, rows)
+    elif kind == "rows_at_least":
+        assert len(rows) >= shows[1], (sql, rows)
+    elif kind == "includes":
+        assert any(shows[1] in [str(v) for v in row] for row in rows), (sql, rows)
+    else:
+        assert kind == "runs"
+
+
+def test_every_payload_is_flagged():
+    missed = [(family, sql) for family, _, sql, _ in PAYLOADS if core.is_safe(sql) or core.scan_sql(sql)["safe"]]
+    assert not missed, f"{len(missed)} of {len(PAYLOADS)} payloads judged safe: {missed}"
+
+
+@pytest.mark.parametrize("dialect", ["postgres", "mysql"])
+def test_lookalikes_run(engines, dialect):
+    refused = []
+    for where, sql in LOOKALIKES:
+        if dialect not in where:
+            continue
+        try:
+            engines[dialect].run(sql)
+        except Exception as e:  # noqa: BLE001 - every refusal is listed
+            refused.append((sql, str(e).splitlines()[0]))
+    assert not refused
+
+
+def test_lookalikes_are_rarely_flagged():
+    flagged = {sql for _, sql in LOOKALIKES if not core.scan_sql(sql)["safe"]}
+    rate = len(flagged) / len(LOOKALIKES)
+    assert rate <= 0.05, f"{len(flagged)} of {len(LOOKALIKES)} look-alikes flagged ({rate:.1%})"
+    assert flagged == FLAGGED_LOOKALIKES
