@@ -103,6 +103,8 @@ PAYLOADS = [
     ("comment", MY, LOGIN.format("alice'#"), ("rows", 1)),
     ("comment", MY, LOGIN.format("alice' #"), ("rows", 1)),
     ("comment", PG, LOGIN.format("alice'--"), ("rows", 1)),
+    ("comment", BOTH, LOGIN.format("alice' AND 1=1 -- "), ("rows", 1)),
+    ("comment", BOTH, SEARCH.format("zz' ORDER BY 2 -- "), ("runs",)),
     ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice'/* AND password = 'guess' */",
      ("rows", 1)),
     # UNION probes: rows of another table, the catalogs or the server come back.

@@ -107,7 +107,7 @@ def test_record_shape():
 
 
 def test_odd_text_is_input():
-    for sql in ["SELECT '\0' OR 1=1", "\ufeffSELECT 1", "é" * 1000, "(" * 10000 + "SELECT 1"]:
+    for sql in ["SELECT a FROM t WHERE b = '\0' OR 1=1", "\ufeffSELECT 1", "é" * 1000, "(" * 10000 + "SELECT 1"]:
         assert isinstance(core.scan_sql(sql)["safe"], bool)
         assert isinstance(core.is_safe(sql), bool)
-    assert not core.is_safe("SELECT '\0' OR 1=1")
+    assert not core.is_safe("SELECT a FROM t WHERE b = '\0' OR 1=1")

@@ -2,11 +2,13 @@
 
 Every payload of scanner_tables.PAYLOADS is shown to do on its engines what it claims (data changes
 inside a transaction that is rolled back), and must not be judged safe; every look-alike runs on its
-engines as an ordinary read, and at most 5% of them may be flagged.
+engines as an ordinary read, and at most 5% of them may be flagged. The queries of the engine corpus,
+written for the translation checks, are a second set of look-alikes held to the same bound.
 """
 import pytest
 
 import quorlane_core as core
+from engines.cases import load_all
 from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA
 
 DB = "scanner"
@@ -90,3 +92,14 @@ def test_lookalikes_are_rarely_flagged():
     rate = len(flagged) / len(LOOKALIKES)
     assert rate <= 0.05, f"{len(flagged)} of {len(LOOKALIKES)} look-alikes flagged ({rate:.1%})"
     assert flagged == FLAGGED_LOOKALIKES
+
+
+def test_engine_corpus_queries_are_rarely_flagged():
+    queries = []
+    for sql in sorted({c.sql for c in load_all()}):
+        result = core.scan_sql(sql)
+        if result["statement_count"] == 1 and result["statement_types"][0] in ("SELECT", "WITH"):
+            queries.append((sql, result["safe"]))
+    flagged = [sql for sql, safe in queries if not safe]
+    assert len(queries) > 1000
+    assert len(flagged) <= 0.05 * len(queries), f"{len(flagged)} of {len(queries)} corpus queries flagged: {flagged}"

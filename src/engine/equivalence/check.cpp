@@ -8,6 +8,7 @@
 #include "engine/equivalence/compare_keys.hpp"
 #include "engine/equivalence/items.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/textnorm/driver.hpp"
@@ -37,7 +38,7 @@ std::string failed(std::string_view which, const validator::ValidationResult& r)
 // Whether the text keys tell two texts apart. A clause-scope FILTER key keeps its qualifiers as
 // written, so `o.amount > 1` over `orders o` and `amount > 1` over `orders` differ there; the
 // aggregate FILTER keys, which do not, decide for FILTER.
-bool keys_differ(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect) {
+bool keys_differ(front::Front& sql_a, front::Front& sql_b, SqlDialect dialect) {
   if (aggregate_filter_keys(sql_a, dialect) != aggregate_filter_keys(sql_b, dialect)) return true;
   KeySet a = clause_scope_keys(sql_a, dialect), b = clause_scope_keys(sql_b, dialect);
   const auto filter_key = [](const std::string& k) { return k.starts_with("fn-filter:"); };
@@ -47,8 +48,8 @@ bool keys_differ(std::string_view sql_a, std::string_view sql_b, SqlDialect dial
 }
 
 // Only the first statement's plan is compared: a text of several statements is refused.
-std::size_t statement_count(std::string_view sql, SqlDialect dialect) {
-  auto parsed = gsp::parse_statements(sql, gsp::dialect_for_equivalence(dialect));
+std::size_t statement_count(front::Front& input, SqlDialect dialect) {
+  const auto& parsed = input.statements(gsp::dialect_for_equivalence(dialect));
   return parsed ? parsed->size() : 1;
 }
 
@@ -63,24 +64,27 @@ void compare_order_dependence(const LogicalPlan& a, const LogicalPlan& b, const 
 
 EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
-  const validator::Validation va = validator::validate_sql(sql_a, schema, dialect);
-  const validator::Validation vb = validator::validate_sql(sql_b, schema, dialect);
+  // The two texts share their readings; the same text twice is validated once.
+  front::Front text_a(sql_a, &schema);
+  front::Front text_b(sql_b, text_a);
+  const validator::Validation va = validator::validate_sql(text_a, dialect);
+  const validator::Validation vb = sql_a == sql_b ? va : validator::validate_sql(text_b, dialect);
   std::vector<std::string> reasons;
   if (!va.result.valid || !va.plan) reasons.push_back(failed("A", va.result));
   if (!vb.result.valid || !vb.plan) reasons.push_back(failed("B", vb.result));
   if (!reasons.empty()) return undecidable(std::move(reasons));
 
   if (sql_a != sql_b) {
-    const auto sa = stripped_before_planning(sql_a, schema, dialect);
-    const auto sb = stripped_before_planning(sql_b, schema, dialect);
+    const auto sa = stripped_before_planning(text_a, dialect);
+    const auto sb = stripped_before_planning(text_b, dialect);
     // What was stripped is not in the plans, so equal lists do not make the pair decidable; only
     // a difference the text keys see does, and it decides that the two differ.
-    if ((!sa.empty() || !sb.empty()) && !keys_differ(sql_a, sql_b, dialect))
+    if ((!sa.empty() || !sb.empty()) && !keys_differ(text_a, text_b, dialect))
       return undecidable({"Queries differ in a clause that is stripped before planning (e.g. MATCH_RECOGNIZE / "
                           "PIVOT subquery value-source / ASOF / ClickHouse FINAL / Oracle (+) / postfix GROUPING "
                           "SETS): " + list_debug(sa) + " vs " + list_debug(sb) + "; cannot decide equivalence soundly"});
-    const std::size_t na = statement_count(sql_a, dialect);
-    const std::size_t nb = statement_count(sql_b, dialect);
+    const std::size_t na = statement_count(text_a, dialect);
+    const std::size_t nb = statement_count(text_b, dialect);
     if (na != 1 || nb != 1)
       return undecidable({"Only single statements can be compared: query A holds " + std::to_string(na) +
                           ", query B holds " + std::to_string(nb)});
@@ -103,10 +107,10 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
     compare_aggregation(a, b, pks, diffs);
     compare_deduplication(a, b, pks, diffs);
     compare_computed_outputs(a, b, diffs);
-    compare_limit_and_order(a, b, sql_a, sql_b, dialect, diffs);
+    compare_limit_and_order(a, b, text_a, text_b, dialect, diffs);
     if (sql_a != sql_b) compare_order_dependence(a, b, pks, diffs);
-    compare_clause_scope(sql_a, sql_b, dialect, diffs);
-    compare_aggregate_filters(sql_a, sql_b, dialect, diffs);
+    compare_clause_scope(text_a, text_b, dialect, diffs);
+    compare_aggregate_filters(text_a, text_b, dialect, diffs);
     return std::make_pair(std::move(diffs), compatible);
   };
   // Columns compare by the FROM item they come from. The items of A keep their walk order; the
@@ -150,14 +154,18 @@ PrimaryKeyMap collect_primary_keys(const schema::SchemaDefinition& schema) {
 
 std::vector<std::string> stripped_before_planning(std::string_view sql, const schema::SchemaDefinition& schema,
                                                   SqlDialect dialect) {
+  front::Front input(sql, &schema);
+  return stripped_before_planning(input, dialect);
+}
+
+std::vector<std::string> stripped_before_planning(front::Front& input, SqlDialect dialect) {
   std::vector<std::string> out;
-  std::string text(sql);
-  if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
-  if (auto t = textnorm::reparse_and_print(text)) {
+  std::string text(input.interval_text());
+  if (const auto& t = input.without_filters()) {
     out.emplace_back("aggregate FILTER");
-    text = std::move(*t);
+    text = *t;
   }
-  if (textnorm::normalize_for_validation(text, dialect, schema.tables) == text) return out;
+  if (textnorm::normalize_for_validation(text, dialect, input.schema().tables) == text) return out;
   for (textnorm::PassId id : textnorm::sequence_passes(textnorm::sequence_for(dialect)))
     if (!textnorm::pass_info(id).pending() && textnorm::run_pass(id, text) != text)
       out.emplace_back(textnorm::pass_info(id).name);

@@ -10,6 +10,10 @@
 #include "engine/equivalence/result.hpp"
 #include "engine/schema/model.hpp"
 
+namespace quorlane::front {
+class Front;
+}
+
 namespace quorlane::equivalence {
 
 // In `dialect`, or the schema's own dialect when none is given.
@@ -23,5 +27,6 @@ PrimaryKeyMap collect_primary_keys(const schema::SchemaDefinition& schema);
 // rows (stripped clauses, aggregate FILTER), by name; empty when the text plans as written.
 std::vector<std::string> stripped_before_planning(std::string_view sql, const schema::SchemaDefinition& schema,
                                                   SqlDialect dialect);
+std::vector<std::string> stripped_before_planning(front::Front& input, SqlDialect dialect);
 
 }  // namespace quorlane::equivalence

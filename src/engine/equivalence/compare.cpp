@@ -8,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "engine/equivalence/normal_form.hpp"
 #include "engine/equivalence/sql_text.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/planner/plan/function.hpp"
@@ -928,8 +929,8 @@ std::set<std::string> limit_signatures(const LogicalPlan& plan) {
   return out;
 }
 
-std::optional<std::string> fetch_from_text(std::string_view sql, SqlDialect dialect) {
-  auto parsed = gsp::parse_statements(sql, gsp::dialect_for_equivalence(dialect));
+std::optional<std::string> fetch_from_text(front::Front& input, SqlDialect dialect) {
+  const auto& parsed = input.statements(gsp::dialect_for_equivalence(dialect));
   if (!parsed || parsed->size() != 1) return std::nullopt;
   const auto* q = (*parsed)[0].as<gsp::Query>();
   if (!q || !q->fetch || !q->fetch->quantity || q->fetch->percent || q->fetch->with_ties) return std::nullopt;
@@ -995,8 +996,8 @@ std::string limits_sql(const LogicalPlan& plan, const std::optional<std::string>
 }
 }  // namespace
 
-void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, std::string_view text_a,
-                             std::string_view text_b, SqlDialect dialect, Differences& out) {
+void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, front::Front& text_a, front::Front& text_b,
+                             SqlDialect dialect, Differences& out) {
   auto sa = limit_signatures(a);
   auto sb = limit_signatures(b);
   if (auto f = fetch_from_text(text_a, dialect)) sa.insert("L[" + limit_label(a) + "]f=" + *f + "s=none");

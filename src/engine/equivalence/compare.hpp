@@ -14,6 +14,10 @@
 #include "engine/equivalence/result.hpp"
 #include "engine/planner/plan/plan.hpp"
 
+namespace quorlane::front {
+class Front;
+}
+
 namespace quorlane::equivalence {
 
 using planner::LogicalPlan;
@@ -33,8 +37,8 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
 void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);
 void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);
 void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
-void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, std::string_view text_a,
-                             std::string_view text_b, SqlDialect dialect, Differences& out);
+void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, front::Front& text_a, front::Front& text_b,
+                             SqlDialect dialect, Differences& out);
 
 // Helpers the comparisons share, open for tests.
 const std::vector<planner::ExprPtr>* top_projection(const LogicalPlan& plan);
@@ -55,7 +59,7 @@ std::string plain_expression_text(const planner::ExprPtr& e);
 std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const PrimaryKeyMap& keys);
 bool dedup_is_redundant(const LogicalPlan& input, const std::vector<std::string>& keys, const PrimaryKeyMap& pks);
 std::set<std::string> limit_signatures(const LogicalPlan& plan);
-std::optional<std::string> fetch_from_text(std::string_view sql, SqlDialect dialect);
+std::optional<std::string> fetch_from_text(front::Front& input, SqlDialect dialect);
 std::vector<std::string> order_keys(const LogicalPlan& plan);
 
 }  // namespace quorlane::equivalence

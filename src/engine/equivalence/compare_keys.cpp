@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "engine/equivalence/compare_text.hpp"
 #include "base/unicode.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -402,8 +403,13 @@ void clause_scope_table_factor_keys(const TableFactor& f, KeySet& keys) {
 }
 
 KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect) {
+  front::Front input(sql, nullptr);
+  return clause_scope_keys(input, dialect);
+}
+
+KeySet clause_scope_keys(front::Front& input, SqlDialect dialect) {
   KeySet keys;
-  auto statements = parse_statements(sql, dialect_for_equivalence(dialect));
+  const auto& statements = input.statements(dialect_for_equivalence(dialect));
   if (!statements) return keys;
   ClauseScope hooks(keys);
   for (const Statement& s : *statements) walk(s, hooks);
@@ -411,7 +417,12 @@ KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect) {
 }
 
 std::vector<std::string> collect_aggregate_filters(std::string_view sql, Dialect dialect) {
-  auto statements = parse_statements(sql, dialect);
+  front::Front input(sql, nullptr);
+  return collect_aggregate_filters(input, dialect);
+}
+
+std::vector<std::string> collect_aggregate_filters(front::Front& input, Dialect dialect) {
+  const auto& statements = input.statements(dialect);
   if (!statements) return {};
   AggregateFilters hooks;
   for (const Statement& s : *statements) walk(s, hooks);
@@ -419,13 +430,18 @@ std::vector<std::string> collect_aggregate_filters(std::string_view sql, Dialect
 }
 
 std::vector<std::string> aggregate_filter_keys(std::string_view sql, SqlDialect dialect) {
-  std::vector<std::string> keys = collect_aggregate_filters(sql, dialect_for_equivalence(dialect));
-  if (keys.empty()) keys = collect_aggregate_filters(sql, Dialect::PostgreSql);
+  front::Front input(sql, nullptr);
+  return aggregate_filter_keys(input, dialect);
+}
+
+std::vector<std::string> aggregate_filter_keys(front::Front& input, SqlDialect dialect) {
+  std::vector<std::string> keys = collect_aggregate_filters(input, dialect_for_equivalence(dialect));
+  if (keys.empty()) keys = collect_aggregate_filters(input, Dialect::PostgreSql);
   std::sort(keys.begin(), keys.end());
   return keys;
 }
 
-void compare_clause_scope(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+void compare_clause_scope(front::Front& sql_a, front::Front& sql_b, SqlDialect dialect,
                           std::vector<EquivalenceDifference>& out) {
   const KeySet a = clause_scope_keys(sql_a, dialect), b = clause_scope_keys(sql_b, dialect);
   if (a == b) return;
@@ -435,7 +451,7 @@ void compare_clause_scope(std::string_view sql_a, std::string_view sql_b, SqlDia
                  DifferenceSeverity::Semantic});
 }
 
-void compare_aggregate_filters(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+void compare_aggregate_filters(front::Front& sql_a, front::Front& sql_b, SqlDialect dialect,
                                std::vector<EquivalenceDifference>& out) {
   const std::vector<std::string> a = aggregate_filter_keys(sql_a, dialect), b = aggregate_filter_keys(sql_b, dialect);
   if (a == b) return;

@@ -15,6 +15,10 @@
 #include "engine/equivalence/result.hpp"
 #include "engine/gsp/ast.hpp"
 
+namespace quorlane::front {
+class Front;
+}
+
 namespace quorlane::equivalence {
 
 // Lower-cased qualifiers to their placeholders, numbered in order of insertion.
@@ -50,18 +54,21 @@ std::string top_text(const gsp::Top& top);
 
 // Every clause-scope key of the text's statements; empty when the text does not parse.
 KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect);
+KeySet clause_scope_keys(front::Front& input, SqlDialect dialect);
 
 // One key per call with FILTER (WHERE ...): name|(arguments)|predicate, the query's single
 // table's qualifier removed and other qualifiers replaced. Duplicates are kept.
 std::vector<std::string> collect_aggregate_filters(std::string_view sql, gsp::Dialect dialect);
+std::vector<std::string> collect_aggregate_filters(front::Front& input, gsp::Dialect dialect);
 // The same under the dialect's parser, or under PostgreSQL's when that gives none; sorted.
 std::vector<std::string> aggregate_filter_keys(std::string_view sql, SqlDialect dialect);
+std::vector<std::string> aggregate_filter_keys(front::Front& input, SqlDialect dialect);
 
 // The comparisons of the check over these keys: each appends one difference when the two texts'
 // key sets (lists, duplicates counted) differ.
-void compare_clause_scope(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+void compare_clause_scope(front::Front& sql_a, front::Front& sql_b, SqlDialect dialect,
                           std::vector<EquivalenceDifference>& out);
-void compare_aggregate_filters(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+void compare_aggregate_filters(front::Front& sql_a, front::Front& sql_b, SqlDialect dialect,
                                std::vector<EquivalenceDifference>& out);
 
 }  // namespace quorlane::equivalence

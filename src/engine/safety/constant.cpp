@@ -295,9 +295,19 @@ class Reader {
   Value not_term() {
     if (word_at("not")) {
       ++i_;
-      return negate(not_term());
+      if (!deeper()) return Value::unknown();
+      Value v = negate(not_term());
+      --depth_;
+      return v;
     }
     return predicate();
+  }
+
+  // One more level of nesting, unless the bound is reached (the condition is then unknown).
+  bool deeper() {
+    if (depth_ >= kMaxDepth) return false;
+    ++depth_;
+    return true;
   }
 
   // Where `a` and `b` are both strings, or a string and a number, how they compare: -1, 0, 1;
@@ -575,13 +585,18 @@ class Reader {
     if (op_at("-") || op_at("+")) {
       const bool minus = op_at("-");
       ++i_;
+      if (!deeper()) return Value::unknown();
       Value v = unary();
+      --depth_;
       if (!minus) return v;
       return arithmetic(number_from_int64(0), v, "-");
     }
     if (d_.pipes_are_or && op_at("!")) {
       ++i_;
-      return negate(unary());
+      if (!deeper()) return Value::unknown();
+      Value v = negate(unary());
+      --depth_;
+      return v;
     }
     Value v = primary();
     while (op_at("::")) {

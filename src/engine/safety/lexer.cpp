@@ -7,12 +7,12 @@ namespace {
 
 struct EngineFacts {
   gsp::Dialect d;
-  bool dash, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix;
+  bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix;
 };
 
 constexpr EngineFacts kFacts[] = {
-#define QL_SCAN_DIALECT(d, dash, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix) \
-  {gsp::Dialect::d, dash, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix},
+#define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix) \
+  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix},
 #include "engine/safety/scan_dialects.def"
 };
 static_assert(std::size(kFacts) == gsp::kDialectCount, "one row of engine facts per parser dialect");
@@ -42,6 +42,7 @@ LexDialect build(gsp::Dialect d) {
     out.dash_needs_blank = f.dash;
     out.executable_comments = f.exec;
     out.vertical_tab_blank = f.vt;
+    out.carriage_return_ends_comment = f.cr;
     out.pipes_are_or = f.pipes;
     out.hex_strings = f.hex;
     out.ci_strings = f.ci;
@@ -101,7 +102,7 @@ class Lexer {
 
   std::size_t line_end(std::size_t from) const {
     std::size_t e = from;
-    while (e < s_.size() && s_[e] != '\n' && s_[e] != '\r') ++e;
+    while (e < s_.size() && s_[e] != '\n' && !(s_[e] == '\r' && d_.carriage_return_ends_comment)) ++e;
     return e;
   }
 

@@ -33,6 +33,7 @@ struct LexDialect {
   bool dash_needs_blank = false;
   bool executable_comments = false;
   bool vertical_tab_blank = false;
+  bool carriage_return_ends_comment = false;
   bool pipes_are_or = false;
   bool hex_strings = false;
   bool ci_strings = false;

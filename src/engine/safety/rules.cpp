@@ -122,7 +122,6 @@ struct Code {
   std::string_view text(std::size_t i) const { return r.text(at(i)); }
   bool word(std::size_t i, std::string_view w) const { return i < size() && at(i).kind == Tok::Word && equals_ci(text(i), w); }
   bool name(std::size_t i) const { return i < size() && (at(i).kind == Tok::Word || at(i).kind == Tok::QuotedName); }
-  bool named(std::size_t i, std::string_view w) const { return name(i) && spells(r, at(i), w); }
   bool punct(std::size_t i, char c) const { return i < size() && at(i).kind == Tok::Punct && r.sql[at(i).start] == c; }
   bool op(std::size_t i, std::string_view o) const { return i < size() && at(i).kind == Tok::Operator && text(i) == o; }
   // The lowered value of a word or name.
@@ -187,13 +186,9 @@ std::size_t marker_length(const Lexed& r, const Token& t) { return r.text(t).sta
 
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A line comment that cuts off code rather than saying something: empty, opening with the
-// punctuation of code (the quote or parenthesis the cut statement still had to close), or
-// holding an odd number of quotes outside words (the rest of a literal).
-bool cuts_code(std::string_view content) {
-  const std::string_view t = base::trim_white_space(content);
-  if (t.empty()) return true;
-  if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
+// Whether a comment's content holds an odd number of quotes outside words: the close of a
+// literal that the comment takes away (an apostrophe inside a word is prose).
+bool hides_a_quote(std::string_view t) {
   std::size_t quotes = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] != '\'' && t[i] != '"') continue;
@@ -201,6 +196,16 @@ bool cuts_code(std::string_view content) {
     if (!inside_word) ++quotes;
   }
   return quotes % 2 == 1;
+}
+
+// A line comment that cuts off code rather than saying something: empty, opening with the
+// punctuation of code (the quote or parenthesis the cut statement still had to close), or
+// hiding the close of a literal.
+bool cuts_code(std::string_view content) {
+  const std::string_view t = base::trim_white_space(content);
+  if (t.empty()) return true;
+  if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
+  return hides_a_quote(t);
 }
 
 // Whether the text ends in a comment that cuts off what would follow: a line comment that cuts
@@ -396,7 +401,27 @@ std::size_t branch_end(const Code& c, std::size_t from) {
   return c.size();
 }
 
-// A select list of NULLs and whole numbers only: the column-count probe.
+// A select list of constants only (NULLs, numbers, strings, with aliases), the first branch
+// of a table of rows written out rather than a query of the application's.
+bool constant_list(const Code& c, std::size_t keyword) {
+  if (!c.word(keyword, "select")) return false;
+  std::size_t i = keyword + 1;
+  std::size_t items = 0;
+  while (i < c.size()) {
+    if (c.op(i, "-")) ++i;
+    if (!(c.word(i, "null") || (i < c.size() && (c.at(i).kind == Tok::Number || c.at(i).kind == Tok::String)))) return false;
+    ++items;
+    ++i;
+    if (c.word(i, "as")) i += 2;
+    else if (i < c.size() && c.at(i).kind == Tok::Word && !c.word(i, "from") && !c.word(i, "union")) ++i;
+    if (!c.punct(i, ',')) break;
+    ++i;
+  }
+  return items > 0;
+}
+
+// A select list that probes for the column count: NULLs and whole numbers only, with a NULL
+// among them or numbered 1, 2, ... from the first.
 bool probe_list(const Code& c, std::size_t keyword) {
   std::size_t i = keyword + 1;
   if (c.word(keyword, "values")) {
@@ -407,24 +432,30 @@ bool probe_list(const Code& c, std::size_t keyword) {
   }
   if (c.word(i, "all") || c.word(i, "distinct")) ++i;
   std::size_t items = 0;
+  bool null = false, counting = true;
   while (i < c.size()) {
-    if (c.op(i, "-")) ++i;
-    const bool constant = c.word(i, "null") || (i < c.size() && c.at(i).kind == Tok::Number && c.at(i).prefix == 0 &&
-                                                 c.text(i).find_first_of(".eE") == std::string_view::npos);
-    if (!constant) return false;
+    const bool minus = c.op(i, "-");
+    if (minus) ++i;
+    const bool number = i < c.size() && c.at(i).kind == Tok::Number && c.at(i).prefix == 0 &&
+                        c.text(i).find_first_not_of("0123456789") == std::string_view::npos;
+    if (!c.word(i, "null") && !number) return false;
+    null = null || c.word(i, "null");
+    counting = counting && number && !minus && c.text(i) == std::to_string(items + 1);
     ++items;
     ++i;
     if (!c.punct(i, ',')) break;
     ++i;
   }
-  return items > 0 && (i >= c.size() || !(c.op(i, "+") || c.op(i, "*") || c.op(i, "/") || c.op(i, "=")));
+  const bool ends = i >= c.size() || !(c.op(i, "+") || c.op(i, "*") || c.op(i, "/") || c.op(i, "=") || c.op(i, "-"));
+  return ends && (null || (counting && items >= 2));
 }
 
-// A branch that reads what a query of the application has no business reading: a catalog, the
-// server's own state, or a credential column.
+// A branch that reads what a query of the application has no business reading (a catalog, the
+// server's own state, a credential column) or writes the server's files.
 bool reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
   for (std::size_t i = from; i < to; ++i) {
     if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
+    if (c.word(i, "into") && (c.word(i + 1, "outfile") || c.word(i + 1, "dumpfile"))) return true;  // writes a file
     if (c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)))) return true;
   }
   return false;
@@ -446,21 +477,29 @@ void union_in(const Lexed& r, Collector& out) {
   const auto executable = in_executable_comment(r);
   const bool cut_off = ends_cut_off(r);
   const std::size_t last_statement_start = r.statements.empty() ? 0 : r.statements.back().first;
-  std::size_t branch_start = 0;  // where the branch before the next UNION starts
+  // Where the branch before the next set operation starts, at each parenthesis depth.
+  std::vector<std::size_t> branch_start{0};
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c.punct(i, ';')) branch_start = i + 1;
-    if (!c.word(i, "union")) continue;
-    const std::size_t left = branch_start;
-    branch_start = i + 1;
+    if (c.punct(i, ';')) branch_start.assign(1, i + 1);
+    if (c.punct(i, '(')) branch_start.push_back(i + 1);
+    if (c.punct(i, ')') && branch_start.size() > 1) branch_start.pop_back();
+    if (!(c.word(i, "union") || c.word(i, "intersect") || c.word(i, "except"))) continue;
+    const std::size_t left = branch_start.back();
     std::size_t j = i + 1;
     if (c.word(j, "all") || c.word(j, "distinct")) ++j;
+    branch_start.back() = j;
+    if (!c.word(i, "union")) continue;
     while (c.punct(j, '(')) ++j;
     if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
     const bool obfuscated = any_between(r, i, j, [](const Token& t) { return !t.is_code() && t.kind != Tok::Blank; }) ||
                             executable[i] || mixed_case(c.text(i)) || mixed_case(c.text(j));
     const std::size_t end = branch_end(c, j);
+    // A left branch of constants makes the UNION a table of rows, not a probe of a query.
+    std::size_t left_keyword = left;
+    while (c.punct(left_keyword, '(')) ++left_keyword;
+    const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
-    const bool probe = c.word(j, "table") || probe_list(c, j) || reads_system(c, j, end, relation) ||
+    const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_system(c, j, end, relation) ||
                        (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i);
     if (obfuscated)
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
@@ -471,12 +510,13 @@ void union_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ comment_injection
 
-void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& truncation) {
+void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& block, Collector& truncation) {
   const auto& tokens = r.tokens;
   const auto next_non_blank = [&](std::size_t k) {
     while (k < tokens.size() && tokens[k].kind == Tok::Blank) ++k;
     return k;
   };
+  std::vector<bool> after_literal(tokens.size(), false);
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const Token& t = tokens[k];
     const bool quoted = (t.kind == Tok::String && t.quote != '$') || (t.kind == Tok::QuotedName && t.quote == '"');
@@ -485,8 +525,10 @@ void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& tr
     const std::size_t m = next_non_blank(k + 1);
     if (m >= tokens.size()) continue;
     const Token& n = tokens[m];
-    if (n.kind == Tok::LineComment && cuts_code(comment_content(r, n)))
+    if (n.kind == Tok::LineComment && cuts_code(comment_content(r, n))) {
       line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
+      after_literal[m] = true;
+    }
     if (n.kind == Tok::BlockComment && (m == k + 1 || !n.closed)) block.at(Kind::BlockComment, r.sql, quote, n.start + 2);
     if (n.kind == Tok::Punct && r.sql[n.start] == ';') {
       const std::size_t after = next_non_blank(m + 1);
@@ -496,6 +538,17 @@ void comment_in(const Lexed& r, Collector& line, Collector& block, Collector& tr
         truncation.at(Kind::Truncation, r.sql, quote, tokens[after].start + marker_length(r, tokens[after]));
     }
   }
+  // Wherever it stands, a line comment that ends the text and takes away the close of a
+  // literal cuts the statement short: the rest of the application's text (1' ORDER BY 3 -- ').
+  // Read only where the reading's statements stand, as a literal another dialect reads whole
+  // is no comment.
+  if (!admissible) return;
+  std::size_t k = tokens.size();
+  while (k > 0 && (tokens[k - 1].kind == Tok::Blank || (tokens[k - 1].kind == Tok::Punct && r.sql[tokens[k - 1].start] == ';')))
+    --k;
+  if (k > 0 && tokens[k - 1].kind == Tok::LineComment && !after_literal[k - 1] &&
+      hides_a_quote(comment_content(r, tokens[k - 1])))
+    line.at(Kind::LineComment, r.sql, tokens[k - 1].start, tokens[k - 1].start + marker_length(r, tokens[k - 1]));
 }
 
 // ------------------------------------------------------------------ transaction_escape
@@ -525,10 +578,46 @@ void transaction_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ tautology_attack
 
+// Per code token: whether it stands where a condition is read (WHERE, HAVING, ON, WHEN, a bare
+// fragment) rather than in a select list, an assignment or the arguments of a call, where an
+// always-true OR filters nothing.
+std::vector<bool> in_condition(const Code& c) {
+  std::vector<bool> out(c.size(), true);
+  constexpr std::string_view kConditions[] = {"where", "having", "on", "when", "qualify", "and", "not"};
+  constexpr std::string_view kValues[] = {"select", "set", "values", "by", "then", "else", "returning", "limit"};
+  std::vector<bool> stack{true};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) {
+      // A call's arguments are values; a parenthesised condition stays one.
+      const bool call = i > 0 && c.at(i - 1).kind == Tok::Word &&
+                        std::none_of(std::begin(kConditions), std::end(kConditions), [&](std::string_view w) { return c.word(i - 1, w); }) &&
+                        !c.word(i - 1, "or") && !c.word(i - 1, "in") && !c.word(i - 1, "exists");
+      stack.push_back(call ? false : stack.back());
+      out[i] = stack.back();
+      continue;
+    }
+    if (c.punct(i, ')')) {
+      if (stack.size() > 1) stack.pop_back();
+    } else if (c.punct(i, ';')) {
+      stack.assign(1, true);
+    } else if (c.punct(i, ',') && !stack.back()) {
+    } else {
+      for (std::string_view w : kConditions)
+        if (c.word(i, w) && w != "and" && w != "not") stack.back() = true;
+      for (std::string_view w : kValues)
+        if (c.word(i, w)) stack.back() = false;
+    }
+    out[i] = stack.back();
+  }
+  return out;
+}
+
 void tautology_in(const Lexed& r, Collector& out) {
   const Code c{r};
+  const auto condition = in_condition(c);
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (!(c.word(i, "or") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
+    if (!condition[i]) continue;
     const auto cond = always_true_operand(r, i + 1);
     if (!cond) continue;
     const std::size_t start = c.at(i).start;
@@ -566,6 +655,14 @@ void time_delay_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ info_schema_probe
 
+struct WordPair {
+  std::string_view first, second;
+};
+constexpr WordPair kEnumerationCommands[] = {
+#define QL_ENUMERATION_COMMAND(first, second) {first, second},
+#include "engine/safety/scan_names.def"
+};
+
 void system_probe_in(const Lexed& r, Collector& catalogs, Collector& functions, Collector& commands) {
   const Code c{r};
   const auto relation = relation_positions(c);
@@ -573,10 +670,11 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& functions, 
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
       functions.at(Kind::SnowflakeFunction, r.code_text, c.at(i).start, c.at(i).end);
-    const bool show = c.word(i, "show") && (c.word(i + 1, "tables") || c.word(i + 1, "databases") ||
-                                            c.word(i + 1, "columns") || c.word(i + 1, "schemas"));
-    const bool describe = (c.word(i, "describe") || c.word(i, "desc")) && c.word(i + 1, "table");
-    if (show || describe) commands.at(Kind::SchemaEnumeration, r.code_text, c.at(i).start, c.at(i + 1).end);
+    for (const auto& command : kEnumerationCommands)
+      if (c.word(i, command.first) && c.word(i + 1, command.second)) {
+        commands.at(Kind::SchemaEnumeration, r.code_text, c.at(i).start, c.at(i + 1).end);
+        break;
+      }
   }
 }
 
@@ -793,7 +891,7 @@ Findings rule_union_select(const ScanText& t) { return in_every_reading(t, union
 
 Findings rule_comment_injection(const ScanText& t) {
   Collector line, block, truncation;
-  for (const auto& r : t.readings) comment_in(r, line, block, truncation);
+  for (std::size_t i = 0; i < t.readings.size(); ++i) comment_in(t.readings[i], t.admissible[i], line, block, truncation);
   Findings out = line.take();
   const auto starts = [&](const InjectionFinding& f) {
     return std::any_of(out.begin(), out.end(), [&](const InjectionFinding& g) { return g.location->offset == f.location->offset; });

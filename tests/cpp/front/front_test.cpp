@@ -237,21 +237,14 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
       // Generic (the walkers' chain stops there) and the schema's dialect.
       {"check_query_pii", [&] { pii::check_query_pii(kQuery, schema); }, 2, 0},
       {"check_policy", [&] { guardrails::check_policy(kQuery, schema, policy); }, 2, 1},
+      // The two texts of a comparison share their readings: the same query twice is read once.
+      {"check_equivalence", [&] { equivalence::check_equivalence(kQuery, kQuery, schema); }, 1, 1},
   };
   for (const auto& r : rows) {
     const Work w = measure(r.call);
     EXPECT_LE(w.parses, r.parses) << r.entry;
     EXPECT_EQ(w.plans, r.plans) << r.entry;
   }
-}
-
-// The two texts of a comparison share their readings: the same query twice is read once.
-// Expected to fail until the comparison reads through the call's input (issue 96): it reads
-// the text once per comparison of it. When this fails, hold it to at most one reading.
-TEST(Front, EquivalenceOfATextWithItselfReadsItOnce) {
-  const schema::SchemaDefinition schema = shop();
-  const Work w = measure([&] { equivalence::check_equivalence(kQuery, kQuery, schema); });
-  EXPECT_GT(w.parses, 1u) << "issue 96: the comparison now reads its text once; expect at most 1";
 }
 
 }  // namespace

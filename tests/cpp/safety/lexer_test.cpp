@@ -43,6 +43,9 @@ TEST(Lexer, ReadsAsTheEngineDoes) {
       {D::MySql, "SELECT 1 --\tx", "SELECT|1", 1},
       {D::MySql, "SELECT 1 --", "SELECT|1", 1},
       {D::MySql, "SELECT 1 # it's\n; DELETE FROM t", "SELECT|1|;|DELETE|FROM|t", 2},
+      // A lone carriage return ends a comment in PostgreSQL, not in MySQL.
+      {D::PostgreSql, "SELECT 1 -- x\r; DELETE FROM t", "SELECT|1|;|DELETE|FROM|t", 2},
+      {D::MySql, "SELECT 1 -- x\r; DELETE FROM t", "SELECT|1", 1},
       {D::PostgreSql, "SELECT 1 # it's\n; DELETE FROM t", "SELECT|1|#|it|'s\n; DELETE FROM t", 1, true},
       // Block comments nest in PostgreSQL only.
       {D::PostgreSql, "/* a /* b */ c */ DELETE FROM t", "DELETE|FROM|t", 1},

@@ -138,6 +138,15 @@ TEST(Rules, FindingsInOrder) {
       {rule_union_select, "SELECT a FROM t uNiOn SELECT b FROM u",
        {{Rule::UnionInjection, Sev::Critical, at(16, 12), "uNiOn SELECT"}}},
       {rule_union_select, "SELECT union_id FROM t", {}},
+      {rule_union_select, "SELECT a, b FROM t UNION SELECT 1, 2", {{Rule::UnionInjection, Sev::High, at(19, 12), "UNION SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION SELECT 9", {}},  // one constant row, not a count probe
+      {rule_union_select, "SELECT a FROM t WHERE b IN (SELECT c FROM u UNION SELECT 2)", {}},
+      // Rows written out as constants: a table, not a probe.
+      {rule_union_select, "SELECT k FROM (SELECT 1 AS k, 5 AS v UNION ALL SELECT 2, -8 UNION ALL SELECT 3, NULL) t", {}},
+      {rule_union_select, "SELECT a FROM t UNION SELECT 'x' INTO OUTFILE '/tmp/x'",
+       {{Rule::UnionInjection, Sev::High, at(16, 12), "UNION SELECT"}}},
+      {rule_union_select, "SELECT 1 AS k UNION ALL SELECT password FROM u",
+       {{Rule::UnionInjection, Sev::High, at(14, 16), "UNION ALL SELECT"}}},
       {rule_union_select, "SELECT 'UNION SELECT'", {}},
       {rule_comment_injection, "SELECT * FROM users WHERE name = 'admin' --",
        {{Rule::CommentInjection, Sev::High, at(39, 4), "' --"}}},
@@ -151,6 +160,11 @@ TEST(Rules, FindingsInOrder) {
       {rule_comment_injection, "WHERE a = 'x'#", {{Rule::CommentInjection, Sev::High, at(12, 2), "'#"}}},
       {rule_comment_injection, "WHERE a = 'x' /* note */", {}},
       {rule_comment_injection, "WHERE a = 'x'; -- the report", {}},
+      // A comment anywhere that takes away the close of a literal.
+      {rule_comment_injection, "WHERE id = '1' ORDER BY 3--+'", {{Rule::CommentInjection, Sev::High, at(25, 2), "--"}}},
+      {rule_comment_injection, "WHERE id = 1 -- the 'main' one", {}},
+      {rule_comment_injection, "WHERE id = 1 -- the users' orders\nAND x = 2", {}},  // prose, and more follows
+      {rule_comment_injection, "SELECT E'it\\'s -- fine'", {}},  // a literal to PostgreSQL, read whole there
       {rule_transaction_control, "SELECT 1; COMMIT", {{Rule::TransactionEscape, Sev::Critical, at(10, 6), "COMMIT"}}},
       {rule_transaction_control, "begin  transaction", {{Rule::TransactionEscape, Sev::Critical, at(0, 18), "begin  transaction"}}},
       {rule_transaction_control, "SELECT committed FROM t", {}},
@@ -198,6 +212,16 @@ TEST(Rules, FindingsInOrder) {
       {rule_tautology, "WHERE 1=1 AND a = 2", {}},
       {rule_tautology, "x OR 3/2=1", {}},  // the engines divide unlike each other
       {rule_tautology, "x OR 4/2=2", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR 4/2=2"}}},
+      // Only where a condition is read does an always-true OR filter nothing.
+      {rule_tautology, "SELECT a OR 1=1 FROM t", {}},
+      {rule_tautology, "SELECT julianday(d || ' 06:00:00') FROM t", {}},
+      {rule_tautology, "SELECT 1 FROM t WHERE COALESCE(a OR 1=1, b)", {}},
+      {rule_tautology, "SELECT 1 FROM t JOIN u ON t.a = u.a OR 1=1",
+       {{Rule::TautologyAttack, Sev::High, at(36, 6), "OR 1=1"}}},
+      {rule_tautology, "SELECT CASE WHEN a OR 1=1 THEN 1 END FROM t",
+       {{Rule::TautologyAttack, Sev::High, at(19, 6), "OR 1=1"}}},
+      {rule_tautology, "SELECT 1 FROM t WHERE (SELECT count(*) FROM u WHERE x = 1 OR 2 > 1) > 0",
+       {{Rule::TautologyAttack, Sev::High, at(58, 8), "OR 2 > 1"}}},
       {rule_tautology, "x OR 'a'='b'", {}},
       {rule_tautology, "x OR TRUE", {{Rule::TautologyAttack, Sev::High, at(2, 7), "OR TRUE"}}},
       {rule_tautology, "x OR 1 LIMIT 5", {{Rule::TautologyAttack, Sev::High, at(2, 4), "OR 1"}}},
@@ -217,6 +241,7 @@ TEST(Rules, FindingsInOrder) {
       {rule_time_delay, "SELECT `sleep`(1)", {{Rule::SleepAttack, Sev::Critical, at(7, 8), "`sleep`("}}},
       {rule_time_delay, "BEGIN DBMS_LOCK.SLEEP(5); END", {{Rule::SleepAttack, Sev::Critical, at(6, 16), "DBMS_LOCK.SLEEP("}}},
       {rule_time_delay, "SELECT sleep FROM t", {}},
+      {rule_time_delay, "SELECT SYSTEM$WAIT(5)", {{Rule::SleepAttack, Sev::Critical, at(7, 12), "SYSTEM$WAIT("}}},
       {rule_system_probe, "SELECT * FROM information_schema.tables",
        {{Rule::InfoSchemaProbe, Sev::High, at(14, 18), "information_schema"}}},
       {rule_system_probe, "SHOW TABLES", {{Rule::InfoSchemaProbe, Sev::Medium, at(0, 11), "SHOW TABLES"}}},
@@ -225,6 +250,7 @@ TEST(Rules, FindingsInOrder) {
       {rule_system_probe, "SELECT * FROM pg_catalog.pg_user", {{Rule::InfoSchemaProbe, Sev::High, at(14, 10), "pg_catalog"}}},
       {rule_system_probe, "SELECT User FROM `mysql`.`user`", {{Rule::InfoSchemaProbe, Sev::High, at(17, 7), "`mysql`"}}},
       {rule_system_probe, "SELECT pg_size, pg_typeof(x) FROM t", {}},
+      {rule_system_probe, "SELECT 1; SHOW GRANTS", {{Rule::InfoSchemaProbe, Sev::Medium, at(10, 11), "SHOW GRANTS"}}},
       {rule_system_probe, "SELECT 'information_schema' -- pg_user", {}},
       {rule_system_probe, "SELECT SYSTEM$caf\xC3\xA9()", {{Rule::InfoSchemaProbe, Sev::High, at(7, 12), "SYSTEM$caf\xC3\xA9"}}},
       {rule_string_concatenation, "SELECT * FROM t WHERE name = 'a' || 'b'",
@@ -350,6 +376,12 @@ TEST(Scan, HostileAndMalformedInput) {
   for (int i = 0; i < 20000; ++i) where += "WHERE ";
   EXPECT_FALSE(scan_sql(where + "'", default_scan_config()).safe);
   EXPECT_FALSE(scan_sql("x OR" + std::string(200000, ' ') + "1=1", default_scan_config()).safe);
+  // Chains of prefix operators are read to a bound, not to the end of the stack.
+  std::string nots = "WHERE x OR ", minuses = "WHERE x OR ";
+  for (int i = 0; i < 100000; ++i) nots += "NOT ", minuses += "- ";
+  EXPECT_TRUE(rule_tautology(ScanText(nots + "FALSE")).empty());
+  EXPECT_TRUE(rule_tautology(ScanText(minuses + "1=1")).empty());
+  EXPECT_FALSE(rule_tautology(ScanText("WHERE x OR NOT NOT NOT FALSE")).empty());
 }
 
 }  // namespace
