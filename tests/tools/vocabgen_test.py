@@ -54,7 +54,7 @@ class Directives(unittest.TestCase):
         vocabgen.write(DIALECTS, got, out)
         with open(out, encoding="utf-8") as f:
             text = f.read()
-        self.assertIn('{"random", 0, 0, 1, Stability::Volatile}', text)
+        self.assertIn('{"random", 0, 0, 1, Stability::Volatile, 0x1u}', text)
         volatile = text[text.index("kVolatileNames"):]
         self.assertIn('"now"', volatile)
         self.assertIn('"random"', volatile)

@@ -52,11 +52,11 @@ TEST(CallCheck, RefusesASourceBuiltinTheTargetLacksInEveryPosition) {
       // A qualified builtin is refused under its qualified name.
       {T::BigQuery, T::PostgreSQL, "SELECT NET.HOST(a) FROM t",
        "error: Unsupported: NET.HOST is not supported in postgresql"},
-      {T::Snowflake, T::MySQL, "SELECT EQUAL_NULL(a, b) FROM t",
-       "error: Unsupported: EQUAL_NULL is not supported in mysql"},
+      {T::Snowflake, T::MySQL, "SELECT JAROWINKLER_SIMILARITY(a, b) FROM t",
+       "error: Unsupported: JAROWINKLER_SIMILARITY is not supported in mysql"},
       // ClickHouse's names keep their spelling in the message.
-      {T::ClickHouse, T::PostgreSQL, "SELECT uniqExact(a) FROM t",
-       "error: Unsupported: uniqExact is not supported in postgresql"},
+      {T::ClickHouse, T::PostgreSQL, "SELECT uniqHLL12(a) FROM t",
+       "error: Unsupported: uniqHLL12 is not supported in postgresql"},
   };
   expect(cases);
 }
@@ -97,6 +97,30 @@ TEST(CallCheck, ClickHouseCallsReachTheTargetsRules) {
       // Written back into ClickHouse the same calls keep its spelling.
       {T::DuckDB, T::ClickHouse, "SELECT COUNT_IF(x > 1), STARTS_WITH(a, b) FROM t",
        "SELECT countIf(x > 1), startsWith(a, b) FROM t"},
+  };
+  expect(cases);
+}
+
+// The call forms of a target that lacks the call: in every position, their arguments grouped, a
+// repeated argument refused where it would be computed twice, and never for the user's own name.
+TEST(CallForms, ACallTheTargetLacksTakesItsForm) {
+  const Case cases[] = {
+      {T::BigQuery, T::PostgreSQL, "SELECT a FROM t WHERE ENDS_WITH(a || b, 'x')",
+       "SELECT a FROM t WHERE (SUBSTRING((a || b) FROM LENGTH((a || b)) - LENGTH('x') + 1) = 'x')"},
+      {T::Snowflake, T::SQLite, "UPDATE t SET a = STARTSWITH(b, c)", "UPDATE t SET a = (SUBSTR(b, 1, LENGTH(c)) = c)"},
+      {T::Snowflake, T::MySQL, "SELECT STARTSWITH(a, UUID_STRING()) FROM t",
+       "error: Unsupported: STARTS_WITH of a nondeterministic value is not supported in mysql"},
+      {T::ClickHouse, T::PostgreSQL, "SELECT multiIf(a > 1, 'x', a > 0, 'y', 'z') FROM t",
+       "SELECT CASE WHEN a > 1 THEN 'x' WHEN a > 0 THEN 'y' ELSE 'z' END FROM t"},
+      {T::TSQL, T::DuckDB, "SELECT STUFF(a, 2, 3, b) FROM t",
+       "SELECT CASE WHEN 2 < 1 OR 2 > LENGTH(a) OR 3 < 0 THEN NULL ELSE SUBSTRING(a, 1, 2 - 1) || COALESCE(b, '') || "
+       "SUBSTRING(a, 2 + 3) END FROM t"},
+      // A target that has the call keeps it.
+      {T::Trino, T::PostgreSQL, "SELECT starts_with(a, b) FROM t", "SELECT STARTS_WITH(a, b) FROM t"},
+      // A name the source has not is the user's own function: it takes no form, and passes where
+      // the reader kept it a call.
+      {T::MySQL, T::PostgreSQL, "SELECT bitand(a, b) FROM t", "SELECT BITAND(a, b) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT ends_with(a, b) FROM t", "error: Unsupported: ENDS_WITH is not supported in postgresql"},
   };
   expect(cases);
 }

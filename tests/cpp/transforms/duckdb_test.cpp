@@ -192,7 +192,8 @@ TEST(DuckdbFunctions, NullHandlingAndConditionals) {
        "SELECT CASE WHEN e = 1 THEN 'a' WHEN e IS NULL THEN 'n' ELSE 'z' END, CASE WHEN e = 'NULL' THEN r END, "
        "DECODE(e, s)"},
       {T::Snowflake, T::DuckDB, "SELECT ZEROIFNULL(c), NULLIFZERO(c), EQUAL_NULL(a, b)",
-       "SELECT CASE WHEN c IS NULL THEN 0 ELSE c END, CASE WHEN c = 0 THEN NULL ELSE c END, a IS NOT DISTINCT FROM b"},
+       "SELECT CASE WHEN c IS NULL THEN 0 ELSE c END, CASE WHEN c = 0 THEN NULL ELSE c END, "
+       "CASE WHEN a IS NULL OR b IS NULL THEN a IS NULL AND b IS NULL ELSE a = b END"},
       {T::Snowflake, T::DuckDB, "SELECT ZEROIFNULL(a, b)", "error: Unsupported: ZEROIFNULL is not supported in duckdb"},
   };
   expect_cases(kCases);
@@ -221,7 +222,7 @@ TEST(DuckdbFunctions, StringsNumbersAndBits) {
        "CASE WHEN b = 0 OR b IS NULL THEN 0 ELSE a / b END"},
       {T::BigQuery, T::DuckDB, "SELECT SAFE_DIVIDE(a, b)", "SELECT CASE WHEN b <> 0 THEN a / b ELSE NULL END"},
       {T::Snowflake, T::DuckDB, "SELECT BITAND(a, b), BITSHIFTLEFT(a, 2), BOOLAND(a, b), BOOLXOR(a, b)",
-       "SELECT a & b, CAST(a AS INT128) << 2, ((ROUND(a, 0)) AND (ROUND(b, 0))), "
+       "SELECT (a & b), CAST(a AS INT128) << 2, ((ROUND(a, 0)) AND (ROUND(b, 0))), "
        "(ROUND(a, 0) AND NOT ROUND(b, 0)) OR (NOT ROUND(a, 0) AND ROUND(b, 0))"},
       {T::Snowflake, T::DuckDB, "SELECT TRY_TO_BOOLEAN(s), TRY_TO_DOUBLE(s)",
        "SELECT CASE WHEN UPPER(CAST(s AS TEXT)) = 'ON' THEN TRUE WHEN UPPER(CAST(s AS TEXT)) = 'OFF' THEN FALSE ELSE TRY_CAST(s AS BOOLEAN) END, TRY_CAST(s AS DOUBLE)"},
