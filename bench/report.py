@@ -249,30 +249,40 @@ def lineage_figures(report, seconds):
 # the time at n (linear is 8) and the exponent of the fit (linear is 1). An exponent above 1.3 is
 # flagged.
 
-def _cte_chain_script(n):
-    return ["WITH c0 AS (SELECT a, b FROM t)" + "".join(f", c{i} AS (SELECT a, b + 1 AS b FROM c{i - 1})"
-                                                      for i in range(1, n)) + f" SELECT a, b FROM c{n - 1}"]
+def _schema(q, columns):
+    return q.Schema.from_json(json.dumps({"tables": {"t": {"columns": [{"name": c, "type": "INT"} for c in columns]}}}))
+
+
+def _cte_chain(q, n):
+    return (["WITH c0 AS (SELECT a, b FROM t)" + "".join(f", c{i} AS (SELECT a, b + 1 AS b FROM c{i - 1})"
+                                                        for i in range(1, n)) + f" SELECT a, b FROM c{n - 1}"],
+            _schema(q, ["a", "b"]))
+
+
+def _statements(q, n):
+    return "".join(f"SELECT a, b FROM t WHERE a > {i} AND b <= {i + 5};\n" for i in range(n)), _schema(q, ["a", "b"])
+
+
+def _star_columns(q, n):
+    return "SELECT * FROM t WHERE c0 > 5", _schema(q, [f"c{i}" for i in range(n)])
 
 
 GROWTH_ROWS = [
-    # (function, dimension, n, the input of size k·n, the call)
-    ("track_lineage", "CTEs in a chain", 400, _cte_chain_script, lambda q, s, x: q.track_lineage(x, s["ab"])),
+    # (function, the dimension that grows, n, the arguments at size k, the call)
+    ("track_lineage", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.track_lineage(*a)),
+    ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
+    ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
 ]
 
 
 def growth_figures(report, seconds):
     import quorlane_core as q
 
-    def schema(columns):
-        return q.Schema.from_json(json.dumps({"tables": {"t": {"columns": [{"name": c, "type": "INT"}
-                                                                           for c in columns]}}}))
-    schemas = {"ab": schema(["a", "b"])}
     rows = []
     for function, dimension, n, make, call in GROWTH_ROWS:
         sizes = [n, 2 * n, 4 * n, 8 * n]
-        inputs = [make(k) for k in sizes]
-        fn = lambda x: call(q, schemas, x)  # noqa: E731
-        times = times_per_call(fn, inputs, SCRIPT_BUDGET * seconds)
+        inputs = [make(q, k) for k in sizes]
+        times = times_per_call(lambda a: call(q, a), inputs, SCRIPT_BUDGET * seconds)  # noqa: B023
         rows.append({"function": function, "dimension": dimension, "n": sizes, "seconds": times})
     report["analysis_growth"] = rows
 

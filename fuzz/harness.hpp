@@ -44,6 +44,7 @@ int run_guardrails(const std::uint8_t* data, std::size_t size);
 int run_pii_query(const std::uint8_t* data, std::size_t size);
 int run_testgen(const std::uint8_t* data, std::size_t size);
 int run_migration(const std::uint8_t* data, std::size_t size);
+int run_time_pattern(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -82,6 +83,7 @@ inline constexpr auto kTargets = std::to_array<Target>({
     {"pii_query", run_pii_query},
     {"testgen", run_testgen},
     {"migration", run_migration},
+    {"time_pattern", run_time_pattern},
 });
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

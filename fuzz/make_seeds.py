@@ -4,6 +4,7 @@ make_seeds.py SOURCE_ROOT OUT_DIR. Each target gets OUT_DIR/<target>/, holding i
 target's own layout (the dialect bytes first, then the text)."""
 import hashlib
 import os
+import re
 import shutil
 import sys
 
@@ -184,6 +185,22 @@ def main():
         for sql in fixture_texts(os.path.join(root, "tests", "cpp", name, "cases.txt")):
             text = sql.encode("utf-8")
             write(out, name, text if dialect is None else bytes([dialect]) + text)
+    for notation, pattern in time_patterns(root):
+        write(out, "time_pattern", bytes([notation]) + pattern.encode("utf-8"))
+
+
+def time_patterns(root):
+    """Each notation's spellings of the date elements (src/sql/time_formats.def), one seed per notation and
+    the spellings joined by literal text."""
+    spellings = [[] for _ in range(10)]
+    with open(os.path.join(root, "src", "sql", "time_formats.def"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("QL_TIME_TOKEN("):
+                cells = re.findall(r'"((?:[^"\\]|\\.)*)"', line)[1:]
+                for n, cell in enumerate(cells):
+                    spellings[n].extend(s for s in cell.split("|") if s)
+    for n, words in enumerate(spellings):
+        yield n, " x ".join(words)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 #include "harness.hpp"
 
 int quorlane::fuzz::run_policy_json(const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@
 #                                    tree; scripts/test.sh builds its sanitizer tree, the C++
 #                                    tests included, this way
 #
-# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query testgen migration.
+# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query testgen migration time_pattern.
 # The build (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) goes to
 # build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler).
 # A run builds only the fuzz targets, and a tree it makes anew leaves out the C++ tests.
@@ -21,7 +21,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query testgen migration)
+targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query testgen migration time_pattern)
 
 if [ "${1:-}" = "--list" ]; then printf '%s\n' "${targets[@]}"; exit 0; fi
 if [ "${1:-}" != "--build" ] && [ $# -ne 2 ]; then sed -n '2,20p' "$0" >&2; exit 2; fi

@@ -23,7 +23,7 @@ BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef s
   return run_entry({.name = "rewrite"}, [&] { return rewriter::suggest_rewrites(sql, schema); });
 }
 
-BindingResult<equivalence::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql,
+BindingResult<sqlbridge::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql,
                                                           std::string_view dialect) {
   return run_entry({.name = "compareQueries",
                     .dialect = dialect,
@@ -33,8 +33,8 @@ BindingResult<equivalence::CompareResult> compare_queries(std::string_view left_
                                                         {"right_sql", std::string(right_sql)},
                                                         {"dialect", std::string(dialect)}};
                         }},
-                   [&](SqlDialect d) -> BindingResult<equivalence::CompareResult> {
-                     auto compared = equivalence::run_comparison_thread(left_sql, right_sql, d);
+                   [&](SqlDialect d) -> BindingResult<sqlbridge::CompareResult> {
+                     auto compared = sqlbridge::run_comparison_thread(left_sql, right_sql, d);
                      if (!compared) return base::unexpected(BindingError::engine(std::move(compared.error())));
                      return std::move(*compared);
                    },

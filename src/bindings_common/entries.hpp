@@ -14,7 +14,7 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
-#include "engine/assist/compare.hpp"
+#include "engine/sqlbridge/compare.hpp"
 #include "engine/assist/rewriter.hpp"
 #include "engine/context/context.hpp"
 #include "engine/context/prune.hpp"
@@ -56,7 +56,7 @@ BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::s
                                                    sqlbridge::InputCopy copy = sqlbridge::InputCopy::Keep);
 BindingResult<sqlbridge::MetadataResult> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
-BindingResult<equivalence::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
+BindingResult<sqlbridge::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
 BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
                                                 const std::optional<TextList>& skip_tags);
 BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);

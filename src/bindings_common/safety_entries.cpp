@@ -3,7 +3,7 @@
 #include "bindings_common/entry.hpp"
 #include "engine/guardrails/engine.hpp"
 #include "engine/safety/pii.hpp"
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 #include "engine/safety/scanner.hpp"
 
 namespace quorlane::bindings {

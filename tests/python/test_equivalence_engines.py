@@ -6,6 +6,7 @@ import collections
 import decimal
 import pathlib
 import random
+import re
 
 import pytest
 import yaml
@@ -46,6 +47,21 @@ tables:
 """)
 SEEDS = (1, 2, 3, 4)
 ENGINES = ("postgres", "duckdb")
+
+# What a difference text must never show, since a SQL user reads it: the planner's literals and types
+# (Int64(5), Utf8("x"), Decimal128), the escapes of folded texts (^a), record dumps ("Only in B: Inner()",
+# Projection: ..., [..] lists), comparison keys ("agg:", "=(...", "#2" item numbers, "@1" placeholders,
+# Some(...)), items named after what they read ("(orders).n") and COUNT(1) for the COUNT(*) written.
+PLANNER_INTERNALS = re.compile(
+    r"\^[a-z_0-9]|\b[Uu]?[Ii]nt(8|16|32|64)\(|\b[Uu]tf8\(|\b[Dd]ecimal128\b|\b[Ff]loat(32|64)\(|\b[Bb]oolean\(|"
+    r"\b[Dd]ate32\(|\b[Tt]imestamp\(|Only in [AB]: [A-Z][a-z]+\(|\bagg:|=\(|(PARTITION|ORDER) BY \[|#\d|"
+    r"\([a-z_]+(,[a-z_#0-9]+)*\)\.|Projection:|TableScan|Aggregate:|Filter:|IN \(\[|Some\(|\bNone\b|@\d|"
+    r"\"\]|\[\"|outer_ref|count\(1\)")
+
+
+def planner_internals(verdict):
+    """The difference texts of a verdict that show planner internals."""
+    return [d["description"] for d in verdict["differences"] if PLANNER_INTERNALS.search(d["description"])]
 
 
 def literal(v):

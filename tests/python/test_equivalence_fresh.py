@@ -15,6 +15,7 @@ import tomllib
 import pytest
 
 import quorlane_core as q
+from test_equivalence_engines import planner_internals
 
 FIXTURE = pathlib.Path(__file__).parent / "fixtures/equivalence_fresh.toml"
 PAIRS = tomllib.loads(FIXTURE.read_text())["pair"]
@@ -225,6 +226,12 @@ def test_true_rewrite_recognised(pair):
     missed = {f"{d} ({o})": v["validation_errors"] or [x["description"] for x in v["differences"]]
               for (d, o), v in VERDICTS[pair["id"]].items() if not v["equivalent"]}
     assert not missed
+
+
+def test_differences_read_as_sql():
+    unreadable = {f"{p['id']} {d} ({o})": planner_internals(v)
+                  for p in PAIRS for (d, o), v in VERDICTS[p["id"]].items() if planner_internals(v)}
+    assert not unreadable
 
 
 @pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])

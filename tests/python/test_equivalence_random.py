@@ -13,7 +13,7 @@ import re
 import pytest
 
 import quorlane_core as q
-from test_equivalence_engines import SCHEMA, load, multiset
+from test_equivalence_engines import SCHEMA, load, multiset, planner_internals
 
 ATOMS = ["amount = 1", "amount = 5", "1 = amount", "amount IN (1, 10)", "amount IS NULL", "amount IS NOT NULL",
          "customer_id = 1", "customer_id = 2", "customer_id IN (2, 3)", "status = 'open'", "status IS NULL",
@@ -178,10 +178,14 @@ CASES = [(chain_pair, 7, 3000, 20), (join_pair, 12, 8000, 20)] + [
 def test_called_equivalent_means_equal_rows(databases, make, seed, count, least):
     rng = random.Random(int(os.environ.get("QL_EQUIV_SEED", seed)))
     count = int(os.environ.get("QL_EQUIV_PAIRS", count))
-    called, wrong = 0, []
+    called, wrong, unreadable = 0, [], []
     for _ in range(count):
         a, b = make(rng)
-        if a == b or not q.check_equivalence(a, b, SCHEMA)["equivalent"]:
+        if a == b:
+            continue
+        verdict = q.check_equivalence(a, b, SCHEMA)
+        unreadable += planner_internals(verdict)
+        if not verdict["equivalent"]:
             continue
         called += 1
         if any(multiset(e.run(a)) != multiset(e.run(b)) for e in databases):
@@ -189,4 +193,5 @@ def test_called_equivalent_means_equal_rows(databases, make, seed, count, least)
     if os.environ.get("QL_EQUIV_SEED"):
         print(f"\n{count} pairs, {called} called equivalent, {len(wrong)} wrong")
     assert not wrong, wrong[:5]
+    assert not unreadable, unreadable[:5]
     assert called > least  # the generator still reaches pairs the check calls equivalent

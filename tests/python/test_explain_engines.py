@@ -33,6 +33,19 @@ JOINS = {
                "ON n.n_regionkey = r.r_regionkey) t",
     "join_filter": "SELECT o.o_orderkey FROM orders o JOIN customer c ON o.o_custkey = c.c_custkey "
                    "AND c.c_acctbal > 0",
+    # An outer join whose WHERE takes out the rows it adds is planned as the join that remains.
+    "left_rejected": "SELECT c.c_name, o.o_orderkey FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                     "WHERE o.o_orderstatus = 'F'",
+    "left_rejected_by_arithmetic": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                                   "WHERE o.o_totalprice * 2 > 100 AND c.c_acctbal > 0",
+    "left_kept_by_or": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                       "WHERE o.o_orderstatus = 'F' OR o.o_orderstatus IS NULL",
+    "right_rejected": "SELECT c.c_name FROM customer c RIGHT JOIN orders o ON c.c_custkey = o.o_custkey "
+                      "WHERE c.c_acctbal > 0",
+    "full_rejected_one_side": "SELECT c.c_name FROM customer c FULL JOIN orders o ON c.c_custkey = o.o_custkey "
+                              "WHERE c.c_acctbal > 0",
+    "left_chain_rejected": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                           "LEFT JOIN lineitem l ON l.l_orderkey = o.o_orderkey WHERE l.l_quantity > 5",
 }
 
 # ------------------------------------------------------------------ PostgreSQL's plan

@@ -14,6 +14,15 @@ ALIASED = [
 
 @pytest.mark.parametrize("sql, dialect, expected", [
     ("SELECT a, b AS c FROM t", "generic", ["a", "c"]),
+    # A set operation is named by its first branch, through brackets.
+    ("SELECT a FROM t UNION SELECT b FROM u", "generic", ["a"]),
+    ("(SELECT a AS x FROM t) EXCEPT (SELECT b FROM u) ORDER BY 1", "postgres", ["x"]),
+    ("SELECT a AS x FROM t INTERSECT SELECT b FROM u UNION ALL SELECT c FROM v", "duckdb", ["x"]),
+    # Unquoted names as the dialect keeps them; quoted ones as written.
+    ("SELECT a AS Category, b AS \"Kept\" FROM t", "postgres", ["category", "Kept"]),
+    ("SELECT a AS Category, b AS \"Kept\" FROM t", "snowflake", ["CATEGORY", "Kept"]),
+    ("SELECT a AS Category FROM t", "duckdb", ["Category"]),
+    ("SELECT T.Amount FROM t AS T", "trino", ["amount"]),
     ("SELECT t.x, y AS z FROM t", "postgres", ["x", "z"]),
     ("SELECT `a` AS `B` FROM t", "mysql", ["B"]),
     ("SELECT 1 AS one; SELECT 2 AS two", "generic", ["one"]),
@@ -27,12 +36,22 @@ def test_output_names(sql, dialect, expected):
     ("SELECT * FROM t", "unable to extract output columns due to star: *"),
     ("SELECT a, count(*) FROM t", "unable to determine output column name for expression: "),
     ("INSERT INTO t VALUES (1)", "no SELECT statement found in SQL"),
-    ("SELECT a FROM t UNION SELECT b FROM u", "no SELECT statement found in SQL"),
 ])
 def test_outputs_without_a_name_fail(sql, message):
     with pytest.raises(RuntimeError) as info:
         q.extract_output_columns(sql)
     assert str(info.value).startswith(message)
+
+
+@pytest.mark.parametrize("sql, dialect, message", [
+    ("SELECT a, count(*) FROM t", "generic", "unable to determine output column name for expression: COUNT(*)"),
+    ("SELECT a + 1 FROM t", "postgres", "unable to determine output column name for expression: a + 1"),
+    ("SELECT t.* FROM t", "generic", "unable to extract output columns due to star: t.*"),
+])
+def test_refusals_quote_the_sql(sql, dialect, message):
+    with pytest.raises(RuntimeError) as info:
+        q.extract_output_columns(sql, dialect)
+    assert str(info.value) == message
 
 
 def test_hostile_input_fails_cleanly():
@@ -51,3 +70,26 @@ def test_names_agree_with_postgres(postgres_engine, sql):
     finally:
         cur.close()
     assert q.extract_output_columns(sql, "postgres") == reported
+
+
+# Each engine's own names for a query's columns, read from a view of it.
+NAMED = ["SELECT a AS Category, b FROM t", "SELECT a AS Total FROM t UNION SELECT a FROM t",
+         "SELECT T.a AS MixedCase, T.b AS {q}Quoted Name{q} FROM t AS T"]
+ENGINE_NAMES = {
+    "postgres": "SELECT column_name FROM information_schema.columns WHERE table_name = 'v' ORDER BY ordinal_position",
+    "sqlite": "SELECT name FROM pragma_table_info('v')",
+    "mysql": "SELECT column_name FROM information_schema.columns WHERE table_name = 'v' AND table_schema = DATABASE() "
+             "ORDER BY ordinal_position",
+    "duckdb": "SELECT column_name FROM information_schema.columns WHERE table_name = 'v' ORDER BY ordinal_position",
+}
+
+
+@pytest.mark.parametrize("dialect", list(ENGINE_NAMES))
+@pytest.mark.parametrize("template", NAMED)
+def test_names_agree_with_each_engine(scratch_engine, dialect, template):
+    engine = scratch_engine(dialect)
+    sql = template.format(q="`" if dialect == "mysql" else '"')
+    engine.script("CREATE TABLE t (a INT, b VARCHAR(10))")
+    engine.script(f"CREATE VIEW v AS {sql}")
+    theirs = [row[0] for row in engine.run(ENGINE_NAMES[dialect])]
+    assert q.extract_output_columns(sql, dialect) == theirs

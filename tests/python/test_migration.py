@@ -189,11 +189,10 @@ def test_generated_cases_run_on_postgres(postgres_engine, sql, single):
     assert cases
     for case in cases:
         pg.script("DELETE FROM t; DELETE FROM u")
-        for i in case["inputs"]:
-            if i["column"] == "id":
-                pg.script(f"INSERT INTO t (id) VALUES ({i['value']})")
-            else:
-                pg.script(f"INSERT INTO t (id, {i['column']}) VALUES (1, {i['value']})")
+        # One row holds every input of the case.
+        if case["category"] != "empty":
+            row = {"id": "1", **{i["column"]: i["value"] for i in case["inputs"]}}
+            pg.script(f"INSERT INTO t ({', '.join(row)}) VALUES ({', '.join(row.values())})")
         got = pg.run(sql)
         if case["category"] == "empty" or (single and case["category"] == "where_clause"):
             assert bool(got) == (case["expected"] == "returns_rows"), case

@@ -23,6 +23,11 @@ def schema():
     ('{"tag_rules": [["x"]]}', "invalid length 1, expected struct TagRuleConfig with 4 elements at line 1 column 20"),
     ('{}\n x', "trailing characters at line 2 column 2"),
     ('{"a": "\0"}', "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"),
+    # A key in the wrong place would leave its guardrail off: refused, with where it stands.
+    ('{"blocked_tables": [{"table": "t"}]}', "unknown field `blocked_tables`, expected one of `cost_control`, "
+     "`data_protection`, `query_patterns`, `tag_rules` at line 1 column 2"),
+    ('{"query_patterns": {"allowed_statement": ["SELECT"]}}', "unknown field `allowed_statement`, "
+     "expected one of `allowed_statements`, `block_statements` at line 1 column 21"),
 ])
 def test_unreadable_policy_is_a_value_error(schema, policy, message):
     with pytest.raises(ValueError) as e:

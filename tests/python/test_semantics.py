@@ -139,3 +139,214 @@ def test_usage_event(backend):
     assert [e["properties"]["operation"] for e in usage] == ["checkSemantics", "checkSemantics"]
     assert all("dialect" not in e["properties"] and "duration_ms" in e["measurements"] for e in usage)
     assert not [path for path, _ in backend if path == "/sdk/failures"]
+
+
+# --- the joins and NULL traps that give wrong totals, each beside its repair, on seeded rows ---
+
+STORE_YAML = """
+tables:
+  customers:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: name, type: VARCHAR}
+      - {name: credit, type: "DECIMAL(10,2)"}
+  orders:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: customer_id, type: INT}
+      - {name: amount, type: "DECIMAL(10,2)"}
+      - {name: status, type: VARCHAR}
+    foreign_keys:
+      - {columns: [customer_id], references: {table: customers, columns: [id]}}
+  tickets:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: customer_id, type: INT}
+      - {name: minutes, type: INT}
+    foreign_keys:
+      - {columns: [customer_id], references: {table: customers, columns: [id]}}
+  items:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: order_id, type: INT}
+      - {name: qty, type: INT}
+    foreign_keys:
+      - {columns: [order_id], references: {table: orders, columns: [id]}}
+"""
+STORE = q.Schema.from_yaml(STORE_YAML)
+STORE_SEED = """
+CREATE TABLE customers (id INT NOT NULL PRIMARY KEY, name VARCHAR, credit DECIMAL(10,2));
+CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, customer_id INT, amount DECIMAL(10,2), status VARCHAR);
+CREATE TABLE tickets (id INT NOT NULL PRIMARY KEY, customer_id INT, minutes INT);
+CREATE TABLE items (id INT NOT NULL PRIMARY KEY, order_id INT, qty INT);
+INSERT INTO customers VALUES (1, 'ann', 100.00), (2, 'bob', 50.00), (3, 'cy', 25.00), (4, 'dee', 10.00);
+INSERT INTO orders VALUES (1, 1, 10.00, 'open'), (2, 1, 20.00, NULL), (3, 2, 5.00, 'done'), (4, NULL, 7.00, 'open'),
+  (5, 3, 1.00, NULL);
+INSERT INTO tickets VALUES (1, 1, 30), (2, 1, 15), (3, 1, 5), (4, 2, 10);
+INSERT INTO items VALUES (1, 1, 2), (2, 1, 1), (3, 2, 4), (4, 3, 1)
+"""
+
+PER_CUSTOMER = "(SELECT customer_id, SUM(amount) AS amount FROM orders GROUP BY customer_id)"
+STORE_WRONG_ANSWERS = [
+    # Two children of one parent: each child's rows are repeated once per row of the other.
+    pytest.param("duplicate_counting",
+                 "SELECT c.id, SUM(o.amount), SUM(t.minutes) FROM customers c JOIN orders o ON o.customer_id = c.id "
+                 "JOIN tickets t ON t.customer_id = c.id GROUP BY c.id ORDER BY c.id",
+                 f"SELECT c.id, o.amount, t.minutes FROM customers c JOIN {PER_CUSTOMER} o ON o.customer_id = c.id "
+                 "JOIN (SELECT customer_id, SUM(minutes) AS minutes FROM tickets GROUP BY customer_id) t "
+                 "ON t.customer_id = c.id ORDER BY c.id", id="chasm"),
+    # A child's rows repeated by a join two steps away: orders -> customers -> tickets.
+    pytest.param("duplicate_counting",
+                 "SELECT SUM(o.amount) FROM orders o JOIN customers c ON o.customer_id = c.id "
+                 "JOIN tickets t ON t.customer_id = c.id",
+                 "SELECT SUM(o.amount) FROM orders o JOIN customers c ON o.customer_id = c.id "
+                 "WHERE EXISTS (SELECT 1 FROM tickets t WHERE t.customer_id = c.id)", id="two-steps-away"),
+    pytest.param("duplicate_counting",
+                 "SELECT c.id, SUM(c.credit) FROM customers c JOIN orders o ON o.customer_id = c.id "
+                 "JOIN items i ON i.order_id = o.id GROUP BY c.id ORDER BY c.id",
+                 "SELECT c.id, c.credit FROM customers c WHERE EXISTS (SELECT 1 FROM orders o JOIN items i "
+                 "ON i.order_id = o.id WHERE o.customer_id = c.id) ORDER BY c.id", id="grandchildren"),
+    # COUNT(*) counts the row an outer join keeps for a customer without orders.
+    pytest.param("duplicate_counting",
+                 "SELECT c.id, COUNT(*) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id "
+                 "ORDER BY c.id",
+                 "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id "
+                 "ORDER BY c.id", id="count-star-outer-join"),
+    pytest.param("duplicate_counting",
+                 "SELECT c.id, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id "
+                 "JOIN tickets t ON t.customer_id = c.id GROUP BY c.id ORDER BY c.id",
+                 "SELECT c.id, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id "
+                 "ORDER BY c.id", id="count-star-chasm"),
+    # One NULL in the subquery's column and NOT IN passes no row.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders) ORDER BY id",
+                 "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders "
+                 "WHERE customer_id IS NOT NULL) ORDER BY id", id="not-in-nullable"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE id NOT IN (1, NULL) ORDER BY id",
+                 "SELECT id FROM customers WHERE id NOT IN (1) ORDER BY id", id="not-in-null-list"),
+    # = NULL wherever it stands.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT SUM(CASE WHEN status = NULL THEN 1 ELSE 0 END) FROM orders",
+                 "SELECT SUM(CASE WHEN status IS NULL THEN 1 ELSE 0 END) FROM orders", id="case"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id, status <> NULL AS known FROM orders ORDER BY id",
+                 "SELECT id, status IS NOT NULL AS known FROM orders ORDER BY id", id="select-list"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT customer_id FROM orders GROUP BY customer_id HAVING MAX(status) = NULL ORDER BY 1",
+                 "SELECT customer_id FROM orders GROUP BY customer_id HAVING MAX(status) IS NULL ORDER BY 1",
+                 id="having"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id AND o.status = NULL",
+                 "SELECT COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id AND o.status IS NULL",
+                 id="on"),
+    # An ON that names one FROM item links nothing: every pair of rows.
+    pytest.param("missing_join_condition",
+                 "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = o.customer_id",
+                 "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id", id="on-one-item"),
+    # A key joined to a column the declared foreign key does not say.
+    pytest.param("wrong_join_key",
+                 "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
+                 "SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id",
+                 id="key-to-key"),
+]
+
+
+@pytest.mark.parametrize("rule, sql, repair", STORE_WRONG_ANSWERS)
+def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql, repair):
+    found = [f for f in q.check_semantics(sql, STORE)["findings"] if f["rule"] == rule]
+    assert found, q.check_semantics(sql, STORE)
+    assert rule not in rules_of(q.check_semantics(repair, STORE)), q.check_semantics(repair, STORE)
+    postgres_engine.script(STORE_SEED)
+    assert postgres_engine.run(sql) != postgres_engine.run(repair)
+
+
+# The DISTINCT a join makes necessary, and a number column compared with a number: no finding.
+@pytest.mark.parametrize("rule, sql, without", [
+    ("unnecessary_distinct", "SELECT DISTINCT c.id, c.name FROM customers c JOIN orders o ON o.customer_id = c.id "
+                             "ORDER BY c.id",
+     "SELECT c.id, c.name FROM customers c JOIN orders o ON o.customer_id = c.id ORDER BY c.id"),
+    ("unnecessary_distinct", "SELECT DISTINCT c.name FROM customers c JOIN orders o ON o.customer_id = c.id "
+                             "JOIN items i ON i.order_id = o.id ORDER BY c.name",
+     "SELECT c.name FROM customers c JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id "
+     "ORDER BY c.name"),
+])
+def test_a_needed_distinct_is_not_reported(postgres_engine, rule, sql, without):
+    assert rule not in rules_of(q.check_semantics(sql, STORE))
+    postgres_engine.script(STORE_SEED)
+    assert postgres_engine.run(sql) != postgres_engine.run(without)
+
+
+def test_reported_distinct_and_coercion_stay_where_they_belong():
+    # A DISTINCT over the child side of a many-to-one join removes nothing: still reported.
+    assert "unnecessary_distinct" in rules_of(q.check_semantics(
+        "SELECT DISTINCT o.id, o.amount FROM orders o JOIN customers c ON o.customer_id = c.id", STORE))
+    # The planner types the literal; no value changes.
+    for sql in ("SELECT id FROM orders WHERE customer_id = 1", "SELECT id FROM orders WHERE amount > 1",
+                "SELECT id FROM items WHERE qty BETWEEN 1 AND 3 AND order_id = 2"):
+        assert "implicit_type_coercion" not in rules_of(q.check_semantics(sql, STORE)), sql
+    # Text compared with a number is still a coercion worth saying.
+    assert "implicit_type_coercion" in rules_of(q.check_semantics("SELECT id FROM orders WHERE status = 5", STORE))
+
+
+# --- no error or warning on correct queries: TPC-H with its keys, and everyday warehouse queries ---
+
+TPCH_KEYS = {
+    "region": (["r_regionkey"], []),
+    "nation": (["n_nationkey"], [(["n_regionkey"], "region", ["r_regionkey"])]),
+    "part": (["p_partkey"], []),
+    "supplier": (["s_suppkey"], [(["s_nationkey"], "nation", ["n_nationkey"])]),
+    "partsupp": (["ps_partkey", "ps_suppkey"], [(["ps_partkey"], "part", ["p_partkey"]),
+                                                 (["ps_suppkey"], "supplier", ["s_suppkey"])]),
+    "customer": (["c_custkey"], [(["c_nationkey"], "nation", ["n_nationkey"])]),
+    "orders": (["o_orderkey"], [(["o_custkey"], "customer", ["c_custkey"])]),
+    "lineitem": (["l_orderkey", "l_linenumber"], [(["l_orderkey"], "orders", ["o_orderkey"]),
+                                                   (["l_partkey", "l_suppkey"], "partsupp", ["ps_partkey", "ps_suppkey"]),
+                                                   (["l_partkey"], "part", ["p_partkey"]),
+                                                   (["l_suppkey"], "supplier", ["s_suppkey"])]),
+}
+
+
+def tpch_with_keys():
+    import json
+    import pathlib
+    import yaml
+    bench = pathlib.Path(__file__).resolve().parents[2] / "bench" / "corpus"
+    doc = yaml.safe_load((bench / "tpch_schema.yaml").read_text())
+    for table, (pk, fks) in TPCH_KEYS.items():
+        doc["tables"][table]["primary_key"] = pk
+        doc["tables"][table]["foreign_keys"] = [{"columns": c, "references": {"table": t, "columns": r}}
+                                                for c, t, r in fks]
+    return q.Schema.from_json(json.dumps(doc)), sorted((bench / "tpch").glob("q*.sql"))
+
+
+TPCH_KEYED, TPCH_QUERIES = tpch_with_keys()
+
+CORRECT_STORE_QUERIES = [
+    "SELECT c.name, SUM(o.amount) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
+    f"SELECT c.name, o.amount FROM customers c JOIN {PER_CUSTOMER} o ON o.customer_id = c.id",
+    "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+    "SELECT o.status, SUM(i.qty), COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.status",
+    "SELECT c.name, COUNT(DISTINCT o.id), COUNT(DISTINCT t.id) FROM customers c LEFT JOIN orders o "
+    "ON o.customer_id = c.id LEFT JOIN tickets t ON t.customer_id = c.id GROUP BY c.name",
+    "SELECT id FROM customers c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)",
+    "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders WHERE customer_id IS NOT NULL)",
+    "SELECT id FROM customers WHERE id IN (SELECT customer_id FROM orders WHERE status = 'open')",
+    "SELECT DISTINCT c.id FROM customers c JOIN orders o ON o.customer_id = c.id WHERE o.status = 'open'",
+    "SELECT c.id, c.credit, (SELECT SUM(amount) FROM orders o WHERE o.customer_id = c.id) AS spent FROM customers c",
+    "SELECT o.id, CASE WHEN o.status IS NULL THEN 'new' ELSE o.status END FROM orders o WHERE o.amount > 10",
+    "SELECT i.order_id, SUM(i.qty) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
+    "ON c.id = o.customer_id WHERE c.name = 'ann' GROUP BY i.order_id",
+]
+
+
+@pytest.mark.parametrize("schema, sql", [pytest.param(TPCH_KEYED, p.read_text(), id=p.stem) for p in TPCH_QUERIES] +
+                         [pytest.param(STORE, sql, id=f"store-{i}") for i, sql in enumerate(CORRECT_STORE_QUERIES)])
+def test_correct_queries_give_no_error_or_warning(schema, sql):
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert [f for f in r["findings"] if f["severity"] in ("error", "warning")] == [], r["findings"]

@@ -23,10 +23,14 @@ def schema_in(dialect):
 SCHEMAS = {}
 
 
-def validate_class(sql, dialect):
+def schema_for(dialect):
     if dialect not in SCHEMAS:
         SCHEMAS[dialect] = schema_in(dialect)
-    result = q.validate(sql, SCHEMAS[dialect])
+    return SCHEMAS[dialect]
+
+
+def validate_class(sql, dialect):
+    result = q.validate(sql, schema_for(dialect))
     return "ok" if result["valid"] else CLASS_OF_CODE[result["errors"][0]["code"]], result["errors"]
 
 
@@ -224,3 +228,79 @@ def test_family_agrees_with_engine(databases, family, sql, engine):
     ours, errors = validate_class(sql, ENGINES[engine][0])
     # Only the verdict is compared: the classes of a refusal differ by engine for the same fault.
     assert (ours == "ok") == (theirs[0] == "ok"), f"{sql}\nours: {errors}\n{engine}: {theirs[1]}"
+
+
+# --------------------------------------------------------------------------- misspelt builtins
+#
+# From each engine's vocabulary (src/sql/vocabulary): names with two neighbouring letters swapped or one dropped
+# that are no builtin of the dialect. The engine refuses each call, and so does validate, naming the builtin.
+
+VOCABULARY = FIXTURES.parents[2] / "src" / "sql" / "vocabulary"
+VOCABULARY_FILES = {"pg": "postgres", "duck": "duckdb", "lite": "sqlite", "maria": "mysql"}
+
+
+def vocabulary(engine):
+    names = {}
+    for line in (VOCABULARY / f"{VOCABULARY_FILES[engine]}.txt").read_text().splitlines():
+        parts = line.split()
+        if len(parts) == 3 and not line.startswith(("#", "%")):
+            names[parts[0].lower()] = (parts[1], parts[2])
+    return names
+
+
+def misspellings(engine, every=40):
+    names = vocabulary(engine)
+    out = []
+    for i, name in enumerate(sorted(n for n, (_, kinds) in names.items() if "s" in kinds and len(n) >= 6 and n.isidentifier())):
+        if i % every:
+            continue
+        middle = len(name) // 2
+        for wrong in (name[:middle] + name[middle + 1] + name[middle] + name[middle + 2:], name[:middle] + name[middle + 1:]):
+            if wrong not in names and wrong != name:
+                out.append((name, wrong))
+                break
+    return out
+
+
+def misspelt_cases():
+    for engine in ENGINES:
+        for name, wrong in misspellings(engine):
+            yield pytest.param(engine, name, wrong, id=f"{engine}-{wrong}")
+
+
+@pytest.mark.parametrize("engine,name,wrong", misspelt_cases())
+def test_misspelt_builtin_is_refused(databases, engine, name, wrong):
+    sql = f"SELECT {wrong}(name) FROM customers"
+    theirs, detail = statement_verdict(databases, engine, sql)
+    assert theirs != "ok", f"{engine} accepts {sql}"
+    result = q.validate(sql, schema_for(ENGINES[engine][0]))
+    assert not result["valid"], sql
+    [error] = result["errors"]
+    assert error["code"] == "E099" and error["message"] == f"Function '{wrong}' not found", error
+    suggested = [s["kind"]["name"] for s in error["suggestions"]]
+    # The builtin it came from, or three others as near: every one a builtin of the dialect.
+    assert name in suggested or len(suggested) == 3, error
+    assert all(s in vocabulary(engine) for s in suggested), error
+
+
+@pytest.mark.parametrize("dialect,sql", [
+    ("postgres", "SELECT lenght(name) FROM customers"),
+    ("postgres", "SELECT date_trunk('month', signup_date) FROM customers"),
+    ("duckdb", "SELECT lenght(name) FROM customers"),
+    ("sqlite", "SELECT lenght(name) FROM customers"),
+    ("mysql", "SELECT lenght(name) FROM customers"),
+    ("generic", "SELECT lenght(name) FROM customers"),
+    ("postgres", "INSERT INTO customers (id, name) VALUES (1, uper('x'))"),
+])
+def test_misspelt_builtins_everywhere(dialect, sql):
+    result = q.validate(sql, schema_for(dialect))
+    assert not result["valid"] and result["errors"][0]["message"].startswith("Function '"), result["errors"]
+    assert result["errors"][0]["suggestions"][0]["message"].startswith('Did you mean "'), result["errors"]
+
+
+def test_a_users_own_function_keeps_its_stub():
+    # No builtin is one edit away, or the name is qualified: the user's own.
+    for sql in ("SELECT my_scoring_udf(name) FROM customers", "SELECT udfs.lenght(name) FROM customers",
+                "SELECT lower2(name) FROM customers",
+                "SELECT coalesce(nme_fix(name), 'x') FROM customers"):
+        assert q.validate(sql, schema_for("postgres"))["valid"], sql

@@ -14,6 +14,10 @@ TWO = 'low: src/low/\nhigh: src/high/ -> low\n'
 THREE = 'low: src/low/\nmid: src/mid/ -> low\ntop: src/top/ -> mid\n'
 SIBLINGS = 'low: src/low/\na: src/a/ -> low\nb: src/b/ -> low\n'
 NESTED = 'core: src/sql/*\nsub: src/sql/sub/ -> core\n'
+SEALED = 'low: src/low/\nbridge!: src/bridge/ -> low\ntop: src/top/ -> bridge\n'
+NAMED = ('low: src/low/ | quorlane::low | the floor\n'
+         'a: src/a/ -> low | quorlane::a quorlane::extra | one room\n'
+         'b: src/b/ -> low | quorlane::b | another\n')
 
 # (case, layers file, {path: content}, expected faults)
 TREE_CASES = [
@@ -46,6 +50,16 @@ TREE_CASES = [
      {'src/sql/error.hpp': '', 'src/sql/sub/x.cpp': '#include "sql/error.hpp"\n',
       'src/sql/stack.cpp': '#include "sql/sub/x.hpp"\n'},
      ['src/sql/stack.cpp:1: core may not include "sql/sub/x.hpp" (layer sub)']),
+    ('a sealed layer is reached but hands nothing below it on', SEALED,
+     {'src/low/l.hpp': '', 'src/bridge/b.hpp': '#include "low/l.hpp"\n',
+      'src/top/t.cpp': '#include "bridge/b.hpp"\n#include "low/l.hpp"\n'},
+     ['src/top/t.cpp:2: top may not include "low/l.hpp" (layer low)']),
+    ('a file opens its own namespaces and those of the layers below it', NAMED,
+     {'src/low/l.hpp': 'namespace quorlane::low {\n}\n',
+      'src/a/a.hpp': 'namespace quorlane::low {\nclass L;\n}\nnamespace quorlane {\nnamespace extra {\n}\n}\n'
+                     'namespace quorlane::a::detail {\n}\n',
+      'src/b/b.cpp': 'namespace quorlane {\n}\nnamespace quorlane::a {\n}\nnamespace quorlane {\nnamespace b {\n}\n}\n'},
+     ['src/b/b.cpp:3: opens namespace quorlane::a, which is not one of layer b (quorlane::b)']),
 ]
 
 # (case, layers file, part of the one fault expected)
@@ -56,8 +70,11 @@ LAYERS_FILE_CASES = [
     ('a layer twice', 'a: src/a/\n\na: src/b/\n', 'line 3: layer a is declared twice'),
     ('one path in two layers', 'a: src/a/\nb: src/a/\n', 'line 2: path src/a/ is already in layer a'),
     ('a path of unclear extent', 'a: src/a\n', 'must end in "/" (the whole directory) or "/*"'),
-    ('a line that is no layer', 'just words\n', 'line 1: expected "name: path... -> lower..."'),
+    ('a line that is no layer', 'just words\n', 'line 1: expected "name: path... -> lower... | namespace... | purpose"'),
     ('a path that is not a directory', 'a: src/a/\nb: src/gone/ -> a\n', 'line 2: src/gone/ of layer b is not a directory'),
+    ('a line naming a layer of a later line', 'b: src/b/ -> a\na: src/a/\n',
+     'line 1: layer b names a, declared on a later line; lines run from the bottom up'),
+    ('a namespace without a purpose', 'a: src/a/ | quorlane::a\n', 'line 1: expected "name: path... -> lower... | namespace... | purpose"'),
 ]
 
 
@@ -71,6 +88,8 @@ REAL_EDGES = [
     ('engines beside each other stay apart', 'src/engine/gsp/x.cpp', 'engine/data_parity/types.hpp', True),
     ('only the bridge reaches the pipeline', 'src/engine/schema/x.cpp', 'sql/pipeline/schedule.hpp', True),
     ('the bridge reaches the pipeline', 'src/engine/sqlbridge/x.cpp', 'sql/pipeline/schedule.hpp', False),
+    ('the bridge does not hand the pipeline on', 'src/engine/assist/x.cpp', 'sql/pipeline/schedule.hpp', True),
+    ('an analysis over the bridge reads the bridge', 'src/engine/assist/x.cpp', 'engine/sqlbridge/compare.hpp', False),
     ('the SQL engine never reads an analysis', 'src/sql/parser/x.cpp', 'engine/gsp/ast.hpp', True),
 ]
 
@@ -92,7 +111,8 @@ class CheckLayersTest(unittest.TestCase):
     def test_trees(self):
         for case, layers, files, expected in TREE_CASES:
             with self.subTest(case):
-                dirs = [p.rstrip('*/') for line in layers.splitlines() for p in line.split(':')[1].split('->')[0].split()]
+                dirs = [p.rstrip('*/') for line in layers.splitlines()
+                        for p in line.split('|')[0].split(':')[1].split('->')[0].split()]
                 faults, _ = check_layers.check(make_tree(self, files, dirs), layers)
                 self.assertEqual(faults, expected)
 
@@ -108,7 +128,7 @@ class CheckLayersTest(unittest.TestCase):
         with open(REAL_LAYERS, encoding='utf-8') as f:
             layers = f.read()
         dirs = [p.rstrip('*/') for line in layers.splitlines() if line.strip() and not line.startswith('#')
-                for p in line.split(':', 1)[1].split('->')[0].split()]
+                for p in line.split('|')[0].split(':', 1)[1].split('->')[0].split()]
         for case, including, included, fails in REAL_EDGES:
             with self.subTest(case):
                 files = {including: '#include "%s"\n' % included, 'src/' + included: ''}
@@ -132,6 +152,29 @@ class CheckLayersTest(unittest.TestCase):
             rc = check_layers.main(['--root', root, '--layers', layers])
         self.assertEqual(rc, 0)
         self.assertIn('all within the layering', out.getvalue())
+
+
+class LayerDocsTest(unittest.TestCase):
+    def test_tables_are_written_and_checked(self):
+        readme = 'intro\n<!-- layers: begin -->\nold\n<!-- layers: end -->\nrest\n'
+        root = make_tree(self, {'src/README.md': readme, 'src/engine/README.md': readme},
+                         dirs=('src/low', 'src/engine/a'))
+        layers = os.path.join(root, 'layers.txt')
+        with open(layers, 'w', encoding='utf-8') as f:
+            f.write('low: src/low/ | quorlane::low | the floor\n'
+                    'engine.a!: src/engine/a/ -> low | quorlane::a | an analysis\n')
+        run = lambda *args: check_layers.main(['--root', root, '--layers', layers, '--doc', *args])
+        with contextlib.redirect_stdout(io.StringIO()):
+            self.assertEqual(run('--check'), 1)
+            self.assertEqual(run(), 0)
+            self.assertEqual(run('--check'), 0)
+        with open(os.path.join(root, 'src', 'engine', 'README.md'), encoding='utf-8') as f:
+            engine = f.read()
+        self.assertIn('| engine.a (sealed) | `a/` | low | `quorlane::a` | an analysis |', engine)
+        self.assertNotIn('the floor', engine)
+        self.assertTrue(engine.startswith('intro\n') and engine.endswith('rest\n'))
+        with open(os.path.join(root, 'src', 'README.md'), encoding='utf-8') as f:
+            self.assertIn('| low | `low/` | nothing of the project | `quorlane::low` | the floor |', f.read())
 
 
 if __name__ == '__main__':

@@ -183,8 +183,17 @@ std::optional<ExprPtr> case_coalesce_equality(const ExprPtr& a, const ExprPtr& b
   return canonicalize_expr(or_(eq(*col_, b), is_null(*col_)));
 }
 
+bool is_null_value(const ExprPtr& e) {
+  ExprPtr x = e;
+  while (const auto* c = x->as<Cast>()) x = c->expr;
+  const ScalarValue* v = literal_value(*x);
+  return v && v->is_null();
+}
+
 std::optional<ExprPtr> simplify_case(const Case& c) {
   const bool searched = c.operand == nullptr;
+  // C0: ELSE NULL is what a CASE without ELSE gives.
+  if (c.else_expr && is_null_value(c.else_expr) && !c.when_then.empty()) return case_(c.operand, c.when_then, nullptr);
   // C1, C2
   if (searched && c.when_then.size() == 1 && c.else_expr) {
     const ExprPtr* y = unary_operand<IsNull>(c.when_then[0].when);

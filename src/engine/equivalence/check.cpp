@@ -4,10 +4,13 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "engine/equivalence/aggregate_filters.hpp"
 #include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/compare_keys.hpp"
 #include "engine/equivalence/items.hpp"
+#include "engine/equivalence/plan_forms.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/equivalence/sql_text.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -57,18 +60,58 @@ std::size_t statement_count(front::Front& input, SqlDialect dialect) {
 void compare_order_dependence(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks,
                               Differences& out) {
   std::set<std::pair<std::string, std::string>> seen;
-  for (const LogicalPlan* p : {&a, &b})
-    for (auto& d : order_dependent_rows(*p, pks))
-      if (seen.emplace(d.aspect, d.description).second) out.push_back(std::move(d));
+  for (const LogicalPlan* p : {&a, &b}) {
+    // Once per construct whatever the aliases: the texts under the plan's own names tell alike.
+    const Differences keys = order_dependent_rows(*p, pks);
+    AsWritten names(*p);
+    Differences written = order_dependent_rows(*p, pks);
+    for (std::size_t i = 0; i < keys.size() && i < written.size(); ++i)
+      if (seen.emplace(keys[i].aspect, keys[i].description).second) out.push_back(std::move(written[i]));
+  }
 }
 
-EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, const schema::SchemaDefinition& schema,
+// A query is planned from its text with its aggregate FILTER clauses as CASE arguments where
+// that keeps them in the plan and the text so written still validates (`cases` holds that text,
+// or nothing). `input` reads the text planned, sharing the readings of `sibling`.
+validator::Validation plan_text(std::string_view sql, std::optional<std::string>& cases,
+                                std::optional<front::Front>& input, const schema::SchemaDefinition& schema,
+                                front::Front* sibling, SqlDialect dialect) {
+  const auto open = [&](std::string_view text) {
+    input.reset();
+    if (sibling)
+      input.emplace(text, *sibling);
+    else
+      input.emplace(text, &schema);
+  };
+  open(sql);
+  cases = filters_as_cases(*input, dialect);
+  if (cases) {
+    open(*cases);
+    validator::Validation v = validator::validate_sql(*input, dialect);
+    if (v.result.valid && v.plan) return v;
+    cases.reset();
+    open(sql);
+  }
+  return validator::validate_sql(*input, dialect);
+}
+
+EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
-  // The two texts share their readings; the same text twice is validated once.
-  front::Front text_a(sql_a, &schema);
-  front::Front text_b(sql_b, text_a);
-  const validator::Validation va = validator::validate_sql(text_a, dialect);
-  const validator::Validation vb = sql_a == sql_b ? va : validator::validate_sql(text_b, dialect);
+  // Each text as planned; the two share their readings, and the same text twice is validated once.
+  std::optional<std::string> cases_a, cases_b;
+  std::optional<front::Front> front_a, front_b;
+  const validator::Validation va = plan_text(input_a, cases_a, front_a, schema, nullptr, dialect);
+  const bool same_input = input_a == input_b;
+  const validator::Validation vb =
+      same_input ? va : plan_text(input_b, cases_b, front_b, schema, &*front_a, dialect);
+  if (same_input) {
+    cases_b = cases_a;
+    front_b.emplace(cases_b ? std::string_view(*cases_b) : input_b, *front_a);
+  }
+  const std::string_view sql_a = cases_a ? std::string_view(*cases_a) : input_a;
+  const std::string_view sql_b = cases_b ? std::string_view(*cases_b) : input_b;
+  front::Front& text_a = *front_a;
+  front::Front& text_b = *front_b;
   std::vector<std::string> reasons;
   if (!va.result.valid || !va.plan) reasons.push_back(failed("A", va.result));
   if (!vb.result.valid || !vb.plan) reasons.push_back(failed("B", vb.result));
@@ -97,6 +140,10 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
 
   TextCacheScope cache;
   const PrimaryKeyMap pks = collect_primary_keys(schema);
+  // Subqueries as joins, outer joins as inner ones where they match alike, filters below
+  // derived tables: each form keeps the rows, and both plans reach it.
+  const PlanPtr plan_a = standard_forms(va.plan, schema);
+  const PlanPtr plan_b = standard_forms(vb.plan, schema);
   const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
     Differences diffs;
     const bool compatible = compare_output_column_count(a, b, diffs);
@@ -116,13 +163,18 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
   // Columns compare by the FROM item they come from. The items of A keep their walk order; the
   // items of B over a table A also scans several times are tried in each order (up to a bound):
   // each order is only a renaming of B, so any order under which nothing differs proves the pair.
-  const PlanPtr na = name_items(va.plan);
-  const auto counts = item_counts(vb.plan);
+  ItemNames names_a;
+  const PlanPtr na = name_items(plan_a, {}, &names_a);
+  std::optional<WrittenNames> written_a;
+  if (na) written_a.emplace(*na, std::move(names_a));
+  const auto counts = item_counts(plan_b);
   std::optional<std::pair<Differences, bool>> first;
   if (na)
     for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
-      const PlanPtr nb = name_items(vb.plan, order);
+      ItemNames names_b;
+      const PlanPtr nb = name_items(plan_b, order, &names_b);
       if (!nb) break;
+      WrittenNames written_b(*nb, std::move(names_b));
       auto r = compare(*na, *nb);
       const bool same = r.first.empty() && r.second;
       if (!first) first = std::move(r);
@@ -132,10 +184,10 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
   const auto repeated = [](const std::map<std::string, std::size_t>& c) {
     return std::any_of(c.begin(), c.end(), [](const auto& kv) { return kv.second > 1; });
   };
-  if (repeated(item_counts(va.plan)) || repeated(counts))
+  if (repeated(item_counts(plan_a)) || repeated(counts))
     return undecidable({"A table is read more than once and the FROM items could not be told apart; cannot decide "
                         "equivalence soundly"});
-  auto r = compare(*va.plan, *vb.plan);
+  auto r = compare(*plan_a, *plan_b);
   return verdict(std::move(r.first), r.second);
 }
 

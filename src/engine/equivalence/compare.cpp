@@ -11,6 +11,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "sql/stack.hpp"
 
@@ -88,6 +89,13 @@ std::vector<ExprPtr> projection_field_exprs(const plan::Projection& proj) {
   return out;
 }
 
+// The SQL `f` makes of the parts of `p`, under the names the text gave them.
+template <class F>
+auto as_written(const LogicalPlan& p, F&& f) {
+  AsWritten names(p);
+  return f();
+}
+
 void append(Differences& out, std::string aspect, std::string description, DifferenceSeverity s) {
   out.push_back({std::move(aspect), std::move(description), s});
 }
@@ -156,7 +164,9 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
 }
 
 namespace {
-std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks);
+std::string limit_label(const LogicalPlan& input);
+std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks, bool grouped);
+bool groups_rows(const plan::Aggregate& a);
 const PrimaryKeyMap kNoKeys;
 std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column& column, const PrimaryKeyMap& pks);
 }  // namespace
@@ -217,7 +227,8 @@ std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column&
       auto at = plan.schema().find(column.relation, column.name);
       if (plain_groups && at && *at >= agg->group_exprs.size() &&
           *at - agg->group_exprs.size() < agg->aggr_exprs.size())
-        return "agg:" + aggregate_text(strip_aliases(agg->aggr_exprs[*at - agg->group_exprs.size()]), *agg->input, pks);
+        return "agg:" + aggregate_text(strip_aliases(agg->aggr_exprs[*at - agg->group_exprs.size()]), *agg->input, pks,
+                                       groups_rows(*agg));
     }
     return std::nullopt;
   });
@@ -273,13 +284,65 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, 
   return out;
 }
 
+namespace {
+// The output columns as SQL, position by position, where output_sources reads them that way; a
+// UNION as its branches.
+std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches) {
+  branches = false;
+  const LogicalPlan* p = &plan;
+  while (p && !p->is<plan::Projection>() && !p->is<plan::Union>()) {
+    if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
+          p->is<plan::Distinct>()))
+      return std::nullopt;
+    p = single_input(*p);
+  }
+  if (!p) return std::nullopt;
+  if (const auto* proj = p->as<plan::Projection>()) {
+    std::vector<std::string> out;
+    for (const auto& f : projection_field_exprs(*proj)) out.push_back(sql_text(strip_aliases(f)));
+    return out;
+  }
+  branches = true;
+  std::vector<std::string> out;
+  for (const auto& b : p->as<plan::Union>()->branches) {
+    bool nested = false;
+    auto s = output_sql(*b, nested);
+    if (!s) return std::nullopt;
+    out.push_back("SELECT " + join_texts(*s, ", "));
+  }
+  return out;
+}
+}  // namespace
+
 void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
   auto sa = output_sources(a, pks);
   auto sb = output_sources(b, pks);
-  if (!sa || !sb) return;
-  if (*sa != *sb)
-    append(out, "columns", "Output columns map to different source columns: " + list_debug(*sa) + " vs " +
-                               list_debug(*sb), DifferenceSeverity::Semantic);
+  if (!sa || !sb || *sa == *sb) return;
+  bool branches_a = false, branches_b = false;
+  const auto qa = as_written(a, [&] { return output_sql(a, branches_a); });
+  const auto qb = as_written(b, [&] { return output_sql(b, branches_b); });
+  std::string what;
+  if (qa && qb && !branches_a && !branches_b && qa->size() == sa->size() && qb->size() == sb->size()) {
+    std::vector<std::string> parts;
+    const auto& fields = a.schema().fields();
+    for (std::size_t i = 0; i < sa->size() && i < sb->size(); ++i) {
+      if ((*sa)[i] == (*sb)[i]) continue;
+      std::string name = i < fields.size() ? fields[i].field.name() : std::string();
+      if (name.find('(') != std::string::npos) name.clear();
+      parts.push_back("column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")") + " is " +
+                      (*qa)[i] + " in A and " + (*qb)[i] + " in B");
+    }
+    what = "Output columns come from other columns or expressions: " + join_texts(parts, "; ");
+  } else if (qa && qb) {
+    const auto listed = [](const std::vector<std::string>& q, bool branches) {
+      return branches ? join_texts(q, " UNION ") : "SELECT " + join_texts(q, ", ");
+    };
+    what = "Output columns come from other columns or expressions: A " + listed(*qa, branches_a) + "; B " +
+           listed(*qb, branches_b);
+  } else {
+    what = "Output columns come from other columns or expressions";
+  }
+  append(out, "columns", std::move(what), DifferenceSeverity::Semantic);
 }
 
 std::map<std::string, std::size_t> table_scan_counts(const LogicalPlan& plan) {
@@ -391,8 +454,8 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   std::set<std::string> sa, sb;
   std::map<std::string, std::string> sql;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
-  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(t).first, sql_text(e));
-  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(t).first, sql_text(e));
+  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(t).first, as_written(a, [&] { return sql_text(e); }));
+  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(t).first, as_written(b, [&] { return sql_text(e); }));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
@@ -556,7 +619,11 @@ std::string joins_sql(const LogicalPlan& plan) {
       case JoinType::LeftAnti: case JoinType::RightAnti: word = "anti-join (NOT EXISTS / NOT IN)"; break;
       case JoinType::LeftMark: word = "mark join (IN / EXISTS under OR)"; break;
     }
-    std::string d = "(" + from_list(*j->left) + ") " + word + " (" + from_list(*j->right) + ")";
+    const auto side = [](const LogicalPlan& p) {
+      std::string items = from_list(p);
+      return items.find(", ") == std::string::npos ? items : "(" + items + ")";
+    };
+    std::string d = side(*j->left) + " " + word + " " + side(*j->right);
     std::string on;
     for (std::size_t i = 0; i < conds.size(); ++i) on += (i ? " AND " : "") + conds[i];
     out.push_back(conds.empty() ? d : d + " ON " + on);
@@ -570,7 +637,8 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
   const auto lb = describe_joins(b);
   if (la.size() != lb.size()) {
     append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()) +
-                             " (A: " + joins_sql(a) + "; B: " + joins_sql(b) + ")",
+                             " (A: " + as_written(a, [&] { return joins_sql(a); }) + "; B: " +
+                             as_written(b, [&] { return joins_sql(b); }) + ")",
            DifferenceSeverity::Structural);
     return;
   }
@@ -583,14 +651,46 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
     auto tb = inner_join_block(b);
     if (tb && *ta == *tb && collect_pooled_predicates(a) == collect_pooled_predicates(b)) return;
   }
-  append(out, "joins", "Different join structure: A: " + joins_sql(a) + ". B: " + joins_sql(b),
+  append(out, "joins", "Different join structure: A: " + as_written(a, [&] { return joins_sql(a); }) + ". B: " +
+                           as_written(b, [&] { return joins_sql(b); }),
          DifferenceSeverity::Structural);
 }
 
 // --- aggregation and computed outputs ---
 
 namespace {
-std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks) {
+const AggregateUdfPtr& builtin_count() {
+  static const AggregateUdfPtr count = [] {
+    for (const auto& f : builtin_aggregate_functions())
+      if (f->name() == "count") return f;
+    return AggregateUdfPtr{};
+  }();
+  return count;
+}
+
+bool is_integer_literal(const Expr& e, std::int64_t v) {
+  const auto* l = e.as<Literal>();
+  return l && !l->value.is_null() && l->value.data_type().is_signed_integer() && l->value.as_int64() == v;
+}
+
+// CASE WHEN p THEN 1 ELSE 0 END, the searched CASE of one branch: p.
+ExprPtr zero_one_condition(const Expr& e) {
+  const auto* c = e.as<Case>();
+  if (!c || c->operand || c->when_then.size() != 1 || !c->else_expr) return nullptr;
+  if (!is_integer_literal(*c->when_then[0].then, 1) || !is_integer_literal(*c->else_expr, 0)) return nullptr;
+  return c->when_then[0].when;
+}
+
+// COUNT(CASE WHEN p THEN 1 END): the rows p holds TRUE for.
+ExprPtr count_where(const ExprPtr& p) {
+  AggregateFunction f;
+  f.func = builtin_count();
+  f.args = {case_(nullptr, {WhenThen{p, lit_int64(1)}}, nullptr)};
+  return make_expr(std::move(f));
+}
+
+// `grouped`: the aggregate runs over the rows of one group of a GROUP BY, never over none.
+std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks, bool grouped) {
   if (const auto* f = e->as<AggregateFunction>(); f && !f->filter && f->order_by.empty()) {
     if (!f->distinct && is_count_named(*f) && f->args.size() == 1) {
       const ExprPtr& arg = f->args[0];
@@ -599,6 +699,18 @@ std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const Pri
         auto at = input.schema().find(c->relation, c->name);
         if (at && !input.schema().at(*at).field.is_nullable()) return "count(*)";
       }
+      // COUNT of a CASE counts the rows whose branch gives a value other than NULL.
+      if (const auto* c = arg->as<Case>(); c && !c->operand && c->when_then.size() == 1 &&
+                                            is_non_null_literal(*c->when_then[0].then) &&
+                                            (!c->else_expr || is_untyped_null(*c->else_expr)) &&
+                                            !is_integer_literal(*c->when_then[0].then, 1) && builtin_count())
+        return aggregate_text(count_where(c->when_then[0].when), input, pks, grouped);
+    }
+    // Over the rows of a group, never none: SUM(1) counts them, and SUM(CASE WHEN p THEN 1 ELSE 0
+    // END) counts those p holds for. Over no rows at all either SUM is NULL and a COUNT is 0.
+    if (grouped && !f->distinct && name_ascii_is(f->func->name(), "sum") && f->args.size() == 1 && builtin_count()) {
+      if (is_integer_literal(*f->args[0], 1)) return "count(*)";
+      if (ExprPtr p = zero_one_condition(*f->args[0])) return aggregate_text(count_where(p), input, pks, grouped);
     }
     if (f->distinct) {
       bool plain = false;
@@ -609,17 +721,25 @@ std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const Pri
       if (plain) {
         AggregateFunction copy = *f;
         copy.distinct = false;
-        return aggregate_text(make_expr(std::move(copy)), input, pks);
+        return aggregate_text(make_expr(std::move(copy)), input, pks, grouped);
       }
     }
   }
-  return unify_count_forms(fold_display(e));
+  return unify_count_forms(folded_text(e));
 }
 
-// COUNT(*) in any spelling: COUNT(1), COUNT(col) over a column that holds no NULL.
-bool counts_rows(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks) {
+// Whether the aggregate's every group holds a row: a GROUP BY without grouping sets, whose
+// sets may hold the empty one.
+bool groups_rows(const plan::Aggregate& a) {
+  return !a.group_exprs.empty() &&
+         std::none_of(a.group_exprs.begin(), a.group_exprs.end(), [](const ExprPtr& g) { return g->is<GroupingSet>(); });
+}
+
+// COUNT(*) in any spelling: COUNT(1), COUNT(col) over a column that holds no NULL, SUM(1) over a group.
+bool counts_rows(const ExprPtr& e, const plan::Aggregate& a, const PrimaryKeyMap& pks) {
   const ExprPtr bare = strip_aliases(e);
-  return is_plain_count(*bare) || (bare->is<AggregateFunction>() && aggregate_text(bare, input, pks) == "count(*)");
+  return is_plain_count(*bare) ||
+         (bare->is<AggregateFunction>() && aggregate_text(bare, *a.input, pks, groups_rows(a)) == "count(*)");
 }
 
 bool has_non_commuting_arithmetic(const ExprPtr& e) {
@@ -640,11 +760,11 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
     if (!a || a->aggr_exprs.empty()) return;
     std::vector<ExprPtr> aggs;
     for (const auto& e : a->aggr_exprs)
-      if (a->group_exprs.empty() || !counts_rows(e, *a->input, pks)) aggs.push_back(e);
+      if (a->group_exprs.empty() || !counts_rows(e, *a, pks)) aggs.push_back(e);
     if (aggs.empty()) return;
     std::vector<std::string> groups, texts;
     for (const auto& g : a->group_exprs) groups.push_back(text(g));
-    for (const auto& e : aggs) texts.push_back(aggregate_text(strip_aliases(e), *a->input, pks));
+    for (const auto& e : aggs) texts.push_back(aggregate_text(strip_aliases(e), *a->input, pks, groups_rows(*a)));
     // Each aggregate is compared where it is read, by its text: their order in the node is not.
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
@@ -682,14 +802,16 @@ void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const Prima
   const bool ga = aggregates(a), gb = aggregates(b);
   // A GROUP BY whose only aggregates are plain counts gives no signature, yet it aggregates.
   if (la.empty() != lb.empty() && ga != gb) {
-    append(out, "aggregation", std::string("One query uses aggregation, the other does not (A: ") +
-                                   (ga ? "true" : "false") + ", B: " + (gb ? "true" : "false") + ")",
+    append(out, "aggregation", std::string("Query ") + (ga ? "A" : "B") + " aggregates (" +
+                                   as_written(ga ? a : b, [&] { return aggregation_sql(ga ? a : b); }) + ") and query " +
+                                   (ga ? "B" : "A") + " does not",
            DifferenceSeverity::Structural);
     return;
   }
   if (la.empty() && lb.empty()) return;
   if (std::set<std::string>(la.begin(), la.end()) != std::set<std::string>(lb.begin(), lb.end()))
-    append(out, "aggregation", "Different aggregation structure: A " + aggregation_sql(a) + "; B " + aggregation_sql(b),
+    append(out, "aggregation", "Different aggregation structure: A " + as_written(a, [&] { return aggregation_sql(a); }) +
+                                   "; B " + as_written(b, [&] { return aggregation_sql(b); }),
            DifferenceSeverity::Semantic);
 }
 
@@ -722,7 +844,9 @@ std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::st
   };
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* w = p.as<plan::Window>()) {
-      for (const auto& e : w->window_exprs) insert("win:" + folded_text(strip_one_alias(e)), e);
+      // A window reads the rows that reach it: the filters below it are part of what it computes.
+      const std::string below = "@" + limit_label(*w->input);
+      for (const auto& e : w->window_exprs) insert("win:" + folded_text(strip_one_alias(e)) + below, e);
     } else if (const auto* proj = p.as<plan::Projection>()) {
       for (const auto& e : proj->exprs) {
         std::string name;
@@ -748,8 +872,15 @@ std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::st
 
 void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   std::map<std::string, std::string> sql;
-  const auto ka = computed_outputs(a, &sql);
-  const auto kb = computed_outputs(b, &sql);
+  std::set<std::string> ka, kb;
+  {
+    AsWritten names(a);
+    ka = computed_outputs(a, &sql);
+  }
+  {
+    AsWritten names(b);
+    kb = computed_outputs(b, &sql);
+  }
   if (ka == kb) return;
   const auto only = [&](const std::set<std::string>& x, const std::set<std::string>& y) {
     std::vector<std::string> d;
@@ -833,7 +964,7 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
           for (const auto& e : *d->sort_expr)
             order.push_back(folded_text(e.expr) + (e.asc ? " asc" : " desc") + (e.nulls_first ? " nf" : " nl"));
         out.insert("dedupon(" + sorted_keys(keys) + ")order(" + join_texts(order, ",") + ")@" +
-                   source_label(*d->input));
+                   limit_label(*d->input));
         return;
       }
       if (intersect_inputs.count(d->input.get())) return;
@@ -851,7 +982,7 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
     }
     if (const auto* a = p.as<plan::Aggregate>()) {
       bool only_counts = !a->group_exprs.empty();
-      for (const auto& e : a->aggr_exprs) only_counts = only_counts && counts_rows(e, *a->input, pks);
+      for (const auto& e : a->aggr_exprs) only_counts = only_counts && counts_rows(e, *a, pks);
       if (!a->aggr_exprs.empty() && !only_counts) return;
       std::vector<std::string> keys, bare;
       for (const auto& g : a->group_exprs) {
@@ -893,13 +1024,19 @@ void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const Pri
   if (sa == sb) return;
   if (!sa.empty() && !sb.empty())
     append(out, "distinct", "Different deduplication keys (DISTINCT ON / GROUP BY) \u2014 other rows can be kept: A: " +
-                                dedup_sql(a) + "; B: " + dedup_sql(b),
+                                as_written(a, [&] { return dedup_sql(a); }) + "; B: " +
+                                as_written(b, [&] { return dedup_sql(b); }),
            DifferenceSeverity::Semantic);
   else
+  {
+    const bool in_a = !sa.empty();
+    const LogicalPlan& p = in_a ? a : b;
     append(out, "distinct",
-           "One query removes duplicate rows (DISTINCT / UNION) and the other does not (UNION ALL / no DISTINCT) "
-           "\u2014 row counts can differ",
+           std::string("Query ") + (in_a ? "A" : "B") + " removes duplicate rows (" +
+               as_written(p, [&] { return dedup_sql(p); }) + ") and query " + (in_a ? "B" : "A") +
+               " does not \u2014 row counts can differ",
            DifferenceSeverity::Semantic);
+  }
 }
 
 // --- LIMIT, OFFSET and ORDER BY ---
@@ -1006,16 +1143,18 @@ void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, front::
   const auto lb = order_keys(b);
   if (sa != sb)
     append(out, "limit", "LIMIT/OFFSET differs (value, or which rows/branch it caps): A: " +
-                             limits_sql(a, fetch_from_text(text_a, dialect)) + "; B: " +
-                             limits_sql(b, fetch_from_text(text_b, dialect)),
+                             as_written(a, [&] { return limits_sql(a, fetch_from_text(text_a, dialect)); }) + "; B: " +
+                             as_written(b, [&] { return limits_sql(b, fetch_from_text(text_b, dialect)); }),
            DifferenceSeverity::Semantic);
   const bool limited = !sa.empty() || !sb.empty();
   if (la != lb) {
     if (limited)
-      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 different rows survive: A: " + orders_sql(a) +
-                                  "; B: " + orders_sql(b), DifferenceSeverity::Semantic);
+      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 different rows survive: A: " +
+                                  as_written(a, [&] { return orders_sql(a); }) + "; B: " +
+                                  as_written(b, [&] { return orders_sql(b); }), DifferenceSeverity::Semantic);
     else
-      append(out, "ordering", "ORDER BY differs (row order only): A: " + orders_sql(a) + "; B: " + orders_sql(b),
+      append(out, "ordering", "ORDER BY differs (row order only): A: " + as_written(a, [&] { return orders_sql(a); }) +
+                                  "; B: " + as_written(b, [&] { return orders_sql(b); }),
              DifferenceSeverity::Minor);
   }
 }

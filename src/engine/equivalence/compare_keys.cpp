@@ -441,13 +441,130 @@ std::vector<std::string> aggregate_filter_keys(front::Front& input, SqlDialect d
   return keys;
 }
 
+namespace {
+
+// Each key as SQL: its clause in words around the SQL the key holds.
+struct KeyWords {
+  std::string_view prefix;
+  std::string_view before;
+  std::string_view after;
+};
+constexpr KeyWords kKeyWords[] = {
+    {"fn-filter:", "FILTER (WHERE ", ")"},
+    {"fn-nulls:", "", " NULLS in a call"},
+    {"fn-safe:", "SAFE.", " call"},
+    {"fn-within-group:", "WITHIN GROUP (ORDER BY ", ")"},
+    {"agg-arg-orderby:", "ORDER BY ", " inside an aggregate call"},
+    {"agg-arg-limit:", "LIMIT ", " inside an aggregate call"},
+    {"listagg-overflow-truncate:", "ON OVERFLOW TRUNCATE ", ""},
+    {"json-null:", "", ""},
+    {"dyn-interval:", "INTERVAL ", " (a computed quantity)"},
+    {"qualified-interval:", "", ""},
+    {"star-exclude:", "* EXCLUDE ", ""},
+    {"star-replace:", "* REPLACE (", ")"},
+    {"connect-by:", "CONNECT BY ", ""},
+    {"lateral-views:", "", ""},
+    {"select-top:", "TOP ", ""},
+    {"branch-setop-top:", "TOP ", " on a branch of a set operation"},
+    {"branch-setop-row-limit", "LIMIT on a branch of a set operation", ""},
+    {"whole-setop-row-limit", "LIMIT on a whole set operation", ""},
+    {"table-with-ordinality:", "", " WITH ORDINALITY"},
+    {"table-version:", "a table read", ""},
+    {"table-sample:", "", ""},
+    {"unnest-with-offset", "UNNEST ... WITH OFFSET", ""},
+    {"unnest-with-ordinality", "UNNEST ... WITH ORDINALITY", ""},
+    {"pivot:", "PIVOT (", ")"},
+    {"unpivot-in:", "UNPIVOT ... IN ", ""},
+};
+
+// The keys name a FROM item by its place (@1, @2): as SQL, the column alone.
+std::string without_placeholders(std::string_view t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '@' && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9') {
+      std::size_t j = i + 1;
+      while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j;
+      if (j < t.size() && t[j] == '.') {
+        i = j;
+        continue;
+      }
+    }
+    out += t[i];
+  }
+  return out;
+}
+
+std::string top_sql(std::string t) {
+  std::string tail;
+  if (!t.empty() && t.back() == 't') t.pop_back(), tail = " WITH TIES";
+  if (!t.empty() && t.back() == 'p') t.pop_back(), tail = " PERCENT" + tail;
+  return t + tail;
+}
+
+std::string clause_sql(const std::string& key) {
+  for (const KeyWords& w : kKeyWords) {
+    if (!key.starts_with(w.prefix)) continue;
+    std::string body = without_placeholders(std::string_view(key).substr(w.prefix.size()));
+    if (w.prefix == "dyn-interval:") body = body.substr(0, body.find('|'));
+    if (w.prefix == "listagg-overflow-truncate:") body = body.substr(0, body.find('|'));
+    if (w.prefix == "select-top:" || w.prefix == "branch-setop-top:") body = top_sql(body);
+    if (w.prefix == "connect-by:") {
+      const std::size_t bar = body.find('|');
+      const std::string start = body.substr(0, bar);
+      body = (start.empty() ? "" : "START WITH " + start + " ") + "CONNECT BY " +
+             (bar == std::string::npos ? "" : body.substr(bar + 1));
+      return body;
+    }
+    if (w.prefix == "lateral-views:") {
+      std::string views;
+      for (std::size_t at = 0; at < body.size();) {
+        std::size_t bar = body.find('|', at);
+        std::string one = body.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+        if (one.starts_with("lateral-view:")) one = one.substr(13);
+        views += (views.empty() ? "LATERAL VIEW " : ", LATERAL VIEW ") + one;
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+      }
+      return views;
+    }
+    if (w.prefix == "pivot:") return "a PIVOT";
+    return std::string(w.before) + body + std::string(w.after);
+  }
+  return without_placeholders(key);
+}
+
+std::string clause_list(const std::vector<std::string>& keys) {
+  if (keys.empty()) return "none";
+  std::string out;
+  for (const auto& k : keys) out += (out.empty() ? "" : ", ") + k;
+  return out;
+}
+
+// "sum|(x)|x > 1" as sum(x) FILTER (WHERE x > 1).
+std::string filter_call_sql(const std::string& key) {
+  const std::size_t a = key.find('|');
+  const std::size_t b = a == std::string::npos ? a : key.find('|', a + 1);
+  if (b == std::string::npos) return without_placeholders(key);
+  std::string args = key.substr(a + 1, b - a - 1);
+  if (args.empty() || args.front() != '(') args = "(" + args + ")";
+  return key.substr(0, a) + without_placeholders(args) + " FILTER (WHERE " + without_placeholders(key.substr(b + 1)) +
+         ")";
+}
+
+}  // namespace
+
 void compare_clause_scope(front::Front& sql_a, front::Front& sql_b, SqlDialect dialect,
                           std::vector<EquivalenceDifference>& out) {
   const KeySet a = clause_scope_keys(sql_a, dialect), b = clause_scope_keys(sql_b, dialect);
   if (a == b) return;
+  std::vector<std::string> only_a, only_b;
+  for (const auto& k : a)
+    if (!b.count(k)) only_a.push_back(clause_sql(k));
+  for (const auto& k : b)
+    if (!a.count(k)) only_b.push_back(clause_sql(k));
   out.push_back({"clause-scope",
-                 "result-affecting clause scope differs: " + set_debug({a.begin(), a.end()}) + " vs " +
-                     set_debug({b.begin(), b.end()}),
+                 "Clauses that decide the rows differ: only in A: " + clause_list(only_a) + "; only in B: " +
+                     clause_list(only_b),
                  DifferenceSeverity::Semantic});
 }
 
@@ -455,8 +572,11 @@ void compare_aggregate_filters(front::Front& sql_a, front::Front& sql_b, SqlDial
                                std::vector<EquivalenceDifference>& out) {
   const std::vector<std::string> a = aggregate_filter_keys(sql_a, dialect), b = aggregate_filter_keys(sql_b, dialect);
   if (a == b) return;
+  std::vector<std::string> ca, cb;
+  for (const auto& k : a) ca.push_back(filter_call_sql(k));
+  for (const auto& k : b) cb.push_back(filter_call_sql(k));
   out.push_back({"aggregate-filter",
-                 "aggregate FILTER (WHERE ...) predicates differ: " + list_debug(a) + " vs " + list_debug(b),
+                 "Aggregate calls with FILTER (WHERE ...) differ: A: " + clause_list(ca) + "; B: " + clause_list(cb),
                  DifferenceSeverity::Semantic});
 }
 

@@ -34,6 +34,7 @@ class Renamer {
   }
 
   const std::map<std::string, std::size_t>& seen() const { return seen_; }
+  ItemNames& written() { return written_; }
 
  private:
   struct Scope {
@@ -144,17 +145,23 @@ class Renamer {
     if (const auto* s = p->as<plan::TableScan>()) {
       const std::string name = scan_name(table_key(s->table_name));
       if (name == table_key(s->table_name)) return p;
+      written_.emplace(name, table_key(s->table_name));
       return value_or_null(make_subquery_alias(p, TableReference::bare(name)));
     }
     if (const auto* a = p->as<plan::SubqueryAlias>()) {
-      if (const auto* s = a->input->as<plan::TableScan>())
-        return value_or_null(make_subquery_alias(a->input, TableReference::bare(scan_name(table_key(s->table_name)))));
+      if (const auto* s = a->input->as<plan::TableScan>()) {
+        const std::string name = scan_name(table_key(s->table_name));
+        written_.emplace(name, a->alias.to_string());
+        return value_or_null(make_subquery_alias(a->input, TableReference::bare(name)));
+      }
       items_.emplace_back();
       PlanPtr in = plan(a->input);
       std::vector<std::string> inner = std::move(items_.back());
       items_.pop_back();
       if (!in) return nullptr;
-      return value_or_null(make_subquery_alias(in, TableReference::bare(derived_name(std::move(inner)))));
+      const std::string name = derived_name(std::move(inner));
+      written_.emplace(name, a->alias.to_string());
+      return value_or_null(make_subquery_alias(in, TableReference::bare(name)));
     }
     if (const auto* j = p->as<plan::Join>()) {
       PlanPtr l = plan(j->left);
@@ -229,6 +236,7 @@ class Renamer {
   std::vector<Scope> outer_;
   std::size_t rowless_ = 0;
   bool failed_ = false;
+  ItemNames written_;
 };
 
 }  // namespace
@@ -241,9 +249,11 @@ std::map<std::string, std::size_t> item_counts(const PlanPtr& plan) {
   return r.seen();
 }
 
-PlanPtr name_items(const PlanPtr& plan, const ItemOrder& order) {
+PlanPtr name_items(const PlanPtr& plan, const ItemOrder& order, ItemNames* names) {
   Renamer r(order, item_counts(plan));
-  return r.plan(plan);
+  PlanPtr out = r.plan(plan);
+  if (names) *names = std::move(r.written());
+  return out;
 }
 
 std::vector<ItemOrder> item_orders(const std::map<std::string, std::size_t>& counts, std::size_t limit) {

@@ -23,10 +23,14 @@ std::map<std::string, std::size_t> item_counts(const PlanPtr& plan);
 // named after order[table][k]. Tables not listed keep their walk order.
 using ItemOrder = std::map<std::string, std::vector<std::size_t>>;
 
+// Each item's new name to its name as the text wrote it (the alias, else the table).
+using ItemNames = std::map<std::string, std::string>;
+
 // The plan with every table scan named after its table (with "#n" when the table is scanned
 // more than once) and every derived table after the items inside it; every column reference
-// follows. Null when some node cannot be rebuilt.
-PlanPtr name_items(const PlanPtr& plan, const ItemOrder& order = {});
+// follows. Null when some node cannot be rebuilt. `names`, when given, receives the names the
+// text gave the items renamed.
+PlanPtr name_items(const PlanPtr& plan, const ItemOrder& order = {}, ItemNames* names = nullptr);
 
 // Every way of numbering the scans of the tables `counts` lists more than once, the walk order
 // first; at most `limit` of them.

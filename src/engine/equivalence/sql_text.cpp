@@ -1,6 +1,11 @@
 #include "engine/equivalence/sql_text.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/ascii.hpp"
 #include "engine/equivalence/compare.hpp"
+#include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
 
 namespace quorlane::equivalence {
@@ -54,7 +59,127 @@ std::string literal_sql(const ScalarValue& v) {
 
 ExprPtr as_text(std::string t) { return col(std::move(t)); }
 
+ExprPtr strip_aliases(ExprPtr e) {
+  while (const auto* a = e->as<Alias>()) e = a->expr;
+  return e;
+}
+
+struct Names {
+  std::map<std::string, std::string> items;
+  // A column the planner names after the call that computes it, to that call.
+  std::unordered_map<std::string, ExprPtr> computed;
+};
+thread_local std::map<const LogicalPlan*, Names> tl_registry;
+thread_local const Names* tl_current = nullptr;
+thread_local int tl_expanding = 0;
+
+// A name the planner made of an expression's display, not one the text gave.
+bool made_of_display(const std::string& name) { return name.find('(') != std::string::npos; }
+
+void register_computed(const LogicalPlan& p, Names& names) {
+  const auto& fields = p.schema().fields();
+  const auto add = [&](std::size_t at, const ExprPtr& e) {
+    if (at < fields.size() && made_of_display(fields[at].field.name()))
+      names.computed.emplace(fields[at].field.name(), strip_aliases(e));
+  };
+  if (const auto* a = p.as<plan::Aggregate>()) {
+    if (std::any_of(a->group_exprs.begin(), a->group_exprs.end(), [](const ExprPtr& g) { return g->is<GroupingSet>(); }))
+      return;
+    std::size_t at = 0;
+    for (const auto& g : a->group_exprs) add(at++, g);
+    for (const auto& e : a->aggr_exprs) add(at++, e);
+  } else if (const auto* w = p.as<plan::Window>()) {
+    std::size_t at = w->input->schema().size();
+    for (const auto& e : w->window_exprs) add(at++, e);
+  }
+}
+
+ExprPtr written_column(const Column& c) {
+  if (tl_current) {
+    if (made_of_display(c.name) && tl_expanding < 16)
+      if (auto it = tl_current->computed.find(c.name); it != tl_current->computed.end()) {
+        ++tl_expanding;
+        std::string t = sql_text(it->second);
+        --tl_expanding;
+        return as_text(std::move(t));
+      }
+    if (c.relation)
+      if (auto it = tl_current->items.find(c.relation->to_string()); it != tl_current->items.end())
+        return col(TableReference::bare(it->second), c.name);
+  }
+  return make_expr(c);
+}
+
+std::string sort_keys(const std::vector<SortExpr>& order) {
+  std::string out;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    out += (i ? ", " : "") + display(*order[i].expr) + (order[i].asc ? "" : " DESC") +
+           (order[i].nulls_first == !order[i].asc ? "" : order[i].nulls_first ? " NULLS FIRST" : " NULLS LAST");
+  return out;
+}
+
+std::string call_args(const std::vector<ExprPtr>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + display(*args[i]);
+  return out;
+}
+
+// COUNT(1) as the COUNT(*) the text may have written: the planner counts rows with a literal.
+ExprPtr counts_as_star(const ExprPtr& e) {
+  const auto literal_count = [](const std::string& name, const std::vector<ExprPtr>& args) {
+    if (base::ascii_lower(name) != "count" || args.size() != 1) return false;
+    const auto* l = args[0]->as<Literal>();
+    return l && !l->value.is_null();
+  };
+  auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (const auto* f = n->as<AggregateFunction>(); f && !f->distinct && literal_count(f->func->name(), f->args)) {
+      AggregateFunction copy = *f;
+      copy.args = {make_expr(Wildcard{})};
+      return make_expr(std::move(copy));
+    }
+    if (const auto* w = n->as<WindowFunction>(); w && literal_count(w->fun.name(), w->args)) {
+      WindowFunction copy = *w;
+      copy.args = {make_expr(Wildcard{})};
+      return make_expr(std::move(copy));
+    }
+    return n;
+  });
+  return r ? *r : e;
+}
+
+// The frame a window has when the text gives none: the whole partition without ORDER BY, up to
+// the current row's last peer with it.
+bool default_frame(const WindowFunction& w) {
+  const WindowFrame& f = w.frame;
+  const bool from_start = f.start.kind == FrameBound::Kind::Preceding && f.start.offset.is_null();
+  if (!from_start) return false;
+  if (w.order_by.empty())
+    return f.end.kind == FrameBound::Kind::Following && f.end.offset.is_null();
+  return f.units == FrameUnits::Range && f.end.kind == FrameBound::Kind::CurrentRow;
+}
+
 }  // namespace
+
+WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::string> items) : plan_(&plan) {
+  Names names;
+  names.items = std::move(items);
+  walk_plan(plan, [&](const LogicalPlan& p) { register_computed(p, names); });
+  tl_registry[plan_] = std::move(names);
+}
+
+WrittenNames::~WrittenNames() {
+  if (auto it = tl_registry.find(plan_); it != tl_registry.end()) {
+    if (tl_current == &it->second) tl_current = nullptr;
+    tl_registry.erase(it);
+  }
+}
+
+AsWritten::AsWritten(const LogicalPlan& plan) : saved_(tl_current) {
+  auto it = tl_registry.find(&plan);
+  tl_current = it == tl_registry.end() ? nullptr : &it->second;
+}
+
+AsWritten::~AsWritten() { tl_current = static_cast<const Names*>(saved_); }
 
 std::string sql_type(const DataType& t) {
   if (t.kind() == TypeKind::Decimal128)
@@ -66,26 +191,57 @@ std::string sql_type(const DataType& t) {
 
 std::string from_list(const LogicalPlan& plan) {
   std::string out;
+  const LogicalPlan* aliased = nullptr;
   walk_plan(plan, [&](const LogicalPlan& p) {
-    if (p.is<plan::SubqueryAlias>() && p.inputs()[0]->is<plan::TableScan>()) return;
+    if (p.is<plan::SubqueryAlias>() && p.inputs()[0]->is<plan::TableScan>()) {
+      aliased = &p;
+      return;
+    }
     const auto* scan = p.as<plan::TableScan>();
     if (!scan) return;
     if (!out.empty()) out += ", ";
-    out += scan->table_name.to_string();
+    const std::string table = scan->table_name.to_string();
+    out += table;
+    // The scan under an alias shows the alias as the text wrote it.
+    if (aliased && aliased->inputs()[0].get() == &p) {
+      std::string alias = aliased->as<plan::SubqueryAlias>()->alias.to_string();
+      if (tl_current)
+        if (auto it = tl_current->items.find(alias); it != tl_current->items.end()) alias = it->second;
+      if (alias != table) out += " " + alias;
+    }
   });
   return out;
 }
 
 // The planner's display is SQL but for literals, types, lists and subqueries: those nodes are
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).
-std::string sql_text(const ExprPtr& e) {
-  if (!e) return "";
+std::string sql_text(const ExprPtr& planned) {
+  if (!planned) return "";
+  const ExprPtr e = counts_as_star(planned);
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (const auto* c = n->as<Column>()) return written_column(*c);
     if (const auto* l = n->as<Literal>()) return as_text(literal_sql(l->value));
+    if (const auto* f = n->as<AggregateFunction>()) {
+      std::string t = f->func->name() + "(" + (f->distinct ? "DISTINCT " : "") + call_args(f->args);
+      if (!f->order_by.empty()) t += " ORDER BY " + sort_keys(f->order_by);
+      t += ")";
+      if (f->null_treatment) t += *f->null_treatment == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
+      if (f->filter) t += " FILTER (WHERE " + display(*f->filter) + ")";
+      return as_text(std::move(t));
+    }
+    if (const auto* w = n->as<WindowFunction>()) {
+      std::string t = w->fun.name() + "(" + call_args(w->args) + ")";
+      if (w->null_treatment) t += *w->null_treatment == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
+      std::string over;
+      if (!w->partition_by.empty()) over += "PARTITION BY " + call_args(w->partition_by);
+      if (!w->order_by.empty()) over += std::string(over.empty() ? "" : " ") + "ORDER BY " + sort_keys(w->order_by);
+      if (!default_frame(*w)) over += std::string(over.empty() ? "" : " ") + w->frame.display();
+      return as_text(t + " OVER (" + over + ")");
+    }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     if (const auto* c = n->as<TryCast>())
       return as_text("TRY_CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
-    if (const auto* o = n->as<OuterReferenceColumn>()) return make_expr(o->column);
+    if (const auto* o = n->as<OuterReferenceColumn>()) return written_column(o->column);
     if (const auto* in = n->as<InList>()) {
       std::string t = display(*in->expr) + (in->negated ? " NOT IN (" : " IN (");
       for (std::size_t i = 0; i < in->list.size(); ++i) t += (i ? ", " : "") + display(*in->list[i]);

@@ -2,6 +2,7 @@
 // Int64(5), 'open' for Utf8("open"), CAST(x AS DECIMAL(21, 2)), x IN (1, 2).
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "engine/planner/plan/expr.hpp"
@@ -9,6 +10,32 @@
 namespace quorlane::equivalence {
 
 std::string sql_text(const planner::ExprPtr& e);
+
+// The names a plan's parts show as SQL: the FROM items the comparison renamed, under the names the
+// text gave them, and the columns the planner names after a call (an aggregate, a window, a
+// grouping expression) as that call. Registered per plan for the lifetime of the registration.
+class WrittenNames {
+ public:
+  WrittenNames(const planner::LogicalPlan& plan, std::map<std::string, std::string> items);
+  ~WrittenNames();
+  WrittenNames(const WrittenNames&) = delete;
+  WrittenNames& operator=(const WrittenNames&) = delete;
+
+ private:
+  const planner::LogicalPlan* plan_;
+};
+
+// While alive, sql_text shows the names registered for `plan`, if any.
+class AsWritten {
+ public:
+  explicit AsWritten(const planner::LogicalPlan& plan);
+  ~AsWritten();
+  AsWritten(const AsWritten&) = delete;
+  AsWritten& operator=(const AsWritten&) = delete;
+
+ private:
+  const void* saved_;
+};
 std::string sql_type(const planner::DataType& t);
 // The tables a plan reads, as a FROM list: "orders, customers".
 std::string from_list(const planner::LogicalPlan& plan);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -390,6 +391,15 @@ std::vector<PlanStepEntry> collect_plan_steps(const planner::LogicalPlan& plan, 
 // The planner's join type, except that an inner join with neither keys nor filter is a cross
 // join unless one of `pairs` links a column of each side.
 JoinKind classify_join(const planner::LogicalPlan& join, const std::vector<ColumnPair>& pairs);
+
+// The outer joins of `root` and of its subqueries that the conditions above them make inner,
+// as PostgreSQL plans them: a LEFT JOIN whose right side's NULL rows a WHERE (or the condition
+// of an inner join above) rejects keeps only matched rows, and a FULL JOIN keeps the side whose
+// rows it does not reject. Each join's node with the kind it plans as.
+using PlannedJoinKinds = std::map<const planner::LogicalPlan*, JoinKind>;
+PlannedJoinKinds planned_join_kinds(const planner::LogicalPlan& root);
+// `kind` as `planned` has it for the join, where it has one.
+JoinKind planned_kind(const planner::LogicalPlan& join, JoinKind kind, const PlannedJoinKinds& planned);
 
 // Appends the (left, right) column texts of each column = column conjunct of an AND chain.
 void collect_equality_pairs(const planner::Expr& e, std::vector<ColumnPair>& out);

@@ -74,6 +74,7 @@ struct LineageWalk {
   ExplainLineage& out;
   std::set<std::string> seen_tables;
   std::set<std::pair<std::string, std::string>> seen_columns;
+  PlannedJoinKinds planned;  // the outer joins the filters above make inner
 
   void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const std::vector<ColumnPair>& pairs,
             const std::vector<ColumnRefPair>& inherited) {
@@ -86,7 +87,7 @@ struct LineageWalk {
       if (lc && rc) add_join_pair(*lc, *rc, left, right, local);
     }
     if (j.filter) collect_join_filter_pairs(j.filter, left, right, local);
-    const JoinKind kind = classify_join(plan, pairs);
+    const JoinKind kind = planned_kind(plan, classify_join(plan, pairs), planned);
     // A join written as a comma or CROSS JOIN and linked by a WHERE equality is joined on the
     // columns of that equality; naming the first table of each side would pair tables the
     // query never links.
@@ -168,7 +169,7 @@ struct LineageWalk {
 
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
-  LineageWalk walk{out, {}, {}, {}};
+  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), {}};
   walk.node(plan, {}, {});
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
   for (const pl::QualifiedField& f : plan.schema().fields()) {

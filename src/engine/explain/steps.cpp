@@ -208,7 +208,7 @@ std::vector<std::string> displays(const std::vector<pl::ExprPtr>& exprs) {
 
 class StepWalk {
  public:
-  explicit StepWalk(std::uint64_t& counter) : counter_(counter) {}
+  StepWalk(std::uint64_t& counter, const pl::LogicalPlan& root) : counter_(counter), planned_(planned_join_kinds(root)) {}
 
   std::vector<PlanStepEntry> walk(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under) {
     std::vector<PlanStepEntry> out;
@@ -263,7 +263,7 @@ class StepWalk {
       s.type = StepType::Join;
       s.left = step_input_name(*join->left).value_or("left_input");
       s.right = step_input_name(*join->right).value_or("right_input");
-      s.join_type = classify_join(plan, pairs);
+      s.join_type = planned_kind(plan, classify_join(plan, pairs), planned_);
       std::string condition;
       for (const auto& [l, r] : join->on) {
         if (!condition.empty()) condition += " AND ";
@@ -357,13 +357,105 @@ class StepWalk {
   }
 
   std::uint64_t& counter_;
+  PlannedJoinKinds planned_;  // the outer joins the filters above make inner
 };
 
 }  // namespace
 
 std::vector<PlanStepEntry> collect_plan_steps(const pl::LogicalPlan& plan, std::uint64_t& counter,
                                               const std::vector<ColumnPair>& pairs, bool union_under_distinct) {
-  return StepWalk(counter).walk(plan, pairs, union_under_distinct);
+  return StepWalk(counter, plan).walk(plan, pairs, union_under_distinct);
+}
+
+namespace {
+
+// The conditions in force above a node of a FROM: its filters, and the conditions of the joins
+// that keep only matched rows of the node's side. Shared tails, so a long chain copies nothing.
+struct Condition {
+  pl::ExprPtr predicate;
+  std::shared_ptr<const Condition> next;
+  std::size_t depth = 1;
+};
+using Conditions = std::shared_ptr<const Condition>;
+
+Conditions with(Conditions above, pl::ExprPtr predicate) {
+  if (!predicate) return above;
+  // Past this many, the oldest no longer make a join below inner: the reading stays linear.
+  constexpr std::size_t kMost = 64;
+  const std::size_t depth = above ? above->depth + 1 : 1;
+  if (depth > kMost) return above;
+  return std::make_shared<const Condition>(Condition{std::move(predicate), std::move(above), depth});
+}
+
+// A join's condition as one predicate: its keys as equalities, and its filter.
+pl::ExprPtr join_condition(const pl::plan::Join& j) {
+  std::vector<pl::ExprPtr> terms;
+  for (const auto& [l, r] : j.on) terms.push_back(pl::binary(l, pl::Operator::Eq, r));
+  if (j.filter) terms.push_back(j.filter);
+  return pl::conjunction(terms);
+}
+
+}  // namespace
+
+PlannedJoinKinds planned_join_kinds(const pl::LogicalPlan& root) {
+  PlannedJoinKinds out;
+  struct Item {
+    const pl::LogicalPlan* node;
+    Conditions above;
+  };
+  std::vector<Item> todo{{&root, nullptr}};
+  while (!todo.empty()) {
+    Item it = std::move(todo.back());
+    todo.pop_back();
+    const pl::LogicalPlan& n = *it.node;
+    // A subquery's FROM has conditions of its own.
+    std::vector<pl::PlanPtr> subs;
+    for (const pl::ExprPtr& e : n.expressions()) collect_subquery_plans(*e, subs);
+    for (const pl::PlanPtr& sub : subs) todo.push_back({sub.get(), nullptr});
+    if (const auto* f = n.as<pl::plan::Filter>()) {
+      todo.push_back({f->input.get(), with(it.above, f->predicate)});
+      continue;
+    }
+    const auto* j = n.as<pl::plan::Join>();
+    if (!j) {
+      // A FROM ends here; the conditions of another FROM start afresh.
+      for (const pl::PlanPtr& in : n.inputs()) todo.push_back({in.get(), nullptr});
+      continue;
+    }
+    bool left_nullable = j->join_type == pl::JoinType::Right || j->join_type == pl::JoinType::Full;
+    bool right_nullable = j->join_type == pl::JoinType::Left || j->join_type == pl::JoinType::Full;
+    // NULL rows of a side: every column of the side is NULL there. A condition above that is
+    // never TRUE for them takes them out.
+    const auto rejected = [&](const pl::LogicalPlan& side) {
+      const pl::PlanSchema& s = side.schema();
+      const auto is_null = [&](const pl::Column& c) { return s.find(c.relation, c.name).has_value(); };
+      for (const Condition* c = it.above.get(); c; c = c->next.get())
+        if (pl::rejects_nulls(*c->predicate, is_null)) return true;
+      return false;
+    };
+    if (left_nullable && rejected(*j->left)) left_nullable = false;
+    if (right_nullable && rejected(*j->right)) right_nullable = false;
+    const JoinKind now = left_nullable && right_nullable ? JoinKind::Full
+                         : left_nullable                ? JoinKind::Right
+                         : right_nullable               ? JoinKind::Left
+                                                        : JoinKind::Inner;
+    if (j->join_type != pl::JoinType::Inner && pl::join_keeps_both_sides(j->join_type) && now != kind_of(j->join_type))
+      out[&n] = now;
+    // Below, the conditions above still hold, and the join's own condition holds on each side
+    // whose rows it keeps only when matched: a side it preserves keeps them all.
+    const bool both = pl::join_keeps_both_sides(j->join_type);
+    const bool left_kept = now == JoinKind::Left || now == JoinKind::Full;
+    const bool right_kept = now == JoinKind::Right || now == JoinKind::Full;
+    const pl::ExprPtr condition = join_condition(*j);
+    todo.push_back({j->right.get(), both && !right_kept ? with(it.above, condition) : it.above});
+    todo.push_back({j->left.get(), both && !left_kept ? with(it.above, condition) : it.above});
+  }
+  return out;
+}
+
+JoinKind planned_kind(const pl::LogicalPlan& join, JoinKind kind, const PlannedJoinKinds& planned) {
+  const auto it = planned.find(&join);
+  return it == planned.end() ? kind : it->second;
 }
 
 JoinKind classify_join(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs) {

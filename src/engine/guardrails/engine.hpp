@@ -6,7 +6,7 @@
 
 #include "engine/guardrails/plan_facts.hpp"
 #include "engine/guardrails/records.hpp"
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {

@@ -12,7 +12,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast_fwd.hpp"
 #include "engine/guardrails/records.hpp"
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {

@@ -14,7 +14,7 @@
 #include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/records.hpp"
 #include "engine/lineage/access.hpp"
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {

@@ -16,26 +16,81 @@ namespace quorlane::sqlbridge {
 
 namespace {
 
-Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, SqlDialect dialect) {
+// How a dialect keeps an unquoted name, and so what an output column named by one is called.
+enum class NameFolding : std::uint8_t { AsWritten, Lower, Upper };
+
+// PostgreSQL (and the engines that read its SQL), Trino and Hive fold unquoted names to lower
+// case, Snowflake, Oracle and Exasol to upper case; PostgreSQL, DuckDB, SQLite and MariaDB as
+// they name a view's columns (tests/python/test_extract.py), the others as they document it.
+NameFolding unquoted_names(SqlDialect d) {
+  switch (d) {
+    case SqlDialect::Postgres:
+    case SqlDialect::Redshift:
+    case SqlDialect::CockroachDb:
+    case SqlDialect::RisingWave:
+    case SqlDialect::Materialize:
+    case SqlDialect::Trino:
+    case SqlDialect::Presto:
+    case SqlDialect::Athena:
+    case SqlDialect::Hive: return NameFolding::Lower;
+    case SqlDialect::Snowflake:
+    case SqlDialect::Oracle:
+    case SqlDialect::Exasol: return NameFolding::Upper;
+    default: return NameFolding::AsWritten;
+  }
+}
+
+// A name as the dialect keeps it: an unquoted one folded as its engine folds it.
+std::string kept_name(const ::vernatic::Identifier& id, NameFolding folding) {
+  std::string name = id.name.str();
+  if (id.quoted) return name;
+  if (folding == NameFolding::Lower) return base::to_lower_full(name);
+  if (folding == NameFolding::Upper) return base::to_upper_full(name);
+  return name;
+}
+
+// The SELECT whose items name a query's columns: a set operation's first branch, through
+// brackets.
+const ::vernatic::Expression* naming_select(const ::vernatic::Expression& e) {
   using ::vernatic::Kind;
-  auto statements = ::vernatic::parse(::vernatic::EngineDialect::build(to_dialect_type(dialect)), sql);
+  const ::vernatic::Expression* x = &e;
+  for (;;) {
+    if (x->get_if<Kind::Select>()) return x;
+    if (const auto* u = x->get_if<Kind::Union>()) x = &u->left;
+    else if (const auto* i = x->get_if<Kind::Intersect>()) x = &i->left;
+    else if (const auto* d = x->get_if<Kind::Except>()) x = &d->left;
+    else if (const auto* q = x->get_if<Kind::Subquery>()) x = &q->this_;
+    else return nullptr;
+  }
+}
+
+Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, SqlDialect dialect) {
+  using Kind = ::vernatic::Kind;
+  const ::vernatic::DialectType d = to_dialect_type(dialect);
+  auto statements = ::vernatic::parse(::vernatic::EngineDialect::build(d), sql);
   if (!statements) return base::unexpected(statements.error().to_string());
+  const NameFolding folding = unquoted_names(dialect);
+  // An item the message quotes as the dialect writes it.
+  const auto written = [&](const ::vernatic::Expression& item) {
+    std::string text = ::vernatic::generate_or_empty(item, d);
+    return text.empty() ? ::vernatic::display_text(item) : text;
+  };
   for (const ::vernatic::Expression& st : *statements) {
-    const auto* select = st.get_if<Kind::Select>();
-    if (!select) continue;
+    const ::vernatic::Expression* found = naming_select(st);
+    if (!found) continue;
+    const auto* select = found->get_if<Kind::Select>();
     std::vector<std::string> out;
     for (const ::vernatic::Expression& item : select->expressions) {
       if (const auto* id = item.get_if<Kind::Identifier>()) {
-        out.push_back(id->name.str());
+        out.push_back(kept_name(*id, folding));
       } else if (const auto* column = item.get_if<Kind::Column>()) {
-        out.push_back(column->name.name.str());
+        out.push_back(kept_name(column->name, folding));
       } else if (const auto* alias = item.get_if<Kind::Alias>()) {
-        out.push_back(alias->alias.name.str());
+        out.push_back(kept_name(alias->alias, folding));
       } else if (item.kind() == Kind::Star) {
-        return base::unexpected("unable to extract output columns due to star: " + ::vernatic::display_text(item));
+        return base::unexpected("unable to extract output columns due to star: " + written(item));
       } else {
-        return base::unexpected("unable to determine output column name for expression: " +
-                                ::vernatic::display_text(item));
+        return base::unexpected("unable to determine output column name for expression: " + written(item));
       }
     }
     return out;

@@ -93,13 +93,6 @@ bool is_temporal_type(std::string_view type);
 std::optional<std::string> schema_column_type(std::string_view column, const schema::SchemaDefinition& schema,
                                               const std::vector<std::string>& tables);
 
-// Adds the column names `e` mentions to `columns`, keeping it free of repeats.
-void collect_column_names(const gsp::Expr& e, std::vector<std::string>& columns);
-
-// Appends the cases that probe each simple predicate of a WHERE clause.
-void where_clause_cases(const gsp::Expr& e, const schema::SchemaDefinition& schema,
-                        const std::vector<std::string>& tables, std::vector<TestCase>& cases);
-
 // A whole signed 64-bit decimal (optional sign, blanks around); nothing for text with ".", "e"
 // or "E", or that does not fit.
 std::optional<std::int64_t> parse_integer_literal(std::string_view text);

@@ -18,6 +18,7 @@
 #include "engine/validate/binding.hpp"
 #include "engine/validate/classify.hpp"
 #include "engine/validate/function_use.hpp"
+#include "engine/validate/misspelt.hpp"
 #include "engine/validate/stubs.hpp"
 #include "engine/sqlbridge/extract.hpp"
 
@@ -119,6 +120,35 @@ class QueryWalk final : public gsp::Visitor {
 };
 
 gsp::Dialect parser_dialect(SqlDialect d) { return gsp::dialect_for_queries(d); }
+
+// The first call by an unqualified name that the session lacks and that is a misspelt builtin;
+// a qualified name is the user's own.
+class MisspeltCalls final : public gsp::Visitor {
+ public:
+  MisspeltCalls(const planner::SessionState& session, SqlDialect dialect) : session_(session), dialect_(dialect) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* call = e.as<gsp::FunctionCall>();
+    if (!call || call->name.parts.size() != 1) return gsp::WalkControl::Continue;
+    const std::string& written = call->name.parts.front().value;
+    const std::string name = base::to_lower_full(written);
+    if (session_.scalar_function(name) || session_.aggregate_function(name) || session_.window_function(name))
+      return gsp::WalkControl::Continue;
+    found = misspelt_function(written, dialect_);
+    return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
+  std::optional<ValidationError> found;
+
+ private:
+  const planner::SessionState& session_;
+  SqlDialect dialect_;
+};
+
+std::optional<ValidationError> misspelt_call(const gsp::Statement& st, const planner::SessionState& session,
+                                             SqlDialect dialect) {
+  MisspeltCalls v(session, dialect);
+  gsp::walk(st, v);
+  return std::move(v.found);
+}
 
 std::string lower_name(const std::optional<std::string>& name, const char* fallback) {
   return base::to_lower_full(name ? *name : std::string(fallback));
@@ -324,6 +354,12 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       // another as a scalar is each in its statement.
       planner::SessionState statement_session = session.snapshot();
       const CalledFunctions called = collect_called_functions(static_cast<const gsp::Statement&>(st));
+      // A name no session function has, one edit from a builtin of the dialect: a misspelling,
+      // not a function of the user's own.
+      if (auto misspelt = misspelt_call(st, statement_session, dialect)) {
+        out.result.errors.push_back(std::move(*misspelt));
+        continue;
+      }
       register_missing_stubs(statement_session, called.scalar, called.aggregate);
       auto plan = planner::plan_statement(statement_session, st, options);
       if (!plan) {

@@ -19,6 +19,7 @@
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/athena.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
@@ -126,6 +127,9 @@ Result<Expression> source_null_arguments_pass(Expression statement, const PassAr
 }
 Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_truncating_integer_casts(std::move(statement), args.target);
+}
+Result<Expression> format_calls_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_format_calls(std::move(statement), args.source, args.target);
 }
 Result<Expression> emulate_absent_calls_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_emulate_absent_calls(std::move(statement), args.source, args.target);

@@ -15,6 +15,7 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
+#include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"
 #include "sql/stack.hpp"
@@ -57,6 +58,8 @@ constexpr ScheduleStep kSchedule[] = {
     // ISNULL(JSON_QUERY, JSON_VALUE), as the target's does.
     {"tsql-own-json-query", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlOwnJsonQuery}},
+    // Before every other step, which would read the calls in the source's or the target's sense.
+    {"format-calls", [](T s, T t) { return transforms::writes_format_calls(s, t); }, A::Passes, {P::FormatCalls}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
     {"outer-join-marks",
      [](T s, T t) { return generator_dialect_facts(s).outer_join_marks && !build_generator_config(t).outer_join_marker; },

@@ -1,4 +1,4 @@
-#include "engine/assist/compare.hpp"
+#include "engine/sqlbridge/compare.hpp"
 
 #include <string>
 
@@ -6,12 +6,12 @@
 
 namespace {
 
-namespace eq = quorlane::equivalence;
+namespace bridge = quorlane::sqlbridge;
 using quorlane::SqlDialect;
 
 TEST(CompareQueries, IdenticalTextsHaveNoEdits) {
   for (const char* sql : {"SELECT a FROM t WHERE x = 1", "SELECT * FROM t JOIN u ON t.id = u.id ORDER BY 1"}) {
-    auto r = eq::run_comparison_thread(sql, sql, SqlDialect::Generic);
+    auto r = bridge::run_comparison_thread(sql, sql, SqlDialect::Generic);
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->identical);
     EXPECT_EQ(r->diff_count, 0u);
@@ -20,7 +20,7 @@ TEST(CompareQueries, IdenticalTextsHaveNoEdits) {
 }
 
 TEST(CompareQueries, EditsCarryTheirKindAndNodes) {
-  auto r = eq::run_comparison_thread("SELECT a FROM t WHERE x = 1", "SELECT a, b FROM t WHERE x = 2", SqlDialect::Postgres);
+  auto r = bridge::run_comparison_thread("SELECT a FROM t WHERE x = 1", "SELECT a, b FROM t WHERE x = 2", SqlDialect::Postgres);
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->identical);
   EXPECT_EQ(r->diff_count, r->diffs.size());
@@ -49,7 +49,7 @@ TEST(CompareQueries, ParseFailuresNameTheSide) {
   for (const Case& c : {Case{"SELECT 1; SELECT 2", "SELECT (", "Left query: Parse error at line 0, column 0: Expected 1 statement, found 2"},
                         Case{"SELECT 1", "", "Right query: Parse error at line 0, column 0: Expected 1 statement, found 0"},
                         Case{"SELECT 1", "SELECT (", "Right query: "}}) {
-    auto r = eq::run_comparison_thread(c.left, c.right, SqlDialect::Generic);
+    auto r = bridge::run_comparison_thread(c.left, c.right, SqlDialect::Generic);
     ASSERT_FALSE(r) << c.left;
     EXPECT_EQ(r.error().rfind(c.start, 0), 0u) << r.error();
   }
@@ -57,7 +57,7 @@ TEST(CompareQueries, ParseFailuresNameTheSide) {
 
 TEST(CompareQueries, DeepNestingGivesAnErrorOrAResult) {
   std::string deep = "SELECT " + std::string(3000, '(') + "1" + std::string(3000, ')');
-  auto r = eq::run_comparison_thread(deep, "SELECT 1", SqlDialect::Generic);
+  auto r = bridge::run_comparison_thread(deep, "SELECT 1", SqlDialect::Generic);
   if (!r) {
     EXPECT_EQ(r.error().rfind("Left query: ", 0), 0u) << r.error();
   }

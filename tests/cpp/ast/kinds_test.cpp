@@ -10,7 +10,7 @@ namespace vernatic {
 namespace {
 
 TEST(Kinds, DeclaredOrder) {
-  EXPECT_EQ(kKindCount, 922);
+  EXPECT_EQ(kKindCount, 923);
   struct Case {
     int number;
     const char* name;
@@ -34,6 +34,7 @@ TEST(Kinds, DeclaredOrder) {
       {917, "Zipf"},
       {918, "Merge"},
       {922, "ReturnStmt"},
+      {923, "TargetForm"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(kind_name(static_cast<Kind>(c.number)), c.name) << c.number;
@@ -65,7 +66,7 @@ TEST(Kinds, EveryKindClonesComparesAndRenders) {
     Expression other(static_cast<Kind>(i == 1 ? 2 : i - 1));
     EXPECT_FALSE(e == other) << e.kind_name();
   }
-  EXPECT_EQ(names.size(), 922u);
+  EXPECT_EQ(names.size(), 923u);
 }
 
 TEST(Kinds, SharedRecordsAreCarriedByTheirKinds) {

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT o.id, row_number() OVER (PARTITION BY o.customer_id ORDER BY o.amount) AS n FROM orders o", false,
             {"projection"}},
         Row{"subquery_table", "SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers)",
-            "SELECT id FROM orders", false, {"tables", "filters"}},
+            "SELECT id FROM orders", false, {"tables", "joins"}},
         Row{"join_sides", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
             "SELECT o.id FROM customers c JOIN orders o ON c.id = o.customer_id", true, {}},
         Row{"left_sides", "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"where_vs_on_left",
             "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id WHERE c.region = 'eu'",
             "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'", false,
-            {"filters", "joins"}},
+            {"joins"}},
         Row{"count_forms", "SELECT COUNT(*) AS n FROM orders", "SELECT COUNT(1) AS n FROM orders", true, {}},
         Row{"count_nullable", "SELECT COUNT(*) AS n FROM orders", "SELECT COUNT(amount) AS n FROM orders", false,
             {"columns", "aggregation"}},
@@ -158,13 +158,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"having_count", "SELECT customer_id, SUM(amount) AS t FROM orders GROUP BY customer_id",
             "SELECT customer_id, SUM(amount) AS t FROM orders GROUP BY customer_id HAVING COUNT(*) > 0", true, {}},
         Row{"star", "SELECT * FROM customers", "SELECT id, name, region FROM customers", true, {}},
-        // FILTER keys that differ decide the pair, although planning drops the FILTER.
+        // An aggregate that skips NULLs keeps its FILTER in the plan, as a CASE argument.
         Row{"filter_against_none", "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders",
-            "SELECT COUNT(*) AS n FROM orders", false, {"clause-scope", "aggregate-filter"}},
+            "SELECT COUNT(*) AS n FROM orders", false, {"columns", "aggregation"}},
         Row{"filter_predicates", "SELECT SUM(amount) FILTER (WHERE status = 'x') AS s FROM orders",
-            "SELECT SUM(amount) FILTER (WHERE status = 'y') AS s FROM orders", false, {"clause-scope", "aggregate-filter"}},
+            "SELECT SUM(amount) FILTER (WHERE status = 'y') AS s FROM orders", false, {"columns", "aggregation"}},
         Row{"filter_twice", "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) FILTER (WHERE amount > 1) AS m FROM orders",
-            "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) AS m FROM orders", false, {"aggregate-filter"}},
+            "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) AS m FROM orders", false, {"columns", "aggregation"}},
+        Row{"filter_as_case", "SELECT customer_id, COUNT(*) FILTER (WHERE status = 'x') AS n FROM orders GROUP BY customer_id",
+            "SELECT customer_id, SUM(CASE WHEN status = 'x' THEN 1 ELSE 0 END) AS n FROM orders GROUP BY customer_id",
+            true, {}},
+        // Over no rows at all SUM is NULL where COUNT is 0.
+        Row{"sum_one_ungrouped", "SELECT SUM(1) AS n FROM orders", "SELECT COUNT(*) AS n FROM orders", false,
+            {"columns", "aggregation"}},
+        Row{"sum_one_grouped", "SELECT status, SUM(1) AS n FROM orders GROUP BY status",
+            "SELECT status, COUNT(*) AS n FROM orders GROUP BY status", true, {}},
+        // Other aggregates keep their FILTER out of the plan: the text keys decide.
+        Row{"filter_keys_decide", "SELECT ARRAY_AGG(status ORDER BY id) FILTER (WHERE amount > 1) AS s FROM orders",
+            "SELECT ARRAY_AGG(status ORDER BY id) AS s FROM orders", false, {"clause-scope", "aggregate-filter"}},
         Row{"setop_limit_scope", "SELECT id FROM orders UNION SELECT id FROM customers LIMIT 3",
             "SELECT id FROM orders UNION (SELECT id FROM customers LIMIT 3)", false, {"limit", "limit", "clause-scope"}},
         Row{"right_is_swapped_left", "SELECT o.id, c.name FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'",
@@ -201,12 +212,12 @@ TEST(Check, RefusesWhatItCannotDecide) {
   // The validator drops an aggregate FILTER before planning: with the same FILTER keys on both
   // sides the plans cannot say which call carries which predicate, or where.
   for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{
-           {"SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) FILTER (WHERE amount > 2) AS m FROM orders",
-            "SELECT COUNT(*) FILTER (WHERE amount > 2) AS n, COUNT(*) FILTER (WHERE amount > 1) AS m FROM orders"},
-           {"SELECT customer_id, COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders GROUP BY customer_id",
-            "SELECT customer_id, COUNT(*) AS n FROM orders GROUP BY customer_id HAVING COUNT(*) FILTER (WHERE amount > 1) > 0"},
-           {"SELECT COUNT(*) FILTER (WHERE o.amount > 1) AS n FROM orders o",
-            "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders"}}) {
+           {"SELECT ARRAY_AGG(id) FILTER (WHERE amount > 1) AS n, ARRAY_AGG(id) FILTER (WHERE amount > 2) AS m FROM orders",
+            "SELECT ARRAY_AGG(id) FILTER (WHERE amount > 2) AS n, ARRAY_AGG(id) FILTER (WHERE amount > 1) AS m FROM orders"},
+           {"SELECT customer_id, ARRAY_AGG(id) FILTER (WHERE amount > 1) AS n FROM orders GROUP BY customer_id",
+            "SELECT customer_id, ARRAY_AGG(id) AS n FROM orders GROUP BY customer_id HAVING ARRAY_AGG(id) FILTER (WHERE amount > 1) IS NOT NULL"},
+           {"SELECT ARRAY_AGG(id) FILTER (WHERE o.amount > 1) AS n FROM orders o",
+            "SELECT ARRAY_AGG(id) FILTER (WHERE amount > 1) AS n FROM orders"}}) {
     r = e::check_equivalence(a, b, shop());
     EXPECT_FALSE(r.decidable) << a;
     ASSERT_EQ(r.validation_errors.size(), 1u);
@@ -225,6 +236,38 @@ TEST(Check, RefusesWhatItCannotDecide) {
     EXPECT_FALSE(r.decidable) << q;
     ASSERT_EQ(r.validation_errors.size(), 1u) << q << ": " << r.validation_errors[0];
     EXPECT_NE(r.validation_errors[0].find("whose value differs on every run"), std::string::npos) << q;
+  }
+}
+
+TEST(Check, DifferencesQuoteTheTextsNames) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* quoted;
+  } cases[] = {
+      {"SELECT c.name FROM customers c JOIN customers r ON c.id = r.id + 1",
+       "SELECT r.name FROM customers c JOIN customers r ON c.id = r.id + 1",
+       "column 1 (name) is c.name in A and r.name in B"},
+      {"SELECT t.n FROM (SELECT customer_id, COUNT(*) AS n FROM orders GROUP BY customer_id ORDER BY customer_id "
+       "LIMIT 5) t WHERE t.n > 1",
+       "SELECT t.n FROM (SELECT customer_id, COUNT(*) AS n FROM orders GROUP BY customer_id ORDER BY customer_id "
+       "LIMIT 5) t WHERE t.n > 2",
+       "Filters only in query A: t.n > 1"},
+      {"SELECT t.n FROM (SELECT customer_id, COUNT(*) AS n FROM orders GROUP BY customer_id) t WHERE t.n > 1",
+       "SELECT t.n FROM (SELECT customer_id, COUNT(*) AS n FROM orders GROUP BY customer_id) t WHERE t.n > 2",
+       "Filters only in query A: count(*) > 1"},
+      {"SELECT id, COUNT(*) OVER (PARTITION BY status) AS n FROM orders",
+       "SELECT id, COUNT(*) OVER (PARTITION BY customer_id) AS n FROM orders",
+       "count(*) OVER (PARTITION BY orders.status)"},
+      {"SELECT status, SUM(1) AS n FROM orders GROUP BY status HAVING SUM(amount) > 3",
+       "SELECT status, SUM(1) AS n FROM orders GROUP BY status HAVING SUM(amount) > 4",
+       "sum(orders.amount) > 3"},
+  };
+  for (const Case& c : cases) {
+    const auto r = e::check_equivalence(c.a, c.b, shop());
+    std::string all;
+    for (const auto& d : r.differences) all += d.description + "\n";
+    EXPECT_NE(all.find(c.quoted), std::string::npos) << all;
   }
 }
 

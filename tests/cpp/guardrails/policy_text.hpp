@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 
 namespace quorlane::guardrails {
 

@@ -171,6 +171,11 @@ TEST(SemanticJoinRules, MissingJoinCondition) {
        "SELECT x.oid FROM (SELECT o.id AS oid, c.id AS cid FROM orders o, customers c) x WHERE x.oid = x.cid", 1},
       {"missing_join_condition",
        "SELECT * FROM customers c, LATERAL (SELECT o.id FROM orders o WHERE o.customer_id = c.id) x", 0},
+      // A condition that names one side only links nothing.
+      {"missing_join_condition", "SELECT * FROM orders o JOIN customers c ON o.customer_id = o.customer_id", 1,
+       "Cartesian product detected between 'o' and 'c'"},
+      {"missing_join_condition", "SELECT * FROM orders o JOIN customers c ON c.name = 'x'", 1},
+      {"missing_join_condition", "SELECT * FROM orders o JOIN customers c ON c.name = 'x' WHERE o.customer_id = c.id", 0},
       // Subqueries answer to their own WHERE and are not judged.
       {"missing_join_condition", "SELECT id FROM orders WHERE EXISTS (SELECT 1 FROM customers, regions)", 0},
   };
@@ -188,8 +193,11 @@ TEST(SemanticJoinRules, WrongJoinKey) {
       // Written the other way round, the left input's table still comes first.
       {"wrong_join_key", "SELECT o.id FROM orders o JOIN customers c ON c.region_id = o.customer_id", 1,
        "JOIN on orders.customer_id = customers.region_id joins a foreign key to the wrong column"},
-      // The referenced column joined to the wrong one is reported from its own side too.
-      {"wrong_join_key", "SELECT o.id FROM orders o JOIN customers c ON o.id = c.id", 0},
+      // The referenced key joined to a column other than the foreign key that references it.
+      {"wrong_join_key", "SELECT o.id FROM orders o JOIN customers c ON o.id = c.id", 1,
+       "JOIN on orders.id = customers.id joins a key to a column that does not reference it",
+       "Use the FK relationship: orders.customer_id = customers.id"},
+      {"wrong_join_key", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id AND o.id = c.id", 0},
       {"wrong_join_key", "SELECT o.id FROM orders o JOIN customers c ON o.amount = c.credit", 0},
       // A comma join takes its keys from the WHERE above it.
       {"wrong_join_key", "SELECT o.id FROM orders o, customers c WHERE o.customer_id = c.region_id", 1,
@@ -258,7 +266,17 @@ TEST(SemanticValueRules, NullUnsafeComparison) {
       {"null_unsafe_comparison", "SELECT id FROM orders WHERE id = 1 AND NOT (status != NULL)", 1, nullptr,
        "orders.status IS NOT NULL"},
       {"null_unsafe_comparison", "SELECT id FROM orders WHERE status = NULL OR amount = NULL", 2},
-      {"null_unsafe_comparison", "SELECT id FROM orders WHERE COALESCE(status = NULL, false)", 0},
+      // Wherever it stands: a call's argument, a CASE, a select item, HAVING.
+      {"null_unsafe_comparison", "SELECT id FROM orders WHERE COALESCE(status = NULL, false)", 1},
+      {"null_unsafe_comparison", "SELECT CASE WHEN status = NULL THEN 1 END FROM orders", 1},
+      {"null_unsafe_comparison", "SELECT status <> NULL AS known FROM orders", 1, nullptr, "orders.status IS NOT NULL"},
+      {"null_unsafe_comparison", "SELECT customer_id FROM orders GROUP BY customer_id HAVING MAX(status) = NULL", 1},
+      {"null_unsafe_comparison", "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders)", 1,
+       "NOT IN over a subquery column that may be NULL \u2014 one NULL lets no row pass",
+       "Use NOT EXISTS, or filter the subquery's column with IS NOT NULL."},
+      {"null_unsafe_comparison",
+       "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders WHERE customer_id > 0)", 0},
+      {"null_unsafe_comparison", "SELECT id FROM customers WHERE id IN (SELECT customer_id FROM orders)", 0},
       {"null_unsafe_comparison", "SELECT id FROM orders WHERE NULL = NULL", 1, nullptr, "NULL IS NULL"},
       {"null_unsafe_comparison", "SELECT id FROM orders WHERE status IS NULL", 0},
       {"null_unsafe_comparison",
@@ -585,7 +603,26 @@ TEST(SemanticCheck, NoErrorsOnTheTpchQueries) {
     text << f.rdbuf();
     return text.str();
   };
-  const schema::SchemaDefinition tpch = load(read(corpus / "tpch_schema.yaml"));
+  // TPC-H as its specification declares it: each table's primary key, and the foreign keys.
+  schema::SchemaDefinition tpch = load(read(corpus / "tpch_schema.yaml"));
+  const auto keys = [&](const std::string& table, std::vector<std::string> pk,
+                        std::vector<std::pair<std::vector<std::string>, std::pair<std::string, std::vector<std::string>>>> fks) {
+    tpch.tables[table].primary_key = std::move(pk);
+    for (auto& [cols, ref] : fks) tpch.tables[table].foreign_keys.push_back({cols, {ref.first, ref.second}});
+  };
+  keys("region", {"r_regionkey"}, {});
+  keys("nation", {"n_nationkey"}, {{{"n_regionkey"}, {"region", {"r_regionkey"}}}});
+  keys("part", {"p_partkey"}, {});
+  keys("supplier", {"s_suppkey"}, {{{"s_nationkey"}, {"nation", {"n_nationkey"}}}});
+  keys("partsupp", {"ps_partkey", "ps_suppkey"},
+       {{{"ps_partkey"}, {"part", {"p_partkey"}}}, {{"ps_suppkey"}, {"supplier", {"s_suppkey"}}}});
+  keys("customer", {"c_custkey"}, {{{"c_nationkey"}, {"nation", {"n_nationkey"}}}});
+  keys("orders", {"o_orderkey"}, {{{"o_custkey"}, {"customer", {"c_custkey"}}}});
+  keys("lineitem", {"l_orderkey", "l_linenumber"},
+       {{{"l_orderkey"}, {"orders", {"o_orderkey"}}},
+        {{"l_partkey", "l_suppkey"}, {"partsupp", {"ps_partkey", "ps_suppkey"}}},
+        {{"l_partkey"}, {"part", {"p_partkey"}}},
+        {{"l_suppkey"}, {"supplier", {"s_suppkey"}}}});
   std::size_t queries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "tpch")) {
     if (entry.path().extension() != ".sql") continue;
@@ -593,7 +630,7 @@ TEST(SemanticCheck, NoErrorsOnTheTpchQueries) {
     const std::string name = entry.path().filename().string();
     const auto r = semantic::check_semantics(read(entry.path()), tpch);
     EXPECT_TRUE(r.valid) << name;
-    for (const SemanticFinding& x : r.findings) EXPECT_NE(x.severity, Severity::Error) << name << ": " << x.message;
+    for (const SemanticFinding& x : r.findings) EXPECT_EQ(x.severity, Severity::Info) << name << ": " << x.message;
   }
   EXPECT_EQ(queries, 22u);
 }

@@ -33,7 +33,11 @@ TEST(TestGenerator, FixtureCases) {
     for (const TestCase& c : result.test_cases) {
       if (opts.count("only") && c.category != opts.at("only")) continue;
       std::string value = c.inputs.empty() ? "-" : c.inputs[0].value;
-      if (value == "'" + std::string(1000, 'a') + "'") value = "LONG";
+      // A string of n letters a, longer than twenty, shows as LONG(n).
+      if (value.size() > 22 && value.find_first_not_of('a', 1) == value.size() - 1)
+        value = "LONG(" + std::to_string(value.size() - 2) + ")";
+      // The values the case gives the other columns its conditions read.
+      for (std::size_t i = 1; i < c.inputs.size(); ++i) value += " + " + c.inputs[i].column + "=" + c.inputs[i].value;
       got.push_back(c.name + " | " + value + " | " + std::string(expectation_name(c.expected.kind)));
     }
     for (const std::string& e : fc.expect) {
@@ -72,7 +76,8 @@ TEST(TestGenerator, RecordForm) {
   EXPECT_EQ(ts.back(), "Test ts with DST boundary (US fall back)");
   const auto price = descriptions("SELECT price FROM t WHERE price BETWEEN 1 AND 2");
   EXPECT_EQ(price[0], "Test BETWEEN at low boundary for price");
-  EXPECT_EQ(price.back(), "Test price with precision boundary (0.001)");
+  // The decimal edges are the type's own: DECIMAL(10,2) steps by 0.01.
+  EXPECT_EQ(price.back(), "Test price with precision boundary (0.01)");
   EXPECT_EQ(descriptions("SELECT name FROM t WHERE name NOT BETWEEN 'a' AND 'b'")[1],
             "Test NOT BETWEEN at high boundary for name");
   EXPECT_EQ(descriptions("SELECT * FROM t WHERE age <= 3")[2], "Test WHERE age <= with exact boundary value");
@@ -160,15 +165,44 @@ TEST(TestGenerator, Literals) {
   for (const Num& r : nums) EXPECT_EQ(format_number(r.x, r.plain), r.text) << r.x;
 }
 
-// Deep or long input never overflows the stack.
-TEST(TestGenerator, LongPredicateChain) {
-  std::string sql = "SELECT * FROM t WHERE age = 0";
-  for (int i = 1; i < 20000; ++i) sql += " OR age = " + std::to_string(i);
-  const auto result = generate_tests(sql, fixture_schema("shop"));
-  EXPECT_GT(result.test_cases.size(), 40000u);
-  EXPECT_EQ(generate_tests(std::string(200, '(') + "SELECT 1" + std::string(200, ')'), fixture_schema("shop"))
-                .test_cases.size(),
-            0u);
+// Deep or long input never overflows the stack, and what is generated grows with the input:
+// each statement's cases come from its own tables, columns and conditions, a wildcard's columns
+// are gathered once each, and a WHERE clause past the conditions a case can decide gives none.
+TEST(TestGenerator, OutputGrowsWithTheInput) {
+  auto chain = [](int n) {
+    std::string sql = "SELECT * FROM t WHERE age = 0";
+    for (int i = 1; i < n; ++i) sql += " OR age = " + std::to_string(i);
+    return sql;
+  };
+  const auto shop = fixture_schema("shop");
+  EXPECT_EQ(generate_tests(chain(200), shop).test_cases.size() - generate_tests(chain(100), shop).test_cases.size(),
+            200u);  // two cases for each comparison more
+  EXPECT_TRUE(generate_tests(chain(20000), shop).test_cases.empty());
+  EXPECT_EQ(generate_tests(std::string(200, '(') + "SELECT 1" + std::string(200, ')'), shop).test_cases.size(), 0u);
+
+  auto script = [](int n) {
+    std::string sql;
+    for (int i = 0; i < n; ++i) sql += "SELECT age FROM t WHERE age > " + std::to_string(i) + ";";
+    return sql;
+  };
+  const std::size_t one = generate_tests(script(1), shop).test_cases.size();
+  EXPECT_EQ(generate_tests(script(1000), shop).test_cases.size(), 1000 * one);
+
+  auto wide = [](int n) {
+    schema::SchemaDefinition s;
+    for (int i = 0; i < n; ++i) s.tables["w"].columns.push_back({.name = "c" + std::to_string(i), .type = "INT"});
+    return s;
+  };
+  const auto cases = [&](int n) {
+    const auto r = generate_tests("SELECT * FROM w", wide(n));
+    std::size_t inputs = 0;
+    for (const TestCase& c : r.test_cases) inputs += c.inputs.size();
+    return std::pair{r.test_cases.size(), inputs};
+  };
+  const auto [n1, i1] = cases(2000);
+  const auto [n2, i2] = cases(4000);
+  EXPECT_EQ(n2, 2 * n1 - 1);  // every column's cases, and the one empty-table case
+  EXPECT_EQ(i2, 2 * i1);
 }
 
 }  // namespace

@@ -121,12 +121,14 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "SELECT CAST('00:00:00' AS TIME) + INTERVAL ((h * 3600) + (30 * 60) + 0 + (5 / 1000000000.0)) SECOND"},
       {T::Snowflake, T::DuckDB, "SELECT DATEFROMPARTS(2024, m + 1, 1)",
        "SELECT CAST(MAKE_DATE(2024, 1, 1) + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY AS DATE)"},
-      {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0, 0, 'UTC')",
-       "SELECT MAKE_TIMESTAMP(2024, 1, 1, 0, 0, 0) AT TIME ZONE 'UTC'"},
-      {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)", "error: Unsupported: TIMESTAMP_TZ_FROM_PARTS is not supported in duckdb"},
-      {T::Snowflake, T::DuckDB, "SELECT TRY_TO_DATE(s), TRY_TO_DATE(s, 'YYYY-MM-DD'), TO_DATE(a, fmt_col)",
-       "SELECT TRY_CAST(s AS DATE), CAST(CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS TIMESTAMP) AS DATE), "
-       "CAST(STRPTIME(a, fmt_col) AS DATE)"},
+      {T::Snowflake, T::DuckDB,
+       "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0, 0, 'UTC'), TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)",
+       "SELECT MAKE_TIMESTAMP(2024, 1, 1, 0, 0, 0) AT TIME ZONE 'UTC', TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)"},
+      {T::Snowflake, T::DuckDB, "SELECT TRY_TO_DATE(s), TRY_TO_DATE(s, 'YYYY-MM-DD')",
+       "SELECT TRY_CAST(s AS DATE), CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS DATE)"},
+      // A pattern computed at run time cannot be written in strftime codes.
+      {T::Snowflake, T::DuckDB, "SELECT TO_DATE(a, fmt_col)",
+       "error: Unsupported: a date format pattern that is not a literal text (TO_DATE) is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT TO_TIMESTAMP(x, 3), TO_TIMESTAMP(x, 'YYYY-MM-DD'), TO_TIMESTAMP(x)",
        "SELECT EPOCH_MS(x), STRPTIME(x, '%Y-%m-%d'), TO_TIMESTAMP(x)"},
       {T::Snowflake, T::DuckDB, "SELECT CONVERT_TIMEZONE('UTC', 'America/New_York', t), CONVERT_TIMEZONE('UTC', t)",
@@ -138,7 +140,7 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1) AT TIME ZONE 'UTC'"},
       {T::MySQL, T::DuckDB, "SELECT UNIX_TIMESTAMP()", "error: Unsupported: EPOCH with 0 arguments is not supported in duckdb"},
       // The format comes first in FORMAT_DATE; a format without percent specifiers is a word model.
-      {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(CAST(d AS DATE), '%Y-%m-%d')"},
+      {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(d, '%Y-%m-%d')"},
       {T::PostgreSQL, T::DuckDB, "SELECT TO_CHAR(d, 'YYYY-MM-DD HH24:MI')", "SELECT STRFTIME(d, '%Y-%m-%d %H:%M')"},
   };
   expect_cases(kCases);

@@ -44,7 +44,8 @@ TEST(MysqlFunctions, SplitNextDayMakeDateFormatDate) {
        "SELECT MAKEDATE(y, 1) + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY FROM t"},
       {T::BigQuery, T::MySQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d) FROM t",
        "SELECT DATE_FORMAT(d, '%Y-%m-%d'), DATE_FORMAT(d, '%d/%m/%Y') FROM t"},
-      {T::BigQuery, T::MySQL, "SELECT FORMAT_DATE(f, d) FROM t", "error: Unsupported: FORMAT_DATE is not supported in mysql"},
+      {T::BigQuery, T::MySQL, "SELECT FORMAT_DATE(f, d) FROM t",
+       "error: Unsupported: a date format pattern that is not a literal text (FORMAT_DATE) is not supported in mysql"},
       // SQLite's plan hints go; MySQL's own stay.
       {T::SQLite, T::MySQL, "SELECT a FROM t NOT INDEXED JOIN u INDEXED BY i ON t.k = u.k",
        "SELECT a FROM t JOIN u ON t.k = u.k"},
@@ -210,13 +211,18 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
        "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-01-01'), '%Y-%m-%d'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:00:00'), "
        "'%Y-%m-%d %H:%i:%s'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:%i:00'), '%Y-%m-%d %H:%i:%s'), "
        "CAST(STR_TO_DATE(CONCAT(YEARWEEK(d, 3), ' Monday'), '%x%v %W') AS DATETIME) FROM t"},
-      // STR_TO_DATE reads %-style formats; template words are converted to them.
-      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD'), TO_DATE(s, 'DD.MM.YYYY HH24:MI') FROM t",
-       "SELECT STR_TO_DATE(s, '%Y-%m-%d'), STR_TO_DATE(s, '%Y-%m-%d'), STR_TO_DATE(s, '%d.%m.%Y %H:%i') FROM t"},
+      // Template words as the specifiers STR_TO_DATE reads, moved by no days so that a day the
+      // month has not got is NULL.
+      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, 'YYYY-MM-DD'), TO_DATE(s, 'DD.MM.YYYY HH24:MI') FROM t",
+       "SELECT DATE_ADD(STR_TO_DATE(s, '%Y-%m-%d'), INTERVAL 0 DAY), DATE_ADD(STR_TO_DATE(s, '%d.%m.%Y %H:%i'), "
+       "INTERVAL 0 DAY) FROM t"},
+      // Specifiers Oracle has not got are refused, not taken for MySQL's.
+      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d') FROM t",
+       "error: Unsupported: the date format element 'Y' of TO_DATE is not supported in mysql"},
       // Parsing and formatting in strftime codes, in either argument order.
       {T::DuckDB, T::MySQL, "SELECT STRPTIME(a, '%Y-%m-%d %H:%M'), STRFTIME(d, 'Year %Y, day %j') FROM t",
-       "SELECT STR_TO_DATE(a, '%Y-%m-%d %H:%i'), DATE_FORMAT(d, 'Year %Y, day %j') FROM t"},
-      {T::SQLite, T::MySQL, "SELECT STRFTIME('%Y-%m %H:%M:%S', d) FROM t", "SELECT DATE_FORMAT(d, '%Y-%m %T') FROM t"},
+       "SELECT DATE_ADD(STR_TO_DATE(a, '%Y-%m-%d %H:%i'), INTERVAL 0 DAY), DATE_FORMAT(d, 'Year %Y, day %j') FROM t"},
+      {T::SQLite, T::MySQL, "SELECT STRFTIME('%Y-%m %H:%M:%S', d) FROM t", "SELECT DATE_FORMAT(d, '%Y-%m %H:%i:%S') FROM t"},
       // EXTRACT has no weekday or day-of-year field in MySQL.
       {T::PostgreSQL, T::MySQL, "SELECT EXTRACT(DOW FROM d), EXTRACT(DOY FROM d), EXTRACT(MONTH FROM d) FROM t",
        "SELECT (DAYOFWEEK(d) - 1), DAYOFYEAR(d), EXTRACT(MONTH FROM d) FROM t"},

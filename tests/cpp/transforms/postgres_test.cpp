@@ -181,7 +181,8 @@ TEST(PostgresDates, PlainTruncationAndParsing) {
       {T::PostgreSQL, T::PostgreSQL, "SELECT DATE_TRUNC('month', d) FROM t", "SELECT DATE_TRUNC('month', d) FROM t"},
       {T::DuckDB, T::PostgreSQL, "SELECT STRPTIME(a, '%d.%m.%Y %H:%M:%S') FROM t",
        "SELECT CAST(TO_TIMESTAMP(a, 'DD.MM.YYYY HH24:MI:SS') AS TIMESTAMP) FROM t"},
-      {T::DuckDB, T::PostgreSQL, "SELECT STRPTIME(a, f) FROM t", "error: Unsupported: STRPTIME is not supported in postgresql"},
+      {T::DuckDB, T::PostgreSQL, "SELECT STRPTIME(a, f) FROM t",
+       "error: Unsupported: a date format pattern that is not a literal text (STRPTIME) is not supported in postgresql"},
       {T::SQLite, T::PostgreSQL, "SELECT a GLOB 'P*', a GLOB '?5%_', a GLOB '[ab]*', a GLOB p FROM t",
        "SELECT a LIKE 'P%', a LIKE '_5\\%\\_', a GLOB '[ab]*', a GLOB p FROM t"},
   };
@@ -228,7 +229,7 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
       {T::Snowflake, T::PostgreSQL, "SELECT LAG(x) RESPECT NULLS OVER (ORDER BY id) FROM t",
        "SELECT LAG(x) OVER (ORDER BY id) FROM t"},
       // A code TO_CHAR would print as text is not translated.
-      {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "error: Unsupported: FORMAT_DATE is not supported in postgresql"},
+      {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "SELECT (LPAD(TO_CHAR(d, 'FMDD'), 2, ' ') || TO_CHAR(d, ' YYYY'))"},
   };
   expect_cases(kCases);
 }
@@ -243,20 +244,21 @@ TEST(PostgresDates, TextsReadByTheirFormats) {
        "SELECT TO_DATE('2024/3/5', 'YYYY/MM/DD'), TRY_TO_DATE('2024-13-45', 'YYYY-MM-DD'), "
        "TRY_TO_DATE('2023-02-29', 'yyyy-mm-dd'), TRY_TO_DATE('2024-02-29', 'YYYY-MM-DD')",
        "SELECT CAST('2024-03-05' AS DATE), CAST(NULL AS DATE), CAST(NULL AS DATE), CAST('2024-02-29' AS DATE)"},
-      // TO_DATE of a rejected text, trailing text, a part the reader does not take, a value that
-      // is no literal: the call stays, for the engine to judge.
-      {T::Snowflake, T::PostgreSQL, "SELECT TO_DATE('2023-02-29', 'YYYY-MM-DD'), TRY_TO_DATE('2024-01-01x', 'YYYY-MM-DD'), TO_DATE(s, 'YYYY-MM-DD')",
-       "SELECT TO_DATE('2023-02-29', 'yyyy-mm-DD'), CAST(NULL AS DATE), TO_DATE(s, 'yyyy-mm-DD')"},
-      {T::Snowflake, T::PostgreSQL, "SELECT TRY_TO_DATE('05-Mar-2024', 'DD-MON-YYYY')", "error: Unsupported: TRY_TO_DATE is not supported in postgresql"},
+      // TO_DATE of a rejected text, trailing text, a value that is no literal: the call stays, for
+      // the engine to judge.
+      {T::Snowflake, T::PostgreSQL,
+       "SELECT TO_DATE('2023-02-29', 'YYYY-MM-DD'), TRY_TO_DATE('2024-01-01x', 'YYYY-MM-DD'), TO_DATE(s, 'YYYY-MM-DD')",
+       "SELECT TO_DATE('2023-02-29', 'YYYY-MM-DD'), CAST(NULL AS DATE), TO_DATE(s, 'YYYY-MM-DD')"},
+      // A safe reading of a text not read here: PostgreSQL's readers fail where it gives NULL.
+      {T::Snowflake, T::PostgreSQL, "SELECT TRY_TO_DATE('05-Mar-2024', 'DD-MON-YYYY')",
+       "error: Unsupported: TRY_TO_DATE of a text that may not read as a date is not supported in postgresql"},
       {T::Athena, T::PostgreSQL,
        "SELECT DATE_PARSE('15/03/2024', '%d/%m/%Y'), DATE_PARSE('5/3/2024 7:05', '%e/%c/%Y %H:%i'), "
        "DATE_PARSE(s, '%d/%m/%Y %H:%i:%s')",
        "SELECT CAST('2024-03-15 00:00:00' AS TIMESTAMP), CAST('2024-03-05 07:05:00' AS TIMESTAMP), "
        "CAST(TO_TIMESTAMP(s, 'DD/MM/YYYY HH24:MI:SS') AS TIMESTAMP)"},
-      // A code with no template word keeps the call.
-      {T::Athena, T::PostgreSQL, "SELECT DATE_FORMAT(d, '%Y-%m'), DATE_FORMAT(d, '%W, %M %d')",
-       "SELECT TO_CHAR(d, 'YYYY-MM'), TO_CHAR(d, 'FMDay, FMMonth DD')"},
-      {T::Athena, T::PostgreSQL, "SELECT DATE_FORMAT(d, '%x')", "error: Unsupported: DATE_FORMAT is not supported in postgresql"},
+      {T::Athena, T::PostgreSQL, "SELECT DATE_FORMAT(d, '%Y-%m'), DATE_FORMAT(d, '%W, %M %d'), DATE_FORMAT(d, '%x')",
+       "SELECT TO_CHAR(d, 'YYYY-MM'), TO_CHAR(d, 'FMDay, FMMonth DD'), TO_CHAR(d, 'IYYY')"},
   };
   expect_cases(kCases);
 }

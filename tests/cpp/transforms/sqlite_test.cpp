@@ -317,8 +317,16 @@ TEST(SqliteDates, TextsReadByTheirFormats) {
       {T::Athena, T::SQLite,
        "SELECT CAST(DATE_PARSE('15/03/2024', '%d/%m/%Y') AS DATE), DATE_PARSE('15/03/2024 10:11', '%d/%m/%Y %H:%i')",
        "SELECT DATE('2024-03-15 00:00:00'), '2024-03-15 10:11:00'"},
-      // A value that is no literal keeps the call: SQLite has no reader of formats.
-      {T::Athena, T::SQLite, "SELECT DATE_PARSE(s, '%d/%m/%Y')", "error: Unsupported: DATE_PARSE is not supported in sqlite"},
+      // A value that is no literal is cut into the ISO text: SQLite has no reader of formats.
+      {T::Athena, T::SQLite, "SELECT DATE_PARSE(s, '%d/%m/%Y')",
+       "SELECT (SELECT CASE WHEN _r0 IS NOT NULL AND _i0 > 0 AND _i1 > 0 AND TRIM(_f0, '0123456789') = '' AN"
+       "D LENGTH(_f0) BETWEEN 1 AND 2 AND TRIM(_f1, '0123456789') = '' AND LENGTH(_f1) BETWEEN 1 AND 2 AND T"
+       "RIM(_r2, '0123456789') = '' AND LENGTH(_r2) = 4 AND DATETIME(PRINTF('%04d-%02d-%02d %02d:%02d:%02d',"
+       " _r2, _f1, _f0, 0, 0, 0), '+0 days') = PRINTF('%04d-%02d-%02d %02d:%02d:%02d', _r2, _f1, _f0, 0, 0, "
+       "0) THEN DATETIME(PRINTF('%04d-%02d-%02d %02d:%02d:%02d', _r2, _f1, _f0, 0, 0, 0)) END FROM (SELECT *"
+       ", SUBSTR(_r1, 1, _i1 - 1) AS _f1, SUBSTR(_r1, _i1 + 1) AS _r2 FROM (SELECT *, INSTR(_r1, '/') AS _i1"
+       " FROM (SELECT *, SUBSTR(_r0, 1, _i0 - 1) AS _f0, SUBSTR(_r0, _i0 + 1) AS _r1 FROM (SELECT *, INSTR(_"
+       "r0, '/') AS _i0 FROM (SELECT s AS _r0))))))"},
       // SQLite's own cast keeps its meaning.
       {T::SQLite, T::SQLite, "SELECT CAST('2024-03-15 10:00:00' AS TIMESTAMP)", "SELECT CAST('2024-03-15 10:00:00' AS TIMESTAMP)"},
   };

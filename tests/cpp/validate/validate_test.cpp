@@ -14,6 +14,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/classify.hpp"
 #include "engine/validate/stubs.hpp"
+#include "engine/validate/misspelt.hpp"
 #include "engine/validate/validator.hpp"
 
 namespace v = quorlane::validator;
@@ -390,3 +391,39 @@ TEST(Stubs, ReturnRulesSignaturesAndRefusal) {
   EXPECT_TRUE(session.aggregate_function("both"));
   EXPECT_EQ(session.scalar_function("both")->signature(), v::zero_or_any_signature());
 }
+
+namespace {
+
+// One insertion, deletion, substitution or swap of neighbours, whatever the case; nothing more.
+TEST(ValidateMisspelt, OneEditApart) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool near;
+  };
+  const Row rows[] = {
+      {"lenght", "length", true},   {"date_trunk", "date_trunc", true}, {"uper", "upper", true},
+      {"uppper", "upper", true},     {"LENGHT", "length", true},         {"length", "length", false},
+      {"lnegth", "length", true},    {"lenhtg", "length", false},        {"abc", "abcde", false},
+      {"", "a", true},               {"x", "", true},                    {"coalesec", "coalesce", true},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(quorlane::validator::one_edit_apart(r.a, r.b), r.near) << r.a << " " << r.b;
+    EXPECT_EQ(quorlane::validator::one_edit_apart(r.b, r.a), r.near) << r.b << " " << r.a;
+  }
+}
+
+TEST(ValidateMisspelt, ReportedWithTheBuiltinsNear) {
+  using quorlane::SqlDialect;
+  const auto e = quorlane::validator::misspelt_function("lenght", SqlDialect::Postgres);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message, "Function 'lenght' not found");
+  ASSERT_FALSE(e->suggestions.empty());
+  EXPECT_EQ(e->suggestions[0].kind.value, "length");
+  EXPECT_EQ(e->suggestions[0].message, "Did you mean \"length\"?");
+  // A builtin of the dialect, a name far from every builtin, a short one, a generated one.
+  for (const char* name : {"length", "my_scoring_udf", "lag2", "__quorlane_tsql_value", "quorlane_variant_path"})
+    EXPECT_FALSE(quorlane::validator::misspelt_function(name, SqlDialect::Postgres)) << name;
+}
+
+}  // namespace

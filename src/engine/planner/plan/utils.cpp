@@ -4,6 +4,8 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "sql/stack.hpp"
+
 namespace quorlane::planner {
 
 std::vector<ExprPtr> split_binary(const ExprPtr& e, Operator op) {
@@ -59,6 +61,65 @@ std::vector<Column> expr_columns(const Expr& e) {
     return Recursion::Continue;
   });
   return out;
+}
+
+namespace {
+
+using IsNull = std::function<bool(const Column&)>;
+
+// NULL whenever a picked column is: the column, a cast of it, an operation with it as an
+// operand that passes NULL on.
+bool null_with(const Expr& e, const IsNull& is_null) {
+  const Expr* x = &e;
+  for (;;) {
+    if (const auto* c = x->as<Column>()) return is_null(*c);
+    if (const auto* c = x->as<Cast>()) {
+      x = c->expr.get();
+    } else if (const auto* t = x->as<TryCast>()) {
+      x = t->expr.get();
+    } else if (const auto* n = x->as<Negative>()) {
+      x = n->expr.get();
+    } else if (const auto* a = x->as<Alias>()) {
+      x = a->expr.get();
+    } else if (const auto* b = x->as<BinaryExpr>()) {
+      const OperatorClass k = operator_class(b->op);
+      if (k != OperatorClass::Arithmetic && k != OperatorClass::Concat && k != OperatorClass::Bitwise) return false;
+      if (null_with(*b->left, is_null)) return true;
+      x = b->right.get();
+    } else {
+      return false;
+    }
+  }
+}
+
+bool rejecting_term(const Expr& t, const IsNull& is_null) {
+  return vernatic::maybe_grow([&] {
+    if (const auto* n = t.as<IsNotNull>()) return null_with(*n->expr, is_null);
+    if (const auto* b = t.as<BinaryExpr>()) {
+      if (b->op == Operator::And) return rejecting_term(*b->left, is_null) || rejecting_term(*b->right, is_null);
+      if (b->op == Operator::Or) return rejecting_term(*b->left, is_null) && rejecting_term(*b->right, is_null);
+      const OperatorClass k = operator_class(b->op);
+      if (b->op == Operator::IsDistinctFrom || b->op == Operator::IsNotDistinctFrom) return false;
+      if (k != OperatorClass::Comparison && k != OperatorClass::Regex && k != OperatorClass::Containment) return false;
+      return null_with(*b->left, is_null) || null_with(*b->right, is_null);
+    }
+    // NOT of a comparison is NULL where the comparison is.
+    if (const auto* n = t.as<Not>()) {
+      const auto* b = n->expr->as<BinaryExpr>();
+      return b && operator_class(b->op) == OperatorClass::Comparison && b->op != Operator::IsDistinctFrom &&
+             b->op != Operator::IsNotDistinctFrom && rejecting_term(*n->expr, is_null);
+    }
+    if (const auto* l = t.as<Like>()) return null_with(*l->expr, is_null);
+    if (const auto* i = t.as<InList>()) return null_with(*i->expr, is_null);
+    if (const auto* b = t.as<Between>()) return null_with(*b->expr, is_null);
+    return false;
+  });
+}
+
+}  // namespace
+
+bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null) {
+  return rejecting_term(predicate, is_null);
 }
 
 const Subquery* subquery_of(const Expr& e) {

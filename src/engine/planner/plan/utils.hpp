@@ -1,6 +1,7 @@
 // Small operations over expressions that analyses share.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/planner/plan/expr.hpp"
@@ -20,5 +21,12 @@ ExprPtr disjunction(const std::vector<ExprPtr>& terms);
 std::vector<Column> expr_columns(const Expr& e);
 // The query an EXISTS, IN or scalar subquery stands for; none for any other expression.
 const Subquery* subquery_of(const Expr& e);
+
+// Whether `predicate` is never TRUE while every column `is_null` picks is NULL: each of its
+// conjuncts that could be is a comparison, a pattern, an IN list, a BETWEEN or an IS NOT NULL
+// of an expression that is NULL with those columns (a column, a cast of one, arithmetic on
+// one), or an OR whose every branch is. A predicate it cannot read this way is not rejecting:
+// the answer errs towards keeping NULL rows.
+bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null);
 
 }  // namespace quorlane::planner

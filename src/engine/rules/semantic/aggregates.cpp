@@ -2,7 +2,10 @@
 // WHERE filter, and SUM or COUNT of a parent's columns after a join fans it out to its children.
 #include <type_traits>
 
+#include "base/ascii.hpp"
+
 #include "engine/planner/plan/function.hpp"
+#include "engine/rules/semantic/fanout.hpp"
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
 
@@ -25,57 +28,33 @@ std::string joined_display(const std::vector<pl::ExprPtr>& exprs, bool (*keep)(c
   return out;
 }
 
-struct OneToManyJoin {
-  std::string parent, child;
-};
-
-std::vector<OneToManyJoin> one_to_many_joins(const pl::LogicalPlan& subtree, const std::vector<ForeignKeyLink>& links) {
-  std::vector<OneToManyJoin> out;
-  if (links.empty()) return out;
-  each_node(subtree, [&](const pl::LogicalPlan& n) {
-    const auto* j = n.as<pl::plan::Join>();
-    if (!j) return;
-    const auto lt = base_table_name(*j->left);
-    const auto rt = base_table_name(*j->right);
-    if (!lt || !rt) return;
-    const auto has = [&](const std::string& table, const std::string& ref) {
-      for (const ForeignKeyLink& l : links)
-        if (l.table == table && l.ref_table == ref) return true;
-      return false;
-    };
-    // A child side grouped before the join has one row per group and fans nothing out: that is
-    // the repair this rule suggests, and it must not be reported in its turn.
-    if (has(*rt, *lt) && !has_aggregate_node(*j->right)) out.push_back({*lt, *rt});
-    if (has(*lt, *rt) && !has_aggregate_node(*j->left)) out.push_back({*rt, *lt});
-  });
-  return out;
-}
-
-bool references_table(const pl::Expr& e, const std::string& table, const AliasMap& map) {
-  return grow([&] {
-    if (auto key = resolve_column_key(e, map)) return key->first == table;
-    bool found = false;
-    e.visit([&](const auto& n) {
-      using T = std::decay_t<decltype(n)>;
-      if constexpr (std::is_same_v<T, pl::BinaryExpr>) {
-        found = references_table(*n.left, table, map) || references_table(*n.right, table, map);
-      } else if constexpr (std::is_same_v<T, pl::Alias> || std::is_same_v<T, pl::Cast> ||
-                           std::is_same_v<T, pl::TryCast> || std::is_same_v<T, pl::Not> ||
-                           std::is_same_v<T, pl::IsNull> || std::is_same_v<T, pl::IsNotNull> ||
-                           std::is_same_v<T, pl::IsTrue> || std::is_same_v<T, pl::IsFalse> ||
-                           std::is_same_v<T, pl::IsUnknown> || std::is_same_v<T, pl::IsNotTrue> ||
-                           std::is_same_v<T, pl::IsNotFalse> || std::is_same_v<T, pl::IsNotUnknown> ||
-                           std::is_same_v<T, pl::Negative>) {
-        found = references_table(*n.expr, table, map);
-      }
-    });
-    return found;
-  });
-}
-
 // The aggregate call under aliases and casts.
 const pl::AggregateFunction* aggregate_call(const pl::Expr& e) {
   return strip_casts(e, /*aliases=*/true).as<pl::AggregateFunction>();
+}
+
+// COUNT(*), and COUNT of a constant: the number of joined rows.
+bool counts_joined_rows(const pl::AggregateFunction& call) {
+  if (!call.func || base::ascii_lower(call.func->name()) != "count") return false;
+  if (call.args.empty()) return true;
+  const auto* l = strip_casts(*call.args.front(), true).as<pl::Literal>();
+  return call.args.size() == 1 && l && !l->value.is_null();
+}
+
+// The relations whose columns give an argument its values: of a CASE, those of its results
+// (its conditions only choose between them); of anything else, all it reads.
+std::set<std::size_t> value_relations(const pl::Expr& arg, const JoinFanout& fanout) {
+  const pl::Expr& e = strip_casts(arg, true);
+  const auto* c = e.as<pl::Case>();
+  if (!c) return fanout.relations_read(e);
+  std::set<std::size_t> out;
+  const auto add = [&](const pl::ExprPtr& x) {
+    if (!x) return;
+    for (std::size_t r : value_relations(*x, fanout)) out.insert(r);
+  };
+  for (const pl::WhenThen& wt : c->when_then) add(wt.then);
+  add(c->else_expr);
+  return out;
 }
 
 bool counts_or_sums(const pl::AggregateFunction& call) {
@@ -122,28 +101,69 @@ void run_where_vs_having(const Context& cx, Findings& out) {
 }
 
 void run_duplicate_counting(const Context& cx, Findings& out) {
+  const auto repeated = [&](const pl::Expr& e, const std::string& parent, const std::string& child) {
+    out.report(finding(
+        RuleId::duplicate_counting,
+        "Potential duplicate counting: aggregate " + pl::display(e) + " after one-to-many JOIN between '" + parent +
+            "' and '" + child + "'",
+        "When you JOIN '" + parent + "' with '" + child + "' (one-to-many), rows from '" + parent +
+            "' are duplicated for each matching row in '" + child + "'. Aggregating (SUM/COUNT) on '" + parent +
+            "' columns will produce inflated results.",
+        "Use a subquery or CTE to aggregate the child table before joining, or use DISTINCT inside the "
+        "aggregate."));
+  };
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* a = n.as<pl::plan::Aggregate>();
     if (!a) return;
-    AliasMap map;
-    register_table_aliases(*a->input, map);
-    for (const OneToManyJoin& j : one_to_many_joins(*a->input, cx.links))
-      for (const pl::ExprPtr& e : a->aggr_exprs) {
-        const pl::AggregateFunction* call = aggregate_call(*e);
-        if (!call || call->distinct || !counts_or_sums(*call)) continue;
-        bool reads_parent = false;
-        for (const pl::ExprPtr& arg : call->args) reads_parent = reads_parent || references_table(*arg, j.parent, map);
-        if (!reads_parent) continue;
-        out.report(finding(
-            RuleId::duplicate_counting,
-            "Potential duplicate counting: aggregate " + pl::display(*e) + " after one-to-many JOIN between '" +
-                j.parent + "' and '" + j.child + "'",
-            "When you JOIN '" + j.parent + "' with '" + j.child + "' (one-to-many), rows from '" + j.parent +
-                "' are duplicated for each matching row in '" + j.child + "'. Aggregating (SUM/COUNT) on '" +
-                j.parent + "' columns will produce inflated results.",
-            "Use a subquery or CTE to aggregate the child table before joining, or use DISTINCT inside the "
-            "aggregate."));
+    const JoinFanout fanout(*a->input, cx);
+    if (fanout.size() < 2) return;
+    for (const pl::ExprPtr& e : a->aggr_exprs) {
+      const pl::AggregateFunction* call = aggregate_call(*e);
+      if (!call || call->distinct || !counts_or_sums(*call)) continue;
+      if (counts_joined_rows(*call)) {
+        // COUNT(*) counts the joined rows: a parent an outer join keeps without children counts
+        // one, and joins that repeat every table's rows count none of them.
+        if (const auto kept = fanout.kept_parent()) {
+          out.report(finding(RuleId::duplicate_counting,
+                             "COUNT(*) after an outer JOIN counts a '" + kept->parent + "' row without '" +
+                                 kept->child + "' rows as one",
+                             "The outer JOIN keeps every '" + kept->parent + "' row that has no matching '" +
+                                 kept->child + "' row, with NULLs for the '" + kept->child +
+                                 "' columns. COUNT(*) counts that row, so a '" + kept->parent + "' without any '" +
+                                 kept->child + "' is counted as 1 instead of 0.",
+                             "Count a column of the joined table instead: COUNT(" + kept->child + "." +
+                                 kept->child_column + ")"));
+          continue;
+        }
+        if (fanout.has_grain()) continue;
+        if (const auto r = fanout.repeats(0)) repeated(*e, r->first, r->second);
+        continue;
       }
+      // The rows of a table it reads are repeated by a join to the many side of a key, however
+      // far from it that join is: a second child of the same parent (the chasm), or a child of
+      // a parent it joins.
+      // A value computed with a column of a table the joins keep each row of (a child's
+      // quantity times its parent's price) is that row's own: only an argument every table of
+      // which is repeated is counted again.
+      std::set<std::size_t> read;
+      for (const pl::ExprPtr& arg : call->args)
+        for (std::size_t r : value_relations(*arg, fanout)) read.insert(r);
+      // A sum of constants chosen by conditions (SUM(CASE WHEN o.x THEN 1 ELSE 0 END)) counts the
+      // joined rows, as COUNT(*) does: it is wrong only where no table has each row once.
+      if (read.empty()) {
+        if (!fanout.has_grain())
+          if (const auto r = fanout.repeats(0)) repeated(*e, r->first, r->second);
+        continue;
+      }
+      std::optional<std::pair<std::string, std::string>> first;
+      bool all = !read.empty();
+      for (std::size_t r : read) {
+        const auto rep = fanout.repeats(r);
+        all = all && rep.has_value();
+        if (rep && !first) first = rep;
+      }
+      if (all && first) repeated(*e, first->first, first->second);
+    }
   });
 }
 

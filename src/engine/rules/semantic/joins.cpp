@@ -148,6 +148,19 @@ class JoinRegion {
   std::vector<std::size_t> parent_;
 };
 
+// Whether the join's condition reads a column of each side.
+bool names_both_sides(const JoinNode& j) {
+  if (!j.filter) return false;
+  const Names l = output_column_names(*j.left), r = output_column_names(*j.right);
+  bool left = false, right = false;
+  for (const pl::Column& c : pl::expr_columns(*j.filter)) {
+    const std::string text = column_name_text(c);
+    left = left || l.count(text);
+    right = right || r.count(text);
+  }
+  return left && right;
+}
+
 void report_cartesian(const JoinNode& j, Findings& out) {
   const std::string left = display_table_name(*j.left).value_or("left");
   const std::string right = display_table_name(*j.right).value_or("right");
@@ -225,14 +238,66 @@ void check_join_keys(const JoinNode& j, const std::vector<ColumnPair>& pairs, co
       if (l.table == t && l.column == c) return &l;
     return nullptr;
   };
+  // A column may be in several foreign keys (l_partkey alone to part, with l_suppkey to
+  // partsupp): the pair agrees with a key when any of them says it.
+  const auto some_link_says = [&](const std::string& t, const std::string& c, const std::string& rt,
+                                  const std::string& rc) {
+    return std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& l) {
+      return l.table == t && l.column == c && l.ref_table == rt && l.ref_column == rc;
+    });
+  };
+  const auto has_column = [&](const std::string& t, const std::string& c) {
+    const auto it = cx.schema.tables.find(t);
+    return it != cx.schema.tables.end() &&
+           std::any_of(it->second.columns.begin(), it->second.columns.end(),
+                       [&](const schema::ColumnDef& d) { return d.name == c; });
+  };
+  // Whether the join's keys hold a declared link between the two tables.
+  const auto keys_use = [&](const ForeignKeyLink& l) {
+    return std::any_of(keys.begin(), keys.end(), [&](const JoinKeyPair& k) {
+      return (k.t1 == l.table && k.c1 == l.column && k.t2 == l.ref_table && k.c2 == l.ref_column) ||
+             (k.t2 == l.table && k.c2 == l.column && k.t1 == l.ref_table && k.c1 == l.ref_column);
+    });
+  };
   for (const JoinKeyPair& k : keys) {
     if (k.t1 == k.t2 && k.c1 == k.c2) continue;
     const ForeignKeyLink* a = first_link(k.t1, k.c1);
     const ForeignKeyLink* b = first_link(k.t2, k.c2);
-    if (!a && !b) continue;
-    const bool agrees_a = a && a->ref_table == k.t2 && a->ref_column == k.c2;
-    const bool agrees_b = b && b->ref_table == k.t1 && b->ref_column == k.c1;
+    if (!a && !b) {
+      // Both must be the tables' own columns: a derived table's renamed one is not.
+      if (!has_column(k.t1, k.c1) || !has_column(k.t2, k.c2)) continue;
+      // Neither column is a foreign key, but one is the key a foreign key of the other table
+      // references (orders.id = users.id with orders.user_id -> users.id declared): the link the
+      // schema declares is a different column, and this join does not use it.
+      const auto misses = [&](const std::string& t, const std::string& ref_table, const std::string& ref_column) {
+        return std::find_if(links.begin(), links.end(), [&](const ForeignKeyLink& l) {
+          return l.table == t && l.ref_table == ref_table && l.ref_column == ref_column && !keys_use(l);
+        });
+      };
+      auto l = misses(k.t1, k.t2, k.c2);
+      if (l == links.end()) l = misses(k.t2, k.t1, k.c1);
+      if (l == links.end()) continue;
+      const std::string pair = k.t1 + "." + k.c1 + " = " + k.t2 + "." + k.c2;
+      out.report(finding(RuleId::wrong_join_key, "JOIN on " + pair + " joins a key to a column that does not reference it",
+                         pair + " joins " + l->ref_table + "." + l->ref_column + " to a column other than the foreign key "
+                                "that references it. This pairs unrelated entities and will produce incorrect results.",
+                         "Use the FK relationship: " + l->table + "." + l->column + " = " + l->ref_table + "." +
+                             l->ref_column));
+      continue;
+    }
+    const bool agrees_a = a && some_link_says(k.t1, k.c1, k.t2, k.c2);
+    const bool agrees_b = b && some_link_says(k.t2, k.c2, k.t1, k.c1);
     if (agrees_a || agrees_b) continue;
+    // Two foreign keys to one key (c_nationkey = s_nationkey, both to n_nationkey) meet at their
+    // common parent: rows that share it.
+    if (a && b && std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& la) {
+          return la.table == k.t1 && la.column == k.c1 &&
+                 std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& lb) {
+                   return lb.table == k.t2 && lb.column == k.c2 && lb.ref_table == la.ref_table &&
+                          lb.ref_column == la.ref_column;
+                 });
+        }))
+      continue;
     std::optional<std::string> suggestion;
     for (const ForeignKeyLink& l : links)
       if ((l.table == k.t1 && l.ref_table == k.t2) || (l.table == k.t2 && l.ref_table == k.t1)) {
@@ -274,7 +339,10 @@ void run_missing_join_condition(const Context& cx, Findings& out) {
     std::shared_ptr<JoinRegion> region;
     if (is_region_node(n)) region = it.region ? it.region : std::make_shared<JoinRegion>(n);
     if (const auto* j = n.as<JoinNode>()) {
-      const bool candidate = j->on.empty() && !j->filter && pl::outer_references(*j->right).empty();
+      // A condition that names one side only (ON c.a = c.a, ON o.status = 'x', ON TRUE) links
+      // nothing: the join is a Cartesian product filtered.
+      const bool candidate = j->on.empty() && (!j->filter || !names_both_sides(*j)) &&
+                             pl::outer_references(*j->right).empty();
       if (candidate && !region->linked(*j->left, *j->right)) report_cartesian(*j, out);
     }
     // Subquery plans are not judged here: their joins answer to their own WHERE.

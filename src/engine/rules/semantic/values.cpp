@@ -1,5 +1,11 @@
 // The rules on single nodes: DISTINCT over joined rows, comparisons with the NULL literal, and
 // comparisons where a column had to be cast to meet a literal.
+#include <algorithm>
+
+#include "base/ascii.hpp"
+
+#include "engine/planner/plan/utils.hpp"
+#include "engine/rules/semantic/fanout.hpp"
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
 
@@ -11,33 +17,119 @@ bool is_null_literal(const pl::Expr& e) {
   return l && l->value.is_null();
 }
 
-void scan_null_comparisons(const pl::Expr& e, Findings& out) {
-  grow([&] {
-    const pl::Expr* x = &e;
-    while (const auto* n = x->as<pl::Not>()) x = n->expr.get();
-    const auto* b = x->as<pl::BinaryExpr>();
-    if (!b) return;
-    if ((b->op == pl::Operator::Eq || b->op == pl::Operator::NotEq) &&
-        (is_null_literal(*b->left) || is_null_literal(*b->right))) {
-      const std::string op = b->op == pl::Operator::Eq ? "=" : "!=";
-      const std::string other = pl::display(is_null_literal(*b->left) ? *b->right : *b->left);
-      out.report(finding(RuleId::null_unsafe_comparison,
-                         "Comparing with NULL using '" + op + "' \u2014 this always evaluates to NULL/UNKNOWN",
-                         "In SQL, NULL " + op + " NULL is NULL (not TRUE). The expression '" + other + " " + op +
-                             " NULL' will never match any rows. Use IS NULL or IS NOT NULL instead.",
-                         other + (op == "=" ? " IS NULL" : " IS NOT NULL")));
+void report_null_comparison(const pl::BinaryExpr& b, Findings& out) {
+  const std::string op = b.op == pl::Operator::Eq ? "=" : "!=";
+  const std::string other = pl::display(is_null_literal(*b.left) ? *b.right : *b.left);
+  out.report(finding(RuleId::null_unsafe_comparison,
+                     "Comparing with NULL using '" + op + "' \u2014 this always evaluates to NULL/UNKNOWN",
+                     "In SQL, NULL " + op + " NULL is NULL (not TRUE). The expression '" + other + " " + op +
+                         " NULL' will never match any rows. Use IS NULL or IS NOT NULL instead.",
+                     other + (op == "=" ? " IS NULL" : " IS NOT NULL")));
+}
+
+// Whether the column is one of the primary key of the table it reads in `plan`: never NULL.
+bool in_primary_key(const pl::Column& c, const pl::LogicalPlan& plan, const schema::SchemaDefinition& schema) {
+  if (!c.relation) return false;
+  const std::string& q = c.relation->table();
+  std::optional<std::string> table;
+  each_node(plan, [&](const pl::LogicalPlan& n) {
+    if (const auto* s = n.as<pl::plan::TableScan>(); s && s->table_name.table() == q) table = q;
+    if (const auto* a = n.as<pl::plan::SubqueryAlias>(); a && a->alias.table() == q)
+      if (const auto* s = a->input->as<pl::plan::TableScan>()) table = s->table_name.table();
+  });
+  if (!table) return false;
+  for (const auto& [key, t] : schema.tables) {
+    if (base::ascii_lower(key) != base::ascii_lower(*table) || !t.primary_key) continue;
+    for (const std::string& k : *t.primary_key)
+      if (base::ascii_lower(k) == base::ascii_lower(c.name)) return true;
+  }
+  return false;
+}
+
+// The subquery's one column can be NULL: its field is nullable, it is no primary key column,
+// and no filter of the subquery rejects the NULLs of the column it is.
+bool may_yield_null(const pl::LogicalPlan& sub, const schema::SchemaDefinition& schema) {
+  if (sub.schema().size() != 1 || !sub.schema().at(0).field.is_nullable()) return false;
+  const pl::LogicalPlan* n = &sub;
+  std::vector<pl::Column> columns;
+  // Down to the projection that makes the column, then through the filters under it.
+  while (n && !n->is<pl::plan::Projection>()) {
+    const std::vector<pl::PlanPtr> ins = n->inputs();
+    n = ins.size() == 1 ? ins.front().get() : nullptr;
+  }
+  if (!n) return true;
+  const pl::Expr& made = strip_casts(*n->as<pl::plan::Projection>()->exprs.front(), true);
+  const auto* c = made.as<pl::Column>();
+  if (!c) return true;
+  if (in_primary_key(*c, *n, schema)) return false;
+  for (const pl::LogicalPlan* below = n->inputs().front().get(); below;) {
+    if (const auto* f = below->as<pl::plan::Filter>();
+        f && pl::rejects_nulls(*f->predicate, [&](const pl::Column& x) { return x == *c; }))
+      return false;
+    if (const auto* j = below->as<pl::plan::Join>(); j && j->join_type == pl::JoinType::Inner) {
+      for (const auto& [l, r] : j->on)
+        for (const pl::ExprPtr* side : {&l, &r})
+          if (const pl::Column* k = column_through_casts(**side); k && *k == *c) return false;
     }
-    scan_null_comparisons(*b->left, out);
-    scan_null_comparisons(*b->right, out);
+    const std::vector<pl::PlanPtr> ins = below->inputs();
+    below = ins.size() == 1 ? ins.front().get() : nullptr;
+  }
+  return true;
+}
+
+// Every comparison with the NULL literal, wherever it stands in the expression: a condition,
+// a CASE, a select item, a call's argument. And NOT IN over a list that holds NULL or over a
+// subquery whose column may be NULL, which no row passes once a NULL is there.
+void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& schema, Findings& out) {
+  pl::visit(e, [&](const pl::Expr& x) {
+    if (const auto* b = x.as<pl::BinaryExpr>();
+        b && (b->op == pl::Operator::Eq || b->op == pl::Operator::NotEq) &&
+        (is_null_literal(*b->left) || is_null_literal(*b->right)))
+      report_null_comparison(*b, out);
+    if (const auto* i = x.as<pl::InList>(); i && i->negated &&
+        std::any_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& m) { return is_null_literal(*m); }))
+      out.report(finding(RuleId::null_unsafe_comparison,
+                         "NOT IN a list that holds NULL \u2014 no row can pass it",
+                         "x NOT IN (a, NULL) means x <> a AND x <> NULL, and x <> NULL is NULL: the condition is "
+                         "never TRUE. The expression '" + pl::display(x) + "' will never match any rows.",
+                         "Remove NULL from the list."));
+    if (const auto* i = x.as<pl::InSubquery>(); i && i->negated && i->subquery.plan && may_yield_null(*i->subquery.plan, schema))
+      out.report(finding(RuleId::null_unsafe_comparison,
+                         "NOT IN over a subquery column that may be NULL \u2014 one NULL lets no row pass",
+                         "When the subquery returns a NULL, x NOT IN (...) is NULL for every x that matches no "
+                         "other value, so the condition is never TRUE and the query returns nothing. The expression '" +
+                             pl::display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
+                         "Use NOT EXISTS, or filter the subquery's column with IS NOT NULL."));
+    return pl::Recursion::Continue;
   });
 }
 
 bool is_cast(const pl::Expr& e) { return e.is<pl::Cast>() || e.is<pl::TryCast>(); }
 
-void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, Findings& out) {
+// The type a column had before the casts around it.
+std::optional<pl::DataType> source_type(const pl::Expr& e, const pl::PlanSchema& schema) {
+  const pl::Column* c = column_through_casts(e);
+  if (!c) return std::nullopt;
+  const auto i = schema.find(c->relation, c->name);
+  if (!i) return std::nullopt;
+  return schema.at(*i).field.data_type();
+}
+
+// A number column widened to meet a number literal is the planner typing the literal, as
+// every engine does: no value changes. A cast across kinds (text to a number) is reported.
+bool widens_a_number(const pl::Expr& cast, const pl::Expr& literal, const pl::PlanSchema& schema) {
+  const auto* lit = literal.as<pl::Literal>();
+  const auto from = source_type(cast, schema);
+  if (!lit || !from) return false;
+  const pl::DataType lt = lit->value.data_type();
+  return from->is_numeric() && (lt.is_numeric() || lt.is_null());
+}
+
+void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, const pl::PlanSchema& schema, Findings& out) {
   if (!is_cast(l) && !is_cast(r)) return;
   const bool reported = (l.is<pl::Literal>() && column_through_casts(r)) || (r.is<pl::Literal>() && column_through_casts(l));
   if (!reported) return;
+  if (is_cast(l) ? widens_a_number(l, r, schema) : widens_a_number(r, l, schema)) return;
   out.report(finding(RuleId::implicit_type_coercion,
                      "Implicit type coercion between " + pl::display(l) + " and " + pl::display(r),
                      "The database will implicitly cast one value to match the other's type. While this usually "
@@ -46,21 +138,37 @@ void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, Findings& out) {
                      "Add an explicit CAST to make the type conversion clear."));
 }
 
-void scan_coercion_pairs(const pl::Expr& e, Findings& out) {
+void scan_coercion_pairs(const pl::Expr& e, const pl::PlanSchema& schema, Findings& out) {
   const pl::Expr* x = &e;
   while (const auto* b = x->as<pl::BinaryExpr>()) {
-    check_coercion_pair(*b->left, *b->right, out);
-    grow([&] { scan_coercion_pairs(*b->left, out); });
+    check_coercion_pair(*b->left, *b->right, schema, out);
+    grow([&] { scan_coercion_pairs(*b->left, schema, out); });
     x = b->right.get();
   }
 }
 
 }  // namespace
 
+// A DISTINCT over the columns of a table that its joins repeat (a parent joined to its
+// children) is what removes the repeats: the rows differ without it.
+bool distinct_is_needed(const pl::plan::Distinct& d, const Context& cx) {
+  const auto* p = d.input->as<pl::plan::Projection>();
+  if (!p) return false;
+  const JoinFanout fanout(*p->input, cx);
+  if (fanout.size() < 2) return false;
+  std::set<std::size_t> read;
+  for (const pl::ExprPtr& e : p->exprs) {
+    if (e->is<pl::Wildcard>()) return false;
+    for (std::size_t r : fanout.relations_read(*e)) read.insert(r);
+  }
+  return std::any_of(read.begin(), read.end(), [&](std::size_t r) { return fanout.repeats(r).has_value(); });
+}
+
 void run_unnecessary_distinct(const Context& cx, Findings& out) {
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* d = n.as<pl::plan::Distinct>();
     if (!d || !d->input || !has_join_node(*d->input)) return;
+    if (distinct_is_needed(*d, cx)) return;
     out.report(finding(RuleId::unnecessary_distinct, "DISTINCT after JOIN may mask duplicate rows from an incorrect join",
                        "Using DISTINCT to remove duplicates after a JOIN often indicates the JOIN is producing "
                        "unintended duplicate rows. Instead of hiding the problem with DISTINCT, fix the JOIN "
@@ -71,18 +179,17 @@ void run_unnecessary_distinct(const Context& cx, Findings& out) {
 }
 
 void run_null_unsafe_comparison(const Context& cx, Findings& out) {
+  // Every expression of every node: WHERE and HAVING, ON, the select list, CASE, ORDER BY.
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
-    if (const auto* f = n.as<pl::plan::Filter>()) scan_null_comparisons(*f->predicate, out);
-    // A join's keys are equalities of two columns; only the rest of its condition can hold a NULL.
-    if (const auto* j = n.as<pl::plan::Join>(); j && j->filter) scan_null_comparisons(*j->filter, out);
+    for (const pl::ExprPtr& e : n.expressions()) scan_null_comparisons(*e, cx.schema, out);
   });
 }
 
 void run_implicit_type_coercion(const Context& cx, Findings& out) {
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     if (const auto* j = n.as<pl::plan::Join>())
-      for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, out);
-    if (const auto* f = n.as<pl::plan::Filter>()) scan_coercion_pairs(*f->predicate, out);
+      for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, n.schema(), out);
+    if (const auto* f = n.as<pl::plan::Filter>()) scan_coercion_pairs(*f->predicate, f->input->schema(), out);
   });
 }
 

@@ -1023,6 +1023,7 @@ bool shows_date(const Expression& e) {
     if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
     // A text read as a date by its format, as a source's TO_DATE becomes for a target without one.
     if (x->is(Kind::CurrentDate) || x->is(Kind::StrToDate)) return true;
+    if (const TargetForm* t = x->get_if<Kind::TargetForm>()) return t->returns && t->returns->is<DT::Date>();
     if (const Function* f = x->get_if<Kind::Function>()) {
       if (date_valued_call(*f)) return true;
       x = shifted_date(*f);

@@ -1,4 +1,4 @@
-#include "engine/assist/compare.hpp"
+#include "engine/sqlbridge/compare.hpp"
 
 #include <utility>
 
@@ -7,13 +7,13 @@
 #include "sql/pipeline/schedule.hpp"
 #include "sql/worker.hpp"
 
-namespace quorlane::equivalence {
+namespace quorlane::sqlbridge {
 
 namespace {
 
 constexpr std::size_t kComparisonStack = std::size_t{32} << 20;
 
-QueryDiffEntry entry(const vernatic::diff::DiffEdit& edit) {
+DiffEntry entry(const vernatic::diff::DiffEdit& edit) {
   using vernatic::diff::DiffEditKind;
   auto text = [](const vernatic::SharedNode& n) { return n ? vernatic::debug_string(*n) : std::string(); };
   switch (edit.kind) {
@@ -52,4 +52,4 @@ Compared run_comparison_thread(std::string_view left_sql, std::string_view right
   return base::unexpected(done.error().message("failed to spawn comparison thread: {}", "comparison thread panicked"));
 }
 
-}  // namespace quorlane::equivalence
+}  // namespace quorlane::sqlbridge

@@ -1,5 +1,6 @@
 // Structural comparison of two queries: the edits that turn the left syntax tree into the
-// right one, each as a change type and a readable description.
+// right one, each as a change type and a readable description. It reads the SQL engine's own
+// trees, so it lives in the bridge.
 #pragma once
 
 #include <string>
@@ -9,12 +10,9 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/sqlbridge/results.hpp"
 
-namespace quorlane::equivalence {
+namespace quorlane::sqlbridge {
 
-// The comparison record the bindings write: identical, diff_count, diffs.
-using CompareResult = sqlbridge::CompareResult;
-using QueryDiffEntry = sqlbridge::DiffEntry;
-
+// The comparison record (identical, diff_count, diffs) or the failure's message.
 using Compared = base::Expected<CompareResult, std::string>;
 
 // Parses both texts as exactly one statement each (the left first) and diffs the trees, on a
@@ -25,4 +23,4 @@ Compared run_comparison_thread(std::string_view left_sql, std::string_view right
 // The same work on the caller's stack.
 Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_sql, SqlDialect dialect);
 
-}  // namespace quorlane::equivalence
+}  // namespace quorlane::sqlbridge

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 
 namespace quorlane::guardrails {
 namespace {
@@ -63,6 +63,16 @@ TEST(PolicyReader, Errors) {
       {R"({"a": "\u12)", "unexpected end of hex escape at line 1 column 11"},
       {std::string("{\"a\": \"\0\"}", 10), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
       {"{\"tag_rules\": [{\"tag\": \"\xFF\", \"action\": \"warn\"}]}", "invalid unicode code point at line 1 column 25"},
+      // A key the record does not define, or a known key at the wrong level, is refused where it stands.
+      {R"({"Cost_Control": {"max_joins": 1}})", "unknown field `Cost_Control`, expected one of `cost_control`, `data_protection`, `query_patterns`, `tag_rules` at line 1 column 2"},
+      {R"({"blocked_tables": [{"table": "salaries"}]})", "unknown field `blocked_tables`, expected one of `cost_control`, `data_protection`, `query_patterns`, `tag_rules` at line 1 column 2"},
+      {R"({"data_protection": {"blocked_tables": [{"table": "t", "columns": ["a"]}]}})",
+       "unknown field `columns`, expected one of `table`, `message` at line 1 column 56"},
+      {R"({"version": 2, "cost_control": {"max_rows": [{"x": [[[]]]}], "max_joins": 4}})",
+       "unknown field `max_rows`, expected one of `max_joins`, `max_tables`, `block_select_star`, `require_limit`, "
+       "`max_limit`, `block_cross_join`, `max_complexity_score` at line 1 column 33"},
+      {R"({"tag_rules": [{"tag": "x", "action": "warn", "exception": ["t.c"]}]})",
+       "unknown field `exception`, expected one of `tag`, `action`, `message`, `exceptions` at line 1 column 47"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
@@ -76,12 +86,8 @@ TEST(PolicyReader, Documents) {
   EXPECT_EQ(read("{}"), PolicyConfig{});
   EXPECT_EQ(read("[]"), PolicyConfig{});
   EXPECT_EQ(read(R"({"cost_control": null})"), PolicyConfig{});
-  EXPECT_EQ(read(R"({"Cost_Control": {"max_joins": 1}})"), PolicyConfig{});
   EXPECT_TRUE(read(R"({"cost_control": {}})").cost_control.has_value());
 
-  const auto skipped = read(R"({"version": 2, "cost_control": {"max_rows": [{"x": [[[]]]}], "max_joins": 4}})");
-  EXPECT_EQ(skipped.cost_control->max_joins, 4u);
-  EXPECT_FALSE(skipped.cost_control->max_tables);
   EXPECT_EQ(read(R"({"cost_control": {"max_joins": 18446744073709551615}})").cost_control->max_joins,
             18446744073709551615u);
   EXPECT_EQ(read(R"({"cost_control": {"block_select_star": false}})").cost_control->block_select_star, false);
@@ -112,9 +118,10 @@ TEST(PolicyReader, Documents) {
   EXPECT_EQ(read(R"({"tag_rules": [{"tag": "caf\u00e9 \ud83d\ude00", "action": "block"}]})").tag_rules[0].tag,
             "caf\xC3\xA9 \xF0\x9F\x98\x80");
 
-  // Skipped values nest to any depth without using the stack.
+  // The value under an unknown key is read through to any depth without using the stack, and the
+  // key is refused after it.
   std::string deep = R"({"x": )" + std::string(200000, '[') + std::string(200000, ']') + "}";
-  EXPECT_EQ(read(deep), PolicyConfig{});
+  EXPECT_EQ(error_of(deep), "unknown field `x`, expected one of `cost_control`, `data_protection`, `query_patterns`, `tag_rules` at line 1 column 2");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-#include "engine/safety/policy.hpp"
+#include "engine/guardrails/policy.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "base/utf8.hpp"
 
@@ -377,6 +378,10 @@ void read_record(Reader& r, std::string_view array_text, std::span<const Field> 
     return;
   }
   std::vector<bool> seen(fields.size(), false);
+  // A key the record does not define is refused, not skipped: a misplaced key would leave its
+  // guardrail off without a word. The refusal waits for the end of the record, so a text that is
+  // not JSON at all still gets the reader's own message first.
+  std::optional<std::pair<std::string, std::size_t>> unknown;
   r.advance();
   r.ws();
   if (!r.at_end() && r.peek() == '}') {
@@ -393,6 +398,7 @@ void read_record(Reader& r, std::string_view array_text, std::span<const Field> 
         r.need_value();
         fields[i].read(r);
       } else {
+        if (!unknown) unknown.emplace(key, key_at);
         r.skip_value();
       }
       r.ws();
@@ -406,6 +412,12 @@ void read_record(Reader& r, std::string_view array_text, std::span<const Field> 
       r.ws();
       if (!r.at_end() && r.peek() == '}') r.fail("trailing comma");
     }
+  }
+  if (unknown) {
+    std::string expected;
+    for (const auto& f : fields) expected += (expected.empty() ? "`" : ", `") + std::string(f.key) + "`";
+    r.fail_at("unknown field `" + unknown->first + "`, expected " + (fields.size() == 1 ? "" : "one of ") + expected,
+              unknown->second);
   }
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].required && !seen[i]) r.fail_at("missing field `" + std::string(fields[i].key) + "`", r.pos() - 1);

@@ -67,7 +67,7 @@ struct PolicyConfig {
   bool operator==(const PolicyConfig&) const = default;
 
   // The whole document, or the reader's message with " at line {} column {}". Any bytes are
-  // input; values skipped under unknown keys may nest to any depth.
+  // input; a key the document does not define is refused with its position.
   static base::Expected<PolicyConfig, std::string> from_json(std::string_view text);
 };
 

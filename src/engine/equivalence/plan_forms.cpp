@@ -1,0 +1,582 @@
+#include "engine/equivalence/plan_forms.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/unicode.hpp"
+#include "engine/planner/plan/utils.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::equivalence {
+
+using namespace planner;
+
+namespace {
+
+std::string lower_last(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return base::to_lower_full(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+
+std::string column_key(const Column& c) {
+  return (c.relation ? c.relation->to_string() + "." : std::string()) + c.name;
+}
+
+template <typename T>
+PlanPtr value_or_null(planner::Result<T> r) {
+  if (!r) return nullptr;
+  return std::move(*r);
+}
+
+ExprPtr strip_aliases(ExprPtr e) {
+  while (const auto* a = e->as<Alias>()) e = a->expr;
+  return e;
+}
+
+bool has_outer_reference(const ExprPtr& e) {
+  return !visit(*e, [](const Expr& x) {
+    return x.is<OuterReferenceColumn>() ? Recursion::Stop : Recursion::Continue;
+  });
+}
+
+bool has_subquery(const ExprPtr& e) {
+  return !visit(*e, [](const Expr& x) { return subquery_of(x) ? Recursion::Stop : Recursion::Continue; });
+}
+
+// Outer references as the columns of the outer query they name: the condition moves there.
+ExprPtr without_outer_references(const ExprPtr& e) {
+  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (const auto* o = n->as<OuterReferenceColumn>()) return make_expr(o->column);
+    return n;
+  });
+  return r ? *r : nullptr;
+}
+
+bool all_columns_in(const ExprPtr& e, const PlanSchema& s) {
+  const auto cols = expr_columns(*e);
+  return !cols.empty() && std::all_of(cols.begin(), cols.end(), [&](const Column& c) {
+    return s.find(c.relation, c.name).has_value();
+  });
+}
+
+bool any_column_in(const ExprPtr& e, const PlanSchema& s) {
+  const auto cols = expr_columns(*e);
+  return std::any_of(cols.begin(), cols.end(), [&](const Column& c) { return s.find(c.relation, c.name).has_value(); });
+}
+
+// A column of `side`, bare or under casts and arithmetic: NULL wherever that column is.
+bool strict_in(const ExprPtr& x, const PlanSchema& side) {
+  ExprPtr e = x;
+  while (const auto* c = e->as<Cast>()) e = c->expr;
+  if (const auto* c = e->as<Column>()) return side.find(c->relation, c->name).has_value();
+  if (const auto* b = e->as<BinaryExpr>()) {
+    switch (b->op) {
+      case Operator::Plus: case Operator::Minus: case Operator::Multiply: case Operator::Divide:
+      case Operator::Modulo:
+        return strict_in(b->left, side) || strict_in(b->right, side);
+      default:
+        return false;
+    }
+  }
+  if (const auto* n = e->as<Negative>()) return strict_in(n->expr, side);
+  return false;
+}
+
+bool is_comparison(Operator op) {
+  return op == Operator::Eq || op == Operator::NotEq || op == Operator::Lt || op == Operator::LtEq ||
+         op == Operator::Gt || op == Operator::GtEq;
+}
+
+// Whether the condition is TRUE only where some column of `side` is not NULL: the rows an outer
+// join pads with NULL on that side never pass it.
+bool rejects_nulls_of(const ExprPtr& c, const PlanSchema& side) {
+  return vernatic::maybe_grow([&]() -> bool {
+    if (const auto* b = c->as<BinaryExpr>()) {
+      if (is_comparison(b->op)) return strict_in(b->left, side) || strict_in(b->right, side);
+      if (b->op == Operator::And) return rejects_nulls_of(b->left, side) || rejects_nulls_of(b->right, side);
+      if (b->op == Operator::Or) return rejects_nulls_of(b->left, side) && rejects_nulls_of(b->right, side);
+      return false;
+    }
+    if (const auto* n = c->as<IsNotNull>()) return strict_in(n->expr, side);
+    if (const auto* n = c->as<IsTrue>()) return strict_in(n->expr, side);
+    if (const auto* in = c->as<InList>()) return strict_in(in->expr, side);
+    if (const auto* l = c->as<Like>()) return strict_in(l->expr, side) || strict_in(l->pattern, side);
+    if (const auto* bt = c->as<Between>()) return strict_in(bt->expr, side);
+    if (const auto* n = c->as<Not>()) {
+      // NOT p is NULL where p is for a comparison; NOT (x IS NOT NULL) is TRUE there.
+      if (const auto* b = n->expr->as<BinaryExpr>(); b && is_comparison(b->op)) return rejects_nulls_of(n->expr, side);
+      if (n->expr->is<InList>() || n->expr->is<Like>() || n->expr->is<Between>()) return rejects_nulls_of(n->expr, side);
+      return false;
+    }
+    return strict_in(c, side);  // a Boolean column
+  });
+}
+
+// The base table column behind `c` in `p`, when `p` passes that column on unchanged and never pads
+// it with NULL; the table's name as written and the column's.
+std::optional<std::pair<std::string, std::string>> base_column(const LogicalPlan& p, const Column& c) {
+  return vernatic::maybe_grow([&]() -> std::optional<std::pair<std::string, std::string>> {
+    if (!p.schema().find(c.relation, c.name)) return std::nullopt;
+    if (const auto* s = p.as<plan::TableScan>()) return std::pair{s->table_name.table(), c.name};
+    if (const auto* a = p.as<plan::SubqueryAlias>()) return base_column(*a->input, Column{std::nullopt, c.name});
+    if (const auto* j = p.as<plan::Join>()) {
+      const bool left = j->join_type == JoinType::Inner || j->join_type == JoinType::Left ||
+                        j->join_type == JoinType::LeftSemi || j->join_type == JoinType::LeftAnti;
+      const bool right = j->join_type == JoinType::Inner || j->join_type == JoinType::Right;
+      if (left && j->left->schema().find(c.relation, c.name)) return base_column(*j->left, c);
+      if (right && j->right->schema().find(c.relation, c.name)) return base_column(*j->right, c);
+      return std::nullopt;
+    }
+    if (p.is<plan::Filter>() || p.is<plan::Sort>() || p.is<plan::Limit>())
+      return base_column(*p.inputs()[0], c);
+    return std::nullopt;
+  });
+}
+
+class Forms {
+ public:
+  Forms(const PlanPtr& root, const schema::SchemaDefinition& schema) : schema_(schema) {
+    count_references(*root);
+  }
+
+  PlanPtr rebuild(const PlanPtr& p) {
+    return vernatic::maybe_grow([&]() -> PlanPtr {
+      std::vector<PlanPtr> inputs = p->inputs();
+      bool changed = false;
+      for (auto& in : inputs) {
+        PlanPtr n = rebuild(in);
+        changed |= n != in;
+        in = std::move(n);
+      }
+      PlanPtr node = p;
+      if (changed) {
+        node = with_inputs(*p, inputs);
+        if (!node) return p;
+      }
+      if (const auto* f = node->as<plan::Filter>()) {
+        if (PlanPtr r = filter_forms(*f)) return r;
+      } else if (const auto* j = node->as<plan::Join>()) {
+        if (PlanPtr r = join_forms(*j)) return r;
+      }
+      return node;
+    });
+  }
+
+ private:
+  // Every column a node reads, with a wildcard standing for each column it may spell.
+  static void count_references(const LogicalPlan& p, std::map<std::string, int>& refs, std::set<std::string>& stars,
+                               bool& bare_star) {
+    for (const auto& e : p.expressions()) {
+      for (const auto& c : expr_columns(*e)) ++refs[column_key(c)];
+      for (const auto& sub : subquery_plans(*e)) count_references(*sub, refs, stars, bare_star);
+      visit(*e, [&](const Expr& x) {
+        if (const auto* o = x.as<OuterReferenceColumn>()) ++refs[column_key(o->column)];
+        if (const auto* w = x.as<Wildcard>()) {
+          if (w->qualifier)
+            stars.insert(w->qualifier->to_string());
+          else
+            bare_star = true;
+        }
+        return Recursion::Continue;
+      });
+    }
+    for (const auto& in : p.inputs()) vernatic::maybe_grow([&] { count_references(*in, refs, stars, bare_star); });
+  }
+  void count_references(const LogicalPlan& root) { count_references(root, refs_, stars_, bare_star_); }
+
+  // The node with other inputs and its own expressions, which name columns that the new inputs
+  // still give. A projection's wildcards are spelt out against its old input first.
+  static PlanPtr with_inputs(const LogicalPlan& p, const std::vector<PlanPtr>& in) {
+    if (const auto* x = p.as<plan::Projection>()) {
+      std::vector<ExprPtr> exprs;
+      for (const auto& e : x->exprs) {
+        if (const auto* w = e->as<Wildcard>()) {
+          auto fields = expand_wildcard(*w, *x->input);
+          if (!fields) return nullptr;
+          for (const auto& f : *fields) exprs.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+        } else {
+          exprs.push_back(e);
+        }
+      }
+      return value_or_null(make_projection(in[0], std::move(exprs)));
+    }
+    if (const auto* x = p.as<plan::Filter>()) return value_or_null(make_filter(in[0], x->predicate));
+    if (const auto* x = p.as<plan::Window>()) return value_or_null(make_window(in[0], x->window_exprs));
+    if (const auto* x = p.as<plan::Aggregate>()) return value_or_null(make_aggregate(in[0], x->group_exprs, x->aggr_exprs));
+    if (const auto* x = p.as<plan::Sort>()) return x->fetch ? nullptr : value_or_null(make_sort(in[0], x->exprs));
+    if (const auto* x = p.as<plan::Limit>()) return value_or_null(make_limit(in[0], x->skip, x->fetch));
+    if (const auto* x = p.as<plan::SubqueryAlias>()) {
+      if (in[0]->schema().size() != x->input->schema().size()) return nullptr;
+      return value_or_null(make_subquery_alias(in[0], x->alias));
+    }
+    if (const auto* x = p.as<plan::Distinct>()) {
+      if (x->form == plan::Distinct::Form::All) return make_distinct(in[0]);
+      return value_or_null(make_distinct_on(in[0], x->on_expr, x->select_expr, x->sort_expr));
+    }
+    if (const auto* x = p.as<plan::Join>())
+      return value_or_null(make_join(in[0], in[1], x->join_type, x->on, x->filter, x->constraint, x->null_equals_null));
+    if (p.is<plan::Union>()) {
+      for (std::size_t i = 0; i < in.size(); ++i)
+        if (in[i]->schema().size() != p.inputs()[i]->schema().size()) return nullptr;
+      return value_or_null(make_union(in));
+    }
+    return nullptr;
+  }
+
+  // --- filters ---
+
+  PlanPtr filter_forms(const plan::Filter& f) {
+    std::vector<ExprPtr> conjuncts = split_conjunction(f.predicate);
+    PlanPtr input = f.input;
+    bool changed = false;
+    // A subquery that tests for a match, as the join it is.
+    for (auto it = conjuncts.begin(); it != conjuncts.end();) {
+      if (PlanPtr j = subquery_join(*it, input)) {
+        input = std::move(j);
+        it = conjuncts.erase(it);
+        changed = true;
+      } else {
+        ++it;
+      }
+    }
+    if (const auto* j = input->as<plan::Join>()) {
+      if (PlanPtr r = outer_join_under_filter(*j, conjuncts)) {
+        input = std::move(r);
+        changed = true;
+      }
+    }
+    if (input->is<plan::SubqueryAlias>()) {
+      if (PlanPtr r = pushed_into_derived_table(input, conjuncts)) {
+        input = std::move(r);
+        changed = true;
+      }
+    }
+    if (!changed) return nullptr;
+    if (conjuncts.empty()) return input;
+    return value_or_null(make_filter(input, conjunction(conjuncts)));
+  }
+
+  // The semi- or anti-join a conjunct tests for, over `input`; null for any other conjunct.
+  PlanPtr subquery_join(const ExprPtr& conjunct, const PlanPtr& input) {
+    const Subquery* sub = nullptr;
+    ExprPtr probe;
+    bool negated = false;
+    if (const auto* x = conjunct->as<Exists>()) {
+      sub = &x->subquery;
+      negated = x->negated;
+    } else if (const auto* x = conjunct->as<InSubquery>()) {
+      sub = &x->subquery;
+      probe = x->expr;
+      negated = x->negated;
+    } else if (const auto* n = conjunct->as<Not>()) {
+      if (const auto* x = n->expr->as<Exists>()) {
+        sub = &x->subquery;
+        negated = !x->negated;
+      }
+    }
+    if (!sub || !sub->plan) return nullptr;
+    if (probe && (has_outer_reference(probe) || has_subquery(probe))) return nullptr;
+
+    PlanPtr p = sub->plan;
+    // Which rows of the subquery match decides, not how often: DISTINCT and the SELECT list go.
+    if (const auto* d = p->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::All) p = d->input;
+    ExprPtr projected;
+    if (const auto* proj = p->as<plan::Projection>()) {
+      if (probe) {
+        if (proj->exprs.size() != 1 || proj->exprs[0]->is<Wildcard>()) return nullptr;
+        projected = strip_aliases(proj->exprs[0]);
+      }
+      p = proj->input;
+    } else if (probe) {
+      return nullptr;
+    }
+    std::vector<ExprPtr> conditions;
+    while (const auto* f = p->as<plan::Filter>()) {
+      for (auto& c : split_conjunction(f->predicate)) conditions.push_back(c);
+      p = f->input;
+    }
+    if (!outer_references(*p).empty()) return nullptr;
+    if (projected && (has_outer_reference(projected) || has_subquery(projected))) return nullptr;
+
+    JoinKeys keys;
+    std::vector<ExprPtr> inner, across;
+    if (projected) keys.emplace_back(probe, projected);
+    for (const auto& c : conditions) {
+      if (has_subquery(c)) return nullptr;
+      if (!has_outer_reference(c)) {
+        inner.push_back(c);
+        continue;
+      }
+      ExprPtr plain = without_outer_references(c);
+      if (!plain) return nullptr;
+      const auto* b = c->as<BinaryExpr>();
+      if (b && b->op == Operator::Eq) {
+        const bool lo = has_outer_reference(b->left), ro = has_outer_reference(b->right);
+        const bool li = !expr_columns(*b->left).empty(), ri = !expr_columns(*b->right).empty();
+        if (lo && !li && !ro && ri) {
+          keys.emplace_back(without_outer_references(b->left), b->right);
+          continue;
+        }
+        if (ro && !ri && !lo && li) {
+          keys.emplace_back(without_outer_references(b->right), b->left);
+          continue;
+        }
+      }
+      across.push_back(plain);
+    }
+    if (keys.empty()) return nullptr;
+    // NOT IN differs from NOT EXISTS wherever either side holds NULL.
+    if (negated && probe && (!non_nullable(probe, input->schema()) || !non_nullable(projected, p->schema())))
+      return nullptr;
+    PlanPtr right = rebuild(p);
+    if (!inner.empty()) right = value_or_null(make_filter(right, conjunction(inner)));
+    if (!right || shares_a_name(input->schema(), right->schema())) return nullptr;
+    const ExprPtr filter = across.empty() ? nullptr : conjunction(across);
+    if (!negated && unique_on(*right, keys, false))
+      if (PlanPtr inner_join = value_or_null(make_join(input, right, JoinType::Inner, keys, filter))) return inner_join;
+    return value_or_null(make_join(input, right, negated ? JoinType::LeftAnti : JoinType::LeftSemi, keys, filter));
+  }
+
+  // A subquery over a FROM item named as one outside it: its keys would read as either side.
+  static bool shares_a_name(const PlanSchema& a, const PlanSchema& b) {
+    return std::any_of(b.fields().begin(), b.fields().end(),
+                       [&](const QualifiedField& f) { return !a.matches(f.qualifier, f.field.name()).empty(); });
+  }
+
+  static bool non_nullable(const ExprPtr& e, const PlanSchema& s) {
+    const auto* c = e ? e->as<Column>() : nullptr;
+    if (!c) return false;
+    auto at = s.find(c->relation, c->name);
+    return at && !s.at(*at).field.is_nullable();
+  }
+
+  // Whether `p` is one FROM item, filtered or not, whose key columns (the right sides of `keys`,
+  // or the left with `left_side`) hold its table's primary key: each row of the other side finds
+  // at most one partner.
+  bool unique_on(const LogicalPlan& p, const JoinKeys& keys, bool left_side) const {
+    const LogicalPlan* n = &p;
+    while (const auto* f = n->as<plan::Filter>()) n = f->input.get();
+    const plan::TableScan* scan = n->as<plan::TableScan>();
+    if (const auto* a = n->as<plan::SubqueryAlias>()) scan = a->input->as<plan::TableScan>();
+    if (!scan) return false;
+    const auto* table = find_table(scan->table_name.table());
+    if (!table || !table->primary_key || table->primary_key->empty()) return false;
+    std::set<std::string> covered;
+    for (const auto& [l, r] : keys) {
+      const auto* c = (left_side ? l : r)->as<Column>();
+      if (c && n->schema().find(c->relation, c->name)) covered.insert(lower_last(c->name));
+    }
+    return std::all_of(table->primary_key->begin(), table->primary_key->end(),
+                       [&](const std::string& k) { return covered.count(lower_last(k)) > 0; });
+  }
+
+  const schema::TableDef* find_table(const std::string& name) const {
+    const std::string want = lower_last(name);
+    const schema::TableDef* found = nullptr;
+    for (const auto& [n, t] : schema_.tables) {
+      if (lower_last(n) != want) continue;
+      if (found) return nullptr;  // two schemas hold a table of that name
+      found = &t;
+    }
+    return found;
+  }
+
+  // --- outer joins ---
+
+  // The join under a filter: unmatched rows the WHERE rules out make it inner, a kept-side
+  // conjunct goes below it, and a right column that is NULL only for unmatched rows, tested
+  // IS NULL, makes it the anti-join. The conjuncts the join takes leave the list.
+  PlanPtr outer_join_under_filter(const plan::Join& j, std::vector<ExprPtr>& conjuncts) {
+    if (j.join_type != JoinType::Left && j.join_type != JoinType::Right) return nullptr;
+    const bool left = j.join_type == JoinType::Left;
+    const PlanPtr& kept = left ? j.left : j.right;
+    const PlanPtr& padded = left ? j.right : j.left;
+    const PlanSchema& padded_schema = padded->schema();
+    for (const auto& c : conjuncts)
+      if (!has_subquery(c) && rejects_nulls_of(c, padded_schema))
+        return value_or_null(make_join(j.left, j.right, JoinType::Inner, j.on, j.filter, j.constraint,
+                                       j.null_equals_null));
+    // WHERE x IS NULL on a column the padded side never holds NULL in, or one of its join keys.
+    if (left && !j.null_equals_null) {
+      for (auto it = conjuncts.begin(); it != conjuncts.end(); ++it) {
+        const auto* isnull = (*it)->as<IsNull>();
+        const auto* c = isnull ? isnull->expr->as<Column>() : nullptr;
+        if (!c) continue;
+        auto at = padded_schema.find(c->relation, c->name);
+        if (!at) continue;
+        bool never_null = !padded_schema.at(*at).field.is_nullable();
+        for (const auto& [l, r] : j.on)
+          if (const auto* rc = r->as<Column>(); rc && column_key(*rc) == column_key(*c)) never_null = true;
+        if (!never_null || !padded_side_unused(j, *it)) continue;
+        PlanPtr anti = value_or_null(make_join(j.left, j.right, JoinType::LeftAnti, j.on, j.filter));
+        if (!anti) return nullptr;
+        conjuncts.erase(it);
+        return anti;
+      }
+    }
+    std::vector<ExprPtr> below, rest;
+    for (const auto& c : conjuncts)
+      (!has_subquery(c) && all_columns_in(c, kept->schema()) && !any_column_in(c, padded_schema) ? below : rest)
+          .push_back(c);
+    if (below.empty()) return nullptr;
+    PlanPtr moved = value_or_null(make_filter(kept, conjunction(below)));
+    if (!moved) return nullptr;
+    PlanPtr out = value_or_null(make_join(left ? moved : j.left, left ? j.right : moved, j.join_type, j.on, j.filter,
+                                          j.constraint, j.null_equals_null));
+    if (out) conjuncts = std::move(rest);
+    return out;
+  }
+
+  // Whether the columns of the join's right side are read nowhere but in its ON condition and in
+  // the one test `test`: the anti-join outputs none of them.
+  bool padded_side_unused(const plan::Join& j, const ExprPtr& test) const {
+    if (bare_star_) return false;
+    std::map<std::string, int> here;
+    std::set<std::string> stars;
+    bool bare = false;
+    count_references(*j.right, here, stars, bare);
+    const auto count = [&](const ExprPtr& e) {
+      if (e)
+        for (const auto& c : expr_columns(*e)) ++here[column_key(c)];
+    };
+    for (const auto& [l, r] : j.on) count(l), count(r);
+    count(j.filter);
+    count(test);
+    for (const auto& f : j.right->schema().fields()) {
+      if (f.qualifier && stars_.count(f.qualifier->to_string())) return false;
+      const std::string key = (f.qualifier ? f.qualifier->to_string() + "." : std::string()) + f.field.name();
+      auto all = refs_.find(key);
+      const int total = all == refs_.end() ? 0 : all->second;
+      const int local = here.count(key) ? here.at(key) : 0;
+      if (total > local) return false;
+    }
+    return true;
+  }
+
+  // ON conjuncts over the padded side alone move onto that side; a LEFT JOIN whose keys are a
+  // NOT NULL foreign key of the left to the primary key of a right item without conditions
+  // matches every left row once, as the inner join does.
+  PlanPtr join_forms(const plan::Join& j) {
+    if (j.join_type != JoinType::Left && j.join_type != JoinType::Right) return nullptr;
+    const bool left = j.join_type == JoinType::Left;
+    const PlanPtr& padded = left ? j.right : j.left;
+    const PlanPtr& kept = left ? j.left : j.right;
+    if (j.filter) {
+      std::vector<ExprPtr> on_padded, rest;
+      for (const auto& c : split_conjunction(j.filter))
+        (!has_subquery(c) && all_columns_in(c, padded->schema()) && !any_column_in(c, kept->schema()) ? on_padded : rest)
+            .push_back(c);
+      if (!on_padded.empty()) {
+        PlanPtr moved = value_or_null(make_filter(padded, conjunction(on_padded)));
+        if (!moved) return nullptr;
+        return value_or_null(make_join(left ? j.left : moved, left ? moved : j.right, j.join_type, j.on,
+                                       rest.empty() ? nullptr : conjunction(rest), j.constraint, j.null_equals_null));
+      }
+      return nullptr;
+    }
+    if (j.null_equals_null || j.on.empty() || padded->is<plan::Filter>()) return nullptr;
+    if (!unique_on(*padded, j.on, !left)) return nullptr;
+    // Every kept row's key is a NOT NULL foreign key to that primary key.
+    const auto* ps = padded->as<plan::SubqueryAlias>();
+    const plan::TableScan* scan = ps ? ps->input->as<plan::TableScan>() : padded->as<plan::TableScan>();
+    if (!scan) return nullptr;
+    std::optional<std::string> from_table;
+    std::vector<std::pair<std::string, std::string>> pairs;  // kept column -> padded column
+    for (const auto& [l, r] : j.on) {
+      const auto* kc = (left ? l : r)->as<Column>();
+      const auto* pc = (left ? r : l)->as<Column>();
+      if (!kc || !pc) return nullptr;
+      auto base = base_column(*kept, *kc);
+      if (!base || (from_table && lower_last(*from_table) != lower_last(base->first))) return nullptr;
+      from_table = base->first;
+      pairs.emplace_back(lower_last(base->second), lower_last(pc->name));
+    }
+    const auto* table = find_table(*from_table);
+    if (!table) return nullptr;
+    for (const auto& [kc, pc] : pairs) {
+      const auto col = std::find_if(table->columns.begin(), table->columns.end(),
+                                    [&](const schema::ColumnDef& d) { return lower_last(d.name) == kc; });
+      if (col == table->columns.end() || col->nullable) return nullptr;
+    }
+    const bool declared = std::any_of(table->foreign_keys.begin(), table->foreign_keys.end(), [&](const auto& fk) {
+      if (lower_last(fk.references.table) != lower_last(scan->table_name.table())) return false;
+      if (fk.columns.size() != pairs.size() || fk.references.columns.size() != pairs.size()) return false;
+      for (std::size_t i = 0; i < fk.columns.size(); ++i) {
+        const auto hit = std::find(pairs.begin(), pairs.end(),
+                                   std::pair{lower_last(fk.columns[i]), lower_last(fk.references.columns[i])});
+        if (hit == pairs.end()) return false;
+      }
+      return true;
+    });
+    if (!declared) return nullptr;
+    return value_or_null(make_join(j.left, j.right, JoinType::Inner, j.on, nullptr, j.constraint, false));
+  }
+
+  // --- derived tables ---
+
+  // Conjuncts over a derived table's columns, each column read as the expression the table
+  // computes it with, below the table; those that do not read so stay in the list.
+  PlanPtr pushed_into_derived_table(const PlanPtr& alias_node, std::vector<ExprPtr>& conjuncts) {
+    const auto* a = alias_node->as<plan::SubqueryAlias>();
+    const auto* proj = a->input->as<plan::Projection>();
+    if (!proj) return nullptr;
+    std::vector<ExprPtr> fields;
+    for (const auto& e : proj->exprs) {
+      if (const auto* w = e->as<Wildcard>()) {
+        auto expanded = expand_wildcard(*w, *proj->input);
+        if (!expanded) return nullptr;
+        for (const auto& f : *expanded) fields.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+      } else {
+        fields.push_back(strip_aliases(e));
+      }
+    }
+    if (fields.size() != alias_node->schema().size()) return nullptr;
+    std::vector<ExprPtr> moved, rest;
+    for (const auto& c : conjuncts) {
+      if (has_subquery(c) || has_outer_reference(c)) {
+        rest.push_back(c);
+        continue;
+      }
+      bool ok = true;
+      auto r = transform_up(c, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto* col_ = n->as<Column>();
+        if (!col_) return n;
+        auto at = alias_node->schema().find(col_->relation, col_->name);
+        if (!at || has_subquery(fields[*at])) {
+          ok = false;
+          return n;
+        }
+        return fields[*at];
+      });
+      (ok && r ? moved : rest).push_back(ok && r ? *r : c);
+    }
+    if (moved.empty()) return nullptr;
+    PlanPtr below = value_or_null(make_filter(proj->input, conjunction(moved)));
+    if (!below) return nullptr;
+    if (const auto* f = below->as<plan::Filter>())
+      if (PlanPtr r = filter_forms(*f)) below = r;
+    PlanPtr p = with_inputs(*a->input, {below});
+    PlanPtr out = p ? value_or_null(make_subquery_alias(p, a->alias)) : nullptr;
+    if (out) conjuncts = std::move(rest);
+    return out;
+  }
+
+  const schema::SchemaDefinition& schema_;
+  std::map<std::string, int> refs_;
+  std::set<std::string> stars_;
+  bool bare_star_ = false;
+};
+
+}  // namespace
+
+PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema) {
+  if (!plan) return plan;
+  Forms f(plan, schema);
+  return f.rebuild(plan);
+}
+
+}  // namespace quorlane::equivalence

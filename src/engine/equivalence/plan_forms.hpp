@@ -1,0 +1,23 @@
+// A plan in the forms the comparisons read alike, each rewrite keeping the rows:
+// - a filter conjunct EXISTS (correlated by equalities), IN (subquery), NOT EXISTS, and NOT IN
+//   where neither side holds NULL, as the semi- or anti-join it tests for;
+// - a semi-join whose other side is one FROM item matched on its primary key as the inner join
+//   (each row finds at most one partner);
+// - a LEFT JOIN filtered on a right column that is NULL only for unmatched rows as the anti-join;
+// - a LEFT JOIN whose WHERE rejects the rows without a partner, or whose left key is a NOT NULL
+//   foreign key to the right item's primary key, as the inner join;
+// - a WHERE conjunct on the kept side of a LEFT JOIN below the join, and an ON conjunct on the
+//   other side on that side;
+// - a filter over a derived table's columns as the filter over what they compute, down to the
+//   first node it does not pass unchanged (an aggregate, a window, a limit, DISTINCT ON).
+// A node the rewrite cannot rebuild keeps its form.
+#pragma once
+
+#include "engine/planner/plan/plan.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::equivalence {
+
+planner::PlanPtr standard_forms(const planner::PlanPtr& plan, const schema::SchemaDefinition& schema);
+
+}  // namespace quorlane::equivalence

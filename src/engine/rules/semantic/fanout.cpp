@@ -1,0 +1,243 @@
+#include "engine/rules/semantic/fanout.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "base/ascii.hpp"
+#include "engine/planner/plan/utils.hpp"
+
+namespace quorlane::semantic {
+namespace {
+
+bool same(std::string_view a, std::string_view b) { return base::ascii_lower(a) == base::ascii_lower(b); }
+
+const schema::TableDef* table_named(const schema::SchemaDefinition& s, std::string_view name) {
+  for (const auto& [key, t] : s.tables)
+    if (same(key, name)) return &t;
+  return nullptr;
+}
+
+bool has_pair(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view a, std::string_view b) {
+  return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same(p.first, a) && same(p.second, b); });
+}
+
+// Whether every column of `key` is joined, on this side, to something.
+bool joins_whole(const std::vector<std::string>& key, const std::vector<std::pair<std::string, std::string>>& pairs,
+                 bool first) {
+  if (key.empty()) return false;
+  return std::all_of(key.begin(), key.end(), [&](const std::string& k) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same(first ? p.first : p.second, k); });
+  });
+}
+
+// A declared foreign key of `child` to `parent` whose every column pair is joined.
+bool foreign_key_joined(const schema::SchemaDefinition& s, std::string_view child, std::string_view parent,
+                        const std::vector<std::pair<std::string, std::string>>& pairs, bool child_first) {
+  const schema::TableDef* t = table_named(s, child);
+  if (!t) return false;
+  for (const schema::ForeignKeyDef& fk : t->foreign_keys) {
+    if (!same(fk.references.table, parent) || fk.columns.empty() || fk.columns.size() != fk.references.columns.size())
+      continue;
+    bool all = true;
+    for (std::size_t i = 0; i < fk.columns.size() && all; ++i)
+      all = child_first ? has_pair(pairs, fk.columns[i], fk.references.columns[i])
+                        : has_pair(pairs, fk.references.columns[i], fk.columns[i]);
+    if (all) return true;
+  }
+  return false;
+}
+
+// Through the nodes that pass one relation's rows on: the table it reads, the columns it
+// has one row per value of (a GROUP BY's plain columns), as the derived table names them.
+void read_derived(const pl::LogicalPlan& top, std::string& table, std::set<std::string, std::less<>>& unique) {
+  const pl::LogicalPlan* n = &top;
+  for (;;) {
+    if (const auto* s = n->as<pl::plan::TableScan>()) {
+      table = s->table_name.table();
+      return;
+    }
+    if (const auto* a = n->as<pl::plan::Aggregate>()) {
+      for (const pl::ExprPtr& g : a->group_exprs)
+        if (const auto* c = g->as<pl::Column>()) unique.insert(c->name);
+      // The table grouped is still the one whose foreign keys the groups carry.
+      std::string below;
+      std::set<std::string, std::less<>> ignored;
+      read_derived(*a->input, below, ignored);
+      table = below;
+      return;
+    }
+    const pl::plan::Distinct* d = n->as<pl::plan::Distinct>();
+    if (n->is<pl::plan::Projection>() || n->is<pl::plan::Filter>() || n->is<pl::plan::Sort>() ||
+        n->is<pl::plan::Limit>() || n->is<pl::plan::SubqueryAlias>() || (d && d->form == pl::plan::Distinct::Form::All)) {
+      const std::vector<pl::PlanPtr> ins = n->inputs();
+      n = ins.front().get();
+      continue;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx) : cx_(cx) {
+  std::vector<std::pair<pl::Column, pl::Column>> equalities;
+  std::vector<const pl::plan::Join*> outer_joins;
+  std::vector<const pl::LogicalPlan*> todo{&root};
+  while (!todo.empty()) {
+    const pl::LogicalPlan* n = todo.back();
+    todo.pop_back();
+    if (const auto* f = n->as<pl::plan::Filter>()) {
+      for (const pl::ExprPtr& t : pl::split_conjunction(f->predicate))
+        if (const auto* b = t->as<pl::BinaryExpr>(); b && b->op == pl::Operator::Eq) add_equality(*b->left, *b->right, equalities);
+      todo.push_back(f->input.get());
+      continue;
+    }
+    if (const auto* j = n->as<pl::plan::Join>()) {
+      for (const auto& [l, r] : j->on) add_equality(*l, *r, equalities);
+      if (j->filter)
+        for (const pl::ExprPtr& t : pl::split_conjunction(j->filter))
+          if (const auto* b = t->as<pl::BinaryExpr>(); b && b->op == pl::Operator::Eq) add_equality(*b->left, *b->right, equalities);
+      // A semi or anti join passes its left side's rows on, each once.
+      const bool both = pl::join_keeps_both_sides(j->join_type);
+      if (j->join_type == pl::JoinType::Left || j->join_type == pl::JoinType::Right) outer_joins.push_back(j);
+      if (both) todo.push_back(j->right.get());
+      todo.push_back(j->left.get());
+      continue;
+    }
+    add_relation(*n);
+  }
+  // The equalities between two relations, by pair of relations.
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<std::pair<std::string, std::string>>> between;
+  for (const auto& [l, r] : equalities) {
+    const auto a = relation_of(l), b = relation_of(r);
+    if (!a || !b || *a == *b) continue;
+    if (*a < *b) between[{*a, *b}].emplace_back(l.name, r.name);
+    else between[{*b, *a}].emplace_back(r.name, l.name);
+  }
+  for (const auto& [ab, pairs] : between) edges_.push_back({ab.first, ab.second, direction(ab.first, ab.second, pairs), pairs});
+  // The sides of each outer join, by the relations below them.
+  const auto below = [&](const pl::LogicalPlan& side) {
+    std::set<std::size_t> out;
+    std::vector<const pl::LogicalPlan*> stack{&side};
+    while (!stack.empty()) {
+      const pl::LogicalPlan* n = stack.back();
+      stack.pop_back();
+      const auto it = std::find_if(relations_.begin(), relations_.end(), [&](const Relation& r) { return r.node == n; });
+      if (it != relations_.end()) {
+        out.insert(static_cast<std::size_t>(it - relations_.begin()));
+        continue;
+      }
+      for (const pl::PlanPtr& in : n->inputs()) stack.push_back(in.get());
+    }
+    return out;
+  };
+  for (const pl::plan::Join* j : outer_joins) {
+    const bool left = j->join_type == pl::JoinType::Left;
+    outer_.emplace_back(below(left ? *j->left : *j->right), below(left ? *j->right : *j->left));
+  }
+}
+
+void JoinFanout::add_relation(const pl::LogicalPlan& n) {
+  Relation r;
+  r.node = &n;
+  if (const auto* s = n.as<pl::plan::TableScan>()) {
+    r.name = r.table = s->table_name.table();
+  } else if (const auto* a = n.as<pl::plan::SubqueryAlias>()) {
+    r.name = a->alias.table();
+    read_derived(*a->input, r.table, r.unique);
+  } else {
+    r.name = display_table_name(n).value_or("");
+  }
+  relations_.push_back(std::move(r));
+}
+
+void JoinFanout::add_equality(const pl::Expr& l, const pl::Expr& r,
+                              std::vector<std::pair<pl::Column, pl::Column>>& out) const {
+  const pl::Column* a = column_through_casts(l);
+  const pl::Column* b = column_through_casts(r);
+  if (a && b) out.emplace_back(*a, *b);
+}
+
+std::optional<std::size_t> JoinFanout::relation_of(const pl::Column& c) const {
+  if (!c.relation) return std::nullopt;
+  const std::string& q = c.relation->table();
+  for (std::size_t i = 0; i < relations_.size(); ++i)
+    if (relations_[i].name == q) return i;
+  return std::nullopt;
+}
+
+JoinFanout::Direction JoinFanout::direction(std::size_t a, std::size_t b,
+                                            const std::vector<std::pair<std::string, std::string>>& pairs) const {
+  const Relation &ra = relations_[a], &rb = relations_[b];
+  const auto grouped = [&](const Relation& r, bool first) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return r.unique.count(first ? p.first : p.second) > 0; });
+  };
+  const auto primary = [&](const Relation& r, bool first) {
+    const schema::TableDef* t = r.table.empty() || !r.unique.empty() ? nullptr : table_named(cx_.schema, r.table);
+    return t && t->primary_key && joins_whole(*t->primary_key, pairs, first);
+  };
+  // One row per joined value on a side: grouped by it, or its whole primary key.
+  const bool a_one = grouped(ra, true) || primary(ra, true);
+  const bool b_one = grouped(rb, false) || primary(rb, false);
+  if (a_one && b_one) return Direction::OneToOne;
+  if (b_one) return Direction::ChildToParent;
+  if (a_one) return Direction::ParentToChild;
+  if (!ra.table.empty() && !rb.table.empty()) {
+    if (foreign_key_joined(cx_.schema, ra.table, rb.table, pairs, true)) return Direction::ChildToParent;
+    if (foreign_key_joined(cx_.schema, rb.table, ra.table, pairs, false)) return Direction::ParentToChild;
+  }
+  return Direction::Unknown;
+}
+
+std::optional<std::pair<std::string, std::string>> JoinFanout::repeats(std::size_t from) const {
+  const auto shown = [&](std::size_t i) { return relations_[i].table.empty() ? relations_[i].name : relations_[i].table; };
+  std::vector<bool> seen(relations_.size(), false);
+  std::vector<std::size_t> todo{from};
+  seen[from] = true;
+  while (!todo.empty()) {
+    const std::size_t x = todo.back();
+    todo.pop_back();
+    for (const Edge& e : edges_) {
+      if (e.a != x && e.b != x) continue;
+      const std::size_t y = e.a == x ? e.b : e.a;
+      if (seen[y]) continue;
+      Direction d = e.dir;
+      if (e.b == x && d == Direction::ChildToParent) d = Direction::ParentToChild;
+      else if (e.b == x && d == Direction::ParentToChild) d = Direction::ChildToParent;
+      if (d == Direction::ParentToChild) return std::make_pair(shown(x), shown(y));
+      if (d == Direction::Unknown) continue;
+      seen[y] = true;
+      todo.push_back(y);
+    }
+  }
+  return std::nullopt;
+}
+
+bool JoinFanout::has_grain() const {
+  for (std::size_t i = 0; i < relations_.size(); ++i)
+    if (!repeats(i)) return true;
+  return relations_.empty();
+}
+
+std::optional<JoinFanout::KeptParent> JoinFanout::kept_parent() const {
+  const auto shown = [&](std::size_t i) { return relations_[i].table.empty() ? relations_[i].name : relations_[i].table; };
+  for (const auto& [kept, other] : outer_)
+    for (const Edge& e : edges_) {
+      const bool a_kept = kept.count(e.a) && other.count(e.b);
+      const bool b_kept = kept.count(e.b) && other.count(e.a);
+      if (a_kept && e.dir == Direction::ParentToChild)
+        return KeptParent{shown(e.a), relations_[e.b].name, e.pairs.front().second};
+      if (b_kept && e.dir == Direction::ChildToParent)
+        return KeptParent{shown(e.b), relations_[e.a].name, e.pairs.front().first};
+    }
+  return std::nullopt;
+}
+
+std::set<std::size_t> JoinFanout::relations_read(const pl::Expr& e) const {
+  std::set<std::size_t> out;
+  for (const pl::Column& c : pl::expr_columns(e))
+    if (auto r = relation_of(c)) out.insert(*r);
+  return out;
+}
+
+}  // namespace quorlane::semantic

@@ -1,0 +1,69 @@
+// How the joins below an aggregation or a DISTINCT multiply the rows of each relation they
+// join: the relations (tables, and derived tables read as the table they pass through or as
+// the keys they group by), the equalities that join them, and each join's direction as the
+// schema's foreign and primary keys tell it. A join of a child to its parent keeps the
+// child's rows; the other way it repeats the parent's, once per child.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/rules/semantic/helpers.hpp"
+
+namespace quorlane::semantic {
+
+class JoinFanout {
+ public:
+  // The relations of the joins and filters at and below `root`, up to the first node of any
+  // other kind; a derived table is one relation.
+  JoinFanout(const pl::LogicalPlan& root, const Context& cx);
+
+  // The relation a column reads from, by its qualifier.
+  std::optional<std::size_t> relation_of(const pl::Column& c) const;
+  // The first join, walking out from relation `r` along the joins the keys tell, that repeats
+  // the rows of what is walked from: (the parent's name, the child's name). None when every
+  // join reached keeps them.
+  std::optional<std::pair<std::string, std::string>> repeats(std::size_t r) const;
+  // Whether some relation has each of its rows once in the joined rows: every join walked
+  // out from it goes child to parent.
+  bool has_grain() const;
+  // An outer join that keeps a parent without children: (parent, child, the child's join
+  // column) for the first LEFT or RIGHT join whose preserved side is a parent of the other.
+  struct KeptParent {
+    std::string parent, child, child_column;
+  };
+  std::optional<KeptParent> kept_parent() const;
+  std::size_t size() const { return relations_.size(); }
+  // The relations whose columns an expression reads.
+  std::set<std::size_t> relations_read(const pl::Expr& e) const;
+
+ private:
+  struct Relation {
+    std::string name;   // the qualifier its columns carry
+    std::string table;  // the schema table it passes through, when one
+    std::set<std::string, std::less<>> unique;  // columns with one row per value (grouped by)
+    const pl::LogicalPlan* node = nullptr;
+  };
+  enum class Direction : std::uint8_t { Unknown, ChildToParent, ParentToChild, OneToOne };
+  struct Edge {
+    std::size_t a, b;
+    Direction dir;                                          // from a to b
+    std::vector<std::pair<std::string, std::string>> pairs;  // joined columns: a's, b's
+  };
+  void add_relation(const pl::LogicalPlan& n);
+  void add_equality(const pl::Expr& l, const pl::Expr& r, std::vector<std::pair<pl::Column, pl::Column>>& out) const;
+  Direction direction(std::size_t a, std::size_t b, const std::vector<std::pair<std::string, std::string>>& pairs) const;
+
+  const Context& cx_;
+  std::vector<Relation> relations_;
+  std::vector<Edge> edges_;
+  // Outer joins: (preserved side's relations, other side's relations).
+  std::vector<std::pair<std::set<std::size_t>, std::set<std::size_t>>> outer_;
+};
+
+}  // namespace quorlane::semantic

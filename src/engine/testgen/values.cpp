@@ -1,0 +1,426 @@
+#include "engine/testgen/values.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+
+namespace quorlane::test_generator {
+
+namespace {
+
+struct Limits {
+  SqlDialect dialect;
+  bool tinyint_unsigned, sizes_enforced;
+  std::uint32_t decimal_precision, decimal_scale;
+  std::string_view timestamp_earliest, timestamp_latest;
+  bool float_is_single, real_is_single;
+};
+
+constexpr Limits kLimits[] = {
+#define QL_TYPE_LIMITS(d, tinyint_unsigned, sizes_enforced, precision, scale, earliest, latest, float_single, \
+                       real_single)                                                                   \
+  {SqlDialect::d, tinyint_unsigned, sizes_enforced, precision, scale, earliest, latest, float_single, real_single},
+#include "engine/testgen/dialects.def"
+#undef QL_TYPE_LIMITS
+};
+
+const Limits& limits(SqlDialect d) {
+  for (const Limits& l : kLimits)
+    if (l.dialect == d) return l;
+  return kLimits[0];
+}
+
+// The largest value of a signed and of an unsigned integer of so many bytes.
+struct Width {
+  std::size_t bytes;
+  std::string_view signed_max, signed_min, unsigned_max;
+};
+constexpr Width kWidths[] = {
+    {1, "127", "-128", "255"},
+    {2, "32767", "-32768", "65535"},
+    {3, "8388607", "-8388608", "16777215"},
+    {4, "2147483647", "-2147483648", "4294967295"},
+    {8, "9223372036854775807", "-9223372036854775808", "18446744073709551615"},
+    {16, "170141183460469231731687303715884105727", "-170141183460469231731687303715884105728",
+     "340282366920938463463374607431768211455"},
+    {32, "57896044618658097711785492504343953926634992332820282019728792003956564819967",
+     "-57896044618658097711785492504343953926634992332820282019728792003956564819968",
+     "115792089237316195423570985008687907853269984665640564039457584007913129639935"},
+};
+
+using K = gsp::TypeKind;
+
+// Bytes of an integer kind and whether it is unsigned by its name; 0 for other kinds.
+std::pair<std::size_t, bool> integer_kind(K k) {
+  switch (k) {
+    case K::TinyInt: return {1, false};
+    case K::SmallInt: case K::Int2: case K::Int16: return {2, false};
+    case K::MediumInt: return {3, false};
+    case K::Int: case K::Int4: case K::Integer: case K::Int32: return {4, false};
+    case K::BigInt: case K::Int8: case K::Int64: return {8, false};
+    case K::Int128: return {16, false};
+    case K::Int256: return {32, false};
+    case K::UInt8: return {1, true};
+    case K::UInt16: return {2, true};
+    case K::UInt32: return {4, true};
+    case K::UInt64: return {8, true};
+    case K::UInt128: return {16, true};
+    case K::UInt256: return {32, true};
+    default: return {0, false};
+  }
+}
+
+std::string upper(std::string_view s) { return base::ascii_upper(s); }
+
+std::optional<std::uint32_t> modifier_number(const gsp::DataType& t, std::size_t i) {
+  if (i >= t.modifiers.size()) return std::nullopt;
+  std::string_view m = base::trim_white_space(t.modifiers[i]);
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(m.data(), m.data() + m.size(), v);
+  if (ec != std::errc() || end != m.data() + m.size()) return std::nullopt;
+  return v;
+}
+
+// A text without the blanks that end it.
+std::string_view trim_end(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t characters(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) base::decode_utf8(s, i);
+  return n;
+}
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+int read_int(std::string_view s, std::size_t from, std::size_t n, bool& ok) {
+  int v = 0;
+  if (from + n > s.size()) {
+    ok = false;
+    return 0;
+  }
+  for (std::size_t i = from; i < from + n; ++i) {
+    if (!is_digit(s[i])) ok = false;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+Value Value::string(std::string content) {
+  std::string sql = "'";
+  for (char c : content) {
+    sql += c;
+    if (c == '\'') sql += c;
+  }
+  sql += "'";
+  return {Kind::String, std::move(sql), std::move(content), false};
+}
+
+ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect) {
+  ColumnType t;
+  if (!def) return t;
+  t.known = true;
+  t.nullable = def->nullable;
+  t.text = def->type;
+  const Limits& lim = limits(dialect);
+  auto parsed = gsp::parse_data_type(def->type, gsp::dialect_for_ddl(dialect));
+  if (!parsed) return t;
+  const gsp::DataType& d = *parsed;
+  const std::string custom = d.kind == K::Custom && d.custom_name.last() ? upper(d.custom_name.last()->value) : "";
+  auto [bytes, unsigned_kind] = integer_kind(d.kind);
+  if (custom == "SERIAL" || custom == "SERIAL4") bytes = 4;
+  if (custom == "BIGSERIAL" || custom == "SERIAL8") bytes = 8;
+  if (custom == "SMALLSERIAL" || custom == "SERIAL2") bytes = 2;
+  if (bytes) {
+    bool is_unsigned = unsigned_kind || d.is_unsigned || (d.kind == K::TinyInt && lim.tinyint_unsigned);
+    // Without sizes enforced, any integer column holds a 64-bit integer.
+    if (!lim.sizes_enforced) {
+      bytes = 8;
+      is_unsigned = false;
+    }
+    for (const Width& w : kWidths)
+      if (w.bytes == bytes) {
+        t.min = is_unsigned ? "0" : std::string(w.signed_min);
+        t.max = std::string(is_unsigned ? w.unsigned_max : w.signed_max);
+      }
+    gsp::DataType shown = d;
+    shown.length.reset();
+    shown.zerofill = false;
+    t.label = custom.empty() ? gsp::to_sql(shown) : custom;
+    t.cls = TypeClass::Integer;
+    return t;
+  }
+  switch (d.kind) {
+    case K::Numeric: case K::Decimal: case K::Dec:
+      t.cls = TypeClass::Decimal;
+      if (d.precision) {
+        t.precision = static_cast<std::uint32_t>(*d.precision);
+        t.scale = static_cast<std::uint32_t>(d.scale.value_or(0));
+      } else if (lim.decimal_precision) {
+        t.precision = lim.decimal_precision;
+        t.scale = lim.decimal_scale;
+      }
+      if (!lim.sizes_enforced) t.precision.reset();
+      return t;
+    case K::BigNumeric: case K::BigDecimal: t.cls = TypeClass::Decimal; return t;
+    case K::Float4: case K::Float32:
+      t.cls = TypeClass::Float;
+      t.single_precision = true;
+      return t;
+    case K::Float: case K::Float8: case K::Float64: case K::Real: case K::Double: case K::DoublePrecision:
+      t.cls = TypeClass::Float;
+      t.single_precision = (d.kind == K::Real && lim.real_is_single) ||
+                           (d.kind == K::Float && lim.float_is_single && (!d.precision || *d.precision <= 24)) ||
+                           (d.kind == K::Float && d.precision && *d.precision <= 24);
+      return t;
+    case K::Character: case K::Char: case K::Nchar:
+      t.cls = TypeClass::String;
+      t.fixed = true;
+      t.length = d.length_max ? std::nullopt : std::optional<std::uint64_t>(d.length.value_or(1));
+      break;
+    case K::CharacterVarying: case K::CharVarying: case K::Varchar: case K::Nvarchar:
+      t.cls = TypeClass::String;
+      if (d.length && !d.length_max) t.length = *d.length;
+      break;
+    case K::TinyText: t.cls = TypeClass::String; t.length = 255; break;
+    case K::Text: case K::String: case K::Clob: case K::MediumText: case K::LongText:
+      t.cls = TypeClass::String;
+      if (d.length) t.length = *d.length;
+      break;
+    case K::Bool: case K::Boolean: t.cls = TypeClass::Boolean; return t;
+    case K::Date: t.cls = TypeClass::Date; return t;
+    case K::Timestamp: case K::TimestampTz: case K::Datetime:
+      t.cls = TypeClass::Timestamp;
+      if (d.kind == K::Timestamp) {
+        t.earliest = std::string(lim.timestamp_earliest);
+        t.latest = std::string(lim.timestamp_latest);
+      }
+      return t;
+    default:
+      if (custom == "NUMBER") {
+        t.cls = TypeClass::Decimal;
+        t.precision = modifier_number(d, 0).value_or(38);
+        t.scale = modifier_number(d, 1).value_or(0);
+        if (!lim.sizes_enforced) t.precision.reset();
+      }
+      return t;
+  }
+  if (!lim.sizes_enforced) t.length.reset();
+  return t;
+}
+
+std::optional<Value> literal_value(const gsp::Expr& e) {
+  if (const auto* v = e.as<gsp::Value>()) {
+    Value out;
+    out.from_query = true;
+    out.sql = v->text;
+    switch (v->kind) {
+      case gsp::ValueKind::Number: out.kind = Value::Kind::Number; out.content = v->text; return out;
+      case gsp::ValueKind::String: out.kind = Value::Kind::String; out.content = v->unquoted(); return out;
+      case gsp::ValueKind::Boolean:
+        out.kind = Value::Kind::Boolean;
+        out.content = upper(v->text);
+        return out;
+      case gsp::ValueKind::Null: out.kind = Value::Kind::Null; out.sql = "NULL"; return out;
+      default: return std::nullopt;
+    }
+  }
+  if (const auto* u = e.as<gsp::UnaryOp>()) {
+    if (!u->expr || (u->op != gsp::UnaryOperator::Minus && u->op != gsp::UnaryOperator::Plus)) return std::nullopt;
+    const auto* v = u->expr->as<gsp::Value>();
+    if (!v || v->kind != gsp::ValueKind::Number || v->text.empty() || v->text[0] == '-' || v->text[0] == '+')
+      return std::nullopt;
+    Value out = Value::number((u->op == gsp::UnaryOperator::Minus ? "-" : "") + v->text);
+    out.sql = gsp::to_sql(e);
+    out.from_query = true;
+    return out;
+  }
+  if (const auto* ts = e.as<gsp::TypedString>()) {
+    Value out;
+    out.kind = Value::Kind::String;
+    out.content = ts->value.unquoted();
+    out.sql = gsp::to_sql(e);
+    out.from_query = true;
+    return out;
+  }
+  return std::nullopt;
+}
+
+bool is_plain_decimal(std::string_view s) {
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (is_digit(c)) {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+std::pair<std::size_t, std::size_t> decimal_digits(std::string_view s) {
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  const auto dot = s.find('.');
+  std::string_view whole = s.substr(0, dot), frac = dot == s.npos ? std::string_view() : s.substr(dot + 1);
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+  return {whole.size(), frac.size()};
+}
+
+std::optional<int> compare_decimals(std::string_view a, std::string_view b) {
+  if (!is_plain_decimal(a) || !is_plain_decimal(b)) return std::nullopt;
+  auto parts = [](std::string_view s) {
+    bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    const auto dot = s.find('.');
+    std::string_view whole = s.substr(0, dot), frac = dot == s.npos ? std::string_view() : s.substr(dot + 1);
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+    if (whole.empty() && frac.empty()) negative = false;  // -0 is 0
+    return std::tuple{negative, std::string(whole), std::string(frac)};
+  };
+  const auto [na, wa, fa] = parts(a);
+  const auto [nb, wb, fb] = parts(b);
+  if (na != nb) return na ? -1 : 1;
+  int magnitude = 0;
+  if (wa.size() != wb.size()) {
+    magnitude = wa.size() < wb.size() ? -1 : 1;
+  } else if (int c = wa.compare(wb); c != 0) {
+    magnitude = c < 0 ? -1 : 1;
+  } else {
+    const std::size_t n = std::max(fa.size(), fb.size());
+    const std::string pa = fa + std::string(n - fa.size(), '0'), pb = fb + std::string(n - fb.size(), '0');
+    const int order = pa.compare(pb);
+    magnitude = order < 0 ? -1 : order > 0 ? 1 : 0;
+  }
+  return na ? -magnitude : magnitude;
+}
+
+std::optional<Moment> parse_moment(std::string_view s) {
+  s = base::trim_white_space(s);
+  Moment m;
+  bool ok = true;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  m.year = read_int(s, 0, 4, ok);
+  m.month = read_int(s, 5, 2, ok);
+  m.day = read_int(s, 8, 2, ok);
+  if (s.size() > 10) {
+    if ((s[10] != ' ' && s[10] != 'T') || s.size() < 19 || s[13] != ':' || s[16] != ':') return std::nullopt;
+    m.has_time = true;
+    m.hour = read_int(s, 11, 2, ok);
+    m.minute = read_int(s, 14, 2, ok);
+    m.second = read_int(s, 17, 2, ok);
+    if (s.size() > 19) {
+      if (s[19] != '.' || s.size() == 20) return std::nullopt;
+      for (std::size_t i = 20; i < s.size(); ++i)
+        if (!is_digit(s[i])) return std::nullopt;
+      std::string_view f = s.substr(20);
+      while (!f.empty() && f.back() == '0') f.remove_suffix(1);
+      m.fraction = std::string(f);
+    }
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (!ok || m.month < 1 || m.month > 12 || m.day < 1 || m.day > kDays[m.month - 1] || m.hour > 23 ||
+      m.minute > 59 || m.second > 59)
+    return std::nullopt;
+  const bool leap = (m.year % 4 == 0 && m.year % 100 != 0) || m.year % 400 == 0;
+  if (m.month == 2 && m.day == 29 && !leap) return std::nullopt;
+  return m;
+}
+
+bool fits(const ColumnType& t, const Value& v) {
+  if (v.kind == Value::Kind::Null) return t.nullable;
+  if (!t.known) return true;
+  switch (t.cls) {
+    case TypeClass::Integer: {
+      if (v.kind != Value::Kind::Number || !is_plain_decimal(v.content)) return false;
+      if (decimal_digits(v.content).second != 0) return false;
+      const auto lo = compare_decimals(v.content, t.min), hi = compare_decimals(v.content, t.max);
+      return lo && hi && *lo >= 0 && *hi <= 0;
+    }
+    case TypeClass::Decimal: {
+      if (v.kind != Value::Kind::Number || !is_plain_decimal(v.content)) return false;
+      if (!t.precision) return true;
+      const auto [whole, frac] = decimal_digits(v.content);
+      return frac <= t.scale && whole + t.scale <= *t.precision;
+    }
+    case TypeClass::Float: {
+      if (v.kind != Value::Kind::Number) return false;
+      if (!t.single_precision) return true;
+      const auto [whole, frac] = decimal_digits(v.content);
+      return is_plain_decimal(v.content) && whole + frac <= 7;
+    }
+    case TypeClass::String:
+      if (v.kind != Value::Kind::String) return v.from_query;
+      return !t.length || characters(v.content) <= *t.length;
+    case TypeClass::Boolean: return v.kind == Value::Kind::Boolean || v.from_query;
+    case TypeClass::Date:
+    case TypeClass::Timestamp: {
+      if (v.kind != Value::Kind::String) return v.from_query;
+      const auto m = parse_moment(v.content);
+      if (!m) return false;
+      if (t.cls == TypeClass::Date && m->has_time && (m->hour || m->minute || m->second || !m->fraction.empty()))
+        return false;
+      if (!t.earliest.empty() && *m < *parse_moment(t.earliest)) return false;
+      if (!t.latest.empty() && *m > *parse_moment(t.latest)) return false;
+      return true;
+    }
+    case TypeClass::Other: return v.from_query;
+  }
+  return false;
+}
+
+std::optional<int> compare(const Value& a, const Value& b, TypeClass cls) {
+  using VK = Value::Kind;
+  if (a.kind == VK::Null || b.kind == VK::Null) return std::nullopt;
+  if (a.kind == VK::Number && b.kind == VK::Number) {
+    if (auto c = compare_decimals(a.content, b.content)) return c;
+    char* end_a = nullptr;
+    char* end_b = nullptr;
+    const double x = std::strtod(a.content.c_str(), &end_a), y = std::strtod(b.content.c_str(), &end_b);
+    if (*end_a || *end_b || a.content.empty() || b.content.empty()) return std::nullopt;
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.kind == VK::Boolean && b.kind == VK::Boolean)
+    return a.content == b.content ? 0 : a.content == "FALSE" ? -1 : 1;
+  if (a.kind != VK::String || b.kind != VK::String) return std::nullopt;
+  if (cls == TypeClass::Date || cls == TypeClass::Timestamp) {
+    const auto x = parse_moment(a.content), y = parse_moment(b.content);
+    if (!x || !y) return std::nullopt;
+    return *x < *y ? -1 : *x > *y ? 1 : 0;
+  }
+  if (cls != TypeClass::String && cls != TypeClass::Other) return std::nullopt;
+  const std::string_view x = a.content, y = b.content;
+  if (x == y) return 0;
+  // Collations may ignore trailing blanks, letter case and accents, and order other characters
+  // as they like: only a difference that none of them can undo decides.
+  if (trim_end(x) == trim_end(y)) return std::nullopt;
+  std::size_t i = 0;
+  while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+  if (i == x.size() || i == y.size()) {
+    const std::string_view rest = i == x.size() ? y.substr(i) : x.substr(i);
+    if (trim_end(rest).empty()) return std::nullopt;
+    return i == x.size() ? -1 : 1;
+  }
+  const char p = x[i], q = y[i];
+  const bool same_class = (is_lower(p) && is_lower(q)) || (is_upper(p) && is_upper(q)) || (is_digit(p) && is_digit(q));
+  if (!same_class) return std::nullopt;
+  return p < q ? -1 : 1;
+}
+
+}  // namespace quorlane::test_generator

@@ -1,0 +1,158 @@
+"""generate_tests against the engines: every case of a table of queries is applied to the rows it describes and the
+query run; the engine must return rows exactly when the case says so, and must store each proposed value as
+written.
+
+A case stands for one row in each table the query reads (none in the table an empty-table case empties, two
+matching rows on the second table for join_multiple_matches). The row holds the case's inputs; the rows of joined
+tables agree on the columns an equi-join compares (disagree for join_no_matching_rows); every other column may hold
+any value, so each case runs twice: with those columns NULL where they may be, and with another value in them."""
+import decimal
+import json
+
+import pytest
+
+import quorlane_core as q
+from engines.base import EngineError
+
+TABLES = {
+    "t": [("id", "INT", False), ("qty", "BIGINT", True), ("price", "DECIMAL(10,2)", True),
+          ("name", "VARCHAR(20)", True), ("code", "CHAR(3)", True), ("ts", "TIMESTAMP", True), ("d", "DATE", True),
+          ("flag", "BOOLEAN", True), ("age", "SMALLINT", True), ("score", "REAL", True)],
+    "u": [("id", "INT", False), ("t_id", "INT", True), ("kind", "VARCHAR(10)", True)],
+}
+ENGINES = ["postgres", "mysql", "duckdb", "sqlite"]
+
+
+def schema_for(dialect):
+    """The tables as the engine's dialect declares them, so the values must fit that dialect's types."""
+    return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        name: {"columns": [{"name": c, "type": ty, "nullable": n} for c, ty, n in cols]}
+        for name, cols in TABLES.items()}}))
+
+# Another value for a column a case leaves open.
+OTHER = {"INT": "7", "BIGINT": "7", "DECIMAL(10,2)": "3.50", "VARCHAR(20)": "'q'", "CHAR(3)": "'qqq'",
+         "TIMESTAMP": "'2020-02-02 02:02:02'", "DATE": "'2020-02-02'", "BOOLEAN": "FALSE", "SMALLINT": "7",
+         "REAL": "7", "VARCHAR(10)": "'q'"}
+
+# (query, the equi-join pairs its rows agree on: (table.column, table.column))
+QUERIES = [
+    ("SELECT id, qty, price, name FROM t WHERE age > 18", []),
+    ("SELECT * FROM t WHERE price BETWEEN 10 AND 50", []),
+    ("SELECT * FROM t WHERE price > 100", []),
+    ("SELECT * FROM t WHERE qty > 100 OR name = 'x'", []),
+    ("SELECT * FROM t WHERE NOT (age >= 30) AND flag", []),
+    ("SELECT * FROM t WHERE code <> 'EUR' AND name > 'm'", []),
+    ("SELECT * FROM t WHERE code = 'EUR'", []),
+    ("SELECT * FROM t WHERE d >= '2024-01-01' AND ts < '2024-06-01 12:00:00'", []),
+    ("SELECT * FROM t WHERE name IS NULL OR age IS NOT NULL AND price <= 9.99", []),
+    ("SELECT * FROM t WHERE age BETWEEN 1 AND 10 AND qty NOT BETWEEN 5 AND 6", []),
+    ("SELECT * FROM t WHERE score < 2.5 AND qty IN (1, 2, 3)", []),
+    ("SELECT * FROM t WHERE 100 < qty", []),
+    ("SELECT COUNT(*) FROM t WHERE age > 18", []),
+    ("SELECT name, COUNT(*) FROM t WHERE qty IN (1, 2, 3) GROUP BY name", []),
+    ("SELECT * FROM t WHERE price = 0.5 LIMIT 0", []),
+    ("SELECT t.id, u.kind FROM t JOIN u ON u.t_id = t.id WHERE u.kind = 'a'", [("u.t_id", "t.id")]),
+    ("SELECT t.id, u.kind FROM t LEFT JOIN u ON u.t_id = t.id WHERE t.qty <> 5", [("u.t_id", "t.id")]),
+    ("SELECT t.id FROM t LEFT JOIN u ON u.t_id = t.id WHERE u.kind IS NULL", [("u.t_id", "t.id")]),
+    ("SELECT t.id FROM t RIGHT JOIN u ON u.t_id = t.id WHERE u.kind <> 'z'", [("u.t_id", "t.id")]),
+    ("SELECT t.id FROM t FULL JOIN u ON u.t_id = t.id AND u.kind = 'k' WHERE t.age > 3", [("u.t_id", "t.id")]),
+    ("SELECT name FROM t WHERE name = 'Bob' OR code < 'B'", []),
+    ("SELECT * FROM t WHERE ts > '2037-12-31 23:59:59' AND price <> 1", []),
+    ("SELECT t.name FROM t, u WHERE t.id = u.t_id AND u.kind <> 'z'", [("u.t_id", "t.id")]),
+]
+
+
+# Queries an engine cannot run at all, whatever the rows: nothing of generate_tests to check there.
+UNSUPPORTED = {("mysql", "FULL JOIN")}
+
+
+def ddl(engine, dialect):
+    # MariaDB gives a TIMESTAMP column NOT NULL and a default unless it is declared NULL.
+    nullable = " NULL" if dialect == "mysql" else ""
+    for name, cols in TABLES.items():
+        engine.script(f"CREATE TABLE {name} ({', '.join(c + ' ' + ty + (nullable if n else ' NOT NULL') for c, ty, n in cols)})")
+
+
+def table_of(column):
+    """The table of an input's column: the one table that has it (the queries are written so)."""
+    found = [t for t, cols in TABLES.items() if any(c == column for c, _, _ in cols)]
+    assert len(found) == 1 or column == "id", column
+    return found
+
+
+def rows_for(case, joins, fill, sql):
+    """{table: [row as {column: SQL literal}]} as the case describes its rows."""
+    inputs = {i["column"]: i["value"] for i in case["inputs"]}
+    rows = {}
+    for table, cols in TABLES.items():
+        row = {}
+        for c, ty, nullable in cols:
+            row[c] = "NULL" if fill == "null" and nullable else OTHER[ty]
+        rows[table] = row
+    for column, value in inputs.items():
+        tables = table_of(column)
+        if column == "id":  # both tables have it: the queries that set it read t
+            tables = ["t"]
+        rows[tables[0]][column] = value
+    matching = case["name"] != "join_no_matching_rows"
+    for a, b in joins:
+        (ta, ca), (tb, cb) = a.split("."), b.split(".")
+        set_a, set_b = ca in inputs, cb in inputs
+        if matching:
+            # A NULL agrees with nothing: the other side keeps a value of its own.
+            if set_a and not set_b:
+                rows[tb][cb] = rows[ta][ca] if rows[ta][ca] != "NULL" else "1"
+            elif not set_a:
+                rows[ta][ca] = rows[tb][cb] if set_b and rows[tb][cb] != "NULL" else "1"
+                if not set_b:
+                    rows[tb][cb] = "1"
+        else:
+            base = rows[ta][ca] if set_a else ("1" if not set_b else rows[tb][cb])
+            rows[ta][ca] = base
+            if not set_b:
+                rows[tb][cb] = "2" if base != "2" else "3"
+    out = {t: [r] for t, r in rows.items()}
+    if case["name"].startswith("empty_table_"):
+        out[case["name"][len("empty_table_"):]] = []
+    if case["name"] == "join_multiple_matches":
+        out["u"] = out["u"] * 2
+    # A table the query does not read holds no rows.
+    for t in TABLES:
+        if f" {t} " not in f" {sql} ".replace(",", " "):
+            out[t] = []
+    return out
+
+
+def stored(pg, table, column, literal):
+    """Whether the column stores the literal as written: no rounding and no cutting."""
+    if literal == "NULL":
+        return True
+    got = pg.run(f"SELECT {column} = {literal} FROM {table} LIMIT 1")
+    return bool(got and got[0][0])
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+@pytest.mark.parametrize("sql, joins", QUERIES, ids=[s for s, _ in QUERIES])
+def test_generated_cases_hold_on_the_engines(scratch_engine, dialect, sql, joins):
+    if any(d == dialect and word in sql for d, word in UNSUPPORTED):
+        pytest.skip(f"{dialect} has no {sql}")
+    pg = scratch_engine(dialect)
+    ddl(pg, dialect)
+    cases = q.generate_tests(sql, schema_for(dialect))["test_cases"]
+    assert cases
+    for case in cases:
+        for fill in ("null", "other"):
+            rows = rows_for(case, joins, fill, sql)
+            pg.script("DELETE FROM t; DELETE FROM u")
+            for table, table_rows in rows.items():
+                for row in table_rows:
+                    try:
+                        pg.script(f"INSERT INTO {table} ({', '.join(row)}) VALUES ({', '.join(row.values())})")
+                    except EngineError as e:
+                        pytest.fail(f"{case['name']}: the engine refuses the row {row}: {e.message}")
+            for i in case["inputs"]:
+                table = "t" if i["column"] == "id" else table_of(i["column"])[0]
+                if rows[table]:
+                    assert stored(pg, table, i["column"], i["value"]), (case["name"], i)
+            got = bool(pg.run(f"SELECT EXISTS ({sql})")[0][0])
+            assert got == (case["expected"] == "returns_rows"), (case, fill, rows)
