@@ -1,7 +1,13 @@
-"""fix on real data: each TPC-H query with one table or column name misspelt by rule must come back as a text
-that PostgreSQL runs and that returns the original query's rows. Most, not all: a misspelling may be closer to
-another real name, and then the fix is a different, wrong query."""
+"""The assistants proven on the engines, one table of cases each: completions inserted at the cursor run; fix and
+correct give the meant rows or claim nothing; a UNION ALL rewrite keeps the rows on PostgreSQL and DuckDB; grades
+follow what PostgreSQL accepts; a lint rule's remedy is no other rule's error and gives the meant rows.
+
+First, fix on TPC-H: each query with one table or column name misspelt by rule must come back as a text that
+PostgreSQL runs and that returns the original query's rows. Most, not all: a misspelling may be closer to another
+real name, and then the fix is a different, wrong query."""
 import datetime
+import decimal
+from collections import Counter
 import json
 import pathlib
 import re
@@ -96,3 +102,258 @@ def test_fix_restores_misspelt_tpch_queries(tpch):
           f" not restored: {failed}")
     assert len(outcomes) > 100
     assert share >= 0.9
+
+
+# ---------------------------------------------------------------- an application schema, seeded to tell meanings apart
+
+APP_DDL = """
+CREATE TABLE users (id INT PRIMARY KEY, email TEXT, name TEXT, team_id INT);
+CREATE TABLE teams (id INT PRIMARY KEY, name TEXT);
+CREATE TABLE orders (id INT PRIMARY KEY, user_id INT REFERENCES users (id), total INT, status TEXT);
+CREATE TABLE products (id INT PRIMARY KEY, title TEXT, price INT);
+CREATE TABLE order_items (id INT PRIMARY KEY, order_id INT REFERENCES orders (id),
+                          product_id INT REFERENCES products (id), qty INT)
+"""
+# Ids that differ between tables that a join pairs, names and statuses that repeat, NULLs: a wrong
+# qualification or a lost duplicate shows in the rows.
+APP_SEED = """
+INSERT INTO teams VALUES (1, 'admin'), (2, 'staff'), (7, 'ann');
+INSERT INTO users VALUES (1, 'a@x', 'ann', 2), (2, 'b@x', 'bob', 1), (3, NULL, 'ann', NULL), (4, 'd@x', 'dan', 7),
+  (5, 'e@x', 'ann', 1);
+INSERT INTO orders VALUES (10, 1, 100, 'open'), (11, 1, 100, 'open'), (12, 2, NULL, 'done'), (13, 3, 50, NULL),
+  (14, 4, 75, 'done');
+INSERT INTO products VALUES (1, 'pen', 2), (2, 'ink', 5), (3, 'pad', 2);
+INSERT INTO order_items VALUES (1, 10, 2, 1), (2, 10, 2, 1), (3, 11, 3, 4), (4, 12, 1, NULL), (5, 14, 3, 2)
+"""
+APP = q.Schema.from_ddl(APP_DDL, "postgres")
+
+
+@pytest.fixture(scope="module")
+def app(engine_servers):
+    """The application tables on PostgreSQL, DuckDB and MariaDB."""
+    dbs = {}
+    for dialect in ("postgres", "duckdb", "mysql"):
+        db = engine_servers.get(dialect).database("assist_app")
+        db.reset()
+        db.script(APP_DDL + ";" + APP_SEED)
+        dbs[dialect] = db
+    return dbs
+
+
+def _bag(db, sql):
+    # A sum over a sum is NUMERIC where the plain one is BIGINT: the same number either way.
+    def plain(v):
+        return int(v) if isinstance(v, decimal.Decimal) and v == v.to_integral_value() else v
+    return Counter(repr(tuple(map(plain, row))) for row in db.run(sql))
+
+
+# ---------------------------------------------------------------- complete: every item inserted at the cursor runs
+
+# (engine, text with the cursor at "|", what follows the insertion to make a statement ("{}" the label), the
+# first label)
+COMPLETIONS = [
+    ("postgres", "SELECT * FROM orders o JOIN users u ON |", "", "o.user_id = u.id"),
+    ("postgres", "SELECT * FROM users u JOIN orders o ON |", "", "o.user_id = u.id"),
+    ("postgres", "SELECT * FROM users JOIN orders ON |", "", "orders.user_id = users.id"),
+    ("postgres", "SELECT * FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON |", "",
+     "oi.product_id = p.id"),
+    ("postgres", "SELECT * FROM products p JOIN order_items oi ON |", "", "oi.product_id = p.id"),
+    ("postgres", "WITH cheap AS (SELECT * FROM products p WHERE price < 3) SELECT u.| FROM users u", "", "email"),
+    ("postgres", "SELECT u.em| FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id)", "",
+     "email"),
+    ("postgres", "SELECT * FROM orders o WHERE EXISTS (SELECT 1 FROM order_items oi WHERE oi.qty > 1 AND o.| IS NULL)",
+     "", "id"),
+    ("postgres", 'SELECT "u".| FROM "users" "u"', "", "email"),
+    ("mysql", "SELECT `u`.| FROM `users` `u`", "", "email"),
+    ("duckdb", "SELECT | FROM orders o JOIN users u ON o.user_id = u.id", "", None),
+    ("postgres", "SELECT o.status, | FROM orders o JOIN order_items oi ON oi.order_id = o.id", "", None),
+    ("postgres", "UPDATE users SET |", " = {}", "id"),
+    ("postgres", "UPDATE users AS u SET name = 'x', |", " = u.{}", "id"),
+    ("postgres", "UPDATE orders SET status = 'x' WHERE |", " IS NULL", "id"),
+    ("mysql", "UPDATE `orders` SET |", " = {}", "id"),
+]
+
+
+@pytest.mark.parametrize("engine, text, tail, first", COMPLETIONS, ids=[c[1] for c in COMPLETIONS])
+def test_every_completion_inserted_runs(app, engine, text, tail, first):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    r = q.complete(before + after, len(before.encode()), APP)
+    labels = [i["label"] for i in r["items"]]
+    assert labels, (text, r)
+    if first is not None:
+        assert labels[0] == first, labels
+    db = app[engine]
+    for label in labels:
+        statement = before[:len(before) - len(typed)] + label + tail.format(label) + after
+        db.run("BEGIN")  # an UPDATE leaves the seed as it was
+        try:
+            db.run(statement)
+        finally:
+            db.run("ROLLBACK")
+
+
+# ---------------------------------------------------------------- fix and correct: the fixed text gives the meant rows
+
+# (text, what it meant; None where nothing tells which name is meant, and no fix may be claimed)
+REPAIRS = [
+    ("SELECT emial FROM users", "SELECT email FROM users"),
+    ("SELECT u.emial, o.total FROM users u JOIN orders o ON o.user_id = u.id",
+     "SELECT u.email, o.total FROM users u JOIN orders o ON o.user_id = u.id"),
+    ("SELECT total FROM ordrs WHERE status = 'open'", "SELECT total FROM orders WHERE status = 'open'"),
+    ("SELECT titel FROM products ORDER BY titel", "SELECT title FROM products ORDER BY title"),
+    ("SELECT stauts, count(*) FROM orders GROUP BY stauts", "SELECT status, count(*) FROM orders GROUP BY status"),
+    ("SELECT emial FROM users WHERE emial LIKE '%x' ORDER BY emial",
+     "SELECT email FROM users WHERE email LIKE '%x' ORDER BY email"),
+    # Which id: the one of the FROM item the rest of the list reads.
+    ("SELECT id, u.email FROM users u LEFT JOIN teams g ON g.id = u.team_id",
+     "SELECT u.id, u.email FROM users u LEFT JOIN teams g ON g.id = u.team_id"),
+    ("SELECT g.name, id FROM users u JOIN teams g ON g.id = u.team_id",
+     "SELECT g.name, g.id FROM users u JOIN teams g ON g.id = u.team_id"),
+    # Nothing to choose by: two tables have the name, the list reads neither or both.
+    ("SELECT id FROM users u LEFT JOIN teams g ON g.id = u.team_id", None),
+    ("SELECT id, u.email, g.name FROM users u JOIN teams g ON g.id = u.team_id", None),
+    ("SELECT nme FROM users u JOIN teams g ON g.id = u.team_id", None),
+]
+
+
+@pytest.mark.parametrize("text, meant", REPAIRS, ids=[r[0] for r in REPAIRS])
+def test_fix_and_correct_give_the_meant_rows(app, text, meant):
+    db = app["postgres"]
+    f = q.fix(text, APP)
+    c = q.correct(text, APP)
+    if meant is None:
+        assert not f["fixed"], f
+        assert f["unfixable_errors"], f
+        assert c["status"] != "fixed", c
+        return
+    want = _bag(db, meant)
+    assert f["fixed"], f
+    assert _bag(db, f["fixed_sql"]) == want, f["fixed_sql"]
+    assert c["status"] == "fixed", c
+    assert _bag(db, c["corrected_sql"]) == want, c["corrected_sql"]
+
+
+# ---------------------------------------------------------------- rewrite: a UNION ALL is offered only where rows stay
+
+# (query, whether union_to_union_all is offered)
+UNIONS = [
+    ("SELECT id, status FROM orders WHERE status = 'open' UNION SELECT id, status FROM orders WHERE status = 'done'",
+     True),
+    ("SELECT 'big' AS kind, id FROM orders WHERE total > 60 UNION SELECT 'small', id FROM orders WHERE total <= 60",
+     True),
+    ("SELECT DISTINCT name, team_id FROM users WHERE team_id = 1 "
+     "UNION SELECT DISTINCT name, team_id FROM users WHERE team_id = 2", True),
+    ("SELECT user_id, status, count(*) AS n FROM orders WHERE status = 'open' GROUP BY user_id, status "
+     "UNION SELECT user_id, status, count(*) FROM orders WHERE status = 'done' GROUP BY user_id, status", True),
+    # Rows in both branches, or repeated within one: UNION ALL returns more.
+    ("SELECT name FROM users WHERE team_id = 1 UNION SELECT name FROM users WHERE team_id = 2", False),
+    ("SELECT total FROM orders WHERE status = 'open' UNION SELECT total FROM orders WHERE status = 'done'", False),
+    ("SELECT user_id FROM orders WHERE total > 60 UNION SELECT user_id FROM orders WHERE total < 80", False),
+    ("SELECT id, status FROM orders WHERE status = 'open' UNION SELECT id, status FROM orders WHERE total > 60",
+     False),
+    ("SELECT name, 1 AS k FROM users WHERE id > 1 UNION SELECT name, 2 FROM users WHERE id > 2", False),
+    ("SELECT id, status FROM orders WHERE status = 'open' UNION SELECT id, status FROM orders WHERE status = 'open '",
+     False),
+]
+
+
+@pytest.mark.parametrize("sql, offered", UNIONS, ids=[u[0] for u in UNIONS])
+def test_union_all_is_offered_only_where_the_rows_stay(app, sql, offered):
+    [s] = [s for s in q.rewrite(sql, APP)["suggestions"] if s["rule"] == "union_to_union_all"] or [None]
+    assert (s is not None) == offered, sql
+    if s is None:
+        return
+    for engine in ("postgres", "duckdb"):
+        db = app[engine]
+        assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), (engine, s["rewritten_sql"])
+
+
+def test_the_refused_unions_would_change_rows(app):
+    """The seed is what makes the refusals above matter: most refused queries lose or gain rows as UNION ALL."""
+    changed = 0
+    for sql, offered in UNIONS:
+        if not offered:
+            all_sql = sql.replace(" UNION ", " UNION ALL ", 1)
+            changed += _bag(app["postgres"], all_sql) != _bag(app["postgres"], sql)
+    assert changed >= 4
+
+
+# ---------------------------------------------------------------- evaluate: grades that match what the engine says
+
+STAR = ("SELECT o.status, p.title, sum(oi.qty) AS n FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+        "JOIN products p ON p.id = oi.product_id WHERE o.status = 'open' AND p.price > 1 GROUP BY o.status, p.title")
+CARTESIAN = "SELECT u.name, o.total FROM users u, orders o"
+BROKEN = "SELEC name FROM users"
+# (text; the statement whose run decides: the text itself)
+EVALUATIONS = [BROKEN, "SELECT name FROM users WHERE", "SELECT name FROM users ORDER", STAR, CARTESIAN,
+               "CREATE INDEX ix_users_email ON users (email)", "CREATE TABLE audit (id INT, note TEXT)",
+               "DROP TABLE order_items", "SELECT name FROM users WHERE id = 1"]
+
+
+def _engine_accepts(db, sql):
+    db.run("BEGIN")
+    try:
+        db.run(sql)
+        return True
+    except EngineError:
+        return False
+    finally:
+        db.run("ROLLBACK")
+
+
+def test_evaluate_grades_follow_the_engine(app):
+    scores = {}
+    for sql in EVALUATIONS:
+        r = q.evaluate(sql, APP)
+        scores[sql] = r["scores"]
+        if not _engine_accepts(app["postgres"], sql):
+            assert r["overall_grade"] == "F", (sql, r["scores"])
+        else:
+            assert r["scores"]["syntax"] == 1.0, (sql, r["scores"])
+            assert r["overall_grade"] != "F", (sql, r["scores"])
+    # An ordinary star query is less of a worry than a cartesian product or text that is no query.
+    assert scores[STAR]["complexity"] > scores[CARTESIAN]["complexity"] > scores[BROKEN]["complexity"]
+    assert scores[STAR]["overall"] > scores[CARTESIAN]["overall"] > scores[BROKEN]["overall"]
+
+
+# ---------------------------------------------------------------- lint: a rule's remedy is no other rule's error
+
+# The rules at error severity are L002, L003, L009, L015 and L029; of the remedies the others suggest only L037's
+# (pre-aggregate, then join) met one of them. (a rule, a query it flags, the remedy its suggestion describes, the
+# query meant)
+REMEDIES = [
+    ("L009", "SELECT name FROM users WHERE email = NULL", "SELECT name FROM users WHERE email IS NULL",
+     "SELECT name FROM users WHERE id = 3"),
+    ("L015", "SELECT name FROM users WHERE id NOT IN (SELECT user_id FROM orders WHERE total > 60)",
+     "SELECT name FROM users u WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id AND o.total > 60)",
+     "SELECT name FROM users WHERE id IN (2, 3, 5)"),
+    # L037 (the join fans the sum out): pre-aggregate to one row per key, then join; L029 must not call it an error.
+    ("L037", "SELECT o.status, sum(oi.qty) AS items, sum(o.total) AS total FROM orders o "
+             "JOIN order_items oi ON oi.order_id = o.id GROUP BY o.status",
+     "WITH per_order AS (SELECT order_id, sum(qty) AS qty FROM order_items GROUP BY order_id) "
+     "SELECT o.status, sum(p.qty) AS items, sum(o.total) AS total FROM orders o "
+     "JOIN per_order p ON p.order_id = o.id GROUP BY o.status",
+     "SELECT o.status, (SELECT sum(qty) FROM order_items oi JOIN orders x ON x.id = oi.order_id "
+     "WHERE x.status IS NOT DISTINCT FROM o.status) AS items, sum(o.total) AS total FROM orders o "
+     "WHERE EXISTS (SELECT 1 FROM order_items oi WHERE oi.order_id = o.id) GROUP BY o.status"),
+    ("L037", "SELECT u.name, sum(o.total) AS spent FROM users u JOIN orders o ON o.user_id = u.id "
+             "JOIN order_items oi ON oi.order_id = o.id GROUP BY u.id, u.name",
+     "SELECT u.name, sum(o.total) AS spent FROM users u JOIN orders o ON o.user_id = u.id "
+     "JOIN (SELECT order_id FROM order_items GROUP BY order_id) oi ON oi.order_id = o.id GROUP BY u.id, u.name",
+     "SELECT u.name, sum(o.total) AS spent FROM users u JOIN orders o ON o.user_id = u.id "
+     "WHERE o.id IN (SELECT order_id FROM order_items) GROUP BY u.id, u.name"),
+]
+
+
+@pytest.mark.parametrize("code, flagged, remedy, meant", REMEDIES, ids=[r[1][:60] for r in REMEDIES])
+def test_a_remedy_is_no_other_rules_error(app, code, flagged, remedy, meant):
+    found = {f["code"]: f for f in q.lint(flagged, APP)["findings"]}
+    assert code in found, found
+    after = q.lint(remedy, APP)["findings"]
+    assert [f for f in after if f["severity"] == "error" or f["code"] == code] == [], after
+    db = app["postgres"]
+    assert _bag(db, remedy) == _bag(db, meant)
+    if code != "L015":  # NOT IN goes wrong only where the subquery gives a NULL
+        assert _bag(db, remedy) != _bag(db, flagged)

@@ -86,7 +86,7 @@ def test_evaluate_dict_of_a_valid_query():
     assert r["explain"]["valid"] is True
     s = r["scores"]
     assert s["syntax"] == 1.0
-    assert s["complexity"] == 1.0 + r["explain"]["explanation"]["cost_signals"]["complexity_score"] / -10.0
+    assert s["complexity"] == 10.0 / (10.0 + r["explain"]["explanation"]["cost_signals"]["complexity_score"])
     assert s["overall"] == ((0.3 * s["syntax"] + 0.2 * s["style"]) + 0.2 * s["safety"]) + 0.3 * s["complexity"]
     assert r["overall_grade"] in "ABCDF" and len(r["overall_grade"]) == 1
 

@@ -44,6 +44,8 @@ CORPUS = [
     "SELECT sku FROM items WHERE order_id IN (SELECT id FROM orders WHERE orders.customer_id = items.qty)",
     "SELECT name FROM customers WHERE region = 'north' UNION SELECT name FROM customers WHERE region = 'east'",
     "SELECT status FROM orders WHERE total > 60 UNION SELECT status FROM orders WHERE total < 60",
+    "SELECT id, status FROM orders WHERE status = 'open' UNION SELECT id, status FROM orders WHERE status = 'done'",
+    "SELECT 'big' AS size, id FROM orders WHERE total > 60 UNION SELECT 'small', id FROM orders WHERE total <= 60",
     "SELECT DISTINCT status FROM orders GROUP BY status",
     "SELECT DISTINCT status, count(*) AS n FROM orders GROUP BY status",
     "SELECT DISTINCT status FROM orders GROUP BY status, customer_id",
@@ -79,12 +81,7 @@ def test_every_suggested_rewrite_returns_the_original_rows(seeded):
         for s in q.rewrite(sql, SCHEMA)["suggestions"]:
             fired[s["rule"]] += 1
             after = rows(seeded, s["rewritten_sql"])
-            if s["rule"] == "union_to_union_all":
-                # Advisory by its own explanation ("if duplicate elimination is not needed"): the same
-                # rows, duplicates aside.
-                assert set(after) == set(before), (sql, s["rewritten_sql"])
-            else:
-                assert after == before, (sql, s["rule"], s["rewritten_sql"])
+            assert after == before, (sql, s["rule"], s["rewritten_sql"])
     assert set(fired) == {"star_to_columns", "subquery_to_join", "union_to_union_all", "redundant_distinct",
                           "exists_instead_of_count"}, fired
 

@@ -135,10 +135,239 @@ bool is_table_word(std::string_view t) {
   return t == "FROM" || t == "JOIN" || t == "INTO" || t == "UPDATE" || t == "TABLE";
 }
 
-std::optional<std::string> first_word_lower(std::string_view text) {
-  auto words = split_white(text);
-  if (words.empty()) return std::nullopt;
-  return base::to_lower_full(words.front());
+// ---------------------------------------------------------------- the query level at the cursor
+
+// The byte kinds of a text: code, blanked (a string literal or a comment) or a quoted name.
+enum class Byte : std::uint8_t { Code, Blank, Name };
+
+std::vector<Byte> byte_kinds(std::string_view sql) {
+  std::vector<Byte> kind(sql.size(), Byte::Code);
+  std::size_t i = 0;
+  auto mark = [&](std::size_t from, std::size_t to, Byte k) {
+    for (std::size_t j = from; j < to && j < sql.size(); ++j) kind[j] = k;
+  };
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      std::size_t j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == c && j + 1 < sql.size() && sql[j + 1] == c) {
+          j += 2;
+        } else if (sql[j] == c) {
+          break;
+        } else {
+          ++j;
+        }
+      }
+      mark(i, j + 1, c == '\'' ? Byte::Blank : Byte::Name);
+      i = j + 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      std::size_t j = sql.find('\n', i);
+      if (j == std::string_view::npos) j = sql.size();
+      mark(i, j, Byte::Blank);
+      i = j;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      std::size_t j = sql.find("*/", i + 2);
+      j = j == std::string_view::npos ? sql.size() : j + 2;
+      mark(i, j, Byte::Blank);
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return kind;
+}
+
+// The query the cursor stands in: from the innermost parenthesis open at the cursor (or the
+// statement's start) to its close (or the statement's end), nested parentheses, literals and
+// comments blanked, so that a WITH query's or a subquery's FROM is never read for this one's.
+struct Level {
+  std::string text;       // the same length as the span it covers
+  std::size_t start = 0;  // where it starts in the text
+  bool outermost = true;
+};
+
+Level level_at(std::string_view sql, const std::vector<Byte>& kind, std::size_t cursor) {
+  Level l;
+  std::size_t end = sql.size();
+  long open = 0;
+  for (std::size_t p = cursor; p-- > 0;) {
+    if (kind[p] != Byte::Code) continue;
+    if (sql[p] == ')') ++open;
+    if (sql[p] == '(' && open-- == 0) {
+      l.start = p + 1;
+      l.outermost = false;
+      break;
+    }
+    if (sql[p] == ';' && open == 0) {
+      l.start = p + 1;
+      break;
+    }
+  }
+  open = 0;
+  for (std::size_t p = cursor; p < sql.size(); ++p) {
+    if (kind[p] != Byte::Code) continue;
+    if (sql[p] == '(') ++open;
+    if ((sql[p] == ')' && open-- == 0) || (sql[p] == ';' && open == 0)) {
+      end = p;
+      break;
+    }
+  }
+  l.text = std::string(sql.substr(l.start, end - l.start));
+  long depth = 0;
+  for (std::size_t k = 0; k < l.text.size(); ++k) {
+    const Byte b = kind[l.start + k];
+    const char c = l.text[k];
+    if (b == Byte::Code && c == '(') ++depth;
+    const bool nested = depth > 0;
+    if (b == Byte::Code && c == ')' && depth > 0) --depth;
+    if (nested || b == Byte::Blank) l.text[k] = ' ';
+  }
+  return l;
+}
+
+// The cursor's level, then each enclosing one.
+std::vector<Level> levels_at(std::string_view sql, std::size_t cursor) {
+  const std::vector<Byte> kind = byte_kinds(sql);
+  std::vector<Level> out;
+  out.push_back(level_at(sql, kind, cursor));
+  while (!out.back().outermost && out.size() < 256) out.push_back(level_at(sql, kind, out.back().start - 1));
+  return out;
+}
+
+// A name as written, without its quotes.
+std::string unquoted(std::string_view word) {
+  if (word.size() >= 2 && (word.front() == '"' || word.front() == '`') && word.back() == word.front()) {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < word.size(); ++i) {
+      out += word[i];
+      if (word[i] == word.front() && word[i + 1] == word.front()) ++i;
+    }
+    return out;
+  }
+  if (word.size() >= 2 && word.front() == '[' && word.back() == ']') return std::string(word.substr(1, word.size() - 2));
+  return std::string(word);
+}
+
+// The parts of a dotted name, each without quotes.
+std::vector<std::string> name_parts(std::string_view word) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i <= word.size(); ++i) {
+    if (i < word.size() && quote) {
+      if (word[i] == quote) quote = 0;
+      continue;
+    }
+    if (i < word.size() && (word[i] == '"' || word[i] == '`' || word[i] == '[')) {
+      quote = word[i] == '[' ? ']' : word[i];
+      continue;
+    }
+    if (i == word.size() || word[i] == '.') {
+      parts.push_back(unquoted(word.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool is_clause_word(std::string_view upper_word) {
+  static constexpr std::string_view kWords[] = {"ON",    "USING", "NATURAL", "WHERE", "SET",   "LEFT",   "RIGHT",
+                                                "INNER", "FULL",  "CROSS",   "OUTER", "JOIN",  "LATERAL", "WINDOW",
+                                                "GROUP", "ORDER", "LIMIT",   "HAVING", "UNION", "RETURNING"};
+  for (std::string_view w : kWords)
+    if (w == upper_word) return true;
+  return false;
+}
+
+// A FROM item of the query: its table (lower case, without quotes), its alias, and the name
+// its columns are qualified with, as the query writes it.
+struct FromItem {
+  std::string table;
+  std::string dotted;  // every part of the name, lower case, joined with dots
+  std::optional<std::string> alias;
+  std::string qualifier;
+};
+
+std::optional<FromItem> from_item(const std::vector<std::string_view>& words) {
+  if (words.empty() || words[0].empty()) return std::nullopt;
+  const std::vector<std::string> parts = name_parts(words[0]);
+  FromItem item;
+  item.table = base::to_lower_full(parts.back());
+  for (const std::string& p : parts) item.dotted += (item.dotted.empty() ? "" : ".") + base::to_lower_full(p);
+  item.qualifier = std::string(words[0]);
+  std::size_t a = 1;
+  if (words.size() >= 3 && base::to_upper_full(words[1]) == "AS") a = 2;
+  if (words.size() > a && !is_clause_word(base::to_upper_full(words[a]))) {
+    item.alias = base::to_lower_full(unquoted(words[a]));
+    item.qualifier = std::string(words[a]);
+  }
+  return item;
+}
+
+std::vector<FromItem> from_items(std::string_view sql) {
+  std::vector<FromItem> items;
+  const std::size_t from = find_ascii_ci(sql, "FROM");
+  if (from == std::string_view::npos) return items;
+  std::string_view clause = sql.substr(from + 4);
+  static const RE2 kEnd(R"((?i)\b(?:WHERE|GROUP|ORDER|HAVING|LIMIT|UNION|EXCEPT|INTERSECT)\b)");
+  static const RE2 kJoin(
+      R"((?i)\b(?:INNER\s+JOIN|LEFT\s+(?:OUTER\s+)?JOIN|RIGHT\s+(?:OUTER\s+)?JOIN|FULL\s+(?:OUTER\s+)?JOIN|CROSS\s+JOIN|JOIN)\b)");
+  if (re2::StringPiece end; kEnd.Match(clause, 0, clause.size(), RE2::UNANCHORED, &end, 1))
+    clause = clause.substr(0, static_cast<std::size_t>(end.data() - clause.data()));
+  std::vector<std::string_view> segments;
+  std::size_t pos = 0;
+  re2::StringPiece m;
+  while (pos <= clause.size() && kJoin.Match(clause, pos, clause.size(), RE2::UNANCHORED, &m, 1)) {
+    const auto at = static_cast<std::size_t>(m.data() - clause.data());
+    segments.push_back(clause.substr(pos, at - pos));
+    pos = at + (m.empty() ? 1 : m.size());
+  }
+  segments.push_back(clause.substr(std::min(pos, clause.size())));
+  for (std::string_view seg : segments) {
+    if (const std::size_t on = find_ascii_ci(seg, " ON "); on != std::string_view::npos) seg = seg.substr(0, on);
+    std::size_t start = 0;
+    while (start <= seg.size()) {
+      std::size_t comma = seg.find(',', start);
+      if (comma == std::string_view::npos) comma = seg.size();
+      auto item = from_item(split_white(seg.substr(start, comma - start)));
+      start = comma + 1;
+      if (item) items.push_back(std::move(*item));
+    }
+  }
+  return items;
+}
+
+// The target of an UPDATE at this level, when it is one.
+std::optional<FromItem> update_target(std::string_view level) {
+  auto words = split_white(level);
+  std::size_t i = 0;
+  while (i < words.size() && base::to_upper_full(words[i]) != "UPDATE") {
+    if (base::to_upper_full(words[i]) == "SELECT") return std::nullopt;
+    ++i;
+  }
+  if (i == words.size()) return std::nullopt;
+  ++i;
+  while (i < words.size() && (base::to_upper_full(words[i]) == "ONLY" || base::to_upper_full(words[i]) == "LOW_PRIORITY" ||
+                              base::to_upper_full(words[i]) == "IGNORE"))
+    ++i;
+  std::vector<std::string_view> rest;
+  for (; i < words.size() && rest.size() < 3; ++i) {
+    if (base::to_upper_full(words[i]) == "SET") break;
+    rest.push_back(words[i]);
+  }
+  return from_item(rest);
+}
+
+const schema::TableDef* find_table(const schema::SchemaDefinition& schema, const FromItem& item,
+                                   std::string* key = nullptr) {
+  for (const std::string* want : {&item.dotted, &item.table})
+    for (const auto& [name, table] : schema.tables)
+      if (base::to_lower_full(name) == *want) {
+        if (key) *key = name;
+        return &table;
+      }
+  return nullptr;
 }
 
 enum class Context : std::uint8_t { TableName, ColumnName, QualifiedColumn, Keyword, FunctionArgument, JoinCondition };
@@ -146,7 +375,6 @@ enum class Context : std::uint8_t { TableName, ColumnName, QualifiedColumn, Keyw
 struct Decided {
   Context context = Context::Keyword;
   std::string qualifier;
-  std::optional<std::string> left, right;
 };
 
 bool unmatched_paren(std::string_view prefix) {
@@ -183,7 +411,14 @@ Decided decide(std::string_view prefix, std::string_view upper, const std::vecto
   Decided d;
   if (prefix.size() >= 2 && prefix.back() == '.') {
     d.context = Context::QualifiedColumn;
-    d.qualifier = std::string(ident_run_before(prefix, chars, prefix.size() - 1));
+    const std::size_t dot = prefix.size() - 1;
+    // A quoted qualifier is read back to its opening quote.
+    if (const char q = prefix[dot - 1]; (q == '"' || q == '`' || q == ']') && dot >= 2)
+      if (const std::size_t at = prefix.rfind(q == ']' ? '[' : q, dot - 2); at != std::string_view::npos) {
+        d.qualifier = unquoted(prefix.substr(at, dot - at));
+        return d;
+      }
+    d.qualifier = std::string(ident_run_before(prefix, chars, dot));
     return d;
   }
   const auto tokens = last_tokens(upper);
@@ -191,12 +426,6 @@ Decided decide(std::string_view prefix, std::string_view upper, const std::vecto
   const std::string_view before = tokens.size() >= 2 ? tokens[tokens.size() - 2] : std::string_view{};
   if (last == "ON" && contains(upper, "JOIN")) {
     d.context = Context::JoinCondition;
-    if (const std::size_t j = find_ascii_ci(prefix, "JOIN", true); j != std::string_view::npos) {
-      const std::string_view found = prefix.substr(j, 4);
-      if (found == "JOIN" || found == "join") d.right = first_word_lower(prefix.substr(j + 4));
-    }
-    if (const std::size_t f = find_ascii_ci(prefix, "FROM"); f != std::string_view::npos)
-      d.left = first_word_lower(prefix.substr(f + 4));
     return d;
   }
   if (is_table_word(last) || (!before.empty() && is_table_word(before)) || in_from_clause(upper)) {
@@ -229,42 +458,93 @@ std::string fill_column_detail(const schema::ColumnDef& c, std::string_view tabl
   return c.type + " (" + std::string(table) + ")";
 }
 
-std::optional<std::string> resolve_qualifier(const std::vector<QueryTableRef>& refs, const std::string& q) {
-  for (const QueryTableRef& r : refs)
-    if ((r.alias && *r.alias == q) || r.table == q) return r.table;
-  return q;
+// The FROM item a qualifier names at the cursor's level or an enclosing one: by alias first,
+// then by table name.
+std::optional<FromItem> resolve_qualifier(const std::vector<Level>& levels, const std::string& q) {
+  for (const Level& level : levels) {
+    std::vector<FromItem> items = from_items(level.text);
+    if (auto target = update_target(level.text)) items.insert(items.begin(), std::move(*target));
+    for (const FromItem& item : items)
+      if (item.alias && *item.alias == q) return item;
+    for (const FromItem& item : items)
+      if (!item.alias && (item.table == q || item.dotted == q)) return item;
+  }
+  return std::nullopt;
 }
 
-std::vector<CompletionItem> join_items(const schema::SchemaDefinition& schema, const std::string& left,
-                                       const std::string& right) {
-  std::vector<CompletionItem> items;
-  auto fk_items = [&](const std::string& from, const std::string& to) {
-    const auto it = schema.tables.find(from);
-    if (it == schema.tables.end()) return;
-    for (const schema::ForeignKeyDef& fk : it->second.foreign_keys) {
-      if (fk.references.table != to) continue;
+bool same_ci(std::string_view a, std::string_view b) { return base::to_lower_full(a) == base::to_lower_full(b); }
+
+// Conditions joining the last FROM item to the earlier ones, nearest first: by a foreign key
+// either way, else by columns of the same name; written with the names the query qualifies by.
+std::vector<CompletionItem> join_items(const schema::SchemaDefinition& schema, const std::vector<FromItem>& items) {
+  std::vector<CompletionItem> out;
+  const FromItem& right = items.back();
+  std::string right_key;
+  const schema::TableDef* right_def = find_table(schema, right, &right_key);
+  if (!right_def) return out;
+  auto fk_items = [&](const FromItem& from, const std::string& from_key, const schema::TableDef& def,
+                      const FromItem& to, const std::string& to_key) {
+    for (const schema::ForeignKeyDef& fk : def.foreign_keys) {
+      if (!same_ci(fk.references.table, to_key) && !same_ci(fk.references.table, to.table)) continue;
       const std::size_t n = std::min(fk.columns.size(), fk.references.columns.size());
       for (std::size_t k = 0; k < n; ++k) {
         const std::string& a = fk.columns[k];
         const std::string& b = fk.references.columns[k];
-        items.push_back({from + "." + a + " = " + to + "." + b, CompletionKind::JoinCondition,
-                         "FK: " + from + "." + a + " -> " + to + "." + b, std::nullopt, 1.0});
+        out.push_back({from.qualifier + "." + a + " = " + to.qualifier + "." + b, CompletionKind::JoinCondition,
+                       "FK: " + from_key + "." + a + " -> " + to_key + "." + b, std::nullopt, 1.0});
       }
     }
   };
-  fk_items(right, left);
-  fk_items(left, right);
-  if (items.empty()) {
-    const auto l = schema.tables.find(left), r = schema.tables.find(right);
-    if (l != schema.tables.end() && r != schema.tables.end())
-      for (const schema::ColumnDef& a : l->second.columns)
-        for (const schema::ColumnDef& b : r->second.columns)
-          if (a.name == b.name)
-            items.push_back({left + "." + a.name + " = " + right + "." + b.name, CompletionKind::JoinCondition,
-                             "Matching column: " + a.name, std::nullopt, 0.8});
+  for (std::size_t i = items.size() - 1; i-- > 0;) {
+    std::string key;
+    const schema::TableDef* def = find_table(schema, items[i], &key);
+    if (!def) continue;
+    fk_items(right, right_key, *right_def, items[i], key);
+    fk_items(items[i], key, *def, right, right_key);
   }
-  sort_by_score(items);
-  return items;
+  if (out.empty())
+    for (std::size_t i = items.size() - 1; i-- > 0;) {
+      const schema::TableDef* def = find_table(schema, items[i]);
+      if (!def) continue;
+      for (const schema::ColumnDef& a : def->columns)
+        for (const schema::ColumnDef& b : right_def->columns)
+          if (a.name == b.name)
+            out.push_back({items[i].qualifier + "." + a.name + " = " + right.qualifier + "." + b.name,
+                           CompletionKind::JoinCondition, "Matching column: " + a.name, std::nullopt, 0.8});
+    }
+  sort_by_score(out);
+  return out;
+}
+
+// The columns the SET list before the cursor assigns, lower case.
+std::unordered_set<std::string> assigned_columns(std::string_view level) {
+  std::unordered_set<std::string> out;
+  const std::string upper = base::to_upper_full(level);
+  static const RE2 kSet(R"(\bSET\b)");
+  re2::StringPiece input(upper);
+  std::size_t from = std::string::npos;
+  while (RE2::FindAndConsume(&input, kSet)) from = static_cast<std::size_t>(input.data() - upper.data());
+  if (from == std::string::npos || upper.size() != level.size()) return out;
+  for (std::size_t at = from; at < level.size();) {
+    std::size_t comma = level.find(',', at);
+    if (comma == std::string_view::npos) comma = level.size();
+    const std::string_view item = level.substr(at, comma - at);
+    if (const std::size_t eq = item.find('='); eq != std::string_view::npos) {
+      const auto words = split_white(item.substr(0, eq));
+      if (!words.empty()) out.insert(base::to_lower_full(name_parts(words.back()).back()));
+    }
+    at = comma + 1;
+  }
+  return out;
+}
+
+// Whether the last clause before the cursor is an UPDATE's SET list.
+bool in_set_list(std::string_view upper) {
+  static const RE2 kClause(R"(\b(SET|FROM|WHERE|RETURNING)\b)");
+  re2::StringPiece input(upper.data(), upper.size()), word;
+  std::string last;
+  while (RE2::FindAndConsume(&input, kClause, &word)) last = std::string(word);
+  return last == "SET";
 }
 
 }  // namespace
@@ -278,40 +558,7 @@ bool in_from_clause(std::string_view upper) {
 
 std::vector<QueryTableRef> extract_table_refs(std::string_view sql) {
   std::vector<QueryTableRef> refs;
-  const std::size_t from = find_ascii_ci(sql, "FROM");
-  if (from == std::string_view::npos) return refs;
-  std::string_view clause = sql.substr(from + 4);
-  static const RE2 kEnd(R"((?i)\b(?:WHERE|GROUP|ORDER|HAVING|LIMIT|UNION|EXCEPT|INTERSECT)\b)");
-  static const RE2 kJoin(
-      R"((?i)\b(?:INNER\s+JOIN|LEFT\s+(?:OUTER\s+)?JOIN|RIGHT\s+(?:OUTER\s+)?JOIN|FULL\s+(?:OUTER\s+)?JOIN|CROSS\s+JOIN|JOIN)\b)");
-  if (re2::StringPiece end; kEnd.Match(clause, 0, clause.size(), RE2::UNANCHORED, &end, 1))
-    clause = clause.substr(0, static_cast<std::size_t>(end.data() - clause.data()));
-  std::vector<std::string_view> segments;
-  std::size_t pos = 0;
-  re2::StringPiece m;
-  while (pos <= clause.size() && kJoin.Match(clause, pos, clause.size(), RE2::UNANCHORED, &m, 1)) {
-    const auto at = static_cast<std::size_t>(m.data() - clause.data());
-    segments.push_back(clause.substr(pos, at - pos));
-    pos = at + (m.empty() ? 1 : m.size());
-  }
-  segments.push_back(clause.substr(std::min(pos, clause.size())));
-  for (std::string_view seg : segments) {
-    if (const std::size_t on = find_ascii_ci(seg, " ON "); on != std::string_view::npos) seg = seg.substr(0, on);
-    std::size_t start = 0;
-    while (start <= seg.size()) {
-      std::size_t comma = seg.find(',', start);
-      if (comma == std::string_view::npos) comma = seg.size();
-      const auto words = split_white(seg.substr(start, comma - start));
-      start = comma + 1;
-      if (words.empty()) continue;
-      QueryTableRef ref{base::to_lower_full(words[0]), std::nullopt};
-      if (words.size() >= 3 && base::to_upper_full(words[1]) == "AS")
-        ref.alias = base::to_lower_full(words[2]);
-      else if (words.size() >= 2 && base::to_upper_full(words[1]) != "ON")
-        ref.alias = base::to_lower_full(words[1]);
-      refs.push_back(std::move(ref));
-    }
-  }
+  for (FromItem& item : from_items(sql)) refs.push_back({std::move(item.table), std::move(item.alias)});
   return refs;
 }
 
@@ -356,6 +603,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
                                 }));
   const std::string_view typed = ident_run_before(prefix, chars, prefix.size());
   const Decided d = decide(prefix, upper, chars);
+  const std::vector<Level> levels = levels_at(sql, cursor);
 
   CompletionResult r;
   r.cursor_offset = cursor;
@@ -370,17 +618,36 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     }
     case Context::ColumnName: {
       r.context = "column";
-      std::vector<std::string> tables;
-      for (const QueryTableRef& ref : extract_table_refs(sql)) tables.push_back(ref.table);
-      if (tables.empty())
-        for (const auto& entry : schema.tables) tables.push_back(entry.first);
-      for (const std::string& t : tables) {
-        const auto it = schema.tables.find(t);
-        if (it == schema.tables.end()) continue;
-        for (const schema::ColumnDef& c : it->second.columns) {
+      // The FROM items of the cursor's query; in an UPDATE's SET list only its target.
+      const Level& here = levels.front();
+      std::vector<FromItem> items;
+      const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
+      const auto target = update_target(here.text);
+      if (target) items.push_back(*target);
+      const bool set_list = target && in_set_list(base::to_upper_full(typed_level));
+      if (!set_list)
+        for (FromItem& item : from_items(here.text)) items.push_back(std::move(item));
+      // A column the SET list assigns already cannot be assigned twice.
+      std::unordered_set<std::string> assigned;
+      if (set_list) assigned = assigned_columns(typed_level);
+      std::vector<std::pair<const FromItem*, std::pair<std::string, const schema::TableDef*>>> known;
+      for (const FromItem& item : items) {
+        std::string key;
+        if (const schema::TableDef* def = find_table(schema, item, &key)) known.push_back({&item, {key, def}});
+      }
+      if (items.empty())
+        for (const auto& [name, table] : schema.tables) known.push_back({nullptr, {name, &table}});
+      for (const auto& [item, entry] : known) {
+        for (const schema::ColumnDef& c : entry.second->columns) {
           const double score = schema::name_similarity(c.name, typed);
-          if (score >= kMinScore)
-            r.items.push_back({c.name, CompletionKind::Column, fill_column_detail(c, t), c.description, score});
+          if (score < kMinScore || assigned.contains(base::to_lower_full(c.name))) continue;
+          // A name two FROM items have is written with its qualifier, which alone the engine takes.
+          std::size_t holders = 0;
+          for (const auto& other : known)
+            for (const schema::ColumnDef& oc : other.second.second->columns) holders += same_ci(oc.name, c.name);
+          std::string label = item && holders > 1 ? item->qualifier + "." + c.name : c.name;
+          r.items.push_back({std::move(label), CompletionKind::Column, fill_column_detail(c, entry.first), c.description,
+                             score});
         }
       }
       sort_by_score(r.items);
@@ -394,9 +661,11 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     }
     case Context::QualifiedColumn: {
       r.context = "column (qualified: " + d.qualifier + ")";
-      const std::string table = *resolve_qualifier(extract_table_refs(sql), base::to_lower_full(d.qualifier));
-      if (const auto it = schema.tables.find(table); it != schema.tables.end()) {
-        r.items = qualified_column_items(table, it->second);
+      const std::string q = base::to_lower_full(d.qualifier);
+      const FromItem item = resolve_qualifier(levels, q).value_or(FromItem{q, q, std::nullopt, d.qualifier});
+      std::string key;
+      if (const schema::TableDef* def = find_table(schema, item, &key)) {
+        r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
       }
@@ -416,10 +685,13 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       sort_by_score(r.items);
       keep(r.items, 15);
       break;
-    case Context::JoinCondition:
+    case Context::JoinCondition: {
       r.context = "join_condition";
-      if (d.left && d.right && !schema.tables.empty()) r.items = join_items(schema, *d.left, *d.right);
+      const Level& here = levels.front();
+      const std::vector<FromItem> items = from_items(std::string_view(here.text).substr(0, cursor - here.start));
+      if (items.size() >= 2) r.items = join_items(schema, items);
       break;
+    }
   }
   return r;
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/unicode.hpp"
+#include "engine/assist/fixer_edits.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -55,6 +56,35 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     out += parts[i];
   }
   return out;
+}
+
+bool word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// How many places of the text the errors still stand at: each use, in code, of a name the
+// validator could not find or read for certain, and one for any other error. A pass that lowers
+// it has mended one use of a name that occurs more than once.
+std::size_t places_left(std::string_view text, const validator::ValidationResult& v) {
+  const std::vector<bool> code = fixer::code_mask(text);
+  const std::string lower = base::to_lower_full(text);
+  std::size_t n = 0;
+  for (const auto& e : v.errors) {
+    using T = validator::ErrorKind::Type;
+    const std::string& name = e.kind.type == T::TableNotFound ? e.kind.table : e.kind.column;
+    if ((e.kind.type != T::TableNotFound && e.kind.type != T::ColumnNotFound && e.kind.type != T::AmbiguousColumn) ||
+        name.empty() || lower.size() != text.size()) {
+      ++n;
+      continue;
+    }
+    const std::string word = base::to_lower_full(name);
+    for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1))
+      if (code[at] && (at == 0 || !word_byte(text[at - 1])) &&
+          (at + word.size() == text.size() || !word_byte(text[at + word.size()])))
+        ++n;
+  }
+  return n;
 }
 
 }  // namespace
@@ -148,6 +178,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     const validator::ValidationResult& checked = validate(candidate);
     const std::size_t n_old = input.errors.size(), n_new = checked.errors.size();
     IterationOutcome outcome;
+    bool fewer_places = false;
     if (checked.valid) {
       outcome = IterationOutcome::Fixed;
     } else if (n_new < n_old) {
@@ -157,10 +188,12 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     } else {
       const auto after = messages_of(checked);
       const std::set<std::string> a(messages.begin(), messages.end()), b(after.begin(), after.end());
-      outcome = a == b ? IterationOutcome::Skipped : IterationOutcome::StillInvalid;
+      // The same errors at fewer places is progress: the next pass mends the next use.
+      fewer_places = a == b && places_left(candidate, checked) < places_left(current, input);
+      outcome = a != b || fewer_places ? IterationOutcome::StillInvalid : IterationOutcome::Skipped;
     }
     r.iterations.push_back({i, current, std::move(messages), candidate, join(explanations, "; "), outcome});
-    if (n_new < best_count) {
+    if (n_new < best_count || (n_new == best_count && fewer_places)) {
       best_count = n_new;
       best = candidate;
     }
@@ -184,10 +217,11 @@ CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinitio
   const CorrectionConfig config;
   fixer::ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
   auto tables = [&](std::string_view text) { return fixer::referenced_tables(text, schema.dialect); };
+  auto listed = [&](std::string_view text) { return fixer::listed_qualifiers(text, schema.dialect); };
   return correct_sql(sql, config,
                      CorrectionServices{&memo,
                                         [&](std::string_view text, const fixer::FixConfig& c) {
-                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables});
+                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables, listed});
                                         },
                                         [&](std::string_view text) { return score_candidate(text, schema, config); }});
 }

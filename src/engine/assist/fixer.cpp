@@ -3,6 +3,9 @@
 #include <chrono>
 
 #include "base/unicode.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/sqlbridge/extract.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -54,29 +57,59 @@ std::optional<Candidate> accept_qualified_candidate(const TableSet& tables, cons
   return Candidate{name, suggestion.confidence};
 }
 
-std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config) {
+namespace {
+
+// The suggestions that pass the threshold and share the best confidence; more than one that
+// would write different text is a tie no name-likeness can settle.
+template <class Pass, class Text>
+std::vector<const validator::Suggestion*> best_of(const validator::ValidationError& error, Pass pass, Text text) {
+  std::vector<const validator::Suggestion*> best;
+  for (const validator::Suggestion& s : error.suggestions) {
+    if (!pass(s)) continue;
+    if (!best.empty() && s.confidence > best.front()->confidence) best.clear();
+    if (best.empty() || s.confidence == best.front()->confidence) {
+      bool same = false;
+      for (const validator::Suggestion* b : best) same = same || text(*b) == text(s);
+      if (!same) best.push_back(&s);
+    }
+  }
+  return best;
+}
+
+std::string qualifier_of(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : base::to_lower_full(name.substr(0, dot));
+}
+
+}  // namespace
+
+std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
+                            const TableSet& listed) {
   const ErrorKind& kind = error.kind;
   switch (kind.type) {
     case ErrorKind::Type::TableNotFound: {
-      const validator::Suggestion* best = nullptr;
-      for (const validator::Suggestion& s : error.suggestions)
-        if (s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
-            (!best || s.confidence >= best->confidence))
-          best = &s;
-      if (!best) return {};
-      return Fix{FixAction::ReplaceTable, kind.table, best->kind.value, best->confidence,
-                 "Replace table '" + kind.table + "' with '" + best->kind.value + "'", error.location};
+      const auto best = best_of(
+          error,
+          [&](const validator::Suggestion& s) {
+            return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence);
+          },
+          [](const validator::Suggestion& s) { return s.kind.value; });
+      if (best.size() != 1) return {};
+      return Fix{FixAction::ReplaceTable, kind.table, best[0]->kind.value, best[0]->confidence,
+                 "Replace table '" + kind.table + "' with '" + best[0]->kind.value + "'", error.location};
     }
     case ErrorKind::Type::ColumnNotFound: {
-      std::optional<Candidate> best;
-      for (const validator::Suggestion& s : error.suggestions)
-        if (auto c = accept_qualified_candidate(tables, s, config.min_confidence);
-            c && (!best || c->confidence >= best->confidence))
-          best = std::move(c);
-      if (!best) return {};
-      const std::string column = best->name.substr(best->name.rfind('.') + 1);
-      Fix fix{FixAction::ReplaceColumn, kind.column, column, best->confidence,
-              "Replace column '" + kind.column + "' with '" + best->name + "'", error.location};
+      auto column_of = [](const validator::Suggestion& s) { return s.kind.value.substr(s.kind.value.rfind('.') + 1); };
+      const auto best = best_of(
+          error,
+          [&](const validator::Suggestion& s) {
+            return accept_qualified_candidate(tables, s, config.min_confidence).has_value();
+          },
+          column_of);
+      if (best.size() != 1) return {};
+      const std::string column = column_of(*best[0]);
+      Fix fix{FixAction::ReplaceColumn, kind.column, column, best[0]->confidence,
+              "Replace column '" + kind.column + "' with '" + best[0]->kind.value + "'", error.location};
       if (kind.qualifier && !kind.qualifier->empty()) {
         fix.original = *kind.qualifier + "." + kind.column;
         fix.replacement = *kind.qualifier + "." + column;
@@ -85,25 +118,46 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
       return fix;
     }
     case ErrorKind::Type::AmbiguousColumn: {
-      const validator::Suggestion* pick = nullptr;
-      for (const validator::Suggestion& s : error.suggestions)
-        if (s.kind.type == SuggestionKind::Type::AddQualification && qualifies(s, config.min_confidence)) {
-          pick = &s;
-          break;
-        }
-      if (!pick)
-        for (const validator::Suggestion& s : error.suggestions)
-          if (s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
-              s.kind.value.find('.') != std::string::npos) {
-            pick = &s;
-            break;
-          }
-      if (!pick) return {};
+      auto text = [](const validator::Suggestion& s) { return s.kind.value; };
+      auto picks = best_of(
+          error,
+          [&](const validator::Suggestion& s) {
+            return s.kind.type == SuggestionKind::Type::AddQualification && qualifies(s, config.min_confidence);
+          },
+          text);
+      if (picks.empty())
+        picks = best_of(
+            error,
+            [&](const validator::Suggestion& s) {
+              return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
+                     s.kind.value.find('.') != std::string::npos;
+            },
+            text);
+      // Equal candidates: the FROM item the rest of the select list reads is the one meant.
+      if (picks.size() > 1) {
+        std::vector<const validator::Suggestion*> read;
+        for (const validator::Suggestion* s : picks)
+          if (listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
+        picks = std::move(read);
+      }
+      if (picks.size() != 1) return {};
+      const validator::Suggestion* pick = picks[0];
       return Fix{FixAction::QualifyColumn, kind.column, pick->kind.value, pick->confidence,
                  "Qualify ambiguous column '" + kind.column + "' as '" + pick->kind.value + "'", error.location};
     }
     default: return {};
   }
+}
+
+std::string unfixable_reason(const validator::ValidationError& error) {
+  std::string reason = "No automatic fix available for " + std::string(validator::error_code_name(error.code));
+  if (error.kind.type == ErrorKind::Type::AmbiguousColumn && error.kind.candidates.size() > 1) {
+    reason += ": the candidates tie (";
+    for (std::size_t i = 0; i < error.kind.candidates.size(); ++i)
+      reason += (i ? ", " : "") + error.kind.candidates[i];
+    reason += ")";
+  }
+  return reason;
 }
 
 FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServices& services) {
@@ -129,13 +183,14 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
       return finish(std::move(r));
     }
     const TableSet tables = services.referenced_tables(current);
+    const TableSet listed = services.listed_qualifiers ? services.listed_qualifiers(current) : TableSet{};
     std::vector<Fix> fixes;
     std::vector<UnfixableError> unfixable;
     for (const validator::ValidationError& e : v.errors) {
-      if (auto f = find_fix(e, tables, config))
+      if (auto f = find_fix(e, tables, config, listed))
         fixes.push_back(std::move(*f));
       else
-        unfixable.push_back({e, "No automatic fix available for " + std::string(validator::error_code_name(e.code))});
+        unfixable.push_back({e, unfixable_reason(e)});
     }
     if (fixes.empty()) {
       r.fixed = false;
@@ -169,10 +224,43 @@ TableSet referenced_tables(std::string_view sql, SqlDialect dialect) {
   return out;
 }
 
+namespace {
+
+// Collects the qualifiers of the dotted names in each select list.
+class ListedQualifiers : public gsp::Visitor {
+ public:
+  TableSet out;
+  void enter_select(const gsp::Select& s) override {
+    for (const gsp::SelectItem& item : s.projection) gsp::walk(item.expr, names_);
+  }
+
+ private:
+  struct Names : gsp::Visitor {
+    TableSet* out;
+    explicit Names(TableSet* o) : out(o) {}
+    gsp::WalkControl expression(const gsp::Expr& e) override {
+      if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2)
+        out->insert(base::to_lower_full(c->parts[c->parts.size() - 2].value));
+      return gsp::WalkControl::Continue;
+    }
+  } names_{&out};
+};
+
+}  // namespace
+
+TableSet listed_qualifiers(std::string_view sql, SqlDialect dialect) {
+  auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(dialect));
+  if (!statements) return {};
+  ListedQualifiers v;
+  for (const gsp::Statement& st : *statements) gsp::walk(st, v);
+  return std::move(v.out);
+}
+
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config) {
   ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
   return fix_sql(sql, config,
-                 FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); }});
+                 FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); },
+                             [&](std::string_view text) { return listed_qualifiers(text, schema.dialect); }});
 }
 
 }  // namespace quorlane::fixer

@@ -47,9 +47,14 @@ using TableSet = std::unordered_set<std::string>;
 struct FixServices {
   ValidationMemo* validate;
   std::function<TableSet(std::string_view)> referenced_tables;
+  // Lower-cased qualifiers of the dotted names the select lists read; may be empty.
+  std::function<TableSet(std::string_view)> listed_qualifiers = {};
 };
 
-std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config);
+// A tie among the best suggestions is no fix; `listed` settles a tie of ambiguity candidates.
+std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
+                            const TableSet& listed = TableSet{});
+std::string unfixable_reason(const validator::ValidationError& error);
 
 struct Candidate {
   std::string name;
@@ -63,6 +68,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
 // The services of a real call: the validator in the schema's dialect, and the tables read with
 // the SQL engine.
 TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
+TableSet listed_qualifiers(std::string_view sql, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
 
 }  // namespace quorlane::fixer

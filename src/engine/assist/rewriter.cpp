@@ -1,6 +1,7 @@
 #include "engine/assist/rewriter.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -350,25 +351,6 @@ void subquery_to_join(const Context& cx, const Select& s) {
   cx.out.suggestions.push_back(suggestion(Rule::SubqueryToJoin, to_sql(changed), found->table));
 }
 
-// ---------------------------------------------------------------------- union_to_union_all
-
-void union_to_union_all(const Context& cx, const SetOperation& op) {
-  if (op.op != SetOperator::Union || (op.quantifier != SetQuantifier::None && op.quantifier != SetQuantifier::Distinct))
-    return;
-  const auto* left = op.left->as<Select>();
-  const auto* right = op.right->as<Select>();
-  if (!left || !right || !left->selection || !right->selection) return;
-  bool shared = false;
-  for (const TableRef& a : from_tables(*left))
-    for (const TableRef& b : from_tables(*right)) shared = shared || same_ascii_ci(a.name, b.name);
-  if (!shared) return;
-  // Printed from the tree: an edit of the text could land on a UNION inside a literal or a
-  // subquery, or turn UNION DISTINCT into UNION ALL DISTINCT.
-  Query changed = cx.query;
-  changed.body.as<SetOperation>()->quantifier = SetQuantifier::All;
-  cx.out.suggestions.push_back(suggestion(Rule::UnionToUnionAll, to_sql(changed)));
-}
-
 // ---------------------------------------------------------------------- redundant_distinct
 
 // Whether the GROUP BY keys are all in the select list, so that each group gives one row and
@@ -407,6 +389,126 @@ void redundant_distinct(const Context& cx, const Select& s) {
   std::string rewritten =
       starts_with_ascii_ci(text, u, "select distinct") ? text.substr(0, u) + "SELECT" + text.substr(u + 15) : text;
   cx.out.suggestions.push_back(suggestion(Rule::RedundantDistinct, std::move(rewritten)));
+}
+
+// ---------------------------------------------------------------------- union_to_union_all
+
+// UNION ALL keeps the rows of UNION only when no branch repeats a row and no row is in both
+// branches; anything short of a proof of both is no suggestion.
+
+// A constant two branches can be told apart by: numbers by value, strings by their ASCII
+// content ignoring case and trailing blanks (the loosest collation an engine compares by).
+struct Constant {
+  bool number = false;
+  long double value = 0;
+  std::string text;
+};
+
+std::optional<Constant> constant_of(const Expr& e) {
+  const auto* v = e.as<Value>();
+  if (!v) return std::nullopt;
+  Constant c;
+  if (v->kind == ValueKind::Number) {
+    c.number = true;
+    char* end = nullptr;
+    c.value = std::strtold(v->text.c_str(), &end);
+    if (v->text.empty() || end != v->text.c_str() + v->text.size()) return std::nullopt;
+    return c;
+  }
+  if (v->kind != ValueKind::String || v->string_kind != StringKind::SingleQuoted) return std::nullopt;
+  for (char ch : v->unquoted()) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return std::nullopt;  // accents may compare equal
+    c.text += base::ascii_lower(ch);
+  }
+  while (!c.text.empty() && c.text.back() == ' ') c.text.pop_back();
+  return c;
+}
+
+bool differ(const Constant& a, const Constant& b) {
+  if (a.number != b.number) return false;  // '1' and 1 may compare equal
+  return a.number ? a.value != b.value : a.text != b.text;
+}
+
+// The constant output column `i` of a branch holds on every row: a literal item, or a column
+// item the WHERE fixes with a top-level `column = constant`.
+std::optional<Constant> fixed_output(const Select& s, std::size_t i) {
+  const SelectItem& item = s.projection[i];
+  if (item.kind != SelectItem::Kind::Expr && item.kind != SelectItem::Kind::ExprWithAlias) return std::nullopt;
+  if (auto c = constant_of(item.expr)) return c;
+  if (!column_ident(item.expr) || !s.selection) return std::nullopt;
+  const std::string column = to_sql(item.expr);
+  std::vector<const Expr*> todo{s.selection.get()};
+  while (!todo.empty()) {
+    const Expr* e = todo.back();
+    todo.pop_back();
+    if (const auto* n = e->as<Nested>()) {
+      if (n->expr) todo.push_back(n->expr.get());
+    } else if (const auto* b = binary(*e, BinaryOperator::And)) {
+      todo.push_back(b->left.get());
+      todo.push_back(b->right.get());
+    } else if (const auto* eq = binary(*e, BinaryOperator::Eq)) {
+      if (to_sql(*eq->left) == column)
+        if (auto c = constant_of(*eq->right)) return c;
+      if (to_sql(*eq->right) == column)
+        if (auto c = constant_of(*eq->left)) return c;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether no two rows of the branch are equal: DISTINCT, GROUP BY keys all listed, or the
+// whole primary key of its one table listed.
+bool rows_are_distinct(const Context& cx, const Select& s) {
+  if (s.distinct) return s.distinct->kind == Distinct::Kind::Distinct;
+  if (s.group_by) return (s.group_by->all || !s.group_by->exprs.empty()) && groups_are_rows(s);
+  if (s.having || s.from.size() != 1 || !s.from[0].joins.empty()) return false;
+  auto table = plain_table(s.from[0].relation);
+  if (!table || is_own_cte(cx.query, table->name)) return false;
+  const schema::TableDef* def = find_table(cx.schema, table->name);
+  if (!def || !def->primary_key || def->primary_key->empty()) return false;
+  for (const std::string& key : *def->primary_key) {
+    bool listed = false;
+    for (const SelectItem& item : s.projection) {
+      if (item.kind != SelectItem::Kind::Expr && item.kind != SelectItem::Kind::ExprWithAlias) continue;
+      const Ident* id = column_ident(item.expr);
+      const Ident* qual = column_qualifier(item.expr);
+      const auto* dotted = item.expr.as<CompoundIdentifier>();
+      if (id && same_ascii_ci(id->value, key) && (!qual || (dotted->parts.size() == 2 && table->answers_to(qual->value))))
+        listed = true;
+    }
+    if (!listed) return false;
+  }
+  return true;
+}
+
+bool disjoint(const Select& a, const Select& b) {
+  if (a.projection.size() != b.projection.size()) return false;
+  for (std::size_t i = 0; i < a.projection.size(); ++i) {
+    auto x = fixed_output(a, i);
+    auto y = fixed_output(b, i);
+    if (x && y && differ(*x, *y)) return true;
+  }
+  return false;
+}
+
+void union_to_union_all(const Context& cx, const SetOperation& op) {
+  if (op.op != SetOperator::Union || (op.quantifier != SetQuantifier::None && op.quantifier != SetQuantifier::Distinct))
+    return;
+  const auto* left = op.left->as<Select>();
+  const auto* right = op.right->as<Select>();
+  if (!left || !right || !left->selection || !right->selection) return;
+  bool shared = false;
+  for (const TableRef& a : from_tables(*left))
+    for (const TableRef& b : from_tables(*right)) shared = shared || same_ascii_ci(a.name, b.name);
+  if (!shared) return;
+  if (left->top || right->top || !disjoint(*left, *right) || !rows_are_distinct(cx, *left) ||
+      !rows_are_distinct(cx, *right))
+    return;
+  // Printed from the tree: an edit of the text could land on a UNION inside a literal or a
+  // subquery, or turn UNION DISTINCT into UNION ALL DISTINCT.
+  Query changed = cx.query;
+  changed.body.as<SetOperation>()->quantifier = SetQuantifier::All;
+  cx.out.suggestions.push_back(suggestion(Rule::UnionToUnionAll, to_sql(changed)));
 }
 
 // ---------------------------------------------------------------------- exists_instead_of_count

@@ -48,9 +48,13 @@ double style_score(const linter::LintResult& lint) {
   return style < 0.0 ? 0.0 : style;
 }
 
-double plan_complexity(std::uint64_t complexity_score) {
-  const double c = 1.0 + static_cast<double>(complexity_score) / -10.0;
-  return std::clamp(c, 0.0, 1.0);
+double plan_complexity(const explainer::CostSignals& c) {
+  // The plan's size lowers the score smoothly and never to nothing, so that a larger sound query
+  // still ranks above a small one whose rows multiply; a cartesian product keeps a fifth.
+  const std::uint64_t cross = c.has_cross_join ? 5 : 0;
+  const double size = static_cast<double>(c.complexity_score > cross ? c.complexity_score - cross : 0);
+  const double score = 10.0 / (10.0 + size);
+  return c.has_cross_join ? 0.2 * score : score;
 }
 
 double overall_score(const QualityScores& s) {
@@ -66,6 +70,9 @@ std::string mask_literals_and_comments(std::string_view text) {
 }
 
 namespace {
+
+// How validation reports a statement it has no plan for.
+constexpr std::string_view kUncheckedStatement = "This feature is not implemented: Unsupported SQL statement: ";
 
 bool has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
@@ -137,9 +144,18 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
     validation = validator::validate_sql(input);
     validating = std::chrono::steady_clock::now() - began;
   }
+  // Text the parser refuses is no query at all; a statement that parses but that validation
+  // cannot check (DDL it has no plan for) is not wrong for that.
+  bool unparsed = false;
   if (options.validate) {
     out.validation = validation->result;
-    s.syntax = out.validation->valid ? 1.0 : 0.0;
+    bool unchecked = !out.validation->errors.empty();
+    for (const validator::ValidationError& e : out.validation->errors) {
+      unparsed = unparsed || e.kind.type == validator::ErrorKind::Type::SyntaxError;
+      unchecked = unchecked && e.kind.type == validator::ErrorKind::Type::Other &&
+                  e.message.starts_with(kUncheckedStatement);
+    }
+    s.syntax = out.validation->valid || (unchecked && !unparsed) ? 1.0 : 0.0;
   } else {
     s.syntax = 1.0;
   }
@@ -153,10 +169,11 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
     // Its time is the validation's and its own, as when it is asked for alone.
     out.explain = explainer::explain_validation(std::move(*validation), schema.dialect,
                                                 std::chrono::steady_clock::now() - validating);
-    s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals.complexity_score)
-                                            : complexity_score(sql);
+    s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals)
+                   : unparsed                   ? 0.0
+                                                : complexity_score(sql);
   }
-  s.overall = overall_score(s);
+  s.overall = unparsed ? 0.0 : overall_score(s);
   out.overall_grade = grade_of(s.overall);
   out.total_time_ms = explainer::elapsed_ms(start);
   return out;

@@ -76,8 +76,8 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
 
 // The parts a score is made of, for the entry and its tests.
 double style_score(const linter::LintResult& lint);
-// 1 - complexity_score / 10 in [0, 1].
-double plan_complexity(std::uint64_t complexity_score);
+// 10 / (10 + size) in (0, 1], a fifth of it for a cartesian product.
+double plan_complexity(const explainer::CostSignals& signals);
 double overall_score(const QualityScores& s);
 
 // 1.0 less penalties for destructive or privilege statements and writes to files, at least 0.

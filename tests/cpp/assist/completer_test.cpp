@@ -111,14 +111,24 @@ TEST(Completer, Columns) {
   EXPECT_EQ(r.items[2].documentation, "Order state");
   EXPECT_TRUE(complete("SELECT zz. FROM orders o", 10, schema).items.empty());
 
-  // Columns of the referenced tables, a name shared by two coming once, from the first table.
-  const std::string both = "SELECT  FROM orders JOIN customers ON orders.id = customers.order_id";
+  // Columns of the referenced tables; a name two of them have comes qualified, as the engine
+  // takes it alone.
+  const std::string both = "SELECT  FROM orders o JOIN customers ON o.id = customers.order_id";
   const CompletionResult cols = complete(both, 7, schema);
   EXPECT_EQ(cols.context, "column");
   const auto l = labels(cols);
-  EXPECT_EQ(std::count(l.begin(), l.end(), "id"), 1);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "id"), 0);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "o.id"), 1);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "customers.id"), 1);
   EXPECT_EQ(cols.items[0].detail, "INTEGER (orders)");
-  EXPECT_EQ(l.size(), 5u);
+  EXPECT_EQ(l.size(), 6u);
+  // The query the cursor is in, not a WITH query's or a subquery's; an UPDATE's SET list offers
+  // its target's columns.
+  EXPECT_EQ(labels(complete("WITH w AS (SELECT * FROM customers c) SELECT c. FROM orders c", 47, schema)),
+            (std::vector<std::string>{"amount", "id", "status"}));
+  EXPECT_EQ(labels(complete("SELECT `c`. FROM `customers` `c`", 11, schema)),
+            (std::vector<std::string>{"id", "name", "order_id"}));
+  EXPECT_EQ(labels(complete("UPDATE orders SET ", 18, schema)), (std::vector<std::string>{"id", "status", "amount"}));
 }
 
 TEST(Completer, JoinConditions) {
@@ -127,6 +137,9 @@ TEST(Completer, JoinConditions) {
   const CompletionResult r = complete(q, q.size(), schema);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items[0].label, "customers.order_id = orders.id");
+  // With the query's aliases, against whichever earlier item the key references.
+  const std::string aliased = "SELECT * FROM customers c JOIN straße s ON true JOIN orders AS o ON ";
+  EXPECT_EQ(labels(complete(aliased, aliased.size(), schema)), std::vector<std::string>{"c.order_id = o.id"});
   EXPECT_EQ(r.items[0].detail, "FK: customers.order_id -> orders.id");
   EXPECT_EQ(r.items[0].score, 1.0);
   // The other direction finds the same key from the left table's side.

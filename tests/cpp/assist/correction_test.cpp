@@ -121,6 +121,21 @@ TEST(Correction, SameMessagesStop) {
   EXPECT_EQ(r.corrected_sql, "B");
 }
 
+// The same error at fewer places goes on: each pass mends one use of a misspelt name.
+TEST(Correction, SameErrorAtFewerPlacesGoesOn) {
+  Loop loop;
+  const std::string a = "SELECT d_yaer FROM t GROUP BY d_yaer", b = "SELECT d_year FROM t GROUP BY d_yaer",
+                    c = "SELECT d_year FROM t GROUP BY d_year";
+  loop.fake.errors[a] = {column_error(std::nullopt, "d_yaer", {})};
+  loop.fake.errors[b] = {column_error(std::nullopt, "d_yaer", {})};
+  loop.proposals[a] = {b, {"first"}};
+  loop.proposals[b] = {c, {"second"}};
+  const CorrectionResult r = loop(a);
+  expect_steps(r, {{a, b, "first", IterationOutcome::StillInvalid}, {b, c, "second", IterationOutcome::Fixed}});
+  EXPECT_EQ(r.status, CorrectionStatus::Fixed);
+  EXPECT_EQ(r.corrected_sql, c);
+}
+
 TEST(Correction, RepeatedAttemptIsSkipped) {
   Loop loop;
   loop.fake.errors["A"] = {other_error("a")};

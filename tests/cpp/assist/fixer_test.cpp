@@ -54,15 +54,14 @@ TEST(Fixer, ZeroIterationsOnlyRevalidates) {
 
 TEST(Fixer, RepairsAndConfirms) {
   FixRun run;
-  run.fake.errors["SELECT * FROM ordrs"] = {table_error("ordrs", {did_you_mean("orders", 0.9), did_you_mean("orderz", 0.9)})};
+  run.fake.errors["SELECT * FROM ordrs"] = {table_error("ordrs", {did_you_mean("orderz", 0.85), did_you_mean("orders", 0.9)})};
   const FixResult r = run("SELECT * FROM ordrs");
-  // Equal confidences go to the last suggestion.
-  EXPECT_EQ(r.fixed_sql, "SELECT * FROM orderz");
+  EXPECT_EQ(r.fixed_sql, "SELECT * FROM orders");
   EXPECT_TRUE(r.fixed);
   EXPECT_TRUE(r.post_fix_valid);
   EXPECT_EQ(r.iterations, 2u);
   ASSERT_EQ(r.fixes_applied.size(), 1u);
-  EXPECT_EQ(r.fixes_applied[0].explanation, "Replace table 'ordrs' with 'orderz'");
+  EXPECT_EQ(r.fixes_applied[0].explanation, "Replace table 'ordrs' with 'orders'");
 
   // With one iteration the revalidation confirms the rewrite.
   const FixResult once = run("SELECT * FROM ordrs", {0.8, 1, true});
@@ -145,9 +144,20 @@ TEST(FindFix, Rules) {
   EXPECT_EQ(q->explanation, "Replace column 'nme' with 't.name'");
   EXPECT_FALSE(q->location);
 
-  // Ambiguity: the first qualification, else the first dotted name.
+  // Equal best suggestions that write different text are no fix; a column tie writing the same
+  // name is none.
+  EXPECT_FALSE(find_fix(table_error("ordrs", {did_you_mean("orders", 0.9), did_you_mean("orderz", 0.9)}), {}, fix));
+  const auto two = column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("b.name", 0.9)});
+  EXPECT_EQ(find_fix(two, {"a", "b"}, fix)->replacement, "name");
+  EXPECT_FALSE(find_fix(column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("a.note", 0.9)}),
+                        {"a"}, fix));
+
+  // Ambiguity: the only qualification, or among equal ones the FROM item the select list reads.
   const auto amb = ambiguous_error("id", {did_you_mean("b.id", 0.9), qualification("a.id"), qualification("c.id")});
-  EXPECT_EQ(find_fix(amb, {}, fix)->replacement, "a.id");
+  EXPECT_FALSE(find_fix(amb, {}, fix));
+  EXPECT_EQ(find_fix(amb, {}, fix, {"c"})->replacement, "c.id");
+  EXPECT_FALSE(find_fix(amb, {}, fix, {"a", "c"}));
+  EXPECT_EQ(find_fix(ambiguous_error("id", {qualification("a.id")}), {}, fix)->replacement, "a.id");
   const auto amb2 = ambiguous_error("id", {did_you_mean("idx", 0.95), did_you_mean("b.id", 0.9)});
   const auto a2 = find_fix(amb2, {}, fix);
   ASSERT_TRUE(a2);
@@ -198,8 +208,11 @@ TEST(Fixer, RealValidator) {
       {"SELECT id FROM ordrs", "SELECT id FROM orders", true},
       {"SELECT o.amont FROM orders o", "SELECT o.amount FROM orders o", true},
       {"SELECT amont FROM Orders", "SELECT amount FROM Orders", true},
+      // Which id is meant: the one of the table the rest of the list reads, else nobody knows.
+      {"SELECT id, customers.name FROM orders JOIN customers ON customer_id = customers.id",
+       "SELECT customers.id, customers.name FROM orders JOIN customers ON customer_id = customers.id", true},
       {"SELECT id FROM orders JOIN customers ON customer_id = customers.id",
-       "SELECT customers.id FROM orders JOIN customers ON customer_id = customers.id", true},
+       "SELECT id FROM orders JOIN customers ON customer_id = customers.id", false},
       {"SELECT zzzzzz FROM orders", "SELECT zzzzzz FROM orders", false},
   };
   for (const Row& row : rows) {

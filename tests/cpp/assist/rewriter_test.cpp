@@ -105,13 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT a FROM t WHERE id IN (SELECT id FROM u)", {}},       // id would be ambiguous
         RewriteCase{"SELECT * FROM t WHERE b IN (SELECT id FROM u)", {"star_to_columns: SELECT  a, b, x FROM t WHERE b IN (SELECT id FROM u)"}},
 
-        // union_to_union_all.
-        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION SELECT a FROM t WHERE x = 2",
-                    {"union_to_union_all: SELECT a FROM t WHERE x = 1 UNION ALL SELECT a FROM t WHERE x = 2"}},
-        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION DISTINCT SELECT a FROM T WHERE x = 2",
-                    {"union_to_union_all: SELECT a FROM t WHERE x = 1 UNION ALL SELECT a FROM T WHERE x = 2"}},
-        RewriteCase{"SELECT 'UNION' AS a FROM t WHERE x = 1 UNION SELECT a FROM t WHERE x = 2",
-                    {"union_to_union_all: SELECT 'UNION' AS a FROM t WHERE x = 1 UNION ALL SELECT a FROM t WHERE x = 2"}},
+        // union_to_union_all, only where no branch repeats a row and no row is in both branches.
+        RewriteCase{"SELECT id, x FROM u WHERE x = 1 UNION SELECT id, x FROM u WHERE x = 2",
+                    {"union_to_union_all: SELECT id, x FROM u WHERE x = 1 UNION ALL SELECT id, x FROM u WHERE x = 2"}},
+        RewriteCase{"SELECT DISTINCT a, x FROM t WHERE x = 1 UNION DISTINCT SELECT DISTINCT a, x FROM T WHERE (x = 2)",
+                    {"union_to_union_all: SELECT DISTINCT a, x FROM t WHERE x = 1 UNION ALL SELECT DISTINCT a, x FROM T "
+                     "WHERE (x = 2)"}},
+        RewriteCase{"SELECT 'UNION' AS a, u.id FROM u WHERE x = 1 UNION SELECT 'other', id FROM u WHERE x = 1",
+                    {"union_to_union_all: SELECT 'UNION' AS a, u.id FROM u WHERE x = 1 UNION ALL SELECT 'other', id FROM "
+                     "u WHERE x = 1"}},
+        RewriteCase{"SELECT a, x FROM t WHERE a > 0 AND x = 1 GROUP BY a, x UNION SELECT a, x FROM t WHERE 2 = x GROUP BY a, x",
+                    {"union_to_union_all: SELECT a, x FROM t WHERE a > 0 AND x = 1 GROUP BY a, x UNION ALL SELECT a, x "
+                     "FROM t WHERE 2 = x GROUP BY a, x"}},
+        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION SELECT a FROM t WHERE x = 2", {}},           // a may repeat
+        RewriteCase{"SELECT id FROM u WHERE x = 1 UNION SELECT id FROM u WHERE x = 2", {}},         // x not listed
+        RewriteCase{"SELECT id, x FROM u WHERE x = 1 UNION SELECT id, x FROM u WHERE x = 1.0", {}},
+        RewriteCase{"SELECT id, x FROM u WHERE x = 1 UNION SELECT id, x FROM u WHERE x = '2'", {}},
+        RewriteCase{"SELECT 'a' AS s, id FROM u WHERE x = 1 UNION SELECT 'A ', id FROM u WHERE x = 1", {}},
+        RewriteCase{"SELECT id, x FROM u WHERE x = 1 OR x = 3 UNION SELECT id, x FROM u WHERE x = 2", {}},
+        RewriteCase{"SELECT k1, x FROM pair, u WHERE x = 1 UNION SELECT k1, x FROM pair WHERE x = 2", {}},
+        RewriteCase{"SELECT a, x FROM t WHERE x = 1 GROUP BY a, x HAVING count(*) > 1 UNION SELECT a, x FROM t "
+                    "WHERE x = 2", {}},
         RewriteCase{"SELECT a FROM t UNION SELECT a FROM t WHERE x = 2", {}},
         RewriteCase{"SELECT a FROM t WHERE x = 1 UNION SELECT a FROM u WHERE x = 2", {}},
         RewriteCase{"SELECT a FROM t WHERE x = 1 UNION ALL SELECT a FROM t WHERE x = 2", {}},

@@ -69,11 +69,18 @@ TEST(EvaluateScores, GradeBoundariesAndPlanComplexity) {
            {1.0, "A"}, {0.9, "A"}, {0.8999, "B"}, {0.8, "B"}, {0.7, "C"}, {0.6999, "D"}, {0.5, "D"}, {0.4999, "F"},
            {0.0, "F"}, {std::numeric_limits<double>::quiet_NaN(), "F"}})
     EXPECT_EQ(grade_name(grade_of(overall)), grade) << overall;
-  EXPECT_EQ(plan_complexity(0), 1.0);
-  EXPECT_EQ(plan_complexity(1), 0.9);
-  EXPECT_EQ(plan_complexity(3), 0.7);
-  EXPECT_EQ(plan_complexity(10), 0.0);
-  EXPECT_EQ(plan_complexity(12), 0.0);
+  // Size lowers the complexity score without reaching nothing; a cartesian product ranks below
+  // any query of ordinary size.
+  explainer::CostSignals c;
+  EXPECT_EQ(plan_complexity(c), 1.0);
+  c.complexity_score = 10;
+  EXPECT_EQ(plan_complexity(c), 0.5);
+  c.complexity_score = 30;
+  const double big = plan_complexity(c);
+  EXPECT_GT(big, 0.0);
+  c.complexity_score = 9;  // two tables, one join, the product's own 5
+  c.has_cross_join = true;
+  EXPECT_LT(plan_complexity(c), big);
   // An invalid query with perfect other scores reaches exactly C.
   QualityScores s;
   s.syntax = 0.0;
@@ -238,7 +245,7 @@ TEST(EvaluateEndToEnd, ScoresOfValidAndInvalidQueries) {
   const EvaluateResult ok = evaluate("SELECT id FROM orders WHERE id = 1", schema);
   EXPECT_EQ(ok.scores.syntax, 1.0);
   ASSERT_TRUE(ok.explain && ok.explain->explanation);
-  EXPECT_EQ(ok.scores.complexity, plan_complexity(ok.explain->explanation->cost_signals.complexity_score));
+  EXPECT_EQ(ok.scores.complexity, plan_complexity(ok.explain->explanation->cost_signals));
   EXPECT_EQ(ok.scores.overall, overall_score(ok.scores));
 
   const EvaluateResult bad = evaluate("SELECT nope FROM orders", schema);

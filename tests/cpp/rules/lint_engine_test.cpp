@@ -121,9 +121,21 @@ TEST(LintResult, TextNoParserReadsGivesOnlyTheRawTextTag) {
 
 TEST(LintResult, AggregationBeforeJoinIsAnError) {
   const auto r = linter::lint(
-      "WITH t AS (SELECT a, COUNT(*) AS c FROM x GROUP BY a) SELECT t.a FROM t JOIN y AS z ON t.a = z.a LIMIT 5", none());
+      "WITH t AS (SELECT a, COUNT(*) AS c FROM x GROUP BY a) SELECT t.a FROM t JOIN y AS z ON t.c = z.a LIMIT 5", none());
   EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L029"}));
   EXPECT_EQ(r.error_count, 1u);
+  // Joined on all its keys the grouped rows meet at most one row each way: the fan-out rule's
+  // remedy, which no rule may call an error.
+  for (const char* keyed :
+       {"WITH t AS (SELECT a, COUNT(*) AS c FROM x GROUP BY a) SELECT t.a FROM t JOIN y AS z ON t.a = z.a LIMIT 5",
+        "WITH t AS (SELECT a AS k, b, COUNT(*) AS c FROM x GROUP BY a, b) SELECT z.a FROM y z JOIN t ON z.a = t.k AND "
+        "t.b = z.b LIMIT 5",
+        "SELECT z.a FROM y z JOIN (SELECT a, SUM(v) AS s FROM x GROUP BY a) d ON d.a = z.a LIMIT 5"})
+    EXPECT_EQ(codes(linter::lint(keyed, none()).findings), std::vector<std::string>{}) << keyed;
+  for (const char* fans :
+       {"WITH t AS (SELECT a, b, COUNT(*) AS c FROM x GROUP BY a, b) SELECT z.a FROM y z JOIN t ON z.a = t.a LIMIT 5",
+        "SELECT z.a FROM y z JOIN (SELECT a, SUM(v) AS s FROM x GROUP BY a) d ON d.s = z.a LIMIT 5"})
+    EXPECT_EQ(codes(linter::lint(fans, none()).findings), std::vector<std::string>{"L029"}) << fans;
 }
 
 TEST(TagFindings, FunctionListsJoinTheMessages) {

@@ -50,7 +50,8 @@ TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
       {T::DuckDB, T::SQLite, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST('7' AS DATE) FROM t",
        "SELECT CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[^0-9.+-]"
        "*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN CAST"
-       "(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), DATE('7') FROM t"},
+       "(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), CASE WHEN DATE('7', '+0 days') = DATE('7') THEN "
+       "DATE('7') END FROM t"},
       {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
        "SELECT CASE WHEN TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTR(a, 2"
        ") AS TEXT)) GLOB '*[^0-9.+-]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '?*[+-]*' AND NOT TR"
@@ -150,7 +151,8 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
        "STRFTIME('%Y-%m-%d %H:00:00', a)) AS INTEGER)) AS REAL) / 3600 AS INTEGER) FROM t"},
       // A DATE cast is the date function outside SQLite (there the type has numeric affinity);
       // SQLite's own cast keeps its meaning.
-      {T::PostgreSQL, T::SQLite, "SELECT CAST(d AS DATE), TRY_CAST(s AS DATE) FROM t", "SELECT DATE(d), DATE(s) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT CAST(d AS DATE), TRY_CAST(s AS DATE) FROM t",
+       "SELECT DATE(d), CASE WHEN DATE(s, '+0 days') = DATE(s) THEN DATE(s) END FROM t"},
       {T::MySQL, T::SQLite, "SELECT CAST(d AS DATE) FROM t", "SELECT DATE(d) FROM t"},
       {T::SQLite, T::SQLite, "SELECT CAST(d AS DATE) FROM t", "SELECT CAST(d AS DATE) FROM t"},
   };

@@ -341,6 +341,106 @@ std::string render_span(const Node& node) {
   return text ? std::move(*text) : std::string();
 }
 
+// ---- one row per key: the pre-aggregated form joined on its keys, which fans nothing out
+
+std::string lower(std::string_view s) { return base::ascii_lower(s); }
+
+// The names a grouped query's GROUP BY keys have in its output when it groups by plain columns
+// that it lists, so that it gives one row per key; empty otherwise.
+std::vector<std::string> grouping_keys(const Expression& query) {
+  const Expression* q = &query;
+  while (q->is(Kind::Paren)) q = &q->get<Kind::Paren>().this_;
+  const auto* s = q->get_if<Kind::Select>();
+  if (!s || !s->group_by || s->group_by->expressions.empty() || s->group_by->all) return {};
+  std::vector<std::string> keys;
+  for (const Expression& k : s->group_by->expressions) {
+    const auto* c = k.get_if<Kind::Column>();
+    if (!c) return {};
+    const std::string name = lower(c->name.name);
+    std::optional<std::string> out;
+    for (const Expression& item : s->expressions) {
+      const Expression* e = &item;
+      std::string as;
+      if (const auto* a = e->get_if<Kind::Alias>()) {
+        as = lower(a->alias.name);
+        e = &a->this_;
+      }
+      if (const auto* ic = e->get_if<Kind::Column>(); ic && lower(ic->name.name) == name) {
+        out = as.empty() ? name : as;
+        break;
+      }
+    }
+    if (!out) return {};
+    keys.push_back(std::move(*out));
+  }
+  return keys;
+}
+
+// The equalities of an ON condition's AND chain, as pairs of (qualifier, column) both sides.
+using ColumnName = std::pair<std::string, std::string>;
+void on_equalities(const Expression& e, std::vector<std::pair<ColumnName, ColumnName>>& out) {
+  vernatic::maybe_grow([&] {
+    if (e.is(Kind::Paren)) return on_equalities(e.get<Kind::Paren>().this_, out);
+    if (e.is(Kind::And)) {
+      on_equalities(e.get_as<v::BinaryOp>()->left, out);
+      return on_equalities(e.get_as<v::BinaryOp>()->right, out);
+    }
+    if (!e.is(Kind::Eq)) return;
+    const auto* b = e.get_as<v::BinaryOp>();
+    const auto* l = b->left.get_if<Kind::Column>();
+    const auto* r = b->right.get_if<Kind::Column>();
+    if (!l || !r || !l->table() || !r->table()) return;
+    out.push_back({{lower(l->table()->name), lower(l->name.name)}, {lower(r->table()->name), lower(r->name.name)}});
+  });
+}
+
+// A FROM item that is one row per key: a grouped CTE read by name or a grouped subquery, with
+// the name its columns are qualified by.
+std::optional<std::pair<std::string, std::vector<std::string>>> keyed_item(const Expression& item,
+                                                                           const std::map<std::string, std::vector<std::string>>& keyed) {
+  if (const auto* t = item.get_if<Kind::Table>(); t && !t->schema && !t->catalog) {
+    auto it = keyed.find(lower(t->name.name));
+    if (it == keyed.end()) return std::nullopt;
+    return std::pair{t->alias ? lower(t->alias->name) : it->first, it->second};
+  }
+  if (const auto* sq = item.get_if<Kind::Subquery>(); sq && sq->alias && sq->column_aliases.empty()) {
+    auto keys = grouping_keys(sq->this_);
+    if (keys.empty()) return std::nullopt;
+    return std::pair{lower(sq->alias->name), std::move(keys)};
+  }
+  return std::nullopt;
+}
+
+// Whether every aggregated relation the SELECT joins is one row per key and some ON condition
+// equates each of its keys with a column of another item: the form that joins without fanning
+// out, which the join fan-out rule recommends.
+bool joined_on_keys(const v::Select& s, const Names& aggregated,
+                    const std::map<std::string, std::vector<std::string>>& keyed) {
+  std::vector<std::pair<ColumnName, ColumnName>> eqs;
+  for (const v::Join& j : s.joins)
+    if (j.on) on_equalities(*j.on, eqs);
+  std::vector<const Expression*> items;
+  if (s.from)
+    for (const Expression& item : s.from->expressions) items.push_back(&item);
+  for (const v::Join& j : s.joins) items.push_back(&j.this_);
+  bool any = false;
+  for (const Expression* item : items) {
+    const bool aggregates = references_any(Node(item), aggregated) || contains_aggregation(Node(item));
+    if (!aggregates) continue;
+    auto k = keyed_item(*item, keyed);
+    if (!k) return false;
+    any = true;
+    for (const std::string& key : k->second) {
+      bool met = false;
+      for (const auto& [a, b] : eqs)
+        met = met || (a == ColumnName{k->first, key} && b.first != k->first) ||
+              (b == ColumnName{k->first, key} && a.first != k->first);
+      if (!met) return false;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 bool check_agg_before_join(const TagInput& in, Reports& out) {
@@ -370,8 +470,12 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
     }
   }
   Names aggregated;
+  std::map<std::string, std::vector<std::string>> keyed;
   for (const auto& [name, query] : ctes)
-    if (contains_aggregation(Node(query))) aggregated.insert(name);
+    if (contains_aggregation(Node(query))) {
+      aggregated.insert(name);
+      if (auto keys = grouping_keys(*query); !keys.empty()) keyed[name] = std::move(keys);
+    }
   for (bool grew = true; grew;) {
     grew = false;
     for (const auto& [name, query] : ctes) {
@@ -392,7 +496,7 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
     breadth_first(statement, [&](const Node& n) {
       const Expression* e = expr_of(n);
       const auto* s = e ? e->get_if<Kind::Select>() : nullptr;
-      if (!s || s->joins.empty()) return true;
+      if (!s || s->joins.empty() || (!in.keyed_aggregates && joined_on_keys(*s, aggregated, keyed))) return true;
       if (s->from)
         for (const Expression& item : s->from->expressions)
           if (references_any(Node(&item), aggregated)) {
@@ -415,7 +519,8 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
         found = find_aggregated_source(items, u->from_joins);
         if (!found) found = find_aggregated_source(items, u->table_joins);
       } else if (const auto* s = e->get_if<Kind::Select>()) {
-        found = find_aggregated_source(s->from ? &s->from->expressions : nullptr, s->joins);
+        if (in.keyed_aggregates || !joined_on_keys(*s, aggregated, keyed))
+          found = find_aggregated_source(s->from ? &s->from->expressions : nullptr, s->joins);
       }
       return !found;
     });

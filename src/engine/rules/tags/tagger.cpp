@@ -70,7 +70,8 @@ TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, s
   const std::size_t limit =
       std::min<std::size_t>(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), ';')) + 1, statements->size());
   for (std::size_t i = 0; i < limit; ++i) {
-    const TagInput in{sql, dialect, &(*statements)[i], options.spans};
+    TagInput in{sql, dialect, &(*statements)[i], options.spans};
+    in.keyed_aggregates = options.keyed_aggregates;
     std::size_t slot = 0;
     for (const TagRule& rule : kTags) {
       if (rule.reads != Reads::Statement || skipped(rule, skip)) continue;

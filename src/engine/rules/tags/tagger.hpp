@@ -65,6 +65,9 @@ struct TagOptions {
   // Off: the reports of agg_before_join are left without their query_span, for callers that
   // only read whether the tags triggered and which functions they name.
   bool spans = true;
+  // Off: agg_before_join leaves out a grouped relation joined on all its keys, which gives one
+  // row per key and so fans nothing out: the form the lint's fan-out rule recommends.
+  bool keyed_aggregates = true;
 };
 
 // Runs the analysis with the stack the SQL engine's parser and the walks need (32 MiB) and waits

@@ -188,6 +188,9 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
     fn_of(node).name = std::string(name);
     return Outcome::done(std::move(node));
   };
+  // A date's TRUNC is its day: the date calls' rules write it.
+  if (n == 1 && pair.from(kTruncToDaySources) && !pair.to(kTruncToDaySources) && shows_date_or_time(arg(node, 0)))
+    return Outcome::hand_on();
   // MySQL's TRUNCATE always takes its digits.
   if (n == 1 && pair.to(DialectSet::of(D::MySQL, D::SingleStore, D::TiDB)))
     return Outcome::done(call("TRUNCATE", args_of(take_arg(node, 0), int_lit(0))));

@@ -2,8 +2,10 @@
 // MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TIMESTAMPDIFF, TO_DAYS).
 #include <array>
 #include <cctype>
-#include <optional>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -512,6 +514,12 @@ Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start,
     Expression e = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(end))));
     return call("DATE_DIFF", args_of(str_lit("WEEK"), std::move(s), std::move(e)));
   }
+  // Hours and finer count on the timestamps: their dates would count only the days' boundaries.
+  static constexpr std::string_view kClockUnits[] = {"HOUR", "MINUTE", "SECOND", "MILLISECOND", "MICROSECOND"};
+  for (std::string_view clock : kClockUnits)
+    if (u == clock)
+      return call("DATE_DIFF", args_of(str_lit(u), cast_to_timestamp_unless_timestamp(std::move(start)),
+                                       cast_to_timestamp_unless_timestamp(std::move(end))));
   return call("DATE_DIFF", args_of(str_lit(u), cast_to_date_unless_date(std::move(start)), cast_to_date_unless_date(std::move(end))));
 }
 
@@ -933,9 +941,39 @@ Outcome timestampdiff(Expression& node, const Pair& pair) {
   return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
 }
 
-constexpr std::array kDateadd{&dateadd};
+// T-SQL reads a number where a date stands as that many days after 1900-01-01, as the idiom
+// DATEADD(month, DATEDIFF(month, 0, d), 0) does: the number becomes that DATETIME, which every target
+// reads, before the call's own rule writes it.
+std::optional<Expression> day_number_date(const Expression& e) {
+  const CompactText* text = number_text(e);
+  if (!text || text->empty() || text->size() > 6) return std::nullopt;
+  long long n = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1} + std::chrono::days{n}};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u 00:00:00", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return cast_node(str_lit(buf), timestamp_type());
+}
+
+template <Outcome (*Rule)(Expression&, const Pair&), std::size_t First>
+Outcome tsql_day_numbers(Expression& node, const Pair& pair) {
+  if (!pair.from(kTsqlFamily) || pair.to(kTsqlFamily) || argc(node) != 3) return Outcome::decline();
+  bool changed = false;
+  for (std::size_t i = First; i < 3; ++i)
+    if (std::optional<Expression> date = day_number_date(arg(node, i))) {
+      fn_of(node).args[i] = std::move(*date);
+      changed = true;
+    }
+  if (!changed) return Outcome::decline();
+  Outcome o = Rule(node, pair);
+  return o.declined() ? Outcome::done(std::move(node)) : std::move(o);
+}
+
+constexpr std::array kDateadd{&tsql_day_numbers<&dateadd, 2>, &dateadd};
 constexpr std::array kTimestampdiff{&timestampdiff};
-constexpr std::array kDatediff{&datediff};
+constexpr std::array kDatediff{&tsql_day_numbers<&datediff, 1>, &datediff};
 constexpr std::array kDateDiffRows{&date_diff};
 constexpr std::array kToDays{&to_days};
 constexpr std::array kDateAdd{&date_add};
@@ -1333,6 +1371,8 @@ bool shows_timestamp(const Expression& e) {
 }
 
 }  // namespace
+
+bool shows_date_or_time(const Expression& e) { return shows_date(e) || shows_timestamp(e); }
 
 Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, const Pair& pair) {
   if (!months_between_by_fields_target(pair)) return Outcome::decline();

@@ -1,6 +1,10 @@
 // Rows of the later name table for dates and times: the current date and time, month ends,
 // epochs, time zones, date arrays and timestamps from parts.
 #include <array>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
@@ -245,9 +249,10 @@ Outcome weekday_by_target(Expression& node, const Pair& pair) {
 
 constexpr std::array kWeekday{&weekday_by_target};
 
-// MySQL's WEEKDAY counts from 0 on Monday, DuckDB's from 0 on Sunday: the ISO weekday less one.
+// MySQL's and Spark's WEEKDAY count from 0 on Monday, DuckDB's from 0 on Sunday: the ISO weekday
+// less one.
 Outcome weekday_from_monday_zero(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kMondayZero = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+  static constexpr DialectSet kMondayZero = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Spark, D::Databricks);
   if (argc(node) != 1 || !pair.from(kMondayZero) || pair.to(kMondayZero)) return Outcome::decline();
   std::optional<Expression> iso = weekday_for_target(fn_of(node).args[0], WeekdayNumbering::MondayOne, pair.target);
   if (!iso) return Outcome::decline();
@@ -343,8 +348,39 @@ Outcome iso_week_for_sqlite(Expression& node, const Pair& pair) {
   x.field = DateTimeField(DateTimeField::Custom{"WEEKISO"});
   return Outcome::keep();
 }
+// EXTRACT(SECOND ...) keeps the fraction of the second in these dialects (59.999); the others give
+// the whole second (59). Each engine target gets the source's reading in its own calls; {0} is the
+// value.
+constexpr DialectSet kFractionalSecondParts =
+    DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle, D::CockroachDB, D::Materialize, D::RisingWave);
+struct SecondPartForm {
+  DialectSet targets;
+  bool fraction;  // the form gives the source's fraction, else the whole second
+  std::string_view text;
+};
+constexpr SecondPartForm kSecondPartForms[] = {
+    {kPostgresPair | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave), false,
+     "CAST(FLOOR(EXTRACT(SECOND FROM {0})) AS INT)"},
+    {kSQLite, false, "CAST(STRFTIME('%S', {0}) AS INTEGER)"},
+    {kMysqlFamily | DialectSet::of(D::TiDB), true, "(SECOND({0}) + MICROSECOND({0}) / 1000000)"},
+    {kDuckDB, true, "(EXTRACT(MICROSECOND FROM {0}) / 1000000)"},
+};
+Outcome second_part(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Second>() || pair.from(kSQLite)) return Outcome::decline();
+  const bool fraction = pair.from(kFractionalSecondParts);
+  for (const SecondPartForm& f : kSecondPartForms) {
+    if (!pair.to(f.targets) || f.fraction != fraction) continue;
+    TargetForm form;
+    form.text = std::string(f.text);
+    form.args.push_back(std::move(x.this_));
+    return Outcome::done(Expression::make<Kind::TargetForm>(std::move(form)));
+  }
+  return Outcome::decline();
+}
+
 constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
-                              &iso_week_for_sqlite, &sunday_week_part};
+                              &iso_week_for_sqlite, &sunday_week_part, &second_part};
 
 // DuckDB's and Trino's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
 Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
@@ -357,6 +393,60 @@ Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
 constexpr std::array kIsoWeekCall{&iso_week_call_for_mysql};
 constexpr std::array kWeekCall{&iso_week_call_for_mysql, &sunday_week_call};
 
+// SQLite's DATE(x, modifier, ...) and DATETIME(x, ...) step the value by each modifier text in turn:
+// whole days, hours, minutes and seconds, and the start of the day, month or year. A month or year
+// step moves a day the new month lacks into the month after (31 January + 1 month is 2 March),
+// which no other dialect's step does: it is taken only from a month's first day, where no day is
+// missing; any other modifier is refused by its text.
+Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
+  if (!pair.from(kSQLite) || pair.to(kSQLite) || argc(node) < 2) return Outcome::decline();
+  Function& f = fn_of(node);
+  const bool with_time = iequals(f.name, "DATETIME");
+  for (std::size_t i = 1; i < f.args.size(); ++i)
+    if (!string_text(f.args[i])) return Outcome::decline();
+  Expression value = cast_node(take_arg(node, 0), timestamp_type());
+  bool month_start = false;
+  for (std::size_t i = 1; i < f.args.size(); ++i) {
+    std::string text = std::string(*string_text(f.args[i]));
+    std::string lower;
+    for (char ch : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower == "start of day" || lower == "start of month" || lower == "start of year") {
+      DateTruncFunc d;
+      d.this_ = std::move(value);
+      d.unit = lower == "start of day" ? DateTimeField(DateTimeField::Day{})
+               : lower == "start of month" ? DateTimeField(DateTimeField::Month{}) : DateTimeField(DateTimeField::Year{});
+      value = cast_node(Expression::make<Kind::DateTrunc>(std::move(d)), timestamp_type());
+      month_start = lower != "start of day";
+      continue;
+    }
+    // [+|-]N unit[s]
+    std::size_t at = 0;
+    const bool minus = at < lower.size() && lower[at] == '-';
+    if (at < lower.size() && (lower[at] == '+' || lower[at] == '-')) ++at;
+    const std::size_t digits = at;
+    while (at < lower.size() && lower[at] >= '0' && lower[at] <= '9') ++at;
+    const std::string count = lower.substr(digits, at - digits);
+    while (at < lower.size() && lower[at] == ' ') ++at;
+    std::string unit = lower.substr(at);
+    if (!unit.empty() && unit.back() == 's') unit.pop_back();
+    static constexpr std::pair<std::string_view, IntervalUnit> kSteps[] = {
+        {"day", IntervalUnit::Day},     {"hour", IntervalUnit::Hour},   {"minute", IntervalUnit::Minute},
+        {"second", IntervalUnit::Second}, {"month", IntervalUnit::Month}, {"year", IntervalUnit::Year}};
+    std::optional<IntervalUnit> step;
+    for (const auto& [word, u] : kSteps)
+      if (unit == word) step = u;
+    const bool calendar = step == IntervalUnit::Month || step == IntervalUnit::Year;
+    if (count.empty() || count.size() > 9 || !step || (calendar && !month_start))
+      return Outcome::done(Result<Expression>(
+          unexpected(Error::unsupported("the date modifier '" + text + "' of " + f.name, dialect_name(pair.target)))));
+    Expression interval = interval_node(str_lit(count), *step);
+    value = minus ? binary<Kind::Sub>(std::move(value), std::move(interval)) : binary<Kind::Add>(std::move(value), std::move(interval));
+    if (!calendar) month_start = false;
+  }
+  return Outcome::done(with_time ? std::move(value) : cast_node(std::move(value), date_type()));
+}
+
+constexpr std::array kSqliteDateModifiers{&sqlite_date_modifiers};
 constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};
 constexpr std::array kDatetimeFromParts{&datetime_from_parts};
@@ -372,6 +462,8 @@ constexpr std::array kToUtc{&to_utc_timestamp};
 constexpr std::array kToMonday{&tomonday};
 
 constexpr std::array kRows{
+    NameArm{"DATE", kSqliteDateModifiers},
+    NameArm{"DATETIME", kSqliteDateModifiers},
     NameArm{"CURDATE", kCurdate},
     NameArm{"CURTIME", kCurtime},
     NameArm{"DATETIMEFROMPARTS", kDatetimeFromParts},
@@ -421,6 +513,7 @@ constexpr std::array kScreens{
     RuleScreen{&iso_week_for_mysql, &extracts<DateTimeField::Week>},
     RuleScreen{&iso_week_for_sqlite, &extracts<DateTimeField::Week>},
     RuleScreen{&sunday_week_part, &extracts<DateTimeField::Week>},
+    RuleScreen{&second_part, &extracts<DateTimeField::Second>},
 };
 }  // namespace
 

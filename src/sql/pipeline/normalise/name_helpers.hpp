@@ -98,10 +98,18 @@ extern const std::span<const Rule> kExtractRules;
 // ---- date and JSON calls: node-kind rules kept with their name rows
 extern const std::span<const Rule> kDateOperatorRules;
 // Its rules, named for the pair tests they begin with (kKindRuleArmGates).
-// Sources where a date less a date is the count of days between them; MySQL's own minus would
-// take both as numbers (20240301 - 20240101), SQLite's as years.
+// Sources where a date plus or less a number moves it by days, and a date less a date is the count
+// of days between them; MySQL's own minus would take both as numbers (20240301 - 20240101), SQLite's
+// as years.
 inline constexpr DialectSet kDayCountDateMinusSources =
-    DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::DuckDB, DialectType::Snowflake);
+    DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::DuckDB, DialectType::Snowflake,
+                   DialectType::Oracle, DialectType::Teradata, DialectType::Exasol, DialectType::CockroachDB);
+// Sources whose TRUNC of a date or timestamp alone gives its day.
+inline constexpr DialectSet kTruncToDaySources =
+    DialectSet::of(DialectType::Oracle, DialectType::Redshift, DialectType::Exasol, DialectType::Teradata);
+// An operand whose text shows a date or a timestamp (a literal, a cast, the current date or time, a
+// call giving a date); a bare column's type is not known.
+bool shows_date_or_time(const Expression& e);
 Outcome date_minus_date_literal(Expression& node, const Pair& pair);
 Outcome date_literal_plus_days(Expression& node, const Pair& pair);
 Outcome month_sum_for_oracle(Expression& node, const Pair& pair);

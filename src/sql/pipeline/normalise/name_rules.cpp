@@ -179,6 +179,10 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
   if (name == "TRUNC" || name == "TRUNCATE") {
     std::vector<Expression>& args = fn(node).args;
+    // TRUNC of a date or timestamp alone is its day where the source truncates dates so.
+    if (name == "TRUNC" && args.size() == 1 && pair.from(kTruncToDaySources) && !pair.to(kTruncToDaySources) &&
+        shows_date_or_time(args[0]))
+      args.push_back(str_lit("DD"));
     if (args.size() == 2 && (pair.to(kTrinoFamily | kClickHouse | kMysqlFamily | kDateTruncByDateCalls)))
       if (std::optional<std::string_view> unit = xform::trunc_format_unit(args[1])) {
         args[1] = str_lit(*unit);

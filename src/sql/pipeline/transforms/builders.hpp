@@ -148,14 +148,22 @@ inline std::optional<std::string> word_text(const Expression& e) {
 inline std::optional<std::string_view> trunc_format_unit(const Expression& format) {
   const CompactText* text = string_text(format);
   if (!text) return std::nullopt;
+  // The format words of TRUNC(x, fmt) that name a unit's start as DATE_TRUNC's units do (Oracle's IW is
+  // the ISO week, from Monday); WW, W, DAY and the ISO year start elsewhere and are left out.
+  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
+      {"YEAR", "year"},     {"SYEAR", "year"},   {"YYYY", "year"},   {"SYYYY", "year"}, {"YYY", "year"},
+      {"YY", "year"},       {"Y", "year"},       {"QUARTER", "quarter"}, {"Q", "quarter"}, {"MONTH", "month"},
+      {"MON", "month"},     {"MM", "month"},     {"RM", "month"},    {"WEEK", "week"},  {"IW", "week"},
+      {"DD", "day"},        {"DDD", "day"},      {"J", "day"},       {"HH", "hour"},    {"HH12", "hour"},
+      {"HH24", "hour"},     {"MI", "minute"}};
   const std::string w = upper(*text);
-  if (w == "YEAR" || w == "YYYY" || w == "YY") return "year";
-  if (w == "QUARTER" || w == "Q") return "quarter";
-  if (w == "MONTH" || w == "MON" || w == "MM") return "month";
-  if (w == "WEEK") return "week";
-  if (w == "DD") return "day";
+  for (const auto& [spelling, unit] : kUnits)
+    if (w == spelling) return unit;
   return std::nullopt;
 }
+
+// A TRUNC unit finer than a day: its result keeps the time of day, so it is no DATE.
+inline bool trunc_unit_keeps_time(std::string_view unit) { return unit == "hour" || unit == "minute"; }
 
 // An operand that a rewrite may repeat: a column, a literal, a clock, or a cast of one. Repeating
 // anything larger would let nested rewrites grow the statement exponentially.

@@ -580,7 +580,8 @@ Expression trunc_date_format(Function&& f) {
   if (f.args.size() != 2) return rules::unchanged(std::move(f));
   std::optional<std::string_view> unit = trunc_format_unit(f.args[1]);
   if (!unit) return rules::unchanged(std::move(f));
-  return cast_node(call("DATE_TRUNC", args_of(str_lit(*unit), std::move(f.args[0]))), date_type());
+  Expression cut = call("DATE_TRUNC", args_of(str_lit(*unit), std::move(f.args[0])));
+  return trunc_unit_keeps_time(*unit) ? std::move(cut) : cast_node(std::move(cut), date_type());
 }
 
 constexpr Row kDateRows[] = {

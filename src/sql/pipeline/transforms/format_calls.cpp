@@ -90,6 +90,45 @@ constexpr SourceCall kCalls[] = {
     {DialectSet::of(D::ClickHouse), "FORMATDATETIME", 0, 1, Notation::ClickHouse, Direction::Format},
 };
 
+// The calls that name a day or month: the format call of the source's own notation that writes the
+// same text, so that each target gets its own spelling of the element. A unit word, where the call
+// takes one before its value (T-SQL's DATENAME), names the element.
+struct NameCall {
+  DialectSet sources;
+  std::string_view name;
+  std::string_view units;  // "|"-separated unit words of a two-argument call; empty for one argument
+  std::string_view format_call;
+  std::string_view pattern;
+};
+
+constexpr NameCall kNameCalls[] = {
+    {DialectSet::of(D::Snowflake), "DAYNAME", "", "TO_CHAR", "DY"},
+    {DialectSet::of(D::Snowflake), "MONTHNAME", "", "TO_CHAR", "MON"},
+    {sets::kTsqlFamily, "DATENAME", "|WEEKDAY|DW|W|", "FORMAT", "dddd"},
+    {sets::kTsqlFamily, "DATENAME", "|MONTH|MM|M|", "FORMAT", "MMMM"},
+};
+
+std::optional<Expression> name_as_format_call(Function& f, D source) {
+  if (f.distinct) return std::nullopt;
+  for (const NameCall& c : kNameCalls) {
+    if (!c.sources.has(source) || !normalise::iequals(f.name, c.name) || f.args.size() != (c.units.empty() ? 1u : 2u))
+      continue;
+    if (!c.units.empty()) {
+      std::optional<std::string> unit = xform::word_text(f.args[0]);
+      if (!unit) continue;
+      std::string upper;
+      for (char ch : *unit) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (c.units.find("|" + upper + "|") == std::string_view::npos) continue;
+    }
+    Function call;
+    call.name = std::string(c.format_call);
+    call.args.push_back(std::move(f.args.back()));
+    call.args.push_back(xform::str_lit(std::string(c.pattern)));
+    return Expression::make<Kind::Function>(std::move(call));
+  }
+  return std::nullopt;
+}
+
 // An element a target's notation cannot spell, as an expression of the target's that gives its
 // text; {v} stands for the value.
 struct Recipe {
@@ -546,6 +585,10 @@ class FormatCalls {
     if (sets::kTsqlFamily.has(source_) && f->args.size() == 3 &&
         (normalise::iequals(f->name, "CONVERT") || normalise::iequals(f->name, "TRY_CONVERT")))
       return convert(std::move(node));
+    if (std::optional<Expression> named = name_as_format_call(*f, source_)) {
+      node = std::move(*named);
+      f = node.get_if<Kind::Function>();
+    }
     const SourceCall* c = source_call(*f, source_);
     if (!c) return node;
     const CompactText* pattern = xform::string_text(f->args[c->pattern]);
@@ -842,6 +885,8 @@ bool writes_format_calls(DialectType source, DialectType target) {
 }
 
 Result<Expression> walk_format_calls(Expression statement, DialectType source, DialectType target) {
+  // Only the engine targets have format and parse calls of their own; another is left as it is.
+  if (!target_of(target)) return statement;
   FormatCalls pass(source, target);
   return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass(std::move(node)); });
 }

@@ -234,8 +234,10 @@ Expression transform_function(Function f) {
   if (name == "ARRAY_LENGTH" && n == 1) return call("CARDINALITY", std::move(a));
   // TRUNC(date, 'MM') truncates a date; PostgreSQL's TRUNC only numbers.
   if (name == "TRUNC" && n == 2) {
-    if (std::optional<std::string_view> unit = trunc_format_unit(a[1]))
-      return cast_node(call("DATE_TRUNC", args_of(str_lit(*unit), std::move(a[0]))), date_type());
+    if (std::optional<std::string_view> unit = trunc_format_unit(a[1])) {
+      Expression cut = call("DATE_TRUNC", args_of(str_lit(*unit), std::move(a[0])));
+      return trunc_unit_keeps_time(*unit) ? std::move(cut) : cast_node(std::move(cut), date_type());
+    }
   }
   if (name == "LAST_DAY" && n == 1) {
     LastDayFunc last;
@@ -245,6 +247,9 @@ Expression transform_function(Function f) {
   // The English names, without the padding that Day and Month add.
   if (name == "DAYNAME" && n == 1) return call("TO_CHAR", args_of(std::move(a[0]), str_lit("FMDay")));
   if (name == "MONTHNAME" && n == 1) return call("TO_CHAR", args_of(std::move(a[0]), str_lit("FMMonth")));
+  // SECOND(x), where a dialect has it, is the whole second; PostgreSQL's EXTRACT keeps the fraction.
+  if (name == "SECOND" && n == 1)
+    return cast_node(call("FLOOR", args_of(extract(DateTimeField(DateTimeField::Second{}), std::move(a[0])))), int_type());
   if ((name == "DAYOFMONTH" || name == "DAYOFYEAR") && n == 1) {
     DateTimeField field = name == "DAYOFMONTH" ? DateTimeField(DateTimeField::Day{}) : DateTimeField(DateTimeField::DayOfYear{});
     return cast_node(extract(std::move(field), std::move(a[0])), int_type());

@@ -23,6 +23,17 @@ namespace {
 using namespace xform;
 using DTF = DateTimeField;
 
+// A cast that gives NULL for a text it cannot read. SQLite's DATE reads '2024-02-30' as it stands
+// and moves it on to 2 March only under a modifier: a text that is no calendar day is the one whose
+// two readings differ. An operand too large to repeat keeps the plain cast.
+Expression safe_cast(Cast c) {
+  if (!c.to.is<DataType::Date>() || !is_repeatable_operand(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
+  Expression moved = call("DATE", args_of(c.this_.clone(), str_lit("+0 days")));
+  Expression read = call("DATE", args_of(c.this_.clone()));
+  return case_node(std::nullopt, when_of(binary<Kind::Eq>(std::move(moved), std::move(read)), Expression::make<Kind::Cast>(std::move(c))),
+                   std::nullopt);
+}
+
 DataType integer_type() {
   DataType::Int t;
   t.integer_spelling = true;
@@ -1001,6 +1012,9 @@ Expression transform_function(Function f) {
   if (name == "GLOB" && n == 2) return binary<Kind::Glob>(std::move(a[1]), std::move(a[0]));
   if (name == "LEVENSHTEIN" && n >= 1) return renamed("EDITDIST3");
   if (name == "LEAST" && n >= 1) return renamed("MIN");
+  // SECOND(x), where a dialect has it, is the whole second.
+  if (name == "SECOND" && n == 1)
+    return cast_node(call("STRFTIME", args_of(str_lit("%S"), std::move(a[0]))), DataType(DataType::Int{}));
   if (name == "GREATEST" && n >= 1) return renamed("MAX");
   if (name == "TRUNC" && n == 2) {
     if (std::optional<std::string_view> unit = trunc_format_unit(a[1])) {
@@ -1235,8 +1249,8 @@ Result<Expression> transform_expr(Expression node) {
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));
     }
     // SQLite gives a type named STRING numeric affinity: CAST(x AS STRING) would read '10' as 10.
-    case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
-    case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
+    case Kind::TryCast: return safe_cast(std::move(node.get<Kind::TryCast>()));
+    case Kind::SafeCast: return safe_cast(std::move(node.get<Kind::SafeCast>()));
     case Kind::Any:
     case Kind::All: {
       if (auto r = quantified(node)) return std::move(*r);

@@ -1,0 +1,447 @@
+"""The date value matrix: every row of the table below is one date or time form as a dialect writes it (days
+added and taken, a date less a date, the time of day under day and month steps, differences by unit and by
+counting rule, month steps that clamp or keep the month end, month ends, truncation with each dialect's week
+start, part numbering, names, construction and safe casts), run over edge values to each engine target.
+
+The reference is the source engine where the dialect has one here. For the others it is the value the dialect
+documents, computed below from the edge value by the family's rule (boundaries crossed or whole units
+elapsed, clamping or keeping the month end, weeks from Sunday or Monday): these functions do not read what
+the translation reads, so a wrong fact shows as a failing probe."""
+import calendar
+import datetime
+import os
+
+from .date_formats import ENGINE_TARGETS, string_literal, timestamp_literal
+from .probes import Probe
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+D = datetime.date
+T = datetime.datetime
+
+# Month ends (31 January, 29 February of a leap year, 28 February of a common year, 31 December), a Sunday and
+# a Monday, and NULL.
+DATES = ("2024-01-31", "2024-02-29", "2023-02-28", "2023-12-31", "2024-01-07", "2024-01-08", None)
+# Midnight and the last millisecond of a day, at month and year ends, and a Sunday afternoon.
+TIMESTAMPS = ("2024-01-31 23:59:59.999", "2024-02-29 00:00:00", "2023-12-31 23:59:59.999",
+              "2024-01-07 12:34:56", None)
+# Timestamp pairs (from, to) for differences: a second across an hour, a leap day crossed late at night, the
+# last millisecond of a year to the next midnight, backwards across months, and NULL.
+PAIRS = (("2024-01-01 10:59:59", "2024-01-01 11:00:01"), ("2024-02-28 23:30:00", "2024-03-01 00:10:00"),
+         ("2023-12-31 23:59:59.999", "2024-01-01 00:00:00"), ("2024-01-31 12:00:00", "2023-11-30 06:00:00"),
+         (None, "2024-01-01 00:00:00"))
+# Texts a safe cast reads, and texts that are no dates.
+CAST_TEXTS = ("2024-02-29", "2023-02-28", "2024-02-30", "2023-02-29", "2024-13-01", "2024-1-x")
+
+DATE_LITERAL = {
+    "sqlite": "'{x}'",
+    "tsql": "CAST('{x}' AS DATE)",
+}
+DATE_NULL = {"sqlite": "NULL", "tsql": "CAST(NULL AS DATE)"}
+
+
+def date_literal(dialect, text):
+    if text is None:
+        return DATE_NULL.get(dialect, "CAST(NULL AS DATE)")
+    return DATE_LITERAL.get(dialect, "DATE '{x}'").format(x=text)
+
+
+# ---------------------------------------------------------------- the rules the references follow
+
+def add_months(d, n, keep_end=False):
+    """d moved by n months, its day clamped to the new month's end; with keep_end a month's last day gives the
+    new month's last day."""
+    months = d.year * 12 + d.month - 1 + n
+    y, m = divmod(months, 12)
+    last = calendar.monthrange(y, m + 1)[1]
+    day = d.day
+    if keep_end and d.day == calendar.monthrange(d.year, d.month)[1]:
+        day = last
+    out = D(y, m + 1, min(day, last))
+    return T.combine(out, d.time()) if isinstance(d, T) else out
+
+
+def month_end(d, n=0):
+    y, m = divmod(d.year * 12 + d.month - 1 + n, 12)
+    return D(y, m + 1, calendar.monthrange(y, m + 1)[1])
+
+
+def _floor(t, unit):
+    t = t if isinstance(t, T) else T.combine(t, datetime.time())
+    if unit == "second":
+        return t.replace(microsecond=0)
+    if unit == "minute":
+        return t.replace(second=0, microsecond=0)
+    if unit == "hour":
+        return t.replace(minute=0, second=0, microsecond=0)
+    return t.replace(hour=0, minute=0, second=0, microsecond=0)
+
+
+_SECONDS = {"second": 1, "minute": 60, "hour": 3600, "day": 86400}
+
+
+def boundaries(unit, a, b):
+    """The unit boundaries crossed from a to b (negative backwards)."""
+    if unit in ("month", "quarter", "year"):
+        per = {"month": 1, "quarter": 3, "year": 12}[unit]
+        return (b.year * 12 + b.month - 1) // per - (a.year * 12 + a.month - 1) // per
+    return int((_floor(b, unit) - _floor(a, unit)).total_seconds() // _SECONDS[unit])
+
+
+def elapsed(unit, a, b):
+    """The whole units elapsed from a to b, truncated toward zero; a month elapses when the day and time of day
+    come round again."""
+    if unit in ("month", "quarter", "year"):
+        per = {"month": 1, "quarter": 3, "year": 12}[unit]
+        months = (b.year * 12 + b.month) - (a.year * 12 + a.month)
+        rest_a, rest_b = (a.day, a.time()), (b.day, b.time())
+        if months > 0 and rest_b < rest_a:
+            months -= 1
+        elif months < 0 and rest_b > rest_a:
+            months += 1
+        return int(months / per)
+    return int((b - a).total_seconds() / _SECONDS[unit])
+
+
+def week_start(d, first):
+    """The start of d's week, weeks from `first` (0 Monday .. 6 Sunday)."""
+    return d - datetime.timedelta(days=(d.weekday() - first) % 7)
+
+
+def truncated(unit, v):
+    if unit == "week":
+        return week_start(v.date() if isinstance(v, T) else v, 0)
+    if unit in ("second", "minute", "hour", "day"):
+        out = _floor(v, unit)
+        return out if isinstance(v, T) else out.date()
+    day = v.date() if isinstance(v, T) else v
+    if unit == "month":
+        return day.replace(day=1)
+    if unit == "quarter":
+        return D(day.year, (day.month - 1) // 3 * 3 + 1, 1)
+    return D(day.year, 1, 1)
+
+
+def weekday(d, first, base):
+    """d's number in a week from `first` (0 Monday .. 6 Sunday) counted from `base`."""
+    return (d.weekday() - first) % 7 + base
+
+
+def days(n):
+    return lambda v: v + datetime.timedelta(days=n)
+
+
+# ---------------------------------------------------------------- the rows
+
+# (family, form, dialect, template, value kind, reference rule). The template takes {v} for the edge value,
+# {a} and {b} for a pair, {y} {m} {d} for a date's fields and {s} for a text; the kind picks the edge values:
+# date, timestamp, pair, fields or text. The rule computes the documented value for dialects without an engine
+# here; engine dialects are their own reference, so their rule is None.
+ROWS = []
+
+
+def row(family, form, dialect, template, kind, rule=None):
+    ROWS.append((family, form, dialect, template, kind, rule))
+
+
+# A date plus or less a number of days, in each dialect's own spelling.
+for dialect, plus, minus in (
+        ("postgres", "{v} + 7", "{v} - 1"),
+        ("duckdb", "{v} + 7", "{v} - 1"),
+        ("mysql", "{v} + INTERVAL 7 DAY", "DATE_SUB({v}, INTERVAL 1 DAY)"),
+        ("sqlite", "DATE({v}, '+7 days')", "DATE({v}, '-1 days')"),
+        ("oracle", "{v} + 7", "{v} - 1"),
+        ("snowflake", "DATEADD(day, 7, {v})", "{v} - 1"),
+        ("redshift", "{v} + 7", "DATEADD(day, -1, {v})"),
+        ("tsql", "DATEADD(day, 7, {v})", "DATEADD(dd, -1, {v})"),
+        ("bigquery", "DATE_ADD({v}, INTERVAL 7 DAY)", "DATE_SUB({v}, INTERVAL 1 DAY)"),
+        ("spark", "DATE_ADD({v}, 7)", "DATE_SUB({v}, 1)"),
+        ("teradata", "{v} + 7", "{v} - 1"),
+        ("exasol", "{v} + 7", "{v} - 1"),
+        ("cockroachdb", "{v} + 7", "{v} - 1")):
+    row("days", "plus", dialect, plus, "date", days(7))
+    row("days", "minus", dialect, minus, "date", days(-1))
+
+# A date less a date counts days.
+for dialect, template in (
+        ("postgres", "{v} - DATE '2024-01-01'"),
+        ("duckdb", "{v} - DATE '2024-01-01'"),
+        ("mysql", "DATEDIFF({v}, DATE '2024-01-01')"),
+        ("sqlite", "CAST(JULIANDAY({v}) - JULIANDAY('2024-01-01') AS INTEGER)"),
+        ("oracle", "{v} - DATE '2024-01-01'"),
+        ("teradata", "{v} - DATE '2024-01-01'"),
+        ("exasol", "{v} - DATE '2024-01-01'"),
+        ("cockroachdb", "{v} - DATE '2024-01-01'"),
+        ("snowflake", "{v} - DATE '2024-01-01'"),
+        ("tsql", "DATEDIFF(day, CAST('2024-01-01' AS DATE), {v})"),
+        ("bigquery", "DATE_DIFF({v}, DATE '2024-01-01', DAY)"),
+        ("spark", "DATEDIFF({v}, DATE '2024-01-01')")):
+    row("date-less-date", "days", dialect, template, "date", lambda v: (v - D(2024, 1, 1)).days)
+
+# A timestamp moved by days, months and hours keeps its time of day.
+for dialect, by_days, by_months, by_hours in (
+        ("postgres", "{v} + INTERVAL '7 days'", "{v} + INTERVAL '1 month'", "{v} - INTERVAL '5 hours'"),
+        ("duckdb", "{v} + INTERVAL 7 DAY", "{v} + INTERVAL 1 MONTH", "{v} - INTERVAL 5 HOUR"),
+        ("mysql", "DATE_ADD({v}, INTERVAL 7 DAY)", "DATE_ADD({v}, INTERVAL 1 MONTH)", "{v} - INTERVAL 5 HOUR"),
+        ("snowflake", "DATEADD(day, 7, {v})", "DATEADD(month, 1, {v})", "DATEADD(hour, -5, {v})"),
+        ("tsql", "DATEADD(day, 7, {v})", "DATEADD(month, 1, {v})", "DATEADD(hour, -5, {v})"),
+        ("bigquery", "DATETIME_ADD({v}, INTERVAL 7 DAY)", "DATETIME_ADD({v}, INTERVAL 1 MONTH)",
+         "DATETIME_SUB({v}, INTERVAL 5 HOUR)"),
+        ("oracle", "{v} + INTERVAL '7' DAY", None, "{v} - INTERVAL '5' HOUR")):
+    row("time-of-day", "days", dialect, by_days, "timestamp", days(7))
+    if by_months:
+        row("time-of-day", "months", dialect, by_months, "timestamp", lambda v: add_months(v, 1))
+    row("time-of-day", "hours", dialect, by_hours, "timestamp", lambda v: v - datetime.timedelta(hours=5))
+# SQLite's steps of a timestamp text: its whole seconds only, since DATETIME writes no fraction.
+row("time-of-day", "days", "sqlite", "DATETIME({v}, '+7 days')", "whole timestamp")
+row("time-of-day", "hours", "sqlite", "DATETIME({v}, '-5 hours')", "whole timestamp")
+row("time-of-day", "months", "sqlite", "DATETIME({v}, '+1 months')", "whole timestamp")
+
+# Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
+# whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).
+for unit in ("second", "minute", "hour", "day", "month", "year"):
+    crossed = lambda a, b, u=unit: boundaries(u, a, b)
+    whole = lambda a, b, u=unit: elapsed(u, a, b)
+    row("difference", f"{unit} crossed", "duckdb", f"DATE_DIFF('{unit}', {{a}}, {{b}})", "pair")
+    row("difference", f"{unit} whole", "duckdb", f"DATE_SUB('{unit}', {{a}}, {{b}})", "pair")
+    row("difference", f"{unit} whole", "mysql", f"TIMESTAMPDIFF({unit.upper()}, {{a}}, {{b}})", "pair")
+    row("difference", f"{unit} crossed", "snowflake", f"DATEDIFF({unit}, {{a}}, {{b}})", "pair", crossed)
+    row("difference", f"{unit} crossed", "tsql", f"DATEDIFF({unit}, {{a}}, {{b}})", "pair", crossed)
+    row("difference", f"{unit} crossed", "redshift", f"DATEDIFF({unit}, {{a}}, {{b}})", "pair", crossed)
+    row("difference", f"{unit} whole", "spark", f"TIMESTAMPDIFF({unit.upper()}, {{a}}, {{b}})", "pair", whole)
+
+# Month steps: interval and DATEADD steps clamp to the month's end; ADD_MONTHS of Oracle, Snowflake and Redshift
+# keeps a month's last day at the new month's end, Spark's clamps.
+for n in (1, -1, 12):
+    clamp = lambda v, n=n: add_months(v, n)
+    keep = lambda v, n=n: add_months(v, n, keep_end=True)
+    row("months", f"clamp {n}", "postgres", f"CAST({{v}} + INTERVAL '{n} month' AS DATE)", "date")
+    row("months", f"clamp {n}", "duckdb", f"CAST({{v}} + INTERVAL ({n}) MONTH AS DATE)", "date")
+    row("months", f"clamp {n}", "mysql", f"DATE_ADD({{v}}, INTERVAL {n} MONTH)", "date")
+    row("months", f"clamp {n}", "tsql", f"DATEADD(month, {n}, {{v}})", "date", clamp)
+    row("months", f"clamp {n}", "snowflake", f"DATEADD(month, {n}, {{v}})", "date", clamp)
+    row("months", f"clamp {n}", "bigquery", f"DATE_ADD({{v}}, INTERVAL {n} MONTH)", "date", clamp)
+    row("months", f"clamp {n}", "spark", f"ADD_MONTHS({{v}}, {n})", "date", clamp)
+    row("months", f"keep end {n}", "oracle", f"ADD_MONTHS({{v}}, {n})", "date", keep)
+    row("months", f"keep end {n}", "snowflake", f"ADD_MONTHS({{v}}, {n})", "date", keep)
+    row("months", f"keep end {n}", "redshift", f"ADD_MONTHS({{v}}, {n})", "date", keep)
+
+# The month's last day.
+for dialect, template in (("mysql", "LAST_DAY({v})"), ("duckdb", "LAST_DAY({v})"), ("oracle", "LAST_DAY({v})"),
+                          ("snowflake", "LAST_DAY({v})"), ("spark", "LAST_DAY({v})"), ("bigquery", "LAST_DAY({v})"),
+                          ("tsql", "EOMONTH({v})")):
+    row("month-end", "this", dialect, template, "date", month_end)
+row("month-end", "this", "sqlite", "DATE({v}, 'start of month', '+1 months', '-1 days')", "date")
+row("month-end", "next", "tsql", "EOMONTH({v}, 1)", "date", lambda v: month_end(v, 1))
+row("month-end", "before", "tsql", "EOMONTH({v}, -1)", "date", lambda v: month_end(v, -1))
+
+# Truncation: PostgreSQL's and DuckDB's units, weeks from Monday; BigQuery's WEEK from Sunday and ISOWEEK from
+# Monday; Oracle's and Redshift's TRUNC of a timestamp to its day, and Oracle's format units.
+for unit in ("year", "quarter", "month", "week", "day", "hour"):
+    row("truncation", unit, "postgres", f"DATE_TRUNC('{unit}', {{v}})", "timestamp")
+    row("truncation", unit, "duckdb", f"DATE_TRUNC('{unit}', {{v}})", "timestamp")
+    row("truncation", unit, "snowflake", f"DATE_TRUNC('{unit}', {{v}})", "timestamp",
+        lambda v, u=unit: truncated(u, v))
+for unit in ("year", "month", "week", "day"):
+    row("truncation", unit, "duckdb", f"DATE_TRUNC('{unit}', {{v}})", "date")
+    row("truncation", unit, "snowflake", f"DATE_TRUNC('{unit}', {{v}})", "date", lambda v, u=unit: truncated(u, v))
+    row("truncation", unit, "redshift", f"DATE_TRUNC('{unit}', {{v}})", "timestamp",
+        lambda v, u=unit: truncated(u, v))
+for unit in ("YEAR", "QUARTER", "MONTH", "ISOWEEK", "DAY"):
+    u = "week" if unit == "ISOWEEK" else unit.lower()
+    row("truncation", unit, "bigquery", f"DATE_TRUNC({{v}}, {unit})", "date", lambda v, u=u: truncated(u, v))
+row("truncation", "WEEK", "bigquery", "DATE_TRUNC({v}, WEEK)", "date", lambda v: week_start(v, 6))
+row("truncation", "WEEK(MONDAY)", "bigquery", "DATE_TRUNC({v}, WEEK(MONDAY))", "date", lambda v: week_start(v, 0))
+row("truncation", "day", "oracle", "TRUNC({v})", "timestamp", lambda v: v.date())
+row("truncation", "day", "redshift", "TRUNC({v})", "timestamp", lambda v: v.date())
+for fmt, unit in (("MM", "month"), ("IW", "week"), ("Q", "quarter"), ("YYYY", "year")):
+    row("truncation", fmt, "oracle", f"TRUNC({{v}}, '{fmt}')", "date", lambda v, u=unit: truncated(u, v))
+row("truncation", "month", "sqlite", "DATE({v}, 'start of month')", "date")
+row("truncation", "year", "sqlite", "DATE({v}, 'start of year')", "date")
+row("truncation", "month idiom", "tsql", "DATEADD(month, DATEDIFF(month, 0, {v}), 0)", "timestamp",
+    lambda v: truncated("month", v))
+row("truncation", "day idiom", "tsql", "DATEADD(day, DATEDIFF(day, 0, {v}), 0)", "timestamp",
+    lambda v: v.date())
+
+# The day of the week as each dialect numbers it: from Sunday or Monday, from 0 or 1.
+for dialect, template, first, base in (
+        ("postgres", "EXTRACT(DOW FROM {v})", 6, 0),
+        ("postgres", "EXTRACT(ISODOW FROM {v})", 0, 1),
+        ("duckdb", "DAYOFWEEK({v})", 6, 0),
+        ("duckdb", "ISODOW({v})", 0, 1),
+        ("mysql", "DAYOFWEEK({v})", 6, 1),
+        ("mysql", "WEEKDAY({v})", 0, 0),
+        ("sqlite", "CAST(STRFTIME('%w', {v}) AS INTEGER)", 6, 0),
+        ("spark", "WEEKDAY({v})", 0, 0),
+        ("spark", "DAYOFWEEK({v})", 6, 1),
+        ("snowflake", "DAYOFWEEKISO({v})", 0, 1),
+        ("tsql", "DATEPART(weekday, {v})", 6, 1),
+        ("bigquery", "EXTRACT(DAYOFWEEK FROM {v})", 6, 1)):
+    row("weekday", template.format(v="x"), dialect, template, "date", lambda v, f=first, b=base: weekday(v, f, b))
+
+# The other parts of a date.
+for dialect, doy, quarter, isoweek in (
+        ("postgres", "EXTRACT(DOY FROM {v})", "EXTRACT(QUARTER FROM {v})", "EXTRACT(WEEK FROM {v})"),
+        ("duckdb", "DAYOFYEAR({v})", "QUARTER({v})", "WEEKOFYEAR({v})"),
+        ("mysql", "DAYOFYEAR({v})", "QUARTER({v})", "WEEK({v}, 3)"),
+        ("snowflake", "DAYOFYEAR({v})", "QUARTER({v})", "WEEKISO({v})"),
+        ("tsql", "DATEPART(dayofyear, {v})", "DATEPART(quarter, {v})", "DATEPART(iso_week, {v})"),
+        ("bigquery", "EXTRACT(DAYOFYEAR FROM {v})", "EXTRACT(QUARTER FROM {v})", "EXTRACT(ISOWEEK FROM {v})"),
+        ("spark", "DAYOFYEAR({v})", "QUARTER({v})", "WEEKOFYEAR({v})")):
+    row("parts", "day of year", dialect, doy, "date", lambda v: v.timetuple().tm_yday)
+    row("parts", "quarter", dialect, quarter, "date", lambda v: (v.month - 1) // 3 + 1)
+    row("parts", "iso week", dialect, isoweek, "date", lambda v: v.isocalendar()[1])
+
+# The parts of a time of day: a second is whole except where the dialect's EXTRACT keeps its fraction.
+for dialect, hour, second in (
+        ("postgres", "EXTRACT(HOUR FROM {v})", "EXTRACT(SECOND FROM {v})"),
+        ("duckdb", "HOUR({v})", "SECOND({v})"),
+        ("mysql", "HOUR({v})", "SECOND({v})"),
+        ("snowflake", "HOUR({v})", "SECOND({v})"),
+        ("tsql", "DATEPART(hour, {v})", "DATEPART(second, {v})"),
+        ("bigquery", "EXTRACT(HOUR FROM {v})", "EXTRACT(SECOND FROM {v})")):
+    row("parts", "hour", dialect, hour, "timestamp", lambda v: v.hour)
+    row("parts", "second", dialect, second, "timestamp", lambda v: v.second)
+
+# Names of days and months, short or long as each dialect writes them.
+for dialect, day_name, month_name, short in (
+        ("mysql", "DAYNAME({v})", "MONTHNAME({v})", False),
+        ("duckdb", "DAYNAME({v})", "MONTHNAME({v})", False),
+        ("snowflake", "DAYNAME({v})", "MONTHNAME({v})", True),
+        ("tsql", "DATENAME(weekday, {v})", "DATENAME(month, {v})", False)):
+    row("names", "day", dialect, day_name, "date",
+        lambda v, s=short: (calendar.day_abbr if s else calendar.day_name)[v.weekday()])
+    row("names", "month", dialect, month_name, "date",
+        lambda v, s=short: (calendar.month_abbr if s else calendar.month_name)[v.month])
+
+# A date built from its fields.
+for dialect, template in (("postgres", "MAKE_DATE({y}, {m}, {d})"), ("duckdb", "MAKE_DATE({y}, {m}, {d})"),
+                          ("snowflake", "DATE_FROM_PARTS({y}, {m}, {d})"), ("tsql", "DATEFROMPARTS({y}, {m}, {d})"),
+                          ("bigquery", "DATE({y}, {m}, {d})"), ("spark", "MAKE_DATE({y}, {m}, {d})")):
+    row("construction", "fields", dialect, template, "fields", lambda v: v)
+
+# A safe cast of a text gives NULL for a text that is no date.
+for dialect, template in (("duckdb", "TRY_CAST({s} AS DATE)"), ("snowflake", "TRY_CAST({s} AS DATE)"),
+                          ("snowflake", "TRY_TO_DATE({s})"), ("tsql", "TRY_CAST({s} AS DATE)"),
+                          ("tsql", "TRY_CONVERT(DATE, {s})"), ("bigquery", "SAFE_CAST({s} AS DATE)")):
+    row("safe-cast", template.format(s="x"), dialect, template, "text", lambda v: v)
+
+
+# ---------------------------------------------------------------- probes
+
+def _parse(text):
+    if text is None:
+        return None
+    return T.fromisoformat(text) if " " in text else D.fromisoformat(text)
+
+
+def _text_value(text):
+    try:
+        return D.fromisoformat(text)
+    except ValueError:
+        return None
+
+
+def _inputs(dialect, kind):
+    """(expression fields, the value the rule reads) for each edge value of a kind."""
+    if kind == "date":
+        return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in DATES]
+    if kind == "timestamp":
+        return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in TIMESTAMPS]
+    if kind == "whole timestamp":
+        return [({"v": timestamp_literal(dialect, x and x.split(".")[0])}, (_parse(x and x.split(".")[0]),))
+                for x in TIMESTAMPS]
+    if kind == "pair":
+        return [({"a": timestamp_literal(dialect, a), "b": timestamp_literal(dialect, b)}, (_parse(a), _parse(b)))
+                for a, b in PAIRS]
+    if kind == "fields":
+        out = []
+        for x in DATES:
+            if x is None:
+                out.append(({"y": "NULL", "m": "1", "d": "1"}, (None,)))
+            else:
+                v = D.fromisoformat(x)
+                out.append(({"y": str(v.year), "m": str(v.month), "d": str(v.day)}, (v,)))
+        return out
+    assert kind == "text", kind
+    return [({"s": string_literal(x)}, (_text_value(x),)) for x in CAST_TEXTS] + [({"s": "NULL"}, (None,))]
+
+
+def probes():
+    """One probe per row and edge value, to every engine target but the row's own dialect."""
+    out = []
+    for family, form, dialect, template, kind, rule in ROWS:
+        hand = dialect not in ENGINE_TARGETS
+        assert hand == (rule is not None) or not hand, (family, form, dialect)
+        targets = tuple(t for t in ENGINE_TARGETS if t != dialect)
+        for k, (fields, values) in enumerate(_inputs(dialect, kind)):
+            kwargs = {}
+            if hand:
+                kwargs["value"] = None if None in values else rule(*values)
+            out.append(Probe(id=f"{family}:{form}:{dialect}#{kind}{k}", source=dialect,
+                             expr=template.format(**fields), targets=targets, **kwargs))
+    return out
+
+
+# ---------------------------------------------------------------- the faults that wait
+
+PENDING = os.path.join(HERE, "cases", "date_values_pending.tsv")
+
+
+def group_of(outcome):
+    """A probe's row and target: the probes of one row differ only in their edge values."""
+    return outcome.probe.id.split("#")[0], outcome.target
+
+
+def is_named_refusal(outcome):
+    return outcome.status == "refused" and outcome.detail.startswith("Unsupported: ")
+
+
+def read_pending(path=PENDING):
+    """{(row, target): reason} of the rows whose translation still gives other values on a target."""
+    out = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            row_id, target, reason = line.rstrip("\n").split("\t", 2)
+            out[(row_id, target)] = reason
+    return out
+
+
+def write_pending(outcomes, path=PENDING):
+    """The pending table from a run: every row and target with a probe that neither passes nor is refused by
+    name, with its first fault."""
+    faults = {}
+    for o in outcomes:
+        if o.status != "passed" and not is_named_refusal(o):
+            faults.setdefault(group_of(o), f"{o.status}: {o.detail}".replace("\t", " ").replace("\n", " ")[:160])
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("# Date value rows that give other values on a target today (issue 89): row, target, first fault.\n"
+                "# Written by `python3 -m engines.date_values` from tests/python; a row that starts to pass fails\n"
+                "# until it is written again.\n")
+        for (row_id, target), reason in sorted(faults.items()):
+            f.write(f"{row_id}\t{target}\t{reason}\n")
+    return faults
+
+
+if __name__ == "__main__":
+    import quorlane_core as q
+
+    from . import Servers
+    from .probes import evaluate
+
+    servers = Servers()
+    databases = {}
+
+    def database(dialect):
+        if dialect not in databases:
+            databases[dialect] = servers.get(dialect).database("date_values")
+            databases[dialect].reset()
+        return databases[dialect]
+
+    try:
+        results = evaluate(database, q.transpile, probes())
+    finally:
+        servers.stop_all()
+    written = write_pending(results)
+    print(f"{len(results)} probe outcomes, {len(written)} pending rows and targets written to {PENDING}")

@@ -1,0 +1,57 @@
+"""Date and time values proved on the engines, row by row: each row of engines/date_values.py (days added and
+taken, a date less a date, the time of day under steps, differences by unit and counting rule, month steps and
+month ends, truncation and week starts, part numbering, names, construction, safe casts) over edge dates and
+times, to each engine target. Each probe gives the source's value, or is refused by name; the rows that still
+give other values on a target are listed, with the issue they wait on, in cases/date_values_pending.tsv."""
+import collections
+
+import pytest
+
+import quorlane_core as q
+from engines import date_values
+from engines.cases import ENGINES
+from engines.probes import describe, evaluate
+
+PENDING = date_values.read_pending()
+
+
+@pytest.fixture(scope="module")
+def outcomes(engine_servers):
+    databases = {}
+
+    def database(dialect):
+        if dialect not in databases:
+            databases[dialect] = engine_servers.get(dialect).database("date_values")
+            databases[dialect].reset()
+        return databases[dialect]
+
+    return evaluate(database, q.transpile, date_values.probes())
+
+
+FAMILIES = sorted({r[0] for r in date_values.ROWS})
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("family", FAMILIES)
+def test_dates_keep_their_values(outcomes, family, target):
+    faults, failing = [], set()
+    for o in outcomes:
+        if o.target != target or not o.probe.id.startswith(family + ":"):
+            continue
+        if o.status == "passed" or date_values.is_named_refusal(o):
+            continue
+        failing.add(date_values.group_of(o))
+        if date_values.group_of(o) not in PENDING:
+            faults.append(describe(o))
+    mended = [k for k in PENDING if k[1] == target and k[0].startswith(family + ":") and k not in failing]
+    assert not faults, f"{len(faults)} probes differ:\n" + "\n".join(faults[:40])
+    assert not mended, f"rows that now keep their values (write the pending table again): {mended}"
+
+
+def test_every_family_reaches_every_engine_and_sources_without_one(outcomes):
+    reached = collections.defaultdict(set)
+    for o in outcomes:
+        reached[o.probe.id.split(":")[0]].add(o.target)
+    assert all(reached[f] == set(ENGINES) for f in FAMILIES), reached
+    hand = {r[2] for r in date_values.ROWS if r[2] not in ENGINES}
+    assert {"oracle", "snowflake", "tsql", "bigquery", "spark", "redshift"} <= hand
