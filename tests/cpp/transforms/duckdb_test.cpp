@@ -121,9 +121,11 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "SELECT CAST('00:00:00' AS TIME) + INTERVAL ((h * 3600) + (30 * 60) + 0 + (5 / 1000000000.0)) SECOND"},
       {T::Snowflake, T::DuckDB, "SELECT DATEFROMPARTS(2024, m + 1, 1)",
        "SELECT CAST(MAKE_DATE(2024, 1, 1) + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY AS DATE)"},
-      {T::Snowflake, T::DuckDB,
-       "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0, 0, 'UTC'), TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)",
-       "SELECT MAKE_TIMESTAMP(2024, 1, 1, 0, 0, 0) AT TIME ZONE 'UTC', TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)"},
+      {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0, 0, 'UTC')",
+       "SELECT MAKE_TIMESTAMP(2024, 1, 1, 0, 0, 0) AT TIME ZONE 'UTC'"},
+      // Without a zone no form is written, and DuckDB has no such call.
+      {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)",
+       "error: Unsupported: TIMESTAMP_TZ_FROM_PARTS is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT TRY_TO_DATE(s), TRY_TO_DATE(s, 'YYYY-MM-DD')",
        "SELECT TRY_CAST(s AS DATE), CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS DATE)"},
       // A pattern computed at run time cannot be written in strftime codes.
