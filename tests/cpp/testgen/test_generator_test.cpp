@@ -22,10 +22,10 @@ std::string joined(const std::vector<std::string>& v) {
 }
 
 TEST(TestGenerator, FixtureCases) {
-  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/cases.txt");
+  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/generate_tests.cases");
   ASSERT_FALSE(cases.empty());
   for (const auto& fc : cases) {
-    SCOPED_TRACE("cases.txt:" + std::to_string(fc.line) + ": " + fc.sql);
+    SCOPED_TRACE("generate_tests.cases:" + std::to_string(fc.line) + ": " + fc.sql);
     const auto opts = head_options(fc.head);
     const auto result = generate_tests(fc.sql, fixture_schema(opts.at("schema")));
     EXPECT_EQ(result.sql, fc.sql);
