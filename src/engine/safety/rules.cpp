@@ -340,7 +340,6 @@ std::optional<std::size_t> file_access_at(const Code& c, std::size_t i) {
 
 std::size_t closing(const Code& c, std::size_t open);
 std::vector<bool> in_condition(const Code& c);
-std::size_t branch_end(const Code& c, std::size_t from);
 
 // The last name of a call that starts at code token i (a name with any qualifiers, then '('):
 // the name's code token, or nothing.
@@ -420,19 +419,37 @@ const TextQueryCall* text_query_call_at(const Code& c, std::size_t i) {
   return nullptr;
 }
 
-std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i) {
+// Per code token: for an opening parenthesis, the code token that closes it (or the end, or the
+// ';' that ends the statement first), so that calls nested in calls are read in one pass.
+std::vector<std::size_t> matching_parentheses(const Code& c) {
+  std::vector<std::size_t> out(c.size(), c.size()), open;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) open.push_back(i);
+    if (c.punct(i, ')') && !open.empty()) {
+      out[open.back()] = i;
+      open.pop_back();
+    }
+    if (c.punct(i, ';')) {
+      for (std::size_t k : open) out[k] = i;
+      open.clear();
+    }
+  }
+  return out;
+}
+
+std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i, const std::vector<std::size_t>& match) {
   const TextQueryCall* row = text_query_call_at(c, i);
   if (!row) return std::nullopt;
   const auto last = call_at(c, i);
-  const std::size_t open = *last + 1, close = closing(c, open);
+  const std::size_t open = *last + 1, close = match[open];
   if (row->reads == TextReads::Everything) return std::min(close, c.size() - 1);
   // The arguments at depth 0, each judged where it is the text: one closed string literal, else
   // computed.
   bool harmful = false;
   std::size_t argument = 1, first = open + 1;
   for (std::size_t k = open + 1; k <= close && k < c.size() && !harmful; ++k) {
-    if (c.punct(k, '(')) {
-      k = closing(c, k);
+    if (c.punct(k, '(') && k != close) {
+      k = match[k];
       continue;
     }
     if (!(c.punct(k, ',') || k == close)) continue;
@@ -461,18 +478,25 @@ std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i) {
 std::vector<bool> spliced_positions(const Code& c) {
   const auto condition = in_condition(c);
   std::vector<bool> out(c.size(), false);
-  std::vector<bool> under{false};
+  // Per open parenthesis: whether it stands under a condition, and whether it is in a branch
+  // after a UNION of its level.
+  std::vector<bool> under{false}, branch{false};
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c.punct(i, ';')) under.assign(1, false);
-    out[i] = under.back() || condition[i];
-    if (c.punct(i, '(')) under.push_back(out[i]);
-    if (c.punct(i, ')') && under.size() > 1) under.pop_back();
-  }
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (!c.word(i, "union")) continue;
-    std::size_t j = i + 1;
-    if (c.word(j, "all") || c.word(j, "distinct")) ++j;
-    for (std::size_t k = j, end = branch_end(c, j); k < end; ++k) out[k] = true;
+    if (c.punct(i, ';')) {
+      under.assign(1, false);
+      branch.assign(1, false);
+    }
+    if (c.word(i, "union")) branch.back() = true;
+    if (c.word(i, "intersect") || c.word(i, "except")) branch.back() = false;
+    out[i] = under.back() || branch.back() || condition[i];
+    if (c.punct(i, '(')) {
+      under.push_back(under.back() || condition[i]);
+      branch.push_back(branch.back());
+    }
+    if (c.punct(i, ')') && under.size() > 1) {
+      under.pop_back();
+      branch.pop_back();
+    }
   }
   return out;
 }
@@ -539,10 +563,12 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
     if (admissible && s.first > 0 && c.punct(s.first - 1, ';') && dangerous_word(c, s.first))
       out.at(Kind::StackedStatement, r.code_text, c.at(s.first - 1).start, c.at(s.first).end);
   const auto spliced = spliced_positions(c);
+  std::vector<std::size_t> match;
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
-    if (auto last = harmful_text_query_at(c, i)) text.at(Kind::TextQuery, r.live_text, c.at(i).start, c.at(*last).end);
+    if (text_query_call_at(c, i) && match.empty()) match = matching_parentheses(c);
+    if (auto last = text_query_call_at(c, i) ? harmful_text_query_at(c, i, match) : std::nullopt) text.at(Kind::TextQuery, r.live_text, c.at(i).start, c.at(*last).end);
   }
   for (std::size_t i = 0; i < c.size(); ++i) {
     const Token& t = c.at(i);
