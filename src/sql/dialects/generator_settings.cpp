@@ -1219,7 +1219,7 @@ std::string show(StringEscapes v) {
   return show_enum(v, std::array<std::string_view, 7>{"Doubling", "Redshift", "MySQL", "Hive", "Snowflake", "BigQuery",
                                                       "ClickHouse"});
 }
-std::string show(LiteralForm v) { return show_enum(v, std::array<std::string_view, 3>{"Keyword", "Cast", "Function"}); }
+std::string show(LiteralForm v) { return show_enum(v, std::array<std::string_view, 4>{"Keyword", "Cast", "Function", "Text"}); }
 std::string show(NullOrdering v) {
   return show_enum(v, std::array<std::string_view, 3>{"NullsSmall", "NullsLast", "NullsLarge"});
 }
