@@ -864,7 +864,7 @@ struct DateArgs {
 constexpr DateArgs kDateCallArgs[] = {
     {"DATE_ADD", 0, 0},     {"DATE_SUB", 0, 0},    {"ADDDATE", 0, 0},    {"SUBDATE", 0, 0},   {"DAYNAME", 0, 0},
     {"MONTHNAME", 0, 0},    {"WEEKDAY", 0, 0},     {"WEEK", 0, 0},       {"YEARWEEK", 0, 0},  {"TO_DAYS", 0, 0},
-    {"TO_SECONDS", 0, 0},   {"UNIX_TIMESTAMP", 0, 0}, {"LAST_DAY", 0, 0}, {"DAYOFWEEK", 0, 0}, {"DAYOFMONTH", 0, 0},
+    {"UNIX_TIMESTAMP", 0, 0}, {"LAST_DAY", 0, 0}, {"DAYOFWEEK", 0, 0}, {"DAYOFMONTH", 0, 0},
     {"DAYOFYEAR", 0, 0},    {"QUARTER", 0, 0},     {"MICROSECOND", 0, 0}, {"WEEKOFYEAR", 0, 0}, {"DATE", 0, 0},
     {"DATE_FORMAT", 0, 0},  {"DATEDIFF", 0, 1},    {"TIMESTAMPDIFF", 1, 2}, {"TIMESTAMPADD", 2, 2},
     {"YEAR", 0, 0},         {"MONTH", 0, 0},       {"DAY", 0, 0},        {"HOUR", 0, 0},      {"MINUTE", 0, 0},
