@@ -195,6 +195,13 @@ DIALECT_FAMILIES = {
         "SELECT id FROM orders WHERE id = ANY (customer_id)",
         "SELECT id FROM orders WHERE id = ANY (ARRAY['a', 'b'])",
     ]),
+    "array constructors, MariaDB": ("maria", [
+        "SELECT ARRAY[1, 2] FROM orders",
+        "SELECT id FROM orders WHERE id = ANY (ARRAY[1, 2])",
+        "SELECT [id, customer_id] FROM orders",
+        "SELECT (ARRAY[1, 2])[1] FROM orders",
+        "SELECT JSON_ARRAY(id, customer_id) FROM orders",
+    ]),
     "a function in two statements": ("lite", [
         "SELECT total(amount) FROM orders; SELECT customer_id, total(amount) FROM orders GROUP BY customer_id",
         "SELECT customer_id, total(amount) FROM orders GROUP BY customer_id; SELECT total(amount) FROM orders",

@@ -333,8 +333,11 @@ Pairs Walker::collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, Al
 Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
   // Each nesting level of the text is one level here, and each subquery is walked once.
   return vernatic::maybe_grow([&]() -> Outputs {
-    CteMap scope = ctes;
+    // Only a WITH of its own copies the names around it: a chain of CTEs, each read by the
+    // next, costs one copy, not one per level.
+    CteMap own;
     if (q.with) {
+      own = ctes;
       for (const auto& cte : q.with->ctes) {
         if (!cte.query) continue;
         const std::string name = ident_key(cte.alias);
@@ -346,15 +349,16 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
             Frame probe;
             probe.outer = outer;
             Walker dry(schema_);
-            for (const auto& t : sel->from) dry.from_item(t, probe, scope);
-            scope[name] = dry.items(sel->projection, probe, scope, false);
+            for (const auto& t : sel->from) dry.from_item(t, probe, own);
+            own[name] = dry.items(sel->projection, probe, own, false);
           }
         }
-        Outputs outs = query(*cte.query, outer, scope, false);
+        Outputs outs = query(*cte.query, outer, own, false);
         for (std::size_t i = 0; i < cte.columns.size() && i < outs.size(); ++i) outs[i].name = cte.columns[i].name.value;
-        scope[name] = std::move(outs);
+        own[name] = std::move(outs);
       }
     }
+    const CteMap& scope = q.with ? own : ctes;
     Outputs outs = set_expr(q.body, q, outer, scope, top);
     if (!q.body.as<gsp::Select>()) {
       // Over a set operation ORDER BY names the outputs, which stand for every branch.

@@ -67,6 +67,8 @@ BindOptions build(SqlDialect d) {
   planner::TextMeets duckdb_meets{true, false, false, false, true};
   apply<planner::TextMeets>(o, d, [](BindOptions& b, const planner::TextMeets& v) { b.text_meets = v; },
                             {{nowhere, {D::Postgres}}, {duckdb_meets, {D::DuckDb}}});
+  // MySQL (MariaDB), TiDB and SingleStore have no array values to build.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.array_literals = v; }, {{false, {D::MySql, D::TiDb, D::SingleStore}}});
   return o;
 }
 

@@ -305,6 +305,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::Overlay: return special_form(e, env);
       case K::Nested: return expr(*e.as<gsp::Nested>()->expr, env);
       case K::ArrayLiteral: {
+        if (!options_.array_literals) return unsupported("an array constructor in this dialect");
         std::vector<Bound> items;
         for (const gsp::Expr& item : e.as<gsp::ArrayLiteral>()->items) {
           QL_BIND_TRY(b, expr(item, env));

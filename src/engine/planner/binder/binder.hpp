@@ -62,6 +62,8 @@ struct BindOptions {
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
   TextMeets text_meets;
+  // ARRAY[...] and [...]: a dialect without an array constructor refuses them.
+  bool array_literals = true;
 };
 
 // The plan of one statement: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS,
