@@ -1,19 +1,37 @@
 // The analyses over a query along one of its dimensions: twice the joins, CTEs or terms cost
-// about twice the work, counted in instructions. A quadratic walk (a copy of the growing side per
-// join, a scan of every WHERE equality per join, the names around a query copied per level)
-// costs four times.
+// about twice the work, counted as the allocations the call makes. A quadratic walk (a copy of
+// the growing side per join, a set of every name per join, the names around a query copied per
+// level, an operand chain's columns copied per level) allocates four times as often. This
+// executable counts every allocation of its own, which is why it is one of its own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "../instructions.hpp"
 #include "engine/explain/explain.hpp"
 #include "engine/guardrails/engine.hpp"
 #include "engine/pii/query.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/schema/model.hpp"
+
+namespace {
+thread_local std::uint64_t t_allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+  ++t_allocations;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -87,11 +105,13 @@ TEST(Growth, TwiceTheInputIsAboutTwiceTheWork) {
   };
   for (const Row& r : rows) {
     const std::string small = r.query(r.n), big = r.query(2 * r.n);
-    const auto once = measure::instructions_of([&] { r.call(small, s); });
-    if (!once) GTEST_SKIP() << "no instruction counter here";
-    const auto twice = measure::instructions_of([&] { r.call(big, s); });
-    ASSERT_TRUE(twice);
-    EXPECT_LE(*twice, *once * 3) << r.what << ": " << *once << " then " << *twice;
+    const auto allocations = [&](const std::string& q) {
+      const std::uint64_t before = t_allocations;
+      r.call(q, s);
+      return t_allocations - before;
+    };
+    const std::uint64_t once = allocations(small), twice = allocations(big);
+    EXPECT_LE(twice, once * 3) << r.what << ": " << once << " then " << twice;
   }
 }
 
