@@ -1,8 +1,12 @@
 #include "engine/sqlbridge/compare.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "engine/common/sql_regions.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/diff.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/worker.hpp"
@@ -13,14 +17,80 @@ namespace {
 
 constexpr std::size_t kComparisonStack = std::size_t{32} << 20;
 
-DiffEntry entry(const vernatic::diff::DiffEdit& edit) {
-  using vernatic::diff::DiffEditKind;
-  auto text = [](const vernatic::SharedNode& n) { return n ? vernatic::debug_string(*n) : std::string(); };
+using vernatic::diff::DiffEdit;
+using vernatic::diff::DiffEditKind;
+
+// A node as SQL in the dialect, one line; a node the dialect cannot write is named by its kind.
+std::string sql_of(const vernatic::SharedNode& n, vernatic::DialectType d) {
+  if (!n) return std::string();
+  std::string text = vernatic::generate_or_empty(*n, d);
+  if (text.empty()) text = vernatic::generate_or_empty(*n, vernatic::DialectType::Generic);
+  if (text.empty()) return "(" + std::string(vernatic::debug_string(n->kind())) + ")";
+  return text;
+}
+
+// The SQL with its comments left out: a comment never changes what a query means.
+std::string without_comments(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  common::for_each_literal_or_comment(text, [&](std::size_t from, std::size_t to) {
+    if (text[from] == '\'') return;
+    out.append(text, at, from - at);
+    at = to;
+  });
+  out.append(text, at, std::string::npos);
+  std::string squeezed;
+  for (char c : out)
+    if (!(c == ' ' && (squeezed.empty() || squeezed.back() == ' '))) squeezed += c;
+  while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+  return squeezed;
+}
+
+struct Edit {
+  DiffEditKind kind;
+  std::string first, second;  // as SQL, comments left out
+  bool dropped = false;
+};
+
+// Edits that change nothing a reader sees go: a removal and an insertion of the same SQL (a
+// comment or layout moved), a pair whose two sides read the same unless the same SQL was also
+// inserted (a list item taken for the copy a new clause holds).
+std::vector<Edit> visible_edits(const std::vector<DiffEdit>& edits, vernatic::DialectType d) {
+  std::vector<Edit> out;
+  for (const DiffEdit& e : edits) {
+    if (e.kind == DiffEditKind::Unchanged) continue;
+    out.push_back({e.kind, without_comments(sql_of(e.first, d)), without_comments(sql_of(e.second, d))});
+  }
+  auto drop_one = [&](DiffEditKind kind, const std::string& text, bool first_side) {
+    for (Edit& o : out)
+      if (!o.dropped && o.kind == kind && (first_side ? o.first : o.second) == text) {
+        o.dropped = true;
+        return true;
+      }
+    return false;
+  };
+  for (Edit& e : out) {
+    if (e.dropped) continue;
+    if (e.kind == DiffEditKind::Remove) {
+      e.dropped = true;
+      if (!drop_one(DiffEditKind::Insert, e.first, false)) e.dropped = false;
+    } else if ((e.kind == DiffEditKind::Update || e.kind == DiffEditKind::Move) && e.first == e.second) {
+      if (e.kind == DiffEditKind::Update)
+        e.dropped = true;
+      else if (drop_one(DiffEditKind::Insert, e.second, false))
+        e.dropped = true;
+    }
+  }
+  std::erase_if(out, [](const Edit& e) { return e.dropped; });
+  return out;
+}
+
+DiffEntry entry(const Edit& edit) {
   switch (edit.kind) {
-    case DiffEditKind::Insert: return {"insert", "Added: " + text(edit.second)};
-    case DiffEditKind::Remove: return {"remove", "Removed: " + text(edit.first)};
-    case DiffEditKind::Move: return {"move", "Moved: " + text(edit.first) + " -> " + text(edit.second)};
-    case DiffEditKind::Update: return {"update", "Changed: " + text(edit.first) + " -> " + text(edit.second)};
+    case DiffEditKind::Insert: return {"insert", "Added: " + edit.second};
+    case DiffEditKind::Remove: return {"remove", "Removed: " + edit.first};
+    case DiffEditKind::Move: return {"move", "Moved: " + edit.first + " -> " + edit.second};
+    case DiffEditKind::Update: return {"update", "Changed: " + edit.first + " -> " + edit.second};
     case DiffEditKind::Unchanged: break;
   }
   return {"keep", "Unchanged"};
@@ -39,7 +109,8 @@ Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_
   config.leaf_threshold = 0.6;
   config.render_dialect = vernatic::kNoDialect;
   CompareResult out;
-  for (const auto& edit : vernatic::diff::diff_trees(*left, *right, true, config)) out.diffs.push_back(entry(edit));
+  for (const Edit& edit : visible_edits(vernatic::diff::diff_trees(*left, *right, true, config), d))
+    out.diffs.push_back(entry(edit));
   out.diff_count = out.diffs.size();
   out.identical = out.diffs.empty();
   return out;
