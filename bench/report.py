@@ -267,11 +267,65 @@ def _star_columns(q, n):
     return "SELECT * FROM t WHERE c0 > 5", _schema(q, [f"c{i}" for i in range(n)])
 
 
+# Pairs of queries over t(a, b) that differ in their last term, so that nothing short-cuts the
+# comparison of two equal texts: (query A, query B) for size n.
+PAIR_SHAPES = {
+    "operator chain": lambda n: ("SELECT " + " + ".join(["a"] * n) + " AS x FROM t",
+                                 "SELECT " + " + ".join(["a"] * (n - 1) + ["b"]) + " AS x FROM t"),
+    "IN-list items": lambda n: (f"SELECT a FROM t WHERE a IN ({', '.join(str(i) for i in range(n))})",
+                                f"SELECT a FROM t WHERE a IN ({', '.join(str(i) for i in range(1, n + 1))})"),
+    "OR terms": lambda n: ("SELECT a FROM t WHERE " + " OR ".join(f"a = {i}" for i in range(n)),
+                           "SELECT a FROM t WHERE " + " OR ".join(f"b = {i}" if i == n - 1 else f"a = {i}"
+                                                                  for i in range(n))),
+    "repeated NOT": lambda n: ("SELECT a FROM t WHERE " + "NOT " * n + "a = 1",
+                               "SELECT a FROM t WHERE " + "NOT " * n + "a = 2"),
+    "CTEs in a chain": lambda n: tuple(
+        "WITH c0 AS (SELECT a, b FROM t)" + "".join(f", c{i} AS (SELECT a, b + 1 AS b FROM c{i - 1})"
+                                                    for i in range(1, n)) + f" SELECT a, b FROM c{n - 1} WHERE a > {k}"
+        for k in (0, 1)),
+}
+
+
+def _pair(shape):
+    return lambda q, n: (*PAIR_SHAPES[shape](n), _schema(q, ["a", "b"]))
+
+
+def _join_chain(q, n):
+    return ("SELECT t0.a FROM t t0" + "".join(f" JOIN t t{i} ON t{i}.a = t{i - 1}.b" for i in range(1, n + 1)),
+            _schema(q, ["a", "b"]))
+
+
+def _comma_chain(q, n):
+    return ("SELECT t0.a FROM t t0" + "".join(f", t t{i}" for i in range(1, n + 1)) + " WHERE " +
+            " AND ".join(f"t{i}.a = t{i - 1}.b" for i in range(1, n + 1)), _schema(q, ["a", "b"]))
+
+
+def _json_columns(q, n):
+    return json.dumps({"tables": {"t": {"columns": [{"name": f"c{i}", "type": "INT"} for i in range(n)],
+                                        "primary_key": [f"c{i}" for i in range(n)]}}})
+
+
+def _yaml_columns(q, n):
+    return "tables:\n  t:\n    columns:\n" + "".join(f"      - {{name: c{i}, type: INT}}\n" for i in range(n))
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
+    *(("check_equivalence", shape, n, _pair(shape), lambda q, a: q.check_equivalence(*a))
+      for shape, n in [("operator chain", 500), ("IN-list items", 1000), ("OR terms", 500), ("repeated NOT", 250),
+                       ("CTEs in a chain", 250)]),
+    *(("compare_queries", shape, n, _pair(shape), lambda q, a: q.compare_queries(a[0], a[1]))
+      for shape, n in [("operator chain", 500), ("IN-list items", 1000), ("OR terms", 500), ("repeated NOT", 250),
+                       ("CTEs in a chain", 250)]),
     ("track_lineage", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.track_lineage(*a)),
+    ("check_semantics", "joins in a chain", 200, _join_chain, lambda q, a: q.check_semantics(*a)),
+    ("check_semantics", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_semantics(*a)),
+    ("explain", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.explain(a[0][0], a[1])),
+    ("explain", "joins in a chain", 200, _join_chain, lambda q, a: q.explain(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
+    ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),
+    ("Schema.from_yaml", "columns of one table", 2500, _yaml_columns, lambda q, a: q.Schema.from_yaml(a)),
 ]
 
 

@@ -32,16 +32,27 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
     fuzz::property_failed("the overall rating does not follow the findings");
   // The placeholders an undo line is written with; a name may hold part of one as its own text.
   const auto holds_placeholder = [](std::string_view s) {
-    for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<table>", "<unnamed>"})
+    for (std::string_view p : {"<original_type>", "<original_default>", "<columns>", "<constraint>", "<table>", "<unnamed>"})
       if (s.find(p) != std::string_view::npos) return true;
     return false;
   };
   if (r->rollback_sql) {
     // A name that ends its statement early would make the undo script run more statements.
     std::size_t runs = 0;
-    for (const auto& f : r->findings) {
-      if (!f.rollback_sql || f.rollback_sql->rfind("--", 0) == 0) continue;
-      runs += holds_placeholder(*f.rollback_sql) ? 0 : 1;
+    // Each line of the script that is not a comment is one statement. A quoted name may hold a line
+    // break, so a line ends only at a break outside quotes; quotes are doubled inside a name.
+    for (std::string_view script = *r->rollback_sql; !script.empty();) {
+      std::size_t end = 0;
+      const bool comment = script.rfind("--", 0) == 0;
+      for (char quote = 0; end < script.size() && (quote != 0 || script[end] != '\n'); ++end) {
+        const char c = script[end];
+        if (comment) continue;
+        if (quote == 0 && (c == '"' || c == '\'' || c == '`')) quote = c;
+        else if (c == quote && end + 1 < script.size() && script[end + 1] == quote) ++end;
+        else if (c == quote) quote = 0;
+      }
+      if (end > 0 && !comment) ++runs;
+      script.remove_prefix(end == script.size() ? end : end + 1);
     }
     gsp::ParseOptions options;
     options.unknown_alter_actions_as_other = true;

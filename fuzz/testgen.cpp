@@ -33,9 +33,13 @@ int quorlane::fuzz::run_testgen(const std::uint8_t* data, std::size_t size) {
   static const std::set<std::string> kCategories = {"boundary", "null", "empty", "type_edge", "join", "where_clause"};
   for (const auto& c : r->test_cases) {
     if (!kCategories.count(c.category)) fuzz::property_failed("unknown category " + c.category);
-    const bool inputs = !(c.category == "empty" || c.category == "join");
-    if (c.inputs.size() != (inputs ? 1u : 0u)) fuzz::property_failed(c.name + ": wrong number of inputs");
-    if (inputs && c.inputs[0].data_type.empty()) fuzz::property_failed(c.name + ": an input without a type");
+    // A case's first input is the value it is about (empty-table and join cases may have none); the
+    // others set the columns its conditions read, at most 16 of them.
+    const bool about_a_value = !(c.category == "empty" || c.category == "join");
+    if ((about_a_value && c.inputs.empty()) || c.inputs.size() > 17)
+      fuzz::property_failed(c.name + ": wrong number of inputs");
+    for (const auto& input : c.inputs)
+      if (input.data_type.empty()) fuzz::property_failed(c.name + ": an input without a type");
   }
   (void)record::to_json(*r);
   return 0;

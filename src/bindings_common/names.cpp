@@ -26,7 +26,7 @@ constexpr bool accepted_by_tags(SqlDialect d) {
   constexpr bool kTags[] = {
 #define QL_TAGS true
 #define QL_NO_TAGS false
-#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, ddl, m, tags, ...) QL_##tags,
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, ddl, m, tags, parity, ...) QL_##tags,
 #include "sql/dialect_catalogue.def"
 #undef QL_DIALECT
 #undef QL_NO_TAGS

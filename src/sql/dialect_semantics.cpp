@@ -51,11 +51,20 @@ S build(DialectType d) {
                       });
   // Overloaded on every numeric type, with no text overload for an unknown argument to fall to.
   apply<bool>(s, d, {{&S::numeric_aggregate_typed_null, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::empty_text_is_null, true, {D::Oracle}}});
   apply<TextArithmetic>(s, d,
                         {
                             {&S::text_arithmetic, TextArithmetic::LeadingNumber, {D::SQLite, D::MySQL}},
                             {&S::text_arithmetic, TextArithmetic::Refused, {D::PostgreSQL, D::DuckDB}},
                         });
+  apply<ConcatWsNulls>(s, d,
+                       {
+                           {&S::concat_ws_nulls, ConcatWsNulls::Skipped,
+                            {D::PostgreSQL, D::Redshift, D::MySQL, D::SingleStore, D::Doris, D::StarRocks, D::TiDB,
+                             D::Hive, D::Spark, D::Databricks, D::Trino, D::Presto, D::Athena, D::DuckDB, D::TSQL,
+                             D::Fabric, D::SQLite}},
+                           {&S::concat_ws_nulls, ConcatWsNulls::Propagated, {D::Snowflake, D::ClickHouse}},
+                       });
   return s;
 }
 

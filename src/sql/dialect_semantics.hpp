@@ -38,6 +38,13 @@ enum class TextArithmetic : std::uint8_t {
   Refused,        // no operator takes text and a number
 };
 
+// What CONCAT_WS(sep, a, b, ...) makes of a NULL among the values it joins.
+enum class ConcatWsNulls : std::uint8_t {
+  Unstated,    // no CONCAT_WS, or not checked
+  Skipped,     // the NULL is left out with its separator
+  Propagated,  // the whole result is NULL
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

@@ -57,3 +57,20 @@ def test_deep_and_long_input_gives_a_result():
     assert q.check_equivalence(chain, chain, SHOP)["equivalent"]
     nested = "SELECT id FROM orders WHERE " + "(" * 400 + "amount = 1" + ")" * 400
     assert q.check_equivalence(nested, "SELECT id FROM orders", SHOP)["equivalent"] is False
+
+
+# A comparison with ANY or ALL is IN only for = ANY and NOT IN only for <> ALL; SOME is ANY.
+SUB = "(SELECT amount FROM orders WHERE status = 'x')"
+
+
+@pytest.mark.parametrize("a, b, equivalent", [
+    (f"amount > ANY {SUB}", f"amount IN {SUB}", False),
+    (f"amount < ALL {SUB}", f"amount NOT IN {SUB}", False),
+    (f"amount > ANY {SUB}", f"amount >= ANY {SUB}", False),
+    (f"amount > ANY {SUB}", f"amount > ALL {SUB}", False),
+    (f"amount = ANY {SUB}", f"amount IN {SUB}", True),
+    (f"amount > ANY {SUB}", f"amount > SOME {SUB}", True),
+])
+def test_quantified_comparisons(a, b, equivalent):
+    r = q.check_equivalence(f"SELECT id FROM orders WHERE {a}", f"SELECT id FROM orders WHERE {b}", SHOP)
+    assert r["equivalent"] is equivalent, r

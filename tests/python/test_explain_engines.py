@@ -183,3 +183,42 @@ def test_joins_agree_with_postgres(tpch_pg, sql):
     # Kinds are compared as sets: one join of ours may link several table pairs, and a join of the written
     # order that no equality links yet is a cross join in ours and a nested loop or a reordered join there.
     assert {"inner" if k == "cross" else k for k in kinds} == set(pg_kinds), f"ours {kinds}, PostgreSQL {pg_kinds}\n{plan}"
+
+
+# Every place a query can read a table: lineage.tables (which the policy rules read too) must name each table
+# PostgreSQL scans, in SubPlans and InitPlans as well as in the joins it pulls IN and EXISTS up into.
+READS = {
+    "in": "SELECT o_orderkey FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal > 0)",
+    "not_in": "SELECT o_orderkey FROM orders WHERE o_custkey NOT IN (SELECT c_custkey FROM customer)",
+    "exists": "SELECT c_name FROM customer c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.o_custkey = c.c_custkey)",
+    "not_exists": "SELECT c_name FROM customer c WHERE NOT EXISTS "
+                  "(SELECT 1 FROM orders o WHERE o.o_custkey = c.c_custkey)",
+    "scalar_in_select": "SELECT c_name, (SELECT COUNT(*) FROM orders o WHERE o.o_custkey = c.c_custkey) FROM customer c",
+    "scalar_in_where": "SELECT o_orderkey FROM orders WHERE o_totalprice > (SELECT AVG(l_extendedprice) FROM lineitem)",
+    "scalar_in_having": "SELECT o_custkey, SUM(o_totalprice) FROM orders GROUP BY o_custkey "
+                        "HAVING SUM(o_totalprice) > (SELECT AVG(c_acctbal) FROM customer)",
+    "in_case": "SELECT CASE WHEN n_regionkey IN (SELECT r_regionkey FROM region WHERE r_name = 'ASIA') "
+               "THEN 1 ELSE 0 END FROM nation",
+    "exists_in_on": "SELECT n.n_name FROM nation n JOIN region r ON n.n_regionkey = r.r_regionkey "
+                    "AND EXISTS (SELECT 1 FROM supplier s WHERE s.s_nationkey = n.n_nationkey)",
+    "in_order_by": "SELECT n_name FROM nation ORDER BY (SELECT MAX(r_name) FROM region WHERE r_regionkey = n_regionkey)",
+    "nested": "SELECT p_name FROM part WHERE p_partkey IN (SELECT ps_partkey FROM partsupp WHERE ps_suppkey IN "
+              "(SELECT s_suppkey FROM supplier WHERE s_nationkey IN (SELECT n_nationkey FROM nation)))",
+    "in_derived_table": "SELECT t.n FROM (SELECT n_name AS n FROM nation WHERE n_regionkey IN "
+                        "(SELECT r_regionkey FROM region)) t",
+    "in_cte": "WITH big AS (SELECT o_custkey FROM orders WHERE o_totalprice > (SELECT AVG(o_totalprice) FROM orders)) "
+              "SELECT c_name FROM customer WHERE c_custkey IN (SELECT o_custkey FROM big)",
+    "in_union_branch": "SELECT n_name FROM nation UNION SELECT r_name FROM region WHERE EXISTS "
+                       "(SELECT 1 FROM supplier WHERE s_nationkey = r_regionkey)",
+    "any": "SELECT s_name FROM supplier WHERE s_acctbal > ALL (SELECT c_acctbal FROM customer WHERE c_nationkey = 1)",
+}
+
+
+@pytest.mark.parametrize("sql", [pytest.param(p.read_text(), id=p.stem) for p in TPCH] +
+                         [pytest.param(sql, id=k) for k, sql in READS.items()])
+def test_tables_read_agree_with_postgres(tpch_pg, sql):
+    lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
+    pg_tables = pg_joins(lines)[0]
+    tables, _, _, _, e = our_joins(sql)
+    assert set(e["lineage"]["tables"]) == pg_tables, "\n".join(lines)
+    assert tables == pg_tables, "\n".join(lines)

@@ -48,6 +48,7 @@ QUERIES = [
     ("SELECT * FROM t WHERE age BETWEEN 1 AND 10 AND qty NOT BETWEEN 5 AND 6", []),
     ("SELECT * FROM t WHERE score < 2.5 AND qty IN (1, 2, 3)", []),
     ("SELECT * FROM t WHERE 100 < qty", []),
+    ("SELECT id FROM t WHERE score >= 0.1 AND score <= 0.3 OR score = 0.5", []),
     ("SELECT COUNT(*) FROM t WHERE age > 18", []),
     ("SELECT name, COUNT(*) FROM t WHERE qty IN (1, 2, 3) GROUP BY name", []),
     ("SELECT * FROM t WHERE price = 0.5 LIMIT 0", []),

@@ -35,6 +35,12 @@ NAMES = [
     ("password", {"Custom": "credential"}, 0.95), ("passport", {"Custom": "passport"}, 0.75),
     ("secret", "None", 0.0), ("token", "None", 0.0), ("credential", "None", 0.0),
     ("\u00c9mail", "None", 0.0), ("EMAİL", "None", 0.0),
+    # Camel-case words, a trailing number, and the other names such data goes by.
+    ("customerEmail", "Email", 0.75), ("ssCustomerPhone", "Phone", 0.75), ("billingZipCode", "Address", 0.75),
+    ("email2", "Email", 0.75), ("phone_1", "Phone", 0.75), ("address_line1", "Address", 0.75),
+    ("c_email_address2", "Email", 0.75), ("surname", "Name", 0.75), ("given_name", "Name", 0.75),
+    ("annual_salary", "Financial", 0.75), ("ipv4", "IPAddress", 0.75), ("version2", "None", 0.0),
+    ("line1", "None", 0.0), ("orderId", "None", 0.0), ("md5", "None", 0.0), ("SKU", "None", 0.0),
 ]
 
 
@@ -209,6 +215,38 @@ def test_every_mask_runs_on_every_type(request, fixture, dialect):
     (masked,) = engine.run("SELECT " + ", ".join(masks) + " FROM typed")
     for row, before, after in zip(TYPED, original, masked):
         assert str(after) != str(before), (row[0], masks[TYPED.index(row)], after)
+
+
+# Columns named by words the dialect reserves or reads as the session's (user, current_date), tagged as
+# PII: each mask must read the column, so two rows that differ give masks that differ.
+RESERVED = [("user", "pii", "'alice@example.com'", "'bob@example.com'"),
+            ("order", "pii_name", "'Alice'", "'Bob'"),
+            ("check", "pii_phone", "'555-123-4567'", "'555-98-7'"),
+            ("group", "pii_dob", "'1990-05-17'", "'1985-01-02'"),
+            ("key", "ssn", "'123-45-6789'", "'987-65-4321'"),
+            ("current_date", "pii_dob", "'1990-05-17'", "'1985-01-02'"),
+            ("select", "financial", "'4111111111111111'", "'5500000000000004'"),
+            ("from", "pii_ip", "'10.1.2.3'", "'192.168.100.7'")]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_masks_read_reserved_columns(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    q = QUOTE[dialect]
+    quoted = [q + name + q for name, *_ in RESERVED]
+    engine.script("CREATE TABLE words (" + ", ".join(f"{c} VARCHAR(40)" for c in quoted) + ")")
+    for k in (2, 3):
+        engine.script("INSERT INTO words VALUES (" + ", ".join(row[k] for row in RESERVED) + ")")
+    cols = core.classify_pii(schema_of({name: [tag] for name, tag, *_ in RESERVED}, dialect, "words"))["columns"]
+    masks = [c["suggested_masking"] for c in cols]
+    first, second = engine.run("SELECT " + ", ".join(masks) + " FROM words ORDER BY " + quoted[0])
+    constant = {"'***.***.***.***'"}  # MariaDB's IP mask keeps nothing of the value
+    for name, mask, a, b in zip([r[0] for r in RESERVED], masks, first, second):
+        if mask not in constant:
+            assert a != b, (dialect, name, mask, a)
+    schema = schema_of({name: [tag] for name, tag, *_ in RESERVED}, dialect, "words")
+    for mask in masks:
+        assert core.check_query_pii(f"SELECT {mask} AS m FROM words", schema)["pii_columns"] == [], mask
 
 
 # A query that reads a column through the module's own mask for it reads no PII, in every dialect

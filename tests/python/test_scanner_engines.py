@@ -8,6 +8,7 @@ written for the translation checks, are a second set of look-alikes held to the 
 import pytest
 
 import quorlane_core as core
+from engines.base import EngineError
 from engines.cases import load_all
 from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA
 
@@ -57,6 +58,11 @@ def test_payload_does_what_it_claims(engines, sql, dialect, shows):
         finally:
             engine.script("ROLLBACK")
             _load(engine)  # DDL that the engine commits on its own is undone too
+        return
+    if kind == "error_includes":
+        with pytest.raises(EngineError) as refused:
+            engine.run(sql)
+        assert shows[1] in str(refused.value), (sql, str(refused.value))
         return
     rows = engine.run(sql)
     if kind == "rows":

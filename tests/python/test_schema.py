@@ -128,6 +128,48 @@ def test_from_file_by_extension(tmp_path):
             loader(str(tmp_path / "dir.yaml"))
 
 
+LIMIT = 64 << 20  # the most a schema file may hold
+
+
+def test_schema_files_that_are_not_regular_or_too_large_are_refused_at_once(tmp_path):
+    # A FIFO without a writer and a device that never ends would block or fill memory: the loads run
+    # in a child, so a fault fails the test instead of hanging it.
+    fifo = tmp_path / "schema.yaml"
+    os.mkfifo(fifo)
+    os.symlink("/dev/zero", tmp_path / "zero.json")
+    script = f"""
+import time, quorlane_core as q
+for path in {[str(fifo), str(tmp_path / "zero.json")]!r}:
+    for loader in (q.Schema.from_file, q.Schema.from_yaml_file):
+        start = time.monotonic()
+        try:
+            loader(path)
+            print("loaded", path)
+        except ValueError as e:
+            print(round(time.monotonic() - start, 3), e)
+"""
+    import subprocess
+    import sys
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=20,
+                         env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}).stdout.splitlines()
+    assert [line.split(" ", 1)[1] for line in out] == [
+        f"Failed to read schema file: '{path}' is not a regular file"
+        for path in (fifo, fifo, tmp_path / "zero.json", tmp_path / "zero.json")], out
+    assert all(float(line.split(" ", 1)[0]) < 1 for line in out), out
+
+    # The size is read from the file, and a file one byte over the bound is refused by name; one at
+    # the bound is read (and here fails as the JSON it is not).
+    for size, message in [(LIMIT + 1, f"Failed to read schema file: '{{}}' is larger than {LIMIT} bytes"),
+                          (LIMIT, "Failed to parse JSON schema: ")]:
+        path = tmp_path / f"big{size}.json"
+        with open(path, "wb") as f:
+            f.truncate(size)  # sparse: no disk is used
+        with pytest.raises(ValueError) as info:
+            q.Schema.from_file(str(path))
+        assert str(info.value).startswith(message.format(path)), str(info.value)[:200]
+        path.unlink()
+
+
 def test_ddl_imports_through_every_entry(tmp_path):
     ddl = "CREATE TABLE s.Orders (Id INT PRIMARY KEY, Name VARCHAR(100) NOT NULL, Note TEXT);"
     (tmp_path / "s.SQL").write_text(ddl)

@@ -226,6 +226,17 @@ STORE_WRONG_ANSWERS = [
                  "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders) ORDER BY id",
                  "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders "
                  "WHERE customer_id IS NOT NULL) ORDER BY id", id="not-in-nullable"),
+    # ... and so does > ALL, < ALL, >= ALL or <= ALL.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE id > ALL (SELECT customer_id FROM orders WHERE status = 'open') "
+                 "ORDER BY id",
+                 "SELECT id FROM customers WHERE id > ALL (SELECT customer_id FROM orders WHERE status = 'open' "
+                 "AND customer_id IS NOT NULL) ORDER BY id", id="all-nullable"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE id <= ALL (SELECT customer_id FROM orders WHERE status = 'open') "
+                 "ORDER BY id",
+                 "SELECT id FROM customers WHERE id <= ALL (SELECT customer_id FROM orders WHERE status = 'open' "
+                 "AND customer_id IS NOT NULL) ORDER BY id", id="all-nullable-le"),
     pytest.param("null_unsafe_comparison",
                  "SELECT id FROM customers WHERE id NOT IN (1, NULL) ORDER BY id",
                  "SELECT id FROM customers WHERE id NOT IN (1) ORDER BY id", id="not-in-null-list"),

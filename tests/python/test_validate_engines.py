@@ -100,6 +100,24 @@ FAMILIES = {
     ],
 }
 
+# Every comparison with each quantifier over a subquery, in the places a condition stands, and the faults of its
+# operands. SQLite has none of them and refuses each.
+COMPARISONS = ["=", "<>", "<", "<=", ">", ">="]
+QUANTIFIERS = ["ANY", "SOME", "ALL"]
+FAMILIES["quantified comparisons"] = [
+    f"SELECT id FROM orders WHERE amount {op} {quantifier} (SELECT amount FROM orders WHERE status = 'x')"
+    for op in COMPARISONS for quantifier in QUANTIFIERS] + [
+    "SELECT id, amount >= ALL (SELECT o2.amount FROM orders o2 WHERE o2.customer_id = orders.customer_id) AS top "
+    "FROM orders",
+    "SELECT customer_id FROM orders GROUP BY customer_id HAVING SUM(amount) > ALL (SELECT amount FROM orders)",
+    "SELECT o.id FROM orders o JOIN customers c ON c.id = o.customer_id AND o.ordered_at > ANY "
+    "(SELECT signup_date FROM customers)",
+    "SELECT id FROM orders WHERE customer_id < SOME (SELECT id FROM customers) AND amount > 0",
+    "SELECT id FROM orders WHERE amount > ANY (SELECT nope FROM orders)",
+    "SELECT id FROM orders WHERE amount > ALL (SELECT id, amount FROM orders)",
+    "SELECT id FROM orders WHERE nope > ALL (SELECT amount FROM orders)",
+]
+
 # Families written for one dialect's syntax, with the engines that read it.
 DIALECT_FAMILIES = {
     "duckdb operators": ("duck", [
@@ -132,6 +150,13 @@ DIALECT_FAMILIES = {
         "INSERT INTO customers (id, name) SELECT id, strftime('%Y', ordered_at) FROM orders",
         "SELECT o.id FROM orders o JOIN customers c ON c.signup_date < date(o.ordered_at)",
         "UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1",
+    ]),
+    "quantified comparisons over an array, PostgreSQL": ("pg", [
+        "SELECT id FROM orders WHERE id = ANY (ARRAY[1, 2])",
+        "SELECT id FROM orders WHERE id <> ALL (ARRAY[1, 2])",
+        "SELECT id FROM orders WHERE status = ANY (ARRAY['open', 'paid'])",
+        "SELECT id FROM orders WHERE id = ANY (customer_id)",
+        "SELECT id FROM orders WHERE id = ANY (ARRAY['a', 'b'])",
     ]),
     "a function in two statements": ("lite", [
         "SELECT total(amount) FROM orders; SELECT customer_id, total(amount) FROM orders GROUP BY customer_id",
@@ -174,6 +199,8 @@ QUALIFY_CLAUSES = {
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
+    ("SELECT id FROM orders WHERE id = ANY (ARRAY['a', 'b'])", "pg"):
+        "a number compared with text is accepted in every dialect, as in id = status; PostgreSQL has no such operator",
     ("UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1", "lite"):
         "a name that is no builtin of the dialect, nor one edit away from one, is taken for the user's own function",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):

@@ -148,17 +148,12 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
      Sampling::None, "", JoinShape::FullOuter, false, StringEscape::Standard},
 }};
 
-// Indexed by SqlDialect.
-constexpr std::array<DialectFamily, 34> kDialectFamilies = {
-    DialectFamily::Generic,   DialectFamily::Snowflake, DialectFamily::Postgres,   DialectFamily::BigQuery,
-    DialectFamily::Spark,     DialectFamily::DuckDb,    DialectFamily::Trino,      DialectFamily::ClickHouse,
-    DialectFamily::Postgres,  DialectFamily::DuckDb,    DialectFamily::MySql,      DialectFamily::Generic,
-    DialectFamily::Generic,   DialectFamily::Generic,   DialectFamily::Trino,      DialectFamily::Generic,
-    DialectFamily::TSql,      DialectFamily::Spark,     DialectFamily::Postgres,   DialectFamily::MySql,
-    DialectFamily::Oracle,    DialectFamily::Trino,     DialectFamily::Postgres,   DialectFamily::Postgres,
-    DialectFamily::MySql,     DialectFamily::Generic,   DialectFamily::Spark,      DialectFamily::Sqlite,
-    DialectFamily::MySql,     DialectFamily::Generic,   DialectFamily::Generic,    DialectFamily::MySql,
-    DialectFamily::Trino,     DialectFamily::TSql,
+// Indexed by SqlDialect: each dialect's family, a column of the dialect catalogue.
+constexpr DialectFamily kDialectFamilies[] = {
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, ...) \
+  DialectFamily::parity,
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
 };
 
 // Between the texts of two values in a row hash: a character that text data does not hold.
@@ -282,7 +277,7 @@ std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
 
 DialectFamily dialect_family(SqlDialect dialect) {
   auto i = static_cast<std::size_t>(dialect);
-  return i < kDialectFamilies.size() ? kDialectFamilies[i] : DialectFamily::Generic;
+  return i < std::size(kDialectFamilies) ? kDialectFamilies[i] : DialectFamily::Generic;
 }
 
 StringEscape family_string_escape(DialectFamily family) { return settings(family).string_escape; }

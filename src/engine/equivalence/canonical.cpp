@@ -3,6 +3,7 @@
 #include "engine/equivalence/canonical.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +22,7 @@ namespace {
 struct TextCache {
   int depth = 0;
   std::unordered_map<const Expr*, std::string> texts;
+  std::unordered_map<const Expr*, std::string> heads;
   std::vector<ExprPtr> keep;  // a cached node must not be freed and its address reused
 };
 thread_local TextCache tl_cache;
@@ -31,19 +33,80 @@ TextCacheScope::TextCacheScope() { ++tl_cache.depth; }
 TextCacheScope::~TextCacheScope() {
   if (--tl_cache.depth == 0) {
     tl_cache.texts.clear();
+    tl_cache.heads.clear();
     tl_cache.keep.clear();
   }
 }
 
+namespace {
+std::atomic<std::uint64_t> g_text_bytes{0};
+}
+
+std::uint64_t text_bytes() { return g_text_bytes.load(std::memory_order_relaxed); }
+void count_text_bytes(std::size_t n) { g_text_bytes.fetch_add(n, std::memory_order_relaxed); }
+
 std::string text(const ExprPtr& e) {
-  if (tl_cache.depth == 0) return display(*e);
+  if (tl_cache.depth == 0) {
+    std::string t = display(*e);
+    count_text_bytes(t.size());
+    return t;
+  }
   auto it = tl_cache.texts.find(e.get());
   if (it != tl_cache.texts.end()) return it->second;
   tl_cache.keep.push_back(e);
-  return tl_cache.texts.emplace(e.get(), display(*e)).first->second;
+  std::string t = display(*e);
+  count_text_bytes(t.size());
+  return tl_cache.texts.emplace(e.get(), std::move(t)).first->second;
 }
 
 namespace {
+
+// The first bytes of the display text. An operator's is built from its operands' as the
+// printer joins them, so ordering the operands at every level of a long chain reads a few
+// bytes per level instead of printing each prefix of the chain again.
+constexpr std::size_t kHead = 128;
+
+const std::string& text_head(const ExprPtr& e) {
+  return vernatic::maybe_grow([&]() -> const std::string& {
+    if (auto it = tl_cache.heads.find(e.get()); it != tl_cache.heads.end()) return it->second;
+    std::string head;
+    if (const auto* b = e->as<BinaryExpr>()) {
+      const auto operand = [&](const ExprPtr& x, bool wrap) {
+        if (head.size() >= kHead) return;
+        if (wrap) head += '(';
+        head += text_head(x);
+        if (wrap) head += ')';
+      };
+      const auto precedence_below = [&](const ExprPtr& x, bool right) {
+        const auto* c = x->as<BinaryExpr>();
+        if (!c) return false;
+        const int pc = operator_precedence(c->op), pp = operator_precedence(b->op);
+        return pc < pp || (right && pc == pp && !(c->op == b->op && operator_row(b->op).associative));
+      };
+      operand(b->left, precedence_below(b->left, false));
+      if (head.size() < kHead) {
+        head += ' ';
+        head += operator_text(b->op);
+        head += ' ';
+      }
+      operand(b->right, precedence_below(b->right, true));
+    } else {
+      head = text(e).substr(0, kHead);
+    }
+    if (head.size() > kHead) head.resize(kHead);
+    tl_cache.keep.push_back(e);
+    return tl_cache.heads.emplace(e.get(), std::move(head)).first->second;
+  });
+}
+
+// text(a) > text(b), read from the heads while they decide it.
+bool text_greater(const ExprPtr& a, const ExprPtr& b) {
+  if (tl_cache.depth == 0) return text(a) > text(b);
+  const std::string& x = text_head(a);
+  const std::string& y = text_head(b);
+  if (x.size() == kHead && y.size() == kHead && x == y) return text(a) > text(b);
+  return x > y;
+}
 
 bool same_text(const ExprPtr& a, const ExprPtr& b) { return a == b || text(a) == text(b); }
 
@@ -514,8 +577,8 @@ std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node)
   }
   if (op == Operator::Or)  // B17
     if (auto x = merge_or_equalities(l, r)) return x;
-  if (is_commutative(op) && text(l) > text(r)) return binary(r, op, l);  // B18
-  if (auto m = mirror(op); m && text(l) > text(r)) return binary(r, *m, l);  // B19
+  if (is_commutative(op) && text_greater(l, r)) return binary(r, op, l);  // B18
+  if (auto m = mirror(op); m && text_greater(l, r)) return binary(r, *m, l);  // B19
   return std::nullopt;
 }
 
@@ -773,7 +836,7 @@ bool is_literal_one(const Expr& e) {
 }
 
 ExprPtr make_ordered_binary(ExprPtr l, Operator op, ExprPtr r) {
-  if (is_commutative(op) && text(l) > text(r)) std::swap(l, r);
+  if (is_commutative(op) && text_greater(l, r)) std::swap(l, r);
   return binary(std::move(l), op, std::move(r));
 }
 

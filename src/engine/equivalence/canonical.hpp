@@ -3,6 +3,8 @@
 // COALESCE and its CASE) reach one display text. Pure: inputs are never changed.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@ using planner::Operator;
 
 // The display text, cached per node while a canonicalisation or a check is running.
 std::string text(const ExprPtr& e);
+
+// Bytes of display text and FROM item names the comparisons have written so far, over every
+// thread: the work of a check, which grows with its input as the check does.
+std::uint64_t text_bytes();
+void count_text_bytes(std::size_t n);
 
 // Keeps the display-text cache alive for its lifetime (nested scopes share one cache).
 class TextCacheScope {

@@ -454,8 +454,9 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   std::set<std::string> sa, sb;
   std::map<std::string, std::string> sql;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
-  for (auto& [t, e] : collect_filters(a)) sql.emplace(*sa.insert(t).first, as_written(a, [&] { return sql_text(e); }));
-  for (auto& [t, e] : collect_filters(b)) sql.emplace(*sb.insert(t).first, as_written(b, [&] { return sql_text(e); }));
+  // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
+  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(f.second); }));
+  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(f.second); }));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
@@ -1011,7 +1012,10 @@ std::string dedup_sql(const LogicalPlan& plan) {
     } else if (const auto* a = p.as<plan::Aggregate>()) {
       std::vector<std::string> keys;
       for (const auto& g : a->group_exprs) keys.push_back(sql_text(strip_aliases(g)));
-      out.push_back(keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", "));
+      std::vector<std::string> calls;
+      for (const auto& e : a->aggr_exprs) calls.push_back(sql_text(strip_aliases(e)));
+      out.push_back((keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", ")) +
+                    (calls.empty() ? std::string() : " computing " + join_texts(calls, ", ")));
     }
   });
   return out.empty() ? "no deduplication" : join_texts(out, ", then ");
@@ -1022,10 +1026,15 @@ void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const Pri
   const auto sa = collect_dedup_descriptors(a, pks);
   const auto sb = collect_dedup_descriptors(b, pks);
   if (sa == sb) return;
-  if (!sa.empty() && !sb.empty())
-    append(out, "distinct", "Different deduplication keys (DISTINCT ON / GROUP BY) \u2014 other rows can be kept: A: " +
-                                as_written(a, [&] { return dedup_sql(a); }) + "; B: " +
-                                as_written(b, [&] { return dedup_sql(b); }),
+  const std::string da = as_written(a, [&] { return dedup_sql(a); });
+  const std::string db = as_written(b, [&] { return dedup_sql(b); });
+  // A GROUP BY that computes more than counts of rows is no deduplication to compare, but it
+  // still groups: the two then differ in how they group or what they compute per group.
+  const std::string none = "no deduplication";
+  if ((!sa.empty() && !sb.empty()) || (da != none && db != none))
+    append(out, "distinct",
+           "Different deduplication or grouping (DISTINCT, DISTINCT ON, GROUP BY) \u2014 other rows can be kept: A: " +
+               da + "; B: " + db,
            DifferenceSeverity::Semantic);
   else
   {

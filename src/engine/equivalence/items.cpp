@@ -1,8 +1,10 @@
 #include "engine/equivalence/items.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
+#include "engine/equivalence/canonical.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -62,8 +64,23 @@ class Renamer {
     for (std::size_t i = 0; i < inner.size(); ++i) name += (i ? "," : "") + inner[i];
     if (inner.empty()) name += "#" + std::to_string(++rowless_);
     name += ")";
+    // Nested derived tables would nest their names, each level as long as all below it: a long
+    // name stands as a 64-bit digest of itself, so that a chain of CTEs stays linear.
+    count_text_bytes(name.size());
+    if (name.size() > kLongName) name = "(#" + digest(name) + ")";
     items_.back().push_back(name);
     return name;
+  }
+
+  static constexpr std::size_t kLongName = 96;
+
+  static std::string digest(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = kHex[h & 15];
+    return out;
   }
 
   ExprPtr expr(const ExprPtr& e, const PlanSchema& old_s, const PlanSchema& new_s) {

@@ -268,7 +268,7 @@ class Forms {
     if (const auto* x = conjunct->as<Exists>()) {
       sub = &x->subquery;
       negated = x->negated;
-    } else if (const auto* x = conjunct->as<InSubquery>()) {
+    } else if (const auto* x = conjunct->as<InSubquery>(); x && x->is_in()) {  // x > ANY (...) joins on no equality
       sub = &x->subquery;
       probe = x->expr;
       negated = x->negated;
@@ -497,7 +497,8 @@ class Forms {
     }
     const auto* table = find_table(*from_table);
     if (!table) return nullptr;
-    for (const auto& [kc, pc] : pairs) {
+    for (const auto& pair : pairs) {
+      const auto& kc = pair.first;
       const auto col = std::find_if(table->columns.begin(), table->columns.end(),
                                     [&](const schema::ColumnDef& d) { return lower_last(d.name) == kc; });
       if (col == table->columns.end() || col->nullable) return nullptr;

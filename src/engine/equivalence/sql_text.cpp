@@ -52,6 +52,13 @@ std::string literal_sql(const ScalarValue& v) {
       return "INTERVAL " + quoted(v.value_text());
     case TypeKind::Binary:
       return v.display();
+    case TypeKind::Float32:
+    case TypeKind::Float64: {
+      // 1.0, not 1: the text wrote a fractional literal, and integer arithmetic reads otherwise.
+      std::string t = v.value_text();
+      if (t.find_first_not_of("-0123456789") == std::string::npos) t += ".0";
+      return t;
+    }
     default:
       return v.value_text();
   }
@@ -66,6 +73,8 @@ ExprPtr strip_aliases(ExprPtr e) {
 
 struct Names {
   std::map<std::string, std::string> items;
+  // The types of the columns FROM items give, by qualified name.
+  std::unordered_map<std::string, DataType> types;
   // A column the planner names after the call that computes it, to that call.
   std::unordered_map<std::string, ExprPtr> computed;
 };
@@ -147,6 +156,44 @@ ExprPtr counts_as_star(const ExprPtr& e) {
   return r ? *r : e;
 }
 
+// Digits an integer kind holds (0 for any other kind).
+int integer_digits(TypeKind k) {
+  switch (k) {
+    case TypeKind::Int8: case TypeKind::UInt8: return 3;
+    case TypeKind::Int16: case TypeKind::UInt16: return 5;
+    case TypeKind::Int32: case TypeKind::UInt32: return 10;
+    case TypeKind::Int64: return 19;
+    case TypeKind::UInt64: return 20;
+    default: return 0;
+  }
+}
+
+bool is_unsigned(TypeKind k) {
+  return k == TypeKind::UInt8 || k == TypeKind::UInt16 || k == TypeKind::UInt32 || k == TypeKind::UInt64;
+}
+
+// Whether every value of `from` converts to `to` unchanged: the casts the planner adds to make
+// operands alike, which the text did not write and which change no value.
+bool widens(const DataType& from, const DataType& to) {
+  const int f = integer_digits(from.kind()), t = integer_digits(to.kind());
+  if (f && t) return t > f ? !(is_unsigned(to.kind()) && !is_unsigned(from.kind())) : from.kind() == to.kind();
+  if (f && to.kind() == TypeKind::Decimal128) return to.precision() - to.scale() >= f;
+  if (f && to.kind() == TypeKind::Float64) return f <= 10;
+  return from.kind() == TypeKind::Float32 && to.kind() == TypeKind::Float64;
+}
+
+ExprPtr without_widening_casts(const ExprPtr& e) {
+  if (!tl_current || tl_current->types.empty()) return e;
+  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    const auto* c = n->as<Cast>();
+    const auto* column = c ? c->expr->as<Column>() : nullptr;
+    if (!column || !column->relation) return n;
+    auto it = tl_current->types.find(column->relation->to_string() + "." + column->name);
+    return it != tl_current->types.end() && widens(it->second, c->type) ? c->expr : n;
+  });
+  return r ? *r : e;
+}
+
 // The frame a window has when the text gives none: the whole partition without ORDER BY, up to
 // the current row's last peer with it.
 bool default_frame(const WindowFunction& w) {
@@ -163,7 +210,12 @@ bool default_frame(const WindowFunction& w) {
 WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::string> items) : plan_(&plan) {
   Names names;
   names.items = std::move(items);
-  walk_plan(plan, [&](const LogicalPlan& p) { register_computed(p, names); });
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    register_computed(p, names);
+    if (p.is<plan::TableScan>() || p.is<plan::SubqueryAlias>())
+      for (const auto& f : p.schema().fields())
+        if (f.qualifier) names.types.emplace(f.qualifier->to_string() + "." + f.field.name(), f.field.data_type());
+  });
   tl_registry[plan_] = std::move(names);
 }
 
@@ -217,7 +269,7 @@ std::string from_list(const LogicalPlan& plan) {
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
-  const ExprPtr e = counts_as_star(planned);
+  const ExprPtr e = without_widening_casts(counts_as_star(planned));
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     if (const auto* c = n->as<Column>()) return written_column(*c);
     if (const auto* l = n->as<Literal>()) return as_text(literal_sql(l->value));
@@ -251,7 +303,10 @@ std::string sql_text(const ExprPtr& planned) {
       return as_text(std::string(x->negated ? "NOT EXISTS" : "EXISTS") + " (SELECT ... FROM " +
                      from_list(*x->subquery.plan) + ")");
     if (const auto* x = n->as<InSubquery>())
-      return as_text(display(*x->expr) + (x->negated ? " NOT IN" : " IN") + " (SELECT ... FROM " +
+      return as_text(display(*x->expr) +
+                     (x->is_in() ? (x->negated ? " NOT IN" : " IN")
+                                 : " " + std::string(operator_text(x->op)) + (x->all ? " ALL" : " ANY")) +
+                     " (SELECT ... FROM " +
                      from_list(*x->subquery.plan) + ")");
     if (const auto* x = n->as<ScalarSubquery>())
       return as_text("(SELECT ... FROM " + from_list(*x->subquery.plan) + ")");

@@ -103,16 +103,12 @@ void mark_filtered(const pl::plan::Filter& filter, FilterCoverage& out) {
 
 void coverage_walk(const pl::LogicalPlan& plan, FilterCoverage& out) {
   vernatic::maybe_grow([&] {
-    std::vector<pl::PlanPtr> subs;
     if (plan.is<pl::plan::TableScan>()) ++out.scan_count;
     if (const auto* filter = plan.as<pl::plan::Filter>()) {
       out.filter_count += count_predicate_leaves(*filter->predicate);
       mark_filtered(*filter, out);
-      collect_subquery_plans(*filter->predicate, subs);
     }
-    if (const auto* projection = plan.as<pl::plan::Projection>())
-      for (const pl::ExprPtr& e : projection->exprs) collect_subquery_plans(*e, subs);
-    for (const pl::PlanPtr& sub : subs) coverage_walk(*sub, out);
+    for (const pl::PlanPtr& sub : node_subquery_plans(plan)) coverage_walk(*sub, out);
     for (const pl::PlanPtr& input : plan.inputs()) coverage_walk(*input, out);
   });
 }

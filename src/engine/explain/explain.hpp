@@ -410,6 +410,8 @@ void collect_equality_columns(const planner::Expr& e, std::vector<ColumnRefPair>
 // The plans of the EXISTS, IN and scalar subqueries in `e`, through aliases, binary operators,
 // NOT, casts and CASE.
 void collect_subquery_plans(const planner::Expr& e, std::vector<planner::PlanPtr>& out);
+// The subqueries of every expression a plan node holds (not its inputs'), which run before its step.
+std::vector<planner::PlanPtr> node_subquery_plans(const planner::LogicalPlan& plan);
 
 // The steps in pre-order: each step, then the flattened inner steps of a subquery step. The
 // result points into `steps`.

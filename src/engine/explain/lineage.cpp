@@ -145,15 +145,7 @@ struct LineageWalk {
   std::vector<const pl::LogicalPlan*> subqueries;
 
   void subqueries_of(const pl::LogicalPlan& plan) {
-    plan.visit([&](const auto& n) {
-      std::decay_t<decltype(n)>::exprs_of(n, [&](const pl::ExprPtr& e) {
-        if (!e) return;
-        pl::visit(*e, [&](const pl::Expr& x) {
-          if (const pl::Subquery* sq = pl::subquery_of(x); sq && sq->plan) subqueries.push_back(sq->plan.get());
-          return pl::Recursion::Continue;
-        });
-      });
-    });
+    for (const pl::PlanPtr& p : node_subquery_plans(plan)) subqueries.push_back(p.get());
   }
 
   void reads(const pl::LogicalPlan& plan) {

@@ -109,31 +109,21 @@ void collect_equality_pairs(const pl::Expr& e, std::vector<ColumnPair>& out) {
 }
 
 void collect_subquery_plans(const pl::Expr& e, std::vector<pl::PlanPtr>& out) {
-  vernatic::maybe_grow([&] {
-    e.visit([&](const auto& n) {
-      using T = std::decay_t<decltype(n)>;
-      if constexpr (std::is_same_v<T, pl::Alias> || std::is_same_v<T, pl::Not> || std::is_same_v<T, pl::Cast> ||
-                    std::is_same_v<T, pl::TryCast>) {
-        collect_subquery_plans(*n.expr, out);
-      } else if constexpr (std::is_same_v<T, pl::BinaryExpr>) {
-        // Long chains of one operator are walked as a list.
-        for (const pl::ExprPtr& operand : pl::split_binary(n.left, n.op)) collect_subquery_plans(*operand, out);
-        for (const pl::ExprPtr& operand : pl::split_binary(n.right, n.op)) collect_subquery_plans(*operand, out);
-      } else if constexpr (std::is_same_v<T, pl::Case>) {
-        if (n.operand) collect_subquery_plans(*n.operand, out);
-        for (const pl::WhenThen& wt : n.when_then) {
-          collect_subquery_plans(*wt.when, out);
-          collect_subquery_plans(*wt.then, out);
-        }
-        if (n.else_expr) collect_subquery_plans(*n.else_expr, out);
-      } else if constexpr (std::is_same_v<T, pl::Exists> || std::is_same_v<T, pl::ScalarSubquery>) {
-        out.push_back(n.subquery.plan);
-      } else if constexpr (std::is_same_v<T, pl::InSubquery>) {
-        out.push_back(n.subquery.plan);
-        collect_subquery_plans(*n.expr, out);
-      }
+  // Wherever it stands in the expression: a call's argument, a CASE, a BETWEEN, an IN list.
+  pl::visit(e, [&](const pl::Expr& x) {
+    if (const pl::Subquery* sq = pl::subquery_of(x); sq && sq->plan) out.push_back(sq->plan);
+    return pl::Recursion::Continue;
+  });
+}
+
+std::vector<pl::PlanPtr> node_subquery_plans(const pl::LogicalPlan& plan) {
+  std::vector<pl::PlanPtr> subs;
+  plan.visit([&](const auto& n) {
+    std::decay_t<decltype(n)>::exprs_of(n, [&](const pl::ExprPtr& e) {
+      if (e) collect_subquery_plans(*e, subs);
     });
   });
+  return subs;
 }
 
 std::vector<const PlanStepEntry*> flatten_plan_steps(const std::vector<PlanStepEntry>& steps) {
@@ -276,6 +266,8 @@ class StepWalk {
         condition += pl::display(*join->filter);
       }
       s.condition = condition.empty() ? "no condition" : std::move(condition);
+      // An IN, EXISTS or scalar subquery in the condition runs before the join that tests it.
+      emit_subquery_steps(node_subquery_plans(plan), out);
       emit(out, std::move(s));
       return;
     }
@@ -289,22 +281,17 @@ class StepWalk {
     if (const auto* d = plan.as<pl::plan::Distinct>())
       flag = d->form == pl::plan::Distinct::Form::All && d->input->is<pl::plan::Union>();
     for (const pl::PlanPtr& input : plan.inputs()) walk_into(*input, passed, flag, out);
+    emit_subquery_steps(node_subquery_plans(plan), out);
 
     PlanStep s;
     plan.visit([&](const auto& n) {
       using T = std::decay_t<decltype(n)>;
       namespace p = pl::plan;
       if constexpr (std::is_same_v<T, p::Projection>) {
-        std::vector<pl::PlanPtr> subs;
-        for (const pl::ExprPtr& e : n.exprs) collect_subquery_plans(*e, subs);
-        emit_subquery_steps(subs, out);
         s.type = StepType::Projection;
         s.columns = displays(n.exprs);
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Filter>) {
-        std::vector<pl::PlanPtr> subs;
-        collect_subquery_plans(*n.predicate, subs);
-        emit_subquery_steps(subs, out);
         s.type = StepType::Filter;
         s.predicate = pl::display(*n.predicate);
         emit(out, std::move(s));

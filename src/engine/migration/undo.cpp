@@ -381,8 +381,7 @@ std::vector<std::string> Writer::drop_constraint(const NameText& t, const gsp::T
   else if (c.index_name) named = gsp::to_sql(*c.index_name);
   else if (forms_.constraint_names == ConstraintNames::TableColumns && t.shown.find('.') == std::string::npos) {
     // The engine's own name: the table, the key's columns and the kind, within its name length.
-    const std::string_view table = t.shown.substr(t.shown.rfind('.') + 1);
-    std::string own(table);
+    std::string own = t.shown.substr(t.shown.rfind('.') + 1);
     if (c.kind != C::PrimaryKey)
       for (const gsp::IndexColumn& col : c.columns) own += "_" + col.name.value;
     own += c.kind == C::PrimaryKey ? "_pkey" : c.kind == C::Unique ? "_key" : c.kind == C::ForeignKey ? "_fkey" : "";

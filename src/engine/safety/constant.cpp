@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/utf8.hpp"
@@ -782,6 +783,109 @@ bool always_false_operand(const Lexed& lexed, std::size_t from) {
   bool is_null = false;
   const auto t = reader.truth(v, is_null);
   return is_null || (t && !*t);
+}
+
+namespace {
+
+// Words of the expression grammar, never a column of the row.
+constexpr std::string_view kOperatorWords[] = {
+    "and", "not", "is", "null", "true", "false", "unknown", "like", "ilike", "rlike", "regexp", "similar", "to",
+    "sounds", "between", "symmetric", "in", "any", "some", "all", "exists", "cast", "as", "collate", "escape",
+    "distinct", "div", "mod", "select", "binary", "array", "row", "interval", "glob", "match"};
+
+// Aggregates: a call of one is a value of the group's rows, whatever its arguments (COUNT(*)).
+constexpr std::string_view kAggregateWords[] = {"count", "sum", "avg", "min", "max", "group_concat", "string_agg",
+                                                "array_agg", "listagg", "bool_and", "bool_or", "every", "stddev",
+                                                "variance", "any_value", "first_value", "last_value", "row_number",
+                                                "rank", "dense_rank", "ntile", "lag", "lead"};
+
+bool among_words(std::string_view text, std::span<const std::string_view> words) {
+  for (std::string_view w : words)
+    if (equals_word(text, w)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<ConstantCondition> row_free_operand(const Lexed& lexed, std::size_t from) {
+  const LexDialect& d = *lexed.dialect;
+  const std::size_t end = std::min(lexed.code.size(), from + kMaxTokens);
+  const auto kind_at = [&](std::size_t k) { return k < lexed.code.size() ? lexed.code_token(k).kind : Tok::Other; };
+  const auto text_at = [&](std::size_t k) { return lexed.text(lexed.code_token(k)); };
+  const auto punct_at = [&](std::size_t k, std::string_view p) { return kind_at(k) == Tok::Punct && text_at(k) == p; };
+  const auto word_at = [&](std::size_t k, std::string_view w) { return kind_at(k) == Tok::Word && equals_word(text_at(k), w); };
+  int depth = 0, cases = 0;
+  bool strings = false;
+  std::size_t i = from;
+  for (; i < end; ++i) {
+    const Token& t = lexed.code_token(i);
+    const std::string_view text = lexed.text(t);
+    const bool top = depth == 0 && cases == 0;
+    switch (t.kind) {
+      case Tok::Punct:
+        if (text == "(") {
+          ++depth;
+          continue;
+        }
+        if (text == ")") {
+          if (depth == 0) break;
+          --depth;
+          continue;
+        }
+        if (text == ";" || (text == "," && depth == 0)) break;
+        continue;
+      case Tok::Operator:
+        if (top && d.pipes_are_or && text == "||") break;
+        continue;
+      case Tok::Number: continue;
+      case Tok::String:
+        if (!t.closed) return std::nullopt;
+        strings = true;
+        continue;
+      case Tok::QuotedName:
+        // A quoted call, or a collation's name.
+        if (punct_at(i + 1, "(") || (i > from && word_at(i - 1, "collate"))) continue;
+        return std::nullopt;
+      case Tok::Word: {
+        if (equals_word(text, "case")) {
+          ++cases;
+          continue;
+        }
+        if (cases > 0 && (equals_word(text, "when") || equals_word(text, "then") || equals_word(text, "else"))) continue;
+        if (cases > 0 && equals_word(text, "end")) {
+          --cases;
+          continue;
+        }
+        if (top && among_words(text, kClauseWords)) break;
+        if (equals_word(text, "from")) {
+          if (i > from && word_at(i - 1, "distinct")) continue;  // IS DISTINCT FROM
+          return std::nullopt;                                     // a subquery reads a table
+        }
+        if (among_words(text, kOperatorWords)) continue;
+        if (depth > 0 && among_words(text, kClauseWords)) continue;
+        // A call, a type (after :: or AS), a collation, or a typed literal (int4 '1').
+        if (punct_at(i + 1, "(") && among_words(text, kAggregateWords)) return std::nullopt;
+        if (punct_at(i + 1, "(") || kind_at(i + 1) == Tok::String) continue;
+        if (i > from && ((kind_at(i - 1) == Tok::Operator && text_at(i - 1) == "::") || word_at(i - 1, "as") ||
+                         word_at(i - 1, "collate")))
+          continue;
+        return std::nullopt;  // a column, or a value of the session (current_date)
+      }
+      default: return std::nullopt;  // a parameter, or a byte no engine reads
+    }
+    break;
+  }
+  // Nothing read, a condition longer than the bound, or one left open is not judged.
+  if (i == from || (i == end && end < lexed.code.size()) || depth != 0 || cases != 0) return std::nullopt;
+  Reader reader(lexed, from);
+  ConditionShape shape = ConditionShape::Bare;
+  const Value v = reader.operand(shape);
+  bool is_null = false;
+  const auto truth = reader.truth(v, is_null);
+  // Valued here and not true: false, NULL, or a value the engine refuses as a condition.
+  if (reader.position() == i && v.known() && !(truth && *truth)) return std::nullopt;
+  if (reader.position() != i) shape = strings ? ConditionShape::String : ConditionShape::Numeric;
+  return ConstantCondition{i, shape};
 }
 
 bool like_matches(std::string_view text, std::string_view pattern, bool fold_case) {

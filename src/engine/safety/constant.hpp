@@ -30,6 +30,11 @@ std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::si
 // Whether the condition starting at `from`, read the same way, is a constant the engine finds
 // false (or NULL) whatever the row.
 bool always_false_operand(const Lexed& lexed, std::size_t from);
+// The condition starting at `from`, read the same way, when it names nothing of the row (no
+// column, parameter or table: constants, operators, types, calls of constants, subqueries
+// without FROM) and the engine does not find it false or NULL. An application has no use for
+// such an operand of OR, whether or not its value is known here (lower('A') = 'a').
+std::optional<ConstantCondition> row_free_operand(const Lexed& lexed, std::size_t from);
 
 // Whether `text` matches `pattern` as a LIKE pattern with % and _ and no escape, by character,
 // letter case ignored (full case folding of ASCII only) when `fold_case`.

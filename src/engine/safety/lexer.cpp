@@ -7,12 +7,12 @@ namespace {
 
 struct EngineFacts {
   gsp::Dialect d;
-  bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix;
+  bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into;
 };
 
 constexpr EngineFacts kFacts[] = {
-#define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix) \
-  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix},
+#define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into) \
+  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into},
 #include "engine/safety/scan_dialects.def"
 };
 static_assert(std::size(kFacts) == gsp::kDialectCount, "one row of engine facts per parser dialect");
@@ -50,6 +50,7 @@ LexDialect build(gsp::Dialect d) {
     out.numbers_are_conditions = f.numbers;
     out.strings_are_conditions = f.strings;
     out.numeric_prefix_strings = f.prefix;
+    out.select_into_creates = f.into;
   }
   return out;
 }

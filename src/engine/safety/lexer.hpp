@@ -41,6 +41,7 @@ struct LexDialect {
   bool numbers_are_conditions = false;
   bool strings_are_conditions = false;
   bool numeric_prefix_strings = false;
+  bool select_into_creates = false;
 };
 
 const LexDialect& lex_dialect(gsp::Dialect d);

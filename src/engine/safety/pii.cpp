@@ -5,6 +5,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/safety/lexer.hpp"
+#include "sql/reserved.hpp"
 
 namespace quorlane::pii {
 namespace {
@@ -108,6 +109,43 @@ std::optional<PiiClassification> classify_lowered(std::string_view lowered) {
   return std::nullopt;
 }
 
+// A camel-case name with its words parted by _ (customerEmail, IPAddress: customer_Email,
+// IP_Address); other names as they are.
+std::string camel_parted(std::string_view name) {
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool starts_word = i > 0 && upper(name[i]) &&
+                             (lower_or_digit(name[i - 1]) ||
+                              (upper(name[i - 1]) && i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z'));
+    if (starts_word) out += '_';
+    out += name[i];
+  }
+  return out;
+}
+
+// The forms a written name is read in, each only where those before it match nothing: as
+// written; with its camel-case words parted; without a trailing number (email2, phone_1), as a
+// schema numbers a second column of one kind.
+std::optional<PiiClassification> classify_written(std::string_view name) {
+  const std::string lowered = base::to_lower_full(name);
+  if (auto v = classify_lowered(lowered)) return v;
+  const std::string parted = base::to_lower_full(camel_parted(name));
+  if (parted != lowered)
+    if (auto v = classify_lowered(parted)) return v;
+  for (const std::string* form : {&lowered, &parted}) {
+    const std::string_view f = *form;
+    std::size_t end = f.size();
+    while (end > 0 && f[end - 1] >= '0' && f[end - 1] <= '9') --end;
+    if (end == f.size() || end == 0) continue;
+    if (f[end - 1] == '_') --end;
+    if (end == 0) continue;
+    if (auto v = classify_lowered(f.substr(0, end))) return v;
+  }
+  return std::nullopt;
+}
+
 struct TagRule {
   std::vector<std::string_view> any_of;
   PiiClassification verdict;
@@ -162,12 +200,13 @@ constexpr Masks kMasks[] = {
 };
 
 // The column as an expression of the dialect: its name as written, quoted where it is not a
-// plain name (a blank, a dash, a leading digit), which no template could take bare.
+// plain name (a blank, a dash, a leading digit) or is a word the dialect reserves, which no
+// template could take bare (user and current_date bare are the session's, not the column).
 std::string column_reference(std::string_view column, SqlDialect dialect) {
   const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   bool is_plain = !column.empty() && plain(column[0]);
   for (char c : column) is_plain = is_plain && (plain(c) || (c >= '0' && c <= '9'));
-  if (is_plain) return std::string(column);
+  if (is_plain && !vernatic::is_reserved_word(to_dialect_type(dialect), column)) return std::string(column);
   // Where double quotes delimit strings, names are quoted with backticks.
   const char q = safety::lex_dialect(dialect).double_quote_strings ? '`' : '"';
   std::string out(1, q);
@@ -212,7 +251,7 @@ bool is_credential_name(std::string_view lowered_name) {
 }
 
 std::optional<PiiClassification> classify_name(std::string_view name) {
-  return classify_lowered(base::to_lower_full(name));
+  return classify_written(name);
 }
 
 double name_confidence(std::string_view lowered, const PiiClassification& c) {
@@ -309,7 +348,7 @@ PiiColumnClassification classify_column(std::string_view table, const schema::Co
   out.table = std::string(table);
   out.column = column.name;
   const std::string lowered = base::to_lower_full(column.name);
-  const auto by_name = classify_lowered(lowered);
+  const auto by_name = classify_written(column.name);
   PiiClassification by_tag;
   switch (classify_tags(column.tags, by_tag)) {
     case TagVerdict::Specific:

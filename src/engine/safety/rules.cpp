@@ -319,6 +319,25 @@ bool system_call_at(const Code& c, std::size_t i) {
   return false;
 }
 
+constexpr std::string_view kFileCalls[] = {
+#define QL_FILE_CALL(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+// The last code token of a reach into the server's files starting at `i`: the name of a called
+// file function (with any qualifier), or INTO OUTFILE / DUMPFILE.
+std::optional<std::size_t> file_access_at(const Code& c, std::size_t i) {
+  if (c.word(i, "into") && (c.word(i + 1, "outfile") || c.word(i + 1, "dumpfile"))) return i + 1;
+  if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) return std::nullopt;
+  std::size_t last = i;
+  while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+  if (!c.punct(last + 1, '(')) return std::nullopt;
+  const std::string v = c.value(last);
+  if (std::none_of(std::begin(kFileCalls), std::end(kFileCalls), [&](std::string_view n) { return v == n; }))
+    return std::nullopt;
+  return last;
+}
+
 // ------------------------------------------------------------------ multi_statement
 
 // The word a statement of each dangerous kind must hold to be one (DELETE FROM, UPDATE ... SET),
@@ -455,7 +474,7 @@ bool probe_list(const Code& c, std::size_t keyword) {
 bool reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
   for (std::size_t i = from; i < to; ++i) {
     if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
-    if (c.word(i, "into") && (c.word(i + 1, "outfile") || c.word(i + 1, "dumpfile"))) return true;  // writes a file
+    if (file_access_at(c, i)) return true;
     if (c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)))) return true;
   }
   return false;
@@ -618,7 +637,8 @@ void tautology_in(const Lexed& r, Collector& out) {
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (!(c.word(i, "or") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
     if (!condition[i]) continue;
-    const auto cond = always_true_operand(r, i + 1);
+    auto cond = always_true_operand(r, i + 1);
+    if (!cond) cond = row_free_operand(r, i + 1);
     if (!cond) continue;
     const std::size_t start = c.at(i).start;
     if (out.has_start(start)) continue;
@@ -663,10 +683,113 @@ constexpr WordPair kEnumerationCommands[] = {
 #include "engine/safety/scan_names.def"
 };
 
-void system_probe_in(const Lexed& r, Collector& catalogs, Collector& functions, Collector& commands) {
+struct ExtractionCall {
+  std::string_view name;
+  bool xpath;
+};
+constexpr ExtractionCall kExtractionCalls[] = {
+#define QL_EXTRACTION_CALL(name, xpath) {name, xpath},
+#include "engine/safety/scan_names.def"
+};
+
+// The code token that closes the parenthesis opened at `open`, or the end.
+std::size_t closing(const Code& c, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < c.size(); ++i) {
+    if (c.punct(i, '(')) ++depth;
+    if (c.punct(i, ')') && --depth == 0) return i;
+    if (c.punct(i, ';')) return i;
+  }
+  return c.size();
+}
+
+// Whether a subquery in (from, to) reads what an application's query has no business reading.
+bool subquery_reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
+  for (std::size_t k = from; k < to; ++k)
+    if (c.punct(k, '(') && c.word(k + 1, "select") && reads_system(c, k + 1, closing(c, k), relation)) return true;
+  return false;
+}
+
+// Whether code token i compares what stands next to it: a comparison operator or LIKE-like word.
+bool comparison_at(const Code& c, std::size_t i) {
+  for (std::string_view o : {"=", "<>", "!=", "<", ">", "<=", ">=", "<=>", "~", "~*", "!~", "!~*"})
+    if (c.op(i, o)) return true;
+  for (std::string_view w : {"like", "ilike", "rlike", "regexp"})
+    if (c.word(i, w)) return true;
+  return false;
+}
+
+bool constant_at(const Code& c, std::size_t i) {
+  if (c.op(i, "-") || c.op(i, "+")) ++i;
+  return i < c.size() && (c.at(i).kind == Tok::String || c.at(i).kind == Tok::Number);
+}
+
+// The span [first, last] extended by a comparison with a constant on either side, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const Code& c, std::size_t first, std::size_t last) {
+  if (comparison_at(c, last + 1) && constant_at(c, last + 2)) {
+    std::size_t end = last + 2;
+    if (c.op(end, "-") || c.op(end, "+")) ++end;
+    return std::pair{first, end};
+  }
+  if (first >= 2 && comparison_at(c, first - 1) && constant_at(c, first - 2)) return std::pair{first - 2, last};
+  if (first >= 3 && comparison_at(c, first - 1) && (c.op(first - 3, "-") || c.op(first - 3, "+")) &&
+      constant_at(c, first - 3))
+    return std::pair{first - 3, last};
+  return std::nullopt;
+}
+
+// Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
+// the server's state or a credential column; such a subquery cast with ::, or tested against a
+// constant; the server's state tested against a constant where a condition is read (version()
+// LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
+void extraction_in(const Code& c, const std::vector<bool>& relation, const std::vector<bool>& condition, std::size_t i,
+                   Collector& out) {
+  if (c.punct(i, '(') && c.word(i + 1, "select")) {
+    const std::size_t close = closing(c, i);
+    if (close >= c.size() || !reads_system(c, i + 1, close, relation)) return;
+    if (c.op(close + 1, "::")) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
+    else if (auto span = compared_with_constant(c, i, close))
+      out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+    return;
+  }
+  if (condition[i] && system_call_at(c, i)) {
+    std::size_t last = c.punct(i + 1, '(') ? closing(c, i + 1) : i;
+    while (last < c.size() && c.op(last + 1, "::") && c.name(last + 2)) last += 2;  // a cast keeps the value
+    if (last < c.size())
+      if (auto span = compared_with_constant(c, i, last))
+        out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+    return;
+  }
+  if (!c.name(i) || !c.punct(i + 1, '(') || (i > 0 && c.punct(i - 1, '.'))) return;
+  const std::string v = c.value(i);
+  for (const auto& row : kExtractionCalls) {
+    if (v != row.name) continue;
+    const std::size_t close = closing(c, i + 1);
+    bool hit = subquery_reads_system(c, i + 2, close, relation);
+    if (row.xpath && !hit) {
+      // The path is the second argument: anything but one string literal is computed.
+      std::size_t k = i + 2;
+      for (int depth = 0; k < close; ++k) {
+        if (c.punct(k, '(')) ++depth;
+        if (c.punct(k, ')')) --depth;
+        if (depth == 0 && c.punct(k, ',')) break;
+      }
+      const bool literal = k + 2 < c.size() && c.at(k + 1).kind == Tok::String && (c.punct(k + 2, ',') || k + 2 == close);
+      hit = k < close && !literal;
+    }
+    if (hit) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close, c.size() - 1)).end);
+    return;
+  }
+}
+
+void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Collector& extraction, Collector& functions,
+                     Collector& commands) {
   const Code c{r};
   const auto relation = relation_positions(c);
+  const auto condition = in_condition(c);
   for (std::size_t i = 0; i < c.size(); ++i) {
+    extraction_in(c, relation, condition, i, extraction);
+    if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
       functions.at(Kind::SnowflakeFunction, r.code_text, c.at(i).start, c.at(i).end);
@@ -923,9 +1046,9 @@ Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautolog
 Findings rule_time_delay(const ScanText& t) { return in_every_reading(t, time_delay_in); }
 
 Findings rule_system_probe(const ScanText& t) {
-  Collector catalogs, functions, commands;
-  for (const auto& r : t.readings) system_probe_in(r, catalogs, functions, commands);
-  return merged({&catalogs, &functions, &commands});
+  Collector catalogs, files, extraction, functions, commands;
+  for (const auto& r : t.readings) system_probe_in(r, catalogs, files, extraction, functions, commands);
+  return merged({&catalogs, &files, &extraction, &functions, &commands});
 }
 
 Findings rule_string_concatenation(const ScanText& t) { return in_every_reading(t, concatenation_in); }

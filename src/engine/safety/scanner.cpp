@@ -116,11 +116,28 @@ std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& 
   return "WITH";
 }
 
+// Whether a query's first SELECT writes its rows INTO a table it creates (not into variables).
+bool selects_into_table(const gsp::Statement& s) {
+  const auto* q = s.as<gsp::Query>();
+  const gsp::SetExpr* b = q ? &q->body : nullptr;
+  while (b) {
+    if (const auto* op = b->as<gsp::SetOperation>()) b = op->left.get();
+    else if (const auto* p = b->as<gsp::QueryBody>()) b = p->query ? &p->query->body : nullptr;
+    else break;
+  }
+  const auto* select = b ? b->as<gsp::Select>() : nullptr;
+  if (!select || !select->into || select->into->name.parts.empty()) return false;
+  const std::string_view first = select->into->name.parts.front().value;
+  return !first.starts_with('@') && !first.starts_with(':');
+}
+
 std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool* parsed_out = nullptr) {
   auto parsed = gsp::parse_statements(r.statement_text(s), r.dialect->parser);
   const bool ok = parsed && parsed->size() == 1;
   // A statement kept whole by its first word is one the parser did not read.
   if (parsed_out) *parsed_out = ok && parsed->front().kind() != gsp::StatementKind::OtherStatement;
+  // SELECT ... INTO a table is CREATE TABLE ... AS where the engine reads it so.
+  if (ok && r.dialect->select_into_creates && selects_into_table(parsed->front())) return "CREATE";
   if (ok) return statement_type_of(parsed->front());
   return type_from_words(r, s);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/utf8.hpp"
@@ -17,7 +18,18 @@ std::string os_error_text(int err) {
 
 namespace {
 
-vernatic::Expected<std::string, std::string> read_file(const std::string& path, bool regular_only) {
+struct ReadRules {
+  bool regular_only = false;
+  std::size_t max_bytes = SIZE_MAX;
+  bool name_path = false;  // a refusal names the path it refuses
+};
+
+vernatic::Expected<std::string, std::string> read_file(const std::string& path, ReadRules rules) {
+  const bool regular_only = rules.regular_only;
+  const std::string who = rules.name_path ? "'" + path + "' is " : "";
+  auto too_large = [&] {
+    return vernatic::unexpected(who + "larger than " + std::to_string(rules.max_bytes) + " bytes");
+  };
   if (path.find('\0') != std::string::npos)
     return vernatic::unexpected(std::string("file name contained an unexpected NUL byte"));
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused below.
@@ -35,7 +47,11 @@ vernatic::Expected<std::string, std::string> read_file(const std::string& path, 
   }
   if (regular_only && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return vernatic::unexpected(std::string("not a regular file"));
+    return vernatic::unexpected(who + "not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > rules.max_bytes) {
+    ::close(fd);
+    return too_large();
   }
   std::string data;
   if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
@@ -49,6 +65,11 @@ vernatic::Expected<std::string, std::string> read_file(const std::string& path, 
       return vernatic::unexpected(os_error_text(err));
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (data.size() + static_cast<std::size_t>(n) > rules.max_bytes) {
+      ::close(fd);
+      return too_large();
+    }
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
@@ -58,10 +79,14 @@ vernatic::Expected<std::string, std::string> read_file(const std::string& path, 
 
 }  // namespace
 
-vernatic::Expected<std::string, std::string> read_text_file(const std::string& path) { return read_file(path, false); }
+vernatic::Expected<std::string, std::string> read_text_file(const std::string& path) { return read_file(path, {}); }
 
 vernatic::Expected<std::string, std::string> read_regular_file(const std::string& path) {
-  return read_file(path, true);
+  return read_file(path, {.regular_only = true});
+}
+
+vernatic::Expected<std::string, std::string> read_schema_file(const std::string& path) {
+  return read_file(path, {.regular_only = true, .max_bytes = kMaxSchemaFileBytes, .name_path = true});
 }
 
 }  // namespace quorlane::schema

@@ -1,6 +1,7 @@
 // Whole-file reading with the operating system's error texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ vernatic::Expected<std::string, std::string> read_text_file(const std::string& p
 // The same for a regular file only: anything else (a FIFO, a device) fails with
 // "not a regular file" at once instead of waiting for data that may never come.
 vernatic::Expected<std::string, std::string> read_regular_file(const std::string& path);
+
+// The most a schema file may hold: 64 MiB, far beyond any catalogue's text, and a bound on what
+// one load holds in memory.
+inline constexpr std::size_t kMaxSchemaFileBytes = std::size_t{64} << 20;
+// A schema file: a regular file of at most kMaxSchemaFileBytes. Anything else is refused at once,
+// by its path: "'p' is not a regular file", "'p' is larger than 67108864 bytes".
+vernatic::Expected<std::string, std::string> read_schema_file(const std::string& path);
 std::string os_error_text(int err);
 
 }  // namespace quorlane::schema

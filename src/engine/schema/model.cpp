@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -29,11 +31,6 @@ SchemaLoadError load_error(SchemaLoadError::Kind kind, std::string message) {
   return SchemaLoadError{kind, std::move(message)};
 }
 
-bool has_column(const TableDef& table, const std::string& name) {
-  return std::any_of(table.columns.begin(), table.columns.end(),
-                     [&](const ColumnDef& c) { return c.name == name; });
-}
-
 constexpr std::array<std::string_view, vernatic::kDialectCount> kVariantNames = {
 #define QL_DIALECT(engine, name, shown, ...) shown,
 #include "sql/dialect_catalogue.def"
@@ -54,21 +51,24 @@ vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schem
     if (table.columns.empty())
       return vernatic::unexpected(
           load_error(K::Validation, "Table '" + name + "' must have at least one column"));
-    // A second column of one name would hide the first from every lookup.
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (table.columns[i].name == table.columns[j].name)
-          return vernatic::unexpected(load_error(
-              K::Validation, "Column '" + table.columns[i].name + "' is defined twice in table '" + name + "'"));
+    // A second column of one name would hide the first from every lookup. The names are held
+    // by a hash set, so a table of many columns is checked in time linear in them.
+    std::unordered_set<std::string_view> names;
+    names.reserve(table.columns.size());
+    for (const ColumnDef& c : table.columns)
+      if (!names.insert(c.name).second)
+        return vernatic::unexpected(
+            load_error(K::Validation, "Column '" + c.name + "' is defined twice in table '" + name + "'"));
+    auto has_column = [&](const std::string& column) { return names.count(column) != 0; };
     if (table.primary_key) {
       for (const auto& key : *table.primary_key)
-        if (!has_column(table, key))
+        if (!has_column(key))
           return vernatic::unexpected(load_error(
               K::Validation, "Primary key column '" + key + "' not found in table '" + name + "'"));
     }
     for (const auto& fk : table.foreign_keys) {
       for (const auto& col : fk.columns)
-        if (!has_column(table, col))
+        if (!has_column(col))
           return vernatic::unexpected(load_error(
               K::Validation, "Foreign key column '" + col + "' not found in table '" + name + "'"));
       if (!schema.tables.count(fk.references.table))
@@ -120,7 +120,7 @@ LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_im
   const std::string ext = file_extension_lower(path);
   if (ext != "yaml" && ext != "yml" && ext != "json" && ext != "sql")
     return vernatic::unexpected(load_error(K::UnsupportedFormat, ext));
-  auto text = read_text_file(std::string(path));
+  auto text = read_schema_file(std::string(path));
   if (!text) return vernatic::unexpected(load_error(K::Io, std::move(text).error()));
   if (ext == "json") return from_json_str(*text);
   if (ext == "sql") {

@@ -362,8 +362,16 @@ bool fits(const ColumnType& t, const Value& v) {
     case TypeClass::Float: {
       if (v.kind != Value::Kind::Number) return false;
       if (!t.single_precision) return true;
+      // A 4-byte float holds the value only where it is one exactly: 0.1 is stored as
+      // 0.100000001490116..., which no longer equals the literal an engine compares it with.
+      if (!is_plain_decimal(v.content)) return false;
       const auto [whole, frac] = decimal_digits(v.content);
-      return is_plain_decimal(v.content) && whole + frac <= 7;
+      if (whole + frac > 7) return false;
+      std::string_view text = v.content;
+      if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+      double d = 0;
+      if (std::from_chars(text.data(), text.data() + text.size(), d).ec != std::errc()) return false;
+      return static_cast<double>(static_cast<float>(d)) == d;
     }
     case TypeClass::String:
       if (v.kind != Value::Kind::String) return v.from_query;

@@ -58,6 +58,8 @@ BindOptions build(SqlDialect d) {
                           {{":", {D::Sqlite}}});
   // SQLite takes a bare column's value from the row its one MIN or MAX picks.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_beside_min_max = v; }, {{true, {D::Sqlite}}});
+  // SQLite has no ANY, SOME or ALL comparisons.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
   return o;
 }
 

@@ -1222,6 +1222,9 @@ std::string show(IntegerDivision v) {
 std::string show(CommaBinding v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeftToRight", "LooserThanJoin"});
 }
+std::string show(ConcatWsNulls v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Skipped", "Propagated"});
+}
 std::string show(TextArithmetic v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeadingNumber", "Refused"});
 }

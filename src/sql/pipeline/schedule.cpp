@@ -142,6 +142,9 @@ constexpr ScheduleStep kSchedule[] = {
     {"exploded-maps",
      [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
      {P::ExplodedMaps}},
+    // Before the NULL arguments below, which read the NULL it makes.
+    {"empty-texts-as-nulls", [](T s, T t) { return transforms::empty_texts_differ(s, t); }, A::Passes,
+     {P::EmptyTextsAsNulls}},
     // Before the normaliser, which renames these calls for the target.
     {"source-null-arguments", [](T s, T t) { return transforms::null_arguments_differ(s, t); }, A::Passes,
      {P::SourceNullArguments}},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/check.hpp"
 #include "engine/schema/model.hpp"
 
@@ -284,6 +285,41 @@ TEST(Check, LongOrChainsRunToTheEnd) {
   const auto r = e::check_equivalence(a, b, shop());
   EXPECT_TRUE(r.decidable);
   EXPECT_TRUE(r.equivalent);
+}
+
+// The text a check writes grows with its input: twice the terms of an operator chain or twice
+// the CTEs of a chain, about twice the bytes (a text per prefix of the chain, or a FROM item
+// named after all those below it, would make it four times).
+TEST(Check, TextWrittenGrowsWithTheInput) {
+  const std::vector<std::pair<const char*, std::string (*)(int)>> shapes = {
+      {"operator chain",
+       [](int n) {
+         std::string sql = "SELECT amount";
+         for (int i = 1; i < n; ++i) sql += " + amount";
+         return sql + " AS x FROM orders";
+       }},
+      {"CTEs in a chain",
+       [](int n) {
+         std::string sql = "WITH c0 AS (SELECT id, amount FROM orders)";
+         for (int i = 1; i < n; ++i)
+           sql += ", c" + std::to_string(i) + " AS (SELECT id, amount + 1 AS amount FROM c" + std::to_string(i - 1) + ")";
+         return sql + " SELECT id, amount FROM c" + std::to_string(n - 1);
+       }},
+  };
+  for (const auto& entry : shapes) {
+    const auto& shape = entry.first;
+    const auto& make = entry.second;
+    const auto bytes = [&](int n) {
+      const std::string a = make(n), b = a + " WHERE id > 1";
+      const std::uint64_t before = e::text_bytes();
+      const auto r = e::check_equivalence(a, b, shop());
+      EXPECT_TRUE(r.decidable) << shape;
+      EXPECT_FALSE(r.equivalent) << shape;
+      return e::text_bytes() - before;
+    };
+    const std::uint64_t n = bytes(400), n2 = bytes(800);
+    EXPECT_LE(n2, n * 5 / 2) << shape << ": " << n << " then " << n2;
+  }
 }
 
 TEST(Check, PrimaryKeys) {

@@ -40,6 +40,7 @@ TEST(Schedule, StepsInOrder) {
                          "offset-unnest-as-posexplode",
                          "flatten-as-posexplode",
                          "exploded-maps",
+                         "empty-texts-as-nulls",
                          "source-null-arguments",
                          "cross-dialect-rewrite",
                          "sqlite-variant-path-casts",

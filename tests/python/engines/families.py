@@ -255,10 +255,60 @@ def old_form_cases(facts):
     return out
 
 
+# ---------------------------------------------------------------- concatenation and NULL
+
+# The dialects whose || reads a NULL operand as '' (elsewhere || gives NULL), and how each dialect that has
+# CONCAT_WS treats a NULL value to join, as documented: "skip" leaves it out with its separator, "null"
+# makes the result NULL. SQLite's CONCAT_WS is newer than the engine here, so SQLite is left out.
+PIPES_READ_NULL_AS_EMPTY = ("oracle",)
+CONCAT_WS_NULLS = {
+    "snowflake": "null", "clickhouse": "null", "mysql": "skip", "postgres": "skip", "duckdb": "skip",
+    "tsql": "skip", "fabric": "skip", "spark": "skip", "databricks": "skip", "hive": "skip", "trino": "skip",
+    "presto": "skip", "athena": "skip", "tidb": "skip", "singlestore": "skip", "doris": "skip", "starrocks": "skip",
+}
+
+
+def concatenation_cases(facts):
+    out = []
+    for source in sorted(d for d, f in facts.items() if f.get("dpipe_form") == "Pipes" and d != "generic"):
+        empty = source in PIPES_READ_NULL_AS_EMPTY
+        out.append(case("concat", "pipes-null", source, "SELECT id, note || '-' || 'x' AS t FROM orders",
+                        "SELECT id, CONCAT(note, '-', 'x') FROM orders" if empty
+                        else "SELECT id, note || '-' || 'x' FROM orders"))
+        out.append(case("concat", "pipes-null-both", source, "SELECT id, note || note AS t FROM orders",
+                        "SELECT id, CONCAT(note, note) FROM orders" if empty
+                        else "SELECT id, note || note FROM orders"))
+    for source, nulls in sorted(CONCAT_WS_NULLS.items()):
+        for form, args in (("one", "note, 'x'"), ("inner", "'a', note, 'b'")):
+            sql = f"SELECT id, CONCAT_WS('-', {args}) AS t FROM orders"
+            reference = (f"SELECT id, CASE WHEN note IS NULL THEN NULL ELSE CONCAT_WS('-', {args}) END FROM orders"
+                         if nulls == "null" else sql)
+            out.append(case("concat", f"concat-ws-{form}", source, sql, reference))
+    for source in sorted(d for d, f in facts.items() if f.get("dpipe_form") == "PlusOperator"):
+        out.append(case("concat", "plus-text", source, "SELECT id, note + '!' AS t, 'n:' + note AS u FROM orders",
+                        "SELECT id, note || '!', 'n:' || note FROM orders"))
+        out.append(case("concat", "plus-literals", source, "SELECT 'a' + 'b' AS ab, 'a' + NULL AS an",
+                        "SELECT 'ab', CAST(NULL AS TEXT)"))
+    for source in sorted(d for d, f in facts.items() if f.get("empty_text_is_null") == "true"):
+        for form, sql, reference in (
+                ("compared", "SELECT id FROM orders WHERE note = '' OR note IS NULL",
+                 "SELECT id FROM orders WHERE note IS NULL"),
+                ("fallback", "SELECT id, NVL(note, '') AS n FROM orders", "SELECT id, note FROM orders"),
+                ("tested", "SELECT CASE WHEN '' IS NULL THEN 1 ELSE 0 END AS e, LENGTH('') AS l FROM DUAL",
+                 "SELECT 1, CAST(NULL AS INTEGER)"),
+                ("removed", "SELECT id, REPLACE(note, 'i', '') AS r FROM orders",
+                 "SELECT id, REPLACE(note, 'i', '') FROM orders"),
+                ("joined", "SELECT id, note || '' || 'x' AS j FROM orders", "SELECT id, CONCAT(note, 'x') FROM orders"),
+        ):
+            out.append(case("empty-text", form, source, sql, reference))
+    return out
+
+
 FAMILIES = {
     "nulls": null_placement_cases,
     "precedence": precedence_cases,
     "old-forms": old_form_cases,
+    "concatenation": concatenation_cases,
 }
 
 

@@ -90,26 +90,9 @@ bool qualifier_known(const Scope* s, const TableReference& q) {
   return false;
 }
 
-std::optional<Operator> comparison_operator(gsp::BinaryOperator op);
-
 // A comparison with a row value on either side.
 bool is_row_comparison(const gsp::BinaryOp& b) {
   return comparison_operator(b.op) && (is_row_value(*b.left) || is_row_value(*b.right));
-}
-
-std::optional<Operator> comparison_operator(gsp::BinaryOperator op) {
-  using B = gsp::BinaryOperator;
-  switch (op) {
-    case B::Eq:
-    case B::DoubleEq: return Operator::Eq;
-    case B::NotEq:
-    case B::BangEq: return Operator::NotEq;
-    case B::Lt: return Operator::Lt;
-    case B::LtEq: return Operator::LtEq;
-    case B::Gt: return Operator::Gt;
-    case B::GtEq: return Operator::GtEq;
-    default: return std::nullopt;
-  }
 }
 
 // The planner operator of a written one; none for those the planner does not have.
@@ -180,6 +163,21 @@ Result<Bound> pattern(Bound e, Bound p, bool negated, bool case_insensitive, boo
 }
 
 }  // namespace
+
+std::optional<Operator> comparison_operator(gsp::BinaryOperator op) {
+  using B = gsp::BinaryOperator;
+  switch (op) {
+    case B::Eq:
+    case B::DoubleEq: return Operator::Eq;
+    case B::NotEq:
+    case B::BangEq: return Operator::NotEq;
+    case B::Lt: return Operator::Lt;
+    case B::LtEq: return Operator::LtEq;
+    case B::Gt: return Operator::Gt;
+    case B::GtEq: return Operator::GtEq;
+    default: return std::nullopt;
+  }
+}
 
 std::string_view context_name(ExprContext c) { return context_row(c).name; }
 bool allows_aggregates(ExprContext c) { return context_row(c).aggregates; }

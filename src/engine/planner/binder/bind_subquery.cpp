@@ -29,29 +29,69 @@ Result<Bound> Binder::in_subquery(const gsp::Expr& left, const gsp::Query& q, bo
     QL_BIND_TRY(projected, make_projection(std::move(plan), {alias(their_struct.expr, "row")}));
     return Bound{planner::in_subquery(packed.expr, std::move(projected), negated), DataType::boolean()};
   }
+  QL_BIND_TRY(compared, one_column_compared(left, q, "IN", env));
+  auto& [l, plan] = compared;
+  return Bound{planner::in_subquery(std::move(l.expr), std::move(plan), negated), DataType::boolean()};
+}
+
+Result<std::pair<Bound, PlanPtr>> Binder::one_column_compared(const gsp::Expr& left, const gsp::Query& q,
+                                                              std::string_view op, const ExprEnv& env) {
   QL_BIND_TRY(l, expr(left, env));
   QL_BIND_TRY(plan, subquery(q, env));
   if (plan->schema().size() != 1) return fail(PlanError::make(Msg::scalar_subquery_width, plan->schema().size()));
   const QualifiedField& f = plan->schema().at(0);
   const auto t = comparison_type(l.type, f.field.data_type());
-  if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "IN", f.field.data_type().debug()));
+  if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), op, f.field.data_type().debug()));
   if (!(f.field.data_type() == *t)) {
     // The subquery's column takes the common type in a projection of its own.
     QL_BIND_TRY(cast, make_projection(plan, {alias(coerce(column_of(f), f.field.data_type(), *t), f.field.name())}));
     plan = std::move(cast);
   }
-  return Bound{planner::in_subquery(coerce_to(std::move(l), *t).expr, std::move(plan), negated), DataType::boolean()};
+  return std::pair{coerce_to(std::move(l), *t), std::move(plan)};
 }
 
 Result<Bound> Binder::any_all(const gsp::AnyAll& a, const ExprEnv& env) {
+  const auto op = comparison_operator(a.op);
+  const bool all = a.quantifier == gsp::Quantifier::All;
+  if (!options_.quantified_comparisons)
+    return fail(PlanError::make(Msg::unsupported_expression, "a comparison with ANY, SOME or ALL in this dialect"));
+  if (!op) return fail(PlanError::make(Msg::unsupported_expression, "a quantified comparison by " +
+                                                                        (a.custom_op.empty() ? std::string(gsp::binary_operator_text(a.op)) : a.custom_op)));
   const auto* sub = a.right->as<gsp::Subquery>();
-  const bool eq_any = a.op == gsp::BinaryOperator::Eq && a.quantifier != gsp::Quantifier::All;
-  const bool ne_all = (a.op == gsp::BinaryOperator::NotEq || a.op == gsp::BinaryOperator::BangEq) &&
-                      a.quantifier == gsp::Quantifier::All;
-  // = ANY (subquery) is IN, <> ALL (subquery) is NOT IN; the other forms have no plan here.
-  if (!sub || !(eq_any || ne_all))
-    return fail(PlanError::make(Msg::unsupported_expression, "a quantified comparison other than = ANY and <> ALL"));
-  return in_subquery(*a.left, *sub->query, ne_all, env);
+  if (!sub) return any_all_array(a, *op, all, env);
+  // = ANY (subquery) is IN and <> ALL (subquery) NOT IN, a row value on the left among them.
+  if (*op == Operator::Eq && !all) return in_subquery(*a.left, *sub->query, false, env);
+  if (*op == Operator::NotEq && all) return in_subquery(*a.left, *sub->query, true, env);
+  if (is_row_value(*a.left))
+    return fail(PlanError::make(Msg::unsupported_expression, "a row value compared to ANY or ALL by an ordering"));
+  const std::string text = std::string(gsp::binary_operator_text(a.op)) + (all ? " ALL" : " ANY");
+  QL_BIND_TRY(compared, one_column_compared(*a.left, *sub->query, text, env));
+  auto& [l, plan] = compared;
+  return Bound{quantified_subquery(std::move(l.expr), *op, all, std::move(plan)), DataType::boolean()};
+}
+
+Result<Bound> Binder::any_all_array(const gsp::AnyAll& a, Operator op, bool all, const ExprEnv& env) {
+  // Over an array, = ANY is membership and <> ALL its negation; the orderings have no plan here.
+  const bool member = op == Operator::Eq && !all;
+  if (!member && !(op == Operator::NotEq && all))
+    return fail(PlanError::make(Msg::unsupported_expression, "a quantified comparison over an array other than = ANY "
+                                                             "and <> ALL"));
+  QL_BIND_TRY(l, expr(*a.left, env));
+  QL_BIND_TRY(r, expr(*a.right, env));
+  const std::string text = std::string(gsp::binary_operator_text(a.op)) + (all ? " ALL" : " ANY");
+  if (r.type.kind() != TypeKind::List && !r.type.is_null())
+    return fail(PlanError::make(Msg::needs_list, text, r.type.debug()));
+  if (r.type.kind() == TypeKind::List) {
+    const DataType& item = r.type.list_item().data_type();
+    if (!comparison_type(l.type, item))
+      return fail(PlanError::make(Msg::comparison_types, l.type.debug(), text, item.debug()));
+  }
+  std::vector<Bound> args;
+  args.push_back(std::move(r));
+  args.push_back(std::move(l));
+  QL_BIND_TRY(has, scalar_call("array_has", std::move(args)));
+  if (member) return has;
+  return Bound{not_(has.expr), DataType::boolean()};
 }
 
 }  // namespace quorlane::planner::bind

@@ -48,6 +48,8 @@ struct BindOptions {
   std::string_view repeat_separator = "_";
   // A column outside GROUP BY beside exactly one MIN or MAX takes that row's value.
   bool bare_columns_beside_min_max = false;
+  // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
+  bool quantified_comparisons = true;
 };
 
 // The plan of one statement: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS,

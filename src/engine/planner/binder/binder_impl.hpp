@@ -299,6 +299,10 @@ class Binder {
   Result<PlanPtr> subquery(const gsp::Query& q, const ExprEnv& env);
   Result<Bound> in_subquery(const gsp::Expr& left, const gsp::Query& q, bool negated, const ExprEnv& env);
   Result<Bound> any_all(const gsp::AnyAll& a, const ExprEnv& env);
+  Result<Bound> any_all_array(const gsp::AnyAll& a, Operator op, bool all, const ExprEnv& env);
+  // The left side and the one column of q, both taken to the type they compare in by op.
+  Result<std::pair<Bound, PlanPtr>> one_column_compared(const gsp::Expr& left, const gsp::Query& q,
+                                                         std::string_view op, const ExprEnv& env);
 
   // --- bind_call.cpp: calls, their signatures, and the special forms built on functions
   Result<Bound> call(const gsp::FunctionCall& f, const ExprEnv& env);
@@ -341,6 +345,8 @@ class Binder {
 
 // A row value: (a, b), bracketed any number of times.
 bool is_row_value(const gsp::Expr& e);
+// The planner comparison of a written operator; none for the other operators.
+std::optional<Operator> comparison_operator(gsp::BinaryOperator op);
 
 // The first two columns of a relation that share a name, whatever their qualifiers.
 std::optional<std::pair<std::size_t, std::size_t>> repeated_name(const PlanSchema& s);

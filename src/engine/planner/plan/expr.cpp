@@ -162,6 +162,9 @@ ExprPtr exists(PlanPtr subquery, bool negated) { return make_expr(Exists{Subquer
 ExprPtr in_subquery(ExprPtr e, PlanPtr subquery, bool negated) {
   return make_expr(InSubquery{std::move(e), Subquery{std::move(subquery)}, negated});
 }
+ExprPtr quantified_subquery(ExprPtr e, Operator op, bool all, PlanPtr subquery) {
+  return make_expr(InSubquery{std::move(e), Subquery{std::move(subquery)}, false, op, all});
+}
 ExprPtr scalar_subquery(PlanPtr subquery) { return make_expr(ScalarSubquery{Subquery{std::move(subquery)}}); }
 ExprPtr wildcard(std::optional<TableReference> qualifier, WildcardOptions options) {
   return make_expr(Wildcard{std::move(qualifier), std::move(options)});

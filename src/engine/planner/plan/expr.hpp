@@ -290,12 +290,16 @@ struct Exists {
   auto attrs() const { return std::make_tuple(SubqueryKey{&subquery}, negated); }
 };
 
+// expr IN (subquery), or with another comparison, expr op ANY|ALL (subquery); negated is NOT IN.
 struct InSubquery {
   ExprPtr expr;
   Subquery subquery;
   bool negated = false;
+  Operator op = Operator::Eq;
+  bool all = false;
+  bool is_in() const { return op == Operator::Eq && !all; }
   template <typename S, typename F> static void children(S& s, F&& f) { f(s.expr); }
-  auto attrs() const { return std::make_tuple(SubqueryKey{&subquery}, negated); }
+  auto attrs() const { return std::make_tuple(SubqueryKey{&subquery}, negated, op, all); }
 };
 
 struct ScalarSubquery {
@@ -539,6 +543,8 @@ ExprPtr window(WindowFunctionDefinition fun, std::vector<ExprPtr> args, std::vec
 ExprPtr in_list(ExprPtr e, std::vector<ExprPtr> list, bool negated = false);
 ExprPtr exists(PlanPtr subquery, bool negated = false);
 ExprPtr in_subquery(ExprPtr e, PlanPtr subquery, bool negated = false);
+// e op ANY (subquery), or e op ALL (subquery) when all.
+ExprPtr quantified_subquery(ExprPtr e, Operator op, bool all, PlanPtr subquery);
 ExprPtr scalar_subquery(PlanPtr subquery);
 ExprPtr wildcard(std::optional<TableReference> qualifier = std::nullopt, WildcardOptions options = {});
 ExprPtr grouping_set(GroupingSet::Kind kind, std::vector<std::vector<ExprPtr>> sets);

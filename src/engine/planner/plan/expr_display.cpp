@@ -314,7 +314,12 @@ class Printer {
 
   void node(const InSubquery& i) {
     operand(i.expr);
-    out_ += i.negated ? " NOT IN (" : " IN (";
+    if (i.is_in()) out_ += i.negated ? " NOT IN (" : " IN (";
+    else {
+      out_ += ' ';
+      out_ += operator_text(i.op);
+      out_ += i.all ? " ALL (" : " ANY (";
+    }
     subquery(i.subquery);
     out_ += ')';
   }

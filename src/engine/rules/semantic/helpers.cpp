@@ -1,5 +1,7 @@
 #include "engine/rules/semantic/helpers.hpp"
 
+#include <algorithm>
+
 #include "engine/planner/plan/utils.hpp"
 
 namespace quorlane::semantic {
@@ -104,36 +106,74 @@ std::optional<std::string> display_table_name(const pl::LogicalPlan& plan) {
   });
 }
 
-std::optional<std::string> register_table_aliases(const pl::LogicalPlan& plan, AliasMap& map) {
-  return grow([&]() -> std::optional<std::string> {
-    if (const auto* s = plan.as<pl::plan::TableScan>()) {
-      const std::string& name = s->table_name.table();
-      map[name] = name;
-      return name;
+SubtreeTables::SubtreeTables(const pl::LogicalPlan& root) {
+  // Entering a node opens its run, leaving it closes the run; a scan is an entry on entering,
+  // an alias on leaving, once what it names is entered.
+  struct Step {
+    const pl::LogicalPlan* node;
+    bool leaving;
+  };
+  std::size_t at = 0;
+  std::vector<Step> todo{{&root, false}};
+  std::vector<const pl::LogicalPlan*> subqueries;
+  const auto enter = [&](const std::string& name, const std::string* table) {
+    names_[name].push_back({at, table});
+    ++at;
+  };
+  for (std::size_t next = 0;;) {
+    if (todo.empty()) {
+      if (next == subqueries.size()) break;
+      todo.push_back({subqueries[next++], false});
     }
-    if (const auto* a = plan.as<pl::plan::SubqueryAlias>()) {
-      auto base = register_table_aliases(*a->input, map);
-      if (base) map[a->alias.table()] = *base;
-      return base;
+    const Step s = todo.back();
+    todo.pop_back();
+    const pl::LogicalPlan& n = *s.node;
+    if (s.leaving) {
+      Run& run = runs_[&n];
+      if (const auto* a = n.as<pl::plan::SubqueryAlias>())
+        if (const std::string* base = first_table(*a->input)) enter(a->alias.table(), base);
+      run.end = at;
+      continue;
     }
-    std::optional<std::string> first;
-    for (const pl::PlanPtr& in : plan.inputs()) {
-      auto name = register_table_aliases(*in, map);
-      if (!first) first = std::move(name);
+    runs_[&n] = Run{at, at};  // a node met twice keeps its last run, which holds what the first did
+    if (const auto* scan = n.as<pl::plan::TableScan>()) {
+      scans_.push_back({at, &scan->table_name.table()});
+      enter(scan->table_name.table(), &scan->table_name.table());
     }
-    return first;
-  });
+    for (const pl::PlanPtr& p : subquery_plans(n)) subqueries.push_back(p.get());
+    todo.push_back({&n, true});
+    const std::vector<pl::PlanPtr> ins = n.inputs();
+    for (auto it = ins.rbegin(); it != ins.rend(); ++it) todo.push_back({it->get(), false});
+  }
 }
 
-std::optional<std::pair<std::string, std::string>> resolve_column_key(const pl::Expr& e, const AliasMap& map) {
+const std::string* SubtreeTables::first_table(const pl::LogicalPlan& n) const {
+  const auto r = runs_.find(&n);
+  if (r == runs_.end()) return nullptr;
+  const auto it = std::lower_bound(scans_.begin(), scans_.end(), r->second.begin,
+                                   [](const Entry& e, std::size_t at) { return e.at < at; });
+  return it != scans_.end() && it->at < r->second.end ? it->table : nullptr;
+}
+
+const std::string* SubtreeTables::base_of(const pl::LogicalPlan& n, std::string_view name) const {
+  const auto r = runs_.find(&n);
+  const auto list = names_.find(name);
+  if (r == runs_.end() || list == names_.end()) return nullptr;
+  const std::vector<Entry>& entries = list->second;
+  auto it = std::lower_bound(entries.begin(), entries.end(), r->second.end,
+                             [](const Entry& e, std::size_t at) { return e.at < at; });
+  if (it == entries.begin()) return nullptr;
+  --it;
+  return it->at >= r->second.begin ? it->table : nullptr;
+}
+
+std::optional<std::pair<std::string, std::string>> resolve_column_key(const pl::Expr& e, const JoinTables& names) {
   const pl::Expr* x = &strip_casts(e);
   const pl::Column* col = x->as<pl::Column>();
   if (!col)
     if (const auto* o = x->as<pl::OuterReferenceColumn>()) col = &o->column;
   if (!col || !col->relation) return std::nullopt;
-  const std::string& t = col->relation->table();
-  const auto it = map.find(t);
-  return std::make_pair(it != map.end() ? it->second : t, col->name);
+  return std::make_pair(names.base(col->relation->table()), col->name);
 }
 
 std::vector<ForeignKeyLink> foreign_key_links(const schema::SchemaDefinition& schema) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,10 +77,45 @@ const pl::Column* column_through_casts(const pl::Expr& e);
 void equality_column_pairs(const pl::ExprPtr& predicate, std::vector<ColumnPair>& out);
 // The table part of the first table scanned below, through aliases.
 std::optional<std::string> base_table_name(const pl::LogicalPlan& plan);
-// Like base_table_name, registering every alias and table below on the way.
-std::optional<std::string> register_table_aliases(const pl::LogicalPlan& plan, AliasMap& map);
+
+// The tables and aliases below every node of a plan (its subqueries' plans among them), from one
+// walk: each node's subtree is a run of the walk's entries, so a rule asking at every join of a
+// chain reads its run instead of walking the subtree again.
+class SubtreeTables {
+ public:
+  explicit SubtreeTables(const pl::LogicalPlan& root);
+  // The first table scanned below n, through aliases (base_table_name of n).
+  const std::string* first_table(const pl::LogicalPlan& n) const;
+  // The base table a table name or alias stands for below n: the alias met last in a walk of
+  // inputs in order, an alias entered after what it names.
+  const std::string* base_of(const pl::LogicalPlan& n, std::string_view name) const;
+
+ private:
+  struct Entry {
+    std::size_t at;
+    const std::string* table;
+  };
+  struct Run {
+    std::size_t begin, end;
+  };
+  std::unordered_map<const pl::LogicalPlan*, Run> runs_;
+  std::vector<Entry> scans_;
+  std::unordered_map<std::string_view, std::vector<Entry>> names_;
+};
+
+// The names of a node's subtree as one join's keys read them.
+struct JoinTables {
+  const SubtreeTables& index;
+  const pl::LogicalPlan& node;
+  // The base table of a qualifier, or the qualifier where nothing below names it.
+  std::string base(const std::string& qualifier) const {
+    const std::string* b = index.base_of(node, qualifier);
+    return b ? *b : qualifier;
+  }
+};
+
 // (base table, column) of a qualified column, through casts and aliases.
-std::optional<std::pair<std::string, std::string>> resolve_column_key(const pl::Expr& e, const AliasMap& map);
+std::optional<std::pair<std::string, std::string>> resolve_column_key(const pl::Expr& e, const JoinTables& names);
 // The name a message gives one side of a join: its alias, or its table.
 std::optional<std::string> display_table_name(const pl::LogicalPlan& plan);
 

@@ -70,15 +70,28 @@ Links predicate_links(const pl::ExprPtr& e) {
 class JoinRegion {
  public:
   explicit JoinRegion(const pl::LogicalPlan& root) {
+    // Pre-order, left side first: the leaves below any node of the region are a run of them.
     Links links;
-    std::vector<const pl::LogicalPlan*> todo{&root};
+    struct Step {
+      const pl::LogicalPlan* node;
+      bool leaving;
+    };
+    std::vector<Step> todo{{&root, false}};
+    std::size_t leaves = 0;
     while (!todo.empty()) {
-      const pl::LogicalPlan* n = todo.back();
+      const Step s = todo.back();
       todo.pop_back();
+      const pl::LogicalPlan* n = s.node;
+      if (s.leaving) {
+        runs_[n].second = leaves;
+        continue;
+      }
       if (const auto* f = n->as<pl::plan::Filter>()) {
         Links mine = predicate_links(f->predicate);
         links.insert(mine.begin(), mine.end());
-        todo.push_back(f->input.get());
+        runs_[n] = {leaves, leaves};
+        todo.push_back({n, true});
+        todo.push_back({f->input.get(), false});
       } else if (const auto* j = n->as<JoinNode>()) {
         for (const auto& [l, r] : j->on) {
           const pl::Column* a = column_through_casts(*l);
@@ -89,63 +102,58 @@ class JoinRegion {
           Links mine = predicate_links(j->filter);
           links.insert(mine.begin(), mine.end());
         }
-        todo.push_back(j->right.get());
-        todo.push_back(j->left.get());
+        runs_[n] = {leaves, leaves};
+        todo.push_back({n, true});
+        todo.push_back({j->right.get(), false});
+        todo.push_back({j->left.get(), false});
       } else {
-        leaf_.emplace(n, names_.size());
-        names_.push_back(output_column_names(*n));
+        runs_[n] = {leaves, leaves + 1};
+        for (const std::string& name : output_column_names(*n)) naming_[name].push_back(leaves);
+        ++leaves;
       }
     }
-    parent_.resize(names_.size());
+    parent_.resize(leaves);
     std::iota(parent_.begin(), parent_.end(), std::size_t{0});
     for (const Link& link : links) {
-      const std::vector<std::size_t> a = leaves_naming(link.first);
-      const std::vector<std::size_t> b = leaves_naming(link.second);
-      if (a.empty() || b.empty()) continue;
-      for (std::size_t x : a)
-        for (std::size_t y : b) unite(x, y);
+      const auto a = naming_.find(link.first);
+      const auto b = naming_.find(link.second);
+      if (a == naming_.end() || b == naming_.end()) continue;
+      // Every leaf naming either column is one class: uniting each with the first of the other
+      // side links them all, as every pair would.
+      for (std::size_t x : a->second) unite(x, b->second.front());
+      for (std::size_t y : b->second) unite(y, a->second.front());
     }
+    for (std::size_t i = 0; i < leaves; ++i) by_root_[find(i)].push_back(i);
   }
 
   // Some relation below `left` is linked, directly or through others, to one below `right`.
   bool linked(const pl::LogicalPlan& left, const pl::LogicalPlan& right) {
-    std::set<std::size_t> roots;
-    for (std::size_t i : leaves_below(left)) roots.insert(find(i));
-    for (std::size_t i : leaves_below(right))
-      if (roots.count(find(i))) return true;
+    const auto l = runs_.find(&left), r = runs_.find(&right);
+    if (l == runs_.end() || r == runs_.end()) return false;
+    // Each leaf of the smaller side asks whether its class has a leaf in the other's run.
+    const bool left_smaller = l->second.second - l->second.first <= r->second.second - r->second.first;
+    const Run small = left_smaller ? l->second : r->second;
+    const Run other = left_smaller ? r->second : l->second;
+    for (std::size_t i = small.first; i < small.second; ++i) {
+      const std::vector<std::size_t>& members = by_root_[find(i)];
+      const auto it = std::lower_bound(members.begin(), members.end(), other.first);
+      if (it != members.end() && *it < other.second) return true;
+    }
     return false;
   }
 
  private:
-  std::vector<std::size_t> leaves_naming(const std::string& column) const {
-    std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < names_.size(); ++i)
-      if (names_[i].count(column)) out.push_back(i);
-    return out;
-  }
-  std::vector<std::size_t> leaves_below(const pl::LogicalPlan& top) const {
-    std::vector<std::size_t> out;
-    std::vector<const pl::LogicalPlan*> todo{&top};
-    while (!todo.empty()) {
-      const pl::LogicalPlan* n = todo.back();
-      todo.pop_back();
-      if (is_region_node(*n)) {
-        for (const pl::PlanPtr& in : n->inputs()) todo.push_back(in.get());
-      } else if (auto it = leaf_.find(n); it != leaf_.end()) {
-        out.push_back(it->second);
-      }
-    }
-    return out;
-  }
+  using Run = std::pair<std::size_t, std::size_t>;  // leaves [first, second)
   std::size_t find(std::size_t i) {
     while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
     return i;
   }
   void unite(std::size_t a, std::size_t b) { parent_[find(a)] = find(b); }
 
-  std::unordered_map<const pl::LogicalPlan*, std::size_t> leaf_;
-  std::vector<Names> names_;
+  std::unordered_map<const pl::LogicalPlan*, Run> runs_;
+  std::unordered_map<std::string, std::vector<std::size_t>> naming_;  // column text -> leaves whose output has it
   std::vector<std::size_t> parent_;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> by_root_;  // class -> its leaves, in order
 };
 
 // Whether the join's condition reads a column of each side.
@@ -186,7 +194,7 @@ JoinKeyPair ordered(const std::pair<std::string, std::string>& kl, const std::pa
   return {kl.first, kl.second, kr.first, kr.second};
 }
 
-void join_filter_key_pairs(const pl::ExprPtr& e, const AliasMap& map, std::vector<JoinKeyPair>& out) {
+void join_filter_key_pairs(const pl::ExprPtr& e, const JoinTables& map, std::vector<JoinKeyPair>& out) {
   for (const pl::ExprPtr& term : pl::split_conjunction(e)) {
     const auto* b = term->as<pl::BinaryExpr>();
     if (!b || b->op != pl::Operator::Eq) continue;
@@ -197,25 +205,22 @@ void join_filter_key_pairs(const pl::ExprPtr& e, const AliasMap& map, std::vecto
 }
 
 std::optional<std::pair<std::string, std::string>> split_qualified_name(const std::string& text,
-                                                                       const AliasMap& map) {
+                                                                       const JoinTables& map) {
   const auto dot = text.find('.');
   if (dot == std::string::npos) return std::nullopt;
-  std::string q = text.substr(0, dot);
-  const auto it = map.find(q);
-  return std::make_pair(it != map.end() ? it->second : q, text.substr(dot + 1));
+  return std::make_pair(map.base(text.substr(0, dot)), text.substr(dot + 1));
 }
 
 bool linked_by(const ColumnPair& p, const Names& l, const Names& r) {
   return (l.count(p.left) && r.count(p.right)) || (l.count(p.right) && r.count(p.left));
 }
 
-void check_join_keys(const JoinNode& j, const std::vector<ColumnPair>& pairs, const Context& cx, Findings& out) {
-  const auto lt = base_table_name(*j.left);
-  const auto rt = base_table_name(*j.right);
+void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const std::vector<ColumnPair>& pairs,
+                     const SubtreeTables& tables, const Context& cx, Findings& out) {
+  const std::string* lt = tables.first_table(*j.left);
+  const std::string* rt = tables.first_table(*j.right);
   if (!lt || !rt) return;
-  AliasMap map;
-  register_table_aliases(*j.left, map);
-  register_table_aliases(*j.right, map);  // the join's whole subtree, left side first
+  const JoinTables map{tables, node};  // the join's whole subtree, the right side's names last
   std::vector<JoinKeyPair> keys;
   for (const auto& [l, r] : j.on) {
     auto kl = resolve_column_key(*l, map);
@@ -313,15 +318,18 @@ void check_join_keys(const JoinNode& j, const std::vector<ColumnPair>& pairs, co
   }
 }
 
-// The WHERE equalities above a node reach its inputs through filters and joins only.
-std::vector<ColumnPair> pairs_for_inputs(const pl::LogicalPlan& n, const std::vector<ColumnPair>& pairs) {
+// The WHERE equalities above a node reach its inputs through filters and joins only; a chain of
+// joins shares one list.
+using SharedPairs = std::shared_ptr<const std::vector<ColumnPair>>;
+
+SharedPairs pairs_for_inputs(const pl::LogicalPlan& n, const SharedPairs& pairs) {
   if (const auto* f = n.as<pl::plan::Filter>()) {
-    std::vector<ColumnPair> out = pairs;
+    std::vector<ColumnPair> out = pairs ? *pairs : std::vector<ColumnPair>{};
     equality_column_pairs(f->predicate, out);
-    return out;
+    return std::make_shared<const std::vector<ColumnPair>>(std::move(out));
   }
   if (n.is<JoinNode>()) return pairs;
-  return {};
+  return nullptr;
 }
 
 }  // namespace
@@ -352,21 +360,23 @@ void run_missing_join_condition(const Context& cx, Findings& out) {
 }
 
 void run_wrong_join_key(const Context& cx, Findings& out) {
+  const SubtreeTables tables(cx.plan);
   struct Item {
     const pl::LogicalPlan* node;
-    std::vector<ColumnPair> pairs;
+    SharedPairs pairs;
   };
+  static const std::vector<ColumnPair> none;
   std::vector<Item> todo;
-  todo.push_back({&cx.plan, {}});
+  todo.push_back({&cx.plan, nullptr});
   while (!todo.empty()) {
     Item it = std::move(todo.back());
     todo.pop_back();
     const pl::LogicalPlan& n = *it.node;
-    if (const auto* j = n.as<JoinNode>()) check_join_keys(*j, it.pairs, cx, out);
+    if (const auto* j = n.as<JoinNode>()) check_join_keys(n, *j, it.pairs ? *it.pairs : none, tables, cx, out);
     // Inputs first, then the subquery plans, which start with no WHERE equalities.
     std::vector<pl::PlanPtr> subs = subquery_plans(n);
-    for (auto i = subs.rbegin(); i != subs.rend(); ++i) todo.push_back({i->get(), {}});
-    const std::vector<ColumnPair> down = pairs_for_inputs(n, it.pairs);
+    for (auto i = subs.rbegin(); i != subs.rend(); ++i) todo.push_back({i->get(), nullptr});
+    const SharedPairs down = pairs_for_inputs(n, it.pairs);
     std::vector<pl::PlanPtr> ins = n.inputs();
     for (auto i = ins.rbegin(); i != ins.rend(); ++i) todo.push_back({i->get(), down});
   }

@@ -1,6 +1,8 @@
 // The rules on the shape of joins: a WHERE filter above a join that reads one side only, and a
 // table joined to itself without an alias on every occurrence.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
@@ -51,7 +53,9 @@ bool is_plain_join(JoinType t) {
   return t == JoinType::Inner || t == JoinType::Left || t == JoinType::Right || t == JoinType::Full;
 }
 
-std::vector<JoinTableRef> collect_join_tables(const pl::LogicalPlan& top) {
+// The tables of a tree of plain joins, through filters; its joins are added to `seen`.
+std::vector<JoinTableRef> collect_join_tables(const pl::LogicalPlan& top,
+                                              std::unordered_set<const pl::LogicalPlan*>& seen) {
   std::vector<JoinTableRef> out;
   std::vector<const pl::LogicalPlan*> todo{&top};
   while (!todo.empty()) {
@@ -64,6 +68,7 @@ std::vector<JoinTableRef> collect_join_tables(const pl::LogicalPlan& top) {
     } else if (const auto* a = n->as<pl::plan::SubqueryAlias>()) {
       if (const auto* under = a->input->as<pl::plan::TableScan>()) out.push_back({under->table_name.table(), true});
     } else if (const auto* j = n->as<pl::plan::Join>(); j && is_plain_join(j->join_type)) {
+      seen.insert(n);
       todo.push_back(j->right.get());
       todo.push_back(j->left.get());
     }
@@ -104,19 +109,24 @@ void run_filter_order(const Context& cx, Findings& out) {
 
 void run_self_join_without_alias(const Context& cx, Findings& out) {
   Names reported;  // one finding per table name per statement, subqueries included
+  // A join inside a tree already counted holds some of its tables only: it finds no table the
+  // tree's top did not, and the top's finding, met first, is the one reported.
+  std::unordered_set<const pl::LogicalPlan*> seen;
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* j = n.as<pl::plan::Join>();
-    if (!j || !is_plain_join(j->join_type)) return;
+    if (!j || !is_plain_join(j->join_type) || seen.count(&n)) return;
     struct Count {
       std::string table;
       std::size_t count = 0, aliased = 0;
     };
     std::vector<Count> counts;  // in order of first occurrence, left to right
-    for (const JoinTableRef& ref : collect_join_tables(n)) {
-      auto it = std::find_if(counts.begin(), counts.end(), [&](const Count& c) { return c.table == ref.table; });
-      if (it == counts.end()) it = counts.insert(counts.end(), Count{ref.table});
-      ++it->count;
-      if (ref.aliased) ++it->aliased;
+    std::unordered_map<std::string, std::size_t> at;
+    for (JoinTableRef& ref : collect_join_tables(n, seen)) {
+      const auto [it, added] = at.try_emplace(ref.table, counts.size());
+      if (added) counts.push_back(Count{std::move(ref.table)});
+      Count& c = counts[it->second];
+      ++c.count;
+      if (ref.aliased) ++c.aliased;
     }
     for (const Count& c : counts) {
       if (c.count < 2 || c.aliased >= c.count || !reported.insert(c.table).second) continue;

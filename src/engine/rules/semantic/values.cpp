@@ -100,6 +100,17 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
                          "other value, so the condition is never TRUE and the query returns nothing. The expression '" +
                              pl::display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
                          "Use NOT EXISTS, or filter the subquery's column with IS NOT NULL."));
+    // x > ALL (...) is never TRUE beside a NULL either: the NULL's comparison is unknown.
+    if (const auto* i = x.as<pl::InSubquery>(); i && i->all && !i->negated && i->subquery.plan &&
+                                              may_yield_null(*i->subquery.plan, schema)) {
+      const std::string op = std::string(pl::operator_text(i->op)) + " ALL";
+      out.report(finding(RuleId::null_unsafe_comparison,
+                         op + " over a subquery column that may be NULL \u2014 one NULL lets no row pass",
+                         "When the subquery returns a NULL, x " + op + " (...) is FALSE or NULL for every x, so the "
+                         "condition is never TRUE. The expression '" + pl::display(*i->expr) + " " + op +
+                             " (...)' depends on the subquery having no NULLs.",
+                         "Filter the subquery's column with IS NOT NULL."));
+    }
     return pl::Recursion::Continue;
   });
 }

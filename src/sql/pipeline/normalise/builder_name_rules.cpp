@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -44,15 +45,20 @@ Outcome concat_ws_by_target(Expression& node, const Pair& pair) {
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = cast_node(std::move(args[i]), DataType(DataType::VarChar{}));
     return Outcome::done(call("CONCAT_WS", std::move(args)));
   }
-  // DuckDB skips NULL arguments; a source whose CONCAT_WS answers NULL for any NULL argument gets a
-  // guard, while one that skips them as DuckDB does keeps its call.
-  static constexpr DialectSet kSkipsNulls =
-      DialectSet::of(D::PostgreSQL, D::Redshift, D::MySQL, D::SingleStore, D::Doris, D::StarRocks, D::TiDB, D::Hive,
-                     D::Spark, D::Databricks, D::Trino, D::Presto, D::Athena, D::DuckDB, D::TSQL, D::Fabric, D::SQLite);
-  if (pair.to(kDuckDB) && !pair.from(kSkipsNulls)) {
-    Expression test = is_null_node(f.args[0].clone());
-    for (std::size_t i = 1; i < f.args.size(); ++i) test = binary<Kind::Or>(std::move(test), is_null_node(f.args[i].clone()));
-    return Outcome::done(case_node(std::nullopt, when_of(std::move(test), null_node()), call("CONCAT_WS", std::move(f.args))));
+  // A source whose CONCAT_WS answers NULL for any NULL argument gets a guard where the target's
+  // skips them; a separator that is NULL gives NULL in both.
+  if (dialect_semantics(pair.source).concat_ws_nulls == ConcatWsNulls::Propagated &&
+      dialect_semantics(pair.target).concat_ws_nulls == ConcatWsNulls::Skipped) {
+    // A string or number is never NULL.
+    std::optional<Expression> test;
+    for (std::size_t i = 1; i < f.args.size(); ++i) {
+      const Literal* lit = f.args[i].get_if<Kind::Literal>();
+      if (lit && (lit->get_if<Literal::String>() || lit->get_if<Literal::Number>())) continue;
+      Expression one = is_null_node(f.args[i].clone());
+      test = test ? binary<Kind::Or>(std::move(*test), std::move(one)) : std::move(one);
+    }
+    if (!test) return Outcome::keep();
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(*test), null_node()), call("CONCAT_WS", std::move(f.args))));
   }
   return Outcome::keep();
 }

@@ -885,6 +885,8 @@ bool writes_format_calls(DialectType source, DialectType target) {
 }
 
 Result<Expression> walk_format_calls(Expression statement, DialectType source, DialectType target) {
+  // Only the engine targets have format and parse calls of their own; another is left as it is.
+  if (!target_of(target)) return statement;
   FormatCalls pass(source, target);
   return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass(std::move(node)); });
 }

@@ -1,5 +1,6 @@
 // NULL arguments of CONCAT, ||, GREATEST and LEAST read as the source reads them. Only the
-// arguments that can be NULL are guarded: a string or number literal never is.
+// arguments that can be NULL are guarded: a string or number literal never is. Where the source's
+// '' is NULL, it is NULL on the target too.
 #include "sql/pipeline/transforms/null_semantics.hpp"
 
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "sql/ast/builders.hpp"
+#include "sql/ast/for_each_child.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
@@ -136,6 +139,39 @@ Result<Expression> extreme(Expression node, const Pair& pair) {
   return node;
 }
 
+bool is_empty_text(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
+  return s && s->_0.empty();
+}
+
+// Where the source reads a NULL text as '' (||, CONCAT, and what REPLACE and REGEXP_REPLACE put
+// in), its '' stays '': the target reads that alike.
+bool reads_null_text_as_empty(const Expression& node) {
+  switch (node.kind()) {
+    case Kind::Concat: case Kind::DPipe: case Kind::ConcatWs: case Kind::Replace: case Kind::RegexpReplace:
+      return true;
+    case Kind::Function: {
+      const std::string_view name = node.get<Kind::Function>().name;
+      return iequals(name, "CONCAT") || iequals(name, "REPLACE") || iequals(name, "REGEXP_REPLACE");
+    }
+    default: return false;
+  }
+}
+
+void empty_texts_as_nulls(Expression& node) {
+  if (reads_null_text_as_empty(node)) return;
+  for_each_child(node, [](Expression& child) {
+    if (is_empty_text(child)) child = null_node();
+  });
+}
+
+// Queries and the statements that change rows; a DDL text's '' is left as written.
+bool reads_values(const Expression& statement) {
+  return is_query(statement) || statement.is(Kind::Insert) || statement.is(Kind::Update) ||
+         statement.is(Kind::Delete) || statement.is(Kind::Merge);
+}
+
 Result<Expression> rewrite(Expression node, const Pair& pair) {
   if (const Function* f = node.get_if<Kind::Function>(); f && iequals(f->name, "CONCAT"))
     return concat_call(std::move(node), pair);
@@ -161,6 +197,19 @@ bool null_arguments_differ(DialectType source, DialectType target) {
 Result<Expression> walk_source_null_arguments(Expression statement, DialectType source, DialectType target) {
   const Pair pair{source, target};
   return rewrite_walk(std::move(statement), [&pair](Expression node) { return rewrite(std::move(node), pair); });
+}
+
+bool empty_texts_differ(DialectType source, DialectType target) {
+  return dialect_semantics(source).empty_text_is_null && !dialect_semantics(target).empty_text_is_null;
+}
+
+Result<Expression> walk_empty_texts_as_nulls(Expression statement) {
+  if (!reads_values(statement)) return statement;
+  if (is_empty_text(statement)) return null_node();
+  return rewrite_walk(std::move(statement), [](Expression node) {
+    empty_texts_as_nulls(node);
+    return node;
+  });
 }
 
 }  // namespace vernatic::transforms

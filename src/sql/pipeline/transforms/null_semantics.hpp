@@ -1,5 +1,6 @@
 // Calls whose NULL arguments read otherwise in the source than in the target: CONCAT, Oracle's ||,
-// GREATEST and LEAST. The source's reading is written out in the target's terms.
+// GREATEST and LEAST, and the source's '' where it is NULL. The source's reading is written out in
+// the target's terms.
 #pragma once
 
 #include "sql/ast/ast.hpp"
@@ -11,5 +12,10 @@ namespace vernatic::transforms {
 // Whether any of those calls reads its NULL arguments otherwise in `target` than in `source`.
 bool null_arguments_differ(DialectType source, DialectType target);
 Result<Expression> walk_source_null_arguments(Expression statement, DialectType source, DialectType target);
+
+// Whether the source's '' is NULL and the target's is not; then every '' of a query or of a
+// statement that changes rows becomes NULL, but where the source reads a NULL text as ''.
+bool empty_texts_differ(DialectType source, DialectType target);
+Result<Expression> walk_empty_texts_as_nulls(Expression statement);
 
 }  // namespace vernatic::transforms
