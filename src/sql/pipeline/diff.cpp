@@ -377,6 +377,10 @@ class Matcher {
       if (m_.second.children[i].empty()) leaves2_.push_back(i);
     match_leaves();
     match_inner_nodes();
+    // Two statements of one kind are one statement changed, however little of them is alike:
+    // what differs is then told by their parts.
+    if (n1 > 0 && n2 > 0 && !m_.mapping.contains(0) && !second_matched_[0] && same_node_kind(node1(0), node2(0)))
+      record(0, 0);
     find_moves();
     return script(omit_unchanged);
   }
