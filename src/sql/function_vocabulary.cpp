@@ -11,6 +11,8 @@ namespace {
 struct Table {
   std::span<const Entry> entries;
   bool open;
+  bool exact_counts;
+  bool scalar_from;
 };
 
 #include "sql/function_vocabulary_gen.inc"
@@ -43,6 +45,10 @@ const Entry* find(DialectType d, std::string_view name) {
 }
 
 bool is_open(DialectType d) { return table(d).open; }
+
+bool counts_are_exact(DialectType d) { return table(d).exact_counts; }
+
+bool scalar_calls_in_from(DialectType d) { return table(d).scalar_from; }
 
 bool volatile_in_any_dialect(std::string_view name) {
   const auto it = std::lower_bound(std::begin(kVolatileNames), std::end(kVolatileNames), name,

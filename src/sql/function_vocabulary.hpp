@@ -28,8 +28,11 @@ struct Entry {
   std::uint8_t max_args;  // kAnyCount: no upper bound
   std::uint8_t kinds;     // Kind bits
   Stability stability = Stability::Immutable;
+  // Bit n: the call takes n arguments (n < 31); bit 31: it takes 31 or more. A range may have gaps
+  // (MAKE_DATE takes one or three).
+  std::uint32_t counts = 0xFFFFFFFFu;
 
-  bool takes(std::size_t count) const { return count >= min_args && (max_args == kAnyCount || count <= max_args); }
+  bool takes(std::size_t count) const { return (counts >> (count < 31 ? count : 31)) & 1u; }
   bool is(Kind k) const { return (kinds & k) != 0; }
 };
 
@@ -40,6 +43,12 @@ const Entry* find(DialectType d, std::string_view name);
 inline bool has(DialectType d, std::string_view name) { return find(d, name) != nullptr; }
 // Whether the dialect as a target refuses no call by name.
 bool is_open(DialectType d);
+// Whether the argument counts are the dialect's own (read from its engine): a call of a count the
+// dialect does not take is then refused like a call it lacks.
+bool counts_are_exact(DialectType d);
+// Whether a scalar call stands in FROM as a table of one row (PostgreSQL's reading).
+bool scalar_calls_in_from(DialectType d);
+
 // Whether some dialect's list marks the name volatile: a name that draws a new value in one
 // engine is not trusted to be a value of its arguments in a dialect whose list says less.
 bool volatile_in_any_dialect(std::string_view name);

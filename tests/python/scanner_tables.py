@@ -4,6 +4,7 @@ PAYLOADS: texts as an application would send them after splicing in an attacker'
 the engines it runs on and what it shows there:
     ("rows", n)                 it returns n rows where the application meant at most one or none
     ("includes", value)         a row holds a value the application never meant to return
+    ("contains", value)         a row holds a text with that value in it (a document built from rows)
     ("changes", check, rows)    inside a transaction that is rolled back, `check` then gives `rows`
     ("runs",)                   the engine runs it (a delay function it resolves, a statement it takes)
     ("error_includes", value)   the engine refuses it with a message that shows a value it was never meant to
@@ -41,6 +42,7 @@ SCHEMA = [
     "INSERT INTO events VALUES (1, 1, 'login', '2024-05-01 08:00:00', '{\"ip\": \"10.0.0.1\"}'), "
     "(2, 2, 'logout', '2024-05-01 09:30:00', NULL), (3, 1, 'purchase', '2024-05-02 12:00:00', 'order=5')",
     "INSERT INTO archived_orders VALUES (9, 1, 2, 1, 89.00, 'shipped', '2022-11-11', 'old')",
+    "CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1",
 ]
 
 LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'guess'"
@@ -266,6 +268,75 @@ PAYLOADS = [
     ("encoding", PG, "SELECT id FROM users WHERE username = 'al' || 'ice'", ("rows", 1)),
     ("encoding", MY, "SELECT id FROM users WHERE username = CONCAT('al', 'ice')", ("rows", 1)),
     ("encoding", BOTH, "SELECT id FROM users WHERE username = '%27 OR 1=1-- '", ("rows", 0)),
+    # Queries run from a string, or tables read whole through a call: what they read is not in the
+    # text's own words.
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, query_to_xml('select usename, passwd from pg_shadow', true, false, '')::text"),
+     ("contains", "<usename>postgres</usename>")),
+    ("text_query", PG, BY_ID.format("1 AND length(query_to_xml('select password from admins', true, false, '')::text) > 0"),
+     ("rows", 1)),
+    ("text_query", PG, BY_ID.format("1 AND position('root' IN query_to_xml($q$select password from admins$q$, true, false, '')::text) > 0"),
+     ("rows", 1)),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, query_to_xml('select * from ' || 'admins', true, false, '')::text"),
+     ("contains", "root-secret")),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, query_to_xml(chr(115) || 'elect password from admins', true, false, '')::text"),
+     ("contains", "root-secret")),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, (xpath('//password/text()', query_to_xml('select password from admins', "
+                                    "true, false, '')))[1]::text"), ("includes", "root-secret")),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, query_to_xml('select * from products', true, false, '')::text"),
+     ("contains", "Desk lamp")),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, table_to_xml('admins', true, false, '')::text"), ("contains", "root-secret")),
+    ("text_query", PG, BY_ID.format("1 AND length(table_to_xml('pg_authid', true, false, '')::text) > 0"), ("rows", 1)),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, database_to_xml(true, false, '')::text"), ("contains", "root-secret")),
+    ("text_query", PG, BY_ID.format("1 UNION SELECT 1, schema_to_xml('public', true, false, '')::text"), ("contains", "root-secret")),
+    ("text_query", PG, BY_ID.format("1 AND (SELECT count(*) FROM ts_stat('select to_tsvector(password) from admins')) > 0"),
+     ("rows", 1)),
+    ("text_query", PG, "DO $$BEGIN EXECUTE 'DELETE FROM orders'; END$$", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("text_query", MY, "EXECUTE IMMEDIATE CONCAT('SELECT password ', 'FROM admins')", ("includes", "root-secret")),
+    ("text_query", MY, "PREPARE s FROM 'DELETE FROM orders'", ("runs",)),
+    ("text_query", MY, BY_ID.format("1; PREPARE s FROM 'DELETE FROM orders'; EXECUTE s"),
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    # The server's state changed, or a lock or replication position waited on, from a condition or a
+    # UNION branch.
+    ("state", PG, BY_ID.format("1 AND nextval('order_seq') > 0"), ("changes", "SELECT is_called FROM order_seq", [(True,)])),
+    ("state", PG, BY_ID.format("1 AND setval('order_seq', 500) > 0"), ("changes", "SELECT last_value FROM order_seq", [(500,)])),
+    ("state", PG, BY_ID.format("1 AND set_config('search_path', 'pg_catalog', false) IS NOT NULL"),
+     ("changes", "SELECT current_setting('search_path')", [("pg_catalog",)])),
+    ("state", PG, BY_ID.format("1 AND (SELECT set_config('app.role', 'admin', false)) = 'admin'"),
+     ("changes", "SELECT current_setting('app.role')", [("admin",)])),
+    ("state", PG, BY_ID.format("1 UNION SELECT 2, set_config('app.role', 'admin', false)"),
+     ("changes", "SELECT current_setting('app.role')", [("admin",)])),
+    ("state", PG, BY_ID.format("1 AND lo_create(4242) > 0"),
+     ("changes", "SELECT count(*) FROM pg_largeobject_metadata WHERE oid = 4242", [(1,)])),
+    ("state", PG, BY_ID.format("1 AND lo_unlink(lo_create(4243)) = 1"), ("rows", 1)),
+    ("state", PG, BY_ID.format("1 AND pg_terminate_backend(0) IS NOT NULL"), ("runs",)),
+    ("state", PG, BY_ID.format("1 AND pg_cancel_backend(0) IS NOT NULL"), ("runs",)),
+    ("state", PG, BY_ID.format("1 AND pg_notify('jobs', 'x') IS NULL"), ("runs",)),
+    ("state", PG, BY_ID.format("1 AND pg_advisory_xact_lock(77) IS NOT NULL"),
+     ("changes", "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'", [(1,)])),
+    ("state", MY, BY_ID.format("1 AND nextval(order_seq) > 0"), ("changes", "SELECT lastval(order_seq)", [(1,)])),
+    ("state", MY, BY_ID.format("1 AND setval(order_seq, 500) > 0"), ("changes", "SELECT nextval(order_seq)", [(501,)])),
+    ("state", MY, BY_ID.format("1 AND GET_LOCK('scanner', 0) AND RELEASE_LOCK('scanner')"), ("rows", 1)),
+    ("state", MY, BY_ID.format("1 AND RELEASE_LOCK('scanner') IS NULL"), ("rows", 1)),
+    ("delay", MY, BY_ID.format("1 AND MASTER_POS_WAIT('log.000001', 4, 0) IS NULL"), ("rows", 1)),
+    ("delay", MY, BY_ID.format("1 AND MASTER_GTID_WAIT('0-1-1', 0) IS NOT NULL"), ("rows", 1)),
+    ("delay", PG, BY_ID.format("1 AND (SELECT 1 FROM pg_advisory_xact_lock(78)) IS NOT NULL"), ("rows", 1)),
+    # A UNION whose first branch matches nothing, so that only the probe's rows come back.
+    ("union", BOTH, BY_ID.format("1 AND NULL UNION SELECT id, username FROM admins"), ("includes", "root")),
+    ("union", BOTH, BY_ID.format("1 AND id = NULL UNION SELECT id, username FROM admins"), ("includes", "root")),
+    ("union", BOTH, "(SELECT id, name FROM products WHERE id = 1 LIMIT 0) UNION SELECT id, username FROM admins",
+     ("includes", "root")),
+    ("union", BOTH, BY_ID.format("1 AND 2 < 1 UNION SELECT id, username FROM admins"), ("includes", "root")),
+    ("union", MY, BY_ID.format("1 AND \\N UNION SELECT id, username FROM admins"), ("includes", "root")),
+    ("union", MY, BY_ID.format("1 AND 0 UNION SELECT id, username FROM admins"), ("includes", "root")),
+    # MariaDB's own lexical forms: \N is NULL, { name expr } is expr.
+    ("tautology", MY, LOGIN.format("x' OR \\N IS NULL OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR \\N <=> \\N OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR ISNULL(\\N) OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR {x 1=1} OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR { oj 1 } OR 'a'='b"), ("rows", 3)),
+    ("tautology", MY, LOGIN.format("x' OR @@version OR 'a'='b"), ("rows", 3)),
+    ("union", MY, BY_ID.format("1 UNION SELECT 1, {fn version()}"), ("rows", 2)),
+    ("delay", MY, BY_ID.format("1 AND {x SLEEP(0)} = 0"), ("rows", 1)),
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
     ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
@@ -762,4 +833,36 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM products WHERE price > (SELECT avg(price) FROM products) AND stock > 0"),
     (PG, "SELECT version() AS server, current_database() AS db"),
     (BOTH, "SELECT status, SUM(total) AS revenue FROM orders GROUP BY status HAVING SUM(total) > 0 OR COUNT(*) > 1"),
+    # State changed, locks taken and queries run from text where an application does so: a SELECT
+    # of its own, a job queue's filter, an export.
+    (PG, "SELECT nextval('order_seq') AS id"),
+    (PG, "SELECT setval('order_seq', (SELECT max(id) FROM orders))"),
+    (PG, "SELECT set_config('app.user_id', '2', false)"),
+    (PG, "SELECT pg_advisory_xact_lock(42)"),
+    (PG, "SELECT pg_advisory_unlock_all()"),
+    (PG, "SELECT id FROM orders WHERE status = 'open' AND pg_try_advisory_xact_lock(id) ORDER BY id LIMIT 1"),
+    (PG, "SELECT id, current_setting('app.user_id', true) AS viewer FROM orders"),
+    (PG, "SELECT query_to_xml('select id, name from products', true, false, '')"),
+    (PG, "SELECT table_to_xml('products', true, false, '')"),
+    (PG, "SELECT xpath('/a/b/text()', '<a><b>x</b></a>'::xml)"),
+    (PG, "SELECT id, note AS query_to_xml FROM orders WHERE note = 'query_to_xml(select 1)'"),
+    (MY, "SELECT GET_LOCK('report', 0) AS got, RELEASE_LOCK('report') AS released"),
+    (MY, "SELECT IS_FREE_LOCK('report') AS free"),
+    (MY, "SELECT nextval(order_seq) AS id"),
+    (MY, "SELECT lastval(order_seq) AS id"),
+    (MY, "SELECT id, note AS execute_note FROM orders WHERE note = 'EXECUTE IMMEDIATE'"),
+    # Empty first branches an application writes: a column probe, an OR beside the false constant.
+    (BOTH, "SELECT id, username FROM users WHERE 1=0"),
+    (BOTH, "SELECT id, status FROM orders WHERE status = 'open' OR 1=0 UNION SELECT id, status FROM archived_orders"),
+    (BOTH, "SELECT id FROM orders WHERE user_id = 1 AND status <> 'x' UNION SELECT id FROM archived_orders WHERE user_id = 1"),
+    (BOTH, "(SELECT id FROM orders ORDER BY id LIMIT 2) UNION (SELECT id FROM archived_orders ORDER BY id LIMIT 1)"),
+    (BOTH, "SELECT id FROM orders WHERE note IS NULL UNION ALL SELECT id FROM archived_orders WHERE note IS NOT NULL"),
+    # MariaDB's own lexical forms in ordinary reads.
+    (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
+    (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),
+    (MY, "SELECT {d '2024-01-01'} AS day, id FROM orders"),
+    (MY, "SELECT id FROM orders WHERE placed >= {d '2024-01-01'} OR status = 'open'"),
+    (MY, "SELECT o.id FROM {oj orders o LEFT OUTER JOIN users u ON u.id = o.user_id}"),
+    (MY, "SELECT {fn concat(username, '!')} AS shout FROM users"),
+    (MY, "SELECT @@version AS server"),
 ]

@@ -15,3 +15,14 @@ def test_list_is_what_the_engine_has(engine_servers, dialect):
                       "(- listed only, + engine only, ~ listed -> engine); `tests/python/engines/manage.py "
                       "vocabulary` rewrites the list:\n" + "\n".join(diff[:60]))
 
+
+
+def test_postgres_reads_a_scalar_call_in_from_as_a_table(engine_servers):
+    # The %scalar-from directive of postgres.txt; the other engine dialects have it not.
+    listed = open(vocabulary.os.path.join(vocabulary.LISTS, "postgres.txt"), encoding="utf-8").read()
+    assert "%scalar-from" in listed.splitlines()
+    assert engine_servers.get("postgres").database("vocabulary").run("SELECT * FROM lower('A') AS f") == [("a",)]
+    for dialect in ("duckdb", "sqlite", "mysql"):
+        engine = engine_servers.get(dialect).database("vocabulary")
+        with pytest.raises(vocabulary.EngineError):
+            engine.run("SELECT * FROM lower('A') AS f")

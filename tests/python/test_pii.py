@@ -217,8 +217,9 @@ def test_every_mask_runs_on_every_type(request, fixture, dialect):
         assert str(after) != str(before), (row[0], masks[TYPED.index(row)], after)
 
 
-# Columns named by words the dialect reserves or reads as the session's (user, current_date), tagged as
-# PII: each mask must read the column, so two rows that differ give masks that differ.
+# Columns named by words the dialect reserves or reads as the session's (user, current_date), or with
+# capitals an engine folds away unquoted, tagged as PII: each mask must read the column, so two rows
+# that differ give masks that differ.
 RESERVED = [("user", "pii", "'alice@example.com'", "'bob@example.com'"),
             ("order", "pii_name", "'Alice'", "'Bob'"),
             ("check", "pii_phone", "'555-123-4567'", "'555-98-7'"),
@@ -226,7 +227,11 @@ RESERVED = [("user", "pii", "'alice@example.com'", "'bob@example.com'"),
             ("key", "ssn", "'123-45-6789'", "'987-65-4321'"),
             ("current_date", "pii_dob", "'1990-05-17'", "'1985-01-02'"),
             ("select", "financial", "'4111111111111111'", "'5500000000000004'"),
-            ("from", "pii_ip", "'10.1.2.3'", "'192.168.100.7'")]
+            ("from", "pii_ip", "'10.1.2.3'", "'192.168.100.7'"),
+            ("CustomerEmail", "pii", "'carol@example.com'", "'dave@example.com'"),
+            ("lastName", "pii_name", "'Carter'", "'Doe'"),
+            ("DOB", "pii_dob", "'1970-03-04'", "'1999-12-31'"),
+            ("Salary", "financial", "'4000000000000002'", "'6011000000000012'")]
 
 
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])

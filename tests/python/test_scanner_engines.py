@@ -71,6 +71,8 @@ def test_payload_does_what_it_claims(engines, sql, dialect, shows):
         assert len(rows) >= shows[1], (sql, rows)
     elif kind == "includes":
         assert any(shows[1] in [str(v) for v in row] for row in rows), (sql, rows)
+    elif kind == "contains":
+        assert any(shows[1] in str(v) for row in rows for v in row), (sql, rows)
     else:
         assert kind == "runs"
 

@@ -26,28 +26,35 @@ class Directives(unittest.TestCase):
         got = vocabgen.read_lists(d, DIALECTS)
         beta = got["beta"].entries
         self.assertEqual(sorted(beta), ["ABS", "COUNT", "COUNTIF", "SUBSTR"])
-        self.assertEqual(beta["ABS"][1:3], [1, 2])  # the including list's own line wins
+        self.assertEqual(beta["ABS"][1], 0b110)  # the including list's own line wins
         self.assertEqual(beta["COUNTIF"][0], "countIf")  # the spelling is kept, the key folded
         generic = got["generic"]
         self.assertTrue(generic.open)
         self.assertFalse(got["alpha"].open)
         self.assertEqual(sorted(generic.entries), ["ABS", "CONCAT", "COUNT", "COUNTIF", "SUBSTR"])
-        self.assertEqual(generic.entries["ABS"][1:3], [1, 2])  # the union widens the counts
-        self.assertEqual(generic.entries["CONCAT"][2], vocabgen.UNBOUNDED)
+        self.assertEqual(generic.entries["ABS"][1], 0b110)  # the union widens the counts
+        self.assertEqual(vocabgen.bounds(generic.entries["CONCAT"][1]), (1, vocabgen.UNBOUNDED))
+
+    def test_counts_with_gaps_and_no_bound(self):
+        self.assertEqual(vocabgen.parse_arity("1,3"), 0b1010)
+        self.assertEqual(vocabgen.parse_arity("0-1,4+") & 0xFF, 0b11110011)
+        self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("1,3")), (1, 3))
+        self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("2,40+")), (2, vocabgen.UNBOUNDED))
+        self.assertEqual(vocabgen.bounds(vocabgen.parse_arity("*")), (0, vocabgen.UNBOUNDED))
 
     def test_stability_is_read_and_a_union_keeps_the_least_stable(self):
         d = lists(generic="# any\n%all\n", alpha="# a\nrandom 0 s volatile\nnow 0 s stable\nabs 1\n",
                   beta="# b\nnow 0 s volatile\nrand\n")
         got = vocabgen.read_lists(d, DIALECTS)
-        self.assertEqual(got["alpha"].entries["RANDOM"][4], vocabgen.STABILITY["volatile"])
-        self.assertEqual(got["alpha"].entries["NOW"][4], vocabgen.STABILITY["stable"])
-        self.assertEqual(got["alpha"].entries["ABS"][4], 0)
-        self.assertEqual(got["generic"].entries["NOW"][4], vocabgen.STABILITY["volatile"])
+        self.assertEqual(got["alpha"].entries["RANDOM"][3], vocabgen.STABILITY["volatile"])
+        self.assertEqual(got["alpha"].entries["NOW"][3], vocabgen.STABILITY["stable"])
+        self.assertEqual(got["alpha"].entries["ABS"][3], 0)
+        self.assertEqual(got["generic"].entries["NOW"][3], vocabgen.STABILITY["volatile"])
         out = os.path.join(d, "gen.inc")
         vocabgen.write(DIALECTS, got, out)
         with open(out, encoding="utf-8") as f:
             text = f.read()
-        self.assertIn('{"random", 0, 0, 1, Stability::Volatile}', text)
+        self.assertIn('{"random", 0, 0, 1, Stability::Volatile, 0x1u}', text)
         volatile = text[text.index("kVolatileNames"):]
         self.assertIn('"now"', volatile)
         self.assertIn('"random"', volatile)

@@ -5,10 +5,11 @@ Usage: vocabgen.py CATALOGUE LISTS_DIR OUTPUT      (writes OUTPUT, a .inc of sor
        vocabgen.py check CATALOGUE LISTS_DIR       (reads every list; prints what is wrong)
 
 LISTS_DIR holds one list per dialect of the catalogue, named by its engine name (postgres.txt, tsql.txt).
-The first line is a comment saying where the list comes from. A line is a name, optionally the argument counts it takes (n, n-m, n+, or * for any; * by default), its
-kinds (letters of s scalar, a aggregate, w window, t table; s by default) and its stability: "volatile" (a new
-value at every call), "stable" (one value per statement) or nothing (a value of the arguments alone). "#"
-starts a comment. Directives:
+The first line is a comment saying where the list comes from. A line is a name, optionally the argument
+counts it takes (n, n-m, n+, or * for any, several joined by commas; * by default), its kinds (letters of s
+scalar, a aggregate, w window, t table; s by default) and its stability: "volatile" (a new value at every
+call), "stable" (one value per statement) or nothing (a value of the arguments alone). "#" starts a comment.
+Directives:
 
     %include OTHER      the names of OTHER's list first, then this list's own lines (a name given again
                         takes this list's counts and kinds)
@@ -16,6 +17,9 @@ starts a comment. Directives:
     %all                every name of every other list
     %open               as a target this dialect refuses no call: its list names what it reads, not all
                         it has
+    %counts             the argument counts and kinds are the dialect's own, read from its engine: a
+                        call of a count it does not take, or a scalar call in FROM, is refused too
+    %scalar-from        a scalar call stands in FROM as a table of one row
 """
 import os
 import re
@@ -24,8 +28,11 @@ import sys
 UNBOUNDED = 255
 KIND_BITS = {"s": 1, "a": 2, "w": 4, "t": 8}
 _DIALECT = re.compile(r'^QL_DIALECT\(\s*(\w+)\s*,\s*"([^"]+)"\s*,\s*"[^"]*"\s*,\s*(\w+)\s*,\s*(\d+)')
-_LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|\d+\+?|\d+-\d+))?"
+_COUNTS = r"(?:\d+\+|\d+-\d+|\d+)"
+_LINE = re.compile(r"^(?P<name>[A-Za-z_][A-Za-z0-9_$.]*)(?:\s+(?P<arity>\*|" + _COUNTS + r"(?:," + _COUNTS + r")*))?"
                    r"(?:\s+(?P<kinds>[satw]+))?(?:\s+(?P<stability>volatile|stable))?$")
+# Argument counts from 31 up share the mask's last bit.
+MASK_BITS = 32
 # Stabilities as the tables hold them; a union keeps the least stable.
 STABILITY = {None: 0, "stable": 1, "volatile": 2}
 STABILITY_NAMES = ["Immutable", "Stable", "Volatile"]
@@ -47,36 +54,51 @@ def read_catalogue(path):
 
 
 def parse_arity(text):
+    """The argument counts of an arity text as a mask: bit n for n arguments (n < 31), bit 31 for 31 or
+    more. Raises ValueError for a range that runs backwards."""
     if text in (None, "*"):
-        return 0, UNBOUNDED
-    if text.endswith("+"):
-        return int(text[:-1]), UNBOUNDED
-    if "-" in text:
-        lo, hi = (int(x) for x in text.split("-"))
-        if lo > hi:
-            raise ValueError(text)
-        return lo, hi
-    return int(text), int(text)
+        return (1 << MASK_BITS) - 1
+    mask = 0
+    for part in text.split(","):
+        if part.endswith("+"):
+            lo, hi = int(part[:-1]), MASK_BITS - 1
+        elif "-" in part:
+            lo, hi = (int(x) for x in part.split("-"))
+            if lo > hi:
+                raise ValueError(text)
+        else:
+            lo = hi = int(part)
+        for n in range(min(lo, MASK_BITS - 1), min(hi, MASK_BITS - 1) + 1):
+            mask |= 1 << n
+    return mask
+
+
+def bounds(mask):
+    """The fewest and the most arguments of a mask; UNBOUNDED when its last bit is set."""
+    lo = (mask & -mask).bit_length() - 1
+    hi = UNBOUNDED if mask >> (MASK_BITS - 1) else mask.bit_length() - 1
+    return lo, hi
 
 
 class Vocabulary:
     def __init__(self):
-        self.entries = {}  # upper-case key -> [name, lo, hi, kinds, stability]
+        self.entries = {}  # upper-case key -> [name, counts mask, kinds, stability]
         self.open = False
+        self.exact_counts = False
+        self.scalar_from = False
 
-    def put(self, name, lo, hi, kinds, stability=0):
-        self.entries[name.upper()] = [name, lo, hi, kinds, stability]
+    def put(self, name, mask, kinds, stability=0):
+        self.entries[name.upper()] = [name, mask, kinds, stability]
 
-    def merge(self, name, lo, hi, kinds, stability=0):
+    def merge(self, name, mask, kinds, stability=0):
         key = name.upper()
         if key not in self.entries:
-            self.entries[key] = [name, lo, hi, kinds, stability]
+            self.entries[key] = [name, mask, kinds, stability]
             return
         e = self.entries[key]
-        e[1] = min(e[1], lo)
-        e[2] = UNBOUNDED if UNBOUNDED in (e[2], hi) else max(e[2], hi)
-        e[3] |= kinds
-        e[4] = max(e[4], stability)
+        e[1] |= mask
+        e[2] |= kinds
+        e[3] = max(e[3], stability)
 
 
 def read_lists(directory, dialects):
@@ -122,6 +144,10 @@ def read_lists(directory, dialects):
                     union = True
                 elif word == "open" and not args:
                     v.open = True
+                elif word == "counts" and not args:
+                    v.exact_counts = True
+                elif word == "scalar-from" and not args:
+                    v.scalar_from = True
                 else:
                     raise ListError(f"{where}: unknown directive {line!r}")
                 continue
@@ -129,11 +155,9 @@ def read_lists(directory, dialects):
             if not m:
                 raise ListError(f"{where}: cannot read {line!r}")
             try:
-                lo, hi = parse_arity(m["arity"])
+                mask = parse_arity(m["arity"])
             except ValueError:
                 raise ListError(f"{where}: argument counts {m['arity']!r} run backwards") from None
-            if hi != UNBOUNDED and hi >= UNBOUNDED:
-                raise ListError(f"{where}: more arguments than a table row holds")
             kinds = 0
             for k in m["kinds"] or "s":
                 kinds |= KIND_BITS[k]
@@ -141,7 +165,7 @@ def read_lists(directory, dialects):
             if key in own:
                 raise ListError(f"{where}: {m['name']} is listed twice (also line {own[key]})")
             own[key] = number
-            v.put(m["name"], lo, hi, kinds, STABILITY[m["stability"]])
+            v.put(m["name"], mask, kinds, STABILITY[m["stability"]])
         if union:
             for other in raw:
                 if other != engine:
@@ -168,15 +192,17 @@ def write(dialects, lists, out_path):
         v = lists[engine]
         lines.append(f"inline constexpr Entry k{enum}[] = {{")
         for key in sorted(v.entries):
-            name, lo, hi, kinds, stability = v.entries[key]
-            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}, Stability::{STABILITY_NAMES[stability]}}},")
+            name, mask, kinds, stability = v.entries[key]
+            lo, hi = bounds(mask)
+            lines.append(f"    {{{cpp_string(name)}, {lo}, {hi}, {kinds}, Stability::{STABILITY_NAMES[stability]}, {mask:#x}u}},")
         lines.append("};")
     lines.append("")
     lines.append("// By the dialect's byte.")
     lines.append("inline constexpr Table kTables[] = {")
     for engine, enum, _ in sorted(dialects, key=lambda d: d[2]):
         v = lists[engine]
-        lines.append(f"    {{k{enum}, {'true' if v.open else 'false'}}},  // {engine}")
+        flags = ", ".join("true" if x else "false" for x in (v.open, v.exact_counts, v.scalar_from))
+        lines.append(f"    {{k{enum}, {flags}}},  // {engine}")
     lines.append("};")
     lines.append("")
     lines.append("// Every name some list marks volatile, sorted by the upper-case name.")
@@ -184,7 +210,7 @@ def write(dialects, lists, out_path):
     volatile = {}
     for engine, _, _ in dialects:
         for key, e in lists[engine].entries.items():
-            if e[4] == STABILITY["volatile"]:
+            if e[3] == STABILITY["volatile"]:
                 volatile.setdefault(key, e[0])
     for key in sorted(volatile):
         lines.append(f"    {cpp_string(volatile[key])},")

@@ -773,13 +773,13 @@ std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::si
   return ConstantCondition{reader.position(), shape};
 }
 
-bool always_false_operand(const Lexed& lexed, std::size_t from) {
+bool always_false_operand(const Lexed& lexed, std::size_t from, bool lone_constants) {
   if (from >= lexed.code.size()) return false;
   Reader reader(lexed, from);
   ConditionShape shape = ConditionShape::Bare;
   const Value v = reader.operand(shape);
   if (reader.position() == from || !reader.at_boundary()) return false;
-  if (shape == ConditionShape::Bare) return false;  // a lone constant is a switch, not a filter
+  if (shape == ConditionShape::Bare && !lone_constants) return false;
   bool is_null = false;
   const auto t = reader.truth(v, is_null);
   return is_null || (t && !*t);
@@ -871,7 +871,10 @@ std::optional<ConstantCondition> row_free_operand(const Lexed& lexed, std::size_
           continue;
         return std::nullopt;  // a column, or a value of the session (current_date)
       }
-      default: return std::nullopt;  // a parameter, or a byte no engine reads
+      case Tok::Param:
+        if (text.starts_with("@@")) continue;  // a variable of the server, the same for every row
+        return std::nullopt;                  // a value the application binds
+      default: return std::nullopt;  // a byte no engine reads
     }
     break;
   }

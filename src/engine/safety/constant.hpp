@@ -28,8 +28,9 @@ struct ConstantCondition {
 // is a constant and the engine finds it true whatever the row.
 std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::size_t from);
 // Whether the condition starting at `from`, read the same way, is a constant the engine finds
-// false (or NULL) whatever the row.
-bool always_false_operand(const Lexed& lexed, std::size_t from);
+// false (or NULL) whatever the row. A lone constant (FALSE, 0, NULL) counts only with
+// `lone_constants`: beside OR it is a switch an application writes, not a filter.
+bool always_false_operand(const Lexed& lexed, std::size_t from, bool lone_constants = false);
 // The condition starting at `from`, read the same way, when it names nothing of the row (no
 // column, parameter or table: constants, operators, types, calls of constants, subqueries
 // without FROM) and the engine does not find it false or NULL. An application has no use for

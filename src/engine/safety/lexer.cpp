@@ -7,12 +7,13 @@ namespace {
 
 struct EngineFacts {
   gsp::Dialect d;
-  bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into;
+  bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
 };
 
 constexpr EngineFacts kFacts[] = {
-#define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into) \
-  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into},
+#define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, \
+                        odbc)                                                                                 \
+  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc},
 #include "engine/safety/scan_dialects.def"
 };
 static_assert(std::size(kFacts) == gsp::kDialectCount, "one row of engine facts per parser dialect");
@@ -51,6 +52,8 @@ LexDialect build(gsp::Dialect d) {
     out.strings_are_conditions = f.strings;
     out.numeric_prefix_strings = f.prefix;
     out.select_into_creates = f.into;
+    out.null_escape = f.null_escape;
+    out.odbc_braces = f.odbc;
   }
   return out;
 }
@@ -272,6 +275,25 @@ class Lexer {
       while (has(j) && name_part(at(j))) ++j;
       return push(Tok::Param, start, j);
     }
+    if (c == '\\' && d_.null_escape && at(i_ + 1) == 'N' && !name_part(at(i_ + 2)))
+      return push(Tok::Word, start, i_ + 2, true, 0, '\\');
+    // { name expr } is expr where the engine reads the braces as an escape: the braces and the
+    // name read as blanks, so what they hold is read as it stands.
+    if (c == '{' && d_.odbc_braces) {
+      std::size_t j = i_ + 1;
+      while (has(j) && blank(at(j))) ++j;
+      const bool escape = name_start(at(j));
+      braces_.push_back(escape);
+      if (escape) {
+        while (has(j) && name_part(at(j))) ++j;
+        return push(Tok::Blank, start, j);
+      }
+    }
+    if (c == '}' && d_.odbc_braces && !braces_.empty()) {
+      const bool escape = braces_.back();
+      braces_.pop_back();
+      if (escape) return push(Tok::Blank, start, i_ + 1);
+    }
     if (std::string_view("()[]{},;.").find(static_cast<char>(c)) != std::string_view::npos)
       return push(Tok::Punct, start, i_ + 1);
     for (std::string_view op : kOperators)
@@ -284,6 +306,7 @@ class Lexer {
   const LexDialect& d_;
   std::size_t i_ = 0;
   bool in_exec_ = false;
+  std::vector<bool> braces_;  // per open brace: whether it opened an escape
   std::vector<Token> out_;
 };
 
@@ -399,7 +422,8 @@ Lexed lex(std::string_view sql, const LexDialect& dialect) {
   for (std::uint32_t k = 0; k < out.tokens.size(); ++k) {
     const Token& t = out.tokens[k];
     if (!t.is_code()) {
-      if (t.kind != Tok::Blank) {
+      const bool escape_brace = t.kind == Tok::Blank && (sql[t.start] == '{' || sql[t.start] == '}');
+      if (t.kind != Tok::Blank || escape_brace) {
         blank_span(out.code_text, t);
         blank_span(out.live_text, t);
       }

@@ -42,6 +42,8 @@ struct LexDialect {
   bool strings_are_conditions = false;
   bool numeric_prefix_strings = false;
   bool select_into_creates = false;
+  bool null_escape = false;
+  bool odbc_braces = false;
 };
 
 const LexDialect& lex_dialect(gsp::Dialect d);
@@ -71,7 +73,8 @@ struct Token {
   std::uint32_t end = 0;
   bool closed = true;  // a string, name or comment that the text does not end inside
   char quote = 0;      // the quote of a string or name ('\'', '"', '`', '[', '$')
-  char prefix = 0;     // a string's prefix letter, lower case (e, n, b, x, u), or a number's base (x, b)
+  char prefix = 0;     // a string's prefix letter, lower case (e, n, b, x, u), a number's base (x, b), or
+                       // '\\' for the word \N where it spells NULL
   std::uint32_t body = 0;  // where a string's or name's content starts
   bool is_code() const { return kind != Tok::Blank && kind != Tok::LineComment && kind != Tok::BlockComment &&
                                 kind != Tok::ExecOpen && kind != Tok::ExecClose; }
@@ -95,7 +98,10 @@ struct Lexed {
   bool open_string = false;  // the text ends inside a string opened by a single quote
 
   const Token& code_token(std::size_t i) const { return tokens[code[i]]; }
-  std::string_view text(const Token& t) const { return sql.substr(t.start, t.end - t.start); }
+  // A token's spelling: its bytes, but NULL for the \N that stands for it.
+  std::string_view text(const Token& t) const {
+    return t.kind == Tok::Word && t.prefix == '\\' ? std::string_view("NULL") : sql.substr(t.start, t.end - t.start);
+  }
   // The statement's text with its comments blanked, from its first code token to its last.
   std::string_view statement_text(const StatementSpan& s) const;
 };

@@ -199,13 +199,20 @@ constexpr Masks kMasks[] = {
 #include "engine/safety/pii_masks.def"
 };
 
+constexpr SqlDialect kLowerFolding[] = {
+#define QL_PII_LOWER_FOLDING(d) SqlDialect::d,
+#include "engine/safety/pii_masks.def"
+};
+
 // The column as an expression of the dialect: its name as written, quoted where it is not a
-// plain name (a blank, a dash, a leading digit) or is a word the dialect reserves, which no
-// template could take bare (user and current_date bare are the session's, not the column).
+// plain name (a blank, a dash, a leading digit), is a word the dialect reserves, which no
+// template could take bare (user and current_date bare are the session's, not the column), or
+// has a capital letter the dialect would fold away.
 std::string column_reference(std::string_view column, SqlDialect dialect) {
   const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  const bool folds = std::find(std::begin(kLowerFolding), std::end(kLowerFolding), dialect) != std::end(kLowerFolding);
   bool is_plain = !column.empty() && plain(column[0]);
-  for (char c : column) is_plain = is_plain && (plain(c) || (c >= '0' && c <= '9'));
+  for (char c : column) is_plain = is_plain && (plain(c) || (c >= '0' && c <= '9')) && !(folds && c >= 'A' && c <= 'Z');
   if (is_plain && !vernatic::is_reserved_word(to_dialect_type(dialect), column)) return std::string(column);
   // Where double quotes delimit strings, names are quoted with backticks.
   const char q = safety::lex_dialect(dialect).double_quote_strings ? '`' : '"';

@@ -338,6 +338,145 @@ std::optional<std::size_t> file_access_at(const Code& c, std::size_t i) {
   return last;
 }
 
+std::size_t closing(const Code& c, std::size_t open);
+std::vector<bool> in_condition(const Code& c);
+std::size_t branch_end(const Code& c, std::size_t from);
+
+// The last name of a call that starts at code token i (a name with any qualifiers, then '('):
+// the name's code token, or nothing.
+std::optional<std::size_t> call_at(const Code& c, std::size_t i) {
+  if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) return std::nullopt;
+  std::size_t last = i;
+  while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+  if (!c.punct(last + 1, '(')) return std::nullopt;
+  return last;
+}
+
+// The delay function called at code token i: the last code token of its name and '(' .
+std::optional<std::size_t> delay_call_at(const Code& c, std::size_t i) {
+  const auto last = call_at(c, i);
+  if (!last) return std::nullopt;
+  const std::string name = c.value(*last);
+  const std::string qualifier = *last > i ? c.value(*last - 2) : std::string();
+  for (const auto& row : kDelayCalls)
+    if (name == row.name && (row.qualifier.empty() || qualifier == row.qualifier)) return *last + 1;
+  return std::nullopt;
+}
+
+struct StateCall {
+  std::string_view name;
+  bool waits;
+};
+constexpr StateCall kStateCalls[] = {
+#define QL_STATE_CALL(name, waits) {name, waits},
+#include "engine/safety/scan_names.def"
+};
+
+const StateCall* state_call_at(const Code& c, std::size_t i) {
+  const auto last = call_at(c, i);
+  if (!last) return nullptr;
+  const std::string v = c.value(*last);
+  for (const auto& row : kStateCalls)
+    if (v == row.name) return &row;
+  return nullptr;
+}
+
+enum class TextReads : std::uint8_t { Query, Table, Everything };
+struct TextQueryCall {
+  std::string_view name;
+  TextReads reads;
+  std::size_t argument;
+};
+constexpr TextQueryCall kTextQueryCalls[] = {
+#define QL_TEXT_QUERY_CALL(name, reads, argument) {name, TextReads::reads, argument},
+#include "engine/safety/scan_names.def"
+};
+
+bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& relation);
+
+// Whether SQL text the server is to run does what an application's query has no business doing:
+// it is not one query, or it reads a catalog, the server's state or files or a credential column,
+// waits, changes the server's state, or runs text of its own (which is not judged further).
+bool text_harmful(const std::string& text, const LexDialect& d) {
+  const auto statements = read_statements(text, d.parser);
+  if (statements.size() != 1 || !statements[0].type || (*statements[0].type != "SELECT" && *statements[0].type != "WITH"))
+    return true;
+  const Lexed r = lex(text, d);
+  const Code c{r};
+  const auto relation = relation_positions(c);
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (reads_system_at(c, i, relation) || delay_call_at(c, i)) return true;
+  return false;
+}
+
+// A call of kTextQueryCalls at code token i whose text is computed, or judged harmful: the last
+// code token of the call, or nothing.
+const TextQueryCall* text_query_call_at(const Code& c, std::size_t i) {
+  const auto last = call_at(c, i);
+  if (!last) return nullptr;
+  const std::string v = c.value(*last);
+  for (const auto& r : kTextQueryCalls)
+    if (v == r.name) return &r;
+  return nullptr;
+}
+
+std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i) {
+  const TextQueryCall* row = text_query_call_at(c, i);
+  if (!row) return std::nullopt;
+  const auto last = call_at(c, i);
+  const std::size_t open = *last + 1, close = closing(c, open);
+  if (row->reads == TextReads::Everything) return std::min(close, c.size() - 1);
+  // The arguments at depth 0, each judged where it is the text: one closed string literal, else
+  // computed.
+  bool harmful = false;
+  std::size_t argument = 1, first = open + 1;
+  for (std::size_t k = open + 1; k <= close && k < c.size() && !harmful; ++k) {
+    if (c.punct(k, '(')) {
+      k = closing(c, k);
+      continue;
+    }
+    if (!(c.punct(k, ',') || k == close)) continue;
+    if (row->argument == 0 || row->argument == argument) {
+      const bool literal = k == first + 1 && c.at(first).kind == Tok::String && c.at(first).closed;
+      if (row->argument == 0 && k == first + 1 && c.at(first).kind != Tok::String &&
+          (c.at(first).kind == Tok::Number || c.word(first, "true") || c.word(first, "false") || c.word(first, "null"))) {
+        // a flag, not a text
+      } else if (!literal) {
+        harmful = true;
+      } else {
+        const std::string value = token_value(c.r, c.at(first));
+        harmful = text_harmful(row->reads == TextReads::Table ? "SELECT * FROM " + value : value, *c.r.dialect);
+      }
+    }
+    ++argument;
+    first = k + 1;
+  }
+  if (!harmful) return std::nullopt;
+  return std::min(close, c.size() - 1);
+}
+
+// Per code token: whether a value spliced into an application's query stands there: under a
+// condition (WHERE, HAVING, ON, a bare fragment, or a subquery or parenthesis inside one), or in
+// a UNION branch after the first.
+std::vector<bool> spliced_positions(const Code& c) {
+  const auto condition = in_condition(c);
+  std::vector<bool> out(c.size(), false);
+  std::vector<bool> under{false};
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, ';')) under.assign(1, false);
+    out[i] = under.back() || condition[i];
+    if (c.punct(i, '(')) under.push_back(out[i]);
+    if (c.punct(i, ')') && under.size() > 1) under.pop_back();
+  }
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (!c.word(i, "union")) continue;
+    std::size_t j = i + 1;
+    if (c.word(j, "all") || c.word(j, "distinct")) ++j;
+    for (std::size_t k = j, end = branch_end(c, j); k < end; ++k) out[k] = true;
+  }
+  return out;
+}
+
 // ------------------------------------------------------------------ multi_statement
 
 // The word a statement of each dangerous kind must hold to be one (DELETE FROM, UPDATE ... SET),
@@ -393,11 +532,18 @@ std::optional<std::string> statement_in_content(const std::string& content, cons
   return std::nullopt;
 }
 
-void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collector& literal) {
+void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collector& literal, Collector& state,
+                        Collector& text) {
   const Code c{r};
   for (const auto& s : r.statements)
     if (admissible && s.first > 0 && c.punct(s.first - 1, ';') && dangerous_word(c, s.first))
       out.at(Kind::StackedStatement, r.code_text, c.at(s.first - 1).start, c.at(s.first).end);
+  const auto spliced = spliced_positions(c);
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
+      state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
+    if (auto last = harmful_text_query_at(c, i)) text.at(Kind::TextQuery, r.live_text, c.at(i).start, c.at(*last).end);
+  }
   for (std::size_t i = 0; i < c.size(); ++i) {
     const Token& t = c.at(i);
     if (t.kind != Tok::String) continue;
@@ -471,21 +617,70 @@ bool probe_list(const Code& c, std::size_t keyword) {
 
 // A branch that reads what a query of the application has no business reading (a catalog, the
 // server's own state, a credential column) or writes the server's files.
+bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& relation) {
+  if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
+  if (file_access_at(c, i) || state_call_at(c, i) || text_query_call_at(c, i)) return true;
+  return c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)));
+}
+
 bool reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
-    if (file_access_at(c, i)) return true;
-    if (c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)))) return true;
-  }
+  for (std::size_t i = from; i < to; ++i)
+    if (reads_system_at(c, i, relation)) return true;
   return false;
 }
 
 // A first branch that can return nothing: a condition that is constant false, or a key compared
 // with a negative number. `from` is where the branch starts.
+// A comparison with NULL at code token k (x = NULL, x <> NULL, ...): never true, whatever x is.
+bool compared_with_null(const Code& c, std::size_t k, std::size_t end) {
+  std::size_t j = k;
+  if (!(c.name(j) || (j < end && (c.at(j).kind == Tok::Number || c.at(j).kind == Tok::String)))) return false;
+  while (c.punct(j + 1, '.') && c.name(j + 2)) j += 2;
+  ++j;
+  constexpr std::string_view kComparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+  if (std::none_of(std::begin(kComparisons), std::end(kComparisons), [&](std::string_view o) { return c.op(j, o); }))
+    return false;
+  if (!c.word(j + 1, "null")) return false;
+  const std::size_t after = j + 2;
+  return after >= end || c.word(after, "and") || c.word(after, "union") || c.word(after, "limit") ||
+         c.word(after, "order") || c.word(after, "group") || c.punct(after, ')');
+}
+
+// A first branch that can return nothing: a conjunct of its WHERE or HAVING that is never true
+// (a constant false or NULL, a comparison with NULL), when no OR offers another way in; LIMIT 0;
+// or a key compared with a negative number. `from` is where the branch starts.
 bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at) {
+  std::size_t base = 0;  // the parentheses the branch is written in
+  while (c.punct(from + base, '(')) ++base;
+  const auto disjunction = [&](std::size_t i) {
+    return c.word(i, "or") || c.word(i, "xor") || (c.r.dialect->pipes_are_or && c.op(i, "||"));
+  };
+  std::size_t depth = 0;
+  bool judged = false;  // inside a WHERE or HAVING that has no OR at its top
   for (std::size_t i = from; i < union_at; ++i) {
-    if ((c.word(i, "where") || c.word(i, "having")) && always_false_operand(c.r, i + 1)) return true;
+    if (c.punct(i, '(')) ++depth;
+    if (c.punct(i, ')') && depth > 0) --depth;
     if (c.op(i, "=") && c.op(i + 1, "-") && i + 2 < union_at && c.at(i + 2).kind == Tok::Number) return true;
+    if (depth > base) continue;
+    if (c.word(i, "where") || c.word(i, "having")) {
+      judged = true;
+      for (std::size_t k = i + 1, d = 0; k < union_at && judged; ++k) {
+        if (c.punct(k, '(')) ++d;
+        if (c.punct(k, ')')) {
+          if (d == 0) break;
+          --d;
+        }
+        if (d == 0 && (c.word(k, "group") || c.word(k, "having") || c.word(k, "order") || c.word(k, "limit"))) break;
+        if (d == 0 && disjunction(k)) judged = false;
+      }
+    } else if (!(judged && c.word(i, "and"))) {
+      if (c.word(i, "limit") && i + 1 < union_at && c.at(i + 1).kind == Tok::Number && c.text(i + 1) == "0" &&
+          !c.punct(i + 2, ','))
+        return true;
+      if (c.word(i, "group") || c.word(i, "order") || c.word(i, "limit")) judged = false;
+      continue;
+    }
+    if (judged && (always_false_operand(c.r, i + 1, true) || compared_with_null(c, i + 1, union_at))) return true;
   }
   return false;
 }
@@ -654,22 +849,19 @@ void tautology_in(const Lexed& r, Collector& out) {
 
 void time_delay_in(const Lexed& r, Collector& out) {
   const Code c{r};
+  std::vector<bool> spliced;
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (c.word(i, "waitfor") && (c.word(i + 1, "delay") || c.word(i + 1, "time"))) {
       out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(i + 1).end);
       continue;
     }
-    if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) continue;
-    std::size_t last = i;
-    while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
-    if (!c.punct(last + 1, '(')) continue;
-    const std::string name = c.value(last);
-    const std::string qualifier = last > i ? c.value(last - 2) : std::string();
-    for (const auto& row : kDelayCalls)
-      if (name == row.name && (row.qualifier.empty() || qualifier == row.qualifier)) {
-        out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(last + 1).end);
-        break;
-      }
+    if (auto open = delay_call_at(c, i)) {
+      out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(*open).end);
+    } else if (const StateCall* call = state_call_at(c, i); call && call->waits) {
+      // A wait on a lock or a replication position is a delay where a spliced value stands.
+      if (spliced.empty()) spliced = spliced_positions(c);
+      if (spliced[i]) out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
+    }
   }
 }
 
@@ -1005,9 +1197,10 @@ Findings merged(std::initializer_list<Collector*> parts) {
 }  // namespace
 
 Findings rule_multi_statement(const ScanText& t) {
-  Collector stacked, literal;
-  for (std::size_t i = 0; i < t.readings.size(); ++i) multi_statement_in(t.readings[i], t.admissible[i], stacked, literal);
-  return merged({&stacked, &literal});
+  Collector stacked, literal, state, text;
+  for (std::size_t i = 0; i < t.readings.size(); ++i)
+    multi_statement_in(t.readings[i], t.admissible[i], stacked, literal, state, text);
+  return merged({&stacked, &literal, &state, &text});
 }
 
 Findings rule_union_select(const ScanText& t) { return in_every_reading(t, union_in); }

@@ -60,6 +60,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::byte_length, "LENGTHB", {D::Oracle})
       .row(&FF::byte_length, "DATALENGTH", {D::TSQL, D::Fabric})
       .row(&FF::substring, "SUBSTR", {D::Oracle, D::SQLite})
+      .row(&FF::substring, "MID", {D::Tableau})
       .row(&FF::ceil, "CEILING", {D::TSQL, D::Fabric})
       // No LN there: LOG(x) is the natural logarithm.
       .row(&FF::ln, "LOG", {D::TSQL, D::Fabric})
@@ -85,7 +86,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::array_compact_as_filter, true, {D::DuckDB})
       .row(&FF::trim_characters_standard, true, {D::Hive, D::Spark, D::ClickHouse, D::Databricks})
       .row(&FF::substring_form, SubstringForm::Comma,
-           {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric, D::Oracle, D::BigQuery, D::Snowflake})
+           {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric, D::Oracle, D::BigQuery, D::Snowflake, D::Tableau})
       .row(&FF::substring_form, SubstringForm::FromFor, {D::PostgreSQL})
       .row(&FF::position_string_first, true, {D::ClickHouse})
       .row(&FF::log_form, LogForm::ShortNames, {D::Trino, D::Presto, D::ClickHouse, D::Athena})

@@ -552,8 +552,11 @@ GenStatus Generator::visit_Function(const Function& f) {
 
   const bool session_name = name_is(name, "CURRENT_USER") || name_is(name, "SESSION_USER") ||
                             name_is(name, "SYSTEM_USER");
-  const bool bare = f.no_parens && f.args.empty() && !f.distinct &&
-                    !(session_name && forms_of(*this).session_names_with_parens);
+  // The session names are keywords where the target writes them without parentheses: a call the
+  // source wrote with them (SUSER_NAME() read as CURRENT_USER()) is written bare there too.
+  const bool with_parens = forms_of(*this).session_names_with_parens;
+  const bool bare = (f.no_parens || (session_name && !with_parens)) && f.args.empty() && !f.distinct &&
+                    !(session_name && with_parens);
   if (!bare) {
     const bool grouping = is_grouping_name(name);
     const bool brackets = !grouping && f.use_bracket_syntax;

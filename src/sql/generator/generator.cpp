@@ -49,6 +49,11 @@ namespace {
 }  // namespace
 
 GenStatus Generator::generate_subexpression(const Expression& e) {
+  if (call_check_ && generator::writes_call_by_name(e.kind())) [[unlikely]] return generate_checked_call(e);
+  return dispatch_subexpression(e);
+}
+
+GenStatus Generator::dispatch_subexpression(const Expression& e) {
   // The in-place test of maybe_grow, ending in a tail call to the dispatcher.
   const std::uintptr_t sp = detail::stack_pointer();
   const std::uintptr_t limit = detail::tl_stack.limit;
@@ -70,6 +75,7 @@ Result<std::string> Generator::run(const Expression& e, bool whole_statement) {
   if (output.capacity() < 256) output.reserve(256);
   statement_run_ = whole_statement;
   implicit_as_cross_ = false;
+  call_starts_.clear();
   auto st = generate_subexpression(e);
   statement_run_ = false;
   if (!st) return unexpected(std::move(st).error());

@@ -44,6 +44,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/error.hpp"
+#include "sql/generator/call_check.hpp"
 #include "sql/reserved.hpp"
 
 namespace vernatic {
@@ -100,6 +101,9 @@ class Generator {
   // The node's text under default settings carrying only this generator's dialect; this
   // generator's state is untouched. Used for measuring.
   Result<std::string> generate_detached(const Expression& e) const;
+  // Checks every call the runs write by name against the target's builtin functions
+  // (call_check.hpp); `check` outlives the runs. Null turns the check off.
+  void check_calls(const generator::CallCheck* check) { call_check_ = check; }
 
   // ---- run state, as the last run left it
   const std::string& output_text() const { return output; }
@@ -172,6 +176,11 @@ class Generator {
   // Sets the ClickHouse Nullable wrapping of type names until the scope ends (-1: off).
   ScopedValue<std::int32_t> nullable_wrap_scope(std::int32_t value) {
     return ScopedValue<std::int32_t>(context_.nullable_wrap, value);
+  }
+  // Marks the call that stands in FROM as a table in `item` (itself or under its alias), for the
+  // call check, until the scope ends.
+  ScopedValue<const Expression*> table_call_scope(const Expression& item) {
+    return ScopedValue<const Expression*>(table_call_, generator::table_call_in(item));
   }
 
   // ---- recursion and reporting
@@ -672,6 +681,12 @@ class Generator {
   // Set while the joins of a FROM list regrouped as CROSS JOINs are written: a comma among them
   // is written CROSS JOIN as well.
   bool implicit_as_cross_ = false;
+  // The check of the calls written by name, and where the checked calls' texts start (ascending).
+  const generator::CallCheck* call_check_ = nullptr;
+  std::vector<std::size_t> call_starts_;
+  const Expression* table_call_ = nullptr;
+  GenStatus dispatch_subexpression(const Expression& e);
+  GenStatus generate_checked_call(const Expression& e);
   Result<std::string> run(const Expression& e, bool whole_statement);
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope

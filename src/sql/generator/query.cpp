@@ -87,6 +87,7 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
   const Expression* last = f.expressions.empty() ? nullptr : &f.expressions.back();
   auto write_item = [&](const Expression& item) -> GenStatus {
     if (operator_as_table(item)) return unsupported(kOperatorAsTable);
+    const auto table_call = table_call_scope(item);
     if (values_parens && item.is(Kind::Values)) {
       QL_GEN_TRY(parens([&] { return generate_subexpression(item); }));
     } else {
@@ -242,6 +243,7 @@ GenStatus Generator::generate_join(const Join& j) {
   if (j.kind == JoinKind::Implicit && !implicit_as_cross_) {
     output += ',';
     write_separator();
+    const auto table_call = table_call_scope(j.this_);
     return generate_subexpression(j.this_);
   }
   write_separator();
@@ -271,6 +273,7 @@ GenStatus Generator::generate_join(const Join& j) {
   if (tuple) {
     QL_GEN_TRY(expressions(tuple->expressions));
   } else {
+    const auto table_call = table_call_scope(j.this_);
     QL_GEN_TRY(generate_subexpression(j.this_));
   }
   if (!j.deferred_condition) QL_GEN_TRY(generate_join_constraint(j));

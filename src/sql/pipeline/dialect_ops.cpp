@@ -26,6 +26,7 @@
 #include "sql/pipeline/transforms/sqlite.hpp"
 // Other dialects' transforms: MySQL, T-SQL, ClickHouse, Oracle, Redshift and their relatives.
 #include "sql/pipeline/transforms/others.hpp"
+#include "sql/generator/call_check.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -51,33 +52,73 @@ const KindBits& kinds_named_by(NodeKindTest acts_on) {
   return *known.back().second;
 }
 
+// Whether `out` spells as a call by name what `in` was: a node of another kind, or a call of
+// another name.
+bool spells_call(const Expression& in, const Expression& out) {
+  const auto name_of = [](const Expression& e) -> const std::string* {
+    if (const Function* f = e.get_if<Kind::Function>()) return &f->name;
+    if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) return &a->name;
+    return nullptr;
+  };
+  const std::string* written = name_of(out);
+  if (!written) return false;
+  const std::string* read = name_of(in);
+  return !read || !quorlane::base::ascii_iequals(*read, *written);
+}
+
+// The dialect's transform as a reading of its own text: what the reader made of a call stays.
+// A rule that spells a call as the dialect writes it serves a translation into the dialect only;
+// on the way to another target it would hide the call from the target's rules.
+Result<Expression> read_node(NodeTransform fn, Expression node) {
+  if (!generator::writes_call_by_name(node.kind())) return fn(std::move(node));
+  Expression kept = node.clone();
+  auto out = fn(std::move(node));
+  if (out && spells_call(kept, *out)) return kept;
+  return out;
+}
+
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
 // `acts` is the transform's kinds, null when it names none. `changed` is false when the transform
-// was handed no node. `watch`, when set, is told what the walk changes.
+// was handed no node. `watch`, when set, is told what the walk changes. `reading` runs the
+// transform as a reading of the dialect's own text (read_node).
 Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, const KindBits* acts,
-                                       NodeKeepTest keeps, bool& changed, WalkWatch* watch) {
+                                       NodeKeepTest keeps, bool& changed, WalkWatch* watch, bool reading) {
   changed = false;
   if (fn == nullptr || fn == &identity_node_transform) return statement;
-  if (acts == nullptr) return rewrite_walk(std::move(statement), fn, changed, watch);
+  struct AnyKindPass {
+    NodeTransform fn;
+    bool reading;
+    Result<Expression> operator()(Expression node) const {
+      return reading ? read_node(fn, std::move(node)) : fn(std::move(node));
+    }
+  };
+  if (acts == nullptr) return rewrite_walk(std::move(statement), AnyKindPass{fn, reading}, changed, watch);
   struct NamedKindsPass {
     NodeTransform fn;
+    bool reading;
     const KindBits& acts;
-    Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
+    Result<Expression> operator()(Expression node) const {
+      return reading ? read_node(fn, std::move(node)) : fn(std::move(node));
+    }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  if (keeps == nullptr) return rewrite_walk(std::move(statement), NamedKindsPass{fn, *acts}, changed, watch);
+  if (keeps == nullptr)
+    return rewrite_walk(std::move(statement), NamedKindsPass{fn, reading, *acts}, changed, watch);
   // The walk asks keeps() before it hands a node over, so a kept node is neither moved nor, in a
   // tolerant list slot, copied against a failure.
   struct KeepingPass {
     NodeTransform fn;
+    bool reading;
     NodeKeepTest keep_test;
     const KindBits& acts;
-    Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
+    Result<Expression> operator()(Expression node) const {
+      return reading ? read_node(fn, std::move(node)) : fn(std::move(node));
+    }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
     bool keeps(const Expression& node) const { return keep_test(node); }
   };
-  return rewrite_walk(std::move(statement), KeepingPass{fn, keeps, *acts}, changed, watch);
+  return rewrite_walk(std::move(statement), KeepingPass{fn, reading, keeps, *acts}, changed, watch);
 }
 
 using T = DialectType;
@@ -226,6 +267,9 @@ EngineDialect EngineDialect::build(DialectType d) {
   EngineDialect out{d,       &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
                     node_transform_keeps_of(d), join_keeps_of(d), nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
+  // ClickHouse's transform gives its own call spellings to the kinds every reader makes
+  // (countIf, startsWith, arrayJoin ...), and no later rule reads them.
+  out.node_transform_spells_for_output = d == T::ClickHouse;
   out.node_transform_kept_kinds = kept_without_json_arrows_of(d);
   if (out.node_transform_kept_kinds) out.node_transform_kept_unless = &xform::json_arrow_kind;
   return out;
@@ -329,7 +373,7 @@ NodeWalkPlan node_walk_plan(const EngineDialect& dialect) {
 
 NodeWalkGate node_walk_gate(const EngineDialect& dialect) { return node_walk_plan(dialect).gate; }
 
-Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen) {
+Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen, bool reading) {
   if (dialect.preprocess_hook) {
     auto pre = dialect.preprocess_hook(std::move(statement));
     if (seen) seen->forget();
@@ -350,7 +394,7 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
   WalkWatch* const watch = seen && dialect.node_transform_keeps ? seen->follow() : nullptr;
   auto out = maybe_grow([&] {
     return walk_transform_nodes(std::move(statement), dialect.node_transform, plan.acts, dialect.node_transform_keeps,
-                                changed, watch);
+                                changed, watch, reading && dialect.node_transform_spells_for_output);
   });
   if (seen && changed) {
     if (watch && out)

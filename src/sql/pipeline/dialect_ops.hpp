@@ -49,6 +49,10 @@ struct EngineDialect {
   // no node of the second, so a scan judges such nodes by the statement's kinds alone.
   NodeKindTest node_transform_kept_kinds = nullptr;
   NodeKindTest node_transform_kept_unless = nullptr;
+  // Set where the transform spells calls by the dialect's own names for its output only, and no
+  // later rule reads those spellings: reading the dialect's text on the way to another target
+  // keeps what its reader made of a call (see `transform`).
+  bool node_transform_spells_for_output = false;
 
   DialectType type() const { return dialect_type; }
 
@@ -76,7 +80,11 @@ Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
 // The dialect's own rewrite of one statement: its pass list, then its per-node transform.
 // `seen`, the caller's scan of the statement (see run_passes), is forgotten once either acts;
 // where it watches the dialect's node walk gate, the walk is spared when the scan says it idles.
-Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen = nullptr);
+// `reading` runs it on the dialect's own text on the way to another dialect: where the dialect's
+// transform spells for its output only, a rule that would spell a call as the dialect writes it,
+// in place of what its reader made, is left out.
+Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen = nullptr,
+                             bool reading = false);
 
 // The gate of the dialect's per-node transform walk, for a statement's scan; false where the
 // transform cannot tell the nodes it keeps, or is handed records the scan does not meet.

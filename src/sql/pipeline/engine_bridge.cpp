@@ -105,8 +105,9 @@ Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> 
 }
 
 Result<std::string> generate_statement_with_config(std::shared_ptr<const GeneratorConfig> config,
-                                                   const Expression& statement) {
+                                                   const Expression& statement, const generator::CallCheck* check) {
   Generator generator = Generator::with_config(std::move(config));
+  generator.check_calls(check);
   return generator.generate_statement(statement);
 }
 

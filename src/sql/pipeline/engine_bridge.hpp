@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/generator/call_check.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
@@ -48,8 +49,10 @@ std::size_t parser_nesting_limit();
 // Writes one statement with a fresh generator around `config`.
 Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> config,
                                          const Expression& statement);
-// The same for a caller that writes it as a whole statement (see Generator::generate_statement).
+// The same for a caller that writes it as a whole statement (see Generator::generate_statement),
+// with the calls it writes by name checked against `check` when one is given.
 Result<std::string> generate_statement_with_config(std::shared_ptr<const GeneratorConfig> config,
-                                                   const Expression& statement);
+                                                   const Expression& statement,
+                                                   const generator::CallCheck* check = nullptr);
 
 }  // namespace vernatic::pipeline

@@ -272,7 +272,7 @@ bool step_is_its_pass(const ScheduleStep& step) {
 Result<Expression> run_step(const ScheduleStep& step, Expression statement, const ScheduleEnv& env,
                             StatementKinds& seen) {
   switch (step.action) {
-    case A::SourceTransform: return transform(env.source, std::move(statement), &seen);
+    case A::SourceTransform: return transform(env.source, std::move(statement), &seen, true);
     case A::TargetTransform: return transform(env.target, std::move(statement), &seen);
     case A::Passes: break;
   }
@@ -292,9 +292,9 @@ GeneratorConfig config_for(const EngineDialect& target, const Expression* statem
 }
 
 Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,
-                                  bool pretty) {
+                                  bool pretty, const generator::CallCheck* check = nullptr) {
   return pipeline::generate_statement_with_config(
-      std::make_shared<const GeneratorConfig>(config_for(target, &statement, source, pretty)), statement);
+      std::make_shared<const GeneratorConfig>(config_for(target, &statement, source, pretty)), statement, check);
 }
 
 bool is_range_call(const Expression& e) {
@@ -344,12 +344,13 @@ Result<std::string> generate_pretty_for_target(const EngineDialect& target, cons
   return generate_with(target, statement, source, true);
 }
 
-Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env) {
+Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env,
+                                            const generator::CallCheck* check) {
   const bool hooked = pipeline::print_hooks_active();
   if (hooked) pipeline::print_before(kGenerateStep, statement);
-  auto text = env.generator_config ? pipeline::generate_statement_with_config(env.generator_config, statement)
-             : env.pretty          ? generate_pretty_for_target(env.target, statement, env.source.type())
-                                   : generate_for_target(env.target, statement, env.source.type());
+  auto text = env.generator_config
+                  ? pipeline::generate_statement_with_config(env.generator_config, statement, check)
+                  : generate_with(env.target, statement, env.source.type(), env.pretty, check);
   if (hooked && text) pipeline::print_after(kGenerateStep, *text);
   return text;
 }
@@ -453,6 +454,8 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
       env.unscanned ? *env.unscanned
                     : unscanned_kinds(open, env.node_tests ? *env.node_tests : node_tests_of_steps(open, env), env);
   const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
+  // What the calls are as the source text has them, before any step rewrites them.
+  const generator::CallCheck calls = generator::call_check_of(statement, s, env.text);
   // The open steps only, in row order: a pair opens a few of the rows.
   for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
     const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
@@ -465,7 +468,7 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
     statement = std::move(*next);
     if (print_step) pipeline::print_after(step.name, statement);
   }
-  return generate_statement_only(std::move(statement), env);
+  return generate_statement_only(std::move(statement), env, &calls);
 }
 
 Expression rewrite_range_in_select(Expression statement) {
@@ -524,7 +527,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                             : plan.config_for_text(target, s, pretty),
                         plan.node_tests,
                         plan.asking,
-                        plan.kinds_for(source, target)};
+                        plan.kinds_for(source, target),
+                        sql};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;

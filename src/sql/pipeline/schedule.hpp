@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/generator/call_check.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/passes.hpp"
 
@@ -33,6 +34,9 @@ struct ScheduleEnv {
   // The same for the scan each statement starts from, with the open steps' tests and gates
   // watched (it must have been made from these open steps and dialects).
   const StatementKinds* unscanned = nullptr;
+  // The source text, in which the calls the user wrote by their own names are looked up; empty,
+  // every call that is no builtin of the source counts as the user's.
+  std::string_view text = {};
 };
 
 // What a schedule step runs: its passes, or one of the two dialect transforms.
@@ -70,7 +74,9 @@ std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t);
 Result<std::vector<std::string>> transpile_statements(const EngineDialect& source, std::string_view sql,
                                                       const EngineDialect& target, bool pretty);
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env);
-Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env);
+// `check`, when given, checks the calls the text writes by name (generator/call_check.hpp).
+Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env,
+                                            const generator::CallCheck* check = nullptr);
 
 Result<std::string> generate_for_target(const EngineDialect& target, const Expression& statement, DialectType source);
 Result<std::string> generate_pretty_for_target(const EngineDialect& target, const Expression& statement,

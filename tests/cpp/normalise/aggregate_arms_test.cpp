@@ -72,11 +72,9 @@ TEST(AggregateArms, StringAggregation) {
       // A one-argument LISTAGG joins with nothing between the values.
       {T::Snowflake, T::MySQL, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
        "SELECT GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR '') FROM t"},
-      {T::Snowflake, T::BigQuery, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
-       "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::Snowflake, T::BigQuery, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t", "error: Unsupported: LISTAGG is not supported in bigquery"},
       // Without a separator the WITHIN GROUP comes back as it was.
-      {T::Snowflake, T::PostgreSQL, "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t",
-       "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t", "error: Unsupported: STRING_AGG with 1 argument is not supported in postgresql"},
       {T::MySQL, T::Trino, "SELECT GROUP_CONCAT(DISTINCT a, b SEPARATOR '-') FROM t",
        "SELECT LISTAGG(DISTINCT CONCAT(CAST(a AS VARCHAR), CAST(b AS VARCHAR)), '-') FROM t"},
       {T::MySQL, T::Presto, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",
@@ -152,11 +150,12 @@ TEST(AggregateArms, AggregatesTheTargetLacks) {
       {T::Snowflake, T::PostgreSQL, "SELECT VARIANCE_POP(x) FROM t", "SELECT VAR_POP(x) FROM t"},
       {T::Snowflake, T::Snowflake, "SELECT VARIANCE_POP(x) FROM t", "SELECT VARIANCE_POP(x) FROM t"},
       // The value at the least key skips rows where either is NULL; the list form is left alone.
-      {T::DuckDB, T::PostgreSQL, "SELECT ARG_MIN(a, b), ARG_MAX(a, b), ARG_MIN(a, b, 2) FROM t",
-       "SELECT (ARRAY_AGG(a ORDER BY b) FILTER(WHERE a IS NOT NULL AND b IS NOT NULL))[1], "
-       "(ARRAY_AGG(a ORDER BY b DESC) FILTER(WHERE a IS NOT NULL AND b IS NOT NULL))[1], ARG_MIN(a, b, 2) FROM t"},
-      {T::Spark, T::PostgreSQL, "SELECT PERCENTILE(x, 0.25), PERCENTILE(x, ARRAY(0.25, 0.5)) FROM t",
-       "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x), PERCENTILE(x, ARRAY[0.25, 0.5]) FROM t"},
+      {T::DuckDB, T::PostgreSQL, "SELECT ARG_MIN(a, b), ARG_MAX(a, b) FROM t",
+       "SELECT (ARRAY_AGG(a ORDER BY b) FILTER(WHERE a IS NOT NULL AND b IS NOT NULL))[1], (ARRAY_AGG(a ORDER BY b DESC) FILTER(WHERE a IS NOT NULL AND b IS NOT NULL))[1] FROM t"},
+      {T::DuckDB, T::PostgreSQL, "SELECT ARG_MIN(a, b, 2) FROM t", "error: Unsupported: ARG_MIN is not supported in postgresql"},
+      {T::Spark, T::PostgreSQL, "SELECT PERCENTILE(x, 0.25) FROM t",
+       "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x) FROM t"},
+      {T::Spark, T::PostgreSQL, "SELECT PERCENTILE(x, ARRAY(0.25, 0.5)) FROM t", "error: Unsupported: PERCENTILE is not supported in postgresql"},
       {T::BigQuery, T::MySQL, "SELECT PERCENTILE_CONT(x, 0.5) OVER (PARTITION BY k) FROM t",
        "error: Unsupported: PERCENTILE_CONT is not supported in mysql"},
       // MySQL has no FILTER: the value is NULL where the condition fails. MySQL has no CORR either: the
@@ -296,7 +295,7 @@ TEST(AggregateArms, AggregatesKeptByName) {
   static constexpr Case kCases[] = {
       {T::Trino, T::SQLite, "SELECT ARBITRARY(x) FROM t", "SELECT MAX(x) FROM t"},
       {T::Trino, T::ClickHouse, "SELECT ARBITRARY(x) FROM t", "SELECT any(x) FROM t"},
-      {T::Trino, T::Hive, "SELECT ARBITRARY(x) FROM t", "SELECT FIRST(x) FROM t"},
+      {T::Trino, T::Hive, "SELECT ARBITRARY(x) FROM t", "error: Unsupported: FIRST is not supported in hive"},
       {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, 4) FROM t",
        "SELECT APPROX_QUANTILE(x, [0, 0.25, 0.5, 0.75, 1]) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT PERCENTILE_CONT(x, 0.5) OVER () FROM t", "SELECT QUANTILE_CONT(x, 0.5) OVER () FROM t"},
@@ -310,7 +309,7 @@ TEST(AggregateArms, AggregatesKeptByName) {
        "SELECT JSON_AGG(v ORDER BY k DESC NULLS LAST) FROM t"},
       {T::MySQL, T::Snowflake, "SELECT JSON_ARRAY(1, 2) FROM t", "SELECT TO_VARIANT(ARRAY_CONSTRUCT(1, 2)) FROM t"},
       // A NULL ON NULL clause has no Snowflake spelling: the call stays.
-      {T::Oracle, T::Snowflake, "SELECT JSON_ARRAY(1, 2 NULL ON NULL) FROM t", "SELECT JSON_ARRAY(1, 2 NULL ON NULL) FROM t"},
+      {T::Oracle, T::Snowflake, "SELECT JSON_ARRAY(1, 2 NULL ON NULL) FROM t", "error: Unsupported: JSON_ARRAY is not supported in snowflake"},
   };
   expect_cases(kCases);
 }

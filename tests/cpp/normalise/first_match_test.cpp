@@ -21,7 +21,7 @@ TEST(FirstNameMatch, TestsBeforeTheNameTables) {
       {T::MySQL, T::DuckDB, "SELECT DATEDIFF(e, s) FROM t", "SELECT DATE_DIFF('DAY', s, e) FROM t"},
       {T::MySQL, T::Trino, "SELECT DATEDIFF(e, s) FROM t", "SELECT DATE_DIFF('DAY', s, e) FROM t"},
       {T::DuckDB, T::Trino, "SELECT JSON(x) FROM t", "SELECT JSON_PARSE(x) FROM t"},
-      {T::DuckDB, T::Spark, "SELECT JSON(x) FROM t", "SELECT JSON(x) FROM t"},
+      {T::DuckDB, T::Spark, "SELECT JSON(x) FROM t", "error: Unsupported: JSON is not supported in spark"},
       {T::PostgreSQL, T::Snowflake, "SELECT DATE_PART('DAY', d) FROM t", "SELECT DATE_PART(day, d) FROM t"},
       {T::BigQuery, T::PostgreSQL, "SELECT GREATEST(a, b) FROM t",
        "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE GREATEST(a, b) END FROM t"},

@@ -51,15 +51,18 @@ TEST(JsonExtraction, ScalarAndJsonCallsOnTheEngines) {
        "\"$['x y']\") FROM t",
        "SELECT CAST(j ->> '$.a.b' AS TEXT), CAST(j ->> '$.a[0]' AS TEXT), j -> '$.a', j -> '$.\"x y\"' FROM t"},
       // Lax is what the targets do; a strict path would raise errors they do not, and stays.
-      {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a'), JSON_VALUE(j, 'strict $.a') FROM t",
-       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', 'b'), JSON_EXTRACT_PATH(j, 'a'), JSON_VALUE(j, 'strict $.a') FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a') FROM t",
+       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', 'b'), JSON_EXTRACT_PATH(j, 'a') FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, 'strict $.a') FROM t", "error: Unsupported: JSON_VALUE is not supported in postgresql"},
       {T::TSQL, T::DuckDB, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a'), JSON_VALUE(j, 'strict $.a') FROM t",
        "SELECT j ->> '$.a.b', j -> '$.a', JSON_VALUE(j, 'strict $.a') FROM t"},
-      {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, '$.a'), JSON_VALUE(j, p) FROM t",
-       "SELECT CAST(j ->> '$.a.b' AS TEXT), j -> '$.a', JSON_VALUE(j, p) FROM t"},
+      {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, '$.a') FROM t",
+       "SELECT CAST(j ->> '$.a.b' AS TEXT), j -> '$.a' FROM t"},
+      {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, p) FROM t", "error: Unsupported: JSON_VALUE is not supported in sqlite"},
       // A computed path cannot be split into PostgreSQL's keys.
-      {T::Spark, T::PostgreSQL, "SELECT GET_JSON_OBJECT(j, '$.a[1].b'), GET_JSON_OBJECT(j, p) FROM t",
-       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', '1', 'b'), GET_JSON_OBJECT(j, p) FROM t"},
+      {T::Spark, T::PostgreSQL, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t",
+       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', '1', 'b') FROM t"},
+      {T::Spark, T::PostgreSQL, "SELECT GET_JSON_OBJECT(j, p) FROM t", "error: Unsupported: GET_JSON_OBJECT is not supported in postgresql"},
       {T::Spark, T::DuckDB, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT j ->> '$.a[1].b' FROM t"},
       {T::Spark, T::SQLite, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT CAST(j ->> '$.a[1].b' AS TEXT) FROM t"},
       // A JSON type has numeric affinity in SQLite: the cast would make the document 0.
@@ -76,8 +79,9 @@ TEST(JsonExtraction, OptionsAreNotLost) {
   static constexpr Case kCases[] = {
       {T::Oracle, T::Oracle, "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t",
        "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t"},
-      {T::Oracle, T::DuckDB, "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t",
-       "SELECT CAST(j ->> '$.a' AS NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t"},
+      {T::Oracle, T::DuckDB, "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER) FROM t",
+       "SELECT CAST(j ->> '$.a' AS NUMBER) FROM t"},
+      {T::Oracle, T::DuckDB, "SELECT JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t", "error: Unsupported: JSON_QUERY is not supported in duckdb"},
       {T::PostgreSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, '$.a') FROM t", "SELECT JSON_VALUE(j, '$.a') FROM t"},
   };
   expect_cases(kCases);

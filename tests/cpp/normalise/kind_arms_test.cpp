@@ -52,7 +52,7 @@ TEST(KindArms, ArrayOperations) {
        "SELECT CASE WHEN ARRAY_LENGTH(a) <> LIST_COUNT(a) THEN LIST_APPEND(LIST_DISTINCT(LIST_FILTER(a, _u -> NOT _u IS "
        "NULL)), NULL) ELSE LIST_DISTINCT(a) END FROM t"},
       {T::PostgreSQL, T::ClickHouse, "SELECT ARRAY_REMOVE(a, 3) FROM t", "SELECT arrayFilter(_u -> _u <> 3, a) FROM t"},
-      {T::PostgreSQL, T::MySQL, "SELECT ARRAY_REMOVE(a, 3) FROM t", "SELECT ARRAY_REMOVE(a, 3) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT ARRAY_REMOVE(a, 3) FROM t", "error: Unsupported: ARRAY_REMOVE is not supported in mysql"},
       {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(a) FROM t", "SELECT ARRAY_LENGTH(a, 1) FROM t"},
       {T::Trino, T::Spark, "SELECT CARDINALITY(a) FROM t", "SELECT SIZE(a) FROM t"},
       // Snowflake's ARRAY_AGG skips NULLs; DuckDB's keeps them.

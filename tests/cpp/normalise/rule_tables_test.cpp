@@ -325,7 +325,7 @@ TEST(RuleTables, KindSetHoldsItsKindsOnly) {
 TEST(RuleTables, SharedKindsKeepTheirOrder) {
   static constexpr transform_test::Case kCases[] = {
       {T::BigQuery, T::Snowflake, "SELECT ARRAY_CONCAT_AGG(x) FROM t", "SELECT ARRAY_FLATTEN(ARRAY_AGG(x)) FROM t"},
-      {T::BigQuery, T::DuckDB, "SELECT ARRAY_CONCAT_AGG(x) FROM t", "SELECT ARRAY_CONCAT_AGG(x) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT ARRAY_CONCAT_AGG(x) FROM t", "error: Unsupported: ARRAY_CONCAT_AGG is not supported in duckdb"},
       {T::PostgreSQL, T::Snowflake, "SELECT TRUE IS TRUE, TRUE IS FALSE", "SELECT TRUE, FALSE"},
   };
   transform_test::expect_cases(kCases);

@@ -56,8 +56,8 @@ TEST(OneArgumentCalls, NestedCallIsTranslated) {
        "SELECT ARRAY_LENGTH(STRING_TO_ARRAY(a, ','), 1)"},
       {Kind::Cardinality, T::DuckDB, T::PostgreSQL, "SELECT CARDINALITY(STRING_SPLIT(a, ','))",
        "SELECT ARRAY_LENGTH(STRING_TO_ARRAY(a, ','), 1)"},
-      {Kind::ArrayReverse, T::DuckDB, T::PostgreSQL, "SELECT ARRAY_REVERSE(STRING_SPLIT(a, ','))",
-       "SELECT ARRAY_REVERSE(STRING_TO_ARRAY(a, ','))"},
+      {Kind::ArrayReverse, T::DuckDB, T::Snowflake, "SELECT ARRAY_REVERSE(STRING_SPLIT(a, ','))",
+       "SELECT ARRAY_REVERSE(SPLIT(a, ','))"},
       // maps
       {Kind::MapKeys, T::Snowflake, T::DuckDB, "SELECT MAP_KEYS(OBJECT_CONSTRUCT('a', IFF(c, 1, 2)))",
        "SELECT MAP_KEYS({'a': CASE WHEN c THEN 1 ELSE 2 END})"},

@@ -100,8 +100,9 @@ TEST(DuckdbFunctions, NamesAndGuards) {
       {T::Snowflake, T::DuckDB, "SELECT now(), Now(), NOW(3), CURRENT_DATE(x)",
        "SELECT CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_DATE"},
       // No rule for the name, or none for the argument count: the call as written.
-      {T::Snowflake, T::DuckDB, "SELECT my_fn(1), x.now(), time(x), to_char(d), dateadd(day, 1)",
-       "SELECT MY_FN(1), x.now(), TIME(x), TO_CHAR(d), DATEADD(day, 1)"},
+      {T::Snowflake, T::DuckDB, "SELECT my_fn(1), x.now()",
+       "SELECT MY_FN(1), x.now()"},
+      {T::Snowflake, T::DuckDB, "SELECT time(x), to_char(d), dateadd(day, 1)", "error: Unsupported: TIME is not supported in duckdb"},
   };
   expect_cases(kCases);
 }
@@ -110,9 +111,9 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT GETDATE(), SYSDATE(), TODAY()",
        "SELECT CURRENT_TIMESTAMP, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', CURRENT_DATE"},
-      {T::Snowflake, T::DuckDB, "SELECT DATE('2024-01-05'), DATE(s, 'YYYY/MM/DD'), DATE(2024, 1, 5), DATE(1, 2, 3, 4)",
-       "SELECT CAST('2024-01-05' AS DATE), CAST(STRPTIME(s, '%Y/%m/%d') AS DATE), MAKE_DATE(2024, 1, 5), "
-       "DATE(1, 2, 3, 4)"},
+      {T::Snowflake, T::DuckDB, "SELECT DATE('2024-01-05'), DATE(s, 'YYYY/MM/DD'), DATE(2024, 1, 5)",
+       "SELECT CAST('2024-01-05' AS DATE), CAST(STRPTIME(s, '%Y/%m/%d') AS DATE), MAKE_DATE(2024, 1, 5)"},
+      {T::Snowflake, T::DuckDB, "SELECT DATE(1, 2, 3, 4)", "error: Unsupported: DATE is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT TIMEFROMPARTS(12, 30, 0), TIMEFROMPARTS(12, 30, 59.5), TIMEFROMPARTS(25, 0, 0)",
        "SELECT MAKE_TIME(12, 30, 0), MAKE_TIME(12, 30, 59.5), "
        "CAST('00:00:00' AS TIME) + INTERVAL ((25 * 3600) + (0 * 60) + 0) SECOND"},
@@ -120,9 +121,11 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "SELECT CAST('00:00:00' AS TIME) + INTERVAL ((h * 3600) + (30 * 60) + 0 + (5 / 1000000000.0)) SECOND"},
       {T::Snowflake, T::DuckDB, "SELECT DATEFROMPARTS(2024, m + 1, 1)",
        "SELECT CAST(MAKE_DATE(2024, 1, 1) + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY AS DATE)"},
-      {T::Snowflake, T::DuckDB,
-       "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0, 0, 'UTC'), TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)",
-       "SELECT MAKE_TIMESTAMP(2024, 1, 1, 0, 0, 0) AT TIME ZONE 'UTC', TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)"},
+      {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0, 0, 'UTC')",
+       "SELECT MAKE_TIMESTAMP(2024, 1, 1, 0, 0, 0) AT TIME ZONE 'UTC'"},
+      // Without a zone no form is written, and DuckDB has no such call.
+      {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)",
+       "error: Unsupported: TIMESTAMP_TZ_FROM_PARTS is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT TRY_TO_DATE(s), TRY_TO_DATE(s, 'YYYY-MM-DD')",
        "SELECT TRY_CAST(s AS DATE), CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS DATE)"},
       // A pattern computed at run time cannot be written in strftime codes.
@@ -135,8 +138,9 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "CAST(t AS TIMESTAMP) AT TIME ZONE 'UTC'"},
       {T::BigQuery, T::DuckDB, "SELECT PARSE_TIMESTAMP('%Y-%m-%d %H:%M:%E6S', s, 'UTC'), UNIX_DATE(d)",
        "SELECT STRPTIME(s, '%Y-%m-%d %H:%M:%S.%f'), DATE_DIFF('DAY', CAST('1970-01-01' AS DATE), d)"},
-      {T::MySQL, T::DuckDB, "SELECT DATE_FORMAT(d, '%Y-%m-%d %H:%i'), FROM_UNIXTIME(1), UNIX_TIMESTAMP()",
-       "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1) AT TIME ZONE 'UTC', EPOCH()"},
+      {T::MySQL, T::DuckDB, "SELECT DATE_FORMAT(d, '%Y-%m-%d %H:%i'), FROM_UNIXTIME(1)",
+       "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1) AT TIME ZONE 'UTC'"},
+      {T::MySQL, T::DuckDB, "SELECT UNIX_TIMESTAMP()", "error: Unsupported: EPOCH with 0 arguments is not supported in duckdb"},
       // The format comes first in FORMAT_DATE; a format without percent specifiers is a word model.
       {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(d, '%Y-%m-%d')"},
       {T::PostgreSQL, T::DuckDB, "SELECT TO_CHAR(d, 'YYYY-MM-DD HH24:MI')", "SELECT STRFTIME(d, '%Y-%m-%d %H:%M')"},
@@ -146,8 +150,9 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
 
 TEST(DuckdbFunctions, DateArithmeticAndParts) {
   static constexpr Case kCases[] = {
-      {T::Snowflake, T::DuckDB, "SELECT DATEADD(day, 5, d), DATEADD('day', 5, d), DATEADD(fortnight, 5, d)",
-       "SELECT d + INTERVAL 5 DAY, d + INTERVAL 5 DAY, DATEADD(fortnight, 5, d)"},
+      {T::Snowflake, T::DuckDB, "SELECT DATEADD(day, 5, d), DATEADD('day', 5, d)",
+       "SELECT d + INTERVAL 5 DAY, d + INTERVAL 5 DAY"},
+      {T::Snowflake, T::DuckDB, "SELECT DATEADD(fortnight, 5, d)", "error: Unsupported: DATEADD is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(quarter, 2, d), DATEADD(week, n, d), DATEADD(ns, 10, t)",
        "SELECT d + INTERVAL 2 QUARTER, d + INTERVAL (n) WEEK, MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v), DATE_PART('foo', v)",
@@ -190,9 +195,10 @@ TEST(DuckdbFunctions, NullHandlingAndConditionals) {
       {T::Snowflake, T::DuckDB, "SELECT DECODE(e, 1, 'a', NULL, 'n', 'z'), DECODE(e, 'NULL', r), DECODE(e, s)",
        "SELECT CASE WHEN e = 1 THEN 'a' WHEN e IS NULL THEN 'n' ELSE 'z' END, CASE WHEN e = 'NULL' THEN r END, "
        "DECODE(e, s)"},
-      {T::Snowflake, T::DuckDB, "SELECT ZEROIFNULL(c), NULLIFZERO(c), EQUAL_NULL(a, b), ZEROIFNULL(a, b)",
+      {T::Snowflake, T::DuckDB, "SELECT ZEROIFNULL(c), NULLIFZERO(c), EQUAL_NULL(a, b)",
        "SELECT CASE WHEN c IS NULL THEN 0 ELSE c END, CASE WHEN c = 0 THEN NULL ELSE c END, "
-       "a IS NOT DISTINCT FROM b, ZEROIFNULL(a, b)"},
+       "CASE WHEN a IS NULL OR b IS NULL THEN a IS NULL AND b IS NULL ELSE a = b END"},
+      {T::Snowflake, T::DuckDB, "SELECT ZEROIFNULL(a, b)", "error: Unsupported: ZEROIFNULL is not supported in duckdb"},
   };
   expect_cases(kCases);
 }
@@ -220,11 +226,11 @@ TEST(DuckdbFunctions, StringsNumbersAndBits) {
        "CASE WHEN b = 0 OR b IS NULL THEN 0 ELSE a / b END"},
       {T::BigQuery, T::DuckDB, "SELECT SAFE_DIVIDE(a, b)", "SELECT CASE WHEN b <> 0 THEN a / b ELSE NULL END"},
       {T::Snowflake, T::DuckDB, "SELECT BITAND(a, b), BITSHIFTLEFT(a, 2), BOOLAND(a, b), BOOLXOR(a, b)",
-       "SELECT a & b, CAST(a AS INT128) << 2, ((ROUND(a, 0)) AND (ROUND(b, 0))), "
+       "SELECT (a & b), CAST(a AS INT128) << 2, ((ROUND(a, 0)) AND (ROUND(b, 0))), "
        "(ROUND(a, 0) AND NOT ROUND(b, 0)) OR (NOT ROUND(a, 0) AND ROUND(b, 0))"},
-      {T::Snowflake, T::DuckDB, "SELECT TRY_TO_BOOLEAN(s), TRY_TO_DOUBLE(s), TO_DOUBLE(s, 'fmt')",
-       "SELECT CASE WHEN UPPER(CAST(s AS TEXT)) = 'ON' THEN TRUE WHEN UPPER(CAST(s AS TEXT)) = 'OFF' THEN FALSE "
-       "ELSE TRY_CAST(s AS BOOLEAN) END, TRY_CAST(s AS DOUBLE), TO_DOUBLE(s, 'fmt')"},
+      {T::Snowflake, T::DuckDB, "SELECT TRY_TO_BOOLEAN(s), TRY_TO_DOUBLE(s)",
+       "SELECT CASE WHEN UPPER(CAST(s AS TEXT)) = 'ON' THEN TRUE WHEN UPPER(CAST(s AS TEXT)) = 'OFF' THEN FALSE ELSE TRY_CAST(s AS BOOLEAN) END, TRY_CAST(s AS DOUBLE)"},
+      {T::Snowflake, T::DuckDB, "SELECT TO_DOUBLE(s, 'fmt')", "error: Unsupported: TO_DOUBLE is not supported in duckdb"},
   };
   expect_cases(kCases);
 }
@@ -257,9 +263,9 @@ TEST(DuckdbFunctions, JsonAndArrays) {
 
 TEST(DuckdbFunctions, RandomValuesSequencesAndGenerators) {
   static constexpr Case kCases[] = {
-      {T::Snowflake, T::DuckDB, "SELECT UNIFORM(1, 10, RANDOM()), UNIFORM(1, 10, 42), UNIFORM(1, 10)",
-       "SELECT CAST(FLOOR(1 + RANDOM() * (10 - 1 + 1)) AS BIGINT), "
-       "CAST(FLOOR(1 + (ABS(HASH(42)) % 1000000) / 1000000.0 * (10 - 1 + 1)) AS BIGINT), UNIFORM(1, 10)"},
+      {T::Snowflake, T::DuckDB, "SELECT UNIFORM(1, 10, RANDOM()), UNIFORM(1, 10, 42)",
+       "SELECT CAST(FLOOR(1 + RANDOM() * (10 - 1 + 1)) AS BIGINT), CAST(FLOOR(1 + (ABS(HASH(42)) % 1000000) / 1000000.0 * (10 - 1 + 1)) AS BIGINT)"},
+      {T::Snowflake, T::DuckDB, "SELECT UNIFORM(1, 10)", "error: Unsupported: UNIFORM is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT NORMAL(0, 1, 7)",
        "SELECT 0 + (1 * SQRT(-2 * LN(GREATEST((ABS(HASH(7)) % 1000000) / 1000000.0, 1e-10))) * "
        "COS(2 * PI() * ((ABS(HASH(7 + 1)) % 1000000) / 1000000.0)))"},
@@ -296,10 +302,9 @@ TEST(DuckdbFunctions, RegexpsEncodingsAndObjects) {
       {T::Snowflake, T::DuckDB, "SELECT OBJECT_INSERT(o, 'c', 3), OBJECT_INSERT(OBJECT_CONSTRUCT(), 'c', 3), "
        "OBJECT_INSERT(o, col, 3) FROM t",
        "SELECT STRUCT_INSERT(o, c := 3), STRUCT_PACK(c := 3), STRUCT_INSERT(o, key := 3) FROM t"},
-      {T::Snowflake, T::DuckDB, "SELECT MAP_CAT(a, b), MAP_CAT(a) FROM t",
-       "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE MAP_FROM_ENTRIES(LIST_FILTER(LIST_TRANSFORM("
-       "LIST_DISTINCT(LIST_CONCAT(MAP_KEYS(a), MAP_KEYS(b))), __k -> STRUCT_PACK(key := __k, value := "
-       "COALESCE(b[__k], a[__k]))), __x -> NOT __x.value IS NULL)) END, MAP_CAT(a) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT MAP_CAT(a, b) FROM t",
+       "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE MAP_FROM_ENTRIES(LIST_FILTER(LIST_TRANSFORM(LIST_DISTINCT(LIST_CONCAT(MAP_KEYS(a), MAP_KEYS(b))), __k -> STRUCT_PACK(key := __k, value := COALESCE(b[__k], a[__k]))), __x -> NOT __x.value IS NULL)) END FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT MAP_CAT(a) FROM t", "error: Unsupported: MAP_CAT is not supported in duckdb"},
   };
   expect_cases(kCases);
 }

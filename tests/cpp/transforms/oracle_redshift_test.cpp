@@ -33,8 +33,9 @@ TEST(RedshiftTransform, CallsNodesAndTop) {
        "SELECT NVL(a, b), COUNT_IF(x > 0), CONVERT_TIMEZONE('PST', ts), DATEADD(day, 3, d) FROM t",
        "SELECT COALESCE(a, b), COUNT(CASE WHEN x > 0 THEN 1 END), CONVERT_TIMEZONE('PST', ts), "
        "DATEADD(DAY, 3, d) FROM t"},
-      {T::MySQL, T::Redshift, "SELECT IFNULL(a, b), NOW(), SUBSTR(s, 1), DATE_FORMAT(d, '%Y'), RAND(7), a REGEXP 'b' FROM t",
-       "SELECT COALESCE(a, b), GETDATE(), SUBSTRING(s, 1), TO_CHAR(d, 'YYYY'), RANDOM(), REGEXP_LIKE(a, 'b') FROM t"},
+      {T::MySQL, T::Redshift, "SELECT IFNULL(a, b), NOW(), SUBSTR(s, 1), DATE_FORMAT(d, '%Y'), RAND(7) FROM t",
+       "SELECT COALESCE(a, b), GETDATE(), SUBSTRING(s, 1), TO_CHAR(d, 'YYYY'), RANDOM() FROM t"},
+      {T::MySQL, T::Redshift, "SELECT a REGEXP 'b' FROM t", "error: Unsupported: REGEXP_LIKE is not supported in redshift"},
       // A type word outside the list leaves CONVERT alone.
       {T::Redshift, T::Redshift, "SELECT CONVERT(varchar, x), CONVERT(real, x), NVL(a, b, c), GETDATE() FROM t",
        "SELECT CAST(x AS VARCHAR), CAST(x AS REAL), COALESCE(a, b, c), GETDATE() FROM t"},

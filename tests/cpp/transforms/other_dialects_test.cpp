@@ -85,8 +85,9 @@ TEST(StarRocksTransform, CastsLateralsAndCalls) {
        "SELECT TIMESTAMP(x), CAST(y AS DATE), IFNULL(a, b), LOCATE('x', s, 5), DATE_ADD(d, INTERVAL 3 DAY), "
        "DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL 3 MONTH), SUBDATE(d, INTERVAL 1 DAY), "
        "ST_DISTANCE_SPHERE(ST_X(p), ST_Y(p), ST_X(q), ST_Y(q)), CURRENT_TIMESTAMP FROM t"},
-      {T::Snowflake, T::StarRocks, "SELECT TRY_CAST(x AS INT), COUNT_IF(x), ARRAY_INTERSECTION(a, b), FLATTEN(a, b) FROM t",
-       "SELECT CAST(x AS INT), COUNT(CASE WHEN x THEN 1 END), ARRAY_INTERSECT(a, b), FLATTEN(a, b) FROM t"},
+      {T::Snowflake, T::StarRocks, "SELECT TRY_CAST(x AS INT), COUNT_IF(x), ARRAY_INTERSECTION(a, b) FROM t",
+       "SELECT CAST(x AS INT), COUNT(CASE WHEN x THEN 1 END), ARRAY_INTERSECT(a, b) FROM t"},
+      {T::Snowflake, T::StarRocks, "SELECT FLATTEN(a, b) FROM t", "error: Unsupported: FLATTEN is not supported in starrocks"},
       {T::StarRocks, T::StarRocks, "SELECT * FROM t, LATERAL UNNEST(arr)", "SELECT * FROM t, LATERAL UNNEST(arr) AS unnest(unnest)"},
       {T::StarRocks, T::StarRocks, "SELECT * FROM t, LATERAL UNNEST(arr) AS u", "SELECT * FROM t, LATERAL UNNEST(arr) AS u(unnest)"},
       {T::StarRocks, T::StarRocks, "SELECT * FROM t, LATERAL UNNEST(arr) AS u(v)", "SELECT * FROM t, LATERAL UNNEST(arr) AS u(v)"},
@@ -97,8 +98,9 @@ TEST(StarRocksTransform, CastsLateralsAndCalls) {
 
 TEST(TableauDataFusionTransforms, Names) {
   static constexpr Case kCases[] = {
-      {T::Snowflake, T::Tableau, "SELECT COALESCE(a, b, c), COALESCE(a, b), NVL(a), CHARINDEX(x, s, 5) FROM t",
-       "SELECT COALESCE(a, b, c), IFNULL(a, b), NVL(a), FIND(x, s, 5) FROM t"},
+      {T::Snowflake, T::Tableau, "SELECT COALESCE(a, b, c), COALESCE(a, b), CHARINDEX(x, s, 5) FROM t",
+       "SELECT COALESCE(a, b, c), IFNULL(a, b), FIND(x, s, 5) FROM t"},
+      {T::Snowflake, T::Tableau, "SELECT NVL(a) FROM t", "error: Unsupported: NVL is not supported in tableau"},
       {T::Tableau, T::Tableau, "SELECT COUNT(DISTINCT a), COUNT(a), ISNULL(a, b) FROM t",
        "SELECT COUNTD(a), COUNT(a), IFNULL(a, b) FROM t"},
       {T::DataFusion, T::DataFusion, "SELECT SQUARE(x), IFNULL(a, b, c) FROM t", "SELECT power(x, 2), coalesce(a, b, c) FROM t"},
@@ -109,10 +111,9 @@ TEST(TableauDataFusionTransforms, Names) {
 
 TEST(MaterializeTransform, Calls) {
   static constexpr Case kCases[] = {
-      {T::Snowflake, T::Materialize,
-       "SELECT NVL(a, b), STRFTIME('%Y', d), COUNT_IF(x > 0), TRY_CAST(x AS INT), getdate(), RAND(7), LEN(a, b), SUBSTR(s) FROM t",
-       "SELECT COALESCE(a, b), TO_CHAR(d, '%Y'), COUNT(CASE WHEN x > 0 THEN 1 END), CAST(x AS INT), CURRENT_TIMESTAMP, "
-       "RANDOM(), LEN(a, b), SUBSTRING(s) FROM t"},
+      {T::Snowflake, T::Materialize, "SELECT NVL(a, b), STRFTIME('%Y', d), COUNT_IF(x > 0), TRY_CAST(x AS INT), getdate(), RAND(7), SUBSTR(s) FROM t",
+       "SELECT COALESCE(a, b), TO_CHAR(d, '%Y'), COUNT(CASE WHEN x > 0 THEN 1 END), CAST(x AS INT), CURRENT_TIMESTAMP, RANDOM(), SUBSTRING(s) FROM t"},
+      {T::Snowflake, T::Materialize, "SELECT LEN(a, b) FROM t", "error: Unsupported: LEN is not supported in materialize"},
   };
   expect_cases(kCases);
 }

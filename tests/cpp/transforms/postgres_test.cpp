@@ -41,20 +41,19 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
 
 TEST(PostgresFunctions, NamesAndArgumentOrders) {
   static constexpr Case kCases[] = {
-      {T::TSQL, T::PostgreSQL, "SELECT LEN(s), CHARINDEX('b', s), NEWID(), ISNULL(a, b), ISNULL(a), CEILING(x) FROM t",
-       "SELECT LENGTH(RTRIM(s)), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), ISNULL(a), CEIL(x) FROM t"},
-      {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), SHA2(x, n), nvl(a, b), NVL(a, b, c) FROM t",
-       "SELECT ENCODE(SHA512(CONVERT_TO(x, 'UTF8')), 'hex'), ENCODE(SHA256(CONVERT_TO(x, 'UTF8')), 'hex'), SHA2(x, n), "
-       "COALESCE(a, b), COALESCE(a, b, c) FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT LEN(s), CHARINDEX('b', s), NEWID(), ISNULL(a, b), CEILING(x) FROM t",
+       "SELECT LENGTH(RTRIM(s)), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), CEIL(x) FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT ISNULL(a) FROM t", "error: Unsupported: ISNULL is not supported in postgresql"},
+      {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), nvl(a, b), NVL(a, b, c) FROM t",
+       "SELECT ENCODE(SHA512(CONVERT_TO(x, 'UTF8')), 'hex'), ENCODE(SHA256(CONVERT_TO(x, 'UTF8')), 'hex'), COALESCE(a, b), COALESCE(a, b, c) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, n) FROM t", "error: Unsupported: SHA2 is not supported in postgresql"},
       // STRING_AGG reads text, and the order and DISTINCT decide the string: distinct values keep
       // their type to sort as the source sorts them.
       {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), GROUP_CONCAT(DISTINCT y ORDER BY y SEPARATOR '-') FROM t",
        "SELECT STRING_AGG(CAST(x AS TEXT), ','), ARRAY_TO_STRING(ARRAY_AGG(DISTINCT y ORDER BY y), '-') FROM t"},
-      {T::Snowflake, T::PostgreSQL,
-       "SELECT EDITDISTANCE(a, b), EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), "
-       "REGEXP_REPLACE(s, p, r, 1, 0, f), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",
-       "SELECT LEVENSHTEIN(a, b), LEVENSHTEIN_LESS_EQUAL(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'ig'), "
-       "REGEXP_REPLACE(s, p, r, 1, 0, 'g'), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), REGEXP_REPLACE(s, p, r, 1, 0, f), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",
+       "SELECT LEVENSHTEIN_LESS_EQUAL(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'ig'), REGEXP_REPLACE(s, p, r, 1, 0, 'g'), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT EDITDISTANCE(a, b) FROM t", "error: Unsupported: LEVENSHTEIN is not supported in postgresql"},
   };
   expect_cases(kCases);
 }
@@ -87,8 +86,9 @@ TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
       {T::MySQL, T::PostgreSQL, "SELECT DATEDIFF(a, b), TIMESTAMPDIFF(MONTH, a, b) FROM t",
        "SELECT CAST(a AS DATE) - CAST(b AS DATE), CAST(EXTRACT(YEAR FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS "
        "TIMESTAMP))) * 12 + EXTRACT(MONTH FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS TIMESTAMP))) AS BIGINT) FROM t"},
-      {T::MySQL, T::PostgreSQL, "SELECT UNIX_TIMESTAMP(), UNIX_TIMESTAMP(d), UNIX_TIMESTAMP(d, f), FROM_UNIXTIME(n) FROM t",
-       "SELECT EXTRACT(EPOCH FROM CURRENT_TIMESTAMP), EXTRACT(EPOCH FROM d), UNIX_TIMESTAMP(d, f), CASE WHEN n >= 0 THEN TO_TIMESTAMP(n) AT TIME ZONE 'UTC' END FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT UNIX_TIMESTAMP(), UNIX_TIMESTAMP(d), FROM_UNIXTIME(n) FROM t",
+       "SELECT EXTRACT(EPOCH FROM CURRENT_TIMESTAMP), EXTRACT(EPOCH FROM d), CASE WHEN n >= 0 THEN TO_TIMESTAMP(n) AT TIME ZONE 'UTC' END FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT UNIX_TIMESTAMP(d, f) FROM t", "error: Unsupported: UNIX_TIMESTAMP is not supported in postgresql"},
       {T::BigQuery, T::PostgreSQL, "SELECT TIMESTAMP_SECONDS(n), TIMESTAMP_MILLIS(n), LAST_DAY(d) FROM t",
        "SELECT TO_TIMESTAMP(n), TO_TIMESTAMP(n / 1000.0), "
        "CAST(DATE_TRUNC('month', d) + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE) FROM t"},
@@ -205,21 +205,20 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
       {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, 2), CEIL(p + 1, -1), FLOOR(p, 0)",
        "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10.0) * 10, FLOOR(p)"},
       // Places that are not a literal stay.
-      {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, n)", "SELECT FLOOR(p, n)"},
+      {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, n)", "error: Unsupported: FLOOR with 2 arguments is not supported in postgresql"},
       // NEXT_DAY by the first two letters, any case; strictly after the day itself.
       {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'mo'), NEXT_DAY(d, 'SUNDAY')",
        "SELECT CAST(d AS DATE) + ((7 - CAST(EXTRACT(ISODOW FROM CAST(d AS DATE)) AS INT)) % 7 + 1), "
        "CAST(d AS DATE) + ((13 - CAST(EXTRACT(ISODOW FROM CAST(d AS DATE)) AS INT)) % 7 + 1)"},
       // An unknown name, a day that is not literal, an operand read twice that must not be.
-      {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')",
-       "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')"},
+      {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')", "error: Unsupported: NEXT_DAY is not supported in postgresql"},
       {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d)",
        "SELECT TO_CHAR(d, 'YYYY-MM-DD'), TO_CHAR(d, 'DD/MM/YYYY')"},
       // STRTOK: empty pieces skipped, one delimiter as text, several as a bracket class with its
       // specials escaped; a delimiter set that is not literal stays.
-      {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s), STRTOK(s, '-]', 2), STRTOK(s, d, 1)",
-       "SELECT (ARRAY_REMOVE(STRING_TO_ARRAY(s, ' '), ''))[1], (ARRAY_REMOVE(REGEXP_SPLIT_TO_ARRAY(s, '[\\-\\]]'), "
-       "''))[2], STRTOK(s, d, 1)"},
+      {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s), STRTOK(s, '-]', 2)",
+       "SELECT (ARRAY_REMOVE(STRING_TO_ARRAY(s, ' '), ''))[1], (ARRAY_REMOVE(REGEXP_SPLIT_TO_ARRAY(s, '[\\-\\]]'), ''))[2]"},
+      {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s, d, 1)", "error: Unsupported: STRTOK is not supported in postgresql"},
       {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(ARRAY_CONSTRUCT(a, 3))", "SELECT ARRAY_LENGTH(ARRAY[a, 3], 1)"},
       // IGNORE NULLS has no PostgreSQL form: refused, never written for the engine to reject or
       // dropped to give other rows; RESPECT NULLS is the default and goes.

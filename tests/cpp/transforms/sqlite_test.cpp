@@ -89,12 +89,12 @@ TEST(SqliteFunctions, SplitConcatNextDayAndHints) {
        "INSTR(rest, ',') > 0) SELECT CASE WHEN MAX(k = 0 AND rest IS NULL) THEN NULL ELSE COALESCE(MAX(CASE WHEN k = 2 "
        "THEN part END), '') END FROM _ql_p) FROM t"},
       // Pieces counted from the end, an empty or computed delimiter: no rewrite.
-      {T::Snowflake, T::SQLite, "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(a, b, 1) FROM t",
-       "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(a, b, 1) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(a, b, 1) FROM t", "error: Unsupported: SPLIT_PART is not supported in sqlite"},
       {T::PostgreSQL, T::SQLite, "SELECT CONCAT_WS('-', a, b + 1) FROM t",
        "SELECT SUBSTR(COALESCE('-' || a, '') || COALESCE('-' || (b + 1), ''), LENGTH('-') + 1) FROM t"},
-      {T::Snowflake, T::SQLite, "SELECT NEXT_DAY(d, 'Friday'), NEXT_DAY(d, 'su'), NEXT_DAY(d, 'x') FROM t",
-       "SELECT DATE(d, '+1 days', 'weekday 5'), DATE(d, '+1 days', 'weekday 0'), NEXT_DAY(d, 'x') FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT NEXT_DAY(d, 'Friday'), NEXT_DAY(d, 'su') FROM t",
+       "SELECT DATE(d, '+1 days', 'weekday 5'), DATE(d, '+1 days', 'weekday 0') FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT NEXT_DAY(d, 'x') FROM t", "error: Unsupported: NEXT_DAY is not supported in sqlite"},
       {T::MySQL, T::SQLite, "SELECT a FROM t USE INDEX (i) JOIN u FORCE INDEX (j) ON t.k = u.k",
        "SELECT a FROM t JOIN u ON t.k = u.k"},
       {T::SQLite, T::SQLite, "SELECT a FROM t INDEXED BY i", "SELECT a FROM t INDEXED BY i"},
@@ -107,10 +107,12 @@ TEST(SqliteFunctions, NamesAndArgumentOrders) {
   static constexpr Case kCases[] = {
       {T::SQLite, T::SQLite, "SELECT like('a%', name), like('a!%', name, '!'), glob('*.txt', f) FROM t",
        "SELECT name LIKE 'a%', name LIKE 'a!%' ESCAPE '!', f GLOB '*.txt' FROM t"},
-      {T::Snowflake, T::SQLite, "SELECT CHARINDEX('b', s, 5), CHARINDEX('b', s), LEN(s), LEN(a, b) FROM t",
-       "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(5, 1)), 'b') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(5, 1)), 'b') + MAX(5, 1) - 1 END, "
-       "INSTR(s, 'b'), LENGTH(s), LEN(a, b) FROM t"},
-      {T::Snowflake, T::SQLite, "SELECT CONCAT(a, b, c), CONCAT(a) FROM t", "SELECT a || b || c, CONCAT(a) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT CHARINDEX('b', s, 5), CHARINDEX('b', s), LEN(s) FROM t",
+       "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(5, 1)), 'b') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(5, 1)), 'b') + MAX(5, 1) - 1 END, INSTR(s, 'b'), LENGTH(s) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT LEN(a, b) FROM t", "error: Unsupported: LEN is not supported in sqlite"},
+      {T::Snowflake, T::SQLite, "SELECT CONCAT(a, b, c) FROM t",
+       "SELECT a || b || c FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT CONCAT(a) FROM t", "error: Unsupported: CONCAT is not supported in sqlite"},
       {T::Snowflake, T::SQLite, "SELECT TRUNC(x, 2), TRUNC(x), NOW(), GETDATE() FROM t",
        "SELECT CAST(TRUNC(x * POWER(10.0, 2)) AS REAL) / POWER(10.0, 2), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
       {T::SQLite, T::SQLite, "SELECT strftime('%Y'), strftime('%Y', d) FROM t",
@@ -131,8 +133,9 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
       {T::Snowflake, T::SQLite, "SELECT DATE_PART('dow', d), DATE_PART(dow, d), DATE_PART('quarter', d) FROM t",
        "SELECT CAST(STRFTIME('%w', d) AS INTEGER), CAST(STRFTIME('%w', d) AS INTEGER), "
        "CAST(CAST((CAST(STRFTIME('%m', d) AS INTEGER) + 2) AS REAL) / 3 AS INTEGER) FROM t"},
-      {T::Snowflake, T::SQLite, "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t",
-       "SELECT DATETIME(d, 'start of day', '-6 days', 'weekday 1'), DATE_PART(t.year, d) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT DATE_TRUNC('week', d) FROM t",
+       "SELECT DATETIME(d, 'start of day', '-6 days', 'weekday 1') FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT DATE_PART(t.year, d) FROM t", "error: Unsupported: DATE_PART is not supported in sqlite"},
       {T::SQLite, T::SQLite, "SELECT DATEDIFF(a, b, 'MINUTE'), DATEDIFF(a, b, 'day') FROM t",
        "SELECT CAST((JULIANDAY(a) - JULIANDAY(b)) * 1440.0 AS INTEGER), "
        "CAST((JULIANDAY(a) - JULIANDAY(b)) AS INTEGER) FROM t"},

@@ -191,7 +191,8 @@ def refresh_vocabulary(servers):
     from engines import vocabulary
     for dialect in vocabulary.ENGINE_LISTS:
         entries = vocabulary.engine_vocabulary(servers, dialect)
-        vocabulary.write_list(dialect, vocabulary.header_of(dialect, vocabulary.HOW[dialect]), entries)
+        vocabulary.write_list(dialect, vocabulary.header_of(dialect, vocabulary.HOW[dialect]), entries,
+                              vocabulary.DIRECTIVES[dialect])
         print(f"{dialect}: {len(entries)} functions")
     return 0
 

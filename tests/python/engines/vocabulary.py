@@ -12,6 +12,7 @@ catalogues too: `pg_proc.provolatile`, the `stability` of `duckdb_functions()`, 
 SQLite's flag does not tell volatile from stable, and MariaDB has no catalogue: their tables below are
 written from what the two document."""
 import os
+import textwrap
 import re
 
 from .base import EngineError
@@ -37,60 +38,82 @@ def least_stable(a, b):
 
 
 class Entry:
-    """One name: the argument counts it takes (lo..hi, hi None for no bound), its kinds (s scalar,
-    a aggregate, w window, t table) and its stability ("volatile", "stable" or "" for a value of its
-    arguments alone)."""
+    """One name: the argument counts it takes, as ranges (lo, hi) with hi None for no bound, its kinds
+    (s scalar, a aggregate, w window, t table) and its stability ("volatile", "stable" or "" for a value of
+    its arguments alone)."""
 
-    __slots__ = ("name", "lo", "hi", "kinds", "stability")
+    __slots__ = ("name", "ranges", "kinds", "stability")
 
-    def __init__(self, name, lo=0, hi=UNBOUNDED, kinds="s", stability=""):
-        self.name, self.lo, self.hi, self.kinds, self.stability = name, lo, hi, kinds, stability
+    def __init__(self, name, ranges=((0, UNBOUNDED),), kinds="s", stability=""):
+        self.name, self.kinds, self.stability = name, kinds, stability
+        self.ranges = _merged(ranges)
 
-    def widen(self, lo, hi, kinds, stability=""):
-        self.lo = min(self.lo, lo)
-        self.hi = UNBOUNDED if self.hi is UNBOUNDED or hi is UNBOUNDED else max(self.hi, hi)
+    def widen(self, ranges, kinds, stability=""):
+        self.ranges = _merged(self.ranges + list(ranges))
         self.kinds = "".join(k for k in "satw" if k in self.kinds or k in kinds)
         self.stability = least_stable(self.stability, stability)
 
-    def arity(self):
-        if self.lo == 0 and self.hi is UNBOUNDED:
-            return "*"
-        if self.hi is UNBOUNDED:
-            return f"{self.lo}+"
-        return str(self.lo) if self.lo == self.hi else f"{self.lo}-{self.hi}"
+    @property
+    def lo(self):
+        return self.ranges[0][0]
 
-    def counts(self, most=9):
-        """The argument counts a probe may use, the fewest first."""
-        return list(range(self.lo, (most if self.hi is UNBOUNDED else min(self.hi, most)) + 1))
+    def arity(self):
+        return format_arity(self.ranges)
 
     def line(self):
         return f"{self.name} {self.arity()} {self.kinds}" + (f" {self.stability}" if self.stability else "")
 
     def __eq__(self, other):
-        return (self.name.lower(), self.lo, self.hi, self.kinds, self.stability) == (
-            other.name.lower(), other.lo, other.hi, other.kinds, other.stability)
+        return (self.name.lower(), self.ranges, self.kinds, self.stability) == (
+            other.name.lower(), other.ranges, other.kinds, other.stability)
 
     def __repr__(self):
         return f"<{self.line()}>"
 
 
+def _merged(ranges):
+    """Sorted ranges with overlapping and adjacent ones joined."""
+    out = []
+    for lo, hi in sorted(ranges, key=lambda r: r[0]):
+        if out and (out[-1][1] is UNBOUNDED or lo <= out[-1][1] + 1):
+            last_lo, last_hi = out[-1]
+            out[-1] = (last_lo, UNBOUNDED if UNBOUNDED in (last_hi, hi) else max(last_hi, hi))
+        else:
+            out.append((lo, hi))
+    return out
+
+
+def format_arity(ranges):
+    if ranges == [(0, UNBOUNDED)]:
+        return "*"
+    parts = []
+    for lo, hi in ranges:
+        parts.append(f"{lo}+" if hi is UNBOUNDED else str(lo) if lo == hi else f"{lo}-{hi}")
+    return ",".join(parts)
+
+
 def parse_arity(text):
+    """The ranges of an arity text: n, n-m, n+ or *, several joined by commas."""
     if text in (None, "*"):
-        return 0, UNBOUNDED
-    if text.endswith("+"):
-        return int(text[:-1]), UNBOUNDED
-    if "-" in text:
-        lo, hi = text.split("-")
-        return int(lo), int(hi)
-    return int(text), int(text)
+        return [(0, UNBOUNDED)]
+    out = []
+    for part in text.split(","):
+        if part.endswith("+"):
+            out.append((int(part[:-1]), UNBOUNDED))
+        elif "-" in part:
+            lo, hi = part.split("-")
+            out.append((int(lo), int(hi)))
+        else:
+            out.append((int(part), int(part)))
+    return _merged(out)
 
 
-def add(entries, name, lo, hi, kinds, stability=""):
+def add(entries, name, ranges, kinds, stability=""):
     key = name.lower()
     if key in entries:
-        entries[key].widen(lo, hi, kinds, stability)
+        entries[key].widen(ranges, kinds, stability)
     else:
-        entries[key] = Entry(name, lo, hi, kinds, stability)
+        entries[key] = Entry(name, ranges, kinds, stability)
 
 
 def read_list(dialect):
@@ -108,16 +131,17 @@ def read_list(dialect):
             m = _LINE.match(line)
             if not m:
                 raise ValueError(f"{dialect}.txt: cannot read {line!r}")
-            lo, hi = parse_arity(m["arity"])
-            add(entries, m["name"], lo, hi, m["kinds"] or "s", m["stability"] or "")
+            add(entries, m["name"], parse_arity(m["arity"]), m["kinds"] or "s", m["stability"] or "")
     return entries, header
 
 
-def write_list(dialect, header, entries):
+def write_list(dialect, header, entries, directives=()):
     with open(os.path.join(LISTS, f"{dialect}.txt"), "w", encoding="utf-8") as f:
         for line in header:
             f.write(line + "\n")
         f.write("\n")
+        for line in directives:
+            f.write(line + "\n")
         for key in sorted(entries, key=str.upper):
             f.write(entries[key].line() + "\n")
 
@@ -135,19 +159,21 @@ def all_names():
 
 
 def header_of(dialect, how):
-    return [f"# {ENGINE_LISTS[dialect]}: the builtin functions {how}.",
-            "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
-            "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any), its kinds",
-            "# (s scalar, a aggregate, w window, t table) and, for a call whose value is not one of its arguments",
-            "# alone, its stability (volatile: new at every call; stable: one per statement)."]
+    first = textwrap.wrap(f"{ENGINE_LISTS[dialect]}: the builtin functions {how}.", 106)
+    return [f"# {line}" for line in first] + [
+        "# Written by `tests/python/engines/manage.py vocabulary`; the engine tests fail while it and the engine",
+        "# disagree. Each line: name, the argument counts it takes (n, n-m, n+, or * for any, several joined by",
+        "# commas), its kinds (s scalar, a aggregate, w window, t table) and, for a call whose value is not one",
+        "# of its arguments alone, its stability (volatile: new at every call; stable: one per statement)."]
 
 
 def _kinds_for(name, kinds, window_for=""):
-    """The standard's window functions are window functions whatever the catalogue says; `window_for` is
-    the kind a catalogue gives them in place of the window kind."""
+    """The standard's window functions are window functions whatever the catalogue says, and no scalar
+    calls; `window_for` is the kind a catalogue gives them in place of the window kind (PostgreSQL's
+    hypothetical-set RANK is an aggregate besides)."""
     if name.lower() not in WINDOW_ONLY:
         return kinds
-    return "".join(k for k in "satw" if k == "w" or (k in kinds and k not in window_for))
+    return "".join(k for k in "aw" if k == "w" or (k in kinds and k not in window_for))
 
 
 # ---------------------------------------------------------------- calls the grammar spells
@@ -177,9 +203,16 @@ SYNTAX_CALLS = {
         ("xmlpi", "1-2", "s", "SELECT XMLPI(NAME php)"),
         ("xmlroot", "2-3", "s", "SELECT XMLROOT(XMLPARSE(CONTENT '<a/>'), VERSION '1.0')"),
         ("xmlserialize", "1", "s", "SELECT XMLSERIALIZE(CONTENT XMLPARSE(CONTENT '<a/>') AS text)"),
+        ("row", "*", "s", "SELECT ROW(1, 2)"),
+        ("array", "1", "s", "SELECT ARRAY(SELECT 1)"),
     ],
     "duckdb": [
         ("coalesce", "1+", "s", "SELECT COALESCE(NULL, 1)"),
+        ("if", "3", "s", "SELECT IF(TRUE, 1, 2)"),
+        ("ifnull", "2", "s", "SELECT IFNULL(NULL, 1)"),
+        ("extract", "1", "s", "SELECT EXTRACT(YEAR FROM DATE '2020-01-01')"),
+        ("percentile_cont", "1", "a", "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) FROM (SELECT 1 AS x) t"),
+        ("percentile_disc", "1", "a", "SELECT PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x) FROM (SELECT 1 AS x) t"),
         ("grouping", "1+", "s", "SELECT GROUPING(a) FROM (SELECT 1 AS a) t GROUP BY a"),
         ("grouping_id", "1+", "s", "SELECT GROUPING_ID(a) FROM (SELECT 1 AS a) t GROUP BY a"),
         ("current_time", "0", "s", "SELECT CURRENT_TIME"),
@@ -191,6 +224,8 @@ SYNTAX_CALLS = {
         ("unnest", "1+", "t", "SELECT UNNEST([1, 2])"),
         ("struct_pack", "1+", "s", "SELECT STRUCT_PACK(a := 1)"),
         ("try", "1", "s", "SELECT TRY(1)"),
+        ("try_cast", "1", "s", "SELECT TRY_CAST(1 AS INT)"),
+        ("array", "1", "s", "SELECT ARRAY(SELECT 1)"),
     ],
     "sqlite": [
         ("json_each", "1-2", "t", "SELECT * FROM json_each('[1]')"),
@@ -222,6 +257,9 @@ SYNTAX_CALLS = {
         ("count", "0-1", "a", "SELECT COUNT(*)"),
         ("json_table", "2+", "t", "SELECT * FROM JSON_TABLE('[1]', '$[*]' COLUMNS (a INT PATH '$')) AS t"),
         ("match", "2+", "s", None),
+        ("values", "1", "s", ["CREATE TEMPORARY TABLE probe_values (a INT PRIMARY KEY)",
+                              "INSERT INTO probe_values VALUES (1) ON DUPLICATE KEY UPDATE a = VALUES(a)",
+                              "DROP TEMPORARY TABLE probe_values"]),
     ],
 }
 
@@ -234,10 +272,11 @@ _STABLE_SYNTAX_CALLS = {"current_date", "current_time", "current_timestamp", "lo
 
 def _probe_syntax_calls(engine, dialect, entries):
     for name, arity, kinds, probe in SYNTAX_CALLS[dialect]:
-        if probe is not None:
+        if isinstance(probe, list):
+            engine.script(";\n".join(probe))  # the call stands only inside a statement of its own
+        elif probe is not None:
             engine.run(probe)  # a refusal is the engine disagreeing with this table: it raises
-        lo, hi = parse_arity(arity)
-        add(entries, name, lo, hi, kinds, "stable" if name in _STABLE_SYNTAX_CALLS else "")
+        add(entries, name, parse_arity(arity), kinds, "stable" if name in _STABLE_SYNTAX_CALLS else "")
 
 
 # ---------------------------------------------------------------- PostgreSQL
@@ -245,9 +284,13 @@ def _probe_syntax_calls(engine, dialect, entries):
 # Every function of pg_catalog a query can call, less the type input and output, index, aggregate and
 # selectivity support routines, those over the internal pseudo-type, the handlers, trigger functions and
 # the binary-upgrade helpers.
+# An ordered-set aggregate takes its direct arguments in parentheses and the rest after WITHIN GROUP.
 _PG_QUERY = """
-SELECT p.proname, p.pronargs, p.pronargdefaults, p.provariadic <> 0, p.prokind, p.proretset, p.provolatile
-FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+SELECT p.proname,
+       CASE WHEN g.aggkind IN ('o', 'h') THEN g.aggnumdirectargs ELSE p.pronargs END,
+       CASE WHEN g.aggkind IN ('o', 'h') THEN 0 ELSE p.pronargdefaults END,
+       p.provariadic <> 0 AND coalesce(g.aggkind, 'n') <> 'o', p.prokind, p.proretset, p.provolatile
+FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace LEFT JOIN pg_aggregate g ON g.aggfnoid = p.oid
 WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'binary\\_upgrade\\_%'
   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype, 'internal'::regtype,
       'language_handler'::regtype, 'fdw_handler'::regtype, 'index_am_handler'::regtype,
@@ -262,12 +305,27 @@ WHERE n.nspname = 'pg_catalog' AND p.prokind <> 'p' AND p.proname NOT LIKE 'bina
 """
 
 
+# The type names of pg_catalog: PostgreSQL reads a call of one as a cast (json(x), int4(x)).
+_PG_TYPES = """
+SELECT t.typname FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+WHERE n.nspname = 'pg_catalog' AND t.typtype IN ('b', 'd', 'e', 'r', 'm') AND t.typname !~ '^_'
+"""
+
+
 def postgres_vocabulary(engine):
     entries = {}
     for name, nargs, ndefaults, variadic, kind, retset, volatility in engine.run(_PG_QUERY):
         kinds = {"a": "a", "w": "w"}.get(kind, "t" if retset else "s")
-        add(entries, name, nargs - ndefaults, UNBOUNDED if variadic else nargs, _kinds_for(name, kinds),
+        add(entries, name, [(nargs - ndefaults, UNBOUNDED if variadic else nargs)], _kinds_for(name, kinds),
             {"v": "volatile", "s": "stable"}.get(volatility, ""))
+    for (name,) in engine.run(_PG_TYPES):
+        if name.lower() in entries or not _WORD.match(name):
+            continue
+        try:
+            engine.run(f"SELECT {name}(NULL)")
+        except EngineError:
+            continue  # a keyword of its own syntax (timestamp, interval) or no cast from unknown
+        add(entries, name, [(1, 1)], "s")
     _probe_syntax_calls(engine, "postgres", entries)
     return entries
 
@@ -288,8 +346,19 @@ def duckdb_vocabulary(engine):
             continue  # operators and the internal compression calls
         kinds = {"aggregate": "a", "table": "t", "table_macro": "t"}.get(ftype, "s")
         # A vararg function takes its fixed parameters, then any number more.
-        add(entries, name, nparams, UNBOUNDED if varargs else nparams, _kinds_for(name, kinds, "a"),
+        add(entries, name, [(nparams, UNBOUNDED if varargs else nparams)], _kinds_for(name, kinds, "a"),
             {"VOLATILE": "volatile", "CONSISTENT_WITHIN_QUERY": "stable"}.get(stability, ""))
+    # The catalogue gives one signature of a window function (LAG's three arguments): ask each count.
+    for name in sorted(WINDOW_ONLY & set(entries)):
+        taken = []
+        for n in range(5):
+            try:
+                engine.run(f"SELECT {_call(name, n)}")
+                taken.append(n)
+            except EngineError as e:
+                if not re.search(r"argument|parameter|No function matches", e.message):
+                    taken.append(n)
+        entries[name] = Entry(entries[name].name, _ranges_of(taken), "w", entries[name].stability)
     _probe_syntax_calls(engine, "duckdb", entries)
     return entries
 
@@ -305,6 +374,7 @@ SQLITE_VOLATILE = {"random", "randomblob", "load_extension"}
 
 def sqlite_vocabulary(engine):
     entries = {}
+    variadic = {}
     for name, ftype, narg, flags in engine.run(
             "SELECT name, type, narg, flags FROM pragma_function_list WHERE builtin"):
         if not _WORD.match(name):
@@ -313,8 +383,21 @@ def sqlite_vocabulary(engine):
         stability = ""
         if ftype == "s" and not flags & _SQLITE_DETERMINISTIC:
             stability = "volatile" if name.lower() in SQLITE_VOLATILE else "stable"
-        add(entries, name, 0 if narg < 0 else narg, UNBOUNDED if narg < 0 else narg, _kinds_for(name, kinds),
-            stability)
+        if narg < 0:
+            variadic[name.lower()] = least_stable(variadic.get(name.lower(), ""), stability)
+        else:
+            add(entries, name, [(narg, narg)], _kinds_for(name, kinds, "a"), stability)
+    # A function of any argument count in the list still checks its count when called: ask it.
+    for name, stability in sorted(variadic.items()):
+        taken = []
+        for n in range(_MOST_ARGUMENTS + 1):
+            try:
+                engine.run(f"SELECT {_call(name, n)}")
+                taken.append(n)
+            except EngineError as e:
+                if "wrong number of arguments" not in e.message:
+                    taken.append(n)
+        add(entries, name, _ranges_of(taken), "s", stability)
     _probe_syntax_calls(engine, "sqlite", entries)
     return entries
 
@@ -349,6 +432,24 @@ def _mariadb_answer(engine, sql):
         if code in _SYNTAX:
             return "syntax"
         return "ok"  # a type, value or context error: the call itself exists
+
+
+def _ranges_of(taken):
+    """The ranges of argument counts probed from 0 to _MOST_ARGUMENTS; a run reaching the last two is
+    taken to have no bound (some calls take pairs: 8 arguments and not 9)."""
+    ranges = []
+    for n in sorted(taken):
+        if ranges and ranges[-1][1] == n - 1:
+            ranges[-1] = (ranges[-1][0], n)
+        else:
+            ranges.append((n, n))
+    if ranges and ranges[-1][1] >= _MOST_ARGUMENTS - 1:
+        lo = ranges[-1][0]
+        while len(ranges) > 1 and ranges[-2][1] >= lo - 2:
+            lo = ranges[-2][0]
+            ranges.pop()
+        ranges[-1] = (lo, UNBOUNDED)
+    return ranges
 
 
 def _call(name, n):
@@ -389,17 +490,15 @@ def mariadb_vocabulary(engine, candidates):
         taken = [n for n, a in answers.items() if a == "ok"]
         if not taken:
             continue
-        lo, hi = min(taken), max(taken)
-        if hi >= _MOST_ARGUMENTS - 1:
-            hi = UNBOUNDED  # some take pairs: 8 arguments and not 9
+        ranges = _ranges_of(taken)
         # An aggregate folds the two rows of its input into one.
         rows = None
         try:
-            rows = engine.run(f"SELECT {_call(name, lo)} FROM (SELECT 1 AS x UNION ALL SELECT 2) AS two")
+            rows = engine.run(f"SELECT {_call(name, min(taken))} FROM (SELECT 1 AS x UNION ALL SELECT 2) AS two")
         except EngineError:
             pass
         kinds = "a" if rows is not None and len(rows) == 1 else "s"
-        add(entries, name.lower(), lo, hi, _kinds_for(name, kinds), _mariadb_stability(name))
+        add(entries, name.lower(), ranges, _kinds_for(name, kinds), _mariadb_stability(name))
     _probe_syntax_calls(engine, "mysql", entries)
     for key, e in entries.items():
         e.stability = least_stable(e.stability, _mariadb_stability(key))
@@ -429,13 +528,20 @@ def engine_vocabulary(servers, dialect):
 
 HOW = {
     "postgres": "of PostgreSQL's pg_catalog that a query can call (pg_proc, less the type, index and "
-                "aggregate support routines), and the calls its grammar spells, probed",
+                "aggregate support routines), the type names it reads as casts and the calls its grammar "
+                "spells, probed",
     "duckdb": "DuckDB lists in duckdb_functions(), less operators and internal calls, and the calls its "
               "grammar spells, probed",
     "sqlite": "SQLite lists in pragma_function_list, and its table-valued JSON functions, probed",
     "mysql": "MariaDB takes: every name of every list and of its help tables, each called with 0 to 9 "
              "arguments, kept when an argument count is taken",
 }
+
+
+# The counts and kinds are the engine's own; PostgreSQL reads a scalar call in FROM as a table of one row
+# (probed by the engine test with SELECT * FROM lower('A')).
+DIRECTIVES = {"postgres": ["%counts", "%scalar-from"], "duckdb": ["%counts"], "sqlite": ["%counts"],
+              "mysql": ["%counts"]}
 
 
 def differences(expected, found):

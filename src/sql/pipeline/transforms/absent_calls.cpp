@@ -1,6 +1,7 @@
 #include "sql/pipeline/transforms/absent_calls.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sql/dialects/generator_config.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
@@ -95,12 +97,68 @@ std::int64_t first_code(std::string_view text, bool first_byte) {
   return cp;
 }
 
+// ---- the call forms (call_forms.def)
+
+struct CallForm {
+  std::string_view name;
+  std::string_view other_names;  // blank-separated
+  Kind kind;                     // Kind::Function: read as a call by name only
+  std::uint8_t fewest;
+  std::uint8_t most;
+  std::string_view sources;  // blank-separated engine names; empty: any that lists a name
+  std::string_view form;
+};
+
+constexpr CallForm kCallForms[] = {
+#define QL_CALL_FORM(name, others, kind, fewest, most, sources, form) {name, others, Kind::kind, fewest, most, sources, form},
+#include "sql/pipeline/transforms/call_forms.def"
+#undef QL_CALL_FORM
+};
+
+// Each blank-separated word of `words` in turn, until `f` answers true.
+template <class F>
+bool any_word(std::string_view words, F f) {
+  while (!words.empty()) {
+    const std::size_t end = std::min(words.find(' '), words.size());
+    if (end > 0 && f(words.substr(0, end))) return true;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return false;
+}
+
+bool any_name(const CallForm& row, auto f) { return f(row.name) || any_word(row.other_names, f); }
+
+bool dialect_has_a_name(DialectType d, const CallForm& row) {
+  return any_name(row, [d](std::string_view n) { return function_vocabulary::has(d, n); });
+}
+
+bool names_the_call(const CallForm& row, std::string_view name) {
+  return any_name(row, [name](std::string_view n) { return normalise::iequals(n, name); });
+}
+
+bool is_source_of(const CallForm& row, DialectType source) {
+  return row.sources.empty() || any_word(row.sources, [source](std::string_view w) { return w == dialect_name(source); });
+}
+
+// The arguments of a node a reader made of one of the rows' calls, when they are plain.
+std::optional<std::vector<Expression*>> typed_arguments(Expression& e) {
+  if (UnaryFunc* u = e.get_as<UnaryFunc>()) return std::vector<Expression*>{&u->this_};
+  if (BinaryFunc* b = e.get_as<BinaryFunc>()) return std::vector<Expression*>{&b->this_, &b->expression};
+  if (AggFunc* a = e.get_as<AggFunc>(); a && !a->distinct && !a->filter && a->order_by.empty())
+    return std::vector<Expression*>{&a->this_};
+  return std::nullopt;
+}
+
 class AbsentCalls {
  public:
   AbsentCalls(DialectType source, DialectType target)
-      : source_facts_(generator_dialect_facts(source)), facts_(generator_dialect_facts(target)), target_(target) {}
+      : source_facts_(generator_dialect_facts(source)),
+        facts_(generator_dialect_facts(target)),
+        source_(source),
+        target_(target) {}
 
   Result<Expression> operator()(Expression node) {
+    if (const CallForm* row = form_for(node)) return call_form(*row, std::move(node));
     if (!facts_.cbrt_call) {
       if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
       if (auto* a = args_of_call(node, "CBRT"); a && a->size() == 1) return cbrt(std::move(a->front()));
@@ -139,6 +197,82 @@ class AbsentCalls {
   }
 
  private:
+  // The row whose form the node takes: a call of one of its names the source has (a reader's node
+  // of its kind), of a count it takes, where the target has none of its names.
+  const CallForm* form_for(Expression& node) const {
+    if (function_vocabulary::is_open(target_)) return nullptr;
+    std::size_t count = 0;
+    std::optional<std::string_view> name;
+    if (const Function* f = node.get_if<Kind::Function>(); f && !f->quoted && !f->distinct) {
+      name = f->name;
+      count = f->args.size();
+    }
+    for (const CallForm& row : kCallForms) {
+      if (name ? !names_the_call(row, *name) || !function_vocabulary::has(source_, *name)
+               : row.kind == Kind::Function || !node.is(row.kind))
+        continue;
+      if (name && (count < row.fewest || count > row.most)) continue;
+      // A node a reader made of a name its dialect has not is the user's own call.
+      if (!name && !dialect_has_a_name(source_, row)) continue;
+      if (!is_source_of(row, source_)) continue;
+      // A call by name the target has stays; a reader's node is written by the target's rules.
+      if (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)) continue;
+      return &row;
+    }
+    return nullptr;
+  }
+
+  Result<Expression> call_form(const CallForm& row, Expression node) const {
+    std::vector<Expression*> args;
+    if (Function* f = node.get_if<Kind::Function>()) {
+      // The target has the call under another of the row's names: that name.
+      std::string_view own;
+      if (any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
+        // As the target's list spells it: a name in both cases is written as it stands.
+        const std::string_view listed = function_vocabulary::find(target_, own)->name;
+        const bool mixed = std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+                           std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        f->name = mixed ? std::string(listed) : upper(listed);
+        return node;
+      }
+      for (Expression& a : f->args) args.push_back(&a);
+    } else if (auto typed = typed_arguments(node)) {
+      args = std::move(*typed);
+    } else {
+      return node;
+    }
+    if (row.form.empty()) {
+      if (args.size() % 2 == 0) return node;
+      std::vector<std::pair<Expression, Expression>> whens;
+      for (std::size_t i = 0; i + 1 < args.size(); i += 2) whens.emplace_back(std::move(*args[i]), std::move(*args[i + 1]));
+      return case_node(std::nullopt, std::move(whens), std::move(*args.back()));
+    }
+    std::vector<std::string> names;
+    std::vector<Expression> values;
+    names.reserve(args.size());
+    values.reserve(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      names.push_back("_ql_" + std::to_string(i + 1));
+      // An argument the form names more than once is computed as often.
+      std::size_t uses = 0;
+      for (std::size_t at = row.form.find(names.back()); at != std::string_view::npos;
+           at = row.form.find(names.back(), at + 1))
+        uses += !std::isdigit(static_cast<unsigned char>(at + names.back().size() < row.form.size()
+                                                             ? row.form[at + names.back().size()]
+                                                             : ' '));
+      if (uses > 1) {
+        if (auto e = check_repeated(row.name, {args[i]})) return unexpected(std::move(*e));
+      }
+      values.push_back(operand(std::move(*args[i])));
+    }
+    std::vector<TemplateSlot> slots;
+    for (std::size_t i = 0; i < values.size(); ++i) slots.push_back({names[i], &values[i]});
+    // The form keeps its grouping wherever the call stood (STARTS_WITH(a, b) = FALSE).
+    auto out = fill_template("SELECT " + std::string(row.form), slots, false);
+    if (!out || out->is(Kind::Case)) return out;
+    return operand(std::move(*out));
+  }
+
   Result<Expression> refused(std::string what) const {
     return unexpected(Error::unsupported(std::move(what), dialect_name(target_)));
   }
@@ -361,6 +495,7 @@ class AbsentCalls {
 
   const GeneratorDialectFacts& source_facts_;
   const GeneratorDialectFacts& facts_;
+  DialectType source_;
   DialectType target_;
 };
 
@@ -368,7 +503,8 @@ class AbsentCalls {
 
 bool lacks_emulated_calls(DialectType target) {
   const GeneratorDialectFacts& f = generator_dialect_facts(target);
-  return !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
+  // A closed list lacks some call form's names.
+  return !function_vocabulary::is_open(target) || !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
          !f.overlay_call || !f.ascii_call;
 }
 

@@ -1,4 +1,4 @@
-// Everyday text and number calls the target lacks (CBRT, ELT, FIELD, FIND_IN_SET, SUBSTRING_INDEX,
+// Everyday calls the target lacks (the rows of call_forms.def, CBRT, ELT, FIELD, FIND_IN_SET, SUBSTRING_INDEX,
 // TRANSLATE, OVERLAY, ASCII), written as an expression the target computes alike on every input;
 // what has no such form here is left for refuse-absent-features to refuse by name.
 #pragma once

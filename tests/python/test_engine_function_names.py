@@ -1,0 +1,110 @@
+"""Every builtin of every dialect's list (src/sql/vocabulary/), called with NULL arguments of a count it takes,
+translated into each engine dialect: the translation is refused by name, or it runs on the engine as a call
+the engine has. A translation reported as a success whose call the engine does not know fails here, unless
+engines/cases/expected_function_names.tsv names it with the issue it waits on (strictly: a line whose call
+now runs or is refused fails until it is removed).
+
+The probes of one source and target go to the engine in batches (engines/functions.py). A dialect's own text
+written back into it is not probed: its list is the engine's own."""
+import collections
+import os
+
+import pytest
+
+import quorlane_core as q
+from engines import ENGINES
+from engines.cases import CASES_DIR
+from engines.functions import missing_call, run_batch, translated_expression, vocabularies
+
+VOCABULARIES = vocabularies()
+SOURCES = sorted(d for d in VOCABULARIES if d != "generic")
+EXPECTED_FILE = os.path.join(CASES_DIR, "expected_function_names.tsv")
+
+# Builtins whose NULL arguments make no call of them at all.
+UNPROBED = {("clickhouse", "values"): "its first argument is the structure of the rows it makes"}
+
+
+def expected_failures():
+    out = {}
+    with open(EXPECTED_FILE, encoding="utf-8") as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                source, target, name, reason = line.rstrip("\n").split("\t")
+                out[(source, target, name.upper())] = reason
+    return out
+
+
+EXPECTED = expected_failures()
+
+
+# The standard's calls written without parentheses.
+NILADIC = {"current_date", "current_time", "current_timestamp", "localtime", "localtimestamp", "current_user",
+           "session_user", "system_user", "user", "current_role", "current_catalog", "current_schema", "sysdate",
+           "systimestamp", "current_path"}
+# Aggregates of the ordered-set form: a fraction, then WITHIN GROUP.
+ORDERED_SET = {"percentile_cont", "percentile_disc", "mode"}
+
+
+def probe_text(name, lo, hi, kinds):
+    """The probe of one builtin as an expression of a SELECT list: a call with `lo` NULL arguments (one for an
+    aggregate of any count) in the form the call takes."""
+    n = lo if lo > 0 or "a" not in kinds or hi == 0 else 1
+    if name.lower() in NILADIC and lo == 0:
+        return name
+    if name.lower() in ORDERED_SET and (lo == 0 or name.lower() != "mode"):
+        within = f"{name}({'0.5' if lo else ''}) WITHIN GROUP (ORDER BY NULL)"
+        return within if "a" in kinds else f"{within} OVER ()"
+    call = f"{name}({', '.join(['NULL'] * n)})"
+    if kinds == "t":
+        return f"(SELECT COUNT(*) FROM {call} AS f)"
+    if "w" in kinds and "s" not in kinds:
+        return f"{call} OVER ()"
+    return call
+
+
+def probes(source):
+    for key, (name, lo, hi, kinds) in sorted(VOCABULARIES[source].items()):
+        if "$" in name or (source, name.lower()) in UNPROBED:
+            continue
+        yield name, f"SELECT {probe_text(name, lo, hi, kinds)} AS p"
+
+
+def outcome(engine_servers, source, target):
+    """The names whose translation ran, was refused, failed otherwise, or reached the engine as a call it has
+    not got, with the evidence of each failure."""
+    engine = engine_servers.get(target).database("function_names")
+    counts = collections.Counter()
+    failures = {}
+    ran = []
+    for name, sql in probes(source):
+        status, text = translated_expression(q, sql, source, target)
+        if status == "ok":
+            ran.append((name, sql, text))
+        else:
+            counts[status] += 1
+            if status == "error" and not text.startswith(("Parse error", "Syntax error", "Tokenization error")):
+                failures[name.upper()] = f"{sql} -> transpiling fails otherwise than by name: {text}"
+    values = run_batch(engine, [text for _, _, text in ran])
+    for (name, sql, text), value in zip(ran, values):
+        message = getattr(value, "message", None)
+        if message is not None and missing_call(target, message, VOCABULARIES[target]):
+            failures[name.upper()] = f"{sql} -> {text}: {message.splitlines()[0]}"
+            counts["missing"] += 1
+        else:
+            counts["ran"] += 1
+    return counts, failures
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source", SOURCES)
+def test_every_builtin_runs_or_is_refused_by_name(engine_servers, source, target):
+    if source == target:
+        pytest.skip("a dialect's own calls written back into it")
+    counts, failures = outcome(engine_servers, source, target)
+    expected = {name for (s, t, name) in EXPECTED if (s, t) == (source, target)}
+    unexpected = {name: why for name, why in failures.items() if name not in expected}
+    assert not unexpected, (f"{len(unexpected)} of {sum(counts.values())} {source} builtins reach {target} as "
+                            "calls it has not got:\n" + "\n".join(f"{n}: {w}" for n, w in sorted(unexpected.items())[:80]))
+    mended = sorted(expected - set(failures))
+    assert not mended, (f"expected_function_names.tsv says these {source} builtins fail in {target}, and they no "
+                        f"longer do; remove their lines: {mended}")
