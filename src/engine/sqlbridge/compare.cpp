@@ -175,6 +175,16 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     if (e.kind == DiffEditKind::Remove) removed[at1.at(e.first.get())] = true;
     if (e.kind == DiffEditKind::Insert) inserted[at2.at(e.second.get())] = true;
   }
+  // Two statements of one kind are one statement changed, however little of them is alike:
+  // what differs is told by their parts.
+  if (!removed.empty() && !inserted.empty() && removed[0] && inserted[0] &&
+      vernatic::diff::same_node_kind(*m.first.nodes[0], *m.second.nodes[0])) {
+    removed[0] = inserted[0] = false;
+    std::erase_if(script, [&](const DiffEdit& e) {
+      return (e.kind == DiffEditKind::Remove && e.first == m.first.nodes[0]) ||
+             (e.kind == DiffEditKind::Insert && e.second == m.second.nodes[0]);
+    });
+  }
   for (std::size_t k = 0; k < script.size(); ++k) {
     DiffEdit& e = script[k];
     if (e.kind != DiffEditKind::Move || e.first->kind() != e.second->kind()) continue;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <queue>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,6 +32,29 @@ T copy_record(const T& s) {
 }
 
 // ---------------------------------------------------------------- node tables
+
+// The operand of a run of one unary kind (NOT NOT x, ((x))): the run is one node, for the
+// reason chains are; how long it is counts as a field of the node.
+const Expression& unary_operand_of(const Expression& e) {
+  return e.is(Kind::Paren) ? e.get<Kind::Paren>().this_ : e.get_as<UnaryOp>()->this_;
+}
+
+const Expression& run_operand(const Expression& e, std::size_t* length = nullptr) {
+  const Expression* x = &e;
+  std::size_t n = 0;
+  while (x->kind() == e.kind()) {
+    x = &unary_operand_of(*x);
+    ++n;
+  }
+  if (length) *length = n;
+  return *x;
+}
+
+std::size_t run_length(const Expression& e) {
+  std::size_t n = 0;
+  run_operand(e, &n);
+  return n;
+}
 
 // A node still to be visited: where it lives, what keeps it alive, and its parent.
 struct Pending {
@@ -68,10 +92,8 @@ class ChildLister {
         return pair(e.get<Kind::Intersect>().left, e.get<Kind::Intersect>().right);
       case Kind::Except:
         return pair(e.get<Kind::Except>().left, e.get<Kind::Except>().right);
-      QL_PLAIN_BINARY_OPERATOR_CASES: {
-        const auto& op = *e.get_as<BinaryOp>();
-        return pair(op.left, op.right);
-      }
+      QL_PLAIN_BINARY_OPERATOR_CASES:
+        return chain(e);
       case Kind::Like:
       case Kind::ILike: {
         const auto& op = *e.get_as<LikeOp>();
@@ -88,15 +110,14 @@ class ChildLister {
       case Kind::Not:
       case Kind::Neg:
       case Kind::BitwiseNot:
-        return add(e.get_as<UnaryOp>()->this_);
+      case Kind::Paren:
+        return add(run_operand(e));
       case Kind::IsNull:
         return add(e.get<Kind::IsNull>().this_);
       case Kind::Exists:
         return add(e.get<Kind::Exists>().this_);
       case Kind::Ordered:
         return add(e.get<Kind::Ordered>().this_);
-      case Kind::Paren:
-        return add(e.get<Kind::Paren>().this_);
       case Kind::Lambda:
         return add(e.get<Kind::Lambda>().body);
       case Kind::Case: {
@@ -157,6 +178,19 @@ class ChildLister {
   void pair(const Expression& left, const Expression& right) {
     add(left);
     add(right);
+  }
+  // A run of one operator down its left operands (a + b + c) is one node whose children are the
+  // operands in order: nested, every prefix of a long run would be scored against every other.
+  void chain(const Expression& e) {
+    std::vector<const Expression*> rights;
+    const Expression* left = &e;
+    while (left->kind() == e.kind()) {
+      const auto& op = *left->get_as<BinaryOp>();
+      rights.push_back(&op.right);
+      left = &op.left;
+    }
+    add(*left);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) add(**it);
   }
   // A wrapper owns its item; what lies under it lives as long as the wrapper.
   void add_wrapped(Expression wrapper) {
@@ -377,10 +411,6 @@ class Matcher {
       if (m_.second.children[i].empty()) leaves2_.push_back(i);
     match_leaves();
     match_inner_nodes();
-    // Two statements of one kind are one statement changed, however little of them is alike:
-    // what differs is then told by their parts.
-    if (n1 > 0 && n2 > 0 && !m_.mapping.contains(0) && !second_matched_[0] && same_node_kind(node1(0), node2(0)))
-      record(0, 0);
     find_moves();
     return script(omit_unchanged);
   }
@@ -478,10 +508,51 @@ class Matcher {
           out.push_back(Candidate{score, h.positions[k]});
       }
     };
+    // A leaf first asks only for the groups it is fully alike with (the same bigrams, or the same
+    // short text), the best score there is: while one of them is free it is the leaf's best
+    // candidate, so the whole list is read only once they are taken. A long list of distinct
+    // literals over a few digits would otherwise score every pair that shares a bigram.
+    std::unordered_map<std::string, std::vector<std::size_t>> alike;
+    const bool first_alike = index.usable() && 1.0 >= threshold;
+    if (first_alike)
+      for (std::size_t h = 0; h < g2.size(); ++h) alike[alike_key(labels_[g2[h].label])].push_back(h);
+    auto fill_alike = [&](std::size_t a, std::vector<Candidate>& out) {
+      if (!first_alike) {
+        fill(a, out);
+        return false;
+      }
+      const LeafGroup& ga = g1[group1[a]];
+      const Expression& x = node1(a);
+      const Label& la = labels_[ga.label];
+      auto it = alike.find(alike_key(la));
+      if (it == alike.end()) return true;
+      for (std::size_t hi : it->second) {
+        const LeafGroup& h = g2[hi];
+        if (h.unmatched == 0) continue;
+        const Expression& y = node2(h.positions.front());
+        if (x.kind() != y.kind() || !same_node_kind_with(x, y, plain_)) continue;
+        const double score = dice(la, labels_[h.label]);
+        if (!(score >= threshold)) continue;
+        for (std::size_t k = h.unmatched, n = 0; k-- > 0 && n <= kKeptCandidates; ++n)
+          out.push_back(Candidate{score, h.positions[k]});
+      }
+      return true;
+    };
     pair_best_first(leaves1_, true, fill, [&](std::size_t a, std::size_t b) {
       record(a, b);
       --g2[group2[b]].unmatched;
-    });
+    }, fill_alike);
+  }
+
+  // Labels are fully alike (Dice 1) exactly when their keys are equal.
+  static std::string alike_key(const Label& l) {
+    if (l.bytes < 2) return "s" + l.short_text;
+    std::string key = "g";
+    for (const auto& [gram, count] : l.grams) {
+      key.append(reinterpret_cast<const char*>(&gram), sizeof gram);
+      key.append(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+    return key;
   }
 
   const Label& text1(std::size_t a) {
@@ -580,8 +651,11 @@ class Matcher {
   };
   static constexpr std::size_t kKeptCandidates = 32;
 
-  template <typename Fill, typename Record>
-  void pair_best_first(const std::vector<std::size_t>& firsts, bool greater_wins, Fill& fill, Record record_pair) {
+  // `first_fill`, when given, is asked first and may leave out all but the best candidates; it
+  // returns whether it did, so that `fill` is asked once those are taken.
+  template <typename Fill, typename Record, typename FirstFill = std::nullptr_t>
+  void pair_best_first(const std::vector<std::size_t>& firsts, bool greater_wins, Fill& fill, Record record_pair,
+                       FirstFill first_fill = nullptr) {
     struct State {
       std::size_t a;
       std::vector<Candidate> kept;  // best first
@@ -593,10 +667,17 @@ class Matcher {
       return greater_wins ? x.b > y.b : x.b < y.b;
     };
     std::vector<Candidate> all;
-    auto refill = [&](State& st) {
+    auto refill = [&](State& st, bool first = false) {
       all.clear();
-      fill(st.a, all);
-      st.truncated = all.size() > kKeptCandidates;
+      bool partial = false;
+      if constexpr (std::is_same_v<FirstFill, std::nullptr_t>) {
+        fill(st.a, all);
+      } else if (first) {
+        partial = first_fill(st.a, all);
+      } else {
+        fill(st.a, all);
+      }
+      st.truncated = all.size() > kKeptCandidates || partial;
       const std::size_t keep = std::min(all.size(), kKeptCandidates);
       std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), better);
       st.kept.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep));
@@ -606,7 +687,8 @@ class Matcher {
     states.reserve(firsts.size());
     for (std::size_t a : firsts) {
       State st{a, {}, 0, false};
-      refill(st);
+      refill(st, true);
+      if (st.kept.empty() && st.truncated) refill(st);
       if (!st.kept.empty()) states.push_back(std::move(st));
     }
     // The heap's top is the state whose head candidate comes first in the global order.
@@ -698,6 +780,11 @@ class Matcher {
                a.get<Kind::Ordered>().nulls_first != b.get<Kind::Ordered>().nulls_first;
       case Kind::Count:
         return a.get<Kind::Count>().distinct != b.get<Kind::Count>().distinct;
+      case Kind::Not:
+      case Kind::Neg:
+      case Kind::BitwiseNot:
+      case Kind::Paren:
+        return run_length(a) != run_length(b);
       default:
         return false;
     }
