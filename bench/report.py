@@ -26,20 +26,20 @@ from paired import paired_ratios  # noqa: E402
 
 # ---------------------------------------------------------------- measuring from Python
 
-def seconds_of(fn, arg, calls):
-    start = time.thread_time()
+def seconds_of(fn, arg, calls, clock=time.thread_time):
+    start = clock()
     for _ in range(calls):
         fn(arg)
-    return time.thread_time() - start
+    return clock() - start
 
 
-def calibrate(fn, arg):
+def calibrate(fn, arg, clock=time.thread_time):
     """A number of calls of fn(arg) that takes at least 2 ms, and the seconds it took."""
     calls = 1
-    round_s = seconds_of(fn, arg, calls)
+    round_s = seconds_of(fn, arg, calls, clock)
     while round_s < 2e-3 and calls < 1 << 22:
         calls *= 4
-        round_s = seconds_of(fn, arg, calls)
+        round_s = seconds_of(fn, arg, calls, clock)
     return calls, round_s
 
 
@@ -54,19 +54,19 @@ def time_per_call(fn, arg, budget):
     return best
 
 
-def times_per_call(fn, args, budget):
+def times_per_call(fn, args, budget, clock=time.thread_time):
     """time_per_call for texts of growing size, measured in turns (as bench_report measures the
     scripts), so that a busy spell weighs on every size alike."""
     calls, best = [], []
     for arg in args:
-        n, round_s = calibrate(fn, arg)
+        n, round_s = calibrate(fn, arg, clock)
         calls.append(n)
         best.append(round_s / n)
     one_round = sum(b * n for b, n in zip(best, calls))
     rounds = max(3, min(25, int(budget / max(one_round, 1e-9))))
     for _ in range(rounds - 1):
         for i, arg in enumerate(args):
-            best[i] = min(best[i], seconds_of(fn, arg, calls[i]) / calls[i])
+            best[i] = min(best[i], seconds_of(fn, arg, calls[i], clock) / calls[i])
     return best
 
 
@@ -336,7 +336,9 @@ def growth_figures(report, seconds):
     for function, dimension, n, make, call in GROWTH_ROWS:
         sizes = [n, 2 * n, 4 * n, 8 * n]
         inputs = [make(q, k) for k in sizes]
-        times = times_per_call(lambda a: call(q, a), inputs, SCRIPT_BUDGET * seconds)  # noqa: B023
+        # The CPU time of the whole process: compare_queries and check_equivalence work on a thread of
+        # their own, which the caller's thread clock does not see.
+        times = times_per_call(lambda a: call(q, a), inputs, SCRIPT_BUDGET * seconds, time.process_time)  # noqa: B023
         rows.append({"function": function, "dimension": dimension, "n": sizes, "seconds": times})
     report["analysis_growth"] = rows
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -214,6 +215,19 @@ const ScalarUdfPtr* synonym_of(const ScalarFunction& f) {
   return nullptr;
 }
 
+// A plain cast is NULL exactly when its operand is (it fails rather than give NULL), so a CASE
+// that tests its operand and returns it cast (as the planner makes types meet) still tests the
+// value it returns; the cast is evaluated on the same rows either way.
+const ExprPtr& cast_operand(const ExprPtr& e) {
+  const ExprPtr* x = &e;
+  while (const auto* c = (*x)->as<Cast>()) x = &c->expr;
+  return *x;
+}
+
+bool same_nullness(const ExprPtr& tested, const ExprPtr& returned) {
+  return same_text(tested, returned) || same_text(tested, cast_operand(returned));
+}
+
 ExprPtr build_coalesce_case(const std::vector<ExprPtr>& args, std::size_t from);
 
 ExprPtr coalesce_to_case(const std::vector<ExprPtr>& args, std::size_t from = 0) {
@@ -234,7 +248,7 @@ ExprPtr build_coalesce_case(const std::vector<ExprPtr>& args, std::size_t from) 
   }
   if (is_untyped_null(*a1)) return coalesce_to_case(args, from + 1);
   if (n == 1) return a1;
-  return case_(nullptr, {WhenThen{is_not_null(a1), a1}}, build_coalesce_case(args, from + 1));
+  return case_(nullptr, {WhenThen{is_not_null(cast_operand(a1)), a1}}, build_coalesce_case(args, from + 1));
 }
 
 std::optional<ExprPtr> case_coalesce_equality(const ExprPtr& a, const ExprPtr& b) {
@@ -242,8 +256,9 @@ std::optional<ExprPtr> case_coalesce_equality(const ExprPtr& a, const ExprPtr& b
   if (!c || c->operand || c->when_then.size() != 1 || !c->else_expr || !is_non_null_literal(*b)) return std::nullopt;
   if (!equal(*c->else_expr, *b)) return std::nullopt;
   const ExprPtr* col_ = unary_operand<IsNotNull>(c->when_then[0].when);
-  if (!col_ || !(*col_)->is<Column>() || !equal(*c->when_then[0].then, **col_)) return std::nullopt;
-  return canonicalize_expr(or_(eq(*col_, b), is_null(*col_)));
+  const ExprPtr& then = c->when_then[0].then;
+  if (!col_ || !(*col_)->is<Column>() || !equal(*cast_operand(then), **col_)) return std::nullopt;
+  return canonicalize_expr(or_(eq(then, b), is_null(*col_)));
 }
 
 bool is_null_value(const ExprPtr& e) {
@@ -253,6 +268,92 @@ bool is_null_value(const ExprPtr& e) {
   return v && v->is_null();
 }
 
+// C9: a simple CASE compares its operand with each WHEN value by equality, a NULL matching none.
+ExprPtr searched_form(const Case& c) {
+  std::vector<WhenThen> branches;
+  for (const auto& wt : c.when_then) branches.push_back(WhenThen{eq(c.operand, wt.when), wt.then});
+  return case_(nullptr, std::move(branches), c.else_expr);
+}
+
+// The values a comparison of one operand with a non-NULL literal admits, as an interval; none for
+// any other condition.
+struct Admitted {
+  std::string operand;
+  const ScalarValue* low = nullptr;  // null: unbounded
+  bool low_open = false;
+  const ScalarValue* high = nullptr;
+  bool high_open = false;
+};
+
+std::optional<Admitted> admitted(const ExprPtr& when) {
+  const BinaryExpr* b = binary_of(when);
+  if (!b) return std::nullopt;
+  Operator op = b->op;
+  const ExprPtr* operand = &b->left;
+  const ScalarValue* v = literal_value(*b->right);
+  if (!v) {
+    auto m = mirror(op);
+    v = literal_value(*b->left);
+    operand = &b->right;
+    if (m) op = *m;
+  }
+  if (!v || v->is_null() || literal_value(**operand)) return std::nullopt;
+  const DataType& type = v->data_type();
+  const TypeFamily family = type.family();
+  if (family == TypeFamily::String) {
+    // A collation may make texts of other case, accents, padding or punctuation equal: only
+    // equalities with plain words of letters and digits that differ in more than case are apart.
+    const std::string* word = v->as_string();
+    if (op != Operator::Eq || !word || word->empty() ||
+        !std::all_of(word->begin(), word->end(), [](unsigned char ch) { return std::isalnum(ch) != 0; }))
+      return std::nullopt;
+  } else if (!(family == TypeFamily::Integer || family == TypeFamily::Float || family == TypeFamily::Decimal ||
+               family == TypeFamily::Date || family == TypeFamily::Timestamp)) {
+    return std::nullopt;
+  }
+  Admitted out;
+  out.operand = text(*operand);
+  switch (op) {
+    case Operator::Eq: out.low = out.high = v; break;
+    case Operator::Lt: out.high = v, out.high_open = true; break;
+    case Operator::LtEq: out.high = v; break;
+    case Operator::Gt: out.low = v, out.low_open = true; break;
+    case Operator::GtEq: out.low = v; break;
+    default: return std::nullopt;
+  }
+  return out;
+}
+
+// Whether every value below `high` lies below every value above `low`: the two intervals meet
+// nowhere. Values that do not order against each other decide nothing.
+bool ends_before(const ScalarValue* high, bool high_open, const ScalarValue* low, bool low_open) {
+  if (!high || !low) return false;
+  if (const std::string* h = high->as_string()) {
+    const std::string* l = low->as_string();
+    return l && base::ascii_lower(*h) != base::ascii_lower(*l);
+  }
+  const auto order = high->partial_cmp(*low);
+  if (!order) return false;
+  return *order == Ordering::Less || (*order == Ordering::Equal && (high_open || low_open));
+}
+
+bool pairwise_exclusive(const std::vector<WhenThen>& branches) {
+  std::vector<Admitted> sets;
+  for (const auto& wt : branches) {
+    auto s = admitted(wt.when);
+    if (!s || (!sets.empty() && s->operand != sets.front().operand)) return false;
+    sets.push_back(std::move(*s));
+  }
+  for (std::size_t i = 0; i < sets.size(); ++i)
+    for (std::size_t j = i + 1; j < sets.size(); ++j) {
+      const Admitted& x = sets[i];
+      const Admitted& y = sets[j];
+      if (!ends_before(x.high, x.high_open, y.low, y.low_open) && !ends_before(y.high, y.high_open, x.low, x.low_open))
+        return false;
+    }
+  return true;
+}
+
 std::optional<ExprPtr> simplify_case(const Case& c) {
   const bool searched = c.operand == nullptr;
   // C0: ELSE NULL is what a CASE without ELSE gives.
@@ -260,8 +361,8 @@ std::optional<ExprPtr> simplify_case(const Case& c) {
   // C1, C2
   if (searched && c.when_then.size() == 1 && c.else_expr) {
     const ExprPtr* y = unary_operand<IsNull>(c.when_then[0].when);
-    if (y && same_text(*y, c.else_expr)) {
-      if (is_untyped_null(*c.when_then[0].then)) return *y;
+    if (y && same_nullness(*y, c.else_expr)) {
+      if (is_untyped_null(*c.when_then[0].then)) return c.else_expr;
       return coalesce_to_case({c.else_expr, c.when_then[0].then});
     }
   }
@@ -274,7 +375,8 @@ std::optional<ExprPtr> simplify_case(const Case& c) {
   // C4
   if (!searched) {
     const ScalarValue* o = literal_value(*c.operand);
-    if (!o || o->is_null()) return std::nullopt;
+    if (!o) return searched_form(c);
+    if (o->is_null()) return std::nullopt;
     std::vector<WhenThen> kept;
     bool dropped = false;
     for (const auto& wt : c.when_then) {
@@ -308,7 +410,7 @@ std::optional<ExprPtr> simplify_case(const Case& c) {
     // C6
     if (!c.else_expr || is_untyped_null(*c.else_expr)) {
       const ExprPtr* y = unary_operand<IsNotNull>(w);
-      if (y && same_text(*y, t)) return *y;
+      if (y && same_nullness(*y, t)) return t;
     }
     // C7
     if (c.else_expr) {
@@ -336,9 +438,41 @@ std::optional<ExprPtr> simplify_case(const Case& c) {
     }
     kept.push_back(wt);
   }
-  if (!changed) return std::nullopt;
-  if (kept.empty()) return new_else ? new_else : null_lit();
-  return case_(nullptr, kept, new_else);
+  if (changed) {
+    if (kept.empty()) return new_else ? new_else : null_lit();
+    return case_(nullptr, kept, new_else);
+  }
+  // C12: a branch that returns the value it tests, cast, tests the value itself.
+  {
+    std::vector<WhenThen> tested = c.when_then;
+    bool read_through = false;
+    for (auto& wt : tested)
+      if (const ExprPtr* y = unary_operand<IsNotNull>(wt.when); y && (*y)->is<Cast>() && same_text(*y, wt.then)) {
+        wt.when = is_not_null(cast_operand(*y));
+        read_through = true;
+      }
+    if (read_through) return case_(nullptr, std::move(tested), c.else_expr);
+  }
+  // C11: a searched CASE in the ELSE of another goes on with its branches.
+  if (const auto* inner = c.else_expr ? c.else_expr->as<Case>() : nullptr; inner && !inner->operand) {
+    std::vector<WhenThen> merged = c.when_then;
+    merged.insert(merged.end(), inner->when_then.begin(), inner->when_then.end());
+    return case_(nullptr, std::move(merged), inner->else_expr);
+  }
+  // C10: at most one condition of exclusive branches holds, so their order is no part of the value.
+  if (c.when_then.size() >= 2 && pairwise_exclusive(c.when_then)) {
+    std::vector<std::pair<std::string, WhenThen>> keyed;
+    for (const auto& wt : c.when_then) keyed.emplace_back(text(wt.when), wt);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    bool moved = false;
+    for (std::size_t i = 0; i < keyed.size(); ++i) moved = moved || keyed[i].second.when != c.when_then[i].when;
+    if (moved) {
+      std::vector<WhenThen> sorted;
+      for (auto& [key, wt] : keyed) sorted.push_back(std::move(wt));
+      return case_(nullptr, std::move(sorted), c.else_expr);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<ExprPtr> simplify_call(const ScalarFunction& f) {

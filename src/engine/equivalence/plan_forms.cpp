@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "sql/stack.hpp"
 
@@ -157,7 +159,13 @@ class Forms {
         node = with_inputs(*p, inputs);
         if (!node) return p;
       }
-      if (const auto* f = node->as<plan::Filter>()) {
+      if (PlanPtr r = without_null_safe_tests(node)) node = std::move(r);
+      if (const auto* proj = node->as<plan::Projection>()) {
+        // Only below a projection that does not read the aggregate, which the rewrite drops.
+        if (const auto* f = proj->input->as<plan::Filter>())
+          if (PlanPtr below = having_as_where(*f))
+            if (PlanPtr r = value_or_null(make_projection(below, proj->exprs))) return r;
+      } else if (const auto* f = node->as<plan::Filter>()) {
         if (PlanPtr r = filter_forms(*f)) return r;
       } else if (const auto* j = node->as<plan::Join>()) {
         if (PlanPtr r = join_forms(*j)) return r;
@@ -345,6 +353,115 @@ class Forms {
   static bool shares_a_name(const PlanSchema& a, const PlanSchema& b) {
     return std::any_of(b.fields().begin(), b.fields().end(),
                        [&](const QualifiedField& f) { return !a.matches(f.qualifier, f.field.name()).empty(); });
+  }
+
+  // --- HAVING over the one aggregate of a grouping ---
+
+  // HAVING MAX(x) > c keeps the groups that hold a row with x > c (MIN(x) < c alike), since the
+  // comparison only grows with its operand and NULLs count in neither: over a GROUP BY that
+  // computes nothing else it is that WHERE below the grouping. Casts between numbers keep the
+  // order; any other between MAX and the comparison may not.
+  static PlanPtr having_as_where(const plan::Filter& f) {
+    const auto* agg = f.input->as<plan::Aggregate>();
+    if (!agg || agg->aggr_exprs.size() != 1 || agg->group_exprs.empty()) return nullptr;
+    for (const auto& g : agg->group_exprs)
+      if (g->is<GroupingSet>()) return nullptr;
+    const auto* call = strip_aliases(agg->aggr_exprs[0])->as<AggregateFunction>();
+    if (!call || call->distinct || call->filter || !call->order_by.empty() || call->args.size() != 1) return nullptr;
+    const std::string name = base::ascii_lower(call->func->name());
+    if (name != "max" && name != "min") return nullptr;
+    const auto* b = f.predicate->as<BinaryExpr>();
+    if (!b) return nullptr;
+    // The aggregate on the left: `c < MAX(x)` reads as `MAX(x) > c`.
+    Operator op = b->op;
+    ExprPtr side = b->left;
+    ExprPtr bound = b->right;
+    if (side->is<Literal>()) {
+      std::swap(side, bound);
+      switch (op) {
+        case Operator::Lt: op = Operator::Gt; break;
+        case Operator::LtEq: op = Operator::GtEq; break;
+        case Operator::Gt: op = Operator::Lt; break;
+        case Operator::GtEq: op = Operator::LtEq; break;
+        default: return nullptr;
+      }
+    }
+    const auto* value = bound->as<Literal>();
+    if (!value || value->value.is_null()) return nullptr;
+    const bool upward = op == Operator::Gt || op == Operator::GtEq;
+    if (!(upward ? name == "max" : (name == "min" && (op == Operator::Lt || op == Operator::LtEq)))) return nullptr;
+    // Down the casts to the aggregate's column.
+    const PlanSchema& out = f.input->schema();
+    const std::size_t at = agg->group_exprs.size();
+    if (at >= out.size()) return nullptr;
+    const DataType& computed = out.at(at).field.data_type();
+    std::vector<DataType> casts;
+    const Expr* x = side.get();
+    while (const auto* c = x->as<Cast>()) {
+      if (!computed.is_numeric() || !c->type.is_numeric()) return nullptr;
+      casts.push_back(c->type);
+      x = c->expr.get();
+    }
+    const auto* ref = x->as<Column>();
+    if (!ref) return nullptr;
+    if (auto found = out.find(ref->relation, ref->name); !found || *found != at) return nullptr;
+    ExprPtr row = call->args[0];
+    for (auto it = casts.rbegin(); it != casts.rend(); ++it) row = cast(row, *it);
+    PlanPtr filtered = value_or_null(make_filter(agg->input, binary(row, op, bound)));
+    if (!filtered) return nullptr;
+    return value_or_null(make_aggregate(filtered, agg->group_exprs, {}));
+  }
+
+  // --- NULL-safe comparisons ---
+
+  // IS [NOT] DISTINCT FROM differs from = and <> only where a side is NULL: between columns that
+  // are never NULL it is the plain comparison.
+  static ExprPtr plain_comparisons(const ExprPtr& e, const PlanSchema& s) {
+    return vernatic::maybe_grow([&]() -> ExprPtr {
+      if (const auto* b = e->as<BinaryExpr>();
+          b && (b->op == Operator::IsNotDistinctFrom || b->op == Operator::IsDistinctFrom) &&
+          non_nullable(b->left, s) && non_nullable(b->right, s))
+        return binary(b->left, b->op == Operator::IsNotDistinctFrom ? Operator::Eq : Operator::NotEq, b->right);
+      std::vector<ExprPtr> kids = children(*e);
+      bool changed = false;
+      for (auto& k : kids) {
+        ExprPtr n = plain_comparisons(k, s);
+        changed |= n != k;
+        k = std::move(n);
+      }
+      return changed ? with_new_children(*e, kids) : e;
+    });
+  }
+
+  static PlanPtr without_null_safe_tests(const PlanPtr& node) {
+    if (const auto* pr = node->as<plan::Projection>()) {
+      std::vector<ExprPtr> exprs;
+      bool changed = false;
+      for (const auto& e : pr->exprs) {
+        exprs.push_back(plain_comparisons(e, pr->input->schema()));
+        changed |= exprs.back() != e;
+      }
+      return changed ? value_or_null(make_projection(pr->input, std::move(exprs))) : nullptr;
+    }
+    if (const auto* f = node->as<plan::Filter>()) {
+      ExprPtr p = plain_comparisons(f->predicate, f->input->schema());
+      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
+    }
+    const auto* j = node->as<plan::Join>();
+    if (!j) return nullptr;
+    bool keys_null_safe = j->null_equals_null;
+    if (keys_null_safe)
+      for (const auto& [l, r] : j->on)
+        keys_null_safe = keys_null_safe && non_nullable(l, j->left->schema()) && non_nullable(r, j->right->schema());
+    ExprPtr filter = j->filter;
+    if (filter) {
+      // The ON condition reads both sides, as the inputs give them (before any padding).
+      auto both = j->left->schema().join(j->right->schema());
+      if (both) filter = plain_comparisons(filter, *both);
+    }
+    if (!keys_null_safe && filter == j->filter) return nullptr;
+    return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
+                                   j->null_equals_null && !keys_null_safe));
   }
 
   static bool non_nullable(const ExprPtr& e, const PlanSchema& s) {

@@ -196,11 +196,12 @@ TEST(TreeDiff, NodeTablesFollowTheVisitingOrder) {
 }
 
 TEST(TreeDiff, NodeTablesOfDeepTreesNeedNoCallStack) {
+  // NOT and minus in turn: a run of one kind would be one node.
   Expression e = col("x");
   for (int i = 0; i < 100000; ++i) {
     UnaryOp op;
     op.this_ = std::move(e);
-    e = Expression::make<Kind::Not>(std::move(op));
+    e = i % 2 ? Expression::make<Kind::Not>(std::move(op)) : Expression::make<Kind::Neg>(std::move(op));
   }
   DiffTree t;
   collect_nodes(t, e, std::nullopt);
@@ -217,14 +218,31 @@ TEST(TreeDiff, DeepChainsAreDiffed) {
   };
   const Expression a = chain(600, "x");
   EXPECT_TRUE(diff_trees(a, a, true, DiffConfig{}).empty());
-  // The innermost sum keeps one of its two leaves and its text changes too much: it goes
-  // with the leaf; every sum above it pairs.
+  // The sums are one node with their 601 operands: only the first operand changes.
   DiffMatcher m;
   const auto script = match_and_script(m, a, chain(600, "column_x"), true);
-  ASSERT_EQ(script.size(), 4u);
-  EXPECT_EQ(dump({script[0], script[1]}), (Lines{"remove Add: x + 0", "remove Column: x"}));
-  EXPECT_EQ(dump({script[2], script[3]}), (Lines{"insert Add: column_x + 0", "insert Column: column_x"}));
-  EXPECT_EQ(m.mapping.size(), m.first.nodes.size() - 2);
+  ASSERT_EQ(script.size(), 2u);
+  EXPECT_EQ(dump(script), (Lines{"remove Column: x", "insert Column: column_x"}));
+  EXPECT_EQ(m.first.nodes.size(), 602u);
+  EXPECT_EQ(m.mapping.size(), m.first.nodes.size() - 1);
+}
+
+// A run of one unary kind is one node; its length is a field of it, so a longer run is a change.
+TEST(TreeDiff, UnaryRunsAreOneNode) {
+  auto run = [](Kind kind, int length, const char* leaf) {
+    Expression e = col(leaf);
+    for (int i = 0; i < length; ++i) {
+      UnaryOp op;
+      op.this_ = std::move(e);
+      e = kind == Kind::Not ? Expression::make<Kind::Not>(std::move(op)) : Expression::make<Kind::Neg>(std::move(op));
+    }
+    return e;
+  };
+  EXPECT_TRUE(diff_trees(run(Kind::Not, 3000, "x"), run(Kind::Not, 3000, "x"), true, DiffConfig{}).empty());
+  EXPECT_EQ(dump(diff_trees(run(Kind::Not, 3, "x"), run(Kind::Not, 2, "x"), true, DiffConfig{})),
+            (Lines{"update Not: NOT NOT NOT x -> NOT NOT x"}));
+  EXPECT_EQ(dump(diff_trees(run(Kind::Neg, 2, "x"), run(Kind::Not, 2, "x"), true, DiffConfig{})),
+            (Lines{"remove Neg: - -x", "insert Not: NOT NOT x"}));
 }
 
 struct DiceCase {

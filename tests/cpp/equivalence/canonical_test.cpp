@@ -99,7 +99,93 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return or_(or_(not_(c()), not_(b())), not_(a())); }, true},
         Pair{"chain_factoring_stays_sound", [] { return or_(or_(and_(a(), b()), and_(a(), c())), x()); },
              [] { return or_(a(), x()); }, false},
-        Pair{"nullif_keeps_else", [] { return fn("nullif", {a(), b()}); }, [] { return fn("nullif", {b(), a()}); }, false}),
+        Pair{"nullif_keeps_else", [] { return fn("nullif", {a(), b()}); }, [] { return fn("nullif", {b(), a()}); }, false},
+        // A CASE that tests a value and returns it cast, as the planner makes the branch types meet.
+        Pair{"coalesce_vs_case_returning_cast", [] { return fn("coalesce", {cast(a(), DataType::int64()), i(0)}); },
+             [] { return case_(nullptr, {WhenThen{is_null(a()), i(0)}}, cast(a(), DataType::int64())); }, true},
+        Pair{"case_testing_its_operand_uncast", [] { return fn("coalesce", {cast(a(), DataType::int64()), i(0)}); },
+             [] { return case_(nullptr, {WhenThen{is_not_null(a()), cast(a(), DataType::int64())}}, i(0)); }, true},
+        Pair{"coalesce_of_cast_eq_default", [] { return eq(fn("coalesce", {cast(a(), DataType::int64()), i(0)}), i(0)); },
+             [] { return or_(is_null(a()), eq(i(0), cast(a(), DataType::int64()))); }, true},
+        Pair{"case_testing_the_cast_value_stays", [] { return fn("coalesce", {a(), i(0)}); },
+             [] { return case_(nullptr, {WhenThen{is_null(cast(a(), DataType::int64())), i(0)}}, a()); }, false},
+        Pair{"coalesce_three_vs_flat_case", [] { return fn("coalesce", {a(), b(), s("z")}); },
+             [] {
+               return case_(nullptr, {WhenThen{is_not_null(a()), a()}, WhenThen{is_not_null(b()), b()}}, s("z"));
+             },
+             true},
+        Pair{"coalesce_three_order_kept", [] { return fn("coalesce", {a(), b(), s("z")}); },
+             [] { return fn("coalesce", {b(), a(), s("z")}); }, false},
+        Pair{"simple_case_vs_searched", [] { return case_(x(), {WhenThen{i(1), s("p")}, WhenThen{i(2), s("q")}}, s("r")); },
+             [] { return case_(nullptr, {WhenThen{eq(x(), i(1)), s("p")}, WhenThen{eq(i(2), x()), s("q")}}, s("r")); },
+             true},
+        Pair{"simple_case_other_operand", [] { return case_(x(), {WhenThen{i(1), s("p")}}, s("r")); },
+             [] { return case_(nullptr, {WhenThen{eq(a(), i(1)), s("p")}}, s("r")); }, false},
+        // Branches whose conditions exclude each other may come in any order; others may not.
+        Pair{"case_exclusive_ranges", [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::Lt, i(5)), s("low")},
+                                      WhenThen{bin(x(), Operator::GtEq, i(10)), s("high")}}, s("mid"));
+             },
+             [] {
+               return case_(nullptr, {WhenThen{bin(i(10), Operator::LtEq, x()), s("high")},
+                                      WhenThen{bin(x(), Operator::Lt, i(5)), s("low")}}, s("mid"));
+             },
+             true},
+        Pair{"case_touching_ranges_stay", [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::LtEq, i(5)), s("low")},
+                                      WhenThen{bin(x(), Operator::GtEq, i(5)), s("high")}}, s("mid"));
+             },
+             [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::GtEq, i(5)), s("high")},
+                                      WhenThen{bin(x(), Operator::LtEq, i(5)), s("low")}}, s("mid"));
+             },
+             false},
+        Pair{"case_open_ends_meet_apart", [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::Lt, i(5)), s("low")},
+                                      WhenThen{bin(x(), Operator::GtEq, i(5)), s("high")}}, nullptr);
+             },
+             [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::GtEq, i(5)), s("high")},
+                                      WhenThen{bin(x(), Operator::Lt, i(5)), s("low")}}, nullptr);
+             },
+             true},
+        Pair{"case_exclusive_words", [] {
+               return case_(nullptr, {WhenThen{eq(x(), s("paid")), i(1)}, WhenThen{eq(x(), s("void")), i(2)}}, nullptr);
+             },
+             [] {
+               return case_(nullptr, {WhenThen{eq(x(), s("void")), i(2)}, WhenThen{eq(x(), s("paid")), i(1)}}, nullptr);
+             },
+             true},
+        Pair{"case_words_equal_in_a_collation_stay", [] {
+               return case_(nullptr, {WhenThen{eq(x(), s("paid")), i(1)}, WhenThen{eq(x(), s("PAID")), i(2)}}, nullptr);
+             },
+             [] {
+               return case_(nullptr, {WhenThen{eq(x(), s("PAID")), i(2)}, WhenThen{eq(x(), s("paid")), i(1)}}, nullptr);
+             },
+             false},
+        Pair{"case_padded_words_stay", [] {
+               return case_(nullptr, {WhenThen{eq(x(), s("a")), i(1)}, WhenThen{eq(x(), s("a ")), i(2)}}, nullptr);
+             },
+             [] {
+               return case_(nullptr, {WhenThen{eq(x(), s("a ")), i(2)}, WhenThen{eq(x(), s("a")), i(1)}}, nullptr);
+             },
+             false},
+        Pair{"case_string_ranges_stay", [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::Lt, s("m")), i(1)},
+                                      WhenThen{bin(x(), Operator::Gt, s("t")), i(2)}}, nullptr);
+             },
+             [] {
+               return case_(nullptr, {WhenThen{bin(x(), Operator::Gt, s("t")), i(2)},
+                                      WhenThen{bin(x(), Operator::Lt, s("m")), i(1)}}, nullptr);
+             },
+             false},
+        Pair{"case_two_operands_stay", [] {
+               return case_(nullptr, {WhenThen{eq(x(), i(1)), s("p")}, WhenThen{eq(a(), i(2)), s("q")}}, nullptr);
+             },
+             [] {
+               return case_(nullptr, {WhenThen{eq(a(), i(2)), s("q")}, WhenThen{eq(x(), i(1)), s("p")}}, nullptr);
+             },
+             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Exact {
@@ -165,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
               "CAST(CAST(a AS Int32) AS Int64)"},
         Exact{"cast_null", [] { return cast(null_lit(), DataType::int32()); }, "NULL"},
         Exact{"coalesce_shape", [] { return fn("coalesce", {a(), b(), c()}); },
-              "CASE WHEN a IS NOT NULL THEN a ELSE CASE WHEN b IS NOT NULL THEN b ELSE c END END"},
+              "CASE WHEN a IS NOT NULL THEN a WHEN b IS NOT NULL THEN b ELSE c END"},
         Exact{"coalesce_same", [] { return fn("coalesce", {c(), c()}); }, "c"},
         Exact{"coalesce_null", [] { return fn("coalesce", {null_lit()}); }, "NULL"},
         Exact{"case_null_guard", [] { return case_(nullptr, {WhenThen{is_null(a()), null_lit()}}, a()); }, "a"},
