@@ -65,6 +65,31 @@ S build(DialectType d) {
                              D::Fabric, D::SQLite}},
                            {&S::concat_ws_nulls, ConcatWsNulls::Propagated, {D::Snowflake, D::ClickHouse}},
                        });
+  apply<FailedNumberCast>(s, d,
+                          {
+                              {&S::failed_number_cast, FailedNumberCast::Null, {D::Hive, D::Spark, D::Databricks}},
+                              {&S::failed_number_cast, FailedNumberCast::LeadingNumber, {D::MySQL, D::SQLite}},
+                              {&S::failed_number_cast, FailedNumberCast::Error,
+                               {D::PostgreSQL, D::DuckDB, D::Snowflake, D::BigQuery, D::TSQL, D::Fabric, D::Trino,
+                                D::Presto, D::Athena, D::Oracle, D::Redshift}},
+                          });
+  apply<NumberTextTest>(s, d,
+                        {
+                            {&S::number_text_test, NumberTextTest::RegexpOfText, {D::PostgreSQL}},
+                            {&S::number_text_test, NumberTextTest::Regexp, {D::MySQL}},
+                            {&S::number_text_test, NumberTextTest::Glob, {D::SQLite}},
+                        });
+  // The statement forms as each dialect documents them. Without the schema no target could know
+  // the columns a star modifier leaves out, so a target that lacks one refuses it.
+  apply<bool>(s, d,
+              {
+                  {&S::star_except, true, {D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::Databricks, D::DataFusion}},
+                  {&S::star_replace, true, {D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::DataFusion}},
+                  {&S::star_rename, true, {D::Snowflake, D::DuckDB}},
+                  {&S::replace_into, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}},
+                  {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
+                  {&S::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
+              });
   return s;
 }
 

@@ -45,6 +45,22 @@ enum class ConcatWsNulls : std::uint8_t {
   Propagated,  // the whole result is NULL
 };
 
+// What CAST('abc' AS INT) gives.
+enum class FailedNumberCast : std::uint8_t {
+  Unstated,       // not checked against the engine
+  Null,           // NULL
+  Error,          // the statement fails
+  LeadingNumber,  // the number the text begins with, 0 where there is none
+};
+
+// How a text is tested to be a number before a cast that must not fail on it.
+enum class NumberTextTest : std::uint8_t {
+  None,          // no test the engine can write
+  Regexp,        // REGEXP over the value
+  RegexpOfText,  // REGEXP over the value cast to text
+  Glob,          // GLOB patterns, for an engine without regular expressions
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

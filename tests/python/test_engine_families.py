@@ -4,7 +4,7 @@ import pytest
 
 import quorlane_core as q
 from engines.cases import ENGINES
-from engines.families import DOCUMENTED_NULLS, REFUSALS, load_facts, load_family_cases
+from engines.families import DOCUMENTED_NULLS, REFUSALS, load_facts, load_family_cases, safe_cast_refusals, star_refusals
 
 FACTS = load_facts()
 CASES = load_family_cases(FACTS)
@@ -27,3 +27,15 @@ def test_refused_by_name(family, sources, sql, name):
             r = q.transpile(sql, source, target)
             assert not r["success"], f"{source} -> {target} writes {r.get('transpiled_sql')}"
             assert name in r["error"], f"{source} -> {target}: {r['error']}"
+
+
+# What a target cannot write of a family, generated from the facts: (source, target, text, name in the error).
+TARGET_REFUSALS = star_refusals(FACTS) + safe_cast_refusals(FACTS)
+
+
+@pytest.mark.parametrize("source, target, sql, name", TARGET_REFUSALS,
+                         ids=[f"{r[0]}->{r[1]}:{r[2][:40]}" for r in TARGET_REFUSALS])
+def test_refused_by_name_where_the_target_lacks_it(source, target, sql, name):
+    r = q.transpile(sql, source, target)
+    assert not r["success"], f"{source} -> {target} writes {r.get('transpiled_sql')}"
+    assert name in r["error"], r["error"]

@@ -127,7 +127,8 @@ def test_mysql_binary_cast_targets(sql, expected):
 
 @pytest.mark.parametrize("read,write,sql,expected", [
     # A custom type named by a table row is written as the target writes the built-in type.
-    ("oracle", "oracle", "SELECT SAFE_CAST(a AS INT64) FROM t", "SELECT CAST(a AS INT) FROM t"),
+    ("oracle", "oracle", "SELECT SAFE_CAST(a AS INT64) FROM t",
+     "SELECT CAST(a AS INT DEFAULT NULL ON CONVERSION ERROR) FROM t"),
     ("generic", "postgres", "SELECT CAST(a AS FLOAT64)", "SELECT CAST(a AS DOUBLE PRECISION)"),
     ("generic", "redshift", "SELECT CAST(a AS BYTES)", "SELECT CAST(a AS VARBYTE)"),
     ("generic", "postgres", "SELECT CAST(a AS NVARCHAR(5))", "SELECT CAST(a AS VARCHAR(5))"),

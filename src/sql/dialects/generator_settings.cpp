@@ -1225,6 +1225,9 @@ std::string show(CommaBinding v) {
 std::string show(ConcatWsNulls v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Skipped", "Propagated"});
 }
+std::string show(FailedNumberCast v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "LeadingNumber"});
+}
 std::string show(TextArithmetic v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeadingNumber", "Refused"});
 }
@@ -1259,6 +1262,9 @@ std::string show(StructTypeForm v) {
 }
 std::string show(SpatialTypeForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"Suffix", "Bare", "SridKeyword"});
+}
+std::string show(NumberTextTest v) {
+  return show_enum(v, std::array<std::string_view, 4>{"None", "Regexp", "RegexpOfText", "Glob"});
 }
 std::string show(TryCastForm v) { return show_enum(v, std::array<std::string_view, 3>{"TryCast", "Cast", "TryCastWord"}); }
 std::string show(IfForm v) { return show_enum(v, std::array<std::string_view, 3>{"CaseWhen", "Call", "ThenEndif"}); }

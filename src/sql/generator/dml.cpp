@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/ast/for_each_child.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -433,6 +434,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   }
 
   if (x.is_replace) {
+    if (!dialect_semantics(config_->dialect).replace_into && writes_for_a_dialect()) return refuse("REPLACE INTO");
     kw("REPLACE INTO");
   } else if (x.overwrite) {
     kw("INSERT");
@@ -926,6 +928,8 @@ GenStatus Generator::write_update_joins_as_from(const Update& x) {
 }
 
 GenStatus Generator::visit_Update(const Update& x) {
+  if ((x.limit || x.order_by) && !dialect_semantics(config_->dialect).dml_limit && writes_for_a_dialect())
+    return refuse("UPDATE with ORDER BY or LIMIT");
   if (facts().update_joins_as_from && (!x.table_joins.empty() || !x.extra_tables.empty()))
     return write_update_joins_as_from(x);
   const UpdateFromForm form = facts().update_from_form;
@@ -1010,6 +1014,12 @@ GenStatus Generator::write_delete_head(const Delete& x) {
 }
 
 GenStatus Generator::visit_Delete(const Delete& x) {
+  if (writes_for_a_dialect()) {
+    if ((x.limit || x.order_by) && !dialect_semantics(config_->dialect).dml_limit) return refuse("DELETE with ORDER BY or LIMIT");
+    // Joins after USING join its tables, which every target with USING reads.
+    if ((!x.tables.empty() || (x.using_.empty() && !x.joins.empty())) && !dialect_semantics(config_->dialect).delete_joins)
+      return refuse("DELETE of joined tables");
+  }
   if (facts().delete_using_form != DeleteUsingForm::Kept && x.tables.empty() && !x.using_.empty() &&
       !names_delete_target(x))
     return write_delete_using(x);

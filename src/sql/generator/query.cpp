@@ -634,7 +634,15 @@ GenStatus Generator::generate_star(const Star& s) {
     output += '.';
   }
   output += '*';
+  const bool refused = writes_for_a_dialect();
   if (s.except && !s.except->empty()) {
+    if (refused && !dialect_semantics(config_->dialect).star_except) {
+      // Named as the source spells it.
+      const std::string_view word = config_->source_dialect
+                                        ? generator_dialect_facts(*config_->source_dialect).star_except_keyword
+                                        : facts_->star_except_keyword;
+      return refuse(std::string("SELECT * ") + std::string(word));
+    }
     sp_kw(facts_->star_except_keyword);
     sp();
     QL_GEN_TRY(parens([&] {
@@ -642,6 +650,7 @@ GenStatus Generator::generate_star(const Star& s) {
     }));
   }
   if (s.replace && !s.replace->empty()) {
+    if (refused && !dialect_semantics(config_->dialect).star_replace) return refuse("SELECT * REPLACE");
     sp_kw_sp("REPLACE");
     QL_GEN_TRY(parens([&] {
       return list(*s.replace, ", ", [this](const Alias& a) -> GenStatus {
@@ -652,6 +661,7 @@ GenStatus Generator::generate_star(const Star& s) {
     }));
   }
   if (s.rename && !s.rename->empty()) {
+    if (refused && !dialect_semantics(config_->dialect).star_rename) return refuse("SELECT * RENAME");
     sp_kw_sp("RENAME");
     QL_GEN_TRY(parens([&] {
       return list(*s.rename, ", ", [this](const auto& r) -> GenStatus {

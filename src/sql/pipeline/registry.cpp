@@ -126,7 +126,7 @@ Result<Expression> source_null_arguments_pass(Expression statement, const PassAr
   return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
 }
 Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_truncating_integer_casts(std::move(statement), args.target);
+  return transforms::walk_number_casts(std::move(statement), args.source, args.target);
 }
 Result<Expression> format_calls_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_format_calls(std::move(statement), args.source, args.target);

@@ -18,6 +18,7 @@
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"
+#include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -112,12 +113,9 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
-    // Sources whose casts to an integer type truncate, targets whose casts round.
-    {"truncating-integer-casts",
-     [](T s, T t) {
-       return in(s, {T::TSQL, T::Fabric, T::Spark, T::Databricks, T::Hive, T::SQLite}) &&
-              in(t, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB});
-     },
+    // Sources whose casts to an integer type truncate, targets whose casts round; sources whose
+    // casts answer NULL for a text that is no number.
+    {"truncating-integer-casts", [](T s, T t) { return transforms::number_casts_differ(s, t); },
      A::Passes, {P::TruncatingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlIsnullJson}},

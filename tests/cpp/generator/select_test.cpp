@@ -655,7 +655,10 @@ TEST(Stars, Modifiers) {
   s.rename = std::vector<std::pair<Identifier, Identifier>>{{ident("c"), ident("d")}};
   Expression e = Expression::make<Kind::Star>(std::move(s));
   EXPECT_EQ(gen(e, D::DuckDB), "t.* EXCLUDE (a) REPLACE (b + 1 AS b) RENAME (c AS d)");
-  EXPECT_EQ(gen(e, D::BigQuery), "t.* EXCEPT (a) REPLACE (b + 1 AS b) RENAME (c AS d)");
+  // Where a target lacks a modifier, the star is refused by it: no target knows the columns behind it.
+  EXPECT_EQ(gen_error(e, D::BigQuery), "Unsupported: SELECT * RENAME is not supported in bigquery");
+  EXPECT_EQ(gen_error(e, D::PostgreSQL), "Unsupported: SELECT * EXCEPT is not supported in postgresql");
+  EXPECT_EQ(gen(e, D::Generic), "t.* EXCEPT (a) REPLACE (b + 1 AS b) RENAME (c AS d)");
   Star empty;
   empty.except = std::vector<Identifier>{};
   EXPECT_EQ(gen(Expression::make<Kind::Star>(std::move(empty))), "*");
@@ -699,7 +702,7 @@ TEST(Select, ExcludeRewrite) {
   Expression e = select_node(std::move(s));
   EXPECT_EQ(gen(e, D::Redshift), "SELECT a EXCLUDE (b, 1) FROM t");
   EXPECT_EQ(gen(e, D::Snowflake), "SELECT * EXCLUDE (b, unknown) FROM (SELECT a FROM t)");
-  EXPECT_EQ(gen(e, D::PostgreSQL), "SELECT * EXCEPT (b, \"unknown\") FROM (SELECT a FROM t)");
+  EXPECT_EQ(gen_error(e, D::PostgreSQL), "Unsupported: SELECT * EXCEPT is not supported in postgresql");
 }
 
 TEST(Select, LocksDroppedWhereOff) {

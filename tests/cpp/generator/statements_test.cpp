@@ -292,7 +292,7 @@ TEST(DeleteWriter, FormsAndClauseOrder) {
        "DELETE t1, t2 FROM t1 JOIN t2 ON t1.id = t2.id WHERE t1.a = 1"},
       {D::MySQL, "DELETE FROM t1, t2 USING t1 JOIN t2 ON t1.id = t2.id", D::MySQL,
        "DELETE FROM t1, t2 USING t1 JOIN t2 ON t1.id = t2.id"},
-      {D::MySQL, "DELETE FROM t WHERE c = 1 ORDER BY k LIMIT 10", D::PostgreSQL,
+      {D::MySQL, "DELETE FROM t WHERE c = 1 ORDER BY k LIMIT 10", D::MySQL,
        "DELETE FROM t WHERE c = 1 ORDER BY k LIMIT 10"},
       {D::BigQuery, "DELETE t WHERE TRUE", D::BigQuery, "DELETE t WHERE TRUE"},
       {D::BigQuery, "DELETE t WHERE TRUE", D::PostgreSQL, "DELETE FROM t WHERE TRUE"},

@@ -1071,7 +1071,7 @@ TEST(LaterNames, RowNamesAreUpperCaseAndDistinct) {
 }
 
 // Every row takes a call of any argument count without failing: a count no line covers leaves
-// the call as written.
+// the call as written, or is refused by name where the target cannot compute it.
 TEST(LaterNames, EveryRowTakesAnyArgumentCount) {
   const std::span<const normalise::NameArm> tables[] = {
       normalise::kArrayNames,      normalise::kStringNames,     normalise::kJsonNames,
@@ -1085,7 +1085,8 @@ TEST(LaterNames, EveryRowTakesAnyArgumentCount) {
           for (std::size_t i = 0; i < n; ++i) args.push_back(i % 2 ? str("x") : col("c"));
           auto out = dialects::cross_dialect_rewrite(
               Expression::make<Kind::Function>(make_function(arm.name, std::move(args))), T::Snowflake, target);
-          EXPECT_TRUE(out.has_value()) << arm.name << " with " << n << " arguments";
+          EXPECT_TRUE(out.has_value() || out.error().kind() == Error::Kind::Unsupported)
+              << arm.name << " with " << n << " arguments";
         }
 }
 

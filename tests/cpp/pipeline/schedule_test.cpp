@@ -113,8 +113,10 @@ TEST(Schedule, GatesOfDialectPairs) {
                              "eliminate-distinct-on", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
                              "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "sqlite-other-dialect-forms", "sqlite-real-division",
                              "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
-      // Hive numbers array positions from 0.
-      {T::Hive, T::SQLite, {"format-calls", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
+      // Hive numbers array positions from 0, and its casts to a number answer NULL for a text
+      // that is no number.
+      {T::Hive, T::SQLite, {"format-calls", "source-transform", "truncating-integer-casts", "cross-dialect-rewrite",
+                            "eliminate-distinct-on",
                             "sqlite-arrays-from-zero", "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union",
                             "emulate-absent-calls", "target-transform",
                             "sqlite-other-dialect-forms", "sqlite-real-division",

@@ -36,7 +36,7 @@ def load_facts(settings_dir=SETTINGS_DIR):
     return out
 
 
-def case(family, form, source, sql, reference=None, agree=None, ordered=None):
+def case(family, form, source, sql, reference=None, agree=None, ordered=None, targets=ENGINES):
     """One case of a family: `reference` is a PostgreSQL query giving the source's rows, for sources that run
     on no engine here; a source that is an engine is its own reference."""
     from .rows import orders_rows
@@ -46,7 +46,7 @@ def case(family, form, source, sql, reference=None, agree=None, ordered=None):
         refs = {"agree": tuple(agree)}
     else:
         refs = {"same_as": (("postgres", reference),)}
-    return Case(id=f"{family}.{form}.{source}", source=source, sql=sql, targets=ENGINES,
+    return Case(id=f"{family}.{form}.{source}", source=source, sql=sql, targets=tuple(targets),
                 ordered=orders_rows(sql) if ordered is None else ordered, origin=f"families.py ({family})",
                 **refs)
 
@@ -304,11 +304,115 @@ def concatenation_cases(facts):
     return out
 
 
+# ---------------------------------------------------------------- star modifiers
+
+# Each modifier of a star as (form, fact, source text, PostgreSQL reference): {kw} is the source's word for
+# EXCEPT. A target whose facts lack the modifier refuses it by name, since without the schema no target could
+# know the columns the star stands for; the engine targets that have it run it.
+STAR_FORMS = (
+    ("except", "star_except", "SELECT * {kw} (name, price, added) FROM items",
+     "SELECT id, qty, shop_id, in_stock FROM items"),
+    ("except-qualified", "star_except", "SELECT i.* {kw} (name, price, added), s.city FROM items i "
+     "JOIN shops s ON s.id = i.shop_id", "SELECT i.id, i.qty, i.shop_id, i.in_stock, s.city FROM items i "
+     "JOIN shops s ON s.id = i.shop_id"),
+    ("replace", "star_replace", "SELECT * REPLACE (qty * 2 AS qty, UPPER(name) AS name) FROM items",
+     "SELECT id, UPPER(name), price, qty * 2, shop_id, in_stock, added FROM items"),
+    ("rename", "star_rename", "SELECT * RENAME (qty AS n) FROM items",
+     "SELECT id, name, price, qty AS n, shop_id, in_stock, added FROM items"),
+)
+STAR_NAMES = {"star_except": "SELECT * {kw}", "star_replace": "SELECT * REPLACE", "star_rename": "SELECT * RENAME"}
+
+
+def _star_texts(facts):
+    """(form, fact, source, text) of every star modifier of every dialect that has it."""
+    for form, fact, sql, reference in STAR_FORMS:
+        for source in sorted(d for d, f in facts.items() if f.get(fact) == "true" and d != "generic"):
+            kw = facts[source]["star_except_keyword"].strip('"')
+            yield form, fact, source, sql.format(kw=kw), reference, kw
+
+
+def star_cases(facts):
+    out = []
+    for form, fact, source, sql, reference, _ in _star_texts(facts):
+        targets = [t for t in ENGINES if facts[t].get(fact) == "true"]
+        out.append(case("star", form, source, sql, reference, targets=targets))
+    return out
+
+
+def star_refusals(facts):
+    """(source, target, text, name in the error) of every star modifier a target lacks."""
+    return [(source, target, sql, STAR_NAMES[fact].format(kw=kw))
+            for form, fact, source, sql, _, kw in _star_texts(facts)
+            for target in ENGINES if facts[target].get(fact) != "true"]
+
+
+# ---------------------------------------------------------------- casts that answer NULL
+
+# The dialects with each cast that answers NULL for a text it cannot read, as documented; the Hive family's
+# plain CAST is one too (the failed_number_cast fact). {x} is the operand, {t} the type.
+SAFE_CASTS = (
+    ("try-cast", "TRY_CAST({x} AS {t})",
+     ("tsql", "fabric", "snowflake", "duckdb", "trino", "presto", "athena", "spark", "databricks")),
+    ("try-convert", "TRY_CONVERT({t}, {x})", ("tsql", "fabric")),
+    ("safe-cast", "SAFE_CAST({x} AS {t})", ("bigquery",)),
+)
+_TEXT_TYPE = {"bigquery": "STRING", "spark": "STRING", "databricks": "STRING", "hive": "STRING"}
+_TYPE_NAMES = {
+    ("int", "bigquery"): "INT64", ("decimal", "bigquery"): "NUMERIC", ("double", "bigquery"): "FLOAT64",
+    ("double", "tsql"): "FLOAT", ("double", "fabric"): "FLOAT",
+}
+_TYPES = {"int": "INT", "decimal": "DECIMAL(10,2)", "double": "DOUBLE", "date": "DATE"}
+# (type, operand with {text} the source's text type, PostgreSQL reference of the cast): every note is a word,
+# so the operand is text that reads as the type exactly where note is NULL.
+SAFE_CAST_OPERANDS = (
+    ("int", "COALESCE(note, CAST(amount AS {text}))", "CASE WHEN note IS NULL THEN amount END"),
+    ("decimal", "COALESCE(note, CAST(amount * 1.25 AS {text}))", "CASE WHEN note IS NULL THEN amount * 1.25 END"),
+    ("double", "COALESCE(note, CAST(amount * 1.25 AS {text}))", "CASE WHEN note IS NULL THEN amount * 1.25 END"),
+    ("date", "COALESCE(note, CAST(placed AS {text}))", "CASE WHEN note IS NULL THEN placed END"),
+)
+
+
+def _safe_cast_texts(facts):
+    """(form, type, source, text, reference) of every cast that answers NULL, in each dialect that has it."""
+    plain = sorted(d for d, f in facts.items() if f.get("failed_number_cast") == "Null")
+    for form, template, sources in SAFE_CASTS + (("cast", "CAST({x} AS {t})", plain),):
+        for source in sources:
+            for kind, operand, reference in SAFE_CAST_OPERANDS:
+                if form == "cast" and kind == "date":
+                    continue  # only casts to a number are bridged: a date text has no test on the targets
+                x = operand.format(text=_TEXT_TYPE.get(source, "VARCHAR(10)"))
+                cast = template.format(x=x, t=_TYPE_NAMES.get((kind, source), _TYPES[kind]))
+                yield (form, kind, source, f"SELECT id, {cast} AS v FROM orders",
+                       f"SELECT id, {reference} FROM orders")
+
+
+def _refuses_untestable(facts, target):
+    # A target with no TRY_CAST whose CAST fails on text it cannot read has no test of a date's text.
+    return facts[target].get("try_cast_form") == "Cast" and facts[target].get("failed_number_cast") == "Error"
+
+
+def safe_cast_cases(facts):
+    out = []
+    for form, kind, source, sql, reference in _safe_cast_texts(facts):
+        targets = [t for t in ENGINES if kind != "date" or not _refuses_untestable(facts, t)]
+        out.append(case("safe-cast", f"{form}-{kind}", source, sql, reference, targets=targets))
+    return out
+
+
+def safe_cast_refusals(facts):
+    """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
+    return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
+            for form, kind, source, sql, _ in _safe_cast_texts(facts) if kind == "date"
+            for target in ENGINES if _refuses_untestable(facts, target)]
+
+
 FAMILIES = {
     "nulls": null_placement_cases,
     "precedence": precedence_cases,
     "old-forms": old_form_cases,
     "concatenation": concatenation_cases,
+    "star": star_cases,
+    "safe-cast": safe_cast_cases,
 }
 
 

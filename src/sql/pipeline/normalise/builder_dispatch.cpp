@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -433,6 +434,37 @@ Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expres
   r.pattern = std::move(pattern);
   r.flags = std::move(flags);
   return Expression::make<Kind::RegexpLike>(std::move(r));
+}
+
+namespace {
+
+// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
+constexpr std::string_view kNumberPattern =
+    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
+
+Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
+
+// For a target without regular expressions: a trimmed text of digits, at most one point and a
+// leading sign only (no exponent).
+Expression glob_number_test(const Expression& x) {
+  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
+  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
+  Expression test = glob(t(), "*[0-9]*");
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+}
+
+}  // namespace
+
+std::optional<Expression> number_text_test(const Expression& x, DialectType target) {
+  switch (dialect_semantics(target).number_text_test) {
+    case NumberTextTest::Glob: return glob_number_test(x);
+    case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::None: break;
+  }
+  return std::nullopt;
 }
 
 Expression whole_text_pattern(Expression p) {

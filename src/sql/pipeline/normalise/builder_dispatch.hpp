@@ -238,6 +238,10 @@ Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pa
 // A RegexpLike node: `x` matches `pattern`, with the flags when given.
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
 
+// A test that `x`, read as text, is a number the target's CAST reads, in the target's
+// `number_text_test` form; nothing where it has none. `x` is read, not taken.
+std::optional<Expression> number_text_test(const Expression& x, DialectType target);
+
 // Whether `action` has a builder (or is one of the four fixed numbers).
 bool action_is_built(Action action);
 

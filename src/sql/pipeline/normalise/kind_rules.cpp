@@ -15,10 +15,12 @@
 
 #include "base/unicode.hpp"
 #include "sql/ast/builders.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/parser/interval_text.hpp"
+#include "sql/parser/parser.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
@@ -2331,7 +2333,9 @@ constexpr std::array kCastRules{
     &varchar_length_as_substring,
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
-constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast};
+Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair);
+constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast,
+                                    &try_cast_refused_where_untestable};
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
     &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
@@ -2562,29 +2566,12 @@ Outcome bigquery_lower_around_hex(Expression& node, const Pair& pair) {
 
 // ---- casts and numerics area: TRY_CAST to a number where the target has only CAST
 
-// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
-constexpr std::string_view kNumberPattern =
-    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
-
 bool is_integer_type(const DataType& t) {
   return t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>();
 }
 
 bool is_number_type(const DataType& t) {
   return is_integer_type(t) || t.is<DT::Decimal>() || t.is<DT::Float>() || t.is<DT::Double>();
-}
-
-Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DT::Text{})); }
-
-// SQLite has no regular expressions: a trimmed text of digits, at most one point and a leading
-// sign only (no exponent).
-Expression sqlite_number_test(const Expression& x) {
-  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
-  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
-  Expression test = glob(t(), "*[0-9]*");
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
-  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
 }
 
 // The guards' grammar, for a literal text decided here: PostgreSQL folds a constant cast while
@@ -2626,12 +2613,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
   Expression x = std::move(c.this_);
   std::optional<Expression> test;
-  if (number || text) {
-  } else if (pair.to(kSQLite)) {
-    test = sqlite_number_test(x);
-  } else {
-    test = regexp_like_of(pair.to(kPostgreSQL) ? text_of(x.clone()) : x.clone(), str_lit(kNumberPattern), std::nullopt);
-  }
+  if (!number && !text) test = number_text_test(x, pair.target);
   Expression value;
   if (!is_integer_type(c.to)) {
     value = cast_node(std::move(x), std::move(c.to));
@@ -2646,7 +2628,29 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(*test), std::move(value)), std::nullopt));
 }
 
-constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &try_cast_number_as_guarded_cast};
+// A target without TRY_CAST whose CAST fails on a text it cannot read: its CAST with a default
+// for a failed conversion where it has one, else the call is refused rather than written as a
+// CAST that fails where the source answers NULL. A cast to text, or of NULL, cannot fail.
+Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
+  Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
+  if (generator_dialect_facts(pair.target).try_cast_form != TryCastForm::Cast ||
+      dialect_semantics(pair.target).failed_number_cast != FailedNumberCast::Error)
+    return Outcome::decline();
+  if (c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>() || c.to.is<DT::Char>() ||
+      c.this_.is(Kind::Null))
+    return Outcome::decline();
+  if (generator_dialect_facts(pair.target).cast_default_on_conversion_error && !c.format) {
+    Cast cast = std::move(c);
+    cast.default_ = null_node();
+    return Outcome::done(Expression::make<Kind::Cast>(std::move(cast)));
+  }
+  const std::string what = std::string(node.is(Kind::SafeCast) ? "SAFE_CAST" : "TRY_CAST") + " to " +
+                           parser::data_type_to_sql(c.to);
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
+}
+
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &try_cast_number_as_guarded_cast,
+                                   &try_cast_refused_where_untestable};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
   return with_source_nulls(&array_agg_by_target, node, pair);
 }

@@ -3,9 +3,13 @@
 // so that a text of digits still casts as it did.
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -71,10 +75,57 @@ Expression truncating_cast(Expression node, DialectType target) {
   return node;
 }
 
+// A number, a boolean or NULL, which every target casts alike.
+bool casts_without_text(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return casts_without_text(p->this_);
+  return shows_number(e) || e.is(Kind::Null) || e.is(Kind::Boolean);
+}
+
+// The test a cast must pass where a text that is no number must give NULL, read off the cast
+// as the source wrote it (the truncation then builds casts of its own).
+std::optional<Expression> failure_test(const Expression& node, DialectType target) {
+  const Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_)) return std::nullopt;
+  return normalise::number_text_test(c->this_, target);
+}
+
+// A target whose CAST takes a default for a failed conversion needs no test.
+Expression null_on_conversion_error(Expression node, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_) ||
+      !generator_dialect_facts(target).cast_default_on_conversion_error)
+    return node;
+  c->default_ = Expression::make<Kind::Null>();
+  return node;
+}
+
+// Sources whose casts to an integer type truncate, targets whose casts round.
+constexpr DialectSet kTruncatingSources = DialectSet::of(D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::SQLite);
+constexpr DialectSet kRoundingTargets = DialectSet::of(D::PostgreSQL, D::Redshift, D::MySQL, D::DuckDB);
+
+bool failed_number_casts_differ(DialectType source, DialectType target) {
+  const FailedNumberCast to = dialect_semantics(target).failed_number_cast;
+  return dialect_semantics(source).failed_number_cast == FailedNumberCast::Null &&
+         (to == FailedNumberCast::Error || to == FailedNumberCast::LeadingNumber);
+}
+
 }  // namespace
 
-Result<Expression> walk_truncating_integer_casts(Expression statement, DialectType target) {
-  return rewrite_walk(std::move(statement), [target](Expression node) { return truncating_cast(std::move(node), target); });
+bool number_casts_differ(DialectType source, DialectType target) {
+  return (kTruncatingSources.has(source) && kRoundingTargets.has(target)) || failed_number_casts_differ(source, target);
+}
+
+Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
+  const bool truncate = kTruncatingSources.has(source) && kRoundingTargets.has(target);
+  const bool guard = failed_number_casts_differ(source, target);
+  return rewrite_walk(std::move(statement), [=](Expression node) {
+    std::optional<Expression> test;
+    if (guard) test = failure_test(node, target);
+    if (guard && !test) node = null_on_conversion_error(std::move(node), target);
+    if (truncate) node = truncating_cast(std::move(node), target);
+    if (!test) return node;
+    return case_node(std::nullopt, when_of(std::move(*test), std::move(node)), std::nullopt);
+  });
 }
 
 }  // namespace vernatic::transforms

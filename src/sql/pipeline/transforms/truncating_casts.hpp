@@ -1,5 +1,4 @@
-// Casts to an integer type of sources whose cast truncates a fraction (T-SQL, the Spark family,
-// SQLite), for targets whose cast rounds it.
+// Casts to a number whose meaning differs between source and target.
 #pragma once
 
 #include "sql/ast/ast.hpp"
@@ -8,6 +7,11 @@
 
 namespace vernatic::transforms {
 
-Result<Expression> walk_truncating_integer_casts(Expression statement, DialectType target);
+// Whether casts to a number differ between the two: the source's cast to an integer type
+// truncates a fraction the target's rounds, or the source's answers NULL for a text that is no
+// number where the target's fails or reads leading digits. Each such cast then truncates first,
+// and stands behind a test of its text where the target can write one.
+bool number_casts_differ(DialectType source, DialectType target);
+Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target);
 
 }  // namespace vernatic::transforms
