@@ -371,5 +371,9 @@ def test_a_users_own_function_keeps_its_stub():
     # No builtin is one edit away, or the name is qualified: the user's own.
     for sql in ("SELECT my_scoring_udf(name) FROM customers", "SELECT udfs.lenght(name) FROM customers",
                 "SELECT lower2(name) FROM customers",
-                "SELECT coalesce(nme_fix(name), 'x') FROM customers"):
+                "SELECT coalesce(nme_fix(name), 'x') FROM customers",
+                # Its type is unknown, so no rule about text meeting a number judges it.
+                "SELECT id FROM customers WHERE my_scoring_udf(name) > 0",
+                "SELECT id FROM customers WHERE my_scoring_udf('gold') IN (1, 2)",
+                "SELECT CASE WHEN id > 0 THEN my_scoring_udf(name) ELSE 0 END FROM customers"):
         assert q.validate(sql, schema_for("postgres"))["valid"], sql

@@ -205,11 +205,13 @@ Result<DataType> Binder::common_type_of(std::span<const Bound> members, std::str
 
 namespace {
 
-// A bare string literal, or a placeholder not yet typed: its type comes from what it meets.
+// A bare string literal, or a placeholder not yet typed: its type comes from what it meets. A
+// call of a function known by its name alone has no type of its own either.
 bool untyped(const ExprPtr& e) {
   const Expr* x = e.get();
   while (const auto* a = x->as<Alias>()) x = a->expr.get();
   if (const auto* p = x->as<Placeholder>()) return !p->type;
+  if (const auto* f = x->as<ScalarFunction>()) return f->func && f->func->type_unknown();
   return x->is<Literal>();
 }
 
