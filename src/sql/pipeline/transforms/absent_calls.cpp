@@ -106,7 +106,8 @@ struct Need {
   bool F::*fact = nullptr;
   bool value = true;
 };
-constexpr Need has(bool F::*fact) { return {fact, true}; }
+// No row needs a fact to hold yet; the table may.
+[[maybe_unused]] constexpr Need has(bool F::*fact) { return {fact, true}; }
 constexpr Need lacks(bool F::*fact) { return {fact, false}; }
 
 struct CallForm {
