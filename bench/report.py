@@ -318,6 +318,15 @@ def _yaml_columns(q, n):
     return "tables:\n  t:\n    columns:\n" + "".join(f"      - {{name: c{i}, type: INT}}\n" for i in range(n))
 
 
+def _division_chain(q, n):
+    # DuckDB's // reaches PostgreSQL as calls nested n deep.
+    return "SELECT 1" + " // 1" * n, "duckdb", "postgres"
+
+
+def _user_calls(q, n):
+    return "SELECT " + " + ".join(["my_fn(a)"] * n) + " FROM t", "postgres", "duckdb"
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
     *(("check_equivalence", shape, n, _pair(shape), lambda q, a: q.check_equivalence(*a))
@@ -338,6 +347,8 @@ GROWTH_ROWS = [
     ("check_query_pii", "OR terms", 2000, _or_terms, lambda q, a: q.check_query_pii(*a)),
     ("check_policy", "joins in a chain", 200, _join_chain, lambda q, a: q.check_policy(*a, _POLICY)),
     ("check_policy", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_policy(*a, _POLICY)),
+    ("transpile", "integer divisions in a chain", 2000, _division_chain, lambda q, a: q.transpile(*a)),
+    ("transpile", "calls of a user's function", 2000, _user_calls, lambda q, a: q.transpile(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
     ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),

@@ -249,6 +249,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     if (reads_without_add(std::string_view(output).substr(at))) return {};
     std::string written = output.substr(at);
     output.resize(at);
+    forget_call_closes();
     kw("ADD");
     sp();
     output += written;

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -109,21 +112,31 @@ std::size_t qualifier_start(std::string_view out, std::size_t at) {
   return from;
 }
 
-// The number of arguments of the call whose "(" opens `text`, where they are a plain list: none
-// where a keyword of the call's own syntax stands between them (EXTRACT(YEAR FROM d)).
-std::optional<std::size_t> written_argument_count(std::string_view text) {
+// How a call's argument list reads: where its ")" stands, and the number of arguments where
+// they are a plain list (none where a keyword of the call's own syntax stands between them, as in
+// EXTRACT(YEAR FROM d)).
+struct ArgumentScan {
+  std::size_t close = 0;
+  std::optional<std::size_t> count;
+};
+
+// The argument list whose "(" stands at `open` of `out`. `closes` holds where each call read
+// before starts and closes: a nested call is stepped over rather than read again, so a deep
+// nesting of calls costs its length, not its square.
+std::optional<ArgumentScan> scan_arguments(std::string_view out, std::size_t open,
+                                           const std::unordered_map<std::size_t, std::size_t>& closes) {
   static constexpr std::string_view kWords[] = {
       "ALL",   "AS",      "BOTH",    "COLUMNS", "DISTINCT", "EMPTY",     "ERROR",     "FOR",      "FORMAT",
       "FROM",  "HAVING",  "IGNORE",  "IN",      "KEY",      "LEADING",   "LIMIT",     "NAME",     "ON",
       "ORDER", "PASSING", "PLACING", "RESPECT", "RETURNING", "SEPARATOR", "TRAILING", "USING",    "VALUE",
       "WITH",  "WITHOUT"};
-  if (text.empty() || text[0] != '(') return std::nullopt;
+  if (open >= out.size() || out[open] != '(') return std::nullopt;
   std::size_t depth = 0, commas = 0;
-  bool any = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+  bool any = false, plain = true;
+  for (std::size_t i = open; i < out.size(); ++i) {
+    const char c = out[i];
     if (c == '\'' || c == '"' || c == '`') {
-      const std::size_t close = text.find(c, i + 1);
+      const std::size_t close = out.find(c, i + 1);
       if (close == std::string_view::npos) return std::nullopt;
       i = close;
       any = true;
@@ -131,17 +144,23 @@ std::optional<std::size_t> written_argument_count(std::string_view text) {
       ++depth;
       if (depth > 1) any = true;
     } else if (c == ')' || c == ']' || c == '}') {
-      if (--depth == 0) return any ? commas + 1 : 0;
+      if (--depth == 0) return ArgumentScan{i, plain ? std::optional<std::size_t>(any ? commas + 1 : 0) : std::nullopt};
     } else if (depth == 1 && c == ',') {
       ++commas;
-    } else if (depth == 1 && is_name_char(c, true) && (i == 0 || !is_name_char(text[i - 1], false))) {
+    } else if (is_name_char(c, true) && !is_name_char(out[i - 1], false)) {
       std::size_t n = i + 1;
-      while (n < text.size() && is_name_char(text[n], false)) ++n;
-      const std::string_view word = text.substr(i, n - i);
-      for (std::string_view k : kWords)
-        if (quorlane::base::ascii_iequals(k, word)) return std::nullopt;
-      i = n - 1;
-      any = true;
+      while (n < out.size() && is_name_char(out[n], false)) ++n;
+      if (depth == 1) {
+        const std::string_view word = out.substr(i, n - i);
+        for (std::string_view k : kWords)
+          if (quorlane::base::ascii_iequals(k, word)) plain = false;
+        any = true;
+      }
+      if (const auto seen = closes.find(i); seen != closes.end() && seen->second >= n && seen->second < out.size() &&
+                                            out[seen->second] == ')')
+        i = seen->second;
+      else
+        i = n - 1;
     } else if (depth == 1 && c != ' ') {
       any = true;
     }
@@ -188,12 +207,15 @@ bool spells_word(std::string_view text, std::string_view word) {
 CallCheck call_check_of(const Expression& statement, DialectType source, std::string_view text) {
   CallCheck out;
   out.source = source;
+  // Each name is looked for in the text once: a statement calling one function many times would
+  // otherwise read the text once per call.
+  std::unordered_set<std::string> looked;
   std::vector<const Expression*> todo{&statement};
   while (!todo.empty()) {
     const Expression* e = todo.back();
     todo.pop_back();
-    if (const auto name = call_name(*e);
-        name && !name->empty() && !fv::has(source, *name) && (text.empty() || spells_word(text, *name)))
+    if (const auto name = call_name(*e); name && !name->empty() && looked.insert(*name).second &&
+                                         !fv::has(source, *name) && (text.empty() || spells_word(text, *name)))
       out.user_names.push_back(quorlane::base::ascii_upper(*name));
     gather_children(*e, todo);
   }
@@ -210,9 +232,7 @@ GenStatus Generator::generate_checked_call(const Expression& e) {
   QL_GEN_TRY(dispatch_subexpression(e));
   // A node whose text starts with a call of its child's (a window, IGNORE NULLS, an operand) leaves
   // that name to the child's own check.
-  const auto seen = std::lower_bound(call_starts_.begin(), call_starts_.end(), at);
-  if (seen != call_starts_.end() && *seen == at) return {};
-  call_starts_.insert(seen, at);
+  if (!call_starts_.insert(at).second) return {};
   const DialectType target = config_->dialect ? *config_->dialect : DialectType::Generic;
   if (fv::is_open(target)) return {};
   const DialectType source = call_check_->source;
@@ -227,6 +247,9 @@ GenStatus Generator::generate_checked_call(const Expression& e) {
   const std::string_view text = std::string_view(output).substr(at);
   const std::optional<std::string_view> written = generator::written_call_name(text, bare, own.has_value());
   if (!written) return {};
+  const std::size_t open = written->size() + (text.size() > written->size() && text[written->size()] == ' ');
+  const std::optional<generator::ArgumentScan> arguments = generator::scan_arguments(output, at + open, call_closes_);
+  if (arguments) call_closes_[at] = arguments->close;
   const bool as_read = own && quorlane::base::ascii_iequals(*own, *written);
   // A keyword of every dialect's syntax a writer leads with is no call; a call the text makes
   // by that name is (ClickHouse's values()).
@@ -244,10 +267,9 @@ GenStatus Generator::generate_checked_call(const Expression& e) {
     const std::string shown = quorlane::base::ascii_upper(*written);
     if (&e == table_call_ && !has->is(fv::Table) && !fv::scalar_calls_in_from(target))
       return refuse(shown + " as a table");
-    const std::size_t open = written->size() + (text.size() > written->size() && text[written->size()] == ' ');
-    const std::optional<std::size_t> n = generator::written_argument_count(text.substr(open));
-    if (!n || has->takes(*n)) return {};
-    return refuse(fmt::format("{} with {} argument{}", shown, *n, *n == 1 ? "" : "s"));
+    if (!arguments || !arguments->count || has->takes(*arguments->count)) return {};
+    const std::size_t n = *arguments->count;
+    return refuse(fmt::format("{} with {} argument{}", shown, n, n == 1 ? "" : "s"));
   }
   if (as_read) {
     // A call by name as the source text has it: the user's own function passes; a builtin of the

@@ -787,7 +787,10 @@ GenStatus Generator::visit_ColumnConstraint(const ColumnConstraint& k) {
   // The remaining variants write as they do inside a column, less the blank before them.
   const std::size_t at = output.size();
   QL_GEN_TRY(write_constraint_entry(k, false));
-  if (output.size() > at && output[at] == ' ') output.erase(at, 1);
+  if (output.size() > at && output[at] == ' ') {
+    output.erase(at, 1);
+    forget_call_closes();
+  }
   return {};
 }
 

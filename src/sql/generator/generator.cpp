@@ -76,6 +76,7 @@ Result<std::string> Generator::run(const Expression& e, bool whole_statement) {
   statement_run_ = whole_statement;
   implicit_as_cross_ = false;
   call_starts_.clear();
+  call_closes_.clear();
   auto st = generate_subexpression(e);
   statement_run_ = false;
   if (!st) return unexpected(std::move(st).error());

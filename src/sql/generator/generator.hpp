@@ -681,9 +681,13 @@ class Generator {
   // Set while the joins of a FROM list regrouped as CROSS JOINs are written: a comma among them
   // is written CROSS JOIN as well.
   bool implicit_as_cross_ = false;
-  // The check of the calls written by name, and where the checked calls' texts start (ascending).
+  // The check of the calls written by name, where the checked calls' texts start, and where the
+  // argument list of each call starting there closes. A writer that edits text already written
+  // (rather than adding to its end) forgets the closes, since their places may have moved.
   const generator::CallCheck* call_check_ = nullptr;
-  std::vector<std::size_t> call_starts_;
+  std::unordered_set<std::size_t> call_starts_;
+  std::unordered_map<std::size_t, std::size_t> call_closes_;
+  void forget_call_closes() { call_closes_.clear(); }
   const Expression* table_call_ = nullptr;
   GenStatus dispatch_subexpression(const Expression& e);
   GenStatus generate_checked_call(const Expression& e);

@@ -355,7 +355,10 @@ GenStatus Generator::generate_dot(const DotAccess& d) {
   const bool joins = tokens::dot_joins_number(output);
   const std::size_t at = output.size();
   QL_GEN_TRY(generate_identifier(d.field));
-  if (joins && at < output.size() && std::isdigit(static_cast<unsigned char>(output[at]))) output.insert(at, 1, ' ');
+  if (joins && at < output.size() && std::isdigit(static_cast<unsigned char>(output[at]))) {
+    output.insert(at, 1, ' ');
+    forget_call_closes();
+  }
   return {};
 }
 

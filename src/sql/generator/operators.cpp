@@ -343,8 +343,10 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
   // An operand that begins with an operator character would read as one token with the
   // operator (~* a pattern match, -- a comment): a blank keeps them apart.
   if (!all_alpha(text) && output.size() > start && start > 0 && output[start - 1] != ' ' &&
-      generator::glues_to_operator(std::string_view(output).substr(start)))
+      generator::glues_to_operator(std::string_view(output).substr(start))) {
     output.insert(start, 1, ' ');
+    forget_call_closes();
+  }
   return {};
 }
 
