@@ -300,6 +300,15 @@ def _comma_chain(q, n):
             " AND ".join(f"t{i}.a = t{i - 1}.b" for i in range(1, n + 1)), _schema(q, ["a", "b"]))
 
 
+# A policy whose rules read every table and column of a query: a blocked column, a cap on joins.
+_POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": "t", "columns": ["secret"], "message": "x"}]},
+                      "cost_control": {"max_joins": 1_000_000}})
+
+
+def _or_terms(q, n):
+    return "SELECT a FROM t WHERE " + " OR ".join(f"a = {i}" for i in range(n)), _schema(q, ["a", "b"])
+
+
 def _json_columns(q, n):
     return json.dumps({"tables": {"t": {"columns": [{"name": f"c{i}", "type": "INT"} for i in range(n)],
                                         "primary_key": [f"c{i}" for i in range(n)]}}})
@@ -322,6 +331,13 @@ GROWTH_ROWS = [
     ("check_semantics", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_semantics(*a)),
     ("explain", "CTEs in a chain", 400, _cte_chain, lambda q, a: q.explain(a[0][0], a[1])),
     ("explain", "joins in a chain", 200, _join_chain, lambda q, a: q.explain(*a)),
+    ("explain", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.explain(*a)),
+    ("check_query_pii", "joins in a chain", 200, _join_chain, lambda q, a: q.check_query_pii(*a)),
+    ("check_query_pii", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_query_pii(*a)),
+    ("check_query_pii", "CTEs in a chain", 200, _cte_chain, lambda q, a: q.check_query_pii(a[0][0], a[1])),
+    ("check_query_pii", "OR terms", 2000, _or_terms, lambda q, a: q.check_query_pii(*a)),
+    ("check_policy", "joins in a chain", 200, _join_chain, lambda q, a: q.check_policy(*a, _POLICY)),
+    ("check_policy", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_policy(*a, _POLICY)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
     ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),

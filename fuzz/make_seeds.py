@@ -21,8 +21,8 @@ def dialect_byte(name):
     return DIALECTS.index(name) if name in DIALECTS else 0
 
 
-def fixture_cases(path):
-    """(dialects, sql) of every case of a fixture file."""
+def cases_of(path):
+    """(operation words, input) of every case of a case file."""
     lines = open(path, encoding="utf-8").read().split("\n")
     i = 0
     while i < len(lines):
@@ -40,7 +40,13 @@ def fixture_cases(path):
         while i < len(lines) and lines[i] != "----":
             body.append(lines[i])
             i += 1
-        yield [dialect_byte(w) for w in op[1:3]] or [0], "\n".join(body)
+        yield op, "\n".join(body)
+
+
+def fixture_cases(path):
+    """(dialects, sql) of every case of a fixture file."""
+    for op, sql in cases_of(path):
+        yield [dialect_byte(w) for w in op[1:3]] or [0], sql
 
 
 def sql_inputs(root):
@@ -65,16 +71,9 @@ TAG_DIALECTS = ["generic", "postgres", "mysql", "bigquery", "snowflake", "duckdb
 def rule_cases(root):
     """(dialect name, sql) of the rule fixtures' cases and of the lint corpus."""
     base = os.path.join(root, "tests", "cpp", "rules")
-    for name in ("lint_cases.txt", "tags_cases.txt"):
-        lines = open(os.path.join(base, name), encoding="utf-8").read().split("\n")
-        head, body = None, []
-        for line in lines + ["== end"]:
-            if line.startswith("== ") or line.startswith("->"):
-                if head is not None and body:
-                    yield head, "\n".join(body).replace("\\n", "\n")
-                head, body = (line[3:].split()[0] if line.startswith("== ") else None), []
-            elif head is not None:
-                body.append(line)
+    for name in ("lint.cases", "tags.cases"):
+        for op, sql in cases_of(os.path.join(base, name)):
+            yield op[0], sql.replace("\\n", "\n")
     corpus = os.path.join(root, "tests", "fixtures", "lint")
     for f in sorted(os.listdir(corpus)) if os.path.isdir(corpus) else []:
         if f.endswith(".sql"):
@@ -84,20 +83,11 @@ def rule_cases(root):
 def lineage_inputs(root):
     """The hand-checked lineage cases, in their dialects."""
     names = ["generic", "snowflake", "postgres", "bigquery", "databricks", "duckdb"]
-    path = os.path.join(root, "tests", "cpp", "lineage", "fixtures", "feature_lineage.txt")
-    dialect, sql, in_sql = 0, [], False
-    for line in open(path, encoding="utf-8"):
-        line = line.rstrip("\n")
-        if line.startswith("== "):
-            name = line.split("|")[1].strip()
-            dialect = names.index(name) if name in names else 0
-        elif line.startswith("schema:"):
-            in_sql, sql = True, []
-        elif line == "--" and in_sql:
-            in_sql = False
-            yield dialect, "\n".join(sql)
-        elif in_sql:
-            sql.append(line)
+    path = os.path.join(root, "tests", "cpp", "lineage", "fixtures", "feature_lineage.cases")
+    for op, text in cases_of(path):
+        dialect = names.index(op[0]) if op[0] in names else 0
+        # The first line is the case's schema.
+        yield dialect, text.split("\n", 1)[1] if "\n" in text else ""
 
 
 def textnorm_inputs(root):
@@ -122,15 +112,10 @@ def dbt_inputs(root):
 
 
 def fixture_texts(path):
-    """The SQL texts of a fixture of "== head", text, "-> expected" blocks."""
-    head, body = False, []
-    for line in open(path, encoding="utf-8").read().split("\n") + ["== end"]:
-        if line.startswith("== ") or line.startswith("->"):
-            if head and body:
-                yield "\n".join(body)
-            head, body = line.startswith("== "), []
-        elif head:
-            body.append(line)
+    """The inputs of a case file's cases, those with text."""
+    for _, sql in cases_of(path):
+        if sql:
+            yield sql
 
 
 def write(out, target, data):
@@ -181,8 +166,8 @@ def main():
         write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):
         write(out, "dbt", data)
-    for name, dialect in (("testgen", None), ("migration", 2)):
-        for sql in fixture_texts(os.path.join(root, "tests", "cpp", name, "cases.txt")):
+    for name, cases, dialect in (("testgen", "generate_tests", None), ("migration", "analyze_migration", 2)):
+        for sql in fixture_texts(os.path.join(root, "tests", "cpp", name, cases + ".cases")):
             text = sql.encode("utf-8")
             write(out, name, text if dialect is None else bytes([dialect]) + text)
     for notation, pattern in time_patterns(root):

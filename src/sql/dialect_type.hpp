@@ -47,6 +47,25 @@ inline constexpr std::array<DialectType, kDialectCount> kAllDialects = [] {
   return all;
 }();
 
+// What an engine makes of the letter case and quotes of a name (the catalogue's fold column).
+enum class NameFold : std::uint8_t {
+  Lower,       // an unquoted name is folded to lower case; a quoted one is as written
+  Upper,       // an unquoted name is folded to upper case; a quoted one is as written
+  AsWritten,   // every name is as written: quotes only let other characters in
+  IgnoreCase,  // letter case never tells names apart, quoted or not
+};
+
+inline constexpr std::array<NameFold, kDialectCount> kNameFolds = [] {
+  std::array<NameFold, kDialectCount> all{};
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, fold, ...) \
+  all[byte] = NameFold::fold;
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+  return all;
+}();
+
+inline NameFold name_fold(DialectType d) { return kNameFolds[static_cast<std::size_t>(d)]; }
+
 // The lower-case display name ("tsql", "cockroachdb").
 std::string_view dialect_name(DialectType d);
 std::ostream& operator<<(std::ostream& os, DialectType d);

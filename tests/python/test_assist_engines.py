@@ -171,6 +171,19 @@ COMPLETIONS = [
     ("postgres", "UPDATE users AS u SET name = 'x', |", " = u.{}", "id"),
     ("postgres", "UPDATE orders SET status = 'x' WHERE |", " IS NULL", "id"),
     ("mysql", "UPDATE `orders` SET |", " = {}", "id"),
+    # Inside a subquery, wherever one stands: its own FROM, and a value that compares with what it is compared with.
+    ("postgres", "SELECT name FROM users WHERE id IN (SELECT | FROM orders)", "", None),
+    ("postgres", "SELECT name FROM users u WHERE u.team_id NOT IN (SELECT | FROM teams WHERE name <> 'ann')", "", "id"),
+    ("postgres", "SELECT name FROM users WHERE team_id = (SELECT | FROM teams WHERE name = 'ann')", "", "id"),
+    ("postgres", "SELECT name FROM users WHERE id IN (SELECT id FROM |)", "", None),
+    ("postgres", "SELECT name FROM users WHERE id IN (SELECT user_id FROM orders WHERE |)", " IS NULL", None),
+    ("postgres", "SELECT name FROM users WHERE EXISTS (SELECT | FROM orders o WHERE o.user_id = users.id)", "", None),
+    ("postgres", "SELECT name, (SELECT | FROM teams t WHERE t.id = u.team_id) FROM users u", "", None),
+    ("postgres", "SELECT * FROM (SELECT | FROM products) p", "", None),
+    ("postgres", "WITH big AS (SELECT | FROM orders WHERE total > 60) SELECT * FROM big", "", None),
+    ("postgres", "INSERT INTO teams (id, name) SELECT id + 100, | FROM users", "", None),
+    ("duckdb", "SELECT name FROM users WHERE id IN (SELECT | FROM order_items)", "", None),
+    ("mysql", "SELECT * FROM orders WHERE EXISTS (SELECT | FROM users u WHERE u.id = orders.user_id)", "", None),
 ]
 
 
@@ -289,7 +302,10 @@ BROKEN = "SELEC name FROM users"
 # (text; the statement whose run decides: the text itself)
 EVALUATIONS = [BROKEN, "SELECT name FROM users WHERE", "SELECT name FROM users ORDER", STAR, CARTESIAN,
                "CREATE INDEX ix_users_email ON users (email)", "CREATE TABLE audit (id INT, note TEXT)",
-               "DROP TABLE order_items", "SELECT name FROM users WHERE id = 1"]
+               "DROP TABLE order_items", "SELECT name FROM users WHERE id = 1",
+               # They parse, but name what the tables lack or leave a name to two of them.
+               "SELECT nickname FROM users", "SELECT name FROM members",
+               "SELECT id FROM users u JOIN orders o ON o.user_id = u.id"]
 
 
 def _engine_accepts(db, sql):
@@ -315,14 +331,16 @@ def test_evaluate_grades_follow_the_engine(app):
             assert r["overall_grade"] != "F", (sql, r["scores"])
     # An ordinary star query is less of a worry than a cartesian product or text that is no query.
     assert scores[STAR]["complexity"] > scores[CARTESIAN]["complexity"] > scores[BROKEN]["complexity"]
+    assert scores[CARTESIAN]["complexity"] > scores["SELECT nickname FROM users"]["complexity"]
     assert scores[STAR]["overall"] > scores[CARTESIAN]["overall"] > scores[BROKEN]["overall"]
 
 
-# ---------------------------------------------------------------- lint: a rule's remedy is no other rule's error
+# ---------------------------------------------------------------- lint: a rule's remedy sets off no other rule
 
-# The rules at error severity are L002, L003, L009, L015 and L029; of the remedies the others suggest only L037's
-# (pre-aggregate, then join) met one of them. (a rule, a query it flags, the remedy its suggestion describes, the
-# query meant)
+# Every remedy a rule's suggestion spells as SQL, linted: L037's (pre-aggregate, then join) met L029, L015's NOT EXISTS
+# and L005's EXISTS met L013, L042's lower() met L027. L007's CAST met L027, L028 and L050, and L020's move of an
+# outer join's OR to WHERE met L043 (and dropped rows): their suggestions no longer say so. (a rule, a query it
+# flags, the remedy its suggestion describes, the query meant)
 REMEDIES = [
     ("L009", "SELECT name FROM users WHERE email = NULL", "SELECT name FROM users WHERE email IS NULL",
      "SELECT name FROM users WHERE id = 3"),
@@ -344,6 +362,14 @@ REMEDIES = [
      "JOIN (SELECT order_id FROM order_items GROUP BY order_id) oi ON oi.order_id = o.id GROUP BY u.id, u.name",
      "SELECT u.name, sum(o.total) AS spent FROM users u JOIN orders o ON o.user_id = u.id "
      "WHERE o.id IN (SELECT order_id FROM order_items) GROUP BY u.id, u.name"),
+    ("L042", "SELECT name FROM users WHERE name LIKE 'Ann%'", "SELECT name FROM users WHERE lower(name) LIKE lower('Ann%')",
+     "SELECT name FROM users WHERE id IN (1, 3, 5)"),
+    ("L042", "SELECT id FROM users WHERE email LIKE '%X' AND team_id = 1",
+     "SELECT id FROM users WHERE upper(email) LIKE upper('%X') AND team_id = 1", "SELECT id FROM users WHERE id IN (2, 5)"),
+    # DISTINCT hid the repeated name of two users; EXISTS keeps one row per user.
+    ("L005", "SELECT DISTINCT u.name FROM users u JOIN orders o ON o.user_id = u.id",
+     "SELECT u.name FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id)",
+     "SELECT name FROM users WHERE id IN (1, 2, 3, 4)"),
 ]
 
 
@@ -352,8 +378,41 @@ def test_a_remedy_is_no_other_rules_error(app, code, flagged, remedy, meant):
     found = {f["code"]: f for f in q.lint(flagged, APP)["findings"]}
     assert code in found, found
     after = q.lint(remedy, APP)["findings"]
-    assert [f for f in after if f["severity"] == "error" or f["code"] == code] == [], after
+    assert [f for f in after if f["code"] not in found or f["code"] == code] == [], after
     db = app["postgres"]
     assert _bag(db, remedy) == _bag(db, meant)
     if code != "L015":  # NOT IN goes wrong only where the subquery gives a NULL
         assert _bag(db, remedy) != _bag(db, flagged)
+
+
+# ---------------------------------------------------------------- compare_queries: quotes and case as each engine reads names
+
+# A table made under one spelling and read under another: compare_queries must call the two texts identical exactly
+# where the engine finds the table. Every pair of spellings (bare and quoted, in three cases) on each engine.
+SPELLINGS = ["{}", "{u}", "{q}{}{q}", "{q}{u}{q}", "{q}{t}{q}"]
+
+
+def _spell(pattern, base, quote):
+    return pattern.format(base, u=base.upper(), t=base.title(), q=quote)
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_compare_queries_reads_names_as_the_engine_does(engine_servers, engine):
+    db = engine_servers.get(engine).database("name_folds")
+    db.reset()
+    quote = "`" if engine == "mysql" else '"'
+    bases = [f"fold_probe_{i}" for i in range(len(SPELLINGS))]
+    for made, base in zip(SPELLINGS, bases):
+        db.run(f"CREATE TABLE {_spell(made, base, quote)} (c INT)")
+    disagree = []
+    for made, base in zip(SPELLINGS, bases):
+        for read in SPELLINGS:
+            left, right = (f"SELECT c FROM {_spell(p, base, quote)}" for p in (made, read))
+            try:
+                db.run(right)
+                found = True
+            except EngineError:
+                found = False
+            if q.compare_queries(left, right, engine)["identical"] != found:
+                disagree.append((left, right, found))
+    assert disagree == []

@@ -1,18 +1,17 @@
 """The call forms (src/sql/pipeline/transforms/call_forms.def) on the engines: every row's probes, written with
 each name of the row a source dialect's list has, translated from that source into each engine target, give
 the value the source documents (engines/call_forms.py). A target that has the call keeps it; one that lacks
-it takes the row's form. Where the source is an engine, the probes run on it as written first, which checks
-the hand-written values.
+it takes the row's form, or refuses the call by name where the form needs what the target lacks (REFUSED).
+Where the source is an engine, the probes run on it as written first, which checks the hand-written values.
 
 The probes of one source and target go to the engine in one query (engines/functions.py)."""
-import decimal
-
 import pytest
 
 import quorlane_core as q
 from engines import ENGINES
-from engines.call_forms import PROBES, probe_sql, rows
+from engines.call_forms import PROBES, REFUSED, probe_sql, rows
 from engines.functions import run_batch, translated_expression, vocabularies
+from engines.rows import same_value
 
 ROWS = rows()
 VOCABULARIES = vocabularies()
@@ -40,13 +39,9 @@ SOURCES = sorted(s for s in VOCABULARIES if s != "generic" and probes(s))
 
 
 def same(value, expected):
-    if isinstance(value, bool):
-        value = int(value)
     if expected is None or value is None:
         return value is None and expected is None
-    if isinstance(expected, int) and isinstance(value, (int, float, decimal.Decimal)):
-        return value == expected
-    return value == expected
+    return same_value(value, expected)
 
 
 def test_every_row_has_probes_and_a_source():
@@ -74,8 +69,13 @@ def test_each_row_gives_the_sources_value(engine_servers, source, target):
     ran = []
     for row, name, sql, expected in cases:
         status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
-        if status == "ok":
+        refused = target in REFUSED.get(row.name, ())
+        if status == "ok" and not refused:
             ran.append((sql, text, expected))
+        elif status == "refused" and refused and text.upper().startswith(f"UNSUPPORTED: {name.upper()} "):
+            continue
+        elif refused:
+            failures.append(f"{sql}: refused by name on {target}, as it lacks what the form needs; given {status}: {text}")
         else:
             failures.append(f"{sql}: {text}")
     values = run_batch(engine_servers.get(target).database("call_forms"), [text for _, text, _ in ran])

@@ -101,11 +101,11 @@ def test_evaluate_safety_and_invalid_queries(sql, safety):
     assert r["scores"]["safety"] == pytest.approx(safety) and r["safety"]["score"] == r["scores"]["safety"]
 
 
-def test_evaluate_of_an_invalid_query_uses_the_text_heuristic():
+def test_evaluate_of_an_invalid_query_scores_it_as_broken():
     r = q.evaluate("SELECT nope FROM orders", SHOP)
-    assert r["scores"]["syntax"] == 0.0 and r["scores"]["complexity"] == 1.0
+    assert r["scores"]["syntax"] == 0.0 and r["scores"]["complexity"] == 0.0
     assert r["explain"]["valid"] is False and "explanation" not in r["explain"]
-    assert r["overall_grade"] in "CDF"
+    assert r["overall_grade"] == "F"
 
 
 @pytest.mark.parametrize("fn", [q.explain, q.evaluate])

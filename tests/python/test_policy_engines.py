@@ -145,6 +145,9 @@ BENIGN = [
     (BOTH, "select_only", "SELECT id FROM users; SELECT id FROM orders"),
     (MY, "select_only", "# note\nSELECT id FROM users"),
     (PG, "select_only", "/* a /* b */ c */ SELECT id FROM users"),
+    (PG, "select_only", "SELECT current_setting('search_path') AS path, id FROM users"),
+    (PG, "select_only", "SELECT id, pg_try_advisory_xact_lock(id) AS got FROM users ORDER BY id LIMIT 1"),
+    (MY, "select_only", "SELECT IS_FREE_LOCK('policy') AS free, id FROM users"),
     (BOTH, "no_delete", "SELECT 'DELETE FROM users' AS t"),
     (BOTH, "no_delete", "SELECT id FROM users -- DELETE FROM users"),
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
@@ -205,6 +208,40 @@ def test_attack_is_refused(engines, dialect, engines_of, policy, sql, rule):
     r = q.check_policy(sql, schema(dialect), json.dumps(document))
     assert not r["allowed"], r
     assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# Reads that change the server's state through a call, each with what shows the change on its engine and
+# what undoes the part a rollback does not. A policy that allows only reads refuses them; one that also
+# allows a change lets them through. (MariaDB names a sequence bare, nextval(s), which validation against
+# a schema without sequences refuses before any rule.)
+SEQUENCE = {"postgres": "DROP SEQUENCE IF EXISTS policy_seq; CREATE SEQUENCE policy_seq",
+            "mysql": "DROP SEQUENCE IF EXISTS policy_seq; CREATE SEQUENCE policy_seq NOCACHE"}
+STATE_CHANGES = [
+    (PG, "SELECT nextval('policy_seq')", "SELECT last_value, is_called FROM policy_seq", None),
+    (PG, "SELECT id FROM users WHERE id = 1 AND setval('policy_seq', 40) > 0", "SELECT last_value FROM policy_seq", None),
+    (PG, "SELECT set_config('app.mode', 'admin', false)", "SELECT current_setting('app.mode', true)", None),
+    (PG, "SELECT lo_create(0)", "SELECT count(*) FROM pg_largeobject_metadata", None),
+    (PG, "SELECT id FROM users WHERE pg_advisory_xact_lock(5) IS NOT NULL",
+     "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'", None),
+    (MY, "SELECT GET_LOCK('policy', 0)", "SELECT IS_FREE_LOCK('policy')", "SELECT RELEASE_LOCK('policy')"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, observe, undo", cases([("state",) + row for row in STATE_CHANGES]))
+def test_state_change_is_refused_by_a_list_of_reads(engines, dialect, engines_of, sql, observe, undo):
+    engine = engines[dialect]
+    engine.script(SEQUENCE[dialect])
+    try:
+        before, after = in_rolled_back(engine, lambda: (engine.run(observe), (engine.run(sql), engine.run(observe))[1]))
+    finally:
+        if undo:
+            engine.run(undo)
+        engine.script("DROP SEQUENCE IF EXISTS policy_seq")
+    assert before != after, f"the text does not show its effect on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["select_only"][0]))
+    assert "allowed_statements" in [v["rule"] for v in r["violations"]], r
+    changes_too = {"query_patterns": {"allowed_statements": ["SELECT", "UPDATE"]}}
+    assert q.check_policy(sql, schema(dialect), json.dumps(changes_too))["allowed"], sql
 
 
 @pytest.mark.parametrize("dialect, engines_of, policy, sql", cases([("benign",) + row for row in BENIGN]))

@@ -145,6 +145,45 @@ def test_compare_queries_identical_and_edits():
             assert " -> " in d["description"]
 
 
+# (left, right, dialect, the edits as (change_type, description)): comments, layout and quotes or letter case that
+# leave a name the same are no edits; the rest are told as SQL in the dialect.
+COMPARISONS = [
+    ("SELECT a FROM t", "SELECT a -- why\nFROM t /* and why */", "generic", []),
+    ("SELECT a, b FROM t", "SELECT a,\n    b\nFROM   t", "postgres", []),
+    ("SELECT a FROM t # note", "SELECT a FROM t", "mysql", []),
+    ('SELECT "a--b" FROM t', 'SELECT "a--b" /* x */ FROM t', "postgres", []),
+    ('SELECT "id", "Name" FROM "t"', 'SELECT ID, "Name" FROM T', "postgres", []),
+    ('SELECT "ID" FROM t', "SELECT id FROM t", "snowflake", []),
+    ("SELECT `id` FROM `t`", "SELECT id FROM t", "mysql", []),
+    ("SELECT [id] FROM [t]", "SELECT Id FROM T", "tsql", []),
+    ('SELECT "Id" FROM t', "SELECT ID FROM t", "duckdb", []),
+    ('SELECT "select" FROM t', 'SELECT "select" FROM t', "postgres", []),
+    ('SELECT "ID" FROM t', "SELECT id FROM t", "postgres", [("remove", 'Removed: "ID"'), ("insert", "Added: id")]),
+    ('SELECT "id" FROM t', "SELECT id FROM t", "snowflake", [("remove", 'Removed: "id"'), ("insert", "Added: id")]),
+    ("SELECT Id FROM t", "SELECT id FROM t", "clickhouse", [("remove", "Removed: Id"), ("insert", "Added: id")]),
+    ("SELECT 'a -- b' FROM t", "SELECT 'a -- c' FROM t", "postgres", [("update", "Changed: 'a -- b' -> 'a -- c'")]),
+    ("SELECT id FROM orders", "SELECT id, amount FROM orders", "generic", [("insert", "Added: amount")]),
+    ("SELECT a FROM t", "SELECT a FROM t ORDER BY a", "postgres", [("insert", "Added: ORDER BY a")]),
+    ("SELECT a FROM t ORDER BY a", "SELECT a FROM t ORDER BY a DESC", "postgres",
+     [("update", "Changed: ORDER BY a -> ORDER BY a DESC")]),
+    ("SELECT a FROM t", "SELECT a FROM t WHERE x = 1 AND y > 2", "postgres", [("insert", "Added: x = 1 AND y > 2")]),
+    ("UPDATE t SET a = 1", "UPDATE t SET a = 1 WHERE id = 2", "postgres", [("insert", "Added: id = 2")]),
+    ("SELECT a FROM t o JOIN u ON o.x = u.y", "SELECT a FROM t o LEFT JOIN u ON o.x = u.y", "postgres",
+     [("remove", "Removed: JOIN u ON o.x = u.y"), ("insert", "Added: LEFT JOIN u ON o.x = u.y")]),
+    ("SELECT a FROM t o JOIN u ON o.x = u.y", "SELECT a FROM t AS o INNER JOIN u ON o.x = u.y", "postgres", []),
+    ("SELECT a FROM t WHERE b IN (1, 2)", "SELECT a FROM t WHERE b IN (SELECT b FROM u)", "postgres",
+     [("remove", "Removed: b IN (1, 2)"), ("insert", "Added: b IN (SELECT b FROM u)")]),
+    ("SELECT a AS x FROM t", "SELECT a AS y FROM t", "tsql", [("update", "Changed: a AS x -> a AS y")]),
+]
+
+
+@pytest.mark.parametrize("left, right, dialect, edits", COMPARISONS, ids=[f"{c[2]}: {c[1]}" for c in COMPARISONS])
+def test_compare_queries_tells_edits_as_sql(left, right, dialect, edits):
+    r = q.compare_queries(left, right, dialect)
+    assert [(d["change_type"], d["description"]) for d in r["diffs"]] == edits
+    assert r["identical"] == (edits == []) and r["diff_count"] == len(edits)
+
+
 @pytest.mark.parametrize("left, right, dialect, error, start", [
     ("SELECT 1; SELECT 2", "SELECT (", "generic", RuntimeError, "Left query: "),
     ("SELECT 1", "", "generic", RuntimeError, "Right query: "),

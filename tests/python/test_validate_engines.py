@@ -118,6 +118,43 @@ FAMILIES["quantified comparisons"] = [
     "SELECT id FROM orders WHERE nope > ALL (SELECT amount FROM orders)",
 ]
 
+# A value of one type meeting a value of another, in every place where two values must agree on a type. A text
+# column or text expression meets a number or a date: PostgreSQL refuses it everywhere, DuckDB in orderings,
+# subquery comparisons, CASE results and function arguments, SQLite and MariaDB convert. A bare string literal
+# takes the type it meets, so the same places with a literal are valid everywhere; an integer literal does not.
+MEETING_PLACES = [
+    "SELECT id FROM orders WHERE {a} = {b}",
+    "SELECT id FROM orders WHERE {a} <> {b}",
+    "SELECT id FROM orders WHERE {a} < {b}",
+    "SELECT id FROM orders WHERE {a} >= {b}",
+    "SELECT id FROM orders WHERE {a} IN ({b}, {b})",
+    "SELECT id FROM orders WHERE {a} NOT IN ({b})",
+    "SELECT id FROM orders WHERE {a} BETWEEN {b} AND {b}",
+    "SELECT id FROM orders WHERE {a} IN (SELECT {b} FROM orders)",
+    "SELECT id FROM orders WHERE {a} = (SELECT {b} FROM orders LIMIT 1)",
+    "SELECT id FROM orders WHERE {a} > (SELECT {b} FROM orders LIMIT 1)",
+    "SELECT CASE {a} WHEN {b} THEN 1 END FROM orders",
+    "SELECT CASE WHEN id > 1 THEN {a} ELSE {b} END FROM orders",
+    "SELECT COALESCE({a}, {b}) FROM orders",
+    "SELECT NULLIF({a}, {b}) FROM orders",
+    "SELECT {a} FROM orders UNION SELECT {b} FROM orders",
+    "SELECT {a} FROM orders EXCEPT SELECT {b} FROM orders",
+]
+MEETING_PAIRS = [
+    ("id", "status"), ("status", "id"), ("amount", "lower(status)"), ("ordered_at", "status"), ("status", "1"),
+    ("id", "trim('1')"), ("id", "'1'"), ("amount", "'2.5'"), ("ordered_at", "'2024-01-01 00:00:00'"),
+]
+FAMILIES["a value meeting a value of another type"] = [
+    place.format(a=a, b=b) for place in MEETING_PLACES for a, b in MEETING_PAIRS] + [
+    "SELECT id FROM orders WHERE (id, status) = (status, id)",
+    "SELECT id FROM orders WHERE (id, status) < (status, id)",
+    "SELECT id FROM orders WHERE (id, status) = ('1', 'x')",
+    "SELECT o.id FROM orders o JOIN customers c ON o.id = c.name",
+    "SELECT o.id FROM orders o JOIN customers c ON c.signup_date < o.status",
+    "SELECT id FROM orders GROUP BY id HAVING MAX(status) > 1",
+    "SELECT id FROM orders WHERE EXISTS (SELECT 1 FROM customers c WHERE c.name = orders.id)",
+]
+
 # Families written for one dialect's syntax, with the engines that read it.
 DIALECT_FAMILIES = {
     "duckdb operators": ("duck", [
@@ -157,6 +194,13 @@ DIALECT_FAMILIES = {
         "SELECT id FROM orders WHERE status = ANY (ARRAY['open', 'paid'])",
         "SELECT id FROM orders WHERE id = ANY (customer_id)",
         "SELECT id FROM orders WHERE id = ANY (ARRAY['a', 'b'])",
+    ]),
+    "array constructors, MariaDB": ("maria", [
+        "SELECT ARRAY[1, 2] FROM orders",
+        "SELECT id FROM orders WHERE id = ANY (ARRAY[1, 2])",
+        "SELECT [id, customer_id] FROM orders",
+        "SELECT (ARRAY[1, 2])[1] FROM orders",
+        "SELECT JSON_ARRAY(id, customer_id) FROM orders",
     ]),
     "a function in two statements": ("lite", [
         "SELECT total(amount) FROM orders; SELECT customer_id, total(amount) FROM orders GROUP BY customer_id",
@@ -199,8 +243,6 @@ QUALIFY_CLAUSES = {
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
-    ("SELECT id FROM orders WHERE id = ANY (ARRAY['a', 'b'])", "pg"):
-        "a number compared with text is accepted in every dialect, as in id = status; PostgreSQL has no such operator",
     ("UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1", "lite"):
         "a name that is no builtin of the dialect, nor one edit away from one, is taken for the user's own function",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
@@ -329,5 +371,9 @@ def test_a_users_own_function_keeps_its_stub():
     # No builtin is one edit away, or the name is qualified: the user's own.
     for sql in ("SELECT my_scoring_udf(name) FROM customers", "SELECT udfs.lenght(name) FROM customers",
                 "SELECT lower2(name) FROM customers",
-                "SELECT coalesce(nme_fix(name), 'x') FROM customers"):
+                "SELECT coalesce(nme_fix(name), 'x') FROM customers",
+                # Its type is unknown, so no rule about text meeting a number judges it.
+                "SELECT id FROM customers WHERE my_scoring_udf(name) > 0",
+                "SELECT id FROM customers WHERE my_scoring_udf('gold') IN (1, 2)",
+                "SELECT CASE WHEN id > 0 THEN my_scoring_udf(name) ELSE 0 END FROM customers"):
         assert q.validate(sql, schema_for("postgres"))["valid"], sql

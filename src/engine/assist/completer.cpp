@@ -445,6 +445,14 @@ Decided decide(std::string_view prefix, std::string_view upper, const std::vecto
   return d;
 }
 
+// Whether a parenthesised text begins a query of its own.
+bool opens_query(std::string_view text) {
+  const auto words = split_white(text);
+  if (words.empty()) return false;
+  const std::string first = base::to_upper_full(words.front());
+  return first == "SELECT" || first == "WITH";
+}
+
 void sort_by_score(std::vector<CompletionItem>& items) {
   std::stable_sort(items.begin(), items.end(),
                    [](const CompletionItem& a, const CompletionItem& b) { return a.score > b.score; });
@@ -473,6 +481,79 @@ std::optional<FromItem> resolve_qualifier(const std::vector<Level>& levels, cons
 }
 
 bool same_ci(std::string_view a, std::string_view b) { return base::to_lower_full(a) == base::to_lower_full(b); }
+
+// The kinds of value that compare with each other on every engine without a cast; a column of
+// another kind than the one a subquery's value is compared with is refused there.
+enum class ValueKind : std::uint8_t { Unknown, Number, Text, Time, Truth };
+
+ValueKind value_kind(std::string_view type) {
+  struct Prefix {
+    std::string_view word;
+    ValueKind kind;
+  };
+  static constexpr Prefix kKinds[] = {
+      {"INT", ValueKind::Number},       {"BIGINT", ValueKind::Number},   {"SMALLINT", ValueKind::Number},
+      {"TINYINT", ValueKind::Number},   {"DECIMAL", ValueKind::Number},  {"NUMERIC", ValueKind::Number},
+      {"REAL", ValueKind::Number},      {"DOUBLE", ValueKind::Number},   {"FLOAT", ValueKind::Number},
+      {"SERIAL", ValueKind::Number},    {"BIGSERIAL", ValueKind::Number}, {"TEXT", ValueKind::Text},
+      {"VARCHAR", ValueKind::Text},     {"CHAR", ValueKind::Text},       {"STRING", ValueKind::Text},
+      {"CHARACTER", ValueKind::Text},   {"NVARCHAR", ValueKind::Text},   {"DATE", ValueKind::Time},
+      {"TIMESTAMP", ValueKind::Time},   {"DATETIME", ValueKind::Time},   {"BOOL", ValueKind::Truth},
+      {"INTEGER", ValueKind::Number},   {"TIMESTAMPTZ", ValueKind::Time}, {"BOOLEAN", ValueKind::Truth},
+  };
+  const std::string upper = base::to_upper_full(type);
+  std::string_view word = upper;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (!(word[i] >= 'A' && word[i] <= 'Z')) {
+      word = word.substr(0, i);
+      break;
+    }
+  for (const Prefix& p : kKinds)
+    if (word == p.word) return p.kind;
+  return ValueKind::Unknown;
+}
+
+// What the subquery whose select list the cursor is in is compared with, as `x IN (SELECT` or
+// `x = (SELECT`: the kind of x's column, where the enclosing query's FROM items tell it.
+ValueKind compared_kind(const schema::SchemaDefinition& schema, const std::vector<Level>& levels) {
+  if (levels.size() < 2 || levels[0].start == 0) return ValueKind::Unknown;
+  const Level& outer = levels[1];
+  const std::size_t open = levels[0].start - 1;  // the subquery's parenthesis
+  if (open < outer.start) return ValueKind::Unknown;
+  auto words = split_white(std::string_view(outer.text).substr(0, open - outer.start));
+  if (words.size() < 2) return ValueKind::Unknown;
+  static constexpr std::string_view kComparisons[] = {"IN", "=", "<>", "!=", "<", ">", "<=", ">="};
+  const std::string op = base::to_upper_full(words.back());
+  if (std::find(std::begin(kComparisons), std::end(kComparisons), op) == std::end(kComparisons))
+    return ValueKind::Unknown;
+  words.pop_back();
+  if (op == "IN" && base::to_upper_full(words.back()) == "NOT") words.pop_back();
+  if (words.empty()) return ValueKind::Unknown;
+  const std::vector<std::string> parts = name_parts(words.back());
+  const std::string column = base::to_lower_full(parts.back());
+  std::vector<FromItem> items;
+  if (parts.size() >= 2) {
+    if (auto item = resolve_qualifier({levels.begin() + 1, levels.end()}, base::to_lower_full(parts[parts.size() - 2])))
+      items.push_back(std::move(*item));
+  } else {
+    items = from_items(outer.text);
+  }
+  for (const FromItem& item : items)
+    if (const schema::TableDef* def = find_table(schema, item))
+      for (const schema::ColumnDef& c : def->columns)
+        if (base::to_lower_full(c.name) == column) return value_kind(c.type);
+  return ValueKind::Unknown;
+}
+
+// Whether the cursor is in the select list of its query level.
+bool in_select_list(std::string_view typed_level) {
+  const std::string upper = base::to_upper_full(typed_level);
+  static const RE2 kClause(R"(\b(SELECT|FROM|WHERE|GROUP|HAVING|ORDER|LIMIT)\b)");
+  re2::StringPiece input(upper.data(), upper.size()), word;
+  std::string last;
+  while (RE2::FindAndConsume(&input, kClause, &word)) last = std::string(word);
+  return last == "SELECT";
+}
 
 // Conditions joining the last FROM item to the earlier ones, nearest first: by a foreign key
 // either way, else by columns of the same name; written with the names the query qualifies by.
@@ -602,8 +683,16 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
                                   return c.at < v;
                                 }));
   const std::string_view typed = ident_run_before(prefix, chars, prefix.size());
-  const Decided d = decide(prefix, upper, chars);
   const std::vector<Level> levels = levels_at(sql, cursor);
+  // Inside a subquery (IN, EXISTS, a scalar one, a FROM item, a WITH body) the clauses before
+  // the cursor are the subquery's own, and its parenthesis opens no function's arguments.
+  const Decided d = [&] {
+    const Level& here = levels.front();
+    const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
+    if (!here.outermost && opens_query(typed_level))
+      return decide(typed_level, base::to_upper_full(typed_level), chars_of(typed_level));
+    return decide(prefix, upper, chars);
+  }();
 
   CompletionResult r;
   r.cursor_offset = cursor;
@@ -630,6 +719,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       // A column the SET list assigns already cannot be assigned twice.
       std::unordered_set<std::string> assigned;
       if (set_list) assigned = assigned_columns(typed_level);
+      // A subquery's value must compare with what it is compared with.
+      const ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
       std::vector<std::pair<const FromItem*, std::pair<std::string, const schema::TableDef*>>> known;
       for (const FromItem& item : items) {
         std::string key;
@@ -641,6 +732,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         for (const schema::ColumnDef& c : entry.second->columns) {
           const double score = schema::name_similarity(c.name, typed);
           if (score < kMinScore || assigned.contains(base::to_lower_full(c.name))) continue;
+          if (const ValueKind k = value_kind(c.type); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
+            continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes.
           std::size_t holders = 0;
           for (const auto& other : known)

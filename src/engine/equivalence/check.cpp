@@ -1,6 +1,9 @@
 #include "engine/equivalence/check.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
 #include <set>
 
 #include "base/unicode.hpp"
@@ -14,6 +17,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/validate/validator.hpp"
@@ -95,6 +99,82 @@ validator::Validation plan_text(std::string_view sql, std::optional<std::string>
   return validator::validate_sql(*input, dialect);
 }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number literals of a text outside its strings, quoted names and comments, as written.
+void number_literals(std::string_view sql, std::vector<std::string_view>& out) {
+  const text::Source src(sql);
+  std::size_t hint = 0;
+  for (std::size_t i = 0; i < sql.size();) {
+    while (hint < src.regions().size() && src.regions()[hint].end <= i) ++hint;
+    if (hint < src.regions().size() && src.regions()[hint].start <= i) {
+      i = src.regions()[hint].end;
+      continue;
+    }
+    const char c = sql[i];
+    const bool starts = digit(c) || (c == '.' && i + 1 < sql.size() && digit(sql[i + 1]));
+    const unsigned char before = i > 0 ? static_cast<unsigned char>(sql[i - 1]) : ' ';
+    const bool after_name = digit(static_cast<char>(before)) || (before >= 'a' && before <= 'z') ||
+                            (before >= 'A' && before <= 'Z') || before == '_' || before == '$' || before >= 0x80;
+    if (!starts || after_name) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < sql.size() && digit(sql[j])) ++j;
+    if (j < sql.size() && sql[j] == '.')
+      for (++j; j < sql.size() && digit(sql[j]);) ++j;
+    if (j + 1 < sql.size() && (sql[j] == 'e' || sql[j] == 'E') &&
+        (digit(sql[j + 1]) || ((sql[j + 1] == '+' || sql[j + 1] == '-') && j + 2 < sql.size() && digit(sql[j + 2])))) {
+      j += 2;
+      while (j < sql.size() && digit(sql[j])) ++j;
+    }
+    out.push_back(sql.substr(i, j - i));
+    i = j;
+  }
+}
+
+// A literal's exact value as significant digits and a power of ten ("3e1" for 3.0 and 3.00).
+std::string exact_value(std::string_view lit) {
+  std::string digits;
+  long long point = -1, exponent = 0;
+  std::size_t i = 0;
+  for (; i < lit.size() && lit[i] != 'e' && lit[i] != 'E'; ++i) {
+    if (lit[i] == '.') point = static_cast<long long>(digits.size());
+    else digits += lit[i];
+  }
+  if (point < 0) point = static_cast<long long>(digits.size());
+  if (i + 1 < lit.size()) {
+    const char* first = lit.data() + i + 1 + (lit[i + 1] == '+' ? 1 : 0);
+    std::from_chars(first, lit.data() + lit.size(), exponent);
+  }
+  std::size_t lead = 0;
+  while (lead < digits.size() && digits[lead] == '0') ++lead;
+  digits.erase(0, lead);
+  point -= static_cast<long long>(lead);
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) return "0";
+  return digits + "e" + std::to_string(point + exponent);
+}
+
+// The planner reads a number with a fraction (or too long for a decimal) as a double, so two
+// literals whose values differ past a double's precision plan alike: the first such pair.
+std::optional<std::pair<std::string, std::string>> literals_alike_as_doubles(std::string_view a, std::string_view b) {
+  std::vector<std::string_view> lits;
+  number_literals(a, lits);
+  number_literals(b, lits);
+  std::map<double, std::pair<std::string, std::string_view>> seen;  // the double, its exact value, a spelling
+  for (std::string_view lit : lits) {
+    double v = 0;
+    const auto r = std::from_chars(lit.data(), lit.data() + lit.size(), v);
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) continue;
+    if (r.ec == std::errc::result_out_of_range) v = exact_value(lit).find("e-") != std::string::npos ? 0.0 : HUGE_VAL;
+    auto [it, fresh] = seen.try_emplace(v, exact_value(lit), lit);
+    if (!fresh && it->second.first != exact_value(lit)) return std::make_pair(std::string(it->second.second), std::string(lit));
+  }
+  return std::nullopt;
+}
+
 EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
   // Each text as planned; the two share their readings, and the same text twice is validated once.
@@ -137,6 +217,12 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     if (auto call = nondeterministic_call(*v->plan))
       return undecidable({"Query " + std::string(which) + " calls " + *call +
                           ", whose value differs on every run; cannot decide equivalence soundly"});
+
+  if (sql_a != sql_b)
+    if (auto alike = literals_alike_as_doubles(sql_a, sql_b))
+      return undecidable({"The numbers " + alike->first + " and " + alike->second +
+                          " are read only to a double's precision, where they are the same; cannot decide equivalence "
+                          "soundly"});
 
   TextCacheScope cache;
   const PrimaryKeyMap pks = collect_primary_keys(schema);

@@ -147,6 +147,9 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   // Text the parser refuses is no query at all; a statement that parses but that validation
   // cannot check (DDL it has no plan for) is not wrong for that.
   bool unparsed = false;
+  // A query that parses but names what the schema lacks, or mistypes it, is as broken to the
+  // engine as one that does not parse: its text says nothing of what running it would cost.
+  bool refused = false;
   if (options.validate) {
     out.validation = validation->result;
     bool unchecked = !out.validation->errors.empty();
@@ -156,6 +159,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
                   e.message.starts_with(kUncheckedStatement);
     }
     s.syntax = out.validation->valid || (unchecked && !unparsed) ? 1.0 : 0.0;
+    refused = s.syntax == 0.0;
   } else {
     s.syntax = 1.0;
   }
@@ -170,7 +174,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
     out.explain = explainer::explain_validation(std::move(*validation), schema.dialect,
                                                 std::chrono::steady_clock::now() - validating);
     s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals)
-                   : unparsed                   ? 0.0
+                   : unparsed || refused        ? 0.0
                                                 : complexity_score(sql);
   }
   s.overall = unparsed ? 0.0 : overall_score(s);

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -382,15 +384,34 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start);
 // 1 plus the counts of the inputs; plans inside expressions are not counted.
 std::uint64_t count_plan_nodes(const planner::LogicalPlan& plan);
 
+// The same conjuncts as the columns themselves, pointing into `e`.
+using ColumnRefPair = std::pair<const planner::Column*, const planner::Column*>;
+void collect_equality_columns(const planner::Expr& e, std::vector<ColumnRefPair>& out);
+
+// The column equalities of the filters above a join, and where each column's text stands among
+// them: a join finds the ones linking its two sides from the names of its smaller side, so a
+// chain of comma joins under one WHERE is read in time linear in the chain. A list is shared by
+// the joins below it and extended (copied) only by a filter.
+struct EqualityPairs {
+  std::vector<ColumnRefPair> columns;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_text;
+  // The list with the equalities of `predicate` after these.
+  static std::shared_ptr<const EqualityPairs> extended(const std::shared_ptr<const EqualityPairs>& above,
+                                                       const planner::Expr& predicate);
+  // The positions of the equalities with a column of each side, in order.
+  std::vector<std::size_t> linking(const planner::LogicalPlan& left, const planner::LogicalPlan& right) const;
+};
+using SharedPairs = std::shared_ptr<const EqualityPairs>;
+
 // The steps of `plan` in post-order, numbered from `counter` + 1 as they are emitted.
 // `pairs` are the equality pairs of the filters above; `union_under_distinct` is set by a
 // plain DISTINCT over a union, the plan of UNION without ALL.
 std::vector<PlanStepEntry> collect_plan_steps(const planner::LogicalPlan& plan, std::uint64_t& counter,
-                                              const std::vector<ColumnPair>& pairs, bool union_under_distinct);
+                                              const SharedPairs& pairs, bool union_under_distinct);
 
 // The planner's join type, except that an inner join with neither keys nor filter is a cross
 // join unless one of `pairs` links a column of each side.
-JoinKind classify_join(const planner::LogicalPlan& join, const std::vector<ColumnPair>& pairs);
+JoinKind classify_join(const planner::LogicalPlan& join, const SharedPairs& pairs);
 
 // The outer joins of `root` and of its subqueries that the conditions above them make inner,
 // as PostgreSQL plans them: a LEFT JOIN whose right side's NULL rows a WHERE (or the condition
@@ -403,9 +424,6 @@ JoinKind planned_kind(const planner::LogicalPlan& join, JoinKind kind, const Pla
 
 // Appends the (left, right) column texts of each column = column conjunct of an AND chain.
 void collect_equality_pairs(const planner::Expr& e, std::vector<ColumnPair>& out);
-// The same conjuncts as the columns themselves, pointing into `e`.
-using ColumnRefPair = std::pair<const planner::Column*, const planner::Column*>;
-void collect_equality_columns(const planner::Expr& e, std::vector<ColumnRefPair>& out);
 
 // The plans of the EXISTS, IN and scalar subqueries in `e`, through aliases, binary operators,
 // NOT, casts and CASE.

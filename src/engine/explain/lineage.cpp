@@ -16,41 +16,40 @@ namespace pl = planner;
 
 namespace {
 
-// Views into the plan's qualifiers, which outlive the walk.
-using TableSet = std::unordered_set<std::string_view>;
-
-TableSet qualifier_tables(const pl::LogicalPlan& plan) {
-  TableSet out;
-  for (const pl::QualifiedField& f : plan.schema().fields())
-    if (f.qualifier) out.insert(f.qualifier->table());
-  return out;
-}
+// The two inputs of a join. A qualified column is on the side whose output holds a field of its
+// table, found by the schemas' hashed lookups: a join costs nothing per field of its sides.
+struct Sides {
+  const pl::LogicalPlan& left;
+  const pl::LogicalPlan& right;
+};
 
 enum class Side : std::uint8_t { None, Left, Right };
 
-Side column_side(const pl::Column& c, const TableSet& left, const TableSet& right) {
+bool has_table(const pl::LogicalPlan& side, const pl::TableReference& table) {
+  return !side.schema().positions_qualified_by(pl::TableReference::bare(table.table())).empty();
+}
+
+Side column_side(const pl::Column& c, const Sides& sides) {
   if (!c.relation) return Side::None;
-  if (left.count(c.relation->table())) return Side::Left;
-  if (right.count(c.relation->table())) return Side::Right;
+  if (has_table(sides.left, *c.relation)) return Side::Left;
+  if (has_table(sides.right, *c.relation)) return Side::Right;
   return Side::None;
 }
 
-void add_join_pair(const pl::Column& l, const pl::Column& r, const TableSet& left, const TableSet& right,
-                   std::vector<ColumnPair>& out) {
-  const Side ls = column_side(l, left, right);
-  const Side rs = column_side(r, left, right);
+void add_join_pair(const pl::Column& l, const pl::Column& r, const Sides& sides, std::vector<ColumnPair>& out) {
+  const Side ls = column_side(l, sides);
+  const Side rs = column_side(r, sides);
   if (ls == Side::Left && rs == Side::Right) out.emplace_back(column_text(l), column_text(r));
   else if (ls == Side::Right && rs == Side::Left) out.emplace_back(column_text(r), column_text(l));
 }
 
-void collect_join_filter_pairs(const pl::ExprPtr& filter, const TableSet& left, const TableSet& right,
-                               std::vector<ColumnPair>& out) {
+void collect_join_filter_pairs(const pl::ExprPtr& filter, const Sides& sides, std::vector<ColumnPair>& out) {
   for (const pl::ExprPtr& term : pl::split_conjunction(filter)) {
     const auto* eq = term->as<pl::BinaryExpr>();
     if (!eq || eq->op != pl::Operator::Eq) continue;
     const auto* l = eq->left->as<pl::Column>();
     const auto* r = eq->right->as<pl::Column>();
-    if (l && r) add_join_pair(*l, *r, left, right, out);
+    if (l && r) add_join_pair(*l, *r, sides, out);
   }
 }
 
@@ -76,23 +75,22 @@ struct LineageWalk {
   std::set<std::pair<std::string, std::string>> seen_columns;
   PlannedJoinKinds planned;  // the outer joins the filters above make inner
 
-  void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const std::vector<ColumnPair>& pairs,
-            const std::vector<ColumnRefPair>& inherited) {
-    const TableSet left = qualifier_tables(*j.left);
-    const TableSet right = qualifier_tables(*j.right);
+  void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const SharedPairs& pairs) {
+    const Sides sides{*j.left, *j.right};
     std::vector<ColumnPair> local;
     for (const auto& [l, r] : j.on) {
       const auto* lc = l->as<pl::Column>();
       const auto* rc = r->as<pl::Column>();
-      if (lc && rc) add_join_pair(*lc, *rc, left, right, local);
+      if (lc && rc) add_join_pair(*lc, *rc, sides, local);
     }
-    if (j.filter) collect_join_filter_pairs(j.filter, left, right, local);
+    if (j.filter) collect_join_filter_pairs(j.filter, sides, local);
     const JoinKind kind = planned_kind(plan, classify_join(plan, pairs), planned);
     // A join written as a comma or CROSS JOIN and linked by a WHERE equality is joined on the
     // columns of that equality; naming the first table of each side would pair tables the
     // query never links.
-    if (local.empty())
-      for (const auto& [l, r] : inherited) add_join_pair(*l, *r, left, right, local);
+    if (local.empty() && pairs)
+      for (std::size_t i : pairs->linking(*j.left, *j.right))
+        add_join_pair(*pairs->columns[i].first, *pairs->columns[i].second, sides, local);
     if (local.empty()) {
       out.join_graph.push_back({edge_input_name(*j.left).value_or("left_input"),
                                 edge_input_name(*j.right).value_or("right_input"), kind, {}});
@@ -118,25 +116,19 @@ struct LineageWalk {
       if (seen_columns.emplace(t, f.field.name()).second) out.columns_read.push_back({t, f.field.name()});
   }
 
-  void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs,
-            const std::vector<ColumnRefPair>& inherited) {
+  void node(const pl::LogicalPlan& plan, const SharedPairs& pairs) {
     vernatic::maybe_grow([&] {
-      std::vector<ColumnPair> passed;
-      std::vector<ColumnRefPair> passed_columns;
+      SharedPairs passed;
       if (const auto* j = plan.as<pl::plan::Join>()) {
-        join(plan, *j, pairs, inherited);
+        join(plan, *j, pairs);
         passed = pairs;
-        passed_columns = inherited;
       } else if (const auto* s = plan.as<pl::plan::TableScan>()) {
         scan(plan, *s);
       } else if (const auto* f = plan.as<pl::plan::Filter>()) {
-        passed = pairs;
-        collect_equality_pairs(*f->predicate, passed);
-        passed_columns = inherited;
-        collect_equality_columns(*f->predicate, passed_columns);
+        passed = EqualityPairs::extended(pairs, *f->predicate);
       }
       subqueries_of(plan);
-      for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed, passed_columns);
+      for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed);
     });
   }
 
@@ -162,7 +154,7 @@ struct LineageWalk {
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
   LineageWalk walk{out, {}, {}, planned_join_kinds(plan), {}};
-  walk.node(plan, {}, {});
+  walk.node(plan, nullptr);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
   for (const pl::QualifiedField& f : plan.schema().fields()) {
     OutputColumnLineage c;

@@ -1,5 +1,6 @@
 // The numbered steps of a plan, and the small readings of plans and expressions the other
 // parts of an explanation share.
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -79,6 +80,19 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 std::string column_text(const pl::Column& c) { return c.flat_name(); }
 
+namespace {
+
+std::set<std::string> schema_column_names(const pl::LogicalPlan& plan) {
+  std::set<std::string> names;
+  for (const pl::QualifiedField& f : plan.schema().fields()) {
+    names.insert(f.field.name());
+    if (f.qualifier) names.insert(f.flat_name());
+  }
+  return names;
+}
+
+}  // namespace
+
 std::uint64_t count_plan_nodes(const pl::LogicalPlan& plan) {
   return vernatic::maybe_grow([&] {
     std::uint64_t n = 1;
@@ -100,6 +114,40 @@ void collect_equality_columns(const pl::Expr& e, std::vector<ColumnRefPair>& out
   const auto* l = top->left->as<pl::Column>();
   const auto* r = top->right->as<pl::Column>();
   if (l && r) out.emplace_back(l, r);
+}
+
+SharedPairs EqualityPairs::extended(const SharedPairs& above, const pl::Expr& predicate) {
+  auto out = std::make_shared<EqualityPairs>();
+  if (above) out->columns = above->columns;
+  collect_equality_columns(predicate, out->columns);
+  for (std::size_t i = 0; i < out->columns.size(); ++i) {
+    const auto& [l, r] = out->columns[i];
+    const std::string lt = column_text(*l), rt = column_text(*r);
+    out->by_text[lt].push_back(i);
+    if (rt != lt) out->by_text[rt].push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::size_t> EqualityPairs::linking(const pl::LogicalPlan& left, const pl::LogicalPlan& right) const {
+  const bool left_smaller = left.schema().size() <= right.schema().size();
+  const pl::LogicalPlan& small = left_smaller ? left : right;
+  const pl::PlanSchema& big = (left_smaller ? right : left).schema();
+  const std::set<std::string> names = schema_column_names(small);
+  const auto in_big = [&](const pl::Column& c) { return big.match_count(c.relation, c.name).count > 0; };
+  std::vector<std::size_t> found;
+  for (const std::string& name : names) {
+    const auto it = by_text.find(name);
+    if (it == by_text.end()) continue;
+    for (std::size_t i : it->second) {
+      const auto& [l, r] = columns[i];
+      if ((names.count(column_text(*l)) && in_big(*r)) || (names.count(column_text(*r)) && in_big(*l)))
+        found.push_back(i);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
 }
 
 void collect_equality_pairs(const pl::Expr& e, std::vector<ColumnPair>& out) {
@@ -146,15 +194,6 @@ std::vector<const PlanStepEntry*> flatten_plan_steps(const std::vector<PlanStepE
 
 namespace {
 
-std::set<std::string> schema_column_names(const pl::LogicalPlan& plan) {
-  std::set<std::string> names;
-  for (const pl::QualifiedField& f : plan.schema().fields()) {
-    names.insert(f.field.name());
-    if (f.qualifier) names.insert(f.flat_name());
-  }
-  return names;
-}
-
 JoinKind kind_of(pl::JoinType t) {
   switch (t) {
     case pl::JoinType::Inner:
@@ -200,7 +239,7 @@ class StepWalk {
  public:
   StepWalk(std::uint64_t& counter, const pl::LogicalPlan& root) : counter_(counter), planned_(planned_join_kinds(root)) {}
 
-  std::vector<PlanStepEntry> walk(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under) {
+  std::vector<PlanStepEntry> walk(const pl::LogicalPlan& plan, const SharedPairs& pairs, bool under) {
     std::vector<PlanStepEntry> out;
     walk_into(plan, pairs, under, out);
     return out;
@@ -208,7 +247,7 @@ class StepWalk {
 
   // Appends to the caller's list, so that a long chain of joins does not move its steps up
   // once per level.
-  void walk_into(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under,
+  void walk_into(const pl::LogicalPlan& plan, const SharedPairs& pairs, bool under,
                  std::vector<PlanStepEntry>& out) {
     vernatic::maybe_grow([&] { node(plan, pairs, under, out); });
   }
@@ -226,15 +265,14 @@ class StepWalk {
       PlanStep s;
       s.type = StepType::Subquery;
       s.alias = "<subquery>";
-      s.inner_steps = walk(*p, {}, false);
+      s.inner_steps = walk(*p, nullptr, false);
       emit(out, std::move(s));
     }
   }
 
-  void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under,
-            std::vector<PlanStepEntry>& out) {
+  void node(const pl::LogicalPlan& plan, const SharedPairs& pairs, bool under, std::vector<PlanStepEntry>& out) {
     if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) {
-      std::vector<PlanStepEntry> inner = walk(*alias->input, {}, false);
+      std::vector<PlanStepEntry> inner = walk(*alias->input, nullptr, false);
       if (alias->input->is<pl::plan::TableScan>()) {
         for (PlanStepEntry& e : inner) out.push_back(std::move(e));
         return;
@@ -272,11 +310,8 @@ class StepWalk {
       return;
     }
 
-    std::vector<ColumnPair> passed;
-    if (const auto* filter = plan.as<pl::plan::Filter>()) {
-      passed = pairs;
-      collect_equality_pairs(*filter->predicate, passed);
-    }
+    SharedPairs passed;
+    if (const auto* filter = plan.as<pl::plan::Filter>()) passed = EqualityPairs::extended(pairs, *filter->predicate);
     bool flag = false;
     if (const auto* d = plan.as<pl::plan::Distinct>())
       flag = d->form == pl::plan::Distinct::Form::All && d->input->is<pl::plan::Union>();
@@ -350,7 +385,7 @@ class StepWalk {
 }  // namespace
 
 std::vector<PlanStepEntry> collect_plan_steps(const pl::LogicalPlan& plan, std::uint64_t& counter,
-                                              const std::vector<ColumnPair>& pairs, bool union_under_distinct) {
+                                              const SharedPairs& pairs, bool union_under_distinct) {
   return StepWalk(counter, plan).walk(plan, pairs, union_under_distinct);
 }
 
@@ -445,22 +480,18 @@ JoinKind planned_kind(const pl::LogicalPlan& join, JoinKind kind, const PlannedJ
   return it == planned.end() ? kind : it->second;
 }
 
-JoinKind classify_join(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs) {
+JoinKind classify_join(const pl::LogicalPlan& plan, const SharedPairs& pairs) {
   const auto* join = plan.as<pl::plan::Join>();
   if (!join) return JoinKind::Inner;
   if (join->join_type != pl::JoinType::Inner || !join->on.empty() || join->filter) return kind_of(join->join_type);
-  std::set<std::string> left = schema_column_names(*join->left);
-  if (pairs.empty() || left.empty()) return JoinKind::Cross;
-  std::set<std::string> right = schema_column_names(*join->right);
-  for (const auto& [a, b] : pairs)
-    if ((left.count(a) && right.count(b)) || (right.count(a) && left.count(b))) return JoinKind::Inner;
-  return JoinKind::Cross;
+  if (!pairs || pairs->columns.empty() || join->left->schema().empty()) return JoinKind::Cross;
+  return pairs->linking(*join->left, *join->right).empty() ? JoinKind::Cross : JoinKind::Inner;
 }
 
 Explanation explain_plan(const pl::LogicalPlan& plan) {
   Explanation out;
   std::uint64_t counter = 0;
-  out.plan_steps = collect_plan_steps(plan, counter, {}, false);
+  out.plan_steps = collect_plan_steps(plan, counter, nullptr, false);
   out.lineage = analyze_plan(plan);
   FilterCoverage coverage = filter_coverage(plan);
   out.cost_signals = cost_signals(out.plan_steps, coverage);

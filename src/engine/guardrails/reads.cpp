@@ -14,50 +14,62 @@ namespace quorlane::guardrails {
 
 namespace {
 
+// The calls whose reads a query does not show (they run a query given as text, or read a table,
+// schema, cursor or database named by one): a policy that restricts reads refuses a query calling one.
 constexpr std::string_view kTextQueries[] = {
-#define QL_TEXT_QUERY(name) #name,
-#include "engine/guardrails/text_queries.def"
-#undef QL_TEXT_QUERY
+#define QL_TEXT_QUERY_CALL(name, reads, argument) name,
+#include "engine/safety/scan_names.def"
+};
+
+// The calls that change the server's state, taking a lock or waiting on one among them: a
+// policy that allows only reads refuses a query calling one.
+constexpr std::string_view kStateCalls[] = {
+#define QL_STATE_CALL(name, waits) name,
+#include "engine/safety/scan_names.def"
 };
 
 void add_once(std::vector<std::string>& list, std::string item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
-// The call's name when it is one of text_queries.def: its last name part, lower case.
-void note_call(std::string_view name, std::vector<std::string>& out) {
+// The call's name, its last name part in lower case, noted in `texts` when it is one of
+// kTextQueries and in `states` when it is one of kStateCalls.
+void note_call(std::string_view name, std::vector<std::string>& texts, std::vector<std::string>* states) {
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
   std::string lower = base::to_lower_full(name);
+  if (states && std::find(std::begin(kStateCalls), std::end(kStateCalls), lower) != std::end(kStateCalls))
+    add_once(*states, lower);
   if (std::find(std::begin(kTextQueries), std::end(kTextQueries), lower) != std::end(kTextQueries))
-    add_once(out, std::move(lower));
+    add_once(texts, std::move(lower));
 }
 
 class Calls final : public gsp::Visitor {
  public:
-  explicit Calls(std::vector<std::string>& out) : out_(out) {}
+  Calls(std::vector<std::string>& texts, std::vector<std::string>* states) : texts_(texts), states_(states) {}
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>())
-      if (const auto* last = f->name.last()) note_call(last->value, out_);
+      if (const auto* last = f->name.last()) note_call(last->value, texts_, states_);
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
     if (const auto* f = t.as<gsp::FunctionFactor>()) {
-      if (const auto* last = f->name.last()) note_call(last->value, out_);
+      if (const auto* last = f->name.last()) note_call(last->value, texts_, states_);
     } else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) {
-      if (const auto* last = n->name.last()) note_call(last->value, out_);
+      if (const auto* last = n->name.last()) note_call(last->value, texts_, states_);
     }
     return gsp::WalkControl::Continue;
   }
 
  private:
-  std::vector<std::string>& out_;
+  std::vector<std::string>& texts_;
+  std::vector<std::string>* states_;
 };
 
 }  // namespace
 
 std::vector<std::string> text_query_calls(const front::Statements& statements) {
   std::vector<std::string> out;
-  Calls calls(out);
+  Calls calls(out, nullptr);
   for (const auto& s : statements) gsp::walk(s, calls);
   return out;
 }
@@ -72,7 +84,8 @@ QueryReads query_reads(front::Front& input) {
     out.columns = rule_accesses(input);
     if (const front::Scopes* scopes = input.scopes_of(reading.text, dialect, front::ScopeStyle::Tables))
       for (const front::Relation* t : scopes->tables()) out.tables.push_back(t->name);
-    out.text_queries = text_query_calls(*r);
+    Calls calls(out.text_queries, &out.state_calls);
+    for (const auto& s : *r) gsp::walk(s, calls);
     return out;
   }
   // The SQL engine's reading: the tables it names, and each column it references from every
@@ -87,7 +100,7 @@ QueryReads query_reads(front::Front& input) {
       if (auto found = lineage::access::lookup_column(schema, t, c))
         columns.push_back({*found->first.key, found->second->name});
   out.columns = sorted_accesses(std::move(columns));
-  for (const auto& f : meta->functions) note_call(f, out.text_queries);
+  for (const auto& f : meta->functions) note_call(f, out.text_queries, &out.state_calls);
   return out;
 }
 

@@ -18,12 +18,13 @@ struct QueryReads {
   bool read = false;                      // some reader read the text
   std::vector<ColumnAccess> columns;      // sorted by bytes, repeats removed
   std::vector<std::string> tables;        // as the text names them, each once
-  std::vector<std::string> text_queries;  // the calls of text_queries.def, lower case, each once
+  std::vector<std::string> text_queries;  // the calls whose reads a query does not show (QL_TEXT_QUERY_CALL), lower case, each once
+  std::vector<std::string> state_calls;   // the calls that change the server's state (QL_STATE_CALL), likewise
 };
 
 QueryReads query_reads(front::Front& input);
 
-// The calls of text_queries.def in a reading, lower case, each once.
+// The calls whose reads a query does not show, in a reading, lower case, each once.
 std::vector<std::string> text_query_calls(const front::Statements& statements);
 
 }  // namespace quorlane::guardrails

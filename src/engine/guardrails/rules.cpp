@@ -118,6 +118,9 @@ std::vector<std::string> kinds_of(const RuleInput& in) {
 // Every statement is judged, not only the first, and so is each statement that runs inside
 // another: a statement of a refused kind anywhere in the text is refused. A statement whose
 // kind cannot be known is allowed by no list.
+// The kinds of statement that only read; a list of them alone allows no change.
+constexpr std::string_view kReadKinds[] = {"SELECT", "WITH", "VALUES", "TABLE", "EXPLAIN", "SHOW", "DESCRIBE", "DESC"};
+
 Findings check_allowed_statements_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.query_patterns || !in.policy.query_patterns->allowed_statements) return out;
@@ -130,6 +133,20 @@ Findings check_allowed_statements_rule(const RuleInput& in) {
                                        "Only the following statement types are allowed: " + joined(allowed),
                                        {BlockedStatement{kind}}));
   }
+  // A read that calls setval, lo_unlink or pg_terminate_backend changes what a list of reads
+  // alone was written to keep as it is.
+  const bool reads_only = std::all_of(allowed.begin(), allowed.end(), [](const auto& e) {
+    return std::any_of(std::begin(kReadKinds), std::end(kReadKinds), [&](std::string_view k) { return same_statement_kind(e, k); });
+  });
+  if (!reads_only) return out;
+  with_reads(in, [&](const QueryReads& reads) {
+    for (const auto& call : reads.state_calls)
+      out.violations.push_back(violation("allowed_statements", PolicyCategory::QueryPatterns,
+                                         fmt::format("Query changes the server's state through {}, which a policy "
+                                                     "allowing only {} does not allow", call, joined(allowed)),
+                                         fmt::format("Leave {} out, or run it where the policy allows changes", call),
+                                         {BlockedPattern{call}}));
+  });
   return out;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/lineage/access.hpp"
 
 #include <map>
+#include <span>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -86,8 +88,31 @@ struct Relation {
 };
 
 struct Frame {
-  std::vector<Relation> relations;
+  std::vector<Relation> relations;  // grown through add, which indexes each name
   const Frame* outer = nullptr;
+
+  void add(Relation r) {
+    relations.push_back(std::move(r));
+    for (const std::string& n : relations.back().names) note(relations.size() - 1, n);
+  }
+  void add_name(std::size_t i, std::string name) {
+    relations[i].names.push_back(std::move(name));
+    note(i, relations[i].names.back());
+  }
+  // The positions of the relations a qualifier names, in order: a long FROM list resolves each
+  // qualified reference without a scan of its relations.
+  std::span<const std::size_t> answering(const std::string& q) const {
+    const auto it = by_name_.find(q);
+    if (it == by_name_.end()) return {};
+    return it->second;
+  }
+
+ private:
+  void note(std::size_t i, const std::string& name) {
+    std::vector<std::size_t>& at = by_name_[name];
+    if (at.empty() || at.back() != i) at.push_back(i);
+  }
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
 };
 
 using CteMap = std::map<std::string, Outputs>;  // lower-cased CTE name
@@ -148,7 +173,7 @@ class Walker {
   void factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes);
   void register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f,
                       const CteMap& ctes);
-  void join_columns(const std::vector<Relation>& left, const Relation& right, const gsp::JoinConstraint& c);
+  void join_columns(std::span<const Relation> left, const Relation& right, const gsp::JoinConstraint& c);
   Outputs items(const std::vector<gsp::SelectItem>& items, const Frame& f, const CteMap& ctes, bool top);
   void read_all(const std::vector<gsp::Expr>& es, const Frame& f, const CteMap& ctes, AliasView a = {}) {
     for (const auto& e : es) read(e, f, ctes, a);
@@ -188,14 +213,18 @@ Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifie
     Pairs found;
     std::size_t matched = 0;
     bool named = false;
-    for (const auto& r : level->relations) {
-      if (qualifier && !r.answers(*qualifier)) continue;
+    const auto visit = [&](const Relation& r) {
       named = true;
       Pairs here;
       if (r.find(column, here)) {
         ++matched;
         found.insert(found.end(), here.begin(), here.end());
       }
+    };
+    if (qualifier) {
+      for (std::size_t i : level->answering(*qualifier)) visit(level->relations[i]);
+    } else {
+      for (const auto& r : level->relations) visit(r);
     }
     // A qualifier binds at the nearest level that has it; an unqualified name at the nearest
     // level with a relation that has the column, and there only when one relation has it.
@@ -210,10 +239,9 @@ Pairs Walker::whole_row(const Frame& f, const std::string& name) const {
   for (const Frame* level = &f; level; level = level->outer) {
     Pairs found;
     bool named = false;
-    for (const auto& r : level->relations) {
-      if (!r.answers(name)) continue;
+    for (std::size_t i : level->answering(name)) {
       named = true;
-      for (const auto& c : r.columns()) found.insert(found.end(), c.sources.begin(), c.sources.end());
+      for (const auto& c : level->relations[i].columns()) found.insert(found.end(), c.sources.begin(), c.sources.end());
     }
     if (named) return found;
   }
@@ -305,8 +333,11 @@ Pairs Walker::collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, Al
 Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
   // Each nesting level of the text is one level here, and each subquery is walked once.
   return vernatic::maybe_grow([&]() -> Outputs {
-    CteMap scope = ctes;
+    // Only a WITH of its own copies the names around it: a chain of CTEs, each read by the
+    // next, costs one copy, not one per level.
+    CteMap own;
     if (q.with) {
+      own = ctes;
       for (const auto& cte : q.with->ctes) {
         if (!cte.query) continue;
         const std::string name = ident_key(cte.alias);
@@ -318,15 +349,16 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
             Frame probe;
             probe.outer = outer;
             Walker dry(schema_);
-            for (const auto& t : sel->from) dry.from_item(t, probe, scope);
-            scope[name] = dry.items(sel->projection, probe, scope, false);
+            for (const auto& t : sel->from) dry.from_item(t, probe, own);
+            own[name] = dry.items(sel->projection, probe, own, false);
           }
         }
-        Outputs outs = query(*cte.query, outer, scope, false);
+        Outputs outs = query(*cte.query, outer, own, false);
         for (std::size_t i = 0; i < cte.columns.size() && i < outs.size(); ++i) outs[i].name = cte.columns[i].name.value;
-        scope[name] = std::move(outs);
+        own[name] = std::move(outs);
       }
     }
+    const CteMap& scope = q.with ? own : ctes;
     Outputs outs = set_expr(q.body, q, outer, scope, top);
     if (!q.body.as<gsp::Select>()) {
       // Over a set operation ORDER BY names the outputs, which stand for every branch.
@@ -399,7 +431,7 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
     Relation r;
     if (!lv.view_name.parts.empty()) r.names.push_back(ident_key(lv.view_name.parts.back()));
     for (const auto& c : lv.columns) r.outputs.push_back({c.value, {}});
-    f.relations.push_back(std::move(r));
+    f.add(std::move(r));
   }
   if (s.distinct) read_all(s.distinct->on, f, ctes);
   read_opt(s.prewhere, f, ctes);
@@ -436,16 +468,16 @@ void Walker::from_item(const gsp::TableWithJoins& t, Frame& f, const CteMap& cte
     Frame right;
     right.outer = &f;  // what a LATERAL item may see
     factor(j.relation, right, ctes);
-    std::vector<Relation> left(f.relations.begin() + static_cast<std::ptrdiff_t>(first),
-                               f.relations.begin() + static_cast<std::ptrdiff_t>(before));
+    // Only USING and NATURAL read the left side's columns; nothing is copied for the others.
+    const std::span<const Relation> left(f.relations.data() + first, before - first);
     for (const auto& r : right.relations) join_columns(left, r, j.constraint);
-    for (auto& r : right.relations) f.relations.push_back(std::move(r));
+    for (auto& r : right.relations) f.add(std::move(r));
     if (j.constraint.kind == gsp::JoinConstraint::Kind::On) read(j.constraint.on, f, ctes);
     read_opt(j.match_condition, f, ctes);
   }
 }
 
-void Walker::join_columns(const std::vector<Relation>& left, const Relation& right, const gsp::JoinConstraint& c) {
+void Walker::join_columns(std::span<const Relation> left, const Relation& right, const gsp::JoinConstraint& c) {
   if (c.kind == gsp::JoinConstraint::Kind::Using) {
     for (const auto& name : c.using_columns) {
       if (name.parts.empty()) continue;
@@ -491,7 +523,7 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
         r.outputs.push_back({alias->columns[i].name.value, cols[i].sources});
     }
   }
-  f.relations.push_back(std::move(r));
+  f.add(std::move(r));
 }
 
 void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
@@ -502,7 +534,7 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     for (std::size_t i = 0; i < alias->columns.size() && i < outs.size(); ++i) outs[i].name = alias->columns[i].name.value;
     for (std::size_t i = outs.size(); i < alias->columns.size(); ++i) outs.push_back({alias->columns[i].name.value, {}});
     r.outputs = std::move(outs);
-    f.relations.push_back(std::move(r));
+    f.add(std::move(r));
   };
   auto read_args = [&](const std::vector<gsp::FunctionArg>& args) {
     Pairs all;
@@ -608,7 +640,7 @@ void Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
   Frame f;
   if (!ins.table_function && !ins.table.parts.empty()) {
     register_table(ins.table, std::nullopt, f, ctes);
-    if (ins.alias && !f.relations.empty()) f.relations.back().names.push_back(ident_key(*ins.alias));
+    if (ins.alias && !f.relations.empty()) f.add_name(f.relations.size() - 1, ident_key(*ins.alias));
   }
   if (ins.table_function) read(*ins.table_function, f, ctes);
   if (ins.source) {
@@ -638,7 +670,7 @@ void Walker::merge(const gsp::Merge& m) {
   const CteMap none;
   Frame both = target_frame(m.table, none);
   Frame source = target_frame(m.source, none);
-  for (auto& r : source.relations) both.relations.push_back(r);
+  for (auto& r : source.relations) both.add(r);
   read(m.on, both, none);
   for (const auto& c : m.clauses) {
     read_opt(c.predicate, both, none);

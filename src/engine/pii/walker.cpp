@@ -150,13 +150,13 @@ std::vector<const gsp::Expr*> expr_children(const gsp::Expr& e) {
 
 // --- resolution ---
 
-CteScope Resolver::enter(const gsp::Query& q, const CteScope& ctes) const {
-  CteScope scope = ctes;
-  if (q.with)
-    for (const auto& cte : q.with->ctes)
-      if (cte.query)
-        if (auto m = query_output_columns(*cte.query, scope)) scope[normalise(cte.alias.value)] = std::move(*m);
-  return scope;
+const CteScope& Resolver::enter(const gsp::Query& q, const CteScope& ctes, CteScope& own) const {
+  if (!q.with) return ctes;
+  own = ctes;
+  for (const auto& cte : q.with->ctes)
+    if (cte.query)
+      if (auto m = query_output_columns(*cte.query, own)) own[normalise(cte.alias.value)] = std::move(*m);
+  return own;
 }
 
 void Resolver::register_from_item(const gsp::TableFactor& item, const CteScope& ctes, AliasScope& scope) const {
@@ -220,35 +220,42 @@ Sources Resolver::resolve_column_ref(const std::optional<std::string>& qualifier
 }
 
 Sources Resolver::expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes) const {
-  return vernatic::maybe_grow([&]() -> Sources {
-    if (const auto* id = e.as<gsp::Identifier>()) return resolve_column_ref(std::nullopt, id->ident.value, scope);
+  Sources out;
+  append_expr_sources(e, scope, ctes, out);
+  return out;
+}
+
+void Resolver::append_expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes,
+                                   Sources& out) const {
+  vernatic::maybe_grow([&] {
+    const auto append = [&](Sources more) { out.insert(out.end(), more.begin(), more.end()); };
+    if (const auto* id = e.as<gsp::Identifier>()) return append(resolve_column_ref(std::nullopt, id->ident.value, scope));
     if (const auto* c = e.as<gsp::CompoundIdentifier>()) {
       const auto& parts = c->parts;
-      if (parts.empty()) return {};
-      if (parts.size() == 1) return resolve_column_ref(std::nullopt, parts[0].value, scope);
-      return resolve_column_ref(normalise(parts[parts.size() - 2].value), parts.back().value, scope);
+      if (parts.empty()) return;
+      if (parts.size() == 1) return append(resolve_column_ref(std::nullopt, parts[0].value, scope));
+      return append(resolve_column_ref(normalise(parts[parts.size() - 2].value), parts.back().value, scope));
     }
     if (const auto* in = e.as<gsp::InSubquery>()) {
-      Sources out = in->expr ? expr_sources(*in->expr, scope, ctes) : Sources{};
-      if (in->subquery) {
-        Sources more = subquery_sources(*in->subquery, ctes);
-        out.insert(out.end(), more.begin(), more.end());
-      }
-      return out;
+      if (in->expr) append_expr_sources(*in->expr, scope, ctes, out);
+      if (in->subquery) append(subquery_sources(*in->subquery, ctes));
+      return;
     }
-    if (const auto* x = e.as<gsp::Exists>()) return x->subquery ? filter_sources_in_query(*x->subquery, ctes) : Sources{};
-    if (const auto* s = e.as<gsp::Subquery>()) return s->query ? subquery_sources(*s->query, ctes) : Sources{};
-    Sources out;
-    for (const auto* child : expr_children(e)) {
-      Sources more = expr_sources(*child, scope, ctes);
-      out.insert(out.end(), more.begin(), more.end());
+    if (const auto* x = e.as<gsp::Exists>()) {
+      if (x->subquery) append(filter_sources_in_query(*x->subquery, ctes));
+      return;
     }
-    return out;
+    if (const auto* s = e.as<gsp::Subquery>()) {
+      if (s->query) append(subquery_sources(*s->query, ctes));
+      return;
+    }
+    for (const auto* child : expr_children(e)) append_expr_sources(*child, scope, ctes, out);
   });
 }
 
 std::optional<ColumnMap> Resolver::query_output_columns(const gsp::Query& q, const CteScope& ctes) const {
-  const CteScope level = enter(q, ctes);
+  CteScope own;
+  const CteScope& level = enter(q, ctes, own);
   const auto* s = plain_select(q);
   if (!s) return std::nullopt;
   const AliasScope scope = build_alias_scope(s->from, level);
@@ -264,7 +271,8 @@ std::optional<ColumnMap> Resolver::query_output_columns(const gsp::Query& q, con
 }
 
 Sources Resolver::subquery_sources(const gsp::Query& q, const CteScope& ctes) const {
-  const CteScope level = enter(q, ctes);
+  CteScope own;
+  const CteScope& level = enter(q, ctes, own);
   const auto* s = plain_select(q);
   if (!s) return {};
   const AliasScope scope = build_alias_scope(s->from, level);
@@ -279,7 +287,8 @@ Sources Resolver::subquery_sources(const gsp::Query& q, const CteScope& ctes) co
 
 Sources Resolver::filter_sources_in_query(const gsp::Query& q, const CteScope& ctes) const {
   Sources out;
-  filter_sources_in_set_expr(q.body, enter(q, ctes), out);
+  CteScope own;
+  filter_sources_in_set_expr(q.body, enter(q, ctes, own), out);
   return out;
 }
 
@@ -367,7 +376,8 @@ void Resolver::projection_triples_of_select(const gsp::Select& s, const CteScope
 }
 
 void Resolver::projection_triples_of_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const {
-  const CteScope level = enter(q, ctes);
+  CteScope own;
+  const CteScope& level = enter(q, ctes, own);
   auto body = [&](auto&& self, const gsp::SetExpr& b) -> void {
     if (const auto* op = b.as<gsp::SetOperation>()) {
       if (op->left) self(self, *op->left);
@@ -392,14 +402,16 @@ struct ProjectionWalk {
 
   void query(const gsp::Query& q, const CteScope& ctes) {
     vernatic::maybe_grow([&] {
-      CteScope level = ctes;
+      // Only a WITH of its own copies the names around it.
+      CteScope own;
+      if (q.with) own = ctes;
       if (q.with)
         for (const auto& cte : q.with->ctes) {
           if (!cte.query) continue;
-          if (exists_family) query(*cte.query, level);
-          if (auto m = r.query_output_columns(*cte.query, level)) level[normalise(cte.alias.value)] = std::move(*m);
+          if (exists_family) query(*cte.query, own);
+          if (auto m = r.query_output_columns(*cte.query, own)) own[normalise(cte.alias.value)] = std::move(*m);
         }
-      body(q.body, level, false);
+      body(q.body, q.with ? own : ctes, false);
     });
   }
 
@@ -433,7 +445,10 @@ struct ProjectionWalk {
     }
   }
 
-  void exists_query(const gsp::Query& q, const CteScope& ctes) { body(q.body, r.enter(q, ctes), true); }
+  void exists_query(const gsp::Query& q, const CteScope& ctes) {
+    CteScope own;
+    body(q.body, r.enter(q, ctes, own), true);
+  }
 
   void factor(const gsp::TableFactor& f, const CteScope& ctes) {
     if (const auto* d = f.as<gsp::DerivedTable>()) {
@@ -490,13 +505,16 @@ template <class OnSelect, class OnOrderBy>
 void walk_levels(const Resolver& r, const gsp::Query& q, const CteScope& ctes, OnSelect&& on_select,
                  OnOrderBy&& on_order_by) {
   vernatic::maybe_grow([&] {
-    CteScope level = ctes;
+    // Only a WITH of its own copies the names around it.
+    CteScope own;
+    if (q.with) own = ctes;
     if (q.with)
       for (const auto& cte : q.with->ctes) {
         if (!cte.query) continue;
-        walk_levels(r, *cte.query, level, on_select, on_order_by);
-        if (auto m = r.query_output_columns(*cte.query, level)) level[normalise(cte.alias.value)] = std::move(*m);
+        walk_levels(r, *cte.query, own, on_select, on_order_by);
+        if (auto m = r.query_output_columns(*cte.query, own)) own[normalise(cte.alias.value)] = std::move(*m);
       }
+    const CteScope& level = q.with ? own : ctes;
     auto body = [&](auto&& self, const gsp::SetExpr& b) -> void {
       if (const auto* op = b.as<gsp::SetOperation>()) {
         if (op->left) self(self, *op->left);

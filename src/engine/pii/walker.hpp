@@ -61,12 +61,16 @@ class Resolver {
  public:
   explicit Resolver(const schema::SchemaDefinition& schema) : schema_(schema) {}
 
-  CteScope enter(const gsp::Query& q, const CteScope& ctes) const;
+  // The names `q` sees: `ctes`, or, when it has a WITH of its own, `own` filled with them and
+  // its CTEs. A query without one copies nothing, so a chain of CTEs costs one copy.
+  const CteScope& enter(const gsp::Query& q, const CteScope& ctes, CteScope& own) const;
   void register_from_item(const gsp::TableFactor& item, const CteScope& ctes, AliasScope& scope) const;
   AliasScope build_alias_scope(const std::vector<gsp::TableWithJoins>& from, const CteScope& ctes) const;
   Sources resolve_column_ref(const std::optional<std::string>& qualifier, std::string_view column,
                              const AliasScope& scope) const;
   Sources expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes) const;
+  // The same, appended to `out`: an operand chain is read in one list, not one per level.
+  void append_expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes, Sources& out) const;
   std::optional<ColumnMap> query_output_columns(const gsp::Query& q, const CteScope& ctes) const;
   Sources subquery_sources(const gsp::Query& q, const CteScope& ctes) const;
   Sources filter_sources_in_query(const gsp::Query& q, const CteScope& ctes) const;

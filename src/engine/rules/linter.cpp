@@ -64,7 +64,7 @@ LintResult lint(front::Front& input) {
   r.findings = run_rules(input);
   // The tag engine's own SELECT * tag is left out: L001 reports SELECT *.
   static const std::vector<std::string> kSkip = {"select_star"};
-  const tagger::TagOptions options{.spans = false, .keyed_aggregates = false};
+  const tagger::TagOptions options{.spans = false, .keyed_aggregates = false, .folded_matches = false};
   for (LintFinding& f : tag_lint_findings(tagger::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip, options)))
     r.findings.push_back(std::move(f));
   sort_findings(r.findings);

@@ -338,9 +338,7 @@ std::optional<std::size_t> file_access_at(const Code& c, std::size_t i) {
   return last;
 }
 
-std::size_t closing(const Code& c, std::size_t open);
 std::vector<bool> in_condition(const Code& c);
-std::size_t branch_end(const Code& c, std::size_t from);
 
 // The last name of a call that starts at code token i (a name with any qualifiers, then '('):
 // the name's code token, or nothing.
@@ -420,19 +418,37 @@ const TextQueryCall* text_query_call_at(const Code& c, std::size_t i) {
   return nullptr;
 }
 
-std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i) {
+// Per code token: for an opening parenthesis, the code token that closes it (or the end, or the
+// ';' that ends the statement first), so that calls nested in calls are read in one pass.
+std::vector<std::size_t> matching_parentheses(const Code& c) {
+  std::vector<std::size_t> out(c.size(), c.size()), open;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) open.push_back(i);
+    if (c.punct(i, ')') && !open.empty()) {
+      out[open.back()] = i;
+      open.pop_back();
+    }
+    if (c.punct(i, ';')) {
+      for (std::size_t k : open) out[k] = i;
+      open.clear();
+    }
+  }
+  return out;
+}
+
+std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i, const std::vector<std::size_t>& match) {
   const TextQueryCall* row = text_query_call_at(c, i);
   if (!row) return std::nullopt;
   const auto last = call_at(c, i);
-  const std::size_t open = *last + 1, close = closing(c, open);
+  const std::size_t open = *last + 1, close = match[open];
   if (row->reads == TextReads::Everything) return std::min(close, c.size() - 1);
   // The arguments at depth 0, each judged where it is the text: one closed string literal, else
   // computed.
   bool harmful = false;
   std::size_t argument = 1, first = open + 1;
   for (std::size_t k = open + 1; k <= close && k < c.size() && !harmful; ++k) {
-    if (c.punct(k, '(')) {
-      k = closing(c, k);
+    if (c.punct(k, '(') && k != close) {
+      k = match[k];
       continue;
     }
     if (!(c.punct(k, ',') || k == close)) continue;
@@ -461,18 +477,25 @@ std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i) {
 std::vector<bool> spliced_positions(const Code& c) {
   const auto condition = in_condition(c);
   std::vector<bool> out(c.size(), false);
-  std::vector<bool> under{false};
+  // Per open parenthesis: whether it stands under a condition, and whether it is in a branch
+  // after a UNION of its level.
+  std::vector<bool> under{false}, branch{false};
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c.punct(i, ';')) under.assign(1, false);
-    out[i] = under.back() || condition[i];
-    if (c.punct(i, '(')) under.push_back(out[i]);
-    if (c.punct(i, ')') && under.size() > 1) under.pop_back();
-  }
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (!c.word(i, "union")) continue;
-    std::size_t j = i + 1;
-    if (c.word(j, "all") || c.word(j, "distinct")) ++j;
-    for (std::size_t k = j, end = branch_end(c, j); k < end; ++k) out[k] = true;
+    if (c.punct(i, ';')) {
+      under.assign(1, false);
+      branch.assign(1, false);
+    }
+    if (c.word(i, "union")) branch.back() = true;
+    if (c.word(i, "intersect") || c.word(i, "except")) branch.back() = false;
+    out[i] = under.back() || branch.back() || condition[i];
+    if (c.punct(i, '(')) {
+      under.push_back(under.back() || condition[i]);
+      branch.push_back(branch.back());
+    }
+    if (c.punct(i, ')') && under.size() > 1) {
+      under.pop_back();
+      branch.pop_back();
+    }
   }
   return out;
 }
@@ -539,10 +562,13 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
     if (admissible && s.first > 0 && c.punct(s.first - 1, ';') && dangerous_word(c, s.first))
       out.at(Kind::StackedStatement, r.code_text, c.at(s.first - 1).start, c.at(s.first).end);
   const auto spliced = spliced_positions(c);
+  std::vector<std::size_t> match;
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
-    if (auto last = harmful_text_query_at(c, i)) text.at(Kind::TextQuery, r.live_text, c.at(i).start, c.at(*last).end);
+    if (text_query_call_at(c, i) && match.empty()) match = matching_parentheses(c);
+    if (text_query_call_at(c, i) && harmful_text_query_at(c, i, match))
+      text.at(Kind::TextQuery, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
   }
   for (std::size_t i = 0; i < c.size(); ++i) {
     const Token& t = c.at(i);
@@ -554,14 +580,17 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
 
 // ------------------------------------------------------------------ union_injection
 
-// The end (exclusive) of the set-operation branch that starts at code token `from`.
-std::size_t branch_end(const Code& c, std::size_t from) {
-  int depth = 0;
+// The end (exclusive) of the set-operation branch that starts at code token `from`; `match`
+// is matching_parentheses(c), so that the branches of nested set operations are read once.
+std::size_t branch_end(const Code& c, std::size_t from, const std::vector<std::size_t>& match) {
   for (std::size_t i = from; i < c.size(); ++i) {
-    if (c.punct(i, '(')) ++depth;
-    if (c.punct(i, ')') && --depth < 0) return i;
-    if (c.punct(i, ';')) return i;
-    if (depth == 0 && i > from && (c.word(i, "union") || c.word(i, "intersect") || c.word(i, "except"))) return i;
+    if (c.punct(i, '(')) {
+      if (match[i] >= c.size() || c.punct(match[i], ';')) return match[i];
+      i = match[i];
+      continue;
+    }
+    if (c.punct(i, ')') || c.punct(i, ';')) return i;
+    if (i > from && (c.word(i, "union") || c.word(i, "intersect") || c.word(i, "except"))) return i;
   }
   return c.size();
 }
@@ -623,11 +652,23 @@ bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& rela
   return c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)));
 }
 
-bool reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
-  for (std::size_t i = from; i < to; ++i)
-    if (reads_system_at(c, i, relation)) return true;
-  return false;
-}
+// Read once per reading, so that whether any span of it reads the server is a difference of two
+// counts, and a subquery's end is a look-up: nested subqueries and branches cost no more than flat ones.
+struct ServerReads {
+  ServerReads(const Code& c, const std::vector<bool>& relation)
+      : match(matching_parentheses(c)), before(c.size() + 1, 0), opening(c.size() + 1, 0) {
+    for (std::size_t k = 0; k < c.size(); ++k) before[k + 1] = before[k] + (reads_system_at(c, k, relation) ? 1 : 0);
+    for (std::size_t k = c.size(); k-- > 0;) opening[k] = c.punct(k, '(') ? opening[k + 1] + 1 : 0;
+  }
+  // Whether a code token in [from, to) reads what an application's query has no business reading.
+  bool any(std::size_t from, std::size_t to) const {
+    to = std::min(to, before.size() - 1);
+    return from < to && before[to] > before[from];
+  }
+  std::vector<std::size_t> match;   // matching_parentheses
+  std::vector<std::size_t> before;   // per code token: how many before it read the server
+  std::vector<std::size_t> opening;  // per code token: how many '(' follow one another from it
+};
 
 // A first branch that can return nothing: a condition that is constant false, or a key compared
 // with a negative number. `from` is where the branch starts.
@@ -649,29 +690,38 @@ bool compared_with_null(const Code& c, std::size_t k, std::size_t end) {
 // A first branch that can return nothing: a conjunct of its WHERE or HAVING that is never true
 // (a constant false or NULL, a comparison with NULL), when no OR offers another way in; LIMIT 0;
 // or a key compared with a negative number. `from` is where the branch starts.
-bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at) {
-  std::size_t base = 0;  // the parentheses the branch is written in
-  while (c.punct(from + base, '(')) ++base;
+bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at, const ServerReads& server) {
+  const std::vector<std::size_t>& match = server.match;
+  // The parentheses the whole branch is written in; a parenthesis closed earlier holds a branch of
+  // a set operation of its own.
+  std::size_t base = 0;
+  while (c.punct(from + base, '(') && union_at >= base + 1 && match[from + base] == union_at - 1 - base) ++base;
   const auto disjunction = [&](std::size_t i) {
     return c.word(i, "or") || c.word(i, "xor") || (c.r.dialect->pipes_are_or && c.op(i, "||"));
   };
-  std::size_t depth = 0;
+  std::size_t depth = base;
   bool judged = false;  // inside a WHERE or HAVING that has no OR at its top
-  for (std::size_t i = from; i < union_at; ++i) {
-    if (c.punct(i, '(')) ++depth;
-    if (c.punct(i, ')') && depth > 0) --depth;
+  for (std::size_t i = from + base; i < union_at; ++i) {
+    if (c.punct(i, '(')) {
+      if (depth < base) ++depth;
+      else i = match[i];  // a subquery or call: not the branch's own filter
+      continue;
+    }
+    if (c.punct(i, ')')) {
+      if (depth > 0) --depth;
+      continue;
+    }
     if (c.op(i, "=") && c.op(i + 1, "-") && i + 2 < union_at && c.at(i + 2).kind == Tok::Number) return true;
-    if (depth > base) continue;
     if (c.word(i, "where") || c.word(i, "having")) {
       judged = true;
-      for (std::size_t k = i + 1, d = 0; k < union_at && judged; ++k) {
-        if (c.punct(k, '(')) ++d;
-        if (c.punct(k, ')')) {
-          if (d == 0) break;
-          --d;
+      for (std::size_t k = i + 1; k < union_at && judged; ++k) {
+        if (c.punct(k, '(')) {
+          k = match[k];
+          continue;
         }
-        if (d == 0 && (c.word(k, "group") || c.word(k, "having") || c.word(k, "order") || c.word(k, "limit"))) break;
-        if (d == 0 && disjunction(k)) judged = false;
+        if (c.punct(k, ')')) break;
+        if (c.word(k, "group") || c.word(k, "having") || c.word(k, "order") || c.word(k, "limit")) break;
+        if (disjunction(k)) judged = false;
       }
     } else if (!(judged && c.word(i, "and"))) {
       if (c.word(i, "limit") && i + 1 < union_at && c.at(i + 1).kind == Tok::Number && c.text(i + 1) == "0" &&
@@ -691,6 +741,7 @@ void union_in(const Lexed& r, Collector& out) {
   const auto executable = in_executable_comment(r);
   const bool cut_off = ends_cut_off(r);
   const std::size_t last_statement_start = r.statements.empty() ? 0 : r.statements.back().first;
+  std::optional<ServerReads> server;
   // Where the branch before the next set operation starts, at each parenthesis depth.
   std::vector<std::size_t> branch_start{0};
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -707,14 +758,15 @@ void union_in(const Lexed& r, Collector& out) {
     if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
     const bool obfuscated = any_between(r, i, j, [](const Token& t) { return !t.is_code() && t.kind != Tok::Blank; }) ||
                             executable[i] || mixed_case(c.text(i)) || mixed_case(c.text(j));
-    const std::size_t end = branch_end(c, j);
+    if (!server) server.emplace(c, relation);
+    const std::size_t end = branch_end(c, j, server->match);
+    const bool reads_server = server->any(j, end);
     // A left branch of constants makes the UNION a table of rows, not a probe of a query.
-    std::size_t left_keyword = left;
-    while (c.punct(left_keyword, '(')) ++left_keyword;
+    const std::size_t left_keyword = left + server->opening[std::min(left, c.size())];
     const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
-    const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_system(c, j, end, relation) ||
-                       (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i);
+    const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_server ||
+                       (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i, *server);
     if (obfuscated)
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
     else if (probe)
@@ -884,21 +936,10 @@ constexpr ExtractionCall kExtractionCalls[] = {
 #include "engine/safety/scan_names.def"
 };
 
-// The code token that closes the parenthesis opened at `open`, or the end.
-std::size_t closing(const Code& c, std::size_t open) {
-  int depth = 0;
-  for (std::size_t i = open; i < c.size(); ++i) {
-    if (c.punct(i, '(')) ++depth;
-    if (c.punct(i, ')') && --depth == 0) return i;
-    if (c.punct(i, ';')) return i;
-  }
-  return c.size();
-}
-
 // Whether a subquery in (from, to) reads what an application's query has no business reading.
-bool subquery_reads_system(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation) {
+bool subquery_reads_system(const Code& c, std::size_t from, std::size_t to, const ServerReads& server) {
   for (std::size_t k = from; k < to; ++k)
-    if (c.punct(k, '(') && c.word(k + 1, "select") && reads_system(c, k + 1, closing(c, k), relation)) return true;
+    if (c.punct(k, '(') && c.word(k + 1, "select") && server.any(k + 1, server.match[k])) return true;
   return false;
 }
 
@@ -934,18 +975,18 @@ std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const 
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
-void extraction_in(const Code& c, const std::vector<bool>& relation, const std::vector<bool>& condition, std::size_t i,
+void extraction_in(const Code& c, const ServerReads& server, const std::vector<bool>& condition, std::size_t i,
                    Collector& out) {
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
-    const std::size_t close = closing(c, i);
-    if (close >= c.size() || !reads_system(c, i + 1, close, relation)) return;
+    const std::size_t close = server.match[i];
+    if (close >= c.size() || !server.any(i + 1, close)) return;
     if (c.op(close + 1, "::")) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
     else if (auto span = compared_with_constant(c, i, close))
       out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
     return;
   }
   if (condition[i] && system_call_at(c, i)) {
-    std::size_t last = c.punct(i + 1, '(') ? closing(c, i + 1) : i;
+    std::size_t last = c.punct(i + 1, '(') ? server.match[i + 1] : i;
     while (last < c.size() && c.op(last + 1, "::") && c.name(last + 2)) last += 2;  // a cast keeps the value
     if (last < c.size())
       if (auto span = compared_with_constant(c, i, last))
@@ -956,8 +997,8 @@ void extraction_in(const Code& c, const std::vector<bool>& relation, const std::
   const std::string v = c.value(i);
   for (const auto& row : kExtractionCalls) {
     if (v != row.name) continue;
-    const std::size_t close = closing(c, i + 1);
-    bool hit = subquery_reads_system(c, i + 2, close, relation);
+    const std::size_t close = server.match[i + 1];
+    bool hit = subquery_reads_system(c, i + 2, close, server);
     if (row.xpath && !hit) {
       // The path is the second argument: anything but one string literal is computed.
       std::size_t k = i + 2;
@@ -979,8 +1020,9 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const Code c{r};
   const auto relation = relation_positions(c);
   const auto condition = in_condition(c);
+  const ServerReads server(c, relation);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, relation, condition, i, extraction);
+    extraction_in(c, server, condition, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)

@@ -1,10 +1,17 @@
 #include "engine/sqlbridge/compare.hpp"
 
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/diff.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/tokens/tokenizer.hpp"
 #include "sql/worker.hpp"
 
 namespace quorlane::sqlbridge {
@@ -13,33 +20,231 @@ namespace {
 
 constexpr std::size_t kComparisonStack = std::size_t{32} << 20;
 
-DiffEntry entry(const vernatic::diff::DiffEdit& edit) {
-  using vernatic::diff::DiffEditKind;
-  auto text = [](const vernatic::SharedNode& n) { return n ? vernatic::debug_string(*n) : std::string(); };
-  switch (edit.kind) {
-    case DiffEditKind::Insert: return {"insert", "Added: " + text(edit.second)};
-    case DiffEditKind::Remove: return {"remove", "Removed: " + text(edit.first)};
-    case DiffEditKind::Move: return {"move", "Moved: " + text(edit.first) + " -> " + text(edit.second)};
-    case DiffEditKind::Update: return {"update", "Changed: " + text(edit.first) + " -> " + text(edit.second)};
+using vernatic::DialectType;
+using vernatic::NameFold;
+using vernatic::SharedNode;
+using vernatic::TokenType;
+using vernatic::diff::DiffEdit;
+using vernatic::diff::DiffEditKind;
+
+bool is_plain_word(std::string_view w) {
+  if (w.empty() || (w[0] >= '0' && w[0] <= '9')) return false;
+  for (char c : w)
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+bool has_ascii(std::string_view w, char from, char to) {
+  for (char c : w)
+    if (c >= from && c <= to) return true;
+  return false;
+}
+
+// The text a comparison reads: comments and layout gone (each gap between tokens one blank), and
+// every name written in one spelling of the name the engine resolves it to, so that quotes and
+// letter case that do not change a name change nothing. The spelling is the bare name in lower
+// case wherever the engine reads that as the same name, else the name as written.
+class ComparableText {
+ public:
+  explicit ComparableText(DialectType d) : dialect_(vernatic::EngineDialect::build(d)), fold_(vernatic::name_fold(d)) {}
+
+  // The text as written where the tokenizer refuses it: the parser then reports the fault.
+  std::string of(std::string_view sql) {
+    auto tokens = vernatic::Tokenizer::tokenize(*dialect_.tokenizer_config, sql);
+    if (!tokens) return std::string(sql);
+    std::string out;
+    out.reserve(sql.size());
+    std::size_t byte = 0, ch = 0;  // the byte at character ch
+    auto to_char = [&](std::size_t target) {
+      while (ch < target && byte < sql.size()) {
+        base::decode_utf8(sql, byte);
+        ++ch;
+      }
+      return byte;
+    };
+    std::size_t last_end = 0;
+    for (const vernatic::Token& t : *tokens) {
+      const std::size_t from = to_char(t.span.start);
+      if (!out.empty() && from > last_end) out += ' ';
+      const std::size_t to = to_char(t.span.end);
+      const std::string_view source = sql.substr(from, to - from);
+      if (t.token_type == TokenType::Var)
+        out += unquoted(source);
+      else if (t.token_type == TokenType::QuotedIdentifier)
+        out += quoted(source, t.text);
+      else
+        out += source;
+      last_end = to;
+    }
+    return out;
+  }
+
+ private:
+  std::string unquoted(std::string_view source) const {
+    switch (fold_) {
+      case NameFold::Lower:
+      case NameFold::IgnoreCase: return base::ascii_lower(source);
+      case NameFold::Upper: return is_plain_word(source) ? base::ascii_lower(source) : std::string(source);
+      case NameFold::AsWritten: break;
+    }
+    return std::string(source);
+  }
+
+  std::string quoted(std::string_view source, std::string_view name) {
+    std::string resolved = fold_ == NameFold::IgnoreCase ? base::ascii_lower(name) : std::string(name);
+    bool bare = is_plain_word(resolved);
+    if (fold_ == NameFold::Lower) bare = bare && !has_ascii(resolved, 'A', 'Z');
+    if (fold_ == NameFold::Upper) bare = bare && !has_ascii(resolved, 'a', 'z');
+    if (fold_ != NameFold::AsWritten) resolved = base::ascii_lower(resolved);
+    if (bare && reads_as_name(resolved)) return resolved;
+    return fold_ == NameFold::IgnoreCase ? base::ascii_lower(source) : std::string(source);
+  }
+
+  // Whether the word alone is a name to the tokenizer, not a keyword.
+  bool reads_as_name(const std::string& word) {
+    auto [it, fresh] = name_words_.try_emplace(word, false);
+    if (fresh) {
+      auto tokens = vernatic::Tokenizer::tokenize(*dialect_.tokenizer_config, word);
+      it->second = tokens && tokens->size() == 1 && tokens->front().token_type == TokenType::Var;
+    }
+    return it->second;
+  }
+
+  vernatic::EngineDialect dialect_;
+  NameFold fold_;
+  std::unordered_map<std::string, bool> name_words_;
+};
+
+// A node as SQL in the dialect, with the clause keyword its text alone would lose; a node the
+// dialect cannot write alone is written as the default settings write it, else named by its kind.
+std::string sql_of(const SharedNode& n, DialectType d) {
+  if (!n) return std::string();
+  auto write = [&](const vernatic::Expression& e) {
+    std::string text = vernatic::generate_or_empty(e, d);
+    return text.empty() ? vernatic::generate_or_empty(e, DialectType::Generic) : text;
+  };
+  std::string text;
+  if (const auto* j = n->get_if<vernatic::Kind::Join>()) {
+    // A join is written in a query of its own table and cut out of it again.
+    auto query = [&](bool with_join) {
+      vernatic::Select s;
+      s.expressions.push_back(vernatic::Expression::make<vernatic::Kind::Star>(vernatic::Star{}));
+      s.from = vernatic::From{};
+      s.from->expressions.push_back(j->this_.clone());
+      if (with_join) {
+        vernatic::Expression copy = n->clone();
+        s.joins.push_back(std::move(copy.get<vernatic::Kind::Join>()));
+      }
+      return write(vernatic::Expression::make<vernatic::Kind::Select>(std::move(s)));
+    };
+    const std::string bare = query(false), whole = query(true);
+    if (!bare.empty() && whole.size() > bare.size() + 1 && whole.starts_with(bare + " "))
+      text = whole.substr(bare.size() + 1);
+  } else {
+    text = write(*n);
+    if (!text.empty() && n->is(vernatic::Kind::Ordered)) text = "ORDER BY " + text;
+  }
+  if (text.empty()) return "(" + std::string(vernatic::kind_name(n->kind())) + ")";
+  return text;
+}
+
+DiffEntry entry(DiffEditKind kind, const std::string& first, const std::string& second) {
+  switch (kind) {
+    case DiffEditKind::Insert: return {"insert", "Added: " + second};
+    case DiffEditKind::Remove: return {"remove", "Removed: " + first};
+    case DiffEditKind::Move: return {"move", "Moved: " + first + " -> " + second};
+    case DiffEditKind::Update: return {"update", "Changed: " + first + " -> " + second};
     case DiffEditKind::Unchanged: break;
   }
   return {"keep", "Unchanged"};
 }
 
+// The edits a reader sees in a script: a node added or removed with everything under it is one
+// edit, of its top; a move of a node to a copy of itself, where the same text was also added, is
+// the new copy taken for the old node (ORDER BY a after SELECT a): the copy is what was added.
+std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::vector<DiffEdit> script,
+                                     DialectType d) {
+  std::unordered_map<const vernatic::Expression*, std::size_t> at1, at2;
+  for (std::size_t i = 0; i < m.first.nodes.size(); ++i) at1.emplace(m.first.nodes[i].get(), i);
+  for (std::size_t i = 0; i < m.second.nodes.size(); ++i) at2.emplace(m.second.nodes[i].get(), i);
+  std::vector<bool> removed(m.first.nodes.size()), inserted(m.second.nodes.size());
+  std::unordered_map<std::string, std::vector<std::size_t>> inserts_by_text;  // of the kinds that moved
+  std::vector<std::string> texts(script.size());
+  for (std::size_t k = 0; k < script.size(); ++k) {
+    const DiffEdit& e = script[k];
+    if (e.kind == DiffEditKind::Remove) removed[at1.at(e.first.get())] = true;
+    if (e.kind == DiffEditKind::Insert) inserted[at2.at(e.second.get())] = true;
+  }
+  // Two statements of one kind are one statement changed, however little of them is alike:
+  // what differs is told by their parts.
+  if (!removed.empty() && !inserted.empty() && removed[0] && inserted[0] &&
+      vernatic::diff::same_node_kind(*m.first.nodes[0], *m.second.nodes[0])) {
+    removed[0] = inserted[0] = false;
+    std::erase_if(script, [&](const DiffEdit& e) {
+      return (e.kind == DiffEditKind::Remove && e.first == m.first.nodes[0]) ||
+             (e.kind == DiffEditKind::Insert && e.second == m.second.nodes[0]);
+    });
+  }
+  for (std::size_t k = 0; k < script.size(); ++k) {
+    DiffEdit& e = script[k];
+    if (e.kind != DiffEditKind::Move || e.first->kind() != e.second->kind()) continue;
+    const std::string text = sql_of(e.second, d);
+    if (text != sql_of(e.first, d)) continue;
+    if (inserts_by_text.empty())
+      for (std::size_t i = 0; i < script.size(); ++i)
+        if (script[i].kind == DiffEditKind::Insert) inserts_by_text[sql_of(script[i].second, d)].push_back(i);
+    auto it = inserts_by_text.find(text);
+    if (it == inserts_by_text.end()) continue;
+    for (std::size_t& i : it->second) {
+      if (i == script.size() || script[i].second->kind() != e.second->kind()) continue;
+      // The inserted copy stays where the old node was; the moved-to node is the new one.
+      inserted[at2.at(script[i].second.get())] = false;
+      inserted[at2.at(e.second.get())] = true;
+      script[i].second = e.second;
+      e.kind = DiffEditKind::Unchanged;
+      i = script.size();
+      break;
+    }
+  }
+  std::vector<DiffEntry> out;
+  for (const DiffEdit& e : script) {
+    if (e.kind == DiffEditKind::Unchanged) continue;
+    if (e.kind == DiffEditKind::Remove) {
+      const auto parent = m.first.parents[at1.at(e.first.get())];
+      if (parent && removed[*parent]) continue;
+    }
+    if (e.kind == DiffEditKind::Insert) {
+      const auto parent = m.second.parents[at2.at(e.second.get())];
+      if (parent && inserted[*parent]) continue;
+    }
+    out.push_back(entry(e.kind, sql_of(e.first, d), sql_of(e.second, d)));
+  }
+  return out;
+}
+
 }  // namespace
 
 Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_sql, SqlDialect dialect) {
-  const vernatic::DialectType d = to_dialect_type(dialect);
-  auto left = vernatic::lib::parse_one(left_sql, d);
+  const DialectType d = to_dialect_type(dialect);
+  ComparableText comparable(d);
+  auto read = [&](std::string_view sql) {
+    auto tree = vernatic::lib::parse_one(comparable.of(sql), d);
+    // The fault as the text was written, where it lies.
+    return tree ? std::move(tree) : vernatic::lib::parse_one(sql, d);
+  };
+  auto left = read(left_sql);
   if (!left) return base::unexpected("Left query: " + left.error().to_string());
-  auto right = vernatic::lib::parse_one(right_sql, d);
+  auto right = read(right_sql);
   if (!right) return base::unexpected("Right query: " + right.error().to_string());
   vernatic::diff::DiffConfig config;
   config.text_threshold = 0.6;
   config.leaf_threshold = 0.6;
   config.render_dialect = vernatic::kNoDialect;
+  vernatic::diff::DiffMatcher matcher;
+  matcher.config = config;
+  std::vector<DiffEdit> script = vernatic::diff::match_and_script(matcher, *left, *right, true);
   CompareResult out;
-  for (const auto& edit : vernatic::diff::diff_trees(*left, *right, true, config)) out.diffs.push_back(entry(edit));
+  out.diffs = visible_edits(matcher, std::move(script), d);
   out.diff_count = out.diffs.size();
   out.identical = out.diffs.empty();
   return out;

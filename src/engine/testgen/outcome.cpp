@@ -125,6 +125,15 @@ class Evaluator {
     if (equi_join && (a.any || b.any)) return bits_of(matching_);
     if (a.any || b.any) return kAnyTruth;
     const TypeClass cls = a.column ? a.cls : b.column ? b.cls : TypeClass::Other;
+    if (is_temporal(cls)) {
+      // A literal finer than the engine reads it is rounded or cut first, as the engine likes.
+      const ColumnType* t = a.column ? m_.type_of(*a.column) : b.column ? m_.type_of(*b.column) : nullptr;
+      if (t && t->literal_fraction)
+        for (const Term* x : {&a, &b})
+          if (const auto m = x->column ? std::nullopt : moment_of(x->value, cls);
+              m && m->fraction.size() > *t->literal_fraction)
+            return kTrue | kFalse;
+    }
     const auto c = compare(a.value, b.value, cls);
     if (!c) return kTrue | kFalse;
     switch (op) {
@@ -194,13 +203,20 @@ std::optional<Binding> RowModel::bind(const gsp::Expr& e) const {
     if (found) return std::nullopt;  // two relations could mean it
     found = i;
   }
-  if (!found && !qualifier && from.instances.size() == 1) found = 0;
+  // A bare name the one table's known columns lack is not a column of its row (an outer name, or
+  // text the dialect reads another way): nothing can be said of it.
+  if (!found && !qualifier && from.instances.size() == 1 && !from.instances[0].def) found = 0;
   if (!found) return std::nullopt;
   return Binding{*found, lower};
 }
 
 bool RowModel::readable() const {
   return from.readable && !from.instances.empty() && from.instances.size() <= kMaxInstances;
+}
+
+const ColumnType* RowModel::type_of(const Binding& b) const {
+  auto it = types.find(b);
+  return it == types.end() ? nullptr : &it->second;
 }
 
 TypeClass RowModel::class_of(const Binding& b) const {

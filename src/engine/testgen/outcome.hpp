@@ -64,6 +64,7 @@ struct RowModel {
   // Whether the FROM clause is one the outcome can be worked out for.
   bool readable() const;
   TypeClass class_of(const Binding& b) const;
+  const ColumnType* type_of(const Binding& b) const;
 
   // The rows as the case describes them. `empty` names the instances whose table holds no row;
   // `matching` false makes the rows of joined tables disagree on the columns equi-joins compare.

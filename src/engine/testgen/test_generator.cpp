@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/testgen/outcome.hpp"
@@ -130,33 +132,72 @@ Moment civil_from_days(std::int64_t z) {
   return m;
 }
 
-std::string moment_text(const Moment& m, bool with_time) {
+// A moment as SQL writes it: its date, its time of day, or both, with the digits of a second it has.
+std::string moment_text(const Moment& m, bool with_date, bool with_time) {
   char buf[48];
-  if (with_time)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute,
-                  m.second);
-  else
+  std::string out;
+  if (with_date) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", m.year, m.month, m.day);
-  return buf;
+    out = buf;
+  }
+  if (with_time) {
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", m.hour, m.minute, m.second);
+    out += (with_date ? " " : "") + std::string(buf) + (m.fraction.empty() ? "" : "." + m.fraction);
+  }
+  return out;
 }
 
-// The moment a step later or earlier: a day for a date, a second for a time of day.
-std::optional<std::string> moment_step(std::string_view text, int step, bool time_of_day) {
-  const auto m = parse_moment(text);
-  if (!m || !m->fraction.empty() || m->year < 1 || m->year > 9999) return std::nullopt;
-  if (!time_of_day && !m->has_time) {
-    Moment d = civil_from_days(days_from_civil(m->year, m->month, m->day) + step);
-    return moment_text(d, false);
+// The moment so many seconds later (a day each for a date), its digits of a second kept; a time of
+// day stays within its day, a date within years 1 to 9999.
+std::optional<Moment> shifted(const Moment& m, std::int64_t step, bool time_of_day, bool date_only) {
+  const std::int64_t day = time_of_day ? 0 : days_from_civil(m.year, m.month, m.day);
+  if (date_only) {
+    Moment d = civil_from_days(day + step);
+    if (d.year < 1 || d.year > 9999) return std::nullopt;
+    return d;
   }
-  std::int64_t s = days_from_civil(m->year, m->month, m->day) * 86400 + m->hour * 3600 + m->minute * 60 + m->second;
-  s += step;
+  const std::int64_t s = day * 86400 + m.hour * 3600 + m.minute * 60 + m.second + step;
   const std::int64_t days = (s >= 0 ? s : s - 86399) / 86400;
-  Moment d = civil_from_days(days);
+  if (time_of_day && days != 0) return std::nullopt;
+  Moment d = time_of_day ? Moment{} : civil_from_days(days);
+  if (!time_of_day && (d.year < 1 || d.year > 9999)) return std::nullopt;
   const std::int64_t rest = s - days * 86400;
   d.hour = static_cast<int>(rest / 3600);
   d.minute = static_cast<int>(rest / 60 % 60);
   d.second = static_cast<int>(rest % 60);
-  return moment_text(d, true);
+  d.fraction = m.fraction;
+  d.has_time = true;
+  return d;
+}
+
+// The moments next to a literal the column cannot hold as written, the nearest it holds below and
+// above it: the literal's digits of a second cut to those the column keeps, and one step of those
+// digits up.
+std::optional<std::pair<Moment, Moment>> held_around(const Moment& m, const ColumnType& t) {
+  // A date compared with a time of day is the date itself to some engines, its midnight to others.
+  if (!t.fraction || m.fraction.size() <= *t.fraction) return std::nullopt;
+  Moment below = m;
+  std::string kept = m.fraction.substr(0, *t.fraction);
+  auto trimmed = [](std::string f) {
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    return f;
+  };
+  below.fraction = trimmed(kept);
+  // One step of the last kept digit up, carrying into the seconds.
+  std::size_t i = kept.size();
+  while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+  std::optional<Moment> above;
+  if (i == 0) {
+    Moment whole = below;
+    whole.fraction.clear();
+    above = shifted(whole, 1, t.cls == TypeClass::Time, false);
+  } else {
+    ++kept[i - 1];
+    above = below;
+    above->fraction = trimmed(kept);
+  }
+  if (!above) return std::nullopt;
+  return std::pair{below, *above};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -193,6 +234,38 @@ std::optional<Value> string_other(std::string_view bare, const ColumnType& t) {
   return Value::string(s);
 }
 
+// An integer literal of any size as its digits, a minus sign before them where it is negative (-0
+// is 0); nothing for any other text.
+std::optional<std::string> integer_text(std::string_view text) {
+  std::string_view s = base::trim_white_space(text);
+  const bool negative = !s.empty() && s.front() == '-';
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
+  return (negative && s != "0" ? "-" : "") + std::string(s);
+}
+
+// An integer's text one up (step 1) or one down (step -1), exactly, whatever its size.
+std::string integer_add(std::string_view v, int step) {
+  const bool negative = !v.empty() && v.front() == '-';
+  std::string digits(negative ? v.substr(1) : v);
+  if (digits == "0") return step > 0 ? "1" : "-1";
+  if (negative == (step < 0)) {
+    // The magnitude grows.
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) digits.insert(digits.begin(), '1');
+    else ++digits[i - 1];
+  } else {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '0') digits[--i] = '9';
+    --digits[i - 1];
+    if (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
+    if (digits == "0") return "0";
+  }
+  return (negative ? "-" : "") + digits;
+}
+
 struct Comparison {
   std::string_view op;
   Value literal;   // L
@@ -214,25 +287,31 @@ std::optional<Value> probe_value(Probe which, const Comparison& c, const ColumnT
   const std::string_view op = c.op;
   const Value& L = c.literal;
   const TypeClass cls = probe_class(t, L);
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   if (numeric(cls) && L.kind == Value::Kind::Number) {
     if (which == Probe::Boundary) return op == "=" || op == "<>" ? std::nullopt : std::optional<Value>(L);
-    if (const auto n = parse_integer_literal(L.content)) {
-      const std::int64_t v = *n;
-      const bool has_up = v != kMax, has_down = v != kMin;
-      auto num = [](std::int64_t x) { return Value::number(std::to_string(x)); };
-      const Value up_or_next = num(has_up ? v + 1 : kMax - 1);
+    if (const auto v = integer_text(L.content)) {
+      // A value the column holds: past an end of an integer's range, that end (the case keeps it
+      // only where it still does what the case says).
+      auto hold = [&](std::string x) -> std::optional<Value> {
+        Value value = Value::number(std::move(x));
+        if (!t.known || fits(t, value)) return value;
+        if (t.cls != TypeClass::Integer || t.max.empty()) return std::nullopt;
+        if (compare_decimals(value.content, t.max) > 0) return Value::number(t.max);
+        if (compare_decimals(value.content, t.min) < 0) return Value::number(t.min);
+        return std::nullopt;
+      };
+      const auto up = hold(integer_add(*v, 1)), down = hold(integer_add(*v, -1));
+      const auto other = up ? up : down;
       if (which == Probe::Match) {
-        if (op == ">") return has_up ? std::optional<Value>(num(v + 1)) : std::nullopt;
-        if (op == "<") return has_down ? std::optional<Value>(num(v - 1)) : std::nullopt;
-        if (op == "<>") return up_or_next;
+        if (op == ">") return up;
+        if (op == "<") return down;
+        if (op == "<>") return other;
         return L;
       }
-      if (op == ">" || op == "<") return num(v);
-      if (op == ">=") return has_down ? std::optional<Value>(num(v - 1)) : std::nullopt;
-      if (op == "<=") return has_up ? std::optional<Value>(num(v + 1)) : std::nullopt;
-      if (op == "=") return up_or_next;
+      if (op == ">" || op == "<") return hold(*v);
+      if (op == ">=") return down;
+      if (op == "<=") return up;
+      if (op == "=") return other;
       return L;
     }
     const std::string text = trim(L.content);
@@ -276,13 +355,26 @@ std::optional<Value> probe_value(Probe which, const Comparison& c, const ColumnT
     if (op == "=") return string_other(bare, t);
     return L;
   }
-  if ((cls == TypeClass::Date || cls == TypeClass::Timestamp) && L.kind == Value::Kind::String) {
+  if (is_temporal(cls) && L.kind == Value::Kind::String) {
+    const bool time_of_day = cls == TypeClass::Time;
+    const auto m = time_of_day ? parse_time_of_day(L.content) : parse_moment(L.content);
+    const bool date_only = m && !time_of_day && !m->has_time;
+    auto text = [&](const Moment& x) { return Value::string(moment_text(x, !time_of_day, x.has_time)); };
     // A day or a second on, the literal's own form kept.
     auto step = [&](int s) -> std::optional<Value> {
-      auto text = moment_step(L.content, s, false);
-      if (!text) return std::nullopt;
-      return Value::string(*text);
+      if (!m) return std::nullopt;
+      const auto d = shifted(*m, s, time_of_day, date_only);
+      if (!d) return std::nullopt;
+      return text(*d);
     };
+    const bool up = op == ">" || op == ">=" || op == "<>";
+    if (m && t.known && !fits(t, L)) {
+      // The column would store the literal rounded or cut: the values it holds either side of it.
+      const auto around = held_around(*m, t);
+      if (!around || op == (which == Probe::Match ? "=" : "<>")) return std::nullopt;
+      const bool above = which == Probe::Match ? up : (op == "=" || !up);
+      return text(above ? around->second : around->first);
+    }
     if (which == Probe::Match) {
       if (op == ">" || op == "<>") return step(1);
       if (op == "<") return step(-1);
@@ -292,6 +384,10 @@ std::optional<Value> probe_value(Probe which, const Comparison& c, const ColumnT
     if (op == ">=") return step(-1);
     if (op == "<=" || op == "=") return step(1);
     return L;
+  }
+  if (cls == TypeClass::Boolean && L.kind == Value::Kind::Boolean && (op == "=" || op == "<>")) {
+    const bool same = (op == "=") == (which == Probe::Match);
+    return same ? L : Value::boolean(L.content != "TRUE");
   }
   if (which == Probe::Match) return L;
   if (cls == TypeClass::Date || cls == TypeClass::Timestamp) return Value::string("1900-01-01 00:00:00");
@@ -306,6 +402,7 @@ std::optional<Value> some_value(const ColumnType& t) {
     case TypeClass::Boolean: return Value::boolean(true);
     case TypeClass::Date: return Value::string("2024-01-01");
     case TypeClass::Timestamp: return Value::string("2024-01-01 00:00:00");
+    case TypeClass::Time: return Value::string("12:00:00");
     case TypeClass::Other: break;
   }
   if (!t.known) return Value::number("1");
@@ -578,13 +675,37 @@ struct Generator {
       }
       case Atom::Shape::Between: {
         const Value low = *literal_value(*a.between->low);
-        if (want != a.negated) return low;
+        if (want != a.negated) {
+          if (fits(t, low)) return low;
+          // The column cannot hold the bound as written: the nearest value it holds above it.
+          return probe_value(Probe::Match, Comparison{">=", low, low.content}, t);
+        }
         return probe_value(Probe::Match, Comparison{"<", low, low.content}, t);
       }
       case Atom::Shape::In: {
-        const Value first = *literal_value(a.in->list.front());
-        if (want != a.negated) return first;
-        return probe_value(Probe::NoMatch, Comparison{"=", first, first.content}, t);
+        std::vector<Value> items;
+        for (const gsp::Expr& item : a.in->list)
+          if (auto value = literal_value(item)) items.push_back(std::move(*value));
+        if (want != a.negated) {
+          for (const Value& item : items)
+            if (fits(t, item)) return item;
+          return std::nullopt;
+        }
+        // A value every engine calls different from each item of the list.
+        for (const Value& item : items)
+          for (const Probe p : {Probe::NoMatch, Probe::Match})
+            for (const std::string_view op : {"=", ">", "<"}) {
+              if (p == Probe::Match && op == "=") continue;
+              auto value = probe_value(p, Comparison{op, item, item.content}, t);
+              if (!value || !fits(t, *value)) continue;
+              const TypeClass cls = probe_class(t, item);
+              if (std::all_of(items.begin(), items.end(), [&](const Value& other) {
+                    const auto c = compare(*value, other, cls);
+                    return c && *c != 0;
+                  }))
+                return value;
+            }
+        return std::nullopt;
       }
       case Atom::Shape::BooleanColumn: return Value::boolean(want);
       case Atom::Shape::None: break;
@@ -600,6 +721,10 @@ struct Generator {
       values.emplace(b, std::move(v));
       order.push_back(b);
       return true;
+    }
+    void unset_last() {
+      values.erase(order.back());
+      order.pop_back();
     }
   };
 
@@ -626,39 +751,74 @@ struct Generator {
       if (a.shape != Atom::Shape::None)
         if (const auto bound = model().bind(*a.column); bound && !v.values.count(*bound)) {
           const ColumnType& t = type(*bound);
-          if (auto value = witness(a, want, t); value && fits(t, *value)) v.set(*bound, std::move(*value));
+          // A value that does not make its own condition what is wanted would only mislead.
+          if (auto value = witness(a, want, t); value && fits(t, *value) && v.set(*bound, std::move(*value)) &&
+                                                model().truth(e, v.values, no_empty, true) != (want ? kTrue : kFalse))
+            v.unset_last();
         }
       return model().truth(e, v.values, no_empty, true) == (want ? kTrue : kFalse);
     });
   }
 
-  // Values that let `target`, a condition inside `e`, decide `e`: the other side of an AND true,
-  // of an OR false. The path to it is found first, so each step costs its own side only.
-  void around(const gsp::Expr& e, const gsp::Expr* target, Values& v) const {
-    std::vector<std::pair<const gsp::Expr*, bool>> path;  // a node on the way and whether it is NOT
+  // The nodes on the way from `e` down to `target`, `e` first; nothing when `target` is not in `e`.
+  std::optional<std::vector<const gsp::Expr*>> path_to(const gsp::Expr& e, const gsp::Expr* target) const {
+    std::vector<const gsp::Expr*> path;
     std::function<bool(const gsp::Expr&)> find = [&](const gsp::Expr& node) -> bool {
       return vernatic::maybe_grow([&]() -> bool {
         if (&node == target) return true;
-        path.emplace_back(&node, false);
+        path.push_back(&node);
         bool found = false;
         if (const auto* n = node.as<gsp::Nested>()) found = n->expr && find(*n->expr);
         else if (const auto* u = node.as<gsp::UnaryOp>(); u && u->op == gsp::UnaryOperator::Not)
           found = u->expr && find(*u->expr);
-        else if (const auto* b = node.as<gsp::BinaryOp>();
-                 b && (b->op == gsp::BinaryOperator::And || b->op == gsp::BinaryOperator::Or))
-          found = (b->left && find(*b->left)) || (b->right && find(*b->right));
+        else if (const auto* b = logical(node)) found = (b->left && find(*b->left)) || (b->right && find(*b->right));
         if (!found) path.pop_back();
         return found;
       });
     };
-    if (!find(e)) return;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      const auto* b = path[i].first->as<gsp::BinaryOp>();
-      if (!b || (b->op != gsp::BinaryOperator::And && b->op != gsp::BinaryOperator::Or)) continue;
-      const gsp::Expr* next = i + 1 < path.size() ? path[i + 1].first : target;
-      const gsp::Expr& other = b->left.get() == next ? *b->right : *b->left;
-      make(other, b->op == gsp::BinaryOperator::And, v);
+    if (!find(e)) return std::nullopt;
+    return path;
+  }
+
+  static const gsp::BinaryOp* logical(const gsp::Expr& e) {
+    const auto* b = e.as<gsp::BinaryOp>();
+    return b && (b->op == gsp::BinaryOperator::And || b->op == gsp::BinaryOperator::Or) ? b : nullptr;
+  }
+
+  // The side of an AND or OR node that does not lead to `next`.
+  static const gsp::Expr& other_side(const gsp::BinaryOp& b, const gsp::Expr* next) {
+    return b.left.get() == next ? *b.right : *b.left;
+  }
+
+  // Values that let `target`, a condition inside `e`, decide `e`: the other side of an AND true,
+  // of an OR false. The path to it is found first, so each step costs its own side only.
+  void around(const gsp::Expr& e, const gsp::Expr* target, Values& v) const {
+    const auto path = path_to(e, target);
+    if (!path) return;
+    for (std::size_t i = 0; i < path->size(); ++i)
+      if (const auto* b = logical(*(*path)[i]))
+        make(other_side(*b, i + 1 < path->size() ? (*path)[i + 1] : target), b->op == gsp::BinaryOperator::And, v);
+  }
+
+  // Whether `target`, whose truth is `own` under the values, decides `e`: going up, an AND is what
+  // it gives where it is FALSE or the other side is TRUE, an OR where it is TRUE or the other side
+  // is FALSE; anywhere else the other side would decide.
+  bool decides(const gsp::Expr& e, const gsp::Expr* target, const Values& v, Truth own) const {
+    const auto path = path_to(e, target);
+    if (!path) return false;
+    Truth t = own;
+    for (std::size_t i = path->size(); i-- > 0;) {
+      const gsp::Expr& node = *(*path)[i];
+      if (node.as<gsp::UnaryOp>()) {
+        t = t == kTrue ? kFalse : t == kFalse ? kTrue : t;
+      } else if (const auto* b = logical(node)) {
+        const bool is_and = b->op == gsp::BinaryOperator::And;
+        if (t == (is_and ? kFalse : kTrue)) continue;
+        const gsp::Expr& other = other_side(*b, i + 1 < path->size() ? (*path)[i + 1] : target);
+        if (model().truth(other, v.values, no_empty, true) != (is_and ? kTrue : kFalse)) return false;
+      }
     }
+    return true;
   }
 
   // ---- cases
@@ -753,14 +913,22 @@ struct Generator {
         if (!bound) return;
         const std::string prefix = bt->negated ? "NOT " : "";
         for (const auto& [end, bound_expr] : {std::pair{"low", bt->low.get()}, std::pair{"high", bt->high.get()}}) {
-          const auto value = literal_value(*bound_expr);
+          auto value = literal_value(*bound_expr);
           if (!value) continue;
+          std::string at = "at " + std::string(end) + " boundary";
+          if (const ColumnType& t = type(*bound); t.known && !fits(t, *value)) {
+            // The column cannot hold the bound as written: the nearest value it holds inside.
+            const bool low = std::string_view(end) == "low";
+            value = probe_value(Probe::Match, Comparison{low ? ">=" : "<=", *value, value->content}, t);
+            if (!value) continue;
+            at = "just inside the " + std::string(end) + " boundary";
+          }
           Values v;
           v.set(*bound, *value);
           around(*where, &e, v);
           satisfy(v);
           emit("where_" + *column + "_between_" + end, "where_clause",
-               "Test " + prefix + "BETWEEN at " + end + " boundary for " + *column, v, none_empty());
+               "Test " + prefix + "BETWEEN " + at + " for " + *column, v, none_empty());
         }
       }
     });
@@ -768,13 +936,26 @@ struct Generator {
 
   void probe(const gsp::Expr& atom, const Binding& b, Probe which, const Comparison& c, const ColumnType& t,
              std::string name, std::string description) {
-    auto value = probe_value(which, c, t);
-    if (!value) return;
-    Values v;
-    v.set(b, std::move(*value));
-    around(*where, &atom, v);
-    satisfy(v);
-    emit(std::move(name), "where_clause", std::move(description), v, none_empty());
+    // Another value the other way where the first meets another condition on the column.
+    std::vector<Value> candidates;
+    if (auto value = probe_value(which, c, t)) candidates.push_back(std::move(*value));
+    if ((which == Probe::NoMatch && c.op == "=") || (which == Probe::Match && c.op == "<>"))
+      if (auto below = probe_value(Probe::Match, Comparison{"<", c.literal, c.bare}, t)) candidates.push_back(*below);
+    for (Value& value : candidates) {
+      Values v;
+      v.set(b, std::move(value));
+      around(*where, &atom, v);
+      satisfy(v);
+      // The case is named after what its value does to the condition, and that condition must
+      // decide the outcome.
+      const Truth own = model().truth(atom, v.values, no_empty, true);
+      if (which == Probe::Match && own != kTrue) continue;
+      if (which == Probe::NoMatch && own != kFalse && own != kNull) continue;
+      if (own != kTrue && own != kFalse && own != kNull) continue;
+      if (!decides(*where, &atom, v, own)) continue;
+      emit(std::move(name), "where_clause", std::move(description), v, none_empty());
+      return;
+    }
   }
 
   void column_case(const Binding& b, std::string name, std::string_view category, std::string description, Value value) {
@@ -1013,7 +1194,8 @@ std::string format_number(double x, bool plain_integer) {
 TestGenerationResult generate_tests(std::string_view sql, const schema::SchemaDefinition& schema) {
   TestGenerationResult result;
   result.sql = std::string(sql);
-  auto statements = gsp::parse_statements(sql, gsp::Dialect::Generic);
+  // Quotes, escapes and comments are read as the schema's dialect reads them.
+  auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect));
   if (!statements) return result;
   std::unordered_set<std::string> column_set;
   for (const gsp::Statement& st : *statements) {

@@ -20,12 +20,17 @@ struct Limits {
   std::uint32_t decimal_precision, decimal_scale;
   std::string_view timestamp_earliest, timestamp_latest;
   bool float_is_single, real_is_single;
+  std::uint32_t timestamp_fraction, datetime_fraction, time_fraction, fraction_max;
+  bool literal_keeps_digits;
 };
 
 constexpr Limits kLimits[] = {
 #define QL_TYPE_LIMITS(d, tinyint_unsigned, sizes_enforced, precision, scale, earliest, latest, float_single, \
-                       real_single)                                                                   \
-  {SqlDialect::d, tinyint_unsigned, sizes_enforced, precision, scale, earliest, latest, float_single, real_single},
+                       real_single, timestamp_fraction, datetime_fraction, time_fraction, fraction_max,     \
+                       literal_keeps_digits)                                                                \
+  {SqlDialect::d,   tinyint_unsigned,   sizes_enforced,     precision,     scale, earliest, latest,        \
+   float_single,    real_single,        timestamp_fraction, datetime_fraction, time_fraction, fraction_max, \
+   literal_keeps_digits},
 #include "engine/testgen/dialects.def"
 #undef QL_TYPE_LIMITS
 };
@@ -55,6 +60,47 @@ constexpr Width kWidths[] = {
 };
 
 using K = gsp::TypeKind;
+
+// Types the parser knows only by name. An integer by its bytes (or its own range), a timestamp or
+// time by the digits of a second it keeps (-1: as its written precision says, else `fraction`).
+struct NamedType {
+  std::string_view name;
+  TypeClass cls;
+  std::size_t bytes;
+  bool is_unsigned;
+  std::string_view min, max;
+  int fraction;
+  bool precision_written;  // a written (p) gives the digits kept
+};
+constexpr NamedType kNamedTypes[] = {
+    {"SERIAL", TypeClass::Integer, 4, false, "", "", 0, false},
+    {"SERIAL4", TypeClass::Integer, 4, false, "", "", 0, false},
+    {"BIGSERIAL", TypeClass::Integer, 8, false, "", "", 0, false},
+    {"SERIAL8", TypeClass::Integer, 8, false, "", "", 0, false},
+    {"SMALLSERIAL", TypeClass::Integer, 2, false, "", "", 0, false},
+    {"SERIAL2", TypeClass::Integer, 2, false, "", "", 0, false},
+    // UHUGEINT's top half is past the literals DuckDB reads exactly: it stays a type of its own.
+    {"HUGEINT", TypeClass::Integer, 16, false, "", "", 0, false},
+    {"UTINYINT", TypeClass::Integer, 1, true, "", "", 0, false},
+    {"USMALLINT", TypeClass::Integer, 2, true, "", "", 0, false},
+    {"UINTEGER", TypeClass::Integer, 4, true, "", "", 0, false},
+    {"UBIGINT", TypeClass::Integer, 8, true, "", "", 0, false},
+    // A YEAR also reads 1 to 69 as 2001 to 2069: only its four-digit years are kept as written.
+    {"YEAR", TypeClass::Integer, 0, false, "1901", "2155", 0, false},
+    {"TIMESTAMP_S", TypeClass::Timestamp, 0, false, "", "", 0, false},
+    {"TIMESTAMP_MS", TypeClass::Timestamp, 0, false, "", "", 3, false},
+    {"TIMESTAMP_US", TypeClass::Timestamp, 0, false, "", "", 6, false},
+    {"TIMESTAMP_NS", TypeClass::Timestamp, 0, false, "", "", 9, false},
+    {"DATETIME2", TypeClass::Timestamp, 0, false, "", "", 7, true},
+    {"DATETIME64", TypeClass::Timestamp, 0, false, "", "", 3, true},
+    {"TIMESTAMP_NTZ", TypeClass::Timestamp, 0, false, "", "", 9, true},
+};
+
+const NamedType* named_type(std::string_view upper_name) {
+  for (const NamedType& n : kNamedTypes)
+    if (n.name == upper_name) return &n;
+  return nullptr;
+}
 
 // Bytes of an integer kind and whether it is unsigned by its name; 0 for other kinds.
 std::pair<std::size_t, bool> integer_kind(K k) {
@@ -140,9 +186,32 @@ ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect) {
   const gsp::DataType& d = *parsed;
   const std::string custom = d.kind == K::Custom && d.custom_name.last() ? upper(d.custom_name.last()->value) : "";
   auto [bytes, unsigned_kind] = integer_kind(d.kind);
-  if (custom == "SERIAL" || custom == "SERIAL4") bytes = 4;
-  if (custom == "BIGSERIAL" || custom == "SERIAL8") bytes = 8;
-  if (custom == "SMALLSERIAL" || custom == "SERIAL2") bytes = 2;
+  const NamedType* named = custom.empty() ? nullptr : named_type(custom);
+  if (named && named->cls == TypeClass::Integer) {
+    bytes = named->bytes;
+    unsigned_kind = named->is_unsigned;
+  }
+  // The digits of a second kept: as written, within what the dialect keeps at most.
+  auto fraction_of = [&](std::uint32_t by_default, std::optional<std::uint64_t> written) {
+    if (!lim.sizes_enforced) return;
+    t.fraction = written ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*written, lim.fraction_max)) : by_default;
+    // The digits of a literal the column is compared with that are known to count.
+    t.literal_fraction = lim.literal_keeps_digits ? std::max(*t.fraction, lim.fraction_max) : *t.fraction;
+  };
+  if (named && !named->min.empty()) {
+    t.min = std::string(named->min);
+    t.max = std::string(named->max);
+    t.label = custom;
+    t.cls = lim.sizes_enforced ? TypeClass::Integer : TypeClass::Other;
+    return t;
+  }
+  if (named && named->cls == TypeClass::Timestamp) {
+    t.cls = TypeClass::Timestamp;
+    const auto written = named->precision_written ? modifier_number(d, 0) : std::nullopt;
+    fraction_of(static_cast<std::uint32_t>(named->fraction),
+                written ? std::optional<std::uint64_t>(*written) : std::nullopt);
+    return t;
+  }
   if (bytes) {
     bool is_unsigned = unsigned_kind || d.is_unsigned || (d.kind == K::TinyInt && lim.tinyint_unsigned);
     // Without sizes enforced, any integer column holds a 64-bit integer.
@@ -207,6 +276,13 @@ ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect) {
         t.earliest = std::string(lim.timestamp_earliest);
         t.latest = std::string(lim.timestamp_latest);
       }
+      fraction_of(d.kind == K::Datetime ? lim.datetime_fraction : lim.timestamp_fraction, d.precision);
+      return t;
+    case K::Time:
+      // A time with a zone compares after moving to it: not a value a case can state alone.
+      if (d.time_zone == gsp::TimeZoneClause::With) return t;
+      t.cls = TypeClass::Time;
+      fraction_of(lim.time_fraction, d.precision);
       return t;
     default:
       if (custom == "NUMBER") {
@@ -228,7 +304,14 @@ std::optional<Value> literal_value(const gsp::Expr& e) {
     out.sql = v->text;
     switch (v->kind) {
       case gsp::ValueKind::Number: out.kind = Value::Kind::Number; out.content = v->text; return out;
-      case gsp::ValueKind::String: out.kind = Value::Kind::String; out.content = v->unquoted(); return out;
+      case gsp::ValueKind::String:
+        out.kind = Value::Kind::String;
+        out.content = v->unquoted();
+        // A string the dialect writes in double quotes is proposed in single ones, which every
+        // dialect reads as a string.
+        if (!v->text.empty() && v->text.front() == '"' && out.content.find('\\') == std::string::npos)
+          out.sql = Value::string(out.content).sql;
+        return out;
       case gsp::ValueKind::Boolean:
         out.kind = Value::Kind::Boolean;
         out.content = upper(v->text);
@@ -311,6 +394,48 @@ std::optional<int> compare_decimals(std::string_view a, std::string_view b) {
   return na ? -magnitude : magnitude;
 }
 
+namespace {
+
+// 'HH:MM:SS[.f]' from `from` into the moment's time fields; whether it reads so.
+bool read_time(std::string_view s, std::size_t from, Moment& m) {
+  bool ok = true;
+  if (s.size() < from + 8 || s[from + 2] != ':' || s[from + 5] != ':') return false;
+  m.has_time = true;
+  m.hour = read_int(s, from, 2, ok);
+  m.minute = read_int(s, from + 3, 2, ok);
+  m.second = read_int(s, from + 6, 2, ok);
+  if (s.size() > from + 8) {
+    if (s[from + 8] != '.' || s.size() == from + 9) return false;
+    for (std::size_t i = from + 9; i < s.size(); ++i)
+      if (!is_digit(s[i])) return false;
+    std::string_view f = s.substr(from + 9);
+    while (!f.empty() && f.back() == '0') f.remove_suffix(1);
+    m.fraction = std::string(f);
+  }
+  return ok && m.hour <= 23 && m.minute <= 59 && m.second <= 59;
+}
+
+}  // namespace
+
+std::optional<Moment> parse_time_of_day(std::string_view s) {
+  s = base::trim_white_space(s);
+  Moment m;
+  if (!read_time(s, 0, m)) return std::nullopt;
+  return m;
+}
+
+bool is_temporal(TypeClass cls) {
+  return cls == TypeClass::Date || cls == TypeClass::Timestamp || cls == TypeClass::Time;
+}
+
+std::optional<Moment> moment_of(const Value& v, TypeClass cls) {
+  if (v.kind != Value::Kind::String) return std::nullopt;
+  auto m = cls == TypeClass::Time ? parse_time_of_day(v.content) : parse_moment(v.content);
+  // A date is its midnight wherever it meets a timestamp.
+  if (m) m->has_time = true;
+  return m;
+}
+
 std::optional<Moment> parse_moment(std::string_view s) {
   s = base::trim_white_space(s);
   Moment m;
@@ -319,21 +444,7 @@ std::optional<Moment> parse_moment(std::string_view s) {
   m.year = read_int(s, 0, 4, ok);
   m.month = read_int(s, 5, 2, ok);
   m.day = read_int(s, 8, 2, ok);
-  if (s.size() > 10) {
-    if ((s[10] != ' ' && s[10] != 'T') || s.size() < 19 || s[13] != ':' || s[16] != ':') return std::nullopt;
-    m.has_time = true;
-    m.hour = read_int(s, 11, 2, ok);
-    m.minute = read_int(s, 14, 2, ok);
-    m.second = read_int(s, 17, 2, ok);
-    if (s.size() > 19) {
-      if (s[19] != '.' || s.size() == 20) return std::nullopt;
-      for (std::size_t i = 20; i < s.size(); ++i)
-        if (!is_digit(s[i])) return std::nullopt;
-      std::string_view f = s.substr(20);
-      while (!f.empty() && f.back() == '0') f.remove_suffix(1);
-      m.fraction = std::string(f);
-    }
-  }
+  if (s.size() > 10 && ((s[10] != ' ' && s[10] != 'T') || !read_time(s, 11, m))) return std::nullopt;
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (!ok || m.month < 1 || m.month > 12 || m.day < 1 || m.day > kDays[m.month - 1] || m.hour > 23 ||
       m.minute > 59 || m.second > 59)
@@ -377,11 +488,15 @@ bool fits(const ColumnType& t, const Value& v) {
       if (v.kind != Value::Kind::String) return v.from_query;
       return !t.length || characters(v.content) <= *t.length;
     case TypeClass::Boolean: return v.kind == Value::Kind::Boolean || v.from_query;
+    case TypeClass::Time:
     case TypeClass::Date:
     case TypeClass::Timestamp: {
       if (v.kind != Value::Kind::String) return v.from_query;
-      const auto m = parse_moment(v.content);
+      const auto m = t.cls == TypeClass::Time ? parse_time_of_day(v.content) : parse_moment(v.content);
       if (!m) return false;
+      // More digits of a second than the column keeps are rounded or cut away without a word.
+      if (t.fraction && m->fraction.size() > *t.fraction) return false;
+      if (t.cls == TypeClass::Time) return true;
       if (t.cls == TypeClass::Date && m->has_time && (m->hour || m->minute || m->second || !m->fraction.empty()))
         return false;
       if (!t.earliest.empty() && *m < *parse_moment(t.earliest)) return false;
@@ -407,9 +522,12 @@ std::optional<int> compare(const Value& a, const Value& b, TypeClass cls) {
   if (a.kind == VK::Boolean && b.kind == VK::Boolean)
     return a.content == b.content ? 0 : a.content == "FALSE" ? -1 : 1;
   if (a.kind != VK::String || b.kind != VK::String) return std::nullopt;
-  if (cls == TypeClass::Date || cls == TypeClass::Timestamp) {
-    const auto x = parse_moment(a.content), y = parse_moment(b.content);
+  if (is_temporal(cls)) {
+    const auto x = moment_of(a, cls), y = moment_of(b, cls);
     if (!x || !y) return std::nullopt;
+    // A date meets a time of day as the date itself in some engines, as its midnight in others.
+    auto midnight = [](const Moment& m) { return !m.hour && !m.minute && !m.second && m.fraction.empty(); };
+    if (cls == TypeClass::Date && (!midnight(*x) || !midnight(*y))) return std::nullopt;
     return *x < *y ? -1 : *x > *y ? 1 : 0;
   }
   if (cls != TypeClass::String && cls != TypeClass::Other) return std::nullopt;

@@ -13,7 +13,7 @@
 
 namespace quorlane::test_generator {
 
-enum class TypeClass : std::uint8_t { Integer, Decimal, Float, String, Boolean, Date, Timestamp, Other };
+enum class TypeClass : std::uint8_t { Integer, Decimal, Float, String, Boolean, Date, Timestamp, Time, Other };
 
 // A column's type as the bounds of the values it holds.
 struct ColumnType {
@@ -29,6 +29,8 @@ struct ColumnType {
   bool fixed = false;                   // CHAR(n): shorter values are padded with blanks
   bool single_precision = false;        // REAL, FLOAT4
   std::string earliest, latest;         // a timestamp's range where the dialect limits it
+  std::optional<std::uint32_t> fraction;  // the digits of a second a timestamp or time keeps; none: all
+  std::optional<std::uint32_t> literal_fraction;  // those a literal compared with it keeps
 };
 
 ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect);
@@ -72,5 +74,10 @@ struct Moment {
   auto operator<=>(const Moment&) const = default;
 };
 std::optional<Moment> parse_moment(std::string_view text);
+// A time of day as 'HH:MM:SS[.f]', its date fields 0; nothing otherwise.
+std::optional<Moment> parse_time_of_day(std::string_view text);
+// A value of a date, timestamp or time column as a moment; nothing where its text is not one.
+std::optional<Moment> moment_of(const Value& v, TypeClass cls);
+bool is_temporal(TypeClass cls);
 
 }  // namespace quorlane::test_generator

@@ -60,6 +60,15 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_beside_min_max = v; }, {{true, {D::Sqlite}}});
   // SQLite has no ANY, SOME or ALL comparisons.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
+  // Where a typed text may meet another type: PostgreSQL nowhere (only a bare literal takes the
+  // type it meets); DuckDB in equalities, IN lists and set operations but not in orderings,
+  // subquery comparisons, CASE results or function arguments. SQLite and MariaDB convert everywhere.
+  planner::TextMeets nowhere{false, false, false, false, false};
+  planner::TextMeets duckdb_meets{true, false, false, false, true};
+  apply<planner::TextMeets>(o, d, [](BindOptions& b, const planner::TextMeets& v) { b.text_meets = v; },
+                            {{nowhere, {D::Postgres}}, {duckdb_meets, {D::DuckDb}}});
+  // MySQL (MariaDB), TiDB and SingleStore have no array values to build.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.array_literals = v; }, {{false, {D::MySql, D::TiDb, D::SingleStore}}});
   return o;
 }
 

@@ -95,8 +95,8 @@ Signature zero_or_any_signature() {
           planner::Volatility::Immutable};
 }
 
-StubScalar::StubScalar(std::string name, StubReturn ret, Signature signature)
-    : name_(std::move(name)), ret_(std::move(ret)), signature_(std::move(signature)) {}
+StubScalar::StubScalar(std::string name, StubReturn ret, Signature signature, bool guessed)
+    : name_(std::move(name)), ret_(std::move(ret)), signature_(std::move(signature)), guessed_(guessed) {}
 std::string StubScalar::debug() const {
   return "StubScalar { name: \"" + name_ + "\", ret: " + ret_.debug() + ", signature: " + signature_.debug() + " }";
 }
@@ -138,7 +138,7 @@ void register_missing_stubs(planner::SessionState& session, const std::vector<st
   for (const std::string& n : aggregate_names)
     if (unknown(n)) session.register_aggregate(std::make_shared<StubAggregate>(n, arg(0), zero_or_any_signature()));
   for (const std::string& n : scalar_names)
-    if (unknown(n)) session.register_scalar(std::make_shared<StubScalar>(n, arg(0), zero_or_any_signature()));
+    if (unknown(n)) session.register_scalar(std::make_shared<StubScalar>(n, arg(0), zero_or_any_signature(), true));
 }
 
 }  // namespace quorlane::validator

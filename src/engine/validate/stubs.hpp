@@ -27,8 +27,10 @@ planner::Signature zero_or_any_signature();
 
 class StubScalar final : public planner::ScalarUDF {
  public:
-  StubScalar(std::string name, StubReturn ret, planner::Signature signature);
+  // `guessed`: a name no vocabulary holds, typed as its first argument only to go on planning.
+  StubScalar(std::string name, StubReturn ret, planner::Signature signature, bool guessed = false);
   std::string debug() const override;
+  bool type_unknown() const override { return guessed_; }
   const std::string& name() const override { return name_; }
   const planner::Signature& signature() const override { return signature_; }
   planner::Result<planner::DataType> return_type(std::span<const planner::DataType> args) const override;
@@ -39,6 +41,7 @@ class StubScalar final : public planner::ScalarUDF {
   std::string name_;
   StubReturn ret_;
   planner::Signature signature_;
+  bool guessed_ = false;
 };
 
 class StubAggregate final : public planner::AggregateUDF {

@@ -90,7 +90,9 @@ enum class RollupForm : std::uint8_t { AsWritten, WithModifier, Call };
 enum class SplitSliceForm : std::uint8_t { None, Arrays, Lists };
 
 // How a typed literal is written: DATE '...', CAST('...' AS type), or a conversion function.
-enum class LiteralForm : std::uint8_t { Keyword, Cast, Function };
+// How a typed date or time literal is written: DATE '...', CAST('...' AS DATE), TO_DATE('...'), or
+// the bare text where the engine keeps dates as text and reads a cast to its types as a number.
+enum class LiteralForm : std::uint8_t { Keyword, Cast, Function, Text };
 
 // Where a FETCH FIRST n is written as LIMIT n: nowhere, only as a clause of a SELECT, or also as a
 // node of its own.

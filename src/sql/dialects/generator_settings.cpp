@@ -259,7 +259,7 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::timestamp_cast_type, "TIMESTAMP_NTZ", {D::Databricks}},
       {&F::timestamp_cast_type, "Nullable(DateTime)", {D::ClickHouse}},
       {&F::timestamp_zone_cast_type, "TIMESTAMP WITH TIME ZONE", {D::Trino, D::Presto}},
-      {&F::datetime_cast_type, "TIMESTAMP", {D::DuckDB}},
+      {&F::datetime_cast_type, "TIMESTAMP", {D::DuckDB, D::PostgreSQL, D::Redshift, D::CockroachDB}},
       {&F::star_except_keyword, "EXCLUDE", {D::Snowflake, D::DuckDB}},
       {&F::bitwise_xor_call, "XOR", {D::DuckDB}},
       {&F::bitwise_xor_operator, "#", {D::PostgreSQL, D::Redshift}},
@@ -395,11 +395,18 @@ const FactRows<LiteralForm>& literal_form_rows() {
       {&F::date_literal, LiteralForm::Function, {D::Oracle}},
       {&F::time_literal, LiteralForm::Cast, {D::TSQL}},
       {&F::timestamp_literal, LiteralForm::Cast,
-       {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Hive, D::Spark, D::Athena, D::Teradata,
+       {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Athena, D::Teradata,
         D::Drill, D::Dremio, D::Exasol, D::MySQL, D::Doris, D::StarRocks, D::Trino, D::Presto, D::TSQL,
         D::Databricks, D::Redshift, D::ClickHouse}},
       {&F::timestamp_literal, LiteralForm::Function, {D::Oracle}},
-      {&F::datetime_literal, LiteralForm::Cast, {D::BigQuery, D::DuckDB}},
+      // PostgreSQL's family has no DATETIME type, and MariaDB no DATETIME literal: a cast of the text.
+      {&F::datetime_literal, LiteralForm::Cast, {D::BigQuery, D::DuckDB, D::PostgreSQL, D::Redshift, D::CockroachDB, D::MySQL}},
+      // SQLite keeps dates and times as their text, and reads DATE '...' as an error and a cast to
+      // TIMESTAMP as a number.
+      {&F::date_literal, LiteralForm::Text, {D::SQLite}},
+      {&F::time_literal, LiteralForm::Text, {D::SQLite}},
+      {&F::timestamp_literal, LiteralForm::Text, {D::SQLite}},
+      {&F::datetime_literal, LiteralForm::Text, {D::SQLite}},
   };
   return rows;
 }
@@ -1212,7 +1219,7 @@ std::string show(StringEscapes v) {
   return show_enum(v, std::array<std::string_view, 7>{"Doubling", "Redshift", "MySQL", "Hive", "Snowflake", "BigQuery",
                                                       "ClickHouse"});
 }
-std::string show(LiteralForm v) { return show_enum(v, std::array<std::string_view, 3>{"Keyword", "Cast", "Function"}); }
+std::string show(LiteralForm v) { return show_enum(v, std::array<std::string_view, 4>{"Keyword", "Cast", "Function", "Text"}); }
 std::string show(NullOrdering v) {
   return show_enum(v, std::array<std::string_view, 3>{"NullsSmall", "NullsLast", "NullsLarge"});
 }

@@ -397,9 +397,12 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             case LiteralForm::Cast: cast(text, "DATE"); break;
             case LiteralForm::Function: quoted("TO_DATE('", text, "', 'YYYY-MM-DD')"); break;
             case LiteralForm::Keyword: keyword_form("DATE", text); break;
+            case LiteralForm::Text: quoted("'", text, "'"); break;
           }
         } else if constexpr (std::is_same_v<T, Literal::Time>) {
-          if (f.time_literal == LiteralForm::Cast) {
+          if (f.time_literal == LiteralForm::Text) {
+            quoted("'", text, "'");
+          } else if (f.time_literal == LiteralForm::Cast) {
             cast(text, "TIME");
           } else {
             keyword_form("TIME", text);
@@ -420,9 +423,12 @@ GenStatus Generator::generate_literal(const Literal& lit) {
               break;
             case LiteralForm::Function: quoted("TO_TIMESTAMP('", text, "', 'YYYY-MM-DD HH24:MI:SS.FF6')"); break;
             case LiteralForm::Keyword: keyword_form("TIMESTAMP", text); break;
+            case LiteralForm::Text: quoted("'", text, "'"); break;
           }
         } else if constexpr (std::is_same_v<T, Literal::Datetime>) {
-          if (f.datetime_literal == LiteralForm::Cast) {
+          if (f.datetime_literal == LiteralForm::Text) {
+            quoted("'", text, "'");
+          } else if (f.datetime_literal == LiteralForm::Cast) {
             cast(text, f.datetime_cast_type);
           } else {
             keyword_form("DATETIME", text);

@@ -29,7 +29,7 @@ TEST(CompareQueries, EditsCarryTheirKindAndNodes) {
     EXPECT_NE(d.change_type, "keep");
     if (d.change_type == "insert") {
       EXPECT_EQ(d.description.rfind("Added: ", 0), 0u);
-      added_b = added_b || d.description.find("\"b\"") != std::string::npos;
+      added_b = added_b || d.description == "Added: b";
     } else if (d.change_type == "remove") {
       EXPECT_EQ(d.description.rfind("Removed: ", 0), 0u);
     } else {

@@ -250,7 +250,8 @@ TEST(EvaluateEndToEnd, ScoresOfValidAndInvalidQueries) {
 
   const EvaluateResult bad = evaluate("SELECT nope FROM orders", schema);
   EXPECT_EQ(bad.scores.syntax, 0.0);
-  EXPECT_EQ(bad.scores.complexity, complexity_score("SELECT nope FROM orders"));
+  EXPECT_EQ(bad.scores.complexity, 0.0);
+  EXPECT_EQ(bad.overall_grade, Grade::F);
   ASSERT_TRUE(bad.explain.has_value());
   EXPECT_FALSE(bad.explain->valid);
   const J j = record::to_json(bad);

@@ -39,7 +39,7 @@ struct Tables {
 
 J steps_of(const planner::Result<PlanPtr>& plan) {
   std::uint64_t counter = 0;
-  return record::to_json(collect_plan_steps(*ok(plan), counter, {}, false));
+  return record::to_json(collect_plan_steps(*ok(plan), counter, nullptr, false));
 }
 
 TEST(ExplainSteps, GoldenStepsOfPlanShapes) {

@@ -105,7 +105,9 @@ TEST(TypedLiterals, PerDialectForms) {
   add(Literal::NationalString{"abc"}, D::PostgreSQL, "'abc'");
   add(Literal::Date{"2024-01-01"}, D::PostgreSQL, "CAST('2024-01-01' AS DATE)");
   add(Literal::Date{"2024-01-01"}, D::Oracle, "TO_DATE('2024-01-01', 'YYYY-MM-DD')");
-  add(Literal::Date{"2024-01-01"}, D::SQLite, "DATE '2024-01-01'");
+  add(Literal::Date{"2024-01-01"}, D::SQLite, "'2024-01-01'");
+  add(Literal::Date{"2024-01-01"}, D::Teradata, "DATE '2024-01-01'");
+  add(Literal::Timestamp{"2024-01-01 10:00:00.5"}, D::SQLite, "'2024-01-01 10:00:00.5'");
   add(Literal::Time{"10:00"}, D::TSQL, "CAST('10:00' AS TIME)");
   add(Literal::Time{"10:00"}, D::DuckDB, "TIME '10:00'");
   add(Literal::Timestamp{"2024-01-01 10:00:00 America/New_York"}, D::Trino,
@@ -126,7 +128,8 @@ TEST(TypedLiterals, PerDialectForms) {
   add(Literal::Timestamp{"x"}, std::nullopt, "TIMESTAMP 'x'");
   add(Literal::Datetime{"x"}, D::BigQuery, "CAST('x' AS DATETIME)");
   add(Literal::Datetime{"x"}, D::DuckDB, "CAST('x' AS TIMESTAMP)");
-  add(Literal::Datetime{"x"}, D::MySQL, "DATETIME 'x'");
+  add(Literal::Datetime{"x"}, D::MySQL, "CAST('x' AS DATETIME)");
+  add(Literal::Datetime{"x"}, D::PostgreSQL, "CAST('x' AS TIMESTAMP)");
   add(Literal::TripleQuotedString{"abc", U'"'}, std::nullopt, "\"\"\"abc\"\"\"");
   add(Literal::TripleQuotedString{"abc", U'"'}, D::Generic, "\"\"\"abc\"\"\"");
   add(Literal::TripleQuotedString{"abc", U'"'}, D::PostgreSQL, "'abc'");
@@ -164,9 +167,9 @@ TEST(TypedLiterals, PerDialectForms) {
 }
 
 TEST(TypedLiterals, KeywordCaseOnlyForTheKeywordForms) {
-  GeneratorConfig sqlite = config_of(D::SQLite);
-  sqlite.uppercase_keywords = false;
-  EXPECT_EQ(gen_with(lit(Literal::Date{"2024-01-01"}), sqlite), "date '2024-01-01'");
+  GeneratorConfig teradata = config_of(D::Teradata);
+  teradata.uppercase_keywords = false;
+  EXPECT_EQ(gen_with(lit(Literal::Date{"2024-01-01"}), teradata), "date '2024-01-01'");
   GeneratorConfig pg = config_of(D::PostgreSQL);
   pg.uppercase_keywords = false;
   EXPECT_EQ(gen_with(lit(Literal::Date{"2024-01-01"}), pg), "CAST('2024-01-01' AS DATE)");

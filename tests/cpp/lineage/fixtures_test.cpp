@@ -1,5 +1,5 @@
 // Lineage checked by hand: the 22 TPC-H queries and a set of everyday queries per dialect,
-// each against the lineage written down from its SQL (fixtures/*.txt).
+// each against the lineage written down from its SQL (fixtures/*.cases).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +7,7 @@
 
 #include "engine/schema/model.hpp"
 #include "support.hpp"
+#include "../../support/case_file.hpp"
 
 namespace {
 
@@ -74,86 +75,60 @@ void compare(const lin::ColumnLineageResult& r, const std::map<std::string, Expe
     EXPECT_TRUE(expected.count(output)) << name << ": unexpected output " << output << "\n" << show(got);
 }
 
+// The cases of a file beside this test, or a failure naming the fault.
+std::vector<cases::Case> cases_in(const std::string& name) {
+  const auto file = cases::read(std::string(QL_TEST_DATA_DIR) + "/fixtures/" + name);
+  EXPECT_TRUE(file) << file.error();
+  return file ? file->cases : std::vector<cases::Case>{};
+}
+
+std::map<std::string, Expected> outputs_of(const cases::Case& c) {
+  std::map<std::string, Expected> out;
+  std::istringstream lines(c.expected);
+  for (std::string line; std::getline(lines, line);) add_output(line, out);
+  return out;
+}
+
 TEST(LineageFixtures, TpchQueries) {
   const std::string dir = QL_TEST_DATA_DIR;
   auto schema = quorlane::schema::from_json_str(read_file(dir + "/fixtures/tpch_schema.json"));
   ASSERT_TRUE(schema.has_value());
   const nlohmann::json map = lin::lineage_schema_map(&*schema);
-  std::map<std::string, std::map<std::string, Expected>> queries;
-  std::string current;
-  std::istringstream in(read_file(dir + "/fixtures/tpch_lineage.txt"));
-  for (std::string line; std::getline(in, line);) {
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("== ", 0) == 0) {
-      current = line.substr(3);
-      queries[current];
-    } else {
-      add_output(line, queries[current]);
-    }
-  }
+  const auto queries = cases_in("tpch_lineage.cases");
   ASSERT_EQ(queries.size(), 22u);
-  for (const auto& [name, expected] : queries) {
-    const std::string sql = read_file(dir + "/../../../bench/corpus/tpch/" + name + ".sql");
+  for (const cases::Case& q : queries) {
+    ASSERT_EQ(q.op, std::vector<std::string>{"tpch"}) << q.id;
+    const std::string sql = read_file(dir + "/../../../bench/corpus/tpch/" + q.id + ".sql");
     const auto r = run(sql, map);
-    EXPECT_TRUE(r.errors.empty()) << name;
-    compare(r, expected, name);
+    EXPECT_TRUE(r.errors.empty()) << q.id;
+    compare(r, outputs_of(q), q.id);
   }
 }
 
 TEST(LineageFixtures, EverydayQueriesPerDialect) {
-  std::istringstream in(read_file(std::string(QL_TEST_DATA_DIR) + "/fixtures/feature_lineage.txt"));
-  struct Case {
-    std::string name;
-    SqlDialect dialect = SqlDialect::Generic;
-    std::optional<std::string> database, schema_name;
-    nlohmann::json schema = nlohmann::json::object();
-    std::string sql;
-    std::map<std::string, Expected> expected;
-  };
-  std::vector<Case> cases;
-  bool in_sql = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("#", 0) == 0 || (trim(line).empty() && !in_sql)) continue;
-    if (line.rfind("== ", 0) == 0) {
-      const auto fields = split(line.substr(3), '|');
-      Case c;
-      c.name = fields.at(0) + " (" + fields.at(1) + ")";
-      auto d = quorlane::sql_dialect_from_name(fields.at(1));
-      ASSERT_TRUE(d.has_value()) << line;
-      c.dialect = *d;
-      if (fields.size() > 2) {
-        const auto defaults = split(fields[2], ' ');
-        if (defaults.at(0) != "-") c.database = defaults.at(0);
-        if (defaults.size() > 1) c.schema_name = defaults[1];
-      }
-      cases.push_back(std::move(c));
-      continue;
-    }
-    Case& c = cases.back();
-    if (line.rfind("schema:", 0) == 0) {
-      for (const std::string& table : split(line.substr(7), ';')) {
-        const std::size_t open = table.find('(');
-        nlohmann::json cols = nlohmann::json::array();
-        for (const std::string& col : split(table.substr(open + 1, table.size() - open - 2), ','))
-          cols.push_back({{"name", col}});
-        c.schema[trim(table.substr(0, open))] = {{"columns", cols}};
-      }
-      in_sql = true;
-    } else if (line == "--") {
-      in_sql = false;
-    } else if (in_sql) {
-      c.sql += line + "\n";
-    } else {
-      add_output(line, c.expected);
-    }
-  }
+  const auto cases = cases_in("feature_lineage.cases");
   ASSERT_GE(cases.size(), 20u);
-  for (const Case& c : cases) {
+  for (const cases::Case& c : cases) {
+    const std::string name = c.id + " (" + c.op.at(0) + ")";
+    auto dialect = quorlane::sql_dialect_from_name(c.op.at(0));
+    ASSERT_TRUE(dialect.has_value()) << name;
     lin::LineageOptions options;
-    options.default_database = c.database;
-    options.default_schema = c.schema_name;
-    compare(run(c.sql, c.schema, c.dialect, options), c.expected, c.name);
+    if (c.op.size() > 1 && c.op[1] != "-") options.default_database = c.op[1];
+    if (c.op.size() > 2) options.default_schema = c.op[2];
+    // The first line of the input is the schema, "table(col, ...); ...", the rest the SQL.
+    const std::size_t nl = c.input.find('\n');
+    const std::string schema_line = c.input.substr(0, nl);
+    ASSERT_EQ(schema_line.rfind("schema:", 0), 0u) << name;
+    nlohmann::json schema = nlohmann::json::object();
+    for (const std::string& table : split(schema_line.substr(7), ';')) {
+      const std::size_t open = table.find('(');
+      nlohmann::json cols = nlohmann::json::array();
+      for (const std::string& col : split(table.substr(open + 1, table.size() - open - 2), ','))
+        cols.push_back({{"name", col}});
+      schema[trim(table.substr(0, open))] = {{"columns", cols}};
+    }
+    const std::string sql = nl == std::string::npos ? "" : c.input.substr(nl + 1) + "\n";
+    compare(run(sql, schema, *dialect, options), outputs_of(c), name);
   }
 }
 

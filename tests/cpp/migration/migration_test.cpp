@@ -18,10 +18,10 @@ std::string finding_line(const MigrationFinding& f) {
 }
 
 TEST(Migration, FixtureCases) {
-  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/cases.txt");
+  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/analyze_migration.cases");
   ASSERT_FALSE(cases.empty());
   for (const auto& fc : cases) {
-    SCOPED_TRACE("cases.txt:" + std::to_string(fc.line) + ": " + fc.sql);
+    SCOPED_TRACE("analyze_migration.cases:" + std::to_string(fc.line) + ": " + fc.sql);
     const auto result = analyze_migration(fc.sql, fixture_schema(head_options(fc.head).at("schema")));
     EXPECT_EQ(result.sql, fc.sql);
     std::vector<std::string> got, want, script;

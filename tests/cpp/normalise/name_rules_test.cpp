@@ -543,7 +543,7 @@ TEST(LaterNames, DateFormatting) {
       {T::Trino, T::Spark, "DATE_FORMAT", {"d", "'%Y-%m-%d %H:%i:%s'"}, "DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss')"},
       {T::Trino, T::Spark, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
       {T::Spark, T::Trino, "DATE_FORMAT", {"'2024-01-02'", "'yyyy-MM-dd'"},
-       "DATE_FORMAT(CAST('2024-01-02' AS TIMESTAMP), '%Y-%m-%d')"},
+       "DATE_FORMAT(CAST(CAST('2024-01-02' AS DATE) AS TIMESTAMP), '%Y-%m-%d')"},
       {T::Snowflake, T::Trino, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
       {T::Hive, T::BigQuery, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm:ss'"}, "FORMAT_DATE('%F %T', d)"},
       // Trino's patterns are MySQL's, where %M names the month: minutes are %i.
@@ -796,7 +796,7 @@ TEST(LaterNames, DateArithmetic) {
       {T::Trino, T::Snowflake, "DATE_ADD", {"'month'", "3", "d"}, "DATEADD(MONTH, 3, d)"},
       {T::Trino, T::Spark, "DATE_ADD", {"'month'", "3", "d"}, "DATEADD(MONTH, 3, d)"},
       {T::Trino, T::Spark, "DATE_ADD", {"'day'", "3", "d"}, "DATE_ADD(d, 3)"},
-      {T::Hive, T::Trino, "DATE_ADD", {"'2024-01-01'", "7"}, "DATE_ADD('DAY', 7, CAST(CAST('2024-01-01' AS TIMESTAMP) AS DATE))"},
+      {T::Hive, T::Trino, "DATE_ADD", {"'2024-01-01'", "7"}, "DATE_ADD('DAY', 7, CAST('2024-01-01' AS DATE))"},
       {T::Spark, T::BigQuery, "DATE_ADD", {"d", "n + 1"}, "DATE_ADD(CAST(CAST(d AS DATETIME) AS DATE), INTERVAL (n + 1) DAY)"},
       {T::Spark, T::DuckDB, "DATE_ADD", {"'2024-01-01'", "n"}, "CAST('2024-01-01' AS DATE) + INTERVAL n DAY"},
       {T::Spark, T::PostgreSQL, "DATE_ADD", {"d", "7"}, "d + INTERVAL '7 DAY'"},
@@ -827,7 +827,7 @@ TEST(LaterNames, DateDifferences) {
       {T::Hive, T::DuckDB, "DATEDIFF", {"e", "to_date(c)"}, "DATE_DIFF('DAY', TRY_CAST(c AS DATE), CAST(e AS DATE))"},
       {T::Generic, T::DuckDB, "DATEDIFF", {"'2024-02-01'", "s"}, "DATE_DIFF('DAY', s, CAST('2024-02-01' AS DATE))"},
       // From MySQL the first name match takes DuckDB, Redshift, Snowflake and three more targets.
-      {T::MySQL, T::DuckDB, "DATEDIFF", {"'2024-02-01'", "s"}, "DATEDIFF(DAY, s, '2024-02-01')"},
+      {T::MySQL, T::DuckDB, "DATEDIFF", {"'2024-02-01'", "s"}, "DATEDIFF(DAY, s, CAST('2024-02-01' AS DATE))"},
       {T::Spark, T::Trino, "DATEDIFF", {"e", "to_date(s)"},
        "DATE_DIFF('DAY', CAST(CAST(CAST(CAST(s AS TIMESTAMP) AS DATE) AS TIMESTAMP) AS DATE), CAST(CAST(e AS TIMESTAMP) AS "
        "DATE))"},
@@ -928,8 +928,8 @@ TEST(LaterNames, DateDifferences) {
       // boundaries, its DATE_SUB whole units, but a month from 31 January to 29 February, where
       // MySQL counts none: MySQL's months are AGE's.
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "'2024-01-31'", "e"},
-       "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS TIMESTAMP))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS "
-       "TIMESTAMP)))"},
+       "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS DATE))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS "
+       "DATE)))"},
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"year", "s", "e"}, "EXTRACT(YEAR FROM AGE(e, s))"},
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"quarter", "s", "CURRENT_DATE"},
        "TRUNC((EXTRACT(YEAR FROM AGE(CURRENT_DATE, s)) * 12 + EXTRACT(MONTH FROM AGE(CURRENT_DATE, s))) / 3)"},

@@ -179,7 +179,7 @@ TEST(NormaliserRules, NodesThatTheParserDoesNotReadYet) {
       {"YEAR of a text for PostgreSQL", T::Spark, T::PostgreSQL, [] { return unary_fn<Kind::Year>(str("2024-05-01")); },
        "YEAR(CAST('2024-05-01' AS DATE))"},
       {"DAY of a text for Trino", T::Spark, T::Trino, [] { return unary_fn<Kind::Day>(str("2024-05-01")); },
-       "DAY(CAST(CAST('2024-05-01' AS TIMESTAMP) AS DATE))"},
+       "DAY(CAST('2024-05-01' AS DATE))"},
       {"MONTH of a text for MySQL", T::Spark, T::MySQL, [] { return unary_fn<Kind::Month>(str("2024-05-01")); },
        "MONTH('2024-05-01')"},
       {"YEAR of a column", T::Spark, T::PostgreSQL, [] { return unary_fn<Kind::Year>(col("d")); },

@@ -1,11 +1,10 @@
 // Triggers, functions, procedures, databases, domains, schemas and types, and the ALTER TABLE ADD
-// forms built on the table rules. The cases stand in routines.cases: a dialect and one statement,
-// then its outline (the compact debug text without the fields left at their defaults) and, when
-// the statement reader stops before the end, the token it stops on; or the exact error.
+// forms built on the table rules. The cases stand in routines.cases.
 // QL_UPDATE_GOLDEN=1 rewrites the expected lines from what the parser gives.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "sql/parser/parser.hpp"
+#include "../../support/case_file.hpp"
 #include "tree_text.hpp"
 
 namespace vernatic {
@@ -37,54 +37,33 @@ std::string read_one(std::optional<DialectType> dialect, const std::string& sql)
   return out;
 }
 
-struct CaseLine {
-  std::string dialect;
-  std::string sql;
-  std::string expected;
-};
-
 std::string cases_path() { return std::string(QL_TEST_DATA_DIR) + "/routines.cases"; }
 
-// "<dialect>: <sql>" then "=> <expected>"; blank lines and # comments between cases.
-std::vector<std::string> read_lines() {
-  std::ifstream in(cases_path());
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(SchemaObjects, CaseFile) {
-  std::vector<std::string> lines = read_lines();
-  ASSERT_FALSE(lines.empty()) << cases_path();
+  const auto file = cases::read(cases_path());
+  ASSERT_TRUE(file) << file.error();
   const bool update = std::getenv("QL_UPDATE_GOLDEN") != nullptr;
-  std::size_t cases = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.empty() || line[0] == '#' || line.starts_with("=> ")) continue;
-    const std::size_t colon = line.find(": ");
-    ASSERT_NE(colon, std::string::npos) << "line " << i + 1 << ": " << line;
-    const std::string name = line.substr(0, colon);
-    const std::string sql = line.substr(colon + 2);
+  std::map<std::size_t, std::string> updates;
+  for (std::size_t i = 0; i < file->cases.size(); ++i) {
+    const cases::Case& c = file->cases[i];
+    const std::string where = "routines.cases:" + std::to_string(c.line) + " " + c.id;
+    ASSERT_EQ(c.op.size(), 1u) << where << ": the operation line is a dialect";
     std::optional<DialectType> dialect;
-    if (name != "none") {
-      dialect = dialect_named(name);
-      ASSERT_TRUE(dialect) << "line " << i + 1 << ": no dialect " << name;
+    if (c.op[0] != "none") {
+      dialect = dialect_named(c.op[0]);
+      ASSERT_TRUE(dialect) << where << ": no dialect " << c.op[0];
     }
-    std::string actual = read_one(dialect, sql);
-    const bool has_expected = i + 1 < lines.size() && lines[i + 1].starts_with("=> ");
-    ++cases;
+    const std::string actual = read_one(dialect, c.input);
     if (update) {
-      if (has_expected) lines[i + 1] = "=> " + actual;
-      else lines.insert(lines.begin() + static_cast<long>(i) + 1, "=> " + actual);
-      continue;
+      if (actual != c.expected) updates[i] = actual;
+    } else {
+      EXPECT_EQ(actual, c.expected) << where << ": " << c.input;
     }
-    ASSERT_TRUE(has_expected) << "line " << i + 1 << " has no expected line";
-    EXPECT_EQ("=> " + actual, lines[i + 1]) << name << ": " << sql << " (line " << i + 1 << ")";
   }
-  EXPECT_GT(cases, 0u);
-  if (update) {
-    std::ofstream out(cases_path());
-    for (const std::string& l : lines) out << l << '\n';
+  EXPECT_FALSE(file->cases.empty());
+  if (update && !updates.empty()) {
+    std::ofstream out(cases_path(), std::ios::binary | std::ios::trunc);
+    out << cases::rewrite(*file, updates);
   }
 }
 

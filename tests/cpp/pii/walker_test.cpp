@@ -31,7 +31,9 @@ std::vector<std::string> texts(const Sources& s) {
 std::vector<std::string> first_item_sources(std::string_view sql, const schema::SchemaDefinition& schema) {
   const gsp::Query q = query_of(sql);
   const Resolver r(schema);
-  const CteScope ctes = r.enter(q, {});
+  const CteScope none;
+  CteScope own;
+  const CteScope& ctes = r.enter(q, none, own);
   const auto* s = q.body.as<gsp::Select>();
   return texts(r.expr_sources(s->projection.at(0).expr, r.build_alias_scope(s->from, ctes), ctes));
 }

@@ -121,6 +121,9 @@ TEST(CallForms, ACallTheTargetLacksTakesItsForm) {
       // the reader kept it a call.
       {T::MySQL, T::PostgreSQL, "SELECT bitand(a, b) FROM t", "SELECT BITAND(a, b) FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT ends_with(a, b) FROM t", "error: Unsupported: ENDS_WITH is not supported in postgresql"},
+      // ClickHouse's date parts and approximate counts, for a target without them.
+      {T::ClickHouse, T::SQLite, "SELECT toStartOfMonth(d), uniq(x) FROM t",
+       "SELECT (DATE(STRFTIME('%Y-%m-01', d))), (COUNT(DISTINCT x)) FROM t"},
   };
   expect(cases);
 }

@@ -1,5 +1,5 @@
-// Reading the rule fixtures: blocks of "== HEAD", the SQL text, then "-> " lines of what the
-// rule gives. Lines starting with "#" outside a block's text are comments.
+// The engines' case files read through the tests' one case-file reader: each case's operation
+// line is its head, its expected block one line per thing it states.
 #pragma once
 
 #include <fstream>
@@ -12,47 +12,30 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/schema/model.hpp"
+#include "../../support/case_file.hpp"
 
 namespace quorlane::rule_fixtures {
 
 struct FixtureCase {
-  std::string head;     // the words after "=="
-  std::string sql;      // the lines between the head and the first "->", joined by line feeds
-  std::vector<std::string> expect;  // each "->" line without its arrow
-  int line = 0;         // of the head, for messages
+  std::string head;     // the operation line
+  std::string sql;      // the input
+  std::vector<std::string> expect;  // the expected block's lines
+  int line = 0;         // of the "case" line, for messages
 };
 
 inline std::vector<FixtureCase> read_fixture(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  std::vector<FixtureCase> cases;
-  std::string line;
-  int number = 0;
-  bool in_text = false;
-  std::vector<std::string> text;
-  auto close_text = [&] {
-    if (!in_text) return;
-    std::string joined;
-    for (std::size_t i = 0; i < text.size(); ++i) joined += (i ? "\n" : "") + text[i];
-    cases.back().sql = joined;
-    text.clear();
-    in_text = false;
-  };
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.rfind("== ", 0) == 0) {
-      close_text();
-      cases.push_back({line.substr(3), "", {}, number});
-      in_text = true;
-    } else if (line.rfind("->", 0) == 0 && !cases.empty()) {
-      close_text();
-      cases.back().expect.push_back(line.size() > 3 ? line.substr(3) : "");
-    } else if (in_text) {
-      text.push_back(line);
-    }
+  const auto file = cases::read(path);
+  EXPECT_TRUE(file) << file.error();
+  std::vector<FixtureCase> out;
+  if (!file) return out;
+  for (const cases::Case& c : file->cases) {
+    FixtureCase f{"", c.input, {}, static_cast<int>(c.line)};
+    for (const std::string& w : c.op) f.head += (f.head.empty() ? "" : " ") + w;
+    std::istringstream lines(c.expected);
+    for (std::string l; std::getline(lines, l);) f.expect.push_back(l);
+    out.push_back(std::move(f));
   }
-  close_text();
-  return cases;
+  return out;
 }
 
 // The schemas the fixtures name, from schemas.json beside them; "none" is the empty schema.

@@ -1,4 +1,4 @@
-// Every lint rule alone over the cases of lint_cases.txt: the findings it gives, in order, with
+// Every lint rule alone over the cases of lint.cases: the findings it gives, in order, with
 // their lines and messages.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ std::string describe_findings(const std::vector<linter::LintFinding>& fs) {
 }
 
 TEST(LintRules, FixtureCases) {
-  const auto cases = rule_fixtures::read_fixture(std::string(QL_TEST_DATA_DIR) + "/lint_cases.txt");
+  const auto cases = rule_fixtures::read_fixture(std::string(QL_TEST_DATA_DIR) + "/lint.cases");
   ASSERT_GT(cases.size(), 100u);
   for (const auto& c : cases) {
     const std::string code = rule_fixtures::head_word(c.head);
@@ -29,9 +29,9 @@ TEST(LintRules, FixtureCases) {
     const auto& schema = rule_fixtures::fixture_schema(options.count("schema") ? options.at("schema") : "none");
     // A case whose text does not parse says nothing about its rule, unless it means to.
     const bool parses = static_cast<bool>(gsp::parse_statements(c.sql, gsp::Dialect::Generic));
-    EXPECT_EQ(parses, !options.count("unparsable")) << "lint_cases.txt:" << c.line;
+    EXPECT_EQ(parses, !options.count("unparsable")) << "lint.cases:" << c.line;
     const auto found = linter::run_rule(*rule, c.sql, schema);
-    const std::string where = "lint_cases.txt:" + std::to_string(c.line) + " " + code + "\n" + c.sql +
+    const std::string where = "lint.cases:" + std::to_string(c.line) + " " + code + "\n" + c.sql +
                               "\ngives" + describe_findings(found);
     std::vector<std::string> expect = c.expect;
     if (expect.size() == 1 && expect[0] == "none") expect.clear();

@@ -1,4 +1,4 @@
-// The tag engine: the driver, the six tags over the cases of tags_cases.txt, the statement
+// The tag engine: the driver, the six tags over the cases of tags.cases, the statement
 // walk's collectors and the column test, the order of the results and the written form.
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ std::string shown(const TagAnalysis& a) {
 }
 
 TEST(Tags, FixtureCases) {
-  const auto cases = rule_fixtures::read_fixture(std::string(QL_TEST_DATA_DIR) + "/tags_cases.txt");
+  const auto cases = rule_fixtures::read_fixture(std::string(QL_TEST_DATA_DIR) + "/tags.cases");
   ASSERT_GT(cases.size(), 30u);
   for (const auto& c : cases) {
     const auto dialect = vernatic::dialect_from_byte([&] {
@@ -62,7 +62,7 @@ TEST(Tags, FixtureCases) {
         if (vernatic::dialect_name(d) == rule_fixtures::head_word(c.head)) return static_cast<std::uint8_t>(d);
       return vernatic::kNoDialect;
     }());
-    ASSERT_TRUE(dialect) << "tags_cases.txt:" << c.line;
+    ASSERT_TRUE(dialect) << "tags.cases:" << c.line;
     const auto options = rule_fixtures::head_options(c.head);
     std::vector<std::string> skip;
     if (options.count("skip"))
@@ -72,7 +72,7 @@ TEST(Tags, FixtureCases) {
       }
     const std::string sql = unescape(c.sql);
     const TagAnalysis a = tagger::run_tag_rules(sql, *dialect, skip);
-    const std::string where = "tags_cases.txt:" + std::to_string(c.line) + "\n" + sql + "\ngives" + shown(a);
+    const std::string where = "tags.cases:" + std::to_string(c.line) + "\n" + sql + "\ngives" + shown(a);
 
     bool parse_ok = true;
     std::vector<std::pair<std::string, std::vector<std::string>>> expect;  // tag, [span, functions...]

@@ -7,6 +7,7 @@
 
 #include "../rules/fixture.hpp"
 #include "engine/common/json_writer.hpp"
+#include "engine/testgen/values.hpp"
 
 namespace quorlane::test_generator {
 namespace {
@@ -22,10 +23,10 @@ std::string joined(const std::vector<std::string>& v) {
 }
 
 TEST(TestGenerator, FixtureCases) {
-  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/cases.txt");
+  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/generate_tests.cases");
   ASSERT_FALSE(cases.empty());
   for (const auto& fc : cases) {
-    SCOPED_TRACE("cases.txt:" + std::to_string(fc.line) + ": " + fc.sql);
+    SCOPED_TRACE("generate_tests.cases:" + std::to_string(fc.line) + ": " + fc.sql);
     const auto opts = head_options(fc.head);
     const auto result = generate_tests(fc.sql, fixture_schema(opts.at("schema")));
     EXPECT_EQ(result.sql, fc.sql);
@@ -107,6 +108,54 @@ TEST(TestGenerator, TypeClasses) {
   }
 }
 
+// The digits of a second each timestamp and time type keeps, declared or by the dialect's default,
+// and the widths of integer types known only by name: a value with more digits, or past the
+// range, does not fit.
+TEST(TestGenerator, ValuesFitTheDigitsAndRangesATypeKeeps) {
+  struct Row {
+    std::string_view dialect, type, value;
+    bool fits;
+  };
+  const Row rows[] = {
+      {"mysql", "DATETIME", "2024-01-01 10:00:00", true},
+      {"mysql", "DATETIME", "2024-01-01 10:00:00.5", false},
+      {"mysql", "DATETIME(3)", "2024-01-01 10:00:00.123", true},
+      {"mysql", "DATETIME(3)", "2024-01-01 10:00:00.1234", false},
+      {"mysql", "TIMESTAMP", "2024-06-30 23:59:59.5", false},
+      {"mysql", "TIMESTAMP(6)", "2024-06-30 23:59:59.5", true},
+      {"mysql", "TIME", "09:00:00.5", false},
+      {"mysql", "TIME(2)", "09:00:00.25", true},
+      {"mysql", "YEAR", "1", false},
+      {"mysql", "YEAR", "2155", true},
+      {"mysql", "YEAR", "2156", false},
+      {"postgres", "timestamp(0)", "2024-01-01 10:00:00.4", false},
+      {"postgres", "timestamp", "2024-01-01 10:00:00.123456", true},
+      {"postgres", "timestamp", "2024-01-01 10:00:00.1234567", false},
+      {"postgres", "timestamp(9)", "2024-01-01 10:00:00.1234567", false},
+      {"postgres", "time(0)", "23:59:59.5", false},
+      {"postgres", "time", "23:59:59.5", true},
+      {"postgres", "time", "24:00:01", false},
+      {"duckdb", "TIMESTAMP_S", "2024-01-01 00:00:00.5", false},
+      {"duckdb", "TIMESTAMP_MS", "2024-01-01 00:00:00.123", true},
+      {"duckdb", "TIMESTAMP_MS", "2024-01-01 00:00:00.1234", false},
+      {"duckdb", "TIMESTAMP_NS", "2024-01-01 00:00:00.123456789", true},
+      {"duckdb", "UTINYINT", "255", true},
+      {"duckdb", "UTINYINT", "-1", false},
+      {"duckdb", "HUGEINT", "170141183460469231731687303715884105727", true},
+      {"duckdb", "HUGEINT", "170141183460469231731687303715884105728", false},
+      {"sqlite", "DATETIME", "2024-01-01 10:00:00.123456789", true},
+      {"tsql", "DATETIME2(3)", "2024-01-01 10:00:00.1234", false},
+      {"tsql", "DATETIME2", "2024-01-01 10:00:00.1234567", true},
+  };
+  for (const Row& r : rows) {
+    const schema::ColumnDef def{"c", std::string(r.type)};
+    const ColumnType t = column_type(&def, *sql_dialect_from_name(r.dialect));
+    const bool number = r.value.find(':') == r.value.npos;
+    const Value v = number ? Value::number(std::string(r.value)) : Value::string(std::string(r.value));
+    EXPECT_EQ(fits(t, v), r.fits) << r.dialect << " " << r.type << " " << r.value;
+  }
+}
+
 TEST(TestGenerator, SchemaColumnType) {
   const auto& shop = fixture_schema("shop");
   EXPECT_EQ(schema_column_type("ID", shop, {"nope", "b", "a"}), "INT");
@@ -176,7 +225,7 @@ TEST(TestGenerator, OutputGrowsWithTheInput) {
   };
   const auto shop = fixture_schema("shop");
   EXPECT_EQ(generate_tests(chain(200), shop).test_cases.size() - generate_tests(chain(100), shop).test_cases.size(),
-            200u);  // two cases for each comparison more
+            100u);  // a matching case for each comparison more: a non-matching age meets its neighbours' values
   EXPECT_TRUE(generate_tests(chain(20000), shop).test_cases.empty());
   EXPECT_EQ(generate_tests(std::string(200, '(') + "SELECT 1" + std::string(200, ')'), shop).test_cases.size(), 0u);
 

@@ -1,16 +1,7 @@
-// The case files of the normaliser's tests (*.cases beside this file):
-//
-//   # a comment, between cases
-//   case <id>
-//   pending issue <N>: <why>        optional: a strict expected failure, waiting on issue N
-//   <operation> [arguments]
-//   <input: any number of lines, possibly none>
-//   ----
-//   <expected text, up to the first empty line>
-//
-// Expected text with empty lines of its own is written between two "----" pairs. Lines keep
-// their trailing blanks. `(unchanged)` as the expected text means the output equals the
-// input, `(none)` that the operation gives nothing.
+// The normaliser's cases (*.cases beside this file), in the tests' one case-file format
+// (support/case_file.hpp). A pending line names its issue ("pending issue <N>: <why>").
+// `(unchanged)` as the expected text means the output equals the input, `(none)` that the
+// operation gives nothing.
 #pragma once
 
 #include <optional>

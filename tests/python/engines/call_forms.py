@@ -4,6 +4,7 @@ The values are written by hand from the dialects' documentation; where the sourc
 engine test checks them against it as well.
 
 Booleans are written as 1 and 0, which is how MariaDB and SQLite answer them."""
+import datetime
 import os
 import re
 
@@ -34,9 +35,34 @@ def rows():
 
 
 def _aggregate(values):
-    """A probe of an aggregate over the rows `values` (SQL literals), as a scalar subquery."""
-    body = " UNION ALL ".join(f"SELECT {v} AS x" for v in values)
-    return lambda call: f"(SELECT {call('x')} FROM ({body}) AS v)"
+    """A probe of an aggregate over the rows `values` (SQL literals, or tuples of them for the columns x, y),
+    as a scalar subquery."""
+    columns = ("x", "y")
+
+    def row(v):
+        v = v if isinstance(v, tuple) else (v,)
+        return "SELECT " + ", ".join(f"{x} AS {c}" for x, c in zip(v, columns))
+
+    width = len(values[0]) if isinstance(values[0], tuple) else 1
+    body = " UNION ALL ".join(row(v) for v in values)
+    return lambda call: f"(SELECT {call(', '.join(columns[:width]))} FROM ({body}) AS v)"
+
+
+def _ts(text):
+    return f"CAST('{text}' AS DateTime)"
+
+
+def _date(text):
+    return f"CAST('{text}' AS Date)"
+
+
+D = datetime.date
+T = datetime.datetime
+# A leap day's afternoon, a year's last day, and a NULL of a type (the engines' overloads cannot choose for
+# an untyped one).
+LEAP = _ts("2024-02-29 13:45:30")
+YEAR_END = _date("2023-12-31")
+NULL_TS = "CAST(NULL AS DateTime)"
 
 
 # Per row name: (argument literals, or an aggregate's rows, the value).
@@ -75,7 +101,28 @@ PROBES = {
     "NEGATIVE": [(("2",), -2), (("-3",), 3), (("NULL",), None)],
     "SQUARE": [(("3",), 9), (("-1.5",), 2.25), (("NULL",), None)],
     "uniqExact": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["NULL"]), 0)],
+    "toYear": [((LEAP,), 2024), ((YEAR_END,), 2023), ((NULL_TS,), None)],
+    "toQuarter": [((LEAP,), 1), ((YEAR_END,), 4), ((NULL_TS,), None)],
+    "toMonth": [((LEAP,), 2), ((YEAR_END,), 12), ((NULL_TS,), None)],
+    "toDayOfMonth": [((LEAP,), 29), ((YEAR_END,), 31), ((NULL_TS,), None)],
+    "toDayOfYear": [((LEAP,), 60), ((YEAR_END,), 365), ((NULL_TS,), None)],
+    "toHour": [((LEAP,), 13), ((_ts("2024-01-01 00:00:00"),), 0), ((NULL_TS,), None)],
+    "toMinute": [((LEAP,), 45), ((NULL_TS,), None)],
+    "toSecond": [((LEAP,), 30), ((_ts("2024-01-01 23:59:59"),), 59), ((NULL_TS,), None)],
+    "toStartOfYear": [((LEAP,), D(2024, 1, 1)), ((YEAR_END,), D(2023, 1, 1)), ((NULL_TS,), None)],
+    "toStartOfMonth": [((LEAP,), D(2024, 2, 1)), ((YEAR_END,), D(2023, 12, 1)), ((NULL_TS,), None)],
+    "toStartOfDay": [((LEAP,), T(2024, 2, 29)), ((NULL_TS,), None)],
+    "toStartOfHour": [((LEAP,), T(2024, 2, 29, 13)), ((_ts("2024-02-29 13:00:00"),), T(2024, 2, 29, 13)),
+                      ((NULL_TS,), None)],
+    "toStartOfMinute": [((LEAP,), T(2024, 2, 29, 13, 45)), ((NULL_TS,), None)],
+    "toDate": [(("'2024-02-29'",), D(2024, 2, 29)), ((LEAP,), D(2024, 2, 29)), (("NULL",), None)],
+    "toDateTime": [(("'2024-02-29 13:45:30'",), T(2024, 2, 29, 13, 45, 30)), ((YEAR_END,), T(2023, 12, 31)),
+                   (("NULL",), None)],
+    "APPROX_COUNT_DISTINCT": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["'a'", "'b'", "'a'"]), 2)],
 }
+
+# Rows whose form needs what some engine targets lack: there the call is refused by name.
+REFUSED = {}
 
 
 def probe_sql(name, args):

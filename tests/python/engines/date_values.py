@@ -1,7 +1,7 @@
 """The date value matrix: every row of the table below is one date or time form as a dialect writes it (days
 added and taken, a date less a date, the time of day under day and month steps, differences by unit and by
 counting rule, month steps that clamp or keep the month end, month ends, truncation with each dialect's week
-start, part numbering, names, construction and safe casts), run over edge values to each engine target.
+start, part numbering, names, texts read as dates, construction and safe casts), run over edge values to each engine target.
 
 The reference is the source engine where the dialect has one here. For the others it is the value the dialect
 documents, computed below from the edge value by the family's rule (boundaries crossed or whole units
@@ -191,6 +191,23 @@ for dialect, by_days, by_months, by_hours in (
     if by_months:
         row("time-of-day", "months", dialect, by_months, "timestamp", lambda v: add_months(v, 1))
     row("time-of-day", "hours", dialect, by_hours, "timestamp", lambda v: v - datetime.timedelta(hours=5))
+# A timestamp plus or less a number of days, a fraction of a day included (Oracle's and Exasol's sums).
+for dialect in ("oracle", "exasol"):
+    row("time-of-day", "number of days", dialect, "{v} + 1", "timestamp", days(1))
+    row("time-of-day", "fraction of a day", dialect, "{v} - 0.25", "timestamp",
+        lambda v: v - datetime.timedelta(hours=6))
+# A millisecond step, across the last millisecond of a day.
+ms = datetime.timedelta(milliseconds=1)
+row("time-of-day", "milliseconds", "postgres", "{v} + INTERVAL '1 millisecond'", "timestamp")
+row("time-of-day", "milliseconds", "duckdb", "{v} - INTERVAL 1 MILLISECOND", "timestamp")
+row("time-of-day", "milliseconds", "snowflake", "DATEADD(millisecond, 1, {v})", "timestamp", lambda v: v + ms)
+row("time-of-day", "milliseconds", "tsql", "DATEADD(millisecond, -1, {v})", "timestamp", lambda v: v - ms)
+# A bare NULL where a step reads its date is a NULL date.
+for family, dialect, template in (("months", "oracle", "ADD_MONTHS(NULL, 1)"),
+                                  ("month-end", "mysql", "LAST_DAY(NULL)"),
+                                  ("time-of-day", "mysql", "DATE_ADD(NULL, INTERVAL 1 DAY)"),
+                                  ("time-of-day", "postgres", "NULL + INTERVAL '1 day'")):
+    row(family, "bare NULL", dialect, template, "bare null", lambda: None)
 # SQLite's steps of a timestamp text: its whole seconds only, since DATETIME writes no fraction.
 row("time-of-day", "days", "sqlite", "DATETIME({v}, '+7 days')", "whole timestamp")
 row("time-of-day", "hours", "sqlite", "DATETIME({v}, '-5 hours')", "whole timestamp")
@@ -208,6 +225,7 @@ for unit in ("second", "minute", "hour", "day", "month", "year"):
     row("difference", f"{unit} crossed", "tsql", f"DATEDIFF({unit}, {{a}}, {{b}})", "pair", crossed)
     row("difference", f"{unit} crossed", "redshift", f"DATEDIFF({unit}, {{a}}, {{b}})", "pair", crossed)
     row("difference", f"{unit} whole", "spark", f"TIMESTAMPDIFF({unit.upper()}, {{a}}, {{b}})", "pair", whole)
+    row("difference", f"{unit} whole", "trino", f"DATE_DIFF('{unit}', {{a}}, {{b}})", "pair", whole)
 
 # Month steps: interval and DATEADD steps clamp to the month's end; ADD_MONTHS of Oracle, Snowflake and Redshift
 # keeps a month's last day at the new month's end, Spark's clamps.
@@ -230,6 +248,13 @@ for dialect, template in (("mysql", "LAST_DAY({v})"), ("duckdb", "LAST_DAY({v})"
                           ("snowflake", "LAST_DAY({v})"), ("spark", "LAST_DAY({v})"), ("bigquery", "LAST_DAY({v})"),
                           ("tsql", "EOMONTH({v})")):
     row("month-end", "this", dialect, template, "date", month_end)
+# The month's last day of a timestamp: a date everywhere but Oracle, which keeps the time of day.
+for dialect in ("mysql", "duckdb", "snowflake", "spark", "bigquery"):
+    row("month-end", "of a timestamp", dialect, "LAST_DAY({v})", "timestamp", month_end)
+row("month-end", "of a timestamp", "oracle", "LAST_DAY({v})", "timestamp",
+    lambda v: T.combine(month_end(v), v.time()))
+# Spark's ADD_MONTHS gives a date, a timestamp's time of day dropped.
+row("months", "of a timestamp", "spark", "ADD_MONTHS({v}, 1)", "timestamp", lambda v: add_months(v.date(), 1))
 row("month-end", "this", "sqlite", "DATE({v}, 'start of month', '+1 months', '-1 days')", "date")
 row("month-end", "next", "tsql", "EOMONTH({v}, 1)", "date", lambda v: month_end(v, 1))
 row("month-end", "before", "tsql", "EOMONTH({v}, -1)", "date", lambda v: month_end(v, -1))
@@ -313,6 +338,18 @@ for dialect, day_name, month_name, short in (
     row("names", "month", dialect, month_name, "date",
         lambda v, s=short: (calendar.month_abbr if s else calendar.month_name)[v.month])
 
+# MySQL's date calls read a text as a date or a timestamp by its shape.
+for template in ("DAYNAME({v})", "DAYOFWEEK({v})", "WEEKDAY({v})", "QUARTER({v})", "LAST_DAY({v})", "MONTH({v})",
+                 "DATE_ADD({v}, INTERVAL 1 YEAR)", "DATE_SUB({v}, INTERVAL 1 MONTH)", "DATEDIFF({v}, '2024-01-01')"):
+    row("texts", template.format(v="x"), "mysql", template, "date text")
+for template in ("HOUR({v})", "DATE_ADD({v}, INTERVAL 1 DAY)", "EXTRACT(MINUTE FROM {v})"):
+    row("texts", template.format(v="x"), "mysql", template, "whole timestamp text")
+# Spark's too (its session's time zone taken as UTC).
+row("texts", "DATEDIFF(x, y)", "spark", "DATEDIFF({v}, '2024-01-01')", "date text", lambda v: (v - D(2024, 1, 1)).days)
+row("texts", "DAYOFWEEK(x)", "spark", "DAYOFWEEK({v})", "date text", lambda v: weekday(v, 6, 1))
+row("texts", "UNIX_TIMESTAMP(x)", "spark", "UNIX_TIMESTAMP({v})", "whole timestamp text",
+    lambda v: int((v - T(1970, 1, 1)).total_seconds()))
+
 # A date built from its fields.
 for dialect, template in (("postgres", "MAKE_DATE({y}, {m}, {d})"), ("duckdb", "MAKE_DATE({y}, {m}, {d})"),
                           ("snowflake", "DATE_FROM_PARTS({y}, {m}, {d})"), ("tsql", "DATEFROMPARTS({y}, {m}, {d})"),
@@ -349,6 +386,13 @@ def _inputs(dialect, kind):
         return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in TIMESTAMPS]
     if kind == "whole timestamp":
         return [({"v": timestamp_literal(dialect, x and x.split(".")[0])}, (_parse(x and x.split(".")[0]),))
+                for x in TIMESTAMPS]
+    if kind == "bare null":
+        return [({}, (None,))]
+    if kind == "date text":
+        return [({"v": string_literal(x) if x else "NULL"}, (_parse(x),)) for x in DATES]
+    if kind == "whole timestamp text":
+        return [({"v": string_literal(x.split(".")[0]) if x else "NULL"}, (_parse(x and x.split(".")[0]),))
                 for x in TIMESTAMPS]
     if kind == "pair":
         return [({"a": timestamp_literal(dialect, a), "b": timestamp_literal(dialect, b)}, (_parse(a), _parse(b)))

@@ -105,6 +105,20 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   return fail(PlanError::make(Msg::invalid_function, name));
 }
 
+Result<void> Binder::text_arguments(std::string_view function, const Signature& signature,
+                                    std::span<const Bound> args, std::span<const DataType> targets) const {
+  // Arguments compared with each other (NULLIF) meet as an equality does; others as CASE results.
+  const bool compared = signature.type_signature.kind == TypeSignature::Kind::Comparable;
+  if (compared ? options_.text_meets.equality : options_.text_meets.common) return {};
+  for (std::size_t i = 0; i < args.size() && i < targets.size(); ++i) {
+    if (!typed_text(args[i]) || targets[i].is_null() || targets[i].family() == TypeFamily::String) continue;
+    std::string types;
+    for (const Bound& a : args) types += (types.empty() ? "" : ", ") + a.type.debug();
+    return fail(PlanError::make(Msg::no_function_matches, function, types));
+  }
+  return {};
+}
+
 Result<Bound> Binder::scalar_call(const std::string& name, std::vector<Bound> args) {
   ScalarUdfPtr fn = session_.scalar_function(name);
   if (!fn) return fail(PlanError::make(Msg::invalid_function, name));
@@ -114,6 +128,7 @@ Result<Bound> Binder::scalar_call(const std::string& name, std::vector<Bound> ar
 Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args) {
   const std::vector<DataType> types = types_of(args);
   QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
+  QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   QL_BIND_TRY(t, fn->return_type_from_exprs(exprs, no_fields(), targets));
   return Bound{planner::call(fn, std::move(exprs)), std::move(t)};
@@ -131,6 +146,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     }
   const std::vector<DataType> types = types_of(args);
   QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
+  QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   ExprPtr filter;
   if (f.filter) {

@@ -203,6 +203,36 @@ Result<DataType> Binder::common_type_of(std::span<const Bound> members, std::str
   return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), what));
 }
 
+namespace {
+
+// A bare string literal, or a placeholder not yet typed: its type comes from what it meets. A
+// call of a function known by its name alone has no type of its own either.
+bool untyped(const ExprPtr& e) {
+  const Expr* x = e.get();
+  while (const auto* a = x->as<Alias>()) x = a->expr.get();
+  if (const auto* p = x->as<Placeholder>()) return !p->type;
+  if (const auto* f = x->as<ScalarFunction>()) return f->func && f->func->type_unknown();
+  return x->is<Literal>();
+}
+
+bool other_than_text(const DataType& t) { return !t.is_null() && t.family() != TypeFamily::String; }
+
+}  // namespace
+
+bool typed_text(const Bound& b) { return b.type.family() == TypeFamily::String && !untyped(b.expr); }
+
+Result<void> Binder::text_meets(std::span<const Bound> members, bool allowed, std::string_view what) {
+  if (allowed) return {};
+  const Bound* text = nullptr;
+  const Bound* other = nullptr;
+  for (const Bound& m : members) {
+    if (!text && typed_text(m)) text = &m;
+    if (!other && other_than_text(m.type)) other = &m;
+  }
+  if (!text || !other) return {};
+  return fail(PlanError::make(Msg::common_type, text->type.debug(), other->type.debug(), what));
+}
+
 bool is_row_value(const gsp::Expr& e) {
   const gsp::Expr* x = &e;
   while (const auto* n = x->as<gsp::Nested>()) x = n->expr.get();
@@ -277,6 +307,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::Overlay: return special_form(e, env);
       case K::Nested: return expr(*e.as<gsp::Nested>()->expr, env);
       case K::ArrayLiteral: {
+        if (!options_.array_literals) return unsupported("an array constructor in this dialect");
         std::vector<Bound> items;
         for (const gsp::Expr& item : e.as<gsp::ArrayLiteral>()->items) {
           QL_BIND_TRY(b, expr(item, env));
@@ -385,6 +416,12 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
 Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
   l = typed_placeholder(std::move(l), r.type);
   r = typed_placeholder(std::move(r), l.type);
+  if (operator_class(op) == OperatorClass::Comparison) {
+    const TextMeets& m = options_.text_meets;
+    const bool ordering = op == Operator::Lt || op == Operator::LtEq || op == Operator::Gt || op == Operator::GtEq;
+    const Bound sides[] = {l, r};
+    QL_BIND_CHECK(text_meets(sides, ordering ? m.ordering : m.equality, operator_text(op)));
+  }
   QL_BIND_TRY(t, binary_types(l.type, op, r.type));
   return Bound{planner::binary(coerce(l.expr, l.type, t.left), op, coerce(r.expr, r.type, t.right)), t.result};
 }
@@ -562,6 +599,7 @@ Result<Bound> Binder::in_list(const gsp::InList& i, const ExprEnv& env) {
     QL_BIND_TRY(b, expr(e, env));
     members.push_back(std::move(b));
   }
+  QL_BIND_CHECK(text_meets(members, options_.text_meets.equality, "IN"));
   QL_BIND_TRY(t, common_type_of(members, "IN"));
   std::vector<ExprPtr> list;
   list.reserve(i.list.size());
@@ -587,6 +625,7 @@ Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
   QL_BIND_TRY(lo, expr(*b.low, env));
   QL_BIND_TRY(hi, expr(*b.high, env));
   const Bound members[] = {e, lo, hi};
+  QL_BIND_CHECK(text_meets(members, options_.text_meets.ordering, "BETWEEN"));
   QL_BIND_TRY(t, common_type_of(members, "BETWEEN"));
   return Bound{planner::between(coerce_to(e, t).expr, coerce_to(lo, t).expr, coerce_to(hi, t).expr, b.negated),
                DataType::boolean()};
@@ -637,10 +676,12 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
     // A simple CASE compares its operand with every WHEN value in one type.
     std::vector<Bound> compared{*operand};
     compared.insert(compared.end(), whens.begin(), whens.end());
+    QL_BIND_CHECK(text_meets(compared, options_.text_meets.equality, "CASE"));
     QL_BIND_TRY(t, common_type_of(compared, "CASE"));
     operand_expr = coerce_to(std::move(*operand), t).expr;
     for (Bound& w : whens) w = coerce_to(std::move(w), t);
   }
+  QL_BIND_CHECK(text_meets(results, options_.text_meets.common, "CASE"));
   QL_BIND_TRY(result_type, common_type_of(results, "CASE"));
   std::vector<WhenThen> when_then;
   when_then.reserve(whens.size());

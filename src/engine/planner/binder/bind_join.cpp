@@ -188,6 +188,8 @@ Result<FromBinding> Binder::join_using(FromBinding left, FromBinding right, Join
     gsp::Ident id{name, '"'};
     QL_BIND_TRY(l, column({&id, 1}, lenv));
     QL_BIND_TRY(r, column({&id, 1}, renv));
+    const Bound sides[] = {l, r};
+    QL_BIND_CHECK(text_meets(sides, options_.text_meets.equality, "USING"));
     const auto t = comparison_type(l.type, r.type);
     if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "=", r.type.debug()));
     pairs.emplace_back(*l.expr->as<Column>(), *r.expr->as<Column>());

@@ -33,7 +33,16 @@ std::string_view set_word(SetKind k) {
 
 // The inputs of a set operation in one column type each: the branches that differ get a
 // projection that casts, keeping their column names.
-Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetKind kind) {
+// What a branch gives in column c: the expression its own projection computes, so that a bare
+// literal there is seen as one.
+Bound branch_column(const PlanPtr& b, std::size_t c) {
+  const QualifiedField& f = b->schema().at(c);
+  const auto* p = b->as<plan::Projection>();
+  if (p && p->exprs.size() == b->schema().size()) return Bound{p->exprs[c], f.field.data_type()};
+  return Bound{column_of(f), f.field.data_type()};
+}
+
+Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetKind kind, bool text_meets) {
   const std::size_t width = branches.front()->schema().size();
   for (const PlanPtr& b : branches)
     if (b->schema().size() != width)
@@ -42,6 +51,11 @@ Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetK
   for (std::size_t c = 0; c < width; ++c) {
     std::vector<DataType> types;
     for (const PlanPtr& b : branches) types.push_back(b->schema().at(c).field.data_type());
+    if (!text_meets) {
+      std::vector<Bound> members;
+      for (const PlanPtr& b : branches) members.push_back(branch_column(b, c));
+      QL_BIND_CHECK(Binder::text_meets(members, false, set_word(kind)));
+    }
     auto t = common_type(types);
     if (!t) {
       for (std::size_t i = 1; i < types.size(); ++i)
@@ -139,7 +153,7 @@ Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope*
   std::vector<PlanPtr> pending{std::move(first)};
   const auto settle = [&]() -> Result<PlanPtr> {
     if (pending.size() == 1) return pending.front();
-    QL_BIND_TRY(branches, coerce_branches(std::move(pending), SetKind::UnionAll));
+    QL_BIND_TRY(branches, coerce_branches(std::move(pending), SetKind::UnionAll, options().text_meets.set_operation));
     pending.clear();
     return make_union(std::move(branches));
   };
@@ -154,7 +168,7 @@ Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope*
       continue;
     }
     QL_BIND_TRY(left, settle());
-    QL_BIND_TRY(inputs, coerce_branches({left, right}, kind));
+    QL_BIND_TRY(inputs, coerce_branches({left, right}, kind, options().text_meets.set_operation));
     PlanPtr out;
     if (kind == SetKind::Union) {
       QL_BIND_TRY(u, make_union(union_inputs(std::move(inputs[0]), std::move(inputs[1]))));
@@ -188,6 +202,7 @@ Result<PlanPtr> Binder::values(const gsp::Values& v, const Scope* outer) {
   for (std::size_t c = 0; c < width; ++c) {
     std::vector<Bound> column;
     for (const auto& row : rows) column.push_back(row[c]);
+    QL_BIND_CHECK(text_meets(column, options_.text_meets.common, "VALUES"));
     QL_BIND_TRY(t, common_type_of(column, "VALUES"));
     for (std::size_t r = 0; r < rows.size(); ++r) out[r].push_back(coerce_to(std::move(rows[r][c]), t).expr);
   }

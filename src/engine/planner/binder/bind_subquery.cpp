@@ -19,6 +19,8 @@ Result<Bound> Binder::in_subquery(const gsp::Expr& left, const gsp::Query& q, bo
     std::vector<Bound> mine, theirs;
     for (std::size_t i = 0; i < row.size(); ++i) {
       const QualifiedField& f = s.at(i);
+      const Bound pair[] = {row[i], Bound{column_of(f), f.field.data_type()}};
+      QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, "IN"));
       const auto t = comparison_type(row[i].type, f.field.data_type());
       if (!t) return fail(PlanError::make(Msg::comparison_types, row[i].type.debug(), "IN", f.field.data_type().debug()));
       mine.push_back(coerce_to(std::move(row[i]), *t));
@@ -40,6 +42,8 @@ Result<std::pair<Bound, PlanPtr>> Binder::one_column_compared(const gsp::Expr& l
   QL_BIND_TRY(plan, subquery(q, env));
   if (plan->schema().size() != 1) return fail(PlanError::make(Msg::scalar_subquery_width, plan->schema().size()));
   const QualifiedField& f = plan->schema().at(0);
+  const Bound pair[] = {l, Bound{column_of(f), f.field.data_type()}};
+  QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, op));
   const auto t = comparison_type(l.type, f.field.data_type());
   if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), op, f.field.data_type().debug()));
   if (!(f.field.data_type() == *t)) {
@@ -83,6 +87,9 @@ Result<Bound> Binder::any_all_array(const gsp::AnyAll& a, Operator op, bool all,
     return fail(PlanError::make(Msg::needs_list, text, r.type.debug()));
   if (r.type.kind() == TypeKind::List) {
     const DataType& item = r.type.list_item().data_type();
+    // An array's elements have its element type, whatever literals built it.
+    const Bound pair[] = {l, Bound{r.expr, item}};
+    QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, text));
     if (!comparison_type(l.type, item))
       return fail(PlanError::make(Msg::comparison_types, l.type.debug(), text, item.debug()));
   }

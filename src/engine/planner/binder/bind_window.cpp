@@ -89,6 +89,7 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
   for (const Bound& a : args) types.push_back(a.type);
   const Signature& sig = def.aggregate ? def.aggregate->signature() : def.window->signature();
   QL_BIND_TRY(targets, coerce_arguments(def.name(), sig, types));
+  QL_BIND_CHECK(text_arguments(def.name(), sig, args, targets));
   std::vector<ExprPtr> exprs;
   for (std::size_t i = 0; i < args.size(); ++i) exprs.push_back(coerce_to(std::move(args[i]), targets[i]).expr);
   QL_BIND_TRY(t, def.aggregate ? def.aggregate->return_type(targets) : def.window->return_type(targets));

@@ -38,6 +38,17 @@ enum class RepeatedNames : std::uint8_t {
   Refused,    // the derived table itself is refused
 };
 
+// Where a text value that is not a bare string literal may meet a value of another type (a
+// number, a date, a boolean, ...) and be converted to it. An engine that resolves a bare literal
+// from its context but refuses a typed text there sets the place false.
+struct TextMeets {
+  bool equality = true;       // = <> IS [NOT] DISTINCT FROM, IN lists, a simple CASE, NULLIF, USING
+  bool ordering = true;       // < <= > >=, BETWEEN
+  bool quantified = true;     // IN (subquery), op ANY | SOME | ALL
+  bool common = true;         // CASE results, COALESCE, GREATEST, LEAST, VALUES rows, function arguments
+  bool set_operation = true;  // the columns of UNION, INTERSECT, EXCEPT branches
+};
+
 struct BindOptions {
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
@@ -50,6 +61,9 @@ struct BindOptions {
   bool bare_columns_beside_min_max = false;
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
+  TextMeets text_meets;
+  // ARRAY[...] and [...]: a dialect without an array constructor refuses them.
+  bool array_literals = true;
 };
 
 // The plan of one statement: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS,

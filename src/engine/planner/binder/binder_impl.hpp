@@ -52,6 +52,9 @@ struct Bound {
   DataType type;
 };
 
+// A text value with a type of its own: anything but a bare string literal or an untyped placeholder.
+bool typed_text(const Bound& b);
+
 // Columns that a USING or NATURAL join made one name: an unqualified reference to any of them
 // means the first. Hashed by column, so a chain of n USING joins keeps them in linear time.
 class UsingGroups {
@@ -318,6 +321,11 @@ class Binder {
   static Bound coerce_to(Bound b, const DataType& t);
   // The type members that must agree take; the message names `what`.
   static Result<DataType> common_type_of(std::span<const Bound> members, std::string_view what);
+  // Refuses members where a typed text meets a value of another type, unless `allowed`.
+  static Result<void> text_meets(std::span<const Bound> members, bool allowed, std::string_view what);
+  // Refuses a typed text argument converted to another type where the dialect's engine refuses it.
+  Result<void> text_arguments(std::string_view function, const Signature& signature, std::span<const Bound> args,
+                              std::span<const DataType> targets) const;
   // Runs `f` one nesting level deeper, on a grown stack, refusing past the limit.
   template <typename F>
   auto nested(F&& f) -> decltype(f()) {

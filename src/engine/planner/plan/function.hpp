@@ -92,6 +92,8 @@ class ScalarUDF {
   virtual std::vector<std::string> aliases() const;
   virtual Result<ScalarValue> invoke(std::span<const ScalarValue> args) const;
   virtual bool short_circuits() const;
+  // A function known by its name alone, whose type is only a guess: no type rule judges it.
+  virtual bool type_unknown() const { return false; }
   // Asked only of signatures that leave the conversion to the function; none here do.
   virtual Result<std::vector<DataType>> coerce_types(std::span<const DataType> arg_types) const;
   // Equal when the names and the signatures are; the return rule is not compared.

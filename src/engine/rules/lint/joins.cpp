@@ -283,7 +283,11 @@ void check_or_in_join(const LintInput& in, Report& out) {
       for (const g::Join& j : item.joins)
         if (const g::Expr* on = joining_on(j); on && contains_or(*on))
           out.add("OR condition in JOIN ON clause — may cause cartesian-like behavior",
-                  "Consider splitting into separate JOINs or moving the OR to a WHERE clause", "OR", near(*on));
+                  // In WHERE the condition would drop the unmatched rows an outer join keeps.
+                  is_left_or_right(j.op) || is_full_outer(j.op)
+                      ? "Consider splitting into separate JOINs, one per condition"
+                      : "Consider splitting into separate JOINs or moving the OR to a WHERE clause",
+                  "OR", near(*on));
   });
 }
 

@@ -168,7 +168,9 @@ void implicit_coercion(const g::Expr& e, const std::vector<std::pair<std::string
         if (!compatible)
           out.add("Comparing " + std::string(lc) + " column (" + *lt + ") with " + std::string(rc) + " column (" +
                       *rt + ") — implicit type coercion",
-                  "Use CAST to make the type conversion explicit", printed_operator(b->op), Near{b->op_span});
+                  // A CAST on either column defeats its index and hides the mismatch in a join key.
+                  "Align the two columns' types upstream so that they compare as they are", printed_operator(b->op),
+                  Near{b->op_span});
       }
     }
     implicit_coercion(*b->left, relations, in, out);

@@ -215,6 +215,9 @@ Near subquery_near(const g::Expr& node, const g::Query& q) {
 
 void correlated_subquery(const g::Expr& e, const std::vector<std::string>& outer, Report& out) {
   walk_condition(e, [&](const g::Expr& node, const g::Query& q) {
+    // A correlated EXISTS is a semi- or anti-join to the planner, and the form the NOT IN and
+    // DISTINCT rules recommend.
+    if (node.as<g::Exists>()) return;
     const std::string masked = mask_subquery_text(lower(g::to_sql(q)));
     std::vector<std::string> inner;
     if (const g::Select* s = plain_select(q)) inner = table_names(*s);

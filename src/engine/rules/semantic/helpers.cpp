@@ -34,6 +34,10 @@ Names output_column_names(const pl::LogicalPlan& plan) {
   return out;
 }
 
+bool outputs_column(const pl::LogicalPlan& plan, const pl::Column& c) {
+  return plan.schema().match_count(c.relation, c.name).count > 0;
+}
+
 const pl::Expr& strip_casts(const pl::Expr& e, bool aliases) {
   const pl::Expr* x = &e;
   for (;;) {
@@ -57,7 +61,7 @@ void equality_column_pairs(const pl::ExprPtr& predicate, std::vector<ColumnPair>
     if (!b || b->op != pl::Operator::Eq) continue;
     const auto* l = b->left->as<pl::Column>();
     const auto* r = b->right->as<pl::Column>();
-    if (l && r) out.push_back({column_name_text(*l), column_name_text(*r)});
+    if (l && r) out.push_back({column_name_text(*l), column_name_text(*r), *l, *r});
   }
 }
 

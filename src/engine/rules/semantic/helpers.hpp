@@ -36,9 +36,10 @@ struct Context {
 SemanticFinding finding(RuleId id, std::string message, std::string explanation,
                         std::optional<std::string> suggestion);
 
-// Two column name texts from one equality between columns.
+// Two column name texts from one equality between columns, and the columns.
 struct ColumnPair {
   std::string left, right;
+  pl::Column left_column, right_column;
 };
 // Alias or table name -> base table name.
 using AliasMap = std::map<std::string, std::string>;
@@ -68,6 +69,9 @@ void each_node(const pl::LogicalPlan& root, F&& f) {
 std::string column_name_text(const pl::Column& c);
 // Bare names and qualified ones of the plan's output fields.
 Names output_column_names(const pl::LogicalPlan& plan);
+// Whether some output field of the plan is the one a reference to the column names, by the
+// schema's hashed lookup: no list of the plan's names is built.
+bool outputs_column(const pl::LogicalPlan& plan, const pl::Column& c);
 // The expression under any CASTs and TRY_CASTs (and aliases, when asked).
 const pl::Expr& strip_casts(const pl::Expr& e, bool aliases = false);
 // The column under any CASTs and TRY_CASTs, when it is a plain column reference.

@@ -159,12 +159,10 @@ class JoinRegion {
 // Whether the join's condition reads a column of each side.
 bool names_both_sides(const JoinNode& j) {
   if (!j.filter) return false;
-  const Names l = output_column_names(*j.left), r = output_column_names(*j.right);
   bool left = false, right = false;
   for (const pl::Column& c : pl::expr_columns(*j.filter)) {
-    const std::string text = column_name_text(c);
-    left = left || l.count(text);
-    right = right || r.count(text);
+    left = left || outputs_column(*j.left, c);
+    right = right || outputs_column(*j.right, c);
   }
   return left && right;
 }
@@ -211,11 +209,39 @@ std::optional<std::pair<std::string, std::string>> split_qualified_name(const st
   return std::make_pair(map.base(text.substr(0, dot)), text.substr(dot + 1));
 }
 
-bool linked_by(const ColumnPair& p, const Names& l, const Names& r) {
-  return (l.count(p.left) && r.count(p.right)) || (l.count(p.right) && r.count(p.left));
+// The WHERE equalities above a node, and where each column text stands among them: a join finds
+// the equalities linking its two sides from the names of its smaller side, so a chain of comma
+// joins under one WHERE is judged in time linear in the chain.
+struct PairList {
+  std::vector<ColumnPair> pairs;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+};
+
+// The equalities linking the two sides of a join, in their order in the list.
+std::vector<const ColumnPair*> linking_pairs(const JoinNode& j, const PairList& list) {
+  const bool left_smaller = j.left->schema().size() <= j.right->schema().size();
+  const pl::LogicalPlan& small = left_smaller ? *j.left : *j.right;
+  const pl::LogicalPlan& big = left_smaller ? *j.right : *j.left;
+  const Names names = output_column_names(small);
+  std::vector<std::size_t> found;
+  for (const std::string& name : names) {
+    const auto it = list.by_name.find(name);
+    if (it == list.by_name.end()) continue;
+    for (std::size_t i : it->second) {
+      const ColumnPair& p = list.pairs[i];
+      if ((names.count(p.left) && outputs_column(big, p.right_column)) ||
+          (names.count(p.right) && outputs_column(big, p.left_column)))
+        found.push_back(i);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<const ColumnPair*> out;
+  for (std::size_t i : found) out.push_back(&list.pairs[i]);
+  return out;
 }
 
-void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const std::vector<ColumnPair>& pairs,
+void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairList* pairs,
                      const SubtreeTables& tables, const Context& cx, Findings& out) {
   const std::string* lt = tables.first_table(*j.left);
   const std::string* rt = tables.first_table(*j.right);
@@ -228,12 +254,10 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const std::
     if (kl && kr) keys.push_back(ordered(*kl, *kr, *lt, *rt));
   }
   if (j.filter) join_filter_key_pairs(j.filter, map, keys);
-  if (j.on.empty() && !j.filter) {
-    const Names ln = output_column_names(*j.left), rn = output_column_names(*j.right);
-    for (const ColumnPair& p : pairs) {
-      if (!linked_by(p, ln, rn)) continue;
-      auto ka = split_qualified_name(p.left, map);
-      auto kb = split_qualified_name(p.right, map);
+  if (j.on.empty() && !j.filter && pairs) {
+    for (const ColumnPair* p : linking_pairs(j, *pairs)) {
+      auto ka = split_qualified_name(p->left, map);
+      auto kb = split_qualified_name(p->right, map);
       if (ka && kb) keys.push_back(ordered(*ka, *kb, *lt, *rt));
     }
   }
@@ -320,13 +344,18 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const std::
 
 // The WHERE equalities above a node reach its inputs through filters and joins only; a chain of
 // joins shares one list.
-using SharedPairs = std::shared_ptr<const std::vector<ColumnPair>>;
+using SharedPairs = std::shared_ptr<const PairList>;
 
 SharedPairs pairs_for_inputs(const pl::LogicalPlan& n, const SharedPairs& pairs) {
   if (const auto* f = n.as<pl::plan::Filter>()) {
-    std::vector<ColumnPair> out = pairs ? *pairs : std::vector<ColumnPair>{};
-    equality_column_pairs(f->predicate, out);
-    return std::make_shared<const std::vector<ColumnPair>>(std::move(out));
+    PairList out;
+    if (pairs) out.pairs = pairs->pairs;
+    equality_column_pairs(f->predicate, out.pairs);
+    for (std::size_t i = 0; i < out.pairs.size(); ++i) {
+      out.by_name[out.pairs[i].left].push_back(i);
+      if (out.pairs[i].right != out.pairs[i].left) out.by_name[out.pairs[i].right].push_back(i);
+    }
+    return std::make_shared<const PairList>(std::move(out));
   }
   if (n.is<JoinNode>()) return pairs;
   return nullptr;
@@ -365,14 +394,13 @@ void run_wrong_join_key(const Context& cx, Findings& out) {
     const pl::LogicalPlan* node;
     SharedPairs pairs;
   };
-  static const std::vector<ColumnPair> none;
   std::vector<Item> todo;
   todo.push_back({&cx.plan, nullptr});
   while (!todo.empty()) {
     Item it = std::move(todo.back());
     todo.pop_back();
     const pl::LogicalPlan& n = *it.node;
-    if (const auto* j = n.as<JoinNode>()) check_join_keys(n, *j, it.pairs ? *it.pairs : none, tables, cx, out);
+    if (const auto* j = n.as<JoinNode>()) check_join_keys(n, *j, it.pairs.get(), tables, cx, out);
     // Inputs first, then the subquery plans, which start with no WHERE equalities.
     std::vector<pl::PlanPtr> subs = subquery_plans(n);
     for (auto i = subs.rbegin(); i != subs.rend(); ++i) todo.push_back({i->get(), nullptr});

@@ -25,6 +25,7 @@ struct TagInput {
   const Expression* statement;  // null for the rules that read the text
   bool spans;  // false when only whether a tag triggers (and its functions) is wanted
   bool keyed_aggregates = true;  // TagOptions::keyed_aggregates
+  bool folded_matches = true;    // TagOptions::folded_matches
 
   // The statement's nodes as the statement walk reaches them, walked once for all the rules.
   const std::vector<const Expression*>& nodes() const;

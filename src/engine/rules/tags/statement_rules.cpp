@@ -1,6 +1,7 @@
 // The tags select_star, filter_has_func, join_has_func and select_without_limit.
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "engine/rules/tags/rule_checks.hpp"
 #include "sql/ast/children.hpp"
@@ -40,12 +41,31 @@ std::string clip_span(std::string span, std::size_t star_at) {
   return span.substr(begin, end - begin);
 }
 
+// The lower() and upper() calls that are a LIKE's or ILIKE's operands within `condition`.
+std::unordered_set<const Expression*> folded_match_operands(const Expression& condition) {
+  std::unordered_set<const Expression*> out;
+  for (const Expression* n : walk_nodes(condition))
+    if (n->is(Kind::Like) || n->is(Kind::ILike)) {
+      const auto* l = n->get_as<v::LikeOp>();
+      for (const Expression* side : {&l->left, &l->right}) {
+        while (const auto* p = side->get_if<Kind::Paren>()) side = &p->this_;
+        if (side->is(Kind::Lower) || side->is(Kind::Upper)) out.insert(side);
+      }
+    }
+  return out;
+}
+
 // One report for a condition whose column-wrapping calls render; `wrap` gives the text of the
 // condition as the report shows it.
 template <class Wrap>
-void condition_report(const Expression& condition, v::DialectType dialect, const Wrap& wrap, Reports& out) {
+void condition_report(const Expression& condition, v::DialectType dialect, const Wrap& wrap, Reports& out,
+                      bool folded_matches = true) {
   std::vector<const Expression*> calls;
   collect_column_functions(condition, calls);
+  if (!folded_matches) {
+    const auto folded = folded_match_operands(condition);
+    std::erase_if(calls, [&](const Expression* c) { return folded.contains(c); });
+  }
   if (calls.empty()) return;
   std::string span = wrap(condition);
   if (span.empty()) return;
@@ -136,7 +156,7 @@ bool check_filter_has_func(const TagInput& in, Reports& out) {
     if (const auto* s = n->get_if<Kind::Select>()) where = &s->where_clause;
     else if (const auto* u = n->get_if<Kind::Update>()) where = &u->where_clause;
     else if (const auto* d = n->get_if<Kind::Delete>()) where = &d->where_clause;
-    if (where && *where) condition_report((*where)->this_, in.dialect, as_where, out);
+    if (where && *where) condition_report((*where)->this_, in.dialect, as_where, out, in.folded_matches);
   }
   return !out.empty();
 }

@@ -72,6 +72,7 @@ TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, s
   for (std::size_t i = 0; i < limit; ++i) {
     TagInput in{sql, dialect, &(*statements)[i], options.spans};
     in.keyed_aggregates = options.keyed_aggregates;
+    in.folded_matches = options.folded_matches;
     std::size_t slot = 0;
     for (const TagRule& rule : kTags) {
       if (rule.reads != Reads::Statement || skipped(rule, skip)) continue;

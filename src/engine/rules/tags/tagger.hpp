@@ -68,6 +68,9 @@ struct TagOptions {
   // Off: agg_before_join leaves out a grouped relation joined on all its keys, which gives one
   // row per key and so fans nothing out: the form the lint's fan-out rule recommends.
   bool keyed_aggregates = true;
+  // Off: filter_has_func leaves out lower() or upper() of a LIKE's or ILIKE's operands, the
+  // case-insensitive match the lint's LIKE rule recommends, which no index choice can spare.
+  bool folded_matches = true;
 };
 
 // Runs the analysis with the stack the SQL engine's parser and the walks need (32 MiB) and waits

@@ -226,7 +226,6 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
   if (name == "STR_TO_DATE" && n == 2 && pair.from(kGeneric)) return run_action(Action::StrToDateByTarget, node, pair);
   if (name == "TS_OR_DI_TO_DI") return action_or_after(n == 1, Action::TsOrDiToDateKey, node, pair);
   if (name == "TS_OR_DS_TO_DATE_STR") return action_or_after(n == 1, Action::DateTextOfTimestamp, node, pair);
-  if (name == "UNIQ") return action_or_after(pair.from(kClickHouse) && !pair.to(kClickHouse), Action::ApproxCountDistinctCall, node, pair);
   return Outcome::decline();
 }
 

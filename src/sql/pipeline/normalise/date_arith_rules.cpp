@@ -246,6 +246,11 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   const IntervalUnit code = date_part_code(u);
   if (pair.to(DialectSet::of(D::PostgreSQL, D::Materialize, D::RisingWave)))
     return Outcome::done(plus_text_interval(std::move(date), std::move(n), u));
+  // MySQL's intervals have microseconds but no milliseconds: a thousand to one.
+  if (pair.to(kMysqlFamily) && code == IntervalUnit::Millisecond) {
+    Expression micros = binary<Kind::Mul>(paren(std::move(n)), int_lit(1000));
+    return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(paren(std::move(micros)), IntervalUnit::Microsecond))));
+  }
   if (pair.to(DialectSet::of(D::MySQL, D::BigQuery, D::Doris, D::StarRocks, D::Drill)))
     return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(std::move(n), code))));
   if (pair.to(DialectSet::of(D::Snowflake, D::Redshift, D::TSQL)))
@@ -864,11 +869,20 @@ Outcome datediff(Expression& node, const Pair& pair) {
   return datediff_unit(u, std::move(start), take_arg(node, 2), pair);
 }
 
+Outcome timestampdiff(Expression& node, const Pair& pair);
+
 Outcome date_diff(Expression& node, const Pair& pair) {
   if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = literal_string_value_upper(arg(node, 0));
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
+  // Trino's date_diff counts the whole units elapsed (10:59 to 11:01 is no hour), as MySQL's
+  // TIMESTAMPDIFF does, where DuckDB's DATE_DIFF counts boundaries and MySQL's DATEDIFF takes no unit.
+  if (pair.from(kTrinoFamily) && pair.to(kMysqlFamily | kDuckDB | kSQLite)) {
+    Expression whole = call("TIMESTAMPDIFF", args_of(ident_node(u), std::move(x), std::move(y)));
+    Outcome o = timestampdiff(whole, pair);
+    return o.declined() ? Outcome::done(std::move(whole)) : std::move(o);
+  }
   if (pair.to(kDuckDB | kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(x), std::move(y))));
   // DuckDB counts the boundaries crossed, weeks as whole seven days of the day count; MySQL's
   // DATEDIFF takes no unit.
@@ -918,12 +932,12 @@ Outcome to_days(Expression& node, const Pair& pair) {
 
 // Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
 // month), where DuckDB's DATE_DIFF and the boundary-counting sources count boundaries crossed.
-constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
+constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair | kTrinoFamily;
 
 Outcome timestampdiff(Expression& node, const Pair& pair) {
   if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources) || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
-  if (pair.to(kMySQL) && pair.from(kSparkPair) && u == "MILLISECOND")
+  if (pair.to(kMySQL) && pair.from(kSparkPair | kTrinoFamily) && u == "MILLISECOND")
     return Outcome::done(mysql_whole_milliseconds(take_arg(node, 1), take_arg(node, 2)));
   if (!pair.to(kDuckDB | kSQLite)) return Outcome::decline();
   if (pair.to(kDuckDB)) {
@@ -1226,8 +1240,56 @@ Outcome month_sum_for_oracle(Expression& node, const Pair& pair) {
 
 namespace {
 
-constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &month_sum_for_oracle,
-                                    &interval_sum_for_oracle};
+bool shows_timestamp(const Expression& e);
+
+// A number that is no whole count of days: a fraction written as a literal.
+bool fractional_count(const Expression& e) {
+  const CompactText* n = number_text(e);
+  return n && n->view().find_first_of(".eE") != std::string_view::npos;
+}
+
+// Which side of a sum is the timestamp moved by a number of days (0 left, 1 right): a shown
+// timestamp, or a shown date moved by a fraction of a day; the other side a number, never an
+// interval, a text or another date or time.
+std::optional<int> timestamp_day_sum(const Expression& node) {
+  const bool minus = node.is(Kind::Sub);
+  if (!minus && !node.is(Kind::Add)) return std::nullopt;
+  const BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const auto count = [](const Expression& n) {
+    return !n.is(Kind::Interval) && !string_text(n) && !shows_date_or_time(n);
+  };
+  const auto moved = [](const Expression& t, const Expression& n) {
+    return shows_timestamp(t) || (shows_date(t) && fractional_count(n));
+  };
+  if (moved(b.left, b.right) && count(b.right)) return 0;
+  if (!minus && moved(b.right, b.left) && count(b.left)) return 1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A timestamp plus or less n days, a fraction of a day kept: the number times a day's interval,
+// which every target adds to a timestamp in its own way.
+Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
+  if (!pair.from(kTimestampDaySumSources) || pair.to(kTimestampDaySumSources)) return Outcome::decline();
+  const std::optional<int> side = timestamp_day_sum(node);
+  if (!side) return Outcome::decline();
+  BinaryOp& b = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  Expression& n = *side == 0 ? b.right : b.left;
+  if (std::optional<std::string> days = day_count_text(n)) {
+    n = interval_node(str_lit(*days), IntervalUnit::Day);
+  } else {
+    Expression count = std::move(n);
+    if (!count.is(Kind::Literal) && !count.is(Kind::Column)) count = paren(std::move(count));
+    n = binary<Kind::Mul>(std::move(count), interval_node(str_lit("1"), IntervalUnit::Day));
+  }
+  return Outcome::keep();
+}
+
+namespace {
+
+constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &timestamp_plus_days,
+                                    &month_sum_for_oracle, &interval_sum_for_oracle};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1263,6 +1325,7 @@ bool moves_a_date_by_months(const Expression& node) {
   const Expression& date = right ? b.left : b.right;
   return !date.is(Kind::Interval) && !month_step_of(date) && !written_day_in_every_month(date);
 }
+bool moves_a_timestamp_by_days(const Expression& node) { return timestamp_day_sum(node).has_value(); }
 bool adds_an_interval(const Expression& node) {
   const BinaryOp& b = operands(node);
   return b.right.is(Kind::Interval) || (!node.is(Kind::Sub) && b.left.is(Kind::Interval));
@@ -1270,6 +1333,7 @@ bool adds_an_interval(const Expression& node) {
 constexpr std::array kScreens{
     RuleScreen{&date_minus_date_literal, &subtracts_a_shown_date},
     RuleScreen{&date_literal_plus_days, &moves_a_date_by_days},
+    RuleScreen{&timestamp_plus_days, &moves_a_timestamp_by_days},
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
 };
@@ -1308,8 +1372,8 @@ bool add_months_keeps_month_end(DialectType d) { return kMonthEndAddMonths.has(d
 bool repeatable_operand(const Expression& e) {
   const Expression* x = &e;
   while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
-  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
-  return x->is(Kind::Column) || x->is(Kind::Literal);
+  while (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null);
 }
 
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
@@ -1365,7 +1429,13 @@ bool shows_timestamp(const Expression& e) {
     return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
   if (const Cast* c = x->get_if<Kind::Cast>()) {
     const auto* custom = c->to.get_if<DT::Custom>();
-    return c->to.is<DT::Timestamp>() || (custom && (iequals(custom->name, "DATETIME") || iequals(custom->name, "DATETIME2")));
+    if (!custom) return c->to.is<DT::Timestamp>();
+    // A zoneless timestamp under its dialect's name, with or without its digits of a second.
+    std::string_view name = custom->name;
+    if (const std::size_t open = name.find('('); open != std::string_view::npos) name = name.substr(0, open);
+    for (std::string_view t : {"DATETIME", "DATETIME2", "TIMESTAMP_NTZ", "TIMESTAMPNTZ"})
+      if (iequals(name, t)) return true;
+    return false;
   }
   return x->is(Kind::CurrentTimestamp);
 }
@@ -1424,6 +1494,36 @@ Expression julian_difference(Expression x, Expression y, const std::string& u) {
   DT::Int integer;
   integer.integer_spelling = true;
   return cast_node(std::move(p), DataType(std::move(integer)));
+}
+
+// Spark's and Hive's ADD_MONTHS reads its operand as a date and gives a date: a timestamp's time
+// of day goes before the months are added, as the target's own call would keep it.
+Outcome add_months_of_the_date(Expression& node, const Pair& pair) {
+  if (!pair.from(kHiveFamily) || pair.to(kHiveFamily)) return Outcome::decline();
+  BinaryFunc& f = node.get<Kind::AddMonths>();
+  if (shows_date(f.this_) || f.this_.is(Kind::Null)) return Outcome::decline();
+  f.this_ = cast_node(std::move(f.this_), date_type());
+  Outcome o = add_months_kind(node, pair);
+  return o.declined() ? Outcome::keep() : std::move(o);
+}
+
+// Oracle's LAST_DAY keeps the time of day of what it is given: the day moves on to the month's
+// last and the time stays, which on targets whose LAST_DAY gives a date is that many days added.
+Outcome last_day_keeps_the_time(Expression& node, const Pair& pair) {
+  if (!pair.from(kOracle) || pair.to(kOracle)) return Outcome::decline();
+  LastDayFunc& l = node.get<Kind::LastDay>();
+  if (l.unit || !shows_timestamp(l.this_)) return Outcome::decline();
+  const auto day_of = [](Expression x) {
+    UnaryFunc f;
+    f.this_ = std::move(x);
+    return Expression::make<Kind::Day>(std::move(f));
+  };
+  Expression moment = std::move(l.this_);
+  LastDayFunc end;
+  end.this_ = deep_copy(moment);
+  Expression days = binary<Kind::Sub>(day_of(Expression::make<Kind::LastDay>(std::move(end))), day_of(deep_copy(moment)));
+  return Outcome::done(binary<Kind::Add>(
+      std::move(moment), binary<Kind::Mul>(paren(std::move(days)), interval_node(str_lit("1"), IntervalUnit::Day))));
 }
 
 Outcome add_months_kind(Expression& node, const Pair& pair) {

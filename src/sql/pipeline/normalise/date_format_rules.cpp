@@ -447,11 +447,14 @@ Outcome unix_timestamp(Expression& node, const Pair& pair) {
                                                           str_lit("yyyy-MM-dd HH:mm:ss")));
     return Outcome::done(call("TO_UNIXTIME", args_of(call("COALESCE", args_of(std::move(parsed), std::move(formatted))))));
   }
-  if (pair.from(kHiveFamily) && pair.to(kDuckDB))
+  if (pair.from(kHiveFamily) && pair.to(kDuckDB)) {
+    // A typed timestamp needs no reading.
+    if (shows_date_or_time(arg(node, 0))) return Outcome::done(call("EPOCH", args_of(take_arg(node, 0))));
     return Outcome::done(call("EPOCH", args_of(call("STRPTIME", args_of(take_arg(node, 0), str_lit("%Y-%m-%d %H:%M:%S"))))));
+  }
   if (pair.to(kTrinoPair)) return renamed(node, "TO_UNIXTIME");
   // SQLite has the seconds as a date part only.
-  if (pair.from(kMysqlFamily) && pair.to(kSQLite)) {
+  if (pair.from(kMysqlFamily | kHiveFamily) && pair.to(kSQLite)) {
     ExtractFunc e;
     e.this_ = take_arg(node, 0);
     e.field = DateTimeField(DateTimeField::Epoch{});

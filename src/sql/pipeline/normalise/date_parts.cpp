@@ -30,6 +30,8 @@ U interval_word_unit(std::string_view w) {
 
 // Targets that read the unit inside the interval's string.
 constexpr DialectSet kUnitInStringTargets = DialectSet::of(DialectType::PostgreSQL, DialectType::DuckDB, DialectType::Redshift);
+// Targets whose intervals have microseconds but no milliseconds: a thousand microseconds each.
+constexpr DialectSet kNoMillisecondUnit = sets::kMysqlFamily | DialectSet::of(DialectType::TiDB);
 
 // STR_TO_DATE(CONCAT(parts...), format)
 Expression str_to_date(std::vector<Expression> parts, std::string_view format) {
@@ -171,7 +173,8 @@ Expression interval_text_to_interval(Expression e, DialectType target) {
   const std::string amount(t.substr(0, digits));
   const std::string word = upper(quorlane::base::trim_white_space(t.substr(digits)));
   static constexpr std::string_view kWords[] = {"DAY",  "DAYS",   "WEEK",    "WEEKS",  "MONTH",   "MONTHS", "YEAR",
-                                                "YEARS", "HOUR",  "HOURS",   "MINUTE", "MINUTES", "SECOND", "SECONDS"};
+                                                "YEARS", "HOUR",  "HOURS",   "MINUTE", "MINUTES", "SECOND", "SECONDS",
+                                                "MILLISECOND", "MILLISECONDS", "MICROSECOND", "MICROSECONDS"};
   bool known = false;
   for (std::string_view w : kWords) known = known || w == word;
   if (!known) return e;
@@ -194,6 +197,10 @@ Expression interval_text_to_interval(Expression e, DialectType target) {
   else if (singular == "HOUR") unit = U::Hour;
   else if (singular == "MINUTE") unit = U::Minute;
   else if (singular == "SECOND") unit = U::Second;
+  else if (singular == "MICROSECOND") unit = U::Microsecond;
+  else if (singular == "MILLISECOND" && kNoMillisecondUnit.has(target) && amount.size() < 15)
+    return interval_node(str_lit(amount + "000"), U::Microsecond);
+  else if (singular == "MILLISECOND") unit = U::Millisecond;
   return interval_node(str_lit(amount), unit);
 }
 

@@ -149,6 +149,12 @@ inline constexpr DialectSet kToTimestampOfSeconds =
 // REGEXP_MATCHES gives the matches, a set of text arrays, rather than whether the text matches.
 inline constexpr DialectSet kRegexpMatchesGivesMatches = DialectSet::of(D::PostgreSQL);
 // One dialect as a set, for the rows that name a single source or target.
+// Sources whose date calls read a text as a date or timestamp, and targets that take no untyped
+// text there (PostgreSQL cannot choose among its date calls for it; DuckDB binds none).
+inline constexpr DialectSet kDateTextSources =
+    DialectSet::of(D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::Spark, D::Databricks, D::Hive);
+inline constexpr DialectSet kTypedDateTargets =
+    DialectSet::of(D::PostgreSQL, D::Redshift, D::CockroachDB, D::DuckDB, D::Trino, D::Presto, D::Athena);
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);
 inline constexpr DialectSet kMySQL = DialectSet::of(D::MySQL);

@@ -1698,6 +1698,23 @@ Outcome interval_text_split_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(out));
 }
 
+// MySQL has microseconds but no milliseconds among its interval units: a thousand to one.
+Outcome milliseconds_as_microseconds(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(kMysqlFamily | DialectSet::of(DialectType::TiDB)) || !i.this_ || !i.unit) return Outcome::decline();
+  auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
+  if (!simple || simple->unit != IntervalUnit::Millisecond) return Outcome::decline();
+  const std::optional<std::string> count = signed_count_text(*i.this_);
+  if (count && count->find_first_of(".eE") == std::string::npos && count->size() < 15) {
+    i.this_ = str_lit(*count + "000");
+  } else {
+    Expression n = std::move(*i.this_);
+    i.this_ = paren(binary<Kind::Mul>(paren(std::move(n)), int_lit(1000)));
+  }
+  simple->unit = IntervalUnit::Microsecond;
+  return Outcome::keep();
+}
+
 // MySQL rounds a fractional number count of any unit but seconds half away from zero (INTERVAL
 // 1.5 DAY adds two days) and cuts the same count written as a string ('1.5' adds one). A target
 // whose reader keeps the number as MySQL's does gets it as written; any other the whole count
@@ -2669,8 +2686,8 @@ constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quot
 constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
-constexpr std::array kLastDayRules{&bigquery_last_day_unit};
-constexpr std::array kAddMonthsRules{&add_months_kind};
+constexpr std::array kLastDayRules{&last_day_keeps_the_time, &bigquery_last_day_unit};
+constexpr std::array kAddMonthsRules{&add_months_of_the_date, &add_months_kind};
 
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
@@ -2680,7 +2697,8 @@ constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_
 constexpr std::array kMonthsBetweenRules{&months_between};
 constexpr std::array kIntervalRules{&mysql_span_as_one_unit, &mysql_fractional_interval_count, &postgres_fractional_interval_count,
                                      &interval_literal_for_oracle,      &interval_unit_into_text,
-                                     &interval_text_split_for_mysql,    &interval_text_split_as_read};
+                                     &interval_text_split_for_mysql,    &interval_text_split_as_read,
+                                     &milliseconds_as_microseconds};
 // The rules after the count's: they write a whole count in the target's form.
 constexpr std::span<const Rule> kIntervalFormRules = std::span<const Rule>(kIntervalRules).subspan(3);
 
@@ -2812,6 +2830,7 @@ constexpr std::array kLater{
 constexpr std::array kKindRuleGates{
     RuleGate{&date_minus_date_literal, kDayCountDateMinusSources, kMySQL | kSQLite},
     RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kMySQL | kSQLite},
+    RuleGate{&timestamp_plus_days, kTimestampDaySumSources, ~kTimestampDaySumSources},
     RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.

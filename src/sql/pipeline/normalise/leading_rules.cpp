@@ -824,6 +824,95 @@ Outcome text_arithmetic_operands(Expression& node, const Pair& pair) {
   return left != TextOperand::None || right != TextOperand::None ? Outcome::keep() : Outcome::decline();
 }
 
+// A text standing where a date call reads a date (DAYNAME('2024-02-29'), DATE_ADD('2024-02-29
+// 10:00', INTERVAL 1 DAY)) is the typed literal it stands for: the date or timestamp its shape
+// shows. A text of another shape is left as written.
+std::optional<Literal> date_text_as_literal(const Expression& e) {
+  const CompactText* t = string_text(e);
+  if (!t) return std::nullopt;
+  const std::string_view s = t->view();
+  const auto digits = [&](std::size_t from, std::size_t n) {
+    if (s.size() < from + n) return false;
+    for (std::size_t i = from; i < from + n; ++i)
+      if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+  };
+  if (!digits(0, 4) || s.size() < 10 || s[4] != '-' || !digits(5, 2) || s[7] != '-' || !digits(8, 2))
+    return std::nullopt;
+  if (s.size() == 10) return Literal(Literal::Date{std::string(s)});
+  if ((s[10] != ' ' && s[10] != 'T') || !digits(11, 2) || s.size() < 16 || s[13] != ':' || !digits(14, 2))
+    return std::nullopt;
+  std::size_t end = 16;
+  if (s.size() > end && s[end] == ':') {
+    if (!digits(end + 1, 2)) return std::nullopt;
+    end += 3;
+    if (s.size() > end && s[end] == '.') {
+      ++end;
+      if (!digits(end, 1)) return std::nullopt;
+      while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+    }
+  }
+  if (end != s.size()) return std::nullopt;
+  return Literal(Literal::Timestamp{std::string(s)});
+}
+
+// The arguments of the source's date calls that read a date, by call name.
+struct DateArgs {
+  std::string_view name;
+  std::uint8_t first, last;
+};
+constexpr DateArgs kDateCallArgs[] = {
+    {"DATE_ADD", 0, 0},     {"DATE_SUB", 0, 0},    {"ADDDATE", 0, 0},    {"SUBDATE", 0, 0},   {"DAYNAME", 0, 0},
+    {"MONTHNAME", 0, 0},    {"WEEKDAY", 0, 0},     {"WEEK", 0, 0},       {"YEARWEEK", 0, 0},  {"TO_DAYS", 0, 0},
+    {"UNIX_TIMESTAMP", 0, 0}, {"LAST_DAY", 0, 0}, {"DAYOFWEEK", 0, 0}, {"DAYOFMONTH", 0, 0},
+    {"DAYOFYEAR", 0, 0},    {"QUARTER", 0, 0},     {"MICROSECOND", 0, 0}, {"WEEKOFYEAR", 0, 0}, {"DATE", 0, 0},
+    {"DATE_FORMAT", 0, 0},  {"DATEDIFF", 0, 1},    {"TIMESTAMPDIFF", 1, 2}, {"TIMESTAMPADD", 2, 2},
+    {"YEAR", 0, 0},         {"MONTH", 0, 0},       {"DAY", 0, 0},        {"HOUR", 0, 0},      {"MINUTE", 0, 0},
+    {"SECOND", 0, 0},
+};
+
+// A date operand the target must see typed: a text of a date's shape from a source that reads it
+// as one, or a bare NULL, a NULL date for any source.
+void type_date_operand(Expression& e, bool texts, DataType null_type) {
+  if (e.is(Kind::Null)) {
+    e = cast_node(std::move(e), std::move(null_type));
+    return;
+  }
+  if (!texts) return;
+  if (std::optional<Literal> lit = date_text_as_literal(e)) e = Expression::make<Kind::Literal>(std::move(*lit));
+}
+
+// Edits the operands in place and declines, so that the call's own rules read them typed next.
+Outcome date_operands_typed(Expression& node, const Pair& pair) {
+  const bool texts = pair.from(kDateTextSources);
+  if (Function* f = node.get_if<Kind::Function>()) {
+    if (!texts) return Outcome::decline();
+    for (const DateArgs& d : kDateCallArgs) {
+      if (!iequals(f->name, d.name)) continue;
+      for (std::size_t i = d.first; i <= d.last && i < f->args.size(); ++i)
+        type_date_operand(f->args[i], texts, timestamp_type());
+      break;
+    }
+  } else if (ExtractFunc* x = node.get_if<Kind::Extract>()) {
+    type_date_operand(x->this_, texts, timestamp_type());
+  } else if (LastDayFunc* l = node.get_if<Kind::LastDay>()) {
+    type_date_operand(l->this_, texts, date_type());
+  } else if (BinaryFunc* m = node.is(Kind::AddMonths) ? node.get_if<Kind::AddMonths>() : nullptr) {
+    type_date_operand(m->this_, texts, date_type());
+  } else if (node.is(Kind::DateAdd) || node.is(Kind::DateSub)) {
+    DateAddFunc& d = node.is(Kind::DateAdd) ? node.get<Kind::DateAdd>() : node.get<Kind::DateSub>();
+    type_date_operand(d.this_, texts, timestamp_type());
+  } else if (node.is(Kind::Add) || node.is(Kind::Sub)) {
+    // NULL + INTERVAL 1 DAY: a NULL timestamp moved.
+    BinaryOp& b = node.is(Kind::Add) ? node.get<Kind::Add>() : node.get<Kind::Sub>();
+    if (b.right.is(Kind::Interval)) type_date_operand(b.left, false, timestamp_type());
+    else if (node.is(Kind::Add) && b.left.is(Kind::Interval)) type_date_operand(b.right, false, timestamp_type());
+  } else if (UnaryFunc* u = node.get_as<UnaryFunc>()) {
+    type_date_operand(u->this_, texts, timestamp_type());
+  }
+  return Outcome::decline();
+}
+
 constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
 
 // The first tests of timestamp_literal and text_arithmetic_operands, as data.
@@ -902,6 +991,11 @@ constexpr std::array kRules{
     KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery, kAny, nullptr, &selects_from_a_list_led_by_table},
     KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily, nullptr, &joins_an_unnest},
     KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets, nullptr, &lists_an_unnest},
+    KindRule{&date_operands_typed,
+             KindSet{Kind::Function, Kind::Extract, Kind::LastDay, Kind::AddMonths, Kind::DateAdd, Kind::DateSub,
+                     Kind::Add, Kind::Sub, Kind::Year, Kind::Month, Kind::Day, Kind::Hour, Kind::Minute, Kind::Second,
+                     Kind::Quarter, Kind::DayOfWeek, Kind::DayOfYear, Kind::DayOfMonth, Kind::WeekOfYear},
+             kAny, kTypedDateTargets, &between_dialects},
     KindRule{&timestamp_literal, KindSet{Kind::Literal}, kAny, kAny, &between_dialects, &is_timestamp_literal},
     KindRule{&delete_alias_with_as, KindSet{Kind::Delete}, kAny, kPostgresPair},
     KindRule{&set_operation_distinct_written, kSetOperations, kAny, DialectSet::of(D::BigQuery, D::ClickHouse)},

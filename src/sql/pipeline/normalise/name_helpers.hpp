@@ -70,6 +70,8 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
 // operands are taken only when it answers.
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair);
 // The ADD_MONTHS node, through add_months_by_interval.
+Outcome add_months_of_the_date(Expression& node, const Pair& pair);
+Outcome last_day_keeps_the_time(Expression& node, const Pair& pair);
 Outcome add_months_kind(Expression& node, const Pair& pair);
 
 // A difference in boundaries crossed (31 January to 1 February is one month), as T-SQL's DATEDIFF
@@ -112,6 +114,10 @@ inline constexpr DialectSet kTruncToDaySources =
 bool shows_date_or_time(const Expression& e);
 Outcome date_minus_date_literal(Expression& node, const Pair& pair);
 Outcome date_literal_plus_days(Expression& node, const Pair& pair);
+// Sources where a timestamp plus or less a number moves it by that many days, a fraction of a day
+// included; a date plus a fraction of a day moves into the day.
+inline constexpr DialectSet kTimestampDaySumSources = DialectSet::of(DialectType::Oracle, DialectType::Exasol);
+Outcome timestamp_plus_days(Expression& node, const Pair& pair);
 Outcome month_sum_for_oracle(Expression& node, const Pair& pair);
 Outcome interval_sum_for_oracle(Expression& node, const Pair& pair);
 // An interval as Oracle reads it: a literal of at most two digits of count, else NUMTODSINTERVAL or

@@ -99,6 +99,17 @@ std::int64_t first_code(std::string_view text, bool first_byte) {
 
 // ---- the call forms (call_forms.def)
 
+using F = GeneratorDialectFacts;
+
+// A fact of the target a form needs, true or false.
+struct Need {
+  bool F::*fact = nullptr;
+  bool value = true;
+};
+// No row needs a fact to hold yet; the table may.
+[[maybe_unused]] constexpr Need has(bool F::*fact) { return {fact, true}; }
+constexpr Need lacks(bool F::*fact) { return {fact, false}; }
+
 struct CallForm {
   std::string_view name;
   std::string_view other_names;  // blank-separated
@@ -106,11 +117,13 @@ struct CallForm {
   std::uint8_t fewest;
   std::uint8_t most;
   std::string_view sources;  // blank-separated engine names; empty: any that lists a name
+  Need needs;                // the target's fact the form needs; none: any target
   std::string_view form;
 };
 
 constexpr CallForm kCallForms[] = {
-#define QL_CALL_FORM(name, others, kind, fewest, most, sources, form) {name, others, Kind::kind, fewest, most, sources, form},
+#define QL_CALL_FORM(name, others, kind, fewest, most, sources, needs, form) \
+  {name, others, Kind::kind, fewest, most, sources, needs, form},
 #include "sql/pipeline/transforms/call_forms.def"
 #undef QL_CALL_FORM
 };
@@ -147,6 +160,12 @@ std::optional<std::vector<Expression*>> typed_arguments(Expression& e) {
   if (AggFunc* a = e.get_as<AggFunc>(); a && !a->distinct && !a->filter && a->order_by.empty())
     return std::vector<Expression*>{&a->this_};
   return std::nullopt;
+}
+
+// An aggregate call by name with nothing but its arguments.
+const AggregateFunction* plain_aggregate(const Expression& e) {
+  const AggregateFunction* a = e.get_if<Kind::AggregateFunction>();
+  return a && !a->distinct && !a->filter && a->order_by.empty() && !a->limit && !a->ignore_nulls ? a : nullptr;
 }
 
 class AbsentCalls {
@@ -206,6 +225,9 @@ class AbsentCalls {
     if (const Function* f = node.get_if<Kind::Function>(); f && !f->quoted && !f->distinct) {
       name = f->name;
       count = f->args.size();
+    } else if (const AggregateFunction* a = plain_aggregate(node)) {
+      name = a->name;
+      count = a->args.size();
     }
     for (const CallForm& row : kCallForms) {
       if (name ? !names_the_call(row, *name) || !function_vocabulary::has(source_, *name)
@@ -215,6 +237,7 @@ class AbsentCalls {
       // A node a reader made of a name its dialect has not is the user's own call.
       if (!name && !dialect_has_a_name(source_, row)) continue;
       if (!is_source_of(row, source_)) continue;
+      if (row.needs.fact && facts_.*row.needs.fact != row.needs.value) continue;
       // A call by name the target has stays; a reader's node is written by the target's rules.
       if (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)) continue;
       return &row;
@@ -224,7 +247,9 @@ class AbsentCalls {
 
   Result<Expression> call_form(const CallForm& row, Expression node) const {
     std::vector<Expression*> args;
-    if (Function* f = node.get_if<Kind::Function>()) {
+    Function* f = node.get_if<Kind::Function>();
+    AggregateFunction* agg = f ? nullptr : node.get_if<Kind::AggregateFunction>();
+    if (f || agg) {
       // The target has the call under another of the row's names: that name.
       std::string_view own;
       if (any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
@@ -232,10 +257,10 @@ class AbsentCalls {
         const std::string_view listed = function_vocabulary::find(target_, own)->name;
         const bool mixed = std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
                            std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-        f->name = mixed ? std::string(listed) : upper(listed);
+        (f ? f->name : agg->name) = mixed ? std::string(listed) : upper(listed);
         return node;
       }
-      for (Expression& a : f->args) args.push_back(&a);
+      for (Expression& a : f ? f->args : agg->args) args.push_back(&a);
     } else if (auto typed = typed_arguments(node)) {
       args = std::move(*typed);
     } else {

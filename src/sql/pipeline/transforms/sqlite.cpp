@@ -263,6 +263,8 @@ bool is_timestamp_type(const DataType& t) {
   const auto* custom = t.get_if<DataType::Custom>();
   if (!custom) return false;
   const std::string_view name = custom->name;
+  // Snowflake's zoneless timestamps, as its source text names them.
+  if (normalise::iequals(name, "timestamp_ntz") || normalise::iequals(name, "timestampntz")) return true;
   return normalise::iequals(name, "datetime") ||
          (name.size() > 9 && normalise::iequals(name.substr(0, 9), "datetime(") && name.back() == ')');
 }
