@@ -408,7 +408,8 @@ def safe_cast_refusals(facts):
 
 # ---------------------------------------------------------------- division
 
-# Each form divides numbers the text shows to be whole (literals, a cast to INT, a count). Where the source's
+# Each form divides numbers the text shows to be whole (literals, casts to INT, counts, lengths, sums and
+# choices among them); a column alone keeps the target's reading. Where the source's
 # integer_division fact is "Exact" its quotient keeps the fraction, where it is "Truncating" it is cut toward
 # zero: the PostgreSQL references are written for each, from what the dialects document.
 DIVISION_FORMS = (
@@ -419,6 +420,18 @@ DIVISION_FORMS = (
     ("count", "SELECT item_id, COUNT(*) / 2 AS q FROM orders GROUP BY item_id",
      "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
      "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("length", "SELECT id, LENGTH(name) / 4 AS q FROM items",
+     "SELECT id, LENGTH(name) / 4.0 FROM items", "SELECT id, LENGTH(name) / 4 FROM items"),
+    ("sum", "SELECT item_id, SUM(CAST(amount AS INT)) / 4 AS q, MAX(CAST(amount AS INT)) / 4 AS m FROM orders "
+     "GROUP BY item_id",
+     "SELECT item_id, SUM(amount) / 4.0, MAX(amount) / 4.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, SUM(amount) / 4, MAX(amount) / 4 FROM orders GROUP BY item_id"),
+    ("case", "SELECT id, CASE WHEN amount > 2 THEN 7 ELSE 3 END / 2 AS q, COALESCE(NULL, 5) / 2 AS c FROM orders",
+     "SELECT id, CASE WHEN amount > 2 THEN 3.5 ELSE 1.5 END, 2.5 FROM orders",
+     "SELECT id, CASE WHEN amount > 2 THEN 3 ELSE 1 END, 2 FROM orders"),
+    # Nested: the inner quotient's kind decides the outer one's.
+    ("nested", "SELECT id, 9 / 2 / 2 AS l, (7 + 2) / 2 AS p FROM orders WHERE id < 3",
+     "SELECT id, 2.25, 4.5 FROM orders WHERE id < 3", "SELECT id, 2, 4 FROM orders WHERE id < 3"),
 )
 # A zero divisor where the source's division_by_zero fact is "Null": NULL on every target. A source whose
 # division fails has no rows to keep, and no target writes the infinity of one that gives it.
