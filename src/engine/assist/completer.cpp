@@ -12,6 +12,7 @@
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
 #include "engine/schema/tools.hpp"
+#include "engine/schema/type_class.hpp"
 
 namespace quorlane::completer {
 
@@ -486,30 +487,15 @@ bool same_ci(std::string_view a, std::string_view b) { return base::to_lower_ful
 // another kind than the one a subquery's value is compared with is refused there.
 enum class ValueKind : std::uint8_t { Unknown, Number, Text, Time, Truth };
 
-ValueKind value_kind(std::string_view type) {
-  struct Prefix {
-    std::string_view word;
-    ValueKind kind;
-  };
-  static constexpr Prefix kKinds[] = {
-      {"INT", ValueKind::Number},       {"BIGINT", ValueKind::Number},   {"SMALLINT", ValueKind::Number},
-      {"TINYINT", ValueKind::Number},   {"DECIMAL", ValueKind::Number},  {"NUMERIC", ValueKind::Number},
-      {"REAL", ValueKind::Number},      {"DOUBLE", ValueKind::Number},   {"FLOAT", ValueKind::Number},
-      {"SERIAL", ValueKind::Number},    {"BIGSERIAL", ValueKind::Number}, {"TEXT", ValueKind::Text},
-      {"VARCHAR", ValueKind::Text},     {"CHAR", ValueKind::Text},       {"STRING", ValueKind::Text},
-      {"CHARACTER", ValueKind::Text},   {"NVARCHAR", ValueKind::Text},   {"DATE", ValueKind::Time},
-      {"TIMESTAMP", ValueKind::Time},   {"DATETIME", ValueKind::Time},   {"BOOL", ValueKind::Truth},
-      {"INTEGER", ValueKind::Number},   {"TIMESTAMPTZ", ValueKind::Time}, {"BOOLEAN", ValueKind::Truth},
-  };
-  const std::string upper = base::to_upper_full(type);
-  std::string_view word = upper;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (!(word[i] >= 'A' && word[i] <= 'Z')) {
-      word = word.substr(0, i);
-      break;
-    }
-  for (const Prefix& p : kKinds)
-    if (word == p.word) return p.kind;
+ValueKind value_kind(std::string_view type, SqlDialect dialect) {
+  switch (schema::type_class(type, dialect)) {
+    case schema::TypeClass::Integer: case schema::TypeClass::Decimal: case schema::TypeClass::Float:
+      return ValueKind::Number;
+    case schema::TypeClass::String: return ValueKind::Text;
+    case schema::TypeClass::Date: case schema::TypeClass::Timestamp: return ValueKind::Time;
+    case schema::TypeClass::Boolean: return ValueKind::Truth;
+    case schema::TypeClass::Time: case schema::TypeClass::Other: break;
+  }
   return ValueKind::Unknown;
 }
 
@@ -541,7 +527,7 @@ ValueKind compared_kind(const schema::SchemaDefinition& schema, const std::vecto
   for (const FromItem& item : items)
     if (const schema::TableDef* def = find_table(schema, item))
       for (const schema::ColumnDef& c : def->columns)
-        if (base::to_lower_full(c.name) == column) return value_kind(c.type);
+        if (base::to_lower_full(c.name) == column) return value_kind(c.type, schema.dialect);
   return ValueKind::Unknown;
 }
 
@@ -732,7 +718,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         for (const schema::ColumnDef& c : entry.second->columns) {
           const double score = schema::name_similarity(c.name, typed);
           if (score < kMinScore || assigned.contains(base::to_lower_full(c.name))) continue;
-          if (const ValueKind k = value_kind(c.type); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
+          if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes.
           std::size_t holders = 0;
