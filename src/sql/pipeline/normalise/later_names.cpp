@@ -681,6 +681,7 @@ Outcome weekday_datepart(Expression& node, const Pair& pair) {
 
 Outcome datepart(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
+  if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
   if (pair.to(kSparkPair)) {
     ExtractFunc e;
     e.field = DateTimeField(DateTimeField::Custom{part_word(arg(node, 0))});
