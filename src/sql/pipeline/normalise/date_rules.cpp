@@ -375,16 +375,10 @@ constexpr SecondPartForm kSecondPartForms[] = {
 };
 Outcome second_part(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
-  if (!x.field.is<DateTimeField::Second>() || pair.from(kSQLite)) return Outcome::decline();
-  const bool fraction = pair.from(kFractionalSecondParts);
-  for (const SecondPartForm& f : kSecondPartForms) {
-    if (!pair.to(f.targets) || f.fraction != fraction) continue;
-    TargetForm form;
-    form.text = std::string(f.text);
-    form.args.push_back(std::move(x.this_));
-    return Outcome::done(Expression::make<Kind::TargetForm>(std::move(form)));
-  }
-  return Outcome::decline();
+  if (!x.field.is<DateTimeField::Second>()) return Outcome::decline();
+  std::optional<Expression> form = second_part_form(x.this_, pair);
+  if (!form) return Outcome::decline();
+  return Outcome::done(std::move(*form));
 }
 
 // The ISO week (weeks from Monday, week 1 holding the year's first Thursday) and the ISO year (the
@@ -583,6 +577,19 @@ std::optional<Expression> iso_part_form(std::string_view part_name, Expression& 
   if (!name) return std::nullopt;
   for (const IsoPartForm& f : kIsoPartForms) {
     if (!pair.to(f.targets) || f.part != name->part) continue;
+    TargetForm form;
+    form.text = std::string(f.text);
+    form.args.push_back(std::move(x));
+    return Expression::make<Kind::TargetForm>(std::move(form));
+  }
+  return std::nullopt;
+}
+
+std::optional<Expression> second_part_form(Expression& x, const Pair& pair) {
+  if (pair.from(kSQLite)) return std::nullopt;
+  const bool fraction = pair.from(kFractionalSecondParts);
+  for (const SecondPartForm& f : kSecondPartForms) {
+    if (!pair.to(f.targets) || f.fraction != fraction) continue;
     TargetForm form;
     form.text = std::string(f.text);
     form.args.push_back(std::move(x));

@@ -1101,9 +1101,17 @@ Expression transform_function(Function f) {
     return call("DATE", args_of(std::move(a[0]), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
   if ((name == "DAYNAME" || name == "MONTHNAME") && n == 1) return day_or_month_name(name == "DAYNAME", std::move(a[0]));
   if (name == "LOCALTIMESTAMP" && n == 0) return call("DATETIME", args_of(str_lit("now"), str_lit("localtime")));
-  if (name == "MAKE_DATE" && n == 3)
-    return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
-                                                        std::move(a[2])))));
+  // The fields' digits, zeros in front, in a text that is NULL where a field is (PRINTF would
+  // write a NULL as 0); each field is read once.
+  if (name == "MAKE_DATE" && n == 3) {
+    const auto digits = [](Expression field, int width) {
+      Expression text = dpipe(str_lit(std::string(static_cast<std::size_t>(width - 1), '0')), cast_node(std::move(field), integer_type()));
+      return call("SUBSTR", args_of(std::move(text), int_lit(-width)));
+    };
+    Expression iso = dpipe(dpipe(dpipe(dpipe(digits(std::move(a[0]), 4), str_lit("-")), digits(std::move(a[1]), 2)), str_lit("-")),
+                           digits(std::move(a[2]), 2));
+    return call("DATE", args_of(std::move(iso)));
+  }
   if (name == "DATE_PART" && n == 2) {
     std::optional<DTF> part = parse_date_part(a[0]);
     if (!part) return renamed("DATE_PART");
