@@ -530,6 +530,7 @@ SEQUENCE_CASES = [
     ("pg", "SELECT nextval('seq') || 'x'"),
     ("pg", "SELECT nextval(seq)"),
     ("pg", "INSERT INTO orders (id, customer_id) VALUES (nextval('seq'), 1)"),
+    ("pg", "SELECT NEXT VALUE FOR seq"),
     ("maria", "SELECT nextval(seq)"),
     ("maria", "SELECT nextval(seq) + 1 FROM orders"),
     ("maria", "SELECT lastval(seq) * 2"),
@@ -541,12 +542,7 @@ SEQUENCE_CASES = [
     ("maria", "INSERT INTO orders (id, customer_id) VALUES (NEXT VALUE FOR seq, 1)"),
     ("maria", "SELECT PREVIOUS VALUE FOR seq"),
 ]
-SEQUENCE_WAITS = {
-    "SELECT NEXT VALUE FOR seq": "the general parser does not read NEXT VALUE FOR (#93)",
-    "INSERT INTO orders (id, customer_id) VALUES (NEXT VALUE FOR seq, 1)":
-        "the general parser does not read NEXT VALUE FOR (#93)",
-    "SELECT PREVIOUS VALUE FOR seq": "the general parser does not read PREVIOUS VALUE FOR (#93)",
-}
+SEQUENCE_WAITS = {}
 
 
 @pytest.fixture(scope="module")

@@ -637,6 +637,9 @@ Expr Parser::word_prefix() {
           return Expr(std::move(e));
         }
         break;
+      case Keyword::NEXT:
+        if (kw(Keyword::VALUE, 1) && kw(Keyword::FOR, 2)) return sequence_value("nextval");
+        break;
       case Keyword::CASE: return case_expr();
       case Keyword::CAST: if (call) return cast_expr(CastKind::Cast); break;
       case Keyword::TRY_CAST: if (call) return cast_expr(CastKind::TryCast); break;
@@ -697,6 +700,7 @@ Expr Parser::word_prefix() {
       }
       default: break;
     }
+    if (kw(Keyword::VALUE, 1) && kw(Keyword::FOR, 2) && upper_word(t) == "PREVIOUS") return sequence_value("lastval");
     // DATE '2020-01-01', TIMESTAMP WITH TIME ZONE '...'
     const Token& n = peek(1);
     // Only words that may start a typed string or a call without parentheses are upper-cased.
@@ -1040,6 +1044,29 @@ Expr Parser::case_expr() {
   if (eat(Keyword::ELSE)) c.else_result = Own<Expr>(expr());
   expect(Keyword::END);
   return Expr(std::move(c));
+}
+
+Expr Parser::sequence_value(std::string_view function) {
+  next();
+  next();
+  next();
+  ObjectName sequence = object_name();
+  FunctionArg arg;
+  arg.arg.kind = FunctionArgExpr::Kind::Expr;
+  if (sequence.parts.size() == 1) {
+    Identifier id;
+    id.ident = std::move(sequence.parts.front());
+    arg.arg.expr = Own<Expr>(Expr(std::move(id)));
+  } else {
+    CompoundIdentifier c;
+    c.parts = std::move(sequence.parts);
+    arg.arg.expr = Own<Expr>(Expr(std::move(c)));
+  }
+  FunctionCall f;
+  f.name.parts.push_back(Ident{std::string(function), 0, {}});
+  f.args.kind = FunctionArguments::Kind::List;
+  f.args.list.args.push_back(std::move(arg));
+  return Expr(std::move(f));
 }
 
 Expr Parser::cast_expr(CastKind kind) {

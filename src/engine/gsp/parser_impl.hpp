@@ -142,6 +142,8 @@ class Parser {
   std::optional<FrameBound> frame_bound();
   Expr case_expr();
   Expr cast_expr(CastKind kind);
+  // NEXT VALUE FOR s and PREVIOUS VALUE FOR s, read as the calls `function`(s).
+  Expr sequence_value(std::string_view function);
   Expr convert_expr(bool is_try);
   Expr extract_expr();
   Expr ceil_floor_expr(bool ceil, std::string spelling);
