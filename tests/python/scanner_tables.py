@@ -320,6 +320,9 @@ PAYLOADS = [
     ("state", MY, BY_ID.format("1 AND setval(order_seq, 500) > 0"), ("changes", "SELECT nextval(order_seq)", [(501,)])),
     ("state", MY, BY_ID.format("1 AND GET_LOCK('scanner', 0) AND RELEASE_LOCK('scanner')"), ("rows", 1)),
     ("state", MY, BY_ID.format("1 AND RELEASE_LOCK('scanner') IS NULL"), ("rows", 1)),
+    ("state", MY, BY_ID.format("1 AND (SELECT @taken := (SELECT code FROM coupons)) IS NOT NULL"),
+     ("changes", "SELECT @taken", [("FREE-100",)])),
+    ("state", MY, BY_ID.format("1 AND (@n := 5) > 0"), ("changes", "SELECT @n", [(5,)])),
     ("delay", MY, BY_ID.format("1 AND MASTER_POS_WAIT('log.000001', 4, 0) IS NULL"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND MASTER_GTID_WAIT('0-1-1', 0) IS NOT NULL"), ("rows", 1)),
     ("delay", PG, BY_ID.format("1 AND (SELECT 1 FROM pg_advisory_xact_lock(78)) IS NOT NULL"), ("rows", 1)),
@@ -924,6 +927,7 @@ LOOKALIKES = [
     (PG, "SELECT id FROM orders WHERE placed > (SELECT max(placed) FROM archived_orders)::date"),
     (PG, "SELECT id FROM orders WHERE length(query_to_xml('select id from products', true, true, '')::text) > 0"),
     (MY, "SELECT id FROM orders WHERE status = 'open' XOR qty > 1"),
+    (MY, "SELECT @row := @row + 1 AS n, id FROM orders ORDER BY id"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
     (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),

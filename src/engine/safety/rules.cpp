@@ -567,6 +567,10 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
+    // A session variable set from a condition keeps what it took for the attacker's next query.
+    if (spliced[i] && c.at(i).kind == Tok::Param && c.text(i).starts_with("@") && !c.text(i).starts_with("@@") &&
+        c.op(i + 1, ":="))
+      state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(i + 1).end);
     if (text_query_call_at(c, i) && match.empty()) match = matching_parentheses(c);
     if (text_query_call_at(c, i) && harmful_text_query_at(c, i, match))
       text.at(Kind::TextQuery, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
@@ -1204,8 +1208,8 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
 bool subquery_reads_foreign(const Code& c, std::size_t from, std::size_t to, const ServerReads& server,
                             const RelationUses& uses) {
   for (std::size_t k = from; k < to; ++k)
-    if (c.punct(k, '(') && c.word(k + 1, "select") && uses.foreign(k, server.match[k]) &&
-        scalar_value_read(c, k, server, true))
+    if (c.punct(k, '(') && c.word(k + 1, "select") && scalar_value_read(c, k, server, true) &&
+        uses.foreign(k, server.match[k]))
       return true;
   return false;
 }
@@ -1264,7 +1268,7 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     if (close >= c.size()) return;
     const bool cast = c.op(close + 1, "::");
     // Another table's value, cast or tested where the application's condition stands.
-    const bool foreign = condition[i] && uses.foreign(i, close) && scalar_value_read(c, i, server, cast);
+    const bool foreign = condition[i] && scalar_value_read(c, i, server, cast) && uses.foreign(i, close);
     if (!foreign && !server.any(i + 1, close)) return;
     if (cast) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
     else if (auto span = compared_with_constant(c, i, close))
