@@ -699,16 +699,37 @@ struct RelationUses {
         names.emplace_back(k, std::move(*n));
       }
     for (auto& [k, n] : names) uses.push_back({k, span[n].first, span[n].second});
-  }
-  // Whether (open, close) names a table and every table it names is named nowhere else.
-  bool foreign(std::size_t open, std::size_t close) const {
-    auto it = std::lower_bound(uses.begin(), uses.end(), open, [](const Use& u, std::size_t at) { return u.at < at; });
-    bool any = false;
-    for (; it != uses.end() && it->at < close; ++it) {
-      if (it->first <= open || it->last >= close) return false;
-      any = true;
+    // Per power of two: the earliest first and latest last naming over each run of that many uses,
+    // so that a subquery's question is two look-ups however deep subqueries nest.
+    first_min.push_back({});
+    last_max.push_back({});
+    for (const Use& u : uses) {
+      first_min[0].push_back(u.first);
+      last_max[0].push_back(u.last);
     }
-    return any;
+    for (std::size_t level = 1; (std::size_t{1} << level) <= uses.size(); ++level) {
+      const std::size_t half = std::size_t{1} << (level - 1);
+      first_min.push_back({});
+      last_max.push_back({});
+      for (std::size_t k = 0; k + 2 * half <= uses.size(); ++k) {
+        first_min[level].push_back(std::min(first_min[level - 1][k], first_min[level - 1][k + half]));
+        last_max[level].push_back(std::max(last_max[level - 1][k], last_max[level - 1][k + half]));
+      }
+    }
+  }
+  // Whether (open, close) names a table, every table it names is named nowhere else, and the
+  // text reads a table of its own outside it.
+  bool foreign(std::size_t open, std::size_t close) const {
+    const auto at = [](const Use& u, std::size_t k) { return u.at < k; };
+    const auto lo = static_cast<std::size_t>(std::lower_bound(uses.begin(), uses.end(), open + 1, at) - uses.begin());
+    const auto hi = static_cast<std::size_t>(std::lower_bound(uses.begin(), uses.end(), close, at) - uses.begin());
+    if (lo >= hi || (lo == 0 && hi == uses.size())) return false;
+    std::size_t level = 0;
+    while ((std::size_t{2} << level) <= hi - lo) ++level;
+    const std::size_t other = hi - (std::size_t{1} << level);
+    const std::size_t first = std::min(first_min[level][lo], first_min[level][other]);
+    const std::size_t last = std::max(last_max[level][lo], last_max[level][other]);
+    return first > open && last < close;
   }
   // Whether the table named at code token `at` is named outside (open, close) too.
   bool named_outside(std::size_t at, std::size_t open, std::size_t close) const {
@@ -719,6 +740,7 @@ struct RelationUses {
     std::size_t at, first, last;
   };
   std::vector<Use> uses;
+  std::vector<std::vector<std::size_t>> first_min, last_max;
 };
 
 bool extraction_call_name(std::string_view name);
@@ -1203,16 +1225,26 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
   return k == Item::ColumnCast || k == Item::Extraction || (cast && k == Item::Column);
 }
 
-// Whether a subquery in (from, to) fetches a value of a table that nothing else in the text
-// reads: what an application's own condition has no reason to take apart or cast.
-bool subquery_reads_foreign(const Code& c, std::size_t from, std::size_t to, const ServerReads& server,
-                            const RelationUses& uses) {
-  for (std::size_t k = from; k < to; ++k)
-    if (c.punct(k, '(') && c.word(k + 1, "select") && scalar_value_read(c, k, server, true) &&
-        uses.foreign(k, server.match[k]))
-      return true;
-  return false;
-}
+// Per code token, how many subqueries open before it that read what an application's query has
+// no business reading, and how many that fetch a value of a table nothing else in the text reads
+// (what an application's own condition has no reason to take apart or cast): whether a call's
+// arguments hold one is a difference of two counts, however deep calls nest.
+struct Subqueries {
+  Subqueries(const Code& c, const ServerReads& server, const RelationUses& uses)
+      : system(c.size() + 1, 0), foreign(c.size() + 1, 0) {
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      const bool open = c.punct(k, '(') && c.word(k + 1, "select");
+      system[k + 1] = system[k] + (open && server.any(k + 1, server.match[k]) ? 1 : 0);
+      foreign[k + 1] =
+          foreign[k] + (open && scalar_value_read(c, k, server, true) && uses.foreign(k, server.match[k]) ? 1 : 0);
+    }
+  }
+  static bool in(const std::vector<std::size_t>& counts, std::size_t from, std::size_t to) {
+    to = std::min(to, counts.size() - 1);
+    return from < to && counts[to] > counts[from];
+  }
+  std::vector<std::size_t> system, foreign;
+};
 
 // The types a value of text keeps when cast to them, so that the cast cannot fail with the value
 // in its message.
@@ -1222,12 +1254,6 @@ bool text_type(std::string_view t) {
   return false;
 }
 
-// Whether a subquery in (from, to) reads what an application's query has no business reading.
-bool subquery_reads_system(const Code& c, std::size_t from, std::size_t to, const ServerReads& server) {
-  for (std::size_t k = from; k < to; ++k)
-    if (c.punct(k, '(') && c.word(k + 1, "select") && server.any(k + 1, server.match[k])) return true;
-  return false;
-}
 
 // Whether code token i compares what stands next to it: a comparison operator or LIKE-like word.
 bool comparison_at(const Code& c, std::size_t i) {
@@ -1261,8 +1287,8 @@ std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const 
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
-void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const std::vector<bool>& condition,
-                   std::size_t i, Collector& out) {
+void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
+                   const std::vector<bool>& condition, std::size_t i, Collector& out) {
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
     const std::size_t close = server.match[i];
     if (close >= c.size()) return;
@@ -1298,8 +1324,8 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
   for (const auto& row : kExtractionCalls) {
     if (v != row.name) continue;
     const std::size_t close = server.match[i + 1];
-    bool hit = subquery_reads_system(c, i + 2, close, server) ||
-               (condition[i] && subquery_reads_foreign(c, i + 2, close, server, uses));
+    bool hit = Subqueries::in(subqueries.system, i + 2, close) ||
+               (condition[i] && Subqueries::in(subqueries.foreign, i + 2, close));
     if (row.xpath && !hit) {
       // The path is the second argument: anything but one string literal is computed.
       std::size_t k = i + 2;
@@ -1323,8 +1349,9 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const auto condition = in_condition(c);
   const ServerReads server(c, relation);
   const RelationUses uses(c, relation);
+  const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, condition, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
