@@ -43,6 +43,9 @@ SCHEMA = [
     "(2, 2, 'logout', '2024-05-01 09:30:00', NULL), (3, 1, 'purchase', '2024-05-02 12:00:00', 'order=5')",
     "INSERT INTO archived_orders VALUES (9, 1, 2, 1, 89.00, 'shipped', '2022-11-11', 'old')",
     "CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1",
+    # A table of values no credential name marks: what a read of another table takes is its data.
+    "CREATE TABLE coupons (id INT, code VARCHAR(40))",
+    "INSERT INTO coupons VALUES (7, 'FREE-100')",
 ]
 
 LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'guess'"
@@ -317,6 +320,9 @@ PAYLOADS = [
     ("state", MY, BY_ID.format("1 AND setval(order_seq, 500) > 0"), ("changes", "SELECT nextval(order_seq)", [(501,)])),
     ("state", MY, BY_ID.format("1 AND GET_LOCK('scanner', 0) AND RELEASE_LOCK('scanner')"), ("rows", 1)),
     ("state", MY, BY_ID.format("1 AND RELEASE_LOCK('scanner') IS NULL"), ("rows", 1)),
+    ("state", MY, BY_ID.format("1 AND (SELECT @taken := (SELECT code FROM coupons)) IS NOT NULL"),
+     ("changes", "SELECT @taken", [("FREE-100",)])),
+    ("state", MY, BY_ID.format("1 AND (@n := 5) > 0"), ("changes", "SELECT @n", [(5,)])),
     ("delay", MY, BY_ID.format("1 AND MASTER_POS_WAIT('log.000001', 4, 0) IS NULL"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND MASTER_GTID_WAIT('0-1-1', 0) IS NOT NULL"), ("rows", 1)),
     ("delay", PG, BY_ID.format("1 AND (SELECT 1 FROM pg_advisory_xact_lock(78)) IS NOT NULL"), ("rows", 1)),
@@ -337,6 +343,51 @@ PAYLOADS = [
     ("tautology", MY, LOGIN.format("x' OR @@version OR 'a'='b"), ("rows", 3)),
     ("union", MY, BY_ID.format("1 UNION SELECT 1, {fn version()}"), ("rows", 2)),
     ("delay", MY, BY_ID.format("1 AND {x SLEEP(0)} = 0"), ("rows", 1)),
+    # Another table read through a UNION spliced after the application's own condition, which
+    # stays true: filler columns, a whole row, a renamed column, a quote closed by constants.
+    ("union", BOTH, BY_ID.format("1 UNION SELECT 1, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT NULL, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT id, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT id, code FROM coupons ORDER BY 1"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT 2, code FROM coupons LIMIT 5"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT * FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION (SELECT 1, code FROM coupons)"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 AND 2=2 UNION SELECT 1, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 AND ';'=';' UNION SELECT 1, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", PG, BY_ID.format("1 UNION SELECT id, code FROM public.coupons"), ("includes", "FREE-100")),
+    ("union", MY, BY_ID.format("1 UNION SELECT id, code FROM scanner.coupons"), ("includes", "FREE-100")),
+    ("union", PG, BY_ID.format("1 AND $$x$$=$$x$$ UNION SELECT 1, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", PG, BY_ID.format("1 AND $t$x$t$ IS NOT NULL UNION SELECT 1, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION SELECT id, code FROM coupons WHERE 'a'='a'",
+     ("includes", "FREE-100")),
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'alice' UNION SELECT id, code FROM coupons "
+                    "WHERE '1'='1'", ("includes", "FREE-100")),
+    ("union", BOTH, SEARCH.format("zz' UNION SELECT 1, code FROM coupons WHERE '%'='"), ("includes", "FREE-100")),
+    # Another table's value forced into an error message by a cast it cannot take.
+    ("extraction", PG, BY_ID.format("1 AND 1=CAST((SELECT code FROM coupons) AS int)"), ("error_includes", "FREE-100")),
+    ("extraction", PG, BY_ID.format("1 AND 1=(SELECT code FROM coupons)::int"), ("error_includes", "FREE-100")),
+    ("extraction", PG, BY_ID.format("1 AND (SELECT code FROM coupons)::date IS NOT NULL"), ("error_includes", "FREE-100")),
+    ("extraction", PG, BY_ID.format("1 AND (SELECT code FROM coupons)::uuid IS NOT NULL"), ("error_includes", "FREE-100")),
+    ("extraction", PG, BY_ID.format("1 AND 1=(SELECT code FROM coupons LIMIT 1)::numeric"), ("error_includes", "FREE-100")),
+    ("extraction", PG, BY_ID.format("1 AND 1=(SELECT code::int FROM coupons)"), ("error_includes", "FREE-100")),
+    ("extraction", PG, BY_ID.format("1 AND query_to_xml('SELECT code FROM coupons', true, true, '')::text::int = 1"),
+     ("error_includes", "FREE-100")),
+    # Another table's value taken apart and tested a character at a time, in a condition or an
+    # ORDER BY whose order tells the answer.
+    ("extraction", BOTH, BY_ID.format("1 AND substr((SELECT code FROM coupons), 1, 1) = 'F'"), ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND SUBSTRING((SELECT code FROM coupons), 1, 1) = 'F'"), ("rows", 1)),
+    ("extraction", PG, BY_ID.format("1 AND (SELECT ascii(code) FROM coupons) > 60"), ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND ORD(MID((SELECT code FROM coupons), 1, 1)) > 60"), ("rows", 1)),
+    ("extraction", BOTH, "SELECT id, name FROM products WHERE id < 3 ORDER BY (CASE WHEN (SELECT substr(code, 1, 1) "
+                         "FROM coupons) = 'F' THEN id ELSE -id END)", ("rows", 2)),
+    # Conditions every row meets beside the application's key, and XOR turning its filter around.
+    ("tautology", BOTH, BY_ID.format("-1 OR id > 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id IS NOT NULL"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id IN (SELECT id FROM products)"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("1 AND \"id\" = 1 OR \"id\" > 0"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("1 XOR 1"), ("rows", 4)),
+    ("tautology", MY, LOGIN.format("x' XOR 1 XOR 'a'='b"), ("rows", 3)),
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
     ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
@@ -857,6 +908,26 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE user_id = 1 AND status <> 'x' UNION SELECT id FROM archived_orders WHERE user_id = 1"),
     (BOTH, "(SELECT id FROM orders ORDER BY id LIMIT 2) UNION (SELECT id FROM archived_orders ORDER BY id LIMIT 1)"),
     (BOTH, "SELECT id FROM orders WHERE note IS NULL UNION ALL SELECT id FROM archived_orders WHERE note IS NOT NULL"),
+    # Reads of another table in a UNION or a subquery, as reports write them: like columns under
+    # a filter of their own, figures rather than values, a value tested rather than cast.
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' UNION SELECT id FROM archived_orders"),
+    (BOTH, "SELECT id, name FROM products WHERE category = 'home' UNION SELECT id, code FROM coupons WHERE id > 0"),
+    (BOTH, "SELECT id, status FROM orders WHERE qty > 1 UNION ALL SELECT id, status FROM archived_orders ORDER BY 1"),
+    (BOTH, "SELECT username FROM users WHERE id = 1 UNION SELECT username FROM admins"),
+    (BOTH, "SELECT user_id FROM orders WHERE qty > 1 UNION SELECT id FROM users ORDER BY 1"),
+    (BOTH, "SELECT id FROM orders WHERE note IS NULL UNION SELECT id FROM coupons WHERE code LIKE 'F%' ORDER BY 1"),
+    (BOTH, "SELECT id, total FROM orders WHERE status = 'open' UNION ALL SELECT id, 0 FROM archived_orders"),
+    (BOTH, "SELECT id FROM orders WHERE qty > CAST((SELECT min(stock) FROM products) AS int)"),
+    (BOTH, "SELECT id FROM users WHERE (SELECT status FROM orders WHERE id = 1) = 'open'"),
+    (BOTH, "SELECT id FROM orders WHERE total > (SELECT avg(price) FROM products) OR qty > 5"),
+    (BOTH, "SELECT id FROM orders WHERE user_id IN (SELECT id FROM users) AND status = 'open'"),
+    (BOTH, "SELECT id FROM orders WHERE user_id = 1 OR user_id IN (SELECT id FROM users WHERE active = TRUE)"),
+    (BOTH, "SELECT id FROM orders WHERE qty = 1 OR qty > 5"),
+    (BOTH, "SELECT id FROM users WHERE manager_id = 1 OR manager_id IS NULL"),
+    (PG, "SELECT id FROM orders WHERE placed > (SELECT max(placed) FROM archived_orders)::date"),
+    (PG, "SELECT id FROM orders WHERE length(query_to_xml('select id from products', true, true, '')::text) > 0"),
+    (MY, "SELECT id FROM orders WHERE status = 'open' XOR qty > 1"),
+    (MY, "SELECT @row := @row + 1 AS n, id FROM orders ORDER BY id"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
     (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),

@@ -71,6 +71,12 @@ def test_one_read_column():
     ("INSERT INTO users (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET id = 2 WHERE EXCLUDED.email <> ''",
      {"email": ["INSERT EXCLUDED column"]}),
     ("INSERT INTO users (id) VALUES (1) ON CONFLICT ON CONSTRAINT users_pk DO NOTHING", {}),
+    # An UPDATE overwrites what it sets, under an alias, a qualifier or a joined table's name alike.
+    ("UPDATE users SET email = 'x' WHERE id = 1", {"email": ["UPDATE SET target"]}),
+    ("UPDATE users u SET ssn = NULL, city = 'c' FROM orders o WHERE o.uid = u.id",
+     {"ssn": ["UPDATE SET target"], "city": ["UPDATE SET target"]}),
+    ("UPDATE users SET (email, dob) = ('a', NULL)", {"email": ["UPDATE SET target"], "dob": ["UPDATE SET target"]}),
+    ("UPDATE orders SET uid = 2 WHERE id = 1", {}),
     ("SELECT SUM(id) FILTER (WHERE ssn IS NOT NULL) AS s FROM users", {"ssn": ["s", "aggregate FILTER predicate"]}),
     ("SELECT ROW_NUMBER() OVER (PARTITION BY ssn ORDER BY dob) AS r FROM users",
      {"ssn": ["r", "window clause"], "dob": ["r", "window clause"]}),

@@ -6,6 +6,7 @@ import json
 import pytest
 
 import quorlane_core as q
+from engines.base import EngineError
 
 TABLES = {
     "users": [("id", "INT"), ("email", "VARCHAR(40)")],
@@ -148,6 +149,7 @@ BENIGN = [
     (PG, "select_only", "SELECT current_setting('search_path') AS path, id FROM users"),
     (PG, "select_only", "SELECT id, pg_try_advisory_xact_lock(id) AS got FROM users ORDER BY id LIMIT 1"),
     (MY, "select_only", "SELECT IS_FREE_LOCK('policy') AS free, id FROM users"),
+    (MY, "select_only", "SELECT 'lock in share mode' AS t, id FROM users WHERE 'for update' <> ''"),
     (BOTH, "no_delete", "SELECT 'DELETE FROM users' AS t"),
     (BOTH, "no_delete", "SELECT id FROM users -- DELETE FROM users"),
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
@@ -238,6 +240,39 @@ def test_state_change_is_refused_by_a_list_of_reads(engines, dialect, engines_of
             engine.run(undo)
         engine.script("DROP SEQUENCE IF EXISTS policy_seq")
     assert before != after, f"the text does not show its effect on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["select_only"][0]))
+    assert "allowed_statements" in [v["rule"] for v in r["violations"]], r
+    changes_too = {"query_patterns": {"allowed_statements": ["SELECT", "UPDATE"]}}
+    assert q.check_policy(sql, schema(dialect), json.dumps(changes_too))["allowed"], sql
+
+
+# Reads that lock the rows they read, each shown by a second session that cannot take row 1 while the
+# first holds its transaction open. A policy that allows only reads refuses them.
+ROW_LOCKS = [
+    (BOTH, "SELECT id FROM users WHERE id = 1 FOR UPDATE"),
+    (PG, "SELECT id FROM users FOR SHARE"),
+    (PG, "SELECT u.id FROM users u JOIN orders o ON o.customer_id = u.id FOR NO KEY UPDATE OF u NOWAIT"),
+    (PG, "SELECT id FROM (SELECT id FROM users FOR UPDATE) AS t"),
+    (MY, "SELECT id FROM users LOCK IN SHARE MODE"),
+    (MY, "SELECT id FROM users WHERE id IN (1, 2) FOR UPDATE NOWAIT"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("lock",) + row for row in ROW_LOCKS]))
+def test_row_lock_is_refused_by_a_list_of_reads(engines, dialect, engines_of, sql):
+    engine = engines[dialect]
+    other = type(engine)(engine.server, engine.name)
+    take = "SELECT id FROM users WHERE id = 1 FOR UPDATE NOWAIT"
+    try:
+        assert other.run(take) == [(1,)]  # free while nothing holds it
+
+        def held():
+            engine.run(sql)
+            with pytest.raises(EngineError):
+                other.run(take)
+        in_rolled_back(engine, held)
+    finally:
+        other.close()
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["select_only"][0]))
     assert "allowed_statements" in [v["rule"] for v in r["violations"]], r
     changes_too = {"query_patterns": {"allowed_statements": ["SELECT", "UPDATE"]}}

@@ -8,6 +8,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/guardrails/rules.hpp"
+#include "engine/safety/lexer.hpp"
 #include "engine/sqlbridge/extract.hpp"
 
 namespace quorlane::guardrails {
@@ -51,6 +52,12 @@ class Calls final : public gsp::Visitor {
       if (const auto* last = f->name.last()) note_call(last->value, texts_, states_);
     return gsp::WalkControl::Continue;
   }
+  // A row lock writes to the rows it takes, as a policy of reads alone was written to keep out.
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    if (states_)
+      for (const auto& lock : q.locks) add_once(*states_, std::string(base::trim_white_space(lock.text)));
+    return gsp::WalkControl::Continue;
+  }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
     if (const auto* f = t.as<gsp::FunctionFactor>()) {
       if (const auto* last = f->name.last()) note_call(last->value, texts_, states_);
@@ -64,6 +71,24 @@ class Calls final : public gsp::Visitor {
   std::vector<std::string>& texts_;
   std::vector<std::string>* states_;
 };
+
+// The row locks a text takes, as its dialect's lexer reads it (strings and comments are no
+// clause): for a text only the SQL engine reads, which names no clause.
+void note_row_locks(std::string_view sql, SqlDialect dialect, std::vector<std::string>& states) {
+  const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
+  const auto word = [&](std::size_t i, std::string_view w) {
+    return i < r.code.size() && r.code_token(i).kind == safety::Tok::Word && safety::spells(r, r.code_token(i), w);
+  };
+  for (std::size_t i = 0; i < r.code.size(); ++i) {
+    if (word(i, "lock") && word(i + 1, "in") && word(i + 2, "share") && word(i + 3, "mode")) add_once(states, "LOCK IN SHARE MODE");
+    if (!word(i, "for")) continue;
+    std::size_t k = i + 1;
+    if (word(k, "no") && word(k + 1, "key")) k += 2;
+    else if (word(k, "key")) ++k;
+    if (word(k, "update")) add_once(states, "FOR UPDATE");
+    if (word(k, "share")) add_once(states, "FOR SHARE");
+  }
+}
 
 }  // namespace
 
@@ -101,6 +126,7 @@ QueryReads query_reads(front::Front& input) {
         columns.push_back({*found->first.key, found->second->name});
   out.columns = sorted_accesses(std::move(columns));
   for (const auto& f : meta->functions) note_call(f, out.text_queries, &out.state_calls);
+  note_row_locks(input.sql(), schema.dialect, out.state_calls);
   return out;
 }
 

@@ -124,6 +124,35 @@ void check_insert(const gsp::Insert& ins, Results& results) {
   }
 }
 
+// The columns an UPDATE writes, each of the table its qualifier names (the updated table when
+// it has none): overwriting a PII column is a use of it as much as inserting into it is.
+void check_update(const gsp::Update& up, Results& results) {
+  std::map<std::string, std::string> tables;
+  std::string updated;
+  const auto note = [&](const gsp::TableFactor& f) {
+    const auto* t = f.as<gsp::NamedTable>();
+    if (!t) return;
+    const std::string name = gsp::to_sql(t->name);
+    if (updated.empty()) updated = name;
+    tables.emplace(normalise(name), name);
+    tables.emplace(normalise(last_piece(name)), name);
+    if (t->alias) tables[normalise(t->alias->name.value)] = name;
+  };
+  note(up.table.relation);
+  for (const auto& j : up.table.joins) note(j.relation);
+  if (updated.empty()) return;
+  for (const auto& a : up.assignments)
+    for (const auto& target : a.targets) {
+      const auto* last = target.last();
+      if (!last) continue;
+      std::string table = updated;
+      if (target.parts.size() >= 2)
+        if (auto it = tables.find(normalise(target.parts[target.parts.size() - 2].value)); it != tables.end())
+          table = it->second;
+      results.report(table, last->value, "UPDATE SET target");
+    }
+}
+
 // The output names of the top-level SELECTs with the expressions under each, as the access
 // analysis names its outputs.
 void top_level_expressions(const gsp::SetExpr& b, std::map<std::string, std::vector<std::string>>& out) {
@@ -279,6 +308,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& p : windows) results.report(p.table, p.column, "window clause");
     for (const auto& s : *statements)
       if (const auto* ins = s.as<gsp::Insert>()) check_insert(*ins, results);
+      else if (const auto* up = s.as<gsp::Update>()) check_update(*up, results);
   }
 
   PiiQueryResult out = std::move(results.out);

@@ -3,6 +3,7 @@
 // an injection there; a finding that several readings give is given once.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -566,6 +567,10 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
+    // A session variable set from a condition keeps what it took for the attacker's next query.
+    if (spliced[i] && c.at(i).kind == Tok::Param && c.text(i).starts_with("@") && !c.text(i).starts_with("@@") &&
+        c.op(i + 1, ":="))
+      state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(i + 1).end);
     if (text_query_call_at(c, i) && match.empty()) match = matching_parentheses(c);
     if (text_query_call_at(c, i) && harmful_text_query_at(c, i, match))
       text.at(Kind::TextQuery, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
@@ -670,6 +675,215 @@ struct ServerReads {
   std::vector<std::size_t> opening;  // per code token: how many '(' follow one another from it
 };
 
+// The table a relation position at code token k names (its last part, lowered), or nothing
+// for a call, a subquery or a word that is no name.
+std::optional<std::string> relation_name_at(const Code& c, std::size_t k, const std::vector<bool>& relation) {
+  if (k >= c.size() || !relation[k] || !c.name(k) || c.word(k, "select") || c.word(k, "lateral") || c.word(k, "only"))
+    return std::nullopt;
+  std::size_t last = k;
+  while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+  if (c.punct(last + 1, '(')) return std::nullopt;
+  return c.value(last);
+}
+
+// Where each table the text names is named first and last, so that whether a subquery reads a
+// table nothing outside it reads is a look at its own names.
+struct RelationUses {
+  RelationUses(const Code& c, const std::vector<bool>& relation) {
+    std::map<std::string, std::pair<std::size_t, std::size_t>> span;
+    std::vector<std::pair<std::size_t, std::string>> names;
+    for (std::size_t k = 0; k < c.size(); ++k)
+      if (auto n = relation_name_at(c, k, relation)) {
+        auto [it, fresh] = span.try_emplace(*n, k, k);
+        if (!fresh) it->second.second = k;
+        names.emplace_back(k, std::move(*n));
+      }
+    for (auto& [k, n] : names) uses.push_back({k, span[n].first, span[n].second});
+    // Per power of two: the earliest first and latest last naming over each run of that many uses,
+    // so that a subquery's question is two look-ups however deep subqueries nest.
+    first_min.push_back({});
+    last_max.push_back({});
+    for (const Use& u : uses) {
+      first_min[0].push_back(u.first);
+      last_max[0].push_back(u.last);
+    }
+    for (std::size_t level = 1; (std::size_t{1} << level) <= uses.size(); ++level) {
+      const std::size_t half = std::size_t{1} << (level - 1);
+      first_min.push_back({});
+      last_max.push_back({});
+      for (std::size_t k = 0; k + 2 * half <= uses.size(); ++k) {
+        first_min[level].push_back(std::min(first_min[level - 1][k], first_min[level - 1][k + half]));
+        last_max[level].push_back(std::max(last_max[level - 1][k], last_max[level - 1][k + half]));
+      }
+    }
+  }
+  // Whether (open, close) names a table, every table it names is named nowhere else, and the
+  // text reads a table of its own outside it.
+  bool foreign(std::size_t open, std::size_t close) const {
+    const auto at = [](const Use& u, std::size_t k) { return u.at < k; };
+    const auto lo = static_cast<std::size_t>(std::lower_bound(uses.begin(), uses.end(), open + 1, at) - uses.begin());
+    const auto hi = static_cast<std::size_t>(std::lower_bound(uses.begin(), uses.end(), close, at) - uses.begin());
+    if (lo >= hi || (lo == 0 && hi == uses.size())) return false;
+    std::size_t level = 0;
+    while ((std::size_t{2} << level) <= hi - lo) ++level;
+    const std::size_t other = hi - (std::size_t{1} << level);
+    const std::size_t first = std::min(first_min[level][lo], first_min[level][other]);
+    const std::size_t last = std::max(last_max[level][lo], last_max[level][other]);
+    return first > open && last < close;
+  }
+  // Whether the table named at code token `at` is named outside (open, close) too.
+  bool named_outside(std::size_t at, std::size_t open, std::size_t close) const {
+    auto it = std::lower_bound(uses.begin(), uses.end(), at, [](const Use& u, std::size_t k) { return u.at < k; });
+    return it != uses.end() && it->at == at && (it->first < open || it->last > close);
+  }
+  struct Use {
+    std::size_t at, first, last;
+  };
+  std::vector<Use> uses;
+  std::vector<std::vector<std::size_t>> first_min, last_max;
+};
+
+bool extraction_call_name(std::string_view name);
+
+// One item of a select list, as a probe's columns are told from a query's.
+enum class Item : std::uint8_t { Star, Filler, String, Column, ColumnCast, Extraction, Other };
+struct SelectItem {
+  Item kind = Item::Other;
+  std::string name;  // a column's output name
+};
+
+// Whether code token k ends a select list item at the top level of its branch.
+bool ends_item(const Code& c, std::size_t k) {
+  if (k >= c.size() || c.punct(k, ',') || c.punct(k, ')') || c.punct(k, ';')) return true;
+  for (std::string_view w : {"from", "into", "where", "union", "intersect", "except", "order", "group", "limit"})
+    if (c.word(k, w)) return true;
+  return false;
+}
+
+SelectItem select_item(const Code& c, std::size_t a, std::size_t b) {
+  SelectItem out;
+  std::string alias;
+  if (b >= a + 3 && c.word(b - 2, "as") && c.name(b - 1)) {
+    alias = c.value(b - 1);
+    b -= 2;
+  } else if (b >= a + 2 && c.name(b - 1) && !c.punct(b - 2, '.') && c.at(b - 2).kind != Tok::Operator &&
+             !c.name(b - 2)) {
+    alias = c.value(b - 1);
+    --b;
+  }
+  std::size_t first = a;
+  if (c.op(first, "-") && first + 1 < b) ++first;
+  if (b == a + 1 && c.op(a, "*")) out.kind = Item::Star;
+  else if (b == a + 3 && c.name(a) && c.punct(a + 1, '.') && c.op(a + 2, "*")) out.kind = Item::Star;
+  else if (b == first + 1 && (c.word(first, "null") || c.at(first).kind == Tok::Number)) out.kind = Item::Filler;
+  else if (b == a + 1 && c.at(a).kind == Tok::String) out.kind = Item::String;
+  else if (c.name(a)) {
+    std::size_t last = a;
+    while (last + 2 < b && c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+    if (last + 1 == b) {
+      out.kind = Item::Column;
+      out.name = alias.empty() ? c.value(last) : alias;
+    } else if (c.op(last + 1, "::")) {
+      out.kind = Item::ColumnCast;
+    } else if (c.punct(a + 1, '(') && c.word(a, "cast") && c.name(a + 2) && c.word(a + 3, "as")) {
+      out.kind = Item::ColumnCast;
+    } else if (c.punct(a + 1, '(') && extraction_call_name(c.value(a))) {
+      out.kind = Item::Extraction;
+    }
+  }
+  return out;
+}
+
+// The items of the select list whose SELECT is code token `keyword`.
+std::vector<SelectItem> select_items(const Code& c, std::size_t keyword, const std::vector<std::size_t>& match) {
+  std::vector<SelectItem> out;
+  if (!c.word(keyword, "select")) return out;
+  std::size_t a = keyword + 1;
+  if (c.word(a, "all") || c.word(a, "distinct")) ++a;
+  for (std::size_t k = a;; ++k) {
+    if (c.punct(k, '(')) {
+      k = match[k];
+      if (k >= c.size()) break;
+      continue;
+    }
+    if (!ends_item(c, k)) continue;
+    if (k > a) out.push_back(select_item(c, a, k));
+    if (!c.punct(k, ',')) break;
+    a = k + 1;
+  }
+  return out;
+}
+
+// The tables a branch [from, to) names at its own level (not in its subqueries), where its own
+// WHERE stands, and whether that condition runs to the branch's end.
+struct BranchReads {
+  std::set<std::string> tables;
+  std::optional<std::size_t> where;
+  bool ends_in_condition = false;
+};
+BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
+                         const std::vector<std::size_t>& match) {
+  BranchReads out;
+  for (std::size_t k = from; k < to && k < c.size(); ++k) {
+    if (c.punct(k, '(') && k > from) {
+      k = match[k];
+      continue;
+    }
+    if (auto n = relation_name_at(c, k, relation)) out.tables.insert(std::move(*n));
+    if (c.word(k, "where") || c.word(k, "having")) {
+      out.where = k;
+      out.ends_in_condition = true;
+    }
+    if (c.word(k, "group") || c.word(k, "order") || c.word(k, "limit")) out.ends_in_condition = false;
+  }
+  return out;
+}
+
+// A later branch that reads another table in the shape only a spliced read takes: the first
+// branch's condition ends in the value the application put there, right before the UNION, and
+// the later branch shares no table with it, and fills the first branch's columns with numbers or
+// NULLs (keeping none of its names), takes every column of a table the first branch lists by
+// name, closes a quote with a condition of constants only, or, after a key looked up, renames a
+// column with no filter of its own.
+bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
+                  std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
+  if (union_at == 0 || !c.word(j, "select")) return false;
+  const std::size_t before = union_at - 1;
+  const bool spliced_value = c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number ||
+                             c.word(before, "null") || c.word(before, "true") || c.word(before, "false");
+  if (!spliced_value) return false;
+  const BranchReads first = branch_reads(c, left, union_at, relation, match);
+  if (!first.ends_in_condition) return false;
+  // The key looked up with the value (x = 1, name = 'x', ... IS NULL), not a range a report filters by.
+  std::size_t compared = before;
+  if (c.at(before).kind == Tok::Number && c.op(before - 1, "-")) --compared;
+  const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
+                                      c.word(compared - 1, "not"));
+  const BranchReads later = branch_reads(c, j, end, relation, match);
+  if (later.tables.empty()) return false;
+  for (const auto& t : later.tables)
+    if (first.tables.count(t)) return false;
+  const auto ours = select_items(c, left_keyword, match);
+  const auto theirs = select_items(c, j, match);
+  bool filler = false, renamed = false, kept = false;
+  const bool star = std::any_of(theirs.begin(), theirs.end(), [](const SelectItem& s) { return s.kind == Item::Star; }) &&
+                    std::none_of(ours.begin(), ours.end(), [](const SelectItem& s) { return s.kind == Item::Star; });
+  for (std::size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k) {
+    if (ours[k].kind != Item::Column) continue;
+    filler = filler || theirs[k].kind == Item::Filler;
+    renamed = renamed || (theirs[k].kind == Item::Column && theirs[k].name != ours[k].name);
+    kept = kept || (theirs[k].kind == Item::Column && theirs[k].name == ours[k].name);
+  }
+  bool constant_filter = false;
+  if (later.where) {
+    const auto cond = always_true_operand(c.r, *later.where + 1);
+    constant_filter = cond && (cond->end >= end || c.punct(cond->end, ')') || c.word(cond->end, "order") ||
+                               c.word(cond->end, "limit") || c.word(cond->end, "group"));
+  }
+  // A number standing in for a column beside columns of the same names is a report's default.
+  return (filler && !kept) || star || constant_filter || (keyed && renamed && !later.where);
+}
+
 // A first branch that can return nothing: a condition that is constant false, or a key compared
 // with a negative number. `from` is where the branch starts.
 // A comparison with NULL at code token k (x = NULL, x <> NULL, ...): never true, whatever x is.
@@ -766,7 +980,8 @@ void union_in(const Lexed& r, Collector& out) {
     const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
     const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_server ||
-                       (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i, *server);
+                       (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i, *server) ||
+                       (!rows && foreign_read(c, left, left_keyword, i, j, end, relation, server->match));
     if (obfuscated)
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
     else if (probe)
@@ -878,15 +1093,75 @@ std::vector<bool> in_condition(const Code& c) {
   return out;
 }
 
+// A qualified name at code token k: its last code token, or nothing.
+std::optional<std::size_t> column_at(const Code& c, std::size_t k) {
+  if (!c.name(k) || (k > 0 && c.punct(k - 1, '.'))) return std::nullopt;
+  std::size_t last = k;
+  while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+  if (c.punct(last + 1, '(')) return std::nullopt;
+  return last;
+}
+
+// The operand of the OR at code token i that every row meets, as an attacker writes one beside
+// the key the application compared: x = v OR x > 0 (or >= a bound not above 0, IS NOT NULL), or
+// x IN (SELECT x FROM t) of a table the query reads with nothing to filter it. One past its end.
+std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
+                                             const RelationUses& uses, const std::vector<bool>& relation) {
+  const auto col = column_at(c, i + 1);
+  if (!col) return std::nullopt;
+  const std::string name = c.value(*col);
+  const std::size_t k = *col + 1;
+  if (c.word(k, "in") && c.punct(k + 1, '(') && c.word(k + 2, "select")) {
+    const std::size_t close = match[k + 1];
+    const auto inner = column_at(c, k + 3);
+    if (!inner || c.value(*inner) != name || !c.word(*inner + 1, "from")) return std::nullopt;
+    const std::size_t table = *inner + 2;
+    const auto last = column_at(c, table);
+    if (!last || !relation_name_at(c, table, relation)) return std::nullopt;
+    std::size_t end = *last + 1;
+    if (c.name(end) && !c.punct(end, ')')) ++end;  // an alias
+    if (end != close || !uses.named_outside(table, k + 1, close)) return std::nullopt;
+    return close + 1;
+  }
+  // The key the application compared just before the OR: x = v.
+  if (i < 3 || !(c.at(i - 1).kind == Tok::Number || c.at(i - 1).kind == Tok::String)) return std::nullopt;
+  std::size_t value = i - 1;
+  if (c.at(value).kind == Tok::Number && c.op(value - 1, "-")) --value;
+  if (value < 2 || !c.op(value - 1, "=")) return std::nullopt;
+  std::size_t before = value - 2;
+  while (before >= 2 && c.punct(before - 1, '.') && c.name(before - 2)) before -= 2;
+  const auto key = column_at(c, before);
+  if (!key || *key != value - 2 || c.value(*key) != name) return std::nullopt;
+  if (c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
+  if (!(c.op(k, ">") || c.op(k, ">="))) return std::nullopt;
+  std::size_t n = k + 1;
+  const bool minus = c.op(n, "-");
+  if (minus) ++n;
+  if (n >= c.size() || c.at(n).kind != Tok::Number || c.at(n).prefix != 0) return std::nullopt;
+  const std::string_view digits = c.text(n);
+  const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
+  if (!minus && !zero) return std::nullopt;
+  return n + 1;
+}
+
 void tautology_in(const Lexed& r, Collector& out) {
   const Code c{r};
   const auto condition = in_condition(c);
+  const auto relation = relation_positions(c);
+  const auto match = matching_parentheses(c);
+  const RelationUses uses(c, relation);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (!(c.word(i, "or") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
+    // x XOR TRUE keeps every row x drops.
+    if (!(c.word(i, "or") || c.word(i, "xor") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
     if (!condition[i]) continue;
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
-    if (!cond) continue;
+    if (!cond) {
+      if (c.word(i, "xor")) continue;
+      if (const auto end = every_row_operand(c, i, match, uses, relation); end && !out.has_start(c.at(i).start))
+        out.at(Kind::TautologyEveryRow, r.live_text, c.at(i).start, c.at(*end - 1).end);
+      continue;
+    }
     const std::size_t start = c.at(i).start;
     if (out.has_start(start)) continue;
     const Kind k = cond->shape == ConditionShape::Not      ? Kind::TautologyNot
@@ -936,12 +1211,49 @@ constexpr ExtractionCall kExtractionCalls[] = {
 #include "engine/safety/scan_names.def"
 };
 
-// Whether a subquery in (from, to) reads what an application's query has no business reading.
-bool subquery_reads_system(const Code& c, std::size_t from, std::size_t to, const ServerReads& server) {
-  for (std::size_t k = from; k < to; ++k)
-    if (c.punct(k, '(') && c.word(k + 1, "select") && server.any(k + 1, server.match[k])) return true;
+bool extraction_call_name(std::string_view name) {
+  return std::any_of(std::begin(kExtractionCalls), std::end(kExtractionCalls),
+                     [&](const ExtractionCall& row) { return row.name == name; });
+}
+
+// A scalar subquery whose one item is a bare column, a cast of one or a call that takes one
+// apart: the value itself, not a figure about it, is what the condition tests or casts.
+bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& server, bool cast) {
+  const auto items = select_items(c, open + 1, server.match);
+  if (items.size() != 1) return false;
+  const Item k = items[0].kind;
+  return k == Item::ColumnCast || k == Item::Extraction || (cast && k == Item::Column);
+}
+
+// Per code token, how many subqueries open before it that read what an application's query has
+// no business reading, and how many that fetch a value of a table nothing else in the text reads
+// (what an application's own condition has no reason to take apart or cast): whether a call's
+// arguments hold one is a difference of two counts, however deep calls nest.
+struct Subqueries {
+  Subqueries(const Code& c, const ServerReads& server, const RelationUses& uses)
+      : system(c.size() + 1, 0), foreign(c.size() + 1, 0) {
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      const bool open = c.punct(k, '(') && c.word(k + 1, "select");
+      system[k + 1] = system[k] + (open && server.any(k + 1, server.match[k]) ? 1 : 0);
+      foreign[k + 1] =
+          foreign[k] + (open && scalar_value_read(c, k, server, true) && uses.foreign(k, server.match[k]) ? 1 : 0);
+    }
+  }
+  static bool in(const std::vector<std::size_t>& counts, std::size_t from, std::size_t to) {
+    to = std::min(to, counts.size() - 1);
+    return from < to && counts[to] > counts[from];
+  }
+  std::vector<std::size_t> system, foreign;
+};
+
+// The types a value of text keeps when cast to them, so that the cast cannot fail with the value
+// in its message.
+bool text_type(std::string_view t) {
+  for (std::string_view n : {"text", "varchar", "xml", "char", "character", "bpchar", "name", "json", "jsonb"})
+    if (t == n) return true;
   return false;
 }
+
 
 // Whether code token i compares what stands next to it: a comparison operator or LIKE-like word.
 bool comparison_at(const Code& c, std::size_t i) {
@@ -975,15 +1287,29 @@ std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const 
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
-void extraction_in(const Code& c, const ServerReads& server, const std::vector<bool>& condition, std::size_t i,
-                   Collector& out) {
+void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
+                   const std::vector<bool>& condition, std::size_t i, Collector& out) {
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
     const std::size_t close = server.match[i];
-    if (close >= c.size() || !server.any(i + 1, close)) return;
-    if (c.op(close + 1, "::")) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
+    if (close >= c.size()) return;
+    const bool cast = c.op(close + 1, "::");
+    // Another table's value, cast or tested where the application's condition stands.
+    const bool foreign = condition[i] && scalar_value_read(c, i, server, cast) && uses.foreign(i, close);
+    if (!foreign && !server.any(i + 1, close)) return;
+    if (cast) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
     else if (auto span = compared_with_constant(c, i, close))
       out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
     return;
+  }
+  if (condition[i] && text_query_call_at(c, i)) {
+    // The text's rows cast to a type they cannot take: the error message carries them.
+    std::size_t last = server.match[*call_at(c, i) + 1];
+    bool fails = false;
+    while (last < c.size() && c.op(last + 1, "::") && c.name(last + 2)) {
+      fails = fails || !text_type(c.value(last + 2));
+      last += 2;
+    }
+    if (fails && last < c.size()) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(last).end);
   }
   if (condition[i] && system_call_at(c, i)) {
     std::size_t last = c.punct(i + 1, '(') ? server.match[i + 1] : i;
@@ -998,7 +1324,8 @@ void extraction_in(const Code& c, const ServerReads& server, const std::vector<b
   for (const auto& row : kExtractionCalls) {
     if (v != row.name) continue;
     const std::size_t close = server.match[i + 1];
-    bool hit = subquery_reads_system(c, i + 2, close, server);
+    bool hit = Subqueries::in(subqueries.system, i + 2, close) ||
+               (condition[i] && Subqueries::in(subqueries.foreign, i + 2, close));
     if (row.xpath && !hit) {
       // The path is the second argument: anything but one string literal is computed.
       std::size_t k = i + 2;
@@ -1021,8 +1348,10 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const auto relation = relation_positions(c);
   const auto condition = in_condition(c);
   const ServerReads server(c, relation);
+  const RelationUses uses(c, relation);
+  const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, condition, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
