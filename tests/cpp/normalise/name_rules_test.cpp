@@ -910,7 +910,7 @@ TEST(LaterNames, DateDifferences) {
       {T::Spark, T::DuckDB, "DATEDIFF", {"month", "'2024-01-31'", "e"},
        "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS DATE))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS DATE)))"},
       {T::Spark, T::SQLite, "DATEDIFF", {"minute", "s", "e"},
-       "CAST((CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER)) / 60 AS INTEGER)"},
+       "CAST((CAST(ROUND(JULIANDAY(e) * 86400000.0) AS INTEGER) - CAST(ROUND(JULIANDAY(s) * 86400000.0) AS INTEGER)) / 60000 AS INTEGER)"},
       // Months not yet come round again (the end's day and time before the start's) are not counted.
       {T::Spark, T::SQLite, "DATEDIFF", {"month", "s", "e"},
        "CASE WHEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) "
@@ -938,7 +938,7 @@ TEST(LaterNames, DateDifferences) {
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"day", "s", "e + 1"}, "DATE_SUB('DAY', s, e + 1)"},
       {T::Spark, T::DuckDB, "TIMESTAMPDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
       {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"second", "s", "e"},
-       "(CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER))"},
+       "CAST((CAST(ROUND(JULIANDAY(e) * 86400000.0) AS INTEGER) - CAST(ROUND(JULIANDAY(s) * 86400000.0) AS INTEGER)) / 1000 AS INTEGER)"},
       {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"year", "s", "e + 1"},
        "error: Unsupported: TIMESTAMPDIFF of YEAR over computed operands is not supported in sqlite"},
       // Boundary counters and other targets keep their own rules.

@@ -1009,15 +1009,17 @@ std::optional<Expression> boundary_count_difference(const std::string& unit, Exp
 }
 
 Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expression end) {
-  auto seconds_of = [](Expression x) {
-    return cast_node(call("STRFTIME", args_of(str_lit("%s"), sqlite_time_text(std::move(x)))), DataType(DT::Int{}));
+  // Milliseconds, SQLite's clock, so that a unit not yet whole is not counted: the Julian day's
+  // real is exact to well under one, and rounding gives the count.
+  auto milliseconds_of = [](Expression x) {
+    Expression ms = binary<Kind::Mul>(call("JULIANDAY", args_of(sqlite_time_text(std::move(x)))), num_lit("86400000.0"));
+    return cast_node(call("ROUND", args_of(std::move(ms))), DataType(DT::Int{}));
   };
-  Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
+  Expression elapsed = paren(binary<Kind::Sub>(milliseconds_of(std::move(end)), milliseconds_of(std::move(start))));
   const std::string u = expand_unit(unit);
   const int per = u == "DAY" ? 86400 : u == "HOUR" ? 3600 : u == "MINUTE" ? 60 : 1;
-  if (per == 1) return seconds;
   // Truncated toward zero, whatever the source's division gives.
-  return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(per)), DataType(DT::Int{}));
+  return cast_node(binary<Kind::Div>(std::move(elapsed), int_lit(per * 1000)), DataType(DT::Int{}));
 }
 
 // Two month ends count as whole months; otherwise the day difference adds a fraction of 31 days.
@@ -1500,7 +1502,8 @@ Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, c
 }
 
 Expression julian_difference(Expression x, Expression y, const std::string& u) {
-  Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(x))), call("JULIANDAY", args_of(std::move(y)))));
+  Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(sqlite_time_text(std::move(x)))),
+                                         call("JULIANDAY", args_of(sqlite_time_text(std::move(y))))));
   if (u == "HOUR") p = binary<Kind::Mul>(std::move(p), num_lit("24.0"));
   else if (u == "MINUTE") p = binary<Kind::Mul>(std::move(p), num_lit("1440.0"));
   else if (u == "SECOND") p = binary<Kind::Mul>(std::move(p), num_lit("86400.0"));

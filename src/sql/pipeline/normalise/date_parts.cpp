@@ -167,10 +167,12 @@ Expression interval_text_to_interval(Expression e, DialectType target) {
   const CompactText* text = string_text(e);
   if (!text) return e;
   const std::string_view t = quorlane::base::trim_white_space(*text);
-  std::size_t digits = 0;
+  // A sign in front ('-1 month') is the count's.
+  const std::size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  std::size_t digits = sign;
   while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
-  if (digits == 0 || digits == t.size()) return e;
-  const std::string amount(t.substr(0, digits));
+  if (digits == sign || digits == t.size()) return e;
+  const std::string amount(t.substr(t[0] == '+' ? 1 : 0, digits - (t[0] == '+' ? 1 : 0)));
   const std::string word = upper(quorlane::base::trim_white_space(t.substr(digits)));
   static constexpr std::string_view kWords[] = {"DAY",  "DAYS",   "WEEK",    "WEEKS",  "MONTH",   "MONTHS", "YEAR",
                                                 "YEARS", "HOUR",  "HOURS",   "MINUTE", "MINUTES", "SECOND", "SECONDS",

@@ -1686,6 +1686,23 @@ Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
 }
 
+// INTERVAL (1) MONTH, a literal count in parentheses, has its count inside the interval's text
+// there; a computed count is the date steps' to write.
+Outcome interval_parenthesised_count_for_text(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(kUnitInTextTargets) || !i.this_ || !i.this_->is(Kind::Paren) || !i.unit) return Outcome::decline();
+  const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
+  if (!simple || (simple->unit == IntervalUnit::Quarter && !generator_dialect_facts(pair.target).interval_quarters))
+    return Outcome::decline();
+  const Expression* inner = &*i.this_;
+  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  const std::optional<std::string> count = signed_count_text(*inner);
+  if (!count) return Outcome::decline();
+  Interval out;
+  out.this_ = Expression::string_literal_owned(*count + " " + std::string(variant_keyword(simple->unit)));
+  return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
+}
+
 // ---- casts and numerics area: interval texts where the target reads only an amount and a unit
 
 // MySQL reads INTERVAL '2' DAY, not INTERVAL '2 days'.
@@ -2698,7 +2715,7 @@ constexpr std::array kMonthsBetweenRules{&months_between};
 constexpr std::array kIntervalRules{&mysql_span_as_one_unit, &mysql_fractional_interval_count, &postgres_fractional_interval_count,
                                      &interval_literal_for_oracle,      &interval_unit_into_text,
                                      &interval_text_split_for_mysql,    &interval_text_split_as_read,
-                                     &milliseconds_as_microseconds};
+                                     &milliseconds_as_microseconds,     &interval_parenthesised_count_for_text};
 // The rules after the count's: they write a whole count in the target's form.
 constexpr std::span<const Rule> kIntervalFormRules = std::span<const Rule>(kIntervalRules).subspan(3);
 

@@ -742,7 +742,10 @@ Outcome datename(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+// WEEKOFYEAR is the ISO week (MySQL, DuckDB, Spark, Hive); Snowflake's follows a session setting.
 Outcome weekofyear(Expression& node, const Pair& pair) {
+  if (argc(node) == 1 && !pair.from(kSnowflake))
+    if (std::optional<Expression> iso = iso_part_form("WEEKISO", arg(node, 0), pair)) return Outcome::done(std::move(*iso));
   if (!pair.to(kSnowflake)) return Outcome::decline();
   return new_name(node, "WEEKISO");
 }

@@ -34,6 +34,14 @@ Expression safe_cast(Cast c) {
                    std::nullopt);
 }
 
+// A cast to a date or timestamp type reads as a number here (the year): the date calls read the
+// value as the date cast's rewrite gives it. Casts made by this transform's own rewrites come
+// after that pass, so the calls it builds take their value through this.
+Expression clock_value(Expression x) {
+  if (rewrites_date_cast(x)) return date_cast_as_function(std::move(x));
+  return x;
+}
+
 DataType integer_type() {
   DataType::Int t;
   t.integer_spelling = true;
@@ -112,8 +120,8 @@ Expression aggregate(Expression node) {
 
 Expression datediff(Function& f) {
   std::string unit = quorlane::base::ascii_lower(word_text(f.args[2]).value_or("day"));
-  Expression base = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(f.args[0]))),
-                                            call("JULIANDAY", args_of(std::move(f.args[1])))));
+  Expression base = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(clock_value(std::move(f.args[0])))),
+                                            call("JULIANDAY", args_of(clock_value(std::move(f.args[1]))))));
   Expression scaled = unit == "minute"   ? binary<Kind::Mul>(std::move(base), num_lit("1440.0"))
                       : unit == "second" ? binary<Kind::Mul>(std::move(base), num_lit("86400.0"))
                       : unit == "hour"   ? binary<Kind::Mul>(std::move(base), num_lit("24.0"))
@@ -163,14 +171,6 @@ Expression dpipe(Expression a, Expression b) {
   d.this_ = std::move(a);
   d.expression = std::move(b);
   return Expression::make<Kind::DPipe>(std::move(d));
-}
-
-// A cast to a date or timestamp type reads as a number here (the year): the date calls read the
-// value as the date cast's rewrite gives it. Casts made by this transform's own rewrites come
-// after that pass, so the calls it builds take their value through this.
-Expression clock_value(Expression x) {
-  if (rewrites_date_cast(x)) return date_cast_as_function(std::move(x));
-  return x;
 }
 
 // ---- date shifts: SQLite adds time to a date only through the modifiers of DATE and DATETIME.
@@ -356,13 +356,29 @@ Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtrac
   return dpipe(std::move(value), str_lit(" " + std::string(unit.word)));
 }
 
+// A date a month step may read again: a repeatable operand, or SQLite's own date call of one with
+// literal modifiers (DATE(d), STRFTIME('%Y-%m-01', d)), a few deep. A month step's own result is
+// no such call, so nested steps still cannot grow the statement exponentially.
+bool repeatable_date(const Expression& e, int depth = 0) {
+  if (is_repeatable_operand(e)) return true;
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || depth > 3 || f->args.empty()) return false;
+  const std::string name = upper(f->name);
+  if (name != "DATE" && name != "DATETIME" && name != "STRFTIME" && name != "JULIANDAY") return false;
+  const std::size_t value = name == "STRFTIME" ? 1 : 0;
+  if (value >= f->args.size()) return false;
+  for (std::size_t i = 0; i < f->args.size(); ++i)
+    if (i != value && !string_text(f->args[i])) return false;
+  return repeatable_date(f->args[value], depth + 1);
+}
+
 // date shifted by amount units. A month step past the end of a shorter month lands on that
 // month's last day, as on the other engines; SQLite itself would run on into the next month.
 // The operands are taken only when the unit has a modifier.
 std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract,
                                      bool fraction = false) {
   std::optional<ShiftUnit> unit = shift_unit(u);
-  if (!unit || (unit->months && !is_repeatable_operand(date))) return std::nullopt;
+  if (!unit || (unit->months && !repeatable_date(date))) return std::nullopt;
   // An amount that may have a fraction of a day moves the time of day too.
   const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
   if (!timestamp) date = clock_value(std::move(date));
@@ -471,7 +487,14 @@ Result<Expression> interval_terms_arithmetic(Expression node) {
   const bool subtract = node.is(Kind::Sub);
   BinaryOp& op = subtract ? node.get<Kind::Sub>() : node.get<Kind::Add>();
   const bool right = interval_terms(op.right).has_value();
-  if (!right && (subtract || !interval_terms(op.left))) return interval_arithmetic(std::move(node));
+  if (!right && (subtract || !interval_terms(op.left))) {
+    Expression out = interval_arithmetic(std::move(node));
+    // SQLite reads no INTERVAL: a step it has no modifier for is refused, not written.
+    const BinaryOp* kept = out.is(Kind::Add) ? &out.get<Kind::Add>() : out.is(Kind::Sub) ? &out.get<Kind::Sub>() : nullptr;
+    if (kept && (kept->left.is(Kind::Interval) || kept->right.is(Kind::Interval)))
+      return unexpected(Error::unsupported("an interval step of a computed date or of this unit", dialect_name(DialectType::SQLite)));
+    return out;
+  }
   std::vector<IntervalTerm> terms = std::move(*interval_terms(right ? op.right : op.left));
   Expression date = std::move(right ? op.left : op.right);
   const auto refused = [](std::string what) -> Result<Expression> {
@@ -481,7 +504,7 @@ Result<Expression> interval_terms_arithmetic(Expression node) {
     const std::optional<ShiftUnit> unit = shift_unit(terms[i].unit);
     if (!unit) return refused("an interval of this unit added to a date");
     if (unit->months && !terms[i].whole) return refused("an interval of months times a value that may have a fraction");
-    if (unit->months && (i > 0 || !is_repeatable_operand(date))) return refused("an interval of months added to a computed date");
+    if (unit->months && (i > 0 || !repeatable_date(date))) return refused("an interval of months added to a computed date");
   }
   for (IntervalTerm& t : terms) {
     std::optional<Expression> shifted = date_shift(date, t.amount, t.unit, subtract, !t.whole);
@@ -1080,7 +1103,7 @@ Expression transform_function(Function f) {
   if (std::optional<Expression> shifted = shift_call(name, a)) return std::move(*shifted);
   // DATEDIFF(end, start) counts calendar days, whatever the times of day.
   if (name == "DATEDIFF" && n == 2) {
-    auto day = [](Expression x) { return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x))))); };
+    auto day = [](Expression x) { return call("JULIANDAY", args_of(call("DATE", args_of(clock_value(std::move(x)))))); };
     return cast_node(paren(binary<Kind::Sub>(day(std::move(a[0])), day(std::move(a[1])))), integer_type());
   }
   // Formats in strftime codes (FORMAT_DATE) or template words (TO_CHAR), when SQLite can write
