@@ -835,6 +835,7 @@ Outcome hash_arrow_scalar_as_arrow(Expression& node, const Pair& pair) {
 Outcome regexp_like_for_duckdb(Expression& node, const Pair& pair) {
   if (!pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (pattern_case_differs(r.flags.has_value(), pair)) r.pattern = case_ignoring_pattern(std::move(r.pattern));
   // Snowflake matches the whole text, DuckDB's REGEXP_MATCHES any part of it.
   std::vector<Expression> args = args_of(std::move(r.this_), std::move(r.pattern));
   if (r.flags) args.push_back(std::move(*r.flags));
@@ -857,8 +858,8 @@ Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
 Outcome regexp_like_pattern_for_target(Expression& node, const Pair& pair) {
   const bool whole = pair.from(kWholeTextMatch) && !pair.to(kWholeTextMatch);
   const bool mysql = pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair);
-  if (!whole && !mysql) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (!whole && !mysql && !pattern_case_differs(r.flags.has_value(), pair)) return Outcome::decline();
   r.pattern = match_pattern_for_target(std::move(r.pattern), r.flags.has_value(), pair);
   return Outcome::done(std::move(node));
 }
