@@ -353,6 +353,7 @@ std::optional<std::string> backslash_references(std::string_view r) {
 }
 
 Outcome replacement_group_references(Expression& node, const Pair& pair) {
+  if (!pair.from(kDollarGroupReferences) || !pair.to(kBackslashGroupReferences)) return Outcome::decline();
   Function* f = node.get_if<Kind::Function>();
   if (!f || !iequals(f->name, "regexp_replace") || f->args.size() < 3) return Outcome::decline();
   const CompactText* r = string_text(f->args[2]);
@@ -369,6 +370,7 @@ Outcome replacement_group_references(Expression& node, const Pair& pair) {
 
 // Three-argument REGEXP_REPLACE of kReplaceFirstMatch into kReplaceOnlyEveryMatch.
 Outcome first_match_replacement(Expression& node, const Pair& pair) {
+  if (!pair.from(kReplaceFirstMatch) || !pair.to(kReplaceOnlyEveryMatch)) return Outcome::decline();
   Function* f = node.get_if<Kind::Function>();
   if (!f || !iequals(f->name, "regexp_replace") || f->args.size() != 3) return Outcome::decline();
   return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE of the first match only", dialect_name(pair.target))));

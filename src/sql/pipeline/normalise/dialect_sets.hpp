@@ -114,6 +114,8 @@ inline constexpr DialectSet kMd5HexText =
 inline constexpr DialectSet kSha1HexText = DialectSet::of(D::MySQL, D::DuckDB, D::Spark, D::Hive, D::Databricks,
                                                           D::Snowflake, D::Redshift, D::SingleStore, D::TiDB);
 inline constexpr DialectSet kSha256HexText = DialectSet::of(D::DuckDB);
+inline constexpr DialectSet kSha2HexText = DialectSet::of(D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::Spark,
+                                                          D::Hive, D::Databricks, D::Snowflake, D::Redshift);
 // A replacement text names a group as $n in the first set, as \n in the second.
 inline constexpr DialectSet kDollarGroupReferences =
     DialectSet::of(D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks, D::Hive);
@@ -126,6 +128,8 @@ inline constexpr DialectSet kReplaceFirstMatch =
 inline constexpr DialectSet kReplaceOnlyEveryMatch = DialectSet::of(D::MySQL);
 // The Trino family answers a SPLIT_PART past the last part with NULL, the others with ''.
 inline constexpr DialectSet kSplitPartPastEndNull = DialectSet::of(D::Trino, D::Presto, D::Athena);
+// Dialects whose INSTR from a negative position counts it back from the end and searches backwards.
+inline constexpr DialectSet kInstrBackwards = DialectSet::of(D::Oracle, D::BigQuery, D::Exasol);
 // Dialects whose ROUND takes no negative digits (rounding to tens, hundreds): it rounds to a whole number.
 inline constexpr DialectSet kRoundNoNegativeDigits = DialectSet::of(D::SQLite);
 // Dialects whose number literal with a fraction (2.5) is a double, as one with an exponent is.

@@ -382,8 +382,9 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
     Expression p = take_arg(node, 1);
     Expression group = n == 3 ? take_arg(node, 2) : int_lit(1);
     // A NULL text or pattern stays NULL.
-    Expression unmatched = case_node(
-        std::nullopt, when_of(binary<Kind::Or>(is_null_of(deep_copy(s)), is_null_of(deep_copy(p))), null_node()), str_lit(""));
+    Expression missing = is_null_of(deep_copy(s));
+    if (!string_text(p)) missing = binary<Kind::Or>(std::move(missing), is_null_of(deep_copy(p)));
+    Expression unmatched = case_node(std::nullopt, when_of(std::move(missing), null_node()), str_lit(""));
     return Outcome::done(
         call("COALESCE", args_of(regexp_match_group(std::move(s), std::move(p), std::move(group)), std::move(unmatched))));
   }
@@ -568,7 +569,28 @@ Outcome sha2_for_duckdb(Expression& node, const Pair& pair) {
   return Outcome::done(call("SHA256", args_of(take_arg(node, 0))));
 }
 
-constexpr std::array kSha2{&sha2_for_duckdb};
+// PostgreSQL's SHA224 .. SHA512 answer bytes: a source whose digest is its hex text gets the
+// bytes of the text's UTF-8 digested and written in hex.
+Expression postgres_hex_digest(int bits, Expression x) {
+  Expression bytes = call("CONVERT_TO", args_of(std::move(x), str_lit("UTF8")));
+  return call("ENCODE", args_of(call("SHA" + std::to_string(bits), args_of(std::move(bytes))), str_lit("hex")));
+}
+
+Outcome sha2_for_postgres(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kPostgreSQL) || !pair.from(kSha2HexText)) return Outcome::decline();
+  const auto* text = number_text(arg(node, 1));
+  const std::optional<std::int64_t> bits = text ? parse_i64(*text) : std::nullopt;
+  if (!bits || (*bits != 0 && *bits != 224 && *bits != 256 && *bits != 384 && *bits != 512)) return Outcome::decline();
+  return Outcome::done(postgres_hex_digest(*bits == 0 ? 256 : static_cast<int>(*bits), take_arg(node, 0)));
+}
+
+Outcome sha256_for_postgres(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kPostgreSQL) || !pair.from(kSha256HexText)) return Outcome::decline();
+  return Outcome::done(postgres_hex_digest(256, take_arg(node, 0)));
+}
+
+constexpr std::array kSha2{&sha2_for_duckdb, &sha2_for_postgres};
+constexpr std::array kSha256{&sha256_for_postgres};
 
 constexpr std::array kRows{
     // ---- string position area
@@ -614,6 +636,7 @@ constexpr std::array kRows{
     NameArm{"FROM_BASE64", kFromBase64},
     // ---- casts and numerics area
     NameArm{"SHA2", kSha2},
+    NameArm{"SHA256", kSha256},
 };
 
 }  // namespace

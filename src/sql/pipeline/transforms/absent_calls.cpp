@@ -185,8 +185,9 @@ bool names_dialect(std::string_view words, DialectType d) {
   return any_word(words, [d](std::string_view w) { return w == engine_name(d); });
 }
 
+// An open list refuses no call.
 bool reads_otherwise(const CallSense& row, DialectType target) {
-  return !names_dialect(row.sources, target) && !names_dialect(row.alike, target) &&
+  return !function_vocabulary::is_open(target) && !names_dialect(row.sources, target) && !names_dialect(row.alike, target) &&
          function_vocabulary::has(target, row.name);
 }
 
