@@ -45,6 +45,14 @@ enum class ConcatWsNulls : std::uint8_t {
   Propagated,  // the whole result is NULL
 };
 
+// What 1 / 0 gives.
+enum class DivisionByZero : std::uint8_t {
+  Unstated,  // not checked against the engine
+  Null,      // NULL
+  Error,     // the statement fails
+  Infinite,  // an infinity (NaN for 0 / 0)
+};
+
 // What CAST('abc' AS INT) gives.
 enum class FailedNumberCast : std::uint8_t {
   Unstated,       // not checked against the engine

@@ -1232,6 +1232,9 @@ std::string show(CommaBinding v) {
 std::string show(ConcatWsNulls v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Skipped", "Propagated"});
 }
+std::string show(DivisionByZero v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});
+}
 std::string show(FailedNumberCast v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "LeadingNumber"});
 }
