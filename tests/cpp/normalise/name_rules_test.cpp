@@ -491,7 +491,7 @@ TEST(LaterNames, PatternsHashesAndEncodings) {
       {T::MySQL, T::PostgreSQL, "HEX", {"'abc'"}, "UPPER(ENCODE(CONVERT_TO('abc', 'UTF8'), 'hex'))"},
       {T::MySQL, T::SQLite, "HEX", {"255"}, "PRINTF('%X', 255)"},
       {T::ClickHouse, T::MySQL, "hex", {"MD5(x)"}, "UPPER(MD5(x))"},
-      {T::Trino, T::DuckDB, "to_hex", {"sha256(x)"}, "UPPER(sha256(x))"},
+      {T::Trino, T::DuckDB, "to_hex", {"sha256(x)"}, "UPPER(SHA256(x))"},
       {T::Snowflake, T::PostgreSQL, "ILIKE", {"a", "b", "c", "d"}, "a ILIKE b ESCAPE c"},
       {T::Snowflake, T::PostgreSQL, "ILIKE", {"a"}, "ILIKE(a)"},
       // Snowflake's REGEXP_LIKE matches the whole text.
@@ -694,7 +694,7 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
       {T::Oracle, T::TSQL, "TRUNC", {"x"}, "ROUND(x, 0, 1)"},
       {T::Snowflake, T::DuckDB, "TRUNC", {"x", "n"}, "TRUNC(x, CAST(n AS INT))"},
       {T::Snowflake, T::DuckDB, "TRUNC", {"x", "2"}, "TRUNC(x, 2)"},
-      {T::MySQL, T::PostgreSQL, "TRUNCATE", {"x", "2"}, "TRUNC(x, 2)"},
+      {T::MySQL, T::PostgreSQL, "TRUNCATE", {"x", "2"}, "TRUNC(CAST(x AS DECIMAL), 2)"},
       {T::PostgreSQL, T::MySQL, "trunc", {"x", "2"}, "TRUNCATE(x, 2)"},
       {T::PostgreSQL, T::ClickHouse, "TRUNC", {"x"}, "trunc(x)"},
       // A unit text makes TRUNC a date truncation.
