@@ -9,11 +9,12 @@ import pytest
 
 import quorlane_core as q
 from engines import ENGINES
-from engines.call_forms import PROBES, REFUSED, probe_sql, rows
+from engines.call_forms import PROBES, REFUSED, SEMANTICS, SENSE_PROBES, dialect_sets, probe_sql, rows, senses
 from engines.functions import run_batch, translated_expression, vocabularies
 from engines.rows import same_value
 
 ROWS = rows()
+SENSES = senses()
 VOCABULARIES = vocabularies()
 
 
@@ -83,3 +84,101 @@ def test_each_row_gives_the_sources_value(engine_servers, source, target):
         if not same(value, expected):
             failures.append(f"{sql} -> {text}: {value!r}, the source's {expected!r}")
     assert not failures, f"{len(failures)} of {len(cases)} probes:\n" + "\n".join(failures)
+
+
+def sense_probes(source):
+    """(row, expression, value) of every call_senses.def row of the source, for the sources whose list has it."""
+    listed = VOCABULARIES.get(source, {})
+    return [(row, probe_sql(row.name, args), value) for row in SENSES if source in row.sources
+            and row.name.upper() in listed for args, value in SENSE_PROBES[row.key]]
+
+
+SENSE_SOURCES = sorted({s for row in SENSES for s in row.sources if sense_probes(s)})
+
+
+def test_every_sense_row_has_probes_and_names_dialects():
+    assert {row.key for row in SENSES} == set(SENSE_PROBES)
+    unknown = {d for row in SENSES for d in row.sources + row.alike if d not in VOCABULARIES}
+    assert not unknown, f"not dialect names: {unknown}"
+    for row in SENSES:
+        assert any(row.name.upper() in VOCABULARIES[s] for s in row.sources), f"{row}: no source lists {row.name}"
+        assert all(row.fewest <= len(args) <= row.most for args, _ in SENSE_PROBES[row.key]), row
+
+
+@pytest.mark.parametrize("source", [s for s in SENSE_SOURCES if s in ENGINES])
+def test_the_sense_values_are_the_source_engines(engine_servers, source):
+    cases = sense_probes(source)
+    values = run_batch(engine_servers.get(source).database("call_forms"), [sql for _, sql, _ in cases])
+    wrong = [f"{sql}: {value!r}, written {expected!r}" for (_, sql, expected), value in zip(cases, values)
+             if not same(value, expected)]
+    assert not wrong, "\n".join(wrong)
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source", SENSE_SOURCES)
+def test_a_call_read_otherwise_is_refused_by_name(engine_servers, source, target):
+    """Into a target that reads the name otherwise the call is refused by name; into one alike it gives the
+    source's value; a target that lacks the name is the absent calls' check."""
+    if source == target:
+        pytest.skip("a dialect's own calls written back into it")
+    failures, ran = [], []
+    for row, sql, expected in sense_probes(source):
+        if row.name.upper() not in VOCABULARIES[target]:
+            continue
+        status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
+        if row.reads_otherwise(target, VOCABULARIES[target]):
+            if not (status == "refused" and text.upper().startswith(f"UNSUPPORTED: {row.name.upper()} ")):
+                failures.append(f"{sql}: refused by name on {target}, which reads it otherwise; given {status}: {text}")
+        elif status == "ok":
+            ran.append((sql, text, expected))
+        else:
+            failures.append(f"{sql}: {text}")
+    values = run_batch(engine_servers.get(target).database("call_forms"), [text for _, text, _ in ran])
+    for (sql, text, expected), value in zip(ran, values):
+        if not same(value, expected):
+            failures.append(f"{sql} -> {text}: {value!r}, the source's {expected!r}")
+    assert not failures, "\n".join(failures)
+
+
+SETS = dialect_sets()
+
+
+def semantic_probes(source):
+    return [(family, sql, value) for family, (_, by_source) in SEMANTICS.items() for sql, value in by_source.get(source, ())]
+
+
+def test_every_member_of_a_familys_sets_has_probes():
+    for family, (names, by_source) in SEMANTICS.items():
+        for name in names:
+            assert name in SETS, f"{family}: no set {name}"
+            missing = set(SETS[name]) - set(by_source)
+            assert not missing, f"{family}: {name} has {missing}, which have no probes"
+
+
+@pytest.mark.parametrize("source", sorted({s for _, (_, by) in SEMANTICS.items() for s in by if s in ENGINES}))
+def test_the_semantic_values_are_the_source_engines(engine_servers, source):
+    cases = semantic_probes(source)
+    values = run_batch(engine_servers.get(source).database("call_forms"), [sql for _, sql, _ in cases])
+    wrong = [f"{sql}: {value!r}, written {expected!r}" for (_, sql, expected), value in zip(cases, values)
+             if not same(value, expected)]
+    assert not wrong, "\n".join(wrong)
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source", sorted({s for _, (_, by) in SEMANTICS.items() for s in by}))
+def test_a_setting_of_call_semantics_gives_the_sources_value(engine_servers, source, target):
+    """Each probe of a family, from its source into every engine target: the source's value or a refusal by name."""
+    if source == target:
+        pytest.skip("a dialect's own calls written back into it")
+    failures, ran = [], []
+    for family, sql, expected in semantic_probes(source):
+        status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
+        if status == "ok":
+            ran.append((family, sql, text, expected))
+        elif status != "refused":
+            failures.append(f"{family}: {sql}: {text}")
+    values = run_batch(engine_servers.get(target).database("call_forms"), [text for _, _, text, _ in ran])
+    for (family, sql, text, expected), value in zip(ran, values):
+        if not same(value, expected):
+            failures.append(f"{family}: {sql} -> {text}: {value!r}, the source's {expected!r}")
+    assert not failures, "\n".join(failures)

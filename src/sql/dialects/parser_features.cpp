@@ -27,8 +27,8 @@ const std::vector<Row>& rows() {
       // dialect transforms: query samples, hexadecimal spellings
       {&F::using_sample_before_order_by, true, {D::DuckDB}},
       {&F::zero_x_hex_numbers, true, {D::MySQL, D::TiDB, D::SingleStore}},
-      // LENGTH counts bytes in MySQL's family; CHAR_LENGTH counts characters
-      {&F::length_counts_bytes, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      // LENGTH counts bytes in MySQL's family and ClickHouse; CHAR_LENGTH counts characters
+      {&F::length_counts_bytes, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}},
       // table DDL
       {&F::dotted_column_names, true, {D::ClickHouse}},
       {&F::typeless_column_expressions, true, {D::ClickHouse}},

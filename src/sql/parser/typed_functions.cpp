@@ -191,6 +191,9 @@ Result<std::optional<Expression>> Parser::parse_unary_function(std::string_view 
     return std::optional<Expression>(parser::make_function(*kind == Kind::Length ? upper_name : name, std::move(args)));
   }
   QL_TRY_VOID(expect(TokenType::RParen));
+  // The length of an array written out is its element count, in every dialect that takes one.
+  if (*kind == Kind::Length && (arg.is(Kind::Array) || arg.is(Kind::ArrayFunc)))
+    return std::optional<Expression>(unary_node(Kind::ArraySize, std::move(arg)));
   // Where LENGTH counts bytes, only its character-counting aliases are the length node.
   if (*kind == Kind::Length && features_.length_counts_bytes && upper_name == "LENGTH")
     return std::optional<Expression>(unary_node(Kind::ByteLength, std::move(arg)));

@@ -1,4 +1,5 @@
-"""The rows of src/sql/pipeline/transforms/call_forms.def, read as the build reads them, and the probes of each:
+"""The rows of src/sql/pipeline/transforms/call_forms.def and call_senses.def, read as the build reads them, and
+the probes of each:
 arguments (SQL literals every dialect reads alike) with the value the source dialects document for the call.
 The values are written by hand from the dialects' documentation; where the source is an engine here, the
 engine test checks them against it as well.
@@ -10,6 +11,7 @@ import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 DEF_FILE = os.path.join(ROOT, "src", "sql", "pipeline", "transforms", "call_forms.def")
+SENSES_FILE = os.path.join(ROOT, "src", "sql", "pipeline", "transforms", "call_senses.def")
 
 _ROW = re.compile(r'^QL_CALL_FORM\(\s*"([^"]+)"\s*,\s*"([^"]*)"\s*,\s*(\w+)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*"([^"]*)"',
                   re.M)
@@ -32,6 +34,34 @@ class Row:
 def rows():
     with open(DEF_FILE, encoding="utf-8") as f:
         return [Row(*m.groups()) for m in _ROW.finditer(f.read())]
+
+
+_SENSE = re.compile(r'^QL_CALL_SENSE\(\s*"([^"]+)"\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)', re.M)
+
+
+class Sense:
+    """A call some dialects read in a sense of their own (call_senses.def)."""
+    __slots__ = ("name", "fewest", "most", "sources", "alike")
+
+    def __init__(self, name, fewest, most, sources, alike):
+        self.name, self.fewest, self.most = name, int(fewest), int(most)
+        self.sources, self.alike = sources.split(), alike.split()
+
+    @property
+    def key(self):
+        return f"{self.name}/{self.fewest}/{self.sources[0]}"
+
+    def reads_otherwise(self, target, vocabulary):
+        """Whether `target` (with its list `vocabulary`) reads the call otherwise: refused there."""
+        return target not in self.sources and target not in self.alike and self.name.upper() in vocabulary
+
+    def __repr__(self):
+        return f"<call sense {self.key}>"
+
+
+def senses():
+    with open(SENSES_FILE, encoding="utf-8") as f:
+        return [Sense(*m.groups()) for m in _SENSE.finditer(f.read())]
 
 
 def _aggregate(values):
@@ -121,6 +151,23 @@ PROBES = {
     "APPROX_COUNT_DISTINCT": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["'a'", "'b'", "'a'"]), 2)],
 }
 
+# Per call_senses.def row (Sense.key): (argument literals, the value its sources document).
+SENSE_PROBES = {
+    "FORMAT/2/mysql": [(("1234567.891", "2"), "1,234,567.89"), (("-1234.5", "0"), "-1,235"), (("12.5", "1"), "12.5"),
+                       (("NULL", "2"), None), (("1234567.891", "2", "'en_US'"), "1,234,567.89")],
+    "FORMAT/1/postgres": [(("'%s-%s'", "'a'", "5"), "a-5"), (("'%I'", "'a b'"), '"a b"')],
+    "FORMAT/1/trino": [(("'%s-%d'", "'a'", "5"), "a-5"), (("'%05d'", "42"), "00042")],
+    "FORMAT/1/bigquery": [(("'%s-%d'", "'a'", "5"), "a-5"), (("'%t'", "NULL"), "NULL")],
+    "FORMAT/1/sqlite": [(("'%s-%d'", "'a'", "5"), "a-5"), (("'%05.1f'", "2.5"), "002.5")],
+    "FORMAT/2/tsql": [(("1234.5", "'N1'"), "1,234.5")],
+    "FORMAT/1/duckdb": [(("'{}-{}'", "'a'", "1"), "a-1"), (("'{:,.2f}'", "1234.5"), "1,234.50")],
+    "format/1/clickhouse": [(("'{}-{}'", "'a'", "'b'"), "a-b"), (("'{1}{0}'", "'a'", "'b'"), "ba")],
+    "match/2/clickhouse": [(("'abc'", "'^a'"), 1), (("'abc'", "'^b'"), 0)],
+    "extract/2/clickhouse": [(("'abc12'", "'[0-9]+'"), "12")],
+    "TO_CHAR/1/postgres": [(("1234.5", "'FM9999.00'"), "1234.50"), (("0.5", "'FM0.0'"), "0.5")],
+    "BIT_COUNT/1/mysql": [(("7",), 3), (("0",), 0), (("NULL",), None)],
+}
+
 # Rows whose form needs what some engine targets lack: there the call is refused by name.
 REFUSED = {}
 
@@ -130,3 +177,86 @@ def probe_sql(name, args):
     if callable(args):
         return args(lambda column: f"{name}({column})")
     return f"{name}({', '.join(args)})"
+
+
+# ---- dialect sets of call semantics (src/sql/pipeline/normalise/dialect_sets.hpp and the rules' own sets)
+
+NORMALISE_DIR = os.path.join(ROOT, "src", "sql", "pipeline", "normalise")
+_SET = re.compile(r"constexpr DialectSet (k\w+)\s*=\s*DialectSet::of\(([^)]*)\)", re.S)
+# The dialect names the sets' enumerators stand for, as transpile reads them.
+_ENUMERATORS = {"PostgreSQL": "postgres", "TSQL": "tsql"}
+
+
+def dialect_sets():
+    """{set name: [dialect]} of every DialectSet the normaliser's rules read, as the build has it."""
+    out = {}
+    for name in sorted(os.listdir(NORMALISE_DIR)):
+        if name.endswith((".hpp", ".cpp")):
+            with open(os.path.join(NORMALISE_DIR, name), encoding="utf-8") as f:
+                for m in _SET.finditer(f.read()):
+                    members = [e.strip().removeprefix("D::").removeprefix("DialectType::") for e in m.group(2).split(",")]
+                    out[m.group(1)] = [_ENUMERATORS.get(e, e.lower()) for e in members if e]
+    return out
+
+
+# Families of calls whose meaning is a dialect's setting: the sets that say so, and per source dialect its
+# probes (expression, the value its documentation gives). Every member of a family's sets has probes, and
+# they run from it into every engine target: the source's value, or a refusal by name.
+SEMANTICS = {
+    "letter case of hex digits; digests as bytes or as hex text": (("kHexLowerCase", "kDigestBytes"), {
+        "postgres": [("to_hex(255)", "ff")],
+        "redshift": [("TO_HEX(255)", "ff")],
+        "cockroachdb": [("to_hex(255)", "ff")],
+        "materialize": [("to_hex(255)", "ff")],
+        "risingwave": [("to_hex(255)", "ff")],
+        "bigquery": [("TO_HEX(MD5('abc'))", "900150983cd24fb0d6963f7d28e17f72"),
+                     ("TO_HEX(SHA1('abc'))", "a9993e364706816aba3e25717850c26c9cd0d89d")],
+        "trino": [("to_hex(md5(to_utf8('abc')))", "900150983CD24FB0D6963F7D28E17F72")],
+        "presto": [("to_hex(md5(to_utf8('abc')))", "900150983CD24FB0D6963F7D28E17F72")],
+        "athena": [("to_hex(md5(to_utf8('abc')))", "900150983CD24FB0D6963F7D28E17F72")],
+        "clickhouse": [("hex(MD5('abc'))", "900150983CD24FB0D6963F7D28E17F72"), ("hex(255)", "FF")],
+        "mysql": [("HEX(255)", "FF"), ("HEX('abc')", "616263"), ("LOWER(HEX('abc'))", "616263")],
+        "spark": [("hex(255)", "FF")],
+        "duckdb": [("hex(255)", "FF"), ("md5('abc')", "900150983cd24fb0d6963f7d28e17f72")],
+        "sqlite": [("hex('abc')", "616263")],
+    }),
+    "TRIM of a set of characters or of one text": (("kTrimSet", "kTrimWhole"), {
+        **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axb")] for d in (
+            "postgres", "redshift", "cockroachdb", "materialize", "risingwave", "trino", "presto", "athena", "spark",
+            "databricks", "clickhouse")},
+        **{d: [("TRIM('xyaxbyx', 'xy')", "axb")] for d in ("sqlite", "duckdb", "bigquery", "snowflake", "exasol")},
+        **{d: [("TRIM('xy' FROM 'xyaxbyx')", "axb")] for d in ("tsql", "fabric")},
+        **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axbyx"), ("TRIM(BOTH 'x' FROM 'xxaxx')", "a")]
+           for d in ("mysql", "tidb", "singlestore")},
+    }),
+    "regular expressions that ignore case": (("kRegexpIgnoresCase",), {
+        d: [("'Banana' REGEXP 'AN'", 1), ("'Banana' REGEXP '^b'", 1), ("'Banana' REGEXP 'x'", 0),
+            ("REGEXP_SUBSTR('Banana', '[a-z]+')", "Banana")]
+        for d in ("mysql", "singlestore")}),
+    "group references in a replacement text; the first match or every match": (
+        ("kDollarGroupReferences", "kReplaceFirstMatch"), {
+            **{d: [("regexp_replace('abc', '(b)', '<$1>')", "a<b>c")]
+               for d in ("trino", "presto", "athena", "spark", "databricks", "hive")},
+            **{d: [("regexp_replace('banana', 'a', 'o')", "bonana")]
+               for d in ("postgres", "duckdb", "cockroachdb", "materialize", "risingwave")},
+        }),
+    "SPLIT_PART past the last part": (("kSplitPartPastEndNull",), {
+        d: [("split_part('a-b', '-', 3)", None), ("split_part('a--b', '-', 2)", ""), ("split_part('a-b', '-', 2)", "b")]
+        for d in ("trino", "presto", "athena")}),
+    "ROUND to tens, and ties of doubles": (("kFractionLiteralDouble",), {
+        "clickhouse": [("round(2.5)", 2), ("round(3.5)", 4), ("round(-2.5)", -2)],
+        "oracle": [("ROUND(1264.567, -2)", 1300), ("ROUND(-1250, -2)", -1300)],
+        "postgres": [("ROUND(1264.567, -2)", 1300), ("ROUND(CAST(2.5 AS DOUBLE PRECISION))", 2)],
+        "mysql": [("ROUND(1264.567, -1)", 1260)],
+        "tsql": [("ROUND(2.567, 1, 1)", 2.5), ("ROUND(2.567, 1, 0)", 2.6), ("ROUND(2.567, 1)", 2.6)],
+    }),
+    "the length of a text in bytes, and of an array written out": ((), {
+        "clickhouse": [("length('héllo')", 6), ("lengthUTF8('héllo')", 5), ("length([1, 2, 3])", 3)],
+        "duckdb": [("len([1, 2, 3])", 3), ("length('héllo')", 5)],
+    }),
+    "a missing match of a regular expression": ((), {
+        "trino": [("regexp_extract('abc', 'x')", None), ("regexp_extract('abc', 'b')", "b")],
+        "spark": [("regexp_extract('bcd', '(a)', 1)", ""), ("regexp_extract(NULL, '(a)', 1)", None)],
+        "hive": [("regexp_extract('bcd', '(a)', 1)", ""), ("regexp_extract(NULL, '(a)', 1)", None)],
+    }),
+}

@@ -320,6 +320,8 @@ Outcome boolean_tests(Expression& node, const Pair& pair) {
 constexpr DialectSet kReplaceEveryMatch = DialectSet::of(D::BigQuery, D::MySQL, D::Hive, D::Spark, D::Databricks, D::Trino,
                                                          D::Presto, D::Athena, D::Oracle, D::Redshift);
 
+// The replacement text in backslash references, or nothing when it has a form they lack. A
+// backslash escapes the next character in the source's text.
 Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake | kReplaceEveryMatch) || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return Outcome::decline();
   Function* f = node.get_if<Kind::Function>();
@@ -329,6 +331,51 @@ Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
   args.push_back(str_lit("g"));
   return Outcome::done(call("REGEXP_REPLACE", std::move(args)));
 }
+
+// A replacement text names a group as $n in kDollarGroupReferences, as \n in
+// kBackslashGroupReferences; a text that names a group otherwise (${name}) is refused.
+std::optional<std::string> backslash_references(std::string_view r) {
+  std::string out;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const char c = r[i];
+    if (c == '\\' && i + 1 < r.size()) {
+      const char next = r[++i];
+      out += next == '\\' ? std::string_view("\\\\") : std::string_view(&r[i], 1);
+    } else if (c == '$') {
+      if (i + 1 >= r.size() || r[i + 1] < '0' || r[i + 1] > '9') return std::nullopt;
+      out += '\\';
+      out += r[++i];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Outcome replacement_group_references(Expression& node, const Pair& pair) {
+  if (!pair.from(kDollarGroupReferences) || !pair.to(kBackslashGroupReferences)) return Outcome::decline();
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "regexp_replace") || f->args.size() < 3) return Outcome::decline();
+  const CompactText* r = string_text(f->args[2]);
+  if (!r) return Outcome::decline();
+  if (r->view().find_first_of("$\\") == std::string_view::npos) return Outcome::decline();
+  std::optional<std::string> written = backslash_references(r->view());
+  if (!written)
+    return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE with a named group in its replacement", dialect_name(pair.target))));
+  f->args[2] = Expression::string_literal_owned(std::move(*written));
+  // The rest of the call as every other one of the source's.
+  if (Outcome every = snowflake_regexp_replace(node, pair); !every.declined()) return every;
+  return Outcome::done(std::move(node));
+}
+
+// Three-argument REGEXP_REPLACE of kReplaceFirstMatch into kReplaceOnlyEveryMatch.
+Outcome first_match_replacement(Expression& node, const Pair& pair) {
+  if (!pair.from(kReplaceFirstMatch) || !pair.to(kReplaceOnlyEveryMatch)) return Outcome::decline();
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "regexp_replace") || f->args.size() != 3) return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE of the first match only", dialect_name(pair.target))));
+}
+
 
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
@@ -346,7 +393,9 @@ constexpr std::array kRules{
     KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}, kAny, kClickHouse},
     KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}, kAny, kTrinoFamily},
     KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kTrinoFamily | kRedshift},
+    KindRule{&replacement_group_references, KindSet{Kind::Function}, kDollarGroupReferences, kBackslashGroupReferences},
     KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}, kSnowflake | kReplaceEveryMatch, DialectSet::of(D::PostgreSQL, D::DuckDB)},
+    KindRule{&first_match_replacement, KindSet{Kind::Function}, kReplaceFirstMatch, kReplaceOnlyEveryMatch},
 };
 
 }  // namespace

@@ -209,6 +209,9 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
       fn_of(node).args[1] = cast_node(take_arg(node, 1), DataType(DataType::Int{}));
     return renamed(node, "TRUNC");
   }
+  // PostgreSQL cuts digits off NUMERIC only: a double is cast to it first.
+  if (n == 2 && pair.to(kPostgreSQL) && !number_text(arg(node, 0)))
+    fn_of(node).args[0] = cast_node(take_arg(node, 0), DataType(DataType::Decimal{}));
   return rename_in_place("TRUNC");
 }
 

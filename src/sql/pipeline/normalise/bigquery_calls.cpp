@@ -1371,6 +1371,10 @@ Answer to_hex(Call& c, DialectType t) {
     return call("TO_CHAR", args_of(call(name, std::move(args))));
   }
   if (hash && to(kDuckDB, t)) return a1;
+  // A target whose digest is its hex text already.
+  if (hash && (hash->name == "MD5" ? to(kMd5HexText, t) : hash->name == "SHA1" ? to(kSha1HexText, t)
+                                                        : hash->name == "SHA256" && to(kSha256HexText, t)))
+    return a1;
   if (to(kTrinoPair, t)) return unary_func<Kind::Lower>(call("TO_HEX", args_of(std::move(a1))));
   return unary_func<Kind::Lower>(call("HEX", args_of(std::move(a1))));
 }

@@ -428,6 +428,19 @@ Expression case_sensitive_pattern(Expression p) {
   return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
 }
 
+Expression case_ignoring_pattern(Expression p) {
+  static constexpr std::string_view kFlag = "(?i)";
+  if (const CompactText* text = string_text(p)) {
+    if (text->starts_with("(?")) return p;
+    return Expression::string_literal_owned(std::string(kFlag) + *text);
+  }
+  return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
+}
+
+bool pattern_case_differs(bool has_flags, const Pair& pair) {
+  return !has_flags && pair.from(kRegexpIgnoresCase) && pair.to(kRegexpInlineOptions);
+}
+
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
   RegexpFunc r;
   r.this_ = std::move(x);
@@ -475,6 +488,7 @@ Expression whole_text_pattern(Expression p) {
 Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair) {
   if (pair.from(kWholeTextMatch) && !pair.to(kWholeTextMatch | DialectSet::of(D::Exasol))) p = whole_text_pattern(std::move(p));
   if (!has_flags && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair)) p = case_sensitive_pattern(std::move(p));
+  if (pattern_case_differs(has_flags, pair)) p = case_ignoring_pattern(std::move(p));
   return p;
 }
 

@@ -228,6 +228,9 @@ bool pattern_without_groups(const Expression& p);
 // The pattern with case-sensitive matching switched on inline: MySQL and MariaDB match under the
 // text's collation, which ignores case by default; the other engines' patterns keep case.
 Expression case_sensitive_pattern(Expression p);
+// A pattern that ignores case, for a source whose patterns do and a target that keeps case.
+Expression case_ignoring_pattern(Expression p);
+bool pattern_case_differs(bool has_flags, const Pair& pair);
 // The pattern anchored at both ends, so that a match of any part is a match of the whole text.
 Expression whole_text_pattern(Expression p);
 // The pattern of a match written in `pair.source` as the target reads it: Snowflake and DuckDB match the

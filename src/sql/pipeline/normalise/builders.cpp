@@ -460,8 +460,13 @@ std::optional<Expression> left_right_negative_count(Expression& node, bool right
 }
 
 namespace {
-constexpr DialectSet kTrimSet = DialectSet::of(DialectType::PostgreSQL, DialectType::SQLite, DialectType::DuckDB);
-constexpr DialectSet kTrimWhole = DialectSet::of(DialectType::MySQL);
+// Where TRIM's characters are a set, each trimmed wherever it stands; where they are one text,
+// trimmed only whole.
+constexpr DialectSet kTrimSet =
+    DialectSet::of(D::PostgreSQL, D::SQLite, D::DuckDB, D::BigQuery, D::Snowflake, D::Redshift, D::TSQL,
+                   D::Fabric, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks, D::ClickHouse, D::Exasol,
+                   D::CockroachDB, D::Materialize, D::RisingWave);
+constexpr DialectSet kTrimWhole = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
 }  // namespace
 
 Error trim_characters_refused(DialectType source, DialectType target) {

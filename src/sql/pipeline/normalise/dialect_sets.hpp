@@ -86,6 +86,12 @@ inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Red
 // Dialects whose regular-expression match node matches the whole text: Snowflake's REGEXP_LIKE and
 // RLIKE, DuckDB's ~ and REGEXP_FULL_MATCH.
 inline constexpr DialectSet kWholeTextMatch = DialectSet::of(D::Snowflake, D::DuckDB);
+// Dialects whose regular expressions ignore case (MySQL's under its default collation), and the
+// dialects that read an option of a pattern's own at its start, (?i), to do the same.
+inline constexpr DialectSet kRegexpIgnoresCase = DialectSet::of(D::MySQL, D::SingleStore);
+inline constexpr DialectSet kRegexpInlineOptions =
+    DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto, D::Athena,
+                   D::BigQuery, D::ClickHouse, D::CockroachDB, D::Materialize, D::RisingWave);
 // Dialects whose SIMILAR TO reads its pattern as a regular expression over the whole text; elsewhere
 // the pattern is the SQL one (% and _ beside the regular-expression operators).
 inline constexpr DialectSet kSimilarToRegex = DialectSet::of(D::DuckDB);
@@ -94,8 +100,40 @@ inline constexpr DialectSet kUnsignedBitwise = DialectSet::of(D::MySQL);
 // ROUND of a double breaks a tie to the even neighbour on PostgreSQL and MySQL, away from zero on
 // SQLite and DuckDB (every engine rounds an exact number away from zero); the other dialects are
 // not known here and pass as written.
-inline constexpr DialectSet kDoubleRoundsHalfEven = DialectSet::of(D::PostgreSQL, D::MySQL);
-inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB);
+inline constexpr DialectSet kDoubleRoundsHalfEven = DialectSet::of(D::PostgreSQL, D::MySQL, D::ClickHouse);
+inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::ClickHouse);
+// Hex text: the dialects whose HEX or TO_HEX writes lower-case digits (the others upper case),
+// the dialects whose digests (MD5, SHA1, SHA256) are bytes, and per digest the dialects whose
+// call of that name answers its lower-case hex text instead.
+inline constexpr DialectSet kHexLowerCase =
+    DialectSet::of(D::PostgreSQL, D::Redshift, D::BigQuery, D::CockroachDB, D::Materialize, D::RisingWave);
+inline constexpr DialectSet kDigestBytes = DialectSet::of(D::BigQuery, D::Trino, D::Presto, D::Athena, D::ClickHouse);
+inline constexpr DialectSet kMd5HexText =
+    DialectSet::of(D::PostgreSQL, D::MySQL, D::DuckDB, D::Spark, D::Hive, D::Databricks, D::Snowflake, D::Redshift,
+                   D::SingleStore, D::TiDB, D::Doris, D::StarRocks);
+inline constexpr DialectSet kSha1HexText = DialectSet::of(D::MySQL, D::DuckDB, D::Spark, D::Hive, D::Databricks,
+                                                          D::Snowflake, D::Redshift, D::SingleStore, D::TiDB);
+inline constexpr DialectSet kSha256HexText = DialectSet::of(D::DuckDB);
+inline constexpr DialectSet kSha2HexText = DialectSet::of(D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::Spark,
+                                                          D::Hive, D::Databricks, D::Snowflake, D::Redshift);
+// A replacement text names a group as $n in the first set, as \n in the second.
+inline constexpr DialectSet kDollarGroupReferences =
+    DialectSet::of(D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks, D::Hive);
+inline constexpr DialectSet kBackslashGroupReferences =
+    DialectSet::of(D::PostgreSQL, D::DuckDB, D::MySQL, D::BigQuery, D::Snowflake, D::Redshift, D::Oracle, D::ClickHouse);
+// Three-argument REGEXP_REPLACE replaces the first match only in the first set (without the 'g'
+// flag), every match in the second, which has no count of matches.
+inline constexpr DialectSet kReplaceFirstMatch =
+    DialectSet::of(D::PostgreSQL, D::DuckDB, D::CockroachDB, D::Materialize, D::RisingWave);
+inline constexpr DialectSet kReplaceOnlyEveryMatch = DialectSet::of(D::MySQL);
+// The Trino family answers a SPLIT_PART past the last part with NULL, the others with ''.
+inline constexpr DialectSet kSplitPartPastEndNull = DialectSet::of(D::Trino, D::Presto, D::Athena);
+// Dialects whose INSTR from a negative position counts it back from the end and searches backwards.
+inline constexpr DialectSet kInstrBackwards = DialectSet::of(D::Oracle, D::BigQuery, D::Exasol);
+// Dialects whose ROUND takes no negative digits (rounding to tens, hundreds): it rounds to a whole number.
+inline constexpr DialectSet kRoundNoNegativeDigits = DialectSet::of(D::SQLite);
+// Dialects whose number literal with a fraction (2.5) is a double, as one with an exponent is.
+inline constexpr DialectSet kFractionLiteralDouble = DialectSet::of(D::ClickHouse);
 // Dialects whose `/` of exact numbers (integers, decimals) is an exact decimal; the engine targets'
 // quotient of them is a double (DuckDB's, and the one PostgreSQL gets from these sources).
 inline constexpr DialectSet kExactQuotient = DialectSet::of(D::MySQL);

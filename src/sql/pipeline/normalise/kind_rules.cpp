@@ -835,6 +835,7 @@ Outcome hash_arrow_scalar_as_arrow(Expression& node, const Pair& pair) {
 Outcome regexp_like_for_duckdb(Expression& node, const Pair& pair) {
   if (!pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (pattern_case_differs(r.flags.has_value(), pair)) r.pattern = case_ignoring_pattern(std::move(r.pattern));
   // Snowflake matches the whole text, DuckDB's REGEXP_MATCHES any part of it.
   std::vector<Expression> args = args_of(std::move(r.this_), std::move(r.pattern));
   if (r.flags) args.push_back(std::move(*r.flags));
@@ -857,8 +858,8 @@ Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
 Outcome regexp_like_pattern_for_target(Expression& node, const Pair& pair) {
   const bool whole = pair.from(kWholeTextMatch) && !pair.to(kWholeTextMatch);
   const bool mysql = pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair);
-  if (!whole && !mysql) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (!whole && !mysql && !pattern_case_differs(r.flags.has_value(), pair)) return Outcome::decline();
   r.pattern = match_pattern_for_target(std::move(r.pattern), r.flags.has_value(), pair);
   return Outcome::done(std::move(node));
 }
@@ -1370,6 +1371,37 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
     }
   }
   return Outcome::decline();
+}
+
+// A backward search from the last character (INSTR(s, x, -1)): the last occurrence, found as the
+// first one in the reversed text. Another negative start, or a later occurrence, is refused.
+Outcome position_from_end(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  if (!sp.position || !sp.substr || !pair.from(kInstrBackwards) || pair.to(kInstrBackwards)) return Outcome::decline();
+  const std::optional<std::int64_t> start = numeric_literal_sign_value(*sp.position);
+  if (!start || *start >= 0) return Outcome::decline();
+  const std::optional<std::int64_t> occurrence = sp.occurrence ? numeric_literal_sign_value(*sp.occurrence) : 1;
+  if (*start != -1 || occurrence != 1)
+    return Outcome::done(unexpected(Error::unsupported("INSTR searching backwards from before the last character",
+                                                       dialect_name(pair.target))));
+  const auto position = [](Expression s, Expression x) {
+    StrPosition p;
+    p.this_ = std::move(s);
+    p.substr = std::move(x);
+    return Expression::make<Kind::StrPosition>(std::move(p));
+  };
+  const auto reversed = [](const Expression& x) {
+    UnaryFunc r;
+    r.this_ = x.clone();
+    return Expression::make<Kind::Reverse>(std::move(r));
+  };
+  const Expression& s = sp.this_;
+  const Expression& x = *sp.substr;
+  Expression none = binary<Kind::Eq>(position(s.clone(), x.clone()), int_lit(0));
+  Expression last = binary<Kind::Add>(
+      binary<Kind::Sub>(binary<Kind::Sub>(char_length_of(s), position(reversed(s), reversed(x))), char_length_of(x)),
+      int_lit(2));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(none), int_lit(0)), std::move(last)));
 }
 
 // A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
@@ -2385,7 +2417,7 @@ constexpr std::array kJsonExtractRules{
     &json_extract_scalar_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
-constexpr std::array kStrPositionRules{&position_with_start};
+constexpr std::array kStrPositionRules{&position_from_end, &position_with_start};
 constexpr std::array kSubstringRules{&substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};

@@ -192,7 +192,9 @@ Outcome trim_side(Expression& node, const Pair& pair) {
 // with an exponent where such a literal is a double.
 bool rounds_as_double(const Expression& x, DialectType d) {
   if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
-  const CompactText* text = number_text(x);
+  const UnaryOp* neg = x.get_if<Kind::Neg>();
+  const CompactText* text = number_text(neg ? neg->this_ : x);
+  if (text && kFractionLiteralDouble.has(d) && text->find_first_of(".eE") != std::string::npos) return true;
   return text && kExponentLiteralDouble.has(d) && text->find_first_of("eE") != std::string::npos;
 }
 
@@ -228,6 +230,20 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
       even ? binary<Kind::Mul>(int_lit(2), round_of(binary<Kind::Div>(x.clone(), int_lit(2))))
            : binary<Kind::Add>(x.clone(), binary<Kind::Mul>(call("SIGN", args_of(x.clone())), num_lit("0.5")));
   return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
+}
+
+// ROUND(x, -k) to tens, hundreds, ... where the target's ROUND takes no negative digits: the
+// whole number nearest x / 10^k, times 10^k. Digits that are no literal are left as written.
+Outcome round_to_tens(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kRoundNoNegativeDigits) || pair.from(kRoundNoNegativeDigits)) return Outcome::decline();
+  const std::optional<std::int64_t> digits = numeric_literal_sign_value(arg(node, 1));
+  if (!digits || *digits >= 0) return Outcome::decline();
+  if (*digits < -18) return Outcome::done(unexpected(Error::unsupported("ROUND to more than 18 places before the point", dialect_name(pair.target))));
+  const std::string scale = "1" + std::string(static_cast<std::size_t>(-*digits), '0');
+  Expression x = take_arg(node, 0);
+  if (!x.is(Kind::Column) && !x.is(Kind::Literal) && !x.is(Kind::Function)) x = paren(std::move(x));
+  Expression rounded = call("ROUND", args_of(binary<Kind::Div>(std::move(x), num_lit(scale + ".0"))));
+  return Outcome::done(binary<Kind::Mul>(std::move(rounded), num_lit(scale)));
 }
 
 // ROUND(a / b, d) of an exact quotient, as PostgreSQL and DuckDB get it (a / NULLIF(b, 0), the
@@ -765,7 +781,7 @@ constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
 constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
-constexpr std::array kRound{&round_ties_as_source, &round_digits_of_exact_quotient};
+constexpr std::array kRound{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};
 constexpr std::array kEditdist3{&editdist3};

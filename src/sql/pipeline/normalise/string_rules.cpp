@@ -125,6 +125,7 @@ Outcome regexp_split(Expression& node, const Pair& pair) {
 
 // MySQL matches without case under its default collation; the other sources keep case.
 Expression pattern_keeping_case(Expression p, const Pair& pair) {
+  if (pattern_case_differs(false, pair)) return case_ignoring_pattern(std::move(p));
   if (!pair.to(DialectSet::of(D::MySQL)) || pair.from(kMysqlPair)) return p;
   return case_sensitive_pattern(std::move(p));
 }
@@ -189,6 +190,18 @@ Outcome split_rule(Expression& node, const Pair& pair) {
 // back for an empty delimiter.
 Outcome split_part(Expression& node, const Pair& pair) {
   if (argc(node) != 3) return Outcome::decline();
+  if (pair.from(kSplitPartPastEndNull) && !pair.to(kSplitPartPastEndNull)) {
+    // The Trino family answers NULL for a part past the last, the others an empty text: the parts
+    // are one more than the delimiters (none for an empty delimiter, which the CASE then passes).
+    const Expression& s = arg(node, 0);
+    const Expression& d = arg(node, 1);
+    Expression removed = call("REPLACE", args_of(deep_copy(s), deep_copy(d), str_lit("")));
+    Expression delimiters = binary<Kind::Div>(paren(binary<Kind::Sub>(char_length_of(s), char_length_of(removed))),
+                                              call("NULLIF", args_of(char_length_of(d), int_lit(0))));
+    Expression past = binary<Kind::Gt>(deep_copy(arg(node, 2)), binary<Kind::Add>(int_lit(1), std::move(delimiters)));
+    Expression part = call("SPLIT_PART", args_of(take_arg(node, 0), take_arg(node, 1), take_arg(node, 2)));
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(past), null_node()), std::move(part)));
+  }
   if (!pair.from(kSnowflake) || !pair.to(kDuckDB)) return same_name(node);
   auto part = [&] {
     const Expression& c = arg(node, 2);
@@ -288,10 +301,48 @@ Outcome as_written(Expression& node) {
   return Outcome::done(call(name, std::move(fn_of(node).args)));
 }
 
+template <Kind K>
+Expression text_case(Expression x) {
+  UnaryFunc f;
+  f.this_ = std::move(x);
+  return Expression::make<K>(std::move(f));
+}
+
+// The hex of a call of these digests is the target's digest itself where the source's digest is
+// bytes and the target's is their hex text already.
+bool digest_is_hex_text(const Expression& x, const Pair& pair) {
+  if (!pair.from(kDigestBytes)) return false;
+  if (call_named(x, "MD5")) return pair.to(kMd5HexText);
+  if (call_named(x, "SHA1") || call_named(x, "SHA")) return pair.to(kSha1HexText);
+  if (call_named(x, "SHA256")) return pair.to(kSha256HexText);
+  return false;
+}
+
+// HEX and TO_HEX: the digits in the source's letter case. PostgreSQL's TO_HEX takes integers
+// only, so a text written out is encoded; SQLite's HEX reads a number as its text, so a number
+// written out is printed in hex.
 Outcome hex_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
-  if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift))) return renamed(node, "TO_HEX");
-  if (pair.to(kHiveFamily)) return renamed(node, "HEX");
+  const bool lower = pair.from(kHexLowerCase);
+  const auto in_case = [&](Expression e, bool target_lower) {
+    if (lower == target_lower) return e;
+    return lower ? text_case<Kind::Lower>(std::move(e)) : text_case<Kind::Upper>(std::move(e));
+  };
+  if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::Redshift))) {
+    if (pair.to(kPostgreSQL) && string_text(arg(node, 0))) {
+      Expression bytes = call("CONVERT_TO", args_of(take_arg(node, 0), str_lit("UTF8")));
+      return Outcome::done(in_case(call("ENCODE", args_of(std::move(bytes), str_lit("hex"))), true));
+    }
+    return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), true));
+  }
+  if (pair.to(kSQLite) && !pair.from(kSQLite) && number_text(arg(node, 0)))
+    return Outcome::done(in_case(call("PRINTF", args_of(str_lit("%X"), take_arg(node, 0))), false));
+  // DuckDB's TO_HEX is the lower-case hex of another dialect's rules: its HEX is upper case.
+  if (pair.to(kDuckDB)) return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
+  if (pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), false));
+  if (pair.to(kHiveFamily | kMysqlFamily | DialectSet::of(D::TiDB, D::SQLite)))
+    return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
   return as_written(node);
 }
 
@@ -330,7 +381,18 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
     Expression s = take_arg(node, 0);
     Expression p = take_arg(node, 1);
     Expression group = n == 3 ? take_arg(node, 2) : int_lit(1);
-    return Outcome::done(call("COALESCE", args_of(regexp_match_group(std::move(s), std::move(p), std::move(group)), str_lit(""))));
+    // A NULL text or pattern stays NULL.
+    Expression missing = is_null_of(deep_copy(s));
+    if (!string_text(p)) missing = binary<Kind::Or>(std::move(missing), is_null_of(deep_copy(p)));
+    Expression unmatched = case_node(std::nullopt, when_of(std::move(missing), null_node()), str_lit(""));
+    return Outcome::done(
+        call("COALESCE", args_of(regexp_match_group(std::move(s), std::move(p), std::move(group)), std::move(unmatched))));
+  }
+  // The Trino family answers a failed match with NULL, DuckDB with ''.
+  if ((n == 2 || n == 3) && pair.from(kTrinoFamily) && pair.to(kDuckDB)) {
+    Expression matches = call("REGEXP_MATCHES", args_of(deep_copy(arg(node, 0)), deep_copy(arg(node, 1))));
+    Expression extract = call("REGEXP_EXTRACT", std::move(fn_of(node).args));
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(matches), std::move(extract)), null_node()));
   }
   if (n == 2) {
     if (pair.to(kSnowflake)) return renamed(node, "REGEXP_SUBSTR");
@@ -355,6 +417,10 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
 }
 
 Outcome regexp_substr(Expression& node, const Pair& pair) {
+  if (argc(node) == 2 && pattern_case_differs(false, pair)) {
+    fn_of(node).args[1] = case_ignoring_pattern(take_arg(node, 1));
+    return Outcome::done(call("REGEXP_SUBSTR", std::move(fn_of(node).args)));
+  }
   // MariaDB answers a failed match with '', the others with NULL.
   if (argc(node) == 2 && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair))
     return Outcome::done(null_if_no_match(call("REGEXP_SUBSTR", args_of(take_arg(node, 0), pattern_keeping_case(take_arg(node, 1), pair)))));
@@ -503,7 +569,28 @@ Outcome sha2_for_duckdb(Expression& node, const Pair& pair) {
   return Outcome::done(call("SHA256", args_of(take_arg(node, 0))));
 }
 
-constexpr std::array kSha2{&sha2_for_duckdb};
+// PostgreSQL's SHA224 .. SHA512 answer bytes: a source whose digest is its hex text gets the
+// bytes of the text's UTF-8 digested and written in hex.
+Expression postgres_hex_digest(int bits, Expression x) {
+  Expression bytes = call("CONVERT_TO", args_of(std::move(x), str_lit("UTF8")));
+  return call("ENCODE", args_of(call("SHA" + std::to_string(bits), args_of(std::move(bytes))), str_lit("hex")));
+}
+
+Outcome sha2_for_postgres(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kPostgreSQL) || !pair.from(kSha2HexText)) return Outcome::decline();
+  const auto* text = number_text(arg(node, 1));
+  const std::optional<std::int64_t> bits = text ? parse_i64(*text) : std::nullopt;
+  if (!bits || (*bits != 0 && *bits != 224 && *bits != 256 && *bits != 384 && *bits != 512)) return Outcome::decline();
+  return Outcome::done(postgres_hex_digest(*bits == 0 ? 256 : static_cast<int>(*bits), take_arg(node, 0)));
+}
+
+Outcome sha256_for_postgres(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kPostgreSQL) || !pair.from(kSha256HexText)) return Outcome::decline();
+  return Outcome::done(postgres_hex_digest(256, take_arg(node, 0)));
+}
+
+constexpr std::array kSha2{&sha2_for_duckdb, &sha2_for_postgres};
+constexpr std::array kSha256{&sha256_for_postgres};
 
 constexpr std::array kRows{
     // ---- string position area
@@ -549,6 +636,7 @@ constexpr std::array kRows{
     NameArm{"FROM_BASE64", kFromBase64},
     // ---- casts and numerics area
     NameArm{"SHA2", kSha2},
+    NameArm{"SHA256", kSha256},
 };
 
 }  // namespace

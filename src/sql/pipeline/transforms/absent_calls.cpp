@@ -1,6 +1,7 @@
 #include "sql/pipeline/transforms/absent_calls.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +140,17 @@ bool any_word(std::string_view words, F f) {
   return false;
 }
 
+// The dialects' names as transpile reads them ("postgres"), which the tables' rows use.
+constexpr std::array<std::string_view, kDialectCount> kEngineNames = [] {
+  std::array<std::string_view, kDialectCount> all{};
+#define QL_DIALECT(engine, name, shown, type, byte, ...) all[byte] = name;
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+  return all;
+}();
+
+std::string_view engine_name(DialectType d) { return kEngineNames[static_cast<std::size_t>(d)]; }
+
 bool any_name(const CallForm& row, auto f) { return f(row.name) || any_word(row.other_names, f); }
 
 bool dialect_has_a_name(DialectType d, const CallForm& row) {
@@ -150,7 +162,42 @@ bool names_the_call(const CallForm& row, std::string_view name) {
 }
 
 bool is_source_of(const CallForm& row, DialectType source) {
-  return row.sources.empty() || any_word(row.sources, [source](std::string_view w) { return w == dialect_name(source); });
+  return row.sources.empty() || any_word(row.sources, [source](std::string_view w) { return w == engine_name(source); });
+}
+
+// ---- the calls other dialects read in another sense (call_senses.def)
+
+struct CallSense {
+  std::string_view name;
+  std::uint8_t fewest;
+  std::uint8_t most;
+  std::string_view sources;  // blank-separated engine names
+  std::string_view alike;    // the targets that read the call alike or write it in their terms
+};
+
+constexpr CallSense kCallSenses[] = {
+#define QL_CALL_SENSE(name, fewest, most, sources, alike) {name, fewest, most, sources, alike},
+#include "sql/pipeline/transforms/call_senses.def"
+#undef QL_CALL_SENSE
+};
+
+bool names_dialect(std::string_view words, DialectType d) {
+  return any_word(words, [d](std::string_view w) { return w == engine_name(d); });
+}
+
+// An open list refuses no call.
+bool reads_otherwise(const CallSense& row, DialectType target) {
+  return !function_vocabulary::is_open(target) && !names_dialect(row.sources, target) && !names_dialect(row.alike, target) &&
+         function_vocabulary::has(target, row.name);
+}
+
+// Whether the target's call of this name answers otherwise than the source's builtin does.
+bool read_otherwise(DialectType source, DialectType target, std::string_view name, std::size_t count) {
+  for (const CallSense& row : kCallSenses)
+    if (normalise::iequals(row.name, name) && count >= row.fewest && count <= row.most &&
+        names_dialect(row.sources, source) && reads_otherwise(row, target))
+      return function_vocabulary::has(source, name);
+  return false;
 }
 
 // The arguments of a node a reader made of one of the rows' calls, when they are plain.
@@ -177,6 +224,9 @@ class AbsentCalls {
         target_(target) {}
 
   Result<Expression> operator()(Expression node) {
+    if (const Function* f = node.get_if<Kind::Function>();
+        f && !f->quoted && read_otherwise(source_, target_, f->name, f->args.size()))
+      return refused(f->name);
     if (const CallForm* row = form_for(node)) return call_form(*row, std::move(node));
     if (!facts_.cbrt_call) {
       if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
@@ -529,7 +579,8 @@ class AbsentCalls {
 bool lacks_emulated_calls(DialectType target) {
   const GeneratorDialectFacts& f = generator_dialect_facts(target);
   // A closed list lacks some call form's names.
-  return !function_vocabulary::is_open(target) || !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
+  const auto reads_a_call_otherwise = [target](const CallSense& row) { return reads_otherwise(row, target); };
+  return !function_vocabulary::is_open(target) || std::any_of(std::begin(kCallSenses), std::end(kCallSenses), reads_a_call_otherwise) || !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
          !f.overlay_call || !f.ascii_call;
 }
 

@@ -1,6 +1,7 @@
 // DuckDB's rewrites of other dialects' string, number, bit and truth-value calls.
 #include <utility>
 
+#include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
@@ -138,7 +139,11 @@ Expression round(Function&& f) {
     return renamed(std::move(f), "ROUND");
   }
   if (argc(f) == 3) {
+    // A third argument is a rounding mode's name, or T-SQL's flag to cut off rather than round:
+    // only its 0 rounds; any other is kept, and the call of three arguments is refused by name.
     const CompactText* m = string_text(f.args[2]);
+    const std::optional<std::int64_t> flag = normalise::numeric_literal_sign_value(f.args[2]);
+    if (!m && flag != 0) return unchanged(std::move(f));
     const bool even = m && *m == "HALF_TO_EVEN";
     return call(even ? "ROUND_EVEN" : "ROUND", args_of(std::move(f.args[0]), std::move(f.args[1])));
   }
