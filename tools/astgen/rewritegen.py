@@ -248,6 +248,25 @@ def emit_rewrite(astgen, schema, outdir):
     for k, name in has:
         out.append('    case Kind::%s: return ast_detail::%s;' % (k, name))
     out.append('    default: return {};\n  }\n}\n')
+    # The kinds whose payload holds operand nodes (a data type's own nodes aside: the walk's type
+    # rewrite reaches those), so that a check can find the kinds no row and no walk step reaches.
+    has, t_has = astgen.compute_has_nodes(records, enums)
+
+    def bare(t):
+        while t.tag in ('opt', 'box', 'list'):
+            t = t.arg
+        return t
+
+    def holds(pl):
+        return pl in records and any(t_has(f.type) and not (bare(f.type).tag == 'named' and bare(f.type).arg == 'DataType')
+                                     for f in records[pl].fields)
+    holding = [k for k, pl in kind_payload.items() if pl and holds(pl)]
+    out.append('constexpr bool holds_operands(Kind k) noexcept {')
+    out.append('  switch (k) {')
+    for k in holding:
+        out.append('    case Kind::%s:' % k)
+    out.append('      return true;' if holding else '')
+    out.append('    default:\n      return false;\n  }\n}\n')
     out.append('template <typename V>')
     out.append('bool rewrite_children(Expression& n, V& v) {')
     out.append('  switch (n.kind()) {')

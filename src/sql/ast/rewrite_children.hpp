@@ -3,6 +3,8 @@
 // nodes.def). A kind without a row goes to the pass with its children untouched.
 //
 //   rewrite_row(k)             the row as data: one RewriteSlot per child step
+//   holds_operands(k)          whether k's payload holds nodes (a data type's aside), which a
+//                              row or the walk itself must reach
 //   rewrite_children(n, v)     hands each child of n, in row order, to the visitor v:
 //       bool v.child(const char* slot, Expression& child)
 //           one child, to be rewritten through the walk entry and put back in place

@@ -2,6 +2,7 @@
 // walk's tables (rewrite_rows.txt), and the matcher hands each child over in row order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "rewrite_row_text.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/ast/kind_info.hpp"
 #include "sql/ast/rewrite_children.hpp"
 
 namespace vernatic {
@@ -22,6 +24,7 @@ using rewrite_text::row_text;
 struct Fixture {
   std::map<std::string, std::string> rows;  // kind -> slots
   std::set<std::string> main;
+  std::set<std::string> waiting;
 };
 
 Fixture read_fixture() {
@@ -37,11 +40,13 @@ Fixture read_fixture() {
     std::string slots = line.substr(colon + 1);
     slots.erase(0, slots.find_first_not_of(' '));
     std::string k;
-    if (line.rfind("main:", 0) == 0) {
-      std::istringstream names(slots);
-      while (names >> k) EXPECT_TRUE(f.main.insert(k).second) << k;
-      continue;
+    for (auto [label, names] : {std::pair{"main:", &f.main}, std::pair{"waiting:", &f.waiting}}) {
+      if (line.rfind(label, 0) != 0) continue;
+      std::istringstream listed(slots);
+      while (listed >> k) EXPECT_TRUE(names->insert(k).second) << k;
+      slots.clear();
     }
+    if (slots.empty()) continue;
     while (kinds >> k) EXPECT_TRUE(f.rows.emplace(k, slots).second) << k << " listed twice";
   }
   return f;
@@ -49,7 +54,7 @@ Fixture read_fixture() {
 
 TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
   const Fixture f = read_fixture();
-  EXPECT_EQ(f.rows.size(), 200u);
+  EXPECT_EQ(f.rows.size(), 228u);
   EXPECT_EQ(f.main.size(), 67u);
   std::size_t pass_only = 0;
   for (std::uint16_t i = 1; i <= kKindCount; ++i) {
@@ -68,7 +73,31 @@ TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
     EXPECT_TRUE(kind_from_name(name).has_value()) << name;
     EXPECT_FALSE(f.rows.count(name)) << name << " is taken apart by the walk and has a row";
   }
-  EXPECT_EQ(pass_only, 656u);
+  EXPECT_EQ(pass_only, 628u);
+}
+
+// An expression kind whose payload holds operands has them rewritten, by its row or by the walk
+// itself: a kind added without a row fails here, and so does a waiting kind that has one now.
+TEST(RewriteRows, EveryExpressionKindWithOperandsIsReached) {
+  const Fixture f = read_fixture();
+  static constexpr KindGroup kExpressionGroups[] = {
+      KindGroup::LiteralsAndReferences, KindGroup::AliasCastCase, KindGroup::BinaryOperators,
+      KindGroup::UnaryOperators,        KindGroup::Predicates,    KindGroup::FunctionCalls,
+      KindGroup::Constructors,          KindGroup::Functions,     KindGroup::FurtherExpressions,
+      KindGroup::MoreFunctions,         KindGroup::LiteralForms};
+  std::set<std::string> unreached;
+  for (std::uint16_t i = 1; i <= kKindCount; ++i) {
+    const Kind k = static_cast<Kind>(i);
+    if (std::ranges::find(kExpressionGroups, kind_range(k).group) == std::end(kExpressionGroups)) continue;
+    const std::string name = kind_name(k);
+    if (holds_operands(k) && rewrite_row(k).empty() && !f.main.count(name)) unreached.insert(name);
+  }
+  for (const auto& name : unreached)
+    EXPECT_TRUE(f.waiting.count(name)) << name << " holds operands that no rewrite row reaches";
+  for (const auto& name : f.waiting) EXPECT_TRUE(unreached.count(name)) << name << " is reached now: it waits no longer";
+  // A literal holds no operand; a regex match holds its text and its pattern.
+  EXPECT_FALSE(holds_operands(Kind::Literal));
+  EXPECT_TRUE(holds_operands(Kind::RegexpLike));
 }
 
 Expression col(const std::string& name) { return Expression::column(name); }
