@@ -44,6 +44,17 @@ S build(DialectType d) {
           {&S::integer_division, IntegerDivision::Truncating,
            {D::PostgreSQL, D::Redshift, D::Trino, D::Presto, D::Athena, D::TSQL, D::Fabric, D::SQLite}},
       });
+  // Spark as its defaults have it, with ANSI mode off; Databricks SQL has it on.
+  apply<DivisionByZero>(
+      s, d,
+      {
+          {&S::division_by_zero, DivisionByZero::Null,
+           {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite, D::Hive, D::Spark}},
+          {&S::division_by_zero, DivisionByZero::Infinite, {D::DuckDB, D::ClickHouse}},
+          {&S::division_by_zero, DivisionByZero::Error,
+           {D::PostgreSQL, D::Redshift, D::Oracle, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery, D::Trino, D::Presto,
+            D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill, D::Databricks}},
+      });
   apply<CommaBinding>(s, d,
                       {
                           {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},

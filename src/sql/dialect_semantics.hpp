@@ -59,6 +59,14 @@ enum class LikeCase : std::uint8_t {
   FoldsAscii,   // ignoring the case of ASCII letters, where = does not
 };
 
+// What 1 / 0 gives.
+enum class DivisionByZero : std::uint8_t {
+  Unstated,  // not checked against the engine
+  Null,      // NULL
+  Error,     // the statement fails
+  Infinite,  // an infinity (NaN for 0 / 0)
+};
+
 // What CAST('abc' AS INT) gives.
 enum class FailedNumberCast : std::uint8_t {
   Unstated,       // not checked against the engine

@@ -1238,6 +1238,9 @@ std::string show(ExtremeNulls v) {
 std::string show(LikeCase v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "AsEquality", "FoldsAscii"});
 }
+std::string show(DivisionByZero v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});
+}
 std::string show(FailedNumberCast v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "LeadingNumber"});
 }

@@ -186,6 +186,13 @@ constexpr ScheduleStep kSchedule[] = {
               in(t, {T::DuckDB, T::MySQL, T::TiDB, T::SingleStore, T::Hive, T::Spark, T::Databricks, T::BigQuery});
      },
      A::Passes, {P::TruncatingDivision}},
+    // Sources whose `/` keeps the fraction of integers, targets whose `/` cuts it: only operands
+    // the text shows to be whole; a column's type is unknown and keeps the target's reading.
+    {"exact-division",
+     [](T s, T t) {
+       return integer_division_is(s, IntegerDivision::Exact) && integer_division_is(t, IntegerDivision::Truncating);
+     },
+     A::Passes, {P::ExactDivision}},
     // MySQL transform: X'..' and 0x.. are text or numbers there, bytes or bits elsewhere.
     {"mysql-hex-literals", [](T s, T t) { return mysql_hex_family(s) && !mysql_hex_family(t); }, A::Passes,
      {P::MysqlHexLiterals}},

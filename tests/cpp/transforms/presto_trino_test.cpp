@@ -109,6 +109,21 @@ TEST(TruncatingDivision, KnownIntegerOperands) {
   EXPECT_NE(out->front().find(") // 2"), std::string::npos);
 }
 
+// Sources whose `/` keeps the fraction, targets whose `/` truncates: the dividend of known
+// integers is cast; a column keeps the target's reading.
+TEST(ExactDivision, KnownIntegerOperands) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::PostgreSQL, "SELECT 7 / 2, COUNT(*) / 2, a / 2, 7 / 2.5 FROM t",
+       "SELECT CAST(7 AS DOUBLE PRECISION) / 2, CAST(COUNT(*) AS DOUBLE PRECISION) / 2, a / 2, 7 / 2.5 FROM t"},
+      {T::BigQuery, T::TSQL, "SELECT LENGTH(a) / 2, CASE WHEN b THEN 1 ELSE 2 END / 2 FROM t",
+       "SELECT CAST(LEN(a) AS FLOAT) / 2, CAST(CASE WHEN b <> 0 THEN 1 ELSE 2 END AS FLOAT) / 2 FROM t"},
+      // A truncating source reads the same kinds of operand.
+      {T::PostgreSQL, T::MySQL, "SELECT COUNT(*) / 2, SUM(CAST(a AS INT)) / 2, SUM(CAST(a AS BIGINT)) / 2 FROM t",
+       "SELECT COUNT(*) DIV 2, SUM(CAST(a AS SIGNED)) DIV 2, SUM(CAST(a AS SIGNED)) / 2 FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(PrestoNodes, DeepConditionGivesNoCrash) {
   std::string cond = "a.x = 1";
   for (int i = 0; i < 100000; ++i) cond = "(" + cond + ")";

@@ -24,7 +24,8 @@ TEST(SqliteNodes, KindsSqliteLacks) {
       // Sources that divide integers as integers keep SQLite's integer division.
       {T::SQLite, T::SQLite, "SELECT 7 / 2", "SELECT 7 / 2"},
       {T::PostgreSQL, T::SQLite, "SELECT 7 / 2", "SELECT 7 / 2"},
-      {T::SQLite, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / 2"},
+      // SQLite divides by zero to NULL, PostgreSQL fails: the divisor is guarded.
+      {T::SQLite, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / NULLIF(2, 0)"},
       {T::PostgreSQL, T::SQLite, "SELECT a ILIKE 'X%' ESCAPE '!' FROM t",
        "SELECT LOWER(a) LIKE LOWER('X%') ESCAPE '!' FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",

@@ -406,6 +406,60 @@ def safe_cast_refusals(facts):
             for target in ENGINES if _refuses_untestable(facts, target)]
 
 
+# ---------------------------------------------------------------- division
+
+# Each form divides numbers the text shows to be whole (literals, casts to INT, counts, lengths, sums and
+# choices among them); a column alone keeps the target's reading. Where the source's
+# integer_division fact is "Exact" its quotient keeps the fraction, where it is "Truncating" it is cut toward
+# zero: the PostgreSQL references are written for each, from what the dialects document.
+DIVISION_FORMS = (
+    ("literals", "SELECT id, 7 / 2 AS q, -7 / 2 AS n, 1 / 4 AS f FROM orders WHERE id < 3",
+     "SELECT id, 3.5, -3.5, 0.25 FROM orders WHERE id < 3", "SELECT id, 3, -3, 0 FROM orders WHERE id < 3"),
+    ("cast", "SELECT id, CAST(amount AS INT) / 4 AS q FROM orders",
+     "SELECT id, amount / 4.0 FROM orders", "SELECT id, amount / 4 FROM orders"),
+    ("count", "SELECT item_id, COUNT(*) / 2 AS q FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("length", "SELECT id, LENGTH(name) / 4 AS q FROM items",
+     "SELECT id, LENGTH(name) / 4.0 FROM items", "SELECT id, LENGTH(name) / 4 FROM items"),
+    ("sum", "SELECT item_id, SUM(CAST(amount AS INT)) / 4 AS q, MAX(CAST(amount AS INT)) / 4 AS m FROM orders "
+     "GROUP BY item_id",
+     "SELECT item_id, SUM(amount) / 4.0, MAX(amount) / 4.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, SUM(amount) / 4, MAX(amount) / 4 FROM orders GROUP BY item_id"),
+    ("case", "SELECT id, CASE WHEN amount > 2 THEN 7 ELSE 3 END / 2 AS q, COALESCE(NULL, 5) / 2 AS c FROM orders",
+     "SELECT id, CASE WHEN amount > 2 THEN 3.5 ELSE 1.5 END, 2.5 FROM orders",
+     "SELECT id, CASE WHEN amount > 2 THEN 3 ELSE 1 END, 2 FROM orders"),
+    # Nested: the inner quotient's kind decides the outer one's.
+    ("nested", "SELECT id, 9 / 2 / 2 AS l, (7 + 2) / 2 AS p FROM orders WHERE id < 3",
+     "SELECT id, 2.25, 4.5 FROM orders WHERE id < 3", "SELECT id, 2, 4 FROM orders WHERE id < 3"),
+)
+# A zero divisor where the source's division_by_zero fact is "Null": NULL on every target. A source whose
+# division fails has no rows to keep, and no target writes the infinity of one that gives it.
+ZERO_DIVISION_FORMS = (
+    ("zero-literal", "SELECT id, amount / 0 AS z FROM orders", "SELECT id, CAST(NULL AS NUMERIC) FROM orders"),
+    ("zero-column", "SELECT id, 10 / (amount - amount) AS z FROM orders",
+     "SELECT id, CAST(NULL AS NUMERIC) FROM orders"),
+)
+
+
+def division_cases(facts):
+    """An engine source is its own reference, which holds its facts to the engine."""
+    out = []
+
+    def case_of(form, source, sql, reference):
+        out.append(case("division", form, source, sql, None if source in ENGINES else reference))
+
+    for source in sorted(d for d in facts if d != "generic"):
+        how = facts[source].get("integer_division")
+        if how in ("Exact", "Truncating"):
+            for form, sql, exact, truncating in DIVISION_FORMS:
+                case_of(form, source, sql, exact if how == "Exact" else truncating)
+        if facts[source].get("division_by_zero") == "Null":
+            for form, sql, reference in ZERO_DIVISION_FORMS:
+                case_of(form, source, sql, reference)
+    return out
+
+
 FAMILIES = {
     "nulls": null_placement_cases,
     "precedence": precedence_cases,
@@ -413,6 +467,7 @@ FAMILIES = {
     "concatenation": concatenation_cases,
     "star": star_cases,
     "safe-cast": safe_cast_cases,
+    "division": division_cases,
 }
 
 

@@ -496,9 +496,11 @@ Built division_null_if_zero(Expression node, const Pair& pair) {
       DialectSet::of(D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize, D::RisingWave);
   static constexpr DialectSet kDouble = DialectSet::of(D::Trino, D::Presto, D::Athena, D::Drill);
   Expression left = std::move(d->left);
-  // The type node, not its text: each target writes the name its reader takes back.
-  if (pair.to(kDoublePrecision | kDouble)) left = cast_node(std::move(left), double_type());
-  else if (pair.to(kTsql)) left = cast_node(std::move(left), DataType(DT::Float{}));
+  // The type node, not its text: each target writes the name its reader takes back. A source
+  // that truncates too keeps its division as it is.
+  const bool exact = dialect_semantics(pair.source).integer_division != IntegerDivision::Truncating;
+  if (exact && pair.to(kDoublePrecision | kDouble)) left = cast_node(std::move(left), double_type());
+  else if (exact && pair.to(kTsql)) left = cast_node(std::move(left), DataType(DT::Float{}));
   return binary<Kind::Div>(std::move(left), call("NULLIF", args_of(std::move(d->right), int_lit(0))));
 }
 

@@ -2409,19 +2409,17 @@ Outcome bigquery_safe_divide(Expression& node, const Pair& pair) {
   return action_when(pair.from(kBigQuery) && !pair.to(kBigQuery), Action::SafeDivideByTarget, node, pair);
 }
 
-// Sources whose division by zero is NULL, written for targets where it is an error. SQLite's
-// division by zero is NULL too, and its integer division is made exact by the schedule's own
-// step for these sources, which would cast the dividend a second time.
-constexpr DialectSet kDivisionNullSources =
-    DialectSet::of(D::MySQL, D::DuckDB, D::ClickHouse, D::Doris, D::SingleStore, D::TiDB);
-constexpr DialectSet kDivisionErrorTargets =
-    DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::Trino, D::Presto, D::Redshift, D::TSQL, D::Oracle,
-                   D::Databricks, D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill);
+// Where the source's division by zero gives NULL (or an infinity, which no target writes) and
+// the target's fails or gives an infinity, the divisor is guarded.
+bool division_by_zero_guarded(const Pair& pair) {
+  const DivisionByZero from = dialect_semantics(pair.source).division_by_zero;
+  const DivisionByZero to = dialect_semantics(pair.target).division_by_zero;
+  return from != to && (from == DivisionByZero::Null || from == DivisionByZero::Infinite) &&
+         (to == DivisionByZero::Error || to == DivisionByZero::Infinite);
+}
 
 Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
-  // DuckDB's division by zero is infinite (or NaN), not NULL.
-  const bool to_duckdb = pair.to(kDuckDB) && !pair.from(kDuckDB);
-  if (!pair.from(kDivisionNullSources) || !(pair.to(kDivisionErrorTargets) || to_duckdb)) return Outcome::decline();
+  if (!division_by_zero_guarded(pair)) return Outcome::decline();
   const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
   if (right && upper(right->name) == "NULLIF") return Outcome::decline();
   return run_action(Action::DivisionNullIfZero, node, pair);
@@ -2835,7 +2833,8 @@ constexpr std::array kKindRuleGates{
     RuleGate{&timestamp_plus_days, kTimestampDaySumSources, ~kTimestampDaySumSources},
     RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
-    RuleGate{&division_by_zero_as_null, kDivisionNullSources, kDivisionErrorTargets | kDuckDB},
+    // The division's own test reads the facts.
+    RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&bigquery_numeric_quotient_scale, kBigQuery, kJsonEngineTargets},
     RuleGate{&mysql_span_as_one_unit, kMysqlPair, ~kGeneric},
     RuleGate{&mysql_fractional_interval_count, kMysqlPair, sets::kAny},
