@@ -187,24 +187,86 @@ COMPLETIONS = [
 ]
 
 
-@pytest.mark.parametrize("engine, text, tail, first", COMPLETIONS, ids=[c[1] for c in COMPLETIONS])
-def test_every_completion_inserted_runs(app, engine, text, tail, first):
+def _complete_and_run(dbs, schema, engine, text, tail, first):
     cursor = text.index("|")
     before, after = text[:cursor], text[cursor + 1:]
     typed = re.search(r"\w*$", before).group(0)
-    r = q.complete(before + after, len(before.encode()), APP)
+    r = q.complete(before + after, len(before.encode()), schema)
     labels = [i["label"] for i in r["items"]]
     assert labels, (text, r)
     if first is not None:
         assert labels[0] == first, labels
-    db = app[engine]
+    db = dbs[engine]
     for label in labels:
         statement = before[:len(before) - len(typed)] + label + tail.format(label) + after
-        db.run("BEGIN")  # an UPDATE leaves the seed as it was
+        db.run("BEGIN")  # an UPDATE or INSERT leaves the seed as it was
         try:
             db.run(statement)
         finally:
             db.run("ROLLBACK")
+    return labels
+
+
+@pytest.mark.parametrize("engine, text, tail, first", COMPLETIONS, ids=[c[1] for c in COMPLETIONS])
+def test_every_completion_inserted_runs(app, engine, text, tail, first):
+    _complete_and_run(app, APP, engine, text, tail, first)
+
+
+# An INSERT's column list offers the target's columns it does not list yet; a row of VALUES names no column, so it
+# offers only values that stand alone and fit the column filled there; the select list of INSERT ... SELECT offers
+# columns whose type goes into the column filled at that place.
+EVENTS_DDL = """
+CREATE TABLE events (id INT PRIMARY KEY, title TEXT NOT NULL, note TEXT, starts_on DATE, seen_at TIMESTAMP,
+                     done BOOLEAN, qty INT)
+"""
+EVENTS = q.Schema.from_ddl(EVENTS_DDL, "postgres")
+
+
+@pytest.fixture(scope="module")
+def events(engine_servers):
+    dbs = {}
+    for dialect in ("postgres", "duckdb", "mysql"):
+        db = engine_servers.get(dialect).database("assist_insert")
+        db.reset()
+        db.script(EVENTS_DDL + "; INSERT INTO events VALUES (1, 'a', NULL, NULL, NULL, NULL, 3)")
+        dbs[dialect] = db
+    return dbs
+
+
+# (engine, text with the cursor at "|", what follows the insertion ("{}" the label), the labels offered)
+INSERTS = [
+    ("postgres", "INSERT INTO events (|", ") SELECT {} FROM events WHERE 1 = 0",
+     ["id", "title", "note", "starts_on", "seen_at", "done", "qty"]),
+    ("postgres", "INSERT INTO events (id, |", ") SELECT id, {} FROM events WHERE 1 = 0",
+     ["title", "note", "starts_on", "seen_at", "done", "qty"]),
+    ("duckdb", "INSERT INTO events (|, id) SELECT NULL, id FROM events WHERE 1 = 0", "",
+     ["title", "note", "starts_on", "seen_at", "done", "qty"]),
+    ("mysql", "INSERT INTO `events` (id, ti|", ") SELECT id, {} FROM events WHERE 1 = 0", ["title"]),
+    ("postgres", "INSERT INTO events (id, title, note) VALUES (2, 'x', |)", "", ["NULL", "DEFAULT"]),
+    ("mysql", "INSERT INTO events (id, title, done) VALUES (2, 'x', |)", "", ["NULL", "DEFAULT", "TRUE", "FALSE"]),
+    ("duckdb", "INSERT INTO events (id, title, starts_on) VALUES (2, 'x', |)", "",
+     ["NULL", "DEFAULT", "CURRENT_DATE", "CURRENT_TIMESTAMP"]),
+    ("postgres", "INSERT INTO events VALUES (2, 'x', NULL, NULL, |, NULL, NULL)", "",
+     ["NULL", "DEFAULT", "CURRENT_DATE", "CURRENT_TIMESTAMP"]),
+    ("postgres", "INSERT INTO events (id, title, seen_at) VALUES (2, 'a', NULL), (3, 'b', CUR|)", "",
+     ["CURRENT_DATE", "CURRENT_TIMESTAMP"]),
+    ("mysql", "INSERT INTO events (id, title) SELECT |, title FROM events WHERE 1 = 0", "", ["id", "qty"]),
+    ("postgres", "INSERT INTO events (id, title) SELECT qty, | FROM events WHERE 1 = 0", "", ["title", "note"]),
+    ("postgres", "INSERT INTO events (title, id, starts_on) SELECT title, id, | FROM events WHERE 1 = 0", "",
+     ["starts_on", "seen_at"]),
+    ("duckdb", "INSERT INTO events SELECT id + 10, title, note, starts_on, seen_at, |, qty FROM events", "", ["done"]),
+]
+
+
+@pytest.mark.parametrize("engine, text, tail, labels", INSERTS, ids=[c[1] for c in INSERTS])
+def test_every_insert_completion_runs(events, engine, text, tail, labels):
+    assert _complete_and_run(events, EVENTS, engine, text, tail, None) == labels
+
+
+def test_a_row_offers_nothing_for_a_column_no_value_word_fits():
+    # A NOT NULL text column takes neither NULL nor DEFAULT (no default is known), nor a truth value or a date.
+    r = q.complete("INSERT INTO events (id, title) VALUES (2, ", 42, EVENTS)
+    assert (r["context"], r["items"]) == ("keyword", [])
 
 
 # ---------------------------------------------------------------- fix and correct: the fixed text gives the meant rows
@@ -416,3 +478,47 @@ def test_compare_queries_reads_names_as_the_engine_does(engine_servers, engine):
             if q.compare_queries(left, right, engine)["identical"] != found:
                 disagree.append((left, right, found))
     assert disagree == []
+
+
+# Names that are keywords: a column made quoted is read bare wherever the engine takes the bare keyword for that
+# column (its value comes back), and compare_queries must call the texts identical exactly there. Where the engine
+# refuses the text there is nothing to match. MariaDB's setting is the stricter one of its tables, whose names keep
+# their case: only spellings that keep the case are asked there.
+KEYWORD_NAMES = ["date", "time", "timestamp", "year", "month", "day", "value", "key", "text", "name", "position",
+                 "type", "level", "comment", "end", "order"]
+
+
+def _keyword_disagreements(db, engine, names):
+    quote = "`" if engine == "mysql" else '"'
+    made = [_spell("{q}{}{q}", k, quote) for k in names]
+    db.run("DROP TABLE IF EXISTS kw_probe")
+    db.run(f"CREATE TABLE kw_probe ({', '.join(m + ' INT' for m in made)})")
+    db.run(f"INSERT INTO kw_probe VALUES ({', '.join(str(100 + i) for i in range(len(made)))})")
+    reads = ["{}", "{q}{}{q}"] if engine == "mysql" else SPELLINGS
+    disagree = []
+    for i, (name, left_name) in enumerate(zip(names, made)):
+        for read in reads:
+            left, right = f"SELECT {left_name} FROM kw_probe", f"SELECT {_spell(read, name, quote)} FROM kw_probe"
+            try:
+                found = [tuple(r) for r in db.run(right)] == [(100 + i,)]
+            except EngineError:
+                continue
+            if q.compare_queries(left, right, engine)["identical"] != found:
+                disagree.append((left, right, found))
+    return disagree
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_compare_queries_reads_keyword_names_as_the_engine_does(engine_servers, engine):
+    db = engine_servers.get(engine).database("keyword_names")
+    db.reset()
+    assert _keyword_disagreements(db, engine, KEYWORD_NAMES) == []
+
+
+# The parser reads a quoted current_date as the function, and a bare user as a column where PostgreSQL calls
+# current_user: the comparison cannot tell them apart until the parser does.
+@pytest.mark.xfail(strict=True, reason="parser: quoted current_date read as the call, bare user as a column")
+def test_compare_queries_tells_keyword_calls_from_names(engine_servers):
+    db = engine_servers.get("postgres").database("keyword_names")
+    db.reset()
+    assert _keyword_disagreements(db, "postgres", ["user", "current_date"]) == []

@@ -12,6 +12,7 @@
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
 #include "engine/schema/tools.hpp"
+#include "engine/schema/type_class.hpp"
 
 namespace quorlane::completer {
 
@@ -30,6 +31,7 @@ std::string_view completion_kind_name(CompletionKind k) {
 
 namespace {
 
+#define QL_VALUE(w, kind, nulls)
 #define QL_KEYWORD(w) w,
 #define QL_FUNCTION(w)
 constexpr std::string_view kKeywords[] = {
@@ -44,6 +46,7 @@ constexpr std::string_view kFunctions[] = {
 };
 #undef QL_KEYWORD
 #undef QL_FUNCTION
+#undef QL_VALUE
 
 constexpr double kMinScore = 0.6;
 
@@ -486,30 +489,30 @@ bool same_ci(std::string_view a, std::string_view b) { return base::to_lower_ful
 // another kind than the one a subquery's value is compared with is refused there.
 enum class ValueKind : std::uint8_t { Unknown, Number, Text, Time, Truth };
 
-ValueKind value_kind(std::string_view type) {
-  struct Prefix {
-    std::string_view word;
-    ValueKind kind;
-  };
-  static constexpr Prefix kKinds[] = {
-      {"INT", ValueKind::Number},       {"BIGINT", ValueKind::Number},   {"SMALLINT", ValueKind::Number},
-      {"TINYINT", ValueKind::Number},   {"DECIMAL", ValueKind::Number},  {"NUMERIC", ValueKind::Number},
-      {"REAL", ValueKind::Number},      {"DOUBLE", ValueKind::Number},   {"FLOAT", ValueKind::Number},
-      {"SERIAL", ValueKind::Number},    {"BIGSERIAL", ValueKind::Number}, {"TEXT", ValueKind::Text},
-      {"VARCHAR", ValueKind::Text},     {"CHAR", ValueKind::Text},       {"STRING", ValueKind::Text},
-      {"CHARACTER", ValueKind::Text},   {"NVARCHAR", ValueKind::Text},   {"DATE", ValueKind::Time},
-      {"TIMESTAMP", ValueKind::Time},   {"DATETIME", ValueKind::Time},   {"BOOL", ValueKind::Truth},
-      {"INTEGER", ValueKind::Number},   {"TIMESTAMPTZ", ValueKind::Time}, {"BOOLEAN", ValueKind::Truth},
-  };
-  const std::string upper = base::to_upper_full(type);
-  std::string_view word = upper;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (!(word[i] >= 'A' && word[i] <= 'Z')) {
-      word = word.substr(0, i);
-      break;
-    }
-  for (const Prefix& p : kKinds)
-    if (word == p.word) return p.kind;
+struct ValueWord {
+  std::string_view word;
+  ValueKind kind;
+  bool nulls;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls) {w, ValueKind::kind, nulls},
+constexpr ValueWord kValueWords[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_KEYWORD
+#undef QL_FUNCTION
+#undef QL_VALUE
+
+ValueKind value_kind(std::string_view type, SqlDialect dialect) {
+  switch (schema::type_class(type, dialect)) {
+    case schema::TypeClass::Integer: case schema::TypeClass::Decimal: case schema::TypeClass::Float:
+      return ValueKind::Number;
+    case schema::TypeClass::String: return ValueKind::Text;
+    case schema::TypeClass::Date: case schema::TypeClass::Timestamp: return ValueKind::Time;
+    case schema::TypeClass::Boolean: return ValueKind::Truth;
+    case schema::TypeClass::Time: case schema::TypeClass::Other: break;
+  }
   return ValueKind::Unknown;
 }
 
@@ -541,7 +544,7 @@ ValueKind compared_kind(const schema::SchemaDefinition& schema, const std::vecto
   for (const FromItem& item : items)
     if (const schema::TableDef* def = find_table(schema, item))
       for (const schema::ColumnDef& c : def->columns)
-        if (base::to_lower_full(c.name) == column) return value_kind(c.type);
+        if (base::to_lower_full(c.name) == column) return value_kind(c.type, schema.dialect);
   return ValueKind::Unknown;
 }
 
@@ -628,6 +631,124 @@ bool in_set_list(std::string_view upper) {
   return last == "SET";
 }
 
+// Where the cursor stands in an INSERT: its column list, a row of its VALUES, or the select list
+// of the query that gives its rows; with the target, the columns the statement fills in their
+// order, and the place the cursor fills (the column list: the columns it lists elsewhere).
+struct InsertSpot {
+  enum class Where : std::uint8_t { Columns, Values, Select } where = Where::Columns;
+  FromItem target;
+  std::vector<std::string> columns;  // lower case; empty: the table's own, in order
+  std::size_t position = 0;
+};
+
+// The statement level's INSERT header: the target and its column list, and where the rest starts.
+struct InsertHeader {
+  FromItem target;
+  std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> listed;  // name, its span
+  std::size_t list_open = std::string_view::npos, list_close = std::string_view::npos, rest = 0;
+};
+
+std::optional<InsertHeader> insert_header(std::string_view sql, const std::vector<Byte>& kind, const Level& level) {
+  static const RE2 kInsert(
+      R"((?i)^\s*(?:WITH\b.*?\b)?INSERT\s+(?:(?:OR\s+\w+|IGNORE|LOW_PRIORITY|HIGH_PRIORITY|DELAYED|OVERWRITE)\s+)*)"
+      R"((?:INTO\s+)?(?:TABLE\s+)?)");
+  re2::StringPiece head;
+  if (!kInsert.Match(level.text, 0, level.text.size(), RE2::ANCHOR_START, &head, 1)) return std::nullopt;
+  std::size_t at = head.size();
+  const std::size_t name_from = at;
+  while (at < level.text.size() && !base::is_white_space(static_cast<unsigned char>(level.text[at])) &&
+         !(kind[level.start + at] == Byte::Code && sql[level.start + at] == '('))
+    ++at;
+  if (at == name_from) return std::nullopt;
+  InsertHeader h;
+  auto item = from_item({std::string_view(level.text).substr(name_from, at - name_from)});
+  if (!item) return std::nullopt;
+  h.target = std::move(*item);
+  std::size_t p = level.start + at;
+  while (p < sql.size() && kind[p] == Byte::Code && base::is_white_space(static_cast<unsigned char>(sql[p]))) ++p;
+  h.rest = p - level.start;
+  if (p >= sql.size() || kind[p] != Byte::Code || sql[p] != '(') return h;
+  if (opens_query(sql.substr(p + 1, std::min<std::size_t>(16, sql.size() - p - 1)))) return h;
+  h.list_open = p;
+  long depth = 0;
+  std::size_t from = p + 1;
+  for (std::size_t q = p + 1; q <= sql.size(); ++q) {
+    const bool code = q < sql.size() && kind[q] == Byte::Code;
+    if (code && sql[q] == '(') ++depth;
+    if (code && sql[q] == ')' && depth-- > 0) continue;
+    const bool ends = q == sql.size() || (code && (sql[q] == ')' || sql[q] == ';'));
+    if (ends || (code && depth == 0 && sql[q] == ',')) {
+      const auto words = split_white(sql.substr(from, q - from));
+      h.listed.push_back({words.empty() ? std::string() : base::to_lower_full(name_parts(words.front()).back()), {from, q}});
+      from = q + 1;
+    }
+    if (ends) {
+      h.list_close = q;
+      break;
+    }
+  }
+  h.rest = h.list_close < sql.size() ? h.list_close + 1 - level.start : level.text.size();
+  return h;
+}
+
+// The commas of a level's text (nested parentheses and literals blanked) in [from, to).
+std::size_t commas(std::string_view text, std::size_t from, std::size_t to) {
+  return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
+                                             text.begin() + static_cast<std::ptrdiff_t>(std::min(to, text.size())), ','));
+}
+
+std::optional<InsertSpot> insert_spot(std::string_view sql, const std::vector<Level>& levels, std::size_t cursor) {
+  const std::vector<Byte> kind = byte_kinds(sql);
+  const Level& here = levels.front();
+  const bool nested = !here.outermost && levels.size() >= 2;
+  const Level& statement = nested ? levels[1] : here;
+  const auto h = insert_header(sql, kind, statement);
+  if (!h) return std::nullopt;
+  InsertSpot spot;
+  spot.target = h->target;
+  for (const auto& [name, span] : h->listed)
+    if (!name.empty()) spot.columns.push_back(name);
+  const std::string upper = base::ascii_upper(statement.text);  // the same length: offsets hold
+  if (nested && h->list_open != std::string_view::npos && here.start == h->list_open + 1) {
+    spot.where = InsertSpot::Where::Columns;
+    spot.columns.clear();
+    for (const auto& [name, span] : h->listed)
+      if (!name.empty() && !(span.first <= cursor && cursor <= span.second)) spot.columns.push_back(name);
+    return spot;
+  }
+  static const RE2 kRest(R"(^\s*(VALUES|SELECT|WITH)\b)");
+  re2::StringPiece word;
+  const std::string_view rest = std::string_view(upper).substr(std::min(h->rest, upper.size()));
+  if (!RE2::PartialMatch(rest, kRest, &word)) return std::nullopt;
+  const std::size_t rest_at = statement.start + h->rest + static_cast<std::size_t>(word.data() - rest.data());
+  if (word == "VALUES") {
+    // A row of the VALUES list: only rows and commas stand between VALUES and its parenthesis.
+    if (!nested || here.start <= rest_at + 6) return std::nullopt;
+    const std::string_view between =
+        std::string_view(statement.text).substr(rest_at + 6 - statement.start, here.start - 1 - (rest_at + 6));
+    if (!std::all_of(between.begin(), between.end(), [](char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }))
+      return std::nullopt;
+    spot.where = InsertSpot::Where::Values;
+    spot.position = commas(here.text, 0, cursor - here.start);
+    return spot;
+  }
+  if (nested || cursor < rest_at) return std::nullopt;
+  const std::string_view typed = std::string_view(here.text).substr(0, cursor - here.start);
+  if (!in_select_list(typed)) return std::nullopt;
+  spot.where = InsertSpot::Where::Select;
+  spot.position = commas(here.text, rest_at - here.start, cursor - here.start);
+  return spot;
+}
+
+// The column an INSERT fills at the spot's position, where the schema tells it.
+const schema::ColumnDef* filled_column(const schema::TableDef& def, const InsertSpot& spot) {
+  if (spot.columns.empty()) return spot.position < def.columns.size() ? &def.columns[spot.position] : nullptr;
+  if (spot.position >= spot.columns.size()) return nullptr;
+  for (const schema::ColumnDef& c : def.columns)
+    if (base::to_lower_full(c.name) == spot.columns[spot.position]) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
 bool in_from_clause(std::string_view upper) {
@@ -696,6 +817,35 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
 
   CompletionResult r;
   r.cursor_offset = cursor;
+  const std::optional<InsertSpot> spot = insert_spot(sql, levels, cursor);
+  std::string target_key;
+  const schema::TableDef* filled = spot ? find_table(schema, spot->target, &target_key) : nullptr;
+  if (spot && spot->where == InsertSpot::Where::Columns) {
+    // The target's columns the list does not name yet.
+    r.context = "column";
+    if (filled)
+      for (const schema::ColumnDef& c : filled->columns) {
+        const double score = schema::name_similarity(c.name, typed);
+        if (score < kMinScore || std::find(spot->columns.begin(), spot->columns.end(), base::to_lower_full(c.name)) !=
+                                     spot->columns.end())
+          continue;
+        r.items.push_back({c.name, CompletionKind::Column, fill_column_detail(c, target_key), c.description, score});
+      }
+    sort_by_score(r.items);
+    keep(r.items, 30);
+    return r;
+  }
+  if (spot && spot->where == InsertSpot::Where::Values) {
+    // A row names no column: only values that stand alone and fit the column filled there.
+    r.context = "keyword";
+    const schema::ColumnDef* c = filled ? filled_column(*filled, *spot) : nullptr;
+    const ValueKind kind = c ? value_kind(c->type, schema.dialect) : ValueKind::Unknown;
+    for (const ValueWord& w : kValueWords)
+      if (w.nulls ? !c || c->nullable : kind == w.kind)
+        if (auto item = keyword_item(w.word, typed)) r.items.push_back(std::move(*item));
+    sort_by_score(r.items);
+    return r;
+  }
   switch (d.context) {
     case Context::TableName: {
       r.context = "table";
@@ -720,7 +870,10 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       std::unordered_set<std::string> assigned;
       if (set_list) assigned = assigned_columns(typed_level);
       // A subquery's value must compare with what it is compared with.
-      const ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
+      ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
+      // The select list of an INSERT's query fills the target's columns in order.
+      if (spot && spot->where == InsertSpot::Where::Select && filled)
+        if (const schema::ColumnDef* c = filled_column(*filled, *spot)) wanted = value_kind(c->type, schema.dialect);
       std::vector<std::pair<const FromItem*, std::pair<std::string, const schema::TableDef*>>> known;
       for (const FromItem& item : items) {
         std::string key;
@@ -732,7 +885,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         for (const schema::ColumnDef& c : entry.second->columns) {
           const double score = schema::name_similarity(c.name, typed);
           if (score < kMinScore || assigned.contains(base::to_lower_full(c.name))) continue;
-          if (const ValueKind k = value_kind(c.type); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
+          if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes.
           std::size_t holders = 0;

@@ -1,5 +1,8 @@
 #include "engine/sqlbridge/compare.hpp"
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -8,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/diff.hpp"
 #include "sql/pipeline/schedule.hpp"
@@ -40,10 +44,34 @@ bool has_ascii(std::string_view w, char from, char to) {
   return false;
 }
 
+// The one spelling of a name as the engine resolves it: the bare name in lower case wherever
+// the engine reads that as the same name (as written where letter case counts), else the name
+// quoted. Quotes and letter case that do not change a name change nothing.
+struct Spelling {
+  std::string name;
+  bool quoted;
+};
+
+Spelling canonical_name(std::string_view name, bool quoted, NameFold fold) {
+  if (!quoted) {
+    switch (fold) {
+      case NameFold::Lower:
+      case NameFold::IgnoreCase: return {base::ascii_lower(name), false};
+      case NameFold::Upper: return {is_plain_word(name) ? base::ascii_lower(name) : std::string(name), false};
+      case NameFold::AsWritten: break;
+    }
+    return {std::string(name), false};
+  }
+  std::string resolved = fold == NameFold::IgnoreCase ? base::ascii_lower(name) : std::string(name);
+  bool bare = is_plain_word(resolved);
+  if (fold == NameFold::Lower) bare = bare && !has_ascii(resolved, 'A', 'Z');
+  if (fold == NameFold::Upper) bare = bare && !has_ascii(resolved, 'a', 'z');
+  if (bare && fold != NameFold::AsWritten) resolved = base::ascii_lower(resolved);
+  return {std::move(resolved), !bare};
+}
+
 // The text a comparison reads: comments and layout gone (each gap between tokens one blank), and
-// every name written in one spelling of the name the engine resolves it to, so that quotes and
-// letter case that do not change a name change nothing. The spelling is the bare name in lower
-// case wherever the engine reads that as the same name, else the name as written.
+// every name written in its one spelling.
 class ComparableText {
  public:
   explicit ComparableText(DialectType d) : dialect_(vernatic::EngineDialect::build(d)), fold_(vernatic::name_fold(d)) {}
@@ -80,23 +108,13 @@ class ComparableText {
   }
 
  private:
-  std::string unquoted(std::string_view source) const {
-    switch (fold_) {
-      case NameFold::Lower:
-      case NameFold::IgnoreCase: return base::ascii_lower(source);
-      case NameFold::Upper: return is_plain_word(source) ? base::ascii_lower(source) : std::string(source);
-      case NameFold::AsWritten: break;
-    }
-    return std::string(source);
-  }
+  std::string unquoted(std::string_view source) const { return canonical_name(source, false, fold_).name; }
 
+  // A name that is a keyword stays quoted here: the tree's names are made one afterwards, where
+  // the parser has told a name from the keyword.
   std::string quoted(std::string_view source, std::string_view name) {
-    std::string resolved = fold_ == NameFold::IgnoreCase ? base::ascii_lower(name) : std::string(name);
-    bool bare = is_plain_word(resolved);
-    if (fold_ == NameFold::Lower) bare = bare && !has_ascii(resolved, 'A', 'Z');
-    if (fold_ == NameFold::Upper) bare = bare && !has_ascii(resolved, 'a', 'z');
-    if (fold_ != NameFold::AsWritten) resolved = base::ascii_lower(resolved);
-    if (bare && reads_as_name(resolved)) return resolved;
+    Spelling s = canonical_name(name, true, fold_);
+    if (!s.quoted && reads_as_name(s.name)) return std::move(s.name);
     return fold_ == NameFold::IgnoreCase ? base::ascii_lower(source) : std::string(source);
   }
 
@@ -115,9 +133,60 @@ class ComparableText {
   std::unordered_map<std::string, bool> name_words_;
 };
 
+// Every name of the tree in its one spelling: those the text could not spell bare, being
+// keywords (a column "date"), once the parser has read them as names.
+void canonical_names(vernatic::Expression& root, NameFold fold) {
+  auto one = [fold](vernatic::Identifier& id) {
+    Spelling s = canonical_name(id.name.view(), id.quoted, fold);
+    id.name = s.name;
+    id.quoted = s.quoted;
+  };
+  auto maybe = [&](std::optional<vernatic::Identifier>& id) {
+    if (id) one(*id);
+  };
+  std::vector<vernatic::Expression*> work{&root};
+  while (!work.empty()) {
+    vernatic::Expression* e = work.back();
+    work.pop_back();
+    if (auto* c = e->get_if<vernatic::Kind::Column>()) {
+      one(c->name);
+      if (c->table()) one(*c->table_mut());
+    } else if (auto* t = e->get_if<vernatic::Kind::Table>()) {
+      one(t->name);
+      maybe(t->schema);
+      maybe(t->catalog);
+      maybe(t->alias);
+    } else if (auto* a = e->get_if<vernatic::Kind::Alias>()) {
+      one(a->alias);
+    } else if (auto* i = e->get_if<vernatic::Kind::Identifier>()) {
+      one(*i);
+    }
+    vernatic::for_each_child(*e, [&work](vernatic::Expression& child) { work.push_back(&child); });
+  }
+}
+
+// The clause keyword a key is told with, whose text alone would not say where it stands.
+std::string_view clause_of(const vernatic::Expression& n, const vernatic::Expression* parent) {
+  if (n.is(vernatic::Kind::Ordered)) return "ORDER BY ";
+  if (!parent) return "";
+  if (parent->is(vernatic::Kind::Group)) return "GROUP BY ";
+  if (const auto* select = parent->get_if<vernatic::Kind::Select>()) {
+    if (select->group_by)
+      for (const vernatic::Expression& key : select->group_by->expressions)
+        if (&key == &n) return "GROUP BY ";
+    if (select->having && &select->having->this_ == &n) return "HAVING ";
+  }
+  const vernatic::WindowSpec* w = parent->get_if<vernatic::Kind::Window>();
+  if (!w) w = parent->get_if<vernatic::Kind::WindowSpec>();
+  if (w)
+    for (const vernatic::Expression& key : w->partition_by)
+      if (&key == &n) return "PARTITION BY ";
+  return "";
+}
+
 // A node as SQL in the dialect, with the clause keyword its text alone would lose; a node the
 // dialect cannot write alone is written as the default settings write it, else named by its kind.
-std::string sql_of(const SharedNode& n, DialectType d) {
+std::string sql_of(const SharedNode& n, DialectType d, const vernatic::Expression* parent = nullptr) {
   if (!n) return std::string();
   auto write = [&](const vernatic::Expression& e) {
     std::string text = vernatic::generate_or_empty(e, d);
@@ -142,7 +211,7 @@ std::string sql_of(const SharedNode& n, DialectType d) {
       text = whole.substr(bare.size() + 1);
   } else {
     text = write(*n);
-    if (!text.empty() && n->is(vernatic::Kind::Ordered)) text = "ORDER BY " + text;
+    if (!text.empty()) text = std::string(clause_of(*n, parent)) + text;
   }
   if (text.empty()) return "(" + std::string(vernatic::kind_name(n->kind())) + ")";
   return text;
@@ -168,7 +237,7 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
   for (std::size_t i = 0; i < m.first.nodes.size(); ++i) at1.emplace(m.first.nodes[i].get(), i);
   for (std::size_t i = 0; i < m.second.nodes.size(); ++i) at2.emplace(m.second.nodes[i].get(), i);
   std::vector<bool> removed(m.first.nodes.size()), inserted(m.second.nodes.size());
-  std::unordered_map<std::string, std::vector<std::size_t>> inserts_by_text;  // of the kinds that moved
+  std::unordered_map<std::string, std::vector<std::size_t>> inserts_by_text, removes_by_text;  // of the kinds that moved
   std::vector<std::string> texts(script.size());
   for (std::size_t k = 0; k < script.size(); ++k) {
     const DiffEdit& e = script[k];
@@ -193,18 +262,100 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     if (inserts_by_text.empty())
       for (std::size_t i = 0; i < script.size(); ++i)
         if (script[i].kind == DiffEditKind::Insert) inserts_by_text[sql_of(script[i].second, d)].push_back(i);
-    auto it = inserts_by_text.find(text);
-    if (it == inserts_by_text.end()) continue;
-    for (std::size_t& i : it->second) {
-      if (i == script.size() || script[i].second->kind() != e.second->kind()) continue;
-      // The inserted copy stays where the old node was; the moved-to node is the new one.
-      inserted[at2.at(script[i].second.get())] = false;
-      inserted[at2.at(e.second.get())] = true;
-      script[i].second = e.second;
-      e.kind = DiffEditKind::Unchanged;
-      i = script.size();
-      break;
+    if (auto it = inserts_by_text.find(text); it != inserts_by_text.end())
+      for (std::size_t& i : it->second) {
+        if (i == script.size() || script[i].second->kind() != e.second->kind()) continue;
+        // The inserted copy stays where the old node was; the moved-to node is the new one.
+        inserted[at2.at(script[i].second.get())] = false;
+        inserted[at2.at(e.second.get())] = true;
+        script[i].second = e.second;
+        e.kind = DiffEditKind::Unchanged;
+        i = script.size();
+        break;
+      }
+    if (e.kind == DiffEditKind::Unchanged) continue;
+    // The same the other way (GROUP BY a to GROUP BY b, with SELECT a): the removed copy is the
+    // old node the moved-to one stays with, and the moved node is what was removed.
+    if (removes_by_text.empty())
+      for (std::size_t i = 0; i < script.size(); ++i)
+        if (script[i].kind == DiffEditKind::Remove) removes_by_text[sql_of(script[i].first, d)].push_back(i);
+    if (auto it = removes_by_text.find(text); it != removes_by_text.end())
+      for (std::size_t& i : it->second) {
+        if (i == script.size() || script[i].first->kind() != e.first->kind()) continue;
+        removed[at1.at(script[i].first.get())] = false;
+        removed[at1.at(e.first.get())] = true;
+        script[i].first = e.first;
+        e.kind = DiffEditKind::Unchanged;
+        i = script.size();
+        break;
+      }
+  }
+  // A constant put in place of another, the rest staying, is the constant changed: x = 1 to
+  // x = 2, and x = 10 to x = 250 where the diff paired neither the constants nor their parents.
+  auto is_constant = [](const vernatic::Expression& n) {
+    return n.is(vernatic::Kind::Literal) || n.is(vernatic::Kind::Boolean) || n.is(vernatic::Kind::Null) ||
+           n.is(vernatic::Kind::DataType);
+  };
+  auto preorder = [](const vernatic::diff::DiffTree& t, std::size_t i) {
+    std::vector<std::size_t> out, stack{i};
+    while (!stack.empty()) {
+      const std::size_t k = stack.back();
+      stack.pop_back();
+      out.push_back(k);
+      stack.insert(stack.end(), t.children[k].rbegin(), t.children[k].rend());
     }
+    return out;
+  };
+  // Both wholly constants, or the same but for constants in the same places.
+  auto alike_but_constants = [&](std::size_t i, std::size_t j) {
+    const std::vector<std::size_t> a = preorder(m.first, i), b = preorder(m.second, j);
+    auto all_constant = [&](const vernatic::diff::DiffTree& t, const std::vector<std::size_t>& nodes) {
+      return std::all_of(nodes.begin(), nodes.end(),
+                         [&](std::size_t k) { return !t.children[k].empty() || is_constant(*t.nodes[k]); });
+    };
+    if (all_constant(m.first, a) && all_constant(m.second, b)) return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      const vernatic::Expression &x = *m.first.nodes[a[k]], &y = *m.second.nodes[b[k]];
+      if (m.first.children[a[k]].size() != m.second.children[b[k]].size()) return false;
+      if (!m.first.children[a[k]].empty()) {
+        if (!vernatic::diff::same_node_kind(x, y)) return false;
+      } else if (!(is_constant(x) && is_constant(y)) && sql_of(m.first.nodes[a[k]], d) != sql_of(m.second.nodes[b[k]], d)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const bool roots_paired = !script.empty() && !m.first.nodes.empty() && !m.second.nodes.empty() &&
+                            !removed[0] && !inserted[0] && !m.mapping.contains(0);
+  auto partner_of = [&](std::size_t p) -> std::optional<std::size_t> {
+    if (const auto it = m.mapping.find(p); it != m.mapping.end()) return it->second;
+    if (p == 0 && roots_paired) return std::size_t{0};
+    return std::nullopt;
+  };
+  auto slot = [](const vernatic::diff::DiffTree& t, std::size_t i) -> std::optional<std::pair<std::size_t, std::size_t>> {
+    if (!t.parents[i]) return std::nullopt;
+    const std::vector<std::size_t>& siblings = t.children[*t.parents[i]];
+    return std::pair{*t.parents[i], static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), i) - siblings.begin())};
+  };
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> inserts_at;  // (parent, index) -> edit
+  for (std::size_t k = 0; k < script.size(); ++k)
+    if (script[k].kind == DiffEditKind::Insert)
+      if (const auto at = slot(m.second, at2.at(script[k].second.get())); at && !inserted[at->first])
+        inserts_at.emplace(*at, k);
+  for (DiffEdit& e : script) {
+    if (e.kind != DiffEditKind::Remove || inserts_at.empty()) continue;
+    const std::size_t i = at1.at(e.first.get());
+    const auto at = slot(m.first, i);
+    if (!at || removed[at->first]) continue;
+    const auto partner = partner_of(at->first);
+    if (!partner) continue;
+    const auto insert = inserts_at.find({*partner, at->second});
+    if (insert == inserts_at.end() || !alike_but_constants(i, at2.at(script[insert->second].second.get()))) continue;
+    e.kind = DiffEditKind::Update;
+    e.second = script[insert->second].second;
+    script[insert->second].kind = DiffEditKind::Unchanged;
+    inserts_at.erase(insert);
   }
   std::vector<DiffEntry> out;
   for (const DiffEdit& e : script) {
@@ -217,7 +368,14 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
       const auto parent = m.second.parents[at2.at(e.second.get())];
       if (parent && inserted[*parent]) continue;
     }
-    out.push_back(entry(e.kind, sql_of(e.first, d), sql_of(e.second, d)));
+    auto parent = [](const vernatic::diff::DiffTree& t, std::unordered_map<const vernatic::Expression*, std::size_t>& at,
+                     const SharedNode& n) -> const vernatic::Expression* {
+      if (!n) return nullptr;
+      const auto p = t.parents[at.at(n.get())];
+      return p ? t.nodes[*p].get() : nullptr;
+    };
+    out.push_back(entry(e.kind, sql_of(e.first, d, parent(m.first, at1, e.first)),
+                        sql_of(e.second, d, parent(m.second, at2, e.second))));
   }
   return out;
 }
@@ -236,6 +394,8 @@ Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_
   if (!left) return base::unexpected("Left query: " + left.error().to_string());
   auto right = read(right_sql);
   if (!right) return base::unexpected("Right query: " + right.error().to_string());
+  canonical_names(*left, vernatic::name_fold(d));
+  canonical_names(*right, vernatic::name_fold(d));
   vernatic::diff::DiffConfig config;
   config.text_threshold = 0.6;
   config.leaf_threshold = 0.6;

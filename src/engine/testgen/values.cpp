@@ -7,7 +7,6 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 
 namespace quorlane::test_generator {
@@ -60,67 +59,6 @@ constexpr Width kWidths[] = {
 };
 
 using K = gsp::TypeKind;
-
-// Types the parser knows only by name. An integer by its bytes (or its own range), a timestamp or
-// time by the digits of a second it keeps (-1: as its written precision says, else `fraction`).
-struct NamedType {
-  std::string_view name;
-  TypeClass cls;
-  std::size_t bytes;
-  bool is_unsigned;
-  std::string_view min, max;
-  int fraction;
-  bool precision_written;  // a written (p) gives the digits kept
-};
-constexpr NamedType kNamedTypes[] = {
-    {"SERIAL", TypeClass::Integer, 4, false, "", "", 0, false},
-    {"SERIAL4", TypeClass::Integer, 4, false, "", "", 0, false},
-    {"BIGSERIAL", TypeClass::Integer, 8, false, "", "", 0, false},
-    {"SERIAL8", TypeClass::Integer, 8, false, "", "", 0, false},
-    {"SMALLSERIAL", TypeClass::Integer, 2, false, "", "", 0, false},
-    {"SERIAL2", TypeClass::Integer, 2, false, "", "", 0, false},
-    // UHUGEINT's top half is past the literals DuckDB reads exactly: it stays a type of its own.
-    {"HUGEINT", TypeClass::Integer, 16, false, "", "", 0, false},
-    {"UTINYINT", TypeClass::Integer, 1, true, "", "", 0, false},
-    {"USMALLINT", TypeClass::Integer, 2, true, "", "", 0, false},
-    {"UINTEGER", TypeClass::Integer, 4, true, "", "", 0, false},
-    {"UBIGINT", TypeClass::Integer, 8, true, "", "", 0, false},
-    // A YEAR also reads 1 to 69 as 2001 to 2069: only its four-digit years are kept as written.
-    {"YEAR", TypeClass::Integer, 0, false, "1901", "2155", 0, false},
-    {"TIMESTAMP_S", TypeClass::Timestamp, 0, false, "", "", 0, false},
-    {"TIMESTAMP_MS", TypeClass::Timestamp, 0, false, "", "", 3, false},
-    {"TIMESTAMP_US", TypeClass::Timestamp, 0, false, "", "", 6, false},
-    {"TIMESTAMP_NS", TypeClass::Timestamp, 0, false, "", "", 9, false},
-    {"DATETIME2", TypeClass::Timestamp, 0, false, "", "", 7, true},
-    {"DATETIME64", TypeClass::Timestamp, 0, false, "", "", 3, true},
-    {"TIMESTAMP_NTZ", TypeClass::Timestamp, 0, false, "", "", 9, true},
-};
-
-const NamedType* named_type(std::string_view upper_name) {
-  for (const NamedType& n : kNamedTypes)
-    if (n.name == upper_name) return &n;
-  return nullptr;
-}
-
-// Bytes of an integer kind and whether it is unsigned by its name; 0 for other kinds.
-std::pair<std::size_t, bool> integer_kind(K k) {
-  switch (k) {
-    case K::TinyInt: return {1, false};
-    case K::SmallInt: case K::Int2: case K::Int16: return {2, false};
-    case K::MediumInt: return {3, false};
-    case K::Int: case K::Int4: case K::Integer: case K::Int32: return {4, false};
-    case K::BigInt: case K::Int8: case K::Int64: return {8, false};
-    case K::Int128: return {16, false};
-    case K::Int256: return {32, false};
-    case K::UInt8: return {1, true};
-    case K::UInt16: return {2, true};
-    case K::UInt32: return {4, true};
-    case K::UInt64: return {8, true};
-    case K::UInt128: return {16, true};
-    case K::UInt256: return {32, true};
-    default: return {0, false};
-  }
-}
 
 std::string upper(std::string_view s) { return base::ascii_upper(s); }
 
@@ -181,16 +119,10 @@ ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect) {
   t.nullable = def->nullable;
   t.text = def->type;
   const Limits& lim = limits(dialect);
-  auto parsed = gsp::parse_data_type(def->type, gsp::dialect_for_ddl(dialect));
-  if (!parsed) return t;
-  const gsp::DataType& d = *parsed;
-  const std::string custom = d.kind == K::Custom && d.custom_name.last() ? upper(d.custom_name.last()->value) : "";
-  auto [bytes, unsigned_kind] = integer_kind(d.kind);
-  const NamedType* named = custom.empty() ? nullptr : named_type(custom);
-  if (named && named->cls == TypeClass::Integer) {
-    bytes = named->bytes;
-    unsigned_kind = named->is_unsigned;
-  }
+  const schema::TypeReading reading = schema::read_type(def->type, dialect);
+  if (!reading.parsed) return t;
+  const gsp::DataType& d = *reading.parsed;
+  const bool named = !reading.name.empty();
   // The digits of a second kept: as written, within what the dialect keeps at most.
   auto fraction_of = [&](std::uint32_t by_default, std::optional<std::uint64_t> written) {
     if (!lim.sizes_enforced) return;
@@ -198,43 +130,42 @@ ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect) {
     // The digits of a literal the column is compared with that are known to count.
     t.literal_fraction = lim.literal_keeps_digits ? std::max(*t.fraction, lim.fraction_max) : *t.fraction;
   };
-  if (named && !named->min.empty()) {
-    t.min = std::string(named->min);
-    t.max = std::string(named->max);
-    t.label = custom;
-    t.cls = lim.sizes_enforced ? TypeClass::Integer : TypeClass::Other;
-    return t;
-  }
-  if (named && named->cls == TypeClass::Timestamp) {
-    t.cls = TypeClass::Timestamp;
-    const auto written = named->precision_written ? modifier_number(d, 0) : std::nullopt;
-    fraction_of(static_cast<std::uint32_t>(named->fraction),
-                written ? std::optional<std::uint64_t>(*written) : std::nullopt);
-    return t;
-  }
-  if (bytes) {
-    bool is_unsigned = unsigned_kind || d.is_unsigned || (d.kind == K::TinyInt && lim.tinyint_unsigned);
-    // Without sizes enforced, any integer column holds a 64-bit integer.
-    if (!lim.sizes_enforced) {
-      bytes = 8;
-      is_unsigned = false;
-    }
-    for (const Width& w : kWidths)
-      if (w.bytes == bytes) {
-        t.min = is_unsigned ? "0" : std::string(w.signed_min);
-        t.max = std::string(is_unsigned ? w.unsigned_max : w.signed_max);
+  switch (reading.cls) {
+    case schema::TypeClass::Integer: {
+      if (!reading.min.empty()) {
+        t.min = std::string(reading.min);
+        t.max = std::string(reading.max);
+        t.label = reading.name;
+        t.cls = lim.sizes_enforced ? TypeClass::Integer : TypeClass::Other;
+        return t;
       }
-    gsp::DataType shown = d;
-    shown.length.reset();
-    shown.zerofill = false;
-    t.label = custom.empty() ? gsp::to_sql(shown) : custom;
-    t.cls = TypeClass::Integer;
-    return t;
-  }
-  switch (d.kind) {
-    case K::Numeric: case K::Decimal: case K::Dec:
+      std::size_t bytes = reading.integer_bytes;
+      bool is_unsigned = reading.integer_unsigned || d.is_unsigned || (d.kind == K::TinyInt && lim.tinyint_unsigned);
+      // Without sizes enforced, any integer column holds a 64-bit integer.
+      if (!lim.sizes_enforced) {
+        bytes = 8;
+        is_unsigned = false;
+      }
+      for (const Width& w : kWidths)
+        if (w.bytes == bytes) {
+          t.min = is_unsigned ? "0" : std::string(w.signed_min);
+          t.max = std::string(is_unsigned ? w.unsigned_max : w.signed_max);
+        }
+      gsp::DataType shown = d;
+      shown.length.reset();
+      shown.zerofill = false;
+      t.label = named ? reading.name : gsp::to_sql(shown);
+      t.cls = TypeClass::Integer;
+      return t;
+    }
+    case schema::TypeClass::Decimal:
       t.cls = TypeClass::Decimal;
-      if (d.precision) {
+      if (named) {
+        t.precision = modifier_number(d, 0).value_or(38);
+        t.scale = modifier_number(d, 1).value_or(0);
+      } else if (d.kind == K::BigNumeric || d.kind == K::BigDecimal) {
+        return t;
+      } else if (d.precision) {
         t.precision = static_cast<std::uint32_t>(*d.precision);
         t.scale = static_cast<std::uint32_t>(d.scale.value_or(0));
       } else if (lim.decimal_precision) {
@@ -243,57 +174,51 @@ ColumnType column_type(const schema::ColumnDef* def, SqlDialect dialect) {
       }
       if (!lim.sizes_enforced) t.precision.reset();
       return t;
-    case K::BigNumeric: case K::BigDecimal: t.cls = TypeClass::Decimal; return t;
-    case K::Float4: case K::Float32:
+    case schema::TypeClass::Float:
       t.cls = TypeClass::Float;
-      t.single_precision = true;
-      return t;
-    case K::Float: case K::Float8: case K::Float64: case K::Real: case K::Double: case K::DoublePrecision:
-      t.cls = TypeClass::Float;
-      t.single_precision = (d.kind == K::Real && lim.real_is_single) ||
+      t.single_precision = d.kind == K::Float4 || d.kind == K::Float32 || (d.kind == K::Real && lim.real_is_single) ||
                            (d.kind == K::Float && lim.float_is_single && (!d.precision || *d.precision <= 24)) ||
                            (d.kind == K::Float && d.precision && *d.precision <= 24);
       return t;
-    case K::Character: case K::Char: case K::Nchar:
+    case schema::TypeClass::String:
       t.cls = TypeClass::String;
-      t.fixed = true;
-      t.length = d.length_max ? std::nullopt : std::optional<std::uint64_t>(d.length.value_or(1));
-      break;
-    case K::CharacterVarying: case K::CharVarying: case K::Varchar: case K::Nvarchar:
-      t.cls = TypeClass::String;
-      if (d.length && !d.length_max) t.length = *d.length;
-      break;
-    case K::TinyText: t.cls = TypeClass::String; t.length = 255; break;
-    case K::Text: case K::String: case K::Clob: case K::MediumText: case K::LongText:
-      t.cls = TypeClass::String;
-      if (d.length) t.length = *d.length;
-      break;
-    case K::Bool: case K::Boolean: t.cls = TypeClass::Boolean; return t;
-    case K::Date: t.cls = TypeClass::Date; return t;
-    case K::Timestamp: case K::TimestampTz: case K::Datetime:
+      switch (d.kind) {
+        case K::Character: case K::Char: case K::Nchar:
+          t.fixed = true;
+          t.length = d.length_max ? std::nullopt : std::optional<std::uint64_t>(d.length.value_or(1));
+          break;
+        case K::CharacterVarying: case K::CharVarying: case K::Varchar: case K::Nvarchar:
+          if (d.length && !d.length_max) t.length = *d.length;
+          break;
+        case K::TinyText: t.length = 255; break;
+        default:
+          if (d.length) t.length = *d.length;
+          break;
+      }
+      if (!lim.sizes_enforced) t.length.reset();
+      return t;
+    case schema::TypeClass::Boolean: t.cls = TypeClass::Boolean; return t;
+    case schema::TypeClass::Date: t.cls = TypeClass::Date; return t;
+    case schema::TypeClass::Timestamp:
       t.cls = TypeClass::Timestamp;
+      if (named) {
+        const auto written = reading.precision_written ? modifier_number(d, 0) : std::nullopt;
+        fraction_of(static_cast<std::uint32_t>(reading.fraction),
+                    written ? std::optional<std::uint64_t>(*written) : std::nullopt);
+        return t;
+      }
       if (d.kind == K::Timestamp) {
         t.earliest = std::string(lim.timestamp_earliest);
         t.latest = std::string(lim.timestamp_latest);
       }
       fraction_of(d.kind == K::Datetime ? lim.datetime_fraction : lim.timestamp_fraction, d.precision);
       return t;
-    case K::Time:
-      // A time with a zone compares after moving to it: not a value a case can state alone.
-      if (d.time_zone == gsp::TimeZoneClause::With) return t;
+    case schema::TypeClass::Time:
       t.cls = TypeClass::Time;
       fraction_of(lim.time_fraction, d.precision);
       return t;
-    default:
-      if (custom == "NUMBER") {
-        t.cls = TypeClass::Decimal;
-        t.precision = modifier_number(d, 0).value_or(38);
-        t.scale = modifier_number(d, 1).value_or(0);
-        if (!lim.sizes_enforced) t.precision.reset();
-      }
-      return t;
+    case schema::TypeClass::Other: return t;
   }
-  if (!lim.sizes_enforced) t.length.reset();
   return t;
 }
 

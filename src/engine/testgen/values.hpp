@@ -10,10 +10,11 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/schema/model.hpp"
+#include "engine/schema/type_class.hpp"
 
 namespace quorlane::test_generator {
 
-enum class TypeClass : std::uint8_t { Integer, Decimal, Float, String, Boolean, Date, Timestamp, Time, Other };
+using schema::TypeClass;
 
 // A column's type as the bounds of the values it holds.
 struct ColumnType {
