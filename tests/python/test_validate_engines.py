@@ -155,6 +155,84 @@ FAMILIES["a value meeting a value of another type"] = [
     "SELECT id FROM orders WHERE EXISTS (SELECT 1 FROM customers c WHERE c.name = orders.id)",
 ]
 
+# A number meeting a boolean or a date, in the same places, from a table of (table, value, value): PostgreSQL
+# refuses each; SQLite and MariaDB convert each; DuckDB converts a number and a boolean everywhere, and a number
+# and a date in equalities (=, <>, IN lists, a simple CASE, NULLIF, a scalar subquery) and set operations only.
+NUMBER_PLACES = [place.replace("FROM orders", "FROM {t}") for place in MEETING_PLACES]
+NUMBER_PAIRS = [
+    ("orders", "ordered_at", "5"), ("orders", "ordered_at", "customer_id"), ("orders", "amount", "ordered_at"),
+    ("customers", "signup_date", "id"), ("products", "active", "1"), ("products", "id", "active"),
+    ("products", "active", "weight"), ("orders", "id", "TRUE"), ("orders", "amount", "FALSE"),
+]
+FAMILIES["a number meeting a boolean or a date"] = [
+    place.format(t=t, a=a, b=b) for place in NUMBER_PLACES for t, a, b in NUMBER_PAIRS] + [
+    "SELECT p.id FROM products p JOIN orders o ON p.active = o.id",
+    "SELECT o.id FROM orders o JOIN customers c ON o.ordered_at = c.id",
+    "SELECT id FROM products WHERE active BETWEEN 0 AND 1",
+    "SELECT id FROM products WHERE active < ALL (SELECT id FROM products)",
+    "SELECT id FROM orders WHERE ordered_at = ANY (SELECT id FROM orders)",
+    "SELECT CASE WHEN id > 1 THEN TRUE ELSE 0 END FROM products",
+    "SELECT active + 1 FROM products",
+    "SELECT id FROM orders WHERE ordered_at - 1 > ordered_at",
+]
+
+# A string literal meeting a column of another type takes the column's type: PostgreSQL reads the text as that
+# type when it plans and refuses a text that does not read; DuckDB compares it as text; SQLite and MariaDB convert.
+# From a table of (table, column, texts that read as its type, texts that do not), in each place a literal meets
+# a value.
+LITERAL_PLACES = [
+    "SELECT id FROM {t} WHERE {a} = '{x}'",
+    "SELECT id FROM {t} WHERE '{x}' < {a}",
+    "SELECT id FROM {t} WHERE {a} IN ({a}, '{x}')",
+    "SELECT id FROM {t} WHERE {a} BETWEEN '{x}' AND {a}",
+    "SELECT CASE WHEN id > 1 THEN {a} ELSE '{x}' END FROM {t}",
+    "SELECT COALESCE({a}, '{x}') FROM {t}",
+    "SELECT {a} FROM {t} UNION ALL SELECT '{x}'",
+    "SELECT id FROM {t} WHERE {a} = (SELECT '{x}')",
+    "UPDATE {t} SET {a} = '{x}'",
+    "INSERT INTO {t} (id, {a}) VALUES (1, '{x}')",
+    "INSERT INTO {t} (id, {a}) SELECT 1, '{x}'",
+]
+LITERAL_READINGS = [
+    ("orders", "customer_id", ["12", " -7 ", "+3"], ["abc", "1.5", "", "99999999999", "1_000"]),
+    ("orders", "amount", ["2.5", " 1e3 ", ".5", "NaN"], ["2.5x", "1,5", "e3", "."]),
+    ("products", "weight", ["-0.25", "Infinity", "1e300"], ["1e400", "0x10", "two"]),
+    ("products", "active", ["t", "YES", " off ", "0", "tr"], ["maybe", "o", "2", "truth"]),
+    ("customers", "signup_date", ["2024-02-29", "2024-1-5", "01/02/2024", "today", "2024-03-01 10:00:00"],
+     ["abc", "2023-02-29", "2024-13-01", "2024-04-31", ""]),
+    ("orders", "ordered_at", ["2024-01-01 10:00:00", "2024-01-01T23:59:59.5", "epoch", "Jan 1 2024",
+                              "2024-06-30 24:00:00"],
+     ["yesterdayish", "2024-01-01 25:00:00", "2024-01-01 10:61:00", "2024-00-10"]),
+]
+FAMILIES["a literal that does not read as the type it meets"] = [
+    place.format(t=t, a=a, x=x) for place in LITERAL_PLACES for t, a, good, bad in LITERAL_READINGS
+    for x in good + bad]
+
+FAMILIES["IS DISTINCT FROM"] = [
+    "SELECT id FROM orders WHERE id IS DISTINCT FROM customer_id",
+    "SELECT id FROM orders WHERE status IS NOT DISTINCT FROM 'open'",
+    "SELECT CASE WHEN amount IS DISTINCT FROM 0 THEN 1 END FROM orders",
+    "SELECT o.id FROM orders o JOIN customers c ON o.customer_id IS NOT DISTINCT FROM c.id",
+    "SELECT id FROM orders WHERE id = customer_id OR (id IS NULL AND customer_id IS NULL)",
+]
+
+# The recursive term of a WITH RECURSIVE query meets its starting term as a set operation's branches do.
+FAMILIES["the recursive term of a recursive WITH"] = [
+    "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r",
+    "WITH RECURSIVE r(n) AS (SELECT id FROM orders UNION ALL SELECT status FROM orders, r WHERE n < 3) SELECT n FROM r",
+    "WITH RECURSIVE r(n) AS (SELECT status FROM orders UNION ALL SELECT id FROM orders, r WHERE n = 'x') "
+    "SELECT n FROM r",
+    "WITH RECURSIVE r(n) AS (SELECT status FROM orders UNION ALL SELECT n || 'x' FROM r WHERE length(n) < 3) "
+    "SELECT n FROM r",
+    "WITH RECURSIVE r(n) AS (SELECT id FROM orders UNION ALL SELECT n FROM r WHERE n < status) SELECT n FROM r",
+    "WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
+]
+
+# Parts and truncation of a moment: a date, time or timestamp, never a text column or a number where the engine
+# does not convert them (PostgreSQL, DuckDB); MariaDB reads a text or a number as a date. SQLite has neither form.
+MOMENT_ARGUMENTS = ["ordered_at", "CAST(ordered_at AS DATE)", "status", "lower(status)", "amount", "id",
+                    "ordered_at - ordered_at", "CAST(status AS DATE)"]
+
 # Families written for one dialect's syntax, with the engines that read it.
 DIALECT_FAMILIES = {
     "duckdb operators": ("duck", [
@@ -194,6 +272,43 @@ DIALECT_FAMILIES = {
         "SELECT id FROM orders WHERE status = ANY (ARRAY['open', 'paid'])",
         "SELECT id FROM orders WHERE id = ANY (customer_id)",
         "SELECT id FROM orders WHERE id = ANY (ARRAY['a', 'b'])",
+    ]),
+    "typed literals and casts that do not read, PostgreSQL": ("pg", [
+        "SELECT DATE '2024-02-30' FROM orders",
+        "SELECT DATE '2024-02-29' FROM orders",
+        "SELECT TIMESTAMP 'soon' FROM orders",
+        "SELECT CAST('abc' AS INT) FROM orders",
+        "SELECT CAST(' 42 ' AS INT) FROM orders",
+        "SELECT 'yes'::boolean, 'nope'::boolean FROM orders",
+        "SELECT CAST('1.5' AS DECIMAL(10, 2)) FROM orders",
+        "SELECT * FROM (VALUES (1), ('x')) v(a)",
+        "SELECT * FROM (VALUES (1), ('2')) v(a)",
+        "INSERT INTO orders (id, customer_id) VALUES (1, 2), ('x', 3)",
+        "SELECT id FROM orders WHERE id IN (SELECT 'x')",
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT 'x' FROM r) SELECT n FROM r",
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT '2' FROM r) SELECT n FROM r",
+    ]),
+    "ordering comparisons over an array": ("pg duck", [
+        f"SELECT id FROM orders WHERE id {op} {quantifier} (ARRAY[1, 2])" for op in COMPARISONS
+        for quantifier in QUANTIFIERS] + [
+        "SELECT id FROM orders WHERE status > ANY (ARRAY['a', 'b'])",
+        "SELECT id FROM orders WHERE amount <= ALL (ARRAY[id, customer_id])",
+        "SELECT id FROM orders WHERE id > ANY (ARRAY[status])",
+        "SELECT id FROM orders WHERE id > ANY (ARRAY['a', 'b'])",
+        "SELECT id FROM orders WHERE id > ANY (customer_id)",
+        "SELECT id FROM orders WHERE ordered_at < ALL (ARRAY[TIMESTAMP '2024-01-01 00:00:00'])",
+    ]),
+    "date parts": ("pg duck maria", [f"SELECT EXTRACT(YEAR FROM {x}) FROM orders" for x in MOMENT_ARGUMENTS
+                                      if x != "ordered_at - ordered_at"]),
+    "date parts and truncation by name": ("pg duck", [
+        f"SELECT {f}({unit}, {x}) FROM orders" for f, unit in [("date_part", "'year'"), ("date_trunc", "'month'")]
+        for x in MOMENT_ARGUMENTS] + [
+        "SELECT date_trunc('day', o.ordered_at) AS day, COUNT(*) FROM orders o GROUP BY date_trunc('day', o.ordered_at)",
+        "SELECT date_part('dow', c.signup_date) FROM customers c",
+        "SELECT EXTRACT(EPOCH FROM ordered_at - ordered_at) FROM orders"]),
+    "IS DISTINCT FROM and its MariaDB spelling": ("maria", [
+        "SELECT id FROM orders WHERE id <=> customer_id",
+        "SELECT id FROM orders WHERE NOT (status <=> 'open')",
     ]),
     "array constructors, MariaDB": ("maria", [
         "SELECT ARRAY[1, 2] FROM orders",
@@ -241,8 +356,30 @@ QUALIFY_CLAUSES = {
     "qualify without a window": "SELECT id, amount * 2 AS twice FROM orders QUALIFY twice > 1",
 }
 
+# DuckDB reads a constant of an INSERT's VALUES as the column's type, more strictly than PostgreSQL does (no
+# 'today', no 'on'/'off', no month names), and refuses one that does not read; its comparisons take any text.
+DUCKDB_INSERT_REFUSES = {
+    "customer_id": ["abc", "", "99999999999"], "amount": ["NaN", "2.5x", "1,5", "e3", "."],
+    "weight": ["0x10", "two"], "active": [" off ", "tr", "maybe", "o", "2", "truth"],
+    "signup_date": ["01/02/2024", "today", "abc", "2023-02-29", "2024-13-01", "2024-04-31", ""],
+    "ordered_at": ["Jan 1 2024", "yesterdayish", "2024-01-01 25:00:00", "2024-01-01 10:61:00", "2024-00-10"],
+}
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
+    **{(f"INSERT INTO {t} (id, {a}) VALUES (1, '{x}')", "duck"):
+       "DuckDB reads an inserted constant as the column's type by rules of its own; validate does not hold "
+       "DuckDB's INSERT to them (#93)"
+       for t, a, _, _ in LITERAL_READINGS for x in DUCKDB_INSERT_REFUSES[a]},
+    **{(sql, engine): "arithmetic on a boolean or a date with a number is not converted as the engine converts it "
+                      "(#93)"
+       for sql in ("SELECT active + 1 FROM products", "SELECT id FROM orders WHERE ordered_at - 1 > ordered_at")
+       for engine in ("lite", "maria")},
+    **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
+       "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
+    ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
+     "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
+            "included; validate lets them meet as a set operation's branches do (#93)",
     ("UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1", "lite"):
         "a name that is no builtin of the dialect, nor one edit away from one, is taken for the user's own function",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
@@ -263,10 +400,11 @@ def family_cases():
             for engine in ENGINES:
                 ids.append(1)
                 out.append(param(family, sql, engine))
-    for family, (engine, queries) in DIALECT_FAMILIES.items():
+    for family, (engines, queries) in DIALECT_FAMILIES.items():
         for sql in queries:
-            ids.append(1)
-            out.append(param(family, sql, engine))
+            for engine in engines.split():
+                ids.append(1)
+                out.append(param(family, sql, engine))
     for clause, sql in ALIAS_CLAUSES.items():
         for engine in ENGINES:
             ids.append(1)
@@ -377,3 +515,51 @@ def test_a_users_own_function_keeps_its_stub():
                 "SELECT id FROM customers WHERE my_scoring_udf('gold') IN (1, 2)",
                 "SELECT CASE WHEN id > 0 THEN my_scoring_udf(name) ELSE 0 END FROM customers"):
         assert q.validate(sql, schema_for("postgres"))["valid"], sql
+
+
+# --------------------------------------------------------------------------- sequences
+#
+# With a sequence `seq` on the engine: a sequence's values are integers (PostgreSQL names it by a text, MariaDB by
+# the name itself), so arithmetic on them and comparisons with integer columns plan; a bare name is a column in
+# PostgreSQL.
+SEQUENCE_CASES = [
+    ("pg", "SELECT nextval('seq') + 1"),
+    ("pg", "SELECT setval('seq', 40) + 1"),
+    ("pg", "SELECT id FROM orders WHERE id = nextval('seq')"),
+    ("pg", "SELECT id FROM orders WHERE setval('seq', 40) > 0"),
+    ("pg", "SELECT nextval('seq') || 'x'"),
+    ("pg", "SELECT nextval(seq)"),
+    ("pg", "INSERT INTO orders (id, customer_id) VALUES (nextval('seq'), 1)"),
+    ("maria", "SELECT nextval(seq)"),
+    ("maria", "SELECT nextval(seq) + 1 FROM orders"),
+    ("maria", "SELECT lastval(seq) * 2"),
+    ("maria", "SELECT setval(seq, 40)"),
+    ("maria", "SELECT id FROM orders WHERE id < nextval(seq)"),
+    ("maria", "INSERT INTO orders (id, customer_id) VALUES (nextval(seq), 1)"),
+    ("maria", "SELECT nextval(seq, nope)"),
+    ("maria", "SELECT NEXT VALUE FOR seq"),
+    ("maria", "INSERT INTO orders (id, customer_id) VALUES (NEXT VALUE FOR seq, 1)"),
+    ("maria", "SELECT PREVIOUS VALUE FOR seq"),
+]
+SEQUENCE_WAITS = {
+    "SELECT NEXT VALUE FOR seq": "the general parser does not read NEXT VALUE FOR (#93)",
+    "INSERT INTO orders (id, customer_id) VALUES (NEXT VALUE FOR seq, 1)":
+        "the general parser does not read NEXT VALUE FOR (#93)",
+    "SELECT PREVIOUS VALUE FOR seq": "the general parser does not read PREVIOUS VALUE FOR (#93)",
+}
+
+
+@pytest.fixture(scope="module")
+def sequences(databases):
+    for engine in ("pg", "maria"):
+        databases[engine].script("CREATE SEQUENCE IF NOT EXISTS seq")
+    return databases
+
+
+@pytest.mark.parametrize("engine,sql", [
+    pytest.param(e, sql, marks=[pytest.mark.xfail(strict=True, reason=SEQUENCE_WAITS[sql])] if sql in SEQUENCE_WAITS
+                 else []) for e, sql in SEQUENCE_CASES])
+def test_sequence_calls_agree_with_engine(sequences, engine, sql):
+    theirs = statement_verdict(sequences, engine, sql)
+    ours, errors = validate_class(sql, ENGINES[engine][0])
+    assert (ours == "ok") == (theirs[0] == "ok"), f"{sql}\nours: {errors}\n{engine}: {theirs[1]}"

@@ -67,6 +67,27 @@ BindOptions build(SqlDialect d) {
   planner::TextMeets duckdb_meets{true, false, false, false, true};
   apply<planner::TextMeets>(o, d, [](BindOptions& b, const planner::TextMeets& v) { b.text_meets = v; },
                             {{nowhere, {D::Postgres}}, {duckdb_meets, {D::DuckDb}}});
+  // Where a number meets a boolean or a date. SQLite and MariaDB convert both everywhere (a
+  // boolean is a number there, a date compares as its text or number); DuckDB converts an
+  // integer and a boolean everywhere, and a fraction and a boolean, or a number and a date, in
+  // equalities and set operations only. PostgreSQL, and the planner's own rules, refuse them.
+  const planner::MeetPlaces everywhere{};
+  const planner::MeetPlaces duckdb_equal{true, false, false, false, true};
+  const auto booleans = [](BindOptions& b, const planner::MeetPlaces& v) { b.integers_meet_booleans = v; };
+  const auto fractions = [](BindOptions& b, const planner::MeetPlaces& v) { b.fractions_meet_booleans = v; };
+  const auto dates = [](BindOptions& b, const planner::MeetPlaces& v) { b.numbers_meet_dates = v; };
+  apply<planner::MeetPlaces>(o, d, booleans, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore, D::DuckDb}}});
+  apply<planner::MeetPlaces>(o, d, fractions, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
+                                               {duckdb_equal, {D::DuckDb}}});
+  apply<planner::MeetPlaces>(o, d, dates, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
+                                           {duckdb_equal, {D::DuckDb}}});
+  // PostgreSQL reads a bare literal as the type it meets when it plans, and refuses a text that
+  // does not read; DuckDB compares it as text instead, SQLite and MariaDB convert what they can.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.literals_read = v; }, {{true, {D::Postgres}}});
+  // MySQL (MariaDB) and TiDB spell IS NOT DISTINCT FROM as <=> and have no IS DISTINCT FROM.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_from = v; }, {{false, {D::MySql, D::TiDb}}});
+  // MariaDB's sequence functions take the sequence's name, not a text.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.sequence_names = v; }, {{true, {D::MySql}}});
   // MySQL (MariaDB), TiDB and SingleStore have no array values to build.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.array_literals = v; }, {{false, {D::MySql, D::TiDb, D::SingleStore}}});
   return o;

@@ -33,6 +33,13 @@ const PlanSchema& no_fields() {
 
 Bound text(std::string s) { return Bound{lit_utf8(std::move(s)), DataType::utf8()}; }
 
+// The functions of a sequence, named by their first argument.
+bool is_sequence_function(std::string_view name) {
+  for (std::string_view f : {"nextval", "lastval", "setval"})
+    if (base::ascii_iequals(name, f)) return true;
+  return false;
+}
+
 }  // namespace
 
 Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star) {
@@ -82,6 +89,8 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     return window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner);
   }
   if (ScalarUdfPtr fn = session_.scalar_function(name)) {
+    if (options_.sequence_names && is_sequence_function(name) && !f.args.list.args.empty())
+      return sequence_call(f, fn, env);
     if (distinct || f.filter || !f.args.list.clauses.empty() || f.null_treatment)
       return unsupported("DISTINCT, FILTER or ORDER BY in a call of the scalar function " + name);
     bool star = false;
@@ -105,6 +114,27 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   return fail(PlanError::make(Msg::invalid_function, name));
 }
 
+Result<Bound> Binder::sequence_call(const gsp::FunctionCall& f, const ScalarUdfPtr& fn, const ExprEnv& env) {
+  std::vector<Bound> args;
+  for (const gsp::FunctionArg& a : f.args.list.args) {
+    if (a.arg.kind != gsp::FunctionArgExpr::Kind::Expr)
+      return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + fn->name()));
+    const gsp::Expr& e = *a.arg.expr;
+    if (args.empty() && (e.kind() == gsp::ExprKind::Identifier || e.kind() == gsp::ExprKind::CompoundIdentifier)) {
+      std::string sequence;
+      if (const auto* i = e.as<gsp::Identifier>()) sequence = ident_name(i->ident);
+      else
+        for (const std::string& part : ident_names(e.as<gsp::CompoundIdentifier>()->parts))
+          sequence += (sequence.empty() ? "" : ".") + part;
+      args.push_back(text(std::move(sequence)));
+      continue;
+    }
+    QL_BIND_TRY(b, expr(e, env));
+    args.push_back(std::move(b));
+  }
+  return scalar_call(fn, std::move(args));
+}
+
 Result<void> Binder::text_arguments(std::string_view function, const Signature& signature,
                                     std::span<const Bound> args, std::span<const DataType> targets) const {
   // Arguments compared with each other (NULLIF) meet as an equality does; others as CASE results.
@@ -126,6 +156,10 @@ Result<Bound> Binder::scalar_call(const std::string& name, std::vector<Bound> ar
 }
 
 Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args) {
+  // Arguments brought to one type meet as an equality's sides (NULLIF) or as CASE results do.
+  const TypeSignature::Kind kind = fn->signature().type_signature.kind;
+  if (kind == TypeSignature::Kind::Comparable) meet(args, &MeetPlaces::equality);
+  if (kind == TypeSignature::Kind::VariadicEqual) meet(args, &MeetPlaces::common);
   const std::vector<DataType> types = types_of(args);
   QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));

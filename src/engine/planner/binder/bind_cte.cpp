@@ -108,8 +108,14 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
         exprs.push_back(column_of(f));
         continue;
       }
-      if (!comparison_type(f.field.data_type(), want))
+      // The terms meet as a set operation's branches do, where the dialect holds them to that.
+      if (!options_.text_meets.set_operation) {
+        const Bound terms[] = {branch_column(start, c), branch_column(step, c)};
+        QL_BIND_CHECK(text_meets(terms, false, "UNION"));
+      }
+      if (!meeting_type(f.field.data_type(), want, &MeetPlaces::set_operation))
         return fail(PlanError::make(Msg::common_type, want.debug(), f.field.data_type().debug(), "UNION"));
+      if (options_.literals_read) QL_BIND_CHECK(literal_reads_as(*branch_column(step, c).expr, want));
       differs = true;
       exprs.push_back(alias(coerce(column_of(f), f.field.data_type(), want), f.field.name()));
     }

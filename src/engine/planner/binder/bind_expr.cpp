@@ -219,6 +219,53 @@ bool other_than_text(const DataType& t) { return !t.is_null() && t.family() != T
 
 }  // namespace
 
+namespace {
+
+bool is_number(const DataType& t) {
+  const TypeFamily f = t.family();
+  return f == TypeFamily::Integer || f == TypeFamily::Float || f == TypeFamily::Decimal;
+}
+
+bool is_date(const DataType& t) { return t.family() == TypeFamily::Date || t.family() == TypeFamily::Timestamp; }
+
+}  // namespace
+
+void Binder::meet(std::span<DataType> types, bool MeetPlaces::*place) const {
+  const DataType* number = nullptr;
+  bool fraction = false, date = false;
+  for (const DataType& t : types) {
+    if (!number && is_number(t)) number = &t;
+    fraction = fraction || (is_number(t) && !t.is_integer());
+    date = date || is_date(t);
+  }
+  if (!number) return;
+  const bool booleans = (fraction ? options_.fractions_meet_booleans : options_.integers_meet_booleans).*place;
+  const bool dates = date && options_.numbers_meet_dates.*place;
+  if (!booleans && !dates) return;
+  // A date and a number meet as texts: no cast between them reads every value of the other.
+  const DataType n = *number;
+  for (DataType& t : types) {
+    if (booleans && t.family() == TypeFamily::Boolean) t = n;
+    else if (dates && (is_number(t) || is_date(t))) t = DataType::utf8();
+  }
+}
+
+void Binder::meet(std::span<Bound> members, bool MeetPlaces::*place) const {
+  std::vector<DataType> types;
+  types.reserve(members.size());
+  for (const Bound& m : members) types.push_back(m.type);
+  meet(types, place);
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (!(types[i] == members[i].type)) members[i] = coerce_to(std::move(members[i]), types[i]);
+}
+
+std::optional<DataType> Binder::meeting_type(const DataType& a, const DataType& b, bool MeetPlaces::*place) const {
+  if (auto t = comparison_type(a, b)) return t;
+  DataType pair[] = {a, b};
+  meet(pair, place);
+  return comparison_type(pair[0], pair[1]);
+}
+
 bool typed_text(const Bound& b) { return b.type.family() == TypeFamily::String && !untyped(b.expr); }
 
 Result<void> Binder::text_meets(std::span<const Bound> members, bool allowed, std::string_view what) {
@@ -261,6 +308,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::IsCheck: return is_check(*e.as<gsp::IsCheck>(), env);
       case K::IsDistinctFrom: {
         const auto& d = *e.as<gsp::IsDistinctFrom>();
+        if (!options_.distinct_from) return unsupported("IS DISTINCT FROM in this dialect");
         if (is_row_value(*d.left) || is_row_value(*d.right))
           return row_comparison(*d.left, d.negated ? Operator::IsNotDistinctFrom : Operator::IsDistinctFrom, *d.right,
                                 env);
@@ -419,8 +467,13 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
   if (operator_class(op) == OperatorClass::Comparison) {
     const TextMeets& m = options_.text_meets;
     const bool ordering = op == Operator::Lt || op == Operator::LtEq || op == Operator::Gt || op == Operator::GtEq;
-    const Bound sides[] = {l, r};
+    Bound sides[] = {l, r};
     QL_BIND_CHECK(text_meets(sides, ordering ? m.ordering : m.equality, operator_text(op)));
+    if (!comparison_type(l.type, r.type)) {
+      meet(sides, ordering ? &MeetPlaces::ordering : &MeetPlaces::equality);
+      l = std::move(sides[0]);
+      r = std::move(sides[1]);
+    }
   }
   QL_BIND_TRY(t, binary_types(l.type, op, r.type));
   return Bound{planner::binary(coerce(l.expr, l.type, t.left), op, coerce(r.expr, r.type, t.right)), t.result};
@@ -600,6 +653,7 @@ Result<Bound> Binder::in_list(const gsp::InList& i, const ExprEnv& env) {
     members.push_back(std::move(b));
   }
   QL_BIND_CHECK(text_meets(members, options_.text_meets.equality, "IN"));
+  meet(members, &MeetPlaces::equality);
   QL_BIND_TRY(t, common_type_of(members, "IN"));
   std::vector<ExprPtr> list;
   list.reserve(i.list.size());
@@ -624,10 +678,12 @@ Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
   QL_BIND_TRY(e, expr(*b.expr, env));
   QL_BIND_TRY(lo, expr(*b.low, env));
   QL_BIND_TRY(hi, expr(*b.high, env));
-  const Bound members[] = {e, lo, hi};
+  Bound members[] = {e, lo, hi};
   QL_BIND_CHECK(text_meets(members, options_.text_meets.ordering, "BETWEEN"));
+  meet(members, &MeetPlaces::ordering);
   QL_BIND_TRY(t, common_type_of(members, "BETWEEN"));
-  return Bound{planner::between(coerce_to(e, t).expr, coerce_to(lo, t).expr, coerce_to(hi, t).expr, b.negated),
+  return Bound{planner::between(coerce_to(members[0], t).expr, coerce_to(members[1], t).expr,
+                                coerce_to(members[2], t).expr, b.negated),
                DataType::boolean()};
 }
 
@@ -677,11 +733,13 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
     std::vector<Bound> compared{*operand};
     compared.insert(compared.end(), whens.begin(), whens.end());
     QL_BIND_CHECK(text_meets(compared, options_.text_meets.equality, "CASE"));
+    meet(compared, &MeetPlaces::equality);
     QL_BIND_TRY(t, common_type_of(compared, "CASE"));
-    operand_expr = coerce_to(std::move(*operand), t).expr;
-    for (Bound& w : whens) w = coerce_to(std::move(w), t);
+    operand_expr = coerce_to(std::move(compared[0]), t).expr;
+    for (std::size_t i = 0; i < whens.size(); ++i) whens[i] = coerce_to(std::move(compared[i + 1]), t);
   }
   QL_BIND_CHECK(text_meets(results, options_.text_meets.common, "CASE"));
+  meet(results, &MeetPlaces::common);
   QL_BIND_TRY(result_type, common_type_of(results, "CASE"));
   std::vector<WhenThen> when_then;
   when_then.reserve(whens.size());

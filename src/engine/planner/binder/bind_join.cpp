@@ -190,7 +190,7 @@ Result<FromBinding> Binder::join_using(FromBinding left, FromBinding right, Join
     QL_BIND_TRY(r, column({&id, 1}, renv));
     const Bound sides[] = {l, r};
     QL_BIND_CHECK(text_meets(sides, options_.text_meets.equality, "USING"));
-    const auto t = comparison_type(l.type, r.type);
+    const auto t = meeting_type(l.type, r.type, &MeetPlaces::equality);
     if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "=", r.type.debug()));
     pairs.emplace_back(*l.expr->as<Column>(), *r.expr->as<Column>());
     keys.emplace_back(coerce_to(std::move(l), *t).expr, coerce_to(std::move(r), *t).expr);

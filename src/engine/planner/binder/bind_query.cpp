@@ -31,10 +31,8 @@ std::string_view set_word(SetKind k) {
   }
 }
 
-// The inputs of a set operation in one column type each: the branches that differ get a
-// projection that casts, keeping their column names.
-// What a branch gives in column c: the expression its own projection computes, so that a bare
-// literal there is seen as one.
+}  // namespace
+
 Bound branch_column(const PlanPtr& b, std::size_t c) {
   const QualifiedField& f = b->schema().at(c);
   const auto* p = b->as<plan::Projection>();
@@ -42,7 +40,12 @@ Bound branch_column(const PlanPtr& b, std::size_t c) {
   return Bound{column_of(f), f.field.data_type()};
 }
 
-Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetKind kind, bool text_meets) {
+namespace {
+
+// The inputs of a set operation in one column type each: the branches that differ get a
+// projection that casts, keeping their column names.
+Result<std::vector<PlanPtr>> coerce_branches(const Binder& binder, std::vector<PlanPtr> branches, SetKind kind) {
+  const bool text_meets = binder.options().text_meets.set_operation;
   const std::size_t width = branches.front()->schema().size();
   for (const PlanPtr& b : branches)
     if (b->schema().size() != width)
@@ -56,6 +59,7 @@ Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetK
       for (const PlanPtr& b : branches) members.push_back(branch_column(b, c));
       QL_BIND_CHECK(Binder::text_meets(members, false, set_word(kind)));
     }
+    binder.meet(types, &MeetPlaces::set_operation);
     auto t = common_type(types);
     if (!t) {
       for (std::size_t i = 1; i < types.size(); ++i)
@@ -63,6 +67,8 @@ Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetK
           return fail(PlanError::make(Msg::common_type, types[0].debug(), types[i].debug(), set_word(kind)));
       return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), set_word(kind)));
     }
+    if (binder.options().literals_read)
+      for (const PlanPtr& b : branches) QL_BIND_CHECK(literal_reads_as(*branch_column(b, c).expr, *t));
     common[c] = std::move(*t);
   }
   for (PlanPtr& b : branches) {
@@ -153,7 +159,7 @@ Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope*
   std::vector<PlanPtr> pending{std::move(first)};
   const auto settle = [&]() -> Result<PlanPtr> {
     if (pending.size() == 1) return pending.front();
-    QL_BIND_TRY(branches, coerce_branches(std::move(pending), SetKind::UnionAll, options().text_meets.set_operation));
+    QL_BIND_TRY(branches, coerce_branches(*this, std::move(pending), SetKind::UnionAll));
     pending.clear();
     return make_union(std::move(branches));
   };
@@ -168,7 +174,7 @@ Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope*
       continue;
     }
     QL_BIND_TRY(left, settle());
-    QL_BIND_TRY(inputs, coerce_branches({left, right}, kind, options().text_meets.set_operation));
+    QL_BIND_TRY(inputs, coerce_branches(*this, {left, right}, kind));
     PlanPtr out;
     if (kind == SetKind::Union) {
       QL_BIND_TRY(u, make_union(union_inputs(std::move(inputs[0]), std::move(inputs[1]))));
@@ -203,8 +209,9 @@ Result<PlanPtr> Binder::values(const gsp::Values& v, const Scope* outer) {
     std::vector<Bound> column;
     for (const auto& row : rows) column.push_back(row[c]);
     QL_BIND_CHECK(text_meets(column, options_.text_meets.common, "VALUES"));
+    meet(column, &MeetPlaces::common);
     QL_BIND_TRY(t, common_type_of(column, "VALUES"));
-    for (std::size_t r = 0; r < rows.size(); ++r) out[r].push_back(coerce_to(std::move(rows[r][c]), t).expr);
+    for (std::size_t r = 0; r < rows.size(); ++r) out[r].push_back(coerce_to(std::move(column[r]), t).expr);
   }
   return make_values(std::move(out));
 }

@@ -112,6 +112,14 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   std::vector<ExprPtr> exprs;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const QualifiedField& f = source->schema().at(k);
+    if (options_.literals_read) {
+      // A constant in a VALUES row or the source's select list is read as the column's type.
+      const DataType& want = table->fields[targets[k]].data_type();
+      if (const auto* v = source->as<plan::Values>())
+        for (const auto& row : v->rows) QL_BIND_CHECK(literal_reads_as(*row[k], want));
+      else
+        QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want));
+    }
     QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]]));
     exprs.push_back(std::move(e));
   }
@@ -234,12 +242,16 @@ Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement
                                const BindOptions& options) {
   g_statements_planned.fetch_add(1, std::memory_order_relaxed);
   bind::Binder b(session, options);
-  return b.statement(statement);
+  auto plan = b.statement(statement);
+  if (plan && options.literals_read) QL_BIND_CHECK(bind::unreadable_literals(**plan));
+  return plan;
 }
 
 Result<PlanPtr> plan_query(const SessionState& session, const gsp::Query& query, const BindOptions& options) {
   bind::Binder b(session, options);
-  return b.query(query, nullptr);
+  auto plan = b.query(query, nullptr);
+  if (plan && options.literals_read) QL_BIND_CHECK(bind::unreadable_literals(**plan));
+  return plan;
 }
 
 }  // namespace quorlane::planner

@@ -21,7 +21,7 @@ Result<Bound> Binder::in_subquery(const gsp::Expr& left, const gsp::Query& q, bo
       const QualifiedField& f = s.at(i);
       const Bound pair[] = {row[i], Bound{column_of(f), f.field.data_type()}};
       QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, "IN"));
-      const auto t = comparison_type(row[i].type, f.field.data_type());
+      const auto t = meeting_type(row[i].type, f.field.data_type(), &MeetPlaces::quantified);
       if (!t) return fail(PlanError::make(Msg::comparison_types, row[i].type.debug(), "IN", f.field.data_type().debug()));
       mine.push_back(coerce_to(std::move(row[i]), *t));
       theirs.push_back(Bound{coerce(column_of(f), f.field.data_type(), *t), *t});
@@ -44,7 +44,7 @@ Result<std::pair<Bound, PlanPtr>> Binder::one_column_compared(const gsp::Expr& l
   const QualifiedField& f = plan->schema().at(0);
   const Bound pair[] = {l, Bound{column_of(f), f.field.data_type()}};
   QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, op));
-  const auto t = comparison_type(l.type, f.field.data_type());
+  const auto t = meeting_type(l.type, f.field.data_type(), &MeetPlaces::quantified);
   if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), op, f.field.data_type().debug()));
   if (!(f.field.data_type() == *t)) {
     // The subquery's column takes the common type in a projection of its own.
@@ -75,11 +75,10 @@ Result<Bound> Binder::any_all(const gsp::AnyAll& a, const ExprEnv& env) {
 }
 
 Result<Bound> Binder::any_all_array(const gsp::AnyAll& a, Operator op, bool all, const ExprEnv& env) {
-  // Over an array, = ANY is membership and <> ALL its negation; the orderings have no plan here.
+  // Over an array, = ANY is membership and <> ALL its negation; every other comparison is a
+  // call that names its operator and quantifier.
   const bool member = op == Operator::Eq && !all;
-  if (!member && !(op == Operator::NotEq && all))
-    return fail(PlanError::make(Msg::unsupported_expression, "a quantified comparison over an array other than = ANY "
-                                                             "and <> ALL"));
+  const bool not_member = op == Operator::NotEq && all;
   QL_BIND_TRY(l, expr(*a.left, env));
   QL_BIND_TRY(r, expr(*a.right, env));
   const std::string text = std::string(gsp::binary_operator_text(a.op)) + (all ? " ALL" : " ANY");
@@ -90,10 +89,17 @@ Result<Bound> Binder::any_all_array(const gsp::AnyAll& a, Operator op, bool all,
     // An array's elements have its element type, whatever literals built it.
     const Bound pair[] = {l, Bound{r.expr, item}};
     QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, text));
-    if (!comparison_type(l.type, item))
+    if (!meeting_type(l.type, item, op == Operator::Eq || op == Operator::NotEq ? &MeetPlaces::equality
+                                                                                : &MeetPlaces::ordering))
       return fail(PlanError::make(Msg::comparison_types, l.type.debug(), text, item.debug()));
   }
   std::vector<Bound> args;
+  if (!member && !not_member) {
+    args.push_back(Bound{lit_utf8(text), DataType::utf8()});
+    args.push_back(std::move(l));
+    args.push_back(std::move(r));
+    return scalar_call("__quorlane_quantified_array", std::move(args));
+  }
   args.push_back(std::move(r));
   args.push_back(std::move(l));
   QL_BIND_TRY(has, scalar_call("array_has", std::move(args)));

@@ -38,16 +38,22 @@ enum class RepeatedNames : std::uint8_t {
   Refused,    // the derived table itself is refused
 };
 
-// Where a text value that is not a bare string literal may meet a value of another type (a
-// number, a date, a boolean, ...) and be converted to it. An engine that resolves a bare literal
-// from its context but refuses a typed text there sets the place false.
-struct TextMeets {
+// The places where two values must agree on a type: a rule that lets two types meet names
+// the places it holds in.
+struct MeetPlaces {
   bool equality = true;       // = <> IS [NOT] DISTINCT FROM, IN lists, a simple CASE, NULLIF, USING
   bool ordering = true;       // < <= > >=, BETWEEN
   bool quantified = true;     // IN (subquery), op ANY | SOME | ALL
   bool common = true;         // CASE results, COALESCE, GREATEST, LEAST, VALUES rows, function arguments
   bool set_operation = true;  // the columns of UNION, INTERSECT, EXCEPT branches
 };
+
+// Where a text value that is not a bare string literal may meet a value of another type (a
+// number, a date, a boolean, ...) and be converted to it. An engine that resolves a bare literal
+// from its context but refuses a typed text there sets the place false.
+using TextMeets = MeetPlaces;
+
+inline constexpr MeetPlaces kNowhere{false, false, false, false, false};
 
 struct BindOptions {
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
@@ -62,6 +68,20 @@ struct BindOptions {
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
   TextMeets text_meets;
+  // Where an integer, and where a fraction (a decimal or a float), meets a boolean (the boolean
+  // taking the number's type), and where a number meets a date or timestamp (both compared as
+  // texts). The planner's own rules have none of them; a dialect that converts names the places.
+  MeetPlaces integers_meet_booleans = kNowhere;
+  MeetPlaces fractions_meet_booleans = kNowhere;
+  MeetPlaces numbers_meet_dates = kNowhere;
+  // A string constant given another type (by what it meets, a CAST or a typed literal) must
+  // read as that type: a number, a boolean word, a date that exists.
+  bool literals_read = false;
+  // nextval(s), lastval(s), setval(s, n): the first argument, written as a name, names the
+  // sequence rather than a column.
+  bool sequence_names = false;
+  // IS [NOT] DISTINCT FROM: a dialect without the predicate refuses it.
+  bool distinct_from = true;
   // ARRAY[...] and [...]: a dialect without an array constructor refuses them.
   bool array_literals = true;
 };

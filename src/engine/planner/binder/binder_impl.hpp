@@ -55,6 +55,15 @@ struct Bound {
 // A text value with a type of its own: anything but a bare string literal or an untyped placeholder.
 bool typed_text(const Bound& b);
 
+// Refuses a plan holding a string constant cast to a type it does not read as, and a string
+// constant `e` that does not read as `type`.
+Result<void> unreadable_literals(const LogicalPlan& plan);
+Result<void> literal_reads_as(const Expr& e, const DataType& type);
+
+// What a set operation's branch gives in column c: the expression its own projection computes,
+// so that a bare literal there is seen as one.
+Bound branch_column(const PlanPtr& b, std::size_t c);
+
 // Columns that a USING or NATURAL join made one name: an unqualified reference to any of them
 // means the first. Hashed by column, so a chain of n USING joins keeps them in linear time.
 class UsingGroups {
@@ -314,6 +323,8 @@ class Binder {
   Result<Bound> aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
                                bool count_star, const ExprEnv& env);
   Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);
+  // A call of a sequence function whose first argument names the sequence.
+  Result<Bound> sequence_call(const gsp::FunctionCall& f, const ScalarUdfPtr& fn, const ExprEnv& env);
   Result<Bound> special_form(const gsp::Expr& e, const ExprEnv& env);
 
   // --- helpers (bind_expr.cpp)
@@ -321,6 +332,13 @@ class Binder {
   static Bound coerce_to(Bound b, const DataType& t);
   // The type members that must agree take; the message names `what`.
   static Result<DataType> common_type_of(std::span<const Bound> members, std::string_view what);
+  // Where the dialect lets a number meet a boolean or a date at `place`, the members' types as
+  // they meet: a boolean takes the first number's type, a date and a number both become text.
+  // Members take their new type through a cast.
+  void meet(std::span<DataType> types, bool MeetPlaces::*place) const;
+  void meet(std::span<Bound> members, bool MeetPlaces::*place) const;
+  // The type two values compare in at `place`, none when they do not meet.
+  std::optional<DataType> meeting_type(const DataType& a, const DataType& b, bool MeetPlaces::*place) const;
   // Refuses members where a typed text meets a value of another type, unless `allowed`.
   static Result<void> text_meets(std::span<const Bound> members, bool allowed, std::string_view what);
   // Refuses a typed text argument converted to another type where the dialect's engine refuses it.

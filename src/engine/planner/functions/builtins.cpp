@@ -165,12 +165,14 @@ Library build_library() {
   const DataType TIME_NS = DataType::time64(TimeUnit::Nanosecond);
   const DataType TIMESTAMP_NS = DataType::timestamp(TimeUnit::Nanosecond);
   const DataType TIMESTAMP_NS_UTC = DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
+  const DataType INTERVAL = DataType::interval_month_day_nano();
   const auto S = [](std::size_t n) { return TypeSignature::string(n); };
   const auto N = [](std::size_t n) { return TypeSignature::numeric(n); };
   const auto C = [](std::size_t n) { return TypeSignature::comparable(n); };
   const auto A = [](std::size_t n) { return TypeSignature::any(n); };
   const auto U = [](std::size_t n, const DataType& t) { return TypeSignature::uniform(n, {t}); };
   const auto E = [](std::vector<DataType> types) { return TypeSignature::exact(std::move(types)); };
+  const auto F = [](std::vector<DataType> types) { return TypeSignature::coercible(std::move(types)); };
   const auto ONE = [](std::vector<TypeSignature> alternatives) { return TypeSignature::one_of(std::move(alternatives)); };
   const TypeSignature VA = TypeSignature::variadic_any();
   const TypeSignature VE = TypeSignature::variadic_equal();

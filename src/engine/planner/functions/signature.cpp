@@ -66,9 +66,12 @@ std::optional<Types> match(const TypeSignature& s, std::span<const DataType> arg
     case K::Exact:
     case K::Coercible: {
       if (n != s.types.size()) return std::nullopt;
-      for (std::size_t i = 0; i < n; ++i)
-        if (!can_coerce(args[i], s.types[i])) return std::nullopt;
-      return s.types;
+      Types out = s.types;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (s.kind == K::Coercible && args[i].family() == s.types[i].family()) out[i] = args[i];
+        else if (!can_coerce(args[i], s.types[i])) return std::nullopt;
+      }
+      return out;
     }
     case K::Any:
       if (n != s.count) return std::nullopt;

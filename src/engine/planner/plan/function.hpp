@@ -29,7 +29,7 @@ struct TypeSignature {
     VariadicAny,    // one or more of any types, taken as they are
     Uniform,        // `count` arguments, all converted to the first of `types` they all fit
     Exact,          // as many as `types`, each converted to its type
-    Coercible,      // as Exact: each converted to its type
+    Coercible,      // as many as `types`, each converted to its type unless already of its family
     Any,            // `count` of any types, taken as they are
     Nullary,        // none
     Numeric,        // `count` numbers, converted to their common type

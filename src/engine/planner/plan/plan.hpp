@@ -380,6 +380,8 @@ std::vector<ExprPtr> outer_references(const LogicalPlan& p);
 std::vector<ExprPtr> outer_references(const Expr& e);
 // The plans of the subqueries in an expression (EXISTS, IN, scalar), outermost first.
 std::vector<PlanPtr> subquery_plans(const Expr& e);
+// Every expression node of the plan, its inputs and the plans of its subqueries, each once.
+void visit_expressions(const LogicalPlan& p, const std::function<void(const Expr&)>& fn);
 // One line: each node's text followed by its inputs in parentheses.
 std::string display_one_line(const LogicalPlan& p);
 

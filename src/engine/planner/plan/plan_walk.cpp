@@ -285,6 +285,26 @@ std::vector<ExprPtr> outer_references(const LogicalPlan& p) {
   return out;
 }
 
+void visit_expressions(const LogicalPlan& p, const std::function<void(const Expr&)>& fn) {
+  std::vector<const LogicalPlan*> stack{&p};
+  while (!stack.empty()) {
+    const LogicalPlan* x = stack.back();
+    stack.pop_back();
+    for_each_expression(*x, [&](const ExprPtr& e) {
+      visit(*e, [&](const Expr& n) {
+        fn(n);
+        n.visit([&](const auto& k) {
+          if constexpr (requires { k.subquery; }) {
+            if (k.subquery.plan) stack.push_back(k.subquery.plan.get());
+          }
+        });
+        return Recursion::Continue;
+      });
+    });
+    for_each_input(*x, [&](const PlanPtr& in) { stack.push_back(in.get()); });
+  }
+}
+
 std::vector<PlanPtr> subquery_plans(const Expr& e) {
   std::vector<PlanPtr> out;
   visit(e, [&](const Expr& x) {

@@ -45,6 +45,8 @@ PassResult requote_identifiers(const Source& src) {
     if (!name && before > 0) {
       const WordToken k = w[before - 1];
       name = (k.word() == "as" || k.word() == "from" || k.word() == "join") && is_all_whitespace(src.slice(k.end, r.start));
+      // IS [NOT] DISTINCT FROM 'x' compares with a string.
+      name = name && !(k.word() == "from" && before > 1 && w[before - 2].word() == "distinct");
     }
     if (!name) continue;
     // The name the literal spells: a doubled quote is one quote, and a double quote is
