@@ -76,6 +76,19 @@ S build(DialectType d) {
                              D::Fabric, D::SQLite}},
                            {&S::concat_ws_nulls, ConcatWsNulls::Propagated, {D::Snowflake, D::ClickHouse}},
                        });
+  apply<ExtremeNulls>(s, d,
+                      {
+                          {&S::extreme_nulls, ExtremeNulls::Skipped,
+                           {D::PostgreSQL, D::Redshift, D::DuckDB, D::Spark, D::Databricks, D::TSQL, D::Fabric}},
+                          {&S::extreme_nulls, ExtremeNulls::Propagated,
+                           {D::MySQL, D::Oracle, D::BigQuery, D::Snowflake, D::Trino, D::Presto, D::Athena,
+                            D::SQLite}},
+                      });
+  apply<LikeCase>(s, d,
+                  {
+                      {&S::like_case, LikeCase::AsEquality, {D::PostgreSQL, D::Redshift, D::DuckDB, D::MySQL}},
+                      {&S::like_case, LikeCase::FoldsAscii, {D::SQLite}},
+                  });
   apply<FailedNumberCast>(s, d,
                           {
                               {&S::failed_number_cast, FailedNumberCast::Null, {D::Hive, D::Spark, D::Databricks}},

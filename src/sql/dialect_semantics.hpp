@@ -45,6 +45,20 @@ enum class ConcatWsNulls : std::uint8_t {
   Propagated,  // the whole result is NULL
 };
 
+// What GREATEST and LEAST make of a NULL argument.
+enum class ExtremeNulls : std::uint8_t {
+  Unstated,    // no GREATEST, or not checked
+  Skipped,     // the NULL is left out; NULL only when every argument is
+  Propagated,  // the whole result is NULL
+};
+
+// How LIKE compares the characters it matches.
+enum class LikeCase : std::uint8_t {
+  Unstated,     // not checked
+  AsEquality,   // as = compares them, under the same collation
+  FoldsAscii,   // ignoring the case of ASCII letters, where = does not
+};
+
 // What 1 / 0 gives.
 enum class DivisionByZero : std::uint8_t {
   Unstated,  // not checked against the engine

@@ -17,6 +17,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/planner/types/literal.hpp"
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
@@ -157,14 +158,17 @@ std::string exact_value(std::string_view lit) {
   return digits + "e" + std::to_string(point + exponent);
 }
 
-// The planner reads a number with a fraction (or too long for a decimal) as a double, so two
-// literals whose values differ past a double's precision plan alike: the first such pair.
+// The planner reads a number with an exponent, or with more digits than a decimal holds, as a
+// double (as most engines type it), so two such literals whose values differ past a double's
+// precision plan alike where an engine reading them exactly tells them apart: the first such pair.
 std::optional<std::pair<std::string, std::string>> literals_alike_as_doubles(std::string_view a, std::string_view b) {
   std::vector<std::string_view> lits;
   number_literals(a, lits);
   number_literals(b, lits);
   std::map<double, std::pair<std::string, std::string_view>> seen;  // the double, its exact value, a spelling
   for (std::string_view lit : lits) {
+    const auto planned = planner::number_literal(lit);
+    if (!planned || planned->data_type().kind() != planner::TypeKind::Float64) continue;
     double v = 0;
     const auto r = std::from_chars(lit.data(), lit.data() + lit.size(), v);
     if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) continue;
@@ -228,8 +232,8 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   const PrimaryKeyMap pks = collect_primary_keys(schema);
   // Subqueries as joins, outer joins as inner ones where they match alike, filters below
   // derived tables: each form keeps the rows, and both plans reach it.
-  const PlanPtr plan_a = standard_forms(va.plan, schema);
-  const PlanPtr plan_b = standard_forms(vb.plan, schema);
+  const PlanPtr plan_a = standard_forms(va.plan, schema, dialect);
+  const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect);
   const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
     Differences diffs;
     const bool compatible = compare_output_column_count(a, b, diffs);

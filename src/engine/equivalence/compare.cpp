@@ -145,19 +145,30 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
                                std::to_string(fb.size()), DifferenceSeverity::Structural);
     return false;
   }
+  // A column the text leaves unnamed is named by each engine its own way ("?column?", the
+  // function's name): two such columns are no difference of names, and one shows as its SQL.
+  const auto shown = [](const LogicalPlan& p, const Field& f, std::size_t i) -> std::string {
+    if (!planner_named(f.name())) return "'" + f.name() + "'";
+    const auto* top = top_projection(p);
+    if (!top || i >= top->size()) return "an unnamed column";
+    return "unnamed " + as_written(p, [&] { return sql_text(strip_aliases((*top)[i])); });
+  };
   std::vector<std::string> pairs;
   for (std::size_t i = 0; i < fa.size(); ++i)
-    if (names_differ_ignoring_case(fa[i].field.name(), fb[i].field.name()))
-      pairs.push_back("'" + fa[i].field.name() + "' vs '" + fb[i].field.name() + "'");
+    if (names_differ_ignoring_case(fa[i].field.name(), fb[i].field.name()) &&
+        !(planner_named(fa[i].field.name()) && planner_named(fb[i].field.name())))
+      pairs.push_back(shown(a, fa[i].field, i) + " vs " + shown(b, fb[i].field, i));
   if (!pairs.empty())
     append(out, "columns", "Different output column names: " + join_texts(pairs, ", "), DifferenceSeverity::Minor);
   bool compatible = true;
   for (std::size_t i = 0; i < fa.size(); ++i) {
-    if (fa[i].field.data_type() == fb[i].field.data_type()) continue;
+    const DataType& ta = fa[i].field.data_type();
+    const DataType& tb = fb[i].field.data_type();
+    if (same_value_class(ta, tb)) continue;
     if (na && nb && i < na->size() && i < nb->size() && (*na)[i] && (*nb)[i]) continue;
-    append(out, "columns", "Column '" + fa[i].field.name() + "' has different types: " +
-                               sql_type(fa[i].field.data_type()) + " vs " + sql_type(fb[i].field.data_type()),
-           DifferenceSeverity::Semantic);
+    const std::string name = planner_named(fa[i].field.name()) ? std::to_string(i + 1) : "'" + fa[i].field.name() + "'";
+    append(out, "columns", "Column " + name + " has different types: " + value_class_text(ta) + " vs " +
+                               value_class_text(tb), DifferenceSeverity::Semantic);
     compatible = false;
   }
   return compatible;
@@ -329,8 +340,12 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
       if ((*sa)[i] == (*sb)[i]) continue;
       std::string name = i < fields.size() ? fields[i].field.name() : std::string();
       if (name.find('(') != std::string::npos) name.clear();
-      parts.push_back("column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")") + " is " +
-                      (*qa)[i] + " in A and " + (*qb)[i] + " in B");
+      const std::string column = "column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")");
+      // The same text over FROM items the two queries read otherwise (another join, a second read).
+      if ((*qa)[i] == (*qb)[i])
+        parts.push_back(column + " is " + (*qa)[i] + " in both, but from a FROM item A and B read otherwise");
+      else
+        parts.push_back(column + " is " + (*qa)[i] + " in A and " + (*qb)[i] + " in B");
     }
     what = "Output columns come from other columns or expressions: " + join_texts(parts, "; ");
   } else if (qa && qb) {
@@ -832,6 +847,7 @@ std::string plain_expression_text(const ExprPtr& expr) {
 
 namespace {
 std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::string, std::string>* sql);
+std::string capped_sql(const LogicalPlan& input);
 }  // namespace
 
 std::set<std::string> computed_output_keys(const LogicalPlan& plan) { return computed_outputs(plan, nullptr); }
@@ -847,7 +863,11 @@ std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::st
     if (const auto* w = p.as<plan::Window>()) {
       // A window reads the rows that reach it: the filters below it are part of what it computes.
       const std::string below = "@" + limit_label(*w->input);
-      for (const auto& e : w->window_exprs) insert("win:" + folded_text(strip_one_alias(e)) + below, e);
+      for (const auto& e : w->window_exprs) {
+        const std::string key = "win:" + folded_text(strip_one_alias(e)) + below;
+        if (sql) sql->emplace(key, sql_text(e) + " computed" + capped_sql(*w->input));
+        out.insert(key);
+      }
     } else if (const auto* proj = p.as<plan::Projection>()) {
       for (const auto& e : proj->exprs) {
         std::string name;
@@ -969,6 +989,12 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
         return;
       }
       if (intersect_inputs.count(d->input.get())) return;
+      // A UNION's columns are named after its first branch, which branch order alone changes:
+      // its DISTINCT is over every column, by position (the branches compare as outputs).
+      if (d->input->is<plan::Union>()) {
+        out.insert("dedup(union of " + std::to_string(d->input->schema().size()) + ")@" + source_label(*d->input));
+        return;
+      }
       if (!dedup_is_redundant(*d->input, bare_column_keys(*d->input), pks))
         out.insert("dedup(" + sorted_keys(column_keys(*d->input)) + ")@" + source_label(*d->input));
       return;
@@ -1002,7 +1028,9 @@ std::string dedup_sql(const LogicalPlan& plan) {
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* d = p.as<plan::Distinct>()) {
       if (d->form == plan::Distinct::Form::All) {
-        out.push_back("DISTINCT over " + from_list(*d->input));
+        std::vector<std::string> columns;
+        for (const auto& f : d->input->schema().fields()) columns.push_back(f.field.name());
+        out.push_back("DISTINCT " + join_texts(columns, ", ") + capped_sql(*d->input));
         return;
       }
       std::vector<std::string> on;

@@ -11,6 +11,8 @@
 #include "base/unicode.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
+#include "engine/planner/types/coercion.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -141,7 +143,8 @@ std::optional<std::pair<std::string, std::string>> base_column(const LogicalPlan
 
 class Forms {
  public:
-  Forms(const PlanPtr& root, const schema::SchemaDefinition& schema) : schema_(schema) {
+  Forms(const PlanPtr& root, const schema::SchemaDefinition& schema, SqlDialect dialect)
+      : schema_(schema), dialect_(dialect) {
     count_references(*root);
   }
 
@@ -160,6 +163,15 @@ class Forms {
         if (!node) return p;
       }
       if (PlanPtr r = without_null_safe_tests(node)) node = std::move(r);
+      if (PlanPtr r = membership_as_in(node)) node = std::move(r);
+      if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
+      if (const auto* l = node->as<plan::Limit>()) {
+        // OFFSET 0 skips nothing; with no row count either the node keeps every row.
+        if (l->skip && is_zero(*l->skip)) {
+          if (!l->fetch) return l->input;
+          if (PlanPtr r = value_or_null(make_limit(l->input, nullptr, l->fetch))) return r;
+        }
+      }
       if (const auto* proj = node->as<plan::Projection>()) {
         // Only below a projection that does not read the aggregate, which the rewrite drops.
         if (const auto* f = proj->input->as<plan::Filter>())
@@ -168,7 +180,9 @@ class Forms {
       } else if (const auto* f = node->as<plan::Filter>()) {
         if (PlanPtr r = filter_forms(*f)) return r;
       } else if (const auto* j = node->as<plan::Join>()) {
-        if (PlanPtr r = join_forms(*j)) return r;
+        if (PlanPtr r = join_forms(*j)) node = std::move(r);
+        if (const auto* inner = node->as<plan::Join>())
+          if (PlanPtr r = without_unread_join(*inner)) return r;
       }
       return node;
     });
@@ -412,6 +426,202 @@ class Forms {
     return value_or_null(make_aggregate(filtered, agg->group_exprs, {}));
   }
 
+  // --- membership in a written array ---
+
+  static bool is_zero(const Expr& e) {
+    const auto* l = e.as<Literal>();
+    if (!l || l->value.is_null()) return false;
+    if (const auto v = l->value.as_int64()) return *v == 0;
+    if (const auto v = l->value.as_uint64()) return *v == 0;
+    return false;
+  }
+
+  static bool is_call(const Expr& e, std::string_view name) {
+    const auto* f = e.as<ScalarFunction>();
+    return f && base::ascii_lower(f->func->name()) == name;
+  }
+
+  // x = ANY(ARRAY[a, b]) is planned as membership in the array the text builds. Where only TRUE
+  // counts (a filter's AND/OR terms, not under NOT) it keeps the rows x IN (a, b) keeps: the two
+  // differ at most as NULL against FALSE, which a filter treats alike.
+  static ExprPtr in_list_form(const ExprPtr& e, const PlanSchema& s) {
+    return vernatic::maybe_grow([&]() -> ExprPtr {
+      if (const auto* b = e->as<BinaryExpr>(); b && (b->op == Operator::And || b->op == Operator::Or)) {
+        ExprPtr l = in_list_form(b->left, s), r = in_list_form(b->right, s);
+        return l == b->left && r == b->right ? e : binary(l, b->op, r);
+      }
+      const auto* has = e->as<ScalarFunction>();
+      if (!has || base::ascii_lower(has->func->name()) != "array_has" || has->args.size() != 2 ||
+          !is_call(*has->args[0], "make_array"))
+        return e;
+      const auto& items = has->args[0]->as<ScalarFunction>()->args;
+      if (items.empty() || has_subquery(has->args[1])) return e;
+      std::vector<DataType> types;  // the probe's, then each item's
+      const auto probe = data_type(*has->args[1], s);
+      if (!probe) return e;
+      types.push_back(*probe);
+      for (const auto& i : items) {
+        auto t = data_type(*i, s);
+        if (!t) return e;
+        types.push_back(*t);
+      }
+      const auto common = common_type(types);
+      if (!common) return e;
+      const auto as = [&](const ExprPtr& x, const DataType& t) { return t == *common ? x : cast(x, *common); };
+      std::vector<ExprPtr> list;
+      for (std::size_t k = 0; k < items.size(); ++k) list.push_back(as(items[k], types[k + 1]));
+      return in_list(as(has->args[1], types[0]), std::move(list));
+    });
+  }
+
+  // --- GREATEST and LEAST ---
+
+  static const Expr& under_casts(const Expr& e) {
+    const Expr* x = &e;
+    while (const auto* c = x->as<Cast>()) x = c->expr.get();
+    return *x;
+  }
+
+  static bool never_null(const ExprPtr& e, const PlanSchema& s) {
+    const Expr& x = under_casts(*e);
+    if (const auto* l = x.as<Literal>()) return !l->value.is_null();
+    const auto* c = x.as<Column>();
+    if (!c) return false;
+    auto at = s.find(c->relation, c->name);
+    return at && !s.at(*at).field.is_nullable();
+  }
+
+  static bool non_null_literal(const ExprPtr& e) {
+    const auto* l = under_casts(*e).as<Literal>();
+    return l && !l->value.is_null();
+  }
+
+  // GREATEST(a, b) is CASE WHEN a > b THEN a ELSE b END where neither is NULL (LEAST with <).
+  // Where the dialect's GREATEST leaves NULLs out, a NULL against a constant gives the constant,
+  // as that CASE does with the constant in its ELSE. And CASE WHEN a >= b THEN a ELSE b END
+  // is the same CASE with >: where a = b either branch gives that number.
+  struct ExpressionFacts {
+    bool extremes_skip_nulls = false;
+    bool like_compares_as_equality = false;
+  };
+
+  static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
+    return vernatic::maybe_grow([&]() -> ExprPtr {
+      std::vector<ExprPtr> kids = children(*e);
+      bool changed = false;
+      for (auto& k : kids) {
+        ExprPtr n = expression_forms(k, s, facts);
+        changed |= n != k;
+        k = std::move(n);
+      }
+      const ExprPtr node = changed ? with_new_children(*e, kids) : e;
+      if (facts.like_compares_as_equality)
+        if (ExprPtr r = prefix_as_like(node)) return r;
+      return extremes_as_case(node, s, facts.extremes_skip_nulls);
+    });
+  }
+
+  // left(x, n) = 'ab' (or substr(x, 1, n)) tests that x starts with those n characters, as
+  // x LIKE 'ab%' does where LIKE compares characters as = does. Only letters and digits: they
+  // hold no wildcard, and no blank that a padding comparison would ignore.
+  static ExprPtr prefix_as_like(const ExprPtr& node) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || b->op != Operator::Eq) return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const ExprPtr& call_side = side == 0 ? b->left : b->right;
+      const auto* value = (side == 0 ? b->right : b->left)->as<Literal>();
+      const auto* f = call_side->as<ScalarFunction>();
+      if (!f || !value || value->value.data_type().kind() != TypeKind::Utf8 || value->value.is_null()) continue;
+      const std::string* prefix = value->value.as_string();
+      const auto plain = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      };
+      if (!prefix || prefix->empty() || !std::all_of(prefix->begin(), prefix->end(), plain)) continue;
+      const std::string name = base::ascii_lower(f->func->name());
+      const auto count_is = [&](const ExprPtr& n, std::int64_t want) {
+        const auto* l = n->as<Literal>();
+        const auto v = l ? l->value.as_int64() : std::nullopt;
+        return v && *v == want;
+      };
+      const auto length = static_cast<std::int64_t>(prefix->size());
+      const bool takes_prefix = (name == "left" && f->args.size() == 2 && count_is(f->args[1], length)) ||
+                                (name == "substr" && f->args.size() == 3 && count_is(f->args[1], 1) &&
+                                 count_is(f->args[2], length));
+      if (takes_prefix) return like(f->args[0], lit_utf8(*prefix + "%"));
+    }
+    return nullptr;
+  }
+
+  // The larger (smaller) of two values that are never NULL as one CASE, its operands in the
+  // order of their texts: GREATEST(a, b), CASE WHEN a >= b THEN a ELSE b END and CASE WHEN
+  // b < a THEN a ELSE b END all read so (where a = b either branch gives that number).
+  static ExprPtr extreme_case(ExprPtr a, ExprPtr b, bool greatest) {
+    if (display(*b) < display(*a)) std::swap(a, b);
+    return case_(nullptr, {WhenThen{binary(a, greatest ? Operator::Gt : Operator::Lt, b), a}}, b);
+  }
+
+  // GREATEST and LEAST of two values as their CASE where NULLs cannot tell the two apart: where
+  // neither is NULL, and where the dialect's GREATEST leaves NULLs out and one is a constant (a
+  // NULL then gives the constant, as the CASE with the constant in its ELSE does).
+  static ExprPtr extremes_as_case(const ExprPtr& node, const PlanSchema& s, bool nulls_skipped) {
+    if (const auto* f = node->as<ScalarFunction>(); f && f->args.size() == 2) {
+      const bool greatest = base::ascii_lower(f->func->name()) == "greatest";
+      if (!greatest && base::ascii_lower(f->func->name()) != "least") return node;
+      ExprPtr a = f->args[0], b = f->args[1];
+      if (never_null(a, s) && never_null(b, s)) return extreme_case(a, b, greatest);
+      if (!nulls_skipped) return node;
+      if (non_null_literal(a)) std::swap(a, b);
+      if (!non_null_literal(b)) return node;
+      return case_(nullptr, {WhenThen{binary(a, greatest ? Operator::Gt : Operator::Lt, b), a}}, b);
+    }
+    const auto* c = node->as<Case>();
+    if (!c || c->operand || c->when_then.size() != 1 || !c->else_expr) return node;
+    const auto* w = c->when_then[0].when->as<BinaryExpr>();
+    if (!w) return node;
+    const bool above = w->op == Operator::Gt || w->op == Operator::GtEq;
+    if (!above && w->op != Operator::Lt && w->op != Operator::LtEq) return node;
+    const auto t = data_type(*c->else_expr, s);
+    if (!t || !t->is_numeric()) return node;
+    const ExprPtr& then = c->when_then[0].then;
+    const bool left_first = equal(*then, *w->left) && equal(*c->else_expr, *w->right);
+    if (!left_first && !(equal(*then, *w->right) && equal(*c->else_expr, *w->left))) return node;
+    if (never_null(w->left, s) && never_null(w->right, s)) return extreme_case(w->left, w->right, above == left_first);
+    // With a NULL possible only the comparison's strictness is free: the ELSE stays.
+    if (w->op == Operator::Gt || w->op == Operator::Lt) return node;
+    return case_(nullptr, {WhenThen{binary(w->left, above ? Operator::Gt : Operator::Lt, w->right), then}},
+                 c->else_expr);
+  }
+
+  PlanPtr with_expression_forms(const PlanPtr& node) const {
+    const auto& semantics = vernatic::dialect_semantics(to_dialect_type(dialect_));
+    ExpressionFacts facts;
+    facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
+    facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
+    const auto rewrite = [&](const ExprPtr& e, const PlanSchema& s) { return expression_forms(e, s, facts); };
+    if (const auto* pr = node->as<plan::Projection>()) {
+      std::vector<ExprPtr> exprs;
+      bool changed = false;
+      for (const auto& e : pr->exprs) {
+        exprs.push_back(rewrite(e, pr->input->schema()));
+        changed |= exprs.back() != e;
+      }
+      return changed ? value_or_null(make_projection(pr->input, std::move(exprs))) : nullptr;
+    }
+    if (const auto* f = node->as<plan::Filter>()) {
+      ExprPtr p = rewrite(f->predicate, f->input->schema());
+      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
+    }
+    return nullptr;
+  }
+
+  static PlanPtr membership_as_in(const PlanPtr& node) {
+    if (const auto* f = node->as<plan::Filter>()) {
+      ExprPtr p = in_list_form(f->predicate, f->input->schema());
+      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
+    }
+    return nullptr;
+  }
+
   // --- NULL-safe comparisons ---
 
   // IS [NOT] DISTINCT FROM differs from = and <> only where a side is NULL: between columns that
@@ -620,8 +830,16 @@ class Forms {
                                     [&](const schema::ColumnDef& d) { return lower_last(d.name) == kc; });
       if (col == table->columns.end() || col->nullable) return nullptr;
     }
-    const bool declared = std::any_of(table->foreign_keys.begin(), table->foreign_keys.end(), [&](const auto& fk) {
-      if (lower_last(fk.references.table) != lower_last(scan->table_name.table())) return false;
+    if (!references(*table, scan->table_name.table(), pairs)) return nullptr;
+    return value_or_null(make_join(j.left, j.right, JoinType::Inner, j.on, nullptr, j.constraint, false));
+  }
+
+  // Whether `table` declares a foreign key of exactly these column pairs (its column, the
+  // referenced one, compared by their last names) to `target`.
+  static bool references(const schema::TableDef& table, const std::string& target,
+                         const std::vector<std::pair<std::string, std::string>>& pairs) {
+    return std::any_of(table.foreign_keys.begin(), table.foreign_keys.end(), [&](const auto& fk) {
+      if (lower_last(fk.references.table) != lower_last(target)) return false;
       if (fk.columns.size() != pairs.size() || fk.references.columns.size() != pairs.size()) return false;
       for (std::size_t i = 0; i < fk.columns.size(); ++i) {
         const auto hit = std::find(pairs.begin(), pairs.end(),
@@ -630,17 +848,81 @@ class Forms {
       }
       return true;
     });
-    if (!declared) return nullptr;
-    return value_or_null(make_join(j.left, j.right, JoinType::Inner, j.on, nullptr, j.constraint, false));
+  }
+
+  // A join to one FROM item on its primary key, none of whose columns is read past the ON
+  // condition, only filters the other side: a LEFT JOIN keeps each row once as it is, and an
+  // inner join keeps the rows whose key is not NULL where that key is a declared foreign key to
+  // it (or the item's own key, read again).
+  PlanPtr without_unread_join(const plan::Join& j) {
+    if (j.join_type != JoinType::Inner && j.join_type != JoinType::Left) return nullptr;
+    if (j.filter || j.null_equals_null || j.on.empty()) return nullptr;
+    const auto* alias = j.right->as<plan::SubqueryAlias>();
+    const plan::TableScan* scan = alias ? alias->input->as<plan::TableScan>() : j.right->as<plan::TableScan>();
+    if (!scan || !unique_on(*j.right, j.on, false) || !padded_side_unused(j, nullptr)) return nullptr;
+    if (j.join_type == JoinType::Left) return j.left;
+    std::optional<std::string> from_table;
+    std::vector<std::pair<std::string, std::string>> pairs;  // left column -> right column
+    std::vector<ExprPtr> nullable;
+    for (const auto& [l, r] : j.on) {
+      const auto* lc = l->as<Column>();
+      const auto* rc = r->as<Column>();
+      if (!lc || !rc) return nullptr;
+      auto base = base_column(*j.left, *lc);
+      if (!base || (from_table && lower_last(*from_table) != lower_last(base->first))) return nullptr;
+      from_table = base->first;
+      pairs.emplace_back(lower_last(base->second), lower_last(rc->name));
+      if (!non_nullable(l, j.left->schema())) nullable.push_back(l);
+    }
+    const auto* table = find_table(*from_table);
+    if (!table) return nullptr;
+    const bool itself = lower_last(*from_table) == lower_last(scan->table_name.table()) &&
+                        std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.first == p.second; });
+    if (!itself && !references(*table, scan->table_name.table(), pairs)) return nullptr;
+    if (nullable.empty()) return j.left;
+    std::vector<ExprPtr> tests;
+    for (const auto& k : nullable) tests.push_back(is_not_null(k));
+    return value_or_null(make_filter(j.left, conjunction(tests)));
   }
 
   // --- derived tables ---
 
   // Conjuncts over a derived table's columns, each column read as the expression the table
   // computes it with, below the table; those that do not read so stay in the list.
+  // A comparison of columns with constants, which values DISTINCT takes as one pass or fail
+  // alike: it may move below the DISTINCT. (A test that tells such values apart, such as the
+  // length of a text a padding collation compares equal, may not.)
+  static bool tests_as_distinct_compares(const ExprPtr& e) {
+    return vernatic::maybe_grow([&]() -> bool {
+      const auto operand = [](const ExprPtr& x) {
+        const Expr* y = x.get();
+        while (const auto* c = y->as<Cast>()) {
+          if (!c->type.is_numeric()) return false;
+          y = c->expr.get();
+        }
+        return y->is<Column>() || y->is<Literal>();
+      };
+      if (const auto* b = e->as<BinaryExpr>()) {
+        if (b->op == Operator::And || b->op == Operator::Or)
+          return tests_as_distinct_compares(b->left) && tests_as_distinct_compares(b->right);
+        return is_comparison(b->op) && operand(b->left) && operand(b->right);
+      }
+      if (const auto* n = e->as<IsNull>()) return operand(n->expr);
+      if (const auto* n = e->as<IsNotNull>()) return operand(n->expr);
+      if (const auto* in = e->as<InList>())
+        return operand(in->expr) && std::all_of(in->list.begin(), in->list.end(), [](const ExprPtr& x) {
+                 return x->is<Literal>();
+               });
+      return false;
+    });
+  }
+
   PlanPtr pushed_into_derived_table(const PlanPtr& alias_node, std::vector<ExprPtr>& conjuncts) {
     const auto* a = alias_node->as<plan::SubqueryAlias>();
     const auto* proj = a->input->as<plan::Projection>();
+    // Below a DISTINCT too, for the tests it leaves alone.
+    const auto* distinct = a->input->as<plan::Distinct>();
+    if (distinct && distinct->form == plan::Distinct::Form::All) proj = distinct->input->as<plan::Projection>();
     if (!proj) return nullptr;
     std::vector<ExprPtr> fields;
     for (const auto& e : proj->exprs) {
@@ -655,7 +937,7 @@ class Forms {
     if (fields.size() != alias_node->schema().size()) return nullptr;
     std::vector<ExprPtr> moved, rest;
     for (const auto& c : conjuncts) {
-      if (has_subquery(c) || has_outer_reference(c)) {
+      if (has_subquery(c) || has_outer_reference(c) || (distinct && !tests_as_distinct_compares(c))) {
         rest.push_back(c);
         continue;
       }
@@ -677,13 +959,15 @@ class Forms {
     if (!below) return nullptr;
     if (const auto* f = below->as<plan::Filter>())
       if (PlanPtr r = filter_forms(*f)) below = r;
-    PlanPtr p = with_inputs(*a->input, {below});
+    PlanPtr p = with_inputs(distinct ? *distinct->input : *a->input, {below});
+    if (p && distinct) p = make_distinct(p);
     PlanPtr out = p ? value_or_null(make_subquery_alias(p, a->alias)) : nullptr;
     if (out) conjuncts = std::move(rest);
     return out;
   }
 
   const schema::SchemaDefinition& schema_;
+  SqlDialect dialect_;
   std::map<std::string, int> refs_;
   std::set<std::string> stars_;
   bool bare_star_ = false;
@@ -691,9 +975,9 @@ class Forms {
 
 }  // namespace
 
-PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema) {
+PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema, SqlDialect dialect) {
   if (!plan) return plan;
-  Forms f(plan, schema);
+  Forms f(plan, schema, dialect);
   return f.rebuild(plan);
 }
 

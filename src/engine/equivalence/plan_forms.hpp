@@ -9,15 +9,19 @@
 // - a WHERE conjunct on the kept side of a LEFT JOIN below the join, and an ON conjunct on the
 //   other side on that side;
 // - a filter over a derived table's columns as the filter over what they compute, down to the
-//   first node it does not pass unchanged (an aggregate, a window, a limit, DISTINCT ON).
+//   first node it does not pass unchanged (an aggregate, a window, a limit, DISTINCT ON);
+// - OFFSET 0 as no offset, x = ANY(ARRAY[...]) in a filter as x IN (...), and GREATEST and
+//   LEAST of two values as their CASE where NULLs cannot tell them apart.
 // A node the rewrite cannot rebuild keeps its form.
 #pragma once
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/planner/plan/plan.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::equivalence {
 
-planner::PlanPtr standard_forms(const planner::PlanPtr& plan, const schema::SchemaDefinition& schema);
+planner::PlanPtr standard_forms(const planner::PlanPtr& plan, const schema::SchemaDefinition& schema,
+                                SqlDialect dialect);
 
 }  // namespace quorlane::equivalence

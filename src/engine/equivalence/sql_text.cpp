@@ -1,6 +1,7 @@
 #include "engine/equivalence/sql_text.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -35,6 +36,35 @@ std::string quoted(std::string_view s) {
   return out + "'";
 }
 
+// INTERVAL '1 mon 2 days 03:00:00' as a SQL user writes it: the parts that are not zero.
+std::string interval_sql(const IntervalMonthDayNano& i) {
+  std::string out;
+  const auto part = [&](long long n, std::string_view unit) {
+    if (n == 0) return;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(n) + " " + std::string(unit) + (n == 1 || n == -1 ? "" : "s");
+  };
+  part(i.months / 12, "year");
+  part(i.months % 12, "month");
+  part(i.days, "day");
+  constexpr long long kSecond = 1000000000LL;
+  long long nanos = i.nanoseconds;
+  part(nanos / (3600 * kSecond), "hour");
+  nanos %= 3600 * kSecond;
+  part(nanos / (60 * kSecond), "minute");
+  nanos %= 60 * kSecond;
+  if (nanos % kSecond == 0) {
+    part(nanos / kSecond, "second");
+  } else {
+    if (!out.empty()) out += ' ';
+    std::string frac = std::to_string(std::llabs(nanos % kSecond));
+    frac.insert(0, 9 - frac.size(), '0');
+    while (frac.back() == '0') frac.pop_back();
+    out += std::string(nanos < 0 ? "-" : "") + std::to_string(std::llabs(nanos / kSecond)) + "." + frac + " seconds";
+  }
+  return "INTERVAL " + quoted(out.empty() ? "0 seconds" : out);
+}
+
 std::string literal_sql(const ScalarValue& v) {
   if (v.is_null()) return v.data_type().kind() == TypeKind::Null ? "NULL" : "CAST(NULL AS " + sql_type(v.data_type()) + ")";
   switch (v.data_type().kind()) {
@@ -49,6 +79,7 @@ std::string literal_sql(const ScalarValue& v) {
     case TypeKind::Time64:
       return "TIME " + quoted(v.value_text());
     case TypeKind::Interval:
+      if (const auto i = v.as_interval()) return interval_sql(*i);
       return "INTERVAL " + quoted(v.value_text());
     case TypeKind::Binary:
       return v.display();
@@ -241,6 +272,29 @@ std::string sql_type(const DataType& t) {
   return t.debug();
 }
 
+bool planner_named(const std::string& name) { return made_of_display(name); }
+
+namespace {
+bool fractional(const DataType& t) { return t.is_decimal() || t.is_float(); }
+}  // namespace
+
+bool same_value_class(const DataType& a, const DataType& b) {
+  if (a == b) return true;
+  if (a.is_integer() || b.is_integer()) return a.is_integer() && b.is_integer();
+  if (fractional(a) || fractional(b)) return fractional(a) && fractional(b);
+  if (a.kind() == TypeKind::Timestamp && b.kind() == TypeKind::Timestamp)
+    return a.time_zone().has_value() == b.time_zone().has_value();
+  if (a.kind() == TypeKind::Time64 && b.kind() == TypeKind::Time64) return true;
+  return false;
+}
+
+std::string value_class_text(const DataType& t) {
+  if (t.is_integer()) return "an integer";
+  if (fractional(t)) return "a number with a fraction";
+  if (t.kind() == TypeKind::Timestamp && t.time_zone()) return "TIMESTAMP WITH TIME ZONE";
+  return sql_type(t);
+}
+
 std::string from_list(const LogicalPlan& plan) {
   std::string out;
   const LogicalPlan* aliased = nullptr;
@@ -289,6 +343,13 @@ std::string sql_text(const ExprPtr& planned) {
       if (!w->order_by.empty()) over += std::string(over.empty() ? "" : " ") + "ORDER BY " + sort_keys(w->order_by);
       if (!default_frame(*w)) over += std::string(over.empty() ? "" : " ") + w->frame.display();
       return as_text(t + " OVER (" + over + ")");
+    }
+    if (const auto* f = n->as<ScalarFunction>()) {
+      // The planner's names for x = ANY(ARRAY[...]) and the array it builds.
+      const std::string name = base::ascii_lower(f->func->name());
+      if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
+      if (name == "array_has" && f->args.size() == 2)
+        return as_text(display(*f->args[1]) + " = ANY(" + display(*f->args[0]) + ")");
     }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     if (const auto* c = n->as<TryCast>())

@@ -37,6 +37,14 @@ class AsWritten {
   const void* saved_;
 };
 std::string sql_type(const planner::DataType& t);
+// Whether a column's name is one the planner made of its expression, not one the text gave.
+bool planner_named(const std::string& name);
+// Whether values of the two types read alike on the engines. The planner's integer widths and
+// decimal precisions are its own (a small literal is BIGINT, AVG is DOUBLE, where an engine
+// keeps INTEGER and NUMERIC), so numbers differ in kind only as whole against fractional.
+bool same_value_class(const planner::DataType& a, const planner::DataType& b);
+// The type as that class: "an integer", "a number with a fraction", else its SQL name.
+std::string value_class_text(const planner::DataType& t);
 // The tables a plan reads, as a FROM list: "orders, customers".
 std::string from_list(const planner::LogicalPlan& plan);
 

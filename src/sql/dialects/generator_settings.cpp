@@ -1232,6 +1232,12 @@ std::string show(CommaBinding v) {
 std::string show(ConcatWsNulls v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Skipped", "Propagated"});
 }
+std::string show(ExtremeNulls v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Skipped", "Propagated"});
+}
+std::string show(LikeCase v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "AsEquality", "FoldsAscii"});
+}
 std::string show(DivisionByZero v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});
 }

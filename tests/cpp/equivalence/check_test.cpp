@@ -84,8 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"column_count", "SELECT id FROM orders", "SELECT id, amount FROM orders", false, {"columns", "columns"}},
         Row{"swapped_positions", "SELECT id, amount AS x, customer_id AS y FROM orders",
             "SELECT id, customer_id AS x, amount AS y FROM orders", false, {"columns"}},
-        Row{"self_join", "SELECT o.id FROM orders o JOIN orders p ON o.id = p.id", "SELECT o.id FROM orders o", false,
-            {"columns", "tables", "joins"}},
+        // p reads nothing past its key, and each row of o finds itself there once.
+        Row{"self_join", "SELECT o.id FROM orders o JOIN orders p ON o.id = p.id", "SELECT o.id FROM orders o", true,
+            {}},
+        Row{"self_join_other_key", "SELECT o.id FROM orders o JOIN orders p ON o.customer_id = p.id",
+            "SELECT o.id FROM orders o", false, {"columns", "tables", "joins"}},
         // Two FROM items over one table stay apart, whichever alias names them.
         Row{"self_join_other_side", "SELECT a.id FROM orders a JOIN orders b ON a.customer_id = b.id",
             "SELECT b.id FROM orders a JOIN orders b ON a.customer_id = b.id", false, {"columns"}},
@@ -119,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"join_sides", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
             "SELECT o.id FROM customers c JOIN orders o ON c.id = o.customer_id", true, {}},
         Row{"left_sides", "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
-            "SELECT o.id FROM customers c LEFT JOIN orders o ON c.id = o.customer_id", false, {"joins"}},
+            "SELECT o.id FROM customers c LEFT JOIN orders o ON c.id = o.customer_id", false, {"tables", "joins"}},
         Row{"where_vs_on_inner", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.region = 'eu'",
             "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'", true, {}},
         Row{"where_vs_on_left",

@@ -50,7 +50,8 @@ const CastRow kCasts[] = {
      "orders.ordered_at > CAST(CAST(Utf8(\"2024-01-01\") AS Date32) AS Timestamp(Microsecond, None))"},
     // Members that must agree take their common type.
     {"SELECT 1 FROM orders WHERE amount BETWEEN 1 AND 10.5",
-     "CAST(orders.amount AS Float64) BETWEEN CAST(Int64(1) AS Float64) AND Float64(10.5)"},
+     "CAST(orders.amount AS Decimal128(21, 2)) BETWEEN CAST(Int64(1) AS Decimal128(21, 2)) AND "
+     "CAST(Decimal128(10.5, 3, 1) AS Decimal128(21, 2))"},
     {"SELECT CASE WHEN id > 1 THEN amount ELSE 0 END FROM orders",
      "CASE WHEN CAST(orders.id AS Int64) > Int64(1) THEN CAST(orders.amount AS Decimal128(21, 2)) ELSE "
      "CAST(Int64(0) AS Decimal128(21, 2)) END"},

@@ -111,11 +111,12 @@ const ShapeRow kShapes[] = {
      "    TableScan: items\n"},
     {"set operation branches cast to one type, names kept", "SELECT id FROM orders UNION ALL SELECT 1.5",
      "Union\n"
-     "  Projection: CAST(orders.id AS Float64) AS id\n"
+     "  Projection: CAST(orders.id AS Decimal128(11, 1)) AS id\n"
      "    Projection: orders.id\n"
      "      TableScan: orders\n"
-     "  Projection: Float64(1.5)\n"
-     "    EmptyRelation: one row\n"},
+     "  Projection: CAST(Decimal128(1.5, 2, 1) AS Decimal128(11, 1)) AS Decimal128(1.5, 2, 1)\n"
+     "    Projection: Decimal128(1.5, 2, 1)\n"
+     "      EmptyRelation: one row\n"},
     {"DISTINCT ON keeps its ordering in its node",
      "SELECT DISTINCT ON (customer_id) customer_id, amount FROM orders ORDER BY customer_id, amount DESC",
      "DistinctOn: on_expr=[orders.customer_id], select_expr=[orders.customer_id, orders.amount], "
@@ -174,7 +175,8 @@ const ShapeRow kShapes[] = {
      "Projection: *\n"
      "  SubqueryAlias: v\n"
      "    Projection: column1 AS x, column2 AS y\n"
-     "      Values: (CAST(Int64(1) AS Float64), Utf8(\"a\")), (Float64(2.5), NULL)\n"},
+     "      Values: (CAST(Int64(1) AS Decimal128(20, 1)), Utf8(\"a\")), (CAST(Decimal128(2.5, 2, 1) AS Decimal128(20, 1)), "
+     "NULL)\n"},
     {"UNNEST of a list", "SELECT u.x FROM UNNEST(ARRAY[1, 2]) AS u(x)",
      "Projection: u.x\n"
      "  SubqueryAlias: u\n"
@@ -388,7 +390,7 @@ TEST(BinderShapes, OutputFields) {
       {"SELECT g.* FROM items i CROSS JOIN LATERAL generate_series(i.qty, i.qty) AS g(n)", "g.n: Int32"},
       {"SELECT g.* FROM items i, generate_series(CAST(1 AS SMALLINT), i.qty, NULL) AS g(n)", "g.n: Int32"},
       {"SELECT g.* FROM items i JOIN generate_series(i.price, 10) AS g(n) ON g.n > 1", "g.n: Decimal128(21, 2)"},
-      {"SELECT * FROM generate_series(1, 3, 0.5) AS g(n)", "g.n: Float64"},
+      {"SELECT * FROM generate_series(1, 3, 0.5) AS g(n)", "g.n: Decimal128(20, 1)"},
       {"SELECT * FROM generate_series(NULL, NULL)", "generate_series.generate_series: Int64"},
       {"SELECT * FROM generate_series(1, '3')", "generate_series.generate_series: Int64"},
       {"SELECT g.* FROM orders o, generate_series(o.ordered_at, o.ordered_at + INTERVAL '1' DAY, '1 hour') AS g(t)",

@@ -177,9 +177,15 @@ TEST(PlannerTypes, NumberLiteralTyping) {
       {"18446744073709551616", false, "Decimal128(18446744073709551616, 38, 0)"},
       {std::string(38, '9'), false, "Decimal128(" + std::string(38, '9') + ", 38, 0)"},
       {"1" + std::string(38, '0'), false, "Float64(1e+38)"},
-      {"1.5", false, "Float64(1.5)"},
-      {"1.", false, "Float64(1)"},
-      {".5", false, "Float64(0.5)"},
+      {"1.5", false, "Decimal128(1.5, 2, 1)"},
+      {"1.", false, "Decimal128(1, 1, 0)"},
+      {".5", false, "Decimal128(0.5, 1, 1)"},
+      {"00.50", false, "Decimal128(0.50, 4, 2)"},
+      {"3.0000000000000001", false, "Decimal128(3.0000000000000001, 17, 16)"},
+      {"9007199254740993.0", false, "Decimal128(9007199254740993.0, 17, 1)"},
+      {"1234567890123456789012345678901234567.5", false,
+       "Decimal128(1234567890123456789012345678901234567.5, 38, 1)"},
+      {"0." + std::string(38, '1'), false, "Float64(0.1111111111111111)"},
       {"1e3", false, "Float64(1000)"},
       {"1E-2", false, "Float64(0.01)"},
       {"1e999", false, "Float64(inf)"},
@@ -187,7 +193,8 @@ TEST(PlannerTypes, NumberLiteralTyping) {
       {"5", true, "Int64(-5)"},
       {"9223372036854775808", true, "Int64(-9223372036854775808)"},
       {"9223372036854775809", true, "Decimal128(-9223372036854775809, 38, 0)"},
-      {"1.5", true, "Float64(-1.5)"},
+      {"1.5", true, "Decimal128(-1.5, 2, 1)"},
+      {"1.5e0", true, "Float64(-1.5)"},
   };
   for (const Row& r : rows) EXPECT_EQ(ok(number_literal(r.text, r.negative)).display(), r.display) << r.text;
   for (const char* bad : {"", "abc", "1.2.3", "1e", "e5", "-5", "1_000", ".", "1e+"})

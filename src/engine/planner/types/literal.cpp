@@ -61,7 +61,25 @@ const UInt128 kDecimal38Limit = [] {
 Result<ScalarValue> number_literal(std::string_view text, bool negative) {
   bool fractional = false;
   if (!well_formed(text, fractional)) return fail(PlanError::make(Msg::number_literal, std::string(text)));
-  if (fractional) return ScalarValue::float64(read_double(text, negative));
+  if (fractional) {
+    // A point without an exponent is an exact number: DECIMAL with as many digits as written
+    // and the fraction's as its scale (3.0 is DECIMAL(2, 1)), so 3.0000000000000001 and 3.0
+    // stay two values. An exponent, or more digits than a decimal holds, is a double.
+    const std::size_t point = text.find('.');
+    if (text.find_first_of("eE") == std::string_view::npos) {
+      const std::size_t digits = text.size() - 1;
+      if (digits <= 38) {
+        UInt128 unscaled = 0;
+        for (char c : text)
+          if (c != '.') unscaled = unscaled * 10 + static_cast<unsigned>(c - '0');
+        const auto scale = static_cast<std::int8_t>(text.size() - point - 1);
+        const auto precision = static_cast<std::uint8_t>(digits);
+        return ScalarValue::decimal128(negative ? -static_cast<Int128>(unscaled) : static_cast<Int128>(unscaled),
+                                       precision, scale);
+      }
+    }
+    return ScalarValue::float64(read_double(text, negative));
+  }
   UInt128 v = 0;
   bool too_big = false;
   for (char c : text) {

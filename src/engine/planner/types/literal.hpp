@@ -14,7 +14,8 @@ namespace quorlane::planner {
 
 // A number as written (digits, an optional "." and an optional exponent), with a minus sign
 // in front when `negative`. Integers are Int64, then UInt64, then Decimal128(38, 0), then
-// Float64 as they grow; a "." or an exponent makes Float64. Anything else is refused.
+// Float64 as they grow; a "." makes Decimal128(digits written, digits after the point) up to
+// 38 digits, and an exponent or a longer fraction makes Float64. Anything else is refused.
 Result<ScalarValue> number_literal(std::string_view text, bool negative = false);
 
 // An interval: `value` holds amounts with units ("1 day", "2 hours 30 minutes", "-1.5 days"),
