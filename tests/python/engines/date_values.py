@@ -29,6 +29,10 @@ TIMESTAMPS = ("2024-01-31 23:59:59.999", "2024-02-29 00:00:00", "2023-12-31 23:5
 PAIRS = (("2024-01-01 10:59:59", "2024-01-01 11:00:01"), ("2024-02-28 23:30:00", "2024-03-01 00:10:00"),
          ("2023-12-31 23:59:59.999", "2024-01-01 00:00:00"), ("2024-01-31 12:00:00", "2023-11-30 06:00:00"),
          (None, "2024-01-01 00:00:00"))
+# Days whose ISO week and ISO year are not their calendar year's: a Sunday in week 53 of the year
+# before, the last Thursday of a 53-week year, a Monday in week 1 of the year after, a Sunday in the
+# last week of the year before, a leap day, and NULL.
+WEEK_DATES = ("2021-01-03", "2020-12-31", "2024-12-30", "2023-01-01", "2024-02-29", None)
 # Texts a safe cast reads, and texts that are no dates.
 CAST_TEXTS = ("2024-02-29", "2023-02-28", "2024-02-30", "2023-02-29", "2024-13-01", "2024-1-x")
 
@@ -253,6 +257,13 @@ for dialect in ("mysql", "duckdb", "snowflake", "spark", "bigquery"):
     row("month-end", "of a timestamp", dialect, "LAST_DAY({v})", "timestamp", month_end)
 row("month-end", "of a timestamp", "oracle", "LAST_DAY({v})", "timestamp",
     lambda v: T.combine(month_end(v), v.time()))
+# ADD_MONTHS of a timestamp keeps its time of day, and a month's last day stays the last day.
+for dialect in ("oracle", "snowflake", "redshift"):
+    row("months", "keep end of a timestamp", dialect, "ADD_MONTHS({v}, 1)", "timestamp",
+        lambda v: add_months(v, 1, keep_end=True))
+# The seconds of a difference of two times, an interval, fraction kept.
+for dialect in ("postgres", "duckdb"):
+    row("difference", "epoch of an interval", dialect, "EXTRACT(EPOCH FROM {b} - {a})", "pair")
 # Spark's ADD_MONTHS gives a date, a timestamp's time of day dropped.
 row("months", "of a timestamp", "spark", "ADD_MONTHS({v}, 1)", "timestamp", lambda v: add_months(v.date(), 1))
 row("month-end", "this", "sqlite", "DATE({v}, 'start of month', '+1 months', '-1 days')", "date")
@@ -315,6 +326,13 @@ for dialect, doy, quarter, isoweek in (
     row("parts", "day of year", dialect, doy, "date", lambda v: v.timetuple().tm_yday)
     row("parts", "quarter", dialect, quarter, "date", lambda v: (v.month - 1) // 3 + 1)
     row("parts", "iso week", dialect, isoweek, "date", lambda v: v.isocalendar()[1])
+    row("parts", "iso week at year ends", dialect, isoweek, "week date", lambda v: v.isocalendar()[1])
+# The ISO year, the year of the week's Thursday, and the ISO week under other names.
+for dialect, template, part in (("postgres", "EXTRACT(ISOYEAR FROM {v})", 0), ("duckdb", "ISOYEAR({v})", 0),
+                                ("mysql", "YEARWEEK({v}, 3) DIV 100", 0), ("bigquery", "EXTRACT(ISOYEAR FROM {v})", 0),
+                                ("snowflake", "YEAROFWEEKISO({v})", 0), ("tsql", "DATEPART(isowk, {v})", 1)):
+    row("parts", ("iso year " if part == 0 else "iso week ") + template.format(v="x"), dialect, template, "week date",
+        lambda v, i=part: v.isocalendar()[i])
 
 # The parts of a time of day: a second is whole except where the dialect's EXTRACT keeps its fraction.
 for dialect, hour, second in (
@@ -387,6 +405,8 @@ def _inputs(dialect, kind):
     if kind == "whole timestamp":
         return [({"v": timestamp_literal(dialect, x and x.split(".")[0])}, (_parse(x and x.split(".")[0]),))
                 for x in TIMESTAMPS]
+    if kind == "week date":
+        return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in WEEK_DATES]
     if kind == "bare null":
         return [({}, (None,))]
     if kind == "date text":

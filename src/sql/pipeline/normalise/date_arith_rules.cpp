@@ -588,7 +588,7 @@ Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
     return paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), paren(std::move(back))));
   }
   if (pair.to(kSQLite))
-    return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x), str_lit("-6 days"), str_lit(sunday ? "weekday 0" : "weekday 1")))));
+    return call("JULIANDAY", args_of(call("DATE", args_of(sqlite_time_text(std::move(x)), str_lit("-6 days"), str_lit(sunday ? "weekday 0" : "weekday 1")))));
   // PostgreSQL's weeks begin on Monday: a day later, Sunday falls in the next week.
   Expression day = cast_to_date_unless_date(std::move(x));
   if (sunday) day = binary<Kind::Add>(std::move(day), int_lit(1));
@@ -1398,8 +1398,23 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
   // The date is repeated, so that nested calls cannot grow the statement exponentially.
   if (!repeatable_operand(x)) return std::nullopt;
-  Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
-  Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
+  if (!shows_date_or_time(x) || shows_date(x)) {
+    Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
+    Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
+    return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));
+  }
+  // A timestamp on its month's last day lands on the last day with its time of day: the days the
+  // shifted day is short of its month's end are added.
+  const auto day_of = [](Expression v) {
+    UnaryFunc f;
+    f.this_ = std::move(v);
+    return Expression::make<Kind::Day>(std::move(f));
+  };
+  Expression at_end = binary<Kind::Eq>(day_of(deep_copy(x)), day_of(last_day_of(deep_copy(x))));
+  Expression short_of_end = binary<Kind::Sub>(day_of(last_day_of(shifted(deep_copy(x), deep_copy(n)))),
+                                              day_of(shifted(deep_copy(x), deep_copy(n))));
+  Expression to_end = binary<Kind::Add>(shifted(deep_copy(x), deep_copy(n)),
+                                        binary<Kind::Mul>(paren(std::move(short_of_end)), interval_node(str_lit("1"), IntervalUnit::Day)));
   return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));
 }
 

@@ -1,6 +1,7 @@
 // Rows of the later name table for dates and times: the current date and time, month ends,
 // epochs, time zones, date arrays and timestamps from parts.
 #include <array>
+#include <cstdint>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -260,10 +261,17 @@ Outcome weekday_from_monday_zero(Expression& node, const Pair& pair) {
 }
 constexpr std::array kWeekdayFromMondayZero{&weekday_from_monday_zero};
 
-// MySQL reads no EPOCH part: its seconds since 1970 are UNIX_TIMESTAMP.
+// MySQL reads no EPOCH part: its seconds since 1970 are UNIX_TIMESTAMP. The seconds of a
+// difference of two times (an interval) are the microseconds between them, fraction kept.
 Outcome epoch_for_mysql(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
   if (!x.field.is<DateTimeField::Epoch>() || !pair.to(kMysqlPair)) return Outcome::decline();
+  Expression* v = &x.this_;
+  while (Paren* p = v->get_if<Kind::Paren>()) v = &p->this_;
+  if (BinaryOp* d = v->get_if<Kind::Sub>(); d && !d->right.is(Kind::Interval)) {
+    Expression micros = call("TIMESTAMPDIFF", args_of(ident_node("MICROSECOND"), std::move(d->right), std::move(d->left)));
+    return Outcome::done(paren(binary<Kind::Div>(std::move(micros), num_lit("1000000.0"))));
+  }
   return Outcome::done(call("UNIX_TIMESTAMP", args_of(std::move(x.this_))));
 }
 // MySQL's EXTRACT knows no day-of-year part, nor do the targets that take its syntax: they have
@@ -367,20 +375,58 @@ constexpr SecondPartForm kSecondPartForms[] = {
 };
 Outcome second_part(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
-  if (!x.field.is<DateTimeField::Second>() || pair.from(kSQLite)) return Outcome::decline();
-  const bool fraction = pair.from(kFractionalSecondParts);
-  for (const SecondPartForm& f : kSecondPartForms) {
-    if (!pair.to(f.targets) || f.fraction != fraction) continue;
-    TargetForm form;
-    form.text = std::string(f.text);
-    form.args.push_back(std::move(x.this_));
-    return Outcome::done(Expression::make<Kind::TargetForm>(std::move(form)));
-  }
-  return Outcome::decline();
+  if (!x.field.is<DateTimeField::Second>()) return Outcome::decline();
+  std::optional<Expression> form = second_part_form(x.this_, pair);
+  if (!form) return Outcome::decline();
+  return Outcome::done(std::move(*form));
 }
 
+// The ISO week (weeks from Monday, week 1 holding the year's first Thursday) and the ISO year (the
+// year of the week's Thursday) under each dialect's part name, and the engine targets' forms of
+// them; {0} is the value. SQLite counts them from the week's Thursday.
+enum class IsoPart : std::uint8_t { Week, Year };
+struct IsoPartName {
+  std::string_view name;
+  IsoPart part;
+};
+constexpr IsoPartName kIsoPartNames[] = {
+    {"WEEKISO", IsoPart::Week}, {"ISOWEEK", IsoPart::Week}, {"ISO_WEEK", IsoPart::Week},
+    {"ISOYEAR", IsoPart::Year}, {"ISO_YEAR", IsoPart::Year}, {"YEAROFWEEKISO", IsoPart::Year},
+};
+struct IsoPartForm {
+  DialectSet targets;
+  IsoPart part;
+  std::string_view text;
+};
+constexpr IsoPartForm kIsoPartForms[] = {
+    {kPostgresPair | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave), IsoPart::Week,
+     "EXTRACT(WEEK FROM {0})"},
+    {kPostgreSQL | kDuckDB | DialectSet::of(D::Materialize, D::RisingWave), IsoPart::Year, "EXTRACT(ISOYEAR FROM {0})"},
+    {kWeekModeTargets, IsoPart::Week, "WEEK({0}, 3)"},
+    {kWeekModeTargets, IsoPart::Year, "(YEARWEEK({0}, 3) DIV 100)"},
+    {kSQLite, IsoPart::Week, "CAST((STRFTIME('%j', DATE({0}, '-3 days', 'weekday 4')) - 1) / 7 + 1 AS INTEGER)"},
+    {kSQLite, IsoPart::Year, "CAST(STRFTIME('%Y', DATE({0}, '-3 days', 'weekday 4')) AS INTEGER)"},
+};
+Outcome iso_part(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  const auto* custom = x.field.get_if<DateTimeField::Custom>();
+  if (!custom) return Outcome::decline();
+  std::optional<Expression> form = iso_part_form(custom->_0, x.this_, pair);
+  if (!form) return Outcome::decline();
+  return Outcome::done(std::move(*form));
+}
+
+// Snowflake's WEEKISO(x) and YEAROFWEEKISO(x), DuckDB's ISOYEAR(x): the part of that name.
+Outcome iso_part_call(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  std::optional<Expression> form = iso_part_form(fn_of(node).name, arg(node, 0), pair);
+  if (!form) return Outcome::decline();
+  return Outcome::done(std::move(*form));
+}
+constexpr std::array kIsoPartCall{&iso_part_call};
+
 constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
-                              &iso_week_for_sqlite, &sunday_week_part, &second_part};
+                              &iso_week_for_sqlite, &sunday_week_part, &second_part, &iso_part};
 
 // DuckDB's and Trino's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
 Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
@@ -485,6 +531,9 @@ constexpr std::array kRows{
     NameArm{"WEEKDAY", kWeekdayFromMondayZero},
     NameArm{"WEEK", kWeekCall},
     NameArm{"YEARWEEK", kIsoWeekCall},
+    NameArm{"WEEKISO", kIsoPartCall},
+    NameArm{"YEAROFWEEKISO", kIsoPartCall},
+    NameArm{"ISOYEAR", kIsoPartCall},
 };
 
 }  // namespace
@@ -514,9 +563,39 @@ constexpr std::array kScreens{
     RuleScreen{&iso_week_for_sqlite, &extracts<DateTimeField::Week>},
     RuleScreen{&sunday_week_part, &extracts<DateTimeField::Week>},
     RuleScreen{&second_part, &extracts<DateTimeField::Second>},
+    RuleScreen{&iso_part, &extracts<DateTimeField::Custom>},
 };
 }  // namespace
 
 const std::span<const RuleScreen> kExtractArmScreens{kScreens.data(), kScreens.size()};
+
+std::optional<Expression> iso_part_form(std::string_view part_name, Expression& x, const Pair& pair) {
+  if (pair.source == pair.target) return std::nullopt;
+  const IsoPartName* name = nullptr;
+  for (const IsoPartName& n : kIsoPartNames)
+    if (iequals(part_name, n.name)) name = &n;
+  if (!name) return std::nullopt;
+  for (const IsoPartForm& f : kIsoPartForms) {
+    if (!pair.to(f.targets) || f.part != name->part) continue;
+    TargetForm form;
+    form.text = std::string(f.text);
+    form.args.push_back(std::move(x));
+    return Expression::make<Kind::TargetForm>(std::move(form));
+  }
+  return std::nullopt;
+}
+
+std::optional<Expression> second_part_form(Expression& x, const Pair& pair) {
+  if (pair.from(kSQLite)) return std::nullopt;
+  const bool fraction = pair.from(kFractionalSecondParts);
+  for (const SecondPartForm& f : kSecondPartForms) {
+    if (!pair.to(f.targets) || f.fraction != fraction) continue;
+    TargetForm form;
+    form.text = std::string(f.text);
+    form.args.push_back(std::move(x));
+    return Expression::make<Kind::TargetForm>(std::move(form));
+  }
+  return std::nullopt;
+}
 
 }  // namespace vernatic::normalise

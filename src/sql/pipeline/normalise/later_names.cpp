@@ -681,6 +681,9 @@ Outcome weekday_datepart(Expression& node, const Pair& pair) {
 
 Outcome datepart(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
+  if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
+  if (iequals(part_word(arg(node, 0)), "SECOND"))
+    if (std::optional<Expression> second = second_part_form(arg(node, 1), pair)) return Outcome::done(std::move(*second));
   if (pair.to(kSparkPair)) {
     ExtractFunc e;
     e.field = DateTimeField(DateTimeField::Custom{part_word(arg(node, 0))});

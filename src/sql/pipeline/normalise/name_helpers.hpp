@@ -112,6 +112,14 @@ inline constexpr DialectSet kTruncToDaySources =
 // An operand whose text shows a date or a timestamp (a literal, a cast, the current date or time, a
 // call giving a date); a bare column's type is not known.
 bool shows_date_or_time(const Expression& e);
+// The ISO week or ISO year under one of its part names (WEEKISO, ISOWEEK, ISOYEAR ...) in the
+// target's form; nothing for another part or a target without a form here. `x` is taken only
+// when the form is written.
+std::optional<Expression> iso_part_form(std::string_view part_name, Expression& x, const Pair& pair);
+// The second of x's time of day in the target's form, with its fraction where the source's part
+// keeps one and whole where it does not; nothing where the target's own part reads as the
+// source's. `x` is taken only when the form is written.
+std::optional<Expression> second_part_form(Expression& x, const Pair& pair);
 Outcome date_minus_date_literal(Expression& node, const Pair& pair);
 Outcome date_literal_plus_days(Expression& node, const Pair& pair);
 // Sources where a timestamp plus or less a number moves it by that many days, a fraction of a day

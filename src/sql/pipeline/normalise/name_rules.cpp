@@ -156,6 +156,9 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     // Snowflake's REGEXP_SUBSTR_ALL takes the group through its own builder.
     if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))
       return run_action(Action::RegexpSubstrAllWithGroup, node, pair);
+    // DATE(year, month, day) builds a date from its fields, which other dialects' DATE of three
+    // arguments does not (SQLite's steps a date by two modifiers).
+    if (name == "DATE" && argc(node) == 3 && !pair.to(kBigQuery)) return renamed(node, "MAKE_DATE");
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     if (!handed) return Outcome::decline();
     if (name == "DATE_ADD" || name == "DATE_SUB")

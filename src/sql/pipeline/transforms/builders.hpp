@@ -169,8 +169,9 @@ inline bool trunc_unit_keeps_time(std::string_view unit) { return unit == "hour"
 // anything larger would let nested rewrites grow the statement exponentially.
 inline bool is_repeatable_operand(const Expression& e) {
   const Expression* x = &e;
-  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
-  return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentDate) || x->is(Kind::CurrentTimestamp);
+  while (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null) || x->is(Kind::CurrentDate) ||
+         x->is(Kind::CurrentTimestamp);
 }
 
 // ---- MySQL and SQLite transforms: calls rebuilt from SQL templates.

@@ -795,8 +795,41 @@ Expression transform_cast(Cast c) {
   return Expression::make<Kind::Cast>(std::move(c));
 }
 
+// MySQL's intervals have microseconds but no milliseconds: a thousand to one, whatever rule wrote
+// the interval or the date step.
+bool is_millisecond_step(const Expression& node) {
+  if (const Interval* iv = node.get_if<Kind::Interval>(); iv && iv->this_ && iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    return simple && simple->unit == IntervalUnit::Millisecond;
+  }
+  const DateAddFunc* d = node.is(Kind::DateAdd) ? node.get_if<Kind::DateAdd>() : node.get_if<Kind::DateSub>();
+  return d && d->unit == IntervalUnit::Millisecond;
+}
+
+Expression thousand_times(Expression n) {
+  if (const CompactText* t = number_text(n); t && t->view().find_first_of(".eE") == std::string_view::npos && t->size() < 15)
+    return num_lit(std::string(t->view()) + "000");
+  return paren(binary<Kind::Mul>(paren(std::move(n)), int_lit(1000)));
+}
+
+Expression millisecond_step(Expression node) {
+  if (!is_millisecond_step(node)) return node;
+  if (Interval* iv = node.get_if<Kind::Interval>()) {
+    iv->this_ = thousand_times(std::move(*iv->this_));
+    iv->unit->get_if<IntervalUnitSpec::Simple>()->unit = IntervalUnit::Microsecond;
+    return node;
+  }
+  DateAddFunc& d = node.is(Kind::DateAdd) ? node.get<Kind::DateAdd>() : node.get<Kind::DateSub>();
+  d.interval = thousand_times(std::move(d.interval));
+  d.unit = IntervalUnit::Microsecond;
+  return node;
+}
+
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
+    case Kind::Interval:
+    case Kind::DateAdd:
+    case Kind::DateSub: return millisecond_step(std::move(node));
     case Kind::Cast: return transform_cast(std::move(node.get<Kind::Cast>()));
     case Kind::TryCast: return transform_cast(std::move(node.get<Kind::TryCast>()));
     case Kind::SafeCast: return transform_cast(std::move(node.get<Kind::SafeCast>()));
@@ -949,7 +982,7 @@ Result<Expression> transform_expr(Expression node) {
 // The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
 bool transform_acts_on(Kind k) noexcept {
   switch (k) {
-    case Kind::Add: case Kind::Sub:
+    case Kind::Add: case Kind::Sub: case Kind::Interval: case Kind::DateAdd: case Kind::DateSub:
     case Kind::AggregateFunction: case Kind::ArrayAgg: case Kind::ArrayOverlaps: case Kind::AtTimeZone:
     case Kind::BitwiseAndAgg: case Kind::BitwiseCount: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg:
     case Kind::Cast: case Kind::CountIf: case Kind::DataType: case Kind::DateDiff: case Kind::DayOfMonth:
@@ -978,6 +1011,7 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::Not: return !is_arrow_extraction(node.get<Kind::Not>().this_);
     case Kind::In: return !is_arrow_extraction(node.get<Kind::In>().this_);
     case Kind::Table: return node.get<Kind::Table>().hints.empty();
+    case Kind::Interval: case Kind::DateAdd: case Kind::DateSub: return !is_millisecond_step(node);
     case Kind::Add:
     case Kind::Sub: {
       const BinaryOp& op = *node.get_as<BinaryOp>();

@@ -165,6 +165,14 @@ Expression dpipe(Expression a, Expression b) {
   return Expression::make<Kind::DPipe>(std::move(d));
 }
 
+// A cast to a date or timestamp type reads as a number here (the year): the date calls read the
+// value as the date cast's rewrite gives it. Casts made by this transform's own rewrites come
+// after that pass, so the calls it builds take their value through this.
+Expression clock_value(Expression x) {
+  if (rewrites_date_cast(x)) return date_cast_as_function(std::move(x));
+  return x;
+}
+
 // ---- date shifts: SQLite adds time to a date only through the modifiers of DATE and DATETIME.
 
 struct ShiftUnit {
@@ -172,6 +180,7 @@ struct ShiftUnit {
   int scale;              // a week is 7 days, a quarter 3 months
   bool months;            // a month or year step, which other engines clamp to the month's end
   bool sub_day;           // the result keeps its time of day
+  int per_word = 1;       // units in one of the modifier's: a thousand milliseconds to a second
 };
 
 std::optional<ShiftUnit> shift_unit(IntervalUnit u) {
@@ -184,6 +193,8 @@ std::optional<ShiftUnit> shift_unit(IntervalUnit u) {
     case IntervalUnit::Hour: return ShiftUnit{"hours", 1, false, true};
     case IntervalUnit::Minute: return ShiftUnit{"minutes", 1, false, true};
     case IntervalUnit::Second: return ShiftUnit{"seconds", 1, false, true};
+    // SQLite's clock counts milliseconds: finer units would be rounded.
+    case IntervalUnit::Millisecond: return ShiftUnit{"seconds", 1, false, true, 1000};
     default: return std::nullopt;
   }
 }
@@ -205,7 +216,8 @@ std::optional<IntervalUnit> unit_of_word(std::string_view text) {
       {"HOUR", IntervalUnit::Hour},       {"HOURS", IntervalUnit::Hour},       {"HH", IntervalUnit::Hour},
       {"MINUTE", IntervalUnit::Minute},   {"MINUTES", IntervalUnit::Minute},   {"MI", IntervalUnit::Minute},
       {"N", IntervalUnit::Minute},        {"SECOND", IntervalUnit::Second},    {"SECONDS", IntervalUnit::Second},
-      {"SS", IntervalUnit::Second},       {"S", IntervalUnit::Second},
+      {"SS", IntervalUnit::Second},       {"S", IntervalUnit::Second},         {"MILLISECOND", IntervalUnit::Millisecond},
+      {"MILLISECONDS", IntervalUnit::Millisecond}, {"MS", IntervalUnit::Millisecond},
   };
   for (const Row& r : kRows)
     if (r.word == w) return r.unit;
@@ -300,6 +312,8 @@ Expression trimmed_fraction(Expression text) {
 // Whether a date operand carries a time of day, so that DATE would drop it.
 bool has_time_of_day(const Expression& x) {
   if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
+  // A typed timestamp literal reaches SQLite as its text.
+  if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
   if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to);
   return x.is(Kind::CurrentTimestamp);
 }
@@ -322,10 +336,16 @@ Expression timestamp_text(std::vector<Expression> args) {
 Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtract) {
   if (std::optional<long long> n = literal_amount(amount)) {
     long long v = *n * unit.scale * (subtract ? -1 : 1);
-    return str_lit((v < 0 ? "" : "+") + std::to_string(v) + " " + std::string(unit.word));
+    std::string text = std::to_string(v < 0 ? -v : v);
+    if (unit.per_word == 1000) {
+      text.insert(0, text.size() < 4 ? 4 - text.size() : 0, '0');
+      text.insert(text.size() - 3, ".");
+    }
+    return str_lit((v < 0 ? "-" : "+") + text + " " + std::string(unit.word));
   }
   Expression value = std::move(amount);
   if (unit.scale != 1) value = binary<Kind::Mul>(paren_if_arithmetic(std::move(value)), int_lit(unit.scale));
+  if (unit.per_word != 1) value = binary<Kind::Div>(paren_if_arithmetic(std::move(value)), num_lit(std::to_string(unit.per_word) + ".0"));
   if (subtract) {
     UnaryOp neg;
     neg.this_ = paren_if_arithmetic(std::move(value));
@@ -345,6 +365,7 @@ std::optional<Expression> date_shift(Expression& date, Expression& amount, Inter
   if (!unit || (unit->months && !is_repeatable_operand(date))) return std::nullopt;
   // An amount that may have a fraction of a day moves the time of day too.
   const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
+  if (!timestamp) date = clock_value(std::move(date));
   auto at = [timestamp](std::vector<Expression> args) {
     return timestamp ? timestamp_text(std::move(args)) : call("DATE", std::move(args));
   };
@@ -822,7 +843,7 @@ std::optional<DateTimeField> parse_date_part(const Expression& part) {
 }
 
 Expression strftime_call(std::string_view format, Expression date) {
-  return call("STRFTIME", args_of(str_lit(format), std::move(date)));
+  return call("STRFTIME", args_of(str_lit(format), clock_value(std::move(date))));
 }
 
 Expression transform_extract(ExtractFunc x) {
@@ -838,6 +859,14 @@ Expression transform_extract(ExtractFunc x) {
   else if (f.is<DTF::DayOfWeek>()) format = "%w";
   else if (f.is<DTF::DayOfYear>()) format = "%j";
   else if (f.is<DTF::Epoch>()) format = "%s", real = true;
+  // The seconds of a difference of two times (an interval), to the millisecond SQLite's clock
+  // holds: the Julian days' reals are exact to well under that.
+  if (const BinaryOp* d = f.is<DTF::Epoch>() ? x.this_.get_if<Kind::Sub>() : nullptr; d && !d->right.is(Kind::Interval)) {
+    BinaryOp& op = x.this_.get<Kind::Sub>();
+    Expression days = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(clock_value(std::move(op.left)))),
+                                              call("JULIANDAY", args_of(clock_value(std::move(op.right))))));
+    return call("ROUND", args_of(binary<Kind::Mul>(std::move(days), num_lit("86400.0")), int_lit(3)));
+  }
   if (!format && f.is<DTF::Quarter>()) {
     Expression month = cast_node(strftime_call("%m", std::move(x.this_)), integer_type());
     // Cast back, since the division is made real for sources whose division is exact.
@@ -856,6 +885,7 @@ Expression transform_extract(ExtractFunc x) {
 
 Expression transform_date_trunc(DateTruncFunc t) {
   const DTF& u = t.unit;
+  t.this_ = clock_value(std::move(t.this_));
   if (u.is<DTF::Day>()) return call("DATE", args_of(std::move(t.this_)));
   const char* format = u.is<DTF::Year>()     ? "%Y-01-01"
                        : u.is<DTF::Month>()  ? "%Y-%m-01"
@@ -1071,9 +1101,17 @@ Expression transform_function(Function f) {
     return call("DATE", args_of(std::move(a[0]), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
   if ((name == "DAYNAME" || name == "MONTHNAME") && n == 1) return day_or_month_name(name == "DAYNAME", std::move(a[0]));
   if (name == "LOCALTIMESTAMP" && n == 0) return call("DATETIME", args_of(str_lit("now"), str_lit("localtime")));
-  if (name == "MAKE_DATE" && n == 3)
-    return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
-                                                        std::move(a[2])))));
+  // The fields' digits, zeros in front, in a text that is NULL where a field is (PRINTF would
+  // write a NULL as 0); each field is read once.
+  if (name == "MAKE_DATE" && n == 3) {
+    const auto digits = [](Expression field, int width) {
+      Expression text = dpipe(str_lit(std::string(static_cast<std::size_t>(width - 1), '0')), cast_node(std::move(field), integer_type()));
+      return call("SUBSTR", args_of(std::move(text), int_lit(-width)));
+    };
+    Expression iso = dpipe(dpipe(dpipe(dpipe(digits(std::move(a[0]), 4), str_lit("-")), digits(std::move(a[1]), 2)), str_lit("-")),
+                           digits(std::move(a[2]), 2));
+    return call("DATE", args_of(std::move(iso)));
+  }
   if (name == "DATE_PART" && n == 2) {
     std::optional<DTF> part = parse_date_part(a[0]);
     if (!part) return renamed("DATE_PART");
