@@ -114,6 +114,11 @@ S build(DialectType d) {
                   {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
                   {&S::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
               });
+  // Case-insensitive default collations; SQLite folds ASCII letters only. TiDB's default collation
+  // is binary, and Fabric's warehouse collation is case-sensitive.
+  apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});
+  // || is OR in the default SQL mode of these two.
+  apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB}}});
   return s;
 }
 

@@ -184,6 +184,13 @@ COMPLETIONS = [
     ("postgres", "INSERT INTO teams (id, name) SELECT id + 100, | FROM users", "", None),
     ("duckdb", "SELECT name FROM users WHERE id IN (SELECT | FROM order_items)", "", None),
     ("mysql", "SELECT * FROM orders WHERE EXISTS (SELECT | FROM users u WHERE u.id = orders.user_id)", "", None),
+    # A call's argument: the columns of the query around it, of the kind the call takes.
+    ("postgres", "SELECT sum(|) FROM orders", "", "id"),
+    ("postgres", "SELECT o.status, lower(|) FROM orders o", "", "status"),
+    ("postgres", "SELECT count(|) FROM orders o JOIN users u ON o.user_id = u.id", "", None),
+    ("duckdb", "SELECT u.name, max(|) FROM users u GROUP BY u.name", "", None),
+    ("postgres", "SELECT * FROM orders WHERE total IN (1, |)", "", None),
+    ("mysql", "SELECT coalesce(|, 0) FROM orders", "", None),
 ]
 
 
@@ -308,6 +315,34 @@ def test_fix_and_correct_give_the_meant_rows(app, text, meant):
     assert _bag(db, f["fixed_sql"]) == want, f["fixed_sql"]
     assert c["status"] == "fixed", c
     assert _bag(db, c["corrected_sql"]) == want, c["corrected_sql"]
+
+
+# A statement's target qualifies the columns it names (SET, an INSERT's column list) where the text writes them bare:
+# the fixed statement must change the rows the meant one changes, and every fix listed must be one applied.
+DML_REPAIRS = [
+    ("UPDATE orders SET stauts = 'x' WHERE id = 10", "UPDATE orders SET status = 'x' WHERE id = 10", "orders"),
+    ("UPDATE users AS u SET emial = 'z' WHERE u.id = 2", "UPDATE users AS u SET email = 'z' WHERE u.id = 2", "users"),
+    ("INSERT INTO teams (id, nmae) VALUES (9, 'new')", "INSERT INTO teams (id, name) VALUES (9, 'new')", "teams"),
+    ("DELETE FROM order_items WHERE ordr_id = 10", "DELETE FROM order_items WHERE order_id = 10", "order_items"),
+]
+
+
+@pytest.mark.parametrize("text, meant, table", DML_REPAIRS, ids=[r[0] for r in DML_REPAIRS])
+def test_fixed_statements_change_the_meant_rows(app, text, meant, table):
+    db = app["postgres"]
+
+    def effect(sql):
+        db.run("BEGIN")
+        try:
+            db.run(sql)
+            return _bag(db, f"SELECT * FROM {table}")
+        finally:
+            db.run("ROLLBACK")
+    f = q.fix(text, APP)
+    assert f["fixed"] and effect(f["fixed_sql"]) == effect(meant), f
+    assert all(fix["original"] in text for fix in f["fixes_applied"]), f
+    c = q.correct(text, APP)
+    assert c["status"] == "fixed" and effect(c["corrected_sql"]) == effect(meant), c
 
 
 # ---------------------------------------------------------------- rewrite: a UNION ALL is offered only where rows stay
@@ -445,6 +480,22 @@ def test_a_remedy_is_no_other_rules_error(app, code, flagged, remedy, meant):
     assert _bag(db, remedy) == _bag(db, meant)
     if code != "L015":  # NOT IN goes wrong only where the subquery gives a NULL
         assert _bag(db, remedy) != _bag(db, flagged)
+
+
+# A finding that says what LIKE or || does holds only where the engine does it: LIKE that ignores letter case gives
+# no case-sensitivity finding, and || that is no concatenation gives no NULL-concatenation one. Each engine's own
+# answer decides.
+LIKE_FINDING = ("L042", "SELECT id FROM users WHERE name LIKE 'A%'", "SELECT CASE WHEN 'a' LIKE 'A' THEN 0 ELSE 1 END")
+PIPES_FINDING = ("L044", "SELECT name || email FROM users", "SELECT CASE WHEN 'a' || 'b' = 'ab' THEN 1 ELSE 0 END")
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("code, flagged, probe", [LIKE_FINDING, PIPES_FINDING], ids=["like", "pipes"])
+def test_dialect_findings_hold_on_the_engine(engine_servers, engine, code, flagged, probe):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    [(holds,)] = [tuple(r) for r in engine_servers.get(engine).database("assist_app").run(probe)]
+    codes = {f["code"] for f in q.lint(flagged, schema)["findings"]}
+    assert (code in codes) == bool(int(holds)), codes
 
 
 # ---------------------------------------------------------------- compare_queries: quotes and case as each engine reads names

@@ -169,7 +169,7 @@ COMPARISONS = [
     ("SELECT a FROM t", "SELECT a FROM t WHERE x = 1 AND y > 2", "postgres", [("insert", "Added: x = 1 AND y > 2")]),
     ("UPDATE t SET a = 1", "UPDATE t SET a = 1 WHERE id = 2", "postgres", [("insert", "Added: id = 2")]),
     ("SELECT a FROM t o JOIN u ON o.x = u.y", "SELECT a FROM t o LEFT JOIN u ON o.x = u.y", "postgres",
-     [("remove", "Removed: JOIN u ON o.x = u.y"), ("insert", "Added: LEFT JOIN u ON o.x = u.y")]),
+     [("update", "Changed: JOIN u ON o.x = u.y -> LEFT JOIN u ON o.x = u.y")]),
     ("SELECT a FROM t o JOIN u ON o.x = u.y", "SELECT a FROM t AS o INNER JOIN u ON o.x = u.y", "postgres", []),
     ("SELECT a FROM t WHERE b IN (1, 2)", "SELECT a FROM t WHERE b IN (SELECT b FROM u)", "postgres",
      [("remove", "Removed: b IN (1, 2)"), ("insert", "Added: b IN (SELECT b FROM u)")]),
@@ -192,6 +192,16 @@ COMPARISONS = [
     ("SELECT a FROM t WHERE x = 1 AND y = 1", "SELECT a FROM t WHERE x = 2 AND y = 1", "postgres",
      [("update", "Changed: 1 -> 2")]),
     ("SELECT 1", "SELECT 2", "bigquery", [("update", "Changed: 1 -> 2")]),
+    # So is an operator, a call or a join kind put in place of another over the same operands.
+    ("SELECT a FROM t WHERE amount > 10", "SELECT a FROM t WHERE amount >= 10", "postgres",
+     [("update", "Changed: amount > 10 -> amount >= 10")]),
+    ("SELECT sum(amount) FROM t", "SELECT avg(amount) FROM t", "duckdb", [("update", "Changed: SUM(amount) -> AVG(amount)")]),
+    ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE x > 2", "mysql", [("update", "Changed: x = 1 -> x > 2")]),
+    # A condition that an added one joins is that condition changed, not moved.
+    ("SELECT a FROM t WHERE s = 'new'", "SELECT a FROM t WHERE s = 'new' OR amount > 500", "postgres",
+     [("update", "Changed: s = 'new' -> s = 'new' OR amount > 500")]),
+    ("SELECT a FROM t WHERE s = 'new' AND b = 1", "SELECT a FROM t WHERE (s = 'new' OR c = 2) AND b = 1", "sqlite",
+     [("update", "Changed: s = 'new' -> (s = 'new' OR c = 2)")]),
     ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE y = 1", "postgres", [("remove", "Removed: x"), ("insert", "Added: y")]),
     # Grouping keys and a HAVING condition are told with their keyword, as ORDER BY keys are.
     ("SELECT a, count(*) FROM t", "SELECT a, count(*) FROM t GROUP BY a", "postgres", [("insert", "Added: GROUP BY a")]),

@@ -32,20 +32,12 @@ std::string_view completion_kind_name(CompletionKind k) {
 namespace {
 
 #define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
 #define QL_KEYWORD(w) w,
-#define QL_FUNCTION(w)
 constexpr std::string_view kKeywords[] = {
 #include "engine/assist/completer_words.def"
 };
 #undef QL_KEYWORD
-#undef QL_FUNCTION
-#define QL_KEYWORD(w)
-#define QL_FUNCTION(w) w,
-constexpr std::string_view kFunctions[] = {
-#include "engine/assist/completer_words.def"
-};
-#undef QL_KEYWORD
-#undef QL_FUNCTION
 #undef QL_VALUE
 
 constexpr double kMinScore = 0.6;
@@ -495,14 +487,25 @@ struct ValueWord {
   bool nulls;
 };
 #define QL_KEYWORD(w)
-#define QL_FUNCTION(w)
 #define QL_VALUE(w, kind, nulls) {w, ValueKind::kind, nulls},
 constexpr ValueWord kValueWords[] = {
 #include "engine/assist/completer_words.def"
 };
-#undef QL_KEYWORD
-#undef QL_FUNCTION
 #undef QL_VALUE
+#define QL_VALUE(w, kind, nulls)
+#undef QL_ARGUMENT
+
+struct ArgumentKind {
+  std::string_view call;
+  ValueKind kind;
+};
+#define QL_ARGUMENT(w, kind) {w, ValueKind::kind},
+constexpr ArgumentKind kArgumentKinds[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_KEYWORD
+#undef QL_VALUE
+#undef QL_ARGUMENT
 
 ValueKind value_kind(std::string_view type, SqlDialect dialect) {
   switch (schema::type_class(type, dialect)) {
@@ -855,10 +858,17 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       keep(r.items, 20);
       break;
     }
+    // A call's argument, or an operand in parentheses, takes the columns of the query around
+    // it: a function's name alone is no value there.
+    case Context::FunctionArgument:
     case Context::ColumnName: {
       r.context = "column";
       // The FROM items of the cursor's query; in an UPDATE's SET list only its target.
-      const Level& here = levels.front();
+      std::size_t query_at = 0;
+      if (d.context == Context::FunctionArgument)
+        while (query_at + 1 < levels.size() && !levels[query_at].outermost && !opens_query(levels[query_at].text))
+          ++query_at;
+      const Level& here = levels[query_at];
       std::vector<FromItem> items;
       const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
       const auto target = update_target(here.text);
@@ -871,6 +881,19 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       if (set_list) assigned = assigned_columns(typed_level);
       // A subquery's value must compare with what it is compared with.
       ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
+      // A call's first argument is of the kind the call takes.
+      if (d.context == Context::FunctionArgument) {
+        wanted = ValueKind::Unknown;
+        const Level& call = levels.front();
+        const std::string_view before_paren = sql.substr(0, call.start > 0 ? call.start - 1 : 0);
+        const auto words = split_white(before_paren);
+        const std::string name = words.empty() ? std::string() : base::ascii_upper(words.back());
+        const bool first = std::string_view(call.text).substr(0, cursor - call.start).find(',') == std::string_view::npos;
+        for (const ArgumentKind& a : kArgumentKinds)
+          if (first && !call.outermost && a.call == name) wanted = a.kind;
+        // A list of values x IN (...) holds what compares with x.
+        if (name == "IN") wanted = compared_kind(schema, levels);
+      }
       // The select list of an INSERT's query fills the target's columns in order.
       if (spot && spot->where == InsertSpot::Where::Select && filled)
         if (const schema::ColumnDef* c = filled_column(*filled, *spot)) wanted = value_kind(c->type, schema.dialect);
@@ -921,13 +944,6 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       r.context = "keyword";
       for (std::string_view w : kKeywords)
         if (auto item = keyword_item(w, typed)) r.items.push_back(std::move(*item));
-      sort_by_score(r.items);
-      keep(r.items, 15);
-      break;
-    case Context::FunctionArgument:
-      r.context = "function";
-      for (std::string_view w : kFunctions)
-        if (auto item = function_item(w, typed)) r.items.push_back(std::move(*item));
       sort_by_score(r.items);
       keep(r.items, 15);
       break;

@@ -113,11 +113,13 @@ double lint_score(const std::vector<linter::LintFinding>& findings) {
   return std::max(score, 0.0);
 }
 
+constexpr double kSyntaxWeight = 0.3;
+
 CandidateScore score_from(std::string_view sql, double lint) {
   CandidateScore s;
   s.lint_score = lint;
   s.complexity_score = complexity_score(sql);
-  s.overall = 0.3 * s.complexity_score + (lint * 0.2 + 0.3 + 0.2);
+  s.overall = 0.3 * s.complexity_score + (lint * 0.2 + kSyntaxWeight + 0.2);
   return s;
 }
 
@@ -139,6 +141,11 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     r.corrected_sql = std::move(corrected);
     r.final_validation = last;
     r.final_score = services.score(current);
+    // A final text that does not validate earns nothing for its syntax.
+    if (!last.valid) {
+      r.final_score.syntax_valid = false;
+      r.final_score.overall -= kSyntaxWeight;
+    }
     const auto now = std::chrono::steady_clock::now();
     r.total_time_ms =
         now < start ? 0

@@ -199,9 +199,23 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
       return finish(std::move(r));
     }
     FixRewriter rewriter(current);
-    for (const Fix& f : fixes) rewriter.add_fix(f);
+    for (Fix& f : fixes) {
+      const std::size_t placed = rewriter.edits().size();
+      rewriter.add_fix(f);
+      // A statement's target qualifies its own columns where the text does not (UPDATE t SET c):
+      // the column stands bare there.
+      if (rewriter.edits().size() == placed && f.action == FixAction::ReplaceColumn &&
+          f.original.find('.') != std::string::npos) {
+        Fix bare = f;
+        bare.original = f.original.substr(f.original.rfind('.') + 1);
+        bare.replacement = f.replacement.substr(f.replacement.rfind('.') + 1);
+        rewriter.add_fix(bare);
+        if (rewriter.edits().size() > placed) f = std::move(bare);
+      }
+      // Only a fix that found its place in the text is one applied.
+      if (rewriter.edits().size() > placed) r.fixes_applied.push_back(std::move(f));
+    }
     current = std::move(rewriter).finish();
-    for (Fix& f : fixes) r.fixes_applied.push_back(std::move(f));
     if (met.contains(current)) break;
   }
   if (config.revalidate) {

@@ -290,7 +290,7 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
         break;
       }
   }
-  // A constant put in place of another, the rest staying, is the constant changed: x = 1 to
+  // A node put in place of another like it, the rest staying, is the node changed: x = 1 to
   // x = 2, and x = 10 to x = 250 where the diff paired neither the constants nor their parents.
   auto is_constant = [](const vernatic::Expression& n) {
     return n.is(vernatic::Kind::Literal) || n.is(vernatic::Kind::Boolean) || n.is(vernatic::Kind::Null) ||
@@ -306,7 +306,8 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     }
     return out;
   };
-  // Both wholly constants, or the same but for constants in the same places.
+  // Both wholly constants, or the same but for constants in the same places and for the
+  // operator, call or join kind at the top (amount > 10 to amount >= 10, sum to avg).
   auto alike_but_constants = [&](std::size_t i, std::size_t j) {
     const std::vector<std::size_t> a = preorder(m.first, i), b = preorder(m.second, j);
     auto all_constant = [&](const vernatic::diff::DiffTree& t, const std::vector<std::size_t>& nodes) {
@@ -319,7 +320,7 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
       const vernatic::Expression &x = *m.first.nodes[a[k]], &y = *m.second.nodes[b[k]];
       if (m.first.children[a[k]].size() != m.second.children[b[k]].size()) return false;
       if (!m.first.children[a[k]].empty()) {
-        if (!vernatic::diff::same_node_kind(x, y)) return false;
+        if (k > 0 && !vernatic::diff::same_node_kind(x, y)) return false;
       } else if (!(is_constant(x) && is_constant(y)) && sql_of(m.first.nodes[a[k]], d) != sql_of(m.second.nodes[b[k]], d)) {
         return false;
       }
@@ -356,6 +357,28 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     e.second = script[insert->second].second;
     script[insert->second].kind = DiffEditKind::Unchanged;
     inserts_at.erase(insert);
+  }
+  // A node moved, unchanged, into a node added where it stood is that node changed into the new
+  // one (x = 1 to x = 1 OR y = 2): the rest of the new node is told by the one change.
+  for (DiffEdit& e : script) {
+    if (e.kind != DiffEditKind::Move || sql_of(e.first, d) != sql_of(e.second, d)) continue;
+    const std::size_t i = at1.at(e.first.get()), j = at2.at(e.second.get());
+    // The outermost of the nodes added around it: (x = 1 OR y = 2) is a parenthesis around an OR.
+    auto wrapper = m.second.parents[j];
+    while (wrapper && inserted[*wrapper] && m.second.parents[*wrapper] && inserted[*m.second.parents[*wrapper]])
+      wrapper = m.second.parents[*wrapper];
+    const auto old_at = slot(m.first, i);
+    if (!wrapper || !inserted[*wrapper] || !old_at || removed[old_at->first]) continue;
+    const auto new_at = slot(m.second, *wrapper);
+    const auto partner = partner_of(old_at->first);
+    if (!new_at || !partner || *partner != new_at->first || new_at->second != old_at->second) continue;
+    const auto insert = std::find_if(script.begin(), script.end(), [&](const DiffEdit& x) {
+      return x.kind == DiffEditKind::Insert && x.second == m.second.nodes[*wrapper];
+    });
+    if (insert == script.end()) continue;
+    insert->kind = DiffEditKind::Unchanged;
+    e.kind = DiffEditKind::Update;
+    e.second = m.second.nodes[*wrapper];
   }
   std::vector<DiffEntry> out;
   for (const DiffEdit& e : script) {

@@ -51,10 +51,10 @@ TEST(Completer, Contexts) {
       {"SELECT o.", "column (qualified: o)"},
       {"SELECT id FROM t WHERE ", "column"},
       {"SELECT id FROM t LIMIT ", "keyword"},
-      {"SELECT COUNT(", "function"},
-      {"SELECT SUM(cou", "function"},
-      {"SELECT * FROM t WHERE a IN (1, ", "function"},
-      {"SELECT * FROM t WHERE (a + ", "function"},
+      {"SELECT COUNT(", "column"},
+      {"SELECT SUM(cou", "column"},
+      {"SELECT * FROM t WHERE a IN (1, ", "column"},
+      {"SELECT * FROM t WHERE (a + ", "column"},
       {"SELECT * FROM t WHERE a = (b + ", "column"},
       {"SELECT * FROM orders JOIN customers ON ", "join_condition"},
       {"SELECT a FROM t GROUP BY ", "column"},
@@ -64,7 +64,7 @@ TEST(Completer, Contexts) {
   for (const Row& row : rows) EXPECT_EQ(complete(row.sql, row.sql.size(), schema).context, row.context) << row.sql;
 }
 
-TEST(Completer, KeywordsAndFunctions) {
+TEST(Completer, KeywordsAndArguments) {
   const auto schema = shop();
   const CompletionResult empty = complete("", 0, schema);
   ASSERT_EQ(empty.items.size(), 15u);
@@ -73,15 +73,20 @@ TEST(Completer, KeywordsAndFunctions) {
   for (const auto& i : empty.items) EXPECT_EQ(i.score, 0.8);
   EXPECT_EQ(empty.items[0].detail, "SQL keyword");
 
-  const CompletionResult fns = complete("SELECT COUNT(", 13, schema);
-  ASSERT_EQ(fns.items.size(), 15u);
-  EXPECT_EQ(fns.items.front().label, "COUNT");
-  EXPECT_EQ(fns.items.back().label, "REPLACE");
-  const CompletionResult sum = complete("SELECT SUM(cou", 14, schema);
+  // A call's argument takes the columns of the query around it, of the kind the call takes: a
+  // function's name alone is no value there.
+  EXPECT_EQ(labels(complete("SELECT COUNT() FROM orders", 13, schema)),
+            (std::vector<std::string>{"id", "status", "amount"}));
+  EXPECT_EQ(labels(complete("SELECT SUM() FROM orders", 11, schema)), (std::vector<std::string>{"id", "amount"}));
+  EXPECT_EQ(labels(complete("SELECT lower() FROM orders", 13, schema)), (std::vector<std::string>{"status"}));
+  EXPECT_EQ(labels(complete("SELECT round(amount, ) FROM orders", 21, schema)),
+            (std::vector<std::string>{"id", "status", "amount"}));
+  const CompletionResult sum = complete("SELECT SUM(am FROM orders", 13, schema);
   ASSERT_FALSE(sum.items.empty());
-  EXPECT_EQ(sum.items.front().label, "COUNT");
-  EXPECT_DOUBLE_EQ(sum.items.front().score, 0.95);
-  EXPECT_EQ(sum.items.front().kind, CompletionKind::Function);
+  EXPECT_EQ(sum.items.front().label, "amount");
+  EXPECT_EQ(sum.items.front().kind, CompletionKind::Column);
+  EXPECT_EQ(labels(complete("SELECT * FROM orders WHERE id IN (1, ", 37, schema)),
+            (std::vector<std::string>{"id", "amount"}));
 }
 
 TEST(Completer, Tables) {

@@ -97,6 +97,9 @@ TEST(Correction, NoFix) {
   expect_steps(r, {{"SELECT x", std::nullopt, "No automatic fix available", IterationOutcome::Skipped}});
   ASSERT_TRUE(r.final_validation);
   EXPECT_FALSE(r.final_validation->valid);
+  // A text left invalid scores nothing for its syntax, whatever its style.
+  EXPECT_FALSE(r.final_score.syntax_valid);
+  EXPECT_DOUBLE_EQ(r.final_score.overall, 0.3 * 1.0 + (1.0 * 0.2 + 0.3 + 0.2) - 0.3);
 }
 
 TEST(Correction, NewErrorsFallBack) {

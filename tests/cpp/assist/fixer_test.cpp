@@ -99,7 +99,8 @@ TEST(Fixer, StalledRewriteStopsWhateverTheLimit) {
   const FixResult five = run("SELECT * FROM t", {0.8, 5, true});
   EXPECT_EQ(without_time(huge), without_time(five));
   EXPECT_EQ(huge.iterations, 1u);
-  EXPECT_EQ(huge.fixes_applied.size(), 1u);
+  // A fix that found no place in the text was not applied: it is not listed as one.
+  EXPECT_TRUE(huge.fixes_applied.empty());
   EXPECT_FALSE(huge.fixed);
   ASSERT_EQ(huge.unfixable_errors.size(), 1u);
   EXPECT_EQ(huge.unfixable_errors[0].reason, "Still present after 1 fix iterations");

@@ -4,6 +4,7 @@
 
 #include "engine/rules/lint/rule_checks.hpp"
 #include "engine/rules/lint/toolkit.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::linter {
@@ -274,6 +275,8 @@ void check_sum_of_ratio(const LintInput& in, Report& out) {
 }
 
 void check_null_propagating_concat(const LintInput& in, Report& out) {
+  // Where || is no concatenation, the NULL it passes on is not this rule's fault.
+  if (!vernatic::dialect_semantics(to_dialect_type(in.schema().dialect)).pipes_concatenate) return;
   std::set<std::string> seen;
   for_each_query(in, [&](const g::Query& q) {
     std::vector<const g::Expr*> chains;

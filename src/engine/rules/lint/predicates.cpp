@@ -3,6 +3,7 @@
 
 #include "engine/rules/lint/rule_checks.hpp"
 #include "engine/rules/lint/toolkit.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::linter {
@@ -266,6 +267,7 @@ void check_large_in_list(const LintInput& in, Report& out) {
 }
 
 void check_case_sensitive_like(const LintInput& in, Report& out) {
+  if (vernatic::dialect_semantics(to_dialect_type(in.schema().dialect)).like_ignores_case) return;
   for (const g::Select* s : in.scopes())
     for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* l = e->as<g::Like>();
