@@ -199,7 +199,9 @@ def _complete_and_run(dbs, schema, engine, text, tail, first):
     before, after = text[:cursor], text[cursor + 1:]
     typed = re.search(r"\w*$", before).group(0)
     r = q.complete(before + after, len(before.encode()), schema)
-    labels = [i["label"] for i in r["items"]]
+    # A function's name is the start of a call of the user's, not a value: the items that stand
+    # alone are inserted.
+    labels = [i["label"] for i in r["items"] if i["kind"] != "function"]
     assert labels, (text, r)
     if first is not None:
         assert labels[0] == first, labels

@@ -34,9 +34,18 @@ namespace {
 #define QL_VALUE(w, kind, nulls)
 #define QL_ARGUMENT(w, kind)
 #define QL_KEYWORD(w) w,
+#define QL_FUNCTION(w)
 constexpr std::string_view kKeywords[] = {
 #include "engine/assist/completer_words.def"
 };
+#undef QL_KEYWORD
+#undef QL_FUNCTION
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w) w,
+constexpr std::string_view kFunctions[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_FUNCTION
 #undef QL_KEYWORD
 #undef QL_VALUE
 
@@ -487,6 +496,7 @@ struct ValueWord {
   bool nulls;
 };
 #define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
 #define QL_VALUE(w, kind, nulls) {w, ValueKind::kind, nulls},
 constexpr ValueWord kValueWords[] = {
 #include "engine/assist/completer_words.def"
@@ -504,6 +514,7 @@ constexpr ArgumentKind kArgumentKinds[] = {
 #include "engine/assist/completer_words.def"
 };
 #undef QL_KEYWORD
+#undef QL_FUNCTION
 #undef QL_VALUE
 #undef QL_ARGUMENT
 
@@ -858,8 +869,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       keep(r.items, 20);
       break;
     }
-    // A call's argument, or an operand in parentheses, takes the columns of the query around
-    // it: a function's name alone is no value there.
+    // A call's argument, or an operand in parentheses, takes a call of its own or the columns of
+    // the query around it.
     case Context::FunctionArgument:
     case Context::ColumnName: {
       r.context = "column";
@@ -926,6 +937,18 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         if (labels.insert(item.label).second) unique.push_back(std::move(item));
       r.items = std::move(unique);
       keep(r.items, 30);
+      if (d.context == Context::FunctionArgument) {
+        r.context = "function";
+        std::vector<CompletionItem> calls;
+        for (std::string_view w : kFunctions)
+          if (auto item = function_item(w, typed)) calls.push_back(std::move(*item));
+        sort_by_score(calls);
+        keep(calls, 15);
+        // The calls lead where the scores tie: the list of names is what the position was first for.
+        calls.insert(calls.end(), std::make_move_iterator(r.items.begin()), std::make_move_iterator(r.items.end()));
+        r.items = std::move(calls);
+        sort_by_score(r.items);
+      }
       break;
     }
     case Context::QualifiedColumn: {

@@ -51,10 +51,10 @@ TEST(Completer, Contexts) {
       {"SELECT o.", "column (qualified: o)"},
       {"SELECT id FROM t WHERE ", "column"},
       {"SELECT id FROM t LIMIT ", "keyword"},
-      {"SELECT COUNT(", "column"},
-      {"SELECT SUM(cou", "column"},
-      {"SELECT * FROM t WHERE a IN (1, ", "column"},
-      {"SELECT * FROM t WHERE (a + ", "column"},
+      {"SELECT COUNT(", "function"},
+      {"SELECT SUM(cou", "function"},
+      {"SELECT * FROM t WHERE a IN (1, ", "function"},
+      {"SELECT * FROM t WHERE (a + ", "function"},
       {"SELECT * FROM t WHERE a = (b + ", "column"},
       {"SELECT * FROM orders JOIN customers ON ", "join_condition"},
       {"SELECT a FROM t GROUP BY ", "column"},
@@ -73,20 +73,33 @@ TEST(Completer, KeywordsAndArguments) {
   for (const auto& i : empty.items) EXPECT_EQ(i.score, 0.8);
   EXPECT_EQ(empty.items[0].detail, "SQL keyword");
 
-  // A call's argument takes the columns of the query around it, of the kind the call takes: a
-  // function's name alone is no value there.
-  EXPECT_EQ(labels(complete("SELECT COUNT() FROM orders", 13, schema)),
-            (std::vector<std::string>{"id", "status", "amount"}));
-  EXPECT_EQ(labels(complete("SELECT SUM() FROM orders", 11, schema)), (std::vector<std::string>{"id", "amount"}));
-  EXPECT_EQ(labels(complete("SELECT lower() FROM orders", 13, schema)), (std::vector<std::string>{"status"}));
-  EXPECT_EQ(labels(complete("SELECT round(amount, ) FROM orders", 21, schema)),
-            (std::vector<std::string>{"id", "status", "amount"}));
+  // A call's argument takes a call of its own, the first fifteen functions where nothing is typed,
+  // or a column of the query around it, of the kind the call takes.
+  const CompletionResult fns = complete("SELECT COUNT(", 13, schema);
+  ASSERT_GE(fns.items.size(), 15u);
+  EXPECT_EQ(fns.items.front().label, "COUNT");
+  EXPECT_EQ(fns.items[14].label, "REPLACE");
+  EXPECT_EQ(fns.items.front().detail, "SQL function");
+  const CompletionResult typed = complete("SELECT SUM(cou", 14, schema);
+  ASSERT_FALSE(typed.items.empty());
+  EXPECT_EQ(typed.items.front().label, "COUNT");
+  EXPECT_DOUBLE_EQ(typed.items.front().score, 0.95);
+  EXPECT_EQ(typed.items.front().kind, CompletionKind::Function);
+  const auto columns = [&](std::string_view sql, std::size_t at) {
+    std::vector<std::string> out;
+    for (const CompletionItem& i : complete(sql, at, schema).items)
+      if (i.kind == CompletionKind::Column) out.push_back(i.label);
+    return out;
+  };
+  EXPECT_EQ(columns("SELECT COUNT() FROM orders", 13), (std::vector<std::string>{"id", "status", "amount"}));
+  EXPECT_EQ(columns("SELECT SUM() FROM orders", 11), (std::vector<std::string>{"id", "amount"}));
+  EXPECT_EQ(columns("SELECT lower() FROM orders", 13), (std::vector<std::string>{"status"}));
+  EXPECT_EQ(columns("SELECT round(amount, ) FROM orders", 21), (std::vector<std::string>{"id", "status", "amount"}));
   const CompletionResult sum = complete("SELECT SUM(am FROM orders", 13, schema);
   ASSERT_FALSE(sum.items.empty());
   EXPECT_EQ(sum.items.front().label, "amount");
   EXPECT_EQ(sum.items.front().kind, CompletionKind::Column);
-  EXPECT_EQ(labels(complete("SELECT * FROM orders WHERE id IN (1, ", 37, schema)),
-            (std::vector<std::string>{"id", "amount"}));
+  EXPECT_EQ(columns("SELECT * FROM orders WHERE id IN (1, ", 37), (std::vector<std::string>{"id", "amount"}));
 }
 
 TEST(Completer, Tables) {
