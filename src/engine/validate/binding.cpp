@@ -3,6 +3,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "sql/dialect_semantics.hpp"
+
 namespace quorlane::validator {
 namespace {
 
@@ -90,6 +92,12 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.sequence_names = v; }, {{true, {D::MySql}}});
   // MySQL (MariaDB), TiDB and SingleStore have no array values to build.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.array_literals = v; }, {{false, {D::MySql, D::TiDb, D::SingleStore}}});
+  // Where NULL sorts without NULLS FIRST or LAST is the engine's fact, as the transpiler reads it.
+  switch (vernatic::dialect_semantics(to_dialect_type(d)).null_ordering) {
+    case vernatic::NullOrdering::NullsSmall: o.nulls_first_ascending = true, o.nulls_first_descending = false; break;
+    case vernatic::NullOrdering::NullsLast: o.nulls_first_ascending = false, o.nulls_first_descending = false; break;
+    case vernatic::NullOrdering::NullsLarge: o.nulls_first_ascending = false, o.nulls_first_descending = true; break;
+  }
   return o;
 }
 

@@ -13,7 +13,7 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
   for (const gsp::OrderByItem& item : order_by) {
     OrderKey k;
     k.asc = item.asc.value_or(true);
-    k.nulls_first = item.nulls_first.value_or(!k.asc);
+    k.nulls_first = item.nulls_first.value_or(options_.default_nulls_first(k.asc));
     if (auto n = position_of(item.expr)) {
       if (*n < 1 || *n > columns.size())
         return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, columns.size()));

@@ -231,7 +231,7 @@ Result<PlanPtr> Binder::order_output(PlanPtr plan, std::span<const gsp::OrderByI
       QL_BIND_TRY(b, expr(item.expr, env));
       e = std::move(b.expr);
     }
-    sorts.push_back(SortExpr{std::move(e), asc, item.nulls_first.value_or(!asc)});
+    sorts.push_back(SortExpr{std::move(e), asc, item.nulls_first.value_or(options_.default_nulls_first(asc))});
   }
   return make_sort(std::move(plan), std::move(sorts));
 }

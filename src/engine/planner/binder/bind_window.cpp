@@ -54,7 +54,7 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
   for (const gsp::OrderByItem& o : spec.order_by) {
     QL_BIND_TRY(b, expr(o.expr, env));
     const bool asc = o.asc.value_or(true);
-    order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(!asc)});
+    order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(options_.default_nulls_first(asc))});
   }
   WindowFrame frame = WindowFrame::default_for(!order.empty());
   if (spec.frame) {

@@ -84,6 +84,11 @@ struct BindOptions {
   bool distinct_from = true;
   // ARRAY[...] and [...]: a dialect without an array constructor refuses them.
   bool array_literals = true;
+  // Where NULL sorts when a sort key says nothing: the planner's own rule is last ascending,
+  // first descending.
+  bool nulls_first_ascending = false;
+  bool nulls_first_descending = true;
+  bool default_nulls_first(bool asc) const { return asc ? nulls_first_ascending : nulls_first_descending; }
 };
 
 // The plan of one statement: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS,
