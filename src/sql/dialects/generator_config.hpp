@@ -446,6 +446,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, apply_join_keywords, true)                                         \
   X(bool, nulls_clause_needs_support, false)                                 \
   X(bool, order_by_drops_nulls_last, false)                                  \
+  /* no NULLS FIRST/LAST: the placement becomes a sort key of its own */      \
+  X(bool, nulls_order_as_sort_key, false)                                     \
   X(bool, order_by_tuple_forms, false)                                       \
   /* SELECT clauses and row limits */                                        \
   X(bool, select_exclude, false)                                             \
@@ -456,6 +458,8 @@ enum class FileFormatForm : std::uint8_t {
   X(std::string_view, offset_only_limit, "")                                 \
   /* a negative LIMIT means no limit */                                      \
   X(bool, negative_limit_unlimited, false)                                   \
+  /* no LIMIT or TOP is read, in any query: each limit becomes FETCH FIRST */ \
+  X(bool, limits_as_fetch, false)                                             \
   X(bool, fetch_modifiers, true)                                             \
   X(bool, limit_by_settings_format, false)                                   \
   X(bool, option_clause, false)                                              \
@@ -577,6 +581,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, cte_column_list, true)                                             \
   X(bool, cte_expression_form, false)                                        \
   X(bool, cte_values_as_select, false)                                       \
+  /* a VALUES list stands as a CTE's whole body */                            \
+  X(bool, cte_values_body, false)                                             \
   X(ExceptForm, except_form, ExceptForm::Plain)                              \
   /* INTERSECT ALL and EXCEPT ALL; elsewhere refused */                      \
   X(bool, intersect_except_all, true)                                        \
@@ -765,6 +771,12 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, teradata_table_options, false)                                     \
   X(bool, transient_tables, true)                                            \
   X(bool, ctas_as_select_into, false)                                        \
+  /* a leading # marks a temporary table in SELECT ... INTO #t */             \
+  X(bool, hash_names_temporary, false)                                        \
+  /* SELECT ... INTO TEMPORARY t makes a temporary table */                   \
+  X(bool, select_into_temporary, false)                                       \
+  /* SELECT ... INTO a table is read at all */                                \
+  X(bool, select_into_table, true)                                            \
   X(bool, inline_single_primary_key, false)                                  \
   X(bool, table_like_in_parens, false)                                       \
   X(bool, comment_property_after_query, false)                               \

@@ -49,6 +49,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::ends_with, "endsWith", {D::ClickHouse})
       .row(&FF::starts_with, "startsWith", {D::ClickHouse})
       .row(&FF::type_of, "toTypeName", {D::ClickHouse})
+      // ClickHouse reads its window functions in their own case only.
+      .row(&FF::row_number, "row_number", {D::ClickHouse})
       .row(&FF::char_length, "CHAR_LENGTH", {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks})
       // T-SQL has no LENGTH: a LEN read back is written as itself.
       .row(&FF::char_length, "LEN", {D::TSQL, D::Fabric})

@@ -69,6 +69,7 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(std::string_view, starts_with, "STARTS_WITH")                      \
   X(std::string_view, ends_with, "ENDS_WITH")                          \
   X(std::string_view, type_of, "TYPEOF")                              \
+  X(std::string_view, row_number, "ROW_NUMBER")                        \
   /* the character count of a text, and its byte count */             \
   X(std::string_view, char_length, "LENGTH")                           \
   X(std::string_view, byte_length, "OCTET_LENGTH")                     \

@@ -169,6 +169,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::apply_join_keywords, false, all_but({D::TSQL})},
       {&F::nulls_clause_needs_support, true, {D::TSQL, D::Fabric}},
       {&F::order_by_drops_nulls_last, true, {D::Dremio}},
+      {&F::nulls_order_as_sort_key, true, {D::MySQL}},
       {&F::order_by_tuple_forms, true, {D::ClickHouse}},
       // SELECT clauses and row limits
       {&F::select_exclude, true, {D::Redshift}},
@@ -217,10 +218,12 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::struct_literal_object_construct, true, {D::Snowflake}},
       {&F::negative_limit_unlimited, true, {D::SQLite}},
+      {&F::limits_as_fetch, true, {D::Oracle}},
       // WITH and set operations
       {&F::cte_column_list, false, {D::BigQuery}},
       {&F::cte_expression_form, true, {D::ClickHouse}},
       {&F::cte_values_as_select, true, {D::Spark, D::Databricks}},
+      {&F::cte_values_body, true, {D::Trino, D::Presto, D::Athena}},
       // lateral views, sampling and the other query clauses
       {&F::inline_as_unnest_max_depth, true, {D::DuckDB}},
       {&F::table_sample, false, {D::MySQL, D::StarRocks}},
@@ -959,6 +962,10 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::teradata_table_options, true, {D::Teradata}},
       {&F::transient_tables, false, all_but({D::Snowflake})},
       {&F::ctas_as_select_into, true, {D::TSQL}},
+      {&F::hash_names_temporary, true, {D::TSQL, D::Fabric}},
+      {&F::select_into_temporary, true, {D::PostgreSQL, D::Redshift}},
+      // SELECT INTO becomes CREATE TABLE ... AS there, whose record is not modelled yet.
+      {&F::select_into_table, false, {D::Snowflake, D::DuckDB}},
       {&F::inline_single_primary_key, true, {D::SQLite}},
       {&F::table_like_in_parens, true,
        {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena, D::Materialize, D::RisingWave, D::CockroachDB}},

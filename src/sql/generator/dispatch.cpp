@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -150,12 +151,8 @@ GenStatus Generator::visit_CurrentDate(const CurrentDate&) {
   return {};
 }
 GenStatus Generator::visit_RowNumber(const RowNumber&) {
-  if (config_->dialect == DialectType::ClickHouse) {
-    output += "row_number()";
-  } else {
-    write_keyword("ROW_NUMBER");
-    output += "()";
-  }
+  write_keyword(generator::forms_of(*this).row_number);
+  output += "()";
   return {};
 }
 GenStatus Generator::visit_Rank(const Rank& r) { return generate_ranking("RANK", r.args, r.order_by); }

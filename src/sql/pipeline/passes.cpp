@@ -19,12 +19,6 @@ namespace vernatic {
 
 namespace {
 
-bool is_one_of(DialectType d, std::initializer_list<DialectType> set) {
-  for (DialectType x : set)
-    if (x == d) return true;
-  return false;
-}
-
 // The error of a rebuild that is not part of the pipeline yet.
 Error not_rewritten(std::string_view construct) {
   return Error::unsupported(construct, "the transpile pipeline yet");
@@ -147,17 +141,15 @@ Result<void> rewrite_tsql_select_into(Select& select, DialectType target) {
   std::size_t hashes = name.find_first_not_of('#');
   std::string bare = hashes == std::string::npos ? std::string() : name.substr(hashes);
 
-  if (is_one_of(target, {DialectType::PostgreSQL, DialectType::Redshift}) && hashed && !into.temporary) {
+  const GeneratorDialectFacts& facts = generator_dialect_facts(target);
+  if (facts.select_into_temporary && hashed && !into.temporary) {
     TableRef table;
     table.name.name = std::move(bare);
     into.this_ = Expression::make<Kind::Table>(std::move(table));
     into.temporary = true;
     into.unlogged = false;
   }
-  // Snowflake and DuckDB read no SELECT INTO: it becomes CREATE [TEMPORARY] TABLE ... AS, whose
-  // statement record is not modelled yet.
-  if (is_one_of(target, {DialectType::Snowflake, DialectType::DuckDB}))
-    return unexpected(not_rewritten("SELECT ... INTO"));
+  if (!facts.select_into_table) return unexpected(not_rewritten("SELECT ... INTO"));
   return {};
 }
 
@@ -202,13 +194,14 @@ bool negative_number(const Expression& e) {
 
 // Whether it changed the query.
 Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
-  if (target == DialectType::Oracle) {
-    // Oracle reads neither TOP nor LIMIT, and one FETCH holds one count: of two limits, one would
-    // be lost.
-    if (select.top && select.limit) return unexpected(Error::unsupported("TOP with LIMIT", "oracle"));
-    if (select.limit && select.fetch) return unexpected(Error::unsupported("LIMIT with FETCH", "oracle"));
+  const GeneratorDialectFacts& facts = generator_dialect_facts(target);
+  if (facts.limits_as_fetch) {
+    // One FETCH holds one count: of two limits, one would be lost.
+    const std::string_view written = dialect_name(target);
+    if (select.top && select.limit) return unexpected(Error::unsupported("TOP with LIMIT", written));
+    if (select.limit && select.fetch) return unexpected(Error::unsupported("LIMIT with FETCH", written));
     const bool acts = select.limit || select.offset || (select.top && !select.fetch);
-    // A TOP alone is Oracle's FETCH FIRST, which takes PERCENT and WITH TIES too; beside a FETCH it
+    // A TOP alone is the target's FETCH FIRST, which takes PERCENT and WITH TIES too; beside a FETCH it
     // stays, and is refused where the query is written.
     if (select.top && !select.fetch) {
       Fetch fetch;
@@ -234,7 +227,7 @@ Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectTyp
     if (select.offset) select.offset->rows = true;
     return acts;
   }
-  if (!is_one_of(target, {DialectType::TSQL, DialectType::Fabric}) && select.offset && select.offset->rows) {
+  if (facts.row_limit_form != RowLimitForm::OffsetFetch && select.offset && select.offset->rows) {
     select.offset->rows.reset();
     return true;
   }
@@ -266,7 +259,7 @@ bool wrap_cte_values(Select& select) {
 
 }  // namespace
 
-bool rewrite_orders_nulls(const PassArgs& args) { return args.target == DialectType::MySQL; }
+bool rewrite_orders_nulls(const PassArgs& args) { return generator_dialect_facts(args.target).nulls_order_as_sort_key; }
 
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target,
                                                    PassNote* note, StatementKinds* seen) {
@@ -277,7 +270,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     rewrite_table_properties(*table, target);
     changed = true;
   }
-  if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
+  if (generator_dialect_facts(source).hash_names_temporary)
     if (auto* select = statement.get_if<Kind::Select>()) {
       changed = changed || select->into.has_value();
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
@@ -308,8 +301,8 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = changed || ordered_note.changed;
   }
 
-  if (target == DialectType::Oracle) {
-    // Oracle reads no LIMIT or TOP in a nested query either: every query's limits become FETCH.
+  if (generator_dialect_facts(target).limits_as_fetch) {
+    // Nested queries too: every query's limits become FETCH.
     bool limited = false;
     auto out = rewrite_walk(
         std::move(statement),
@@ -330,7 +323,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = changed || *limited;
   }
 
-  if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
+  if (!generator_dialect_facts(target).cte_values_body)
     if (auto* select = statement.get_if<Kind::Select>())
       if (wrap_cte_values(*select)) changed = true;
 
