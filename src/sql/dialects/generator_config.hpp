@@ -438,6 +438,12 @@ enum class FileFormatForm : std::uint8_t {
   X(std::string_view, bitwise_xor_call, "")                                  \
   /* the operator of a bitwise exclusive or, where ^ is the power */         \
   X(std::string_view, bitwise_xor_operator, "^")                             \
+  /* & | ^ << >> ~ are written as BITWISE_* calls */                          \
+  X(bool, bitwise_calls, false)                                               \
+  /* << and >> are written as SHIFTLEFT and SHIFTRIGHT calls */               \
+  X(bool, shift_calls, false)                                                 \
+  /* the call that replaces the % of a remainder */                           \
+  X(std::string_view, modulo_call, "")                                        \
   X(bool, pretty_logical_breaks, false)                                      \
   /* FROM, joins and sort items */                                           \
   X(bool, comma_join_as_cross_join, false)                                   \

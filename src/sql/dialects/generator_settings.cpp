@@ -207,6 +207,8 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::in_single_name_bare, true, {D::DuckDB}},
       {&F::ilike_backticks, true, {D::Drill}},
       {&F::null_safe_eq_operator, true, {D::MySQL}},
+      {&F::bitwise_calls, true, {D::Trino, D::Presto}},
+      {&F::shift_calls, true, {D::Spark, D::Databricks}},
       // SQLite leaves even the match to the application (REGEXP); no call of its own searches.
       {&F::regexp_calls, false, {D::SQLite}},
       {&F::regexp_match_flags, false, {D::SQLite}},
@@ -266,6 +268,7 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::star_except_keyword, "EXCLUDE", {D::Snowflake, D::DuckDB}},
       {&F::bitwise_xor_call, "XOR", {D::DuckDB}},
       {&F::bitwise_xor_operator, "#", {D::PostgreSQL, D::Redshift}},
+      {&F::modulo_call, "MOD", {D::Teradata}},
       // The largest row count: these targets read an OFFSET only after a LIMIT.
       {&F::offset_only_limit, "18446744073709551615", {D::MySQL, D::SingleStore, D::TiDB}},
       {&F::offset_only_limit, "9223372036854775807", {D::BigQuery}},

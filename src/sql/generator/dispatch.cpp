@@ -14,23 +14,16 @@
 
 namespace vernatic {
 
-using generator::DialectSet;
-
 namespace {
 
-constexpr DialectSet kTrinoPresto = {DialectType::Trino, DialectType::Presto};
-constexpr DialectSet kSparkDatabricks = {DialectType::Spark, DialectType::Databricks};
-
-// The binary operators written by their family's writer: the operator text, the one dialect
-// that spells it differently, and the function names that replace the operator for Trino and
-// Presto and for Spark and Databricks.
+// The binary operators written by their family's writer: the operator text, and the function
+// names that replace it where a dialect writes bitwise operators as calls (`bitwise_calls`) or
+// only the shifts (`shift_calls`).
 struct OperatorRow {
   Kind kind;
   std::string_view text;
-  std::optional<DialectType> other_dialect = std::nullopt;
-  std::string_view other_text = {};
-  std::string_view trino_presto_function = {};
-  std::string_view spark_function = {};
+  std::string_view bitwise_function = {};
+  std::string_view shift_function = {};
 };
 
 constexpr OperatorRow kOperators[] = {
@@ -38,7 +31,7 @@ constexpr OperatorRow kOperators[] = {
     {Kind::Sub, "-"},
     {Kind::Mul, "*"},
     {Kind::Div, "/"},
-    {Kind::Mod, "%", DialectType::Teradata, "MOD"},
+    {Kind::Mod, "%"},
     {Kind::Eq, "="},
     {Kind::Neq, "<>"},
     {Kind::Lt, "<"},
@@ -59,11 +52,11 @@ constexpr OperatorRow kOperators[] = {
     {Kind::JSONBDeleteAtPath, "#-"},
     {Kind::ExtendsLeft, "&<"},
     {Kind::ExtendsRight, "&>"},
-    {Kind::BitwiseAnd, "&", std::nullopt, {}, "BITWISE_AND"},
-    {Kind::BitwiseOr, "|", std::nullopt, {}, "BITWISE_OR"},
-    {Kind::BitwiseXor, "^", std::nullopt, {}, "BITWISE_XOR"},
-    {Kind::BitwiseLeftShift, "<<", std::nullopt, {}, "BITWISE_ARITHMETIC_SHIFT_LEFT", "SHIFTLEFT"},
-    {Kind::BitwiseRightShift, ">>", std::nullopt, {}, "BITWISE_ARITHMETIC_SHIFT_RIGHT", "SHIFTRIGHT"},
+    {Kind::BitwiseAnd, "&", "BITWISE_AND"},
+    {Kind::BitwiseOr, "|", "BITWISE_OR"},
+    {Kind::BitwiseXor, "^", "BITWISE_XOR"},
+    {Kind::BitwiseLeftShift, "<<", "BITWISE_ARITHMETIC_SHIFT_LEFT", "SHIFTLEFT"},
+    {Kind::BitwiseRightShift, ">>", "BITWISE_ARITHMETIC_SHIFT_RIGHT", "SHIFTRIGHT"},
 };
 
 constexpr std::array<std::uint8_t, kKindCount + 1> make_operator_index() {
@@ -89,16 +82,16 @@ GenStatus Generator::visit_BinaryOperator(Kind kind, const BinaryOp& b) {
   const std::uint8_t row = kOperatorIndex[static_cast<std::size_t>(kind)];
   if (row == 0) return refuse_kind(kind);
   const OperatorRow& op = kOperators[row - 1];
-  const auto d = config_->dialect;
   if (op.kind == Kind::Concat && facts_->dpipe_form != ConcatForm::Pipes) return generate_concat(b);
   if (op.kind == Kind::BitwiseXor && !facts_->bitwise_xor_call.empty())
     return generate_function_form(facts_->bitwise_xor_call, b.left, b.right);
-  if (!op.trino_presto_function.empty() && kTrinoPresto.contains(d))
-    return generate_function_form(op.trino_presto_function, b.left, b.right);
-  if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
-    return generate_function_form(op.spark_function, b.left, b.right);
+  if (!op.bitwise_function.empty() && facts_->bitwise_calls)
+    return generate_function_form(op.bitwise_function, b.left, b.right);
+  if (!op.shift_function.empty() && facts_->shift_calls)
+    return generate_function_form(op.shift_function, b.left, b.right);
   if (op.kind == Kind::BitwiseXor) return generate_binary_operator(b, facts_->bitwise_xor_operator, kind);
-  return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text, kind);
+  if (op.kind == Kind::Mod && !facts_->modulo_call.empty()) return generate_binary_operator(b, facts_->modulo_call, kind);
+  return generate_binary_operator(b, op.text, kind);
 }
 
 GenStatus Generator::visit_And(const BinaryOp& op) { return generate_and_or(op, true); }
@@ -111,7 +104,7 @@ GenStatus Generator::visit_UnaryOperator(Kind kind, const UnaryOp& op) {
 }
 
 GenStatus Generator::visit_BitwiseNot(const UnaryOp& op) {
-  if (kTrinoPresto.contains(config_->dialect)) {
+  if (facts_->bitwise_calls) {
     write_keyword("BITWISE_NOT");
     output += '(';
     QL_GEN_TRY(generate_subexpression(op.this_));
