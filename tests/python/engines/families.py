@@ -439,7 +439,13 @@ ZERO_DIVISION_FORMS = (
     ("zero-literal", "SELECT id, amount / 0 AS z FROM orders", "SELECT id, CAST(NULL AS NUMERIC) FROM orders"),
     ("zero-column", "SELECT id, 10 / (amount - amount) AS z FROM orders",
      "SELECT id, CAST(NULL AS NUMERIC) FROM orders"),
+    # A remainder by zero follows the division.
+    ("zero-remainder", "SELECT id, CAST(amount AS INT) % 0 AS z FROM orders", "SELECT id, CAST(NULL AS INT) FROM orders"),
+    ("zero-remainder-column", "SELECT id, 10 % (id - id) AS z FROM orders", "SELECT id, CAST(NULL AS INT) FROM orders"),
 )
+# The whole quotient's own spelling, where a source of that fact has one.
+ZERO_QUOTIENTS = {"mysql": "DIV", "tidb": "DIV", "singlestore": "DIV", "doris": "DIV", "starrocks": "DIV", "hive": "DIV",
+                  "spark": "DIV"}
 
 
 def division_cases(facts):
@@ -457,6 +463,9 @@ def division_cases(facts):
         if facts[source].get("division_by_zero") == "Null":
             for form, sql, reference in ZERO_DIVISION_FORMS:
                 case_of(form, source, sql, reference)
+            if source in ZERO_QUOTIENTS:
+                case_of("zero-quotient", source, f"SELECT id, 10 {ZERO_QUOTIENTS[source]} (id - id) AS z FROM orders",
+                        "SELECT id, CAST(NULL AS INT) FROM orders")
     return out
 
 

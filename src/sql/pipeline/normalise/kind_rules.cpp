@@ -2474,6 +2474,29 @@ Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   return run_action(Action::DivisionNullIfZero, node, pair);
 }
 
+bool is_nullif(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && upper(f->name) == "NULLIF";
+}
+
+// A remainder or whole quotient by zero fails where a division does, and gives NULL where it
+// does (DuckDB's too, which divides to an infinity): its divisor is guarded by the same facts.
+Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
+  if (!division_by_zero_guarded(pair)) return Outcome::decline();
+  BinaryOp& m = node.get<Kind::Mod>();
+  if (is_nullif(m.right)) return Outcome::decline();
+  m.right = call("NULLIF", args_of(std::move(m.right), int_lit(0)));
+  return Outcome::hand_on(true);
+}
+
+Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
+  if (!division_by_zero_guarded(pair)) return Outcome::decline();
+  BinaryFunc& q = node.get<Kind::IntDiv>();
+  if (is_nullif(q.expression)) return Outcome::decline();
+  q.expression = call("NULLIF", args_of(std::move(q.expression), int_lit(0)));
+  return Outcome::hand_on(true);
+}
+
 // ---- BigQuery NUMERIC area
 
 // The scale of a BigQuery NUMERIC or BIGNUMERIC operand, read off its cast (its type rewritten
@@ -2732,6 +2755,8 @@ constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
+constexpr std::array kModRules{&remainder_by_zero_as_null};
+constexpr std::array kIntDivRules{&quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
@@ -2806,6 +2831,8 @@ const std::array kArms{
     KindArm{Kind::Coalesce, kCoalesceRules},
     KindArm{Kind::SafeDivide, kSafeDivideRules},
     KindArm{Kind::Div, kDivRules},
+    KindArm{Kind::Mod, kModRules},
+    KindArm{Kind::IntDiv, kIntDivRules},
     KindArm{Kind::Decode, kDecodeRules},
     KindArm{Kind::DecodeCase, kDecodeCaseRules},
     KindArm{Kind::ToNumber, kToNumberRules},
@@ -2884,6 +2911,8 @@ constexpr std::array kKindRuleGates{
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
+    RuleGate{&remainder_by_zero_as_null, sets::kAny, sets::kAny},
+    RuleGate{&quotient_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&bigquery_numeric_quotient_scale, kBigQuery, kJsonEngineTargets},
     RuleGate{&mysql_span_as_one_unit, kMysqlPair, ~kGeneric},
     RuleGate{&mysql_fractional_interval_count, kMysqlPair, sets::kAny},
