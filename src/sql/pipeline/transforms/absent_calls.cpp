@@ -224,10 +224,14 @@ class AbsentCalls {
         target_(target) {}
 
   Result<Expression> operator()(Expression node) {
+    // A call the target reads in another sense takes a form where a row has one, as if the
+    // target lacked the name.
     if (const Function* f = node.get_if<Kind::Function>();
-        f && !f->quoted && read_otherwise(source_, target_, f->name, f->args.size()))
+        f && !f->quoted && read_otherwise(source_, target_, f->name, f->args.size())) {
+      if (const CallForm* row = form_for(node, true)) return call_form(*row, std::move(node), true);
       return refused(f->name);
-    if (const CallForm* row = form_for(node)) return call_form(*row, std::move(node));
+    }
+    if (const CallForm* row = form_for(node, false)) return call_form(*row, std::move(node), false);
     if (!facts_.cbrt_call) {
       if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
       if (auto* a = args_of_call(node, "CBRT"); a && a->size() == 1) return cbrt(std::move(a->front()));
@@ -268,7 +272,7 @@ class AbsentCalls {
  private:
   // The row whose form the node takes: a call of one of its names the source has (a reader's node
   // of its kind), of a count it takes, where the target has none of its names.
-  const CallForm* form_for(Expression& node) const {
+  const CallForm* form_for(Expression& node, bool target_reads_otherwise) const {
     if (function_vocabulary::is_open(target_)) return nullptr;
     std::size_t count = 0;
     std::optional<std::string_view> name;
@@ -289,20 +293,22 @@ class AbsentCalls {
       if (!is_source_of(row, source_)) continue;
       if (row.needs.fact && facts_.*row.needs.fact != row.needs.value) continue;
       // A call by name the target has stays; a reader's node is written by the target's rules.
-      if (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)) continue;
+      if (!target_reads_otherwise && (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)))
+        continue;
       return &row;
     }
     return nullptr;
   }
 
-  Result<Expression> call_form(const CallForm& row, Expression node) const {
+  Result<Expression> call_form(const CallForm& row, Expression node, bool target_reads_otherwise) const {
     std::vector<Expression*> args;
     Function* f = node.get_if<Kind::Function>();
     AggregateFunction* agg = f ? nullptr : node.get_if<Kind::AggregateFunction>();
     if (f || agg) {
       // The target has the call under another of the row's names: that name.
       std::string_view own;
-      if (any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
+      if (!target_reads_otherwise &&
+          any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
         // As the target's list spells it: a name in both cases is written as it stands.
         const std::string_view listed = function_vocabulary::find(target_, own)->name;
         const bool mixed = std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
