@@ -525,7 +525,7 @@ bool is_binary_value(const Expression& v) {
   if (const Literal* l = v.get_if<Kind::Literal>(); l && l->get_if<Literal::HexString>()) return true;
   if (v.is(Kind::MD5Digest)) return true;
   const Cast* c = v.get_if<Kind::Cast>();
-  return c && (c->to.is<DT::Binary>() || c->to.is<DT::VarBinary>());
+  return c && (c->to.is<DT::Binary>() || c->to.is<DT::VarBinary>() || c->to.is<DT::Blob>());
 }
 
 // The upper-case hex text of a digest where the target's digest of that name answers its hex text.
@@ -604,8 +604,14 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
   const std::optional<std::uint32_t> style = style_number(arg(node, 2));
   // Styles 1 and 2 of binary data into text write its hex digits, not a date.
   if (string && (style == 1u || style == 2u) && is_binary_value(v)) {
-    if (std::optional<Expression> hex = style == 2u ? upper_hex_of_digest(v, pair) : std::nullopt)
-      return Outcome::done(cast_node(std::move(*hex), std::move(*dt)));
+    if (std::optional<Expression> hex = style == 2u ? upper_hex_of_digest(v, pair) : std::nullopt) {
+      // The text is cut to the type's length, which some targets' casts ignore.
+      const auto* vc = dt->get_if<DT::VarChar>();
+      const auto* ch = dt->get_if<DT::Char>();
+      const std::optional<std::uint32_t> length = vc ? vc->length : ch ? ch->length : std::nullopt;
+      if (length) return Outcome::done(call("LEFT", args_of(std::move(*hex), int_lit(static_cast<std::int64_t>(*length)))));
+      return Outcome::done(std::move(*hex));
+    }
     return Outcome::done(unexpected(Error::unsupported("CONVERT of binary data to hex text", dialect_name(pair.target))));
   }
   const std::optional<std::string_view> java = style ? dialects::tsql_style_to_java_format(*style) : std::nullopt;

@@ -322,7 +322,7 @@ bool digest_is_hex_text(const Expression& x, const Pair& pair) {
 // SHA-2 family (its MD5 is hex text).
 bool bytes_in_postgres(const Expression& x) {
   if (const Literal* l = x.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() || l->get_if<Literal::ByteString>();
-  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::VarBinary>() || c->to.is<DataType::Binary>();
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::VarBinary>() || c->to.is<DataType::Binary>() || c->to.is<DataType::Blob>();
   return call_named(x, "SHA256") || call_named(x, "SHA224") || call_named(x, "SHA384") || call_named(x, "SHA512");
 }
 

@@ -669,7 +669,7 @@ class FormatCalls {
     if (const Function* f = v.get_if<Kind::Function>()) return normalise::iequals(f->name, "HASHBYTES");
     if (const Literal* l = v.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() != nullptr;
     const Cast* c = v.get_if<Kind::Cast>();
-    return c && (c->to.is<DataType::Binary>() || c->to.is<DataType::VarBinary>());
+    return c && (c->to.is<DataType::Binary>() || c->to.is<DataType::VarBinary>() || c->to.is<DataType::Blob>());
   }
 
   Result<Expression> convert(Expression node) {
