@@ -172,8 +172,9 @@ SENSE_PROBES = {
     "BITSHIFTRIGHT/2/snowflake": [(("16", "2"), 4), (("5", "1"), 2)],
 }
 
-# Rows whose form needs what some engine targets lack: there the call is refused by name.
-REFUSED = {}
+# Rows whose form needs what some engine targets lack, or that are the form only where the target reads
+# the name otherwise: there the call is refused by name.
+REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite")}
 
 
 def probe_sql(name, args):

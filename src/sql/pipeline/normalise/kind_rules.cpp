@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "sql/ast/builders.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
@@ -1695,9 +1696,10 @@ std::optional<std::string> byte_string_bytes(std::string_view body) {
   return out;
 }
 
-// Dialects whose X'..' is a bit string rather than bytes.
-constexpr DialectSet kHexStringBits =
-    DialectSet::of(D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave);
+// Dialects whose X'..' is bytes whatever it stands beside (MySQL's is text or a number by its
+// context, which its own rules settle).
+constexpr DialectSet kHexStringBytes = DialectSet::of(D::SQLite, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto,
+                                                      D::Athena, D::Snowflake);
 
 // Bytes given by their hex digits, as the target writes a bytes literal: PostgreSQL's is a
 // '\x..' text cast to BYTEA, the others' the X'..' their rules spell.
@@ -1728,8 +1730,20 @@ Outcome byte_string_as_hex(Expression& node, const Pair& pair) {
 // X'ABCD' of a dialect whose X'..' is bytes; PostgreSQL's is a bit string.
 Outcome hex_string_as_bytes(Expression& node, const Pair& pair) {
   const auto* h = node.get<Kind::Literal>().get_if<Literal::HexString>();
-  if (!h || !pair.to(kPostgreSQL) || pair.from(kHexStringBits)) return Outcome::decline();
-  return Outcome::done(hex_bytes_literal(std::string(h->_0.view()), pair));
+  if (!h || !pair.to(kPostgreSQL) || !pair.from(kHexStringBytes | kMysqlFamily)) return Outcome::decline();
+  const std::string digits(h->_0.view());
+  if (pair.from(kMysqlFamily)) {
+    // MySQL's literal of printable UTF-8 text is that text, which its own rules write.
+    std::string bytes;
+    bool text = digits.size() % 2 == 0;
+    for (std::size_t i = 0; text && i < digits.size(); i += 2) {
+      const int v = std::stoi(digits.substr(i, 2), nullptr, 16);
+      text = v >= 0x20 && v != 0x7F;
+      bytes.push_back(static_cast<char>(v));
+    }
+    if (text && quorlane::base::is_valid_utf8(bytes)) return Outcome::decline();
+  }
+  return Outcome::done(hex_bytes_literal(digits, pair));
 }
 
 // ---- conditional, numeric and date nodes

@@ -185,6 +185,10 @@ bool names_dialect(std::string_view words, DialectType d) {
   return any_word(words, [d](std::string_view w) { return w == engine_name(d); });
 }
 
+// Whether a row of the calls read otherwise covers this call of the source: a form of that name is
+// then only for the targets reading it otherwise, the others' own rules or refusals stand.
+bool sense_covers(std::string_view name, DialectType source);
+
 // An open list refuses no call.
 bool reads_otherwise(const CallSense& row, DialectType target) {
   return !function_vocabulary::is_open(target) && !names_dialect(row.sources, target) && !names_dialect(row.alike, target) &&
@@ -198,6 +202,12 @@ bool read_otherwise(DialectType source, DialectType target, std::string_view nam
         names_dialect(row.sources, source) && reads_otherwise(row, target))
       return function_vocabulary::has(source, name);
   return false;
+}
+
+bool sense_covers(std::string_view name, DialectType source) {
+  return std::any_of(std::begin(kCallSenses), std::end(kCallSenses), [&](const CallSense& row) {
+    return normalise::iequals(row.name, name) && names_dialect(row.sources, source);
+  });
 }
 
 // The arguments of a node a reader made of one of the rows' calls, when they are plain.
@@ -291,6 +301,7 @@ class AbsentCalls {
       // A node a reader made of a name its dialect has not is the user's own call.
       if (!name && !dialect_has_a_name(source_, row)) continue;
       if (!is_source_of(row, source_)) continue;
+      if (!target_reads_otherwise && sense_covers(row.name, source_)) continue;
       if (row.needs.fact && facts_.*row.needs.fact != row.needs.value) continue;
       // A call by name the target has stays; a reader's node is written by the target's rules.
       if (!target_reads_otherwise && (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)))
