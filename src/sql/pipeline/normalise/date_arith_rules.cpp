@@ -884,9 +884,10 @@ Outcome datediff(Expression& node, const Pair& pair) {
     const std::string u = literal_string_value_upper(arg(node, 2));
     Expression x = take_arg(node, 0);
     Expression y = take_arg(node, 1);
+    // Its own DATEDIFF of a unit with no fixed length stays as written.
     if (pair.to(kSQLite)) {
-      if (std::optional<Expression> r = julian_difference(std::move(x), std::move(y), u)) return Outcome::done(std::move(*r));
-      return refused("DATEDIFF of " + expand_unit(u), pair);
+      if (std::optional<Expression> r = julian_difference(x.clone(), y.clone(), u)) return Outcome::done(std::move(*r));
+      return Outcome::done(call(fn_of(node).name, args_of(std::move(x), std::move(y), take_arg(node, 2))));
     }
     return datediff_unit(u, std::move(x), std::move(y), pair);
   }
