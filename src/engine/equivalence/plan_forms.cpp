@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/equivalence/number_values.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -597,8 +598,36 @@ class Forms {
     ExpressionFacts facts;
     facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
-    const auto rewrite = [&](const ExprPtr& e, const PlanSchema& s) { return expression_forms(e, s, facts); };
-    if (const auto* pr = node->as<plan::Projection>()) {
+    if (const auto* j = node->as<plan::Join>(); j && j->filter) {
+      // An ON condition pools with the WHERE of an inner join: its numbers read alike.
+      auto both = j->left->schema().join(j->right->schema());
+      ExprPtr filter = both ? numbers_by_value(j->filter, *both) : j->filter;
+      if (filter == j->filter) return nullptr;
+      return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
+                                     j->null_equals_null));
+    }
+    return rewrite_expressions(
+        node, [&](const ExprPtr& e, const PlanSchema& s) {
+          // Numbers last, so that the forms above meet the texts as written and what they build
+          // reads its numbers as what was written does.
+          return numbers_by_value(expression_forms(e, s, facts), s);
+        });
+  }
+
+  // The planner's array membership is not NULL where IN is, so it is read as IN only where a
+  // filter keeps the rows whose predicate is TRUE.
+  static PlanPtr membership_as_in(const PlanPtr& node) {
+    return rewrite_expressions(node, in_list_form, Places::Filters);
+  }
+
+  enum class Places { OutputsAndFilters, Filters };
+
+  // A Projection's expressions or a Filter's predicate rewritten one by one, each against the
+  // input's columns; none when nothing changed.
+  template <class Rewrite>
+  static PlanPtr rewrite_expressions(const PlanPtr& node, const Rewrite& rewrite,
+                                     Places places = Places::OutputsAndFilters) {
+    if (const auto* pr = node->as<plan::Projection>(); pr && places == Places::OutputsAndFilters) {
       std::vector<ExprPtr> exprs;
       bool changed = false;
       for (const auto& e : pr->exprs) {
@@ -609,14 +638,6 @@ class Forms {
     }
     if (const auto* f = node->as<plan::Filter>()) {
       ExprPtr p = rewrite(f->predicate, f->input->schema());
-      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
-    }
-    return nullptr;
-  }
-
-  static PlanPtr membership_as_in(const PlanPtr& node) {
-    if (const auto* f = node->as<plan::Filter>()) {
-      ExprPtr p = in_list_form(f->predicate, f->input->schema());
       return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
     }
     return nullptr;
@@ -644,19 +665,7 @@ class Forms {
   }
 
   static PlanPtr without_null_safe_tests(const PlanPtr& node) {
-    if (const auto* pr = node->as<plan::Projection>()) {
-      std::vector<ExprPtr> exprs;
-      bool changed = false;
-      for (const auto& e : pr->exprs) {
-        exprs.push_back(plain_comparisons(e, pr->input->schema()));
-        changed |= exprs.back() != e;
-      }
-      return changed ? value_or_null(make_projection(pr->input, std::move(exprs))) : nullptr;
-    }
-    if (const auto* f = node->as<plan::Filter>()) {
-      ExprPtr p = plain_comparisons(f->predicate, f->input->schema());
-      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
-    }
+    if (node->as<plan::Projection>() || node->as<plan::Filter>()) return rewrite_expressions(node, plain_comparisons);
     const auto* j = node->as<plan::Join>();
     if (!j) return nullptr;
     bool keys_null_safe = j->null_equals_null;
