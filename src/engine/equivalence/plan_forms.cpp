@@ -614,8 +614,7 @@ class Forms {
         });
   }
 
-  // The planner's array membership is not NULL where IN is, so it is read as IN only where a
-  // filter keeps the rows whose predicate is TRUE.
+  // x = ANY(ARRAY[...]) is read as IN only in a filter, where only TRUE keeps a row.
   static PlanPtr membership_as_in(const PlanPtr& node) {
     return rewrite_expressions(node, in_list_form, Places::Filters);
   }
