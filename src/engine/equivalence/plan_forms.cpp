@@ -451,6 +451,13 @@ class Forms {
         ExprPtr l = in_list_form(b->left, s), r = in_list_form(b->right, s);
         return l == b->left && r == b->right ? e : binary(l, b->op, r);
       }
+      // NOT (x = ANY(ARRAY[...])) and x <> ALL(ARRAY[...]) are NOT IN: NULL where it is (an
+      // element or x NULL), as PostgreSQL and DuckDB give it.
+      if (const auto* n = e->as<Not>()) {
+        ExprPtr inner = in_list_form(n->expr, s);
+        const auto* in = inner->as<InList>();
+        return in && inner != n->expr ? in_list(in->expr, in->list, !in->negated) : e;
+      }
       const auto* has = e->as<ScalarFunction>();
       if (!has || base::ascii_lower(has->func->name()) != "array_has" || has->args.size() != 2 ||
           !is_call(*has->args[0], "make_array"))
