@@ -56,7 +56,7 @@ PLANNER_INTERNALS = re.compile(
     r"\^[a-z_0-9]|\b[Uu]?[Ii]nt(8|16|32|64)\(|\b[Uu]tf8\(|\b[Dd]ecimal128\b|\b[Ff]loat(32|64)\(|\b[Bb]oolean\(|"
     r"\b[Dd]ate32\(|\b[Tt]imestamp\(|Only in [AB]: [A-Z][a-z]+\(|\bagg:|=\(|(PARTITION|ORDER) BY \[|#\d|"
     r"\([a-z_]+(,[a-z_#0-9]+)*\)\.|Projection:|TableScan|Aggregate:|Filter:|IN \(\[|Some\(|\bNone\b|@\d|"
-    r"\"\]|\[\"|outer_ref|count\(1\)|make_array\(|array_has\(|IntervalMonthDayNano|months: -?\d+, days:")
+    r"\"\]|\[\"|outer_ref|count\(1\)|make_array\(|array_has\(|__quorlane|IntervalMonthDayNano|months: -?\d+, days:")
 
 
 def planner_internals(verdict):

@@ -644,21 +644,21 @@ std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node)
     if (auto x = case_coalesce_equality(l, r)) return x;
     if (auto x = case_coalesce_equality(r, l)) return x;
   }
-  // B3
+  // B3: only an integer 0 or 1 keeps the other operand's type, so its value as the engine returns
+  // it: 3.00 * 1.0 is 3.000 and 3.00 / 1 has PostgreSQL's division scale. A comparison reads the
+  // value only and drops the others (plan forms).
+  const auto integer = [](const Expr& e) { return literal_value(e) && literal_value(e)->data_type().is_integer(); };
   switch (op) {
     case Operator::Plus:
-      if (is_literal_zero(*l)) return r;
-      if (is_literal_zero(*r)) return l;
+      if (integer(*l) && is_literal_zero(*l)) return r;
+      if (integer(*r) && is_literal_zero(*r)) return l;
       break;
     case Operator::Minus:
-      if (is_literal_zero(*r)) return l;
+      if (integer(*r) && is_literal_zero(*r)) return l;
       break;
     case Operator::Multiply:
-      if (is_literal_one(*l)) return r;
-      if (is_literal_one(*r)) return l;
-      break;
-    case Operator::Divide:
-      if (is_literal_one(*r)) return l;
+      if (integer(*l) && is_literal_one(*l)) return r;
+      if (integer(*r) && is_literal_one(*r)) return l;
       break;
     default:
       break;

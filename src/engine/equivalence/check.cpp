@@ -1,6 +1,7 @@
 #include "engine/equivalence/check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -31,6 +32,21 @@ namespace {
 constexpr std::size_t kCheckStack = std::size_t{256} << 20;
 // Orders of repeated FROM items tried: 5! for one table read five times, fewer for more tables.
 constexpr std::size_t kItemOrders = 120;
+
+// Text passes that only respell what the planner then reads as written (SUBSTRING's FROM and FOR
+// as arguments, digit separators): a text they change keeps everything that decides its rows.
+constexpr std::array<std::string_view, 3> kRespellings = {
+    "rewrite-postgres-substring-keyword-args", "rewrite-postgres-numeric-separators",
+    "rewrite-duckdb-numeric-underscores"};
+
+std::string rewritten_text(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  const auto side = [](std::string_view which, const std::vector<std::string>& names) {
+    std::string t;
+    for (const auto& n : names) t += (t.empty() ? "" : ", ") + n;
+    return std::string(which) + ": " + (t.empty() ? "none" : t);
+  };
+  return side("A", a) + "; " + side("B", b);
+}
 
 std::string lower_last(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -207,9 +223,8 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     // What was stripped is not in the plans, so equal lists do not make the pair decidable; only
     // a difference the text keys see does, and it decides that the two differ.
     if ((!sa.empty() || !sb.empty()) && !keys_differ(text_a, text_b, dialect))
-      return undecidable({"Queries differ in a clause that is stripped before planning (e.g. MATCH_RECOGNIZE / "
-                          "PIVOT subquery value-source / ASOF / ClickHouse FINAL / Oracle (+) / postfix GROUPING "
-                          "SETS): " + list_debug(sa) + " vs " + list_debug(sb) + "; cannot decide equivalence soundly"});
+      return undecidable({"Queries differ in a clause that is stripped before planning (" +
+                          rewritten_text(sa, sb) + "); cannot decide equivalence soundly"});
     const std::size_t na = statement_count(text_a, dialect);
     const std::size_t nb = statement_count(text_b, dialect);
     if (na != 1 || nb != 1)
@@ -307,9 +322,15 @@ std::vector<std::string> stripped_before_planning(front::Front& input, SqlDialec
     out.emplace_back("aggregate FILTER");
     text = *t;
   }
+  const auto passes = textnorm::sequence_passes(textnorm::sequence_for(dialect));
+  const auto respelling = [](textnorm::PassId id) {
+    return std::find(kRespellings.begin(), kRespellings.end(), textnorm::pass_info(id).name) != kRespellings.end();
+  };
+  for (textnorm::PassId id : passes)
+    if (!textnorm::pass_info(id).pending() && respelling(id)) text = textnorm::run_pass(id, text);
   if (textnorm::normalize_for_validation(text, dialect, input.schema().tables) == text) return out;
-  for (textnorm::PassId id : textnorm::sequence_passes(textnorm::sequence_for(dialect)))
-    if (!textnorm::pass_info(id).pending() && textnorm::run_pass(id, text) != text)
+  for (textnorm::PassId id : passes)
+    if (!textnorm::pass_info(id).pending() && !respelling(id) && textnorm::run_pass(id, text) != text)
       out.emplace_back(textnorm::pass_info(id).name);
   if (out.empty() || (out.size() == 1 && out[0] == "aggregate FILTER")) out.emplace_back("schema rewrite");
   return out;

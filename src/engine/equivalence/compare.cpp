@@ -1036,7 +1036,7 @@ std::string dedup_sql(const LogicalPlan& plan) {
       std::vector<std::string> on;
       for (const auto& e : d->on_expr) on.push_back(sql_text(e));
       out.push_back("DISTINCT ON (" + join_texts(on, ", ") + ") keeping the first row by " +
-                    (d->sort_expr ? sort_sql(*d->sort_expr) : std::string("no ORDER BY")));
+                    (d->sort_expr ? sort_sql(*d->sort_expr) : std::string("no ORDER BY")) + capped_sql(*d->input));
     } else if (const auto* a = p.as<plan::Aggregate>()) {
       std::vector<std::string> keys;
       for (const auto& g : a->group_exprs) keys.push_back(sql_text(strip_aliases(g)));
@@ -1141,6 +1141,8 @@ std::string orders_sql(const LogicalPlan& plan) {
   std::vector<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* s = p.as<plan::Sort>()) out.push_back(sort_sql(s->exprs));
+    // DISTINCT ON's ORDER BY is planned into it, and it orders its rows as well.
+    if (const auto* d = p.as<plan::Distinct>(); d && d->sort_expr) out.push_back(sort_sql(*d->sort_expr));
   });
   return out.empty() ? "no ORDER BY" : join_texts(out, ", then ");
 }

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/equivalence/number_values.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -450,6 +451,13 @@ class Forms {
         ExprPtr l = in_list_form(b->left, s), r = in_list_form(b->right, s);
         return l == b->left && r == b->right ? e : binary(l, b->op, r);
       }
+      // NOT (x = ANY(ARRAY[...])) and x <> ALL(ARRAY[...]) are NOT IN: NULL where it is (an
+      // element or x NULL), as PostgreSQL and DuckDB give it.
+      if (const auto* n = e->as<Not>()) {
+        ExprPtr inner = in_list_form(n->expr, s);
+        const auto* in = inner->as<InList>();
+        return in && inner != n->expr ? in_list(in->expr, in->list, !in->negated) : e;
+      }
       const auto* has = e->as<ScalarFunction>();
       if (!has || base::ascii_lower(has->func->name()) != "array_has" || has->args.size() != 2 ||
           !is_call(*has->args[0], "make_array"))
@@ -597,8 +605,35 @@ class Forms {
     ExpressionFacts facts;
     facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
-    const auto rewrite = [&](const ExprPtr& e, const PlanSchema& s) { return expression_forms(e, s, facts); };
-    if (const auto* pr = node->as<plan::Projection>()) {
+    if (const auto* j = node->as<plan::Join>(); j && j->filter) {
+      // An ON condition pools with the WHERE of an inner join: its numbers read alike.
+      auto both = j->left->schema().join(j->right->schema());
+      ExprPtr filter = both ? numbers_by_value(j->filter, *both) : j->filter;
+      if (filter == j->filter) return nullptr;
+      return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
+                                     j->null_equals_null));
+    }
+    return rewrite_expressions(
+        node, [&](const ExprPtr& e, const PlanSchema& s) {
+          // Numbers last, so that the forms above meet the texts as written and what they build
+          // reads its numbers as what was written does.
+          return numbers_by_value(expression_forms(e, s, facts), s);
+        });
+  }
+
+  // x = ANY(ARRAY[...]) is read as IN only in a filter, where only TRUE keeps a row.
+  static PlanPtr membership_as_in(const PlanPtr& node) {
+    return rewrite_expressions(node, in_list_form, Places::Filters);
+  }
+
+  enum class Places { OutputsAndFilters, Filters };
+
+  // A Projection's expressions or a Filter's predicate rewritten one by one, each against the
+  // input's columns; none when nothing changed.
+  template <class Rewrite>
+  static PlanPtr rewrite_expressions(const PlanPtr& node, const Rewrite& rewrite,
+                                     Places places = Places::OutputsAndFilters) {
+    if (const auto* pr = node->as<plan::Projection>(); pr && places == Places::OutputsAndFilters) {
       std::vector<ExprPtr> exprs;
       bool changed = false;
       for (const auto& e : pr->exprs) {
@@ -609,14 +644,6 @@ class Forms {
     }
     if (const auto* f = node->as<plan::Filter>()) {
       ExprPtr p = rewrite(f->predicate, f->input->schema());
-      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
-    }
-    return nullptr;
-  }
-
-  static PlanPtr membership_as_in(const PlanPtr& node) {
-    if (const auto* f = node->as<plan::Filter>()) {
-      ExprPtr p = in_list_form(f->predicate, f->input->schema());
       return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
     }
     return nullptr;
@@ -644,19 +671,7 @@ class Forms {
   }
 
   static PlanPtr without_null_safe_tests(const PlanPtr& node) {
-    if (const auto* pr = node->as<plan::Projection>()) {
-      std::vector<ExprPtr> exprs;
-      bool changed = false;
-      for (const auto& e : pr->exprs) {
-        exprs.push_back(plain_comparisons(e, pr->input->schema()));
-        changed |= exprs.back() != e;
-      }
-      return changed ? value_or_null(make_projection(pr->input, std::move(exprs))) : nullptr;
-    }
-    if (const auto* f = node->as<plan::Filter>()) {
-      ExprPtr p = plain_comparisons(f->predicate, f->input->schema());
-      return p == f->predicate ? nullptr : value_or_null(make_filter(f->input, p));
-    }
+    if (node->as<plan::Projection>() || node->as<plan::Filter>()) return rewrite_expressions(node, plain_comparisons);
     const auto* j = node->as<plan::Join>();
     if (!j) return nullptr;
     bool keys_null_safe = j->null_equals_null;

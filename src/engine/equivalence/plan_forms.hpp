@@ -11,7 +11,9 @@
 // - a filter over a derived table's columns as the filter over what they compute, down to the
 //   first node it does not pass unchanged (an aggregate, a window, a limit, DISTINCT ON);
 // - OFFSET 0 as no offset, x = ANY(ARRAY[...]) in a filter as x IN (...), and GREATEST and
-//   LEAST of two values as their CASE where NULLs cannot tell them apart.
+//   LEAST of two values as their CASE where NULLs cannot tell them apart;
+// - numbers compared by their value and arithmetic with 0 or 1 as its operand where the engine
+//   returns it alike (number_values.hpp).
 // A node the rewrite cannot rebuild keeps its form.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "engine/equivalence/row_picking.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -81,6 +82,48 @@ std::set<std::string> key_columns(const LogicalPlan& input, const std::vector<Ex
   return out;
 }
 
+// Whether the rows of `plan` differ in the columns at `positions` of its output: a DISTINCT's rows
+// in all of its columns, a GROUP BY's in its keys, seen through the nodes that pass columns on.
+bool rows_unique_in(const LogicalPlan& plan, std::set<std::size_t> positions) {
+  const LogicalPlan* n = &plan;
+  for (;;) {
+    if (const auto* d = n->as<plan::Distinct>())
+      return d->form == plan::Distinct::Form::All && positions.size() == n->schema().size();
+    if (const auto* a = n->as<plan::Aggregate>()) {
+      if (a->group_exprs.empty()) return false;
+      for (std::size_t i = 0; i < a->group_exprs.size(); ++i)
+        if (a->group_exprs[i]->is<GroupingSet>() || !positions.count(i)) return false;
+      return true;
+    }
+    if (const auto* p = n->as<plan::Projection>()) {
+      std::set<std::size_t> below;
+      for (std::size_t i : positions) {
+        ExprPtr e = i < p->exprs.size() ? p->exprs[i] : nullptr;
+        while (e && e->is<Alias>()) e = e->as<Alias>()->expr;
+        const auto* c = e ? e->as<Column>() : nullptr;
+        if (!c) continue;
+        if (auto at = p->input->schema().find(c->relation, c->name)) below.insert(*at);
+      }
+      positions = std::move(below);
+    } else if (!(n->is<plan::SubqueryAlias>() || n->is<plan::Filter>() || n->is<plan::Sort>() ||
+                 n->is<plan::Limit>())) {
+      return false;
+    }
+    n = n->inputs()[0].get();
+  }
+}
+
+// The output positions of `plan` the key expressions name as bare columns.
+std::set<std::size_t> key_positions(const LogicalPlan& plan, const std::vector<ExprPtr>& keys) {
+  std::set<std::size_t> out;
+  for (ExprPtr e : keys) {
+    while (e->is<Alias>()) e = e->as<Alias>()->expr;
+    if (const auto* c = e->as<Column>())
+      if (auto at = plan.schema().find(c->relation, c->name)) out.insert(*at);
+  }
+  return out;
+}
+
 bool one_row(const LogicalPlan& p) {
   const LogicalPlan* n = &p;
   while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>() || n->is<plan::Sort>()) n = n->inputs()[0].get();
@@ -112,6 +155,7 @@ struct Finder {
     if (s)
       for (const auto& e : s->exprs) keys.push_back(e.expr);
     if (s && keys_cover_items(*s->input, key_columns(*s->input, keys), pks)) return;
+    if (s && rows_unique_in(*s->input, key_positions(*s->input, keys))) return;
     add("limit", std::string(l.skip && !l.fetch ? "OFFSET" : "LIMIT") + " keeps rows chosen among ties of " +
                      (s ? order_sql(s->exprs) : std::string("no ORDER BY")) +
                      ": which rows it keeps is the engine's choice");

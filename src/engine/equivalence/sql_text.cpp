@@ -350,6 +350,13 @@ std::string sql_text(const ExprPtr& planned) {
       if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
       if (name == "array_has" && f->args.size() == 2)
         return as_text(display(*f->args[1]) + " = ANY(" + display(*f->args[0]) + ")");
+      // Any other quantified comparison over an array holds its operator and quantifier as a text
+      // (here already written as the SQL string '<> ANY').
+      if (const auto* how = f->args.size() == 3 ? f->args[0]->as<Column>() : nullptr;
+          how && name == "__quorlane_quantified_array" && how->name.size() > 2 && how->name.front() == '\'' &&
+          how->name.back() == '\'')
+        return as_text(display(*f->args[1]) + " " + how->name.substr(1, how->name.size() - 2) + "(" +
+                       display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     if (const auto* c = n->as<TryCast>())

@@ -209,7 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
         Exact{"one_over_stays", [] { return bin(i(1), Operator::Divide, a()); }, "Int64(1) / a"},
         Exact{"times_float_one_stays", [] { return bin(a(), Operator::Multiply, lit(ScalarValue::float64(1.0))); },
               "Float64(1) * a"},
-        Exact{"times_decimal_one", [] { return bin(a(), Operator::Multiply, dec(100, 5, 2)); }, "a"},
+        // A decimal 1.00 or a division gives another scale than the operand's: the engine returns 3.000.
+        Exact{"times_decimal_one_stays", [] { return bin(a(), Operator::Multiply, dec(100, 5, 2)); },
+              "Decimal128(1.00, 5, 2) * a"},
+        Exact{"plus_decimal_zero_stays", [] { return bin(a(), Operator::Plus, dec(0, 3, 2)); },
+              "Decimal128(0.00, 3, 2) + a"},
+        Exact{"over_one_stays", [] { return bin(a(), Operator::Divide, i(1)); }, "a / Int64(1)"},
         Exact{"literals_fold", [] { return eq(i(1), i(1)); }, "Boolean(true)"},
         Exact{"literals_differ", [] { return bin(i(1), Operator::NotEq, i(2)); }, "Boolean(true)"},
         Exact{"other_types_stay", [] { return eq(i(1), s("1")); }, "Int64(1) = Utf8(\"1\")"},

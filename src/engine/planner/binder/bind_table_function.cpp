@@ -21,8 +21,8 @@ struct SeriesRow {
 constexpr std::array<SeriesRow, 2> kSeriesFunctions = {{{"generate_series", true}, {"range", false}}};
 
 bool counts_as_number(const DataType& t) { return t.is_integer() || t.is_decimal(); }
-// A written 1.5 is typed Float64 here, where the engines read it as a decimal; a float column is
-// no series bound for them.
+// A number written with an exponent (1.5e0) is typed Float64 here, where PostgreSQL reads it as
+// a decimal, so such a literal still counts as a number; a float column is no series bound.
 bool float_literal(const Bound& b) { return b.type.is_float() && b.expr->is<Literal>(); }
 bool counts_as_time(const DataType& t) {
   return t.family() == TypeFamily::Date || t.family() == TypeFamily::Timestamp;

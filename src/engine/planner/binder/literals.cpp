@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/types/literal.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -79,22 +80,9 @@ bool reads_as_float(std::string_view t, const TextForms& forms) {
 bool reads_as_decimal(std::string_view t, const TextForms& forms) {
   t = trimmed(t);
   if (special_number(t)) return forms.decimal_specials;
-  std::size_t i = 0, digits = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  while (i < t.size() && is_digit(t[i])) ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && is_digit(t[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t exp = 0;
-    while (i < t.size() && is_digit(t[i])) ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == t.size();
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
+  bool fractional = false;
+  return well_formed(t, fractional);
 }
 
 // A unique prefix of true, false, yes, no, on, off (on and off need two letters), 1 or 0; or,

@@ -16,7 +16,26 @@ __extension__ typedef unsigned __int128 UInt128;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// digits [. digits] [e [+-] digits], with digits on at least one side of the point.
+double read_double(std::string_view t, bool negative) {
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: infinity, or zero when the exponent is negative.
+    const auto e = t.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < t.size() && t[e + 1] == '-';
+    v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return negative ? -v : v;
+}
+
+const UInt128 kDecimal38Limit = [] {
+  UInt128 v = 1;
+  for (int i = 0; i < 38; ++i) v *= 10;
+  return v;
+}();
+
+}  // namespace
+
 bool well_formed(std::string_view t, bool& fractional) {
   std::size_t i = 0, mantissa_digits = 0;
   fractional = false;
@@ -37,26 +56,6 @@ bool well_formed(std::string_view t, bool& fractional) {
   }
   return i == t.size();
 }
-
-double read_double(std::string_view t, bool negative) {
-  double v = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: infinity, or zero when the exponent is negative.
-    const auto e = t.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos && e + 1 < t.size() && t[e + 1] == '-';
-    v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  }
-  return negative ? -v : v;
-}
-
-const UInt128 kDecimal38Limit = [] {
-  UInt128 v = 1;
-  for (int i = 0; i < 38; ++i) v *= 10;
-  return v;
-}();
-
-}  // namespace
 
 Result<ScalarValue> number_literal(std::string_view text, bool negative) {
   bool fractional = false;

@@ -18,6 +18,11 @@ namespace quorlane::planner {
 // 38 digits, and an exponent or a longer fraction makes Float64. Anything else is refused.
 Result<ScalarValue> number_literal(std::string_view text, bool negative = false);
 
+// Whether `t` has the shape of a number as written: digits [. digits] [e [+-] digits], with
+// digits on at least one side of the point; `fractional` says whether it has a point or an
+// exponent.
+bool well_formed(std::string_view t, bool& fractional);
+
 // An interval: `value` holds amounts with units ("1 day", "2 hours 30 minutes", "-1.5 days"),
 // and `unit` (INTERVAL '5' DAY) applies to an amount written without one. The text is read
 // leniently: what cannot be read gives the zero interval.

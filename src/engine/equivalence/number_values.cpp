@@ -1,0 +1,312 @@
+#include "engine/equivalence/number_values.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/stack.hpp"
+
+namespace quorlane::equivalence {
+
+using namespace planner;
+
+namespace {
+
+// Digits a double keeps for every decimal: two decimals of at most this many significant digits
+// are two doubles, in the same order.
+constexpr int kDoubleDigits = 15;
+constexpr int kMostDigits = 38;
+
+// A number exactly: unscaled / 10^scale, with no trailing zero in the fraction.
+struct Exact {
+  Int128 unscaled = 0;
+  int scale = 0;
+};
+
+int digit_count(Int128 v) {
+  if (v < 0) v = -v;
+  int n = 1;
+  while (v >= 10) v /= 10, ++n;
+  return n;
+}
+
+Exact trimmed(Exact x) {
+  while (x.scale > 0 && x.unscaled % 10 == 0) x.unscaled /= 10, --x.scale;
+  if (x.unscaled == 0) x.scale = 0;
+  return x;
+}
+
+int significant_digits(const Exact& x) {
+  Int128 v = x.unscaled;
+  if (v == 0) return 1;
+  while (v % 10 == 0) v /= 10;
+  return digit_count(v);
+}
+
+int integer_digits(const Exact& x) { return std::max(0, digit_count(x.unscaled) - x.scale); }
+
+// The shortest decimal that reads back as `d`.
+std::optional<Exact> of_double(double d) {
+  if (!std::isfinite(d)) return std::nullopt;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  if (r.ec != std::errc()) return std::nullopt;
+  const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+  const std::size_t e = t.find('e');
+  if (e == std::string_view::npos) return std::nullopt;
+  Exact x;
+  bool negative = false, point = false;
+  int fraction = 0;
+  for (char c : t.substr(0, e)) {
+    if (c == '-') negative = true;
+    else if (c == '.') point = true;
+    else x.unscaled = x.unscaled * 10 + (c - '0'), fraction += point ? 1 : 0;
+  }
+  const int exponent = std::atoi(std::string(t.substr(e + 1)).c_str());
+  x.scale = fraction - exponent;
+  if (x.scale < 0) {
+    if (digit_count(x.unscaled) - x.scale > kMostDigits) return std::nullopt;
+    for (; x.scale < 0; ++x.scale) x.unscaled *= 10;
+  }
+  if (x.scale > kMostDigits) return std::nullopt;
+  if (negative) x.unscaled = -x.unscaled;
+  return trimmed(x);
+}
+
+std::optional<Exact> of_literal(const ScalarValue& v) {
+  if (v.is_null()) return std::nullopt;
+  const DataType& t = v.data_type();
+  if (t.is_signed_integer()) return Exact{*v.as_int64(), 0};
+  if (t.is_integer()) return Exact{static_cast<Int128>(*v.as_uint64()), 0};
+  if (t.is_decimal() && t.scale() >= 0) return trimmed(Exact{*v.as_decimal(), t.scale()});
+  if (t.kind() == TypeKind::Float64) return of_double(*v.as_double());
+  return std::nullopt;
+}
+
+int integer_width_digits(const DataType& t) {
+  switch (t.kind()) {
+    case TypeKind::Int8: case TypeKind::UInt8: return 3;
+    case TypeKind::Int16: case TypeKind::UInt16: return 5;
+    case TypeKind::Int32: case TypeKind::UInt32: return 10;
+    case TypeKind::Int64: return 19;
+    default: return 20;
+  }
+}
+
+// Whether a double holds every value of `t` exactly, and in order.
+bool double_exact(const DataType& t) {
+  if (t.is_float()) return true;
+  if (t.is_integer()) return integer_width_digits(t) <= kDoubleDigits;
+  return t.is_decimal() && t.precision() <= kDoubleDigits;
+}
+
+// Whether casting a value of `from` to `to` keeps every value.
+bool widens(const DataType& from, const DataType& to) {
+  if (from == to) return true;
+  if (from.is_integer()) {
+    if (to.is_integer()) return to.is_signed_integer() && integer_width_digits(to) > integer_width_digits(from);
+    if (to.is_decimal()) return to.precision() - to.scale() >= integer_width_digits(from);
+    return to.kind() == TypeKind::Float64 && double_exact(from);
+  }
+  if (from.is_decimal()) {
+    if (to.is_decimal()) return to.scale() >= from.scale() && to.precision() - to.scale() >= from.precision() - from.scale();
+    return to.kind() == TypeKind::Float64 && double_exact(from);
+  }
+  return from.kind() == TypeKind::Float32 && to.kind() == TypeKind::Float64;
+}
+
+// Whether `x` is a value of type `t` exactly.
+bool holds(const DataType& t, const Exact& x) {
+  if (t.is_decimal()) return x.scale <= t.scale() && integer_digits(x) <= t.precision() - t.scale();
+  if (t.is_integer()) return x.scale == 0 && (x.unscaled >= 0 || t.is_signed_integer()) &&
+                             digit_count(x.unscaled) < integer_width_digits(t);
+  if (t.kind() == TypeKind::Float64) return significant_digits(x) <= kDoubleDigits;
+  return false;
+}
+
+const ScalarValue* number_under_casts(const ExprPtr& e, std::optional<Exact>& value, bool& through_double) {
+  if (const auto* c = e->as<Cast>()) {
+    const ScalarValue* v = number_under_casts(c->expr, value, through_double);
+    if (!v || !value || !holds(c->type, *value)) return value.reset(), nullptr;
+    through_double = through_double || c->type.is_float();
+    return v;
+  }
+  const auto* l = e->as<Literal>();
+  if (!l) return nullptr;
+  value = of_literal(l->value);
+  if (!value) return nullptr;
+  through_double = l->value.data_type().is_float();
+  if (through_double && significant_digits(*value) > kDoubleDigits) return value.reset(), nullptr;
+  return &l->value;
+}
+
+std::optional<Exact> number(const ExprPtr& e, bool& through_double) {
+  std::optional<Exact> value;
+  through_double = false;
+  return number_under_casts(e, value, through_double) ? value : std::nullopt;
+}
+
+bool is_number(const ExprPtr& e, int want) {
+  bool through_double = false;
+  const auto v = number(e, through_double);
+  return v && v->scale == 0 && v->unscaled == want;
+}
+
+// The value under the casts that widen it and the arithmetic that keeps it, with its type.
+ExprPtr bare_value(ExprPtr e, const PlanSchema& s, bool& through_double) {
+  for (;;) {
+    if (const auto* c = e->as<Cast>()) {
+      const auto from = data_type(*c->expr, s);
+      if (!from || !widens(*from, c->type)) return e;
+      through_double = through_double || c->type.is_float();
+      e = c->expr;
+      continue;
+    }
+    const auto* b = e->as<BinaryExpr>();
+    if (!b) return e;
+    if ((b->op == Operator::Plus && is_number(b->left, 0))) e = b->right;
+    else if ((b->op == Operator::Plus || b->op == Operator::Minus) && is_number(b->right, 0)) e = b->left;
+    else if (b->op == Operator::Multiply && is_number(b->left, 1)) e = b->right;
+    else if ((b->op == Operator::Multiply || b->op == Operator::Divide) && is_number(b->right, 1)) e = b->left;
+    else return e;
+  }
+}
+
+std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
+  if (!holds(t, x)) return std::nullopt;
+  if (t.is_decimal()) {
+    Int128 unscaled = x.unscaled;
+    for (int k = x.scale; k < t.scale(); ++k) unscaled *= 10;
+    return ScalarValue::decimal128(unscaled, t.precision(), t.scale());
+  }
+  if (t.is_signed_integer()) return ScalarValue::int64(static_cast<std::int64_t>(x.unscaled));
+  return std::nullopt;
+}
+
+struct ByValue {
+  ExprPtr value;
+  std::vector<ExprPtr> numbers;
+};
+
+// The value `x` compared with each of `numbers`, as the value stored and the numbers in its type.
+std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s) {
+  if (numbers.empty()) return std::nullopt;
+  bool through_double = false;
+  std::vector<Exact> values;
+  for (const auto& n : numbers) {
+    bool this_double = false;
+    const auto v = number(n, this_double);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+    through_double = through_double || this_double;
+  }
+  ByValue out{bare_value(x, s, through_double), {}};
+  const auto t = data_type(*out.value, s);
+  if (!t || !t->is_numeric()) return std::nullopt;
+  for (const Exact& v : values) {
+    std::optional<ScalarValue> n;
+    if (t->kind() == TypeKind::Float64) {
+      // Compared as doubles: the number as the double nearest it.
+      std::string text;
+      Int128 u = v.unscaled < 0 ? -v.unscaled : v.unscaled;
+      do text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(u % 10))), u /= 10;
+      while (u > 0);
+      text = (v.unscaled < 0 ? "-" : "") + text + "e-" + std::to_string(v.scale);
+      n = ScalarValue::float64(std::strtod(text.c_str(), nullptr));
+    } else {
+      if (through_double && !double_exact(*t)) return std::nullopt;
+      n = as_type(*t, v);
+    }
+    if (!n) return std::nullopt;
+    out.numbers.push_back(lit(*n));
+  }
+  return out;
+}
+
+ExprPtr changed_only(ExprPtr rebuilt, const ExprPtr& node) {
+  return display(*rebuilt) == display(*node) ? nullptr : rebuilt;
+}
+
+// Whether the engines return a value of either type with the same text: an integer's width and
+// a decimal's precision do not show, a decimal's scale does.
+bool returned_alike(const DataType& a, const DataType& b) {
+  return (a.is_integer() && b.is_integer()) || (a.is_decimal() && b.is_decimal() && a.scale() == b.scale()) ||
+         (a.kind() == TypeKind::Float64 && b.kind() == TypeKind::Float64);
+}
+
+}  // namespace
+
+ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
+  if (const auto* b = node->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
+    if (auto r = by_value(b->left, {b->right}, s)) return changed_only(binary(r->value, b->op, r->numbers[0]), node);
+    if (auto r = by_value(b->right, {b->left}, s)) return changed_only(binary(r->numbers[0], b->op, r->value), node);
+    return nullptr;
+  }
+  if (const auto* in = node->as<InList>()) {
+    auto r = by_value(in->expr, in->list, s);
+    return r ? changed_only(in_list(r->value, std::move(r->numbers), in->negated), node) : nullptr;
+  }
+  if (const auto* bt = node->as<Between>()) {
+    auto r = by_value(bt->expr, {bt->low, bt->high}, s);
+    return r ? changed_only(between(r->value, r->numbers[0], r->numbers[1], bt->negated), node) : nullptr;
+  }
+  if (const auto* c = node->as<Case>(); c && c->operand) {
+    std::vector<ExprPtr> whens;
+    for (const auto& wt : c->when_then) whens.push_back(wt.when);
+    auto r = by_value(c->operand, whens, s);
+    if (!r) return nullptr;
+    std::vector<WhenThen> when_then = c->when_then;
+    for (std::size_t k = 0; k < when_then.size(); ++k) when_then[k].when = r->numbers[k];
+    return changed_only(case_(r->value, std::move(when_then), c->else_expr), node);
+  }
+  return nullptr;
+}
+
+ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    std::vector<ExprPtr> kids = children(*e);
+    bool changed = false;
+    for (auto& k : kids) {
+      ExprPtr n = numbers_by_value(k, s);
+      changed |= n != k;
+      k = std::move(n);
+    }
+    const ExprPtr node = changed ? with_new_children(*e, kids) : e;
+    if (ExprPtr r = compared_by_value(node, s)) return r;
+    if (ExprPtr r = without_neutral_operand(node, s)) return r;
+    return node;
+  });
+}
+
+ExprPtr without_neutral_operand(const ExprPtr& node, const PlanSchema& s) {
+  const auto* b = node->as<BinaryExpr>();
+  if (!b) return nullptr;
+  const ExprPtr* kept = nullptr;
+  if ((b->op == Operator::Plus && is_number(b->left, 0)) || (b->op == Operator::Multiply && is_number(b->left, 1)))
+    kept = &b->right;
+  else if (((b->op == Operator::Plus || b->op == Operator::Minus) && is_number(b->right, 0)) ||
+           ((b->op == Operator::Multiply || b->op == Operator::Divide) && is_number(b->right, 1)))
+    kept = &b->left;
+  if (!kept) return nullptr;
+  const auto whole = data_type(*node, s);
+  const auto part = data_type(**kept, s);
+  if (!whole || !part) return nullptr;
+  // A division's type is the dialect's to choose (PostgreSQL widens a decimal's scale, DuckDB
+  // divides integers as doubles): only a double is sure to stay one.
+  if (b->op == Operator::Divide && !(whole->kind() == TypeKind::Float64 && part->kind() == TypeKind::Float64))
+    return nullptr;
+  if (!returned_alike(*whole, *part)) return nullptr;
+  // The cast that only made room for the arithmetic goes with it.
+  ExprPtr value = *kept;
+  while (const auto* c = value->as<Cast>()) {
+    const auto from = data_type(*c->expr, s);
+    if (!from || !widens(*from, c->type) || !returned_alike(c->type, *from)) break;
+    value = c->expr;
+  }
+  return value;
+}
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,27 @@
+// A comparison with a number reads the number's value only, whatever its spelling: 3, 3.0, 3.00
+// and 3e0 against a DECIMAL(10, 2) column are one test, and so are x * 1.0 and x there.
+#pragma once
+
+#include "engine/planner/plan/expr.hpp"
+
+namespace quorlane::equivalence {
+
+// The comparison `node` (=, <>, <, <=, >, >=, IS [NOT] DISTINCT FROM, IN, BETWEEN, a CASE of a
+// value's WHENs) of a value with numbers as the comparison of the value as it is stored with the
+// numbers in the value's own type; none when the node is no such comparison, or a number is not
+// exactly of that type.
+//
+// The value sheds the casts that widen it exactly and the additions of 0 and the products and
+// quotients of 1, which keep its value. The number sheds the casts that hold its value exactly;
+// a double on the way holds it only for a value and a number of at most 15 significant digits,
+// which keep their order as doubles.
+planner::ExprPtr compared_by_value(const planner::ExprPtr& node, const planner::PlanSchema& schema);
+
+// x + 0, x - 0, x * 1 (either side) and x / 1 as x where the result is returned as x is: both
+// integers, decimals of one scale (3.00 * 1.0 is 3.000), or doubles; none otherwise.
+planner::ExprPtr without_neutral_operand(const planner::ExprPtr& node, const planner::PlanSchema& schema);
+
+// Both of the above over the whole of `e`, from its leaves up.
+planner::ExprPtr numbers_by_value(const planner::ExprPtr& e, const planner::PlanSchema& schema);
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,114 @@
+"""check_equivalence on numbers as the engines return and compare them.
+
+Two families, each a table of expressions over one column, every two members of a group paired:
+- arithmetic with a neutral constant (x + 0, x * 1.0, x / 1 ...) as an output column: the engine returns its
+  value as text (a decimal's scale shows: 3.00 * 1.0 is 3.000), so a pair is the same only where every row's
+  text is;
+- one comparison with the constant spelt several ways (3.0, 3.00, 3, 3e0 ...) as a filter: the same where
+  every row is kept alike.
+Each engine answers one batched query per family; a pair called equivalent whose engine texts differ is a
+wrong verdict, and a pair the engines agree on is counted as recognised or missed."""
+import itertools
+import json
+
+import pytest
+
+import quorlane_core as q
+
+COLUMNS = {"i": "INTEGER", "n": "DECIMAL(10,2)", "f": "DOUBLE PRECISION"}
+SCHEMA = q.Schema.from_json(json.dumps({"tables": {"t": {"primary_key": ["id"], "columns": [
+    {"name": "id", "type": "INTEGER", "nullable": False},
+    *({"name": c, "type": t} for c, t in COLUMNS.items())]}}}))
+ROWS = [(1, 3, "3.00", 3.0), (2, None, None, None), (3, -2, "2.99", 0.1), (4, 0, "3.01", 2.5),
+        (5, 1, "0.10", -3.0), (6, 4, "12345678.90", 12345678.9)]
+ENGINES = ("postgres", "duckdb")
+
+NEUTRAL = ["{x}", "{x} + 0", "0 + {x}", "{x} - 0", "{x} * 1", "1 * {x}", "{x} / 1", "{x} + 0.0", "{x} + 0.00",
+           "{x} - 0.000", "{x} * 1.0", "{x} * 1.00", "1.0 * {x}", "{x} / 1.0"]
+# column -> (comparison, constant spellings of one value)
+SPELLINGS = {
+    "n": [("{x} > {c}", ["3", "3.0", "3.00", "3.000", "3e0", "0.3e1", "30e-1", "3."]),
+          ("{x} = {c}", ["0.1", "0.10", "1e-1", ".1"]),
+          ("{x} >= {c}", ["12345678.9", "12345678.90", "1.23456789e7"]),
+          ("{x} <> {c}", ["3", "3.0", "3.00"])],
+    "i": [("{x} = {c}", ["1", "1.0", "1e0", "1.00"]), ("{x} < {c}", ["0", "0.0", "0e0", "-0.0"])],
+    "f": [("{x} > {c}", ["2.5", "2.50", "25e-1"]), ("{x} = {c}", ["0.1", "1e-1", "0.10"])],
+}
+
+
+def literal(v):
+    return "NULL" if v is None else str(v)
+
+
+def groups():
+    """(family, column, the expressions of one group)."""
+    for c in COLUMNS:
+        yield "output", c, [e.format(x=c) for e in NEUTRAL]
+    for c, comparisons in SPELLINGS.items():
+        for form, spellings in comparisons:
+            yield "filter", c, [form.format(x=c, c=s) for s in spellings]
+
+
+def query(family, expr):
+    return f"SELECT id, {expr} AS v FROM t" if family == "output" else f"SELECT id FROM t WHERE {expr}"
+
+
+def probe(family, expr):
+    """What the engine returns for one row: the value's text, or whether the filter keeps the row."""
+    return f"CAST({expr} AS VARCHAR)" if family == "output" else f"CASE WHEN {expr} THEN 1 ELSE 0 END"
+
+
+@pytest.fixture(scope="module")
+def answers(engine_servers):
+    """Per engine and expression, the tuple of what each row gives."""
+    out = {}
+    all_groups = list(groups())
+    for dialect in ENGINES:
+        engine = engine_servers.get(dialect).database("equiv_numbers")
+        engine.reset()
+        engine.script("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, "
+                      + ", ".join(f"{c} {t}" for c, t in COLUMNS.items()) + ")")
+        engine.script("INSERT INTO t VALUES " + ", ".join(
+            "(" + ", ".join(literal(v) for v in r) + ")" for r in ROWS))
+        probes = [(family, e) for family, _, exprs in all_groups for e in exprs]
+        rows = engine.run("SELECT " + ", ".join(probe(f, e) for f, e in probes) + " FROM t ORDER BY id")
+        for k, key in enumerate(probes):
+            out[dialect, key] = tuple(r[k] for r in rows)
+    return out
+
+
+def pairs():
+    for family, column, exprs in groups():
+        for a, b in itertools.combinations(exprs, 2):
+            for dialect in ENGINES:
+                yield pytest.param(dialect, family, a, b, id=f"{dialect}-{family}-{a}-vs-{b}")
+
+
+PAIRS = list(pairs())
+
+
+@pytest.fixture(scope="module")
+def verdicts(answers):
+    out = {}
+    for p in PAIRS:
+        dialect, family, a, b = p.values
+        verdict = q.check_equivalence(query(family, a), query(family, b), SCHEMA, dialect)
+        out[p.id] = (verdict, answers[dialect, (family, a)] == answers[dialect, (family, b)])
+    return out
+
+
+@pytest.mark.parametrize("dialect,family,a,b", PAIRS)
+def test_equal_numbers_are_equivalent_only_where_the_engine_returns_the_same(verdicts, request, dialect, family,
+                                                                              a, b):
+    verdict, same = verdicts[request.node.callspec.id]
+    assert verdict["decidable"], verdict["validation_errors"]
+    if verdict["equivalent"]:
+        assert same, f"{dialect} returns other values for {a} and {b}"
+
+
+def test_share_of_equal_number_pairs_recognised(verdicts, capsys):
+    same = [k for k, (_, s) in verdicts.items() if s]
+    missed = sorted(k for k in same if not verdicts[k][0]["equivalent"])
+    with capsys.disabled():
+        print(f"\nnumber pairs the engines agree on recognised: {len(same) - len(missed)} of {len(same)}")
+    assert len(missed) < len(same)
