@@ -221,6 +221,61 @@ def test_every_completion_inserted_runs(app, engine, text, tail, first):
     _complete_and_run(app, APP, engine, text, tail, first)
 
 
+# After a finished item (a FROM item, a whole condition, a sort key) the next word is a keyword of its clause. Each
+# keyword offered is written with a continuation that makes a statement, and the statement runs.
+CONTINUATIONS = {"FROM": " orders", "AS": " x", "WHERE": " TRUE", "AND": " TRUE", "OR": " TRUE", "ON": " TRUE",
+                 "USING": " (id)", "JOIN": " teams jt ON TRUE", "LEFT JOIN": " teams jt ON TRUE",
+                 "INNER JOIN": " teams jt ON TRUE", "GROUP BY": " 1", "ORDER BY": " 1", "LIMIT": " 1",
+                 "OFFSET": " 1", "HAVING": " TRUE", "ASC": "", "DESC": "", "UNION": " SELECT status FROM orders"}
+ALL_THREE = ("postgres", "duckdb", "mysql")
+# (engines, text with the cursor at "|", the first label)
+AFTER_ITEMS = [
+    (ALL_THREE, "SELECT 1 |", "FROM"),
+    (ALL_THREE, "SELECT status FROM orders |", "WHERE"),
+    (ALL_THREE, "SELECT status FROM orders AS o |", "WHERE"),
+    (ALL_THREE, "SELECT status FROM orders WH|", "WHERE"),
+    (ALL_THREE, "SELECT status FROM orders o GR|", "GROUP BY"),
+    (ALL_THREE, "SELECT u.name FROM users u JOIN teams t |", "ON"),
+    (ALL_THREE, "SELECT u.name FROM users u CROSS JOIN teams t |", "WHERE"),
+    (ALL_THREE, "SELECT u.name FROM users u JOIN teams t ON t.id = u.team_id |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE total > 10 |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE status IN ('open', 'done') |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE total BETWEEN 1 AND 80 |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE status = 'open' OR total IS NULL |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders GROUP BY status |", "HAVING"),
+    (ALL_THREE, "SELECT status FROM orders GROUP BY status HAVING count(*) > 1 |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders ORDER BY status |", "ASC"),
+    (ALL_THREE, "SELECT status FROM orders ORDER BY status DESC |", "LIMIT"),
+    (ALL_THREE, "SELECT status FROM orders LIMIT 2 |", "OFFSET"),
+    # MariaDB takes no LIMIT in an IN subquery.
+    (("postgres", "duckdb"), "SELECT name FROM users WHERE name IN (SELECT status FROM orders |)", "WHERE"),
+]
+
+
+@pytest.mark.parametrize("engines, text, first", AFTER_ITEMS, ids=[c[1] for c in AFTER_ITEMS])
+def test_keywords_after_a_finished_item_run(app, engines, text, first):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    r = q.complete(before + after, len(before.encode()), APP)
+    assert r["context"] == "keyword", r
+    labels = [i["label"] for i in r["items"]]
+    assert labels[0] == first, labels
+    for engine in engines:
+        for label in labels:
+            app[engine].run(before[:len(before) - len(typed)] + label + CONTINUATIONS[label] + after)
+
+
+# An item still open is no place for a keyword: the operand, the table, the alias's columns come first.
+@pytest.mark.parametrize("text", ["SELECT status FROM orders WHERE total |", "SELECT status FROM |",
+                                  "SELECT status FROM orders WHERE total > |", "SELECT status, | FROM orders",
+                                  "SELECT status FROM orders o WHERE o.|", "SELECT status FROM orders WHERE total IN (|"])
+def test_no_keywords_inside_an_open_item(text):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, APP)
+    assert r["context"] != "keyword", r
+
+
 # An INSERT's column list offers the target's columns it does not list yet; a row of VALUES names no column, so it
 # offers only values that stand alone and fit the column filled there; the select list of INSERT ... SELECT offers
 # columns whose type goes into the column filled at that place.
@@ -299,6 +354,13 @@ REPAIRS = [
     ("SELECT id FROM users u LEFT JOIN teams g ON g.id = u.team_id", None),
     ("SELECT id, u.email, g.name FROM users u JOIN teams g ON g.id = u.team_id", None),
     ("SELECT nme FROM users u JOIN teams g ON g.id = u.team_id", None),
+    # Letters slipped or left out keep the name; a near name that drops or swaps a word names another thing.
+    ("SELECT id FROM orders WHERE usr_id = 1", "SELECT id FROM orders WHERE user_id = 1"),
+    ("SELECT teamid, name FROM users", "SELECT team_id, name FROM users"),
+    ("SELECT title FROM products WHERE prce > 2", "SELECT title FROM products WHERE price > 2"),
+    ("SELECT o.id FROM orders o WHERE o.status = 'open' AND o.total_price > 60", None),
+    ("SELECT title, unit_price FROM products", None),
+    ("SELECT id FROM orders WHERE status_code = 'open'", None),
 ]
 
 
@@ -390,6 +452,37 @@ def test_the_refused_unions_would_change_rows(app):
             all_sql = sql.replace(" UNION ", " UNION ALL ", 1)
             changed += _bag(app["postgres"], all_sql) != _bag(app["postgres"], sql)
     assert changed >= 4
+
+
+# Every place a star stands in a select list: alone, qualified, beside other items, after DISTINCT, in front of a
+# CTE's body, over a join. The expansion lists what the star stood for, in its place, and nothing else.
+STARS = [
+    "SELECT * FROM orders",
+    "SELECT DISTINCT * FROM users WHERE team_id = 1",
+    "SELECT o.*, u.email FROM orders o JOIN users u ON u.id = o.user_id",
+    "SELECT u.email, o.* FROM orders o JOIN users u ON u.id = o.user_id",
+    "SELECT * FROM orders o JOIN users u ON u.id = o.user_id",
+    "SELECT o.*, t.* FROM users o JOIN teams t ON t.id = o.team_id",
+    "SELECT 1 AS k, * FROM products",
+    "WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT p.* FROM products p WHERE p.price > 1",
+    "SELECT orders.* FROM orders WHERE id IN (SELECT order_id FROM order_items)",
+]
+
+
+def _tuples(db, sql):
+    return Counter(repr(row) for row in db.run(sql))
+
+
+@pytest.mark.parametrize("sql", STARS)
+def test_star_expansion_keeps_the_columns_and_rows(app, sql):
+    [s] = [s for s in q.rewrite(sql, APP)["suggestions"] if s["rule"] == "star_to_columns"]
+    text = s["rewritten_sql"]
+    assert "--" not in text, text
+    body = text[text.rfind("SELECT"):] if sql.startswith("WITH") else text
+    assert "*" not in body.split(" FROM ")[0], text
+    for engine in ("postgres", "duckdb"):
+        db = app[engine]
+        assert _tuples(db, text) == _tuples(db, sql), (engine, text)
 
 
 # ---------------------------------------------------------------- evaluate: grades that match what the engine says

@@ -763,6 +763,178 @@ const schema::ColumnDef* filled_column(const schema::TableDef& def, const Insert
   return nullptr;
 }
 
+// ---------------------------------------------------------------- after a finished item
+
+// The clauses whose finished items are followed by keywords; `Sorted` is a sort key with its
+// direction, `Join` a joined table before its condition.
+enum class Clause : std::uint8_t { Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit };
+
+struct Follows {
+  Clause clause;
+  std::string_view word;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#define QL_FOLLOWS(clause, w) {Clause::clause, w},
+constexpr Follows kFollows[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_FOLLOWS
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// The code of one query level as tokens: words upper-cased, a string literal as "'", a quoted
+// name as "N", a parenthesised part as "()", any other character alone; comments dropped.
+std::vector<std::string> level_tokens(std::string_view sql, const std::vector<Byte>& kind, std::size_t from,
+                                      std::size_t to) {
+  std::vector<std::string> out;
+  std::size_t i = from;
+  while (i < to) {
+    const char c = sql[i];
+    if (kind[i] != Byte::Code) {
+      const Byte k = kind[i];
+      std::size_t j = i;
+      while (j < to && kind[j] == k) ++j;
+      if (k == Byte::Name) out.emplace_back("N");
+      else if (c == '\'') out.emplace_back("'");
+      i = j;
+    } else if (c == '(') {
+      long depth = 0;
+      std::size_t j = i;
+      for (; j < to; ++j) {
+        if (kind[j] != Byte::Code) continue;
+        if (sql[j] == '(') ++depth;
+        if (sql[j] == ')' && --depth == 0) break;
+      }
+      if (j >= to) return {};  // an open parenthesis: the cursor is inside, not after
+      out.emplace_back("()");
+      i = j + 1;
+    } else if (is_ident(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t j = i;
+      while (j < to && kind[j] == Byte::Code &&
+             (is_ident(static_cast<unsigned char>(sql[j])) || static_cast<unsigned char>(sql[j]) >= 0x80 || sql[j] == '$'))
+        ++j;
+      out.push_back(base::to_upper_full(sql.substr(i, j - i)));
+      i = j;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      ++i;
+    } else {
+      out.emplace_back(1, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool is_word_token(std::string_view t) {
+  return !t.empty() && (is_ident(static_cast<unsigned char>(t[0])) || static_cast<unsigned char>(t[0]) >= 0x80);
+}
+
+// Words that end an operand; every other keyword asks for more.
+bool ends_operand(std::string_view t) {
+  return t == "NULL" || t == "TRUE" || t == "FALSE" || t == "END" || t == "ASC" || t == "DESC" || t == "FIRST" ||
+         t == "LAST";
+}
+
+bool is_listed_keyword(std::string_view t) {
+  for (std::string_view w : kKeywords)
+    if (w == t || (w.size() > t.size() && w.substr(w.size() - t.size()) == t && w[w.size() - t.size() - 1] == ' '))
+      return true;
+  return t == "BY" || t == "ALL" || t == "ILIKE" || t == "USING";
+}
+
+// A token that ends a value: a name, a number, a literal, a bracketed part or a word like NULL.
+bool ends_value(std::string_view t) {
+  if (t == "'" || t == "N" || t == "()" || t == "*") return true;
+  return is_word_token(t) && (ends_operand(t) || !is_listed_keyword(t));
+}
+
+// The clause whose item the text before `to` finishes, if the last thing written is a whole
+// item: a FROM item, a condition with both sides, a select or sort item.
+std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, std::size_t to) {
+  if (to == from || to > sql.size()) return std::nullopt;
+  const char before = sql[to - 1];
+  if (before != ' ' && before != '\t' && before != '\n' && before != '\r') return std::nullopt;
+  const std::vector<Byte> kind = byte_kinds(sql);
+  const std::vector<std::string> t = level_tokens(sql, kind, from, to);
+  if (t.empty() || !ends_value(t.back())) return std::nullopt;
+  // The last clause word and what follows it.
+  std::size_t at = t.size();
+  std::optional<Clause> clause;
+  for (std::size_t k = t.size(); k-- > 0 && !clause;) {
+    const std::string& w = t[k];
+    const std::string_view next = k + 1 < t.size() ? std::string_view(t[k + 1]) : std::string_view();
+    if (w == "SELECT") clause = Clause::Select;
+    else if (w == "FROM") clause = Clause::From;
+    else if (w == "JOIN")
+      // A cross or natural join takes no condition.
+      clause = k > 0 && (t[k - 1] == "CROSS" || t[k - 1] == "NATURAL") ? Clause::From : Clause::Join;
+    else if (w == "ON") clause = Clause::On;
+    else if (w == "WHERE") clause = Clause::Where;
+    else if (w == "HAVING") clause = Clause::Having;
+    else if (w == "LIMIT") clause = Clause::Limit;
+    else if ((w == "GROUP" || w == "ORDER") && next == "BY") clause = w == "GROUP" ? Clause::GroupBy : Clause::OrderBy;
+    else if (w == "SET" || w == "VALUES" || w == "UPDATE" || w == "INTO" || w == "OFFSET" || w == "UNION" ||
+             w == "EXCEPT" || w == "INTERSECT" || w == "WITH" || w == "USING")
+      return std::nullopt;
+    if (clause) at = k + ((*clause == Clause::GroupBy || *clause == Clause::OrderBy) ? 2 : 1);
+  }
+  if (!clause || at >= t.size()) return std::nullopt;
+  const std::vector<std::string> item(t.begin() + static_cast<std::ptrdiff_t>(at), t.end());
+  long cases = 0;
+  for (const std::string& w : item) cases += w == "CASE" ? 1 : w == "END" ? -1 : 0;
+  if (cases > 0) return std::nullopt;
+  switch (*clause) {
+    case Clause::Select:
+    case Clause::GroupBy:
+      return clause;
+    case Clause::OrderBy:
+      return item.back() == "ASC" || item.back() == "DESC" ? Clause::Sorted : Clause::OrderBy;
+    case Clause::From:
+    case Clause::Join: {
+      // A table, its alias: nothing more is a FROM item.
+      std::size_t names = 0;
+      for (const std::string& w : item)
+        names = w == "," ? 0 : w == "." ? names - 1 : w == "AS" || w == "()" ? names : names + 1;
+      return names >= 1 && names <= 2 ? clause : std::nullopt;
+    }
+    case Clause::On:
+    case Clause::Where:
+    case Clause::Having: {
+      // The last condition has both sides: an operator in it, and a BETWEEN its AND.
+      bool compared = false, between = false;
+      for (const std::string& w : item) {
+        if (w == "AND" && between) {
+          between = false;
+        } else if (w == "AND" || w == "OR" || w == "NOT") {
+          compared = false;
+        } else if (w == "BETWEEN") {
+          between = compared = true;
+        } else if (w == "=" || w == "<" || w == ">" || w == "!" || w == "IS" || w == "IN" || w == "LIKE" ||
+                   w == "ILIKE" || w == "EXISTS") {
+          compared = true;
+        }
+      }
+      return compared && !between ? clause : std::nullopt;
+    }
+    case Clause::Limit:
+      return item.size() == 1 ? clause : std::nullopt;
+    case Clause::Sorted: break;
+  }
+  return std::nullopt;
+}
+
+bool starts_with_ci(std::string_view word, std::string_view typed) {
+  if (typed.size() > word.size()) return false;
+  for (std::size_t k = 0; k < typed.size(); ++k)
+    if (base::ascii_upper(word[k]) != base::ascii_upper(typed[k])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool in_from_clause(std::string_view upper) {
@@ -859,6 +1031,31 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         if (auto item = keyword_item(w.word, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
+  }
+  // After a finished item the next word is a keyword of its clause; a word being typed there
+  // is one when a keyword starts with it, else a name the item goes on with (an alias).
+  if (d.context != Context::QualifiedColumn) {
+    const Level& here = levels.front();
+    const std::size_t item_end = cursor - typed.size();
+    if (item_end >= here.start)
+      if (const auto clause = finished_clause(sql, here.start, item_end)) {
+        std::vector<CompletionItem> words;
+        // A keyword written whole is done with: what follows it is asked for.
+        bool whole = false;
+        for (const Follows& f : kFollows)
+          whole = whole || (f.clause == *clause && f.word.size() == typed.size() && starts_with_ci(f.word, typed));
+        for (const Follows& f : kFollows)
+          if (!whole && f.clause == *clause && starts_with_ci(f.word, typed))
+            words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
+                             typed.empty() ? 1.0 : schema::name_similarity(f.word, typed)});
+        if (!words.empty()) {
+          r.context = "keyword";
+          r.items = std::move(words);
+          std::stable_sort(r.items.begin(), r.items.end(),
+                           [](const CompletionItem& a, const CompletionItem& b) { return a.score > b.score; });
+          return r;
+        }
+      }
   }
   switch (d.context) {
     case Context::TableName: {
