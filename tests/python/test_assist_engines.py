@@ -191,6 +191,17 @@ COMPLETIONS = [
     ("duckdb", "SELECT u.name, max(|) FROM users u GROUP BY u.name", "", None),
     ("postgres", "SELECT * FROM orders WHERE total IN (1, |)", "", None),
     ("mysql", "SELECT coalesce(|, 0) FROM orders", "", None),
+    # A WITH query or a derived table is a table of the columns its select list gives; a WITH query hides a table of
+    # its name.
+    ("postgres", "WITH big AS (SELECT user_id, total FROM orders WHERE total > 60) SELECT | FROM big", "", None),
+    ("postgres", "WITH big AS (SELECT user_id, total FROM orders) SELECT b.| FROM big b", "", "total"),
+    ("duckdb", "SELECT x.| FROM (SELECT id, total AS amount FROM orders) x", "", "amount"),
+    ("mysql", "SELECT | FROM (SELECT o.id, u.email FROM orders o JOIN users u ON u.id = o.user_id) AS j", "", None),
+    ("postgres", "WITH big AS (SELECT * FROM orders) SELECT * FROM |", "", None),
+    ("postgres", "WITH t (a, b) AS (SELECT id, name FROM users) SELECT t.| FROM t", "", "a"),
+    ("duckdb", "WITH users AS (SELECT id FROM teams) SELECT | FROM users", "", "id"),
+    ("postgres", "WITH a AS (SELECT id, total FROM orders), b AS (SELECT a.total AS amt FROM a) SELECT | FROM b", "",
+     "amt"),
 ]
 
 
@@ -274,6 +285,28 @@ def test_no_keywords_inside_an_open_item(text):
     cursor = text.index("|")
     r = q.complete(text.replace("|", ""), cursor, APP)
     assert r["context"] != "keyword", r
+
+
+# Where every table would do, the ones holding the columns the query names at the cursor's level come first.
+RANKED = [
+    ("SELECT * FROM users WHERE id IN (SELECT user_id FROM |)", "", "orders"),
+    ("UPDATE | SET qty = 1", "", "order_items"),
+    ("SELECT title, price FROM |", "", "products"),
+    ("DELETE FROM | WHERE qty > 100", "", "order_items"),
+]
+
+
+@pytest.mark.parametrize("text, tail, first", RANKED, ids=[c[0] for c in RANKED])
+def test_tables_holding_the_named_columns_come_first(app, text, tail, first):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, APP)
+    assert r["items"][0]["label"] == first, r["items"]
+    db = app["postgres"]
+    db.run("BEGIN")
+    try:
+        db.run(text.replace("|", first + tail))
+    finally:
+        db.run("ROLLBACK")
 
 
 # An INSERT's column list offers the target's columns it does not list yet; a row of VALUES names no column, so it

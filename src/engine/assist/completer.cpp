@@ -12,6 +12,8 @@
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
 #include "engine/schema/tools.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/schema/type_class.hpp"
 
 namespace quorlane::completer {
@@ -295,6 +297,9 @@ struct FromItem {
 
 std::optional<FromItem> from_item(const std::vector<std::string_view>& words) {
   if (words.empty() || words[0].empty()) return std::nullopt;
+  // A derived table's query is blanked at this level: `AS x` is all that stands of it, and x
+  // names it as a table would.
+  if (words.size() == 2 && base::to_upper_full(words[0]) == "AS") return from_item({words[1]});
   const std::vector<std::string> parts = name_parts(words[0]);
   FromItem item;
   item.table = base::to_lower_full(parts.back());
@@ -935,6 +940,170 @@ bool starts_with_ci(std::string_view word, std::string_view typed) {
   return true;
 }
 
+// ---------------------------------------------------------------- queries the statement names
+
+bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The name of a word ending at `end` (exclusive), quotes removed; empty when there is none.
+std::string word_before(std::string_view sql, std::size_t end, std::size_t* start = nullptr) {
+  std::size_t b = end;
+  if (b > 0 && (sql[b - 1] == '"' || sql[b - 1] == '`')) {
+    if (b < 2) return {};
+    const std::size_t open = sql.rfind(sql[b - 1], b - 2);
+    if (open == std::string_view::npos) return {};
+    if (start) *start = open;
+    return std::string(sql.substr(open + 1, b - open - 2));
+  }
+  while (b > 0 && (is_ident(static_cast<unsigned char>(sql[b - 1])) || static_cast<unsigned char>(sql[b - 1]) >= 0x80)) --b;
+  if (start) *start = b;
+  return std::string(sql.substr(b, end - b));
+}
+
+std::size_t skip_blanks_back(std::string_view sql, std::size_t at) {
+  while (at > 0 && is_blank_byte(sql[at - 1])) --at;
+  return at;
+}
+
+// The columns a named query's select list gives: each item's alias or column name, typed as the
+// schema types that column where one of the query's tables holds it; a star gives its tables'.
+std::vector<schema::ColumnDef> query_columns(const gsp::Query& q, const schema::SchemaDefinition& schema) {
+  const gsp::SetExpr* body = &q.body;
+  while (const auto* op = body->as<gsp::SetOperation>()) body = op->left.get();
+  const auto* s = body->as<gsp::Select>();
+  if (!s) return {};
+  std::vector<std::pair<std::string, const schema::TableDef*>> tables;  // qualifier, table
+  auto add = [&](const gsp::TableFactor& f) {
+    const auto* t = f.as<gsp::NamedTable>();
+    if (!t || t->name.parts.empty()) return;
+    const std::string bare = base::to_lower_full(t->name.parts.back().value);
+    const FromItem item{bare, bare, std::nullopt, bare};
+    const schema::TableDef* def = find_table(schema, item);
+    const std::string q_name = t->alias ? t->alias->name.value : t->name.parts.back().value;
+    tables.emplace_back(base::to_lower_full(q_name), def);
+  };
+  for (const gsp::TableWithJoins& item : s->from) {
+    add(item.relation);
+    for (const gsp::Join& j : item.joins) add(j.relation);
+  }
+  auto typed = [&](const std::string& column, std::optional<std::string> qualifier) {
+    for (const auto& [name, def] : tables) {
+      if (!def || (qualifier && *qualifier != name)) continue;
+      for (const schema::ColumnDef& c : def->columns)
+        if (same_ci(c.name, column)) return c;
+    }
+    return schema::ColumnDef{column, std::string(), true, std::nullopt, {}, {}, std::nullopt};
+  };
+  std::vector<schema::ColumnDef> out;
+  for (const gsp::SelectItem& item : s->projection) {
+    using K = gsp::SelectItem::Kind;
+    if (item.kind == K::Wildcard || item.kind == K::QualifiedWildcard) {
+      const std::optional<std::string> only =
+          item.kind == K::QualifiedWildcard && !item.qualifier.parts.empty()
+              ? std::optional<std::string>(base::to_lower_full(item.qualifier.parts.back().value))
+              : std::nullopt;
+      for (const auto& [name, def] : tables)
+        if (def && (!only || *only == name)) out.insert(out.end(), def->columns.begin(), def->columns.end());
+      continue;
+    }
+    std::optional<std::string> qualifier;
+    std::string column;
+    if (const auto* id = item.expr.as<gsp::Identifier>()) {
+      column = id->ident.value;
+    } else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2) {
+      column = c->parts.back().value;
+      qualifier = base::to_lower_full(c->parts[c->parts.size() - 2].value);
+    }
+    if (item.kind == K::ExprWithAlias) {
+      schema::ColumnDef def = column.empty() ? schema::ColumnDef{} : typed(column, qualifier);
+      def.name = item.alias.value;
+      out.push_back(std::move(def));
+    } else if (!column.empty()) {
+      out.push_back(typed(column, qualifier));
+    }
+  }
+  return out;
+}
+
+// The schema with the statement's WITH queries and derived tables added as tables of their own
+// (a WITH query hides a table of its name), so that their names and columns complete as a
+// table's do; nullopt when the statement names none.
+std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql, const schema::SchemaDefinition& schema) {
+  // Each named query is read once; a statement naming more than this many is not a hand-written one.
+  constexpr std::size_t kMostNamed = 64;
+  const std::vector<Byte> kind = byte_kinds(sql);
+  std::vector<std::size_t> close_of(sql.size(), sql.size());
+  {
+    std::vector<std::size_t> open;
+    for (std::size_t j = 0; j < sql.size(); ++j) {
+      if (kind[j] != Byte::Code) continue;
+      if (sql[j] == '(') open.push_back(j);
+      if (sql[j] == ')' && !open.empty()) {
+        close_of[open.back()] = j;
+        open.pop_back();
+      }
+    }
+  }
+  std::optional<schema::SchemaDefinition> out;
+  std::size_t read = 0;
+  for (std::size_t p = 0; p < sql.size() && read < kMostNamed; ++p) {
+    if (kind[p] != Byte::Code || sql[p] != '(' || !opens_query(sql.substr(p + 1, 16))) continue;
+    const std::size_t close = close_of[p];
+    if (close == sql.size()) continue;
+    // name [(columns)] AS (query), or (query) [AS] name.
+    std::string name;
+    std::vector<std::string> renamed;
+    std::size_t at = skip_blanks_back(sql, p), w = 0;
+    if (same_ci(word_before(sql, at, &w), "as")) {
+      at = skip_blanks_back(sql, w);
+      if (at > 0 && sql[at - 1] == ')') {
+        const std::size_t open = sql.rfind('(', at - 1);
+        if (open != std::string_view::npos) {
+          for (std::string_view part : split_white(sql.substr(open + 1, at - 1 - open - 1)))
+            for (std::size_t a = 0; a < part.size();) {
+              const std::size_t b = std::min(part.find(',', a), part.size());
+              if (b > a) renamed.push_back(unquoted(part.substr(a, b - a)));
+              a = b + 1;
+            }
+          at = skip_blanks_back(sql, open);
+        }
+      }
+      name = word_before(sql, at);
+    } else {
+      std::size_t a = close + 1;
+      while (a < sql.size() && is_blank_byte(sql[a])) ++a;
+      auto next_word = [&](std::size_t from, std::size_t* end) {
+        std::size_t b = from;
+        while (b < sql.size() && (is_ident(static_cast<unsigned char>(sql[b])) || static_cast<unsigned char>(sql[b]) >= 0x80)) ++b;
+        *end = b;
+        return std::string(sql.substr(from, b - from));
+      };
+      std::size_t end = a;
+      std::string word = next_word(a, &end);
+      if (same_ci(word, "as")) {
+        a = end;
+        while (a < sql.size() && is_blank_byte(sql[a])) ++a;
+        word = next_word(a, &end);
+      }
+      if (!word.empty() && !is_clause_word(base::to_upper_full(word))) name = word;
+    }
+    if (name.empty()) continue;
+    ++read;
+    auto parsed = gsp::parse_statements(sql.substr(p + 1, close - p - 1), gsp::dialect_for_queries(schema.dialect));
+    if (!parsed || parsed->size() != 1) continue;
+    const auto* q = parsed->front().as<gsp::Query>();
+    if (!q) continue;
+    if (!out) out = schema;
+    schema::TableDef def;
+    def.columns = query_columns(*q, *out);
+    for (std::size_t k = 0; k < renamed.size() && k < def.columns.size(); ++k) def.columns[k].name = renamed[k];
+    if (def.columns.empty()) continue;
+    for (auto it = out->tables.begin(); it != out->tables.end();)
+      it = same_ci(it->first, name) ? out->tables.erase(it) : std::next(it);
+    out->tables[name] = std::move(def);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool in_from_clause(std::string_view upper) {
@@ -976,7 +1145,9 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
   return items;
 }
 
-CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& schema) {
+CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
+  const std::optional<schema::SchemaDefinition> named = with_named_queries(sql, given);
+  const schema::SchemaDefinition& schema = named ? *named : given;
   const std::vector<Char> all = chars_of(sql);
   std::size_t cursor = static_cast<std::size_t>(std::min<std::uint64_t>(cursor_pos, sql.size()));
   // A cursor inside a character goes back to the character's start.
@@ -996,7 +1167,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   const Decided d = [&] {
     const Level& here = levels.front();
     const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
-    if (!here.outermost && opens_query(typed_level))
+    // The statement's own level too: a WITH query's clauses are not the statement's.
+    if (here.outermost || opens_query(typed_level))
       return decide(typed_level, base::to_upper_full(typed_level), chars_of(typed_level));
     return decide(prefix, upper, chars);
   }();
@@ -1060,9 +1232,29 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   switch (d.context) {
     case Context::TableName: {
       r.context = "table";
+      // Among equal scores, the tables holding the columns the query names at this level first
+      // (`SELECT customer_id FROM |`, `UPDATE | SET status = ...`).
+      std::unordered_set<std::string> named;
+      {
+        const std::string_view text = levels.front().text;
+        for (std::size_t i = 0; i < text.size();) {
+          std::size_t j = i;
+          while (j < text.size() && (is_ident(static_cast<unsigned char>(text[j])) || static_cast<unsigned char>(text[j]) >= 0x80)) ++j;
+          if (j > i) named.insert(base::to_lower_full(text.substr(i, j - i)));
+          i = j > i ? j : i + 1;
+        }
+      }
+      std::vector<std::pair<std::size_t, CompletionItem>> ranked;
       for (const auto& [name, table] : schema.tables)
-        if (auto item = table_item(name, table, typed)) r.items.push_back(std::move(*item));
-      sort_by_score(r.items);
+        if (auto item = table_item(name, table, typed)) {
+          std::size_t holds = 0;
+          for (const schema::ColumnDef& c : table.columns) holds += named.contains(base::to_lower_full(c.name));
+          ranked.emplace_back(holds, std::move(*item));
+        }
+      std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.second.score != b.second.score ? a.second.score > b.second.score : a.first > b.first;
+      });
+      for (auto& [holds, item] : ranked) r.items.push_back(std::move(item));
       keep(r.items, 20);
       break;
     }
