@@ -626,6 +626,34 @@ def test_dialect_findings_hold_on_the_engine(engine_servers, engine, code, flagg
     assert (code in codes) == bool(int(holds)), codes
 
 
+def _engine_reads(db, sql):
+    try:
+        db.run(sql)
+        return True
+    except EngineError:
+        return False
+
+
+# A remedy names only what the engine reads: ILIKE where it is an operator there, lower() everywhere.
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_like_remedy_names_only_what_the_engine_reads(engine_servers, engine):
+    db = engine_servers.get(engine).database("assist_app")
+    for f in q.lint(LIKE_FINDING[1], q.Schema.from_ddl(APP_DDL, engine))["findings"]:
+        if f["code"] == "L042":
+            assert ("ILIKE" in f["suggestion"]) == _engine_reads(db, "SELECT 'a' ILIKE 'A'"), f
+            assert _engine_reads(db, "SELECT lower('a') LIKE lower('A')")
+
+
+# Where no engine here runs the dialect, as each documents it: LIKE compares letter case, and ILIKE is no operator.
+@pytest.mark.parametrize("dialect", ["oracle", "bigquery", "trino", "presto", "athena", "hive", "teradata", "exasol",
+                                     "doris", "starrocks", "drill"])
+def test_like_remedy_leaves_ilike_out_where_the_dialect_lacks_it(dialect):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+        {"name": "a", "type": "VARCHAR(10)"}]}}}))
+    [f] = [f for f in q.lint("SELECT a FROM t WHERE a LIKE 'A%'", schema)["findings"] if f["code"] == "L042"]
+    assert "ILIKE" not in f["suggestion"] and "lower()" in f["suggestion"], f
+
+
 # ---------------------------------------------------------------- compare_queries: quotes and case as each engine reads names
 
 # A table made under one spelling and read under another: compare_queries must call the two texts identical exactly
