@@ -130,9 +130,9 @@ APP = q.Schema.from_ddl(APP_DDL, "postgres")
 
 @pytest.fixture(scope="module")
 def app(engine_servers):
-    """The application tables on PostgreSQL, DuckDB and MariaDB."""
+    """The application tables on PostgreSQL, DuckDB, MariaDB and SQLite."""
     dbs = {}
-    for dialect in ("postgres", "duckdb", "mysql"):
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
         db = engine_servers.get(dialect).database("assist_app")
         db.reset()
         db.script(APP_DDL + ";" + APP_SEED)
@@ -191,6 +191,13 @@ COMPLETIONS = [
     ("duckdb", "SELECT u.name, max(|) FROM users u GROUP BY u.name", "", None),
     ("postgres", "SELECT * FROM orders WHERE total IN (1, |)", "", None),
     ("mysql", "SELECT coalesce(|, 0) FROM orders", "", None),
+    # MIN, MAX and their like give their argument's kind: it is what their place compares with. An operand of
+    # arithmetic is a number.
+    ("postgres", "SELECT name FROM users WHERE team_id = (SELECT max(|) FROM teams)", "", "id"),
+    ("duckdb", "SELECT u.name FROM users u WHERE u.id > (SELECT min(|) FROM orders)", "", None),
+    ("postgres", "SELECT total + | FROM orders", "", None),
+    ("postgres", "SELECT round(total * |) FROM orders", "", None),
+    ("duckdb", "SELECT id FROM order_items WHERE (qty - |) > 0", "", None),
     # A WITH query or a derived table is a table of the columns its select list gives; a WITH query hides a table of
     # its name.
     ("postgres", "WITH big AS (SELECT user_id, total FROM orders WHERE total > 60) SELECT | FROM big", "", None),
@@ -518,6 +525,31 @@ def test_star_expansion_keeps_the_columns_and_rows(app, sql):
         assert _tuples(db, text) == _tuples(db, sql), (engine, text)
 
 
+# Every kind of join that matches on columns: the joined table's column is suggested for an index, and the DDL runs.
+JOIN_INDEXES = [
+    ("SELECT u.email FROM users u JOIN orders o ON o.user_id = u.id WHERE o.status = 'open'", "orders.user_id"),
+    ("SELECT u.email FROM users u INNER JOIN orders o ON u.id = o.user_id", "orders.user_id"),
+    ("SELECT u.email FROM users u LEFT JOIN orders o ON o.user_id = u.id", "orders.user_id"),
+    ("SELECT u.email FROM orders o RIGHT JOIN users u ON o.user_id = u.id", "users.id"),
+    ("SELECT o.id FROM orders o LEFT OUTER JOIN order_items oi ON oi.order_id = o.id", "order_items.order_id"),
+    ("SELECT u.email FROM users u FULL JOIN teams t ON t.id = u.team_id", "teams.id"),
+    ("SELECT u.email FROM teams t JOIN users u USING (id)", "users.id"),
+]
+
+
+@pytest.mark.parametrize("sql, index", JOIN_INDEXES, ids=[j[0] for j in JOIN_INDEXES])
+def test_index_suggestions_cover_join_columns(app, sql, index):
+    found = {f"{ix['table']}.{ix['columns'][0]}": ix["ddl"] for ix in q.rewrite(sql, APP)["index_suggestions"]}
+    assert index in found, found
+    db = app["postgres"]
+    db.run("BEGIN")
+    try:
+        db.run(found[index])
+        db.run(sql)
+    finally:
+        db.run("ROLLBACK")
+
+
 # ---------------------------------------------------------------- evaluate: grades that match what the engine says
 
 STAR = ("SELECT o.status, p.title, sum(oi.qty) AS n FROM order_items oi JOIN orders o ON o.id = oi.order_id "
@@ -558,6 +590,49 @@ def test_evaluate_grades_follow_the_engine(app):
     assert scores[STAR]["complexity"] > scores[CARTESIAN]["complexity"] > scores[BROKEN]["complexity"]
     assert scores[CARTESIAN]["complexity"] > scores["SELECT nickname FROM users"]["complexity"]
     assert scores[STAR]["overall"] > scores[CARTESIAN]["overall"] > scores[BROKEN]["overall"]
+
+
+# What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the
+# schema's dialect, from the validator's reading of it. (engine, statement)
+_93 = pytest.mark.xfail(strict=True, reason="issue 93: the validator reads this syntax in a dialect that refuses it")
+_93_GROUP = pytest.mark.xfail(strict=True, reason="issue 93: the binder refuses a bare column beside GROUP BY where "
+                                                  "the engine takes it")
+FOREIGN = [
+    ("postgres", "SELECT id FROM orders"),
+    ("postgres", "SELECT `id` FROM orders"),
+    ("duckdb", "SELECT `id` FROM orders"),
+    ("mysql", "SELECT `id` FROM orders"),
+    ("duckdb", "SELECT id, FROM orders"),
+    ("postgres", "SELECT status, count(*) FROM orders GROUP BY status"),
+    pytest.param("postgres", "SELECT status, total FROM orders GROUP BY status"),
+    pytest.param("mysql", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
+    pytest.param("sqlite", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
+    pytest.param("postgres", "SELECT id, FROM orders", marks=_93),
+    pytest.param("mysql", "SELECT id, FROM orders", marks=_93),
+    pytest.param("sqlite", "SELECT id, FROM orders", marks=_93),
+    pytest.param("postgres", "SELECT TOP 5 id FROM orders", marks=_93),
+    pytest.param("duckdb", "SELECT TOP 5 id FROM orders", marks=_93),
+    pytest.param("postgres", "SELECT id FROM orders LIMIT 5, 10", marks=_93),
+    pytest.param("duckdb", "SELECT id FROM orders LIMIT 5, 10", marks=_93),
+    ("mysql", "SELECT id FROM orders LIMIT 5, 10"),
+    pytest.param("mysql", "SELECT id::text FROM orders", marks=_93),
+    pytest.param("sqlite", "SELECT id::text FROM orders", marks=_93),
+    pytest.param("mysql", "SELECT id FROM orders WHERE status ILIKE 'o%'", marks=_93),
+    pytest.param("sqlite", "SELECT id FROM orders WHERE status ILIKE 'o%'", marks=_93),
+    ("duckdb", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
+    pytest.param("sqlite", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY", marks=_93),
+    ("postgres", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
+]
+
+
+@pytest.mark.parametrize("engine, sql", FOREIGN)
+def test_evaluate_fix_and_correct_give_the_engines_verdict(app, engine, sql):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    runs = _engine_accepts(app[engine], sql)
+    e, f, c = q.evaluate(sql, schema), q.fix(sql, schema), q.correct(sql, schema)
+    verdicts = (e["scores"]["syntax"] == 1.0, f["post_fix_valid"] and not f["fixed"], c["status"] == "already_valid")
+    assert verdicts == (runs, runs, runs), (verdicts, e["overall_grade"], f["fixed_sql"], c["status"])
+    assert (e["overall_grade"] in ("A", "B")) <= runs, e
 
 
 # ---------------------------------------------------------------- lint: a rule's remedy sets off no other rule

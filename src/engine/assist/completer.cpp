@@ -1293,6 +1293,42 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           if (first && !call.outermost && a.call == name) wanted = a.kind;
         // A list of values x IN (...) holds what compares with x.
         if (name == "IN") wanted = compared_kind(schema, levels);
+        // A call giving its argument's kind takes what its own place asks for.
+#define QL_SAME_KIND(w) w,
+        static constexpr std::string_view kSameKind[] = {
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#include "engine/assist/completer_words.def"
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+        };
+#undef QL_SAME_KIND
+        if (first && !call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind) &&
+            query_at > 0 && in_select_list(std::string_view(levels[query_at].text).substr(0, call.start - 1 - levels[query_at].start)))
+          wanted = compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()});
+      }
+      // An operand of arithmetic is a number, unless the other one is a time (a date plus days).
+      {
+        const Level& inner = levels.front();
+        const std::string_view before = std::string_view(inner.text).substr(0, cursor - inner.start - typed.size());
+        std::size_t b = before.size();
+        while (b > 0 && is_blank_byte(before[b - 1])) --b;
+        if (b > 0 && (before[b - 1] == '+' || before[b - 1] == '-' || before[b - 1] == '*' || before[b - 1] == '/' ||
+                      before[b - 1] == '%')) {
+          std::size_t a = b - 1;
+          while (a > 0 && is_blank_byte(before[a - 1])) --a;
+          const std::string left = base::to_lower_full(word_before(before, a));
+          ValueKind other = ValueKind::Unknown;
+          for (const FromItem& item : items)
+            if (const schema::TableDef* def = find_table(schema, item))
+              for (const schema::ColumnDef& c : def->columns)
+                if (!left.empty() && base::to_lower_full(c.name) == left) other = value_kind(c.type, schema.dialect);
+          if (!left.empty() && other != ValueKind::Time) wanted = ValueKind::Number;
+        }
       }
       // The select list of an INSERT's query fills the target's columns in order.
       if (spot && spot->where == InsertSpot::Where::Select && filled)

@@ -597,11 +597,18 @@ class IndexCollector {
   void joins(const Select& s) {
     for (const TableWithJoins& item : s.from)
       for (const Join& j : item.joins) {
-        bool indexed = j.op == JoinOperator::Inner || j.op == JoinOperator::LeftOuter ||
-                       j.op == JoinOperator::RightOuter || j.op == JoinOperator::Full ||
-                       j.op == JoinOperator::FullOuter;
+        // Every join that matches on columns looks the joined table up by them, whatever its kind.
         auto joined = plain_table(j.relation);
-        if (!indexed || !joined || j.constraint.kind != JoinConstraint::Kind::On) continue;
+        if (!joined) continue;
+        if (j.constraint.kind == JoinConstraint::Kind::Using) {
+          for (const ObjectName& c : j.constraint.using_columns) {
+            if (c.parts.empty() || !known_column(joined->name, c.parts.back().value)) continue;
+            const std::string& name = c.parts.back().value;
+            add(joined->name, name, "Column '" + name + "' is used in JOIN ... USING");
+          }
+          continue;
+        }
+        if (j.constraint.kind != JoinConstraint::Kind::On) continue;
         std::vector<const BinaryOp*> pairs;
         equalities(j.constraint.on, pairs);
         for (const BinaryOp* eq : pairs) {

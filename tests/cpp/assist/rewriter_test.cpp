@@ -203,12 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, Indexes,
     ::testing::Values(
         RewriteCase{"SELECT a FROM t WHERE b = 1 AND b > 2 ORDER BY b", {"t.b: Column 'b' is used in WHERE clause"}},
-        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {}},
+        // Every kind of join that matches on columns looks the joined table up by them.
+        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM t JOIN u USING (x)", {"u.x: Column 'x' is used in JOIN ... USING"}},
+        RewriteCase{"SELECT a FROM t CROSS JOIN u", {}},
         RewriteCase{"SELECT a FROM t INNER JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
         // The joined table's column is the side that names it, whichever side it is written on.
         RewriteCase{"SELECT a FROM t LEFT OUTER JOIN u ON u.id = t.a AND t.x = 3",
                     {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
-        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {}},
+        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
         RewriteCase{"SELECT a FROM t FULL JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
         // A qualified column belongs to the table its qualifier names.
         RewriteCase{"SELECT c.name FROM orders o INNER JOIN customers c ON o.customer_id = c.id "
