@@ -294,8 +294,11 @@ def test_no_keywords_inside_an_open_item(text):
     assert r["context"] != "keyword", r
 
 
-# Where every table would do, the ones holding the columns the query names at the cursor's level come first.
+# Where every table would do, the ones holding the columns the query names at the cursor's level come first; a
+# qualified column compared with another starts with the columns of a kind that compares with it.
 RANKED = [
+    ("SELECT * FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.|)", "", "id"),
+    ("SELECT * FROM orders o JOIN users u ON u.name = o.|", "", "status"),
     ("SELECT * FROM users WHERE id IN (SELECT user_id FROM |)", "", "orders"),
     ("UPDATE | SET qty = 1", "", "order_items"),
     ("SELECT title, price FROM |", "", "products"),
@@ -304,7 +307,7 @@ RANKED = [
 
 
 @pytest.mark.parametrize("text, tail, first", RANKED, ids=[c[0] for c in RANKED])
-def test_tables_holding_the_named_columns_come_first(app, text, tail, first):
+def test_what_the_query_names_ranks_first(app, text, tail, first):
     cursor = text.index("|")
     r = q.complete(text.replace("|", ""), cursor, APP)
     assert r["items"][0]["label"] == first, r["items"]

@@ -1145,6 +1145,46 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
   return items;
 }
 
+namespace {
+
+// The kind of the column a qualified name being typed is compared with: `x.col = q.|`.
+ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, const std::vector<Level>& levels,
+                                std::size_t at) {
+  const Level& here = levels.front();
+  if (at < here.start) return ValueKind::Unknown;
+  std::string_view t = std::string_view(here.text).substr(0, at - here.start);
+  if (t.empty() || t.back() != '.') return ValueKind::Unknown;
+  t.remove_suffix(1);
+  std::size_t b = 0;
+  word_before(t, t.size(), &b);
+  t = t.substr(0, b);
+  while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
+  std::size_t ops = 0;
+  while (ops < 2 && !t.empty() && (t.back() == '=' || t.back() == '<' || t.back() == '>' || t.back() == '!')) {
+    t.remove_suffix(1);
+    ++ops;
+  }
+  if (ops == 0) return ValueKind::Unknown;
+  while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
+  std::size_t c = 0;
+  const std::string column = base::to_lower_full(word_before(t, t.size(), &c));
+  if (column.empty()) return ValueKind::Unknown;
+  std::vector<FromItem> items;
+  if (c > 0 && t[c - 1] == '.') {
+    const std::string q = base::to_lower_full(word_before(t, c - 1));
+    if (auto item = resolve_qualifier(levels, q)) items.push_back(std::move(*item));
+  } else {
+    items = from_items(here.text);
+  }
+  for (const FromItem& item : items)
+    if (const schema::TableDef* def = find_table(schema, item))
+      for (const schema::ColumnDef& col : def->columns)
+        if (base::to_lower_full(col.name) == column) return value_kind(col.type, schema.dialect);
+  return ValueKind::Unknown;
+}
+
+}  // namespace
+
 CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
   const std::optional<schema::SchemaDefinition> named = with_named_queries(sql, given);
   const schema::SchemaDefinition& schema = named ? *named : given;
@@ -1385,6 +1425,16 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
+        // Compared with a column (o.customer_id = c.|), the columns of a kind that compares come first.
+        const ValueKind other = compared_operand_kind(schema, levels, cursor - typed.size());
+        if (other != ValueKind::Unknown) {
+          auto fits = [&](const CompletionItem& i) {
+            for (const schema::ColumnDef& c : def->columns)
+              if (c.name == i.label) return value_kind(c.type, schema.dialect) == other;
+            return false;
+          };
+          std::stable_partition(r.items.begin(), r.items.end(), fits);
+        }
       }
       break;
     }
