@@ -597,7 +597,6 @@ def test_evaluate_grades_follow_the_engine(app):
 
 # What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the
 # schema's dialect, from the validator's reading of it. (engine, statement)
-_93 = pytest.mark.xfail(strict=True, reason="issue 93: the validator reads this syntax in a dialect that refuses it")
 _93_GROUP = pytest.mark.xfail(strict=True, reason="issue 93: the binder refuses a bare column beside GROUP BY where "
                                                   "the engine takes it")
 FOREIGN = [
@@ -610,20 +609,20 @@ FOREIGN = [
     pytest.param("postgres", "SELECT status, total FROM orders GROUP BY status"),
     pytest.param("mysql", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
     pytest.param("sqlite", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
-    pytest.param("postgres", "SELECT id, FROM orders", marks=_93),
-    pytest.param("mysql", "SELECT id, FROM orders", marks=_93),
-    pytest.param("sqlite", "SELECT id, FROM orders", marks=_93),
-    pytest.param("postgres", "SELECT TOP 5 id FROM orders", marks=_93),
-    pytest.param("duckdb", "SELECT TOP 5 id FROM orders", marks=_93),
-    pytest.param("postgres", "SELECT id FROM orders LIMIT 5, 10", marks=_93),
-    pytest.param("duckdb", "SELECT id FROM orders LIMIT 5, 10", marks=_93),
+    ("postgres", "SELECT id, FROM orders"),
+    ("mysql", "SELECT id, FROM orders"),
+    ("sqlite", "SELECT id, FROM orders"),
+    ("postgres", "SELECT TOP 5 id FROM orders"),
+    ("duckdb", "SELECT TOP 5 id FROM orders"),
+    ("postgres", "SELECT id FROM orders LIMIT 5, 10"),
+    ("duckdb", "SELECT id FROM orders LIMIT 5, 10"),
     ("mysql", "SELECT id FROM orders LIMIT 5, 10"),
-    pytest.param("mysql", "SELECT id::text FROM orders", marks=_93),
-    pytest.param("sqlite", "SELECT id::text FROM orders", marks=_93),
-    pytest.param("mysql", "SELECT id FROM orders WHERE status ILIKE 'o%'", marks=_93),
-    pytest.param("sqlite", "SELECT id FROM orders WHERE status ILIKE 'o%'", marks=_93),
+    ("mysql", "SELECT id::text FROM orders"),
+    ("sqlite", "SELECT id::text FROM orders"),
+    ("mysql", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
+    ("sqlite", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
     ("duckdb", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
-    pytest.param("sqlite", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY", marks=_93),
+    ("sqlite", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
     ("postgres", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
 ]
 
