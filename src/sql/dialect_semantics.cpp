@@ -119,6 +119,11 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});
   // || is OR in the default SQL mode of these two.
   apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB}}});
+  // As each documents it; Drill's is a function spelled in backticks, not the infix operator.
+  apply<bool>(s, d,
+              {{&S::ilike_operator, true,
+                {D::Generic, D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::DuckDB,
+                 D::Snowflake, D::ClickHouse, D::Spark, D::Databricks, D::DataFusion, D::Dremio}}});
   return s;
 }
 

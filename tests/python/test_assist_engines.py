@@ -130,9 +130,9 @@ APP = q.Schema.from_ddl(APP_DDL, "postgres")
 
 @pytest.fixture(scope="module")
 def app(engine_servers):
-    """The application tables on PostgreSQL, DuckDB and MariaDB."""
+    """The application tables on PostgreSQL, DuckDB, MariaDB and SQLite."""
     dbs = {}
-    for dialect in ("postgres", "duckdb", "mysql"):
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
         db = engine_servers.get(dialect).database("assist_app")
         db.reset()
         db.script(APP_DDL + ";" + APP_SEED)
@@ -191,6 +191,24 @@ COMPLETIONS = [
     ("duckdb", "SELECT u.name, max(|) FROM users u GROUP BY u.name", "", None),
     ("postgres", "SELECT * FROM orders WHERE total IN (1, |)", "", None),
     ("mysql", "SELECT coalesce(|, 0) FROM orders", "", None),
+    # MIN, MAX and their like give their argument's kind: it is what their place compares with. An operand of
+    # arithmetic is a number.
+    ("postgres", "SELECT name FROM users WHERE team_id = (SELECT max(|) FROM teams)", "", "id"),
+    ("duckdb", "SELECT u.name FROM users u WHERE u.id > (SELECT min(|) FROM orders)", "", None),
+    ("postgres", "SELECT total + | FROM orders", "", None),
+    ("postgres", "SELECT round(total * |) FROM orders", "", None),
+    ("duckdb", "SELECT id FROM order_items WHERE (qty - |) > 0", "", None),
+    # A WITH query or a derived table is a table of the columns its select list gives; a WITH query hides a table of
+    # its name.
+    ("postgres", "WITH big AS (SELECT user_id, total FROM orders WHERE total > 60) SELECT | FROM big", "", None),
+    ("postgres", "WITH big AS (SELECT user_id, total FROM orders) SELECT b.| FROM big b", "", "total"),
+    ("duckdb", "SELECT x.| FROM (SELECT id, total AS amount FROM orders) x", "", "amount"),
+    ("mysql", "SELECT | FROM (SELECT o.id, u.email FROM orders o JOIN users u ON u.id = o.user_id) AS j", "", None),
+    ("postgres", "WITH big AS (SELECT * FROM orders) SELECT * FROM |", "", None),
+    ("postgres", "WITH t (a, b) AS (SELECT id, name FROM users) SELECT t.| FROM t", "", "a"),
+    ("duckdb", "WITH users AS (SELECT id FROM teams) SELECT | FROM users", "", "id"),
+    ("postgres", "WITH a AS (SELECT id, total FROM orders), b AS (SELECT a.total AS amt FROM a) SELECT | FROM b", "",
+     "amt"),
 ]
 
 
@@ -219,6 +237,86 @@ def _complete_and_run(dbs, schema, engine, text, tail, first):
 @pytest.mark.parametrize("engine, text, tail, first", COMPLETIONS, ids=[c[1] for c in COMPLETIONS])
 def test_every_completion_inserted_runs(app, engine, text, tail, first):
     _complete_and_run(app, APP, engine, text, tail, first)
+
+
+# After a finished item (a FROM item, a whole condition, a sort key) the next word is a keyword of its clause. Each
+# keyword offered is written with a continuation that makes a statement, and the statement runs.
+CONTINUATIONS = {"FROM": " orders", "AS": " x", "WHERE": " TRUE", "AND": " TRUE", "OR": " TRUE", "ON": " TRUE",
+                 "USING": " (id)", "JOIN": " teams jt ON TRUE", "LEFT JOIN": " teams jt ON TRUE",
+                 "INNER JOIN": " teams jt ON TRUE", "GROUP BY": " 1", "ORDER BY": " 1", "LIMIT": " 1",
+                 "OFFSET": " 1", "HAVING": " TRUE", "ASC": "", "DESC": "", "UNION": " SELECT status FROM orders"}
+ALL_THREE = ("postgres", "duckdb", "mysql")
+# (engines, text with the cursor at "|", the first label)
+AFTER_ITEMS = [
+    (ALL_THREE, "SELECT 1 |", "FROM"),
+    (ALL_THREE, "SELECT status FROM orders |", "WHERE"),
+    (ALL_THREE, "SELECT status FROM orders AS o |", "WHERE"),
+    (ALL_THREE, "SELECT status FROM orders WH|", "WHERE"),
+    (ALL_THREE, "SELECT status FROM orders o GR|", "GROUP BY"),
+    (ALL_THREE, "SELECT u.name FROM users u JOIN teams t |", "ON"),
+    (ALL_THREE, "SELECT u.name FROM users u CROSS JOIN teams t |", "WHERE"),
+    (ALL_THREE, "SELECT u.name FROM users u JOIN teams t ON t.id = u.team_id |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE total > 10 |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE status IN ('open', 'done') |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE total BETWEEN 1 AND 80 |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders WHERE status = 'open' OR total IS NULL |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders GROUP BY status |", "HAVING"),
+    (ALL_THREE, "SELECT status FROM orders GROUP BY status HAVING count(*) > 1 |", "AND"),
+    (ALL_THREE, "SELECT status FROM orders ORDER BY status |", "ASC"),
+    (ALL_THREE, "SELECT status FROM orders ORDER BY status DESC |", "LIMIT"),
+    (ALL_THREE, "SELECT status FROM orders LIMIT 2 |", "OFFSET"),
+    # MariaDB takes no LIMIT in an IN subquery.
+    (("postgres", "duckdb"), "SELECT name FROM users WHERE name IN (SELECT status FROM orders |)", "WHERE"),
+]
+
+
+@pytest.mark.parametrize("engines, text, first", AFTER_ITEMS, ids=[c[1] for c in AFTER_ITEMS])
+def test_keywords_after_a_finished_item_run(app, engines, text, first):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    r = q.complete(before + after, len(before.encode()), APP)
+    assert r["context"] == "keyword", r
+    labels = [i["label"] for i in r["items"]]
+    assert labels[0] == first, labels
+    for engine in engines:
+        for label in labels:
+            app[engine].run(before[:len(before) - len(typed)] + label + CONTINUATIONS[label] + after)
+
+
+# An item still open is no place for a keyword: the operand, the table, the alias's columns come first.
+@pytest.mark.parametrize("text", ["SELECT status FROM orders WHERE total |", "SELECT status FROM |",
+                                  "SELECT status FROM orders WHERE total > |", "SELECT status, | FROM orders",
+                                  "SELECT status FROM orders o WHERE o.|", "SELECT status FROM orders WHERE total IN (|"])
+def test_no_keywords_inside_an_open_item(text):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, APP)
+    assert r["context"] != "keyword", r
+
+
+# Where every table would do, the ones holding the columns the query names at the cursor's level come first; a
+# qualified column compared with another starts with the columns of a kind that compares with it.
+RANKED = [
+    ("SELECT * FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.|)", "", "id"),
+    ("SELECT * FROM orders o JOIN users u ON u.name = o.|", "", "status"),
+    ("SELECT * FROM users WHERE id IN (SELECT user_id FROM |)", "", "orders"),
+    ("UPDATE | SET qty = 1", "", "order_items"),
+    ("SELECT title, price FROM |", "", "products"),
+    ("DELETE FROM | WHERE qty > 100", "", "order_items"),
+]
+
+
+@pytest.mark.parametrize("text, tail, first", RANKED, ids=[c[0] for c in RANKED])
+def test_what_the_query_names_ranks_first(app, text, tail, first):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, APP)
+    assert r["items"][0]["label"] == first, r["items"]
+    db = app["postgres"]
+    db.run("BEGIN")
+    try:
+        db.run(text.replace("|", first + tail))
+    finally:
+        db.run("ROLLBACK")
 
 
 # An INSERT's column list offers the target's columns it does not list yet; a row of VALUES names no column, so it
@@ -299,6 +397,13 @@ REPAIRS = [
     ("SELECT id FROM users u LEFT JOIN teams g ON g.id = u.team_id", None),
     ("SELECT id, u.email, g.name FROM users u JOIN teams g ON g.id = u.team_id", None),
     ("SELECT nme FROM users u JOIN teams g ON g.id = u.team_id", None),
+    # Letters slipped or left out keep the name; a near name that drops or swaps a word names another thing.
+    ("SELECT id FROM orders WHERE usr_id = 1", "SELECT id FROM orders WHERE user_id = 1"),
+    ("SELECT teamid, name FROM users", "SELECT team_id, name FROM users"),
+    ("SELECT title FROM products WHERE prce > 2", "SELECT title FROM products WHERE price > 2"),
+    ("SELECT o.id FROM orders o WHERE o.status = 'open' AND o.total_price > 60", None),
+    ("SELECT title, unit_price FROM products", None),
+    ("SELECT id FROM orders WHERE status_code = 'open'", None),
 ]
 
 
@@ -392,6 +497,62 @@ def test_the_refused_unions_would_change_rows(app):
     assert changed >= 4
 
 
+# Every place a star stands in a select list: alone, qualified, beside other items, after DISTINCT, in front of a
+# CTE's body, over a join. The expansion lists what the star stood for, in its place, and nothing else.
+STARS = [
+    "SELECT * FROM orders",
+    "SELECT DISTINCT * FROM users WHERE team_id = 1",
+    "SELECT o.*, u.email FROM orders o JOIN users u ON u.id = o.user_id",
+    "SELECT u.email, o.* FROM orders o JOIN users u ON u.id = o.user_id",
+    "SELECT * FROM orders o JOIN users u ON u.id = o.user_id",
+    "SELECT o.*, t.* FROM users o JOIN teams t ON t.id = o.team_id",
+    "SELECT 1 AS k, * FROM products",
+    "WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT p.* FROM products p WHERE p.price > 1",
+    "SELECT orders.* FROM orders WHERE id IN (SELECT order_id FROM order_items)",
+]
+
+
+def _tuples(db, sql):
+    return Counter(repr(row) for row in db.run(sql))
+
+
+@pytest.mark.parametrize("sql", STARS)
+def test_star_expansion_keeps_the_columns_and_rows(app, sql):
+    [s] = [s for s in q.rewrite(sql, APP)["suggestions"] if s["rule"] == "star_to_columns"]
+    text = s["rewritten_sql"]
+    assert "--" not in text, text
+    body = text[text.rfind("SELECT"):] if sql.startswith("WITH") else text
+    assert "*" not in body.split(" FROM ")[0], text
+    for engine in ("postgres", "duckdb"):
+        db = app[engine]
+        assert _tuples(db, text) == _tuples(db, sql), (engine, text)
+
+
+# Every kind of join that matches on columns: the joined table's column is suggested for an index, and the DDL runs.
+JOIN_INDEXES = [
+    ("SELECT u.email FROM users u JOIN orders o ON o.user_id = u.id WHERE o.status = 'open'", "orders.user_id"),
+    ("SELECT u.email FROM users u INNER JOIN orders o ON u.id = o.user_id", "orders.user_id"),
+    ("SELECT u.email FROM users u LEFT JOIN orders o ON o.user_id = u.id", "orders.user_id"),
+    ("SELECT u.email FROM orders o RIGHT JOIN users u ON o.user_id = u.id", "users.id"),
+    ("SELECT o.id FROM orders o LEFT OUTER JOIN order_items oi ON oi.order_id = o.id", "order_items.order_id"),
+    ("SELECT u.email FROM users u FULL JOIN teams t ON t.id = u.team_id", "teams.id"),
+    ("SELECT u.email FROM teams t JOIN users u USING (id)", "users.id"),
+]
+
+
+@pytest.mark.parametrize("sql, index", JOIN_INDEXES, ids=[j[0] for j in JOIN_INDEXES])
+def test_index_suggestions_cover_join_columns(app, sql, index):
+    found = {f"{ix['table']}.{ix['columns'][0]}": ix["ddl"] for ix in q.rewrite(sql, APP)["index_suggestions"]}
+    assert index in found, found
+    db = app["postgres"]
+    db.run("BEGIN")
+    try:
+        db.run(found[index])
+        db.run(sql)
+    finally:
+        db.run("ROLLBACK")
+
+
 # ---------------------------------------------------------------- evaluate: grades that match what the engine says
 
 STAR = ("SELECT o.status, p.title, sum(oi.qty) AS n FROM order_items oi JOIN orders o ON o.id = oi.order_id "
@@ -432,6 +593,48 @@ def test_evaluate_grades_follow_the_engine(app):
     assert scores[STAR]["complexity"] > scores[CARTESIAN]["complexity"] > scores[BROKEN]["complexity"]
     assert scores[CARTESIAN]["complexity"] > scores["SELECT nickname FROM users"]["complexity"]
     assert scores[STAR]["overall"] > scores[CARTESIAN]["overall"] > scores[BROKEN]["overall"]
+
+
+# What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the
+# schema's dialect, from the validator's reading of it. (engine, statement)
+_93_GROUP = pytest.mark.xfail(strict=True, reason="issue 93: the binder refuses a bare column beside GROUP BY where "
+                                                  "the engine takes it")
+FOREIGN = [
+    ("postgres", "SELECT id FROM orders"),
+    ("postgres", "SELECT `id` FROM orders"),
+    ("duckdb", "SELECT `id` FROM orders"),
+    ("mysql", "SELECT `id` FROM orders"),
+    ("duckdb", "SELECT id, FROM orders"),
+    ("postgres", "SELECT status, count(*) FROM orders GROUP BY status"),
+    pytest.param("postgres", "SELECT status, total FROM orders GROUP BY status"),
+    pytest.param("mysql", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
+    pytest.param("sqlite", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
+    ("postgres", "SELECT id, FROM orders"),
+    ("mysql", "SELECT id, FROM orders"),
+    ("sqlite", "SELECT id, FROM orders"),
+    ("postgres", "SELECT TOP 5 id FROM orders"),
+    ("duckdb", "SELECT TOP 5 id FROM orders"),
+    ("postgres", "SELECT id FROM orders LIMIT 5, 10"),
+    ("duckdb", "SELECT id FROM orders LIMIT 5, 10"),
+    ("mysql", "SELECT id FROM orders LIMIT 5, 10"),
+    ("mysql", "SELECT id::text FROM orders"),
+    ("sqlite", "SELECT id::text FROM orders"),
+    ("mysql", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
+    ("sqlite", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
+    ("duckdb", "SELECT id FROM orders WHERE status ILIKE 'o%'"),
+    ("sqlite", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
+    ("postgres", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
+]
+
+
+@pytest.mark.parametrize("engine, sql", FOREIGN)
+def test_evaluate_fix_and_correct_give_the_engines_verdict(app, engine, sql):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    runs = _engine_accepts(app[engine], sql)
+    e, f, c = q.evaluate(sql, schema), q.fix(sql, schema), q.correct(sql, schema)
+    verdicts = (e["scores"]["syntax"] == 1.0, f["post_fix_valid"] and not f["fixed"], c["status"] == "already_valid")
+    assert verdicts == (runs, runs, runs), (verdicts, e["overall_grade"], f["fixed_sql"], c["status"])
+    assert (e["overall_grade"] in ("A", "B")) <= runs, e
 
 
 # ---------------------------------------------------------------- lint: a rule's remedy sets off no other rule
@@ -498,6 +701,34 @@ def test_dialect_findings_hold_on_the_engine(engine_servers, engine, code, flagg
     [(holds,)] = [tuple(r) for r in engine_servers.get(engine).database("assist_app").run(probe)]
     codes = {f["code"] for f in q.lint(flagged, schema)["findings"]}
     assert (code in codes) == bool(int(holds)), codes
+
+
+def _engine_reads(db, sql):
+    try:
+        db.run(sql)
+        return True
+    except EngineError:
+        return False
+
+
+# A remedy names only what the engine reads: ILIKE where it is an operator there, lower() everywhere.
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_like_remedy_names_only_what_the_engine_reads(engine_servers, engine):
+    db = engine_servers.get(engine).database("assist_app")
+    for f in q.lint(LIKE_FINDING[1], q.Schema.from_ddl(APP_DDL, engine))["findings"]:
+        if f["code"] == "L042":
+            assert ("ILIKE" in f["suggestion"]) == _engine_reads(db, "SELECT 'a' ILIKE 'A'"), f
+            assert _engine_reads(db, "SELECT lower('a') LIKE lower('A')")
+
+
+# Where no engine here runs the dialect, as each documents it: LIKE compares letter case, and ILIKE is no operator.
+@pytest.mark.parametrize("dialect", ["oracle", "bigquery", "trino", "presto", "athena", "hive", "teradata", "exasol",
+                                     "doris", "starrocks", "drill"])
+def test_like_remedy_leaves_ilike_out_where_the_dialect_lacks_it(dialect):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+        {"name": "a", "type": "VARCHAR(10)"}]}}}))
+    [f] = [f for f in q.lint("SELECT a FROM t WHERE a LIKE 'A%'", schema)["findings"] if f["code"] == "L042"]
+    assert "ILIKE" not in f["suggestion"] and "lower()" in f["suggestion"], f
 
 
 # ---------------------------------------------------------------- compare_queries: quotes and case as each engine reads names

@@ -12,6 +12,8 @@
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
 #include "engine/schema/tools.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/schema/type_class.hpp"
 
 namespace quorlane::completer {
@@ -295,6 +297,9 @@ struct FromItem {
 
 std::optional<FromItem> from_item(const std::vector<std::string_view>& words) {
   if (words.empty() || words[0].empty()) return std::nullopt;
+  // A derived table's query is blanked at this level: `AS x` is all that stands of it, and x
+  // names it as a table would.
+  if (words.size() == 2 && base::to_upper_full(words[0]) == "AS") return from_item({words[1]});
   const std::vector<std::string> parts = name_parts(words[0]);
   FromItem item;
   item.table = base::to_lower_full(parts.back());
@@ -763,6 +768,342 @@ const schema::ColumnDef* filled_column(const schema::TableDef& def, const Insert
   return nullptr;
 }
 
+// ---------------------------------------------------------------- after a finished item
+
+// The clauses whose finished items are followed by keywords; `Sorted` is a sort key with its
+// direction, `Join` a joined table before its condition.
+enum class Clause : std::uint8_t { Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit };
+
+struct Follows {
+  Clause clause;
+  std::string_view word;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#define QL_FOLLOWS(clause, w) {Clause::clause, w},
+constexpr Follows kFollows[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_FOLLOWS
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// The code of one query level as tokens: words upper-cased, a string literal as "'", a quoted
+// name as "N", a parenthesised part as "()", any other character alone; comments dropped.
+std::vector<std::string> level_tokens(std::string_view sql, const std::vector<Byte>& kind, std::size_t from,
+                                      std::size_t to) {
+  std::vector<std::string> out;
+  std::size_t i = from;
+  while (i < to) {
+    const char c = sql[i];
+    if (kind[i] != Byte::Code) {
+      const Byte k = kind[i];
+      std::size_t j = i;
+      while (j < to && kind[j] == k) ++j;
+      if (k == Byte::Name) out.emplace_back("N");
+      else if (c == '\'') out.emplace_back("'");
+      i = j;
+    } else if (c == '(') {
+      long depth = 0;
+      std::size_t j = i;
+      for (; j < to; ++j) {
+        if (kind[j] != Byte::Code) continue;
+        if (sql[j] == '(') ++depth;
+        if (sql[j] == ')' && --depth == 0) break;
+      }
+      if (j >= to) return {};  // an open parenthesis: the cursor is inside, not after
+      out.emplace_back("()");
+      i = j + 1;
+    } else if (is_ident(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t j = i;
+      while (j < to && kind[j] == Byte::Code &&
+             (is_ident(static_cast<unsigned char>(sql[j])) || static_cast<unsigned char>(sql[j]) >= 0x80 || sql[j] == '$'))
+        ++j;
+      out.push_back(base::to_upper_full(sql.substr(i, j - i)));
+      i = j;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      ++i;
+    } else {
+      out.emplace_back(1, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool is_word_token(std::string_view t) {
+  return !t.empty() && (is_ident(static_cast<unsigned char>(t[0])) || static_cast<unsigned char>(t[0]) >= 0x80);
+}
+
+// Words that end an operand; every other keyword asks for more.
+bool ends_operand(std::string_view t) {
+  return t == "NULL" || t == "TRUE" || t == "FALSE" || t == "END" || t == "ASC" || t == "DESC" || t == "FIRST" ||
+         t == "LAST";
+}
+
+bool is_listed_keyword(std::string_view t) {
+  for (std::string_view w : kKeywords)
+    if (w == t || (w.size() > t.size() && w.substr(w.size() - t.size()) == t && w[w.size() - t.size() - 1] == ' '))
+      return true;
+  return t == "BY" || t == "ALL" || t == "ILIKE" || t == "USING";
+}
+
+// A token that ends a value: a name, a number, a literal, a bracketed part or a word like NULL.
+bool ends_value(std::string_view t) {
+  if (t == "'" || t == "N" || t == "()" || t == "*") return true;
+  return is_word_token(t) && (ends_operand(t) || !is_listed_keyword(t));
+}
+
+// The clause whose item the text before `to` finishes, if the last thing written is a whole
+// item: a FROM item, a condition with both sides, a select or sort item.
+std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, std::size_t to) {
+  if (to == from || to > sql.size()) return std::nullopt;
+  const char before = sql[to - 1];
+  if (before != ' ' && before != '\t' && before != '\n' && before != '\r') return std::nullopt;
+  const std::vector<Byte> kind = byte_kinds(sql);
+  const std::vector<std::string> t = level_tokens(sql, kind, from, to);
+  if (t.empty() || !ends_value(t.back())) return std::nullopt;
+  // The last clause word and what follows it.
+  std::size_t at = t.size();
+  std::optional<Clause> clause;
+  for (std::size_t k = t.size(); k-- > 0 && !clause;) {
+    const std::string& w = t[k];
+    const std::string_view next = k + 1 < t.size() ? std::string_view(t[k + 1]) : std::string_view();
+    if (w == "SELECT") clause = Clause::Select;
+    else if (w == "FROM") clause = Clause::From;
+    else if (w == "JOIN")
+      // A cross or natural join takes no condition.
+      clause = k > 0 && (t[k - 1] == "CROSS" || t[k - 1] == "NATURAL") ? Clause::From : Clause::Join;
+    else if (w == "ON") clause = Clause::On;
+    else if (w == "WHERE") clause = Clause::Where;
+    else if (w == "HAVING") clause = Clause::Having;
+    else if (w == "LIMIT") clause = Clause::Limit;
+    else if ((w == "GROUP" || w == "ORDER") && next == "BY") clause = w == "GROUP" ? Clause::GroupBy : Clause::OrderBy;
+    else if (w == "SET" || w == "VALUES" || w == "UPDATE" || w == "INTO" || w == "OFFSET" || w == "UNION" ||
+             w == "EXCEPT" || w == "INTERSECT" || w == "WITH" || w == "USING")
+      return std::nullopt;
+    if (clause) at = k + ((*clause == Clause::GroupBy || *clause == Clause::OrderBy) ? 2 : 1);
+  }
+  if (!clause || at >= t.size()) return std::nullopt;
+  const std::vector<std::string> item(t.begin() + static_cast<std::ptrdiff_t>(at), t.end());
+  long cases = 0;
+  for (const std::string& w : item) cases += w == "CASE" ? 1 : w == "END" ? -1 : 0;
+  if (cases > 0) return std::nullopt;
+  switch (*clause) {
+    case Clause::Select:
+    case Clause::GroupBy:
+      return clause;
+    case Clause::OrderBy:
+      return item.back() == "ASC" || item.back() == "DESC" ? Clause::Sorted : Clause::OrderBy;
+    case Clause::From:
+    case Clause::Join: {
+      // A table, its alias: nothing more is a FROM item.
+      std::size_t names = 0;
+      for (const std::string& w : item)
+        names = w == "," ? 0 : w == "." ? names - 1 : w == "AS" || w == "()" ? names : names + 1;
+      return names >= 1 && names <= 2 ? clause : std::nullopt;
+    }
+    case Clause::On:
+    case Clause::Where:
+    case Clause::Having: {
+      // The last condition has both sides: an operator in it, and a BETWEEN its AND.
+      bool compared = false, between = false;
+      for (const std::string& w : item) {
+        if (w == "AND" && between) {
+          between = false;
+        } else if (w == "AND" || w == "OR" || w == "NOT") {
+          compared = false;
+        } else if (w == "BETWEEN") {
+          between = compared = true;
+        } else if (w == "=" || w == "<" || w == ">" || w == "!" || w == "IS" || w == "IN" || w == "LIKE" ||
+                   w == "ILIKE" || w == "EXISTS") {
+          compared = true;
+        }
+      }
+      return compared && !between ? clause : std::nullopt;
+    }
+    case Clause::Limit:
+      return item.size() == 1 ? clause : std::nullopt;
+    case Clause::Sorted: break;
+  }
+  return std::nullopt;
+}
+
+bool starts_with_ci(std::string_view word, std::string_view typed) {
+  if (typed.size() > word.size()) return false;
+  for (std::size_t k = 0; k < typed.size(); ++k)
+    if (base::ascii_upper(word[k]) != base::ascii_upper(typed[k])) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- queries the statement names
+
+bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The name of a word ending at `end` (exclusive), quotes removed; empty when there is none.
+std::string word_before(std::string_view sql, std::size_t end, std::size_t* start = nullptr) {
+  std::size_t b = end;
+  if (b > 0 && (sql[b - 1] == '"' || sql[b - 1] == '`')) {
+    if (b < 2) return {};
+    const std::size_t open = sql.rfind(sql[b - 1], b - 2);
+    if (open == std::string_view::npos) return {};
+    if (start) *start = open;
+    return std::string(sql.substr(open + 1, b - open - 2));
+  }
+  while (b > 0 && (is_ident(static_cast<unsigned char>(sql[b - 1])) || static_cast<unsigned char>(sql[b - 1]) >= 0x80)) --b;
+  if (start) *start = b;
+  return std::string(sql.substr(b, end - b));
+}
+
+std::size_t skip_blanks_back(std::string_view sql, std::size_t at) {
+  while (at > 0 && is_blank_byte(sql[at - 1])) --at;
+  return at;
+}
+
+// The columns a named query's select list gives: each item's alias or column name, typed as the
+// schema types that column where one of the query's tables holds it; a star gives its tables'.
+std::vector<schema::ColumnDef> query_columns(const gsp::Query& q, const schema::SchemaDefinition& schema) {
+  const gsp::SetExpr* body = &q.body;
+  while (const auto* op = body->as<gsp::SetOperation>()) body = op->left.get();
+  const auto* s = body->as<gsp::Select>();
+  if (!s) return {};
+  std::vector<std::pair<std::string, const schema::TableDef*>> tables;  // qualifier, table
+  auto add = [&](const gsp::TableFactor& f) {
+    const auto* t = f.as<gsp::NamedTable>();
+    if (!t || t->name.parts.empty()) return;
+    const std::string bare = base::to_lower_full(t->name.parts.back().value);
+    const FromItem item{bare, bare, std::nullopt, bare};
+    const schema::TableDef* def = find_table(schema, item);
+    const std::string q_name = t->alias ? t->alias->name.value : t->name.parts.back().value;
+    tables.emplace_back(base::to_lower_full(q_name), def);
+  };
+  for (const gsp::TableWithJoins& item : s->from) {
+    add(item.relation);
+    for (const gsp::Join& j : item.joins) add(j.relation);
+  }
+  auto typed = [&](const std::string& column, std::optional<std::string> qualifier) {
+    for (const auto& [name, def] : tables) {
+      if (!def || (qualifier && *qualifier != name)) continue;
+      for (const schema::ColumnDef& c : def->columns)
+        if (same_ci(c.name, column)) return c;
+    }
+    return schema::ColumnDef{column, std::string(), true, std::nullopt, {}, {}, std::nullopt};
+  };
+  std::vector<schema::ColumnDef> out;
+  for (const gsp::SelectItem& item : s->projection) {
+    using K = gsp::SelectItem::Kind;
+    if (item.kind == K::Wildcard || item.kind == K::QualifiedWildcard) {
+      const std::optional<std::string> only =
+          item.kind == K::QualifiedWildcard && !item.qualifier.parts.empty()
+              ? std::optional<std::string>(base::to_lower_full(item.qualifier.parts.back().value))
+              : std::nullopt;
+      for (const auto& [name, def] : tables)
+        if (def && (!only || *only == name)) out.insert(out.end(), def->columns.begin(), def->columns.end());
+      continue;
+    }
+    std::optional<std::string> qualifier;
+    std::string column;
+    if (const auto* id = item.expr.as<gsp::Identifier>()) {
+      column = id->ident.value;
+    } else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2) {
+      column = c->parts.back().value;
+      qualifier = base::to_lower_full(c->parts[c->parts.size() - 2].value);
+    }
+    if (item.kind == K::ExprWithAlias) {
+      schema::ColumnDef def = column.empty() ? schema::ColumnDef{} : typed(column, qualifier);
+      def.name = item.alias.value;
+      out.push_back(std::move(def));
+    } else if (!column.empty()) {
+      out.push_back(typed(column, qualifier));
+    }
+  }
+  return out;
+}
+
+// The schema with the statement's WITH queries and derived tables added as tables of their own
+// (a WITH query hides a table of its name), so that their names and columns complete as a
+// table's do; nullopt when the statement names none.
+std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql, const schema::SchemaDefinition& schema) {
+  // Each named query is read once; a statement naming more than this many is not a hand-written one.
+  constexpr std::size_t kMostNamed = 64;
+  const std::vector<Byte> kind = byte_kinds(sql);
+  std::vector<std::size_t> close_of(sql.size(), sql.size());
+  {
+    std::vector<std::size_t> open;
+    for (std::size_t j = 0; j < sql.size(); ++j) {
+      if (kind[j] != Byte::Code) continue;
+      if (sql[j] == '(') open.push_back(j);
+      if (sql[j] == ')' && !open.empty()) {
+        close_of[open.back()] = j;
+        open.pop_back();
+      }
+    }
+  }
+  std::optional<schema::SchemaDefinition> out;
+  std::size_t read = 0;
+  for (std::size_t p = 0; p < sql.size() && read < kMostNamed; ++p) {
+    if (kind[p] != Byte::Code || sql[p] != '(' || !opens_query(sql.substr(p + 1, 16))) continue;
+    const std::size_t close = close_of[p];
+    if (close == sql.size()) continue;
+    // name [(columns)] AS (query), or (query) [AS] name.
+    std::string name;
+    std::vector<std::string> renamed;
+    std::size_t at = skip_blanks_back(sql, p), w = 0;
+    if (same_ci(word_before(sql, at, &w), "as")) {
+      at = skip_blanks_back(sql, w);
+      if (at > 0 && sql[at - 1] == ')') {
+        const std::size_t open = sql.rfind('(', at - 1);
+        if (open != std::string_view::npos) {
+          for (std::string_view part : split_white(sql.substr(open + 1, at - 1 - open - 1)))
+            for (std::size_t a = 0; a < part.size();) {
+              const std::size_t b = std::min(part.find(',', a), part.size());
+              if (b > a) renamed.push_back(unquoted(part.substr(a, b - a)));
+              a = b + 1;
+            }
+          at = skip_blanks_back(sql, open);
+        }
+      }
+      name = word_before(sql, at);
+    } else {
+      std::size_t a = close + 1;
+      while (a < sql.size() && is_blank_byte(sql[a])) ++a;
+      auto next_word = [&](std::size_t from, std::size_t* end) {
+        std::size_t b = from;
+        while (b < sql.size() && (is_ident(static_cast<unsigned char>(sql[b])) || static_cast<unsigned char>(sql[b]) >= 0x80)) ++b;
+        *end = b;
+        return std::string(sql.substr(from, b - from));
+      };
+      std::size_t end = a;
+      std::string word = next_word(a, &end);
+      if (same_ci(word, "as")) {
+        a = end;
+        while (a < sql.size() && is_blank_byte(sql[a])) ++a;
+        word = next_word(a, &end);
+      }
+      if (!word.empty() && !is_clause_word(base::to_upper_full(word))) name = word;
+    }
+    if (name.empty()) continue;
+    ++read;
+    auto parsed = gsp::parse_statements(sql.substr(p + 1, close - p - 1), gsp::dialect_for_queries(schema.dialect));
+    if (!parsed || parsed->size() != 1) continue;
+    const auto* q = parsed->front().as<gsp::Query>();
+    if (!q) continue;
+    if (!out) out = schema;
+    schema::TableDef def;
+    def.columns = query_columns(*q, *out);
+    for (std::size_t k = 0; k < renamed.size() && k < def.columns.size(); ++k) def.columns[k].name = renamed[k];
+    if (def.columns.empty()) continue;
+    for (auto it = out->tables.begin(); it != out->tables.end();)
+      it = same_ci(it->first, name) ? out->tables.erase(it) : std::next(it);
+    out->tables[name] = std::move(def);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool in_from_clause(std::string_view upper) {
@@ -804,7 +1145,49 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
   return items;
 }
 
-CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& schema) {
+namespace {
+
+// The kind of the column a qualified name being typed is compared with: `x.col = q.|`.
+ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, const std::vector<Level>& levels,
+                                std::size_t at) {
+  const Level& here = levels.front();
+  if (at < here.start) return ValueKind::Unknown;
+  std::string_view t = std::string_view(here.text).substr(0, at - here.start);
+  if (t.empty() || t.back() != '.') return ValueKind::Unknown;
+  t.remove_suffix(1);
+  std::size_t b = 0;
+  word_before(t, t.size(), &b);
+  t = t.substr(0, b);
+  while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
+  std::size_t ops = 0;
+  while (ops < 2 && !t.empty() && (t.back() == '=' || t.back() == '<' || t.back() == '>' || t.back() == '!')) {
+    t.remove_suffix(1);
+    ++ops;
+  }
+  if (ops == 0) return ValueKind::Unknown;
+  while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
+  std::size_t c = 0;
+  const std::string column = base::to_lower_full(word_before(t, t.size(), &c));
+  if (column.empty()) return ValueKind::Unknown;
+  std::vector<FromItem> items;
+  if (c > 0 && t[c - 1] == '.') {
+    const std::string q = base::to_lower_full(word_before(t, c - 1));
+    if (auto item = resolve_qualifier(levels, q)) items.push_back(std::move(*item));
+  } else {
+    items = from_items(here.text);
+  }
+  for (const FromItem& item : items)
+    if (const schema::TableDef* def = find_table(schema, item))
+      for (const schema::ColumnDef& col : def->columns)
+        if (base::to_lower_full(col.name) == column) return value_kind(col.type, schema.dialect);
+  return ValueKind::Unknown;
+}
+
+}  // namespace
+
+CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
+  const std::optional<schema::SchemaDefinition> named = with_named_queries(sql, given);
+  const schema::SchemaDefinition& schema = named ? *named : given;
   const std::vector<Char> all = chars_of(sql);
   std::size_t cursor = static_cast<std::size_t>(std::min<std::uint64_t>(cursor_pos, sql.size()));
   // A cursor inside a character goes back to the character's start.
@@ -824,7 +1207,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   const Decided d = [&] {
     const Level& here = levels.front();
     const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
-    if (!here.outermost && opens_query(typed_level))
+    // The statement's own level too: a WITH query's clauses are not the statement's.
+    if (here.outermost || opens_query(typed_level))
       return decide(typed_level, base::to_upper_full(typed_level), chars_of(typed_level));
     return decide(prefix, upper, chars);
   }();
@@ -860,12 +1244,57 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     sort_by_score(r.items);
     return r;
   }
+  // After a finished item the next word is a keyword of its clause; a word being typed there
+  // is one when a keyword starts with it, else a name the item goes on with (an alias).
+  if (d.context != Context::QualifiedColumn) {
+    const Level& here = levels.front();
+    const std::size_t item_end = cursor - typed.size();
+    if (item_end >= here.start)
+      if (const auto clause = finished_clause(sql, here.start, item_end)) {
+        std::vector<CompletionItem> words;
+        // A keyword written whole is done with: what follows it is asked for.
+        bool whole = false;
+        for (const Follows& f : kFollows)
+          whole = whole || (f.clause == *clause && f.word.size() == typed.size() && starts_with_ci(f.word, typed));
+        for (const Follows& f : kFollows)
+          if (!whole && f.clause == *clause && starts_with_ci(f.word, typed))
+            words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
+                             typed.empty() ? 1.0 : schema::name_similarity(f.word, typed)});
+        if (!words.empty()) {
+          r.context = "keyword";
+          r.items = std::move(words);
+          std::stable_sort(r.items.begin(), r.items.end(),
+                           [](const CompletionItem& a, const CompletionItem& b) { return a.score > b.score; });
+          return r;
+        }
+      }
+  }
   switch (d.context) {
     case Context::TableName: {
       r.context = "table";
+      // Among equal scores, the tables holding the columns the query names at this level first
+      // (`SELECT customer_id FROM |`, `UPDATE | SET status = ...`).
+      std::unordered_set<std::string> named;
+      {
+        const std::string_view text = levels.front().text;
+        for (std::size_t i = 0; i < text.size();) {
+          std::size_t j = i;
+          while (j < text.size() && (is_ident(static_cast<unsigned char>(text[j])) || static_cast<unsigned char>(text[j]) >= 0x80)) ++j;
+          if (j > i) named.insert(base::to_lower_full(text.substr(i, j - i)));
+          i = j > i ? j : i + 1;
+        }
+      }
+      std::vector<std::pair<std::size_t, CompletionItem>> ranked;
       for (const auto& [name, table] : schema.tables)
-        if (auto item = table_item(name, table, typed)) r.items.push_back(std::move(*item));
-      sort_by_score(r.items);
+        if (auto item = table_item(name, table, typed)) {
+          std::size_t holds = 0;
+          for (const schema::ColumnDef& c : table.columns) holds += named.contains(base::to_lower_full(c.name));
+          ranked.emplace_back(holds, std::move(*item));
+        }
+      std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.second.score != b.second.score ? a.second.score > b.second.score : a.first > b.first;
+      });
+      for (auto& [holds, item] : ranked) r.items.push_back(std::move(item));
       keep(r.items, 20);
       break;
     }
@@ -904,6 +1333,42 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           if (first && !call.outermost && a.call == name) wanted = a.kind;
         // A list of values x IN (...) holds what compares with x.
         if (name == "IN") wanted = compared_kind(schema, levels);
+        // A call giving its argument's kind takes what its own place asks for.
+#define QL_SAME_KIND(w) w,
+        static constexpr std::string_view kSameKind[] = {
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#include "engine/assist/completer_words.def"
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+        };
+#undef QL_SAME_KIND
+        if (first && !call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind) &&
+            query_at > 0 && in_select_list(std::string_view(levels[query_at].text).substr(0, call.start - 1 - levels[query_at].start)))
+          wanted = compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()});
+      }
+      // An operand of arithmetic is a number, unless the other one is a time (a date plus days).
+      {
+        const Level& inner = levels.front();
+        const std::string_view before = std::string_view(inner.text).substr(0, cursor - inner.start - typed.size());
+        std::size_t b = before.size();
+        while (b > 0 && is_blank_byte(before[b - 1])) --b;
+        if (b > 0 && (before[b - 1] == '+' || before[b - 1] == '-' || before[b - 1] == '*' || before[b - 1] == '/' ||
+                      before[b - 1] == '%')) {
+          std::size_t a = b - 1;
+          while (a > 0 && is_blank_byte(before[a - 1])) --a;
+          const std::string left = base::to_lower_full(word_before(before, a));
+          ValueKind other = ValueKind::Unknown;
+          for (const FromItem& item : items)
+            if (const schema::TableDef* def = find_table(schema, item))
+              for (const schema::ColumnDef& c : def->columns)
+                if (!left.empty() && base::to_lower_full(c.name) == left) other = value_kind(c.type, schema.dialect);
+          if (!left.empty() && other != ValueKind::Time) wanted = ValueKind::Number;
+        }
       }
       // The select list of an INSERT's query fills the target's columns in order.
       if (spot && spot->where == InsertSpot::Where::Select && filled)
@@ -960,6 +1425,16 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
+        // Compared with a column (o.customer_id = c.|), the columns of a kind that compares come first.
+        const ValueKind other = compared_operand_kind(schema, levels, cursor - typed.size());
+        if (other != ValueKind::Unknown) {
+          auto fits = [&](const CompletionItem& i) {
+            for (const schema::ColumnDef& c : def->columns)
+              if (c.name == i.label) return value_kind(c.type, schema.dialect) == other;
+            return false;
+          };
+          std::stable_partition(r.items.begin(), r.items.end(), fits);
+        }
       }
       break;
     }

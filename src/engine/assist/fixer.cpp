@@ -1,5 +1,6 @@
 #include "engine/assist/fixer.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/unicode.hpp"
@@ -76,12 +77,72 @@ std::vector<const validator::Suggestion*> best_of(const validator::ValidationErr
   return best;
 }
 
+// Edits (insert, delete, substitute, swap two neighbours) from `a` to `b`.
+std::size_t slips_between(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// A slip is about one letter in four of what was meant, and at least one.
+bool is_slip(std::string_view typed, std::string_view meant) {
+  const std::size_t allowed = std::max<std::size_t>(1, meant.size() / 4);
+  // Lengths further apart than that are more edits whatever the letters.
+  if (typed.size() > meant.size() + allowed || meant.size() > typed.size() + allowed) return false;
+  return slips_between(typed, meant) <= allowed;
+}
+
+std::vector<std::string> words_of(std::string_view name) {
+  std::vector<std::string> out(1);
+  for (char c : name) {
+    if (c == '_') {
+      if (!out.back().empty()) out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  if (out.back().empty()) out.pop_back();
+  return out;
+}
+
+std::string_view unqualified(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
 std::string qualifier_of(std::string_view name) {
   const auto dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string() : base::to_lower_full(name.substr(0, dot));
 }
 
 }  // namespace
+
+bool reads_as_misspelling(std::string_view typed, std::string_view candidate) {
+  const std::string a = base::to_lower_full(typed), b = base::to_lower_full(candidate);
+  const std::vector<std::string> have = words_of(a), want = words_of(b);
+  std::string joined_have, joined_want;
+  for (const std::string& w : have) joined_have += w;
+  for (const std::string& w : want) joined_want += w;
+  if (is_slip(joined_have, joined_want)) return true;
+  // Letters left out, the first kept: an abbreviation (custid, qty).
+  if (joined_have.size() >= 3 && joined_have.size() < joined_want.size() && joined_have[0] == joined_want[0]) {
+    std::size_t k = 0;
+    for (char c : joined_want)
+      if (k < joined_have.size() && c == joined_have[k]) ++k;
+    if (k == joined_have.size()) return true;
+  }
+  if (have.empty() || have.size() >= want.size()) return false;
+  std::size_t k = 0;
+  for (const std::string& w : want)
+    if (k < have.size() && is_slip(have[k], w)) ++k;
+  return k == have.size();
+}
 
 std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
                             const TableSet& listed) {
@@ -91,7 +152,8 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
       const auto best = best_of(
           error,
           [&](const validator::Suggestion& s) {
-            return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence);
+            return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
+                   reads_as_misspelling(unqualified(kind.table), unqualified(s.kind.value));
           },
           [](const validator::Suggestion& s) { return s.kind.value; });
       if (best.size() != 1) return {};
@@ -103,7 +165,8 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
       const auto best = best_of(
           error,
           [&](const validator::Suggestion& s) {
-            return accept_qualified_candidate(tables, s, config.min_confidence).has_value();
+            return accept_qualified_candidate(tables, s, config.min_confidence).has_value() &&
+                   reads_as_misspelling(kind.column, column_of(s));
           },
           column_of);
       if (best.size() != 1) return {};
@@ -156,6 +219,14 @@ std::string unfixable_reason(const validator::ValidationError& error) {
     for (std::size_t i = 0; i < error.kind.candidates.size(); ++i)
       reason += (i ? ", " : "") + error.kind.candidates[i];
     reason += ")";
+  }
+  const bool named = error.kind.type == ErrorKind::Type::TableNotFound || error.kind.type == ErrorKind::Type::ColumnNotFound;
+  const std::string& typed = error.kind.type == ErrorKind::Type::TableNotFound ? error.kind.table : error.kind.column;
+  for (const validator::Suggestion& s : error.suggestions) {
+    if (!named || s.kind.type != SuggestionKind::Type::DidYouMean) continue;
+    if (!reads_as_misspelling(unqualified(typed), unqualified(s.kind.value)))
+      reason += ": '" + s.kind.value + "' is the nearest name, but not a misspelling of '" + typed + "'; choose it yourself";
+    break;
   }
   return reason;
 }

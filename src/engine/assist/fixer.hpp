@@ -56,6 +56,12 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
                             const TableSet& listed = TableSet{});
 std::string unfixable_reason(const validator::ValidationError& error);
 
+// Whether `candidate` reads as `typed` mistyped: a slip of a few letters over the whole name
+// (underscores aside), letters left out of it (`custid`), or every word of `typed` a slip of a
+// word of `candidate` in order (`created` for `created_at`). A near name that drops a word (`amout_total` for `amount`)
+// names another thing, however alike the letters.
+bool reads_as_misspelling(std::string_view typed, std::string_view candidate);
+
 struct Candidate {
   std::string name;
   double confidence;

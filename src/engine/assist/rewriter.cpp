@@ -65,13 +65,16 @@ const schema::TableDef* find_table(const schema::SchemaDefinition& schema, std::
   return nullptr;
 }
 
+bool plain_name(std::string_view name) {
+  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  return plain;
+}
+
 // A name as the index DDL writes it: plain names as they are, any other in double quotes, so
 // that a name read from the query can never end the statement or add one.
 std::string ddl_name(std::string_view name) {
-  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
-  for (char c : name)
-    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
-  if (plain) return std::string(name);
+  if (plain_name(name)) return std::string(name);
   std::string out = "\"";
   for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
@@ -186,27 +189,35 @@ void star_to_columns(const Context& cx, const Select& s) {
       if (!add(j.relation)) return;
     }
   }
-  std::string columns;
-  for (const auto& [ref, def] : tables)
-    for (const auto& c : def->columns) {
-      if (!columns.empty()) columns += ", ";
-      if (tables.size() != 1) columns += ref.qualifier() + ".";
-      columns += c.name;
+  // Each star in place: a bare one stands for every table's columns, `t.*` for t's alone; the
+  // rest of the list stays as written.
+  auto column = [&](const TableRef& ref, const std::string& name) {
+    Ident c{name, plain_name(name) ? '\0' : '"', {}};
+    if (tables.size() == 1) return Expr(Identifier{std::move(c)});
+    return Expr(CompoundIdentifier{{Ident{ref.qualifier(), plain_name(ref.qualifier()) ? '\0' : '"', {}}, std::move(c)}});
+  };
+  std::vector<SelectItem> projection;
+  for (const SelectItem& item : s.projection) {
+    if (item.kind != SelectItem::Kind::Wildcard && item.kind != SelectItem::Kind::QualifiedWildcard) {
+      projection.push_back(item);
+      continue;
     }
-  if (columns.empty()) return;
-  const std::string& text = cx.text;
-  // Only the body's own SELECT: a subquery's star further on is not the one expanded.
-  const std::size_t u = body_offset(cx.query, text);
-  std::size_t star = std::string::npos;
-  if (starts_with_ascii_ci(text, u, "select *"))
-    star = 7;
-  else if (starts_with_ascii_ci(text, u, "select  *"))
-    star = 8;
-  std::string rewritten;
-  if (star == std::string::npos)
-    rewritten = "-- Expanded columns: " + columns + "\n" + text;
-  else
-    rewritten = text.substr(0, u + 7) + " " + columns + text.substr(u + star + 1);
+    if (item.kind == SelectItem::Kind::QualifiedWildcard && (item.expr_qualifier || item.qualifier.parts.empty())) return;
+    bool covered = false;
+    for (const auto& [ref, def] : tables) {
+      if (item.kind == SelectItem::Kind::QualifiedWildcard && !ref.answers_to(item.qualifier.parts.back().value)) continue;
+      covered = true;
+      for (const auto& c : def->columns) {
+        SelectItem named;
+        named.expr = column(ref, c.name);
+        projection.push_back(std::move(named));
+      }
+    }
+    if (!covered) return;
+  }
+  Query expanded = cx.query;
+  expanded.body.as<Select>()->projection = std::move(projection);
+  std::string rewritten = to_sql(expanded);
   cx.out.suggestions.push_back(suggestion(Rule::StarToColumns, std::move(rewritten)));
 }
 
@@ -586,11 +597,18 @@ class IndexCollector {
   void joins(const Select& s) {
     for (const TableWithJoins& item : s.from)
       for (const Join& j : item.joins) {
-        bool indexed = j.op == JoinOperator::Inner || j.op == JoinOperator::LeftOuter ||
-                       j.op == JoinOperator::RightOuter || j.op == JoinOperator::Full ||
-                       j.op == JoinOperator::FullOuter;
+        // Every join that matches on columns looks the joined table up by them, whatever its kind.
         auto joined = plain_table(j.relation);
-        if (!indexed || !joined || j.constraint.kind != JoinConstraint::Kind::On) continue;
+        if (!joined) continue;
+        if (j.constraint.kind == JoinConstraint::Kind::Using) {
+          for (const ObjectName& c : j.constraint.using_columns) {
+            if (c.parts.empty() || !known_column(joined->name, c.parts.back().value)) continue;
+            const std::string& name = c.parts.back().value;
+            add(joined->name, name, "Column '" + name + "' is used in JOIN ... USING");
+          }
+          continue;
+        }
+        if (j.constraint.kind != JoinConstraint::Kind::On) continue;
         std::vector<const BinaryOp*> pairs;
         equalities(j.constraint.on, pairs);
         for (const BinaryOp* eq : pairs) {

@@ -93,7 +93,7 @@ TEST(Fixer, StalledRewriteStopsWhateverTheLimit) {
   FixRun run;
   // The suggestion names a table the text does not spell that way: the rewriter has no place
   // for it, and every further iteration would find the same fix again.
-  run.fake.errors["SELECT * FROM t"] = {table_error("zzz", {did_you_mean("orders", 0.9)})};
+  run.fake.errors["SELECT * FROM t"] = {table_error("ordrs", {did_you_mean("orders", 0.9)})};
   const FixResult huge = run("SELECT * FROM t", {0.8, std::uint64_t{1000000000000000000}, true});
   EXPECT_EQ(run.validations, 1u);
   const FixResult five = run("SELECT * FROM t", {0.8, 5, true});
@@ -147,10 +147,10 @@ TEST(FindFix, Rules) {
 
   // Equal best suggestions that write different text are no fix; a column tie writing the same
   // name is none.
-  EXPECT_FALSE(find_fix(table_error("ordrs", {did_you_mean("orders", 0.9), did_you_mean("orderz", 0.9)}), {}, fix));
+  EXPECT_FALSE(find_fix(table_error("ordrs", {did_you_mean("orders", 0.9), did_you_mean("ordes", 0.9)}), {}, fix));
   const auto two = column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("b.name", 0.9)});
   EXPECT_EQ(find_fix(two, {"a", "b"}, fix)->replacement, "name");
-  EXPECT_FALSE(find_fix(column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("a.note", 0.9)}),
+  EXPECT_FALSE(find_fix(column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("a.nome", 0.9)}),
                         {"a"}, fix));
 
   // Ambiguity: the only qualification, or among equal ones the FROM item the select list reads.
@@ -167,6 +167,36 @@ TEST(FindFix, Rules) {
   EXPECT_EQ(a2->explanation, "Qualify ambiguous column 'id' as 'b.id'");
 
   EXPECT_FALSE(find_fix(other_error("x"), orders, fix));
+}
+
+// A repair must keep what the name meant: slips of letters, letters left out, words added to a
+// word the user wrote; never a near name that drops or swaps a word of it.
+TEST(FindFix, OnlyAMisspellingIsRepaired) {
+  struct Case {
+    const char* typed;
+    const char* candidate;
+    bool misspelt;
+  };
+  const Case cases[] = {
+      {"emial", "email", true},         {"stauts", "status", true},        {"custmer_id", "customer_id", true},
+      {"counrty", "country", true},     {"d_yaer", "d_year", true},        {"signupdate", "signup_date", true},
+      {"orderid", "order_id", true},    {"ids", "id", true},               {"creaed_at", "created_at", true},
+      {"created", "created_at", true},  {"price", "unit_price", true},     {"custid", "customer_id", true},
+      {"qty", "quantity", true},        {"Oders", "orders", true},         {"EMAIL", "email", true},
+      {"amout_total", "amount", false}, {"total_price", "total", false},   {"ship_date", "order_date", false},
+      {"statuscode", "status", false},  {"price", "prize", true},          {"name", "game", true},
+      {"user_name", "username", true},  {"net_amount", "amount", false},   {"unit_price", "price", false},
+      {"order_total", "order_id", false}, {"start_date", "end_date", false}, {"idd", "id", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reads_as_misspelling(c.typed, c.candidate), c.misspelt) << c.typed << " -> " << c.candidate;
+
+  const FixConfig fix{0.8, 5, true};
+  const auto near = column_error(std::nullopt, "amout_total", {did_you_mean("orders.amount", 0.86)});
+  EXPECT_FALSE(find_fix(near, {"orders"}, fix));
+  EXPECT_NE(unfixable_reason(near).find("'orders.amount' is the nearest name, but not a misspelling of 'amout_total'"),
+            std::string::npos);
+  EXPECT_FALSE(find_fix(table_error("order_lines", {did_you_mean("orders", 0.9)}), {}, fix));
+  EXPECT_TRUE(find_fix(table_error("ordrs", {did_you_mean("orders", 0.9)}), {}, fix));
 }
 
 TEST(FindFix, ReferencedTablesIgnoreCase) {

@@ -50,22 +50,29 @@ TEST_P(Rewrites, ByteForByte) { EXPECT_EQ(rewrites(GetParam().sql), GetParam().e
 INSTANTIATE_TEST_SUITE_P(
     Rules, Rewrites,
     ::testing::Values(
-        // star_to_columns: two blanks after SELECT; qualified by the alias the query gives.
-        RewriteCase{"select * from orders", {"star_to_columns: SELECT  id, total, customer_id FROM orders"}},
+        // star_to_columns: each star in its place, qualified by the alias the query gives.
+        RewriteCase{"select * from orders", {"star_to_columns: SELECT id, total, customer_id FROM orders"}},
         RewriteCase{"SELECT * FROM orders o JOIN customers c ON o.customer_id = c.id",
-                    {"star_to_columns: SELECT  o.id, o.total, o.customer_id, c.id, c.name FROM orders o JOIN customers "
+                    {"star_to_columns: SELECT o.id, o.total, o.customer_id, c.id, c.name FROM orders o JOIN customers "
                      "c ON o.customer_id = c.id"}},
         RewriteCase{"SELECT * FROM orders JOIN customers ON orders.customer_id = customers.id",
-                    {"star_to_columns: SELECT  orders.id, orders.total, orders.customer_id, customers.id, "
+                    {"star_to_columns: SELECT orders.id, orders.total, orders.customer_id, customers.id, "
                      "customers.name FROM orders JOIN customers ON orders.customer_id = customers.id"}},
         RewriteCase{"SELECT DISTINCT * FROM orders",
-                    {"star_to_columns: -- Expanded columns: id, total, customer_id\nSELECT DISTINCT * FROM orders"}},
-        RewriteCase{"SELECT * FROM Orders", {"star_to_columns: SELECT  id, total, customer_id FROM Orders"}},
+                    {"star_to_columns: SELECT DISTINCT id, total, customer_id FROM orders"}},
+        RewriteCase{"SELECT * FROM Orders", {"star_to_columns: SELECT id, total, customer_id FROM Orders"}},
         RewriteCase{"SELECT t.*, (SELECT * FROM u LIMIT 1) AS f FROM t",
-                    {"star_to_columns: -- Expanded columns: a, b, x\nSELECT t.*, (SELECT * FROM u LIMIT 1) AS f FROM t"}},
+                    {"star_to_columns: SELECT a, b, x, (SELECT * FROM u LIMIT 1) AS f FROM t"}},
         RewriteCase{"WITH w AS (SELECT * FROM t) SELECT * FROM customers",
-                    {"star_to_columns: WITH w AS (SELECT * FROM t) SELECT  id, name FROM customers"}},
+                    {"star_to_columns: WITH w AS (SELECT * FROM t) SELECT id, name FROM customers"}},
         // Nothing the star would cover may be left out or doubled.
+        RewriteCase{"SELECT o.*, c.name FROM orders o JOIN customers c ON o.customer_id = c.id",
+                    {"star_to_columns: SELECT o.id, o.total, o.customer_id, c.name FROM orders o JOIN customers c ON "
+                     "o.customer_id = c.id"}},
+        RewriteCase{"SELECT c.name, *, 1 AS k FROM orders o JOIN customers c ON o.customer_id = c.id",
+                    {"star_to_columns: SELECT c.name, o.id, o.total, o.customer_id, c.id, c.name, 1 AS k FROM orders o "
+                     "JOIN customers c ON o.customer_id = c.id"}},
+        RewriteCase{"SELECT x.* FROM orders o", {}},
         RewriteCase{"SELECT * FROM unknown_table", {}},
         RewriteCase{"SELECT * FROM orders o JOIN nowhere n ON o.id = n.id", {}},
         RewriteCase{"SELECT * FROM orders JOIN customers USING (id)", {}},
@@ -90,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"subquery_to_join: SELECT a FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
                      "_quorlane_subq.id WHERE a > 0"}},
         RewriteCase{"SELECT t.* FROM t WHERE b IN (SELECT id FROM u)",
-                    {"star_to_columns: -- Expanded columns: a, b, x\nSELECT t.* FROM t WHERE b IN (SELECT id FROM u)",
+                    {"star_to_columns: SELECT a, b, x FROM t WHERE b IN (SELECT id FROM u)",
                      "subquery_to_join: SELECT t.* FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
                      "_quorlane_subq.id"}},
         RewriteCase{"SELECT a FROM t WHERE b IN (SELECT x FROM u)", {}},         // x repeats: the join would too
@@ -103,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT a FROM t WHERE b IN (SELECT DISTINCT id FROM u)", {}},
         RewriteCase{"SELECT a FROM t WHERE x = 1 OR b IN (SELECT id FROM u)", {}},
         RewriteCase{"SELECT a FROM t WHERE id IN (SELECT id FROM u)", {}},       // id would be ambiguous
-        RewriteCase{"SELECT * FROM t WHERE b IN (SELECT id FROM u)", {"star_to_columns: SELECT  a, b, x FROM t WHERE b IN (SELECT id FROM u)"}},
+        RewriteCase{"SELECT * FROM t WHERE b IN (SELECT id FROM u)", {"star_to_columns: SELECT a, b, x FROM t WHERE b IN (SELECT id FROM u)"}},
 
         // union_to_union_all, only where no branch repeats a row and no row is in both branches.
         RewriteCase{"SELECT id, x FROM u WHERE x = 1 UNION SELECT id, x FROM u WHERE x = 2",
@@ -145,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         // exists_instead_of_count, only where the count's subquery gives exactly one row.
         RewriteCase{"SELECT * FROM customers c WHERE (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.id) > 0",
-                    {"star_to_columns: SELECT  id, name FROM customers c WHERE (SELECT COUNT(*) FROM orders o WHERE "
+                    {"star_to_columns: SELECT id, name FROM customers c WHERE (SELECT COUNT(*) FROM orders o WHERE "
                      "o.customer_id = c.id) > 0",
                      "exists_instead_of_count: SELECT * FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE "
                      "o.customer_id = c.id)"}},
@@ -161,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         // Only queries are examined, each statement on its own; text that does not parse gives nothing.
         RewriteCase{"SELECT * FROM t; DELETE FROM t; SELECT DISTINCT a FROM t GROUP BY a",
-                    {"star_to_columns: SELECT  a, b, x FROM t", "redundant_distinct: SELECT a FROM t GROUP BY a"}},
+                    {"star_to_columns: SELECT a, b, x FROM t", "redundant_distinct: SELECT a FROM t GROUP BY a"}},
         RewriteCase{"not sql at all", {}}, RewriteCase{"SELECT (", {}}));
 
 TEST(Rewrites, RecordFields) {
@@ -196,12 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, Indexes,
     ::testing::Values(
         RewriteCase{"SELECT a FROM t WHERE b = 1 AND b > 2 ORDER BY b", {"t.b: Column 'b' is used in WHERE clause"}},
-        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {}},
+        // Every kind of join that matches on columns looks the joined table up by them.
+        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM t JOIN u USING (x)", {"u.x: Column 'x' is used in JOIN ... USING"}},
+        RewriteCase{"SELECT a FROM t CROSS JOIN u", {}},
         RewriteCase{"SELECT a FROM t INNER JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
         // The joined table's column is the side that names it, whichever side it is written on.
         RewriteCase{"SELECT a FROM t LEFT OUTER JOIN u ON u.id = t.a AND t.x = 3",
                     {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
-        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {}},
+        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
         RewriteCase{"SELECT a FROM t FULL JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
         // A qualified column belongs to the table its qualifier names.
         RewriteCase{"SELECT c.name FROM orders o INNER JOIN customers c ON o.customer_id = c.id "

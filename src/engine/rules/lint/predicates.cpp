@@ -267,7 +267,14 @@ void check_large_in_list(const LintInput& in, Report& out) {
 }
 
 void check_case_sensitive_like(const LintInput& in, Report& out) {
-  if (vernatic::dialect_semantics(to_dialect_type(in.schema().dialect)).like_ignores_case) return;
+  const vernatic::DialectSemantics& facts = vernatic::dialect_semantics(to_dialect_type(in.schema().dialect));
+  if (facts.like_ignores_case) return;
+  // The remedy names only what the dialect reads.
+  const char* remedy = facts.ilike_operator
+                           ? "Wrap the column and pattern in lower(), or use ILIKE for a case-insensitive match — if "
+                             "case-sensitivity IS intended, ignore."
+                           : "Wrap the column and pattern in lower() for a case-insensitive match — if "
+                             "case-sensitivity IS intended, ignore.";
   for (const g::Select* s : in.scopes())
     for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* l = e->as<g::Like>();
@@ -283,9 +290,7 @@ void check_case_sensitive_like(const LintInput& in, Report& out) {
       }
       out.add("LIKE is case-sensitive (Trino/Snowflake/BigQuery/Postgres). A pattern written in one case can match "
               "nothing against differently-cased data.",
-              "Wrap the column and pattern in lower(), or use ILIKE for a case-insensitive match — if "
-              "case-sensitivity IS intended, ignore.",
-              "like", near(*l->expr));
+              remedy, "like", near(*l->expr));
     }
 }
 
