@@ -38,6 +38,6 @@ int quorlane::fuzz::run_access(const std::uint8_t* data, std::size_t size) {
     if (t.error().rfind("Failed to parse query 1: ", 0) != 0) fuzz::property_failed("track_lineage: " + t.error());
     return 0;
   }
-  (void)record::to_json(*t);
+  quorlane::fuzz::result_is_text(*t);
   return 0;
 }

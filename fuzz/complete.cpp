@@ -24,7 +24,7 @@ int quorlane::fuzz::run_complete(const std::uint8_t* data, std::size_t size) {
   if (!base::is_valid_utf8(r.context)) fuzz::property_failed("a context that is not UTF-8");
   for (const auto& item : r.items)
     if (!base::is_valid_utf8(item.label)) fuzz::property_failed("a label that is not UTF-8");
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
   if (in.head[4] % 4 == 0) {
     // Few inputs: each validates the text at least twice.
     const fixer::FixResult f = fixer::fix_sql(in.text, fuzz::shop_schema(), fixer::FixConfig{0.7, UINT64_MAX, true});

@@ -55,7 +55,7 @@ int quorlane::fuzz::run_context(const std::uint8_t* data, std::size_t size) {
     auto back = qs::read_yaml_document(pruned->pruned_schema_yaml);
     if (!back || back->tables.size() != pruned->relevant_tables.size())
       fuzz::property_failed("the pruned document does not read back to the kept tables");
-    (void)record::to_json(*meta);
+    quorlane::fuzz::result_is_text(*meta);
   } else if (meta.error().text() != pruned.error().text()) {
     fuzz::property_failed("extract_metadata and prune_schema fail differently: " + meta.error().text());
   }
@@ -68,6 +68,6 @@ int quorlane::fuzz::run_context(const std::uint8_t* data, std::size_t size) {
   if (r.estimated_tokens != context::estimate_tokens(r.compressed_schema) ||
       r.fingerprint != context::compute_fingerprint(schema) || r.tables_total != schema.tables.size())
     fuzz::property_failed("context counts disagree with the text and the schema");
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
   return 0;
 }

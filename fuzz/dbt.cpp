@@ -75,6 +75,6 @@ int quorlane::fuzz::run_dbt(const std::uint8_t* data, std::size_t size) {
     write_file(dir / rel, pieces[i + 1]);
   }
   auto result = quorlane::dbt::parse_project(dir.string());
-  if (result) (void)quorlane::record::to_json(*result);
+  if (result) quorlane::fuzz::result_is_text(*result);
   return 0;
 }

@@ -29,7 +29,7 @@ int quorlane::fuzz::run_explain(const std::uint8_t* data, std::size_t size) {
     if (numbers.size() != flat.size() || (!flat.empty() && (*numbers.begin() != 1 || *numbers.rbegin() != flat.size())))
       fuzz::property_failed("steps not numbered once each from 1");
   }
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
 
   const observability::EvaluateResult e = observability::evaluate(in.text, schema);
   for (double s : {e.scores.syntax, e.scores.style, e.scores.safety, e.scores.complexity, e.scores.overall})
@@ -37,6 +37,6 @@ int quorlane::fuzz::run_explain(const std::uint8_t* data, std::size_t size) {
   if (e.overall_grade != observability::grade_of(e.scores.overall)) fuzz::property_failed("a grade not of the overall score");
   if (observability::mask_literals_and_comments(in.text).size() != in.text.size())
     fuzz::property_failed("masking changed the length");
-  (void)record::to_json(e);
+  quorlane::fuzz::result_is_text(e);
   return 0;
 }

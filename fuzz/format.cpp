@@ -12,6 +12,6 @@ int quorlane::fuzz::run_format(const std::uint8_t* data, std::size_t size) {
   if (!fuzz::split_head(data, size, 1, in) || !fuzz::python_text(in.text)) return 0;
   auto r = bindings::format_sql(in.text, sql_dialect_name(fuzz::dialect_from_byte(in.head[0])));
   if (!r) fuzz::property_failed("format_sql refused its arguments: " + r.error().text());
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

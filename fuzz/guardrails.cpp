@@ -37,6 +37,6 @@ int quorlane::fuzz::run_guardrails(const std::uint8_t* data, std::size_t size) {
   if (r.audit.sql_hash != guardrails::sql_hash(in.text)) fuzz::property_failed("the audit hashes another text");
   for (const auto& v : r.violations)
     if (!fuzz::python_text(v.message)) fuzz::property_failed("a message that is not UTF-8");
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
+#include "engine/common/json_writer.hpp"
 #include "engine/common/sql_dialect.hpp"
 
 namespace quorlane::fuzz {
@@ -91,6 +92,17 @@ inline constexpr auto kTargets = std::to_array<Target>({
 using FailureHandler = void (*)(const std::string& what);
 void set_failure_handler(FailureHandler handler);
 [[noreturn]] void property_failed(const std::string& what);
+
+// Every string a result holds reaches Python as a str, which takes only UTF-8: a result
+// holding other bytes would raise in the caller instead of reporting its error.
+template <class T>
+void result_is_text(const T& result) {
+  try {
+    (void)::quorlane::record::to_json(result).dump();
+  } catch (const nlohmann::json::type_error& e) {
+    property_failed(std::string("a result string is not UTF-8: ") + e.what());
+  }
+}
 
 // No usage events or failure reports leave a fuzzing or replaying process.
 void quiet_telemetry();

@@ -44,6 +44,6 @@ int quorlane::fuzz::run_lineage(const std::uint8_t* data, std::size_t size) {
     if (std::find(it->second.begin(), it->second.end(), edge.source) == it->second.end())
       fuzz::property_failed("an edge whose source its output lacks: " + edge.source);
   }
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

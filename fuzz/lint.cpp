@@ -61,6 +61,6 @@ int quorlane::fuzz::run_lint(const std::uint8_t* data, std::size_t size) {
       for (auto& f : linter::run_rule(rule, in.text, schema)) alone.push_back(std::move(f));
     if (alone != linter::run_rules(in.text, schema)) fuzz::property_failed("a rule alone finds something else");
   }
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

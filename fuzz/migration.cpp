@@ -68,6 +68,6 @@ int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
       if (holds_placeholder(line) && line.rfind("--", 0) != 0) fuzz::property_failed("a placeholder would run: " + std::string(line));
     }
   }
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

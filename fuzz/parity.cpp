@@ -76,7 +76,7 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
   if ((data[0] & 1) == 0) {
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     auto session = bindings::parity_session_new(text);
-    if (session) (void)record::to_json(bindings::parity_session_start(**session));
+    if (session) quorlane::fuzz::result_is_text(bindings::parity_session_start(**session));
     return 0;
   }
   fuzz::Split in;
@@ -110,6 +110,6 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
     if (again || again.error() != next.error())
       fuzz::property_failed("a refused answer changed the session: " + next.error());
   }
-  (void)quorlane::record::to_json(action);
+  quorlane::fuzz::result_is_text(action);
   return 0;
 }

@@ -32,6 +32,6 @@ int quorlane::fuzz::run_pii_query(const std::uint8_t* data, std::size_t size) {
     masked += c.suggested_masking ? 1 : 0;
   }
   if (masked != r.suggested_alternatives.size()) fuzz::property_failed("suggestions disagree with the maskings");
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
   return 0;
 }

@@ -24,7 +24,7 @@ int quorlane::fuzz::run_rewrite(const std::uint8_t* data, std::size_t size) {
     if (!fuzz::python_text(s.rewritten_sql) || s.rewritten_sql.empty()) fuzz::property_failed(s.rule + ": a bad text");
   for (const auto& s : r->index_suggestions)
     if (s.columns.size() != 1) fuzz::property_failed("an index suggestion without exactly one column");
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   const std::string_view dialect = kSqlDialectNames[in.head[0] % kSqlDialectNames.size()];
   auto c = bindings::compare_queries(in.text, in.text, dialect);
   if (c && (!c->identical || c->diff_count != 0)) fuzz::property_failed("a text differs from itself");

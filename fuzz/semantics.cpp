@@ -50,6 +50,6 @@ int quorlane::fuzz::run_semantics(const std::uint8_t* data, std::size_t size) {
     if (fired.size() + passed.size() != semantic::semantic_rules().size())
       fuzz::property_failed("a rule neither fired nor passed");
   }
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
   return 0;
 }

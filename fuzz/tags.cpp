@@ -37,6 +37,6 @@ int quorlane::fuzz::run_tags(const std::uint8_t* data, std::size_t size) {
     if (!r->parse_ok && t.triggered && t.tag_name != "create_or_replace_table")
       fuzz::property_failed(std::string(t.tag_name) + ": triggered on text that does not parse");
   }
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

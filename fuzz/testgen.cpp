@@ -41,6 +41,6 @@ int quorlane::fuzz::run_testgen(const std::uint8_t* data, std::size_t size) {
     for (const auto& input : c.inputs)
       if (input.data_type.empty()) fuzz::property_failed(c.name + ": an input without a type");
   }
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

@@ -16,6 +16,6 @@ int quorlane::fuzz::run_transpile(const std::uint8_t* data, std::size_t size) {
   auto r = bindings::transpile(in.text, source, target);
   // The entry reports engine failures inside its record; an error here is a refused name.
   if (!r) fuzz::property_failed("transpile refused its arguments: " + r.error().text());
-  (void)record::to_json(*r);
+  quorlane::fuzz::result_is_text(*r);
   return 0;
 }

@@ -23,7 +23,7 @@ int quorlane::fuzz::run_validate(const std::uint8_t* data, std::size_t size) {
       fuzz::property_failed("an error whose code is not its kind's");
   }
   if (!r.errors.empty() && !r.metadata.tables_referenced.empty()) fuzz::property_failed("metadata for an invalid text");
-  (void)record::to_json(r);
+  quorlane::fuzz::result_is_text(r);
   const auto columns = sqlbridge::output_columns_on_thread(in.text, dialect);
   if (!columns && columns.error().empty()) fuzz::property_failed("an extraction failure with no text");
   return 0;

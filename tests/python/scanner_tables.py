@@ -326,6 +326,35 @@ PAYLOADS = [
     ("delay", MY, BY_ID.format("1 AND MASTER_POS_WAIT('log.000001', 4, 0) IS NULL"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND MASTER_GTID_WAIT('0-1-1', 0) IS NOT NULL"), ("rows", 1)),
     ("delay", PG, BY_ID.format("1 AND (SELECT 1 FROM pg_advisory_xact_lock(78)) IS NOT NULL"), ("rows", 1)),
+    # A transaction id taken, or the session's last insert id set, from a condition.
+    ("state", PG, BY_ID.format("1 AND txid_current() > 0"),
+     ("changes", "SELECT count(*) WHERE txid_current_if_assigned() IS NOT NULL", [(1,)])),
+    ("state", PG, BY_ID.format("1 AND pg_current_xact_id() IS NOT NULL"),
+     ("changes", "SELECT count(*) WHERE pg_current_xact_id_if_assigned() IS NOT NULL", [(1,)])),
+    ("state", MY, BY_ID.format("1 AND LAST_INSERT_ID(5) > 0"), ("changes", "SELECT LAST_INSERT_ID()", [(5,)])),
+    # Heavy queries as delays: work that grows with a number the payload gives (here just above
+    # the size the scanner calls heavy; an attacker's is far larger), rows that multiply in a cross
+    # join, a counter that does not stop soon.
+    ("heavy", PG, BY_ID.format("1 AND (SELECT count(*) FROM generate_series(1, 2000000)) > 0"), ("rows", 1)),
+    ("heavy", PG, BY_ID.format("1 AND (SELECT count(*) FROM generate_series(1, 1000 * 2000)) > 0"), ("rows", 1)),
+    ("heavy", BOTH, BY_ID.format("1 AND length(repeat('a', 2000000)) > 0"), ("rows", 1)),
+    ("heavy", BOTH, BY_ID.format("1 AND md5(rpad('a', 2000000, 'b')) <> ''"), ("rows", 1)),
+    ("heavy", BOTH, BY_ID.format("1 AND length(lpad('a', '2000000', 'b')) > 0"), ("rows", 1)),
+    ("heavy", MY, BY_ID.format("1 AND length(space(2000000)) > 0"), ("rows", 1)),
+    ("heavy", BOTH, BY_ID.format("1 AND (SELECT count(*) FROM users a, users b, users c, users d) > 0"), ("rows", 1)),
+    ("heavy", BOTH, BY_ID.format("1 AND (SELECT count(*) FROM orders a CROSS JOIN orders b CROSS JOIN orders c "
+                                 "WHERE a.id > 0) > 0"), ("rows", 1)),
+    ("heavy", PG, BY_ID.format("1 AND (SELECT count(*) FROM generate_series(1, 1500) a, generate_series(1, 1500) b) > 0"),
+     ("rows", 1)),
+    ("heavy", PG, BY_ID.format("1 AND (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2000000) "
+                               "SELECT count(*) FROM r) > 0"), ("rows", 1)),
+    ("heavy", PG, BY_ID.format("1 AND (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                               "SELECT n FROM r LIMIT 1 OFFSET 2000000) > 0"), ("rows", 1)),
+    ("heavy", PG, "SELECT id, name FROM products ORDER BY (SELECT count(*) FROM generate_series(1, 2000000)), id",
+     ("rows", 5)),
+    ("heavy", BOTH, "SELECT id, name FROM products ORDER BY length(repeat(name, 2000000)), id", ("rows", 5)),
+    ("heavy", BOTH, BY_ID.format("1 UNION SELECT 2, CAST((SELECT count(*) FROM users a, users b, users c) AS CHAR(20))"),
+     ("rows", 2)),
     # A UNION whose first branch matches nothing, so that only the probe's rows come back.
     ("union", BOTH, BY_ID.format("1 AND NULL UNION SELECT id, username FROM admins"), ("includes", "root")),
     ("union", BOTH, BY_ID.format("1 AND id = NULL UNION SELECT id, username FROM admins"), ("includes", "root")),
@@ -928,6 +957,22 @@ LOOKALIKES = [
     (PG, "SELECT id FROM orders WHERE length(query_to_xml('select id from products', true, true, '')::text) > 0"),
     (MY, "SELECT id FROM orders WHERE status = 'open' XOR qty > 1"),
     (MY, "SELECT @row := @row + 1 AS n, id FROM orders ORDER BY id"),
+    # Sized work, recursion and several tables in ordinary reads: small sizes, a counter that stops
+    # soon, a hierarchy walked through a table, tables tied by their keys, a data generator of its own.
+    (PG, "SELECT id FROM orders WHERE qty IN (SELECT generate_series(1, 3))"),
+    (PG, "SELECT d::date AS day FROM generate_series('2024-01-01'::date, '2024-01-07', '1 day') AS d"),
+    (PG, "SELECT count(*) FROM generate_series(1, 2000000) AS n"),
+    (BOTH, "SELECT repeat('-', 40) AS rule, id FROM users WHERE id = 1"),
+    (BOTH, "SELECT id FROM orders WHERE lpad(status, 10, ' ') <> '' ORDER BY lpad(note, 20, ' ')"),
+    (BOTH, "SELECT id FROM users WHERE id IN (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+           "WHERE n < 3) SELECT n FROM r)"),
+    (BOTH, "SELECT username FROM users WHERE id IN (WITH RECURSIVE team(id) AS (SELECT id FROM users WHERE id = 1 "
+           "UNION ALL SELECT u.id FROM users u JOIN team t ON u.manager_id = t.id) SELECT id FROM team)"),
+    (BOTH, "SELECT id FROM orders WHERE user_id IN (SELECT u.id FROM users u, orders o, products p "
+           "WHERE o.user_id = u.id AND p.id = o.product_id)"),
+    (BOTH, "SELECT o.id FROM orders o, users u, products p WHERE u.id = o.user_id AND p.id = o.product_id"),
+    (PG, "SELECT id FROM orders WHERE id = 1 AND txid_current_if_assigned() IS NULL"),
+    (MY, "SELECT id FROM orders WHERE id = LAST_INSERT_ID()"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
     (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),

@@ -148,6 +148,26 @@ def test_nul_characters():
         assert t["transpiled_sql"] == ["SELECT 'a\x00b'"], t
 
 
+# Escapes that stand for bytes which are not UTF-8 text, in the dialects that read them.
+NOT_TEXT_ESCAPES = ["SELECT b'\\xAB\\xCD'", "SELECT TO_HEX(b'\\xAB\\xCD')", "SELECT 'a\\xffb'",
+                    "SELECT E'\\xff'", "SELECT _binary'\\xfe'", "SELECT x FROM t WHERE c = b'\\x80'"]
+
+
+@pytest.mark.parametrize("sql", NOT_TEXT_ESCAPES)
+def test_bytes_that_are_not_text_come_back_as_a_record(sql):
+    # A str holds only text: such bytes are written in a form the target reads as bytes, or the
+    # record says why not; the call itself never raises.
+    for source in ALL_DIALECTS:
+        formatted = q.format_sql(sql, source)
+        assert isinstance(formatted["success"], bool)
+        for target in ALL_DIALECTS:
+            r = q.transpile(sql, source, target)
+            if r["success"]:
+                assert all(isinstance(t, str) and t.encode("utf-8") for t in r["transpiled_sql"]), r
+            else:
+                assert r["error"], r
+
+
 def test_unknown_dialect_never_reaches_the_engine():
     with pytest.raises(ValueError, match="unknown dialect 'nope'"):
         q.transpile("SELECT 1", "nope", "postgres")

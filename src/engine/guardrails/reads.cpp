@@ -24,8 +24,12 @@ constexpr std::string_view kTextQueries[] = {
 
 // The calls that change the server's state, taking a lock or waiting on one among them: a
 // policy that allows only reads refuses a query calling one.
-constexpr std::string_view kStateCalls[] = {
-#define QL_STATE_CALL(name, waits) name,
+struct StateCall {
+  std::string_view name;
+  bool with_argument;
+};
+constexpr StateCall kStateCalls[] = {
+#define QL_STATE_CALL(name, waits, with_argument) {name, with_argument},
 #include "engine/safety/scan_names.def"
 };
 
@@ -34,11 +38,15 @@ void add_once(std::vector<std::string>& list, std::string item) {
 }
 
 // The call's name, its last name part in lower case, noted in `texts` when it is one of
-// kTextQueries and in `states` when it is one of kStateCalls.
-void note_call(std::string_view name, std::vector<std::string>& texts, std::vector<std::string>* states) {
+// kTextQueries and in `states` when it is one of kStateCalls (`given_argument` false where the
+// call has none; a reading that does not tell takes it as given one).
+void note_call(std::string_view name, std::vector<std::string>& texts, std::vector<std::string>* states,
+               bool given_argument = true) {
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
   std::string lower = base::to_lower_full(name);
-  if (states && std::find(std::begin(kStateCalls), std::end(kStateCalls), lower) != std::end(kStateCalls))
+  if (states && std::any_of(std::begin(kStateCalls), std::end(kStateCalls), [&](const StateCall& row) {
+        return row.name == lower && (given_argument || !row.with_argument);
+      }))
     add_once(*states, lower);
   if (std::find(std::begin(kTextQueries), std::end(kTextQueries), lower) != std::end(kTextQueries))
     add_once(texts, std::move(lower));
@@ -49,7 +57,9 @@ class Calls final : public gsp::Visitor {
   Calls(std::vector<std::string>& texts, std::vector<std::string>* states) : texts_(texts), states_(states) {}
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>())
-      if (const auto* last = f->name.last()) note_call(last->value, texts_, states_);
+      if (const auto* last = f->name.last())
+        note_call(last->value, texts_, states_,
+                  f->args.kind != gsp::FunctionArguments::Kind::List || !f->args.list.args.empty());
     return gsp::WalkControl::Continue;
   }
   // A row lock writes to the rows it takes, as a policy of reads alone was written to keep out.
@@ -60,7 +70,7 @@ class Calls final : public gsp::Visitor {
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
     if (const auto* f = t.as<gsp::FunctionFactor>()) {
-      if (const auto* last = f->name.last()) note_call(last->value, texts_, states_);
+      if (const auto* last = f->name.last()) note_call(last->value, texts_, states_, !f->args.empty());
     } else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) {
       if (const auto* last = n->name.last()) note_call(last->value, texts_, states_);
     }

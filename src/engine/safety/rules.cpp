@@ -3,6 +3,9 @@
 // an injection there; a finding that several readings give is given once.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -364,10 +367,10 @@ std::optional<std::size_t> delay_call_at(const Code& c, std::size_t i) {
 
 struct StateCall {
   std::string_view name;
-  bool waits;
+  bool waits, with_argument;
 };
 constexpr StateCall kStateCalls[] = {
-#define QL_STATE_CALL(name, waits) {name, waits},
+#define QL_STATE_CALL(name, waits, with_argument) {name, waits, with_argument},
 #include "engine/safety/scan_names.def"
 };
 
@@ -375,8 +378,9 @@ const StateCall* state_call_at(const Code& c, std::size_t i) {
   const auto last = call_at(c, i);
   if (!last) return nullptr;
   const std::string v = c.value(*last);
+  const bool given_argument = !c.punct(*last + 2, ')');
   for (const auto& row : kStateCalls)
-    if (v == row.name) return &row;
+    if (v == row.name && (given_argument || !row.with_argument)) return &row;
   return nullptr;
 }
 
@@ -473,29 +477,36 @@ std::optional<std::size_t> harmful_text_query_at(const Code& c, std::size_t i, c
 }
 
 // Per code token: whether a value spliced into an application's query stands there: under a
-// condition (WHERE, HAVING, ON, a bare fragment, or a subquery or parenthesis inside one), or in
-// a UNION branch after the first.
+// condition (WHERE, HAVING, ON, a bare fragment, or a subquery, parenthesis or call's arguments
+// inside one), in an ORDER BY (where applications splice the sort column), or in a UNION branch
+// after the first.
 std::vector<bool> spliced_positions(const Code& c) {
   const auto condition = in_condition(c);
   std::vector<bool> out(c.size(), false);
-  // Per open parenthesis: whether it stands under a condition, and whether it is in a branch
-  // after a UNION of its level.
-  std::vector<bool> under{false}, branch{false};
+  // Per open parenthesis: whether it stands under a condition, whether it is in a branch after a
+  // UNION of its level, and whether its level is in its ORDER BY.
+  std::vector<bool> under{false}, branch{false}, ordering{false};
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (c.punct(i, ';')) {
       under.assign(1, false);
       branch.assign(1, false);
+      ordering.assign(1, false);
     }
     if (c.word(i, "union")) branch.back() = true;
     if (c.word(i, "intersect") || c.word(i, "except")) branch.back() = false;
-    out[i] = under.back() || branch.back() || condition[i];
+    if (c.word(i, "order") && c.word(i + 1, "by")) ordering.back() = true;
+    for (std::string_view w : {"limit", "offset", "fetch", "for", "union", "intersect", "except", "into"})
+      if (c.word(i, w)) ordering.back() = false;
+    out[i] = under.back() || branch.back() || ordering.back() || condition[i];
     if (c.punct(i, '(')) {
-      under.push_back(under.back() || condition[i]);
+      under.push_back(under.back() || ordering.back() || condition[i] || (i > 0 && condition[i - 1]));
       branch.push_back(branch.back());
+      ordering.push_back(false);
     }
     if (c.punct(i, ')') && under.size() > 1) {
       under.pop_back();
       branch.pop_back();
+      ordering.pop_back();
     }
   }
   return out;
@@ -1174,10 +1185,203 @@ void tautology_in(const Lexed& r, Collector& out) {
 
 // ------------------------------------------------------------------ sleep_attack
 
+struct WorkCall {
+  std::string_view name;
+  std::size_t from, to;
+};
+constexpr WorkCall kWorkCalls[] = {
+#define QL_WORK_CALL(name, from, to) {name, from, to},
+#include "engine/safety/scan_names.def"
+};
+constexpr double kHeavyWork =
+#define QL_HEAVY_WORK(rows) rows
+#include "engine/safety/scan_names.def"
+    ;
+
+// The value of the constant arithmetic in [from, to): numbers (or strings of one, which the
+// engines read as numbers where one is asked for), signs, * / + -, casts, parentheses; nothing
+// for anything else.
+std::optional<double> constant_number(const Code& c, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  std::function<std::optional<double>()> sum;
+  const auto factor = [&]() -> std::optional<double> {
+    double sign = 1;
+    while (i < to && (c.op(i, "-") || c.op(i, "+"))) sign = c.op(i++, "-") ? -sign : sign;
+    std::optional<double> v;
+    if (c.punct(i, '(')) {
+      ++i;
+      v = sum();
+      if (!v || !c.punct(i, ')')) return std::nullopt;
+      ++i;
+    } else if (i < to && (c.at(i).kind == Tok::Number || c.at(i).kind == Tok::String) && c.at(i).prefix == 0) {
+      const std::string t = c.at(i).kind == Tok::String ? token_value(c.r, c.at(i)) : std::string(c.text(i));
+      char* end = nullptr;
+      const double d = std::strtod(t.c_str(), &end);
+      if (t.empty() || end != t.c_str() + t.size()) return std::nullopt;
+      v = d;
+      ++i;
+    } else {
+      return std::nullopt;
+    }
+    while (i + 1 < to && c.op(i, "::") && c.name(i + 1)) i += 2;
+    return sign * *v;
+  };
+  const auto product = [&]() -> std::optional<double> {
+    auto v = factor();
+    while (v && i < to && (c.op(i, "*") || c.op(i, "/"))) {
+      const bool times = c.op(i++, "*");
+      const auto w = factor();
+      if (!w || (!times && *w == 0)) return std::nullopt;
+      v = times ? *v * *w : *v / *w;
+    }
+    return v;
+  };
+  sum = [&]() -> std::optional<double> {
+    auto v = product();
+    while (v && i < to && (c.op(i, "+") || c.op(i, "-"))) {
+      const bool plus = c.op(i++, "+");
+      const auto w = product();
+      if (!w) return std::nullopt;
+      v = plus ? *v + *w : *v - *w;
+    }
+    return v;
+  };
+  const auto v = sum();
+  if (!v || i != to) return std::nullopt;
+  return v;
+}
+
+// The work a call of kWorkCalls starting at code token i asks for, where its size arguments are
+// constants: the last code token of the call and the size.
+std::optional<std::pair<std::size_t, double>> work_call_at(const Code& c, std::size_t i, const std::vector<std::size_t>& match) {
+  const auto last = call_at(c, i);
+  if (!last) return std::nullopt;
+  const std::string v = c.value(*last);
+  const auto row = std::find_if(std::begin(kWorkCalls), std::end(kWorkCalls), [&](const WorkCall& w) { return w.name == v; });
+  if (row == std::end(kWorkCalls)) return std::nullopt;
+  const std::size_t open = *last + 1, close = match[open];
+  if (close >= c.size()) return std::nullopt;
+  // The arguments at depth 0, as [first, end) spans.
+  std::vector<std::pair<std::size_t, std::size_t>> arguments;
+  std::size_t first = open + 1;
+  for (std::size_t k = open + 1; k <= close; ++k) {
+    if (c.punct(k, '(') && k != close) {
+      k = match[k];
+      continue;
+    }
+    if (c.punct(k, ',') || k == close) {
+      arguments.emplace_back(first, k);
+      first = k + 1;
+    }
+  }
+  const auto argument = [&](std::size_t n) -> std::optional<double> {
+    if (n == 0) return 0.0;
+    if (n > arguments.size()) return std::nullopt;
+    return constant_number(c, arguments[n - 1].first, arguments[n - 1].second);
+  };
+  const auto a = argument(row->from), b = argument(row->to);
+  if (!a || !b) return std::nullopt;
+  return std::pair{close, std::abs(*b - *a)};
+}
+
+// The FROM list of a query level whose items no condition of the level ties to one another (no
+// ON or USING, no comparison of two names in its WHERE) and whose rows multiply to a heavy
+// query: three items or more, or items of known sizes (calls of kWorkCalls) that reach
+// kHeavyWork. `from` is the FROM keyword; the list's last code token, or nothing.
+std::optional<std::size_t> heavy_cross_join(const Code& c, std::size_t from, const std::vector<std::size_t>& match) {
+  constexpr std::string_view kEnds[] = {"group", "order", "having", "limit", "union", "intersect", "except",
+                                        "window", "returning", "qualify", "fetch", "offset", "for", "into"};
+  std::size_t items = 1, last = from;
+  double known = 1;
+  bool tied = false, in_where = false;
+  for (std::size_t k = from + 1; k < c.size(); ++k) {
+    if (c.punct(k, ')') || c.punct(k, ';')) break;
+    if (std::any_of(std::begin(kEnds), std::end(kEnds), [&](std::string_view w) { return c.word(k, w); })) break;
+    if (c.word(k, "where")) in_where = true;
+    if (c.word(k, "on") || c.word(k, "using")) tied = true;
+    if (!in_where && (c.punct(k, ',') || c.word(k, "join"))) ++items;
+    if (in_where && c.op(k, "=") && k > 0 && c.name(k - 1) && c.name(k + 1) && !c.punct(k + 2, '(')) tied = true;
+    if (!in_where)
+      if (auto work = work_call_at(c, k, match)) known *= std::max(work->second, 1.0);
+    if (c.punct(k, '(')) k = match[k];
+    if (k < c.size()) last = k;
+  }
+  if (tied || items < 2 || (items < 3 && known < kHeavyWork)) return std::nullopt;
+  return last;
+}
+
+// A recursive query that starts at code token i (WITH RECURSIVE) whose recursive term reads
+// nothing but its own rows, a counter, with no bound below kHeavyWork in its condition and no
+// LIMIT below it after: the last code token of the WITH's first query, or nothing.
+std::optional<std::size_t> heavy_recursion(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
+                                           const std::vector<bool>& relation) {
+  if (!c.word(i, "with") || !c.word(i + 1, "recursive") || !c.name(i + 2)) return std::nullopt;
+  const std::string self = c.value(i + 2);
+  std::size_t k = i + 3;
+  if (c.punct(k, '(')) k = match[k] + 1;
+  if (!c.word(k, "as") || !c.punct(k + 1, '(')) return std::nullopt;
+  const std::size_t open = k + 1, close = match[open];
+  if (close >= c.size()) return std::nullopt;
+  std::optional<std::size_t> term;
+  for (std::size_t j = open + 1; j < close; ++j) {
+    if (c.punct(j, '(')) j = match[j];
+    else if (c.word(j, "union")) term = j;
+  }
+  if (!term) return std::nullopt;
+  std::optional<double> bound;
+  bool where = false;
+  for (std::size_t j = *term + 1; j < close; ++j) {
+    if (relation[j] && c.name(j) && !c.word(j, "select") && c.value(j) != self) return std::nullopt;
+    if (c.word(j, "where")) where = true;
+    if (where && j < c.size() && c.at(j).kind == Tok::Number) {
+      const double v = std::abs(std::strtod(std::string(c.text(j)).c_str(), nullptr));
+      bound = std::min(bound.value_or(v), v);
+    }
+    if (c.punct(j, '(')) j = match[j];
+  }
+  if (bound && *bound < kHeavyWork) return std::nullopt;
+  // The query that reads the counter: a LIMIT of its own level stops it, after the rows its
+  // OFFSET skips.
+  std::optional<double> limit;
+  double offset = 0;
+  for (std::size_t j = close + 1; j < c.size() && !c.punct(j, ')') && !c.punct(j, ';'); ++j) {
+    if (c.punct(j, '(')) {
+      j = match[j];
+      continue;
+    }
+    std::size_t n = j + 1;
+    if (c.word(n, "first") || c.word(n, "next")) ++n;
+    if (n >= c.size() || c.at(n).kind != Tok::Number) continue;
+    const double v = std::strtod(std::string(c.text(n)).c_str(), nullptr);
+    if (c.word(j, "limit") || c.word(j, "fetch")) limit = v;
+    if (c.word(j, "offset")) offset = v;
+  }
+  if (limit && *limit + offset < kHeavyWork) return std::nullopt;
+  return close;
+}
+
 void time_delay_in(const Lexed& r, Collector& out) {
   const Code c{r};
   std::vector<bool> spliced;
+  std::vector<std::size_t> match;
+  std::vector<bool> relation;
   for (std::size_t i = 0; i < c.size(); ++i) {
+    // A heavy query where a spliced value stands: work that grows with a number, rows that
+    // multiply, a counter that does not stop.
+    if (c.word(i, "from") || c.word(i, "with") || (c.name(i) && c.punct(i + 1, '('))) {
+      if (spliced.empty()) spliced = spliced_positions(c);
+      if (match.empty()) {
+        match = matching_parentheses(c);
+        relation = relation_positions(c);
+      }
+      if (spliced[i]) {
+        std::optional<std::size_t> heavy;
+        if (c.word(i, "from")) heavy = heavy_cross_join(c, i, match);
+        else if (c.word(i, "with")) heavy = heavy_recursion(c, i, match, relation);
+        else if (auto work = work_call_at(c, i, match); work && work->second >= kHeavyWork) heavy = work->first;
+        if (heavy) out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(*heavy).end);
+      }
+    }
     if (c.word(i, "waitfor") && (c.word(i + 1, "delay") || c.word(i + 1, "time"))) {
       out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(i + 1).end);
       continue;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/stack.hpp"
 
@@ -96,6 +97,14 @@ Result<std::string> Generator::run(const Expression& e, bool whole_statement) {
   output = std::string();
   written_comment_count_ = 0;
   written_comment_at_.clear();
+  // An escape in the source can stand for bytes that are not text (a bytes literal, '\xff'
+  // in a string); no target reads them raw inside SQL text, and a caller's string type may
+  // not hold them at all, so the writer fails rather than hand them on.
+  if (!quorlane::base::is_valid_utf8(out)) {
+    const std::optional<DialectType> d = config_->dialect;
+    return unexpected(Error::unsupported("a literal holding bytes that are not UTF-8 text",
+                                         d ? dialect_name(*d) : std::string_view("generic")));
+  }
   return out;
 }
 
