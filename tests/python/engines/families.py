@@ -613,7 +613,9 @@ def empty_match_refusals(facts):
                 whole = facts[source]["trim_removes"] == "TheWhole"
                 sql = ("SELECT RTRIM(note, 'ab') FROM orders" if source in RTRIM_OF_CHARACTERS
                        else "SELECT TRIM(TRAILING 'ab' FROM note) FROM orders")
-                out.append((source, target, sql, "text of several characters" if whole else "set of characters"))
+                name = "text of several characters" if whole else "set of characters"
+                # BigQuery's RTRIM stays a call, refused as a call of more arguments than the target's.
+                out.append((source, target, sql, "RTRIM with 2 arguments" if source == "bigquery" else name))
     return out
 
 
