@@ -204,7 +204,26 @@ bool empty_texts_differ(DialectType source, DialectType target) {
 }
 
 // The text calls that can give '' for texts that are not: where '' is NULL, so is what they give.
+bool never_empty(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  if (!lit) return false;
+  const auto* text = lit->get_if<Literal::String>();
+  return !text || !text->_0.empty();
+}
+
+// A join with a text or number written out is never ''.
+bool joins_a_written_value(const Expression& node) {  // NOLINT(misc-no-recursion): || chains are shallow
+  if (const BinaryOp* op = node.get_if<Kind::Concat>())
+    return never_empty(op->left) || never_empty(op->right) || joins_a_written_value(op->left) ||
+           joins_a_written_value(op->right);
+  if (const Function* f = node.get_if<Kind::Function>(); f && iequals(f->name, "CONCAT"))
+    for (const Expression& a : f->args)
+      if (never_empty(a)) return true;
+  return false;
+}
+
 bool may_give_empty_text(const Expression& node) {
+  if (joins_a_written_value(node)) return false;
   switch (node.kind()) {
     case Kind::Concat: case Kind::Substring: case Kind::Trim: case Kind::Replace: case Kind::RegexpReplace:
     case Kind::Lpad: case Kind::Rpad: case Kind::Translate: case Kind::Left: case Kind::Right:

@@ -107,7 +107,28 @@ Expression charindex_as_position(Expression node) {
   return Expression::make<Kind::StrPosition>(std::move(p));
 }
 
+// The guard above, read back: an element taken by its index is NULL or '' alike on both sides,
+// and the rules that move a subscript's base read the split itself.
+std::optional<Expression> unguarded(Expression& e) {
+  Case* c = e.get_if<Kind::Case>();
+  if (!c || c->operand || c->whens.size() != 1 || !c->else_ || !c->else_->is(Kind::Function)) return std::nullopt;
+  const Expression& result = c->whens[0].second;
+  const bool empty_array = result.is(Kind::Array) || (result.is(Kind::Cast) && result.get<Kind::Cast>().this_.is(Kind::Array));
+  const Function& split = c->else_->get<Kind::Function>();
+  if (!empty_array || !split_call(split.name) || !c->whens[0].first.is(Kind::Eq)) return std::nullopt;
+  return std::move(*c->else_);
+}
+
+void without_guard_under_index(Expression& node) {
+  Expression* operand = nullptr;
+  if (Subscript* s = node.get_if<Kind::Subscript>()) operand = &s->this_;
+  if (BinaryFunc* a = node.get_if<Kind::ElementAt>()) operand = &a->this_;
+  if (!operand) return;
+  if (std::optional<Expression> split = unguarded(*operand)) *operand = std::move(*split);
+}
+
 Expression rewrite(Expression node, const Facts& f) {
+  without_guard_under_index(node);
   if (f.source.position_of_empty != f.target.position_of_empty) node = charindex_as_position(std::move(node));
   if (std::optional<SplitOfEmpty> source = split_source_answer(node, f)) return guarded_split(std::move(node), *source);
   if (f.source.array_length_empty_is_null && !f.target.array_length_empty_is_null && is_dimension_length(node))
