@@ -9,8 +9,8 @@ import pytest
 
 import quorlane_core as q
 from engines import ENGINES
-from engines.families import load_facts
 from engines.call_forms import PROBES, REFUSED, SEMANTICS, SENSE_PROBES, dialect_sets, probe_sql, rows, senses
+from engines.families import load_facts
 from engines.functions import run_batch, translated_expression, vocabularies
 from engines.rows import same_value
 
