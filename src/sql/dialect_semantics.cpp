@@ -117,6 +117,31 @@ S build(DialectType d) {
   // Case-insensitive default collations; SQLite folds ASCII letters only. TiDB's default collation
   // is binary, and Fabric's warehouse collation is case-sensitive.
   apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});
+  // Splitting at a plain separator: PostgreSQL's string_to_array of '' is the empty array.
+  apply<SplitOfEmpty>(s, d,
+                      {
+                          {&S::split_of_empty, SplitOfEmpty::NoElement, {D::PostgreSQL}},
+                          {&S::split_of_empty, SplitOfEmpty::OneEmptyElement,
+                           {D::DuckDB, D::Spark, D::Hive, D::Databricks, D::Snowflake, D::BigQuery, D::Trino, D::Presto,
+                            D::Athena}},
+                      });
+  apply<bool>(s, d, {{&S::split_takes_pattern, true, {D::Spark, D::Hive, D::Databricks}}});
+  apply<bool>(s, d, {{&S::array_length_empty_is_null, true, {D::PostgreSQL}}});
+  apply<PositionOfEmpty>(s, d,
+                         {
+                             {&S::position_of_empty, PositionOfEmpty::First,
+                              {D::PostgreSQL, D::Redshift, D::MySQL, D::TiDB, D::SingleStore, D::SQLite, D::DuckDB,
+                               D::Spark, D::Hive, D::Databricks, D::Trino, D::Presto, D::Athena}},
+                             {&S::position_of_empty, PositionOfEmpty::NotFound, {D::TSQL, D::Fabric}},
+                         });
+  apply<TrimRemoves>(s, d,
+                     {
+                         {&S::trim_removes, TrimRemoves::TheWhole, {D::MySQL, D::TiDB, D::SingleStore}},
+                         {&S::trim_removes, TrimRemoves::AnyOfThem,
+                          {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::DuckDB,
+                           D::SQLite, D::Oracle, D::Snowflake, D::BigQuery, D::Spark, D::Databricks, D::Trino,
+                           D::Presto, D::Athena, D::TSQL, D::Fabric, D::ClickHouse, D::Exasol}},
+                     });
   // || is OR in the default SQL mode of these two.
   apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB}}});
   // As each documents it; Drill's is a function spelled in backticks, not the infix operator.

@@ -83,6 +83,28 @@ enum class NumberTextTest : std::uint8_t {
   Glob,          // GLOB patterns, for an engine without regular expressions
 };
 
+// What splitting '' at a separator gives (a plain separator; splitting at a pattern gives one
+// empty element everywhere).
+enum class SplitOfEmpty : std::uint8_t {
+  Unstated,         // no split, or not checked
+  OneEmptyElement,  // an array of one ''
+  NoElement,        // an empty array
+};
+
+// Where '' is found in a text by POSITION, STRPOS, INSTR or CHARINDEX.
+enum class PositionOfEmpty : std::uint8_t {
+  Unstated,  // not checked
+  First,     // at 1, the start of the text
+  NotFound,  // 0, as for a text that is not there
+};
+
+// What a TRIM given characters takes off the ends of a text.
+enum class TrimRemoves : std::uint8_t {
+  Unstated,    // not checked
+  AnyOfThem,   // every end character that is one of them
+  TheWhole,    // every copy of them written together, as one text
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

@@ -10,6 +10,7 @@ import pytest
 import quorlane_core as q
 from engines import ENGINES
 from engines.call_forms import PROBES, REFUSED, SEMANTICS, SENSE_PROBES, dialect_sets, probe_sql, rows, senses
+from engines.families import load_facts
 from engines.functions import run_batch, translated_expression, vocabularies
 from engines.rows import same_value
 
@@ -142,7 +143,11 @@ def test_a_call_read_otherwise_is_refused_by_name(engine_servers, source, target
     assert not failures, "\n".join(failures)
 
 
+# The sets of the C++ sources, and those of the dialect facts as "fact=value".
 SETS = dialect_sets()
+for _dialect, _facts in load_facts().items():
+    for _fact in ("trim_removes",):
+        SETS.setdefault(f"{_fact}={_facts.get(_fact)}", []).append(_dialect)
 
 
 def semantic_probes(source):

@@ -214,7 +214,9 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::regexp_match_flags, false, {D::SQLite}},
       // arrays and structs
       {&F::array_literal_parens, false, all_but({D::Spark, D::Databricks, D::Hive})},
-      {&F::array_values, false, {D::TSQL, D::Fabric, D::Exasol, D::Tableau, D::SQLite}},
+      // MySQL and its kin have JSON arrays only, built by JSON_ARRAY.
+      {&F::array_values, false,
+       {D::TSQL, D::Fabric, D::Exasol, D::Tableau, D::SQLite, D::MySQL, D::TiDB, D::SingleStore}},
       {&F::map_values, false, {D::TSQL, D::Fabric, D::MySQL, D::Exasol, D::Tableau}},
       {&F::array_struct_names_propagate, true,
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
@@ -275,6 +277,8 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::offset_only_limit, "-1", {D::SQLite}},
       {&F::array_type_replacement, "JSON", {D::MySQL, D::Oracle}},
       {&F::array_type_replacement, "NVARCHAR(MAX)", {D::TSQL}},
+      // SQLite's arrays are the JSON texts its JSON calls build and read.
+      {&F::array_type_replacement, "TEXT", {D::SQLite}},
       {&F::struct_type_paren_name, "ROW", {D::Trino, D::Presto}},
       {&F::struct_type_paren_name, "Tuple", {D::ClickHouse}},
       {&F::struct_type_paren_name, "OBJECT", {D::Snowflake}},
@@ -620,7 +624,7 @@ const FactRows<ArrayTypeForm>& array_type_rows() {
   static const FactRows<ArrayTypeForm> rows = {
       {&F::array_type_form, ArrayTypeForm::Parens, {D::Snowflake, D::Trino, D::Presto, D::ClickHouse}},
       {&F::array_type_form, ArrayTypeForm::Postfix, {D::PostgreSQL, D::DuckDB, D::Redshift}},
-      {&F::array_type_form, ArrayTypeForm::Replaced, {D::MySQL, D::Oracle, D::TSQL}},
+      {&F::array_type_form, ArrayTypeForm::Replaced, {D::MySQL, D::Oracle, D::TSQL, D::SQLite}},
   };
   return rows;
 }
@@ -1245,6 +1249,15 @@ std::string show(ConcatWsNulls v) {
 }
 std::string show(ExtremeNulls v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Skipped", "Propagated"});
+}
+std::string show(SplitOfEmpty v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "OneEmptyElement", "NoElement"});
+}
+std::string show(PositionOfEmpty v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "First", "NotFound"});
+}
+std::string show(TrimRemoves v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "AnyOfThem", "TheWhole"});
 }
 std::string show(LikeCase v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "AsEquality", "FoldsAscii"});

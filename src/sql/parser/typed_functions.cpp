@@ -2,6 +2,7 @@
 // function families, TRY_CAST, IF, COUNT_IF, the window functions and TRANSLATE ... USING.
 #include "sql/function_registry.hpp"
 #include "sql/parser/internal.hpp"
+#include "sql/split_calls.hpp"
 
 namespace vernatic {
 
@@ -10,6 +11,14 @@ using function_registry::FamilyGroup;
 using function_registry::TypedGroup;
 
 namespace {
+
+// An array the text shows: one written out, a split's, or a cast to an array type.
+bool is_array_valued(const Expression& e) {
+  if (e.is(Kind::Array) || e.is(Kind::ArrayFunc)) return true;
+  if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DataType::Array>() || c->to.is<DataType::List>();
+  const Function* f = e.get_if<Kind::Function>();
+  return f && split_call(f->name) != nullptr;
+}
 
 struct NameKind {
   std::string_view name;
@@ -191,8 +200,9 @@ Result<std::optional<Expression>> Parser::parse_unary_function(std::string_view 
     return std::optional<Expression>(parser::make_function(*kind == Kind::Length ? upper_name : name, std::move(args)));
   }
   QL_TRY_VOID(expect(TokenType::RParen));
-  // The length of an array written out is its element count, in every dialect that takes one.
-  if (*kind == Kind::Length && (arg.is(Kind::Array) || arg.is(Kind::ArrayFunc)))
+  // The length of an array written out, or of a split's, is its element count, in every dialect
+  // that takes one.
+  if (*kind == Kind::Length && is_array_valued(arg))
     return std::optional<Expression>(unary_node(Kind::ArraySize, std::move(arg)));
   // Where LENGTH counts bytes, only its character-counting aliases are the length node.
   if (*kind == Kind::Length && features_.length_counts_bytes && upper_name == "LENGTH")

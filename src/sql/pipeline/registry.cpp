@@ -23,6 +23,7 @@
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
+#include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"
@@ -124,6 +125,9 @@ Result<Expression> source_query_null_placement_pass(Expression statement, const 
 }
 Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
+}
+Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_text_meanings(std::move(statement), args.source, args.target);
 }
 Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_number_casts(std::move(statement), args.source, args.target);

@@ -15,6 +15,7 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
+#include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"
@@ -146,6 +147,9 @@ constexpr ScheduleStep kSchedule[] = {
     // Before the normaliser, which renames these calls for the target.
     {"source-null-arguments", [](T s, T t) { return transforms::null_arguments_differ(s, t); }, A::Passes,
      {P::SourceNullArguments}},
+    // Before the normaliser, which writes the splits, lengths and positions in the target's calls.
+    {"text-meanings", [](T s, T t) { return transforms::text_meanings_differ(s, t); }, A::Passes,
+     {P::TextMeanings}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
     {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,

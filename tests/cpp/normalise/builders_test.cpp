@@ -343,7 +343,7 @@ TEST(Builders, RegularExpressions) {
 
 TEST(Builders, ArraysListsAndMaps) {
   run_cases({
-      {Action::ArrayLengthByTarget, T::DuckDB, T::PostgreSQL, "ARRAY_LENGTH(a)", "ARRAY_LENGTH(a, 1)"},
+      {Action::ArrayLengthByTarget, T::DuckDB, T::PostgreSQL, "ARRAY_LENGTH(a)", "CARDINALITY(a)"},
       {Action::ArrayLengthByTarget, T::DuckDB, T::Spark, "ARRAY_LENGTH(a)", "SIZE(a)"},
       {Action::ArrayLengthByTarget, T::DuckDB, T::Trino, "ARRAY_LENGTH(a)", "CARDINALITY(a)"},
       {Action::ElementAtByTarget, T::Spark, T::BigQuery, "ELEMENT_AT(a, 1)", "a[SAFE_ORDINAL(1)]"},

@@ -138,7 +138,7 @@ TEST(NormaliserReach, RulesApplyUnderMemberAccessAndArrayLength) {
   static constexpr Case kCases[] = {
       {T::BigQuery, T::DuckDB, "SELECT arr[OFFSET(0)].x, ARRAY_LENGTH(arr[OFFSET(1)]) FROM t",
        "SELECT arr[1].x, ARRAY_LENGTH(arr[2]) FROM t"},
-      {T::BigQuery, T::PostgreSQL, "SELECT ARRAY_LENGTH(arr[OFFSET(1)]) FROM t", "SELECT ARRAY_LENGTH(arr[2], 1) FROM t"},
+      {T::BigQuery, T::PostgreSQL, "SELECT ARRAY_LENGTH(arr[OFFSET(1)]) FROM t", "SELECT CARDINALITY(arr[2]) FROM t"},
   };
   expect_cases(kCases);
 }

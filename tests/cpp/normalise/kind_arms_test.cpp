@@ -53,7 +53,7 @@ TEST(KindArms, ArrayOperations) {
        "NULL)), NULL) ELSE LIST_DISTINCT(a) END FROM t"},
       {T::PostgreSQL, T::ClickHouse, "SELECT ARRAY_REMOVE(a, 3) FROM t", "SELECT arrayFilter(_u -> _u <> 3, a) FROM t"},
       {T::PostgreSQL, T::MySQL, "SELECT ARRAY_REMOVE(a, 3) FROM t", "error: Unsupported: ARRAY_REMOVE is not supported in mysql"},
-      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(a) FROM t", "SELECT ARRAY_LENGTH(a, 1) FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(a) FROM t", "SELECT CARDINALITY(a) FROM t"},
       {T::Trino, T::Spark, "SELECT CARDINALITY(a) FROM t", "SELECT SIZE(a) FROM t"},
       // Snowflake's ARRAY_AGG skips NULLs; DuckDB's keeps them.
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) FROM t", "SELECT ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL) FROM t"},

@@ -53,9 +53,9 @@ TEST(OneArgumentCalls, NestedCallIsTranslated) {
       {Kind::Epoch, T::Snowflake, T::DuckDB, "SELECT EPOCH(DATEADD(day, 1, d))", "SELECT EPOCH(d + INTERVAL 1 DAY)"},
       // arrays
       {Kind::ArraySize, T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(SPLIT(a, ','))",
-       "SELECT ARRAY_LENGTH(STRING_TO_ARRAY(a, ','), 1)"},
+       "SELECT CARDINALITY(CASE WHEN a = '' THEN ARRAY[''] ELSE STRING_TO_ARRAY(a, ',') END)"},
       {Kind::Cardinality, T::DuckDB, T::PostgreSQL, "SELECT CARDINALITY(STRING_SPLIT(a, ','))",
-       "SELECT ARRAY_LENGTH(STRING_TO_ARRAY(a, ','), 1)"},
+       "SELECT CARDINALITY(CASE WHEN a = '' THEN ARRAY[''] ELSE STRING_TO_ARRAY(a, ',') END)"},
       {Kind::ArrayReverse, T::DuckDB, T::Snowflake, "SELECT ARRAY_REVERSE(STRING_SPLIT(a, ','))",
        "SELECT ARRAY_REVERSE(SPLIT(a, ','))"},
       // maps

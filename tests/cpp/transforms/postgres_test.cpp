@@ -219,7 +219,7 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
       {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s), STRTOK(s, '-]', 2)",
        "SELECT (ARRAY_REMOVE(STRING_TO_ARRAY(s, ' '), ''))[1], (ARRAY_REMOVE(REGEXP_SPLIT_TO_ARRAY(s, '[\\-\\]]'), ''))[2]"},
       {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s, d, 1)", "error: Unsupported: STRTOK is not supported in postgresql"},
-      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(ARRAY_CONSTRUCT(a, 3))", "SELECT ARRAY_LENGTH(ARRAY[a, 3], 1)"},
+      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(ARRAY_CONSTRUCT(a, 3))", "SELECT CARDINALITY(ARRAY[a, 3])"},
       // IGNORE NULLS has no PostgreSQL form: refused, never written for the engine to reject or
       // dropped to give other rows; RESPECT NULLS is the default and goes.
       {T::DuckDB, T::PostgreSQL, "SELECT LAST_VALUE(x IGNORE NULLS) OVER (ORDER BY id) FROM t",

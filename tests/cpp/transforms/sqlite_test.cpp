@@ -283,7 +283,7 @@ TEST(SqliteArrays, FoundWhereverTheyStand) {
       {T::PostgreSQL, T::SQLite, "SELECT * FROM (SELECT * FROM generate_series(1, 3) AS g(n)) s",
        "SELECT * FROM (SELECT * FROM (WITH RECURSIVE _series(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM "
        "_series WHERE value + 1 <= 3) SELECT value AS n FROM _series) AS g) AS s"},
-      {T::PostgreSQL, T::SQLite, "SELECT array_length(a, 1) FROM t", "SELECT JSON_ARRAY_LENGTH(a) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT array_length(a, 1) FROM t", "SELECT NULLIF(JSON_ARRAY_LENGTH(a), 0) FROM t"},
   };
   expect_cases(kCases);
 }

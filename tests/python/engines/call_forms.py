@@ -264,13 +264,14 @@ SEMANTICS = {
         "duckdb": [("hex(255)", "FF"), ("md5('abc')", "900150983cd24fb0d6963f7d28e17f72")],
         "sqlite": [("hex('abc')", "616263")],
     }),
-    "TRIM of a set of characters or of one text": (("kTrimSet", "kTrimWhole"), {
+    "TRIM of a set of characters or of one text": (("trim_removes=AnyOfThem", "trim_removes=TheWhole"), {
         **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axb")] for d in (
             "postgres", "redshift", "cockroachdb", "materialize", "risingwave", "trino", "presto", "athena", "spark",
             "databricks", "clickhouse")},
         **{d: [("TRIM('xyaxbyx', 'xy')", "axb")] for d in ("sqlite", "duckdb", "bigquery", "snowflake", "exasol")},
         **{d: [("TRIM('xy' FROM 'xyaxbyx')", "axb")] for d in ("tsql", "fabric")},
-        "oracle": [("LTRIM('xyxhi', 'xy')", "hi"), ("RTRIM('hixyx', 'xy')", "hi"), ("TRIM(BOTH 'x' FROM 'xxaxx')", "a")],
+        "oracle": [("LTRIM('xyxhi', 'xy')", "hi"), ("RTRIM('hixyx', 'xy')", "hi"), ("TRIM(BOTH 'x' FROM 'xxaxx')", "a"),
+                   ("RTRIM(LTRIM('xyaxbyx', 'xy'), 'xy')", "axb")],
         **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axbyx"), ("TRIM(BOTH 'x' FROM 'xxaxx')", "a")]
            for d in ("mysql", "tidb", "singlestore")},
     }),

@@ -275,9 +275,9 @@ def concatenation_cases(facts):
         out.append(case("concat", "pipes-null", source, "SELECT id, note || '-' || 'x' AS t FROM orders",
                         "SELECT id, CONCAT(note, '-', 'x') FROM orders" if empty
                         else "SELECT id, note || '-' || 'x' FROM orders"))
+        # Two NULLs join to NULL even where || reads one NULL as ''.
         out.append(case("concat", "pipes-null-both", source, "SELECT id, note || note AS t FROM orders",
-                        "SELECT id, CONCAT(note, note) FROM orders" if empty
-                        else "SELECT id, note || note FROM orders"))
+                        "SELECT id, note || note FROM orders"))
     for source, nulls in sorted(CONCAT_WS_NULLS.items()):
         for form, args in (("one", "note, 'x'"), ("inner", "'a', note, 'b'")):
             sql = f"SELECT id, CONCAT_WS('-', {args}) AS t FROM orders"
@@ -448,6 +448,17 @@ ZERO_QUOTIENTS = {"mysql": "DIV", "tidb": "DIV", "singlestore": "DIV", "doris": 
                   "spark": "DIV"}
 
 
+# A zero divisor where the division_by_zero fact is "Infinite": DuckDB's and ClickHouse's `/` give an
+# infinity of the dividend's sign, and NaN for 0 / 0 (both document it; DuckDB's engine shows it, ClickHouse
+# runs on no engine here). The references are PostgreSQL's float infinities. The rows hold as multisets.
+INFINITE_DIVISION_FORMS = (
+    ("infinity-literal", "SELECT id, amount / 0 AS z, -amount / 0 AS n FROM orders",
+     "SELECT id, CAST('Infinity' AS DOUBLE PRECISION), CAST('-Infinity' AS DOUBLE PRECISION) FROM orders"),
+    ("infinity-column", "SELECT id, 10 / (amount - amount) AS z, (amount - amount) / (amount - amount) AS nan "
+     "FROM orders", "SELECT id, CAST('Infinity' AS DOUBLE PRECISION), CAST('NaN' AS DOUBLE PRECISION) FROM orders"),
+)
+
+
 def division_cases(facts):
     """An engine source is its own reference, which holds its facts to the engine."""
     out = []
@@ -466,6 +477,154 @@ def division_cases(facts):
             if source in ZERO_QUOTIENTS:
                 case_of("zero-quotient", source, f"SELECT id, 10 {ZERO_QUOTIENTS[source]} (id - id) AS z FROM orders",
                         "SELECT id, CAST(NULL AS INT) FROM orders")
+        if facts[source].get("division_by_zero") == "Infinite":
+            for form, sql, reference in INFINITE_DIVISION_FORMS:
+                case_of(form, source, sql, reference)
+    return out
+
+
+# ---------------------------------------------------------------- empty strings and empty matches
+
+# Each dialect's spelling of a split at a plain separator and of an array's element count, for the dialects
+# whose split_of_empty fact is stated; {x} is the text, {a} the array.
+SPLIT_SPELLINGS = {
+    "postgres": ("STRING_TO_ARRAY({x}, ',')", "CARDINALITY({a})"),
+    "duckdb": ("STRING_SPLIT({x}, ',')", "LEN({a})"),
+    "spark": ("SPLIT({x}, ',')", "SIZE({a})"), "databricks": ("SPLIT({x}, ',')", "SIZE({a})"),
+    "hive": ("SPLIT({x}, ',')", "SIZE({a})"),
+    "snowflake": ("SPLIT({x}, ',')", "ARRAY_SIZE({a})"), "bigquery": ("SPLIT({x}, ',')", "ARRAY_LENGTH({a})"),
+    "trino": ("SPLIT({x}, ',')", "CARDINALITY({a})"), "presto": ("SPLIT({x}, ',')", "CARDINALITY({a})"),
+    "athena": ("SPLIT({x}, ',')", "CARDINALITY({a})"),
+}
+# Texts to split, with the element count every dialect agrees on, and whether the text is ''.
+NOTE_OR_EMPTY = "COALESCE(note, '')"
+SPLIT_TEXTS = (("''", None), ("'a,b'", 2), ("','", 2), (NOTE_OR_EMPTY, None))
+# Each dialect's spelling of an empty array of integers and of one of two.
+EMPTY_ARRAYS = {
+    "postgres": ("CAST(ARRAY[] AS INT[])", "ARRAY[1, 2]"), "duckdb": ("CAST([] AS INT[])", "[1, 2]"),
+    "spark": ("ARRAY()", "ARRAY(1, 2)"), "databricks": ("ARRAY()", "ARRAY(1, 2)"), "hive": ("ARRAY()", "ARRAY(1, 2)"),
+    "snowflake": ("ARRAY_CONSTRUCT()", "ARRAY_CONSTRUCT(1, 2)"), "bigquery": ("ARRAY<INT64>[]", "[1, 2]"),
+    "trino": ("ARRAY[]", "ARRAY[1, 2]"), "presto": ("ARRAY[]", "ARRAY[1, 2]"), "athena": ("ARRAY[]", "ARRAY[1, 2]"),
+}
+# Where '' is found in a text: each dialect's spellings ({h} the text, {n} what is sought). The position of
+# anything in a NULL text is NULL.
+POSITION_SPELLINGS = {
+    "postgres": ("POSITION({n} IN {h})", "STRPOS({h}, {n})"), "redshift": ("POSITION({n} IN {h})", "STRPOS({h}, {n})"),
+    "mysql": ("INSTR({h}, {n})", "LOCATE({n}, {h})"), "tidb": ("INSTR({h}, {n})", "LOCATE({n}, {h})"),
+    "singlestore": ("INSTR({h}, {n})", "LOCATE({n}, {h})"), "sqlite": ("INSTR({h}, {n})",),
+    "duckdb": ("STRPOS({h}, {n})", "INSTR({h}, {n})", "POSITION({n} IN {h})"),
+    "spark": ("INSTR({h}, {n})", "LOCATE({n}, {h})"), "databricks": ("INSTR({h}, {n})", "LOCATE({n}, {h})"),
+    "hive": ("INSTR({h}, {n})", "LOCATE({n}, {h})"),
+    "trino": ("STRPOS({h}, {n})",), "presto": ("STRPOS({h}, {n})",), "athena": ("STRPOS({h}, {n})",),
+    "tsql": ("CHARINDEX({n}, {h})",), "fabric": ("CHARINDEX({n}, {h})",),
+}
+# The dialects with LPAD and RPAD, which all cut a longer text to the length asked for; and those whose
+# REPLACE of '' leaves the text as it is (the Trino family's puts the replacement between every letter, and
+# was not checked).
+PAD_DIALECTS = ("postgres", "mysql", "duckdb", "oracle", "spark", "databricks", "hive", "snowflake", "bigquery",
+                "trino", "presto", "athena", "redshift", "tidb", "singlestore", "teradata", "exasol")
+REPLACE_EMPTY_KEEPS = ("postgres", "mysql", "sqlite", "duckdb", "spark", "databricks", "snowflake", "bigquery",
+                       "tsql", "redshift")
+# Where the source's '' is NULL, so is every text a call makes empty.
+EMPTY_RESULT_FORMS = (
+    ("trimmed", "SELECT id, TRIM(SUBSTR(note, 5)) AS t, LENGTH(TRIM('  ')) AS l FROM orders",
+     "SELECT id, NULLIF(TRIM(SUBSTR(note, 5)), ''), CAST(NULL AS INT) FROM orders"),
+    ("replaced", "SELECT id, REPLACE(note, note, '') AS r, NVL(RTRIM(note, 't'), '?') AS t FROM orders",
+     "SELECT id, CAST(NULL AS TEXT), COALESCE(NULLIF(RTRIM(note, 't'), ''), '?') FROM orders"),
+    ("padded", "SELECT id, LPAD(note, 0, 'x') AS p FROM orders", "SELECT id, CAST(NULL AS TEXT) FROM orders"),
+    ("joined-nulls", "SELECT id, note || note AS j, CASE WHEN note || NULL IS NULL THEN 1 ELSE 0 END AS n FROM orders",
+     "SELECT id, note || note, CASE WHEN note IS NULL THEN 1 ELSE 0 END FROM orders"),
+)
+# The targets that have arrays (the array_values setting; SQLite's are JSON arrays, and it has no split);
+# the others refuse an array by name.
+def _array_targets(facts):
+    return [t for t in ENGINES if facts[t].get("array_values") == "true" or t == "sqlite"]
+
+
+def _split_targets(facts):
+    return [t for t in ENGINES if facts[t].get("array_values") == "true"]
+
+
+def _split_reference(how, x, count):
+    if count is not None:
+        return str(count)
+    empty = "0" if how == "NoElement" else "1"
+    return empty if x == "''" else f"CASE WHEN note IS NULL THEN {empty} ELSE 1 END"
+
+
+def empty_match_cases(facts):
+    out = []
+    arrays = _array_targets(facts)
+    for source in sorted(d for d, f in facts.items() if f.get("split_of_empty") not in (None, "Unstated")):
+        how = facts[source]["split_of_empty"]
+        split, size = SPLIT_SPELLINGS[source]
+        items = [f"{size.format(a=split.format(x=x))} AS n{i}" for i, (x, _) in enumerate(SPLIT_TEXTS)]
+        refs = [f"{_split_reference(how, x, n)} AS n{i}" for i, (x, n) in enumerate(SPLIT_TEXTS)]
+        out.append(case("empty-match", "split-size", source, f"SELECT id, {', '.join(items)} FROM orders",
+                        f"SELECT id, {', '.join(refs)} FROM orders", targets=_split_targets(facts)))
+        empty, two = EMPTY_ARRAYS[source]
+        null_length = facts[source].get("array_length_empty_is_null") == "true"
+        out.append(case("empty-match", "array-size", source,
+                        f"SELECT {size.format(a=empty)} AS e, {size.format(a=two)} AS t",
+                        "SELECT 0, 2", targets=arrays))
+        if null_length:
+            out.append(case("empty-match", "dimension-length", source,
+                            f"SELECT id, ARRAY_LENGTH({split.format(x=NOTE_OR_EMPTY)}, 1) AS n, "
+                            f"ARRAY_LENGTH({empty}, 1) AS e FROM orders",
+                            "SELECT id, CASE WHEN note IS NULL THEN NULL ELSE 1 END, CAST(NULL AS INT) FROM orders",
+                            targets=_split_targets(facts)))
+    for source, spellings in sorted(POSITION_SPELLINGS.items()):
+        at = {"First": "1", "NotFound": "0"}[facts[source]["position_of_empty"]]
+        items = [f"{s.format(h=h, n=n)} AS p{i}_{j}" for i, s in enumerate(spellings)
+                 for j, (h, n) in enumerate((("note", "''"), ("name", "''"), ("'abc'", "'b'")))]
+        refs = [f"{r} AS p{i}_{j}" for i, _ in enumerate(spellings)
+                for j, r in enumerate((f"CASE WHEN note IS NULL THEN NULL ELSE {at} END", at, "2"))]
+        out.append(case("empty-match", "position", source,
+                        f"SELECT o.id, {', '.join(items)} FROM orders o JOIN items i ON i.id = o.item_id",
+                        f"SELECT o.id, {', '.join(refs)} FROM orders o JOIN items i ON i.id = o.item_id"))
+    for source in PAD_DIALECTS:
+        out.append(case("empty-match", "pad-shorter", source,
+                        "SELECT id, LPAD(name, 3, 'x') AS l, RPAD(name, 2, 'x') AS r, LPAD(name, 6, 'xy') AS w "
+                        "FROM items",
+                        "SELECT id, LEFT(name, 3), LEFT(name, 2), "
+                        "CASE WHEN LENGTH(name) >= 6 THEN LEFT(name, 6) ELSE LPAD(name, 6, 'xy') END FROM items"))
+    for source in REPLACE_EMPTY_KEEPS:
+        out.append(case("empty-match", "replace-empty", source,
+                        "SELECT id, REPLACE(name, '', 'x') AS r, LENGTH(REPLACE(name, 'p', '')) AS l FROM items",
+                        "SELECT id, name, LENGTH(name) - (LENGTH(name) - LENGTH(REPLACE(name, 'p', ''))) FROM items"))
+    for source in sorted(d for d, f in facts.items() if f.get("empty_text_is_null") == "true"):
+        for form, sql, reference in EMPTY_RESULT_FORMS:
+            out.append(case("empty-text", form, source, sql, reference))
+    return out
+
+
+# The dialects whose RTRIM takes the characters after the text.
+RTRIM_OF_CHARACTERS = ("postgres", "redshift", "cockroachdb", "materialize", "risingwave", "duckdb", "sqlite",
+                       "oracle", "snowflake", "bigquery")
+
+
+def empty_match_refusals(facts):
+    """(source, target, text, name in the error): an array reaching a target without arrays, a split one
+    without a split, and the characters of a trim where the target reads them otherwise (a set against a
+    text taken off whole)."""
+    out = []
+    for source, (empty, two) in sorted(EMPTY_ARRAYS.items()):
+        split, size = SPLIT_SPELLINGS[source]
+        for target in ENGINES:
+            if target not in _array_targets(facts):
+                out.append((source, target, f"SELECT {two} AS a", "ARRAY"))
+            if target not in _split_targets(facts):
+                out.append((source, target, f"SELECT {size.format(a=split.format(x='note'))} AS n FROM orders",
+                            "SPLIT"))
+    for source in sorted(d for d, f in facts.items() if f.get("trim_removes") not in (None, "Unstated")):
+        for target in ENGINES:
+            if facts[target]["trim_removes"] != facts[source]["trim_removes"]:
+                whole = facts[source]["trim_removes"] == "TheWhole"
+                sql = ("SELECT RTRIM(note, 'ab') FROM orders" if source in RTRIM_OF_CHARACTERS
+                       else "SELECT TRIM(TRAILING 'ab' FROM note) FROM orders")
+                name = "text of several characters" if whole else "set of characters"
+                # BigQuery's RTRIM stays a call, refused as a call of more arguments than the target's.
+                out.append((source, target, sql, "RTRIM with 2 arguments" if source == "bigquery" else name))
     return out
 
 
@@ -477,6 +636,7 @@ FAMILIES = {
     "star": star_cases,
     "safe-cast": safe_cast_cases,
     "division": division_cases,
+    "empty-match": empty_match_cases,
 }
 
 

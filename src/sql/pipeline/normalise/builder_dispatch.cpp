@@ -2019,6 +2019,8 @@ Built array_length_by_target(Expression node, const Pair& pair) {
   UnaryFunc* u = array_operand_of(node);
   if (!u) return node;
   Expression a = std::move(u->this_);
+  // PostgreSQL's ARRAY_LENGTH(a, 1) is NULL for an empty array; CARDINALITY counts its elements.
+  if (pair.to(kPostgreSQL)) return unary_of<Kind::Cardinality>(std::move(a));
   if (pair.to(kPostgresPair)) return call("ARRAY_LENGTH", args_of(std::move(a), int_lit(1)));
   if (pair.to(kBigQuery | kDuckDB)) return unary_of<Kind::ArrayLength>(std::move(a));
   if (pair.to(kSnowflake)) return unary_of<Kind::ArraySize>(std::move(a));

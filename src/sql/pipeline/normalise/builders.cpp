@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -459,25 +460,19 @@ std::optional<Expression> left_right_negative_count(Expression& node, bool right
   return call("SUBSTRING", args_of(std::move(s), int_lit(1), std::move(kept)));
 }
 
-namespace {
-// Where TRIM's characters are a set, each trimmed wherever it stands; where they are one text,
-// trimmed only whole.
-constexpr DialectSet kTrimSet =
-    DialectSet::of(D::PostgreSQL, D::SQLite, D::DuckDB, D::BigQuery, D::Snowflake, D::Redshift, D::TSQL,
-                   D::Fabric, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks, D::ClickHouse, D::Exasol, D::Oracle,
-                   D::CockroachDB, D::Materialize, D::RisingWave);
-constexpr DialectSet kTrimWhole = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
-}  // namespace
-
 Error trim_characters_refused(DialectType source, DialectType target) {
-  return Error::unsupported(kTrimSet.has(source) ? "trimming a set of characters" : "trimming a text of several characters",
+  return Error::unsupported(dialect_semantics(source).trim_removes == TrimRemoves::AnyOfThem
+                                ? "trimming a set of characters"
+                                : "trimming a text of several characters",
                             dialect_name(target));
 }
 
+// Where TRIM's characters are a set, each trimmed wherever it stands; where they are one text,
+// trimmed only whole.
 bool trim_characters_differ(const Expression& characters, DialectType source, DialectType target) {
-  constexpr DialectSet kSet = kTrimSet;
-  constexpr DialectSet kWhole = kTrimWhole;
-  if (!(kSet.has(source) && kWhole.has(target)) && !(kWhole.has(source) && kSet.has(target))) return false;
+  const TrimRemoves a = dialect_semantics(source).trim_removes;
+  const TrimRemoves b = dialect_semantics(target).trim_removes;
+  if (a == TrimRemoves::Unstated || b == TrimRemoves::Unstated || a == b) return false;
   const CompactText* text = string_text(characters);
   if (!text) return true;
   std::size_t count = 0;

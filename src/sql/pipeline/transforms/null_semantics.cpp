@@ -203,12 +203,65 @@ bool empty_texts_differ(DialectType source, DialectType target) {
   return dialect_semantics(source).empty_text_is_null && !dialect_semantics(target).empty_text_is_null;
 }
 
+// The text calls that can give '' for texts that are not: where '' is NULL, so is what they give.
+bool never_empty(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  if (!lit) return false;
+  const auto* text = lit->get_if<Literal::String>();
+  return !text || !text->_0.empty();
+}
+
+// A join with a text or number written out is never ''.
+bool joins_a_written_value(const Expression& node) {  // NOLINT(misc-no-recursion): || chains are shallow
+  if (const BinaryOp* op = node.get_if<Kind::Concat>())
+    return never_empty(op->left) || never_empty(op->right) || joins_a_written_value(op->left) ||
+           joins_a_written_value(op->right);
+  if (const Function* f = node.get_if<Kind::Function>(); f && iequals(f->name, "CONCAT"))
+    for (const Expression& a : f->args)
+      if (never_empty(a)) return true;
+  return false;
+}
+
+bool may_give_empty_text(const Expression& node) {
+  if (joins_a_written_value(node)) return false;
+  switch (node.kind()) {
+    case Kind::Concat: case Kind::Substring: case Kind::Trim: case Kind::Replace: case Kind::RegexpReplace:
+    case Kind::Lpad: case Kind::Rpad: case Kind::Translate: case Kind::Left: case Kind::Right:
+      return true;
+    case Kind::Function: {
+      const std::string_view name = node.get<Kind::Function>().name;
+      for (std::string_view n : {"SUBSTR", "LTRIM", "RTRIM", "TRIM", "REPLACE", "REGEXP_REPLACE", "REGEXP_SUBSTR",
+                                 "TRANSLATE", "LPAD", "RPAD", "CONCAT"})
+        if (iequals(name, n)) return true;
+      return false;
+    }
+    default: return false;
+  }
+}
+
+// NULLIF(x, '') as a call, whose arguments later passes reach.
+Function* null_if_empty_call(Expression& e) {
+  Function* f = e.get_if<Kind::Function>();
+  return f && iequals(f->name, "NULLIF") && f->args.size() == 2 && is_empty_text(f->args[1]) ? f : nullptr;
+}
+
+Expression null_if_empty(Expression x) { return call("NULLIF", normalise::args_of(std::move(x), normalise::str_lit(""))); }
+
+// a || b || c is NULL only where the whole is '': an inner link needs no test of its own.
+void without_inner_tests(Expression& node) {
+  if (BinaryOp* op = node.get_if<Kind::Concat>())
+    for (Expression* side : {&op->left, &op->right})
+      if (Function* f = null_if_empty_call(*side); f && f->args[0].is(Kind::Concat)) *side = std::move(f->args[0]);
+}
+
 Result<Expression> walk_empty_texts_as_nulls(Expression statement) {
   if (!reads_values(statement)) return statement;
   if (is_empty_text(statement)) return null_node();
   return rewrite_walk(std::move(statement), [](Expression node) {
     empty_texts_as_nulls(node);
-    return node;
+    if (!may_give_empty_text(node)) return node;
+    without_inner_tests(node);
+    return null_if_empty(std::move(node));
   });
 }
 

@@ -14,7 +14,8 @@ bool null_arguments_differ(DialectType source, DialectType target);
 Result<Expression> walk_source_null_arguments(Expression statement, DialectType source, DialectType target);
 
 // Whether the source's '' is NULL and the target's is not; then every '' of a query or of a
-// statement that changes rows becomes NULL, but where the source reads a NULL text as ''.
+// statement that changes rows becomes NULL, but where the source reads a NULL text as '', and a
+// text call that can give '' gives NULL instead.
 bool empty_texts_differ(DialectType source, DialectType target);
 Result<Expression> walk_empty_texts_as_nulls(Expression statement);
 
