@@ -248,7 +248,7 @@ def substring_start_probes(dialect, reading):
 # they run from it into every engine target: the source's value, or a refusal by name.
 SEMANTICS = {
     "letter case of hex digits; digests as bytes or as hex text": (("kHexLowerCase", "kDigestBytes"), {
-        "postgres": [("to_hex(255)", "ff")],
+        "postgres": [("to_hex(255)", "ff"), ("to_hex(-1)", "ffffffff"), ("to_hex(-256)", "ffffff00")],
         "redshift": [("TO_HEX(255)", "ff")],
         "cockroachdb": [("to_hex(255)", "ff")],
         "materialize": [("to_hex(255)", "ff")],
@@ -326,6 +326,17 @@ SEMANTICS = {
         "tsql": [("CONVERT(VARCHAR(32), HASHBYTES('MD5', 'abc'), 2)", "900150983CD24FB0D6963F7D28E17F72"),
                  ("CONVERT(VARCHAR(40), HASHBYTES('SHA1', 'abc'), 2)", "A9993E364706816ABA3E25717850C26C9CD0D89D"),
                  ("CONVERT(VARCHAR(8), HASHBYTES('MD5', 'abc'), 2)", "90015098")],
+    }),
+    "INITCAP's word breaks": (("kInitcapWordsByWhitespace", "kInitcapWordsByPunctuation"), {
+        **{d: [("initcap('hello wORLD-foo')", "Hello World-foo"), ("initcap('a b')", "A B")]
+           for d in ("spark", "databricks", "hive")},
+        **{d: [("INITCAP('hello wORLD-foo')", "Hello World-Foo"), ("INITCAP('a b')", "A B")]
+           for d in ("postgres", "redshift", "oracle", "snowflake", "bigquery", "cockroachdb", "materialize",
+                     "risingwave")},
+    }),
+    "printf's integer conversions": ((), {
+        "sqlite": [("printf('%d', 3.9)", "3"), ("printf('%d|%s|%i', -3.9, 'x', 7)", "-3|x|7"),
+                   ("printf('%%d %d', 2)", "%d 2")],
     }),
     "COUNT without an argument": ((), {
         "clickhouse": [("(SELECT count() FROM (SELECT 1 AS x UNION ALL SELECT 2) AS v)", 2)],

@@ -1746,6 +1746,20 @@ Outcome hex_string_as_bytes(Expression& node, const Pair& pair) {
   return Outcome::done(hex_bytes_literal(digits, pair));
 }
 
+// INITCAP starts a word after whitespace only in the first set; the other dialects start one after
+// any character that is no letter or digit ('a-b' is 'A-B' there, 'A-b' here).
+constexpr DialectSet kInitcapWordsByWhitespace = DialectSet::of(D::Spark, D::Databricks, D::Hive);
+constexpr DialectSet kInitcapWordsByPunctuation =
+    DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle, D::Snowflake, D::BigQuery, D::CockroachDB, D::Materialize,
+                   D::RisingWave);
+
+Outcome initcap_word_breaks(Expression&, const Pair& pair) {
+  if (!(pair.from(kInitcapWordsByWhitespace) && pair.to(kInitcapWordsByPunctuation)) &&
+      !(pair.from(kInitcapWordsByPunctuation) && pair.to(kInitcapWordsByWhitespace)))
+    return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("INITCAP with words broken otherwise", dialect_name(pair.target))));
+}
+
 // ---- conditional, numeric and date nodes
 
 // The spelling the source used (IFNULL, NVL) is not the target's.
@@ -2565,6 +2579,8 @@ constexpr std::array kArraySizeRules{&array_size_for_drill, &array_length_by_tar
 constexpr std::array kConcatRules{&concat_operator_for_trino};
 constexpr std::array kUpperRules{&bigquery_upper_of_lower};
 constexpr std::array kLiteralRules{&escape_string_controls, &byte_string_as_hex, &hex_string_as_bytes};
+Outcome initcap_word_breaks(Expression& node, const Pair& pair);
+constexpr std::array kInitcapRules{&initcap_word_breaks};
 // ---- conditional, numeric and date arms that select builders
 Outcome action_when(bool holds, Action action, Expression& node, const Pair& pair) {
   return holds ? run_action(action, node, pair) : Outcome::decline();
@@ -2953,6 +2969,7 @@ const std::array kArms{
     KindArm{Kind::Concat, kConcatRules},
     KindArm{Kind::Upper, kUpperRules},
     KindArm{Kind::Literal, kLiteralRules},
+    KindArm{Kind::Initcap, kInitcapRules},
     KindArm{Kind::IfFunc, kIfFuncRules},
     KindArm{Kind::Nvl, kNvlRules},
     KindArm{Kind::Nvl2, kNvl2Rules},

@@ -238,6 +238,47 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
 }
 
+// SQLite's printf cuts a number with a fraction to its integer for %d and %i; DuckDB's refuses
+// one. Each such argument is cut first; a format that is no literal is left as written.
+Outcome printf_integer_conversions(Expression& node, const Pair& pair) {
+  if (!pair.from(kSQLite) || !pair.to(kDuckDB) || argc(node) < 2) return Outcome::decline();
+  const CompactText* format = string_text(arg(node, 0));
+  if (!format) return Outcome::decline();
+  const std::string_view f = format->view();
+  std::size_t next = 1;
+  bool changed = false;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    if (++i < f.size() && f[i] == '%') continue;
+    while (i < f.size() && std::string_view("-+ 0#,!").find(f[i]) != std::string_view::npos) ++i;
+    // A width or precision of * takes an argument of its own.
+    for (int part = 0; part < 2; ++part) {
+      if (part == 1) {
+        if (i >= f.size() || f[i] != '.') break;
+        ++i;
+      }
+      if (i < f.size() && f[i] == '*') {
+        ++next;
+        ++i;
+      }
+      while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
+    }
+    while (i < f.size() && f[i] == 'l') ++i;
+    if (i >= f.size() || next >= argc(node)) break;
+    if (f[i] == 'd' || f[i] == 'i') {
+      Expression& a = arg(node, next);
+      const CompactText* n = number_text(a);
+      const bool done_already = a.is(Kind::Cast) && call_named(a.get<Kind::Cast>().this_, "TRUNC");
+      if (!done_already && (!n || n->find_first_of(".eE") != std::string::npos)) {
+        a = cast_node(call("TRUNC", args_of(std::move(a))), DataType(DT::BigInt{}));
+        changed = true;
+      }
+    }
+    ++next;
+  }
+  return changed ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
 // ROUND(x, -k) to tens, hundreds, ... where the target's ROUND takes no negative digits: the
 // whole number nearest x / 10^k, times 10^k. Digits that are no literal are left as written.
 Outcome round_to_tens(Expression& node, const Pair& pair) {
@@ -788,6 +829,7 @@ constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
 constexpr std::array kRound{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient};
+constexpr std::array kPrintf{&printf_integer_conversions};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};
 constexpr std::array kEditdist3{&editdist3};
@@ -836,6 +878,7 @@ constexpr std::array kRows{
     NameArm{"TRIM", kTrimCall},
     NameArm{"STRING", kString},
     NameArm{"ROUND", kRound},
+    NameArm{"PRINTF", kPrintf},
     NameArm{"LPAD", kPad},
     NameArm{"RPAD", kPad},
     NameArm{"STR_TO_MAP", kStrToMap},

@@ -337,6 +337,10 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     return lower ? text_case<Kind::Lower>(std::move(e)) : text_case<Kind::Upper>(std::move(e));
   };
   if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
+  // PostgreSQL writes a negative integer in its 32 bits' two's complement, the others in 64.
+  if (pair.from(kPostgreSQL) && !pair.to(kPostgreSQL))
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)); v && *v < 0 && *v >= -2147483648LL)
+      fn_of(node).args[0] = int_lit(*v + 4294967296LL);
   if (pair.to(DialectSet::of(D::PostgreSQL, D::Redshift))) {
     if (pair.to(kPostgreSQL) && bytes_in_postgres(arg(node, 0)))
       return Outcome::done(in_case(call("ENCODE", args_of(take_arg(node, 0), str_lit("hex"))), true));
