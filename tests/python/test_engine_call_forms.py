@@ -117,8 +117,9 @@ def test_the_sense_values_are_the_source_engines(engine_servers, source):
 @pytest.mark.parametrize("target", ENGINES)
 @pytest.mark.parametrize("source", SENSE_SOURCES)
 def test_a_call_read_otherwise_is_refused_by_name(engine_servers, source, target):
-    """Into a target that reads the name otherwise the call is refused by name; into one alike it gives the
-    source's value; a target that lacks the name is the absent calls' check."""
+    """Into a target that reads the name otherwise the call takes the form of a call_forms.def row of the source,
+    or else is refused by name; into one alike it gives the source's value; a target that lacks the name is the
+    absent calls' check."""
     if source == target:
         pytest.skip("a dialect's own calls written back into it")
     failures, ran = [], []
@@ -126,7 +127,8 @@ def test_a_call_read_otherwise_is_refused_by_name(engine_servers, source, target
         if row.name.upper() not in VOCABULARIES[target]:
             continue
         status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
-        if row.reads_otherwise(target, VOCABULARIES[target]):
+        formed = any(r.name.upper() == row.name.upper() and (not r.sources or source in r.sources) for r in ROWS)
+        if row.reads_otherwise(target, VOCABULARIES[target]) and not formed:
             if not (status == "refused" and text.upper().startswith(f"UNSUPPORTED: {row.name.upper()} ")):
                 failures.append(f"{sql}: refused by name on {target}, which reads it otherwise; given {status}: {text}")
         elif status == "ok":

@@ -413,7 +413,8 @@ const FactRows<LiteralForm>& literal_form_rows() {
 
 const FactRows<ConcatForm>& concat_rows() {
   static const FactRows<ConcatForm> rows = {
-      {&F::dpipe_form, ConcatForm::ConcatCall, {D::MySQL}},
+      // Their || is OR unless the session asks for PIPES_AS_CONCAT.
+      {&F::dpipe_form, ConcatForm::ConcatCall, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::dpipe_form, ConcatForm::OrKeyword, {D::Solr}},
       {&F::dpipe_form, ConcatForm::PlusOperator, {D::TSQL, D::Fabric}},
   };

@@ -62,7 +62,7 @@ TEST(BigqueryCalls, RebuiltCallsTakeTheRuleNameAndDropTheInputFlags) {
   Function f = make_function("md5", normalise::args_of(col("x")));
   f.distinct = true;
   f.trailing_comments.push_back("dropped");
-  Expression out = rewritten(Expression::make<Kind::Function>(std::move(f)), T::DuckDB);
+  Expression out = rewritten(Expression::make<Kind::Function>(std::move(f)), T::Trino);
   const Function* g = out.get_if<Kind::Function>();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->name, "MD5");

@@ -241,6 +241,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT AS STRUCT 1 AS a, 'x' AS b",
       "SELECT * FROM GENERATE_SERIES(1, 3) AS s(v)",
       "SELECT * FROM (SELECT 1) AS s(v)",
+      // bytes literals
+      "SELECT b'a', X'41' FROM t",
   };
   struct Screened {
     Rule rule;

@@ -125,6 +125,8 @@ PROBES = {
     "BITOR": [(("12", "10"), 14), (("0", "0"), 0), (("NULL", "1"), None)],
     "BITXOR": [(("12", "10"), 6), (("5", "5"), 0), (("NULL", "1"), None)],
     "BITWISE_LEFT_SHIFT": [(("1", "4"), 16), (("3", "0"), 3), (("NULL", "1"), None)],
+    "BITSHIFTLEFT": [(("1", "4"), 16), (("3", "0"), 3), (("NULL", "1"), None)],
+    "BITSHIFTRIGHT": [(("16", "2"), 4), (("3", "0"), 3), (("NULL", "1"), None)],
     "plus": [(("2", "3"), 5), (("NULL", "1"), None)],
     "minus": [(("2", "3"), -1), (("NULL", "1"), None)],
     "multiply": [(("2", "3"), 6), (("NULL", "1"), None)],
@@ -166,10 +168,13 @@ SENSE_PROBES = {
     "extract/2/clickhouse": [(("'abc12'", "'[0-9]+'"), "12")],
     "TO_CHAR/1/postgres": [(("1234.5", "'FM9999.00'"), "1234.50"), (("0.5", "'FM0.0'"), "0.5")],
     "BIT_COUNT/1/mysql": [(("7",), 3), (("0",), 0), (("NULL",), None)],
+    "BITSHIFTLEFT/2/snowflake": [(("1", "4"), 16), (("5", "1"), 10)],
+    "BITSHIFTRIGHT/2/snowflake": [(("16", "2"), 4), (("5", "1"), 2)],
 }
 
-# Rows whose form needs what some engine targets lack: there the call is refused by name.
-REFUSED = {}
+# Rows whose form needs what some engine targets lack, or that are the form only where the target reads
+# the name otherwise: there the call is refused by name.
+REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite")}
 
 
 def probe_sql(name, args):
@@ -199,6 +204,45 @@ def dialect_sets():
     return out
 
 
+# ---- how each dialect's SUBSTRING reads a start of zero or below (kSubstringStarts in kind_rules.cpp)
+
+KIND_RULES = os.path.join(NORMALISE_DIR, "kind_rules.cpp")
+_START_ROW = re.compile(r"SubstringStartRow\{DialectSet::of\(([^)]*)\),\s*\{StartMeaning::(\w+), StartMeaning::(\w+)\}\}")
+
+
+def substring_starts():
+    """{dialect: (reading of zero, reading of a negative start)} as the build has it."""
+    with open(KIND_RULES, encoding="utf-8") as f:
+        text = f.read()
+    out = {}
+    for m in _START_ROW.finditer(text):
+        for e in m.group(1).split(","):
+            e = e.strip().removeprefix("D::")
+            out[_ENUMERATORS.get(e, e.lower())] = (m.group(2), m.group(3))
+    return out
+
+
+# What SUBSTR('Hello', start, count) selects under each reading, for the starts 0, -2 (within the text) and
+# -7 (before it), and with no count; from each dialect's documentation (the engines' are checked on them).
+_ZERO = {"Before": "H", "AsOne": "He", "Empty": ""}
+_BEFORE_TEXT = {"Before": "", "FromEndClipped": "H", "FromEndCut": "", "FromEndFirst": "Hel"}
+_SPELLING = {"tsql": "SUBSTRING", "fabric": "SUBSTRING", "redshift": "SUBSTRING", "clickhouse": "substring"}
+
+
+def substring_start_probes(dialect, reading):
+    zero, negative = reading
+    name = _SPELLING.get(dialect, "SUBSTR")
+    probes = [(f"{name}('Hello', 0, 2)", _ZERO[zero]),
+              (f"{name}('Hello', -2, 2)", "" if negative == "Before" else "lo"),
+              (f"{name}('Hello', -1, 4)", "He" if negative == "Before" else "o")]
+    # Oracle's '' is NULL: a selection before the text is not probed there.
+    if dialect != "oracle":
+        probes.append((f"{name}('Hello', -7, 3)", _BEFORE_TEXT[negative]))
+    if dialect not in ("tsql", "fabric"):
+        probes.append((f"{name}('Hello', -3)", "Hello" if negative == "Before" else "llo"))
+    return probes
+
+
 # Families of calls whose meaning is a dialect's setting: the sets that say so, and per source dialect its
 # probes (expression, the value its documentation gives). Every member of a family's sets has probes, and
 # they run from it into every engine target: the source's value, or a refusal by name.
@@ -226,6 +270,7 @@ SEMANTICS = {
             "databricks", "clickhouse")},
         **{d: [("TRIM('xyaxbyx', 'xy')", "axb")] for d in ("sqlite", "duckdb", "bigquery", "snowflake", "exasol")},
         **{d: [("TRIM('xy' FROM 'xyaxbyx')", "axb")] for d in ("tsql", "fabric")},
+        "oracle": [("LTRIM('xyxhi', 'xy')", "hi"), ("RTRIM('hixyx', 'xy')", "hi"), ("TRIM(BOTH 'x' FROM 'xxaxx')", "a")],
         **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axbyx"), ("TRIM(BOTH 'x' FROM 'xxaxx')", "a")]
            for d in ("mysql", "tidb", "singlestore")},
     }),
@@ -246,6 +291,7 @@ SEMANTICS = {
     "ROUND to tens, and ties of doubles": (("kFractionLiteralDouble",), {
         "clickhouse": [("round(2.5)", 2), ("round(3.5)", 4), ("round(-2.5)", -2)],
         "oracle": [("ROUND(1264.567, -2)", 1300), ("ROUND(-1250, -2)", -1300)],
+        "bigquery": [("ROUND(1234.5678, -2)", 1200), ("ROUND(-1250, -2)", -1300)],
         "postgres": [("ROUND(1264.567, -2)", 1300), ("ROUND(CAST(2.5 AS DOUBLE PRECISION))", 2)],
         "mysql": [("ROUND(1264.567, -1)", 1260)],
         "tsql": [("ROUND(2.567, 1, 1)", 2.5), ("ROUND(2.567, 1, 0)", 2.6), ("ROUND(2.567, 1)", 2.6)],
@@ -253,6 +299,35 @@ SEMANTICS = {
     "the length of a text in bytes, and of an array written out": ((), {
         "clickhouse": [("length('héllo')", 6), ("lengthUTF8('héllo')", 5), ("length([1, 2, 3])", 3)],
         "duckdb": [("len([1, 2, 3])", 3), ("length('héllo')", 5)],
+    }),
+    "SUBSTRING from a start of zero or below": ((), {
+        d: substring_start_probes(d, reading) for d, reading in substring_starts().items()}),
+    "SUBSTRING of a regular expression": ((), {
+        "postgres": [("substring('a1b22' from '[0-9]+')", "1"), ("substring('abc' from '[0-9]+')", None),
+                     ("substring('ab12' from 'b([0-9])')", "1"), ("substring(NULL from 'a')", None)],
+    }),
+    "ROUND of a negated double": ((), {
+        "postgres": [("round(-CAST(2.5 AS DOUBLE PRECISION))", -2), ("round(-(CAST(0.5 AS DOUBLE PRECISION)))", 0),
+                     ("round(-(-CAST(3.5 AS DOUBLE PRECISION)))", 4)],
+    }),
+    "a regular expression's match without a group": ((), {
+        "bigquery": [("REGEXP_EXTRACT('a1b22', r'[0-9]+')", "1"), ("REGEXP_EXTRACT('a1b22', '[0-9]+')", "1"),
+                     ("REGEXP_EXTRACT('ab', r'[0-9]+')", None)],
+    }),
+    "bytes literals and hex literals": ((), {
+        "bigquery": [("TO_HEX(b'\\xAB\\xCD')", "abcd"), ("LENGTH(b'\\xAB\\xCD')", 2), ("TO_HEX(b'a\\x00b')", "610062"),
+                     ("TO_HEX(b'\\101\\n')", "410a"), ("TO_HEX(b'\\'x')", "2778"), ("TO_HEX(MD5('abc'))", "900150983cd24fb0d6963f7d28e17f72"),
+                     ("LENGTH(MD5('abc'))", 16)],
+        "mysql": [("HEX(X'ABCD')", "ABCD"), ("LENGTH(X'ABCD')", 2)],
+        "sqlite": [("hex(X'ABCD')", "ABCD"), ("length(CAST(X'ABCD' AS BLOB))", 2)],
+    }),
+    "binary data into text by a T-SQL style": ((), {
+        "tsql": [("CONVERT(VARCHAR(32), HASHBYTES('MD5', 'abc'), 2)", "900150983CD24FB0D6963F7D28E17F72"),
+                 ("CONVERT(VARCHAR(40), HASHBYTES('SHA1', 'abc'), 2)", "A9993E364706816ABA3E25717850C26C9CD0D89D"),
+                 ("CONVERT(VARCHAR(8), HASHBYTES('MD5', 'abc'), 2)", "90015098")],
+    }),
+    "COUNT without an argument": ((), {
+        "clickhouse": [("(SELECT count() FROM (SELECT 1 AS x UNION ALL SELECT 2) AS v)", 2)],
     }),
     "a missing match of a regular expression": ((), {
         "trino": [("regexp_extract('abc', 'x')", None), ("regexp_extract('abc', 'b')", "b")],

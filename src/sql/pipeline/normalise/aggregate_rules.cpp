@@ -263,6 +263,15 @@ Outcome count_if_for_duckdb(Expression& node, const Pair& pair) {
   return Outcome::done(xform::count_if_sum(std::move(a.this_), a.distinct, std::move(a.filter)));
 }
 
+// COUNT() counts rows where a dialect reads it (ClickHouse); elsewhere it is COUNT(*).
+Outcome count_without_argument(Expression& node, const Pair& pair) {
+  CountFunc& c = node.get<Kind::Count>();
+  if (c.this_ || c.star || c.distinct || pair.to(kClickHouse)) return Outcome::decline();
+  CountFunc rows = std::move(c);
+  rows.star = true;
+  return Outcome::done(Expression::make<Kind::Count>(std::move(rows)));
+}
+
 Outcome count_distinct_tuple(Expression& node, const Pair& pair) {
   const CountFunc& c = node.get<Kind::Count>();
   if (!c.distinct || !c.this_ || !c.this_->is(Kind::Tuple) ||
@@ -829,7 +838,7 @@ constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case
 constexpr std::array kNumericAggregate{&typed_null_of_numeric_aggregate, &filter_for_snowflake,
                                        &filter_into_case_for_mysql};
 constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
-constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
+constexpr std::array kCountArm{&count_without_argument, &filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
 
 constexpr std::array kApproxDistinctArm{&approx_count_for_exact<Kind::ApproxDistinct>, &filter_for_snowflake,

@@ -1347,6 +1347,9 @@ Answer md5(Call& c, DialectType t) {
   if (c.n() != 1) return std::nullopt;
   if (to(kHiveFamily, t)) return call("UNHEX", args_of(call("MD5", args_of(c.take(0)))));
   if (to(kSnowflake, t)) return call("MD5_BINARY", args_of(c.take(0)));
+  // The bytes of the digest, where the target's MD5 answers their hex text.
+  if (to(kPostgreSQL, t)) return call("DECODE", args_of(call("MD5", args_of(c.take(0))), str_lit("hex")));
+  if (to(kMysqlFamily | kDuckDB, t)) return call("UNHEX", args_of(call("MD5", args_of(c.take(0)))));
   return c.rebuilt();
 }
 
@@ -1388,6 +1391,8 @@ Answer to_hex(Call& c, DialectType t) {
                                                         : hash->name == "SHA256" && to(kSha256HexText, t)))
     return a1;
   if (to(kTrinoPair, t)) return unary_func<Kind::Lower>(call("TO_HEX", args_of(std::move(a1))));
+  // PostgreSQL's TO_HEX takes integers; bytes are encoded.
+  if (to(kPostgreSQL, t)) return call("ENCODE", args_of(std::move(a1), str_lit("hex")));
   return unary_func<Kind::Lower>(call("HEX", args_of(std::move(a1))));
 }
 

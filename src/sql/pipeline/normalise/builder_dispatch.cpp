@@ -493,7 +493,10 @@ Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pa
 }
 
 bool pattern_without_groups(const Expression& p) {
+  // A raw string (BigQuery's r'..') is a pattern's usual spelling.
   const CompactText* text = string_text(p);
+  if (const Literal* lit = text ? nullptr : p.get_if<Kind::Literal>())
+    if (const auto* raw = lit->get_if<Literal::RawString>()) text = &raw->_0;
   return text && text->find('(') == std::string::npos;
 }
 

@@ -464,7 +464,7 @@ namespace {
 // trimmed only whole.
 constexpr DialectSet kTrimSet =
     DialectSet::of(D::PostgreSQL, D::SQLite, D::DuckDB, D::BigQuery, D::Snowflake, D::Redshift, D::TSQL,
-                   D::Fabric, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks, D::ClickHouse, D::Exasol,
+                   D::Fabric, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks, D::ClickHouse, D::Exasol, D::Oracle,
                    D::CockroachDB, D::Materialize, D::RisingWave);
 constexpr DialectSet kTrimWhole = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
 }  // namespace

@@ -515,6 +515,47 @@ std::optional<std::uint32_t> style_number(const Expression& e) {
   return v;
 }
 
+// A value known to be binary data: a digest (HASHBYTES, or the call it became), a hex literal, or a
+// cast to a binary type.
+bool is_binary_value(const Expression& v) {
+  if (const Function* f = v.get_if<Kind::Function>()) {
+    const std::string name = upper(f->name);
+    return name == "HASHBYTES" || name == "MD5" || name == "SHA1" || name == "SHA" || name == "SHA2";
+  }
+  if (const Literal* l = v.get_if<Kind::Literal>(); l && l->get_if<Literal::HexString>()) return true;
+  if (v.is(Kind::MD5Digest)) return true;
+  const Cast* c = v.get_if<Kind::Cast>();
+  return c && (c->to.is<DT::Binary>() || c->to.is<DT::VarBinary>() || c->to.is<DT::Blob>());
+}
+
+// The upper-case hex text of a digest where the target's digest of that name answers its hex text.
+std::optional<Expression> upper_hex_of_digest(const Expression& v, const Pair& pair) {
+  const Function* f = v.get_if<Kind::Function>();
+  if (!f || f->args.empty()) return std::nullopt;
+  std::string name = upper(f->name);
+  std::size_t first = 0;
+  if (name == "HASHBYTES") {
+    const CompactText* algorithm = f->args.size() == 2 ? string_text(f->args[0]) : nullptr;
+    if (!algorithm) return std::nullopt;
+    const std::string algo = upper(*algorithm);
+    name = algo == "SHA2_256" ? "SHA2" : algo;
+    first = 1;
+  } else if (name == "SHA2" && (f->args.size() != 2 || !number_text(f->args[1]) || *number_text(f->args[1]) != "256")) {
+    return std::nullopt;
+  }
+  if (first + 1 > f->args.size()) return std::nullopt;
+  Expression x = f->args[first].clone();
+  std::optional<Expression> hex;
+  if (name == "MD5" && pair.to(kMd5HexText)) hex = call("MD5", args_of(std::move(x)));
+  else if ((name == "SHA1" || name == "SHA") && pair.to(kSha1HexText)) hex = call("SHA1", args_of(std::move(x)));
+  else if (name == "SHA2" && pair.to(kSha2HexText)) hex = call("SHA2", args_of(std::move(x), int_lit(256)));
+  else if (name == "SHA2" && pair.to(kSha256HexText)) hex = call("SHA256", args_of(std::move(x)));
+  if (!hex) return std::nullopt;
+  UnaryFunc u;
+  u.this_ = std::move(*hex);
+  return Expression::make<Kind::Upper>(std::move(u));
+}
+
 Expression tsql_type_argument(Expression ty) {
   std::string name;
   if (const Identifier* id = ty.get_if<Kind::Identifier>()) name = id->name;
@@ -561,6 +602,18 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
   const bool datetime = is_datetime_class(*dt);
   const bool string = is_string_class(*dt);
   const std::optional<std::uint32_t> style = style_number(arg(node, 2));
+  // Styles 1 and 2 of binary data into text write its hex digits, not a date.
+  if (string && (style == 1u || style == 2u) && is_binary_value(v)) {
+    if (std::optional<Expression> hex = style == 2u ? upper_hex_of_digest(v, pair) : std::nullopt) {
+      // The text is cut to the type's length, which some targets' casts ignore.
+      const auto* vc = dt->get_if<DT::VarChar>();
+      const auto* ch = dt->get_if<DT::Char>();
+      const std::optional<std::uint32_t> length = vc ? vc->length : ch ? ch->length : std::nullopt;
+      if (length) return Outcome::done(call("LEFT", args_of(std::move(*hex), int_lit(static_cast<std::int64_t>(*length)))));
+      return Outcome::done(std::move(*hex));
+    }
+    return Outcome::done(unexpected(Error::unsupported("CONVERT of binary data to hex text", dialect_name(pair.target))));
+  }
   const std::optional<std::string_view> java = style ? dialects::tsql_style_to_java_format(*style) : std::nullopt;
   if ((!datetime && !string) || !java) return Outcome::done(cast_to(std::move(v), std::move(*dt)));
   const std::string j(*java);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "sql/ast/builders.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
@@ -1274,40 +1275,45 @@ Outcome random_between_integer_and_fraction(Expression& node, const Pair& pair) 
 
 // ---- SUBSTRING starts before the first character
 
-// How a dialect's SUBSTRING reads a start of zero or less. Clipped: the positions before the text
-// count and are cut off (SUBSTRING('abc', 0, 2) is 'a'). FromEnd: a negative start counts back
-// from the end, and what still falls before the text is cut off; zero is clipped. FromEndEmpty: a
-// negative start counts back from the end, and zero or a start before the text gives ''. The
-// dialects not listed have no reading established against an engine here: their SUBSTRING passes
-// as written.
-enum class SubstringStart : std::uint8_t { Unknown, Clipped, FromEnd, FromEndEmpty };
+// How a dialect's SUBSTRING reads a start of zero, and a negative one. Before: the positions
+// before the text count and are cut off (SUBSTRING('abc', 0, 2) is 'a'). AsOne: zero is the first
+// character. Empty: ''. A negative start FromEnd counts back from the end; where the text is
+// shorter than the count back, what falls before it is cut off (Clipped), the result is '' (Cut),
+// or the start is the first character (First). The dialects not listed have no reading known
+// here: their SUBSTRING passes as written.
+enum class StartMeaning : std::uint8_t { Before, AsOne, Empty, FromEndClipped, FromEndCut, FromEndFirst };
+
+struct SubstringStart {
+  StartMeaning zero;
+  StartMeaning negative;
+  constexpr bool operator==(const SubstringStart&) const = default;
+};
+constexpr SubstringStart kUnknownStart{StartMeaning::Empty, StartMeaning::Empty};
 
 struct SubstringStartRow {
   DialectSet dialects;
   SubstringStart start;
 };
+// The engines' readings are checked on them; the others are written from what each dialect documents.
 constexpr std::array kSubstringStarts{
-    SubstringStartRow{DialectSet::of(D::PostgreSQL), SubstringStart::Clipped},
-    SubstringStartRow{DialectSet::of(D::SQLite, D::DuckDB), SubstringStart::FromEnd},
-    SubstringStartRow{DialectSet::of(D::MySQL), SubstringStart::FromEndEmpty},
+    SubstringStartRow{DialectSet::of(D::PostgreSQL, D::Redshift, D::TSQL, D::Fabric),
+                      {StartMeaning::Before, StartMeaning::Before}},
+    SubstringStartRow{DialectSet::of(D::SQLite, D::DuckDB), {StartMeaning::Before, StartMeaning::FromEndClipped}},
+    SubstringStartRow{DialectSet::of(D::MySQL, D::Trino, D::Presto, D::Athena),
+                      {StartMeaning::Empty, StartMeaning::FromEndCut}},
+    SubstringStartRow{DialectSet::of(D::Spark, D::Databricks), {StartMeaning::AsOne, StartMeaning::FromEndClipped}},
+    SubstringStartRow{DialectSet::of(D::Hive, D::Oracle, D::Snowflake), {StartMeaning::AsOne, StartMeaning::FromEndCut}},
+    SubstringStartRow{DialectSet::of(D::BigQuery), {StartMeaning::AsOne, StartMeaning::FromEndFirst}},
+    SubstringStartRow{DialectSet::of(D::ClickHouse), {StartMeaning::Empty, StartMeaning::FromEndClipped}},
 };
 
 SubstringStart substring_start_of(DialectType d) {
   for (const SubstringStartRow& row : kSubstringStarts)
     if (row.dialects.has(d)) return row.start;
-  return SubstringStart::Unknown;
+  return kUnknownStart;
 }
 
-// What a start y <= 0 selects: the characters 1 .. y + n - 1 (Before), the count back from the
-// end with what falls before the text cut off (FromEndClipped), that count or '' when the text is
-// shorter than -y (FromEndCut), or '' (Empty).
-enum class StartMeaning : std::uint8_t { Before, FromEndClipped, FromEndCut, Empty };
-
-StartMeaning start_meaning(SubstringStart reader, std::int64_t y) {
-  if (reader == SubstringStart::Clipped || y == 0)
-    return reader == SubstringStart::FromEndEmpty ? StartMeaning::Empty : StartMeaning::Before;
-  return reader == SubstringStart::FromEnd ? StartMeaning::FromEndClipped : StartMeaning::FromEndCut;
-}
+StartMeaning start_meaning(SubstringStart reader, std::int64_t y) { return y == 0 ? reader.zero : reader.negative; }
 
 // x + k, with the constant folded into a literal x and no "+ 0".
 Expression plus_constant(Expression x, std::int64_t k) {
@@ -1332,8 +1338,8 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
   const std::optional<std::int64_t> start = numeric_literal_sign_value(f.start);
   const SubstringStart source = substring_start_of(pair.source);
   const SubstringStart target = substring_start_of(pair.target);
-  if (!start || *start > 0 || *start < -(std::int64_t{1} << 40) || source == SubstringStart::Unknown ||
-      target == SubstringStart::Unknown || start_meaning(source, *start) == start_meaning(target, *start))
+  if (!start || *start > 0 || *start < -(std::int64_t{1} << 40) || source == kUnknownStart ||
+      target == kUnknownStart || start_meaning(source, *start) == start_meaning(target, *start))
     return Outcome::decline();
   const std::int64_t y = *start;
   Expression s = std::move(f.this_);
@@ -1347,6 +1353,8 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
       if (std::optional<std::int64_t> v = numeric_literal_sign_value(count); v && *v < 0) count = int_lit(0);
       return Outcome::done(substring_of(std::move(s), int_lit(1), std::move(count)));
     }
+    case StartMeaning::AsOne:
+      return Outcome::done(substring_of(std::move(s), int_lit(1), std::move(n)));
     case StartMeaning::Empty: {
       // A start past the end selects nothing and keeps the NULL of a NULL count.
       Expression past_end = plus_constant(char_length_of(s), 1);
@@ -1354,7 +1362,7 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
     }
     case StartMeaning::FromEndClipped: {
       Expression tail = substring_of(s.clone(), from_end(s), n ? std::optional<Expression>(n->clone()) : std::nullopt);
-      if (target == SubstringStart::Clipped) return Outcome::done(std::move(tail));
+      if (target.negative == StartMeaning::Before) return Outcome::done(std::move(tail));
       // Shorter than -y: the count lands before the text, and only its part within the text stays.
       std::optional<Expression> kept;
       if (n) kept = binary<Kind::Add>(plus_constant(char_length_of(s), y), std::move(*n));
@@ -1369,8 +1377,31 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
       Expression tail = substring_of(s.clone(), from_end(s), std::move(n));
       return Outcome::done(case_node(std::nullopt, when_of(std::move(test), std::move(none)), std::move(tail)));
     }
+    case StartMeaning::FromEndFirst: {
+      Expression test = shorter(s);
+      Expression head = substring_of(s.clone(), int_lit(1), n ? std::optional<Expression>(n->clone()) : std::nullopt);
+      Expression tail = substring_of(s.clone(), from_end(s), std::move(n));
+      return Outcome::done(case_node(std::nullopt, when_of(std::move(test), std::move(head)), std::move(tail)));
+    }
   }
   return Outcome::decline();
+}
+
+// PostgreSQL's SUBSTRING(s FROM 'pattern') is a regular-expression search: the first group of the
+// first match (the whole match without a group), NULL without a match. A target reading the text
+// as a start position would answer something else: DuckDB gets the search, the others refuse it.
+Outcome substring_by_pattern(Expression& node, const Pair& pair) {
+  constexpr DialectSet kPatternSubstring = DialectSet::of(D::PostgreSQL, D::CockroachDB);
+  SubstringFunc& f = node.get<Kind::Substring>();
+  const bool pattern = is_string_literal(f.start) || (f.length && is_string_literal(*f.length));
+  if (!pattern || !pair.from(kPatternSubstring) || pair.to(kPatternSubstring)) return Outcome::decline();
+  if (!pair.to(kDuckDB) || f.length)
+    return Outcome::done(unexpected(Error::unsupported("SUBSTRING with a regular expression", dialect_name(pair.target))));
+  const CompactText* text = string_text(f.start);
+  const bool grouped = text && text->find('(') != std::string::npos;
+  Expression matches = call("REGEXP_MATCHES", args_of(f.this_.clone(), f.start.clone()));
+  Expression found = call("REGEXP_EXTRACT", args_of(std::move(f.this_), std::move(f.start), int_lit(grouped ? 1 : 0)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(matches), std::move(found)), null_node()));
 }
 
 // A backward search from the last character (INSTR(s, x, -1)): the last occurrence, found as the
@@ -1616,6 +1647,103 @@ Outcome escape_string_controls(Expression& node, const Pair& pair) {
   auto* e = lit.get_if<Literal::EscapeString>();
   if (!e || e->_0.find_first_of("\n\r\t") == std::string::npos) return Outcome::decline();
   return Outcome::done(escape_string_with_escaped_controls(e->_0, pair.to(kBigQuery)));
+}
+
+// The bytes of a byte string's body as its reader keeps it, escapes and all; nullopt for an escape
+// that names no byte.
+std::optional<std::string> byte_string_bytes(std::string_view body) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') {
+      out += body[i];
+      continue;
+    }
+    if (++i >= body.size()) return std::nullopt;
+    const char c = body[i];
+    switch (c) {
+      case 'a': out += '\a'; continue;
+      case 'b': out += '\b'; continue;
+      case 'f': out += '\f'; continue;
+      case 'n': out += '\n'; continue;
+      case 'r': out += '\r'; continue;
+      case 't': out += '\t'; continue;
+      case 'v': out += '\v'; continue;
+      case '\\': case '?': case '"': case '\'': case '`': out += c; continue;
+      case 'x': case 'X': {
+        const int h = i + 1 < body.size() ? hex(body[i + 1]) : -1;
+        const int l = i + 2 < body.size() ? hex(body[i + 2]) : -1;
+        if (h < 0 || l < 0) return std::nullopt;
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+        continue;
+      }
+      default: break;
+    }
+    if (c >= '0' && c <= '3' && i + 2 < body.size() && body[i + 1] >= '0' && body[i + 1] <= '7' && body[i + 2] >= '0' &&
+        body[i + 2] <= '7') {
+      out += static_cast<char>((c - '0') * 64 + (body[i + 1] - '0') * 8 + (body[i + 2] - '0'));
+      i += 2;
+      continue;
+    }
+    return std::nullopt;
+  }
+  return out;
+}
+
+// Dialects whose X'..' is bytes whatever it stands beside (MySQL's is text or a number by its
+// context, which its own rules settle).
+constexpr DialectSet kHexStringBytes = DialectSet::of(D::SQLite, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto,
+                                                      D::Athena, D::Snowflake);
+
+// Bytes given by their hex digits, as the target writes a bytes literal: PostgreSQL's is a
+// '\x..' text cast to BYTEA, the others' the X'..' their rules spell.
+Expression hex_bytes_literal(std::string digits, const Pair& pair) {
+  if (pair.to(kPostgreSQL))
+    return cast_node(Expression::string_literal_owned("\\x" + digits), DataType(DataType::VarBinary{}));
+  return Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(digits)}));
+}
+
+// A byte string reaching a dialect without one is its bytes in hex, each target's bytes literal:
+// its escapes decoded into raw bytes would make text that need not be UTF-8.
+Outcome byte_string_as_hex(Expression& node, const Pair& pair) {
+  const Literal& lit = node.get<Kind::Literal>();
+  const auto* b = lit.get_if<Literal::ByteString>();
+  if (!b || !pair.from(kBigQuery) || pair.to(kBigQuery)) return Outcome::decline();
+  const std::optional<std::string> bytes = byte_string_bytes(b->_0);
+  if (!bytes)
+    return Outcome::done(unexpected(Error::unsupported("a bytes literal with an unknown escape", dialect_name(pair.target))));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (const char c : *bytes) {
+    digits += kDigits[static_cast<unsigned char>(c) >> 4];
+    digits += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return Outcome::done(hex_bytes_literal(std::move(digits), pair));
+}
+
+// X'ABCD' of a dialect whose X'..' is bytes; PostgreSQL's is a bit string.
+Outcome hex_string_as_bytes(Expression& node, const Pair& pair) {
+  const auto* h = node.get<Kind::Literal>().get_if<Literal::HexString>();
+  if (!h || !pair.to(kPostgreSQL) || !pair.from(kHexStringBytes | kMysqlFamily)) return Outcome::decline();
+  const std::string digits(h->_0.view());
+  if (pair.from(kMysqlFamily)) {
+    // MySQL's literal of printable UTF-8 text is that text, which its own rules write.
+    std::string bytes;
+    bool text = digits.size() % 2 == 0;
+    for (std::size_t i = 0; text && i < digits.size(); i += 2) {
+      const int v = std::stoi(digits.substr(i, 2), nullptr, 16);
+      text = v >= 0x20 && v != 0x7F;
+      bytes.push_back(static_cast<char>(v));
+    }
+    if (text && quorlane::base::is_valid_utf8(bytes)) return Outcome::decline();
+  }
+  return Outcome::done(hex_bytes_literal(digits, pair));
 }
 
 // ---- conditional, numeric and date nodes
@@ -2418,7 +2546,7 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_from_end, &position_with_start};
-constexpr std::array kSubstringRules{&substring_start_rule};
+constexpr std::array kSubstringRules{&substring_by_pattern, &substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
@@ -2436,7 +2564,7 @@ Outcome array_length_by_target(Expression& node, const Pair& pair);
 constexpr std::array kArraySizeRules{&array_size_for_drill, &array_length_by_target};
 constexpr std::array kConcatRules{&concat_operator_for_trino};
 constexpr std::array kUpperRules{&bigquery_upper_of_lower};
-constexpr std::array kLiteralRules{&escape_string_controls};
+constexpr std::array kLiteralRules{&escape_string_controls, &byte_string_as_hex, &hex_string_as_bytes};
 // ---- conditional, numeric and date arms that select builders
 Outcome action_when(bool holds, Action action, Expression& node, const Pair& pair) {
   return holds ? run_action(action, node, pair) : Outcome::decline();
@@ -2905,6 +3033,14 @@ bool is_escape_string(const Expression& node) {
   const Literal* lit = node.get_if<Kind::Literal>();
   return lit && lit->get_if<Literal::EscapeString>();
 }
+bool is_byte_string(const Expression& node) {
+  const Literal* lit = node.get_if<Kind::Literal>();
+  return lit && lit->get_if<Literal::ByteString>();
+}
+bool is_hex_string(const Expression& node) {
+  const Literal* lit = node.get_if<Kind::Literal>();
+  return lit && lit->get_if<Literal::HexString>();
+}
 
 // The node tests the interval rules begin with: most intervals are a whole count of one unit
 // written apart from it.
@@ -2966,6 +3102,8 @@ constexpr std::array kScreens{
     RuleScreen{&division_by_zero_as_null, &divides_without_nullif},
     RuleScreen{&bigquery_numeric_quotient_scale, &divides_a_numeric},
     RuleScreen{&substring_start_rule, &starts_before_one},
+    RuleScreen{&byte_string_as_hex, &is_byte_string},
+    RuleScreen{&hex_string_as_bytes, &is_hex_string},
 };
 }  // namespace
 const std::span<const RuleScreen> kArmScreens{kScreens.data(), kScreens.size()};

@@ -192,9 +192,15 @@ Outcome trim_side(Expression& node, const Pair& pair) {
 // ROUND(x) of a double: whether `d` rounds x as one, x being a cast to a floating type or a literal
 // with an exponent where such a literal is a double.
 bool rounds_as_double(const Expression& x, DialectType d) {
-  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
-  const UnaryOp* neg = x.get_if<Kind::Neg>();
-  const CompactText* text = number_text(neg ? neg->this_ : x);
+  // A sign or parentheses keep the operand's type.
+  const Expression* e = &x;
+  for (;;) {
+    if (const UnaryOp* neg = e->get_if<Kind::Neg>()) e = &neg->this_;
+    else if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+    else break;
+  }
+  if (const Cast* c = e->get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  const CompactText* text = number_text(*e);
   if (text && kFractionLiteralDouble.has(d) && text->find_first_of(".eE") != std::string::npos) return true;
   return text && kExponentLiteralDouble.has(d) && text->find_first_of("eE") != std::string::npos;
 }

@@ -234,6 +234,32 @@ Outcome bigquery_length_for_duckdb(Expression& node, const Pair& pair) {
                                  Expression::make<Kind::Length>(std::move(text_len))));
 }
 
+// DuckDB counts the bytes of a BLOB with OCTET_LENGTH and of a text with STRLEN, and each refuses
+// the other type: a value known to be bytes takes the first, another OCTET_LENGTH the second.
+bool known_bytes(const Expression& x) {
+  if (const Literal* l = x.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() || l->get_if<Literal::ByteString>();
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::VarBinary>() || c->to.is<DataType::Binary>() || c->to.is<DataType::Blob>();
+  return call_named(x, "UNHEX") || call_named(x, "FROM_HEX");
+}
+
+Outcome byte_count_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB)) return Outcome::decline();
+  Expression* x = nullptr;
+  Function* f = node.get_if<Kind::Function>();
+  if (f) {
+    if (f->args.size() != 1 || !iequals(f->name, "OCTET_LENGTH")) return Outcome::decline();
+    x = &f->args[0];
+  } else if (UnaryFunc* u = node.get_as<UnaryFunc>()) {
+    x = &u->this_;
+  }
+  if (!x) return Outcome::decline();
+  if (known_bytes(*x)) return Outcome::done(call("OCTET_LENGTH", args_of(std::move(*x))));
+  if (!f) return Outcome::decline();
+  UnaryFunc bytes;
+  bytes.this_ = std::move(*x);
+  return Outcome::done(Expression::make<Kind::ByteLength>(std::move(bytes)));
+}
+
 // BigQuery names an UNNEST by a table alias only: the first column alias becomes that alias.
 Outcome unnest_alias_for_bigquery(Expression& node, const Pair& pair) {
   if (pair.from(kBigQuery) || !pair.to(kBigQuery)) return Outcome::decline();
@@ -985,6 +1011,7 @@ constexpr std::array kRules{
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
+    KindRule{&byte_count_for_duckdb, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, ~kDuckDB, kDuckDB},
     KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery, nullptr, &aliases_unnest},
     KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}, kDuckDB, kSQLite, nullptr, &aliases_generate_series_columns},
     KindRule{&in_unnest, KindSet{Kind::In}, kBigQuery, ~kBigQuery},

@@ -160,6 +160,8 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     // arguments does not (SQLite's steps a date by two modifiers).
     if (name == "DATE" && argc(node) == 3 && !pair.to(kBigQuery)) return renamed(node, "MAKE_DATE");
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
+    // BigQuery's own ROUND is the one with a rounding mode; the others are every dialect's.
+    if (name == "ROUND" && argc(node) != 3) return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();
     if (!handed) return Outcome::decline();
     if (name == "DATE_ADD" || name == "DATE_SUB")
       if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return std::move(*refusal);

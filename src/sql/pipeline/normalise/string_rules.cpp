@@ -318,6 +318,14 @@ bool digest_is_hex_text(const Expression& x, const Pair& pair) {
   return false;
 }
 
+// A value PostgreSQL holds as bytes: a bytes literal, a cast to a binary type, or a digest of the
+// SHA-2 family (its MD5 is hex text).
+bool bytes_in_postgres(const Expression& x) {
+  if (const Literal* l = x.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() || l->get_if<Literal::ByteString>();
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::VarBinary>() || c->to.is<DataType::Binary>() || c->to.is<DataType::Blob>();
+  return call_named(x, "SHA256") || call_named(x, "SHA224") || call_named(x, "SHA384") || call_named(x, "SHA512");
+}
+
 // HEX and TO_HEX: the digits in the source's letter case. PostgreSQL's TO_HEX takes integers
 // only, so a text written out is encoded; SQLite's HEX reads a number as its text, so a number
 // written out is printed in hex.
@@ -330,6 +338,8 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
   };
   if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
   if (pair.to(DialectSet::of(D::PostgreSQL, D::Redshift))) {
+    if (pair.to(kPostgreSQL) && bytes_in_postgres(arg(node, 0)))
+      return Outcome::done(in_case(call("ENCODE", args_of(take_arg(node, 0), str_lit("hex"))), true));
     if (pair.to(kPostgreSQL) && string_text(arg(node, 0))) {
       Expression bytes = call("CONVERT_TO", args_of(take_arg(node, 0), str_lit("UTF8")));
       return Outcome::done(in_case(call("ENCODE", args_of(std::move(bytes), str_lit("hex"))), true));

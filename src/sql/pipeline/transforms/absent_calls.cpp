@@ -185,6 +185,10 @@ bool names_dialect(std::string_view words, DialectType d) {
   return any_word(words, [d](std::string_view w) { return w == engine_name(d); });
 }
 
+// Whether a row of the calls read otherwise covers this call of the source: a form of that name is
+// then only for the targets reading it otherwise, the others' own rules or refusals stand.
+bool sense_covers(std::string_view name, DialectType source);
+
 // An open list refuses no call.
 bool reads_otherwise(const CallSense& row, DialectType target) {
   return !function_vocabulary::is_open(target) && !names_dialect(row.sources, target) && !names_dialect(row.alike, target) &&
@@ -198,6 +202,12 @@ bool read_otherwise(DialectType source, DialectType target, std::string_view nam
         names_dialect(row.sources, source) && reads_otherwise(row, target))
       return function_vocabulary::has(source, name);
   return false;
+}
+
+bool sense_covers(std::string_view name, DialectType source) {
+  return std::any_of(std::begin(kCallSenses), std::end(kCallSenses), [&](const CallSense& row) {
+    return normalise::iequals(row.name, name) && names_dialect(row.sources, source);
+  });
 }
 
 // The arguments of a node a reader made of one of the rows' calls, when they are plain.
@@ -224,10 +234,14 @@ class AbsentCalls {
         target_(target) {}
 
   Result<Expression> operator()(Expression node) {
+    // A call the target reads in another sense takes a form where a row has one, as if the
+    // target lacked the name.
     if (const Function* f = node.get_if<Kind::Function>();
-        f && !f->quoted && read_otherwise(source_, target_, f->name, f->args.size()))
+        f && !f->quoted && read_otherwise(source_, target_, f->name, f->args.size())) {
+      if (const CallForm* row = form_for(node, true)) return call_form(*row, std::move(node), true);
       return refused(f->name);
-    if (const CallForm* row = form_for(node)) return call_form(*row, std::move(node));
+    }
+    if (const CallForm* row = form_for(node, false)) return call_form(*row, std::move(node), false);
     if (!facts_.cbrt_call) {
       if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
       if (auto* a = args_of_call(node, "CBRT"); a && a->size() == 1) return cbrt(std::move(a->front()));
@@ -268,7 +282,7 @@ class AbsentCalls {
  private:
   // The row whose form the node takes: a call of one of its names the source has (a reader's node
   // of its kind), of a count it takes, where the target has none of its names.
-  const CallForm* form_for(Expression& node) const {
+  const CallForm* form_for(Expression& node, bool target_reads_otherwise) const {
     if (function_vocabulary::is_open(target_)) return nullptr;
     std::size_t count = 0;
     std::optional<std::string_view> name;
@@ -287,22 +301,25 @@ class AbsentCalls {
       // A node a reader made of a name its dialect has not is the user's own call.
       if (!name && !dialect_has_a_name(source_, row)) continue;
       if (!is_source_of(row, source_)) continue;
+      if (!target_reads_otherwise && sense_covers(row.name, source_)) continue;
       if (row.needs.fact && facts_.*row.needs.fact != row.needs.value) continue;
       // A call by name the target has stays; a reader's node is written by the target's rules.
-      if (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)) continue;
+      if (!target_reads_otherwise && (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)))
+        continue;
       return &row;
     }
     return nullptr;
   }
 
-  Result<Expression> call_form(const CallForm& row, Expression node) const {
+  Result<Expression> call_form(const CallForm& row, Expression node, bool target_reads_otherwise) const {
     std::vector<Expression*> args;
     Function* f = node.get_if<Kind::Function>();
     AggregateFunction* agg = f ? nullptr : node.get_if<Kind::AggregateFunction>();
     if (f || agg) {
       // The target has the call under another of the row's names: that name.
       std::string_view own;
-      if (any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
+      if (!target_reads_otherwise &&
+          any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
         // As the target's list spells it: a name in both cases is written as it stands.
         const std::string_view listed = function_vocabulary::find(target_, own)->name;
         const bool mixed = std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&

@@ -665,6 +665,13 @@ class FormatCalls {
 
   // T-SQL's CONVERT of a date to text by a style, cut to the length of the type; or of text to a
   // date by one. A style without a row is left to the other steps.
+  static bool is_binary(const Expression& v) {
+    if (const Function* f = v.get_if<Kind::Function>()) return normalise::iequals(f->name, "HASHBYTES");
+    if (const Literal* l = v.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() != nullptr;
+    const Cast* c = v.get_if<Kind::Cast>();
+    return c && (c->to.is<DataType::Binary>() || c->to.is<DataType::VarBinary>() || c->to.is<DataType::Blob>());
+  }
+
   Result<Expression> convert(Expression node) {
     Function& f = node.get<Kind::Function>();
     const DataType* type = f.args[0].get_if<Kind::DataType>();
@@ -685,6 +692,8 @@ class FormatCalls {
     std::optional<TextType> text = text_type(*type);
     if (!text) return node;
     Expression& value = f.args[1];
+    // Of binary data the styles 1 and 2 write hex digits: the normaliser's CONVERT rule takes it.
+    if ((style == 1 || style == 2) && is_binary(value)) return node;
     std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, is_date(value));
     if (!pieces) return node;
     // The styles write a DATETIME's milliseconds; of a DATETIME2 they write its seven digits.
