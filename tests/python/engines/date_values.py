@@ -43,6 +43,7 @@ CAST_TEXTS = ("2024-02-29", "2023-02-28", "2024-02-30", "2023-02-29", "2024-13-0
 DATE_LITERAL = {
     "sqlite": "'{x}'",
     "tsql": "CAST('{x}' AS DATE)",
+    "clickhouse": "toDate('{x}')",
 }
 DATE_NULL = {"sqlite": "NULL", "tsql": "CAST(NULL AS DATE)"}
 
@@ -175,9 +176,14 @@ for dialect, plus, minus in (
         ("spark", "DATE_ADD({v}, 7)", "DATE_SUB({v}, 1)"),
         ("teradata", "{v} + 7", "{v} - 1"),
         ("exasol", "{v} + 7", "{v} - 1"),
-        ("cockroachdb", "{v} + 7", "{v} - 1")):
+        ("cockroachdb", "{v} + 7", "{v} - 1"),
+        ("clickhouse", "{v} + 7", "{v} - 1")):
     row("days", "plus", dialect, plus, "date", days(7))
     row("days", "minus", dialect, minus, "date", days(-1))
+
+# The day of a timestamp (Oracle's and Redshift's TRUNC alone) plus days.
+for dialect in ("oracle", "redshift"):
+    row("days", "day of a timestamp plus", dialect, "TRUNC({v}) + 7", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))
 
 # A date less a date counts days.
 for dialect, template in (
@@ -209,11 +215,16 @@ for dialect, by_days, by_months, by_hours in (
     if by_months:
         row("time-of-day", "months", dialect, by_months, "timestamp", lambda v: add_months(v, 1))
     row("time-of-day", "hours", dialect, by_hours, "timestamp", lambda v: v - datetime.timedelta(hours=5))
-# A timestamp plus or less a number of days, a fraction of a day included (Oracle's and Exasol's sums).
-for dialect in ("oracle", "exasol"):
-    row("time-of-day", "number of days", dialect, "{v} + 1", "timestamp", days(1))
+# A timestamp plus or less a number of days, a fraction of a day included (Oracle's and Exasol's sums); Oracle's
+# sum is a DATE, whole seconds.
+def whole_seconds(v):
+    return v.replace(microsecond=0)
+
+
+for dialect, cut in (("oracle", whole_seconds), ("exasol", lambda v: v)):
+    row("time-of-day", "number of days", dialect, "{v} + 1", "timestamp", lambda v, c=cut: days(1)(c(v)))
     row("time-of-day", "fraction of a day", dialect, "{v} - 0.25", "timestamp",
-        lambda v: v - datetime.timedelta(hours=6))
+        lambda v, c=cut: c(v) - datetime.timedelta(hours=6))
 # A millisecond step, across the last millisecond of a day.
 ms = datetime.timedelta(milliseconds=1)
 row("time-of-day", "milliseconds", "postgres", "{v} + INTERVAL '1 millisecond'", "timestamp")
@@ -299,11 +310,11 @@ for dialect, template in (("mysql", "LAST_DAY({v})"), ("duckdb", "LAST_DAY({v})"
 for dialect in ("mysql", "duckdb", "snowflake", "spark", "bigquery"):
     row("month-end", "of a timestamp", dialect, "LAST_DAY({v})", "timestamp", month_end)
 row("month-end", "of a timestamp", "oracle", "LAST_DAY({v})", "timestamp",
-    lambda v: T.combine(month_end(v), v.time()))
+    lambda v: T.combine(month_end(v), whole_seconds(v).time()))
 # ADD_MONTHS of a timestamp keeps its time of day, and a month's last day stays the last day.
-for dialect in ("oracle", "snowflake", "redshift"):
+for dialect, cut in (("oracle", whole_seconds), ("snowflake", lambda v: v), ("redshift", lambda v: v)):
     row("months", "keep end of a timestamp", dialect, "ADD_MONTHS({v}, 1)", "timestamp",
-        lambda v: add_months(v, 1, keep_end=True))
+        lambda v, c=cut: add_months(c(v), 1, keep_end=True))
 # The seconds of a difference of two times, an interval, fraction kept.
 for dialect in ("postgres", "duckdb"):
     row("difference", "epoch of an interval", dialect, "EXTRACT(EPOCH FROM {b} - {a})", "pair")
@@ -334,6 +345,10 @@ row("truncation", "day", "oracle", "TRUNC({v})", "timestamp", lambda v: v.date()
 row("truncation", "day", "redshift", "TRUNC({v})", "timestamp", lambda v: v.date())
 for fmt, unit in (("MM", "month"), ("IW", "week"), ("Q", "quarter"), ("YYYY", "year")):
     row("truncation", fmt, "oracle", f"TRUNC({{v}}, '{fmt}')", "date", lambda v, u=unit: truncated(u, v))
+# T-SQL's week starts on Sunday under its default DATEFIRST.
+row("truncation", "week", "tsql", "DATETRUNC(week, {v})", "date", lambda v: week_start(v, 6))
+row("truncation", "week", "tsql", "DATETRUNC(week, {v})", "timestamp",
+    lambda v: T.combine(week_start(v.date(), 6), datetime.time()))
 row("truncation", "month", "sqlite", "DATE({v}, 'start of month')", "date")
 row("truncation", "year", "sqlite", "DATE({v}, 'start of year')", "date")
 row("truncation", "month idiom", "tsql", "DATEADD(month, DATEDIFF(month, 0, {v}), 0)", "timestamp",
@@ -370,6 +385,23 @@ for dialect, doy, quarter, isoweek in (
     row("parts", "quarter", dialect, quarter, "date", lambda v: (v.month - 1) // 3 + 1)
     row("parts", "iso week", dialect, isoweek, "date", lambda v: v.isocalendar()[1])
     row("parts", "iso week at year ends", dialect, isoweek, "week date", lambda v: v.isocalendar()[1])
+# Weeks of the year from Sunday: MySQL's WEEK and BigQuery's WEEK part from the year's first Sunday (the days
+# before it are week 0), T-SQL's week part from 1 January (week 1 ends on the first Saturday); Snowflake's
+# WEEKOFYEAR is the ISO week.
+def sunday_week(v):
+    return (v.timetuple().tm_yday + 6 - weekday(v, 6, 0)) // 7
+
+
+def tsql_week(v):
+    return (v.timetuple().tm_yday - 1 + weekday(D(v.year, 1, 1), 6, 0)) // 7 + 1
+
+
+for dialect, template, rule in (("mysql", "WEEK({v})", None), ("mysql", "EXTRACT(WEEK FROM {v})", None),
+                                ("bigquery", "EXTRACT(WEEK FROM {v})", sunday_week),
+                                ("tsql", "DATEPART(week, {v})", tsql_week), ("tsql", "DATEPART(wk, {v})", tsql_week),
+                                ("snowflake", "WEEKOFYEAR({v})", lambda v: v.isocalendar()[1])):
+    for kind in ("date", "week date"):
+        row("parts", "week " + template.format(v="x"), dialect, template, kind, rule)
 # The ISO year, the year of the week's Thursday, and the ISO week under other names.
 for dialect, template, part in (("postgres", "EXTRACT(ISOYEAR FROM {v})", 0), ("duckdb", "ISOYEAR({v})", 0),
                                 ("mysql", "YEARWEEK({v}, 3) DIV 100", 0), ("bigquery", "EXTRACT(ISOYEAR FROM {v})", 0),

@@ -945,6 +945,8 @@ Answer time(Call& c, DialectType t) {
   return c.rebuilt();
 }
 
+}  // namespace
+
 // The weekday (Sunday 0) a BigQuery week unit starts on: WEEK is WEEK(SUNDAY), ISOWEEK starts
 // on Monday.
 std::optional<int> week_start_weekday(std::string_view unit) {
@@ -985,6 +987,8 @@ std::optional<Expression> week_start(std::string_view unit, Expression& x, bool 
   }
   return date ? cast_node(std::move(start), date_type()) : std::move(start);
 }
+
+namespace {
 
 Answer date_trunc(Call& c, DialectType t) {
   if (c.n() != 2 || !reads_as_unit_text(c.f.args[1])) return std::nullopt;

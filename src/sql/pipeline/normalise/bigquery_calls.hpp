@@ -28,6 +28,11 @@ Expression compact_strftime_literal(const Expression& x);
 Expression strftime_literal_to_snowflake_format(const Expression& x);
 // A String, TIMESTAMP or DATETIME literal cast to TIMESTAMP WITH TIME ZONE.
 Expression literal_to_timestamptz_cast(Expression x);
+// The weekday (Sunday 0) a week unit starts on: WEEK and WEEK(SUNDAY) Sunday, ISOWEEK Monday.
+std::optional<int> week_start_weekday(std::string_view unit);
+// The start of x's week of that unit where the target's week truncation starts on Monday, or on
+// SQLite; nothing for other units and targets, x then untouched.
+std::optional<Expression> week_start(std::string_view unit, Expression& x, bool date, DialectType t);
 // DATE_TRUNC('WEEK', x [+ INTERVAL 'k' DAY]).
 Expression week_trunc_with_offset(Expression x, std::optional<std::string_view> offset_days);
 // The ROW field type name of a value: INTEGER, DOUBLE, VARCHAR, TIMESTAMP ...

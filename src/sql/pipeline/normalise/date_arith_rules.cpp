@@ -1301,6 +1301,8 @@ std::optional<int> timestamp_day_sum(const Expression& node) {
 
 }  // namespace
 
+Expression oracle_whole_seconds(Expression x, const Pair& pair);
+
 // A timestamp plus or less n days, a fraction of a day kept: the number times a day's interval,
 // which every target adds to a timestamp in its own way.
 Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
@@ -1309,6 +1311,9 @@ Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
   if (!side) return Outcome::decline();
   BinaryOp& b = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
   Expression& n = *side == 0 ? b.right : b.left;
+  // Oracle's sum of a timestamp and days is a DATE, whole seconds.
+  if (Expression& moved = *side == 0 ? b.left : b.right; pair.from(kOracle) && shows_timestamp(moved))
+    moved = oracle_whole_seconds(std::move(moved), pair);
   if (std::optional<std::string> days = day_count_text(n)) {
     n = interval_node(str_lit(*days), IntervalUnit::Day);
   } else {
@@ -1546,6 +1551,39 @@ std::optional<Expression> julian_difference(Expression x, Expression y, const st
   return cast_node(std::move(p), DataType(std::move(integer)));
 }
 
+// Oracle gives a DATE, whole seconds, where it moves a timestamp by days or months or takes it to its
+// month's last day. A written timestamp loses its fraction in its text; any other operand is cut in
+// the target, which reads it once.
+Expression oracle_whole_seconds(Expression x, const Pair& pair) {
+  Expression* at = &x;
+  while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  const auto whole = [](std::string_view t) { return std::string(t.substr(0, t.find('.'))); };
+  if (Literal* lit = at->get_if<Kind::Literal>()) {
+    if (const auto* t = lit->get_if<Literal::Timestamp>())
+      return Expression::make<Kind::Literal>(Literal(Literal::Timestamp{whole(t->_0.view())}));
+    if (const auto* t = lit->get_if<Literal::Datetime>())
+      return Expression::make<Kind::Literal>(Literal(Literal::Datetime{whole(t->_0.view())}));
+  }
+  if (Cast* c = at->get_if<Kind::Cast>(); c && string_text(c->this_)) {
+    c->this_ = str_lit(whole(string_text(c->this_)->view()));
+    return x;
+  }
+  if (pair.to(kMysqlFamily))
+    return cast_node(call("DATE_FORMAT", args_of(std::move(x), str_lit("%Y-%m-%d %H:%i:%s"))), DataType(DT::Custom{"DATETIME"}));
+  if (pair.to(kSQLite)) return call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%S"), sqlite_time_text(std::move(x))));
+  return call("DATE_TRUNC", args_of(str_lit("SECOND"), std::move(x)));
+}
+
+// Oracle's ADD_MONTHS of a timestamp gives a DATE: the months move the timestamp's whole seconds.
+Outcome oracle_add_months_of_whole_seconds(Expression& node, const Pair& pair) {
+  if (!pair.from(kOracle) || pair.to(kOracle)) return Outcome::decline();
+  BinaryFunc& f = node.get<Kind::AddMonths>();
+  if (!shows_timestamp(f.this_)) return Outcome::decline();
+  f.this_ = oracle_whole_seconds(std::move(f.this_), pair);
+  Outcome o = add_months_kind(node, pair);
+  return o.declined() ? Outcome::keep() : std::move(o);
+}
+
 // Spark's and Hive's ADD_MONTHS reads its operand as a date and gives a date: a timestamp's time
 // of day goes before the months are added, as the target's own call would keep it.
 Outcome add_months_of_the_date(Expression& node, const Pair& pair) {
@@ -1568,7 +1606,8 @@ Outcome last_day_keeps_the_time(Expression& node, const Pair& pair) {
     f.this_ = std::move(x);
     return Expression::make<Kind::Day>(std::move(f));
   };
-  Expression moment = std::move(l.this_);
+  // Its result is a DATE: whole seconds.
+  Expression moment = oracle_whole_seconds(std::move(l.this_), pair);
   LastDayFunc end;
   end.this_ = deep_copy(moment);
   Expression days = binary<Kind::Sub>(day_of(Expression::make<Kind::LastDay>(std::move(end))), day_of(deep_copy(moment)));

@@ -307,18 +307,39 @@ Expression part_of(DateTimeField field, Expression x) {
   return Expression::make<Kind::Extract>(std::move(e));
 }
 
+// Sources whose week part counts weeks from Sunday: MySQL's and BigQuery's from the year's first
+// Sunday (the days before it are week 0), T-SQL's under its default DATEFIRST from 1 January (week 1
+// ends on the first Saturday).
+constexpr DialectSet kSundayWeekFromZeroSources = kWeekModeTargets | DialectSet::of(D::BigQuery);
+constexpr DialectSet kSundayWeekFromOneSources = kTsqlFamily;
+
+}  // namespace
+
 // `x` is taken only when the week is written.
 std::optional<Expression> sunday_week(Expression& x, const Pair& pair) {
-  if (!pair.from(kWeekModeTargets) || !pair.to(kSundayWeekTargets)) return std::nullopt;
+  if (!pair.from(kSundayWeekFromZeroSources | kSundayWeekFromOneSources) || !pair.to(kSundayWeekTargets)) return std::nullopt;
   Expression day = part_of(DateTimeField(DateTimeField::DayOfYear{}), deep_copy(x));
   std::optional<Expression> weekday = weekday_for_target(x, WeekdayNumbering::SundayZero, pair.target);
   if (!weekday) return std::nullopt;
+  auto int_div = [](Expression a, long long b) {
+    BinaryFunc d;
+    d.this_ = paren(std::move(a));
+    d.expression = int_lit(b);
+    return Expression::make<Kind::IntDiv>(std::move(d));
+  };
+  if (pair.from(kSundayWeekFromOneSources)) {
+    // 1 January's weekday from x's, then the days since the Sunday that began its week.
+    Expression doy = deep_copy(day);
+    Expression back = paren(binary<Kind::Mod>(paren(binary<Kind::Sub>(binary<Kind::Add>(std::move(*weekday), int_lit(1)), std::move(doy))), int_lit(7)));
+    Expression jan1 = paren(binary<Kind::Mod>(paren(binary<Kind::Add>(std::move(back), int_lit(7))), int_lit(7)));
+    Expression days = binary<Kind::Add>(binary<Kind::Sub>(std::move(day), int_lit(1)), std::move(jan1));
+    return cast_node(binary<Kind::Add>(int_div(std::move(days), 7), int_lit(1)), DT(DT::Int{}));
+  }
   Expression days = binary<Kind::Sub>(binary<Kind::Add>(std::move(day), int_lit(6)), std::move(*weekday));
-  BinaryFunc weeks;
-  weeks.this_ = paren(std::move(days));
-  weeks.expression = int_lit(7);
-  return cast_node(Expression::make<Kind::IntDiv>(std::move(weeks)), DT(DT::Int{}));
+  return cast_node(int_div(std::move(days), 7), DT(DT::Int{}));
 }
+
+namespace {
 
 Outcome sunday_week_part(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
@@ -428,9 +449,9 @@ constexpr std::array kIsoPartCall{&iso_part_call};
 constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
                               &iso_week_for_sqlite, &sunday_week_part, &second_part, &iso_part};
 
-// DuckDB's and Trino's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
+// DuckDB's, Trino's and Snowflake's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
 Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
-  if (argc(node) != 1 || !pair.from(kDuckDB | kTrinoFamily) || !pair.to(kWeekModeTargets)) return Outcome::decline();
+  if (argc(node) != 1 || !pair.from(kDuckDB | kTrinoFamily | kSnowflake) || !pair.to(kWeekModeTargets)) return Outcome::decline();
   Function& f = fn_of(node);
   if (iequals(f.name, "YEARWEEK") && !pair.from(kDuckDB)) return Outcome::decline();
   f.args.push_back(int_lit(3));

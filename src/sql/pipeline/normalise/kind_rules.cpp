@@ -2905,7 +2905,7 @@ constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
 constexpr std::array kLastDayRules{&last_day_keeps_the_time, &bigquery_last_day_unit};
-constexpr std::array kAddMonthsRules{&add_months_of_the_date, &add_months_kind};
+constexpr std::array kAddMonthsRules{&oracle_add_months_of_whole_seconds, &add_months_of_the_date, &add_months_kind};
 
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};

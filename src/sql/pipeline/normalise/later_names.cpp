@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sql/pipeline/normalise/bigquery_calls.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -747,6 +748,8 @@ Outcome datepart(Expression& node, const Pair& pair) {
   if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
   if (iequals(part_word(arg(node, 0)), "SECOND"))
     if (std::optional<Expression> second = second_part_form(arg(node, 1), pair)) return Outcome::done(std::move(*second));
+  if (const std::string w = upper(part_word(arg(node, 0))); w == "WEEK" || w == "WK" || w == "WW")
+    if (std::optional<Expression> week = sunday_week(arg(node, 1), pair)) return Outcome::done(std::move(*week));
   if (pair.to(kSparkPair)) {
     ExtractFunc e;
     e.field = DateTimeField(DateTimeField::Custom{part_word(arg(node, 0))});
@@ -786,6 +789,12 @@ Outcome datetrunc(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   const std::string u = literal_string_value_upper(arg(node, 0));
   Expression x = take_arg(node, 1);
+  // T-SQL's weeks begin on Sunday under its default DATEFIRST; the targets' truncation begins them on Monday.
+  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily) && (u == "WEEK" || u == "WK" || u == "WW")) {
+    const Cast* c = x.get_if<Kind::Cast>();
+    const bool date = c && c->to.is<DT::Date>();
+    if (std::optional<Expression> start = week_start("WEEK", x, date, pair.target)) return Outcome::done(std::move(*start));
+  }
   if (pair.to(kDuckDB)) return Outcome::done(call("DATE_TRUNC", args_of(str_lit(u), literal_to_timestamp_cast(std::move(x)))));
   if (pair.to(kTsqlFamily)) return Outcome::done(call("DATETRUNC", args_of(ident_node(u), std::move(x))));
   return Outcome::done(call(pair.to(kClickHouse) ? "dateTrunc" : "DATE_TRUNC", args_of(str_lit(u), std::move(x))));

@@ -69,6 +69,8 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
 // have none, as date + INTERVAL, keeping a month's end where the source's ADD_MONTHS does; the
 // operands are taken only when it answers.
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair);
+// Oracle's ADD_MONTHS of a timestamp, which gives a DATE (whole seconds).
+Outcome oracle_add_months_of_whole_seconds(Expression& node, const Pair& pair);
 // The ADD_MONTHS node, through add_months_by_interval.
 Outcome add_months_of_the_date(Expression& node, const Pair& pair);
 Outcome last_day_keeps_the_time(Expression& node, const Pair& pair);
@@ -112,6 +114,10 @@ inline constexpr DialectSet kTruncToDaySources =
 // An operand whose text shows a date or a timestamp (a literal, a cast, the current date or time, a
 // call giving a date); a bare column's type is not known.
 bool shows_date_or_time(const Expression& e);
+// The week of the year of x as a source numbering its weeks from Sunday counts it (MySQL's and
+// BigQuery's from the first Sunday, T-SQL's from 1 January), in the target's calls; nothing for other
+// pairs. `x` is taken only when the week is written.
+std::optional<Expression> sunday_week(Expression& x, const Pair& pair);
 // The ISO week or ISO year under one of its part names (WEEKISO, ISOWEEK, ISOYEAR ...) in the
 // target's form; nothing for another part or a target without a form here. `x` is taken only
 // when the form is written.
