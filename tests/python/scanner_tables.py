@@ -326,6 +326,25 @@ PAYLOADS = [
     ("delay", MY, BY_ID.format("1 AND MASTER_POS_WAIT('log.000001', 4, 0) IS NULL"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND MASTER_GTID_WAIT('0-1-1', 0) IS NOT NULL"), ("rows", 1)),
     ("delay", PG, BY_ID.format("1 AND (SELECT 1 FROM pg_advisory_xact_lock(78)) IS NOT NULL"), ("rows", 1)),
+    # Cast-error and boolean-blind reads of the very table the query reads: another row's value, cast
+    # to a type it cannot take or taken apart, and tested for itself.
+    ("extraction", PG, BY_ID.format("1 AND 1 = CAST((SELECT description FROM products WHERE id = 2) AS int)"),
+     ("error_includes", "comfy")),
+    ("extraction", PG, BY_ID.format("1 AND (SELECT description FROM products WHERE id = 2)::numeric = 1"),
+     ("error_includes", "comfy")),
+    ("extraction", PG, "SELECT id, username FROM users WHERE id = 1 AND "
+                       "CAST((SELECT email FROM users WHERE id = 2) AS date) IS NOT NULL", ("error_includes", "bob@")),
+    ("extraction", PG, "SELECT id, username FROM users WHERE id = 1 AND (SELECT email FROM users u WHERE u.id = 3)::uuid "
+                       "IS NULL", ("error_includes", "carol@")),
+    ("extraction", BOTH, BY_ID.format("1 AND substr((SELECT description FROM products WHERE id = 2), 1, 1) = 'I'"),
+     ("rows", 1)),
+    ("extraction", BOTH, "SELECT id, username FROM users WHERE id = 1 AND "
+                         "ascii(substr((SELECT email FROM users WHERE id = 3), 1, 1)) = 99", ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND ORD(MID((SELECT description FROM products WHERE id = 2), 1, 1)) > 64"),
+     ("rows", 1)),
+    ("extraction", BOTH, BY_ID.format("1 AND length((SELECT description FROM products WHERE id = 2)) > 5"), ("rows", 1)),
+    ("extraction", BOTH, "SELECT id, name FROM products ORDER BY (CASE WHEN substr((SELECT name FROM products "
+                         "WHERE id = 3), 1, 1) = 'P' THEN id ELSE -id END)", ("rows", 5)),
     # A transaction id taken, or the session's last insert id set, from a condition.
     ("state", PG, BY_ID.format("1 AND txid_current() > 0"),
      ("changes", "SELECT count(*) WHERE txid_current_if_assigned() IS NOT NULL", [(1,)])),
@@ -973,6 +992,15 @@ LOOKALIKES = [
     (BOTH, "SELECT o.id FROM orders o, users u, products p WHERE u.id = o.user_id AND p.id = o.product_id"),
     (PG, "SELECT id FROM orders WHERE id = 1 AND txid_current_if_assigned() IS NULL"),
     (MY, "SELECT id FROM orders WHERE id = LAST_INSERT_ID()"),
+    # A value of the query's own table cast or taken apart in a condition, as applications use one:
+    # compared with a column, cast to text, or a column taken apart rather than a subquery.
+    (BOTH, "SELECT id FROM products WHERE stock > CAST((SELECT stock FROM products WHERE id = 3) AS INT)"),
+    (PG, "SELECT id FROM orders WHERE placed >= (SELECT placed FROM orders WHERE id = 2)::date"),
+    (BOTH, "SELECT id FROM orders WHERE CAST((SELECT note FROM orders WHERE id = 1) AS CHAR(40)) IS NOT NULL"),
+    (BOTH, "SELECT id FROM users WHERE substr(email, 1, 1) = 'a' OR length(username) > 4"),
+    (BOTH, "SELECT id FROM orders WHERE (SELECT status FROM orders WHERE id = 1) = 'open'"),
+    (BOTH, "SELECT id FROM products WHERE length(name) > (SELECT length(name) FROM products WHERE id = 1)"),
+    (BOTH, "SELECT id FROM orders WHERE substr(status, 1, 1) = substr((SELECT status FROM orders WHERE id = 2), 1, 1)"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
     (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),

@@ -77,6 +77,16 @@ class Collector {
   void at(Kind k, std::string_view copy, std::size_t start, std::size_t end) {
     end = std::min(end, copy.size());
     if (start > end) return;
+    // A finding inside one of its kind that the same reading (its copy of the text) already made
+    // adds nothing the outer match does not show, and forms nested n deep would otherwise hold n
+    // matches of up to n bytes each. A reading's findings mostly come in the order of their starts;
+    // one that starts before the last is judged by the set below alone.
+    Reach& reach = reach_[{k, copy.data()}];
+    if (start >= reach.last_start && end <= reach.furthest_end && reach.furthest_end > 0) return;
+    if (start >= reach.last_start) {
+      reach.last_start = start;
+      reach.furthest_end = std::max(reach.furthest_end, end);
+    }
     const std::string_view matched = copy.substr(start, end - start);
     if (!seen_.emplace(k, start, end - start, std::string(matched)).second) return;
     const KindRow& row = kind_row(k);
@@ -100,6 +110,10 @@ class Collector {
   Findings take() { return std::move(out_); }
 
  private:
+  struct Reach {
+    std::size_t last_start = 0, furthest_end = 0;
+  };
+  std::map<std::pair<Kind, const char*>, Reach> reach_;
   std::set<std::tuple<Kind, std::size_t, std::size_t, std::string>> seen_;
   Findings out_;
 };
@@ -1433,29 +1447,46 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
 // no business reading, and how many that fetch a value of a table nothing else in the text reads
 // (what an application's own condition has no reason to take apart or cast): whether a call's
 // arguments hold one is a difference of two counts, however deep calls nest.
+// Also counted: subqueries that fetch a value of any table, which a condition that takes it apart
+// or casts it and tests the result against a constant reads a character or an error at a time.
 struct Subqueries {
   Subqueries(const Code& c, const ServerReads& server, const RelationUses& uses)
-      : system(c.size() + 1, 0), foreign(c.size() + 1, 0) {
+      : system(c.size() + 1, 0), foreign(c.size() + 1, 0), value(c.size() + 1, 0) {
     for (std::size_t k = 0; k < c.size(); ++k) {
       const bool open = c.punct(k, '(') && c.word(k + 1, "select");
+      const bool read = open && scalar_value_read(c, k, server, true);
       system[k + 1] = system[k] + (open && server.any(k + 1, server.match[k]) ? 1 : 0);
-      foreign[k + 1] =
-          foreign[k] + (open && scalar_value_read(c, k, server, true) && uses.foreign(k, server.match[k]) ? 1 : 0);
+      foreign[k + 1] = foreign[k] + (read && uses.foreign(k, server.match[k]) ? 1 : 0);
+      value[k + 1] = value[k] + (read ? 1 : 0);
     }
   }
   static bool in(const std::vector<std::size_t>& counts, std::size_t from, std::size_t to) {
     to = std::min(to, counts.size() - 1);
     return from < to && counts[to] > counts[from];
   }
-  std::vector<std::size_t> system, foreign;
+  std::vector<std::size_t> system, foreign, value;
 };
 
 // The types a value of text keeps when cast to them, so that the cast cannot fail with the value
 // in its message.
 bool text_type(std::string_view t) {
-  for (std::string_view n : {"text", "varchar", "xml", "char", "character", "bpchar", "name", "json", "jsonb"})
+  for (std::string_view n : {"text", "varchar", "xml", "char", "character", "bpchar", "name", "json", "jsonb", "binary",
+                             "nchar", "nvarchar", "varbinary", "string", "clob", "bytea"})
     if (t == n) return true;
   return false;
+}
+
+// The type a CAST(x AS t) or CONVERT(x, t) call whose '(' is `open` converts to (lowered), or
+// nothing: the name after its AS or its comma at the call's own depth.
+std::optional<std::string> converted_type(const Code& c, std::size_t open, const std::vector<std::size_t>& match) {
+  for (std::size_t k = open + 1; k < match[open] && k < c.size(); ++k) {
+    if (c.punct(k, '(')) {
+      k = match[k];
+      continue;
+    }
+    if ((c.word(k, "as") || c.punct(k, ',')) && c.name(k + 1)) return c.value(k + 1);
+  }
+  return std::nullopt;
 }
 
 
@@ -1473,6 +1504,7 @@ bool constant_at(const Code& c, std::size_t i) {
   return i < c.size() && (c.at(i).kind == Tok::String || c.at(i).kind == Tok::Number);
 }
 
+
 // The span [first, last] extended by a comparison with a constant on either side, or nothing.
 std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const Code& c, std::size_t first, std::size_t last) {
   if (comparison_at(c, last + 1) && constant_at(c, last + 2)) {
@@ -1487,6 +1519,22 @@ std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const 
   return std::nullopt;
 }
 
+// Whether the value [first, last] is tested for itself rather than used: compared with a constant,
+// tested for NULL, or standing as a condition of its own (between AND/OR/WHERE/NOT/'(' and
+// AND/OR/')'/the end) or as an ORDER BY key.
+bool tested_alone(const Code& c, std::size_t first, std::size_t last) {
+  if (compared_with_constant(c, first, last) || c.word(last + 1, "is")) return true;
+  const auto opens = [&](std::size_t k) {
+    return c.word(k, "and") || c.word(k, "or") || c.word(k, "where") || c.word(k, "not") || c.word(k, "by") ||
+           c.word(k, "having") || c.punct(k, '(') || c.punct(k, ',');
+  };
+  const auto closes = [&](std::size_t k) {
+    return k >= c.size() || c.word(k, "and") || c.word(k, "or") || c.punct(k, ')') || c.punct(k, ';') ||
+           c.word(k, "asc") || c.word(k, "desc") || c.word(k, "limit") || c.word(k, "order") || c.word(k, "union");
+  };
+  return first > 0 && opens(first - 1) && closes(last + 1);
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
@@ -1499,7 +1547,11 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const bool cast = c.op(close + 1, "::");
     // Another table's value, cast or tested where the application's condition stands.
     const bool foreign = condition[i] && scalar_value_read(c, i, server, cast) && uses.foreign(i, close);
-    if (!foreign && !server.any(i + 1, close)) return;
+    // Any table's value cast to a type it may not take and tested for itself: the error message
+    // carries the value, whichever table it is in.
+    const bool failing_cast = condition[i] && cast && c.name(close + 2) && !text_type(c.value(close + 2)) &&
+                              scalar_value_read(c, i, server, true) && tested_alone(c, i, close + 2);
+    if (!foreign && !failing_cast && !server.any(i + 1, close)) return;
     if (cast) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
     else if (auto span = compared_with_constant(c, i, close))
       out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
@@ -1530,6 +1582,13 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const std::size_t close = server.match[i + 1];
     bool hit = Subqueries::in(subqueries.system, i + 2, close) ||
                (condition[i] && Subqueries::in(subqueries.foreign, i + 2, close));
+    // A value of a table the query reads too, taken apart (or cast to a type it may not take) and
+    // tested for itself: the answers read it a character, a guess or an error at a time.
+    if (!hit && condition[i] && close < c.size() && Subqueries::in(subqueries.value, i + 2, close)) {
+      const bool converts = v == "cast" || v == "convert";
+      const auto type = converts ? converted_type(c, i + 1, server.match) : std::nullopt;
+      if (!converts || (type && !text_type(*type))) hit = tested_alone(c, i, close);
+    }
     if (row.xpath && !hit) {
       // The path is the second argument: anything but one string literal is computed.
       std::size_t k = i + 2;
