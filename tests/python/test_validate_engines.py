@@ -176,6 +176,22 @@ FAMILIES["a number meeting a boolean or a date"] = [
     "SELECT id FROM orders WHERE ordered_at - 1 > ordered_at",
 ]
 
+# Arithmetic on a date or a boolean with a number, from a table of (table, expression), in each place a value
+# stands: PostgreSQL and DuckDB add a 32-bit integer's days to a date and refuse the rest; SQLite and MariaDB
+# compute every one on numbers.
+ARITHMETIC_PLACES = ["SELECT {e} FROM {t}", "SELECT id FROM {t} WHERE {e} IS NOT NULL",
+                     "SELECT id FROM {t} ORDER BY {e}"]
+ARITHMETIC = [
+    ("customers", "signup_date + 1"), ("customers", "signup_date - 1"), ("customers", "1 + signup_date"),
+    ("customers", "1 - signup_date"), ("customers", "signup_date + id"), ("customers", "signup_date * 2"),
+    ("customers", "signup_date + 1.5"), ("customers", "signup_date - signup_date"),
+    ("customers", "signup_date + CAST(id AS SMALLINT)"), ("customers", "signup_date - 3000000000"),
+    ("orders", "ordered_at + 1"), ("orders", "ordered_at - customer_id"), ("orders", "amount + ordered_at"),
+    ("products", "active + 1"), ("products", "active * weight"), ("products", "id - active"),
+]
+FAMILIES["arithmetic on a date or a boolean"] = [
+    place.format(t=t, e=e) for place in ARITHMETIC_PLACES for t, e in ARITHMETIC]
+
 # A string literal meeting a column of another type takes the column's type: PostgreSQL reads the text as that
 # type when it plans and refuses a text that does not read; DuckDB compares it as text; SQLite and MariaDB convert.
 # From a table of (table, column, texts that read as its type, texts that do not), in each place a literal meets
@@ -198,15 +214,37 @@ LITERAL_READINGS = [
     ("orders", "amount", ["2.5", " 1e3 ", ".5", "NaN"], ["2.5x", "1,5", "e3", "."]),
     ("products", "weight", ["-0.25", "Infinity", "1e300"], ["1e400", "0x10", "two"]),
     ("products", "active", ["t", "YES", " off ", "0", "tr"], ["maybe", "o", "2", "truth"]),
-    ("customers", "signup_date", ["2024-02-29", "2024-1-5", "01/02/2024", "today", "2024-03-01 10:00:00"],
-     ["abc", "2023-02-29", "2024-13-01", "2024-04-31", ""]),
+    ("customers", "signup_date", ["2024-02-29", "2024-1-5", "01/02/2024", "today", "2024-03-01 10:00:00",
+                                  "20240105", "240105"],
+     ["abc", "2023-02-29", "2024-13-01", "2024-04-31", "", "42", "12345", "20240230", "1234567"]),
     ("orders", "ordered_at", ["2024-01-01 10:00:00", "2024-01-01T23:59:59.5", "epoch", "Jan 1 2024",
                               "2024-06-30 24:00:00"],
-     ["yesterdayish", "2024-01-01 25:00:00", "2024-01-01 10:61:00", "2024-00-10"]),
+     ["yesterdayish", "2024-01-01 25:00:00", "2024-01-01 10:61:00", "2024-00-10", "2024", "42", "2024-01-05 10"]),
 ]
 FAMILIES["a literal that does not read as the type it meets"] = [
     place.format(t=t, a=a, x=x) for place in LITERAL_PLACES for t, a, good, bad in LITERAL_READINGS
     for x in good + bad]
+
+# A typed literal of a date or time type, from a table of (type, texts): PostgreSQL and MariaDB read the text
+# when they plan, DuckDB when it computes the value (here without FROM, so on any data); SQLite has no typed
+# literals. Proven by running each query as well as planning it.
+TYPED_LITERALS = [
+    ("DATE", ["2024-02-29", "2024-1-5", "20240105", "240105", "2024/01/05", " 2024-01-05 ", "2024-01-05 10:00:00",
+              "epoch", "2024-02-30", "2023-02-29", "2024-13-01", "2024-04-31", "abc", "42", "today"]),
+    ("TIMESTAMP", ["2024-01-01 10:00:00", "2024-01-01T10:00:00.5", "2024-06-30 24:00:00", "2024-01-05", "epoch",
+                   "2024-01-01 25:00:00", "2024-01-01 10:61:00", "2024-01-05 10", "abc"]),
+    ("TIME", ["12:30:00", "12:30", "24:00:00", "10:00:00.25", "24:30:00", "12:61:00", "25:00", "838:00:00",
+              "839:00:00", "1 10:00:00", "10", "2024-01-05 10:00:00", "abc", "allballs"]),
+]
+TYPED_LITERAL_PLACES = ["SELECT {t} '{x}' AS v", "SELECT {t} '{x}' IS NULL AS v",
+                        "SELECT CASE WHEN 1 = 1 THEN {t} '{x}' END AS v"]
+RUN_FAMILIES = {"a typed literal that does not read as its type": [
+    place.format(t=t, x=x) for place in TYPED_LITERAL_PLACES for t, texts in TYPED_LITERALS for x in texts]}
+
+# CAST to each type name: MariaDB's CAST takes only a few (SIGNED, CHAR, DATETIME, VARCHAR with a length).
+CAST_TYPES = ["INT", "INTEGER", "SMALLINT", "BIGINT", "TINYINT", "SIGNED", "UNSIGNED", "SIGNED INTEGER", "TEXT",
+              "VARCHAR(10)", "VARCHAR", "CHAR", "CHAR(5)", "DECIMAL(10, 2)", "DECIMAL", "NUMERIC", "DOUBLE",
+              "DOUBLE PRECISION", "FLOAT", "REAL", "DATE", "DATETIME", "TIME", "BOOLEAN", "BINARY"]
 
 FAMILIES["IS DISTINCT FROM"] = [
     "SELECT id FROM orders WHERE id IS DISTINCT FROM customer_id",
@@ -306,6 +344,7 @@ DIALECT_FAMILIES = {
         "SELECT date_trunc('day', o.ordered_at) AS day, COUNT(*) FROM orders o GROUP BY date_trunc('day', o.ordered_at)",
         "SELECT date_part('dow', c.signup_date) FROM customers c",
         "SELECT EXTRACT(EPOCH FROM ordered_at - ordered_at) FROM orders"]),
+    "a CAST to each type name, MariaDB": ("maria", [f"SELECT CAST(status AS {t}) FROM orders" for t in CAST_TYPES]),
     "IS DISTINCT FROM and its MariaDB spelling": ("maria", [
         "SELECT id FROM orders WHERE id <=> customer_id",
         "SELECT id FROM orders WHERE NOT (status <=> 'open')",
@@ -356,25 +395,8 @@ QUALIFY_CLAUSES = {
     "qualify without a window": "SELECT id, amount * 2 AS twice FROM orders QUALIFY twice > 1",
 }
 
-# DuckDB reads a constant of an INSERT's VALUES as the column's type, more strictly than PostgreSQL does (no
-# 'today', no 'on'/'off', no month names), and refuses one that does not read; its comparisons take any text.
-DUCKDB_INSERT_REFUSES = {
-    "customer_id": ["abc", "", "99999999999"], "amount": ["NaN", "2.5x", "1,5", "e3", "."],
-    "weight": ["0x10", "two"], "active": [" off ", "tr", "maybe", "o", "2", "truth"],
-    "signup_date": ["01/02/2024", "today", "abc", "2023-02-29", "2024-13-01", "2024-04-31", ""],
-    "ordered_at": ["Jan 1 2024", "yesterdayish", "2024-01-01 25:00:00", "2024-01-01 10:61:00", "2024-00-10"],
-}
-
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
-    **{(f"INSERT INTO {t} (id, {a}) VALUES (1, '{x}')", "duck"):
-       "DuckDB reads an inserted constant as the column's type by rules of its own; validate does not hold "
-       "DuckDB's INSERT to them (#93)"
-       for t, a, _, _ in LITERAL_READINGS for x in DUCKDB_INSERT_REFUSES[a]},
-    **{(sql, engine): "arithmetic on a boolean or a date with a number is not converted as the engine converts it "
-                      "(#93)"
-       for sql in ("SELECT active + 1 FROM products", "SELECT id FROM orders WHERE ordered_at - 1 > ordered_at")
-       for engine in ("lite", "maria")},
     **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
        "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
@@ -405,6 +427,11 @@ def family_cases():
             for engine in engines.split():
                 ids.append(1)
                 out.append(param(family, sql, engine))
+    for family, queries in RUN_FAMILIES.items():
+        for sql in queries:
+            for engine in ENGINES:
+                ids.append(1)
+                out.append(param(family, sql, engine))
     for clause, sql in ALIAS_CLAUSES.items():
         for engine in ENGINES:
             ids.append(1)
@@ -428,9 +455,22 @@ def statement_verdict(databases, engine, sql):
         return classify(e.message), e.message
 
 
+def run_verdict(databases, engine, sql):
+    """The engine's class for a query planned and then run."""
+    verdict = statement_verdict(databases, engine, sql)
+    if verdict[0] != "ok":
+        return verdict
+    try:
+        databases[engine].run(sql)
+        return "ok", ""
+    except EngineError as e:
+        return ENGINES[engine][2](e.message), e.message
+
+
 @pytest.mark.parametrize("family,sql,engine", family_cases())
 def test_family_agrees_with_engine(databases, family, sql, engine):
-    verdicts = [statement_verdict(databases, engine, s) for s in sql.split("; ")]
+    judge = run_verdict if family in RUN_FAMILIES else statement_verdict
+    verdicts = [judge(databases, engine, s) for s in sql.split("; ")]
     theirs = next((v for v in verdicts if v[0] != "ok"), ("ok", ""))
     ours, errors = validate_class(sql, ENGINES[engine][0])
     # Only the verdict is compared: the classes of a refusal differ by engine for the same fault.

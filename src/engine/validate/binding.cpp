@@ -70,22 +70,53 @@ BindOptions build(SqlDialect d) {
   apply<planner::TextMeets>(o, d, [](BindOptions& b, const planner::TextMeets& v) { b.text_meets = v; },
                             {{nowhere, {D::Postgres}}, {duckdb_meets, {D::DuckDb}}});
   // Where a number meets a boolean or a date. SQLite and MariaDB convert both everywhere (a
-  // boolean is a number there, a date compares as its text or number); DuckDB converts an
-  // integer and a boolean everywhere, and a fraction and a boolean, or a number and a date, in
-  // equalities and set operations only. PostgreSQL, and the planner's own rules, refuse them.
+  // boolean is a number there, a date compares as its text or number, and both compute as
+  // numbers); DuckDB converts an integer and a boolean everywhere but in arithmetic, and a
+  // fraction and a boolean, or a number and a date, in equalities and set operations only.
+  // PostgreSQL, and the planner's own rules, refuse them.
   const planner::MeetPlaces everywhere{};
-  const planner::MeetPlaces duckdb_equal{true, false, false, false, true};
+  const planner::MeetPlaces duckdb_booleans{true, true, true, true, true, false};
+  const planner::MeetPlaces duckdb_equal{true, false, false, false, true, false};
   const auto booleans = [](BindOptions& b, const planner::MeetPlaces& v) { b.integers_meet_booleans = v; };
   const auto fractions = [](BindOptions& b, const planner::MeetPlaces& v) { b.fractions_meet_booleans = v; };
   const auto dates = [](BindOptions& b, const planner::MeetPlaces& v) { b.numbers_meet_dates = v; };
-  apply<planner::MeetPlaces>(o, d, booleans, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore, D::DuckDb}}});
+  apply<planner::MeetPlaces>(o, d, booleans, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
+                                              {duckdb_booleans, {D::DuckDb}}});
   apply<planner::MeetPlaces>(o, d, fractions, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                                {duckdb_equal, {D::DuckDb}}});
   apply<planner::MeetPlaces>(o, d, dates, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                            {duckdb_equal, {D::DuckDb}}});
+  // PostgreSQL and DuckDB add days to a date with + and -.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.days_arithmetic = v; }, {{true, {D::Postgres, D::DuckDb}}});
   // PostgreSQL reads a bare literal as the type it meets when it plans, and refuses a text that
   // does not read; DuckDB compares it as text instead, SQLite and MariaDB convert what they can.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.literals_read = v; }, {{true, {D::Postgres}}});
+  // Which constants the engine reads when it plans (or, for DuckDB's typed literals, on any
+  // data), and the forms it reads. DuckDB reads ISO dates only and any number as an integer;
+  // MariaDB reads its typed literals strictly, with a TIME of up to 838 hours.
+  planner::LiteralReading duckdb_reading{true, true, {}};
+  duckdb_reading.forms = {true, false, false, false, false, false, true, false, true, planner::NamedMoments::Bounds,
+                          24, "-/ "};
+  planner::LiteralReading mysql_reading{true, false, {}};
+  mysql_reading.forms = {false, true, true, true, true, true, false, true, false, planner::NamedMoments::None,
+                         838, "-/."};
+  apply<planner::LiteralReading>(o, d, [](BindOptions& b, const planner::LiteralReading& v) { b.reading = v; },
+                                 {{duckdb_reading, {D::DuckDb}}, {mysql_reading, {D::MySql}}});
+  // MariaDB's CAST names a few types of its own (SIGNED, CHAR, DATETIME), VARCHAR only with a
+  // length; SMALLINT, BIGINT, TEXT or BOOLEAN are syntax errors there. DATETIME reaches the
+  // binder spelt TIMESTAMP, so TIMESTAMP stays.
+  static constexpr gsp::TypeKind kMysqlCasts[] = {
+      gsp::TypeKind::Char,    gsp::TypeKind::Character,     gsp::TypeKind::Nchar,  gsp::TypeKind::Binary,
+      gsp::TypeKind::Decimal, gsp::TypeKind::Dec,           gsp::TypeKind::Float,  gsp::TypeKind::Double,
+      gsp::TypeKind::Int,     gsp::TypeKind::Integer,       gsp::TypeKind::Signed, gsp::TypeKind::SignedInteger,
+      gsp::TypeKind::Unsigned, gsp::TypeKind::UnsignedInteger, gsp::TypeKind::Date, gsp::TypeKind::Datetime,
+      gsp::TypeKind::Timestamp, gsp::TypeKind::Time};
+  static constexpr gsp::TypeKind kMysqlSizedCasts[] = {gsp::TypeKind::Varchar};
+  using Kinds = std::span<const gsp::TypeKind>;
+  apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types = v; }, {{kMysqlCasts, {D::MySql}}});
+  apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types_sized = v; }, {{kMysqlSizedCasts, {D::MySql}}});
+  // SQLite has no DATE '...' literals: it reads the type's name as a column.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
   // MySQL (MariaDB) and TiDB spell IS NOT DISTINCT FROM as <=> and have no IS DISTINCT FROM.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_from = v; }, {{false, {D::MySql, D::TiDb}}});
   // MariaDB's sequence functions take the sequence's name, not a text.

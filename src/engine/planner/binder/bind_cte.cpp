@@ -115,7 +115,7 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
       }
       if (!meeting_type(f.field.data_type(), want, &MeetPlaces::set_operation))
         return fail(PlanError::make(Msg::common_type, want.debug(), f.field.data_type().debug(), "UNION"));
-      if (options_.literals_read) QL_BIND_CHECK(literal_reads_as(*branch_column(step, c).expr, want));
+      if (options_.literals_read) QL_BIND_CHECK(literal_reads_as(*branch_column(step, c).expr, want, options_.reading.forms));
       differs = true;
       exprs.push_back(alias(coerce(column_of(f), f.field.data_type(), want), f.field.name()));
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
 #include "engine/planner/types/literal.hpp"
@@ -246,7 +247,7 @@ void Binder::meet(std::span<DataType> types, bool MeetPlaces::*place) const {
   const DataType n = *number;
   for (DataType& t : types) {
     if (booleans && t.family() == TypeFamily::Boolean) t = n;
-    else if (dates && (is_number(t) || is_date(t))) t = DataType::utf8();
+    else if (dates && (is_number(t) || is_date(t))) t = place == &MeetPlaces::arithmetic ? n : DataType::utf8();
   }
 }
 
@@ -256,7 +257,11 @@ void Binder::meet(std::span<Bound> members, bool MeetPlaces::*place) const {
   for (const Bound& m : members) types.push_back(m.type);
   meet(types, place);
   for (std::size_t i = 0; i < members.size(); ++i)
-    if (!(types[i] == members[i].type)) members[i] = coerce_to(std::move(members[i]), types[i]);
+    if (!(types[i] == members[i].type)) {
+      // A date takes a number's type through its text, as the engines that compute on it read it.
+      if (is_date(members[i].type) && is_number(types[i])) members[i] = coerce_to(std::move(members[i]), DataType::utf8());
+      members[i] = coerce_to(std::move(members[i]), types[i]);
+    }
 }
 
 std::optional<DataType> Binder::meeting_type(const DataType& a, const DataType& b, bool MeetPlaces::*place) const {
@@ -294,8 +299,11 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::Value: return value(*e.as<gsp::Value>());
       case K::TypedString: {
         const auto& ts = *e.as<gsp::TypedString>();
+        if (!options_.typed_literals) return unsupported("a typed literal (" + gsp::to_sql(ts.type) + " '...') in this dialect");
         QL_BIND_TRY(t, data_type_of(ts.type));
-        return Bound{planner::cast(lit_utf8(ts.value.unquoted()), t), t};
+        ExprPtr text = lit_utf8(ts.value.unquoted());
+        if (options_.reading.typed) QL_BIND_CHECK(literal_reads_as(*text, t, options_.reading.forms));
+        return Bound{planner::cast(std::move(text), t), t};
       }
       case K::IntroducedString: return Bound{lit_utf8(e.as<gsp::IntroducedString>()->value.unquoted()), DataType::utf8()};
       case K::Interval: return interval(*e.as<gsp::Interval>());
@@ -473,6 +481,27 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       meet(sides, ordering ? &MeetPlaces::ordering : &MeetPlaces::equality);
       l = std::move(sides[0]);
       r = std::move(sides[1]);
+    }
+  }
+  if (operator_class(op) == OperatorClass::Arithmetic) {
+    // Days are counted by an integer of at most 32 bits (a literal that fits is one).
+    const auto counts_days = [&](const Bound& a, const Bound& b) {
+      if (!adds_days(a.type, op, b.type)) return false;
+      const Bound& n = a.type.is_integer() ? a : b;
+      if (!options_.days_arithmetic) return false;
+      if (n.type.integer_bits() <= 32) return true;
+      const auto* lit = n.expr->as<Literal>();
+      const std::int64_t v = lit ? lit->value.as_int64().value_or(INT64_MAX) : INT64_MAX;
+      return v >= INT32_MIN && v <= INT32_MAX;
+    };
+    const bool days = adds_days(l.type, op, r.type);
+    if (days ? !counts_days(l, r) : !binary_types(l.type, op, r.type)) {
+      Bound sides[] = {l, r};
+      meet(sides, &MeetPlaces::arithmetic);
+      l = std::move(sides[0]);
+      r = std::move(sides[1]);
+      if (adds_days(l.type, op, r.type) && !counts_days(l, r))
+        return fail(PlanError::make(Msg::arithmetic_types, l.type.debug(), operator_text(op), r.type.debug()));
     }
   }
   QL_BIND_TRY(t, binary_types(l.type, op, r.type));
@@ -751,6 +780,12 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
+  const auto listed = [&](std::span<const gsp::TypeKind> kinds) {
+    return std::find(kinds.begin(), kinds.end(), c.type.kind) != kinds.end();
+  };
+  if (!options_.cast_types.empty() && !listed(options_.cast_types) &&
+      !(c.type.length && listed(options_.cast_types_sized)))
+    return unsupported("CAST to " + gsp::to_sql(c.type) + " in this dialect");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type));
   if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));

@@ -68,7 +68,7 @@ Result<std::vector<PlanPtr>> coerce_branches(const Binder& binder, std::vector<P
       return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), set_word(kind)));
     }
     if (binder.options().literals_read)
-      for (const PlanPtr& b : branches) QL_BIND_CHECK(literal_reads_as(*branch_column(b, c).expr, *t));
+      for (const PlanPtr& b : branches) QL_BIND_CHECK(literal_reads_as(*branch_column(b, c).expr, *t, binder.options().reading.forms));
     common[c] = std::move(*t);
   }
   for (PlanPtr& b : branches) {

@@ -112,14 +112,14 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   std::vector<ExprPtr> exprs;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const QualifiedField& f = source->schema().at(k);
-    if (options_.literals_read) {
-      // A constant in a VALUES row or the source's select list is read as the column's type.
-      const DataType& want = table->fields[targets[k]].data_type();
-      if (const auto* v = source->as<plan::Values>())
-        for (const auto& row : v->rows) QL_BIND_CHECK(literal_reads_as(*row[k], want));
-      else
-        QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want));
-    }
+    const DataType& want = table->fields[targets[k]].data_type();
+    const TextForms& forms = options_.reading.forms;
+    // A constant in a VALUES row, or in the source's select list where every literal is read,
+    // is read as the column's type.
+    if (const auto* v = source->as<plan::Values>(); v && (options_.literals_read || options_.reading.inserted))
+      for (const auto& row : v->rows) QL_BIND_CHECK(literal_reads_as(*row[k], want, forms));
+    else if (options_.literals_read)
+      QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want, forms));
     QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]]));
     exprs.push_back(std::move(e));
   }
@@ -243,14 +243,14 @@ Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement
   g_statements_planned.fetch_add(1, std::memory_order_relaxed);
   bind::Binder b(session, options);
   auto plan = b.statement(statement);
-  if (plan && options.literals_read) QL_BIND_CHECK(bind::unreadable_literals(**plan));
+  if (plan && options.literals_read) QL_BIND_CHECK(bind::unreadable_literals(**plan, options.reading.forms));
   return plan;
 }
 
 Result<PlanPtr> plan_query(const SessionState& session, const gsp::Query& query, const BindOptions& options) {
   bind::Binder b(session, options);
   auto plan = b.query(query, nullptr);
-  if (plan && options.literals_read) QL_BIND_CHECK(bind::unreadable_literals(**plan));
+  if (plan && options.literals_read) QL_BIND_CHECK(bind::unreadable_literals(**plan, options.reading.forms));
   return plan;
 }
 

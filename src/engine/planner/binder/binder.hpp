@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/gsp/ast.hpp"
@@ -46,6 +47,7 @@ struct MeetPlaces {
   bool quantified = true;     // IN (subquery), op ANY | SOME | ALL
   bool common = true;         // CASE results, COALESCE, GREATEST, LEAST, VALUES rows, function arguments
   bool set_operation = true;  // the columns of UNION, INTERSECT, EXCEPT branches
+  bool arithmetic = true;     // + - * / %: the other side takes the number's type
 };
 
 // Where a text value that is not a bare string literal may meet a value of another type (a
@@ -53,7 +55,39 @@ struct MeetPlaces {
 // from its context but refuses a typed text there sets the place false.
 using TextMeets = MeetPlaces;
 
-inline constexpr MeetPlaces kNowhere{false, false, false, false, false};
+inline constexpr MeetPlaces kNowhere{false, false, false, false, false, false};
+
+// The named moments a date or time constant may be instead of digits.
+enum class NamedMoments : std::uint8_t {
+  None,
+  Bounds,  // epoch, infinity, -infinity
+  All,     // those, now, today, tomorrow, yesterday and allballs
+};
+
+// How an engine reads a string constant as another type: beyond the plain forms (a signed
+// integer in range, a decimal, a float, true or false, an ISO date with a time of day), the
+// forms it also takes or refuses.
+struct TextForms {
+  bool integer_as_number = false;  // '1.5', '1e2', '1_000', '0x10' read as an integer, rounded
+  bool decimal_specials = true;    // 'NaN' and 'Infinity' read as a decimal
+  bool boolean_prefixes = true;    // a unique prefix of a boolean word, on and off; else whole words
+  bool compact_dates = true;       // 20240105 and 240105
+  bool other_dates = true;         // digits in another shape ('01/02/2024', 'Jan 1 2024') taken as read
+  bool hour_only = false;          // a time of day without its minutes ('2024-01-05 10', TIME '10')
+  bool shapes_mix = true;          // a DATE with a time of day, a TIMESTAMP without, a TIME after a date
+  bool c_floats = true;            // hexadecimal floats read, overflow refused; else overflow is infinity
+  bool end_of_day = true;          // 24:00:00 as a date's time of day
+  NamedMoments moments = NamedMoments::All;
+  int max_hours = 24;  // a TIME's hours: an engine whose TIME is a duration takes more
+  std::string_view date_separators = "-";  // between year, month and day (the same one twice)
+};
+
+// Where the constants an engine reads are held to the type they are given.
+struct LiteralReading {
+  bool typed = false;     // DATE '...', TIME '...', TIMESTAMP '...'
+  bool inserted = false;  // a constant in the VALUES of an INSERT, as its column's type
+  TextForms forms;
+};
 
 struct BindOptions {
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
@@ -74,9 +108,18 @@ struct BindOptions {
   MeetPlaces integers_meet_booleans = kNowhere;
   MeetPlaces fractions_meet_booleans = kNowhere;
   MeetPlaces numbers_meet_dates = kNowhere;
+  // A date plus or minus an integer is the date that many days on.
+  bool days_arithmetic = false;
   // A string constant given another type (by what it meets, a CAST or a typed literal) must
   // read as that type: a number, a boolean word, a date that exists.
   bool literals_read = false;
+  LiteralReading reading;
+  // DATE '...' and its kin: a dialect without typed literals refuses them.
+  bool typed_literals = true;
+  // The types a CAST may name, where a dialect's CAST takes only some (none listed: any), and
+  // those it takes only with a length.
+  std::span<const gsp::TypeKind> cast_types;
+  std::span<const gsp::TypeKind> cast_types_sized;
   // nextval(s), lastval(s), setval(s, n): the first argument, written as a name, names the
   // sequence rather than a column.
   bool sequence_names = false;

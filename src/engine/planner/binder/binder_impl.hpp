@@ -57,8 +57,8 @@ bool typed_text(const Bound& b);
 
 // Refuses a plan holding a string constant cast to a type it does not read as, and a string
 // constant `e` that does not read as `type`.
-Result<void> unreadable_literals(const LogicalPlan& plan);
-Result<void> literal_reads_as(const Expr& e, const DataType& type);
+Result<void> unreadable_literals(const LogicalPlan& plan, const TextForms& forms);
+Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextForms& forms);
 
 // What a set operation's branch gives in column c: the expression its own projection computes,
 // so that a bare literal there is seen as one.

@@ -23,9 +23,23 @@ std::string_view trimmed(std::string_view t) {
   return t;
 }
 
-// An optional sign and digits, within the integer type's range.
-bool reads_as_integer(std::string_view t, const DataType& type) {
+bool reads_as_decimal(std::string_view t, const TextForms& forms);
+bool reads_as_float(std::string_view t, const TextForms& forms);
+
+// An optional sign and digits, within the integer type's range; an engine that reads any number
+// as an integer rounds it (and reads digits grouped by '_' and hexadecimal).
+bool reads_as_integer(std::string_view t, const DataType& type, const TextForms& forms) {
   t = trimmed(t);
+  if (forms.integer_as_number) {
+    std::string plain;
+    for (char c : t)
+      if (c != '_') plain.push_back(c);
+    const std::string_view p = plain;
+    const bool hex = p.size() > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    if (hex || p.find_first_of(".eE") != std::string_view::npos)
+      return hex ? reads_as_float(p, TextForms{}) : reads_as_decimal(p, TextForms{});
+    return reads_as_integer(p, type, TextForms{});
+  }
   bool negative = false;
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
     negative = t.front() == '-';
@@ -51,19 +65,20 @@ bool special_number(std::string_view t) {
 }
 
 // A float as the C library reads one (hexadecimal, inf and nan too), within a double's range.
-bool reads_as_float(std::string_view t) {
+bool reads_as_float(std::string_view t, const TextForms& forms) {
   const std::string text(trimmed(t));
   if (text.empty()) return false;
+  if (!forms.c_floats && text.find_first_of("xX") != std::string::npos) return false;
   char* end = nullptr;
   errno = 0;
   (void)std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && errno != ERANGE;
+  return end == text.c_str() + text.size() && (errno != ERANGE || !forms.c_floats);
 }
 
 // digits [. digits] [e [+-] digits] with a sign, digits on at least one side of the point.
-bool reads_as_decimal(std::string_view t) {
+bool reads_as_decimal(std::string_view t, const TextForms& forms) {
   t = trimmed(t);
-  if (special_number(t)) return true;
+  if (special_number(t)) return forms.decimal_specials;
   std::size_t i = 0, digits = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   while (i < t.size() && is_digit(t[i])) ++i, ++digits;
@@ -82,11 +97,17 @@ bool reads_as_decimal(std::string_view t) {
   return i == t.size();
 }
 
-// A unique prefix of true, false, yes, no, on, off (on and off need two letters), 1 or 0.
-bool reads_as_boolean(std::string_view t) {
-  const std::string w = base::ascii_lower(trimmed(t));
+// A unique prefix of true, false, yes, no, on, off (on and off need two letters), 1 or 0; or,
+// without prefixes, whole words and their first letters.
+bool reads_as_boolean(std::string_view t, const TextForms& forms) {
+  const std::string w = base::ascii_lower(forms.boolean_prefixes ? trimmed(t) : t);
   if (w.empty()) return false;
   if (w == "1" || w == "0") return true;
+  if (!forms.boolean_prefixes) {
+    for (std::string_view word : {"true", "false", "yes", "no", "t", "f", "y", "n"})
+      if (w == word) return true;
+    return false;
+  }
   for (std::string_view word : {"true", "false", "yes", "no", "on", "off"}) {
     const std::size_t least = word[0] == 'o' ? 2 : 1;
     if (w.size() >= least && w.size() <= word.size() && word.substr(0, w.size()) == w) return true;
@@ -104,36 +125,26 @@ bool digits_at(std::string_view t, std::size_t& i, std::size_t least, std::size_
   return n >= least;
 }
 
-// The forms an engine reads many ways are taken as read; the checked ones are the ISO date
-// (year-month-day, with an optional time of day) and texts with no digit at all, which read
-// only as one of the engine's named moments.
-bool reads_as_date(std::string_view t) {
-  t = trimmed(t);
-  const std::string w = base::ascii_lower(t);
-  bool any_digit = false;
-  for (char c : t) any_digit = any_digit || is_digit(c);
-  if (!any_digit) {
-    for (std::string_view word : {"epoch", "infinity", "-infinity", "+infinity", "now", "today", "tomorrow",
-                                  "yesterday", "allballs"})
-      if (w == word) return true;
-    return false;
-  }
-  std::size_t i = 0;
-  long year = 0, month = 0, day = 0;
-  if (!digits_at(t, i, 4, 4, year) || i >= t.size() || t[i] != '-') return true;
-  ++i;
-  if (!digits_at(t, i, 1, 2, month) || i >= t.size() || t[i] != '-') return true;
-  ++i;
-  if (!digits_at(t, i, 1, 2, day)) return true;
+bool valid_day(long year, long month, long day) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return false;
   const long last = kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
-  if (day < 1 || day > last) return false;
-  if (i == t.size()) return true;
-  if (t[i] != ' ' && t[i] != 'T' && t[i] != 't') return false;
-  ++i;
+  return day >= 1 && day <= last;
+}
+
+bool named_moment(std::string_view w, NamedMoments moments) {
+  for (std::string_view word : {"epoch", "infinity", "-infinity", "+infinity"})
+    if (w == word) return moments != NamedMoments::None;
+  for (std::string_view word : {"now", "today", "tomorrow", "yesterday", "allballs"})
+    if (w == word) return moments == NamedMoments::All;
+  return false;
+}
+
+// hours[:minutes[:seconds[.fraction]]] at t[i], the hours within `max_hours` (24 only on the
+// hour). What follows (a zone, AM or PM) is taken as read.
+bool time_of_day_at(std::string_view t, std::size_t& i, const TextForms& forms, bool of_date) {
   long hour = 0, minute = 0, second = 0;
-  if (!digits_at(t, i, 1, 2, hour)) return true;
+  if (!digits_at(t, i, 1, 3, hour)) return true;
   if (i < t.size() && t[i] == ':') {
     ++i;
     if (!digits_at(t, i, 2, 2, minute)) return false;
@@ -141,41 +152,91 @@ bool reads_as_date(std::string_view t) {
       ++i;
       if (!digits_at(t, i, 2, 2, second)) return false;
     }
+  } else if (!forms.hour_only) {
+    return false;
   }
-  if (hour > 24 || minute > 59 || second > 60) return false;
-  return hour < 24 || (minute == 0 && second == 0);
+  if (minute > 59 || second > 60) return false;
+  if (!of_date && forms.max_hours > 24) return hour <= forms.max_hours;
+  return hour < 24 || (hour == 24 && (of_date ? forms.end_of_day : true) && minute == 0 && second == 0);
 }
 
-bool reads_as(std::string_view text, const DataType& type) {
+// The ISO date (year-month-day, with an optional time of day) is checked, and so are texts of
+// digits alone and texts with no digit, which read only as a named moment; an engine that reads
+// dates many ways takes the other forms as read.
+bool reads_as_date(std::string_view t, const TextForms& forms, TypeFamily family) {
+  t = trimmed(t);
+  const std::string w = base::ascii_lower(t);
+  bool any_digit = false, only_digits = !t.empty();
+  for (char c : t) any_digit = any_digit || is_digit(c), only_digits = only_digits && is_digit(c);
+  if (!any_digit) return named_moment(w, forms.moments);
+  if (only_digits) {
+    // year, month and day run together: YYYYMMDD or YYMMDD; longer runs carry a time of day.
+    if (!forms.compact_dates) return false;
+    const auto n = [&](std::size_t at, std::size_t len) { return std::stol(std::string(t.substr(at, len))); };
+    if (t.size() == 8) return valid_day(n(0, 4), n(4, 2), n(6, 2));
+    if (t.size() == 6) return valid_day(2000 + n(0, 2), n(2, 2), n(4, 2));
+    return t.size() > 8;
+  }
+  std::size_t i = 0;
+  long year = 0, month = 0, day = 0;
+  const auto& seps = forms.date_separators;
+  if (!digits_at(t, i, 4, 4, year) || i >= t.size() || seps.find(t[i]) == std::string_view::npos)
+    return forms.other_dates;
+  const char sep = t[i];
+  ++i;
+  if (!digits_at(t, i, 1, 2, month) || i >= t.size() || t[i] != sep) return forms.other_dates;
+  ++i;
+  if (!digits_at(t, i, 1, 2, day)) return forms.other_dates;
+  if (!valid_day(year, month, day)) return false;
+  if (i == t.size()) return forms.shapes_mix || family != TypeFamily::Timestamp;
+  if (t[i] != ' ' && t[i] != 'T' && t[i] != 't') return false;
+  if (!forms.shapes_mix && family != TypeFamily::Timestamp) return false;
+  ++i;
+  return time_of_day_at(t, i, forms, true);
+}
+
+bool reads_as_time(std::string_view t, const TextForms& forms) {
+  t = trimmed(t);
+  const std::string w = base::ascii_lower(t);
+  if (t.empty() || !is_digit(t.front())) return named_moment(w, forms.moments);
+  std::size_t i = 0;
+  // A date before the time of day is read past.
+  if (t.size() > 4 && forms.date_separators.find(t[4]) != std::string_view::npos)
+    return reads_as_date(t, forms, TypeFamily::Time);
+  return time_of_day_at(t, i, forms, false);
+}
+
+bool reads_as(std::string_view text, const DataType& type, const TextForms& forms) {
   switch (type.family()) {
-    case TypeFamily::Integer: return reads_as_integer(text, type);
-    case TypeFamily::Decimal: return reads_as_decimal(text);
-    case TypeFamily::Float: return reads_as_float(text);
-    case TypeFamily::Boolean: return reads_as_boolean(text);
+    case TypeFamily::Integer: return reads_as_integer(text, type, forms);
+    case TypeFamily::Decimal: return reads_as_decimal(text, forms);
+    case TypeFamily::Float: return reads_as_float(text, forms);
+    case TypeFamily::Boolean: return reads_as_boolean(text, forms);
     case TypeFamily::Date:
-    case TypeFamily::Timestamp: return reads_as_date(text);
+    case TypeFamily::Timestamp: return reads_as_date(text, forms, type.family());
+    case TypeFamily::Time: return reads_as_time(text, forms);
     default: return true;
   }
 }
 
 }  // namespace
 
-Result<void> literal_reads_as(const Expr& e, const DataType& type) {
+Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextForms& forms) {
   const Expr* x = &e;
   while (const auto* a = x->as<Alias>()) x = a->expr.get();
   const auto* l = x->as<Literal>();
   const std::string* text = l ? l->value.as_string() : nullptr;
-  if (text && !reads_as(*text, type)) return fail(PlanError::make(Msg::literal_unreadable, *text, type.debug()));
+  if (text && !reads_as(*text, type, forms)) return fail(PlanError::make(Msg::literal_unreadable, *text, type.debug()));
   return {};
 }
 
-Result<void> unreadable_literals(const LogicalPlan& plan) {
+Result<void> unreadable_literals(const LogicalPlan& plan, const TextForms& forms) {
   std::optional<PlanError> error;
   visit_expressions(plan, [&](const Expr& e) {
     if (error) return;
     const auto* c = e.as<Cast>();
     if (!c) return;
-    if (auto r = literal_reads_as(*c->expr, c->type); !r) error = std::move(r).error();
+    if (auto r = literal_reads_as(*c->expr, c->type, forms); !r) error = std::move(r).error();
   });
   if (error) return fail(std::move(*error));
   return {};

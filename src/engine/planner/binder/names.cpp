@@ -39,6 +39,8 @@ constexpr TypeSpelling kTypeSpellings[] = {
     {gsp::TypeKind::Int64, "BIGINT"},         {gsp::TypeKind::UInt8, "TINYINT UNSIGNED"},
     {gsp::TypeKind::UInt16, "SMALLINT UNSIGNED"}, {gsp::TypeKind::UInt32, "INT UNSIGNED"},
     {gsp::TypeKind::UInt64, "BIGINT UNSIGNED"}, {gsp::TypeKind::Bool, "BOOLEAN"},
+    {gsp::TypeKind::Signed, "BIGINT"},        {gsp::TypeKind::SignedInteger, "BIGINT"},
+    {gsp::TypeKind::Unsigned, "BIGINT UNSIGNED"}, {gsp::TypeKind::UnsignedInteger, "BIGINT UNSIGNED"},
     {gsp::TypeKind::Boolean, "BOOLEAN"},      {gsp::TypeKind::Date, "DATE"},
     {gsp::TypeKind::Time, "TIME"},            {gsp::TypeKind::Timestamp, "TIMESTAMP"},
     {gsp::TypeKind::TimestampTz, "TIMESTAMPTZ"}, {gsp::TypeKind::Interval, "INTERVAL"},

@@ -19,7 +19,7 @@ constexpr CompareRow kCompare[] = {
 };
 
 enum class ArithOps : std::uint8_t { All, AddSub, Add, Sub };
-enum class ArithRule : std::uint8_t { WidenInteger, Float64, Decimal, TakeLeft, TakeRight, DaysBetween, TimeBetween };
+enum class ArithRule : std::uint8_t { WidenInteger, Float64, Decimal, TakeLeft, TakeRight, DaysBetween, TimeBetween, AddDays };
 struct ArithRow {
   ArithOps ops;
   TypeFamily left, right;
@@ -192,6 +192,7 @@ Result<BinaryTypes> arithmetic(const DataType& l, Operator op, const DataType& r
     case ArithRule::TakeLeft: return BinaryTypes{l, r, l};
     case ArithRule::TakeRight: return BinaryTypes{l, r, r};
     case ArithRule::DaysBetween: return BinaryTypes{l, r, DataType::int64()};
+    case ArithRule::AddDays: return BinaryTypes{l, r, l.family() == TypeFamily::Date ? l : r};
     case ArithRule::TimeBetween: {
       if (l == r) return BinaryTypes{l, r, DataType::interval_month_day_nano()};
       auto t = comparison_type(l, r);
@@ -217,6 +218,12 @@ bool widening(const DataType& from, const DataType& to) {
 }  // namespace
 
 DataType decimal_for_integer(const DataType& integer) { return make_decimal(integer_digits(integer), 0); }
+
+bool adds_days(const DataType& l, Operator op, const DataType& r) {
+  if (op != Operator::Plus && op != Operator::Minus) return false;
+  return (l.family() == TypeFamily::Date && r.is_integer()) ||
+         (op == Operator::Plus && l.is_integer() && r.family() == TypeFamily::Date);
+}
 
 std::optional<DataType> comparison_type(const DataType& a, const DataType& b) {
   if (a == b) return a;

@@ -15,6 +15,9 @@ namespace quorlane::planner {
 // stay, and otherwise the comparison rows decide (the narrower number is widened, a string
 // takes the type of the number, date or boolean it meets). None when no row fits.
 std::optional<DataType> comparison_type(const DataType& a, const DataType& b);
+// A date plus or minus an integer (or an integer plus a date): the date that many days on. The
+// rule types such a plan; whether a dialect has it is the binder's setting.
+bool adds_days(const DataType& l, Operator op, const DataType& r);
 
 // The comparison rule folded over members that must agree (IN lists, CASE branches,
 // COALESCE, set-operation branches); Null members are skipped and all-Null gives Null.
