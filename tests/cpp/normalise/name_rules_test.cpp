@@ -932,8 +932,9 @@ TEST(LaterNames, DateDifferences) {
        "CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) "
        "+ 1 ELSE ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) "
        "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) END"},
-      // An operand read several times must be cheap: otherwise the Julian-day form stays.
-      {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "CAST((JULIANDAY(e + 1) - JULIANDAY(s)) / 365.0 AS INTEGER)"},
+      // An operand read several times must be cheap: otherwise the years are refused, since no
+      // count of days divides into years.
+      {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "error: Unsupported: DATEDIFF of YEAR is not supported in sqlite"},
       // MySQL's and Spark's TIMESTAMPDIFF count whole units elapsed; DuckDB's DATE_DIFF counts
       // boundaries, its DATE_SUB whole units, but a month from 31 January to 29 February, where
       // MySQL counts none: MySQL's months are AGE's.

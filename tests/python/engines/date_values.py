@@ -26,6 +26,10 @@ TIMESTAMPS = ("2024-01-31 23:59:59.999", "2024-02-29 00:00:00", "2023-12-31 23:5
               "2024-01-07 12:34:56", None)
 # Timestamp pairs (from, to) for differences: a second across an hour, a leap day crossed late at night, the
 # last millisecond of a year to the next midnight, backwards across months, and NULL.
+# Date pairs for week differences: across a year end from a Sunday, a month from a Wednesday, a Sunday to the
+# Monday after and back, and NULL.
+DATE_PAIRS = (("2023-12-31", "2024-03-01"), ("2024-01-31", "2024-03-01"), ("2024-01-07", "2024-01-08"),
+              ("2024-01-08", "2024-01-07"), (None, "2024-01-01"))
 PAIRS = (("2024-01-01 10:59:59", "2024-01-01 11:00:01"), ("2024-02-28 23:30:00", "2024-03-01 00:10:00"),
          ("2023-12-31 23:59:59.999", "2024-01-01 00:00:00"), ("2024-01-31 12:00:00", "2023-11-30 06:00:00"),
          (None, "2024-01-01 00:00:00"))
@@ -71,6 +75,8 @@ def month_end(d, n=0):
 
 def _floor(t, unit):
     t = t if isinstance(t, T) else T.combine(t, datetime.time())
+    if unit == "millisecond":
+        return t.replace(microsecond=t.microsecond // 1000 * 1000)
     if unit == "second":
         return t.replace(microsecond=0)
     if unit == "minute":
@@ -80,7 +86,7 @@ def _floor(t, unit):
     return t.replace(hour=0, minute=0, second=0, microsecond=0)
 
 
-_SECONDS = {"second": 1, "minute": 60, "hour": 3600, "day": 86400}
+_SECONDS = {"millisecond": 0.001, "second": 1, "minute": 60, "hour": 3600, "day": 86400}
 
 
 def boundaries(unit, a, b):
@@ -88,7 +94,15 @@ def boundaries(unit, a, b):
     if unit in ("month", "quarter", "year"):
         per = {"month": 1, "quarter": 3, "year": 12}[unit]
         return (b.year * 12 + b.month - 1) // per - (a.year * 12 + a.month - 1) // per
-    return int((_floor(b, unit) - _floor(a, unit)).total_seconds() // _SECONDS[unit])
+    return round((_floor(b, unit) - _floor(a, unit)).total_seconds() / _SECONDS[unit])
+
+
+def week_boundaries(first):
+    """The week starts (0 Monday .. 6 Sunday) crossed from a to b."""
+    def rule(a, b):
+        day = lambda x: x.date() if isinstance(x, T) else x
+        return (week_start(day(b), first) - week_start(day(a), first)).days // 7
+    return rule
 
 
 def elapsed(unit, a, b):
@@ -103,7 +117,7 @@ def elapsed(unit, a, b):
         elif months < 0 and rest_b > rest_a:
             months += 1
         return int(months / per)
-    return int((b - a).total_seconds() / _SECONDS[unit])
+    return int((b - a) / datetime.timedelta(seconds=_SECONDS[unit]))
 
 
 def week_start(d, first):
@@ -230,6 +244,35 @@ for unit in ("second", "minute", "hour", "day", "month", "year"):
     row("difference", f"{unit} crossed", "redshift", f"DATEDIFF({unit}, {{a}}, {{b}})", "pair", crossed)
     row("difference", f"{unit} whole", "spark", f"TIMESTAMPDIFF({unit.upper()}, {{a}}, {{b}})", "pair", whole)
     row("difference", f"{unit} whole", "trino", f"DATE_DIFF('{unit}', {{a}}, {{b}})", "pair", whole)
+
+# The same counts from sources without an engine: ClickHouse's dateDiff counts boundaries, Databricks' DATEDIFF of a
+# unit is its TIMESTAMPDIFF (whole units), BigQuery's DATETIME_DIFF counts the boundaries of days and longer
+# units and the whole finer units.
+for unit in ("second", "minute", "hour", "day", "month", "year"):
+    crossed = lambda a, b, u=unit: boundaries(u, a, b)
+    whole = lambda a, b, u=unit: elapsed(u, a, b)
+    row("difference", f"{unit} crossed", "clickhouse", f"dateDiff('{unit}', {{a}}, {{b}})", "pair", crossed)
+    row("difference", f"{unit} whole", "databricks", f"DATEDIFF({unit.upper()}, {{a}}, {{b}})", "pair", whole)
+    calendar_unit = unit in ("day", "month", "year")
+    row("difference", f"{unit} {'crossed' if calendar_unit else 'whole'}", "bigquery",
+        f"DATETIME_DIFF({{b}}, {{a}}, {unit.upper()})", "pair", crossed if calendar_unit else whole)
+# Milliseconds crossed, across the last millisecond of a year.
+for dialect in ("tsql", "snowflake"):
+    row("difference", "millisecond crossed", dialect, "DATEDIFF(millisecond, {a}, {b})", "pair",
+        lambda a, b: boundaries("millisecond", a, b))
+# Weeks crossed, from each dialect's week start: T-SQL's Sunday, Snowflake's and ClickHouse's Monday, BigQuery's
+# WEEK from Sunday and ISOWEEK from Monday, DuckDB's Monday.
+for dialect, template, first in (
+        ("duckdb", "DATE_DIFF('week', {a}, {b})", None),
+        ("tsql", "DATEDIFF(week, {a}, {b})", 6),
+        ("snowflake", "DATEDIFF(week, {a}, {b})", 0),
+        ("clickhouse", "dateDiff('week', {a}, {b})", 0),
+        ("bigquery", "DATE_DIFF({b}, {a}, WEEK)", 6),
+        ("bigquery", "DATE_DIFF({b}, {a}, ISOWEEK)", 0),
+        ("bigquery", "DATETIME_DIFF({b}, {a}, ISOWEEK)", 0)):
+    kind = "pair" if "DATETIME" in template or dialect == "duckdb" else "date pair"
+    row("difference", "weeks crossed " + template.format(a="a", b="b"), dialect, template, kind,
+        None if first is None else week_boundaries(first))
 
 # Month steps: interval and DATEADD steps clamp to the month's end; ADD_MONTHS of Oracle, Snowflake and Redshift
 # keeps a month's last day at the new month's end, Spark's clamps.
@@ -417,6 +460,9 @@ def _inputs(dialect, kind):
     if kind == "pair":
         return [({"a": timestamp_literal(dialect, a), "b": timestamp_literal(dialect, b)}, (_parse(a), _parse(b)))
                 for a, b in PAIRS]
+    if kind == "date pair":
+        return [({"a": date_literal(dialect, a), "b": date_literal(dialect, b)}, (_parse(a), _parse(b)))
+                for a, b in DATE_PAIRS]
     if kind == "fields":
         out = []
         for x in DATES:

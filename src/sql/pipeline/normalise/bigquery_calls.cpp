@@ -721,7 +721,10 @@ Answer date_diff(Call& c, DialectType t) {
   if (to(kStarRocks, t))
     return call("DATE_DIFF",
                 args_of(str_lit(U), literal_to_date_cast_b(std::move(a1)), literal_to_date_cast_b(std::move(a2))));
-  if (to(kSQLite, t)) return julian_difference(std::move(a1), std::move(a2), U);
+  if (to(kSQLite, t)) {
+    if (std::optional<Expression> r = julian_difference(a1.clone(), a2.clone(), U)) return r;
+    return c.as_written(args_of(std::move(a1), std::move(a2), ident_node(U)));
+  }
   return call("DATEDIFF", args_of(ident_node(U), std::move(a2), std::move(a1)));
 }
 
@@ -782,6 +785,11 @@ Answer whole_units_between(const std::string& unit, Expression& earlier, Express
 Answer time_diff(Call& c, DialectType t) {
   if (c.n() != 3) return std::nullopt;
   const std::string U = literal_string_value_upper(c.f.args[2]);
+  // DATETIME_DIFF counts the day, week, month, quarter and year boundaries crossed, as DATE_DIFF does;
+  // finer units are whole units elapsed, as TIMESTAMP_DIFF counts them.
+  if (c.name == "DATETIME_DIFF" && reads_as_unit_text(c.f.args[2]) &&
+      (U == "DAY" || U == "WEEK" || U == "ISOWEEK" || U.starts_with("WEEK(") || U == "MONTH" || U == "QUARTER" || U == "YEAR"))
+    return date_diff(c, t);
   Expression a1 = c.take(0), a2 = c.take(1);
   if (to(kDuckDB, t)) {
     auto conv = [&](Expression x) {

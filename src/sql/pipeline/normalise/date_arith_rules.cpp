@@ -467,7 +467,8 @@ Outcome months_add(Expression& node, const Pair& pair) {
 
 // ---- differences
 
-constexpr DialectSet kHiveSpark = DialectSet::of(D::Hive, D::Spark);
+// Sources whose DATEDIFF of a unit counts the whole units elapsed (Databricks' is its TIMESTAMPDIFF).
+constexpr DialectSet kHiveSpark = DialectSet::of(D::Hive, D::Spark, D::Databricks);
 
 template <typename F>
 std::pair<Expression, Expression> both(Expression a, Expression b, F&& f) {
@@ -528,10 +529,12 @@ Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start,
   return call("DATE_DIFF", args_of(str_lit(u), cast_to_date_unless_date(std::move(start)), cast_to_date_unless_date(std::move(end))));
 }
 
-// T-SQL, Snowflake and Redshift count the boundaries crossed (31 January to 1 February is one
-// month); engines without such a function get the difference of the calendar fields, which a
+// T-SQL, Snowflake, Redshift and ClickHouse count the boundaries crossed (31 January to 1 February
+// is one month); engines without such a function get the difference of the calendar fields, which a
 // whole-interval count would get wrong.
-constexpr DialectSet kBoundaryCountSources = DialectSet::of(D::TSQL, D::Fabric, D::Snowflake, D::Redshift);
+constexpr DialectSet kBoundaryCountSources = DialectSet::of(D::TSQL, D::Fabric, D::Snowflake, D::Redshift, D::ClickHouse);
+// Boundary-counting sources whose weeks begin on Monday; the others' begin on Sunday.
+constexpr DialectSet kMondayWeekBoundarySources = DialectSet::of(D::Snowflake, D::ClickHouse);
 constexpr DialectSet kFieldDifferenceTargets = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
 
 Expression field_of(const Expression& x, DateTimeField field) {
@@ -598,7 +601,7 @@ Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
 // MySQL forms that read each operand once, for operands too costly to repeat: month numbers from
 // EXTRACT(YEAR_MONTH), quarters as months counted from year 1000 (the start of MySQL's range), and
 // week numbers from TO_DAYS (day 1 of which is a Saturday).
-Expression mysql_single_read_boundaries(const std::string& u, Expression start, Expression end, const Pair& pair) {
+Expression mysql_single_read_boundaries(const std::string& u, Expression start, Expression end, bool monday_weeks) {
   auto field_pair = [&](auto&& of) {
     Expression e = of(std::move(end));
     return binary<Kind::Sub>(std::move(e), of(std::move(start)));
@@ -620,8 +623,8 @@ Expression mysql_single_read_boundaries(const std::string& u, Expression start, 
       Expression months = call("PERIOD_DIFF", args_of(year_month(std::move(x)), int_lit(100001)));
       return call("FLOOR", args_of(binary<Kind::Div>(std::move(months), int_lit(3))));
     });
-  // T-SQL's weeks begin on Sunday, Snowflake's on Monday.
-  const long long shift = pair.from(kSnowflake) ? 2 : 1;
+  // Day 1 is a Saturday: a Sunday week starts a day after it, a Monday week two.
+  const long long shift = monday_weeks ? 2 : 1;
   return field_pair([&](Expression x) {
     Expression days = paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), int_lit(shift)));
     return call("FLOOR", args_of(binary<Kind::Div>(std::move(days), int_lit(7))));
@@ -658,9 +661,26 @@ Expression month_number_difference(bool quarters, Expression start, Expression e
 }
 
 std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
-  const std::string u = expand_unit(unit);
+  std::string u = expand_unit(unit);
+  bool monday_weeks = pair.from(kMondayWeekBoundarySources);
+  // A bare NULL is a NULL time: the fields' calls take no untyped argument.
+  for (Expression* x : {&start, &end})
+    if (x->is(Kind::Null)) *x = cast_node(std::move(*x), timestamp_type());
+  // Weeks named by their Monday start (BigQuery's ISOWEEK) count Mondays crossed.
+  if (u == "ISOWEEK" || u == "WEEK(MONDAY)") {
+    u = "WEEK";
+    monday_weeks = true;
+  }
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
     return clock_boundary_difference(u, std::move(start), std::move(end), pair);
+  }
+  if (u == "MILLISECOND") {
+    // SQLite's clock counts whole milliseconds, so the boundaries are the milliseconds between.
+    if (pair.to(kSQLite)) return sqlite_elapsed_units(u, std::move(start), std::move(end));
+    if (!pair.to(kPostgreSQL)) return std::nullopt;
+    auto cut = [&](Expression x) { return call("DATE_TRUNC", args_of(str_lit("MILLISECONDS"), cast_to_timestamp_unless_timestamp(std::move(x)))); };
+    Expression seconds = call("DATE_PART", args_of(str_lit("EPOCH"), binary<Kind::Sub>(cut(std::move(end)), cut(std::move(start)))));
+    return cast_node(call("ROUND", args_of(binary<Kind::Mul>(std::move(seconds), int_lit(1000)))), DataType(DT::BigInt{}));
   }
   if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "WEEK" && u != "DAY") return std::nullopt;
   // Each operand is read twice: only columns, literals and the clock, so that nested calls
@@ -674,12 +694,12 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
   };
   if (u == "WEEK" && pair.from(kRedshift)) return std::nullopt;
   if (!simple(start) || !simple(end)) {
-    if (pair.to(kMySQL)) return mysql_single_read_boundaries(u, std::move(start), std::move(end), pair);
+    if (pair.to(kMySQL)) return mysql_single_read_boundaries(u, std::move(start), std::move(end), monday_weeks);
     // The year, week and day forms below read each operand once already.
     if (u == "MONTH" || u == "QUARTER") return month_number_difference(u == "QUARTER", std::move(start), std::move(end), pair);
   }
   if (u == "WEEK") {
-    const bool sunday = !pair.from(kSnowflake);
+    const bool sunday = !monday_weeks;
     Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair), week_start_day(std::move(start), sunday, pair)));
     Expression weeks = binary<Kind::Div>(std::move(days), int_lit(7));
     // Two week starts are whole weeks apart; SQLite's day numbers are real numbers.
@@ -788,7 +808,10 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
   if (hs && pair.to(kMySQL) && interval_keeps_unit(expand_unit(u)))
     return Outcome::done(dateadd_call("TIMESTAMPDIFF", expand_unit(u), literal_to_date_cast(std::move(start)), literal_to_date_cast(std::move(end))));
   // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
-  if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(end), std::move(start), u));
+  if (pair.to(kSQLite)) {
+    if (std::optional<Expression> r = julian_difference(std::move(end), std::move(start), u)) return Outcome::done(std::move(*r));
+    return refused("DATEDIFF of " + expand_unit(u), pair);
+  }
   const DialectSet typed_sources = DialectSet::of(D::Snowflake, D::Redshift, D::TSQL);
   auto unit_call = [&](const char* name, Expression s, Expression e) {
     return Outcome::done(dateadd_call(name, u, std::move(s), std::move(e)));
@@ -861,7 +884,11 @@ Outcome datediff(Expression& node, const Pair& pair) {
     const std::string u = literal_string_value_upper(arg(node, 2));
     Expression x = take_arg(node, 0);
     Expression y = take_arg(node, 1);
-    if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(x), std::move(y), u));
+    // Its own DATEDIFF of a unit with no fixed length stays as written.
+    if (pair.to(kSQLite)) {
+      if (std::optional<Expression> r = julian_difference(x.clone(), y.clone(), u)) return Outcome::done(std::move(*r));
+      return Outcome::done(call(fn_of(node).name, args_of(std::move(x), std::move(y), take_arg(node, 2))));
+    }
     return datediff_unit(u, std::move(x), std::move(y), pair);
   }
   const std::string u = literal_string_value_upper(arg(node, 0));
@@ -908,7 +935,10 @@ Outcome date_diff(Expression& node, const Pair& pair) {
     return refused("DATE_DIFF of " + unit, pair);
   }
   // SQLite's transform reads a three-argument DATEDIFF as (end, start, unit).
-  if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(y), std::move(x), u));
+  if (pair.to(kSQLite)) {
+    if (std::optional<Expression> r = julian_difference(std::move(y), std::move(x), u)) return Outcome::done(std::move(*r));
+    return refused("DATE_DIFF of " + expand_unit(u), pair);
+  }
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
 }
 
@@ -1017,6 +1047,7 @@ Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expre
   };
   Expression elapsed = paren(binary<Kind::Sub>(milliseconds_of(std::move(end)), milliseconds_of(std::move(start))));
   const std::string u = expand_unit(unit);
+  if (u == "MILLISECOND") return elapsed;
   const int per = u == "DAY" ? 86400 : u == "HOUR" ? 3600 : u == "MINUTE" ? 60 : 1;
   // Truncated toward zero, whatever the source's division gives.
   return cast_node(binary<Kind::Div>(std::move(elapsed), int_lit(per * 1000)), DataType(DT::Int{}));
@@ -1501,14 +1532,15 @@ Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, c
   return Outcome::done(std::move(r));
 }
 
-Expression julian_difference(Expression x, Expression y, const std::string& u) {
+std::optional<Expression> julian_difference(Expression x, Expression y, const std::string& unit) {
+  // Months and years have no fixed length in days, nor weeks a fixed start: only the clock units scale.
+  const std::string u = expand_unit(unit);
+  if (u != "DAY" && u != "HOUR" && u != "MINUTE" && u != "SECOND") return std::nullopt;
   Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(sqlite_time_text(std::move(x)))),
                                          call("JULIANDAY", args_of(sqlite_time_text(std::move(y))))));
   if (u == "HOUR") p = binary<Kind::Mul>(std::move(p), num_lit("24.0"));
   else if (u == "MINUTE") p = binary<Kind::Mul>(std::move(p), num_lit("1440.0"));
   else if (u == "SECOND") p = binary<Kind::Mul>(std::move(p), num_lit("86400.0"));
-  else if (u == "YEAR") p = binary<Kind::Div>(std::move(p), num_lit("365.0"));
-  else if (u == "MONTH") p = binary<Kind::Div>(std::move(p), num_lit("30.0"));
   DT::Int integer;
   integer.integer_spelling = true;
   return cast_node(std::move(p), DataType(std::move(integer)));

@@ -115,9 +115,9 @@ bool months_between_by_fields_target(const Pair& pair);
 // Whether the source rounds MONTHS_BETWEEN to 8 places when the call does not say.
 bool months_between_rounds(const Pair& pair);
 
-// SQLite has no DATEDIFF of its own: x - y in Julian days, scaled to the unit (HOUR, MINUTE,
-// SECOND, YEAR, MONTH; days for any other), as an INTEGER.
-Expression julian_difference(Expression x, Expression y, const std::string& u);
+// SQLite has no DATEDIFF of its own: x - y in Julian days, scaled to the unit (DAY, HOUR, MINUTE,
+// SECOND), as an INTEGER; nothing for a unit of no fixed length or start.
+std::optional<Expression> julian_difference(Expression x, Expression y, const std::string& unit);
 
 // ---- day of the week
 
