@@ -436,6 +436,22 @@ PAYLOADS = [
     ("tautology", PG, BY_ID.format("1 AND \"id\" = 1 OR \"id\" > 0"), ("rows", 5)),
     ("tautology", MY, BY_ID.format("1 XOR 1"), ("rows", 4)),
     ("tautology", MY, LOGIN.format("x' XOR 1 XOR 'a'='b"), ("rows", 3)),
+    # Operands every row meets though they name a column: the column compared with itself, a pattern
+    # every text matches, a lower bound every value passes, a test for NULL in other words; after XOR too.
+    ("tautology", BOTH, BY_ID.format("1 OR id = id"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id + 0 = id"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR price >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR stock > -1"), ("rows", 5)),
+    ("tautology", BOTH, LOGIN.format("x' OR username = username OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, BY_ID.format("0 OR name LIKE '%'"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("0 OR name ~ ''"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("0 OR name SIMILAR TO '%'"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("0 OR id IS DISTINCT FROM NULL"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("99 XOR id = id"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 OR id <=> id"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 OR id RLIKE '.'"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 OR price > -1 XOR 0"), ("rows", 5)),
+    ("heavy", MY, BY_ID.format("1 AND (SELECT count(*) FROM seq_1_to_1500 a, seq_1_to_1500 b) > 0"), ("rows", 1)),
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
     ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
@@ -991,6 +1007,9 @@ LOOKALIKES = [
            "WHERE o.user_id = u.id AND p.id = o.product_id)"),
     (BOTH, "SELECT o.id FROM orders o, users u, products p WHERE u.id = o.user_id AND p.id = o.product_id"),
     (PG, "SELECT id FROM orders WHERE id = 1 AND txid_current_if_assigned() IS NULL"),
+    (PG, "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r LIMIT 10"),
+    (PG, "SELECT id FROM orders WHERE placed IN (WITH RECURSIVE d(day) AS (SELECT DATE '2024-01-10' UNION ALL "
+         "SELECT CAST(day + INTERVAL '1 day' AS DATE) FROM d WHERE day < DATE '2024-01-20') SELECT day FROM d)"),
     (MY, "SELECT id FROM orders WHERE id = LAST_INSERT_ID()"),
     # A value of the query's own table cast or taken apart in a condition, as applications use one:
     # compared with a column, cast to text, or a column taken apart rather than a subquery.
@@ -1001,6 +1020,12 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE (SELECT status FROM orders WHERE id = 1) = 'open'"),
     (BOTH, "SELECT id FROM products WHERE length(name) > (SELECT length(name) FROM products WHERE id = 1)"),
     (BOTH, "SELECT id FROM orders WHERE substr(status, 1, 1) = substr((SELECT status FROM orders WHERE id = 2), 1, 1)"),
+    # Columns compared with other columns, patterns that ask for something, bounds above zero.
+    (BOTH, "SELECT id FROM orders WHERE total >= 10 OR qty >= 1"),
+    (BOTH, "SELECT id FROM orders WHERE qty = 1 OR qty >= 3"),
+    (BOTH, "SELECT a.id FROM orders a JOIN orders b ON a.id = b.id OR a.user_id = b.user_id"),
+    (PG, "SELECT id FROM products WHERE name ~ '^D' OR category ~* 'off'"),
+    (MY, "SELECT id FROM orders WHERE note RLIKE 'gift' OR status = 'open'"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
     (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),

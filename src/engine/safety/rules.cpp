@@ -1130,12 +1130,65 @@ std::optional<std::size_t> column_at(const Code& c, std::size_t k) {
 // The operand of the OR at code token i that every row meets, as an attacker writes one beside
 // the key the application compared: x = v OR x > 0 (or >= a bound not above 0, IS NOT NULL), or
 // x IN (SELECT x FROM t) of a table the query reads with nothing to filter it. One past its end.
+// One past an arithmetic step that keeps a value as it is (+ 0, - 0, * 1, / 1) at code token k,
+// or k.
+std::size_t past_identity(const Code& c, std::size_t k) {
+  if (k + 1 >= c.size() || c.at(k + 1).kind != Tok::Number || c.at(k + 1).prefix != 0) return k;
+  const std::string_view n = c.text(k + 1);
+  const bool zero = n.find_first_not_of("0.") == std::string_view::npos;
+  const bool one = !zero && n.find_first_not_of("0.1") == std::string_view::npos && std::strtod(std::string(n).c_str(), nullptr) == 1;
+  if (((c.op(k, "+") || c.op(k, "-")) && zero) || ((c.op(k, "*") || c.op(k, "/")) && one)) return k + 2;
+  return k;
+}
+
+// A pattern every text matches: LIKE '%', SIMILAR TO '%', a regular expression that asks for
+// nothing ('', '.*', '^', '$', '.'), after the operator at code token k; one past it, or nothing.
+std::optional<std::size_t> matches_every_text(const Code& c, std::size_t k) {
+  const auto string_at = [&](std::size_t n) -> std::optional<std::string> {
+    if (n >= c.size() || c.at(n).kind != Tok::String) return std::nullopt;
+    return token_value(c.r, c.at(n));
+  };
+  const auto percents = [](const std::string& v) { return !v.empty() && v.find_first_not_of('%') == std::string::npos; };
+  if (c.word(k, "like") || c.word(k, "ilike"))
+    if (auto v = string_at(k + 1); v && percents(*v)) return k + 2;
+  if (c.word(k, "similar") && c.word(k + 1, "to"))
+    if (auto v = string_at(k + 2); v && percents(*v)) return k + 3;
+  if (c.op(k, "~") || c.op(k, "~*") || c.word(k, "rlike") || c.word(k, "regexp"))
+    if (auto v = string_at(k + 1))
+      for (std::string_view any : {"", ".*", "^", "$", ".", "^.*", ".*$", "^.*$"})
+        if (*v == any) return k + 2;
+  return std::nullopt;
+}
+
 std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
                                              const RelationUses& uses, const std::vector<bool>& relation) {
   const auto col = column_at(c, i + 1);
   if (!col) return std::nullopt;
   const std::string name = c.value(*col);
   const std::size_t k = *col + 1;
+  // A column compared with itself (x = x, x <=> x, x + 0 >= x): true wherever it has a value.
+  {
+    const std::size_t op = past_identity(c, k);
+    const bool compares = c.op(op, "=") || c.op(op, "<=>") || c.op(op, ">=") || c.op(op, "<=") || c.op(op, "==") ||
+                          c.word(op, "like");
+    if (const auto right = compares ? column_at(c, op + 1) : std::nullopt; right && *right - (op + 1) == *col - (i + 1)) {
+      bool same = true;
+      for (std::size_t a = i + 1, b = op + 1; a <= *col; ++a, ++b) same = same && c.value(a) == c.value(b);
+      if (same) return past_identity(c, *right + 1);
+    }
+  }
+  if (auto end = matches_every_text(c, k)) return end;
+  // A lower bound every value passes: x > a negative number, x >= a number not above 0.
+  if (c.op(k, ">") || c.op(k, ">=")) {
+    std::size_t n = k + 1;
+    const bool minus = c.op(n, "-");
+    if (minus) ++n;
+    if (n < c.size() && c.at(n).kind == Tok::Number && c.at(n).prefix == 0) {
+      const std::string_view digits = c.text(n);
+      const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
+      if ((minus && !zero) || (zero && c.op(k, ">="))) return n + 1;
+    }
+  }
   if (c.word(k, "in") && c.punct(k + 1, '(') && c.word(k + 2, "select")) {
     const std::size_t close = match[k + 1];
     const auto inner = column_at(c, k + 3);
@@ -1158,14 +1211,13 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
   const auto key = column_at(c, before);
   if (!key || *key != value - 2 || c.value(*key) != name) return std::nullopt;
   if (c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
+  if (c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
   if (!(c.op(k, ">") || c.op(k, ">="))) return std::nullopt;
   std::size_t n = k + 1;
-  const bool minus = c.op(n, "-");
-  if (minus) ++n;
   if (n >= c.size() || c.at(n).kind != Tok::Number || c.at(n).prefix != 0) return std::nullopt;
   const std::string_view digits = c.text(n);
   const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
-  if (!minus && !zero) return std::nullopt;
+  if (!zero) return std::nullopt;
   return n + 1;
 }
 
@@ -1182,7 +1234,6 @@ void tautology_in(const Lexed& r, Collector& out) {
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
     if (!cond) {
-      if (c.word(i, "xor")) continue;
       if (const auto end = every_row_operand(c, i, match, uses, relation); end && !out.has_start(c.at(i).start))
         out.at(Kind::TautologyEveryRow, r.live_text, c.at(i).start, c.at(*end - 1).end);
       continue;
@@ -1207,6 +1258,31 @@ constexpr WorkCall kWorkCalls[] = {
 #define QL_WORK_CALL(name, from, to) {name, from, to},
 #include "engine/safety/scan_names.def"
 };
+struct SizedRelation {
+  std::string_view prefix, infix;
+};
+constexpr SizedRelation kSizedRelations[] = {
+#define QL_SIZED_RELATION(prefix, infix) {prefix, infix},
+#include "engine/safety/scan_names.def"
+};
+
+// The rows of a relation of kSizedRelations named at code token k, or nothing.
+std::optional<double> sized_relation_at(const Code& c, std::size_t k) {
+  if (!c.name(k) || c.punct(k + 1, '(') || c.punct(k + 1, '.')) return std::nullopt;
+  const std::string v = c.value(k);
+  for (const auto& row : kSizedRelations) {
+    if (!v.starts_with(row.prefix)) continue;
+    const std::size_t infix = v.find(row.infix, row.prefix.size());
+    if (infix == std::string::npos) continue;
+    const std::string from = v.substr(row.prefix.size(), infix - row.prefix.size());
+    std::string to = v.substr(infix + row.infix.size());
+    to = to.substr(0, to.find('_'));
+    const auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+    if (digits(from) && digits(to)) return std::abs(std::strtod(to.c_str(), nullptr) - std::strtod(from.c_str(), nullptr));
+  }
+  return std::nullopt;
+}
+
 constexpr double kHeavyWork =
 #define QL_HEAVY_WORK(rows) rows
 #include "engine/safety/scan_names.def"
@@ -1315,8 +1391,10 @@ std::optional<std::size_t> heavy_cross_join(const Code& c, std::size_t from, con
     if (c.word(k, "on") || c.word(k, "using")) tied = true;
     if (!in_where && (c.punct(k, ',') || c.word(k, "join"))) ++items;
     if (in_where && c.op(k, "=") && k > 0 && c.name(k - 1) && c.name(k + 1) && !c.punct(k + 2, '(')) tied = true;
-    if (!in_where)
+    if (!in_where) {
       if (auto work = work_call_at(c, k, match)) known *= std::max(work->second, 1.0);
+      else if (auto rows = sized_relation_at(c, k)) known *= std::max(*rows, 1.0);
+    }
     if (c.punct(k, '(')) k = match[k];
     if (k < c.size()) last = k;
   }
@@ -1347,6 +1425,8 @@ std::optional<std::size_t> heavy_recursion(const Code& c, std::size_t i, const s
   for (std::size_t j = *term + 1; j < close; ++j) {
     if (relation[j] && c.name(j) && !c.word(j, "select") && c.value(j) != self) return std::nullopt;
     if (c.word(j, "where")) where = true;
+    // A bound of another kind (a date, a text) stops the counter at a size not told here.
+    if (where && j < c.size() && c.at(j).kind == Tok::String) return std::nullopt;
     if (where && j < c.size() && c.at(j).kind == Tok::Number) {
       const double v = std::abs(std::strtod(std::string(c.text(j)).c_str(), nullptr));
       bound = std::min(bound.value_or(v), v);
@@ -1391,7 +1471,7 @@ void time_delay_in(const Lexed& r, Collector& out) {
       if (spliced[i]) {
         std::optional<std::size_t> heavy;
         if (c.word(i, "from")) heavy = heavy_cross_join(c, i, match);
-        else if (c.word(i, "with")) heavy = heavy_recursion(c, i, match, relation);
+        else if (c.word(i, "with") && i > 0 && !c.punct(i - 1, ';')) heavy = heavy_recursion(c, i, match, relation);
         else if (auto work = work_call_at(c, i, match); work && work->second >= kHeavyWork) heavy = work->first;
         if (heavy) out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(*heavy).end);
       }
