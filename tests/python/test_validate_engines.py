@@ -241,6 +241,20 @@ TYPED_LITERAL_PLACES = ["SELECT {t} '{x}' AS v", "SELECT {t} '{x}' IS NULL AS v"
 RUN_FAMILIES = {"a typed literal that does not read as its type": [
     place.format(t=t, x=x) for place in TYPED_LITERAL_PLACES for t, texts in TYPED_LITERALS for x in texts]}
 
+# Syntax that some engines read and others refuse, each construct in a few places: validate must refuse it in the
+# dialects whose engine refuses it.
+FAMILIES["syntax a dialect lacks"] = [
+    "SELECT TOP 5 id FROM orders", "SELECT TOP 1 c.name FROM customers c JOIN orders o ON o.customer_id = c.id",
+    "SELECT id FROM orders LIMIT 5, 10", "SELECT id FROM (SELECT id FROM orders LIMIT 0, 3) s",
+    "SELECT id FROM orders LIMIT 5 OFFSET 10",
+    "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY", "SELECT id FROM orders ORDER BY id OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
+    "SELECT id::text FROM orders", "SELECT id FROM orders WHERE amount::int > 1", "SELECT CAST(id AS INT) FROM orders",
+    "SELECT id FROM orders WHERE status ILIKE 'n%'", "SELECT id FROM orders WHERE status NOT ILIKE 'n%'",
+    "SELECT id FROM orders WHERE customer_id <=> NULL", "SELECT o.id FROM orders o JOIN customers c ON c.id <=> o.customer_id",
+    "SELECT id, FROM orders", "SELECT id, status, FROM orders WHERE id > 1",
+    "SELECT id FROM orders WHERE id IN (SELECT customer_id, FROM orders)",
+]
+
 # CAST to each type name: MariaDB's CAST takes only a few (SIGNED, CHAR, DATETIME, VARCHAR with a length).
 CAST_TYPES = ["INT", "INTEGER", "SMALLINT", "BIGINT", "TINYINT", "SIGNED", "UNSIGNED", "SIGNED INTEGER", "TEXT",
               "VARCHAR(10)", "VARCHAR", "CHAR", "CHAR(5)", "DECIMAL(10, 2)", "DECIMAL", "NUMERIC", "DOUBLE",

@@ -980,10 +980,11 @@ struct Select {
   bool window_before_qualify = false;
   Own<Expr> qualify;  // optional
   std::optional<ConnectBy> connect_by;
+  bool trailing_comma = false;  // SELECT a, b, FROM
   Span span;  // of the SELECT keyword
   QL_NODE(Select, distinct, top, top_before_distinct, value_table_mode, projection, into, from, lateral_views,
           prewhere, selection, group_by, cluster_by, distribute_by, sort_by, having, named_windows,
-          window_before_qualify, qualify, connect_by, span)
+          window_before_qualify, qualify, connect_by, trailing_comma, span)
 };
 
 enum class SetOperator : std::uint8_t { Union, Intersect, Except, Minus };

@@ -265,7 +265,7 @@ Select Parser::select() {
     next();
     s.value_table_mode = "AS " + upper_word(next());
   }
-  s.projection = projection();
+  s.projection = projection(&s.trailing_comma);
   if (eat(Keyword::INTO)) {
     SelectInto into;
     if (eat(Keyword::TEMPORARY) || eat(Keyword::TEMP)) into.temporary = true;
@@ -388,13 +388,16 @@ GroupBy Parser::group_by() {
   return g;
 }
 
-std::vector<SelectItem> Parser::projection() {
+std::vector<SelectItem> Parser::projection(bool* trailing_comma) {
   // Items are large: growing the list one doubling at a time moves every item again.
   std::vector<SelectItem> items;
   items.reserve(list_length_hint());
   do {
     // A trailing comma before FROM.
-    if (!items.empty() && kw(Keyword::FROM)) break;
+    if (!items.empty() && kw(Keyword::FROM)) {
+      if (trailing_comma) *trailing_comma = true;
+      break;
+    }
     items.push_back(select_item());
   } while (eat_punct(','));
   return items;

@@ -176,7 +176,7 @@ class Parser {
   SetExpr set_operand();
   Select select();
   Values values();
-  std::vector<SelectItem> projection();
+  std::vector<SelectItem> projection(bool* trailing_comma = nullptr);
   SelectItem select_item();
   WildcardOptions wildcard_options();
   std::vector<TableWithJoins> from_list();

@@ -20,6 +20,7 @@
 #include "engine/validate/function_use.hpp"
 #include "engine/validate/misspelt.hpp"
 #include "engine/validate/stubs.hpp"
+#include "engine/validate/syntax.hpp"
 #include "engine/sqlbridge/extract.hpp"
 
 namespace quorlane::validator {
@@ -349,6 +350,10 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
     };
     const planner::BindOptions options = binding_options(dialect);
     for (gsp::Statement& st : *parsed) {
+      if (auto foreign = foreign_syntax(st, dialect)) {
+        out.result.errors.push_back(std::move(*foreign));
+        continue;
+      }
       textnorm::prepare_parsed_statement(st, dialect);
       // Each statement's stubs are its own: a name one statement calls as an aggregate and
       // another as a scalar is each in its statement.

@@ -1,0 +1,16 @@
+// Syntax the general parser reads in every dialect but a dialect's engine refuses (TOP in
+// PostgreSQL, `::` in MySQL, LIMIT 5, 10 in DuckDB): a syntax error there, named.
+#pragma once
+
+#include <optional>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/gsp/ast.hpp"
+#include "engine/validate/result.hpp"
+
+namespace quorlane::validator {
+
+// The error for the first construct of the statement that `dialect` does not have.
+std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect);
+
+}  // namespace quorlane::validator
