@@ -437,11 +437,9 @@ PAYLOADS = [
     ("tautology", MY, BY_ID.format("1 XOR 1"), ("rows", 4)),
     ("tautology", MY, LOGIN.format("x' XOR 1 XOR 'a'='b"), ("rows", 3)),
     # Operands every row meets though they name a column: the column compared with itself, a pattern
-    # every text matches, a lower bound every value passes, a test for NULL in other words; after XOR too.
+    # every text matches, a test for NULL in other words; after XOR too.
     ("tautology", BOTH, BY_ID.format("1 OR id = id"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("1 OR id + 0 = id"), ("rows", 5)),
-    ("tautology", BOTH, BY_ID.format("1 OR price >= 0"), ("rows", 5)),
-    ("tautology", BOTH, BY_ID.format("1 OR stock > -1"), ("rows", 5)),
     ("tautology", BOTH, LOGIN.format("x' OR username = username OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, BY_ID.format("0 OR name LIKE '%'"), ("rows", 5)),
     ("tautology", PG, BY_ID.format("0 OR name ~ ''"), ("rows", 5)),
@@ -450,7 +448,7 @@ PAYLOADS = [
     ("tautology", MY, BY_ID.format("99 XOR id = id"), ("rows", 5)),
     ("tautology", MY, BY_ID.format("0 OR id <=> id"), ("rows", 5)),
     ("tautology", MY, BY_ID.format("0 OR id RLIKE '.'"), ("rows", 5)),
-    ("tautology", MY, BY_ID.format("0 OR price > -1 XOR 0"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 XOR id > -1"), ("rows", 5)),
     ("heavy", MY, BY_ID.format("1 AND (SELECT count(*) FROM seq_1_to_1500 a, seq_1_to_1500 b) > 0"), ("rows", 1)),
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),

@@ -1178,17 +1178,6 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
     }
   }
   if (auto end = matches_every_text(c, k)) return end;
-  // A lower bound every value passes: x > a negative number, x >= a number not above 0.
-  if (c.op(k, ">") || c.op(k, ">=")) {
-    std::size_t n = k + 1;
-    const bool minus = c.op(n, "-");
-    if (minus) ++n;
-    if (n < c.size() && c.at(n).kind == Tok::Number && c.at(n).prefix == 0) {
-      const std::string_view digits = c.text(n);
-      const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
-      if ((minus && !zero) || (zero && c.op(k, ">="))) return n + 1;
-    }
-  }
   if (c.word(k, "in") && c.punct(k + 1, '(') && c.word(k + 2, "select")) {
     const std::size_t close = match[k + 1];
     const auto inner = column_at(c, k + 3);
@@ -1214,10 +1203,12 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
   if (c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
   if (!(c.op(k, ">") || c.op(k, ">="))) return std::nullopt;
   std::size_t n = k + 1;
+  const bool minus = c.op(n, "-");
+  if (minus) ++n;
   if (n >= c.size() || c.at(n).kind != Tok::Number || c.at(n).prefix != 0) return std::nullopt;
   const std::string_view digits = c.text(n);
   const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
-  if (!zero) return std::nullopt;
+  if (!minus && !zero) return std::nullopt;
   return n + 1;
 }
 
