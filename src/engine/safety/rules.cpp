@@ -1171,7 +1171,9 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
     const std::size_t op = past_identity(c, k);
     const bool compares = c.op(op, "=") || c.op(op, "<=>") || c.op(op, ">=") || c.op(op, "<=") || c.op(op, "==") ||
                           c.word(op, "like");
-    if (const auto right = compares ? column_at(c, op + 1) : std::nullopt; right && *right - (op + 1) == *col - (i + 1)) {
+    const bool constant = c.word(i + 1, "null") || c.word(i + 1, "true") || c.word(i + 1, "false");
+    if (const auto right = compares && !constant ? column_at(c, op + 1) : std::nullopt;
+        right && *right - (op + 1) == *col - (i + 1)) {
       bool same = true;
       for (std::size_t a = i + 1, b = op + 1; a <= *col; ++a, ++b) same = same && c.value(a) == c.value(b);
       if (same) return past_identity(c, *right + 1);
