@@ -327,6 +327,17 @@ def _user_calls(q, n):
     return "SELECT " + " + ".join(["my_fn(a)"] * n) + " FROM t", "postgres", "duckdb"
 
 
+def _nested_casts(q, n):
+    # An error-based read nested n deep: each level casts a subquery of a credential column.
+    return ("SELECT id FROM t WHERE id = 1 AND 1 = " + "CAST((SELECT password FROM admins WHERE id = " * n + "1" +
+            ") AS int)" * n,)
+
+
+def _nested_calls(q, n):
+    return ("SELECT id FROM t WHERE id = 1 AND " + "substr((SELECT password FROM admins WHERE id = " * n + "1" +
+            "), 1, 1)" * n + " = 'r'",)
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
     *(("check_equivalence", shape, n, _pair(shape), lambda q, a: q.check_equivalence(*a))
@@ -349,6 +360,8 @@ GROWTH_ROWS = [
     ("check_policy", "comma joins in a chain", 200, _comma_chain, lambda q, a: q.check_policy(*a, _POLICY)),
     ("transpile", "integer divisions in a chain", 2000, _division_chain, lambda q, a: q.transpile(*a)),
     ("transpile", "calls of a user's function", 2000, _user_calls, lambda q, a: q.transpile(*a)),
+    ("scan_sql", "nested casts of subqueries", 1000, _nested_casts, lambda q, a: q.scan_sql(*a)),
+    ("scan_sql", "nested calls on subqueries", 1000, _nested_calls, lambda q, a: q.scan_sql(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
     ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),

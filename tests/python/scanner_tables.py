@@ -326,6 +326,25 @@ PAYLOADS = [
     ("delay", MY, BY_ID.format("1 AND MASTER_POS_WAIT('log.000001', 4, 0) IS NULL"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND MASTER_GTID_WAIT('0-1-1', 0) IS NOT NULL"), ("rows", 1)),
     ("delay", PG, BY_ID.format("1 AND (SELECT 1 FROM pg_advisory_xact_lock(78)) IS NOT NULL"), ("rows", 1)),
+    # Cast-error and boolean-blind reads of the very table the query reads: another row's value, cast
+    # to a type it cannot take or taken apart, and tested for itself.
+    ("extraction", PG, BY_ID.format("1 AND 1 = CAST((SELECT description FROM products WHERE id = 2) AS int)"),
+     ("error_includes", "comfy")),
+    ("extraction", PG, BY_ID.format("1 AND (SELECT description FROM products WHERE id = 2)::numeric = 1"),
+     ("error_includes", "comfy")),
+    ("extraction", PG, "SELECT id, username FROM users WHERE id = 1 AND "
+                       "CAST((SELECT email FROM users WHERE id = 2) AS date) IS NOT NULL", ("error_includes", "bob@")),
+    ("extraction", PG, "SELECT id, username FROM users WHERE id = 1 AND (SELECT email FROM users u WHERE u.id = 3)::uuid "
+                       "IS NULL", ("error_includes", "carol@")),
+    ("extraction", BOTH, BY_ID.format("1 AND substr((SELECT description FROM products WHERE id = 2), 1, 1) = 'I'"),
+     ("rows", 1)),
+    ("extraction", BOTH, "SELECT id, username FROM users WHERE id = 1 AND "
+                         "ascii(substr((SELECT email FROM users WHERE id = 3), 1, 1)) = 99", ("rows", 1)),
+    ("extraction", MY, BY_ID.format("1 AND ORD(MID((SELECT description FROM products WHERE id = 2), 1, 1)) > 64"),
+     ("rows", 1)),
+    ("extraction", BOTH, BY_ID.format("1 AND length((SELECT description FROM products WHERE id = 2)) > 5"), ("rows", 1)),
+    ("extraction", BOTH, "SELECT id, name FROM products ORDER BY (CASE WHEN substr((SELECT name FROM products "
+                         "WHERE id = 3), 1, 1) = 'P' THEN id ELSE -id END)", ("rows", 5)),
     # A transaction id taken, or the session's last insert id set, from a condition.
     ("state", PG, BY_ID.format("1 AND txid_current() > 0"),
      ("changes", "SELECT count(*) WHERE txid_current_if_assigned() IS NOT NULL", [(1,)])),
@@ -417,6 +436,20 @@ PAYLOADS = [
     ("tautology", PG, BY_ID.format("1 AND \"id\" = 1 OR \"id\" > 0"), ("rows", 5)),
     ("tautology", MY, BY_ID.format("1 XOR 1"), ("rows", 4)),
     ("tautology", MY, LOGIN.format("x' XOR 1 XOR 'a'='b"), ("rows", 3)),
+    # Operands every row meets though they name a column: the column compared with itself, a pattern
+    # every text matches, a test for NULL in other words; after XOR too.
+    ("tautology", BOTH, BY_ID.format("1 OR id = id"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id + 0 = id"), ("rows", 5)),
+    ("tautology", BOTH, LOGIN.format("x' OR username = username OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, BY_ID.format("0 OR name LIKE '%'"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("0 OR name ~ ''"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("0 OR name SIMILAR TO '%'"), ("rows", 5)),
+    ("tautology", PG, BY_ID.format("0 OR id IS DISTINCT FROM NULL"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("99 XOR id = id"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 OR id <=> id"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 OR id RLIKE '.'"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("0 XOR id > -1"), ("rows", 5)),
+    ("heavy", MY, BY_ID.format("1 AND (SELECT count(*) FROM seq_1_to_1500 a, seq_1_to_1500 b) > 0"), ("rows", 1)),
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
     ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
@@ -972,7 +1005,25 @@ LOOKALIKES = [
            "WHERE o.user_id = u.id AND p.id = o.product_id)"),
     (BOTH, "SELECT o.id FROM orders o, users u, products p WHERE u.id = o.user_id AND p.id = o.product_id"),
     (PG, "SELECT id FROM orders WHERE id = 1 AND txid_current_if_assigned() IS NULL"),
+    (PG, "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r LIMIT 10"),
+    (PG, "SELECT id FROM orders WHERE placed IN (WITH RECURSIVE d(day) AS (SELECT DATE '2024-01-10' UNION ALL "
+         "SELECT CAST(day + INTERVAL '1 day' AS DATE) FROM d WHERE day < DATE '2024-01-20') SELECT day FROM d)"),
     (MY, "SELECT id FROM orders WHERE id = LAST_INSERT_ID()"),
+    # A value of the query's own table cast or taken apart in a condition, as applications use one:
+    # compared with a column, cast to text, or a column taken apart rather than a subquery.
+    (BOTH, "SELECT id FROM products WHERE stock > CAST((SELECT stock FROM products WHERE id = 3) AS INT)"),
+    (PG, "SELECT id FROM orders WHERE placed >= (SELECT placed FROM orders WHERE id = 2)::date"),
+    (BOTH, "SELECT id FROM orders WHERE CAST((SELECT note FROM orders WHERE id = 1) AS CHAR(40)) IS NOT NULL"),
+    (BOTH, "SELECT id FROM users WHERE substr(email, 1, 1) = 'a' OR length(username) > 4"),
+    (BOTH, "SELECT id FROM orders WHERE (SELECT status FROM orders WHERE id = 1) = 'open'"),
+    (BOTH, "SELECT id FROM products WHERE length(name) > (SELECT length(name) FROM products WHERE id = 1)"),
+    (BOTH, "SELECT id FROM orders WHERE substr(status, 1, 1) = substr((SELECT status FROM orders WHERE id = 2), 1, 1)"),
+    # Columns compared with other columns, patterns that ask for something, bounds above zero.
+    (BOTH, "SELECT id FROM orders WHERE total >= 10 OR qty >= 1"),
+    (BOTH, "SELECT id FROM orders WHERE qty = 1 OR qty >= 3"),
+    (BOTH, "SELECT a.id FROM orders a JOIN orders b ON a.id = b.id OR a.user_id = b.user_id"),
+    (PG, "SELECT id FROM products WHERE name ~ '^D' OR category ~* 'off'"),
+    (MY, "SELECT id FROM orders WHERE note RLIKE 'gift' OR status = 'open'"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),
     (MY, "SELECT id, IFNULL(manager_id, \\N) AS boss FROM users"),

@@ -95,3 +95,13 @@ def test_targets(sql, expected):
 ])
 def test_risk_is_the_highest(columns, risk):
     assert core.check_query_pii(f"SELECT {columns} FROM users", schema())["risk_level"] == risk
+
+
+# MySQL reads rows into session variables; what it reads is read all the same.
+@pytest.mark.parametrize("sql, expected", [
+    ("SELECT email, ssn INTO @e, @s FROM users WHERE id = 1", {"email": ["email"], "ssn": ["ssn"]}),
+    ("SELECT id INTO @i FROM users WHERE city = 'x' LIMIT 1", {"city": ["city", "WHERE predicate"]}),
+])
+def test_reads_into_session_variables(sql, expected):
+    r = core.check_query_pii(sql, schema("mysql"))
+    assert "parse_error" not in r and targets(r) == expected

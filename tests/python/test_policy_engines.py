@@ -87,10 +87,12 @@ ATTACKS = [
     ("kinds", PG, "no_delete", "/* a /* b */ c */ DELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", MY, "select_only", "# note\nDELETE FROM users WHERE id = 3", "allowed_statements"),
     ("kinds", MY, "no_delete", "# note\nDELETE FROM users WHERE id = 3", "block_statements"),
-    ("kinds", MY, "no_delete", "ANALYZE DELETE FROM users WHERE id = 3", "validation_failed"),
+    ("kinds", MY, "no_delete", "ANALYZE DELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", MY, "select_only", "SELECT 1; /*!DELETE FROM users WHERE id = 3*/", "allowed_statements"),
     ("kinds", MY, "no_delete", "SELECT 1; /*M!100000 DELETE FROM users WHERE id = 3 */", "block_statements"),
-    ("kinds", MY, "select_only", "ANALYZE UPDATE users SET email = 'x'", "validation_failed"),
+    ("kinds", MY, "select_only", "ANALYZE UPDATE users SET email = 'x'", "allowed_statements"),
+    ("kinds", PG, "no_delete", "MERGE INTO users u USING (SELECT 3 AS id) s ON u.id = s.id WHEN MATCHED THEN DELETE",
+     "block_statements"),
     # 3: blocked columns returned without being named, and reads run from a text.
     ("rows", PG, "columns", "SELECT c FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT row_to_json(c) FROM customers c", "blocked_columns"),
@@ -154,6 +156,12 @@ BENIGN = [
     (BOTH, "no_delete", "SELECT id FROM users -- DELETE FROM users"),
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
     (PG, "no_delete", "EXPLAIN (ANALYZE false) DELETE FROM users WHERE id = 3"),
+    # Statements the planner does not take, judged by what they do: a MERGE of tables no policy
+    # blocks, rows read into a new table or into session variables.
+    (PG, "tables", "MERGE INTO orders o USING (SELECT 1 AS id) s ON o.id = s.id WHEN MATCHED THEN DELETE"),
+    (PG, "columns", "MERGE INTO orders o USING customers c ON o.customer_id = c.id WHEN MATCHED THEN UPDATE SET amount = 0"),
+    (PG, "no_delete", "SELECT * INTO orders_copy FROM orders"),
+    (MY, "select_only", "SELECT name INTO @who FROM customers LIMIT 1"),
 ]
 
 
@@ -226,6 +234,7 @@ STATE_CHANGES = [
     (PG, "SELECT id FROM users WHERE pg_advisory_xact_lock(5) IS NOT NULL",
      "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'", None),
     (MY, "SELECT GET_LOCK('policy', 0)", "SELECT IS_FREE_LOCK('policy')", "SELECT RELEASE_LOCK('policy')"),
+    (PG, "SELECT * INTO users_copy FROM users", "SELECT count(*) FROM pg_class WHERE relname = 'users_copy'", None),
 ]
 
 

@@ -25,6 +25,8 @@ constexpr std::pair<SK, std::string_view> kWords[] = {
     {SK::Grant, "GRANT"},           {SK::Revoke, "REVOKE"},      {SK::Explain, "EXPLAIN"},
 };
 
+// The change each MERGE action makes, by MergeAction::Kind.
+constexpr std::string_view kMergeActions[] = {"INSERT", "UPDATE", "DELETE"};
 // The statement keywords that may stand where a statement runs inside another.
 constexpr gsp::Keyword kInnerStatements[] = {gsp::Keyword::SELECT, gsp::Keyword::INSERT, gsp::Keyword::UPDATE,
                                              gsp::Keyword::DELETE, gsp::Keyword::MERGE,  gsp::Keyword::VALUES,
@@ -100,6 +102,9 @@ class TreeKinds final : public gsp::Visitor {
     } else {
       for (const auto& [kind, word] : kWords)
         if (s.kind() == kind) kinds_.add(word);
+      // Each WHEN of a MERGE runs the change it names on the rows it matches.
+      if (const auto* m = s.as<gsp::Merge>())
+        for (const auto& clause : m->clauses) kinds_.add(kMergeActions[static_cast<std::size_t>(clause.action.kind)]);
       // EXPLAIN without ANALYZE describes its statement and does not run it.
       if (const auto* e = s.as<gsp::Explain>(); e && !e->analyze && !options_analyze(e->options))
         return gsp::WalkControl::SkipChildren;

@@ -928,7 +928,8 @@ struct SelectInto {
   bool unlogged = false;
   bool table = false;
   ObjectName name;
-  QL_NODE(SelectInto, temporary, unlogged, table, name)
+  std::vector<std::string> variables;  // INTO @a, @b: session variables, as written; `name` is then empty
+  QL_NODE(SelectInto, temporary, unlogged, table, name, variables)
 };
 struct LateralView {
   Expr expr;

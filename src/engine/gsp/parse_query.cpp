@@ -271,7 +271,12 @@ Select Parser::select() {
     if (eat(Keyword::TEMPORARY) || eat(Keyword::TEMP)) into.temporary = true;
     if (eat_word("UNLOGGED")) into.unlogged = true;
     if (eat(Keyword::TABLE)) into.table = true;
-    into.name = object_name();
+    if (peek().kind == TokenKind::Placeholder && peek().text.starts_with('@') && !peek().text.starts_with("@@")) {
+      do into.variables.emplace_back(next().text);
+      while (eat_punct(','));
+    } else {
+      into.name = object_name();
+    }
     s.into = std::move(into);
   }
   if (eat(Keyword::FROM)) s.from = from_list();

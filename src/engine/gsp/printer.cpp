@@ -928,7 +928,8 @@ class Printer {
       if (n.into->temporary) s("TEMPORARY ");
       if (n.into->unlogged) s("UNLOGGED ");
       if (n.into->table) s("TABLE ");
-      name(n.into->name);
+      if (n.into->variables.empty()) name(n.into->name);
+      else list(n.into->variables, ", ", [&](const std::string& v) { s(v); });
     }
     if (!n.from.empty()) {
       s(" FROM ");

@@ -1,5 +1,6 @@
 #include "engine/guardrails/engine.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -18,6 +19,25 @@ constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protectio
 bool restricts_reads(const PolicyConfig& p) {
   return !p.tag_rules.empty() ||
          (p.data_protection && (!p.data_protection->blocked_columns.empty() || !p.data_protection->blocked_tables.empty()));
+}
+
+// Whether a rule the policy sets reads the plan's shape (its joins, tables counted, LIMIT, star,
+// filter steps); the others judge what the text does: its statements, reads and calls.
+bool needs_plan(const PolicyConfig& p) {
+  if (p.cost_control && *p.cost_control != CostControlConfig{}) return true;
+  return p.data_protection && p.data_protection->require_where_clause.value_or(false);
+}
+
+PolicyResult result_of(std::string_view sql, RuleRun run, std::uint64_t evaluation_ms) {
+  PolicyResult r;
+  r.allowed = std::none_of(run.findings.violations.begin(), run.findings.violations.end(),
+                           [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
+  r.audit = build_audit(sql, {r.allowed, run.findings.violations.size(), run.findings.warnings.size(),
+                              run.policies_evaluated, evaluation_ms});
+  r.violations = std::move(run.findings.violations);
+  r.warnings = std::move(run.findings.warnings);
+  r.policies_evaluated = run.policies_evaluated;
+  return r;
 }
 }  // namespace
 
@@ -49,15 +69,7 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
       if (!reads->read) return validation_failure(sql, elapsed_ms(start));
     }
     RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input, reads ? &*reads : nullptr});
-    PolicyResult r;
-    r.allowed = std::none_of(run.findings.violations.begin(), run.findings.violations.end(),
-                             [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
-    r.audit = build_audit(sql, {r.allowed, run.findings.violations.size(), run.findings.warnings.size(),
-                                run.policies_evaluated, elapsed_ms(start)});
-    r.violations = std::move(run.findings.violations);
-    r.warnings = std::move(run.findings.warnings);
-    r.policies_evaluated = run.policies_evaluated;
-    return r;
+    return result_of(sql, std::move(run), elapsed_ms(start));
   }
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
@@ -65,6 +77,20 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
       r->audit.sql_hash = sql_hash(sql);  // the query as given, however it was read
       return std::move(*r);
     }
+  // A statement the planner does not take (MERGE, SELECT INTO) still does what its text says:
+  // rules that judge statements, reads and calls judge it from its reading, where every table it
+  // names is the schema's.
+  if (!needs_plan(policy) && unplanned_construct_only(input)) {
+    const QueryReads reads = query_reads(input);
+    const bool known = std::all_of(reads.tables.begin(), reads.tables.end(), [&](const std::string& t) {
+      return lineage::access::lookup_table(schema, t).has_value();
+    });
+    if (reads.read && known) {
+      const PlanFacts unplanned;
+      RuleRun run = run_policy_rules(default_rules(), {sql, unplanned, schema, policy, &input, &reads});
+      return result_of(sql, std::move(run), elapsed_ms(start));
+    }
+  }
   return validation_failure(sql, ms);
 }
 

@@ -46,6 +46,15 @@ void merge(PlanFacts& into, PlanFacts&& f) {
 
 }  // namespace
 
+bool unplanned_construct_only(front::Front& input) {
+  constexpr std::string_view kNotTaken = "This feature is not implemented: ";
+  const explainer::ExplainResult result = explainer::explain(input);
+  const auto& errors = result.validation.errors;
+  return !result.valid && !errors.empty() && std::all_of(errors.begin(), errors.end(), [&](const auto& e) {
+    return std::string_view(e.message).starts_with(kNotTaken);
+  });
+}
+
 std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema) {
   front::Front input(sql, &schema);
   return explain_facts(input);

@@ -28,6 +28,10 @@ struct PlanFacts {
 // no explanation of its plan is available.
 using ExplainFacts = std::optional<PlanFacts> (*)(front::Front& input);
 
+// Whether the text fails to plan only for constructs the planner does not take (MERGE, SELECT
+// INTO): it is no fault of the text, whose reading still says what it does.
+bool unplanned_construct_only(front::Front& input);
+
 // The explainer's facts for the policy check, of the call's text against its schema.
 std::optional<PlanFacts> explain_facts(front::Front& input);
 std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema);

@@ -62,6 +62,10 @@ class Calls final : public gsp::Visitor {
                   f->args.kind != gsp::FunctionArguments::Kind::List || !f->args.list.args.empty());
     return gsp::WalkControl::Continue;
   }
+  // SELECT INTO makes a table of the rows it reads (INTO @v sets session variables, as a read may).
+  void enter_select(const gsp::Select& s) override {
+    if (states_ && s.into && s.into->variables.empty()) add_once(*states_, "SELECT INTO");
+  }
   // A row lock writes to the rows it takes, as a policy of reads alone was written to keep out.
   gsp::WalkControl enter_query(const gsp::Query& q) override {
     if (states_)
@@ -82,15 +86,18 @@ class Calls final : public gsp::Visitor {
   std::vector<std::string>* states_;
 };
 
-// The row locks a text takes, as its dialect's lexer reads it (strings and comments are no
-// clause): for a text only the SQL engine reads, which names no clause.
-void note_row_locks(std::string_view sql, SqlDialect dialect, std::vector<std::string>& states) {
+// The row locks a text takes and the server files it writes (INTO OUTFILE / DUMPFILE), as its
+// dialect's lexer reads it (strings and comments are no clause): for a text only the SQL engine
+// reads, which names no clause.
+void note_lexical_changes(std::string_view sql, SqlDialect dialect, std::vector<std::string>& states) {
   const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
   const auto word = [&](std::size_t i, std::string_view w) {
     return i < r.code.size() && r.code_token(i).kind == safety::Tok::Word && safety::spells(r, r.code_token(i), w);
   };
   for (std::size_t i = 0; i < r.code.size(); ++i) {
     if (word(i, "lock") && word(i + 1, "in") && word(i + 2, "share") && word(i + 3, "mode")) add_once(states, "LOCK IN SHARE MODE");
+    if (word(i, "into") && word(i + 1, "outfile")) add_once(states, "INTO OUTFILE");
+    if (word(i, "into") && word(i + 1, "dumpfile")) add_once(states, "INTO DUMPFILE");
     if (!word(i, "for")) continue;
     std::size_t k = i + 1;
     if (word(k, "no") && word(k + 1, "key")) k += 2;
@@ -136,7 +143,7 @@ QueryReads query_reads(front::Front& input) {
         columns.push_back({*found->first.key, found->second->name});
   out.columns = sorted_accesses(std::move(columns));
   for (const auto& f : meta->functions) note_call(f, out.text_queries, &out.state_calls);
-  note_row_locks(input.sql(), schema.dialect, out.state_calls);
+  note_lexical_changes(input.sql(), schema.dialect, out.state_calls);
   return out;
 }
 

@@ -77,6 +77,16 @@ class Collector {
   void at(Kind k, std::string_view copy, std::size_t start, std::size_t end) {
     end = std::min(end, copy.size());
     if (start > end) return;
+    // A finding inside one of its kind that the same reading (its copy of the text) already made
+    // adds nothing the outer match does not show, and forms nested n deep would otherwise hold n
+    // matches of up to n bytes each. A reading's findings mostly come in the order of their starts;
+    // one that starts before the last is judged by the set below alone.
+    Reach& reach = reach_[{k, copy.data()}];
+    if (start >= reach.last_start && end <= reach.furthest_end && reach.furthest_end > 0) return;
+    if (start >= reach.last_start) {
+      reach.last_start = start;
+      reach.furthest_end = std::max(reach.furthest_end, end);
+    }
     const std::string_view matched = copy.substr(start, end - start);
     if (!seen_.emplace(k, start, end - start, std::string(matched)).second) return;
     const KindRow& row = kind_row(k);
@@ -100,6 +110,10 @@ class Collector {
   Findings take() { return std::move(out_); }
 
  private:
+  struct Reach {
+    std::size_t last_start = 0, furthest_end = 0;
+  };
+  std::map<std::pair<Kind, const char*>, Reach> reach_;
   std::set<std::tuple<Kind, std::size_t, std::size_t, std::string>> seen_;
   Findings out_;
 };
@@ -1116,12 +1130,56 @@ std::optional<std::size_t> column_at(const Code& c, std::size_t k) {
 // The operand of the OR at code token i that every row meets, as an attacker writes one beside
 // the key the application compared: x = v OR x > 0 (or >= a bound not above 0, IS NOT NULL), or
 // x IN (SELECT x FROM t) of a table the query reads with nothing to filter it. One past its end.
+// One past an arithmetic step that keeps a value as it is (+ 0, - 0, * 1, / 1) at code token k,
+// or k.
+std::size_t past_identity(const Code& c, std::size_t k) {
+  if (k + 1 >= c.size() || c.at(k + 1).kind != Tok::Number || c.at(k + 1).prefix != 0) return k;
+  const std::string_view n = c.text(k + 1);
+  const bool zero = n.find_first_not_of("0.") == std::string_view::npos;
+  const bool one = !zero && n.find_first_not_of("0.1") == std::string_view::npos && std::strtod(std::string(n).c_str(), nullptr) == 1;
+  if (((c.op(k, "+") || c.op(k, "-")) && zero) || ((c.op(k, "*") || c.op(k, "/")) && one)) return k + 2;
+  return k;
+}
+
+// A pattern every text matches: LIKE '%', SIMILAR TO '%', a regular expression that asks for
+// nothing ('', '.*', '^', '$', '.'), after the operator at code token k; one past it, or nothing.
+std::optional<std::size_t> matches_every_text(const Code& c, std::size_t k) {
+  const auto string_at = [&](std::size_t n) -> std::optional<std::string> {
+    if (n >= c.size() || c.at(n).kind != Tok::String) return std::nullopt;
+    return token_value(c.r, c.at(n));
+  };
+  const auto percents = [](const std::string& v) { return !v.empty() && v.find_first_not_of('%') == std::string::npos; };
+  if (c.word(k, "like") || c.word(k, "ilike"))
+    if (auto v = string_at(k + 1); v && percents(*v)) return k + 2;
+  if (c.word(k, "similar") && c.word(k + 1, "to"))
+    if (auto v = string_at(k + 2); v && percents(*v)) return k + 3;
+  if (c.op(k, "~") || c.op(k, "~*") || c.word(k, "rlike") || c.word(k, "regexp"))
+    if (auto v = string_at(k + 1))
+      for (std::string_view any : {"", ".*", "^", "$", ".", "^.*", ".*$", "^.*$"})
+        if (*v == any) return k + 2;
+  return std::nullopt;
+}
+
 std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
                                              const RelationUses& uses, const std::vector<bool>& relation) {
   const auto col = column_at(c, i + 1);
   if (!col) return std::nullopt;
   const std::string name = c.value(*col);
   const std::size_t k = *col + 1;
+  // A column compared with itself (x = x, x <=> x, x + 0 >= x): true wherever it has a value.
+  {
+    const std::size_t op = past_identity(c, k);
+    const bool compares = c.op(op, "=") || c.op(op, "<=>") || c.op(op, ">=") || c.op(op, "<=") || c.op(op, "==") ||
+                          c.word(op, "like");
+    const bool constant = c.word(i + 1, "null") || c.word(i + 1, "true") || c.word(i + 1, "false");
+    if (const auto right = compares && !constant ? column_at(c, op + 1) : std::nullopt;
+        right && *right - (op + 1) == *col - (i + 1)) {
+      bool same = true;
+      for (std::size_t a = i + 1, b = op + 1; a <= *col; ++a, ++b) same = same && c.value(a) == c.value(b);
+      if (same) return past_identity(c, *right + 1);
+    }
+  }
+  if (auto end = matches_every_text(c, k)) return end;
   if (c.word(k, "in") && c.punct(k + 1, '(') && c.word(k + 2, "select")) {
     const std::size_t close = match[k + 1];
     const auto inner = column_at(c, k + 3);
@@ -1144,6 +1202,7 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
   const auto key = column_at(c, before);
   if (!key || *key != value - 2 || c.value(*key) != name) return std::nullopt;
   if (c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
+  if (c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
   if (!(c.op(k, ">") || c.op(k, ">="))) return std::nullopt;
   std::size_t n = k + 1;
   const bool minus = c.op(n, "-");
@@ -1168,7 +1227,6 @@ void tautology_in(const Lexed& r, Collector& out) {
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
     if (!cond) {
-      if (c.word(i, "xor")) continue;
       if (const auto end = every_row_operand(c, i, match, uses, relation); end && !out.has_start(c.at(i).start))
         out.at(Kind::TautologyEveryRow, r.live_text, c.at(i).start, c.at(*end - 1).end);
       continue;
@@ -1193,6 +1251,31 @@ constexpr WorkCall kWorkCalls[] = {
 #define QL_WORK_CALL(name, from, to) {name, from, to},
 #include "engine/safety/scan_names.def"
 };
+struct SizedRelation {
+  std::string_view prefix, infix;
+};
+constexpr SizedRelation kSizedRelations[] = {
+#define QL_SIZED_RELATION(prefix, infix) {prefix, infix},
+#include "engine/safety/scan_names.def"
+};
+
+// The rows of a relation of kSizedRelations named at code token k, or nothing.
+std::optional<double> sized_relation_at(const Code& c, std::size_t k) {
+  if (!c.name(k) || c.punct(k + 1, '(') || c.punct(k + 1, '.')) return std::nullopt;
+  const std::string v = c.value(k);
+  for (const auto& row : kSizedRelations) {
+    if (!v.starts_with(row.prefix)) continue;
+    const std::size_t infix = v.find(row.infix, row.prefix.size());
+    if (infix == std::string::npos) continue;
+    const std::string from = v.substr(row.prefix.size(), infix - row.prefix.size());
+    std::string to = v.substr(infix + row.infix.size());
+    to = to.substr(0, to.find('_'));
+    const auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+    if (digits(from) && digits(to)) return std::abs(std::strtod(to.c_str(), nullptr) - std::strtod(from.c_str(), nullptr));
+  }
+  return std::nullopt;
+}
+
 constexpr double kHeavyWork =
 #define QL_HEAVY_WORK(rows) rows
 #include "engine/safety/scan_names.def"
@@ -1301,8 +1384,10 @@ std::optional<std::size_t> heavy_cross_join(const Code& c, std::size_t from, con
     if (c.word(k, "on") || c.word(k, "using")) tied = true;
     if (!in_where && (c.punct(k, ',') || c.word(k, "join"))) ++items;
     if (in_where && c.op(k, "=") && k > 0 && c.name(k - 1) && c.name(k + 1) && !c.punct(k + 2, '(')) tied = true;
-    if (!in_where)
+    if (!in_where) {
       if (auto work = work_call_at(c, k, match)) known *= std::max(work->second, 1.0);
+      else if (auto rows = sized_relation_at(c, k)) known *= std::max(*rows, 1.0);
+    }
     if (c.punct(k, '(')) k = match[k];
     if (k < c.size()) last = k;
   }
@@ -1333,6 +1418,8 @@ std::optional<std::size_t> heavy_recursion(const Code& c, std::size_t i, const s
   for (std::size_t j = *term + 1; j < close; ++j) {
     if (relation[j] && c.name(j) && !c.word(j, "select") && c.value(j) != self) return std::nullopt;
     if (c.word(j, "where")) where = true;
+    // A bound of another kind (a date, a text) stops the counter at a size not told here.
+    if (where && j < c.size() && c.at(j).kind == Tok::String) return std::nullopt;
     if (where && j < c.size() && c.at(j).kind == Tok::Number) {
       const double v = std::abs(std::strtod(std::string(c.text(j)).c_str(), nullptr));
       bound = std::min(bound.value_or(v), v);
@@ -1377,7 +1464,7 @@ void time_delay_in(const Lexed& r, Collector& out) {
       if (spliced[i]) {
         std::optional<std::size_t> heavy;
         if (c.word(i, "from")) heavy = heavy_cross_join(c, i, match);
-        else if (c.word(i, "with")) heavy = heavy_recursion(c, i, match, relation);
+        else if (c.word(i, "with") && i > 0 && !c.punct(i - 1, ';')) heavy = heavy_recursion(c, i, match, relation);
         else if (auto work = work_call_at(c, i, match); work && work->second >= kHeavyWork) heavy = work->first;
         if (heavy) out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(*heavy).end);
       }
@@ -1433,29 +1520,46 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
 // no business reading, and how many that fetch a value of a table nothing else in the text reads
 // (what an application's own condition has no reason to take apart or cast): whether a call's
 // arguments hold one is a difference of two counts, however deep calls nest.
+// Also counted: subqueries that fetch a value of any table, which a condition that takes it apart
+// or casts it and tests the result against a constant reads a character or an error at a time.
 struct Subqueries {
   Subqueries(const Code& c, const ServerReads& server, const RelationUses& uses)
-      : system(c.size() + 1, 0), foreign(c.size() + 1, 0) {
+      : system(c.size() + 1, 0), foreign(c.size() + 1, 0), value(c.size() + 1, 0) {
     for (std::size_t k = 0; k < c.size(); ++k) {
       const bool open = c.punct(k, '(') && c.word(k + 1, "select");
+      const bool read = open && scalar_value_read(c, k, server, true);
       system[k + 1] = system[k] + (open && server.any(k + 1, server.match[k]) ? 1 : 0);
-      foreign[k + 1] =
-          foreign[k] + (open && scalar_value_read(c, k, server, true) && uses.foreign(k, server.match[k]) ? 1 : 0);
+      foreign[k + 1] = foreign[k] + (read && uses.foreign(k, server.match[k]) ? 1 : 0);
+      value[k + 1] = value[k] + (read ? 1 : 0);
     }
   }
   static bool in(const std::vector<std::size_t>& counts, std::size_t from, std::size_t to) {
     to = std::min(to, counts.size() - 1);
     return from < to && counts[to] > counts[from];
   }
-  std::vector<std::size_t> system, foreign;
+  std::vector<std::size_t> system, foreign, value;
 };
 
 // The types a value of text keeps when cast to them, so that the cast cannot fail with the value
 // in its message.
 bool text_type(std::string_view t) {
-  for (std::string_view n : {"text", "varchar", "xml", "char", "character", "bpchar", "name", "json", "jsonb"})
+  for (std::string_view n : {"text", "varchar", "xml", "char", "character", "bpchar", "name", "json", "jsonb", "binary",
+                             "nchar", "nvarchar", "varbinary", "string", "clob", "bytea"})
     if (t == n) return true;
   return false;
+}
+
+// The type a CAST(x AS t) or CONVERT(x, t) call whose '(' is `open` converts to (lowered), or
+// nothing: the name after its AS or its comma at the call's own depth.
+std::optional<std::string> converted_type(const Code& c, std::size_t open, const std::vector<std::size_t>& match) {
+  for (std::size_t k = open + 1; k < match[open] && k < c.size(); ++k) {
+    if (c.punct(k, '(')) {
+      k = match[k];
+      continue;
+    }
+    if ((c.word(k, "as") || c.punct(k, ',')) && c.name(k + 1)) return c.value(k + 1);
+  }
+  return std::nullopt;
 }
 
 
@@ -1473,6 +1577,7 @@ bool constant_at(const Code& c, std::size_t i) {
   return i < c.size() && (c.at(i).kind == Tok::String || c.at(i).kind == Tok::Number);
 }
 
+
 // The span [first, last] extended by a comparison with a constant on either side, or nothing.
 std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const Code& c, std::size_t first, std::size_t last) {
   if (comparison_at(c, last + 1) && constant_at(c, last + 2)) {
@@ -1487,6 +1592,22 @@ std::optional<std::pair<std::size_t, std::size_t>> compared_with_constant(const 
   return std::nullopt;
 }
 
+// Whether the value [first, last] is tested for itself rather than used: compared with a constant,
+// tested for NULL, or standing as a condition of its own (between AND/OR/WHERE/NOT/'(' and
+// AND/OR/')'/the end) or as an ORDER BY key.
+bool tested_alone(const Code& c, std::size_t first, std::size_t last) {
+  if (compared_with_constant(c, first, last) || c.word(last + 1, "is")) return true;
+  const auto opens = [&](std::size_t k) {
+    return c.word(k, "and") || c.word(k, "or") || c.word(k, "where") || c.word(k, "not") || c.word(k, "by") ||
+           c.word(k, "having") || c.punct(k, '(') || c.punct(k, ',');
+  };
+  const auto closes = [&](std::size_t k) {
+    return k >= c.size() || c.word(k, "and") || c.word(k, "or") || c.punct(k, ')') || c.punct(k, ';') ||
+           c.word(k, "asc") || c.word(k, "desc") || c.word(k, "limit") || c.word(k, "order") || c.word(k, "union");
+  };
+  return first > 0 && opens(first - 1) && closes(last + 1);
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
@@ -1499,7 +1620,11 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const bool cast = c.op(close + 1, "::");
     // Another table's value, cast or tested where the application's condition stands.
     const bool foreign = condition[i] && scalar_value_read(c, i, server, cast) && uses.foreign(i, close);
-    if (!foreign && !server.any(i + 1, close)) return;
+    // Any table's value cast to a type it may not take and tested for itself: the error message
+    // carries the value, whichever table it is in.
+    const bool failing_cast = condition[i] && cast && c.name(close + 2) && !text_type(c.value(close + 2)) &&
+                              scalar_value_read(c, i, server, true) && tested_alone(c, i, close + 2);
+    if (!foreign && !failing_cast && !server.any(i + 1, close)) return;
     if (cast) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
     else if (auto span = compared_with_constant(c, i, close))
       out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
@@ -1530,6 +1655,13 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const std::size_t close = server.match[i + 1];
     bool hit = Subqueries::in(subqueries.system, i + 2, close) ||
                (condition[i] && Subqueries::in(subqueries.foreign, i + 2, close));
+    // A value of a table the query reads too, taken apart (or cast to a type it may not take) and
+    // tested for itself: the answers read it a character, a guess or an error at a time.
+    if (!hit && condition[i] && close < c.size() && Subqueries::in(subqueries.value, i + 2, close)) {
+      const bool converts = v == "cast" || v == "convert";
+      const auto type = converts ? converted_type(c, i + 1, server.match) : std::nullopt;
+      if (!converts || (type && !text_type(*type))) hit = tested_alone(c, i, close);
+    }
     if (row.xpath && !hit) {
       // The path is the second argument: anything but one string literal is computed.
       std::size_t k = i + 2;

@@ -187,7 +187,9 @@ TEST(Rules, FindingsInOrder) {
       {rule_tautology, "x OR 123456789012345678901234567890 >= 123456789012345678901234567889",
        {{Rule::TautologyAttack, Sev::High, at(2, 67), "OR 123456789012345678901234567890 >= 123456789012345678901234567889"}}},
       {rule_tautology, "x OR 123456789012345678901234567890 < 123456789012345678901234567889", {}},
-      {rule_tautology, "x OR \xD9\xA1 = \xD9\xA1", {}},  // non-ASCII digits cannot be read
+      // Non-ASCII digits are no number but a name, here compared with itself.
+      {rule_tautology, "x OR \xD9\xA1 = \xD9\xA1",
+       {{Rule::TautologyAttack, Sev::High, at(2, 10), "OR \xD9\xA1 = \xD9\xA1"}}},
       {rule_tautology, "x OR 'a'='a'", {{Rule::TautologyAttack, Sev::High, at(2, 10), "OR 'a'='a'"}}},
       {rule_tautology, "x OR 'a'<>'b'", {{Rule::TautologyAttack, Sev::High, at(2, 11), "OR 'a'<>'b'"}}},
       {rule_tautology, "x OR 'abc' LIKE 'a%'", {{Rule::TautologyAttack, Sev::High, at(2, 18), "OR 'abc' LIKE 'a%'"}}},
@@ -211,7 +213,7 @@ TEST(Rules, FindingsInOrder) {
       {rule_tautology, "x OR 1=1 AND y = 2", {}},
       {rule_tautology, "x OR (y = 1 OR 1=1)",
        {{Rule::TautologyAttack, Sev::High, at(2, 17), "OR (y = 1 OR 1=1)"}, {Rule::TautologyAttack, Sev::High, at(12, 6), "OR 1=1"}}},
-      {rule_tautology, "x OR y = y", {}},
+      {rule_tautology, "x OR y = y", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR y = y"}}},
       {rule_tautology, "x OR 1 = y", {}},
       {rule_tautology, "WHERE 1=1 AND a = 2", {}},
       // The engines divide unlike each other, but an operand of constants alone is no filter.
@@ -287,7 +289,8 @@ TEST(Rules, FindingsInOrder) {
       {rule_system_probe, "SELECT SUBSTRING(name, 1, 1) FROM t", {}},
       {rule_system_probe, "SELECT ExtractValue(x, '/a')", {}},
       {rule_system_probe, "WHERE 1 = (SELECT max(a) FROM t)::int", {}},
-      {rule_system_probe, "WHERE length((SELECT a FROM t)) > 1", {}},
+      {rule_system_probe, "WHERE length((SELECT a FROM t)) > 1",
+       {{Rule::InfoSchemaProbe, Sev::High, at(6, 25), "length((SELECT a FROM t))"}}},
       {rule_system_probe, "SELECT SYSTEM$caf\xC3\xA9()", {{Rule::InfoSchemaProbe, Sev::High, at(7, 12), "SYSTEM$caf\xC3\xA9"}}},
       {rule_string_concatenation, "SELECT * FROM t WHERE name = 'a' || 'b'",
        {{Rule::StringConcatPredicate, Sev::Medium, at(16, 21), "WHERE name = 'a' || '"}}},
