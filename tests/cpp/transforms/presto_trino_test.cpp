@@ -20,7 +20,7 @@ TEST(PrestoNodes, DivisionLikeAndAggregation) {
       {T::MySQL, T::Presto, "SELECT 7 / 2, CAST(a AS DOUBLE) / 2, (a / b) / c, a DIV b FROM t",
        // MySQL's division by zero is NULL, Presto's an error: the divisors are guarded.
        "SELECT CAST(7 AS DOUBLE) / NULLIF(2, 0), CAST(CAST(a AS DOUBLE) AS DOUBLE) / NULLIF(2, 0), "
-       "CAST((CAST(a AS DOUBLE) / NULLIF(b, 0)) AS DOUBLE) / NULLIF(c, 0), CAST(TRUNCATE(CAST(a AS DOUBLE) / b) AS "
+       "CAST((CAST(a AS DOUBLE) / NULLIF(b, 0)) AS DOUBLE) / NULLIF(c, 0), CAST(TRUNCATE(CAST(a AS DOUBLE) / NULLIF(b, 0)) AS "
        "INTEGER) FROM t"},
       {T::Presto, T::Presto, "SELECT 7 / 2", "SELECT 7 / 2"},
       {T::MySQL, T::Presto, "SELECT a ILIKE 'x%', IFNULL(a, b), GROUP_CONCAT(x SEPARATOR '-'), GROUP_CONCAT(y) FROM t",

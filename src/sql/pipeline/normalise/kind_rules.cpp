@@ -2618,9 +2618,12 @@ Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   return run_action(Action::DivisionNullIfZero, node, pair);
 }
 
-bool is_nullif(const Expression& e) {
+// A divisor that needs no guard: one guarded already, or a number written other than zero.
+bool needs_no_zero_guard(const Expression& e) {
   const Function* f = e.get_if<Kind::Function>();
-  return f && upper(f->name) == "NULLIF";
+  if (f && upper(f->name) == "NULLIF") return true;
+  const CompactText* n = number_text(e);
+  return n && std::string_view(*n).find_first_of("123456789") < std::string_view(*n).find_first_of("eE");
 }
 
 // A remainder or whole quotient by zero fails where a division does, and gives NULL where it
@@ -2628,7 +2631,7 @@ bool is_nullif(const Expression& e) {
 Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
   if (!division_by_zero_guarded(pair)) return Outcome::decline();
   BinaryOp& m = node.get<Kind::Mod>();
-  if (is_nullif(m.right)) return Outcome::decline();
+  if (needs_no_zero_guard(m.right)) return Outcome::decline();
   m.right = call("NULLIF", args_of(std::move(m.right), int_lit(0)));
   return Outcome::hand_on(true);
 }
@@ -2636,7 +2639,7 @@ Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
 Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
   if (!division_by_zero_guarded(pair)) return Outcome::decline();
   BinaryFunc& q = node.get<Kind::IntDiv>();
-  if (is_nullif(q.expression)) return Outcome::decline();
+  if (needs_no_zero_guard(q.expression)) return Outcome::decline();
   q.expression = call("NULLIF", args_of(std::move(q.expression), int_lit(0)));
   return Outcome::hand_on(true);
 }
