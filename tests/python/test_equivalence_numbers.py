@@ -19,8 +19,10 @@ COLUMNS = {"i": "INTEGER", "n": "DECIMAL(10,2)", "f": "DOUBLE PRECISION"}
 SCHEMA = q.Schema.from_json(json.dumps({"tables": {"t": {"primary_key": ["id"], "columns": [
     {"name": "id", "type": "INTEGER", "nullable": False},
     *({"name": c, "type": t} for c, t in COLUMNS.items())]}}}))
+# A double's negative zero is written as a cast: the literal -0.0 reads as a decimal zero.
+NEGATIVE_ZERO = "CAST('-0' AS DOUBLE PRECISION)"
 ROWS = [(1, 3, "3.00", 3.0), (2, None, None, None), (3, -2, "2.99", 0.1), (4, 0, "3.01", 2.5),
-        (5, 1, "0.10", -3.0), (6, 4, "12345678.90", 12345678.9)]
+        (5, 1, "0.10", -3.0), (6, 4, "12345678.90", 12345678.9), (7, 0, "0.00", NEGATIVE_ZERO)]
 ENGINES = ("postgres", "duckdb")
 
 NEUTRAL = ["{x}", "{x} + 0", "0 + {x}", "{x} - 0", "{x} * 1", "1 * {x}", "{x} / 1", "{x} + 0.0", "{x} + 0.00",

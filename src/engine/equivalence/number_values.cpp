@@ -299,6 +299,8 @@ ExprPtr without_neutral_operand(const ExprPtr& node, const PlanSchema& s) {
   if (b->op == Operator::Divide && !(whole->kind() == TypeKind::Float64 && part->kind() == TypeKind::Float64))
     return nullptr;
   if (!returned_alike(*whole, *part)) return nullptr;
+  // -0.0 + 0 is +0.0, which the engines print otherwise: adding zero to a double is no identity.
+  if (b->op == Operator::Plus && part->is_float()) return nullptr;
   // The cast that only made room for the arithmetic goes with it.
   ExprPtr value = *kept;
   while (const auto* c = value->as<Cast>()) {
