@@ -900,16 +900,7 @@ ExprPtr simplify_chain(Operator op, const std::vector<ExprPtr>& operands) {
 
 ExprPtr pass_node(const ExprPtr& e);
 
-ExprPtr pass_children(const ExprPtr& e) {
-  std::vector<ExprPtr> kids = children(*e);
-  bool changed = false;
-  for (auto& k : kids) {
-    ExprPtr n = pass_node(k);
-    changed |= n != k;
-    k = std::move(n);
-  }
-  return changed ? with_new_children(*e, kids) : e;
-}
+ExprPtr pass_children(const ExprPtr& e) { return with_children_rewritten(e, pass_node); }
 
 ExprPtr pass_node(const ExprPtr& e) {
   return vernatic::maybe_grow([&]() -> ExprPtr {

@@ -267,14 +267,7 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
 
 ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
-    std::vector<ExprPtr> kids = children(*e);
-    bool changed = false;
-    for (auto& k : kids) {
-      ExprPtr n = numbers_by_value(k, s);
-      changed |= n != k;
-      k = std::move(n);
-    }
-    const ExprPtr node = changed ? with_new_children(*e, kids) : e;
+    const ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s); });
     if (ExprPtr r = compared_by_value(node, s)) return r;
     if (ExprPtr r = without_neutral_operand(node, s)) return r;
     return node;

@@ -515,14 +515,7 @@ class Forms {
 
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
     return vernatic::maybe_grow([&]() -> ExprPtr {
-      std::vector<ExprPtr> kids = children(*e);
-      bool changed = false;
-      for (auto& k : kids) {
-        ExprPtr n = expression_forms(k, s, facts);
-        changed |= n != k;
-        k = std::move(n);
-      }
-      const ExprPtr node = changed ? with_new_children(*e, kids) : e;
+      const ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
       if (facts.like_compares_as_equality)
         if (ExprPtr r = prefix_as_like(node)) return r;
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
@@ -659,14 +652,7 @@ class Forms {
           b && (b->op == Operator::IsNotDistinctFrom || b->op == Operator::IsDistinctFrom) &&
           non_nullable(b->left, s) && non_nullable(b->right, s))
         return binary(b->left, b->op == Operator::IsNotDistinctFrom ? Operator::Eq : Operator::NotEq, b->right);
-      std::vector<ExprPtr> kids = children(*e);
-      bool changed = false;
-      for (auto& k : kids) {
-        ExprPtr n = plain_comparisons(k, s);
-        changed |= n != k;
-        k = std::move(n);
-      }
-      return changed ? with_new_children(*e, kids) : e;
+      return with_children_rewritten(e, [&](const ExprPtr& k) { return plain_comparisons(k, s); });
     });
   }
 

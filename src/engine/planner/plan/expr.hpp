@@ -581,6 +581,18 @@ Result<QualifiedField> to_field(const Expr& e, const PlanSchema& schema);
 std::vector<ExprPtr> children(const Expr& e);
 // A node like `e` with `new_children` (in display order, as many as `e` has).
 ExprPtr with_new_children(const Expr& e, std::span<const ExprPtr> new_children);
+// `e` with each child replaced by `rewrite(child)`; `e` itself, shared, when none changed.
+template <class F>
+ExprPtr with_children_rewritten(const ExprPtr& e, F&& rewrite) {
+  std::vector<ExprPtr> kids = children(*e);
+  bool changed = false;
+  for (auto& k : kids) {
+    ExprPtr n = rewrite(k);
+    changed |= n != k;
+    k = std::move(n);
+  }
+  return changed ? with_new_children(*e, kids) : e;
+}
 
 enum class Recursion : std::uint8_t { Continue, SkipChildren, Stop };
 // Pre-order over `e` and its children (not into subquery plans). False when stopped.

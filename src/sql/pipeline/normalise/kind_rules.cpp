@@ -2628,20 +2628,18 @@ bool needs_no_zero_guard(const Expression& e) {
 
 // A remainder or whole quotient by zero fails where a division does, and gives NULL where it
 // does (DuckDB's too, which divides to an infinity): its divisor is guarded by the same facts.
-Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
-  if (!division_by_zero_guarded(pair)) return Outcome::decline();
-  BinaryOp& m = node.get<Kind::Mod>();
-  if (needs_no_zero_guard(m.right)) return Outcome::decline();
-  m.right = call("NULLIF", args_of(std::move(m.right), int_lit(0)));
+Outcome divisor_guarded(Expression& divisor, const Pair& pair) {
+  if (!division_by_zero_guarded(pair) || needs_no_zero_guard(divisor)) return Outcome::decline();
+  divisor = call("NULLIF", args_of(std::move(divisor), int_lit(0)));
   return Outcome::hand_on(true);
 }
 
+Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
+  return divisor_guarded(node.get<Kind::Mod>().right, pair);
+}
+
 Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
-  if (!division_by_zero_guarded(pair)) return Outcome::decline();
-  BinaryFunc& q = node.get<Kind::IntDiv>();
-  if (needs_no_zero_guard(q.expression)) return Outcome::decline();
-  q.expression = call("NULLIF", args_of(std::move(q.expression), int_lit(0)));
-  return Outcome::hand_on(true);
+  return divisor_guarded(node.get<Kind::IntDiv>().expression, pair);
 }
 
 // ---- BigQuery NUMERIC area
