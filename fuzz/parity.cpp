@@ -76,7 +76,11 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
   if ((data[0] & 1) == 0) {
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     auto session = bindings::parity_session_new(text);
-    if (session) quorlane::fuzz::result_is_text(bindings::parity_session_start(**session));
+    // Any bytes must be read safely; only a text Python can pass must give a result Python can take.
+    if (session) {
+      auto started = bindings::parity_session_start(**session);
+      if (fuzz::python_text(text)) quorlane::fuzz::result_is_text(started);
+    }
     return 0;
   }
   fuzz::Split in;
@@ -110,6 +114,6 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
     if (again || again.error() != next.error())
       fuzz::property_failed("a refused answer changed the session: " + next.error());
   }
-  quorlane::fuzz::result_is_text(action);
+  if (fuzz::python_text(in.text)) quorlane::fuzz::result_is_text(action);
   return 0;
 }
