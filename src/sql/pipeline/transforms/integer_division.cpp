@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -159,16 +158,65 @@ bool shows_fraction(const Expression& e, DialectType target) {
   return false;
 }
 
-// Operands that are no number (a text, an interval) keep their division: a cast would refuse them.
-// Nor does a difference of dates the text shows, a count of whole days the date rules wrote in the
-// target's own terms.
-bool may_be_number(const Expression& e) {
-  const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
-  if (x->is(Kind::Interval) || x->is(Kind::Null) || normalise::shows_date_or_time(*x)) return false;
-  if (const BinaryOp* d = x->get_if<Kind::Sub>())
-    return !normalise::shows_date_or_time(d->left) && !normalise::shows_date_or_time(d->right);
-  return !x->is(Kind::Literal) || normalise::number_text(*x) != nullptr;
+bool column_valued(const Expression& e);
+
+bool column_valued_child(const Expression& e) {
+  return maybe_grow([&] { return column_valued(e); });
+}
+
+bool column_valued_or_whole(const Expression& e) {
+  return e.is(Kind::Null) || column_valued_child(e) || known_integer_child(e);
+}
+
+// A value whose type is a column's, which the text does not show: a column, arithmetic over one,
+// its aggregate, window or choice, a scalar subquery of one. Other operands (calls, casts, date
+// differences) are left as written, as are the quotients the rules wrote in the target's own terms.
+bool column_valued(const Expression& e) {
+  if (e.is(Kind::Column)) return true;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return column_valued_child(p->this_);
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return column_valued_child(u->this_);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return column_valued_or_whole(op.left) && column_valued_or_whole(op.right) &&
+           (column_valued_child(op.left) || column_valued_child(op.right));
+  }
+  if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end() || e.is(Kind::Avg)) {
+    const Expression* arg = argument_of(e);
+    return arg && column_valued_child(*arg);
+  }
+  if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return column_valued_child(w->this_);
+  if (const Subquery* q = e.get_if<Kind::Subquery>()) {
+    const Expression* value = scalar_value(*q);
+    return value && column_valued_child(*value);
+  }
+  if (const Case* c = e.get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (!column_valued_or_whole(then)) return false;
+      any = any || column_valued_child(then);
+    }
+    if (c->else_) {
+      if (!column_valued_or_whole(*c->else_)) return false;
+      any = any || column_valued_child(*c->else_);
+    }
+    return any;
+  }
+  if (const VarArgFunc* v = e.get_if<Kind::Coalesce>())
+    return std::ranges::all_of(v->expressions, column_valued_or_whole) &&
+           std::ranges::any_of(v->expressions, column_valued_child);
+  if (e.is(Kind::Nvl) || e.is(Kind::IfNull)) {
+    const BinaryFunc& n = *e.get_as<BinaryFunc>();
+    return column_valued_or_whole(n.this_) && column_valued_or_whole(n.expression) &&
+           (column_valued_child(n.this_) || column_valued_child(n.expression));
+  }
+  return false;
+}
+
+// A column's quotient: each operand a column's value or a whole number the text shows.
+bool divides_columns(const BinaryOp& op) {
+  return column_valued_or_whole(op.left) && column_valued_or_whole(op.right) &&
+         (column_valued(op.left) || column_valued(op.right));
 }
 
 }  // namespace
@@ -183,9 +231,7 @@ Expression exact_division(Expression node, DialectType target) {
     op->left = cast_node(std::move(op->left), DataType(DataType::Double{}));
     return node;
   }
-  if (shows_fraction(op->left, target) || shows_fraction(op->right, target) || !may_be_number(op->left) ||
-      !may_be_number(op->right))
-    return node;
+  if (shows_fraction(op->left, target) || shows_fraction(op->right, target) || !divides_columns(*op)) return node;
   const bool decimal = dialect_semantics(target).bare_decimal_exact;
   op->left = cast_node(std::move(op->left), decimal ? DataType(DataType::Decimal{}) : DataType(DataType::Double{}));
   return node;
