@@ -1,6 +1,362 @@
 #include "base/json_events.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "base/utf8.hpp"
+
 namespace quorlane::base::json {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a number text out of the double range is below 1 in magnitude: the power of ten
+// of its first significant digit, once the exponent is applied, is negative.
+bool below_one(std::string_view number) {
+  std::size_t e = number.find_first_of("eE");
+  std::string_view mantissa = number.substr(0, e);
+  if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view t = number.substr(e + 1);
+    bool minus = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+    for (char c : t) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000'000);
+    if (minus) exponent = -exponent;
+  }
+  std::size_t point = mantissa.find('.');
+  std::string_view whole = mantissa.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+  std::int64_t place;
+  if (std::size_t j = whole.find_first_not_of('0'); j != std::string_view::npos) {
+    place = static_cast<std::int64_t>(whole.size() - j) - 1;
+  } else if (std::size_t k = fraction.find_first_not_of('0'); k != std::string_view::npos) {
+    place = -static_cast<std::int64_t>(k) - 1;
+  } else {
+    return true;  // zero
+  }
+  return place + exponent < 0;
+}
+
+}  // namespace
+
+std::string_view fault_message(Fault f) {
+  switch (f) {
+    case Fault::StringEnd: return "EOF while parsing a string";
+    case Fault::ControlCharacter: return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Fault::BadEscape: return "invalid escape";
+    case Fault::HexEnd: return "EOF while parsing a string";
+    case Fault::BadCodePoint:
+    case Fault::LoneSurrogate:
+    case Fault::SurrogateEnd:
+    case Fault::BadUtf8: return "invalid unicode code point";
+    case Fault::NumberEnd: return "EOF while parsing a value";
+    case Fault::BadNumber: return "invalid number";
+    case Fault::NumberRange: return "number out of range";
+    case Fault::LiteralEnd: return "EOF while parsing a value";
+    case Fault::BadLiteral: return "expected ident";
+  }
+  return "invalid value";
+}
+
+bool Lexer::hex4(std::uint32_t& out) {
+  out = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (p_ >= t_.size()) return fail(Fault::HexEnd, p_);
+    const char h = t_[p_];
+    std::uint32_t v;
+    if (h >= '0' && h <= '9') v = static_cast<std::uint32_t>(h - '0');
+    else if (h >= 'a' && h <= 'f') v = static_cast<std::uint32_t>(h - 'a' + 10);
+    else if (h >= 'A' && h <= 'F') v = static_cast<std::uint32_t>(h - 'A' + 10);
+    else return fail(Fault::BadEscape, p_);
+    out = out * 16 + v;
+    ++p_;
+  }
+  return true;
+}
+
+bool Lexer::string(std::string& out) {
+  ++p_;
+  for (;;) {
+    if (p_ >= t_.size()) return fail(Fault::StringEnd, p_);
+    const char c = t_[p_];
+    if (c == '"') {
+      ++p_;
+      return true;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) return fail(Fault::ControlCharacter, p_);
+    if (c != '\\') {
+      if (!rules_.utf8_only || static_cast<unsigned char>(c) < 0x80) {
+        out += c;
+        ++p_;
+        continue;
+      }
+      char32_t cp;
+      const std::size_t n = decode_utf8_at(t_, p_, cp);
+      if (n == 0) return fail(Fault::BadUtf8, p_);
+      out.append(t_.substr(p_, n));
+      p_ += n;
+      continue;
+    }
+    ++p_;
+    if (p_ >= t_.size()) return fail(Fault::StringEnd, p_);
+    const char e = t_[p_++];
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        std::uint32_t cp;
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(Fault::BadCodePoint, p_);
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          if (p_ + 1 >= t_.size() || t_[p_] != '\\' || t_[p_ + 1] != 'u') {
+            const bool ends = p_ >= t_.size() || (t_[p_] == '\\' && p_ + 1 >= t_.size());
+            return fail(ends ? Fault::SurrogateEnd : Fault::LoneSurrogate, p_);
+          }
+          p_ += 2;
+          std::uint32_t low;
+          if (!hex4(low)) return false;
+          if (low < 0xDC00 || low > 0xDFFF) return fail(Fault::BadCodePoint, p_);
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(out, static_cast<char32_t>(cp));
+        break;
+      }
+      default: return fail(Fault::BadEscape, p_ - 1);
+    }
+  }
+}
+
+bool Lexer::number(Event& out) {
+  const std::size_t start = p_;
+  const bool negative = t_[p_] == '-';
+  if (negative) ++p_;
+  if (p_ >= t_.size()) return fail(Fault::NumberEnd, p_);
+  if (!is_digit(t_[p_])) return fail(Fault::BadNumber, p_);
+  if (t_[p_] == '0' && p_ + 1 < t_.size() && is_digit(t_[p_ + 1])) {
+    ++p_;
+    return fail(Fault::BadNumber, p_);
+  }
+  while (p_ < t_.size() && is_digit(t_[p_])) ++p_;
+  bool is_float = false;
+  if (p_ < t_.size() && t_[p_] == '.') {
+    is_float = true;
+    ++p_;
+    if (p_ >= t_.size() || !is_digit(t_[p_])) return fail(Fault::BadNumber, p_);
+    while (p_ < t_.size() && is_digit(t_[p_])) ++p_;
+  }
+  if (p_ < t_.size() && (t_[p_] == 'e' || t_[p_] == 'E')) {
+    is_float = true;
+    ++p_;
+    if (p_ < t_.size() && (t_[p_] == '+' || t_[p_] == '-')) ++p_;
+    if (p_ >= t_.size() || !is_digit(t_[p_])) return fail(Fault::BadNumber, p_);
+    while (p_ < t_.size() && is_digit(t_[p_])) ++p_;
+  }
+  const std::string_view digits = t_.substr(start, p_ - start);
+  const char* last = digits.data() + digits.size();
+  if (!is_float) {
+    if (!negative) {
+      const auto r = std::from_chars(digits.data(), last, out.u);
+      if (r.ec == std::errc() && r.ptr == last) {
+        out.kind = Kind::UInt;
+        return true;
+      }
+    } else if (!rules_.negative_zero_float || digits != "-0") {
+      const auto r = std::from_chars(digits.data(), last, out.i);
+      if (r.ec == std::errc() && r.ptr == last) {
+        out.kind = Kind::Int;
+        return true;
+      }
+    }
+    // Integers beyond 64 bits are read as floating point numbers.
+  }
+  double v = 0;
+  const auto r = std::from_chars(digits.data(), last, v);
+  // Out of range is either too small (read as zero) or too large; the value left behind
+  // tells neither, so the digits decide.
+  if (r.ec == std::errc::result_out_of_range && below_one(digits)) {
+    v = negative ? -0.0 : 0.0;
+  } else if (r.ec != std::errc() || !std::isfinite(v)) {
+    return fail(Fault::NumberRange, start);
+  }
+  out.kind = Kind::Float;
+  out.f = v;
+  return true;
+}
+
+bool Lexer::literal(std::string_view word) {
+  for (const char c : word) {
+    if (p_ >= t_.size()) return fail(Fault::LiteralEnd, p_);
+    if (t_[p_] != c) return fail(Fault::BadLiteral, p_);
+    ++p_;
+  }
+  return true;
+}
+
+namespace {
+
+// A single pass over the text with an explicit stack of open containers.
+class Tokenizer {
+ public:
+  Tokenizer(Document& doc, const TokenizeRules& rules) : d_(doc), rules_(rules), lex_(doc.text, rules.lex) {}
+
+  void run() {
+    Want want = Want::Value;
+    for (;;) {
+      lex_.skip_ws();
+      const std::size_t p = lex_.pos();
+      if (want == Want::Value && open_.empty() && !d_.events.empty()) {
+        // The top-level value is complete.
+        if (!lex_.at_end()) return fail(p + 1, "trailing characters");
+        return;
+      }
+      if (lex_.at_end()) {
+        if (open_.empty() || want == Want::Value) return fail(p, "EOF while parsing a value");
+        return fail(p, d_.events[open_.back()].kind == Kind::ArrStart ? "EOF while parsing a list"
+                                                                    : "EOF while parsing an object");
+      }
+      const char c = lex_.peek();
+      switch (want) {
+        case Want::FirstElem:
+        case Want::FirstKey: {
+          const bool list = want == Want::FirstElem;
+          if (c == (list ? ']' : '}')) {
+            close(list ? Kind::ArrEnd : Kind::ObjEnd);
+            want = after_value();
+          } else {
+            want = list ? Want::Value : Want::Key;
+          }
+          continue;
+        }
+        case Want::NextElem:
+        case Want::NextMember: {
+          const bool list = want == Want::NextElem;
+          const char end = list ? ']' : '}';
+          if (c == end) {
+            close(list ? Kind::ArrEnd : Kind::ObjEnd);
+            want = after_value();
+          } else if (c == ',') {
+            lex_.advance();
+            lex_.skip_ws();
+            if (!lex_.at_end() && lex_.peek() == end) return fail(lex_.pos() + 1, "trailing comma");
+            want = list ? Want::Value : Want::Key;
+          } else {
+            return fail(p + 1, list ? "expected `,` or `]`" : "expected `,` or `}`");
+          }
+          continue;
+        }
+        case Want::Key: {
+          if (c != '"') return fail(p + 1, "key must be a string");
+          std::string key;
+          if (!lex_.string(key)) return lex_fail();
+          add(Kind::Key).s = std::move(key);
+          want = Want::Colon;
+          continue;
+        }
+        case Want::Colon:
+          if (c != ':') return fail(p + 1, "expected `:`");
+          lex_.advance();
+          want = Want::Value;
+          continue;
+        case Want::Value:
+          break;
+      }
+      // A value.
+      if (c == '[' || c == '{') {
+        if (rules_.max_depth > 0 && static_cast<int>(open_.size()) + 1 > rules_.max_depth)
+          return fail(p + 1, "recursion limit exceeded");
+        lex_.advance();
+        open_.push_back(d_.events.size());
+        add(c == '[' ? Kind::ArrStart : Kind::ObjStart);
+        want = c == '[' ? Want::FirstElem : Want::FirstKey;
+        continue;
+      }
+      if (c == '"') {
+        std::string s;
+        if (!lex_.string(s)) return lex_fail();
+        add(Kind::String).s = std::move(s);
+      } else if (c == '-' || is_digit(c)) {
+        Event n;
+        if (!lex_.number(n)) return lex_fail();
+        Event& e = add(n.kind);
+        e.u = n.u;
+        e.i = n.i;
+        e.f = n.f;
+      } else if (c == 't' || c == 'f' || c == 'n') {
+        const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+        if (!lex_.literal(word)) return lex_fail();
+        add(c == 'n' ? Kind::Null : Kind::Bool).b = c == 't';
+      } else {
+        return fail(p + 1, "expected value");
+      }
+      want = after_value();
+    }
+  }
+
+ private:
+  enum class Want { Value, FirstElem, NextElem, FirstKey, Key, Colon, NextMember };
+
+  // What may follow a complete value: the end of the text, or the next element or member
+  // of the innermost open container.
+  Want after_value() const {
+    if (open_.empty()) return Want::Value;
+    return d_.events[open_.back()].kind == Kind::ArrStart ? Want::NextElem : Want::NextMember;
+  }
+
+  Event& add(Kind kind) {
+    Event e;
+    e.kind = kind;
+    e.end = lex_.pos();
+    d_.events.push_back(std::move(e));
+    return d_.events.back();
+  }
+
+  void close(Kind kind) {
+    lex_.advance();
+    add(kind);
+    d_.events[open_.back()].match = d_.events.size() - 1;
+    open_.pop_back();
+  }
+
+  void fail(std::size_t offset, std::string_view message) {
+    offset = std::min(offset, d_.text.size());
+    d_.syntax_error = std::string(message) + position_text(d_.text, offset);
+  }
+
+  // A scalar's fault, placed after the character at fault; a \u escape's fault after its
+  // digits, and a number out of range at its end.
+  void lex_fail() {
+    const LexFault& f = lex_.fault();
+    switch (f.fault) {
+      case Fault::BadCodePoint:
+      case Fault::LoneSurrogate:
+      case Fault::SurrogateEnd: return fail(f.at, fault_message(f.fault));
+      case Fault::NumberRange: return fail(f.end, fault_message(f.fault));
+      default: return fail(f.at + 1, fault_message(f.fault));
+    }
+  }
+
+  Document& d_;
+  const TokenizeRules& rules_;
+  Lexer lex_;
+  std::vector<std::size_t> open_;
+};
+
+}  // namespace
+
+Document tokenize(std::string_view text, const TokenizeRules& rules) {
+  Document doc;
+  doc.text = text;
+  Tokenizer(doc, rules).run();
+  return doc;
+}
 
 std::string position_text(std::string_view text, std::size_t offset) {
   if (offset > text.size()) offset = text.size();

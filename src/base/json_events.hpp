@@ -1,14 +1,17 @@
-// A JSON text as a flat list of events, the form both document readers read records from: no
+// The one JSON tokenizer of the readers of outside JSON. A Lexer reads the scalars (strings
+// with their escapes, numbers, the three words) for every reader; tokenize() cuts a whole text
+// into a flat list of events with it, the form the document readers read records from: no
 // recursion over the text, containers matched by index, every event's end offset kept for the
-// messages. Each reader has its tokenizer (their messages differ); they share the events and
-// the reading of a record's object form.
+// messages. A reader that reads as it goes (the policy) drives the Lexer itself.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/expected.hpp"
 #include "base/record_keys.hpp"
@@ -29,6 +32,89 @@ struct Event {
   std::size_t end = 0;           // byte offset just after the event's text
   std::size_t match = kNoMatch;  // ArrStart/ObjStart: index of the closing event
 };
+
+// What the lexer found wrong in a scalar.
+enum class Fault : std::uint8_t {
+  StringEnd,         // the text ends inside a string
+  ControlCharacter,  // a raw control character inside a string
+  BadEscape,         // a backslash before no escape, or a \u escape with a digit that is not hex
+  HexEnd,            // the text ends inside the digits of a \u escape
+  BadCodePoint,      // a \u escape that gives no character: a trailing surrogate first, or a
+                     // leading one followed by an escape that is no trailing one
+  LoneSurrogate,     // a leading surrogate followed by no \u escape
+  SurrogateEnd,      // a leading surrogate where the text ends (or ends after a backslash)
+  BadUtf8,           // raw bytes that are no UTF-8, where the reader's rules refuse them
+  NumberEnd,         // the text ends after a minus sign
+  BadNumber,
+  NumberRange,       // a number beyond the floating range
+  LiteralEnd,        // the text ends inside true, false or null
+  BadLiteral,
+};
+
+// `at` is the index of the character at fault (the text's size where the text ended); `end`
+// is where the scan stopped, which the event readers place a range fault at.
+struct LexFault {
+  Fault fault = Fault::StringEnd;
+  std::size_t at = 0;
+  std::size_t end = 0;
+};
+
+// The words of a fault as the event readers give them.
+std::string_view fault_message(Fault f);
+
+// Where the readers differ in what they take.
+struct LexRules {
+  bool utf8_only = false;            // a string's raw bytes must be UTF-8
+  bool negative_zero_float = false;  // -0 is the floating -0.0, not the integer 0
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view text, LexRules rules) : t_(text), rules_(rules) {}
+
+  std::string_view text() const { return t_; }
+  std::size_t pos() const { return p_; }
+  bool at_end() const { return p_ >= t_.size(); }
+  char peek() const { return t_[p_]; }
+  void advance() { ++p_; }
+  void skip_ws() {
+    while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
+  }
+
+  // Each reads one scalar at the current position (a string from its opening quote, a number
+  // from its sign or first digit) and moves past it; false with fault() set when it is faulty.
+  bool string(std::string& out);
+  bool number(Event& out);  // kind UInt, Int or Float, with its value
+  bool literal(std::string_view word);
+
+  const LexFault& fault() const { return fault_; }
+
+ private:
+  bool fail(Fault f, std::size_t at) {
+    fault_ = {f, at, p_};
+    return false;
+  }
+  bool hex4(std::uint32_t& out);
+
+  std::string_view t_;
+  LexRules rules_;
+  std::size_t p_ = 0;
+  LexFault fault_;
+};
+
+struct Document {
+  std::string_view text;
+  std::vector<Event> events;
+  std::optional<std::string> syntax_error;  // complete with its position
+};
+
+struct TokenizeRules {
+  LexRules lex;
+  int max_depth = 0;  // arrays and objects nest at most this deep (the outer value is the first level); 0: no bound
+};
+
+// The events of a whole text, up to its first syntax fault (kept in syntax_error).
+Document tokenize(std::string_view text, const TokenizeRules& rules);
 
 // The index of the event after the value read, or the message.
 using Step = Expected<std::size_t, std::string>;

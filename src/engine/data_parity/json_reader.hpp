@@ -1,7 +1,7 @@
 // The reader of the session's JSON documents. The text is first cut into a flat list of
-// events (no recursion, nesting bounded); the records are then read from the list, so a
-// fault in a record is reported before a syntax fault later in the text, as a streaming
-// reader would.
+// events by the shared tokenizer (no recursion, nesting bounded); the records are then read
+// from the list, so a fault in a record is reported before a syntax fault later in the text,
+// as a streaming reader would.
 #pragma once
 
 #include <array>
@@ -26,13 +26,10 @@ using base::json::position_text;
 // Arrays and objects nest at most this deep; the outer value counts as the first level.
 inline constexpr int kMaxDepth = 127;
 
-struct Document {
-  std::string_view text;
-  std::vector<Event> events;
-  std::optional<std::string> syntax_error;  // complete with its position
-};
+using base::json::Document;
 
-Document tokenize(std::string_view text);
+// A session's documents may hold any bytes in their strings: texts the engines gave back.
+inline Document tokenize(std::string_view text) { return base::json::tokenize(text, {.lex = {}, .max_depth = kMaxDepth}); }
 
 using Step = Result<std::size_t>;  // index of the event after the value read
 

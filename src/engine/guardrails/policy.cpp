@@ -1,12 +1,11 @@
 #include "engine/guardrails/policy.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <functional>
 #include <span>
 #include <utility>
 
-#include "base/utf8.hpp"
+#include "base/json_events.hpp"
 
 namespace quorlane::guardrails {
 namespace {
@@ -65,155 +64,40 @@ struct Number {
   }
 };
 
+// A policy is read as it goes, over the shared lexer; it takes only UTF-8 (a policy's names
+// reach messages and callers) and words four of the lexer's faults its own way.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  explicit Reader(std::string_view text) : lex_(text, {.utf8_only = true, .negative_zero_float = true}) {}
 
-  [[noreturn]] void fail(std::string message) const { throw ReadError{std::move(message), pos_}; }
+  [[noreturn]] void fail(std::string message) const { throw ReadError{std::move(message), lex_.pos()}; }
   [[noreturn]] void fail_at(std::string message, std::size_t at) const { throw ReadError{std::move(message), at}; }
 
-  void ws() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
-  }
-  bool at_end() const { return pos_ >= s_.size(); }
-  char peek() const { return s_[pos_]; }
-  std::size_t pos() const { return pos_; }
-  void advance() { ++pos_; }
+  void ws() { lex_.skip_ws(); }
+  bool at_end() const { return lex_.at_end(); }
+  char peek() const { return lex_.peek(); }
+  std::size_t pos() const { return lex_.pos(); }
+  void advance() { lex_.advance(); }
 
-  // After the opening quote.
-  std::string string_body() {
+  // At the opening quote.
+  std::string string_value() {
     std::string out;
-    while (true) {
-      if (at_end()) fail("EOF while parsing a string");
-      const char c = s_[pos_];
-      const auto u = static_cast<unsigned char>(c);
-      if (c == '"') {
-        ++pos_;
-        return out;
-      }
-      if (u < 0x20) fail("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c == '\\') {
-        ++pos_;
-        if (at_end()) fail("EOF while parsing a string");
-        const char e = s_[pos_++];
-        switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
-          case 'u': {
-            char32_t cp = hex4();
-            if (cp >= 0xDC00 && cp <= 0xDFFF) fail("invalid unicode code point");
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-              if (pos_ + 1 >= s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u') {
-                if (pos_ >= s_.size() || (s_[pos_] == '\\' && pos_ + 1 >= s_.size())) fail("unexpected end of hex escape");
-                fail("lone leading surrogate in hex escape");
-              }
-              pos_ += 2;
-              const char32_t low = hex4();
-              if (low < 0xDC00 || low > 0xDFFF) fail("invalid unicode code point");
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            }
-            base::append_utf8(out, cp);
-            break;
-          }
-          default: fail_at("invalid escape", pos_ - 1);
-        }
-        continue;
-      }
-      // Raw bytes must be well-formed UTF-8: a policy's names reach messages and callers.
-      char32_t cp;
-      const std::size_t n = base::decode_utf8_at(s_, pos_, cp);
-      if (n == 0) fail("invalid unicode code point");
-      out.append(s_.substr(pos_, n));
-      pos_ += n;
-    }
-  }
-
-  char32_t hex4() {
-    char32_t v = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (at_end()) fail("unexpected end of hex escape");
-      const char c = s_[pos_];
-      int d;
-      if (c >= '0' && c <= '9')
-        d = c - '0';
-      else if (c >= 'a' && c <= 'f')
-        d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F')
-        d = c - 'A' + 10;
-      else
-        fail("invalid escape");
-      v = v * 16 + static_cast<char32_t>(d);
-      ++pos_;
-    }
-    return v;
+    if (!lex_.string(out)) lex_fail();
+    return out;
   }
 
   Number number() {
-    const std::size_t start = pos_;
-    bool negative = false;
-    if (s_[pos_] == '-') {
-      negative = true;
-      ++pos_;
+    base::json::Event e;
+    if (!lex_.number(e)) lex_fail();
+    switch (e.kind) {
+      case base::json::Kind::UInt: return {Number::Kind::Unsigned, e.u};
+      case base::json::Kind::Int: return {Number::Kind::Negative, 0, e.i};
+      default: return {Number::Kind::Float, 0, 0, e.f};
     }
-    const auto digit = [&] { return !at_end() && s_[pos_] >= '0' && s_[pos_] <= '9'; };
-    if (!digit()) fail("invalid number");
-    if (s_[pos_] == '0') {
-      ++pos_;
-      if (digit()) fail("invalid number");
-    } else {
-      while (digit()) ++pos_;
-    }
-    bool is_float = false;
-    if (!at_end() && s_[pos_] == '.') {
-      is_float = true;
-      ++pos_;
-      if (!digit()) fail("invalid number");
-      while (digit()) ++pos_;
-    }
-    if (!at_end() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      is_float = true;
-      ++pos_;
-      if (!at_end() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (!digit()) fail("invalid number");
-      while (digit()) ++pos_;
-    }
-    const std::string_view text = s_.substr(start, pos_ - start);
-    Number n{Number::Kind::Float};
-    if (!is_float) {
-      if (!negative) {
-        const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n.u);
-        if (ec == std::errc() && p == text.data() + text.size()) {
-          n.kind = Number::Kind::Unsigned;
-          return n;
-        }
-      } else if (text != "-0") {
-        const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n.i);
-        if (ec == std::errc() && p == text.data() + text.size()) {
-          n.kind = Number::Kind::Negative;
-          return n;
-        }
-      }
-    }
-    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n.f);
-    if (ec == std::errc::result_out_of_range && std::isinf(std::strtod(std::string(text).c_str(), nullptr)))
-      fail_at("number out of range", start);
-    if (ec == std::errc::result_out_of_range) n.f = 0.0;  // an underflow reads as zero
-    if (negative && n.f == 0.0) n.f = -0.0;
-    return n;
   }
 
   void literal(std::string_view word) {
-    for (const char c : word) {
-      if (at_end()) fail("EOF while parsing a value");
-      if (s_[pos_] != c) fail("expected ident");
-      ++pos_;
-    }
+    if (!lex_.literal(word)) lex_fail();
   }
 
   // What the value at the current position is, for a type message; reads scalars whole.
@@ -223,7 +107,7 @@ class Reader {
       case 'n': literal("null"); return "null";
       case 't': literal("true"); return "boolean `true`";
       case 'f': literal("false"); return "boolean `false`";
-      case '"': advance(); return "string " + quoted(string_body());
+      case '"': return "string " + quoted(string_value());
       case '[': return "sequence";
       case '{': return "map";
       default:
@@ -239,7 +123,7 @@ class Reader {
   }
 
   [[noreturn]] void wrong_type(std::string_view expected) {
-    const std::size_t at = pos_;
+    const std::size_t at = pos();
     const std::string what = found();
     fail_at("invalid type: " + what + ", expected " + std::string(expected), at);
   }
@@ -263,8 +147,7 @@ class Reader {
           done = false;
         }
       } else if (c == '"') {
-        advance();
-        string_body();
+        string_value();
       } else if (c == '-' || (c >= '0' && c <= '9')) {
         number();
       } else if (c == 't') {
@@ -305,8 +188,7 @@ class Reader {
     ws();
     if (at_end()) fail("EOF while parsing an object");
     if (peek() != '"') fail("key must be a string");
-    advance();
-    std::string key = string_body();
+    std::string key = string_value();
     ws();
     if (at_end()) fail("EOF while parsing an object");
     if (peek() != ':') fail("expected `:`");
@@ -339,8 +221,17 @@ class Reader {
   }
 
  private:
-  std::string_view s_;
-  std::size_t pos_ = 0;
+  [[noreturn]] void lex_fail() const {
+    using base::json::Fault;
+    const base::json::LexFault& f = lex_.fault();
+    std::string_view message = base::json::fault_message(f.fault);
+    if (f.fault == Fault::HexEnd || f.fault == Fault::SurrogateEnd) message = "unexpected end of hex escape";
+    if (f.fault == Fault::LoneSurrogate) message = "lone leading surrogate in hex escape";
+    if (f.fault == Fault::NumberEnd) message = "invalid number";
+    fail_at(std::string(message), f.at);
+  }
+
+  base::json::Lexer lex_;
 };
 
 struct Field {
@@ -434,8 +325,7 @@ bool take_null(Reader& r) {
 
 void read_string(Reader& r, std::string& out) {
   if (r.peek() != '"') r.wrong_type("a string");
-  r.advance();
-  out = r.string_body();
+  out = r.string_value();
 }
 
 void read_opt_string(Reader& r, std::optional<std::string>& out) {
@@ -494,8 +384,7 @@ void read_action(Reader& r, TagRuleAction& out) {
   };
   const std::size_t at = r.pos();
   if (r.peek() == '"') {
-    r.advance();
-    from_name(r.string_body(), at);
+    from_name(r.string_value(), at);
     return;
   }
   if (r.peek() != '{') r.fail("expected value");

@@ -5,6 +5,7 @@
 
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/tree.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage {
@@ -22,13 +23,6 @@ const NameTable& date_part_calls() {
 const NameTable& date_parts() {
   static const NameTable t = {
 #define QL_DATE_PART(word) word,
-#include "engine/lineage/function_names.def"
-  };
-  return t;
-}
-const NameTable& aggregates() {
-  static const NameTable t = {
-#define QL_AGGREGATE(name) name,
 #include "engine/lineage/function_names.def"
   };
   return t;
@@ -481,7 +475,7 @@ bool is_aggregate_like(const gsp::Expr& e) {
     }
     if (const auto* f = e.as<gsp::FunctionCall>()) {
       const std::string name = call_name(*f);
-      if (aggregates().count(name)) return true;
+      if (text::aggregates_for(text::AggregateReader::Lineage, name)) return true;
       if (f->args.kind == gsp::FunctionArguments::Kind::List)
         for (const gsp::FunctionArg& a : f->args.list.args)
           if (const gsp::Expr* v = argument_value(a); v && is_aggregate_like(*v)) return true;

@@ -14,6 +14,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/tree.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::tracker {
@@ -478,8 +479,7 @@ class Walk {
     } else if (e.as<gsp::Identifier>() || e.as<gsp::CompoundIdentifier>()) {
       transform = "direct";
     } else if (const auto* f = e.as<gsp::FunctionCall>()) {
-      static const std::set<std::string> kAggregates{"SUM", "AVG", "MIN", "MAX", "COUNT", "STDDEV", "VARIANCE"};
-      if (kAggregates.contains(ascii_upper(gsp::to_sql(f->name)))) transform = "aggregate";
+      if (text::aggregates_for(text::AggregateReader::Transform, gsp::to_sql(f->name))) transform = "aggregate";
     }
     return {std::move(sources), std::move(transform)};
   }

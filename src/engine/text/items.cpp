@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/text/chars.hpp"
+#include "engine/text/function_classes.hpp"
 #include "engine/text/scan.hpp"
 #include "engine/text/vocabulary.hpp"
 
@@ -67,16 +68,13 @@ bool is_money_literal_start(std::string_view text, std::size_t pos) {
 }
 
 bool is_aggregate_function_name(std::string_view item) {
-  static constexpr auto kAggregates =
-      word_set("avg", "max", "min", "sum", "mean", "count", "median", "stddev", "product", "var_pop", "count_if",
-               "var_samp", "variance", "stddev_pop", "string_agg", "stddev_samp");
   const auto start = skip_whitespace(item, 0);
   if (!start) return false;
   const auto id = read_identifier(item, *start);
   if (!id) return false;
   const auto open = skip_whitespace(item, id->end);
   if (!open || item[*open] != '(') return false;
-  return kAggregates.contains_ignore_case(item.substr(id->start, id->end - id->start));
+  return aggregates_for(AggregateReader::Item, item.substr(id->start, id->end - id->start));
 }
 
 bool star_has_exclude(std::string_view item) {

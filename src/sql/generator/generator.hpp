@@ -349,6 +349,23 @@ class Generator {
   // ---- data types, intervals and casts
   // A data type as the target dialect spells it.
   GenStatus generate_data_type(const DataType& t);
+  // The parts of a data type: a type name with the size it carries, a member type (behind the
+  // stack guard), a type constructor in the target's letter case, and each kind with a shape
+  // of its own.
+  void write_type_name(const TypeName& n, std::optional<std::uint32_t> size = {},
+                       std::optional<std::uint32_t> scale = {}, bool doubled_parens = false);
+  GenStatus generate_member_type(const DataType& m);
+  void write_type_constructor(std::string_view upper, std::string_view mixed);
+  GenStatus generate_composite_type(const DataType::Array& v);
+  GenStatus generate_composite_type(const DataType::Map& v);
+  GenStatus generate_composite_type(const DataType::Struct& v);
+  GenStatus generate_composite_type(const DataType::Vector& v);
+  GenStatus generate_composite_type(const DataType::Nullable& v);
+  GenStatus generate_composite_type(const DataType::Custom& v);
+  GenStatus generate_composite_type(const DataType::Enum& v);
+  GenStatus generate_composite_type(const DataType::Set& v);
+  void generate_spatial_type(bool geometry, const std::optional<std::string>& subtype,
+                             std::optional<std::uint32_t> srid);
   // "Nullable(name)" while the ClickHouse Nullable wrapping is on, else the name.
   void write_nullable_type_name(std::string_view name);
   void write_type_text(std::string_view text);

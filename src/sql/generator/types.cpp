@@ -186,95 +186,97 @@ void append_args(std::string& out, TypeArgs args, const TypeSize& s) {
   out += doubled ? "))" : ")";
 }
 
+// A kind the target writes as one of its type names, with the size the name carries.
+struct NamedType {
+  TypeName name;
+  TypeSize size;
+};
+
+// The target's name for each kind that is a name and its size; nothing for the kinds with a
+// shape of their own. A time zone is kept with its own name where the target has one, else as
+// the long or the short form of a timestamp with time zone.
+template <class T>
+std::optional<NamedType> named_type(const GeneratorDialectFacts& f, bool long_timestamp_tz, const T& v) {
+  using D = DataType;
+  if constexpr (std::is_same_v<T, D::Boolean>) return NamedType{f.type_boolean, {}};
+  else if constexpr (std::is_same_v<T, D::TinyInt>) return NamedType{f.type_tinyint, {v.length}};
+  else if constexpr (std::is_same_v<T, D::SmallInt>) return NamedType{f.type_smallint, {v.length}};
+  else if constexpr (std::is_same_v<T, D::Int>) return NamedType{f.type_int, {v.length}};
+  else if constexpr (std::is_same_v<T, D::BigInt>) return NamedType{f.type_bigint, {v.length}};
+  else if constexpr (std::is_same_v<T, D::Float>)
+    return NamedType{v.real_spelling ? f.type_real : f.type_float, {v.precision, v.scale}};
+  else if constexpr (std::is_same_v<T, D::Double>) return NamedType{f.type_double, {v.precision, v.scale}};
+  else if constexpr (std::is_same_v<T, D::Decimal>) return NamedType{f.type_decimal, {v.precision, v.scale}};
+  else if constexpr (std::is_same_v<T, D::Char>) return NamedType{f.type_char, {v.length}};
+  else if constexpr (std::is_same_v<T, D::VarChar>)
+    return NamedType{f.type_varchar, {v.length, std::nullopt, v.parenthesized_length}};
+  else if constexpr (std::is_same_v<T, D::String>) return NamedType{f.type_string, {v.length}};
+  else if constexpr (std::is_same_v<T, D::Text>) return NamedType{f.type_text, {}};
+  else if constexpr (std::is_same_v<T, D::TextWithLength>) return NamedType{f.type_text_with_length, {v.length}};
+  else if constexpr (std::is_same_v<T, D::Binary>) return NamedType{f.type_binary, {v.length}};
+  else if constexpr (std::is_same_v<T, D::VarBinary>) return NamedType{f.type_varbinary, {v.length}};
+  else if constexpr (std::is_same_v<T, D::Blob>) return NamedType{f.type_blob, {}};
+  else if constexpr (std::is_same_v<T, D::Bit>) return NamedType{f.type_bit, {v.length}};
+  else if constexpr (std::is_same_v<T, D::VarBit>) return NamedType{TypeName{"VARBIT", TypeArgs::Size}, {v.length}};
+  else if constexpr (std::is_same_v<T, D::Date>) return NamedType{TypeName{"DATE"}, {}};
+  else if constexpr (std::is_same_v<T, D::Time>) return NamedType{v.timezone ? f.type_time_tz : f.type_time, {v.precision}};
+  else if constexpr (std::is_same_v<T, D::Timestamp>) {
+    if (!v.timezone) return NamedType{f.type_timestamp, {v.precision}};
+    if (!f.type_timestamp_tz.name.empty()) return NamedType{f.type_timestamp_tz, {v.precision}};
+    if (long_timestamp_tz)
+      return NamedType{TypeName{"TIMESTAMP", TypeArgs::Size, TypeNameForm::Keyword, {}, " WITH TIME ZONE"}, {v.precision}};
+    return NamedType{TypeName{"TIMESTAMPTZ", TypeArgs::Size}, {v.precision}};
+  } else if constexpr (std::is_same_v<T, D::Json>) return NamedType{f.type_json, {}};
+  else if constexpr (std::is_same_v<T, D::JsonB>) return NamedType{f.type_jsonb, {}};
+  else if constexpr (std::is_same_v<T, D::Uuid>) return NamedType{f.type_uuid, {}};
+  else return std::nullopt;
+}
+
 }  // namespace
 
+void Generator::write_type_name(const TypeName& n, std::optional<std::uint32_t> size, std::optional<std::uint32_t> scale,
+                                bool doubled_parens) {
+  const TypeSize s{size, scale, doubled_parens};
+  const std::string_view text = s.size && !n.sized.empty() ? n.sized : n.name;
+  switch (n.form) {
+    case TypeNameForm::Keyword: kw(text); break;
+    case TypeNameForm::AsIs: output += text; break;
+    case TypeNameForm::Nullable: write_nullable_type_name(text); break;
+    case TypeNameForm::NullableWithArgs:
+      if (context_.nullable_wrap >= 0) {
+        output += "Nullable(";
+        output += text;
+        append_args(output, n.args, s);
+        output += ')';
+      } else {
+        output += text;
+        append_args(output, n.args, s);
+      }
+      if (!n.suffix.empty()) kw(n.suffix);
+      return;
+  }
+  append_args(output, n.args, s);
+  if (!n.suffix.empty()) kw(n.suffix);
+}
+
+GenStatus Generator::generate_member_type(const DataType& m) {
+  return maybe_grow([&] { return generate_data_type(m); });
+}
+
+void Generator::write_type_constructor(std::string_view upper, std::string_view mixed) {
+  if (facts_->mixed_case_type_constructors) {
+    output += mixed;
+  } else {
+    kw(upper);
+  }
+}
+
 GenStatus Generator::generate_data_type(const DataType& t) {
-  const GeneratorDialectFacts& f = *facts_;
-  auto name = [&](const TypeName& n, TypeSize s = {}) {
-    const std::string_view text = s.size && !n.sized.empty() ? n.sized : n.name;
-    switch (n.form) {
-      case TypeNameForm::Keyword: kw(text); break;
-      case TypeNameForm::AsIs: output += text; break;
-      case TypeNameForm::Nullable: write_nullable_type_name(text); break;
-      case TypeNameForm::NullableWithArgs:
-        if (context_.nullable_wrap >= 0) {
-          output += "Nullable(";
-          output += text;
-          append_args(output, n.args, s);
-          output += ')';
-        } else {
-          output += text;
-          append_args(output, n.args, s);
-        }
-        if (!n.suffix.empty()) kw(n.suffix);
-        return;
-    }
-    append_args(output, n.args, s);
-    if (!n.suffix.empty()) kw(n.suffix);
-  };
-  // A member type: written by this writer, behind the stack guard.
-  auto member = [this](const DataType& m) { return maybe_grow([&] { return generate_data_type(m); }); };
-  // A type constructor's name: mixed case as given where the target spells it so.
-  auto constructor = [&](std::string_view upper, std::string_view mixed) {
-    if (f.mixed_case_type_constructors) {
-      output += mixed;
-    } else {
-      kw(upper);
-    }
-  };
   return std::visit(
       [&](const auto& v) -> GenStatus {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, DataType::Boolean>) {
-          name(f.type_boolean);
-        } else if constexpr (std::is_same_v<T, DataType::TinyInt>) {
-          name(f.type_tinyint, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::SmallInt>) {
-          name(f.type_smallint, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::Int>) {
-          name(f.type_int, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::BigInt>) {
-          name(f.type_bigint, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::Float>) {
-          name(v.real_spelling ? f.type_real : f.type_float, {v.precision, v.scale});
-        } else if constexpr (std::is_same_v<T, DataType::Double>) {
-          name(f.type_double, {v.precision, v.scale});
-        } else if constexpr (std::is_same_v<T, DataType::Decimal>) {
-          name(f.type_decimal, {v.precision, v.scale});
-        } else if constexpr (std::is_same_v<T, DataType::Char>) {
-          name(f.type_char, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::VarChar>) {
-          name(f.type_varchar, {v.length, std::nullopt, v.parenthesized_length});
-        } else if constexpr (std::is_same_v<T, DataType::String>) {
-          name(f.type_string, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::Text>) {
-          name(f.type_text);
-        } else if constexpr (std::is_same_v<T, DataType::TextWithLength>) {
-          name(f.type_text_with_length, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::Binary>) {
-          name(f.type_binary, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::VarBinary>) {
-          name(f.type_varbinary, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::Blob>) {
-          name(f.type_blob);
-        } else if constexpr (std::is_same_v<T, DataType::Bit>) {
-          name(f.type_bit, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::VarBit>) {
-          name(TypeName{"VARBIT", TypeArgs::Size}, {v.length});
-        } else if constexpr (std::is_same_v<T, DataType::Date>) {
-          kw("DATE");
-        } else if constexpr (std::is_same_v<T, DataType::Time>) {
-          name(v.timezone ? f.type_time_tz : f.type_time, {v.precision});
-        } else if constexpr (std::is_same_v<T, DataType::Timestamp>) {
-          if (!v.timezone) {
-            name(f.type_timestamp, {v.precision});
-          } else if (!f.type_timestamp_tz.name.empty()) {
-            name(f.type_timestamp_tz, {v.precision});
-          } else if (config_->timestamp_tz_long_form) {
-            name(TypeName{"TIMESTAMP", TypeArgs::Size, TypeNameForm::Keyword, {}, " WITH TIME ZONE"}, {v.precision});
-          } else {
-            name(TypeName{"TIMESTAMPTZ", TypeArgs::Size}, {v.precision});
-          }
+        if (const std::optional<NamedType> n = named_type(*facts_, config_->timestamp_tz_long_form, v)) {
+          write_type_name(n->name, n->size.size, n->size.scale, n->size.doubled_parens);
         } else if constexpr (std::is_same_v<T, DataType::Interval>) {
           kw("INTERVAL");
           if (v.unit) {
@@ -285,123 +287,9 @@ GenStatus Generator::generate_data_type(const DataType& t) {
             sp_kw_sp("TO");
             kw(*v.to);
           }
-        } else if constexpr (std::is_same_v<T, DataType::Json>) {
-          name(f.type_json);
-        } else if constexpr (std::is_same_v<T, DataType::JsonB>) {
-          name(f.type_jsonb);
-        } else if constexpr (std::is_same_v<T, DataType::Uuid>) {
-          name(f.type_uuid);
-        } else if constexpr (std::is_same_v<T, DataType::Array>) {
-          switch (f.array_type_form) {
-            case ArrayTypeForm::AngleBrackets:
-              kw("ARRAY<");
-              QL_GEN_TRY(member(*v.element_type));
-              output += '>';
-              break;
-            case ArrayTypeForm::Parens:
-              constructor("ARRAY(", "Array(");
-              QL_GEN_TRY(member(*v.element_type));
-              output += ')';
-              break;
-            case ArrayTypeForm::Postfix:
-              QL_GEN_TRY(member(*v.element_type));
-              output += '[';
-              if (v.dimension) output += std::to_string(*v.dimension);
-              output += ']';
-              break;
-            case ArrayTypeForm::Replaced: kw(f.array_type_replacement); break;
-          }
         } else if constexpr (std::is_same_v<T, DataType::List>) {
-          QL_GEN_TRY(member(*v.element_type));
+          QL_GEN_TRY(generate_member_type(*v.element_type));
           sp_kw("LIST");
-        } else if constexpr (std::is_same_v<T, DataType::Map>) {
-          switch (f.map_type_form) {
-            case MapTypeForm::AngleBrackets:
-              kw("MAP<");
-              QL_GEN_TRY(member(*v.key_type));
-              output += ", ";
-              QL_GEN_TRY(member(*v.value_type));
-              output += '>';
-              break;
-            case MapTypeForm::Parens:
-              constructor("MAP(", "Map(");
-              if (f.nullable_type_wrapper) {
-                // Map keys cannot be Nullable; the values after them are wrapped again.
-                context_.nullable_wrap = -1;
-                QL_GEN_TRY(member(*v.key_type));
-                context_.nullable_wrap = 0;
-              } else {
-                QL_GEN_TRY(member(*v.key_type));
-              }
-              output += ", ";
-              QL_GEN_TRY(member(*v.value_type));
-              output += ')';
-              break;
-            case MapTypeForm::Arrow:
-              kw("MAP[");
-              QL_GEN_TRY(member(*v.key_type));
-              output += " => ";
-              QL_GEN_TRY(member(*v.value_type));
-              output += ']';
-              break;
-          }
-        } else if constexpr (std::is_same_v<T, DataType::Struct>) {
-          const bool angle = f.struct_type_form == StructTypeForm::Angle ||
-                             (f.struct_type_form == StructTypeForm::AngleUnlessNested && !v.nested);
-          if (angle) {
-            kw("STRUCT<");
-            QL_GEN_TRY(list(v.fields, ", ", [&](const StructField& field) -> GenStatus {
-              if (!field.name.empty()) {
-                output += field.name;
-                output += config_->struct_field_separator;
-              }
-              QL_GEN_TRY(member(field.data_type));
-              if (field.comment) {
-                sp_kw_sp("COMMENT");
-                write_string_literal(*field.comment);
-              }
-              if (!field.options.empty()) {
-                sp();
-                QL_GEN_TRY(generate_options_list(field.options));
-              }
-              return {};
-            }));
-            output += '>';
-          } else {
-            if (f.mixed_case_type_constructors) {
-              output += f.struct_type_paren_name;
-            } else {
-              kw(f.struct_type_paren_name);
-            }
-            QL_GEN_TRY(parens([&] {
-              return list(v.fields, ", ", [&](const StructField& field) -> GenStatus {
-                if (!field.name.empty()) {
-                  output += field.name;
-                  sp();
-                }
-                return member(field.data_type);
-              });
-            }));
-          }
-        } else if constexpr (std::is_same_v<T, DataType::Enum>) {
-          constructor("ENUM(", "Enum(");
-          // The members are string values: a quote in one must not end its literal.
-          for (std::size_t i = 0; i < v.values.size(); ++i) {
-            if (i) output += ", ";
-            write_string_literal(v.values[i]);
-            if (i < v.assignments.size() && v.assignments[i]) {
-              output += " = ";
-              output += *v.assignments[i];
-            }
-          }
-          output += ')';
-        } else if constexpr (std::is_same_v<T, DataType::Set>) {
-          kw("SET(");
-          for (std::size_t i = 0; i < v.values.size(); ++i) {
-            if (i) output += ", ";
-            write_string_literal(v.values[i]);
-          }
-          output += ')';
         } else if constexpr (std::is_same_v<T, DataType::Union>) {
           kw("UNION(");
           QL_GEN_TRY(list(v.fields, ", ", [&](const auto& field) -> GenStatus {
@@ -409,124 +297,266 @@ GenStatus Generator::generate_data_type(const DataType& t) {
               output += field.first;
               sp();
             }
-            return member(field.second);
+            return generate_member_type(field.second);
           }));
-          output += ')';
-        } else if constexpr (std::is_same_v<T, DataType::Vector>) {
-          kw("VECTOR(");
-          if (f.vector_element_codes) {
-            if (v.dimension) output += std::to_string(*v.dimension);
-            if (v.element_type) {
-              const std::string_view code = vector_element_code(*v.element_type);
-              if (!code.empty()) {
-                if (v.dimension) output += ", ";
-                output += code;
-              }
-            }
-          } else {
-            if (v.element_type) QL_GEN_TRY(member(*v.element_type));
-            if (v.dimension) {
-              if (v.element_type) output += ", ";
-              output += std::to_string(*v.dimension);
-            }
-          }
           output += ')';
         } else if constexpr (std::is_same_v<T, DataType::Object>) {
           kw("OBJECT(");
           QL_GEN_TRY(list(v.fields, ", ", [&](const auto& field) -> GenStatus {
             output += std::get<0>(field);
             sp();
-            QL_GEN_TRY(member(std::get<1>(field)));
+            QL_GEN_TRY(generate_member_type(std::get<1>(field)));
             if (std::get<2>(field)) sp_kw("NOT NULL");
             return {};
           }));
           output += ')';
           if (v.modifier) sp_kw(*v.modifier);
-        } else if constexpr (std::is_same_v<T, DataType::Nullable>) {
-          if (f.nullable_type_wrapper) {
-            output += "Nullable(";
-            {
-              // The inner type is written bare: Nullable(Int8), never Nullable(Nullable(Int8)).
-              auto bare = nullable_wrap_scope(-1);
-              QL_GEN_TRY(member(*v.inner));
-            }
-            output += ')';
-          } else if (const auto* c = v.inner->template get_if<DataType::Custom>(); c && generator::name_is(c->name, "datetime")) {
-            return generate_data_type(DataType(DataType::Timestamp{std::nullopt, false}));
-          } else {
-            return member(*v.inner);
-          }
-        } else if constexpr (std::is_same_v<T, DataType::Custom>) {
-          // A row that spells a built-in type hands it to the target's own spelling of that kind:
-          // the keyword alone would read back as the kind and be written another way next time.
-          const CustomRow row = custom_row(config_->dialect, v.name);
-          if (auto kind = builtin_of(row)) return generate_data_type(*kind);
-          const std::string& stored = v.name;
-          const std::string_view base = row.base();
-          const std::string_view suffix = row.suffix;
-          const CustomTypeSpelling& s = row.spelling;
-          using A = CustomTypeSpelling::Action;
-          switch (s.action) {
-            case A::AsWritten: write_type_text(stored); break;
-            case A::Replace: kw(s.name); break;
-            case A::ReplaceSized:
-              if (suffix.empty()) {
-                kw(s.name);
-              } else if (builtin_type_named(s.sized.empty() ? s.name : s.sized, {}) && !size_suffix(suffix)) {
-                // The new name is a kind whose reader takes sizes only, and these brackets hold
-                // other text (DATETIME(a INT)): under the new name it would not read back.
-                write_type_text(stored);
-              } else {
-                kw(s.sized.empty() ? s.name : s.sized);
-                output += suffix;
-              }
-              break;
-            case A::BaseAsKeyword: kw(base); break;
-            case A::SpellingSized:
-              output += s.name;
-              output += suffix;
-              break;
-          }
-        } else if constexpr (std::is_same_v<T, DataType::Geometry> || std::is_same_v<T, DataType::Geography>) {
-          constexpr bool geometry = std::is_same_v<T, DataType::Geometry>;
-          const SpatialTypeForm form = geometry ? f.geometry_type_form : f.geography_type_form;
-          const std::string_view type_name = geometry ? f.geometry_type_name : std::string_view("GEOGRAPHY");
-          switch (form) {
-            case SpatialTypeForm::Bare: kw(type_name); break;
-            case SpatialTypeForm::SridKeyword:
-              // A subtype with its spatial reference; GEOGRAPHY is a GEOMETRY on the WGS 84 one.
-              kw(v.subtype ? std::string_view(*v.subtype) : std::string_view("GEOMETRY"));
-              if (!geometry || v.srid) {
-                output += " SRID ";
-                output += std::to_string(v.srid ? *v.srid : 4326u);
-              }
-              break;
-            case SpatialTypeForm::Suffix:
-              kw(type_name);
-              if (v.subtype) {
-                output += '(';
-                kw(*v.subtype);
-                if (v.srid) {
-                  output += ", ";
-                  output += std::to_string(*v.srid);
-                }
-                output += ')';
-              } else if (v.srid) {
-                output += '(';
-                output += std::to_string(*v.srid);
-                output += ')';
-              }
-              break;
-          }
+        } else if constexpr (std::is_same_v<T, DataType::Geometry>) {
+          generate_spatial_type(true, v.subtype, v.srid);
+        } else if constexpr (std::is_same_v<T, DataType::Geography>) {
+          generate_spatial_type(false, v.subtype, v.srid);
         } else if constexpr (std::is_same_v<T, DataType::CharacterSet>) {
           kw("CHAR CHARACTER SET ");
           output += v.name;
         } else if constexpr (std::is_same_v<T, DataType::Unknown>) {
           output += "UNKNOWN";
+        } else if constexpr (std::is_same_v<T, DataType::Array> || std::is_same_v<T, DataType::Map> ||
+                             std::is_same_v<T, DataType::Struct> || std::is_same_v<T, DataType::Vector> ||
+                             std::is_same_v<T, DataType::Nullable> || std::is_same_v<T, DataType::Custom> ||
+                             std::is_same_v<T, DataType::Enum> || std::is_same_v<T, DataType::Set>) {
+          return generate_composite_type(v);
         }
         return {};
       },
       t.v);
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Array& v) {
+  switch (facts_->array_type_form) {
+    case ArrayTypeForm::AngleBrackets:
+      kw("ARRAY<");
+      QL_GEN_TRY(generate_member_type(*v.element_type));
+      output += '>';
+      break;
+    case ArrayTypeForm::Parens:
+      write_type_constructor("ARRAY(", "Array(");
+      QL_GEN_TRY(generate_member_type(*v.element_type));
+      output += ')';
+      break;
+    case ArrayTypeForm::Postfix:
+      QL_GEN_TRY(generate_member_type(*v.element_type));
+      output += '[';
+      if (v.dimension) output += std::to_string(*v.dimension);
+      output += ']';
+      break;
+    case ArrayTypeForm::Replaced: kw(facts_->array_type_replacement); break;
+  }
+  return {};
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Map& v) {
+  switch (facts_->map_type_form) {
+    case MapTypeForm::AngleBrackets:
+      kw("MAP<");
+      QL_GEN_TRY(generate_member_type(*v.key_type));
+      output += ", ";
+      QL_GEN_TRY(generate_member_type(*v.value_type));
+      output += '>';
+      break;
+    case MapTypeForm::Parens:
+      write_type_constructor("MAP(", "Map(");
+      if (facts_->nullable_type_wrapper) {
+        // Map keys cannot be Nullable; the values after them are wrapped again.
+        context_.nullable_wrap = -1;
+        QL_GEN_TRY(generate_member_type(*v.key_type));
+        context_.nullable_wrap = 0;
+      } else {
+        QL_GEN_TRY(generate_member_type(*v.key_type));
+      }
+      output += ", ";
+      QL_GEN_TRY(generate_member_type(*v.value_type));
+      output += ')';
+      break;
+    case MapTypeForm::Arrow:
+      kw("MAP[");
+      QL_GEN_TRY(generate_member_type(*v.key_type));
+      output += " => ";
+      QL_GEN_TRY(generate_member_type(*v.value_type));
+      output += ']';
+      break;
+  }
+  return {};
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Struct& v) {
+  const GeneratorDialectFacts& f = *facts_;
+  const bool angle = f.struct_type_form == StructTypeForm::Angle ||
+                     (f.struct_type_form == StructTypeForm::AngleUnlessNested && !v.nested);
+  if (angle) {
+    kw("STRUCT<");
+    QL_GEN_TRY(list(v.fields, ", ", [&](const StructField& field) -> GenStatus {
+      if (!field.name.empty()) {
+        output += field.name;
+        output += config_->struct_field_separator;
+      }
+      QL_GEN_TRY(generate_member_type(field.data_type));
+      if (field.comment) {
+        sp_kw_sp("COMMENT");
+        write_string_literal(*field.comment);
+      }
+      if (!field.options.empty()) {
+        sp();
+        QL_GEN_TRY(generate_options_list(field.options));
+      }
+      return {};
+    }));
+    output += '>';
+    return {};
+  }
+  if (f.mixed_case_type_constructors) {
+    output += f.struct_type_paren_name;
+  } else {
+    kw(f.struct_type_paren_name);
+  }
+  return parens([&] {
+    return list(v.fields, ", ", [&](const StructField& field) -> GenStatus {
+      if (!field.name.empty()) {
+        output += field.name;
+        sp();
+      }
+      return generate_member_type(field.data_type);
+    });
+  });
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Vector& v) {
+  kw("VECTOR(");
+  if (facts_->vector_element_codes) {
+    if (v.dimension) output += std::to_string(*v.dimension);
+    if (v.element_type) {
+      const std::string_view code = vector_element_code(*v.element_type);
+      if (!code.empty()) {
+        if (v.dimension) output += ", ";
+        output += code;
+      }
+    }
+  } else {
+    if (v.element_type) QL_GEN_TRY(generate_member_type(*v.element_type));
+    if (v.dimension) {
+      if (v.element_type) output += ", ";
+      output += std::to_string(*v.dimension);
+    }
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Nullable& v) {
+  if (facts_->nullable_type_wrapper) {
+    output += "Nullable(";
+    {
+      // The inner type is written bare: Nullable(Int8), never Nullable(Nullable(Int8)).
+      auto bare = nullable_wrap_scope(-1);
+      QL_GEN_TRY(generate_member_type(*v.inner));
+    }
+    output += ')';
+    return {};
+  }
+  if (const auto* c = v.inner->template get_if<DataType::Custom>(); c && generator::name_is(c->name, "datetime"))
+    return generate_data_type(DataType(DataType::Timestamp{std::nullopt, false}));
+  return generate_member_type(*v.inner);
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Custom& v) {
+  // A row that spells a built-in type hands it to the target's own spelling of that kind:
+  // the keyword alone would read back as the kind and be written another way next time.
+  const CustomRow row = custom_row(config_->dialect, v.name);
+  if (auto kind = builtin_of(row)) return generate_data_type(*kind);
+  const std::string& stored = v.name;
+  const std::string_view suffix = row.suffix;
+  const CustomTypeSpelling& s = row.spelling;
+  using A = CustomTypeSpelling::Action;
+  switch (s.action) {
+    case A::AsWritten: write_type_text(stored); break;
+    case A::Replace: kw(s.name); break;
+    case A::ReplaceSized:
+      if (suffix.empty()) {
+        kw(s.name);
+      } else if (builtin_type_named(s.sized.empty() ? s.name : s.sized, {}) && !size_suffix(suffix)) {
+        // The new name is a kind whose reader takes sizes only, and these brackets hold
+        // other text (DATETIME(a INT)): under the new name it would not read back.
+        write_type_text(stored);
+      } else {
+        kw(s.sized.empty() ? s.name : s.sized);
+        output += suffix;
+      }
+      break;
+    case A::BaseAsKeyword: kw(row.base()); break;
+    case A::SpellingSized:
+      output += s.name;
+      output += suffix;
+      break;
+  }
+  return {};
+}
+
+// The members of ENUM and SET are string values: a quote in one must not end its literal.
+GenStatus Generator::generate_composite_type(const DataType::Enum& v) {
+  write_type_constructor("ENUM(", "Enum(");
+  for (std::size_t i = 0; i < v.values.size(); ++i) {
+    if (i) output += ", ";
+    write_string_literal(v.values[i]);
+    if (i < v.assignments.size() && v.assignments[i]) {
+      output += " = ";
+      output += *v.assignments[i];
+    }
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::generate_composite_type(const DataType::Set& v) {
+  kw("SET(");
+  for (std::size_t i = 0; i < v.values.size(); ++i) {
+    if (i) output += ", ";
+    write_string_literal(v.values[i]);
+  }
+  output += ')';
+  return {};
+}
+
+void Generator::generate_spatial_type(bool geometry, const std::optional<std::string>& subtype,
+                                      std::optional<std::uint32_t> srid) {
+  const GeneratorDialectFacts& f = *facts_;
+  const SpatialTypeForm form = geometry ? f.geometry_type_form : f.geography_type_form;
+  const std::string_view type_name = geometry ? f.geometry_type_name : std::string_view("GEOGRAPHY");
+  switch (form) {
+    case SpatialTypeForm::Bare: kw(type_name); break;
+    case SpatialTypeForm::SridKeyword:
+      // A subtype with its spatial reference; GEOGRAPHY is a GEOMETRY on the WGS 84 one.
+      kw(subtype ? std::string_view(*subtype) : std::string_view("GEOMETRY"));
+      if (!geometry || srid) {
+        output += " SRID ";
+        output += std::to_string(srid ? *srid : 4326u);
+      }
+      break;
+    case SpatialTypeForm::Suffix:
+      kw(type_name);
+      if (subtype) {
+        output += '(';
+        kw(*subtype);
+        if (srid) {
+          output += ", ";
+          output += std::to_string(*srid);
+        }
+        output += ')';
+      } else if (srid) {
+        output += '(';
+        output += std::to_string(*srid);
+        output += ')';
+      }
+      break;
+  }
 }
 
 GenStatus Generator::generate_options_list(const std::vector<Expression>& options) {

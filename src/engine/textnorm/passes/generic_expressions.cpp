@@ -2,6 +2,7 @@
 // and grouping forms the planner's parser does not read.
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/passes/common.hpp"
+#include "engine/text/function_classes.hpp"
 
 namespace quorlane::textnorm::passes {
 
@@ -356,10 +357,9 @@ PassResult rewrite_generic_listagg_filter_numeric_separators(const Source& src) 
 }
 
 PassResult rewrite_generic_aggregate_scalar_subquery_args(const Source& src) {
-  static constexpr auto kAggregates = word_set("sum", "avg", "min", "max", "count", "stddev", "variance");
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
-    if (!kAggregates.contains(w.word())) continue;
+    if (!text::aggregates_for(text::AggregateReader::Rewrite, w.word())) continue;
     const auto g = call_after(src, w);
     if (!g || !identifier_after(src, g->open + 1, "select")) continue;
     edits.push_back({g->open + 1, g->close, "(" + std::string(src.slice(g->open + 1, g->close)) + ")"});

@@ -1,0 +1,19 @@
+// Which functions aggregate, for each reader that asks (the rows of function_classes.def).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quorlane::text {
+
+// The readers of the table, one column each.
+enum class AggregateReader : std::uint8_t { Lineage, Transform, Rewrite, Item, Planner, Validator, Facts };
+
+// Whether the reader takes a call of the name (in any ASCII letter case) as an aggregate.
+bool aggregates_for(AggregateReader reader, std::string_view name);
+
+// The names the reader takes, upper case, in the table's order.
+std::vector<std::string_view> aggregate_names(AggregateReader reader);
+
+}  // namespace quorlane::text

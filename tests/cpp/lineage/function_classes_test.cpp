@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "engine/text/function_classes.hpp"
+
+namespace {
+
+using quorlane::text::AggregateReader;
+using quorlane::text::aggregate_names;
+using quorlane::text::aggregates_for;
+
+std::vector<std::string> sorted_upper(std::vector<std::string> names) {
+  for (std::string& n : names) n = quorlane::base::ascii_upper(n);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> column(AggregateReader reader) {
+  std::vector<std::string> out;
+  for (std::string_view n : aggregate_names(reader)) out.emplace_back(n);
+  return sorted_upper(out);
+}
+
+// The three tables that carry their own aggregate flag, read whole.
+std::vector<std::string> planner_aggregates() {
+  std::vector<std::string> out = {
+#define QL_SCALAR(...)
+#define QL_AGGREGATE(name, ...) name,
+#include "engine/planner/functions/builtins.def"
+#undef QL_SCALAR
+#undef QL_AGGREGATE
+  };
+  return sorted_upper(out);
+}
+
+std::vector<std::string> validator_aggregates() {
+  std::vector<std::string> out = {
+#define QL_SCALAR_STUB(...)
+#define QL_AGGREGATE_STUB(name, ret) name,
+#define QL_COUNT_STUB(name, ret) name,
+#include "engine/validate/stubs.def"
+#undef QL_SCALAR_STUB
+#undef QL_AGGREGATE_STUB
+#undef QL_COUNT_STUB
+  };
+  return sorted_upper(out);
+}
+
+std::vector<std::string> fact_aggregates() {
+  std::vector<std::string> out;
+#define QL_FUNCTION_NAME(kind, name, aggregate) \
+  if (aggregate) out.emplace_back(name);
+#include "engine/sqlbridge/function_names.def"
+#undef QL_FUNCTION_NAME
+  return sorted_upper(out);
+}
+
+TEST(FunctionClasses, TheTablesWithTheirOwnFlagsAgreeWithTheirColumns) {
+  EXPECT_EQ(column(AggregateReader::Planner), planner_aggregates());
+  EXPECT_EQ(column(AggregateReader::Validator), validator_aggregates());
+  EXPECT_EQ(column(AggregateReader::Facts), fact_aggregates());
+}
+
+TEST(FunctionClasses, EachReaderAsksItsOwnColumnInAnyLetterCase) {
+  struct Case {
+    std::string_view name;
+    AggregateReader reader;
+    bool aggregates;
+  };
+  const Case cases[] = {
+      {"sum", AggregateReader::Transform, true},     {"Stddev", AggregateReader::Rewrite, true},
+      {"MEDIAN", AggregateReader::Transform, false},  // the tracker's seven: MEDIAN gives "transform"
+      {"median", AggregateReader::Lineage, true},    {"mean", AggregateReader::Item, true},
+      {"mean", AggregateReader::Lineage, false},     {"count_big", AggregateReader::Validator, true},
+      {"count_bi", AggregateReader::Validator, false}, {"", AggregateReader::Lineage, false},
+      {"upper", AggregateReader::Lineage, false},    {"summ", AggregateReader::Item, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_EQ(aggregates_for(c.reader, c.name), c.aggregates);
+  }
+}
+
+}  // namespace
