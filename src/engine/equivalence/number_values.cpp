@@ -128,6 +128,13 @@ bool holds(const DataType& t, const Exact& x) {
 }
 
 const ScalarValue* number_under_casts(const ExprPtr& e, std::optional<Exact>& value, bool& through_double) {
+  // -(2) is the number -2.
+  if (const auto* n = e->as<Negative>()) {
+    const ScalarValue* v = number_under_casts(n->expr, value, through_double);
+    if (!v || !value) return value.reset(), nullptr;
+    value->unscaled = -value->unscaled;
+    return v;
+  }
   if (const auto* c = e->as<Cast>()) {
     const ScalarValue* v = number_under_casts(c->expr, value, through_double);
     if (!v || !value || !holds(c->type, *value)) return value.reset(), nullptr;
@@ -186,13 +193,40 @@ std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
   return std::nullopt;
 }
 
+// What a number finer than the value's type (2.5 against an integer, 3.001 against a
+// DECIMAL(10, 2)) stands for. The values of an integer or a decimal are a grid of steps of its
+// last digit: a bound between two steps keeps the same rows at the step above (x >= 2.5 is
+// x >= 3) or below (x <= 2.5 is x <= 2), and a number in an IN list that no value equals can go.
+enum class OffGrid : std::uint8_t { None, Up, Down, Drop };
+
+// The scale of the grid of an exact type's values: none for other types.
+std::optional<int> grid_scale(const DataType& t) {
+  if (t.is_integer()) return 0;
+  if (t.is_decimal() && t.scale() >= 0) return t.scale();
+  return std::nullopt;
+}
+
+// `x` on the grid of `scale`, at the step above or below it.
+Exact to_grid(const Exact& x, int scale, bool up) {
+  Int128 step = 1;
+  for (int k = scale; k < x.scale; ++k) step *= 10;
+  Int128 q = x.unscaled / step;
+  const Int128 r = x.unscaled % step;
+  if (r != 0 && up && x.unscaled > 0) ++q;
+  if (r != 0 && !up && x.unscaled < 0) --q;
+  return trimmed(Exact{q, scale});
+}
+
 struct ByValue {
   ExprPtr value;
-  std::vector<ExprPtr> numbers;
+  std::vector<ExprPtr> numbers;  // null where the number went (OffGrid::Drop)
+  bool moved = false;            // some number was put on the value's grid
 };
 
-// The value `x` compared with each of `numbers`, as the value stored and the numbers in its type.
-std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s) {
+// The value `x` compared with each of `numbers`, as the value stored and the numbers in its type;
+// `off_grid` says, per number, what one finer than the type stands for (None: no reading).
+std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s,
+                                const std::vector<OffGrid>& off_grid = {}) {
   if (numbers.empty()) return std::nullopt;
   bool through_double = false;
   std::vector<Exact> values;
@@ -206,7 +240,19 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
   ByValue out{bare_value(x, s, through_double), {}};
   const auto t = data_type(*out.value, s);
   if (!t || !t->is_numeric()) return std::nullopt;
-  for (const Exact& v : values) {
+  const std::optional<int> grid = grid_scale(*t);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    Exact v = values[k];
+    const OffGrid mode = k < off_grid.size() ? off_grid[k] : OffGrid::None;
+    if (grid && v.scale > *grid && mode != OffGrid::None) {
+      if (through_double && !double_exact(*t)) return std::nullopt;
+      if (mode == OffGrid::Drop) {
+        out.numbers.push_back(nullptr);
+        continue;
+      }
+      v = to_grid(v, *grid, mode == OffGrid::Up);
+      out.moved = true;
+    }
     std::optional<ScalarValue> n;
     if (t->kind() == TypeKind::Float64) {
       // Compared as doubles: the number as the double nearest it.
@@ -237,20 +283,64 @@ bool returned_alike(const DataType& a, const DataType& b) {
          (a.kind() == TypeKind::Float64 && b.kind() == TypeKind::Float64);
 }
 
+Operator mirrored(Operator op) {
+  switch (op) {
+    case Operator::Lt: return Operator::Gt;
+    case Operator::LtEq: return Operator::GtEq;
+    case Operator::Gt: return Operator::Lt;
+    case Operator::GtEq: return Operator::LtEq;
+    default: return op;
+  }
+}
+
+// An equality of an exact value with a number finer than its type, read in the one decimal type
+// that holds both, whatever the number's spelling (2.5, 2.50 and 25e-1 against an integer).
+ExprPtr equal_in_finer_type(const ExprPtr& x, Operator op, const ExprPtr& number_expr, const PlanSchema& s) {
+  bool through_double = false;
+  const auto v = number(number_expr, through_double);
+  if (!v) return nullptr;
+  const ExprPtr value = bare_value(x, s, through_double);
+  const auto t = data_type(*value, s);
+  const auto grid = t ? grid_scale(*t) : std::nullopt;
+  if (!grid || v->scale <= *grid || (through_double && !double_exact(*t))) return nullptr;
+  const int whole = t->is_integer() ? integer_width_digits(*t) : t->precision() - t->scale();
+  const int precision = std::max(whole, integer_digits(*v)) + v->scale;
+  if (precision > kMostDigits) return nullptr;
+  const DataType finer = DataType::decimal128(static_cast<std::uint8_t>(precision), static_cast<std::int8_t>(v->scale));
+  return binary(cast(value, finer), op, lit(ScalarValue::decimal128(v->unscaled, finer.precision(), finer.scale())));
+}
+
 }  // namespace
 
 ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
   if (const auto* b = node->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
-    if (auto r = by_value(b->left, {b->right}, s)) return changed_only(binary(r->value, b->op, r->numbers[0]), node);
-    if (auto r = by_value(b->right, {b->left}, s)) return changed_only(binary(r->numbers[0], b->op, r->value), node);
+    // Read as `value op number`: a number on the left mirrors the operator.
+    for (const bool number_right : {true, false}) {
+      const ExprPtr& value = number_right ? b->left : b->right;
+      const ExprPtr& num = number_right ? b->right : b->left;
+      const Operator op = number_right ? b->op : mirrored(b->op);
+      const bool below = op == Operator::Lt || op == Operator::LtEq;
+      const bool above = op == Operator::Gt || op == Operator::GtEq;
+      const OffGrid mode = below ? OffGrid::Down : above ? OffGrid::Up : OffGrid::None;
+      if (auto r = by_value(value, {num}, s, {mode})) {
+        // A bound between two steps of the value's grid is the step it keeps, inclusive.
+        if (r->moved) return binary(r->value, below ? Operator::LtEq : Operator::GtEq, r->numbers[0]);
+        return changed_only(number_right ? binary(r->value, b->op, r->numbers[0]) : binary(r->numbers[0], b->op, r->value),
+                            node);
+      }
+      if (mode == OffGrid::None)
+        if (ExprPtr r = equal_in_finer_type(value, op, num, s)) return changed_only(r, node);
+    }
     return nullptr;
   }
   if (const auto* in = node->as<InList>()) {
-    auto r = by_value(in->expr, in->list, s);
-    return r ? changed_only(in_list(r->value, std::move(r->numbers), in->negated), node) : nullptr;
+    auto r = by_value(in->expr, in->list, s, std::vector<OffGrid>(in->list.size(), OffGrid::Drop));
+    if (!r) return nullptr;
+    std::erase(r->numbers, nullptr);
+    return r->numbers.empty() ? nullptr : changed_only(in_list(r->value, std::move(r->numbers), in->negated), node);
   }
   if (const auto* bt = node->as<Between>()) {
-    auto r = by_value(bt->expr, {bt->low, bt->high}, s);
+    auto r = by_value(bt->expr, {bt->low, bt->high}, s, {OffGrid::Up, OffGrid::Down});
     return r ? changed_only(between(r->value, r->numbers[0], r->numbers[1], bt->negated), node) : nullptr;
   }
   if (const auto* c = node->as<Case>(); c && c->operand) {

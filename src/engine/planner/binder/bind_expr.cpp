@@ -562,7 +562,14 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
         return fail(PlanError::make(Msg::negation_types, b.type.debug()));
       return Bound{negative(b.expr), b.type};
     }
-    case gsp::UnaryOperator::Plus: return expr(*u.expr, env);
+    case gsp::UnaryOperator::Plus: {
+      // Where unary plus is an operator on numbers, anything else under it is refused as the
+      // engine refuses it; dropping it would plan a query the engine never runs.
+      QL_BIND_TRY(b, expr(*u.expr, env));
+      if (!options_.plus_on_any_type && !b.type.is_null() && !b.type.is_numeric())
+        return fail(PlanError::make(Msg::unary_plus_types, b.type.debug()));
+      return b;
+    }
     default: return unsupported(std::string("operator ") + std::string(gsp::unary_operator_text(u.op)));
   }
 }
