@@ -7,7 +7,8 @@ Two families, each a table of expressions over one column, every two members of 
 - one comparison with the constant spelt several ways (3.0, 3.00, 3, 3e0 ...) as a filter: the same where
   every row is kept alike;
 - comparisons of an integer or a decimal with bounds finer than its type (i > 2.5 is i >= 3, n > 3.001 is
-  n >= 3.01, i IN (1, 2.5) is i IN (1)) and with near misses, over rows on the steps beside each bound.
+  n >= 3.01, i IN (1, 2.5) is i IN (1)) and with near misses, over rows on the steps beside each bound, and
+  CASE outputs over such WHENs and over WHENs no later branch reaches.
 Each engine answers one batched query per family; a pair called equivalent whose engine texts differ is a
 wrong verdict, and a pair the engines agree on is counted as recognised or missed."""
 import itertools
@@ -58,6 +59,16 @@ GRID = {
           ["n = -2", "n = -(2)", "n = -2.001"]],
     "f": [["f > 2.5", "f >= 2.5001", "f > 2.4999"]],
 }
+# column -> groups of CASE outputs over the column's WHENs: spellings of one value, a WHEN no later one reaches
+CASES = {
+    "i": [["CASE i WHEN 2.5 THEN 'a' ELSE 'b' END", "CASE i WHEN 2.50 THEN 'a' ELSE 'b' END",
+           "CASE i WHEN 25e-1 THEN 'a' ELSE 'b' END", "CASE i WHEN 2 THEN 'a' ELSE 'b' END"],
+          ["CASE i WHEN 3 THEN 'a' WHEN 3.0 THEN 'b' ELSE 'c' END", "CASE i WHEN 3 THEN 'a' ELSE 'c' END",
+           "CASE i WHEN 3.0 THEN 'b' ELSE 'c' END", "CASE i WHEN 3 THEN 1 WHEN 3.0 THEN 2.5 ELSE 0 END",
+           "CASE i WHEN 3 THEN 1 ELSE 0 END"]],
+    "n": [["CASE n WHEN 3 THEN 'a' WHEN 3.00 THEN 'b' WHEN 0.1 THEN 'c' END",
+           "CASE n WHEN 3.0 THEN 'a' WHEN 0.10 THEN 'c' END", "CASE n WHEN 3 THEN 'b' WHEN 0.1 THEN 'c' END"]],
+}
 
 
 def literal(v):
@@ -74,6 +85,9 @@ def groups():
     for c, filters in GRID.items():
         for group in filters:
             yield "filter", c, group
+    for c, cases in CASES.items():
+        for group in cases:
+            yield "output", c, group
 
 
 def query(family, expr):

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,20 @@ Exact to_grid(const Exact& x, int scale, bool up) {
   return trimmed(Exact{q, scale});
 }
 
+// The exact values of `numbers`, none unless each is a number; `through_double` says whether
+// one was read as a double.
+std::optional<std::vector<Exact>> numbers_of(const std::vector<ExprPtr>& numbers, bool& through_double) {
+  std::vector<Exact> values;
+  for (const auto& n : numbers) {
+    bool this_double = false;
+    const auto v = number(n, this_double);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+    through_double = through_double || this_double;
+  }
+  return values;
+}
+
 struct ByValue {
   ExprPtr value;
   std::vector<ExprPtr> numbers;  // null where the number went (OffGrid::Drop)
@@ -229,20 +244,14 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
                                 const std::vector<OffGrid>& off_grid = {}) {
   if (numbers.empty()) return std::nullopt;
   bool through_double = false;
-  std::vector<Exact> values;
-  for (const auto& n : numbers) {
-    bool this_double = false;
-    const auto v = number(n, this_double);
-    if (!v) return std::nullopt;
-    values.push_back(*v);
-    through_double = through_double || this_double;
-  }
+  const auto values = numbers_of(numbers, through_double);
+  if (!values) return std::nullopt;
   ByValue out{bare_value(x, s, through_double), {}};
   const auto t = data_type(*out.value, s);
   if (!t || !t->is_numeric()) return std::nullopt;
   const std::optional<int> grid = grid_scale(*t);
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    Exact v = values[k];
+  for (std::size_t k = 0; k < values->size(); ++k) {
+    Exact v = (*values)[k];
     const OffGrid mode = k < off_grid.size() ? off_grid[k] : OffGrid::None;
     if (grid && v.scale > *grid && mode != OffGrid::None) {
       if (through_double && !double_exact(*t)) return std::nullopt;
@@ -293,21 +302,28 @@ Operator mirrored(Operator op) {
   }
 }
 
-// An equality of an exact value with a number finer than its type, read in the one decimal type
-// that holds both, whatever the number's spelling (2.5, 2.50 and 25e-1 against an integer).
-ExprPtr equal_in_finer_type(const ExprPtr& x, Operator op, const ExprPtr& number_expr, const PlanSchema& s) {
+// An exact value met for equality by numbers of which some are finer than its type, read in the
+// one decimal type that holds them all, whatever their spelling (2.5, 2.50 and 25e-1 against an
+// integer).
+std::optional<ByValue> in_finer_type(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s) {
   bool through_double = false;
-  const auto v = number(number_expr, through_double);
-  if (!v) return nullptr;
-  const ExprPtr value = bare_value(x, s, through_double);
-  const auto t = data_type(*value, s);
+  const auto values = numbers_of(numbers, through_double);
+  if (!values) return std::nullopt;
+  ByValue out{bare_value(x, s, through_double), {}};
+  const auto t = data_type(*out.value, s);
   const auto grid = t ? grid_scale(*t) : std::nullopt;
-  if (!grid || v->scale <= *grid || (through_double && !double_exact(*t))) return nullptr;
-  const int whole = t->is_integer() ? integer_width_digits(*t) : t->precision() - t->scale();
-  const int precision = std::max(whole, integer_digits(*v)) + v->scale;
-  if (precision > kMostDigits) return nullptr;
-  const DataType finer = DataType::decimal128(static_cast<std::uint8_t>(precision), static_cast<std::int8_t>(v->scale));
-  return binary(cast(value, finer), op, lit(ScalarValue::decimal128(v->unscaled, finer.precision(), finer.scale())));
+  if (!grid || (through_double && !double_exact(*t))) return std::nullopt;
+  int scale = 0, whole = t->is_integer() ? integer_width_digits(*t) : t->precision() - t->scale();
+  for (const Exact& v : *values) scale = std::max(scale, v.scale), whole = std::max(whole, integer_digits(v));
+  if (scale <= *grid || whole + scale > kMostDigits) return std::nullopt;
+  const DataType finer = DataType::decimal128(static_cast<std::uint8_t>(whole + scale), static_cast<std::int8_t>(scale));
+  out.value = cast(out.value, finer);
+  for (const Exact& v : *values) {
+    auto n = as_type(finer, v);
+    if (!n) return std::nullopt;
+    out.numbers.push_back(lit(*n));
+  }
+  return out;
 }
 
 }  // namespace
@@ -329,7 +345,7 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
                             node);
       }
       if (mode == OffGrid::None)
-        if (ExprPtr r = equal_in_finer_type(value, op, num, s)) return changed_only(r, node);
+        if (auto r = in_finer_type(value, {num}, s)) return changed_only(binary(r->value, op, r->numbers[0]), node);
     }
     return nullptr;
   }
@@ -347,10 +363,25 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
     std::vector<ExprPtr> whens;
     for (const auto& wt : c->when_then) whens.push_back(wt.when);
     auto r = by_value(c->operand, whens, s);
+    if (!r) r = in_finer_type(c->operand, whens, s);
     if (!r) return nullptr;
-    std::vector<WhenThen> when_then = c->when_then;
-    for (std::size_t k = 0; k < when_then.size(); ++k) when_then[k].when = r->numbers[k];
-    return changed_only(case_(r->value, std::move(when_then), c->else_expr), node);
+    // The first WHEN of a value decides: a later one of the same value is never reached. It goes
+    // where the result keeps its type without that branch.
+    std::vector<WhenThen> when_then;
+    std::set<std::string> seen;
+    for (std::size_t k = 0; k < c->when_then.size(); ++k)
+      if (seen.insert(display(*r->numbers[k])).second) when_then.push_back({r->numbers[k], c->when_then[k].then});
+    ExprPtr rebuilt = case_(r->value, when_then, c->else_expr);
+    const auto kept_type = [&] {
+      const auto a = data_type(*rebuilt, s), b = data_type(*node, s);
+      return a && b && *a == *b;
+    };
+    if (when_then.size() < c->when_then.size() && !kept_type()) {
+      when_then = c->when_then;
+      for (std::size_t k = 0; k < when_then.size(); ++k) when_then[k].when = r->numbers[k];
+      rebuilt = case_(r->value, std::move(when_then), c->else_expr);
+    }
+    return changed_only(rebuilt, node);
   }
   return nullptr;
 }
