@@ -45,6 +45,17 @@ def test_refusals():
     assert len(r["validation_errors"]) == 2 and r["validation_errors"][0].startswith("Query A failed validation: ")
 
 
+@pytest.mark.parametrize("dialect, decidable", [("postgres", False), ("duckdb", False), ("sqlite", True),
+                                                ("mysql", True)])
+def test_unary_plus_on_text_is_what_the_engine_makes_of_it(dialect, decidable):
+    # PostgreSQL and DuckDB have no + for text, so the query fails there; SQLite and MariaDB read no operator.
+    for b in ("SELECT id, +status FROM orders", "SELECT id, status FROM orders WHERE status = +'a'"):
+        a = b.replace("+", "")
+        r = q.check_equivalence(a, b, SHOP, dialect)
+        assert (r["decidable"], r["equivalent"]) == (decidable, decidable), r["validation_errors"]
+    assert q.check_equivalence("SELECT +amount FROM orders", "SELECT amount FROM orders", SHOP, dialect)["equivalent"]
+
+
 def test_dialect_hint():
     text = "SELECT * EXCLUDE (status) FROM orders"
     assert q.check_equivalence(text, text, SHOP, dialect="duckdb")["equivalent"]

@@ -5,7 +5,10 @@ Two families, each a table of expressions over one column, every two members of 
   value as text (a decimal's scale shows: 3.00 * 1.0 is 3.000), so a pair is the same only where every row's
   text is;
 - one comparison with the constant spelt several ways (3.0, 3.00, 3, 3e0 ...) as a filter: the same where
-  every row is kept alike.
+  every row is kept alike;
+- comparisons of an integer or a decimal with bounds finer than its type (i > 2.5 is i >= 3, n > 3.001 is
+  n >= 3.01, i IN (1, 2.5) is i IN (1)) and with near misses, over rows on the steps beside each bound, and
+  CASE outputs over such WHENs and over WHENs no later branch reaches.
 Each engine answers one batched query per family; a pair called equivalent whose engine texts differ is a
 wrong verdict, and a pair the engines agree on is counted as recognised or missed."""
 import itertools
@@ -22,7 +25,8 @@ SCHEMA = q.Schema.from_json(json.dumps({"tables": {"t": {"primary_key": ["id"], 
 # A double's negative zero is written as a cast: the literal -0.0 reads as a decimal zero.
 NEGATIVE_ZERO = "CAST('-0' AS DOUBLE PRECISION)"
 ROWS = [(1, 3, "3.00", 3.0), (2, None, None, None), (3, -2, "2.99", 0.1), (4, 0, "3.01", 2.5),
-        (5, 1, "0.10", -3.0), (6, 4, "12345678.90", 12345678.9), (7, 0, "0.00", NEGATIVE_ZERO)]
+        (5, 1, "0.10", -3.0), (6, 4, "12345678.90", 12345678.9), (7, 0, "0.00", NEGATIVE_ZERO),
+        (8, 2, "-2.01", 1.5), (9, -3, "2.50", -0.5), (10, -1, "-2.00", 2.4999)]
 ENGINES = ("postgres", "duckdb")
 
 NEUTRAL = ["{x}", "{x} + 0", "0 + {x}", "{x} - 0", "{x} * 1", "1 * {x}", "{x} / 1", "{x} + 0.0", "{x} + 0.00",
@@ -37,6 +41,35 @@ SPELLINGS = {
     "f": [("{x} > {c}", ["2.5", "2.50", "25e-1"]), ("{x} = {c}", ["0.1", "1e-1", "0.10"])],
 }
 
+# column -> groups of filters over bounds between the steps of the column's values, and near misses
+GRID = {
+    "i": [["i > 2.5", "i >= 3", "i > 2", "i >= 2.5", "i > 2.9", "2.01 <= i", "i > 3"],
+          ["i < 0.5", "i <= 0", "i < 1", "i <= 0.99", "0.01 > i", "i < 0"],
+          ["i = 2.5", "i = 2.50", "i = 25e-1", "2.5 = i", "i = 2"],
+          ["i <> 2.5", "i <> 2.500", "i IS NOT NULL", "i <> 2"],
+          ["i IN (1, 2.5, 3)", "i IN (1.0, 2.50, 3e0)", "i IN (1, 3)", "i IN (1, 2, 3)", "i NOT IN (2, 2.5)"],
+          ["i BETWEEN -2.5 AND 3.01", "i BETWEEN -2 AND 3", "i >= -2 AND i <= 3", "i BETWEEN -3 AND 3",
+           "i NOT BETWEEN -2.5 AND 3.01"],
+          ["i = -2", "i = -(2)", "-(2) = i", "i = -2.0", "i = -(-2)"]],
+    "n": [["n > 3.001", "n >= 3.01", "n > 3.00", "n >= 3.005", "n > 3.01"],
+          ["n < 2.995", "n <= 2.99", "n < 3", "n <= 2.999", "n < 2.99"],
+          ["n BETWEEN -2.005 AND 3.001", "n BETWEEN -2.00 AND 3.00", "n BETWEEN -2 AND 3.009",
+           "n BETWEEN -2.01 AND 3.01"],
+          ["n = 0.105", "n = 0.1050", "n = 0.10", "n IN (0.10, 0.105)"],
+          ["n = -2", "n = -(2)", "n = -2.001"]],
+    "f": [["f > 2.5", "f >= 2.5001", "f > 2.4999"]],
+}
+# column -> groups of CASE outputs over the column's WHENs: spellings of one value, a WHEN no later one reaches
+CASES = {
+    "i": [["CASE i WHEN 2.5 THEN 'a' ELSE 'b' END", "CASE i WHEN 2.50 THEN 'a' ELSE 'b' END",
+           "CASE i WHEN 25e-1 THEN 'a' ELSE 'b' END", "CASE i WHEN 2 THEN 'a' ELSE 'b' END"],
+          ["CASE i WHEN 3 THEN 'a' WHEN 3.0 THEN 'b' ELSE 'c' END", "CASE i WHEN 3 THEN 'a' ELSE 'c' END",
+           "CASE i WHEN 3.0 THEN 'b' ELSE 'c' END", "CASE i WHEN 3 THEN 1 WHEN 3.0 THEN 2.5 ELSE 0 END",
+           "CASE i WHEN 3 THEN 1 ELSE 0 END"]],
+    "n": [["CASE n WHEN 3 THEN 'a' WHEN 3.00 THEN 'b' WHEN 0.1 THEN 'c' END",
+           "CASE n WHEN 3.0 THEN 'a' WHEN 0.10 THEN 'c' END", "CASE n WHEN 3 THEN 'b' WHEN 0.1 THEN 'c' END"]],
+}
+
 
 def literal(v):
     return "NULL" if v is None else str(v)
@@ -49,6 +82,12 @@ def groups():
     for c, comparisons in SPELLINGS.items():
         for form, spellings in comparisons:
             yield "filter", c, [form.format(x=c, c=s) for s in spellings]
+    for c, filters in GRID.items():
+        for group in filters:
+            yield "filter", c, group
+    for c, cases in CASES.items():
+        for group in cases:
+            yield "output", c, group
 
 
 def query(family, expr):

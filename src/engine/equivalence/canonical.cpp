@@ -745,6 +745,12 @@ std::optional<ExprPtr> simplify_not(const ExprPtr& x) {
   if (auto y = unary_operand<IsFalse>(x)) return expand_is_not_false(*y);
   if (x->is<Between>()) return negate_between(*x);  // N5
   if (x->is<InList>()) return negate_in_list(*x);
+  // NOT (x IN (subquery)) is x NOT IN (subquery), NULLs alike.
+  if (const auto* in = x->as<InSubquery>(); in && in->is_in()) {
+    InSubquery c = *in;
+    c.negated = !c.negated;
+    return make_expr(std::move(c));
+  }
   if (auto y = unary_operand<Not>(x)) return *y;  // N7
   return std::nullopt;
 }

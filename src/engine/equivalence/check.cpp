@@ -260,7 +260,8 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     compare_deduplication(a, b, pks, diffs);
     compare_computed_outputs(a, b, diffs);
     compare_limit_and_order(a, b, text_a, text_b, dialect, diffs);
-    if (sql_a != sql_b) compare_order_dependence(a, b, pks, diffs);
+    // Even one text twice: each run may keep other rows among the ties.
+    compare_order_dependence(a, b, pks, diffs);
     compare_clause_scope(text_a, text_b, dialect, diffs);
     compare_aggregate_filters(text_a, text_b, dialect, diffs);
     return std::make_pair(std::move(diffs), compatible);

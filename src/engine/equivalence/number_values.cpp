@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ bool holds(const DataType& t, const Exact& x) {
 }
 
 const ScalarValue* number_under_casts(const ExprPtr& e, std::optional<Exact>& value, bool& through_double) {
+  // -(2) is the number -2.
+  if (const auto* n = e->as<Negative>()) {
+    const ScalarValue* v = number_under_casts(n->expr, value, through_double);
+    if (!v || !value) return value.reset(), nullptr;
+    value->unscaled = -value->unscaled;
+    return v;
+  }
   if (const auto* c = e->as<Cast>()) {
     const ScalarValue* v = number_under_casts(c->expr, value, through_double);
     if (!v || !value || !holds(c->type, *value)) return value.reset(), nullptr;
@@ -186,15 +194,33 @@ std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
   return std::nullopt;
 }
 
-struct ByValue {
-  ExprPtr value;
-  std::vector<ExprPtr> numbers;
-};
+// What a number finer than the value's type (2.5 against an integer, 3.001 against a
+// DECIMAL(10, 2)) stands for. The values of an integer or a decimal are a grid of steps of its
+// last digit: a bound between two steps keeps the same rows at the step above (x >= 2.5 is
+// x >= 3) or below (x <= 2.5 is x <= 2), and a number in an IN list that no value equals can go.
+enum class OffGrid : std::uint8_t { None, Up, Down, Drop };
 
-// The value `x` compared with each of `numbers`, as the value stored and the numbers in its type.
-std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s) {
-  if (numbers.empty()) return std::nullopt;
-  bool through_double = false;
+// The scale of the grid of an exact type's values: none for other types.
+std::optional<int> grid_scale(const DataType& t) {
+  if (t.is_integer()) return 0;
+  if (t.is_decimal() && t.scale() >= 0) return t.scale();
+  return std::nullopt;
+}
+
+// `x` on the grid of `scale`, at the step above or below it.
+Exact to_grid(const Exact& x, int scale, bool up) {
+  Int128 step = 1;
+  for (int k = scale; k < x.scale; ++k) step *= 10;
+  Int128 q = x.unscaled / step;
+  const Int128 r = x.unscaled % step;
+  if (r != 0 && up && x.unscaled > 0) ++q;
+  if (r != 0 && !up && x.unscaled < 0) --q;
+  return trimmed(Exact{q, scale});
+}
+
+// The exact values of `numbers`, none unless each is a number; `through_double` says whether
+// one was read as a double.
+std::optional<std::vector<Exact>> numbers_of(const std::vector<ExprPtr>& numbers, bool& through_double) {
   std::vector<Exact> values;
   for (const auto& n : numbers) {
     bool this_double = false;
@@ -203,10 +229,39 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
     values.push_back(*v);
     through_double = through_double || this_double;
   }
+  return values;
+}
+
+struct ByValue {
+  ExprPtr value;
+  std::vector<ExprPtr> numbers;  // null where the number went (OffGrid::Drop)
+  bool moved = false;            // some number was put on the value's grid
+};
+
+// The value `x` compared with each of `numbers`, as the value stored and the numbers in its type;
+// `off_grid` says, per number, what one finer than the type stands for (None: no reading).
+std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s,
+                                const std::vector<OffGrid>& off_grid = {}) {
+  if (numbers.empty()) return std::nullopt;
+  bool through_double = false;
+  const auto values = numbers_of(numbers, through_double);
+  if (!values) return std::nullopt;
   ByValue out{bare_value(x, s, through_double), {}};
   const auto t = data_type(*out.value, s);
   if (!t || !t->is_numeric()) return std::nullopt;
-  for (const Exact& v : values) {
+  const std::optional<int> grid = grid_scale(*t);
+  for (std::size_t k = 0; k < values->size(); ++k) {
+    Exact v = (*values)[k];
+    const OffGrid mode = k < off_grid.size() ? off_grid[k] : OffGrid::None;
+    if (grid && v.scale > *grid && mode != OffGrid::None) {
+      if (through_double && !double_exact(*t)) return std::nullopt;
+      if (mode == OffGrid::Drop) {
+        out.numbers.push_back(nullptr);
+        continue;
+      }
+      v = to_grid(v, *grid, mode == OffGrid::Up);
+      out.moved = true;
+    }
     std::optional<ScalarValue> n;
     if (t->kind() == TypeKind::Float64) {
       // Compared as doubles: the number as the double nearest it.
@@ -237,30 +292,96 @@ bool returned_alike(const DataType& a, const DataType& b) {
          (a.kind() == TypeKind::Float64 && b.kind() == TypeKind::Float64);
 }
 
+Operator mirrored(Operator op) {
+  switch (op) {
+    case Operator::Lt: return Operator::Gt;
+    case Operator::LtEq: return Operator::GtEq;
+    case Operator::Gt: return Operator::Lt;
+    case Operator::GtEq: return Operator::LtEq;
+    default: return op;
+  }
+}
+
+// An exact value met for equality by numbers of which some are finer than its type, read in the
+// one decimal type that holds them all, whatever their spelling (2.5, 2.50 and 25e-1 against an
+// integer).
+std::optional<ByValue> in_finer_type(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s) {
+  bool through_double = false;
+  const auto values = numbers_of(numbers, through_double);
+  if (!values) return std::nullopt;
+  ByValue out{bare_value(x, s, through_double), {}};
+  const auto t = data_type(*out.value, s);
+  const auto grid = t ? grid_scale(*t) : std::nullopt;
+  if (!grid || (through_double && !double_exact(*t))) return std::nullopt;
+  int scale = 0, whole = t->is_integer() ? integer_width_digits(*t) : t->precision() - t->scale();
+  for (const Exact& v : *values) scale = std::max(scale, v.scale), whole = std::max(whole, integer_digits(v));
+  if (scale <= *grid || whole + scale > kMostDigits) return std::nullopt;
+  const DataType finer = DataType::decimal128(static_cast<std::uint8_t>(whole + scale), static_cast<std::int8_t>(scale));
+  out.value = cast(out.value, finer);
+  for (const Exact& v : *values) {
+    auto n = as_type(finer, v);
+    if (!n) return std::nullopt;
+    out.numbers.push_back(lit(*n));
+  }
+  return out;
+}
+
 }  // namespace
 
 ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
   if (const auto* b = node->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
-    if (auto r = by_value(b->left, {b->right}, s)) return changed_only(binary(r->value, b->op, r->numbers[0]), node);
-    if (auto r = by_value(b->right, {b->left}, s)) return changed_only(binary(r->numbers[0], b->op, r->value), node);
+    // Read as `value op number`: a number on the left mirrors the operator.
+    for (const bool number_right : {true, false}) {
+      const ExprPtr& value = number_right ? b->left : b->right;
+      const ExprPtr& num = number_right ? b->right : b->left;
+      const Operator op = number_right ? b->op : mirrored(b->op);
+      const bool below = op == Operator::Lt || op == Operator::LtEq;
+      const bool above = op == Operator::Gt || op == Operator::GtEq;
+      const OffGrid mode = below ? OffGrid::Down : above ? OffGrid::Up : OffGrid::None;
+      if (auto r = by_value(value, {num}, s, {mode})) {
+        // A bound between two steps of the value's grid is the step it keeps, inclusive.
+        if (r->moved) return binary(r->value, below ? Operator::LtEq : Operator::GtEq, r->numbers[0]);
+        return changed_only(number_right ? binary(r->value, b->op, r->numbers[0]) : binary(r->numbers[0], b->op, r->value),
+                            node);
+      }
+      if (mode == OffGrid::None)
+        if (auto r = in_finer_type(value, {num}, s)) return changed_only(binary(r->value, op, r->numbers[0]), node);
+    }
     return nullptr;
   }
   if (const auto* in = node->as<InList>()) {
-    auto r = by_value(in->expr, in->list, s);
-    return r ? changed_only(in_list(r->value, std::move(r->numbers), in->negated), node) : nullptr;
+    auto r = by_value(in->expr, in->list, s, std::vector<OffGrid>(in->list.size(), OffGrid::Drop));
+    if (!r) return nullptr;
+    std::erase(r->numbers, nullptr);
+    return r->numbers.empty() ? nullptr : changed_only(in_list(r->value, std::move(r->numbers), in->negated), node);
   }
   if (const auto* bt = node->as<Between>()) {
-    auto r = by_value(bt->expr, {bt->low, bt->high}, s);
+    auto r = by_value(bt->expr, {bt->low, bt->high}, s, {OffGrid::Up, OffGrid::Down});
     return r ? changed_only(between(r->value, r->numbers[0], r->numbers[1], bt->negated), node) : nullptr;
   }
   if (const auto* c = node->as<Case>(); c && c->operand) {
     std::vector<ExprPtr> whens;
     for (const auto& wt : c->when_then) whens.push_back(wt.when);
     auto r = by_value(c->operand, whens, s);
+    if (!r) r = in_finer_type(c->operand, whens, s);
     if (!r) return nullptr;
-    std::vector<WhenThen> when_then = c->when_then;
-    for (std::size_t k = 0; k < when_then.size(); ++k) when_then[k].when = r->numbers[k];
-    return changed_only(case_(r->value, std::move(when_then), c->else_expr), node);
+    // The first WHEN of a value decides: a later one of the same value is never reached. It goes
+    // where the result keeps its type without that branch.
+    std::vector<WhenThen> when_then;
+    std::set<std::string> seen;
+    for (std::size_t k = 0; k < c->when_then.size(); ++k)
+      if (seen.insert(display(*r->numbers[k])).second) when_then.push_back({r->numbers[k], c->when_then[k].then});
+    ExprPtr rebuilt = case_(r->value, when_then, c->else_expr);
+    const auto kept_type = [&] {
+      const auto a = data_type(*rebuilt, s), b = data_type(*node, s);
+      return a && b && *a == *b;
+    };
+    if (when_then.size() < c->when_then.size() && !kept_type()) {
+      when_then = c->when_then;
+      for (std::size_t k = 0; k < when_then.size(); ++k) when_then[k].when = r->numbers[k];
+      rebuilt = case_(r->value, std::move(when_then), c->else_expr);
+    }
+    return changed_only(rebuilt, node);
   }
   return nullptr;
 }

@@ -616,7 +616,46 @@ class Forms {
 
   // x = ANY(ARRAY[...]) is read as IN only in a filter, where only TRUE keeps a row.
   static PlanPtr membership_as_in(const PlanPtr& node) {
-    return rewrite_expressions(node, in_list_form, Places::Filters);
+    return rewrite_expressions(
+        node, [](const ExprPtr& e, const PlanSchema& s) { return only_true_forms(in_list_form(e, s)); },
+        Places::Filters);
+  }
+
+  static bool is_bool_literal(const ExprPtr& e, std::optional<bool> want) {
+    const auto* l = e ? e->as<Literal>() : nullptr;
+    if (!l) return false;
+    if (!want) return l->value.is_null() || l->value.as_bool() == false;
+    return l->value.as_bool() == *want;
+  }
+
+  // Where only TRUE keeps a row (a filter, and the AND and OR operands in it, but nothing under
+  // NOT), a part that is FALSE where another is NULL is that other: x IN (1, NULL) is x IN (1),
+  // x NOT IN (1, NULL) is never TRUE, and CASE x WHEN c THEN TRUE ELSE FALSE END is x = c.
+  static ExprPtr only_true_forms(const ExprPtr& e) {
+    return vernatic::maybe_grow([&]() -> ExprPtr {
+      if (const auto* b = e->as<BinaryExpr>(); b && (b->op == Operator::And || b->op == Operator::Or)) {
+        ExprPtr l = only_true_forms(b->left), r = only_true_forms(b->right);
+        return l == b->left && r == b->right ? e : binary(l, b->op, r);
+      }
+      if (const auto* in = e->as<InList>()) {
+        std::vector<ExprPtr> kept;
+        for (const auto& x : in->list)
+          if (!is_untyped_or_typed_null(x)) kept.push_back(x);
+        if (kept.size() == in->list.size() || kept.empty()) return e;
+        return in->negated ? lit_bool(false) : in_list(in->expr, std::move(kept));
+      }
+      if (const auto* c = e->as<Case>(); c && c->when_then.size() == 1 && is_bool_literal(c->when_then[0].then, true) &&
+                                        (!c->else_expr || is_bool_literal(c->else_expr, std::nullopt)))
+        return c->operand ? binary(c->operand, Operator::Eq, c->when_then[0].when) : c->when_then[0].when;
+      return e;
+    });
+  }
+
+  static bool is_untyped_or_typed_null(const ExprPtr& e) {
+    const Expr* x = e.get();
+    while (const auto* c = x->as<Cast>()) x = c->expr.get();
+    const auto* l = x->as<Literal>();
+    return l && l->value.is_null();
   }
 
   enum class Places { OutputsAndFilters, Filters };

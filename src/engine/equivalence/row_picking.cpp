@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/equivalence/canonical.hpp"
+#include "engine/equivalence/compare.hpp"
 #include "engine/equivalence/sql_text.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "sql/function_vocabulary.hpp"
@@ -124,6 +125,20 @@ std::set<std::size_t> key_positions(const LogicalPlan& plan, const std::vector<E
   return out;
 }
 
+// Whether rows tied in the keys are one row to look at: every output column of `top` is a key
+// column of a type whose equal values are written alike. (A double's -0 ties with 0, a text may
+// tie with another spelling under a collation, so neither counts.)
+bool outputs_are_keys(const LogicalPlan& top, const std::set<std::string>& keys) {
+  for (const QualifiedField& f : top.schema().fields()) {
+    const DataType& t = f.field.data_type();
+    const bool written_alike = t.is_integer() || (t.is_decimal() && t.scale() >= 0) || t.kind() == TypeKind::Boolean ||
+                               t.kind() == TypeKind::Date32;
+    const auto src = resolve_source_column(top, Column{f.qualifier, f.field.name()});
+    if (!written_alike || !src || !keys.count(*src)) return false;
+  }
+  return !top.schema().fields().empty();
+}
+
 bool one_row(const LogicalPlan& p) {
   const LogicalPlan* n = &p;
   while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>() || n->is<plan::Sort>()) n = n->inputs()[0].get();
@@ -156,6 +171,7 @@ struct Finder {
       for (const auto& e : s->exprs) keys.push_back(e.expr);
     if (s && keys_cover_items(*s->input, key_columns(*s->input, keys), pks)) return;
     if (s && rows_unique_in(*s->input, key_positions(*s->input, keys))) return;
+    if (s && outputs_are_keys(*l.input, key_columns(*s->input, keys))) return;
     add("limit", std::string(l.skip && !l.fetch ? "OFFSET" : "LIMIT") + " keeps rows chosen among ties of " +
                      (s ? order_sql(s->exprs) : std::string("no ORDER BY")) +
                      ": which rows it keeps is the engine's choice");

@@ -117,6 +117,12 @@ BindOptions build(SqlDialect d) {
   apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types_sized = v; }, {{kMysqlSizedCasts, {D::MySql}}});
   // SQLite has no DATE '...' literals: it reads the type's name as a column.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
+  // PostgreSQL alone takes BETWEEN SYMMETRIC.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.between_symmetric = v; }, {{true, {D::Postgres}}});
+  // SQLite and MariaDB read unary + as no operator at all: +'a' is 'a'. PostgreSQL and DuckDB
+  // have it for numbers only.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.plus_on_any_type = v; },
+              {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // MySQL (MariaDB) and TiDB spell IS NOT DISTINCT FROM as <=> and have no IS DISTINCT FROM.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_from = v; }, {{false, {D::MySql, D::TiDb}}});
   // MariaDB's sequence functions take the sequence's name, not a text.

@@ -8,13 +8,16 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "sql/ast/children.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/operand_kinds.hpp"
+#include "sql/serialize/serialize.hpp"
 
 namespace vernatic::diff {
 
@@ -210,8 +213,12 @@ class ChildLister {
     if (s.having) add(s.having->this_);
     if (s.order_by)
       for (const Ordered& o : s.order_by->expressions) add_wrapped(Expression::make<Kind::Ordered>(copy_record(o)));
+    if (s.qualify) add(s.qualify->this_);
+    if (s.distinct_on) add_all(*s.distinct_on);
+    if (s.top) add(s.top->this_);
     if (s.limit) add(s.limit->this_);
     if (s.offset) add(s.offset->this_);
+    if (s.fetch && s.fetch->count) add(*s.fetch->count);
   }
 
   std::vector<Pending>& out_;
@@ -392,6 +399,36 @@ class LeafIndexOf {
   std::vector<std::size_t> short_;
   std::vector<std::size_t> without_bigrams_;
 };
+
+// ---------------------------------------------------------------- what a node says
+
+// Fields of the tree that only spell what the node means another way (INNER JOIN and JOIN, a
+// written ASC, x::int and CAST(x AS INT)), or hold no SQL at all (positions, comments, types
+// inferred): two nodes that differ only there say the same.
+constexpr std::string_view kSpellings[] = {
+    "span", "comments", "trailing_comments", "leading_comments", "left_comments", "post_select_comments",
+    "inferred_type", "use_inner_keyword", "use_outer_keyword", "alias_explicit_as", "explicit_asc",
+    "double_colon_syntax", "integer_spelling", "real_spelling", "parenthesized_length", "use_bracket_syntax",
+    "no_parens", "postfix_form", "use_plural", "from_for_syntax", "sql_standard_syntax", "use_sample_keyword",
+    "use_seed_keyword", "parenthesized", "value_column_parenthesized", "columns_parenthesized",
+    "as_select_parenthesized", "query_parenthesized", "use_list_keyword", "curly_brace_syntax", "with_map_keyword",
+    "arrow_syntax", "hash_arrow_syntax", "use_assignment_syntax", "use_key_keyword", "use_modify_keyword",
+    "use_proc_keyword", "has_constraint_keyword", "use_start_end", "use_to", "alias_first"};
+
+// Drops the spelling fields from a structured value, at every depth, without recursion.
+void without_spellings(nlohmann::json& root) {
+  std::vector<nlohmann::json*> work{&root};
+  while (!work.empty()) {
+    nlohmann::json* v = work.back();
+    work.pop_back();
+    if (v->is_object()) {
+      for (std::string_view key : kSpellings) v->erase(std::string(key));
+      for (auto& [key, child] : v->items()) work.push_back(&child);
+    } else if (v->is_array()) {
+      for (auto& child : *v) work.push_back(&child);
+    }
+  }
+}
 
 // ---------------------------------------------------------------- the matcher
 
@@ -806,6 +843,73 @@ class Matcher {
     }
   }
 
+  // What a node says beside the children the diff visits (SYMMETRIC, WITH TIES, a join's USING
+  // list, an ESCAPE, an aggregate's FILTER): the node's structured value with each visited child
+  // as one placeholder, everything else as it stands, spellings left out. Only nodes with as many visited
+  // children compare so, since a longer list is told by the children added.
+  bool own_words_differ(const DiffTree& ta, std::size_t a, const DiffTree& tb, std::size_t b) {
+    using Slots = std::unordered_set<const Expression*>;
+    const auto slots = [](const DiffTree& t, std::size_t at) {
+      Slots out;
+      for (std::size_t c : t.children[at]) out.insert(t.nodes[c].get());
+      return out;
+    };
+    // Visited children are swapped for the placeholder (and back); the walk goes down through
+    // what the diff does not visit, which may hold visited children (the operands of a chain).
+    const auto swap_visited = [](const Expression& e, const Slots& visited, std::vector<Expression>& held, bool back) {
+      std::size_t next = 0;
+      const auto walk = [&](auto& self, Expression& node) -> void {
+        for_each_child(node, [&](Expression& c) {
+          if (!visited.count(&c)) return self(self, c);
+          if (back) {
+            c = std::move(held[next++]);
+          } else {
+            held.push_back(std::move(c));
+            c = Expression::make<Kind::Null>();
+          }
+        });
+      };
+      walk(walk, const_cast<Expression&>(e));
+    };
+    // A SELECT's CTEs, joins and sort items are nodes of their own here: they leave its text.
+    // Of its WITH only RECURSIVE is the SELECT's own.
+    struct Parts {
+      std::optional<With> with;
+      std::vector<Join> joins;
+      std::optional<OrderBy> order;
+    };
+    const auto swap_parts = [](const Expression& e, Parts& p) {
+      if (!e.is(Kind::Select)) return;
+      auto& sel = const_cast<Select&>(e.get<Kind::Select>());
+      std::swap(sel.with, p.with);
+      std::swap(sel.joins, p.joins);
+      std::swap(sel.order_by, p.order);
+    };
+    const Expression& x = *ta.nodes[a];
+    const Expression& y = *tb.nodes[b];
+    const Slots visited_x = slots(ta, a), visited_y = slots(tb, b);
+    std::vector<Expression> held_x, held_y;
+    Parts parts_x, parts_y;
+    swap_parts(x, parts_x);
+    swap_parts(y, parts_y);
+    swap_visited(x, visited_x, held_x, false);
+    swap_visited(y, visited_y, held_y, false);
+    const auto text = [](const Expression& e) {
+      nlohmann::json v = serialize(e);
+      without_spellings(v);
+      std::string out = json_text(v);
+      release_json(std::move(v));
+      return out;
+    };
+    const bool recursion = parts_x.with && parts_y.with && parts_x.with->recursive != parts_y.with->recursive;
+    const bool differ = recursion || (held_x.size() == held_y.size() && text(x) != text(y));
+    swap_visited(x, visited_x, held_x, true);
+    swap_visited(y, visited_y, held_y, true);
+    swap_parts(x, parts_x);
+    swap_parts(y, parts_y);
+    return differ;
+  }
+
   std::vector<DiffEdit> script(bool omit_unchanged) {
     std::vector<DiffEdit> out;
     const std::size_t n1 = m_.first.nodes.size();
@@ -821,7 +925,8 @@ class Matcher {
       if (b == kNone) continue;
       const Expression& x = node1(a);
       const Expression& y = node2(b);
-      const bool changed = (compared_by_text(x.kind()) && render_.render(x) != render_.render(y)) || fields_differ(x, y);
+      const bool changed = compared_by_text(x.kind()) ? render_.render(x) != render_.render(y)
+                                                      : fields_differ(x, y) || own_words_differ(m_.first, a, m_.second, b);
       DiffEditKind kind;
       if (changed) {
         kind = DiffEditKind::Update;

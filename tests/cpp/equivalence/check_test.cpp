@@ -133,6 +133,38 @@ INSTANTIATE_TEST_SUITE_P(
             false, {"limit"}},
         Row{"limit_over_union_swapped", "SELECT id AS v FROM orders UNION SELECT id FROM customers ORDER BY 1 LIMIT 3",
             "SELECT id AS v FROM customers UNION SELECT id FROM orders ORDER BY 1 LIMIT 3", true, {}},
+        // Run twice, one text may keep other rows among the ties.
+        Row{"limit_without_order_same_text", "SELECT id FROM orders LIMIT 3", "SELECT id FROM orders LIMIT 3", false,
+            {"limit"}},
+        Row{"limit_whole_decimal", "SELECT id FROM orders ORDER BY id LIMIT 3 OFFSET 1",
+            "SELECT id FROM orders ORDER BY id LIMIT 3.0 OFFSET 1.00", true, {}},
+        // Rows tied in the order that show only its keys are alike whichever the engine keeps.
+        Row{"limit_outputs_only_keys", "SELECT customer_id FROM orders ORDER BY customer_id LIMIT 3",
+            "SELECT customer_id FROM orders ORDER BY customer_id ASC LIMIT 3", true, {}},
+        Row{"limit_outputs_beyond_keys", "SELECT customer_id, amount FROM orders ORDER BY customer_id LIMIT 3",
+            "SELECT customer_id, amount FROM orders ORDER BY customer_id LIMIT 3", false, {"limit"}},
+        // An integer's values are whole: a bound between two of them is the one it keeps.
+        Row{"integer_bound_between_steps", "SELECT id FROM orders WHERE amount > 2.5 AND amount < 9.5",
+            "SELECT id FROM orders WHERE amount >= 3 AND amount <= 9", true, {}},
+        Row{"integer_in_fraction_dropped", "SELECT id FROM orders WHERE amount IN (1, 2.5)",
+            "SELECT id FROM orders WHERE amount IN (1.0)", true, {}},
+        Row{"integer_equal_fraction_spellings", "SELECT id FROM orders WHERE amount = 2.5",
+            "SELECT id FROM orders WHERE amount = 25e-1", true, {}},
+        Row{"integer_bound_on_step_kept", "SELECT id FROM orders WHERE amount > 2.5",
+            "SELECT id FROM orders WHERE amount > 3", false, {"filters", "filters"}},
+        // A WHEN of a value an earlier WHEN has is never reached; WHENs finer than the value read by value.
+        Row{"case_when_repeated_value", "SELECT CASE amount WHEN 3 THEN 'a' WHEN 3.0 THEN 'b' ELSE 'c' END AS x FROM orders",
+            "SELECT CASE amount WHEN 3 THEN 'a' ELSE 'c' END AS x FROM orders", true, {}},
+        Row{"case_when_finer_spellings", "SELECT CASE amount WHEN 2.5 THEN 'a' ELSE 'b' END AS x FROM orders",
+            "SELECT CASE amount WHEN 2.50 THEN 'a' ELSE 'b' END AS x FROM orders", true, {}},
+        Row{"case_when_repeated_other_type",
+            "SELECT CASE amount WHEN 3 THEN 1 WHEN 3.0 THEN 2.5 ELSE 0 END AS x FROM orders",
+            "SELECT CASE amount WHEN 3 THEN 1 ELSE 0 END AS x FROM orders", false, {"columns", "columns", "projection"}},
+        Row{"between_symmetric_not_plain", "SELECT id FROM orders WHERE amount BETWEEN SYMMETRIC 9 AND 2",
+            "SELECT id FROM orders WHERE amount BETWEEN 9 AND 2", false, {"filters", "filters"}},
+        // NOT over IN (subquery) is NOT IN.
+        Row{"not_of_in_subquery", "SELECT id FROM orders WHERE NOT (customer_id IN (SELECT amount FROM orders))",
+            "SELECT id FROM orders WHERE customer_id NOT IN (SELECT amount FROM orders)", true, {}},
         Row{"window_ties", "SELECT id, row_number() OVER (PARTITION BY customer_id ORDER BY amount) AS n FROM orders",
             "SELECT o.id, row_number() OVER (PARTITION BY o.customer_id ORDER BY o.amount) AS n FROM orders o", false,
             {"projection"}},
@@ -219,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT t.id FROM (SELECT o.id, o.customer_id, c.id AS cid FROM orders o CROSS JOIN customers c "
             "ORDER BY o.id, c.id LIMIT 5) t WHERE t.customer_id = t.cid",
             "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id LIMIT 5", false,
-            {"filters", "joins", "ordering", "limit"}},
+            {"filters", "joins", "ordering"}},
         Row{"star_permuted", "SELECT * FROM customers", "SELECT id, region AS name, name AS region FROM customers",
             false, {"columns"}}),
     [](const auto& info) { return std::string(info.param.name); });

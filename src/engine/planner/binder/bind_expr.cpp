@@ -562,7 +562,14 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
         return fail(PlanError::make(Msg::negation_types, b.type.debug()));
       return Bound{negative(b.expr), b.type};
     }
-    case gsp::UnaryOperator::Plus: return expr(*u.expr, env);
+    case gsp::UnaryOperator::Plus: {
+      // Where unary plus is an operator on numbers, anything else under it is refused as the
+      // engine refuses it; dropping it would plan a query the engine never runs.
+      QL_BIND_TRY(b, expr(*u.expr, env));
+      if (!options_.plus_on_any_type && !b.type.is_null() && !b.type.is_numeric())
+        return fail(PlanError::make(Msg::unary_plus_types, b.type.debug()));
+      return b;
+    }
     default: return unsupported(std::string("operator ") + std::string(gsp::unary_operator_text(u.op)));
   }
 }
@@ -692,7 +699,7 @@ Result<Bound> Binder::in_list(const gsp::InList& i, const ExprEnv& env) {
 }
 
 Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
-  if (b.symmetric) return unsupported("BETWEEN SYMMETRIC");
+  if (b.symmetric && (!options_.between_symmetric || is_row_value(*b.expr))) return unsupported("BETWEEN SYMMETRIC");
   if (is_row_value(*b.expr)) {
     // A row between two rows: at least the low one and at most the high one.
     QL_BIND_TRY(row, row_value(*b.expr, env));
@@ -711,9 +718,13 @@ Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
   QL_BIND_CHECK(text_meets(members, options_.text_meets.ordering, "BETWEEN"));
   meet(members, &MeetPlaces::ordering);
   QL_BIND_TRY(t, common_type_of(members, "BETWEEN"));
-  return Bound{planner::between(coerce_to(members[0], t).expr, coerce_to(members[1], t).expr,
-                                coerce_to(members[2], t).expr, b.negated),
-               DataType::boolean()};
+  ExprPtr x = coerce_to(members[0], t).expr, low = coerce_to(members[1], t).expr, high = coerce_to(members[2], t).expr;
+  if (!b.symmetric)
+    return Bound{planner::between(std::move(x), std::move(low), std::move(high), b.negated), DataType::boolean()};
+  // SYMMETRIC takes the bounds in either order: between them one way or the other, NULLs as
+  // the engine reads that OR.
+  ExprPtr either = or_(planner::between(x, low, high), planner::between(x, high, low));
+  return Bound{b.negated ? not_(std::move(either)) : std::move(either), DataType::boolean()};
 }
 
 Result<Bound> Binder::like(const gsp::Like& l, const ExprEnv& env) {

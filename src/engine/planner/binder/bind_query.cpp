@@ -1,6 +1,10 @@
 // A query: its WITH, its body (SELECT, set operations, VALUES, TABLE t), and the ORDER BY and
 // LIMIT around it.
 #include "engine/planner/binder/binder_impl.hpp"
+
+#include <limits>
+
+#include "engine/gsp/printer.hpp"
 #include "engine/planner/types/coercion.hpp"
 
 namespace quorlane::planner::bind {
@@ -41,6 +45,18 @@ Bound branch_column(const PlanPtr& b, std::size_t c) {
 }
 
 namespace {
+
+// A non-negative decimal constant with nothing after its point, as a row count.
+std::optional<std::int64_t> whole_count(const ScalarValue& v) {
+  std::optional<Int128> unscaled = v.as_decimal();
+  if (!unscaled || *unscaled < 0) return std::nullopt;
+  for (std::int8_t s = v.data_type().scale(); s > 0; --s) {
+    if (*unscaled % 10 != 0) return std::nullopt;
+    *unscaled /= 10;
+  }
+  if (v.data_type().scale() < 0 || *unscaled > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return static_cast<std::int64_t>(*unscaled);
+}
 
 // The inputs of a set operation in one column type each: the branches that differ get a
 // projection that casts, keeping their column names.
@@ -242,15 +258,18 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
   const PlanSchema none;
   Scope scope{&none, nullptr, outer};
   ExprEnv env{&scope, ExprContext::Limit};
-  // A row count: a whole number, NULL (no limit) or a parameter.
+  // A row count: a whole number, NULL (no limit) or a parameter. A decimal of whole value
+  // (3.0) is that count, as the engines cast it; the refusal quotes the count as written.
   const auto count = [&](const gsp::Expr& e, std::string_view what) -> Result<ExprPtr> {
     QL_BIND_TRY(b, expr(e, env));
     if (b.expr->is<Placeholder>()) return b.expr;
     const auto* l = b.expr->as<Literal>();
     if (l && l->value.is_null()) return ExprPtr();
+    if (l && l->value.data_type().kind() == TypeKind::Decimal128)
+      if (auto whole = whole_count(l->value)) return lit_int64(*whole);
     const std::optional<std::int64_t> n = l ? l->value.as_int64() : std::nullopt;
     if (!n || *n < 0 || l->value.data_type().kind() != TypeKind::Int64)
-      return fail(PlanError::make(Msg::not_integer_literal, what, display(*b.expr)));
+      return fail(PlanError::make(Msg::not_integer_literal, what, gsp::to_sql(e)));
     return b.expr;
   };
   ExprPtr fetch, skip;

@@ -1,6 +1,7 @@
 // Window calls: OVER with the WINDOW clause's names and their chains, QUALIFY, and the Window
 // node the calls are computed in.
 #include "engine/planner/binder/binder_impl.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/planner/functions/signature.hpp"
 
 namespace quorlane::planner::bind {
@@ -67,7 +68,7 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
       if (!b.offset) return out;  // UNBOUNDED, or CURRENT ROW
       QL_BIND_TRY(v, expr(*b.offset, env));
       const auto* l = v.expr->as<Literal>();
-      if (!l) return fail(PlanError::make(Msg::not_integer_literal, "A window frame offset", display(*v.expr)));
+      if (!l) return fail(PlanError::make(Msg::not_integer_literal, "A window frame offset", gsp::to_sql(*b.offset)));
       out.offset = l->value;
       return out;
     };

@@ -123,6 +123,10 @@ struct BindOptions {
   // nextval(s), lastval(s), setval(s, n): the first argument, written as a name, names the
   // sequence rather than a column.
   bool sequence_names = false;
+  // x BETWEEN SYMMETRIC a AND b: a dialect without it refuses it.
+  bool between_symmetric = false;
+  // Unary + takes any value and returns it; else only numbers.
+  bool plus_on_any_type = false;
   // IS [NOT] DISTINCT FROM: a dialect without the predicate refuses it.
   bool distinct_from = true;
   // ARRAY[...] and [...]: a dialect without an array constructor refuses them.
