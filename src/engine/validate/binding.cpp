@@ -102,19 +102,12 @@ BindOptions build(SqlDialect d) {
                          838, "-/."};
   apply<planner::LiteralReading>(o, d, [](BindOptions& b, const planner::LiteralReading& v) { b.reading = v; },
                                  {{duckdb_reading, {D::DuckDb}}, {mysql_reading, {D::MySql}}});
-  // MariaDB's CAST names a few types of its own (SIGNED, CHAR, DATETIME), VARCHAR only with a
-  // length; SMALLINT, BIGINT, TEXT or BOOLEAN are syntax errors there. DATETIME reaches the
-  // binder spelt TIMESTAMP, so TIMESTAMP stays.
-  static constexpr gsp::TypeKind kMysqlCasts[] = {
-      gsp::TypeKind::Char,    gsp::TypeKind::Character,     gsp::TypeKind::Nchar,  gsp::TypeKind::Binary,
-      gsp::TypeKind::Decimal, gsp::TypeKind::Dec,           gsp::TypeKind::Float,  gsp::TypeKind::Double,
-      gsp::TypeKind::Int,     gsp::TypeKind::Integer,       gsp::TypeKind::Signed, gsp::TypeKind::SignedInteger,
-      gsp::TypeKind::Unsigned, gsp::TypeKind::UnsignedInteger, gsp::TypeKind::Date, gsp::TypeKind::Datetime,
-      gsp::TypeKind::Timestamp, gsp::TypeKind::Time};
-  static constexpr gsp::TypeKind kMysqlSizedCasts[] = {gsp::TypeKind::Varchar};
-  using Kinds = std::span<const gsp::TypeKind>;
-  apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types = v; }, {{kMysqlCasts, {D::MySql}}});
-  apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types_sized = v; }, {{kMysqlSizedCasts, {D::MySql}}});
+  // PostgreSQL has no assignment cast between booleans and numbers.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
+  // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');
+  // SQLite reads a negative one as no limit. MariaDB takes a literal or a parameter only.
+  apply<planner::LimitCounts>(o, d, [](BindOptions& b, planner::LimitCounts v) { b.limit_counts = v; },
+                              {{{true, false}, {D::Postgres, D::DuckDb}}, {{true, true}, {D::Sqlite}}});
   // SQLite has no DATE '...' literals: it reads the type's name as a column.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
   // MySQL (MariaDB) and TiDB spell IS NOT DISTINCT FROM as <=> and have no IS DISTINCT FROM.

@@ -19,6 +19,7 @@
 #include "engine/validate/classify.hpp"
 #include "engine/validate/function_use.hpp"
 #include "engine/validate/misspelt.hpp"
+#include "engine/validate/names.hpp"
 #include "engine/validate/stubs.hpp"
 #include "engine/validate/syntax.hpp"
 #include "engine/sqlbridge/extract.hpp"
@@ -349,9 +350,18 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       with_columns = sqlbridge::with_columns_on_thread(sql, dialect);
     };
     const planner::BindOptions options = binding_options(dialect);
-    for (gsp::Statement& st : *parsed) {
+    // Names are judged as the user wrote them: the dialect's passes may spell a call or a type
+    // in the planner's words. A text they split or join differently is not judged by name.
+    const front::Reading& written = input.statements(parser_dialect(dialect));
+    const bool names_judged = written && written->size() == parsed->size();
+    for (std::size_t i = 0; i < parsed->size(); ++i) {
+      gsp::Statement& st = (*parsed)[i];
       if (auto foreign = foreign_syntax(st, dialect)) {
         out.result.errors.push_back(std::move(*foreign));
+        continue;
+      }
+      if (auto unknown = names_judged ? unknown_name((*written)[i], dialect) : std::nullopt) {
+        out.result.errors.push_back(std::move(*unknown));
         continue;
       }
       textnorm::prepare_parsed_statement(st, dialect);

@@ -780,12 +780,6 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
-  const auto listed = [&](std::span<const gsp::TypeKind> kinds) {
-    return std::find(kinds.begin(), kinds.end(), c.type.kind) != kinds.end();
-  };
-  if (!options_.cast_types.empty() && !listed(options_.cast_types) &&
-      !(c.type.length && listed(options_.cast_types_sized)))
-    return unsupported("CAST to " + gsp::to_sql(c.type) + " in this dialect");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type));
   if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));

@@ -89,6 +89,11 @@ struct LiteralReading {
   TextForms forms;
 };
 
+struct LimitCounts {
+  bool expressions = false;
+  bool negative = false;
+};
+
 struct BindOptions {
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
@@ -116,10 +121,12 @@ struct BindOptions {
   LiteralReading reading;
   // DATE '...' and its kin: a dialect without typed literals refuses them.
   bool typed_literals = true;
-  // The types a CAST may name, where a dialect's CAST takes only some (none listed: any), and
-  // those it takes only with a length.
-  std::span<const gsp::TypeKind> cast_types;
-  std::span<const gsp::TypeKind> cast_types_sized;
+  // Whether an INSERT or UPDATE assigns a boolean to a number column and a number to a boolean
+  // column without a CAST (not PostgreSQL).
+  bool booleans_assign_numbers = true;
+  // LIMIT and OFFSET counts: where the engine computes them (an integer expression, a text of
+  // digits) and reads a negative count as no limit.
+  LimitCounts limit_counts;
   // nextval(s), lastval(s), setval(s, n): the first argument, written as a name, names the
   // sequence rather than a column.
   bool sequence_names = false;
