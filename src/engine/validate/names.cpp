@@ -96,7 +96,9 @@ ValidationError other(std::string message) {
 
 class Finder final : public gsp::Visitor {
  public:
-  explicit Finder(SqlDialect d) : dialect_(d), open_(fv::is_open(to_dialect_type(d))) {}
+  // Only a vocabulary read from the dialect's engine holds all its names: a list written from
+  // documentation, or an open one, refuses no name it lacks (the misspelling rule still reads it).
+  explicit Finder(SqlDialect d) : dialect_(d), open_(!fv::counts_are_exact(to_dialect_type(d))) {}
   std::optional<ValidationError> found;
 
   gsp::WalkControl expression(const gsp::Expr& e) override {
@@ -109,12 +111,14 @@ class Finder final : public gsp::Visitor {
 
  private:
   void judge(const gsp::FunctionCall& call) {
-    // A qualified name is the user's own function; an open list refuses nothing.
-    if (open_ || call.name.parts.size() != 1) return;
+    // A qualified name is the user's own function, written with dots or quoted whole.
+    if (call.name.parts.size() != 1) return;
     const std::string& name = call.name.parts.front().value;
+    if (call.name.parts.front().quote && name.find('.') != std::string::npos) return;
     if (generated(name) || grammar_call(dialect_, name)) return;
     const vernatic::DialectType d = to_dialect_type(dialect_);
     const fv::Entry* entry = fv::find(d, name);
+    if (open_) return;
     if (!entry) {
       found = misspelt_function(name, dialect_);
       if (!found) found = other("Function '" + name + "' not found");
