@@ -846,13 +846,9 @@ _93_CALLS = pytest.mark.xfail(strict=True, reason="issue 93: the validator passe
 VOCABULARY_CALLS = ["ISNULL(status)", "ISNULL(total, 0)", "IFNULL(total, 0)", "NVL(total, 0)", "COALESCE(total, 0)",
                     "LEN(status)", "LENGTH(status)", "CHAR_LENGTH(status)", "CONCAT(status, 'x')",
                     "STRFTIME('%Y', '2024-01-01')"]
-# Where the engine refuses the call and the validator passes it today.
-UNKNOWN_CALLS = {("postgres", "ISNULL(status)"), ("postgres", "ISNULL(total, 0)"), ("postgres", "IFNULL(total, 0)"),
-                 ("postgres", "NVL(total, 0)"), ("postgres", "LEN(status)"), ("postgres", "STRFTIME('%Y', '2024-01-01')"),
-                 ("mysql", "ISNULL(total, 0)"), ("mysql", "LEN(status)"), ("mysql", "STRFTIME('%Y', '2024-01-01')"),
-                 ("sqlite", "NVL(total, 0)"), ("sqlite", "LEN(status)"), ("sqlite", "CHAR_LENGTH(status)"),
-                 ("sqlite", "CONCAT(status, 'x')"), ("duckdb", "NVL(total, 0)"),
-                 ("duckdb", "STRFTIME('%Y', '2024-01-01')")}
+# Where the engine refuses the call and the validator passes it today: DuckDB's strftime takes its arguments the
+# other way round, which the validator's reading of the call does not judge.
+UNKNOWN_CALLS = {("duckdb", "STRFTIME('%Y', '2024-01-01')")}
 CALL_GRADES = [pytest.param(engine, call, marks=[_93_CALLS] if (engine, call) in UNKNOWN_CALLS else [])
                for engine in ("postgres", "mysql", "sqlite", "duckdb") for call in VOCABULARY_CALLS]
 
