@@ -799,8 +799,6 @@ def test_evaluate_grades_follow_the_engine(app):
 
 # What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the
 # schema's dialect, from the validator's reading of it. (engine, statement)
-_93_GROUP = pytest.mark.xfail(strict=True, reason="issue 93: the binder refuses a bare column beside GROUP BY where "
-                                                  "the engine takes it")
 FOREIGN = [
     ("postgres", "SELECT id FROM orders"),
     ("postgres", "SELECT `id` FROM orders"),
@@ -809,8 +807,8 @@ FOREIGN = [
     ("duckdb", "SELECT id, FROM orders"),
     ("postgres", "SELECT status, count(*) FROM orders GROUP BY status"),
     pytest.param("postgres", "SELECT status, total FROM orders GROUP BY status"),
-    pytest.param("mysql", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
-    pytest.param("sqlite", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
+    ("mysql", "SELECT status, total FROM orders GROUP BY status"),
+    ("sqlite", "SELECT status, total FROM orders GROUP BY status"),
     ("postgres", "SELECT id, FROM orders"),
     ("mysql", "SELECT id, FROM orders"),
     ("sqlite", "SELECT id, FROM orders"),

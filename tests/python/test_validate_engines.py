@@ -312,6 +312,27 @@ FAMILIES["a date meeting a timestamp or a time"] = [
     "SELECT signup_date - signup_date FROM customers",
 ]
 
+# A number where a condition stands, and a boolean where a number does: SQLite, MariaDB and DuckDB read a number as
+# true when it is not zero; SQLite and MariaDB sum, average and negate booleans as numbers, DuckDB sums them;
+# PostgreSQL has no MIN or MAX of a boolean.
+FAMILIES["numbers and booleans in each other's places"] = [
+    "SELECT id FROM orders WHERE customer_id", "SELECT id FROM orders WHERE NOT customer_id",
+    "SELECT id FROM products WHERE active AND id", "SELECT id FROM products WHERE id OR active",
+    "SELECT CASE WHEN id THEN 1 END FROM orders", "SELECT id IS TRUE FROM orders", "SELECT id FROM orders WHERE amount",
+    "SELECT o.id FROM orders o JOIN customers c ON c.id", "SELECT customer_id FROM orders GROUP BY customer_id HAVING COUNT(*)",
+    "SELECT SUM(active) FROM products", "SELECT AVG(active) FROM products", "SELECT MAX(active) FROM products",
+    "SELECT MIN(active) FROM products", "SELECT SUM(id > 3) FROM orders", "SELECT -active FROM products",
+    "SELECT SUM(id) FROM orders", "SELECT id FROM orders WHERE status",
+]
+
+# A column outside the grouping: SQLite and MariaDB (without ONLY_FULL_GROUP_BY) take some row's value of the group.
+FAMILIES["a bare column beside the grouping"] = [
+    "SELECT status, amount FROM orders GROUP BY status", "SELECT id, COUNT(*) FROM orders",
+    "SELECT status FROM orders GROUP BY customer_id HAVING amount > 1",
+    "SELECT customer_id, status FROM orders GROUP BY customer_id ORDER BY amount",
+    "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id",
+]
+
 # Calls the engines' grammars take beyond their function catalogues.
 FAMILIES["a call of a type's name"] = ["SELECT date(ordered_at) FROM orders", "SELECT id FROM orders WHERE date(ordered_at) > '2024-01-01'"]
 
@@ -472,6 +493,10 @@ QUALIFY_CLAUSES = {
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
+    **{("SELECT id FROM orders WHERE status", e): "a text as a condition: the engine reads it as a boolean when it "
+       "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
+    ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
+        "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
     **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
        "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
