@@ -799,8 +799,6 @@ def test_evaluate_grades_follow_the_engine(app):
 
 # What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the
 # schema's dialect, from the validator's reading of it. (engine, statement)
-_93_GROUP = pytest.mark.xfail(strict=True, reason="issue 93: the binder refuses a bare column beside GROUP BY where "
-                                                  "the engine takes it")
 FOREIGN = [
     ("postgres", "SELECT id FROM orders"),
     ("postgres", "SELECT `id` FROM orders"),
@@ -809,8 +807,8 @@ FOREIGN = [
     ("duckdb", "SELECT id, FROM orders"),
     ("postgres", "SELECT status, count(*) FROM orders GROUP BY status"),
     pytest.param("postgres", "SELECT status, total FROM orders GROUP BY status"),
-    pytest.param("mysql", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
-    pytest.param("sqlite", "SELECT status, total FROM orders GROUP BY status", marks=_93_GROUP),
+    ("mysql", "SELECT status, total FROM orders GROUP BY status"),
+    ("sqlite", "SELECT status, total FROM orders GROUP BY status"),
     ("postgres", "SELECT id, FROM orders"),
     ("mysql", "SELECT id, FROM orders"),
     ("sqlite", "SELECT id, FROM orders"),
@@ -846,13 +844,9 @@ _93_CALLS = pytest.mark.xfail(strict=True, reason="issue 93: the validator passe
 VOCABULARY_CALLS = ["ISNULL(status)", "ISNULL(total, 0)", "IFNULL(total, 0)", "NVL(total, 0)", "COALESCE(total, 0)",
                     "LEN(status)", "LENGTH(status)", "CHAR_LENGTH(status)", "CONCAT(status, 'x')",
                     "STRFTIME('%Y', '2024-01-01')"]
-# Where the engine refuses the call and the validator passes it today.
-UNKNOWN_CALLS = {("postgres", "ISNULL(status)"), ("postgres", "ISNULL(total, 0)"), ("postgres", "IFNULL(total, 0)"),
-                 ("postgres", "NVL(total, 0)"), ("postgres", "LEN(status)"), ("postgres", "STRFTIME('%Y', '2024-01-01')"),
-                 ("mysql", "ISNULL(total, 0)"), ("mysql", "LEN(status)"), ("mysql", "STRFTIME('%Y', '2024-01-01')"),
-                 ("sqlite", "NVL(total, 0)"), ("sqlite", "LEN(status)"), ("sqlite", "CHAR_LENGTH(status)"),
-                 ("sqlite", "CONCAT(status, 'x')"), ("duckdb", "NVL(total, 0)"),
-                 ("duckdb", "STRFTIME('%Y', '2024-01-01')")}
+# Where the engine refuses the call and the validator passes it today: DuckDB's strftime takes its arguments the
+# other way round, which the validator's reading of the call does not judge.
+UNKNOWN_CALLS = {("duckdb", "STRFTIME('%Y', '2024-01-01')")}
 CALL_GRADES = [pytest.param(engine, call, marks=[_93_CALLS] if (engine, call) in UNKNOWN_CALLS else [])
                for engine in ("postgres", "mysql", "sqlite", "duckdb") for call in VOCABULARY_CALLS]
 

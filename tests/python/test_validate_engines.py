@@ -253,12 +253,88 @@ FAMILIES["syntax a dialect lacks"] = [
     "SELECT id FROM orders WHERE customer_id <=> NULL", "SELECT o.id FROM orders o JOIN customers c ON c.id <=> o.customer_id",
     "SELECT id, FROM orders", "SELECT id, status, FROM orders WHERE id > 1",
     "SELECT id FROM orders WHERE id IN (SELECT customer_id, FROM orders)",
+    "SELECT id FROM orders MINUS SELECT customer_id FROM orders",
+    "SELECT id FROM orders QUALIFY ROW_NUMBER() OVER (ORDER BY id) = 1",
+    "SELECT status, COUNT(*) FROM orders GROUP BY ALL",
+    "SELECT o.id FROM orders o STRAIGHT_JOIN customers c ON c.id = o.customer_id",
+    "SELECT status, COUNT(*) FROM orders GROUP BY status WITH ROLLUP",
+    "REPLACE INTO orders (id, customer_id) VALUES (900, 1)",
+    "INSERT IGNORE INTO orders (id, customer_id) VALUES (900, 1)",
+    "INSERT INTO orders (id, customer_id) VALUES (900, 1) ON DUPLICATE KEY UPDATE customer_id = 2",
+    "UPDATE orders o JOIN customers c ON c.id = o.customer_id SET o.status = 'x'",
+    "UPDATE orders SET status = c.name FROM customers c WHERE c.id = orders.customer_id",
+    "SELECT DISTINCT ON (customer_id) id FROM orders ORDER BY customer_id, id",
+    "SELECT * EXCLUDE (status) FROM orders",
+    "SELECT TRY_CAST(status AS INT) FROM orders",
+    "SELECT id FROM orders WHERE status SIMILAR TO 'n%'",
+    "SELECT id FROM orders WHERE status RLIKE '^n'",
+    "SELECT id FROM orders WHERE status REGEXP '^n'",
+    "SELECT id FROM orders WHERE status ~ '^n'",
+    "SELECT id FROM orders WHERE id == 3",
+    "SELECT id FROM orders LIMIT ALL",
+    "SELECT id FROM orders ORDER BY id OFFSET 2",
+    "SELECT id FROM orders ORDER BY customer_id NULLS FIRST",
+    "SELECT o.id FROM orders o FULL JOIN customers c ON c.id = o.customer_id",
+    "SELECT id FROM orders INTERSECT ALL SELECT customer_id FROM orders",
+    "SELECT id FROM orders EXCEPT ALL SELECT customer_id FROM orders",
 ]
 
 # CAST to each type name: MariaDB's CAST takes only a few (SIGNED, CHAR, DATETIME, VARCHAR with a length).
 CAST_TYPES = ["INT", "INTEGER", "SMALLINT", "BIGINT", "TINYINT", "SIGNED", "UNSIGNED", "SIGNED INTEGER", "TEXT",
               "VARCHAR(10)", "VARCHAR", "CHAR", "CHAR(5)", "DECIMAL(10, 2)", "DECIMAL", "NUMERIC", "DOUBLE",
               "DOUBLE PRECISION", "FLOAT", "REAL", "DATE", "DATETIME", "TIME", "BOOLEAN", "BINARY"]
+
+# A constant given to a column in INSERT VALUES, UPDATE SET or a CAST, at and past the edges of the column's type:
+# PostgreSQL refuses one that does not fit when it plans, DuckDB an INSERT's; booleans and numbers assign to each
+# other everywhere but in PostgreSQL.
+COLUMN_EDGES = [("customer_id", v) for v in ("2147483647", "2147483648", "-2147483648", "-2147483649")] + \
+    [("amount", v) for v in ("99999999.99", "100000000.00", "123456789.99", "1.999", "-99999999.99", "-100000000")] + \
+    [("customer_id", "TRUE")]
+FAMILIES["a constant that does not fit its column"] = \
+    [f"INSERT INTO orders (id, {c}) VALUES (901, {v})" for c, v in COLUMN_EDGES] + \
+    [f"UPDATE orders SET {c} = {v} WHERE id = 1" for c, v in COLUMN_EDGES] + \
+    [f"INSERT INTO products (id, active) VALUES (901, {v})" for v in ("1", "0", "TRUE", "NULL")] + \
+    [f"UPDATE products SET active = {v} WHERE id = 1" for v in ("1", "FALSE")] + \
+    [f"SELECT CAST({v} AS {t}) AS v" for v, t in (("2147483648", "INT"), ("2147483647", "INTEGER"), ("32768", "SMALLINT"),
+                                                  ("123.45", "DECIMAL(4, 2)"), ("12.345", "DECIMAL(4, 2)"),
+                                                  ("12345.678", "DECIMAL(4, 1)"))]
+
+# LIMIT and OFFSET counts the engine computes (PostgreSQL plans a negative count and fails it on any data, so these
+# run), and a date meeting a timestamp or a time of day.
+RUN_FAMILIES["a computed row count"] = [
+    "SELECT id FROM orders LIMIT 1 + 1", "SELECT id FROM orders LIMIT '2'", "SELECT id FROM orders LIMIT 2 OFFSET '1'",
+    "SELECT id FROM orders LIMIT -1", "SELECT id FROM orders LIMIT 2 * 3 OFFSET 1 + 1", "SELECT id FROM orders LIMIT 2",
+]
+FAMILIES["a date meeting a timestamp or a time"] = [
+    "SELECT CAST(ordered_at AS DATE) - ordered_at FROM orders", "SELECT ordered_at - CAST(ordered_at AS DATE) FROM orders",
+    "SELECT CAST(ordered_at AS DATE) + CAST(ordered_at AS TIME) FROM orders",
+    "SELECT CAST(ordered_at AS TIME) + CAST(ordered_at AS DATE) FROM orders",
+    "SELECT signup_date - signup_date FROM customers",
+]
+
+# A number where a condition stands, and a boolean where a number does: SQLite, MariaDB and DuckDB read a number as
+# true when it is not zero; SQLite and MariaDB sum, average and negate booleans as numbers, DuckDB sums them;
+# PostgreSQL has no MIN or MAX of a boolean.
+FAMILIES["numbers and booleans in each other's places"] = [
+    "SELECT id FROM orders WHERE customer_id", "SELECT id FROM orders WHERE NOT customer_id",
+    "SELECT id FROM products WHERE active AND id", "SELECT id FROM products WHERE id OR active",
+    "SELECT CASE WHEN id THEN 1 END FROM orders", "SELECT id IS TRUE FROM orders", "SELECT id FROM orders WHERE amount",
+    "SELECT o.id FROM orders o JOIN customers c ON c.id", "SELECT customer_id FROM orders GROUP BY customer_id HAVING COUNT(*)",
+    "SELECT SUM(active) FROM products", "SELECT AVG(active) FROM products", "SELECT MAX(active) FROM products",
+    "SELECT MIN(active) FROM products", "SELECT SUM(id > 3) FROM orders", "SELECT -active FROM products",
+    "SELECT SUM(id) FROM orders", "SELECT id FROM orders WHERE status",
+]
+
+# A column outside the grouping: SQLite and MariaDB (without ONLY_FULL_GROUP_BY) take some row's value of the group.
+FAMILIES["a bare column beside the grouping"] = [
+    "SELECT status, amount FROM orders GROUP BY status", "SELECT id, COUNT(*) FROM orders",
+    "SELECT status FROM orders GROUP BY customer_id HAVING amount > 1",
+    "SELECT customer_id, status FROM orders GROUP BY customer_id ORDER BY amount",
+    "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id",
+]
+
+# Calls the engines' grammars take beyond their function catalogues.
+FAMILIES["a call of a type's name"] = ["SELECT date(ordered_at) FROM orders", "SELECT id FROM orders WHERE date(ordered_at) > '2024-01-01'"]
 
 FAMILIES["IS DISTINCT FROM"] = [
     "SELECT id FROM orders WHERE id IS DISTINCT FROM customer_id",
@@ -287,6 +363,12 @@ MOMENT_ARGUMENTS = ["ordered_at", "CAST(ordered_at AS DATE)", "status", "lower(s
 
 # Families written for one dialect's syntax, with the engines that read it.
 DIALECT_FAMILIES = {
+    # DuckDB takes these only on a table with a key, which the tables here have not.
+    "syntax a dialect lacks, on a keyed table": ("pg maria lite", [
+        "INSERT OR REPLACE INTO orders (id, customer_id) VALUES (900, 1)",
+        "INSERT OR IGNORE INTO orders (id, customer_id) VALUES (900, 1)",
+        "INSERT INTO orders (id, customer_id) VALUES (900, 1) ON CONFLICT DO NOTHING",
+    ]),
     "duckdb operators": ("duck", [
         "SELECT 2 ** o.amount FROM orders o",
         "SELECT o.amount ** 2 ** 2 FROM orders o",
@@ -411,13 +493,15 @@ QUALIFY_CLAUSES = {
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
+    **{("SELECT id FROM orders WHERE status", e): "a text as a condition: the engine reads it as a boolean when it "
+       "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
+    ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
+        "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
     **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
        "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
-    ("UPDATE orders SET ordered_at = nosuchfunction('now') WHERE id = 1", "lite"):
-        "a name that is no builtin of the dialect, nor one edit away from one, is taken for the user's own function",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",
@@ -560,15 +644,21 @@ def test_misspelt_builtins_everywhere(dialect, sql):
 
 
 def test_a_users_own_function_keeps_its_stub():
-    # No builtin is one edit away, or the name is qualified: the user's own.
-    for sql in ("SELECT my_scoring_udf(name) FROM customers", "SELECT udfs.lenght(name) FROM customers",
-                "SELECT lower2(name) FROM customers",
-                "SELECT coalesce(nme_fix(name), 'x') FROM customers",
-                # Its type is unknown, so no rule about text meeting a number judges it.
-                "SELECT id FROM customers WHERE my_scoring_udf(name) > 0",
-                "SELECT id FROM customers WHERE my_scoring_udf('gold') IN (1, 2)",
-                "SELECT CASE WHEN id > 0 THEN my_scoring_udf(name) ELSE 0 END FROM customers"):
-        assert q.validate(sql, schema_for("postgres"))["valid"], sql
+    # A qualified name is the user's own in every dialect; in a dialect whose vocabulary is open, so is any name no
+    # builtin is one edit away from. An engine dialect refuses an unqualified name its vocabulary lacks.
+    for sql, dialect in (("SELECT udfs.lenght(name) FROM customers", "postgres"),
+                         ("SELECT udfs.frobnicate(name) FROM customers", "duckdb"),
+                         ("SELECT my_scoring_udf(name) FROM customers", "generic"),
+                         ("SELECT lower2(name) FROM customers", "generic"),
+                         ("SELECT coalesce(nme_fix(name), 'x') FROM customers", "generic"),
+                         # Its type is unknown, so no rule about text meeting a number judges it.
+                         ("SELECT id FROM customers WHERE udfs.my_scoring_udf(name) > 0", "postgres"),
+                         ("SELECT id FROM customers WHERE udfs.my_scoring_udf('gold') IN (1, 2)", "postgres"),
+                         ("SELECT CASE WHEN id > 0 THEN my_scoring_udf(name) ELSE 0 END FROM customers", "generic")):
+        assert q.validate(sql, schema_for(dialect))["valid"], (sql, dialect)
+    for dialect in ("postgres", "mysql", "sqlite", "duckdb"):
+        [error] = q.validate("SELECT my_scoring_udf(name) FROM customers", schema_for(dialect))["errors"]
+        assert error["code"] == "E099" and error["message"] == "Function 'my_scoring_udf' not found", error
 
 
 # --------------------------------------------------------------------------- sequences
@@ -613,3 +703,96 @@ def test_sequence_calls_agree_with_engine(sequences, engine, sql):
     theirs = statement_verdict(sequences, engine, sql)
     ours, errors = validate_class(sql, ENGINES[engine][0])
     assert (ours == "ok") == (theirs[0] == "ok"), f"{sql}\nours: {errors}\n{engine}: {theirs[1]}"
+
+
+# --------------------------------------------------------------------------- names the dialect lacks
+#
+# From the vocabularies (src/sql/vocabulary): every listed name of an engine's dialect, called with a count its
+# list admits, is no unknown name to validate; names of other dialects' lists that the engine's list lacks are
+# refused by the engine and by validate.
+UNKNOWN_NAME = ("not found", "does not take", "type")
+
+
+def vocabulary_entries(stem):
+    entries = {}
+    for line in (VOCABULARY / f"{stem}.txt").read_text().splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and not line.startswith(("#", "%")):
+            entries[parts[0].lower()] = parts[1]
+    return entries
+
+
+def admitted_count(counts):
+    """The smallest argument count of a vocabulary row ("2", "1-3", "2+", "*", "0,2")."""
+    first = counts.split(",")[0]
+    return 0 if first == "*" else int(first.rstrip("+").split("-")[0])
+
+
+def name_error(sql, dialect):
+    errors = q.validate(sql, schema_for(dialect))["errors"]
+    return next((e["message"] for e in errors if e["message"].startswith(("Function '", "Type '"))
+                 and any(w in e["message"] for w in UNKNOWN_NAME)), None)
+
+
+def call_of(name, count):
+    return f"SELECT {name}({', '.join(['NULL'] * count)}) AS v"
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_every_listed_function_is_known(engine):
+    dialect = ENGINES[engine][0]
+    wrong = [(name, err) for name, counts in vocabulary_entries(VOCABULARY_FILES[engine]).items()
+             if name.isidentifier() and (err := name_error(call_of(name, admitted_count(counts)), dialect))]
+    assert not wrong, wrong[:20]
+
+
+def foreign_functions(engine, every=23):
+    own = vocabulary_entries(VOCABULARY_FILES[engine])
+    others = {}
+    for path in sorted(VOCABULARY.glob("*.txt")):
+        if path.stem not in (VOCABULARY_FILES[engine], "generic"):
+            for name, counts in vocabulary_entries(path.stem).items():
+                if name not in own and name.isidentifier() and not name.startswith("_"):
+                    others.setdefault(name, counts)
+    return [(name, others[name]) for i, name in enumerate(sorted(others)) if i % every == 0]
+
+
+@pytest.mark.parametrize("engine,name,counts", [pytest.param(e, n, c, id=f"{e}-{n}")
+                                                 for e in ENGINES for n, c in foreign_functions(e)])
+def test_another_dialects_function_is_refused(databases, engine, name, counts):
+    sql = call_of(name, admitted_count(counts))
+    theirs, detail = statement_verdict(databases, engine, sql)
+    errors = q.validate(sql, schema_for(ENGINES[engine][0]))["errors"]
+    # A word the grammar reads otherwise (NOT, CAST, EXTRACT) is no call: the verdicts agree whatever they are.
+    assert (theirs == "ok") == (not errors), f"{sql}\nours: {errors}\n{engine}: {detail}"
+    assert not errors or errors[0]["code"] == "E000" or f"'{name}'" in errors[0]["message"].lower(), f"{sql}: {errors}"
+
+
+# Type names of the engines and beyond them: each engine's CAST refuses a name validate calls no type of the
+# dialect, and takes every name validate does not refuse by name.
+CAST_NAMES = [
+    "CHARACTER", "CHAR", "CHAR(5)", "CHARACTER VARYING", "CHARACTER VARYING(5)", "VARCHAR", "VARCHAR(10)",
+    "NVARCHAR(10)", "NCHAR", "NCHAR(3)", "TEXT", "STRING", "CLOB", "TINYTEXT", "LONGTEXT", "BINARY", "BINARY(4)",
+    "VARBINARY(4)", "BLOB", "MEDIUMBLOB", "BYTEA", "BYTES", "BIT", "BIT(3)", "BIT VARYING(3)", "NUMERIC",
+    "NUMERIC(5,2)", "DECIMAL", "DECIMAL(10,2)", "DEC", "DEC(5,1)", "BIGNUMERIC", "BIGDECIMAL", "FLOAT", "FLOAT(10)",
+    "FLOAT4", "FLOAT8", "FLOAT64", "REAL", "DOUBLE", "DOUBLE PRECISION", "TINYINT", "SMALLINT", "INT2", "MEDIUMINT",
+    "INT", "INT4", "INT8", "INTEGER", "BIGINT", "INT64", "INT128", "HUGEINT", "UHUGEINT", "UTINYINT", "UBIGINT",
+    "UINT64", "SIGNED", "SIGNED INTEGER", "UNSIGNED", "UNSIGNED INTEGER", "BOOL", "BOOLEAN", "DATE", "TIME",
+    "TIME(3)", "TIMESTAMP", "TIMESTAMP(3)", "TIMESTAMPTZ", "TIMESTAMP WITH TIME ZONE", "TIME WITH TIME ZONE",
+    "DATETIME", "DATETIME(3)", "JSON", "JSONB", "UUID", "INTERVAL", "INT[]", "VARCHAR[]", "MONEY", "INET", "CIDR",
+    "XML", "OID", "REGCLASS", "BPCHAR", "TSVECTOR", "INT4RANGE", "SERIAL", "BIGSERIAL", "NUMBER", "NUMBER(5)",
+    "VARCHAR2(10)", "YEAR", "WIDGET", "DATETIME2", "SMALLDATETIME", "UNIQUEIDENTIFIER", "VARIANT", "VARINT",
+    "TIMESTAMP_MS", "INTEGER UNSIGNED", "INT UNSIGNED", "DOUBLE(10,2)", "FIXED", "INET6", "INT(11)",
+]
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_cast_type_names_agree_with_engine(databases, engine):
+    wrong = []
+    for name in CAST_NAMES:
+        sql = f"SELECT CAST(NULL AS {name}) AS v"
+        theirs, detail = statement_verdict(databases, engine, sql)
+        refused = name_error(sql, ENGINES[engine][0]) is not None
+        if refused != (theirs != "ok"):
+            wrong.append((name, "validate refuses" if refused else "validate accepts", detail[:80]))
+    assert not wrong, wrong

@@ -60,6 +60,9 @@ BindOptions build(SqlDialect d) {
                           {{":", {D::Sqlite}}});
   // SQLite takes a bare column's value from the row its one MIN or MAX picks.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_beside_min_max = v; }, {{true, {D::Sqlite}}});
+  // SQLite and MariaDB (whose default mode has no ONLY_FULL_GROUP_BY) take any bare column in a
+  // grouped query.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
   // SQLite has no ANY, SOME or ALL comparisons.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
   // Where a typed text may meet another type: PostgreSQL nowhere (only a bare literal takes the
@@ -102,19 +105,21 @@ BindOptions build(SqlDialect d) {
                          838, "-/."};
   apply<planner::LiteralReading>(o, d, [](BindOptions& b, const planner::LiteralReading& v) { b.reading = v; },
                                  {{duckdb_reading, {D::DuckDb}}, {mysql_reading, {D::MySql}}});
-  // MariaDB's CAST names a few types of its own (SIGNED, CHAR, DATETIME), VARCHAR only with a
-  // length; SMALLINT, BIGINT, TEXT or BOOLEAN are syntax errors there. DATETIME reaches the
-  // binder spelt TIMESTAMP, so TIMESTAMP stays.
-  static constexpr gsp::TypeKind kMysqlCasts[] = {
-      gsp::TypeKind::Char,    gsp::TypeKind::Character,     gsp::TypeKind::Nchar,  gsp::TypeKind::Binary,
-      gsp::TypeKind::Decimal, gsp::TypeKind::Dec,           gsp::TypeKind::Float,  gsp::TypeKind::Double,
-      gsp::TypeKind::Int,     gsp::TypeKind::Integer,       gsp::TypeKind::Signed, gsp::TypeKind::SignedInteger,
-      gsp::TypeKind::Unsigned, gsp::TypeKind::UnsignedInteger, gsp::TypeKind::Date, gsp::TypeKind::Datetime,
-      gsp::TypeKind::Timestamp, gsp::TypeKind::Time};
-  static constexpr gsp::TypeKind kMysqlSizedCasts[] = {gsp::TypeKind::Varchar};
-  using Kinds = std::span<const gsp::TypeKind>;
-  apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types = v; }, {{kMysqlCasts, {D::MySql}}});
-  apply<Kinds>(o, d, [](BindOptions& b, Kinds v) { b.cast_types_sized = v; }, {{kMysqlSizedCasts, {D::MySql}}});
+  // SQLite, MariaDB (and its kin) and DuckDB read a number as a condition: true when not zero.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.numbers_as_conditions = v; },
+              {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore, D::DuckDb}}});
+  // SQLite and MariaDB sum and average booleans as numbers, DuckDB sums them; PostgreSQL has no
+  // MIN or MAX of a boolean (bool_and and bool_or are its forms).
+  apply<planner::BooleanAggregates>(o, d, [](BindOptions& b, planner::BooleanAggregates v) { b.boolean_aggregates = v; },
+                                    {{{true, true, true}, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
+                                     {{true, false, true}, {D::DuckDb}},
+                                     {{false, false, false}, {D::Postgres}}});
+  // PostgreSQL has no assignment cast between booleans and numbers.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
+  // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');
+  // SQLite reads a negative one as no limit. MariaDB takes a literal or a parameter only.
+  apply<planner::LimitCounts>(o, d, [](BindOptions& b, planner::LimitCounts v) { b.limit_counts = v; },
+                              {{{true, false}, {D::Postgres, D::DuckDb}}, {{true, true}, {D::Sqlite}}});
   // SQLite has no DATE '...' literals: it reads the type's name as a column.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
   // PostgreSQL alone takes BETWEEN SYMMETRIC.

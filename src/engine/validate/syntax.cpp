@@ -12,7 +12,12 @@ namespace {
 
 using D = SqlDialect;
 
-enum class Construct : std::uint8_t { Top, LimitComma, Fetch, DoubleColon, ILike, NullSafeEqual, TrailingComma };
+enum class Construct : std::uint8_t {
+  Top, LimitComma, Fetch, DoubleColon, ILike, NullSafeEqual, TrailingComma, Minus, Qualify, GroupByAll,
+  StraightJoin, WithRollup, ReplaceInto, InsertIgnore, InsertOrReplace, OnDuplicateKey, OnConflict, UpdateJoin,
+  UpdateFrom, DistinctOn, StarExclude, TryCast, SimilarTo, RLike, Regexp, DoubleEqual, LimitAll, OffsetAlone,
+  NullsOrder, FullJoin, IntersectAll, RegexOperator
+};
 
 struct Row {
   Construct construct;
@@ -30,6 +35,31 @@ constexpr Row kRows[] = {
     {Construct::ILike, "ILIKE", {D::MySql, D::Sqlite}},
     {Construct::NullSafeEqual, "the <=> operator", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::TrailingComma, "a comma before FROM", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::Minus, "MINUS", {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::Qualify, "QUALIFY", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::GroupByAll, "GROUP BY ALL", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::StraightJoin, "STRAIGHT_JOIN", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::WithRollup, "GROUP BY ... WITH ROLLUP", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::ReplaceInto, "REPLACE INTO", {D::Postgres, D::DuckDb}},
+    {Construct::InsertIgnore, "INSERT IGNORE", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::InsertOrReplace, "INSERT OR REPLACE", {D::Postgres, D::MySql}},
+    {Construct::OnDuplicateKey, "ON DUPLICATE KEY UPDATE", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::OnConflict, "ON CONFLICT", {D::MySql}},
+    {Construct::UpdateJoin, "UPDATE ... JOIN", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::UpdateFrom, "UPDATE ... FROM", {D::MySql}},
+    {Construct::DistinctOn, "DISTINCT ON", {D::MySql, D::Sqlite}},
+    {Construct::StarExclude, "SELECT * EXCLUDE", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::TryCast, "TRY_CAST", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::SimilarTo, "SIMILAR TO", {D::MySql, D::Sqlite}},
+    {Construct::RLike, "RLIKE", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::Regexp, "REGEXP", {D::Postgres, D::DuckDb}},
+    {Construct::DoubleEqual, "the == operator", {D::Postgres, D::MySql}},
+    {Construct::LimitAll, "LIMIT ALL", {D::MySql, D::Sqlite}},
+    {Construct::OffsetAlone, "OFFSET without LIMIT", {D::MySql, D::Sqlite}},
+    {Construct::NullsOrder, "NULLS FIRST or LAST", {D::MySql}},
+    {Construct::FullJoin, "FULL JOIN", {D::MySql}},
+    {Construct::IntersectAll, "INTERSECT ALL or EXCEPT ALL", {D::Sqlite}},
+    {Construct::RegexOperator, "the ~ operators", {D::MySql, D::Sqlite}},
 };
 
 const Row* lacking(Construct c, SqlDialect d) {
@@ -43,24 +73,77 @@ class Finder final : public gsp::Visitor {
   explicit Finder(SqlDialect d) : dialect_(d) {}
   const Row* found = nullptr;
 
+  gsp::WalkControl statement(const gsp::Statement& st) override {
+    if (const auto* in = st.as<gsp::Insert>()) {
+      if (in->verb == "REPLACE") note(Construct::ReplaceInto);
+      if (in->verb == "INSERT IGNORE") note(Construct::InsertIgnore);
+      if (in->verb.starts_with("INSERT OR ")) note(Construct::InsertOrReplace);
+      if (in->has_on_duplicate) note(Construct::OnDuplicateKey);
+      if (in->on_conflict) note(Construct::OnConflict);
+    } else if (const auto* up = st.as<gsp::Update>()) {
+      if (!up->table.joins.empty()) note(Construct::UpdateJoin);
+      if (up->from) note(Construct::UpdateFrom);
+    }
+    return go();
+  }
   gsp::WalkControl enter_query(const gsp::Query& q) override {
     if (q.limit_comma) note(Construct::LimitComma);
     if (q.fetch) note(Construct::Fetch);
+    if (q.limit_all) note(Construct::LimitAll);
+    if (q.offset && !q.limit && !q.limit_all && !q.fetch) note(Construct::OffsetAlone);
+    for (const gsp::OrderByItem& o : q.order_by)
+      if (o.nulls_first) note(Construct::NullsOrder);
+    set_operations(q.body);
     return go();
   }
   void enter_select(const gsp::Select& s) override {
     if (s.top) note(Construct::Top);
     if (s.trailing_comma) note(Construct::TrailingComma);
+    if (s.qualify) note(Construct::Qualify);
+    if (s.group_by && s.group_by->all) note(Construct::GroupByAll);
+    if (s.group_by)
+      for (const std::string& m : s.group_by->modifiers)
+        if (m == "WITH ROLLUP") note(Construct::WithRollup);
+    if (s.distinct && s.distinct->kind == gsp::Distinct::Kind::On) note(Construct::DistinctOn);
+    for (const gsp::SelectItem& item : s.projection)
+      if (item.options.exclude_form != gsp::WildcardOptions::ExcludeForm::None) note(Construct::StarExclude);
+    for (const gsp::TableWithJoins& t : s.from)
+      for (const gsp::Join& j : t.joins) {
+        if (j.op == gsp::JoinOperator::StraightJoin) note(Construct::StraightJoin);
+        if (j.op == gsp::JoinOperator::Full || j.op == gsp::JoinOperator::FullOuter) note(Construct::FullJoin);
+      }
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (const auto* c = e.as<gsp::Cast>(); c && c->kind == gsp::CastKind::DoubleColon) note(Construct::DoubleColon);
-    if (const auto* l = e.as<gsp::Like>(); l && l->kind == gsp::LikeKind::ILike) note(Construct::ILike);
-    if (const auto* b = e.as<gsp::BinaryOp>(); b && b->op == gsp::BinaryOperator::Spaceship)
-      note(Construct::NullSafeEqual);
+    if (const auto* c = e.as<gsp::Cast>()) {
+      if (c->kind == gsp::CastKind::DoubleColon) note(Construct::DoubleColon);
+      if (c->kind == gsp::CastKind::TryCast) note(Construct::TryCast);
+    }
+    if (const auto* l = e.as<gsp::Like>()) {
+      if (l->kind == gsp::LikeKind::ILike) note(Construct::ILike);
+      if (l->kind == gsp::LikeKind::SimilarTo) note(Construct::SimilarTo);
+      if (l->kind == gsp::LikeKind::RLike) note(Construct::RLike);
+      if (l->kind == gsp::LikeKind::Regexp) note(Construct::Regexp);
+    }
+    if (const auto* b = e.as<gsp::BinaryOp>()) {
+      if (b->op == gsp::BinaryOperator::Spaceship) note(Construct::NullSafeEqual);
+      if (b->op == gsp::BinaryOperator::DoubleEq) note(Construct::DoubleEqual);
+      if (b->op == gsp::BinaryOperator::RegexMatch || b->op == gsp::BinaryOperator::RegexIMatch ||
+          b->op == gsp::BinaryOperator::RegexNotMatch || b->op == gsp::BinaryOperator::RegexNotIMatch)
+        note(Construct::RegexOperator);
+    }
     return go();
   }
 
  private:
+  // The set operations of one query body; a nested query is entered on its own.
+  void set_operations(const gsp::SetExpr& body) {
+    const auto* op = body.as<gsp::SetOperation>();
+    if (!op) return;
+    if (op->op == gsp::SetOperator::Minus) note(Construct::Minus);
+    if (op->op != gsp::SetOperator::Union && op->quantifier == gsp::SetQuantifier::All) note(Construct::IntersectAll);
+    if (op->left) set_operations(*op->left);
+    if (op->right) set_operations(*op->right);
+  }
   void note(Construct c) {
     if (!found) found = lacking(c, dialect_);
   }

@@ -19,6 +19,7 @@
 #include "engine/validate/classify.hpp"
 #include "engine/validate/function_use.hpp"
 #include "engine/validate/misspelt.hpp"
+#include "engine/validate/names.hpp"
 #include "engine/validate/stubs.hpp"
 #include "engine/validate/syntax.hpp"
 #include "engine/sqlbridge/extract.hpp"
@@ -332,7 +333,12 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
   static_assert(kParserRecursionLimit == gsp::ParseOptions{}.recursion_limit,
                 "the validator reads the text as the other analyses of the call do");
   // The statements are prepared for the planner in place.
-  front::Reading parsed = input.read_to_change(input.validation_text(dialect), parser_dialect(dialect));
+  const std::string_view text = input.validation_text(dialect);
+  // Names are judged as the user wrote them: the dialect's passes may spell a call or a type in
+  // the planner's words. A text the passes left alone is judged before it is prepared; another
+  // is read as written, and judged where it reads into as many statements.
+  const front::Reading* written = text == sql ? nullptr : &input.statements(parser_dialect(dialect));
+  front::Reading parsed = input.read_to_change(text, parser_dialect(dialect));
   if (!parsed) {
     out.result.errors.push_back(syntax_error("Syntax error: " + parsed.error().to_string()));
   } else if (parsed->empty()) {
@@ -349,9 +355,15 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       with_columns = sqlbridge::with_columns_on_thread(sql, dialect);
     };
     const planner::BindOptions options = binding_options(dialect);
-    for (gsp::Statement& st : *parsed) {
+    const bool names_judged = !written || (*written && (*written)->size() == parsed->size());
+    for (std::size_t i = 0; i < parsed->size(); ++i) {
+      gsp::Statement& st = (*parsed)[i];
       if (auto foreign = foreign_syntax(st, dialect)) {
         out.result.errors.push_back(std::move(*foreign));
+        continue;
+      }
+      if (auto unknown = names_judged ? unknown_name(written ? (**written)[i] : st, dialect) : std::nullopt) {
+        out.result.errors.push_back(std::move(*unknown));
         continue;
       }
       textnorm::prepare_parsed_statement(st, dialect);

@@ -283,11 +283,15 @@ TEST(Check, RefusesWhatItCannotDecide) {
   EXPECT_FALSE(r.decidable);
 
   // A call that draws a new value each time, whichever list of which dialect says so, even in a
-  // text the validator plans with a stub of the name.
-  for (const char* q : {"SELECT id, random() AS r FROM orders", "SELECT id, gen_random_uuid() AS r FROM orders",
-                        "SELECT id FROM orders WHERE amount > clock_timestamp()", "SELECT id, newid() AS r FROM orders",
-                        "SELECT customer_id, SUM(amount * random()) AS r FROM orders GROUP BY customer_id"}) {
-    r = e::check_equivalence(q, q, shop());
+  // text the validator plans with a stub of the name (newid is no PostgreSQL function: the
+  // generic dialect's open list stubs it).
+  for (const auto& [q, d] : std::vector<std::pair<const char*, std::optional<quorlane::SqlDialect>>>{
+           {"SELECT id, random() AS r FROM orders", std::nullopt},
+           {"SELECT id, gen_random_uuid() AS r FROM orders", std::nullopt},
+           {"SELECT id FROM orders WHERE amount > clock_timestamp()", std::nullopt},
+           {"SELECT id, newid() AS r FROM orders", quorlane::SqlDialect::Generic},
+           {"SELECT customer_id, SUM(amount * random()) AS r FROM orders GROUP BY customer_id", std::nullopt}}) {
+    r = e::check_equivalence(q, q, shop(), d);
     EXPECT_FALSE(r.decidable) << q;
     ASSERT_EQ(r.validation_errors.size(), 1u) << q << ": " << r.validation_errors[0];
     EXPECT_NE(r.validation_errors[0].find("whose value differs on every run"), std::string::npos) << q;

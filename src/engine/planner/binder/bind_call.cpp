@@ -178,6 +178,17 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
       QL_BIND_TRY(s, expr(*c.expr, env));
       args.push_back(std::move(s));
     }
+  // The aggregates a dialect takes of booleans: sums and averages of them as numbers (0 and 1),
+  // and MIN and MAX where they order them.
+  const std::string& name = fn->name();
+  const BooleanAggregates& booleans = options_.boolean_aggregates;
+  for (Bound& a : args) {
+    if (a.type.kind() != TypeKind::Boolean) continue;
+    if ((name == "sum" && booleans.sum) || (name == "avg" && booleans.avg))
+      a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
+    else if ((name == "min" || name == "max") && !booleans.min_max)
+      return fail(PlanError::make(Msg::no_function_matches, name, a.type.debug()));
+  }
   const std::vector<DataType> types = types_of(args);
   QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));

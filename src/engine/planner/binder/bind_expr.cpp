@@ -405,8 +405,14 @@ Result<Bound> Binder::lambda(const gsp::Lambda& l, const ExprEnv& env) {
   return Bound{planner::lambda(std::move(params), std::move(body.expr)), DataType::null()};
 }
 
+Bound Binder::condition(Bound b) const {
+  if (!options_.numbers_as_conditions || !b.type.is_numeric()) return b;
+  return Bound{planner::cast(std::move(b.expr), DataType::boolean()), DataType::boolean()};
+}
+
 Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
-  QL_BIND_TRY(b, expr(e, env));
+  QL_BIND_TRY(bound, expr(e, env));
+  Bound b = condition(std::move(bound));
   if (!is_boolean_or_null(b.type))
     return fail(PlanError::make(env.context == ExprContext::JoinOn ? Msg::join_filter_not_boolean
                                                                    : Msg::filter_not_boolean,
@@ -472,6 +478,10 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
 Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
   l = typed_placeholder(std::move(l), r.type);
   r = typed_placeholder(std::move(r), l.type);
+  if (operator_class(op) == OperatorClass::Logic) {
+    l = condition(std::move(l));
+    r = condition(std::move(r));
+  }
   if (operator_class(op) == OperatorClass::Comparison) {
     const TextMeets& m = options_.text_meets;
     const bool ordering = op == Operator::Lt || op == Operator::LtEq || op == Operator::Gt || op == Operator::GtEq;
@@ -546,7 +556,8 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
 Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
   switch (u.op) {
     case gsp::UnaryOperator::Not: {
-      QL_BIND_TRY(b, expr(*u.expr, env));
+      QL_BIND_TRY(bound, expr(*u.expr, env));
+      Bound b = condition(std::move(bound));
       if (!is_boolean_or_null(b.type)) return fail(PlanError::make(Msg::not_boolean, "NOT", b.type.debug()));
       return Bound{not_(b.expr), DataType::boolean()};
     }
@@ -557,7 +568,11 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
         DataType t = n.data_type();
         return Bound{lit(std::move(n)), std::move(t)};
       }
-      QL_BIND_TRY(b, expr(*u.expr, env));
+      QL_BIND_TRY(bound, expr(*u.expr, env));
+      Bound b = std::move(bound);
+      // Where booleans compute as numbers, -flag is 0 or -1.
+      if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
+        b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};
       if (!b.type.is_null() && !b.type.is_numeric() && b.type.kind() != TypeKind::Interval)
         return fail(PlanError::make(Msg::negation_types, b.type.debug()));
       return Bound{negative(b.expr), b.type};
@@ -576,7 +591,8 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
 
 Result<Bound> Binder::is_check(const gsp::IsCheck& c, const ExprEnv& env) {
   if (c.test == gsp::IsTest::Normalized) return unsupported("IS NORMALIZED");
-  QL_BIND_TRY(b, expr(*c.expr, env));
+  QL_BIND_TRY(bound, expr(*c.expr, env));
+  Bound b = c.test == gsp::IsTest::Null ? std::move(bound) : condition(std::move(bound));
   if (c.test != gsp::IsTest::Null && !is_boolean_or_null(b.type)) {
     const char* test = c.test == gsp::IsTest::True ? "IS TRUE" : c.test == gsp::IsTest::False ? "IS FALSE" : "IS UNKNOWN";
     return fail(PlanError::make(Msg::not_boolean, test, b.type.debug()));
@@ -756,7 +772,8 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
   whens.reserve(c.whens.size());
   results.reserve(c.whens.size() + 1);
   for (const gsp::CaseWhen& w : c.whens) {
-    QL_BIND_TRY(cond, expr(*w.condition, env));
+    QL_BIND_TRY(bound, expr(*w.condition, env));
+    Bound cond = operand ? std::move(bound) : condition(std::move(bound));
     if (!operand && !is_boolean_or_null(cond.type))
       return fail(PlanError::make(Msg::not_boolean, "CASE WHEN", cond.type.debug()));
     whens.push_back(std::move(cond));
@@ -791,12 +808,6 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
-  const auto listed = [&](std::span<const gsp::TypeKind> kinds) {
-    return std::find(kinds.begin(), kinds.end(), c.type.kind) != kinds.end();
-  };
-  if (!options_.cast_types.empty() && !listed(options_.cast_types) &&
-      !(c.type.length && listed(options_.cast_types_sized)))
-    return unsupported("CAST to " + gsp::to_sql(c.type) + " in this dialect");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type));
   if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));

@@ -87,14 +87,14 @@ Sets distinct_sets(Sets sets) {
 // aggregate calls, once each in order of appearance, when exactly one of the calls is a MIN
 // or a MAX; none otherwise.
 std::vector<Column> bare_columns(const SelectState& st, const std::vector<ExprPtr>& members,
-                                 const std::vector<ExprPtr>& aggregates) {
+                                 const std::vector<ExprPtr>& aggregates, bool anywhere) {
   std::size_t extremes = 0;
   for (const ExprPtr& a : aggregates) {
     const auto* f = a->as<AggregateFunction>();
     const std::string name = f && f->func ? base::ascii_lower(f->func->name()) : std::string();
     if (name == "min" || name == "max") ++extremes;
   }
-  if (extremes != 1) return {};
+  if (extremes != 1 && !anywhere) return {};
   // Grouped expressions and the calls read nothing of the input above the aggregation.
   Replacements known;
   for (const ExprPtr& m : members) known.add(m, lit(ScalarValue()));
@@ -281,9 +281,10 @@ Result<void> Binder::aggregate(SelectState& st) {
   std::vector<ExprPtr> aggregates = calls.items();
   const std::vector<ExprPtr> members = grouping_members(st.group_exprs);
   // Beside exactly one MIN or MAX, a column outside the grouping is the value of the row that
-  // call picks: it is planned as that row's value, an aggregate of its own.
-  if (options_.bare_columns_beside_min_max)
-    for (const Column& c : bare_columns(st, members, aggregates)) {
+  // call picks; where the dialect takes a bare column anywhere, it is some row's value of the
+  // group. Either is planned as that row's value, an aggregate of its own.
+  if (options_.bare_columns_beside_min_max || options_.bare_columns_anywhere)
+    for (const Column& c : bare_columns(st, members, aggregates, options_.bare_columns_anywhere)) {
       const AggregateUdfPtr first = session_.aggregate_function("first_value");
       if (!first) break;
       aggregates.push_back(planner::aggregate(first, {col(c)}));

@@ -2,6 +2,7 @@
 // LIMIT around it.
 #include "engine/planner/binder/binder_impl.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/gsp/printer.hpp"
@@ -268,9 +269,17 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
     if (l && l->value.data_type().kind() == TypeKind::Decimal128)
       if (auto whole = whole_count(l->value)) return lit_int64(*whole);
     const std::optional<std::int64_t> n = l ? l->value.as_int64() : std::nullopt;
-    if (!n || *n < 0 || l->value.data_type().kind() != TypeKind::Int64)
-      return fail(PlanError::make(Msg::not_integer_literal, what, gsp::to_sql(e)));
-    return b.expr;
+    if (n && *n >= 0 && l->value.data_type().kind() == TypeKind::Int64) return b.expr;
+    // Where the engine computes the count: any integer expression, or a text that reads as one.
+    const LimitCounts& counts = options_.limit_counts;
+    const std::string* text = l ? l->value.as_string() : nullptr;
+    const bool whole = text && !text->empty() && std::all_of(text->begin(), text->end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    const bool negative = n.value_or(0) < 0;
+    if (counts.expressions && ((b.type.is_integer() && (!negative || counts.negative)) || whole))
+      return b.expr;
+    return fail(PlanError::make(Msg::not_integer_literal, what, gsp::to_sql(e)));
   };
   ExprPtr fetch, skip;
   if (q.limit) {

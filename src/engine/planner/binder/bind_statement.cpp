@@ -40,10 +40,14 @@ Result<std::size_t> target_column(const TableReference& table, const TableSchema
   return fail(PlanError::field_not_found(table, std::string(name), std::move(valid)));
 }
 
-// `value` as the column's type, or the refusal naming both types.
-Result<ExprPtr> as_column_type(Bound value, const Field& column) {
-  if (!can_cast(value.type, column.data_type()))
-    return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), column.data_type().debug()));
+// `value` as the column's type, or the refusal naming both types. Where booleans and numbers
+// do not assign to each other, only an explicit CAST turns one into the other.
+Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options) {
+  const DataType& to = column.data_type();
+  const bool crosses = (value.type.kind() == TypeKind::Boolean && to.is_numeric()) ||
+                       (value.type.is_numeric() && to.kind() == TypeKind::Boolean);
+  if (!can_cast(value.type, to) || (crosses && !options.booleans_assign_numbers))
+    return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), to.debug()));
   return alias(coerce(value.expr, value.type, column.data_type()), column.name());
 }
 
@@ -120,7 +124,7 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
       for (const auto& row : v->rows) QL_BIND_CHECK(literal_reads_as(*row[k], want, forms));
     else if (options_.literals_read)
       QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want, forms));
-    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]]));
+    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_));
     exprs.push_back(std::move(e));
   }
   if (!exprs.empty()) {
@@ -156,7 +160,7 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
     if (a.targets.size() != 1) return refuse("UPDATE ... SET of a list of columns");
     QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last())));
     QL_BIND_TRY(v, expr(a.value, env));
-    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i]));
+    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_));
     values[i] = std::move(e);
   }
   PlanPtr plan = input.plan;

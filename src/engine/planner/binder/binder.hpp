@@ -89,6 +89,17 @@ struct LiteralReading {
   TextForms forms;
 };
 
+struct LimitCounts {
+  bool expressions = false;
+  bool negative = false;
+};
+
+struct BooleanAggregates {
+  bool sum = false;
+  bool avg = false;
+  bool min_max = true;
+};
+
 struct BindOptions {
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
@@ -99,6 +110,9 @@ struct BindOptions {
   std::string_view repeat_separator = "_";
   // A column outside GROUP BY beside exactly one MIN or MAX takes that row's value.
   bool bare_columns_beside_min_max = false;
+  // A column outside the grouping anywhere in the select list, HAVING or ORDER BY: the value of
+  // some row of the group (SQLite; MariaDB without ONLY_FULL_GROUP_BY).
+  bool bare_columns_anywhere = false;
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
   TextMeets text_meets;
@@ -116,10 +130,17 @@ struct BindOptions {
   LiteralReading reading;
   // DATE '...' and its kin: a dialect without typed literals refuses them.
   bool typed_literals = true;
-  // The types a CAST may name, where a dialect's CAST takes only some (none listed: any), and
-  // those it takes only with a length.
-  std::span<const gsp::TypeKind> cast_types;
-  std::span<const gsp::TypeKind> cast_types_sized;
+  // A number where a condition stands (WHERE qty, NOT qty, qty AND flag, CASE WHEN qty): true
+  // when it is not zero, as SQLite, MariaDB and DuckDB read it.
+  bool numbers_as_conditions = false;
+  // Which aggregates take a boolean: SUM and AVG count it as 0 or 1 where the dialect does.
+  BooleanAggregates boolean_aggregates;
+  // Whether an INSERT or UPDATE assigns a boolean to a number column and a number to a boolean
+  // column without a CAST (not PostgreSQL).
+  bool booleans_assign_numbers = true;
+  // LIMIT and OFFSET counts: where the engine computes them (an integer expression, a text of
+  // digits) and reads a negative count as no limit.
+  LimitCounts limit_counts;
   // nextval(s), lastval(s), setval(s, n): the first argument, written as a name, names the
   // sequence rather than a column.
   bool sequence_names = false;

@@ -287,6 +287,8 @@ class Binder {
   // --- bind_expr.cpp: names, literals, operators, predicates, CASE, casts
   Result<Bound> expr(const gsp::Expr& e, const ExprEnv& env);
   Result<Bound> predicate(const gsp::Expr& e, const ExprEnv& env);
+  // A number where a condition stands, as a boolean where the dialect reads it so (not zero).
+  Bound condition(Bound b) const;
   Result<Bound> column(std::span<const gsp::Ident> parts, const ExprEnv& env);
   Result<Bound> binary_chain(const gsp::BinaryOp& top, const ExprEnv& env);
   Result<Bound> binary(Bound l, Operator op, Bound r);

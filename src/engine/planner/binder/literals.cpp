@@ -207,6 +207,66 @@ bool reads_as(std::string_view text, const DataType& type, const TextForms& form
   }
 }
 
+// The digits before the point of a number constant, none for another value.
+std::optional<int> whole_digits(const ScalarValue& v) {
+  const DataType t = v.data_type();
+  Int128 unscaled = 0;
+  int scale = 0;
+  if (t.is_integer()) {
+    const std::optional<std::int64_t> n = v.as_int64();
+    if (!n) return std::nullopt;
+    unscaled = *n;
+  } else if (t.is_decimal()) {
+    const std::optional<Int128> d = v.as_decimal();
+    if (!d) return std::nullopt;
+    unscaled = *d;
+    scale = t.scale();
+  } else {
+    return std::nullopt;
+  }
+  if (unscaled < 0) unscaled = -unscaled;
+  for (; scale > 0; --scale) unscaled /= 10;
+  int digits = 0;
+  for (; unscaled > 0; unscaled /= 10) ++digits;
+  return digits;
+}
+
+// Whether a number constant fits the integer or decimal type it is given.
+bool number_fits(const ScalarValue& v, const DataType& type) {
+  if (type.is_integer() && v.data_type().is_integer()) {
+    const std::optional<std::int64_t> n = v.as_int64();
+    if (!n) return true;
+    const int bits = type.integer_bits();
+    if (bits >= 64) return type.is_signed_integer() || *n >= 0;
+    const std::int64_t span = std::int64_t{1} << (type.is_signed_integer() ? bits - 1 : bits);
+    return type.is_signed_integer() ? *n >= -span && *n < span : *n >= 0 && *n < span;
+  }
+  if (type.is_decimal()) {
+    const std::optional<int> digits = whole_digits(v);
+    return !digits || *digits <= type.precision() - type.scale();
+  }
+  return true;
+}
+
+std::string number_text(const ScalarValue& v) {
+  if (const std::optional<std::int64_t> n = v.as_int64(); n && v.data_type().is_integer()) return std::to_string(*n);
+  const std::optional<Int128> d = v.as_decimal();
+  if (!d) return v.display();
+  const bool negative = *d < 0;
+  Int128 u = negative ? -*d : *d;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  } while (u > 0);
+  const int scale = v.data_type().scale();
+  if (scale > 0) {
+    while (static_cast<int>(digits.size()) <= scale) digits.insert(digits.begin(), '0');
+    digits.insert(digits.end() - scale, '.');
+  }
+  return negative ? "-" + digits : digits;
+}
+
 }  // namespace
 
 Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextForms& forms) {
@@ -215,6 +275,8 @@ Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextFor
   const auto* l = x->as<Literal>();
   const std::string* text = l ? l->value.as_string() : nullptr;
   if (text && !reads_as(*text, type, forms)) return fail(PlanError::make(Msg::literal_unreadable, *text, type.debug()));
+  if (l && !text && !number_fits(l->value, type))
+    return fail(PlanError::make(Msg::number_out_of_range, number_text(l->value), type.debug()));
   return {};
 }
 

@@ -19,7 +19,8 @@ constexpr CompareRow kCompare[] = {
 };
 
 enum class ArithOps : std::uint8_t { All, AddSub, Add, Sub };
-enum class ArithRule : std::uint8_t { WidenInteger, Float64, Decimal, TakeLeft, TakeRight, DaysBetween, TimeBetween, AddDays };
+enum class ArithRule : std::uint8_t { WidenInteger, Float64, Decimal, TakeLeft, TakeRight, DaysBetween, TimeBetween, AddDays,
+                                 DateAndTime };
 struct ArithRow {
   ArithOps ops;
   TypeFamily left, right;
@@ -193,6 +194,7 @@ Result<BinaryTypes> arithmetic(const DataType& l, Operator op, const DataType& r
     case ArithRule::TakeRight: return BinaryTypes{l, r, r};
     case ArithRule::DaysBetween: return BinaryTypes{l, r, DataType::int64()};
     case ArithRule::AddDays: return BinaryTypes{l, r, l.family() == TypeFamily::Date ? l : r};
+    case ArithRule::DateAndTime: return BinaryTypes{l, r, DataType::timestamp(TimeUnit::Microsecond)};
     case ArithRule::TimeBetween: {
       if (l == r) return BinaryTypes{l, r, DataType::interval_month_day_nano()};
       auto t = comparison_type(l, r);

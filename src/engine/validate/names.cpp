@@ -1,0 +1,155 @@
+#include "engine/validate/names.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "engine/gsp/walk.hpp"
+#include "engine/validate/misspelt.hpp"
+#include "sql/function_vocabulary.hpp"
+
+namespace quorlane::validator {
+namespace {
+
+namespace fv = vernatic::function_vocabulary;
+
+struct CastRow {
+  SqlDialect dialect;
+  std::string_view any, bare, sized;
+};
+
+constexpr CastRow kCastRows[] = {
+#define QL_CAST_TYPES(d, any, bare, sized) {SqlDialect::d, any, bare, sized},
+#include "engine/validate/names.def"
+};
+
+struct GrammarRow {
+  SqlDialect dialect;
+  std::string_view names;
+};
+
+constexpr GrammarRow kGrammarRows[] = {
+#define QL_GRAMMAR_CALLS(d, names) {SqlDialect::d, names},
+#include "engine/validate/names.def"
+};
+
+bool listed(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+bool grammar_call(SqlDialect d, std::string_view name) {
+  const std::string lower = base::ascii_lower(name);
+  for (const GrammarRow& row : kGrammarRows)
+    if (row.dialect == d && listed(row.names, lower)) return true;
+  return false;
+}
+
+bool sized(const gsp::DataType& t) {
+  return t.length || t.length_max || t.precision || t.scale || !t.modifiers.empty();
+}
+
+bool has_type(const CastRow& row, const gsp::DataType& t) {
+  std::string name;
+  if (t.kind == gsp::TypeKind::Custom) {
+    // A qualified name is a type of the user's own.
+    if (t.custom_name.parts.size() != 1) return true;
+    name = base::ascii_upper(t.custom_name.parts.front().value);
+  } else {
+    name = base::ascii_upper(gsp::type_spelling(t.kind));
+  }
+  if (t.time_zone == gsp::TimeZoneClause::With) name += " WITH TIME ZONE";
+  // INT UNSIGNED and its kin: only MariaDB's UNSIGNED [INTEGER] is a cast type.
+  if (t.is_unsigned && t.kind != gsp::TypeKind::Unsigned && t.kind != gsp::TypeKind::UnsignedInteger) return false;
+  if (t.kind == gsp::TypeKind::Array && !t.args.empty())
+    return listed(row.any, name) && has_type(row, t.args.front());
+  if (listed(row.any, name)) return true;
+  return sized(t) ? listed(row.sized, name) : listed(row.bare, name);
+}
+
+std::string shown_type(const gsp::DataType& t) {
+  if (t.kind == gsp::TypeKind::Custom && !t.custom_name.parts.empty()) return t.custom_name.parts.back().value;
+  return std::string(gsp::type_spelling(t.kind));
+}
+
+bool generated(std::string_view name) {
+  const std::string lower = base::ascii_lower(name);
+  return lower.starts_with("__") || lower.starts_with("quorlane_");
+}
+
+std::size_t argument_count(const gsp::FunctionCall& call) { return call.args.list.args.size(); }
+
+ValidationError other(std::string message) {
+  ErrorKind kind;
+  kind.type = ErrorKind::Type::Other;
+  kind.detail = message;
+  ValidationError e = make_error(std::move(kind), std::move(message));
+  e.code = ErrorCode::E099;
+  return e;
+}
+
+class Finder final : public gsp::Visitor {
+ public:
+  // Only a vocabulary read from the dialect's engine holds all its names: a list written from
+  // documentation, or an open one, refuses no name it lacks (the misspelling rule still reads it).
+  explicit Finder(SqlDialect d) : dialect_(d), open_(!fv::counts_are_exact(to_dialect_type(d))) {}
+  std::optional<ValidationError> found;
+
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* call = e.as<gsp::FunctionCall>()) judge(*call);
+    if (const auto* c = e.as<gsp::Cast>(); c && !cast_type_known(c->type, dialect_))
+      found = other("Type '" + shown_type(c->type) + "' is not a " + std::string(sql_dialect_name(dialect_)) +
+                    " type");
+    return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
+
+ private:
+  void judge(const gsp::FunctionCall& call) {
+    // A qualified name is the user's own function, written with dots or quoted whole.
+    if (call.name.parts.size() != 1) return;
+    const std::string& name = call.name.parts.front().value;
+    if (call.name.parts.front().quote && name.find('.') != std::string::npos) return;
+    if (generated(name) || grammar_call(dialect_, name)) return;
+    const vernatic::DialectType d = to_dialect_type(dialect_);
+    const fv::Entry* entry = fv::find(d, name);
+    if (open_) return;
+    if (!entry) {
+      found = misspelt_function(name, dialect_);
+      if (!found) found = other("Function '" + name + "' not found");
+      return;
+    }
+    // DISTINCT lists and other argument forms are counted by the engine's grammar, not here.
+    if (!fv::counts_are_exact(d) || call.args.kind != gsp::FunctionArguments::Kind::List ||
+        call.args.list.duplicate != gsp::DuplicateTreatment::None)
+      return;
+    const std::size_t n = argument_count(call);
+    if (!entry->takes(n))
+      found = other("Function '" + name + "' does not take " + std::to_string(n) +
+                    (n == 1 ? " argument" : " arguments") + " in " + std::string(sql_dialect_name(dialect_)));
+  }
+
+  SqlDialect dialect_;
+  bool open_;
+};
+
+}  // namespace
+
+bool cast_type_known(const gsp::DataType& type, SqlDialect dialect) {
+  for (const CastRow& row : kCastRows)
+    if (row.dialect == dialect) return has_type(row, type);
+  return true;
+}
+
+std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect) {
+  Finder f(dialect);
+  gsp::walk(statement, f);
+  return std::move(f.found);
+}
+
+}  // namespace quorlane::validator
