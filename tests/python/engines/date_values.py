@@ -185,12 +185,41 @@ for dialect, plus, minus in (
 for dialect in ("oracle", "redshift"):
     row("days", "day of a timestamp plus", dialect, "TRUNC({v}) + 7", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))
 
+# A date some call gives, plus or less days, as each source reads its sum: the call's result is a date however
+# the target writes the call (the sum is seen after the call is).
+def then(rule, n):
+    return lambda v: None if rule(v) is None else rule(v) + datetime.timedelta(days=n)
+
+
+for dialect, call, rule in (
+        ("oracle", "TRUNC({v}, 'MM')", lambda v: truncated("month", v)),
+        ("oracle", "LAST_DAY({v})", month_end),
+        ("oracle", "ADD_MONTHS({v}, 1)", lambda v: add_months(v, 1, keep_end=True)),
+        ("snowflake", "DATE_TRUNC('month', {v})", lambda v: truncated("month", v)),
+        ("snowflake", "LAST_DAY({v})", month_end),
+        ("snowflake", "ADD_MONTHS({v}, 1)", lambda v: add_months(v, 1, keep_end=True)),
+        ("snowflake", "DATEADD(month, 1, {v})", lambda v: add_months(v, 1)),
+        ("snowflake", "DATEADD(day, 1, {v})", days(1)),
+        ("duckdb", "LAST_DAY({v})", None),
+        ("postgres", "({v} + 1)", None),
+        ("clickhouse", "toStartOfMonth({v})", lambda v: truncated("month", v)),
+        ("clickhouse", "toMonday({v})", lambda v: week_start(v, 0))):
+    row("days", "plus after " + call.format(v="x"), dialect, call + " + 7", "date", rule and then(rule, 7))
+    row("days", "minus after " + call.format(v="x"), dialect, call + " - 1", "date", rule and then(rule, -1))
+# The days between such a date and the date it came from.
+for dialect, call, rule in (("oracle", "LAST_DAY({v})", month_end), ("snowflake", "LAST_DAY({v})", month_end),
+                            ("duckdb", "LAST_DAY({v})", None),
+                            ("clickhouse", "toStartOfMonth({v})", lambda v: truncated("month", v))):
+    row("date-less-date", "after " + call.format(v="x"), dialect, call + " - {v}", "date",
+        rule and (lambda v, r=rule: (r(v) - v).days))
+
 # A date less a date counts days.
 for dialect, template in (
         ("postgres", "{v} - DATE '2024-01-01'"),
         ("duckdb", "{v} - DATE '2024-01-01'"),
         ("mysql", "DATEDIFF({v}, DATE '2024-01-01')"),
         ("sqlite", "CAST(JULIANDAY({v}) - JULIANDAY('2024-01-01') AS INTEGER)"),
+        ("clickhouse", "{v} - toDate('2024-01-01')"),
         ("oracle", "{v} - DATE '2024-01-01'"),
         ("teradata", "{v} - DATE '2024-01-01'"),
         ("exasol", "{v} - DATE '2024-01-01'"),

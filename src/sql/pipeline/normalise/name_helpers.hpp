@@ -107,7 +107,12 @@ extern const std::span<const Rule> kDateOperatorRules;
 // as years.
 inline constexpr DialectSet kDayCountDateMinusSources =
     DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::DuckDB, DialectType::Snowflake,
-                   DialectType::Oracle, DialectType::Teradata, DialectType::Exasol, DialectType::CockroachDB);
+                   DialectType::Oracle, DialectType::Teradata, DialectType::Exasol, DialectType::CockroachDB,
+                   DialectType::ClickHouse);
+// Targets where such a sum needs writing: MySQL's and SQLite's own sum is no day step, and some
+// date calls' forms on PostgreSQL and DuckDB are timestamps, to which a number does not add.
+inline constexpr DialectSet kDaySumTargets = DialectSet::of(DialectType::MySQL, DialectType::SQLite,
+                                                            DialectType::PostgreSQL, DialectType::DuckDB);
 // Sources whose TRUNC of a date or timestamp alone gives its day.
 inline constexpr DialectSet kTruncToDaySources =
     DialectSet::of(DialectType::Oracle, DialectType::Redshift, DialectType::Exasol, DialectType::Teradata);
