@@ -21,6 +21,7 @@ import time
 
 BENCH = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
+import memory  # noqa: E402
 from paired import paired_ratios  # noqa: E402
 
 
@@ -825,6 +826,18 @@ def goal_lines(report, telemetry_on):
         per = (rss[-1]["peak"] - rss[-1]["rest"]) / rss[-1]["bytes"]
         add("a Python process transpiling a 32 MB script grows by at most 8 bytes per input byte", f"{per:.1f}",
             per <= 8 and rss[-1]["success"])
+    grown = []
+    for r in report.get("memory_per_byte", []):
+        runs = [x for x in r["runs"] if "error" not in x and x["bytes"]]
+        if len(runs) == len(r["runs"]) and len(runs) > 1:
+            first, last = (x["growth"] / x["bytes"] for x in (runs[0], runs[-1]))
+            if last > 1.25 * first + 1:
+                grown.append(r["function"])
+        else:
+            grown.append(r["function"] + " (failed)")
+    if report.get("memory_per_byte"):
+        add("every function's peak memory per input byte stays bounded from the small input to the 4x one",
+            ", ".join(grown) or f"{len(report['memory_per_byte'])} functions", not grown)
     for name in ("column", "integer", "string"):
         v = report["node_bytes"][name]
         if v["nodes_per_item"]:
@@ -861,6 +874,8 @@ def main():
     growth_figures(report, args.seconds)
     if not args.quick and args.only in (None, "scripts"):
         peak_rss_figures(report, args.build)
+    if args.only is None and pathlib.Path("/proc/self/clear_refs").exists():
+        report["memory_per_byte"] = memory.figures(args.build, memory.QUICK_SIZES if args.quick else memory.SIZES)
     telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
 
     print("quorlane-core benchmark: release build; CPU time of one thread, best of several rounds; MB = 10^6 bytes")
@@ -876,6 +891,8 @@ def main():
     print_peak_rss(report)
     print_scaling(report)
     print_analysis_growth(report)
+    if report.get("memory_per_byte"):
+        memory.print_figures(report["memory_per_byte"])
     print("\nGoals")
     for line in goal_lines(report, telemetry_on):
         print(line)

@@ -26,6 +26,7 @@ import dispatchgen  # noqa: E402
 import kindgen  # noqa: E402
 import kindsdoc  # noqa: E402
 import rewritegen  # noqa: E402
+import walkgen  # noqa: E402
 import sergen  # noqa: E402
 
 CPP_KEYWORDS = set("""
@@ -457,8 +458,8 @@ def read_schema(path):
                     err(i, 'bad family line')
                 schema.families.append(Family(fm.group(1), fm.group(2), '%s:%d' % (path, i)))
             continue
-        if rewritegen.is_rewrite_line(line):
-            # read by rewritegen; skip the block here
+        if rewritegen.is_rewrite_line(line) or walkgen.is_walk_line(line):
+            # read by rewritegen or walkgen; skip the block here
             if line.endswith('{'):
                 while i < len(lines) and lines[i].split('#', 1)[0].strip() != '}':
                     i += 1
@@ -1115,7 +1116,8 @@ def write(path, text):
 
 def tree_outputs():
     return (['kinds_gen.hpp', 'nodes_gen.hpp'] + ['nodes_gen_%d.cpp' % i for i in range(CPP_PARTS + 2)] +
-            sergen.outputs() + childgen.OUTPUTS + kindgen.OUTPUTS + rewritegen.OUTPUTS)
+            sergen.outputs() + childgen.OUTPUTS + kindgen.OUTPUTS + rewritegen.OUTPUTS +
+            walkgen.OUTPUTS)
 
 
 OUTPUTS = {'tree': tree_outputs, 'dispatch': lambda: dispatchgen.OUTPUTS}
@@ -1145,6 +1147,7 @@ def main(argv):
                                    args[2])
             kindgen.emit_kinds(sys.modules[__name__], schema, args[2])
             rewritegen.emit_rewrite(sys.modules[__name__], schema, args[2])
+            walkgen.emit_walks(sys.modules[__name__], schema, args[1], args[2])
             check_written('tree')
             return 0
         if len(args) == 4 and args[0] == 'dispatch':

@@ -72,39 +72,40 @@ def expand(step):
     return [step]
 
 
-def emit_children(astgen, records, enums, kinds, schema_path, outdir):
-    def error(msg):
-        raise astgen.SchemaError(msg)
+class PathWriter:
+    """The code that reaches every value a row's paths lead to from a payload. leaf(slot,
+    expr, type, indent, where) gives the lines for one value reached."""
 
-    named, lists = parse_children(schema_path, error)
-    kind_payload = {k: p for k, p, _ in kinds}
-    counter = [0]
+    def __init__(self, astgen, records, enums, error, leaf):
+        self.astgen, self.records, self.enums, self.error, self.leaf = astgen, records, enums, error, leaf
+        self.counter = 0
 
-    def fresh():
-        counter[0] += 1
-        return 'x%d' % counter[0]
+    def fresh(self):
+        self.counter += 1
+        return 'x%d' % self.counter
 
-    def walk(expr, t, segs, leaf, ind, where):
-        """Code reaching every value that segs lead to from expr of type t; leaf(expr, t)
+    def walk(self, expr, t, segs, leaf, ind, where):
+        """Code reaching every value that segs lead to from expr of type t; leaf(expr, t, ind)
         gives the code for one reached value."""
+        error, records, enums = self.error, self.records, self.enums
         p = ' ' * ind
         if t.tag == 'opt':
-            v = fresh()
+            v = self.fresh()
             return ['%sif (%s) {' % (p, expr), '%s  const auto& %s = *%s;' % (p, v, expr)] + \
-                walk(v, t.arg.arg if t.arg.tag == 'box' else t.arg, segs, leaf, ind + 2, where) + ['%s}' % p]
+                self.walk(v, t.arg.arg if t.arg.tag == 'box' else t.arg, segs, leaf, ind + 2, where) + ['%s}' % p]
         if t.tag == 'box':
-            return walk('(*%s)' % expr, t.arg, segs, leaf, ind, where)
+            return self.walk('(*%s)' % expr, t.arg, segs, leaf, ind, where)
         if t.tag == 'list':
-            v = fresh()
+            v = self.fresh()
             return ['%sfor (const auto& %s : %s) {' % (p, v, expr)] + \
-                walk(v, t.arg, segs, leaf, ind + 2, where) + ['%s}' % p]
+                self.walk(v, t.arg, segs, leaf, ind + 2, where) + ['%s}' % p]
         if not segs:
             return leaf(expr, t, ind)
         seg, rest = segs[0], segs[1:]
         if t.tag == 'tuple':
             if not seg.isdigit() or int(seg) >= len(t.arg):
                 error('%s: %s is not an element of a pair' % (where, seg))
-            return walk('std::get<%s>(%s)' % (seg, expr), t.arg[int(seg)], rest, leaf, ind, where)
+            return self.walk('std::get<%s>(%s)' % (seg, expr), t.arg[int(seg)], rest, leaf, ind, where)
         if t.tag == 'named' and t.arg in records:
             r = records[t.arg]
             for f in r.fields:
@@ -112,8 +113,8 @@ def emit_children(astgen, records, enums, kinds, schema_path, outdir):
                     if f.side:
                         # an absent side block holds only defaults: nothing to visit
                         return ['%sif (%s.side_) {' % (p, expr)] + \
-                            walk('%s.side_->%s' % (expr, f.cpp), f.type, rest, leaf, ind + 2, where) + ['%s}' % p]
-                    return walk('%s.%s' % (expr, f.cpp), f.type, rest, leaf, ind, where)
+                            self.walk('%s.side_->%s' % (expr, f.cpp), f.type, rest, leaf, ind + 2, where) + ['%s}' % p]
+                    return self.walk('%s.%s' % (expr, f.cpp), f.type, rest, leaf, ind, where)
             error('%s: %s has no field %s' % (where, t.arg, seg))
         if t.tag == 'named' and t.arg in enums and seg.startswith('@'):
             e = enums[t.arg]
@@ -121,33 +122,45 @@ def emit_children(astgen, records, enums, kinds, schema_path, outdir):
                 if v.name == seg[1:]:
                     if v.style != 'tuple' or len(v.fields) != 1:
                         error('%s: %s::%s does not hold one value' % (where, t.arg, v.name))
-                    x = fresh()
+                    x = self.fresh()
                     return ['%sif (const auto* %s = %s.get_if<%s>()) {' % (p, x, expr, v.cpp)] + \
-                        walk('%s->_0' % x, v.fields[0].type, rest, leaf, ind + 2, where) + ['%s}' % p]
+                        self.walk('%s->_0' % x, v.fields[0].type, rest, leaf, ind + 2, where) + ['%s}' % p]
             error('%s: %s has no variant %s' % (where, t.arg, seg))
         error('%s: cannot take %s of %r' % (where, seg, t))
 
-    def step_code(step, expr, t, ind, where):
+    def step_code(self, step, expr, t, ind, where):
         out = []
         for st in expand(step):
             if st[0] == 'slot':
-                slot = st[1]
-
-                def leaf(e, tt, ind2, slot=slot):
-                    if not (tt.tag == 'prim' and tt.arg == 'node'):
-                        error('%s: slot %s does not reach a node' % (where, slot))
-                    return ['%sout.push_back({"%s", &%s});' % (' ' * ind2, slot, e)]
-                out += walk(expr, t, st[2], leaf, ind, where)
+                def leaf(e, tt, ind2, slot=st[1]):
+                    return self.leaf(slot, e, tt, ind2, where)
+                out += self.walk(expr, t, st[2], leaf, ind, where)
             elif st[0] == 'each':
                 def leaf(e, tt, ind2, st=st):
                     lines = []
                     for sub in st[2]:
-                        lines += step_code(sub, e, tt, ind2, where)
+                        lines += self.step_code(sub, e, tt, ind2, where)
                     return lines
-                out += walk(expr, t, st[1], leaf, ind, where)
+                out += self.walk(expr, t, st[1], leaf, ind, where)
             else:
-                error('%s: bad step' % where)
+                self.error('%s: bad step' % where)
         return out
+
+
+def emit_children(astgen, records, enums, kinds, schema_path, outdir):
+    def error(msg):
+        raise astgen.SchemaError(msg)
+
+    named, lists = parse_children(schema_path, error)
+    kind_payload = {k: p for k, p, _ in kinds}
+
+    def node_leaf(slot, e, tt, ind, where):
+        if not (tt.tag == 'prim' and tt.arg == 'node'):
+            error('%s: slot %s does not reach a node' % (where, slot))
+        return ['%sout.push_back({"%s", &%s});' % (' ' * ind, slot, e)]
+
+    paths = PathWriter(astgen, records, enums, error, node_leaf)
+    step_code = paths.step_code
 
     c = ['// Generated from the node schema; do not edit.', '#include "sql/ast/children.hpp"', '',
          'namespace vernatic::ast_detail {', '']

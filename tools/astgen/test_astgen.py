@@ -16,6 +16,7 @@ import astgen  # noqa: E402
 import dispatchgen  # noqa: E402
 from fileio import read_text  # noqa: E402
 import rewritegen  # noqa: E402
+import walkgen  # noqa: E402
 
 BASE = """
 record Null {}
@@ -154,6 +155,45 @@ class SchemaChecks(unittest.TestCase):
                       '{"inner", ChildRewrite::Wrap, Kind::Inner}, {"x", ChildRewrite::Walk, Kind::Null}, '
                       '{"pair", ChildRewrite::Walk, Kind::Null}', text)
         self.assertIn('if (p.inner && !v.template wrapped<Kind::Inner>("inner", p.inner)) return false;', text)
+
+
+def walk_text(rows):
+    """The walks header that a schema with these walk rows gives."""
+    t = Tmp()
+    path = t.file('nodes.def', BASE + rows)
+    walkgen.emit_walks(astgen, astgen.read_schema(path), path, t.dir.name)
+    return read_text(os.path.join(t.dir.name, 'walks_gen.hpp'))
+
+
+class Walks(unittest.TestCase):
+    def test_faults(self):
+        for rows, want in [
+            ('walk w Holder {\n  name <- name\n}\n', 'slot name reaches neither a node nor a record'),
+            ('walk w Holder {\n  x <- nothing\n}\n', 'Holder has no field nothing'),
+            ('walk w Nope {\n  x <- x\n}\n', 'no kind Nope with a record'),
+            ('walk w Null {\n  x <- x\n}\n', 'Null has no field x'),
+            ('walk w Add {\n  l <- left\n}\nwalk w Add Mul {\n  r <- right\n}\n', 'kind Add has a row of walk w already'),
+            ('walk w Holder {\n  this <- this\n', 'unterminated walk'),
+        ]:
+            with self.subTest(rows=rows):
+                with self.assertRaises(astgen.SchemaError) as cm:
+                    walk_text(rows)
+                self.assertIn(want, str(cm.exception))
+
+    def test_rows_become_one_function_per_walk(self):
+        text = walk_text('walk first Add Mul {\n  left <- left\n}\n'
+                         'walk first Holder {\n  this <- this\n  each pairs { b <- 1; a <- 0 }\n  rec <- inner\n}\n'
+                         'walk second Add {\n  right <- right\n}\n')
+        self.assertEqual(text.count('template <class Out>'), 2)
+        # kinds of one record share a case; the row's paths are taken in order
+        self.assertIn('    case Kind::Add:\n    case Kind::Mul: {\n'
+                      '      const auto& v = *n.get_as<::vernatic::BinaryOp>();\n'
+                      '      out.emplace_back(&v.left);\n', text)
+        holder = text[text.index('case Kind::Holder'):]
+        self.assertLess(holder.index('std::get<1>'), holder.index('std::get<0>'))
+        self.assertIn('out.emplace_back(&x', holder)  # the record itself, not a node of it
+        second = text[text.index('void second'):]
+        self.assertNotIn('Kind::Mul', second)
 
 
 SIDE = BASE.replace("""kinds {""", """record Named {

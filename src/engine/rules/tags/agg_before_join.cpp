@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/rules/tags/rule_checks.hpp"
+#include "sql/ast/walks_gen.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/stack.hpp"
 
@@ -26,128 +27,22 @@ const Expression* expr_of(const Node& n) {
   return e ? *e : nullptr;
 }
 
-void add(std::vector<Node>& out, const Expression& e) { out.emplace_back(&e); }
-void add(std::vector<Node>& out, const std::optional<Expression>& e) {
-  if (e) out.emplace_back(&*e);
-}
-void add(std::vector<Node>& out, const std::vector<Expression>& list) {
-  for (const Expression& e : list) out.emplace_back(&e);
-}
-void add_joins(std::vector<Node>& out, const std::vector<v::Join>& joins) {
-  for (const v::Join& j : joins) out.emplace_back(&j);
-}
-
 // Appends the direct children, in order; other kinds have none.
 void child_nodes(const Node& node, std::vector<Node>& out) {
-  if (const auto* j = std::get_if<const v::Join*>(&node)) {
-    add(out, (*j)->this_);  // the ON condition is not a child
+  if (const Expression* const* e = std::get_if<const Expression*>(&node)) {
+    v::walks::tag_agg_before_join(**e, out);
+  } else if (const auto* j = std::get_if<const v::Join*>(&node)) {
+    out.emplace_back(&(*j)->this_);  // the ON condition is not a child
   } else if (const auto* w = std::get_if<const v::Where*>(&node)) {
-    add(out, (*w)->this_);
+    out.emplace_back(&(*w)->this_);
   } else if (const auto* g = std::get_if<const v::GroupBy*>(&node)) {
-    add(out, (*g)->expressions);
+    for (const Expression& x : (*g)->expressions) out.emplace_back(&x);
   } else if (const auto* h = std::get_if<const v::Having*>(&node)) {
-    add(out, (*h)->this_);
+    out.emplace_back(&(*h)->this_);
   } else if (const auto* with = std::get_if<const v::With*>(&node)) {
     for (const v::Cte& c : (*with)->ctes) out.emplace_back(&c);
   } else if (const auto* c = std::get_if<const v::Cte*>(&node)) {
-    add(out, (*c)->this_);
-  }
-  const Expression* e = expr_of(node);
-  if (!e) return;
-  switch (e->kind()) {
-    case Kind::Select: {
-      const auto& s = e->get<Kind::Select>();
-      add(out, s.expressions);
-      if (s.from) add(out, s.from->expressions);
-      add_joins(out, s.joins);
-      if (s.where_clause) out.emplace_back(&*s.where_clause);
-      if (s.group_by) out.emplace_back(&*s.group_by);
-      if (s.having) out.emplace_back(&*s.having);
-      if (s.order_by) out.emplace_back(&*s.order_by);
-      if (s.limit) out.emplace_back(&*s.limit);
-      if (s.with) out.emplace_back(&*s.with);
-      break;
-    }
-    case Kind::Union: add(out, e->get<Kind::Union>().left), add(out, e->get<Kind::Union>().right); break;
-    case Kind::Intersect: add(out, e->get<Kind::Intersect>().left), add(out, e->get<Kind::Intersect>().right); break;
-    case Kind::Except: add(out, e->get<Kind::Except>().left), add(out, e->get<Kind::Except>().right); break;
-    case Kind::Subquery: add(out, e->get<Kind::Subquery>().this_); break;
-    case Kind::Insert: add(out, e->get<Kind::Insert>().query); break;
-    case Kind::Update: {
-      const auto& u = e->get<Kind::Update>();
-      if (u.from_clause) add(out, u.from_clause->expressions);
-      add_joins(out, u.from_joins);
-      add_joins(out, u.table_joins);
-      if (u.with) out.emplace_back(&*u.with);
-      break;
-    }
-    case Kind::Copy: {
-      const auto& c = e->get<Kind::Copy>();
-      add(out, c.this_);
-      add(out, c.files);
-      for (const v::CopyParameter& p : c.params) {
-        add(out, p.value);
-        add(out, p.values);
-      }
-      break;
-    }
-    case Kind::Alias: add(out, e->get<Kind::Alias>().this_); break;
-    case Kind::Cast: case Kind::TryCast: case Kind::SafeCast: add(out, e->get_as<v::Cast>()->this_); break;
-    case Kind::Case: {
-      const auto& c = e->get<Kind::Case>();
-      add(out, c.operand);
-      for (const auto& [when, then] : c.whens) {
-        add(out, when);
-        add(out, then);
-      }
-      add(out, c.else_);
-      break;
-    }
-    case Kind::And: case Kind::Or: case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Eq:
-    case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: {
-      const auto* b = e->get_as<v::BinaryOp>();
-      add(out, b->left);
-      add(out, b->right);
-      break;
-    }
-    case Kind::Like: case Kind::ILike: {
-      const auto* l = e->get_as<v::LikeOp>();
-      add(out, l->left);
-      add(out, l->right);
-      break;
-    }
-    case Kind::Not: case Kind::Neg: add(out, e->get_as<v::UnaryOp>()->this_); break;
-    case Kind::In: add(out, e->get<Kind::In>().this_), add(out, e->get<Kind::In>().expressions); break;
-    case Kind::Between: {
-      const auto& b = e->get<Kind::Between>();
-      add(out, b.this_);
-      add(out, b.low);
-      add(out, b.high);
-      break;
-    }
-    case Kind::IsNull: add(out, e->get<Kind::IsNull>().this_); break;
-    case Kind::Exists: add(out, e->get<Kind::Exists>().this_); break;
-    case Kind::Function: add(out, e->get<Kind::Function>().args); break;
-    case Kind::AggregateFunction: add(out, e->get<Kind::AggregateFunction>().args); break;
-    case Kind::From: add(out, e->get<Kind::From>().expressions); break;
-    case Kind::GroupBy: add(out, e->get<Kind::GroupBy>().expressions); break;
-    case Kind::Join: add(out, e->get<Kind::Join>().this_); break;
-    case Kind::Where: add(out, e->get<Kind::Where>().this_); break;
-    case Kind::Having: add(out, e->get<Kind::Having>().this_); break;
-    case Kind::With:
-      for (const v::Cte& c : e->get<Kind::With>().ctes) out.emplace_back(&c);
-      break;
-    case Kind::Cte: add(out, e->get<Kind::Cte>().this_); break;
-    case Kind::Upper: case Kind::Lower: case Kind::Length: case Kind::Abs:
-      add(out, e->get_as<v::UnaryFunc>()->this_);
-      break;
-    case Kind::Count: add(out, e->get<Kind::Count>().this_); break;
-    case Kind::Sum: case Kind::Avg: case Kind::Min: case Kind::Max: add(out, e->get_as<v::AggFunc>()->this_); break;
-    case Kind::CreateTable: add(out, e->get<Kind::CreateTable>().as_select); break;
-    case Kind::CreateView: add(out, e->get<Kind::CreateView>().query); break;
-    case Kind::Paren: add(out, e->get<Kind::Paren>().this_); break;
-    case Kind::Merge: add(out, e->get<Kind::Merge>().using_); break;
-    default: break;
+    out.emplace_back(&(*c)->this_);
   }
 }
 

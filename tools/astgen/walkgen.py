@@ -1,0 +1,80 @@
+"""Writes the named walks of the analyses from the walk section of the node schema: for each
+walk, a function handing a node's children, in row order, to a list (see the format at the
+head of that section)."""
+import os
+import re
+from fileio import read_text
+import childgen
+
+OUTPUTS = ['walks_gen.hpp']
+
+
+def is_walk_line(line):
+    return re.match(r'^walk \w+ [\w ]+\{$', line) is not None
+
+
+def parse_walks(path, error):
+    """{walk name: [(kinds, steps, where)]}, in the order of the file."""
+    walks = {}
+    lines = read_text(path).split('\n')
+    i = 0
+    while i < len(lines):
+        line = lines[i].split('#', 1)[0].strip()
+        n = i + 1
+        i += 1
+        m = re.match(r'^walk (\w+) ([\w ]+)\{$', line)
+        if not m:
+            continue
+        steps = []
+        while True:
+            if i >= len(lines):
+                error('%s:%d: unterminated walk' % (path, n))
+            sl = lines[i].split('#', 1)[0].strip()
+            i += 1
+            if not sl:
+                continue
+            if sl == '}':
+                break
+            steps.append(childgen.parse_step(sl, '%s:%d' % (path, i), error))
+        walks.setdefault(m.group(1), []).append((m.group(2).split(), steps, '%s:%d' % (path, n)))
+    return walks
+
+
+def emit_walks(astgen, schema, schema_path, outdir):
+    def error(msg):
+        raise astgen.SchemaError(msg)
+
+    records, kind_payload = schema.records, {k.name: k.payload for k in schema.kinds}
+
+    def leaf(slot, e, t, ind, where):
+        # a clause record is handed out as it is: the walk's list may hold such pointers too
+        if not ((t.tag == 'prim' and t.arg == 'node') or (t.tag == 'named' and t.arg in records)):
+            error('%s: slot %s reaches neither a node nor a record' % (where, slot))
+        return ['%sout.emplace_back(&%s);' % (' ' * ind, e)]
+
+    c = ['// Generated from the node schema; do not edit.', '#pragma once', '', '#include "sql/ast/ast.hpp"', '',
+         'namespace vernatic::walks {']
+    for name, rows in parse_walks(schema_path, error).items():
+        paths = childgen.PathWriter(astgen, records, schema.enums, error, leaf)
+        c += ['', '// The children the %s walk visits, in order; a kind without a row is a leaf.' % name,
+              'template <class Out>', 'void %s(const Expression& n, Out& out) {' % name, '  switch (n.kind()) {']
+        seen = set()
+        for ks, steps, where in rows:
+            groups = {}
+            for k in ks:
+                if k not in kind_payload or kind_payload[k] not in records:
+                    error('%s: no kind %s with a record' % (where, k))
+                if k in seen:
+                    error('%s: kind %s has a row of walk %s already' % (where, k, name))
+                seen.add(k)
+                groups.setdefault(kind_payload[k], []).append(k)
+            for payload, group in groups.items():
+                c += ['    case Kind::%s:' % k for k in group[:-1]]
+                c.append('    case Kind::%s: {' % group[-1])
+                c.append('      const auto& v = *n.get_as<::vernatic::%s>();' % payload)
+                for st in steps:
+                    c += paths.step_code(st, 'v', astgen.T('named', payload), 6, where)
+                c.append('      return;\n    }')
+        c += ['    default:', '      return;', '  }', '}']
+    c += ['', '}  // namespace vernatic::walks']
+    astgen.write(os.path.join(outdir, 'walks_gen.hpp'), '\n'.join(c) + '\n')
