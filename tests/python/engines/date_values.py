@@ -449,6 +449,22 @@ for dialect, hour, second in (
     row("parts", "hour", dialect, hour, "timestamp", lambda v: v.hour)
     row("parts", "second", dialect, second, "timestamp", lambda v: v.second)
 
+# Milliseconds and microseconds counted within the second (MySQL, T-SQL, BigQuery) or within the minute, the
+# seconds included (PostgreSQL, DuckDB).
+def in_second(micro):
+    return lambda v: v.microsecond if micro else v.microsecond // 1000
+
+
+for dialect, template, rule in (
+        ("mysql", "MICROSECOND({v})", None), ("mysql", "EXTRACT(MICROSECOND FROM {v})", None),
+        ("duckdb", "MICROSECOND({v})", None), ("duckdb", "MILLISECOND({v})", None),
+        ("duckdb", "EXTRACT(millisecond FROM {v})", None),
+        ("postgres", "EXTRACT(MILLISECONDS FROM {v})", None), ("postgres", "EXTRACT(MICROSECONDS FROM {v})", None),
+        ("tsql", "DATEPART(millisecond, {v})", in_second(False)), ("tsql", "DATEPART(ms, {v})", in_second(False)),
+        ("tsql", "DATEPART(microsecond, {v})", in_second(True)),
+        ("bigquery", "EXTRACT(MILLISECOND FROM {v})", in_second(False))):
+    row("parts", "sub-second " + template.format(v="x"), dialect, template, "timestamp", rule)
+
 # Names of days and months, short or long as each dialect writes them.
 for dialect, day_name, month_name, short in (
         ("mysql", "DAYNAME({v})", "MONTHNAME({v})", False),
