@@ -319,6 +319,111 @@ def test_what_the_query_names_ranks_first(app, text, tail, first):
         db.run("ROLLBACK")
 
 
+# The columns of each application table and their kinds, read from the DDL the engines run.
+APP_COLUMNS = {t: {c: ("text" if ty == "TEXT" else "number") for c, ty in re.findall(r"(\w+) (INT|TEXT)", body)}
+               for t, body in re.findall(r"CREATE TABLE (\w+) \((.*?)\);?\n(?=CREATE|$)", APP_DDL + "\n", re.S)}
+NUMBER_COLUMNS = {t: [c for c, k in cols.items() if k == "number"] for t, cols in APP_COLUMNS.items()}
+
+
+def _items(text, schema=APP):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", "", 1), cursor, schema)
+    return r, [i for i in r["items"] if i["kind"] != "function"]
+
+
+def _runs_everywhere(app, engines, statement):
+    for engine in engines:
+        db = app[engine]
+        db.run("BEGIN")
+        try:
+            db.run(statement)
+        finally:
+            db.run("ROLLBACK")
+
+
+# `JOIN t USING (|` offers the columns the joined table shares with one joined before it, and only those: every pair
+# of the application's tables that shares a name, each column inserted and run.
+USING_PAIRS = [(a, b) for a in APP_COLUMNS for b in APP_COLUMNS if a != b and set(APP_COLUMNS[a]) & set(APP_COLUMNS[b])]
+
+
+@pytest.mark.parametrize("left, right", USING_PAIRS, ids=[f"{a}-{b}" for a, b in USING_PAIRS])
+def test_using_offers_the_shared_columns(app, left, right):
+    text = f"SELECT 1 FROM {left} x JOIN {right} y USING (|)"
+    r, items = _items(text)
+    shared = [c for c in APP_COLUMNS[right] if c in APP_COLUMNS[left]]
+    assert [i["label"] for i in r["items"]] == shared, r
+    for label in shared:
+        _runs_everywhere(app, ALL_THREE, text.replace("|", label))
+    # A column listed already is not offered twice.
+    r, _ = _items(f"SELECT 1 FROM {left} x JOIN {right} y USING ({shared[0]}, |)")
+    assert [i["label"] for i in r["items"]] == shared[1:], r
+
+
+# An operand of arithmetic, wherever the expression stands (a select item, inside parentheses, a condition): the
+# number columns of the query's own tables, never a keyword read from `*`. Every operator at every position.
+ARITHMETIC = [form.format(op=op) for op in ("+", "-", "*", "/")
+              for form in ("SELECT total {op} | FROM orders", "SELECT status, total {op} | FROM orders",
+                           "SELECT status, (total {op} |) * 2 FROM orders", "SELECT (total {op} |) FROM orders o",
+                           "SELECT id FROM orders WHERE total {op} | > 1", "SELECT id FROM orders WHERE (total {op} |) > 1",
+                           "SELECT id FROM orders ORDER BY total {op} |")]
+
+
+@pytest.mark.parametrize("text", ARITHMETIC)
+def test_arithmetic_operands_are_the_query_numbers(app, text):
+    r, items = _items(text)
+    assert r["context"] in ("column", "function"), r
+    assert [i["label"] for i in items] == NUMBER_COLUMNS["orders"], r
+    for i in items:
+        _runs_everywhere(app, ALL_THREE, text.replace("|", i["label"]))
+
+
+# A call whose value is of its arguments' kind (MIN, MAX, COALESCE, NULLIF, GREATEST, LEAST) starts with the query's
+# columns, of the kind its other arguments give, before any call; every column offered runs.
+SAME_KIND_CALLS = [
+    ("SELECT min(|) FROM orders", None), ("SELECT max(|) FROM orders", None),
+    ("SELECT coalesce(|, 0) FROM orders", "number"), ("SELECT coalesce(total, |) FROM orders", "number"),
+    ("SELECT coalesce(status, |) FROM orders", "text"), ("SELECT nullif(|, 'x') FROM orders", "text"),
+    ("SELECT greatest(total, |) FROM orders", "number"), ("SELECT least(|, id) FROM orders", "number"),
+    ("SELECT o.status FROM orders o WHERE o.total > (SELECT max(|) FROM products)", "number"),
+]
+
+
+@pytest.mark.parametrize("text, kind", SAME_KIND_CALLS, ids=[c[0] for c in SAME_KIND_CALLS])
+def test_same_kind_call_arguments_lead_with_columns(app, text, kind):
+    r, items = _items(text)
+    assert r["items"][0]["kind"] == "column", r
+    table = "products" if "products" in text else "orders"
+    want = [c for c, k in APP_COLUMNS[table].items() if kind in (None, k)]
+    assert [i["label"] for i in items] == want, r
+    for i in items:
+        _runs_everywhere(app, ("postgres", "duckdb"), text.replace("|", i["label"]))
+
+
+# A comparison with a number, a text or a column: the columns of that kind come first, and each of them runs where
+# the engine refuses a comparison of other kinds. Either side of the operator, bare or qualified.
+COMPARED = [(form.format(op=op), kind) for op in ("=", "<", ">=", "<>")
+            for form, kind in (("SELECT id FROM orders WHERE | {op} 10", "number"),
+                               ("SELECT id FROM orders WHERE 10 {op} |", "number"),
+                               ("SELECT id FROM orders WHERE | {op} 'open'", "text"),
+                               ("SELECT id FROM orders o WHERE o.| {op} 10", "number"),
+                               ("SELECT id FROM orders o WHERE 'open' {op} o.|", "text"),
+                               ("SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id WHERE u.name {op} o.|",
+                                "text"),
+                               ("SELECT id FROM orders WHERE total {op} | AND status = 'open'", "number"))]
+
+
+@pytest.mark.parametrize("text, kind", COMPARED, ids=[c[0] for c in COMPARED])
+def test_compared_kind_ranks_first(app, text, kind):
+    r, items = _items(text)
+    kinds = {c: k for cols in APP_COLUMNS.values() for c, k in cols.items()}
+    labels = [i["label"].split(".")[-1] for i in items]
+    fitting = [lab for lab in labels if kinds[lab] == kind]
+    assert fitting and labels[:len(fitting)] == fitting, r
+    for label, item in zip(labels, items):
+        if kinds[label] == kind:
+            _runs_everywhere(app, ("postgres", "duckdb"), text.replace("|", item["label"]))
+
+
 # An INSERT's column list offers the target's columns it does not list yet; a row of VALUES names no column, so it
 # offers only values that stand alone and fit the column filled there; the select list of INSERT ... SELECT offers
 # columns whose type goes into the column filled at that place.
@@ -404,6 +509,9 @@ REPAIRS = [
     ("SELECT o.id FROM orders o WHERE o.status = 'open' AND o.total_price > 60", None),
     ("SELECT title, unit_price FROM products", None),
     ("SELECT id FROM orders WHERE status_code = 'open'", None),
+    # The name belongs to another table of the query: writing the qualified name back as it stands is no fix.
+    ("SELECT o.name FROM orders o JOIN users u ON u.id = o.user_id", None),
+    ("SELECT u.title FROM users u JOIN products p ON p.id = u.id", None),
 ]
 
 
@@ -412,6 +520,9 @@ def test_fix_and_correct_give_the_meant_rows(app, text, meant):
     db = app["postgres"]
     f = q.fix(text, APP)
     c = q.correct(text, APP)
+    # A fix listed as applied changes the text.
+    assert all(a["original"] != a["replacement"] for a in f["fixes_applied"]), f
+    assert not f["fixes_applied"] or f["fixed_sql"] != text, f
     if meant is None:
         assert not f["fixed"], f
         assert f["unfixable_errors"], f
@@ -528,29 +639,112 @@ def test_star_expansion_keeps_the_columns_and_rows(app, sql):
         assert _tuples(db, text) == _tuples(db, sql), (engine, text)
 
 
-# Every kind of join that matches on columns: the joined table's column is suggested for an index, and the DDL runs.
-JOIN_INDEXES = [
-    ("SELECT u.email FROM users u JOIN orders o ON o.user_id = u.id WHERE o.status = 'open'", "orders.user_id"),
-    ("SELECT u.email FROM users u INNER JOIN orders o ON u.id = o.user_id", "orders.user_id"),
-    ("SELECT u.email FROM users u LEFT JOIN orders o ON o.user_id = u.id", "orders.user_id"),
-    ("SELECT u.email FROM orders o RIGHT JOIN users u ON o.user_id = u.id", "users.id"),
-    ("SELECT o.id FROM orders o LEFT OUTER JOIN order_items oi ON oi.order_id = o.id", "order_items.order_id"),
-    ("SELECT u.email FROM users u FULL JOIN teams t ON t.id = u.team_id", "teams.id"),
-    ("SELECT u.email FROM teams t JOIN users u USING (id)", "users.id"),
+# Index suggestions decided from what the tables already have: a primary key's index serves its leading column, so a
+# join on it is served from that side and the column matched with it (a foreign key) is the one to index; a column
+# inside an expression, a WITH query and a condition on the row's own columns get none. Seeded so that plans are real.
+SHOP_DDL = """
+CREATE TABLE regions (id INT PRIMARY KEY, name TEXT);
+CREATE TABLE customers (id INT PRIMARY KEY, region_id INT REFERENCES regions (id), name TEXT, tier INT);
+CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT REFERENCES customers (id), total INT, status TEXT);
+CREATE TABLE lines (order_id INT REFERENCES orders (id), item_no INT, product_id INT, qty INT,
+                    PRIMARY KEY (order_id, item_no));
+CREATE TABLE products (id INT PRIMARY KEY, title TEXT, price INT);
+CREATE TABLE payments (id INT PRIMARY KEY, customer_id INT, amount INT)
+"""
+SHOP_SEED = """
+INSERT INTO regions SELECT i, 'r' || i FROM generate_series(1, 20) i;
+INSERT INTO customers SELECT i, i % 20 + 1, 'c' || i, i % 5 FROM generate_series(1, 3000) i;
+INSERT INTO orders SELECT i, i % 3000 + 1, i % 997, CASE WHEN i % 7 = 0 THEN 'open' ELSE 'done' END
+  FROM generate_series(1, 30000) i;
+INSERT INTO lines SELECT i / 3 + 1, i % 3, i % 400 + 1, i % 9 FROM generate_series(0, 59999) i;
+INSERT INTO products SELECT i, 'p' || i, i % 50 FROM generate_series(1, 400) i;
+INSERT INTO payments SELECT i, i % 3000 + 1, i % 300 FROM generate_series(1, 20000) i;
+ANALYZE
+"""
+SHOP = q.Schema.from_ddl(SHOP_DDL, "postgres")
+# Each join kind: whether the engine may look the joined table up row by row, and the earlier one; an outer join
+# keeps its preserved side whole, a full join both.
+JOIN_KINDS = {"JOIN": (True, True), "INNER JOIN": (True, True), "LEFT JOIN": (True, False),
+              "LEFT OUTER JOIN": (True, False), "RIGHT JOIN": (False, True), "FULL JOIN": (False, False)}
+# (query, the columns to index)
+INDEX_CASES = [
+    # The primary key joined by a foreign key, from either side, written either way round: the foreign key where
+    # its table may be looked up, else nothing.
+    *[(f"SELECT c.name FROM customers c {kind} regions r ON r.id = c.region_id",
+       {"customers.region_id"} if earlier else set()) for kind, (_, earlier) in JOIN_KINDS.items()],
+    *[(f"SELECT c.name FROM customers c {kind} orders o ON c.id = o.customer_id",
+       {"orders.customer_id"} if joined else set()) for kind, (joined, _) in JOIN_KINDS.items()],
+    ("SELECT o.id FROM orders o JOIN customers c ON c.id = o.customer_id WHERE c.tier = 3",
+     {"orders.customer_id", "customers.tier"}),
+    # The leading column of a composite key is served by it; its second column is not.
+    ("SELECT o.status FROM orders o JOIN lines l ON l.order_id = o.id", set()),
+    ("SELECT l.qty FROM lines l JOIN products p ON p.id = l.product_id", {"lines.product_id"}),
+    ("SELECT l.qty FROM lines l JOIN orders o ON o.id = l.order_id WHERE o.status = 'open'", {"orders.status"}),
+    ("SELECT l.qty FROM orders o JOIN lines l ON l.order_id = o.id JOIN products p ON p.id = l.product_id "
+     "WHERE p.price = 7", {"products.price", "lines.product_id"}),
+    ("SELECT l.qty FROM lines l WHERE l.item_no = 2", {"lines.item_no"}),
+    ("SELECT o.total FROM orders o WHERE o.id = 5 ORDER BY o.id", set()),
+    # Neither side indexed: the joined table's column.
+    ("SELECT p.amount FROM orders o JOIN payments p USING (customer_id)", {"payments.customer_id"}),
+    ("SELECT p.amount FROM orders o JOIN payments p ON p.customer_id = o.customer_id", {"payments.customer_id"}),
+    # A comma join's condition in WHERE.
+    ("SELECT c.name FROM customers c, orders o WHERE o.customer_id = c.id AND c.tier = 4", {"orders.customer_id",
+                                                                                             "customers.tier"}),
+    # A WITH query has no index to make; the real table it is matched with may.
+    ("WITH big AS (SELECT customer_id, sum(total) AS s FROM orders GROUP BY customer_id) "
+     "SELECT c.name FROM customers c JOIN big b ON b.customer_id = c.id", set()),
+    ("WITH top AS (SELECT region_id FROM customers WHERE tier = 4) "
+     "SELECT c.name FROM top t JOIN customers c ON c.region_id = t.region_id", {"customers.region_id"}),
+    # A column searched through an expression or against its own row: a plain index holds neither.
+    ("SELECT r.id FROM regions r WHERE lower(r.name) = 'r3'", set()),
+    ("SELECT o.id FROM orders o WHERE o.total + o.id > 5000", set()),
+    ("SELECT o.id FROM orders o WHERE o.total > o.customer_id", set()),
+    ("SELECT o.id FROM orders o WHERE o.total BETWEEN 10 AND 20 OR o.status IN ('open', 'held')",
+     {"orders.total", "orders.status"}),
 ]
 
 
-@pytest.mark.parametrize("sql, index", JOIN_INDEXES, ids=[j[0] for j in JOIN_INDEXES])
-def test_index_suggestions_cover_join_columns(app, sql, index):
-    found = {f"{ix['table']}.{ix['columns'][0]}": ix["ddl"] for ix in q.rewrite(sql, APP)["index_suggestions"]}
-    assert index in found, found
-    db = app["postgres"]
-    db.run("BEGIN")
-    try:
-        db.run(found[index])
-        db.run(sql)
-    finally:
-        db.run("ROLLBACK")
+@pytest.fixture(scope="module")
+def shop(engine_servers):
+    db = engine_servers.get("postgres").database("assist_shop")
+    db.reset()
+    db.script(SHOP_DDL + ";" + SHOP_SEED)
+    return db
+
+
+def _leading_indexed(db, table, column):
+    return db.run("SELECT count(*) FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                  f"AND a.attnum = i.indkey[0] WHERE i.indrelid = '{table}'::regclass AND a.attname = '{column}'")[0][0] > 0
+
+
+def _plan(db, sql):
+    return "\n".join(r[0] for r in db.run("EXPLAIN " + sql))
+
+
+def test_index_suggestions_name_what_lacks_an_index(shop):
+    wrong = []
+    for sql, want in INDEX_CASES:
+        found = {f"{ix['table']}.{ix['columns'][0]}": ix for ix in q.rewrite(sql, SHOP)["index_suggestions"]}
+        if set(found) != want:
+            wrong.append((sql, sorted(found), sorted(want)))
+            continue
+        shop.run("BEGIN")
+        try:
+            # Sequential scans priced out, so that the plan takes any index that can serve the query.
+            shop.run("SET LOCAL enable_seqscan = off")
+            before = _plan(shop, sql)
+            for name, ix in found.items():
+                if _leading_indexed(shop, *name.split(".")):
+                    wrong.append((sql, name, "already indexed"))
+                shop.run(ix["ddl"])
+            # Together, as a condition's OR needs every branch indexed.
+            after = _plan(shop, sql)
+            for name, ix in found.items():
+                if ix["ddl"].split()[2] not in after or after == before:
+                    wrong.append((sql, name, "the plan does not take it", after))
+        finally:
+            shop.run("ROLLBACK")
+    assert wrong == [], "\n".join(map(repr, wrong))
 
 
 # ---------------------------------------------------------------- evaluate: grades that match what the engine says

@@ -91,7 +91,10 @@ def test_every_index_suggestion_runs(seeded):
     for sql in CORPUS:
         for ix in q.rewrite(sql, SCHEMA)["index_suggestions"]:
             ddls[ix["ddl"]] = ix
-    assert len(ddls) >= 8
+    # What lacks an index: never a primary key, which has its own.
+    assert {f"{ix['table']}.{ix['columns'][0]}" for ix in ddls.values()} == {
+        "customers.name", "customers.region", "items.order_id", "items.qty", "orders.customer_id", "orders.status",
+        "orders.total"}
     for ddl, ix in sorted(ddls.items()):
         seeded.script(ddl)
         seeded.script(f"DROP INDEX idx_{ix['table']}_{ix['columns'][0]}")
@@ -158,9 +161,13 @@ COMPARISONS = [
     ("SELECT [id] FROM [t]", "SELECT Id FROM T", "tsql", []),
     ('SELECT "Id" FROM t', "SELECT ID FROM t", "duckdb", []),
     ('SELECT "select" FROM t', 'SELECT "select" FROM t', "postgres", []),
-    ('SELECT "ID" FROM t', "SELECT id FROM t", "postgres", [("remove", 'Removed: "ID"'), ("insert", "Added: id")]),
-    ('SELECT "id" FROM t', "SELECT id FROM t", "snowflake", [("remove", 'Removed: "id"'), ("insert", "Added: id")]),
-    ("SELECT Id FROM t", "SELECT id FROM t", "clickhouse", [("remove", "Removed: Id"), ("insert", "Added: id")]),
+    ('SELECT "ID" FROM t', "SELECT id FROM t", "postgres", [("update", 'Changed: "ID" -> id')]),
+    ('SELECT "id" FROM t', "SELECT id FROM t", "snowflake", [("update", 'Changed: "id" -> id')]),
+    ("SELECT Id FROM t", "SELECT id FROM t", "clickhouse", [("update", "Changed: Id -> id")]),
+    # MySQL's columns ignore letter case, quoted or not; its tables do not.
+    ("SELECT status FROM t", "SELECT STATUS FROM t", "mysql", []),
+    ("SELECT `Status` AS S FROM t", "SELECT status AS s FROM t", "mysql", []),
+    ("SELECT status FROM t", "SELECT status FROM T", "mysql", [("update", "Changed: t -> T")]),
     ("SELECT 'a -- b' FROM t", "SELECT 'a -- c' FROM t", "postgres", [("update", "Changed: 'a -- b' -> 'a -- c'")]),
     ("SELECT id FROM orders", "SELECT id, amount FROM orders", "generic", [("insert", "Added: amount")]),
     ("SELECT a FROM t", "SELECT a FROM t ORDER BY a", "postgres", [("insert", "Added: ORDER BY a")]),
@@ -172,7 +179,7 @@ COMPARISONS = [
      [("update", "Changed: JOIN u ON o.x = u.y -> LEFT JOIN u ON o.x = u.y")]),
     ("SELECT a FROM t o JOIN u ON o.x = u.y", "SELECT a FROM t AS o INNER JOIN u ON o.x = u.y", "postgres", []),
     ("SELECT a FROM t WHERE b IN (1, 2)", "SELECT a FROM t WHERE b IN (SELECT b FROM u)", "postgres",
-     [("remove", "Removed: b IN (1, 2)"), ("insert", "Added: b IN (SELECT b FROM u)")]),
+     [("update", "Changed: b IN (1, 2) -> b IN (SELECT b FROM u)")]),
     ("SELECT a AS x FROM t", "SELECT a AS y FROM t", "tsql", [("update", "Changed: a AS x -> a AS y")]),
     # A constant put in place of another is one change, wherever it stands and whatever its type.
     ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE x = 2", "postgres", [("update", "Changed: 1 -> 2")]),
@@ -202,7 +209,14 @@ COMPARISONS = [
      [("update", "Changed: s = 'new' -> s = 'new' OR amount > 500")]),
     ("SELECT a FROM t WHERE s = 'new' AND b = 1", "SELECT a FROM t WHERE (s = 'new' OR c = 2) AND b = 1", "sqlite",
      [("update", "Changed: s = 'new' -> (s = 'new' OR c = 2)")]),
-    ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE y = 1", "postgres", [("remove", "Removed: x"), ("insert", "Added: y")]),
+    # Whatever is put in the place of another is that one changed: a column, a table, a qualifier added, a call's
+    # argument, a condition written the other way round.
+    ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE y = 1", "postgres", [("update", "Changed: x -> y")]),
+    ("SELECT id FROM orders", "SELECT id FROM customers", "postgres", [("update", "Changed: orders -> customers")]),
+    ("SELECT id FROM orders o", "SELECT o.id FROM orders o", "duckdb", [("update", "Changed: id -> o.id")]),
+    ("SELECT COUNT(*) FROM t", "SELECT COUNT(id) FROM t", "mysql", [("update", "Changed: COUNT(*) -> COUNT(id)")]),
+    ("SELECT a FROM t WHERE amount > 10", "SELECT a FROM t WHERE 10 < amount", "sqlite",
+     [("update", "Changed: amount > 10 -> 10 < amount")]),
     # Grouping keys and a HAVING condition are told with their keyword, as ORDER BY keys are.
     ("SELECT a, count(*) FROM t", "SELECT a, count(*) FROM t GROUP BY a", "postgres", [("insert", "Added: GROUP BY a")]),
     ("SELECT a, count(*) FROM t GROUP BY a", "SELECT a, count(*) FROM t GROUP BY a, b", "duckdb",
@@ -210,7 +224,7 @@ COMPARISONS = [
     ("SELECT a, count(*) FROM t GROUP BY a, b", "SELECT a, count(*) FROM t GROUP BY a", "mysql",
      [("remove", "Removed: GROUP BY b")]),
     ("SELECT a, count(*) FROM t GROUP BY a", "SELECT a, count(*) FROM t GROUP BY b", "postgres",
-     [("remove", "Removed: GROUP BY a"), ("insert", "Added: GROUP BY b")]),
+     [("update", "Changed: GROUP BY a -> GROUP BY b")]),
     ("SELECT a, count(*) FROM t GROUP BY a", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 1", "postgres",
      [("insert", "Added: HAVING COUNT(*) > 1")]),
     # A quoted name that is a keyword is the bare keyword wherever the dialect reads both as one name.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <re2/re2.h>
@@ -379,7 +380,9 @@ const schema::TableDef* find_table(const schema::SchemaDefinition& schema, const
   return nullptr;
 }
 
-enum class Context : std::uint8_t { TableName, ColumnName, QualifiedColumn, Keyword, FunctionArgument, JoinCondition };
+enum class Context : std::uint8_t {
+  TableName, ColumnName, QualifiedColumn, Keyword, FunctionArgument, JoinCondition, UsingColumns
+};
 
 struct Decided {
   Context context = Context::Keyword;
@@ -444,8 +447,18 @@ Decided decide(std::string_view prefix, std::string_view upper, const std::vecto
   if (!prefix.empty() && unmatched_paren(prefix)) {
     const auto words = split_white(prefix.substr(0, prefix.rfind('(')));
     const std::string_view word = words.empty() ? std::string_view{} : words.back();
+    const std::string upper_word = base::to_upper_full(word);
+    if (upper_word == "USING") {
+      d.context = Context::UsingColumns;
+      return d;
+    }
+    // A parenthesis after a keyword groups an expression; only one after a name opens a call.
+    static constexpr std::string_view kGrouping[] = {"SELECT", "WHERE", "AND",  "OR",   "NOT",     "ON",   "HAVING",
+                                                     "WHEN",   "THEN",  "ELSE", "BY",   "SET",     "CASE", "BETWEEN",
+                                                     "LIKE",   "IS",    "DISTINCT", "RETURN", "ALL", "ANY", "SOME"};
+    const bool grouping = std::find(std::begin(kGrouping), std::end(kGrouping), upper_word) != std::end(kGrouping);
     const auto word_chars = chars_of(word);
-    if (std::all_of(word_chars.begin(), word_chars.end(), [](const Char& c) { return is_ident(c.cp); })) {
+    if (!grouping && std::all_of(word_chars.begin(), word_chars.end(), [](const Char& c) { return is_ident(c.cp); })) {
       d.context = Context::FunctionArgument;
       return d;
     }
@@ -867,6 +880,8 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
   const std::vector<Byte> kind = byte_kinds(sql);
   const std::vector<std::string> t = level_tokens(sql, kind, from, to);
   if (t.empty() || !ends_value(t.back())) return std::nullopt;
+  // A star after a value multiplies it: the other operand is still to come.
+  if (t.back() == "*" && t.size() >= 2 && ends_value(t[t.size() - 2])) return std::nullopt;
   // The last clause word and what follows it.
   std::size_t at = t.size();
   std::optional<Clause> clause;
@@ -1147,40 +1162,111 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 
 namespace {
 
-// The kind of the column a qualified name being typed is compared with: `x.col = q.|`.
-ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, const std::vector<Level>& levels,
-                                std::size_t at) {
-  const Level& here = levels.front();
-  if (at < here.start) return ValueKind::Unknown;
-  std::string_view t = std::string_view(here.text).substr(0, at - here.start);
-  if (t.empty() || t.back() != '.') return ValueKind::Unknown;
-  t.remove_suffix(1);
-  std::size_t b = 0;
-  word_before(t, t.size(), &b);
-  t = t.substr(0, b);
-  while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
-  std::size_t ops = 0;
-  while (ops < 2 && !t.empty() && (t.back() == '=' || t.back() == '<' || t.back() == '>' || t.back() == '!')) {
-    t.remove_suffix(1);
-    ++ops;
+// The kind of a column named as written (`col` or `q.col`): a qualified one by the FROM item its
+// qualifier names, a bare one by the FROM items given.
+ValueKind named_column_kind(const schema::SchemaDefinition& schema, const std::vector<Level>& levels,
+                            const std::vector<FromItem>& items, std::string_view written) {
+  const std::vector<std::string> parts = name_parts(written);
+  if (parts.empty() || parts.back().empty()) return ValueKind::Unknown;
+  const std::string column = base::to_lower_full(parts.back());
+  std::vector<FromItem> named;
+  if (parts.size() >= 2) {
+    if (auto item = resolve_qualifier(levels, base::to_lower_full(parts[parts.size() - 2]))) named.push_back(std::move(*item));
   }
-  if (ops == 0) return ValueKind::Unknown;
-  while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
-  std::size_t c = 0;
-  const std::string column = base::to_lower_full(word_before(t, t.size(), &c));
-  if (column.empty()) return ValueKind::Unknown;
-  std::vector<FromItem> items;
-  if (c > 0 && t[c - 1] == '.') {
-    const std::string q = base::to_lower_full(word_before(t, c - 1));
-    if (auto item = resolve_qualifier(levels, q)) items.push_back(std::move(*item));
-  } else {
-    items = from_items(here.text);
-  }
-  for (const FromItem& item : items)
+  for (const FromItem& item : parts.size() >= 2 ? named : items)
     if (const schema::TableDef* def = find_table(schema, item))
       for (const schema::ColumnDef& col : def->columns)
         if (base::to_lower_full(col.name) == column) return value_kind(col.type, schema.dialect);
   return ValueKind::Unknown;
+}
+
+// A quoted constant compares as a date where it is written as one, else as text.
+ValueKind quoted_kind(std::string_view literal) {
+  static const RE2 kDate(R"('\d{4}-\d{2}-\d{2}[^']*')");
+  return RE2::FullMatch(literal, kDate) ? ValueKind::Time : ValueKind::Text;
+}
+
+bool is_operator_byte(char c) { return c == '=' || c == '<' || c == '>' || c == '!'; }
+
+// The kind of the operand a comparison sets against the name at [at, end) of the text, on
+// either side of it: a column's kind, a number, a quoted date or other text.
+ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, std::string_view sql,
+                                const std::vector<Level>& levels, const std::vector<FromItem>& items, std::size_t at,
+                                std::size_t end) {
+  const Level& here = levels.front();
+  if (at < here.start || end < at) return ValueKind::Unknown;
+  const std::string_view text(here.text);
+  auto literal_kind = [&](std::size_t open, std::size_t close) { return quoted_kind(sql.substr(open, close - open)); };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_name_byte = [&](char c) { return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`'; };
+  // Before it: `operand op |`.
+  {
+    std::size_t b = at - here.start;
+    while (b > 0 && is_blank_byte(sql[here.start + b - 1])) --b;
+    if (b > 0 && text[b - 1] == '.') {  // `q.|`: the name starts at its qualifier
+      --b;
+      while (b > 0 && is_name_byte(text[b - 1])) --b;
+      while (b > 0 && is_blank_byte(sql[here.start + b - 1])) --b;
+    }
+    std::size_t ops = 0;
+    while (ops < 2 && b > 0 && is_operator_byte(text[b - 1])) {
+      --b;
+      ++ops;
+    }
+    if (ops > 0) {
+      while (b > 0 && is_blank_byte(sql[here.start + b - 1])) --b;
+      if (b > 0 && sql[here.start + b - 1] == '\'') {
+        std::size_t o = b - 1;
+        while (o > 0 && sql[here.start + o - 1] != '\'') --o;
+        if (o > 0) return literal_kind(here.start + o - 1, here.start + b);
+      }
+      std::size_t a = b;
+      while (a > 0 && is_name_byte(text[a - 1])) --a;
+      const std::string_view word = text.substr(a, b - a);
+      if (!word.empty() && std::all_of(word.begin(), word.end(), [&](char c) { return is_digit(c) || c == '.'; }))
+        return ValueKind::Number;
+      if (!word.empty()) return named_column_kind(schema, levels, items, word);
+    }
+  }
+  // After it: `| op operand`.
+  std::size_t e = end - here.start;
+  while (e < text.size() && is_name_byte(text[e])) ++e;
+  while (e < text.size() && is_blank_byte(sql[here.start + e])) ++e;
+  std::size_t ops = 0;
+  while (ops < 2 && e < text.size() && is_operator_byte(text[e])) {
+    ++e;
+    ++ops;
+  }
+  if (ops == 0) return ValueKind::Unknown;
+  while (e < text.size() && is_blank_byte(sql[here.start + e])) ++e;
+  if (e < text.size() && sql[here.start + e] == '\'') {
+    std::size_t c = e + 1;
+    while (c < text.size() && sql[here.start + c] != '\'') ++c;
+    if (c < text.size()) return literal_kind(here.start + e, here.start + c + 1);
+    return ValueKind::Unknown;
+  }
+  if (e < text.size() && (is_digit(text[e]) || text[e] == '-')) return ValueKind::Number;
+  std::size_t f = e;
+  while (f < text.size() && is_name_byte(text[f])) ++f;
+  return f > e ? named_column_kind(schema, levels, items, text.substr(e, f - e)) : ValueKind::Unknown;
+}
+
+// The level of the query the cursor is in: the first that is the statement or opens a query of
+// its own; a call's or a grouping's parenthesis is no query.
+std::size_t query_level(const std::vector<Level>& levels) {
+  std::size_t at = 0;
+  while (at + 1 < levels.size() && !levels[at].outermost && !opens_query(levels[at].text)) ++at;
+  return at;
+}
+
+// Columns of the compared kind first, each group in the order it had.
+void rank_kind_first(std::vector<CompletionItem>& items, const std::unordered_map<std::string, ValueKind>& kinds,
+                     ValueKind wanted) {
+  if (wanted == ValueKind::Unknown) return;
+  std::stable_partition(items.begin(), items.end(), [&](const CompletionItem& i) {
+    const auto it = kinds.find(i.label);
+    return it != kinds.end() && it->second == wanted;
+  });
 }
 
 }  // namespace
@@ -1304,10 +1390,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     case Context::ColumnName: {
       r.context = "column";
       // The FROM items of the cursor's query; in an UPDATE's SET list only its target.
-      std::size_t query_at = 0;
-      if (d.context == Context::FunctionArgument)
-        while (query_at + 1 < levels.size() && !levels[query_at].outermost && !opens_query(levels[query_at].text))
-          ++query_at;
+      // A call's or a grouping's parenthesis is no query of its own: the query is the level around.
+      const std::size_t query_at = query_level(levels);
       const Level& here = levels[query_at];
       std::vector<FromItem> items;
       const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
@@ -1328,7 +1412,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         const std::string_view before_paren = sql.substr(0, call.start > 0 ? call.start - 1 : 0);
         const auto words = split_white(before_paren);
         const std::string name = words.empty() ? std::string() : base::ascii_upper(words.back());
-        const bool first = std::string_view(call.text).substr(0, cursor - call.start).find(',') == std::string_view::npos;
+        const std::string_view args_before = std::string_view(call.text).substr(0, cursor - call.start);
+        const bool first = args_before.find(',') == std::string_view::npos;
         for (const ArgumentKind& a : kArgumentKinds)
           if (first && !call.outermost && a.call == name) wanted = a.kind;
         // A list of values x IN (...) holds what compares with x.
@@ -1350,7 +1435,32 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         if (first && !call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind) &&
             query_at > 0 && in_select_list(std::string_view(levels[query_at].text).substr(0, call.start - 1 - levels[query_at].start)))
           wanted = compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()});
+        // Its later arguments are of its first one's kind (COALESCE(bonus, |)), and its first of a later
+        // one's (COALESCE(|, 0)).
+        if (!call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind)) {
+          std::size_t from = 0;
+          for (std::size_t k = 0; k <= call.text.size() && wanted == ValueKind::Unknown; ++k) {
+            if (k < call.text.size() && call.text[k] != ',') continue;
+            const std::size_t a = call.start + from, b = call.start + k;
+            from = k + 1;
+            if (cursor >= a && cursor <= b) continue;  // the argument being written
+            std::string_view arg = sql.substr(a, b - a);
+            while (!arg.empty() && is_blank_byte(arg.front())) arg.remove_prefix(1);
+            while (!arg.empty() && is_blank_byte(arg.back())) arg.remove_suffix(1);
+            if (arg.empty()) continue;
+            if (std::all_of(arg.begin(), arg.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+              wanted = ValueKind::Number;
+            else if (arg.size() >= 2 && arg.front() == '\'' && arg.back() == '\'')
+              wanted = quoted_kind(arg);
+            else
+              wanted = named_column_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()},
+                                         items, arg);
+          }
+        }
       }
+      // Compared with a value (`| > 4000`, `salary = |`), the columns of its kind come first.
+      const ValueKind compared =
+          compared_operand_kind(schema, sql, levels, items, cursor - typed.size(), cursor);
       // An operand of arithmetic is a number, unless the other one is a time (a date plus days).
       {
         const Level& inner = levels.front();
@@ -1380,6 +1490,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       }
       if (items.empty())
         for (const auto& [name, table] : schema.tables) known.push_back({nullptr, {name, &table}});
+      std::unordered_map<std::string, ValueKind> kinds;
       for (const auto& [item, entry] : known) {
         for (const schema::ColumnDef& c : entry.second->columns) {
           const double score = schema::name_similarity(c.name, typed);
@@ -1391,6 +1502,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           for (const auto& other : known)
             for (const schema::ColumnDef& oc : other.second.second->columns) holders += same_ci(oc.name, c.name);
           std::string label = item && holders > 1 ? item->qualifier + "." + c.name : c.name;
+          kinds.emplace(label, value_kind(c.type, schema.dialect));
           r.items.push_back({std::move(label), CompletionKind::Column, fill_column_detail(c, entry.first), c.description,
                              score});
         }
@@ -1401,6 +1513,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       for (CompletionItem& item : r.items)
         if (labels.insert(item.label).second) unique.push_back(std::move(item));
       r.items = std::move(unique);
+      rank_kind_first(r.items, kinds, compared);
       keep(r.items, 30);
       if (d.context == Context::FunctionArgument) {
         r.context = "function";
@@ -1409,9 +1522,9 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           if (auto item = function_item(w, typed)) calls.push_back(std::move(*item));
         sort_by_score(calls);
         keep(calls, 15);
-        // The calls lead where the scores tie: the list of names is what the position was first for.
-        calls.insert(calls.end(), std::make_move_iterator(r.items.begin()), std::make_move_iterator(r.items.end()));
-        r.items = std::move(calls);
+        // The query's columns lead where the scores tie: an argument is a column far more often than a
+        // call, and a call inside an aggregate is refused by every engine.
+        r.items.insert(r.items.end(), std::make_move_iterator(calls.begin()), std::make_move_iterator(calls.end()));
         sort_by_score(r.items);
       }
       break;
@@ -1425,8 +1538,9 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
-        // Compared with a column (o.customer_id = c.|), the columns of a kind that compares come first.
-        const ValueKind other = compared_operand_kind(schema, levels, cursor - typed.size());
+        // Compared with a value (o.customer_id = c.|, c.| > 100), the columns of a kind that compares come first.
+        const ValueKind other = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
+                                                      cursor - typed.size(), cursor);
         if (other != ValueKind::Unknown) {
           auto fits = [&](const CompletionItem& i) {
             for (const schema::ColumnDef& c : def->columns)
@@ -1445,6 +1559,34 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       sort_by_score(r.items);
       keep(r.items, 15);
       break;
+    case Context::UsingColumns: {
+      // The columns the joined table shares with a table joined before it, not listed yet.
+      r.context = "column";
+      if (levels.size() < 2) break;
+      const Level& list = levels.front();
+      const Level& query = levels[1];
+      const std::vector<FromItem> items =
+          from_items(std::string_view(query.text).substr(0, list.start - 1 - query.start));
+      if (items.size() < 2) break;
+      const schema::TableDef* joined = find_table(schema, items.back());
+      if (!joined) break;
+      std::string names(std::string_view(list.text).substr(0, cursor - list.start - typed.size()));
+      for (char& c : names)
+        if (c == ',') c = ' ';
+      std::unordered_set<std::string> listed;
+      for (std::string_view w : split_white(names)) listed.insert(base::to_lower_full(unquoted(w)));
+      for (const schema::ColumnDef& c : joined->columns) {
+        bool shared = false;
+        for (std::size_t i = 0; i + 1 < items.size() && !shared; ++i)
+          if (const schema::TableDef* def = find_table(schema, items[i]))
+            for (const schema::ColumnDef& oc : def->columns) shared = shared || same_ci(oc.name, c.name);
+        const double score = schema::name_similarity(c.name, typed);
+        if (!shared || score < kMinScore || listed.contains(base::to_lower_full(c.name))) continue;
+        r.items.push_back({c.name, CompletionKind::Column, fill_column_detail(c, items.back().table), c.description, score});
+      }
+      sort_by_score(r.items);
+      break;
+    }
     case Context::JoinCondition: {
       r.context = "join_condition";
       const Level& here = levels.front();

@@ -163,7 +163,9 @@ std::optional<std::size_t> FixRewriter::place_by_search(const Fix& fix) {
 void FixRewriter::add_fix(const Fix& fix) {
   std::optional<std::size_t> start = place_by_location(fix);
   if (!start) start = place_by_search(fix);
-  if (start) edits_.push_back({fix.replacement, *start, fix.original.size()});
+  // An edit that writes what stands there already changes nothing, and is no fix.
+  if (start && text_.compare(*start, fix.original.size(), fix.replacement) != 0)
+    edits_.push_back({fix.replacement, *start, fix.original.size()});
 }
 
 std::string FixRewriter::finish() && {

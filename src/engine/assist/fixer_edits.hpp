@@ -28,7 +28,8 @@ std::vector<bool> scope_mask(std::string_view text, const std::vector<bool>& cod
 class FixRewriter {
  public:
   explicit FixRewriter(std::string text);
-  // Records at most one edit; a fix that has no place in the text records nothing.
+  // Records at most one edit; a fix that has no place in the text, or writes what stands there
+  // already, records nothing.
   void add_fix(const Fix& fix);
   const std::vector<TextEdit>& edits() const { return edits_; }
   // Applies the edits right to left; one that overlaps an applied edit, runs past the end or

@@ -575,36 +575,86 @@ void exists_instead_of_count(const Context& cx, const Select& s) {
 
 // ---------------------------------------------------------------------- index suggestions
 
+// A table of the query an index can be made on: a plain table, not one of the query's own WITH
+// queries, with its schema entry where the schema has one.
+struct IndexTable {
+  TableRef ref;
+  const schema::TableDef* def;
+};
+
+// A primary key's own index looks rows up by its leading column: that column needs no other.
+bool already_indexed(const IndexTable& t, std::string_view column) {
+  return t.def && t.def->primary_key && !t.def->primary_key->empty() && same_ascii_ci(t.def->primary_key->front(), column);
+}
+
+// Which side of a join the engine may look up row by row, so that an index on its column serves the
+// join: an inner join either, an outer join only the side it does not keep whole, a full join neither
+// (both are read whole). Operators not listed (CROSS, APPLY) match on no columns.
+struct LookedUp {
+  JoinOperator op;
+  bool joined;
+  bool earlier;
+};
+constexpr LookedUp kLookedUp[] = {
+    {JoinOperator::Join, true, true},         {JoinOperator::Inner, true, true},
+    {JoinOperator::StraightJoin, true, false}, {JoinOperator::Left, true, false},
+    {JoinOperator::LeftOuter, true, false},   {JoinOperator::Semi, true, false},
+    {JoinOperator::LeftSemi, true, false},    {JoinOperator::Anti, true, false},
+    {JoinOperator::LeftAnti, true, false},    {JoinOperator::AsOf, true, false},
+    {JoinOperator::LeftAsOf, true, false},    {JoinOperator::Right, false, true},
+    {JoinOperator::RightOuter, false, true},  {JoinOperator::RightSemi, false, true},
+    {JoinOperator::RightAnti, false, true},   {JoinOperator::Full, false, false},
+    {JoinOperator::FullOuter, false, false},
+};
+
+LookedUp looked_up(JoinOperator op) {
+  for (const LookedUp& l : kLookedUp)
+    if (l.op == op) return l;
+  return {op, false, false};
+}
+
 class IndexCollector {
  public:
   IndexCollector(const Context& cx, const Select& s) : cx_(cx) {
     for (TableRef& t : from_tables(s)) {
       if (is_own_cte(cx.query, t.name)) continue;
       const schema::TableDef* def = find_table(cx.schema, t.name);
-      tables_.emplace_back(std::move(t), def);
+      tables_.push_back({std::move(t), def});
     }
   }
 
   void where(const Expr& condition) {
     std::vector<const Expr*> names;
-    column_names(condition, names);
+    searched_columns(condition, names);
     for (const Expr* e : names) {
       const Ident& c = *column_ident(*e);
-      if (const TableRef* t = resolve(*e)) add(t->name, c.value, "Column '" + c.value + "' is used in WHERE clause");
+      if (const IndexTable* t = resolve(*e)) add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
     }
   }
 
+  // A join is served by an index on either side: the joined table's column where it lacks one, else the
+  // column it is matched with, when that one lacks it (a primary key joined by a foreign key).
   void joins(const Select& s) {
     for (const TableWithJoins& item : s.from)
       for (const Join& j : item.joins) {
-        // Every join that matches on columns looks the joined table up by them, whatever its kind.
         auto joined = plain_table(j.relation);
         if (!joined) continue;
+        const IndexTable* target = table_named(joined->qualifier());
+        const LookedUp sides = looked_up(j.op);
         if (j.constraint.kind == JoinConstraint::Kind::Using) {
           for (const ObjectName& c : j.constraint.using_columns) {
-            if (c.parts.empty() || !known_column(joined->name, c.parts.back().value)) continue;
+            if (c.parts.empty()) continue;
             const std::string& name = c.parts.back().value;
-            add(joined->name, name, "Column '" + name + "' is used in JOIN ... USING");
+            const IndexTable* other = nullptr;
+            for (const IndexTable& t : tables_) {
+              if (&t == target) break;
+              if (t.def && has_column(*t.def, name)) {
+                other = &t;
+                break;
+              }
+            }
+            const std::string reason = "Column '" + name + "' is used in JOIN ... USING";
+            either(sides, target && known_column(*target, name) ? target : nullptr, name, reason, other, name, reason);
           }
           continue;
         }
@@ -614,14 +664,18 @@ class IndexCollector {
         for (const BinaryOp* eq : pairs) {
           const Expr* a = eq->left.get();
           const Expr* b = eq->right.get();
+          const IndexTable* ta = resolve(*a);
+          const IndexTable* tb = resolve(*b);
           // The joined table's column is the side that names it.
-          const Ident* qa = column_qualifier(*a);
-          const Ident* qb = column_qualifier(*b);
-          if (qa && joined->answers_to(qa->value) && !(qb && joined->answers_to(qb->value))) std::swap(a, b);
+          if (joined_side(*a, *joined) && !joined_side(*b, *joined)) {
+            std::swap(a, b);
+            std::swap(ta, tb);
+          }
+          if (ta == tb) continue;
           const std::string& bc = column_ident(*b)->value;
           const std::string& ac = column_ident(*a)->value;
-          if (!known_column(joined->name, bc)) continue;
-          add(joined->name, bc, "Column '" + bc + "' is used in JOIN condition with '" + ac + "'");
+          either(sides, tb, bc, "Column '" + bc + "' is used in JOIN condition with '" + ac + "'", ta, ac,
+                 "Column '" + ac + "' is used in JOIN condition with '" + bc + "'");
         }
       }
   }
@@ -630,36 +684,67 @@ class IndexCollector {
     for (const OrderByItem& item : items) {
       const Ident* c = column_ident(item.expr);
       if (!c) continue;
-      if (const TableRef* t = resolve(item.expr)) add(t->name, c->value, "Column '" + c->value + "' is used in ORDER BY");
+      if (const IndexTable* t = resolve(item.expr)) add(*t, c->value, "Column '" + c->value + "' is used in ORDER BY");
     }
   }
 
  private:
-  // WHERE's column names, left to right, through the constructs an index can serve.
-  static void column_names(const Expr& e, std::vector<const Expr*>& out) {
+  static bool is_comparison(BinaryOperator op) {
+    return op == BinaryOperator::Eq || op == BinaryOperator::DoubleEq || op == BinaryOperator::Lt ||
+           op == BinaryOperator::LtEq || op == BinaryOperator::Gt || op == BinaryOperator::GtEq;
+  }
+
+  // WHERE's columns that an index on the column itself can search, left to right: a bare column
+  // compared with, tested against or bounded by values that do not come from its own row. A column
+  // inside an expression (lower(c), a + b) is searched through the expression, which a plain index
+  // on the column does not hold.
+  void searched_columns(const Expr& e, std::vector<const Expr*>& out) const {
     vernatic::maybe_grow([&] {
-      if (column_ident(e)) {
-        out.push_back(&e);
-      } else if (const auto* b = e.as<BinaryOp>()) {
-        column_names(*b->left, out);
-        column_names(*b->right, out);
+      if (const auto* b = e.as<BinaryOp>()) {
+        if (b->op == BinaryOperator::And || b->op == BinaryOperator::Or) {
+          searched_columns(*b->left, out);
+          searched_columns(*b->right, out);
+        } else if (is_comparison(b->op)) {
+          if (column_ident(*b->left) && apart(*b->left, *b->right)) out.push_back(b->left.get());
+          if (column_ident(*b->right) && apart(*b->right, *b->left)) out.push_back(b->right.get());
+        }
       } else if (const auto* is = e.as<IsCheck>(); is && is->test == IsTest::Null) {
-        column_names(*is->expr, out);
-      } else if (const auto* in = e.as<InList>()) {
-        column_names(*in->expr, out);
-        for (const Expr& item : in->list) column_names(item, out);
-      } else if (const auto* bt = e.as<Between>()) {
-        column_names(*bt->expr, out);
-        column_names(*bt->low, out);
-        column_names(*bt->high, out);
+        if (column_ident(*is->expr)) out.push_back(is->expr.get());
+      } else if (const auto* in = e.as<InList>(); in && !in->negated) {
+        bool all_apart = column_ident(*in->expr) != nullptr;
+        for (const Expr& item : in->list) all_apart = all_apart && apart(*in->expr, item);
+        if (all_apart) out.push_back(in->expr.get());
+      } else if (const auto* bt = e.as<Between>(); bt && !bt->negated) {
+        if (column_ident(*bt->expr) && (apart(*bt->expr, *bt->low) || apart(*bt->expr, *bt->high)))
+          out.push_back(bt->expr.get());
       } else if (const auto* n = e.as<Nested>()) {
-        column_names(*n->expr, out);
-      } else if (const auto* f = e.as<FunctionCall>(); f && f->args.kind == FunctionArguments::Kind::List) {
-        for (const FunctionArg& a : f->args.list.args)
-          if (a.kind == FunctionArg::Kind::Unnamed && a.arg.kind == FunctionArgExpr::Kind::Expr && a.arg.expr)
-            column_names(*a.arg.expr, out);
+        searched_columns(*n->expr, out);
       }
     });
+  }
+
+  // Whether a value holds no column of the searched column's own table: only then can the index be
+  // searched for it before the row is read. Subqueries are their own scope.
+  bool apart(const Expr& column, const Expr& value) const {
+    const IndexTable* own = resolve(column);
+    if (!own) return true;
+    struct Finder : Visitor {
+      const IndexCollector* self;
+      const IndexTable* own;
+      bool found = false;
+      WalkControl expression(const Expr& e) override {
+        if (e.as<Subquery>() || e.as<Exists>() || e.as<InSubquery>()) return WalkControl::SkipChildren;
+        if (column_ident(e) && self->resolve(e) == own) {
+          found = true;
+          return WalkControl::Stop;
+        }
+        return WalkControl::Continue;
+      }
+    } finder;
+    finder.self = this;
+    finder.own = own;
+    walk(value, finder);
+    return !finder.found;
   }
 
   static void equalities(const Expr& e, std::vector<const BinaryOp*>& out) {
@@ -673,28 +758,49 @@ class IndexCollector {
     });
   }
 
-  bool known_column(std::string_view table, std::string_view column) const {
-    const schema::TableDef* def = find_table(cx_.schema, table);
-    return !def || has_column(*def, column);
+  static bool joined_side(const Expr& e, const TableRef& joined) {
+    const Ident* q = column_qualifier(e);
+    return q && joined.answers_to(q->value);
+  }
+
+  static bool known_column(const IndexTable& t, std::string_view column) { return !t.def || has_column(*t.def, column); }
+
+  const IndexTable* table_named(std::string_view qualifier) const {
+    for (const IndexTable& t : tables_)
+      if (same_ascii_ci(t.ref.qualifier(), qualifier)) return &t;
+    return nullptr;
+  }
+
+  // Of the sides the join may look up, the joined table's first where it lacks an index; else the
+  // earlier table's, when the joined one's key serves the join already or cannot be looked up.
+  void either(const LookedUp& sides, const IndexTable* joined, const std::string& jc, std::string joined_reason,
+              const IndexTable* earlier, const std::string& ec, std::string earlier_reason) {
+    if (sides.joined && joined && known_column(*joined, jc) && !already_indexed(*joined, jc)) {
+      add(*joined, jc, std::move(joined_reason));
+      return;
+    }
+    if (sides.earlier && earlier && known_column(*earlier, ec)) add(*earlier, ec, std::move(earlier_reason));
   }
 
   // The table a column belongs to: the one its qualifier names, else the first whose schema
   // lists it, else the first table when the schema cannot tell. A name the schema places in
-  // none of the query's tables (an alias, an outer column) gets no index.
-  const TableRef* resolve(const Expr& e) const {
+  // none of the query's tables (an alias, an outer column, a WITH query's) gets no index.
+  const IndexTable* resolve(const Expr& e) const {
     const std::string& c = column_ident(e)->value;
     if (const Ident* q = column_qualifier(e)) {
-      for (const auto& [t, def] : tables_)
-        if (t.answers_to(q->value)) return !def || has_column(*def, c) ? &t : nullptr;
+      for (const IndexTable& t : tables_)
+        if (t.ref.answers_to(q->value)) return known_column(t, c) ? &t : nullptr;
       return nullptr;
     }
-    for (const auto& [t, def] : tables_)
-      if (def && has_column(*def, c)) return &t;
-    if (!tables_.empty() && !tables_.front().second) return &tables_.front().first;
+    for (const IndexTable& t : tables_)
+      if (t.def && has_column(*t.def, c)) return &t;
+    if (!tables_.empty() && !tables_.front().def) return &tables_.front();
     return nullptr;
   }
 
-  void add(const std::string& table, const std::string& column, std::string reason) {
+  void add(const IndexTable& t, const std::string& column, std::string reason) {
+    if (already_indexed(t, column)) return;
+    const std::string& table = t.ref.name;
     if (!seen_.insert(table + "." + column).second) return;
     IndexSuggestion s;
     s.table = table;
@@ -706,7 +812,7 @@ class IndexCollector {
   }
 
   const Context& cx_;
-  std::vector<std::pair<TableRef, const schema::TableDef*>> tables_;
+  std::vector<IndexTable> tables_;
   std::set<std::string> seen_;
 };
 

@@ -133,14 +133,29 @@ class ComparableText {
   std::unordered_map<std::string, bool> name_words_;
 };
 
+// Engines whose column names never tell letter case apart, where their table names, which the
+// catalogue's fold follows, do (MySQL's and its kin's tables are files; BigQuery's datasets).
+// Written from each engine's documentation; MySQL's is the one run here.
+constexpr DialectType kColumnsIgnoreCase[] = {DialectType::MySQL, DialectType::Doris, DialectType::StarRocks,
+                                              DialectType::SingleStore, DialectType::BigQuery};
+
+NameFold column_fold(DialectType d) {
+  return std::find(std::begin(kColumnsIgnoreCase), std::end(kColumnsIgnoreCase), d) != std::end(kColumnsIgnoreCase)
+             ? NameFold::IgnoreCase
+             : vernatic::name_fold(d);
+}
+
 // Every name of the tree in its one spelling: those the text could not spell bare, being
-// keywords (a column "date"), once the parser has read them as names.
-void canonical_names(vernatic::Expression& root, NameFold fold) {
-  auto one = [fold](vernatic::Identifier& id) {
-    Spelling s = canonical_name(id.name.view(), id.quoted, fold);
+// keywords (a column "date"), once the parser has read them as names. A column and a select
+// alias are spelt as the engine's columns are, a table and its qualifiers as its tables.
+void canonical_names(vernatic::Expression& root, DialectType d) {
+  const NameFold fold = vernatic::name_fold(d), columns = column_fold(d);
+  auto spell = [](vernatic::Identifier& id, NameFold f) {
+    Spelling s = canonical_name(id.name.view(), id.quoted, f);
     id.name = s.name;
     id.quoted = s.quoted;
   };
+  auto one = [&](vernatic::Identifier& id) { spell(id, fold); };
   auto maybe = [&](std::optional<vernatic::Identifier>& id) {
     if (id) one(*id);
   };
@@ -149,7 +164,7 @@ void canonical_names(vernatic::Expression& root, NameFold fold) {
     vernatic::Expression* e = work.back();
     work.pop_back();
     if (auto* c = e->get_if<vernatic::Kind::Column>()) {
-      one(c->name);
+      spell(c->name, columns);
       if (c->table()) one(*c->table_mut());
     } else if (auto* t = e->get_if<vernatic::Kind::Table>()) {
       one(t->name);
@@ -157,7 +172,7 @@ void canonical_names(vernatic::Expression& root, NameFold fold) {
       maybe(t->catalog);
       maybe(t->alias);
     } else if (auto* a = e->get_if<vernatic::Kind::Alias>()) {
-      one(a->alias);
+      spell(a->alias, columns);
     } else if (auto* i = e->get_if<vernatic::Kind::Identifier>()) {
       one(*i);
     }
@@ -290,43 +305,9 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
         break;
       }
   }
-  // A node put in place of another like it, the rest staying, is the node changed: x = 1 to
-  // x = 2, and x = 10 to x = 250 where the diff paired neither the constants nor their parents.
-  auto is_constant = [](const vernatic::Expression& n) {
-    return n.is(vernatic::Kind::Literal) || n.is(vernatic::Kind::Boolean) || n.is(vernatic::Kind::Null) ||
-           n.is(vernatic::Kind::DataType);
-  };
-  auto preorder = [](const vernatic::diff::DiffTree& t, std::size_t i) {
-    std::vector<std::size_t> out, stack{i};
-    while (!stack.empty()) {
-      const std::size_t k = stack.back();
-      stack.pop_back();
-      out.push_back(k);
-      stack.insert(stack.end(), t.children[k].rbegin(), t.children[k].rend());
-    }
-    return out;
-  };
-  // Both wholly constants, or the same but for constants in the same places and for the
-  // operator, call or join kind at the top (amount > 10 to amount >= 10, sum to avg).
-  auto alike_but_constants = [&](std::size_t i, std::size_t j) {
-    const std::vector<std::size_t> a = preorder(m.first, i), b = preorder(m.second, j);
-    auto all_constant = [&](const vernatic::diff::DiffTree& t, const std::vector<std::size_t>& nodes) {
-      return std::all_of(nodes.begin(), nodes.end(),
-                         [&](std::size_t k) { return !t.children[k].empty() || is_constant(*t.nodes[k]); });
-    };
-    if (all_constant(m.first, a) && all_constant(m.second, b)) return true;
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      const vernatic::Expression &x = *m.first.nodes[a[k]], &y = *m.second.nodes[b[k]];
-      if (m.first.children[a[k]].size() != m.second.children[b[k]].size()) return false;
-      if (!m.first.children[a[k]].empty()) {
-        if (k > 0 && !vernatic::diff::same_node_kind(x, y)) return false;
-      } else if (!(is_constant(x) && is_constant(y)) && sql_of(m.first.nodes[a[k]], d) != sql_of(m.second.nodes[b[k]], d)) {
-        return false;
-      }
-    }
-    return true;
-  };
+  // A node put in the place of another, the rest staying, is that node changed: x = 1 to x = 2,
+  // x = 10 to x = 250 where the diff paired neither the constants nor their parents, a table
+  // replaced, a qualifier added, COUNT(*) to COUNT(id), a condition written the other way round.
   const bool roots_paired = !script.empty() && !m.first.nodes.empty() && !m.second.nodes.empty() &&
                             !removed[0] && !inserted[0] && !m.mapping.contains(0);
   auto partner_of = [&](std::size_t p) -> std::optional<std::size_t> {
@@ -352,7 +333,7 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     const auto partner = partner_of(at->first);
     if (!partner) continue;
     const auto insert = inserts_at.find({*partner, at->second});
-    if (insert == inserts_at.end() || !alike_but_constants(i, at2.at(script[insert->second].second.get()))) continue;
+    if (insert == inserts_at.end()) continue;
     e.kind = DiffEditKind::Update;
     e.second = script[insert->second].second;
     script[insert->second].kind = DiffEditKind::Unchanged;
@@ -417,8 +398,8 @@ Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_
   if (!left) return base::unexpected("Left query: " + left.error().to_string());
   auto right = read(right_sql);
   if (!right) return base::unexpected("Right query: " + right.error().to_string());
-  canonical_names(*left, vernatic::name_fold(d));
-  canonical_names(*right, vernatic::name_fold(d));
+  canonical_names(*left, d);
+  canonical_names(*right, d);
   vernatic::diff::DiffConfig config;
   config.text_threshold = 0.6;
   config.leaf_threshold = 0.6;

@@ -54,7 +54,10 @@ TEST(Completer, Contexts) {
       {"SELECT COUNT(", "function"},
       {"SELECT SUM(cou", "function"},
       {"SELECT * FROM t WHERE a IN (1, ", "function"},
-      {"SELECT * FROM t WHERE (a + ", "function"},
+      {"SELECT * FROM t WHERE (a + ", "column"},
+      {"SELECT * FROM t WHERE NOT (", "column"},
+      {"SELECT * FROM orders o JOIN customers c USING (", "column"},
+      {"SELECT a, (b + ", "column"},
       {"SELECT * FROM t WHERE a = (b + ", "column"},
       {"SELECT * FROM orders JOIN customers ON ", "join_condition"},
       {"SELECT a FROM t GROUP BY ", "column"},
@@ -73,13 +76,21 @@ TEST(Completer, KeywordsAndArguments) {
   for (const auto& i : empty.items) EXPECT_EQ(i.score, 0.8);
   EXPECT_EQ(empty.items[0].detail, "SQL keyword");
 
-  // A call's argument takes a call of its own, the first fifteen functions where nothing is typed,
-  // or a column of the query around it, of the kind the call takes.
+  // A call's argument takes a column of the query around it, of the kind the call takes, and after
+  // the columns a call of its own, the first fifteen functions where nothing is typed.
   const CompletionResult fns = complete("SELECT COUNT(", 13, schema);
-  ASSERT_GE(fns.items.size(), 15u);
-  EXPECT_EQ(fns.items.front().label, "COUNT");
-  EXPECT_EQ(fns.items[14].label, "REPLACE");
-  EXPECT_EQ(fns.items.front().detail, "SQL function");
+  std::vector<const CompletionItem*> calls;
+  bool columns_lead = true;
+  for (const CompletionItem& i : fns.items) {
+    if (i.kind == CompletionKind::Function) calls.push_back(&i);
+    else columns_lead = columns_lead && calls.empty();
+  }
+  EXPECT_TRUE(columns_lead);
+  EXPECT_EQ(fns.items.front().kind, CompletionKind::Column);
+  ASSERT_EQ(calls.size(), 15u);
+  EXPECT_EQ(calls.front()->label, "COUNT");
+  EXPECT_EQ(calls.back()->label, "REPLACE");
+  EXPECT_EQ(calls.front()->detail, "SQL function");
   const CompletionResult typed = complete("SELECT SUM(cou", 14, schema);
   ASSERT_FALSE(typed.items.empty());
   EXPECT_EQ(typed.items.front().label, "COUNT");

@@ -72,6 +72,15 @@ TEST(FixRewriter, PlacesFixes) {
   for (const Case& c : cases) EXPECT_EQ(apply(c.text, c.fixes), c.want) << c.name;
 }
 
+TEST(FixRewriter, AFixThatChangesNothingIsNoEdit) {
+  using A = FixAction;
+  for (const Fix& f : {make(A::ReplaceColumn, "e.name", "e.name"), make(A::QualifyColumn, "name", "name", {{1, 16}})}) {
+    FixRewriter r("SELECT e.name, name FROM e");
+    r.add_fix(f);
+    EXPECT_TRUE(r.edits().empty()) << f.original;
+  }
+}
+
 TEST(FixRewriter, CodeMask) {
   const std::string text = "a'b''c'd--e\nf/*g*/h";
   const auto code = code_mask(text);

@@ -203,26 +203,39 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, Indexes,
     ::testing::Values(
         RewriteCase{"SELECT a FROM t WHERE b = 1 AND b > 2 ORDER BY b", {"t.b: Column 'b' is used in WHERE clause"}},
-        // Every kind of join that matches on columns looks the joined table up by them.
-        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
-        RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        // A join is looked up by the joined table's column where it lacks an index; where its primary
+        // key serves it, by the column it is matched with; an outer join only on the side it does not keep whole.
+        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {"t.a: Column 'a' is used in JOIN condition with 'id'"}},
+        RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.id", {"t.a: Column 'a' is used in JOIN condition with 'id'"}},
         RewriteCase{"SELECT a FROM t JOIN u USING (x)", {"u.x: Column 'x' is used in JOIN ... USING"}},
         RewriteCase{"SELECT a FROM t CROSS JOIN u", {}},
-        RewriteCase{"SELECT a FROM t INNER JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
-        // The joined table's column is the side that names it, whichever side it is written on.
-        RewriteCase{"SELECT a FROM t LEFT OUTER JOIN u ON u.id = t.a AND t.x = 3",
-                    {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
-        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
-        RewriteCase{"SELECT a FROM t FULL JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM u JOIN t ON t.a = u.id", {"t.a: Column 'a' is used in JOIN condition with 'id'"}},
+        RewriteCase{"SELECT a FROM t INNER JOIN u ON t.x = u.x", {"u.x: Column 'x' is used in JOIN condition with 'x'"}},
+        RewriteCase{"SELECT a FROM t LEFT OUTER JOIN u ON u.id = t.a AND t.x = 3", {}},
+        RewriteCase{"SELECT a FROM t LEFT JOIN u ON u.x = t.a", {"u.x: Column 'x' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {}},
+        RewriteCase{"SELECT a FROM t FULL JOIN u ON t.a = u.x", {}},
+        RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.x", {"t.a: Column 'a' is used in JOIN condition with 'x'"}},
+        // Both sides keyed, or the leading column of a key: nothing to add. Its second column is not served.
+        RewriteCase{"SELECT 1 FROM orders o JOIN u ON u.id = o.id", {}},
+        RewriteCase{"SELECT a FROM t JOIN pair ON pair.k1 = t.a WHERE pair.k2 = 1",
+                    {"pair.k2: Column 'k2' is used in WHERE clause", "t.a: Column 'a' is used in JOIN condition with 'k1'"}},
+        // A WITH query has no index; the table it is matched with may.
+        RewriteCase{"WITH w AS (SELECT a FROM t) SELECT 1 FROM w JOIN u ON u.x = w.a", {"u.x: Column 'x' is used in JOIN condition with 'a'"}},
+        RewriteCase{"WITH w AS (SELECT a FROM t) SELECT 1 FROM u JOIN w ON w.a = u.id", {}},
         // A qualified column belongs to the table its qualifier names.
         RewriteCase{"SELECT c.name FROM orders o INNER JOIN customers c ON o.customer_id = c.id "
                     "WHERE c.id = 5 AND total > 3 ORDER BY name",
-                    {"customers.id: Column 'id' is used in WHERE clause",
-                     "orders.total: Column 'total' is used in WHERE clause",
+                    {"orders.total: Column 'total' is used in WHERE clause",
+                     "orders.customer_id: Column 'customer_id' is used in JOIN condition with 'id'",
                      "customers.name: Column 'name' is used in ORDER BY"}},
+        // Only a bare column set against values from outside its row is searched by its index.
         RewriteCase{"SELECT a FROM t WHERE b BETWEEN 1 AND x AND lower(a) IN (1, 2) AND NOT b = 3 AND t.a IS NULL",
-                    {"t.b: Column 'b' is used in WHERE clause", "t.x: Column 'x' is used in WHERE clause",
-                     "t.a: Column 'a' is used in WHERE clause"}},
+                    {"t.b: Column 'b' is used in WHERE clause", "t.a: Column 'a' is used in WHERE clause"}},
+        RewriteCase{"SELECT a FROM t WHERE a + b > 3 OR x > b OR lower(x) = 'k' OR (b = t.b)", {}},
+        RewriteCase{"SELECT a FROM t, u WHERE t.a = u.x AND 2 < t.b", {"t.a: Column 'a' is used in WHERE clause",
+                                                                      "u.x: Column 'x' is used in WHERE clause",
+                                                                      "t.b: Column 'b' is used in WHERE clause"}},
         RewriteCase{"SELECT a FROM t WHERE a LIKE 'x%' OR CAST(b AS INT) = 1 OR x IN (SELECT id FROM u)", {}},
         // Names the schema places in none of the tables get no index; unknown tables take them.
         RewriteCase{"SELECT a AS k FROM t WHERE nothing = 1 ORDER BY k", {}},
