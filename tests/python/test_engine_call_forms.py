@@ -128,7 +128,8 @@ def test_a_call_read_otherwise_is_refused_by_name(engine_servers, source, target
         if row.name.upper() not in VOCABULARIES[target]:
             continue
         status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
-        formed = any(r.name.upper() == row.name.upper() and (not r.sources or source in r.sources) for r in ROWS)
+        formed = any(row.name.upper() in (n.upper() for n in r.names) and (not r.sources or source in r.sources)
+                     for r in ROWS)
         if row.reads_otherwise(target, VOCABULARIES[target]) and not formed:
             if not (status == "refused" and text.upper().startswith(f"UNSUPPORTED: {row.name.upper()} ")):
                 failures.append(f"{sql}: refused by name on {target}, which reads it otherwise; given {status}: {text}")

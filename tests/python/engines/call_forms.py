@@ -101,6 +101,7 @@ PROBES = {
                     (("NULL", "'a'"), None), (("'a'", "NULL"), None), (("'été'", "'ét'"), 1)],
     "ENDS_WITH": [(("'abc'", "'bc'"), 1), (("'abc'", "'ab'"), 0), (("'abc'", "''"), 1), (("'bc'", "'abc'"), 0),
                   (("'c'", "'xyzabc'"), 0), (("NULL", "'a'"), None), (("'a'", "NULL"), None), (("'café'", "'fé'"), 1)],
+    "STRLEN": [(("'abc'",), 3), (("'héllo'",), 6), (("''",), 0), (("NULL",), None)],
     "lengthUTF8": [(("'abc'",), 3), (("'été'",), 3), (("''",), 0), (("NULL",), None)],
     "lowerUTF8": [(("'AbC'",), "abc"), (("NULL",), None)],
     "upperUTF8": [(("'AbC'",), "ABC"), (("NULL",), None)],
@@ -127,6 +128,10 @@ PROBES = {
     "BITWISE_LEFT_SHIFT": [(("1", "4"), 16), (("3", "0"), 3), (("NULL", "1"), None)],
     "BITSHIFTLEFT": [(("1", "4"), 16), (("3", "0"), 3), (("NULL", "1"), None)],
     "BITSHIFTRIGHT": [(("16", "2"), 4), (("3", "0"), 3), (("NULL", "1"), None)],
+    "SHIFTRIGHT": [(("16", "2"), 4), (("-16", "2"), -4), (("3", "0"), 3), (("NULL", "1"), None)],
+    "BITWISE_NOT": [(("5",), -6), (("0",), -1), (("-1",), 0), (("NULL",), None)],
+    "PMOD": [(("7", "3"), 1), (("-7", "3"), 2), (("7", "-3"), 1), (("-7", "-3"), -1), (("6", "3"), 0),
+             (("NULL", "3"), None)],
     "plus": [(("2", "3"), 5), (("NULL", "1"), None)],
     "minus": [(("2", "3"), -1), (("NULL", "1"), None)],
     "multiply": [(("2", "3"), 6), (("NULL", "1"), None)],
@@ -170,6 +175,11 @@ SENSE_PROBES = {
     "BIT_COUNT/1/mysql": [(("7",), 3), (("0",), 0), (("NULL",), None)],
     "BITSHIFTLEFT/2/snowflake": [(("1", "4"), 16), (("5", "1"), 10)],
     "BITSHIFTRIGHT/2/snowflake": [(("16", "2"), 4), (("5", "1"), 2)],
+    "BITNOT/1/snowflake": [(("5",), -6), (("-1",), 0)],
+    "ENCODE/2/postgres": [(("'abc'", "'base64'"), "YWJj"), (("'abc'", "'hex'"), "616263")],
+    "DECODE/2/postgres": [(("'YWJj'", "'base64'"), "abc"), (("'616263'", "'hex'"), "abc")],
+    "ENCODE/2/spark": [(("'abc'", "'UTF-8'"), "abc")],
+    "DECODE/2/spark": [(("X'616263'", "'UTF-8'"), "abc")],
 }
 
 # Rows whose form needs what some engine targets lack, or that are the form only where the target reads
@@ -207,6 +217,7 @@ def dialect_sets():
 # ---- how each dialect's SUBSTRING reads a start of zero or below (kSubstringStarts in kind_rules.cpp)
 
 KIND_RULES = os.path.join(NORMALISE_DIR, "kind_rules.cpp")
+DIALECT_SETS = os.path.join(NORMALISE_DIR, "dialect_sets.hpp")
 _START_ROW = re.compile(r"SubstringStartRow\{DialectSet::of\(([^)]*)\),\s*\{StartMeaning::(\w+), StartMeaning::(\w+)\}\}")
 
 
@@ -240,6 +251,43 @@ def substring_start_probes(dialect, reading):
         probes.append((f"{name}('Hello', -7, 3)", _BEFORE_TEXT[negative]))
     if dialect not in ("tsql", "fabric"):
         probes.append((f"{name}('Hello', -3)", "Hello" if negative == "Before" else "llo"))
+    return probes
+
+
+# ---- how each dialect reads a negative count of SUBSTRING, LEFT and RIGHT (kNegativeCounts in dialect_sets.hpp)
+
+_COUNT_ROW = re.compile(r"NegativeCountRow\{DialectSet::of\(([^)]*)\),\s*CountMeaning::(\w+),\s*CountMeaning::(\w+)\}")
+
+
+def negative_counts():
+    """{dialect: (reading of SUBSTRING's negative count, reading of LEFT's and RIGHT's)} as the build has it."""
+    with open(DIALECT_SETS, encoding="utf-8") as f:
+        text = f.read()
+    out = {}
+    for m in _COUNT_ROW.finditer(text):
+        for e in m.group(1).split(","):
+            e = e.strip().removeprefix("D::")
+            out[_ENUMERATORS.get(e, e.lower())] = (m.group(2), m.group(3))
+    return out
+
+
+def negative_count_probes(dialect, reading):
+    """What each reading selects; an error leaves nothing to keep, and SQLite has no LEFT or RIGHT to probe."""
+    substring, left_right = reading
+    empty = None if dialect == "oracle" else ""
+    name = _SPELLING.get(dialect, "SUBSTR")
+    probes = []
+    if substring == "Empty":
+        probes += [(f"{name}('warehouse', 2, -1)", empty), (f"{name}(NULL, 2, -1)", None)]
+    elif substring == "Before":
+        probes += [(f"{name}('warehouse', 4, -2)", "ar"), (f"{name}('warehouse', 2, -5)", "w"),
+                   (f"{name}('warehouse', 1, -1)", "")]
+    if dialect != "sqlite":
+        if left_right == "Empty":
+            probes += [("LEFT('warehouse', -1)", ""), ("RIGHT('warehouse', -2)", "")]
+        elif left_right == "AllBut":
+            probes += [("LEFT('warehouse', -1)", "warehous"), ("RIGHT('warehouse', -2)", "rehouse"),
+                       ("LEFT('ab', -3)", ""), ("RIGHT(NULL, -1)", None)]
     return probes
 
 
@@ -340,6 +388,31 @@ SEMANTICS = {
     }),
     "COUNT without an argument": ((), {
         "clickhouse": [("(SELECT count() FROM (SELECT 1 AS x UNION ALL SELECT 2) AS v)", 2)],
+    }),
+    "negative counts of SUBSTRING, LEFT and RIGHT": ((), {
+        d: negative_count_probes(d, reading) for d, reading in negative_counts().items()
+        if negative_count_probes(d, reading)}),
+    "text cast to bytes, and bytes cast to text": ((), {
+        "postgres": [("OCTET_LENGTH(CAST('\\x010203' AS BYTEA))", 3), ("OCTET_LENGTH(CAST('\\xdeadbeef' AS BYTEA))", 4),
+                     ("OCTET_LENGTH(CAST('a\\\\b' AS BYTEA))", 3), ("OCTET_LENGTH(CAST('\\101b' AS BYTEA))", 2),
+                     ("OCTET_LENGTH(CAST('abc' AS BYTEA))", 3)],
+        "duckdb": [("octet_length(CAST('\\xAA\\xBB\\xCC' AS BLOB))", 3), ("octet_length(CAST('a\\x41' AS BLOB))", 2),
+                   ("octet_length(CAST('abc' AS BLOB))", 3)],
+        "sqlite": [("length(CAST('a\\x41' AS BLOB))", 5), ("length(CAST('\u00e9t\u00e9' AS BLOB))", 5)],
+        "tsql": [("CAST(0x414243 AS VARCHAR(10))", "ABC"), ("CAST(0x41 AS VARCHAR(10)) + 'b'", "Ab")],
+    }),
+    "MID, SUBSTRING by another name": ((), {
+        "mysql": [("MID('warehouse', 2, 3)", "are"), ("MID('abc', -2, 1)", "b"), ("MID('abc', 0, 1)", "")],
+    }),
+    "a search from a start below one": ((), {
+        "mysql": [("LOCATE('b', 'abc', 0)", 0), ("LOCATE('b', 'abc', -1)", 0), ("LOCATE('b', NULL, 0)", None),
+                  ("LOCATE('b', 'abcb', 3)", 4)],
+        "tsql": [("CHARINDEX('b', 'abc', 0)", 2), ("CHARINDEX('b', 'abc', -3)", 2), ("CHARINDEX('b', 'abcb', 3)", 4)],
+    }),
+    "T-SQL's + between texts": ((), {
+        "tsql": [("UPPER(LEFT('warehouse', 1)) + LOWER(SUBSTRING('warehouse', 2, 100))", "Warehouse"),
+                 ("CAST(1 AS VARCHAR(5)) + CAST(2 AS VARCHAR(5))", "12"), ("1 + 2", 3),
+                 ("REPLACE('a-b', '-', '') + UPPER('c')", "abC")],
     }),
     "a missing match of a regular expression": ((), {
         "trino": [("regexp_extract('abc', 'x')", None), ("regexp_extract('abc', 'b')", "b")],

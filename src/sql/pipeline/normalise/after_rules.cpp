@@ -1,6 +1,7 @@
 // Stage 4: the rules tried when the node-kind arm declined the node.
 #include <array>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -104,10 +105,15 @@ Outcome ilike_backslashes(Expression& node, const Pair& pair) {
   return like_backslashes_for_target(like, pair) ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
-// Doris and StarRocks have no ILIKE.
+// Drill's ILIKE is a function its writer spells.
+constexpr DialectSet kIlikeCalled = DialectSet::of(D::Drill);
+
+// A target without the ILIKE operator compares the lower-cased texts.
+bool lacks_ilike(const Pair& pair) { return !dialect_semantics(pair.target).ilike_operator && !pair.to(kIlikeCalled); }
+
 Outcome ilike_as_lower_like(Expression& node, const Pair& pair) {
   LikeOp* like = node.get_if<Kind::ILike>();
-  if (!like || !pair.to(DialectSet::of(D::Doris, D::StarRocks))) return Outcome::decline();
+  if (!like || !lacks_ilike(pair)) return Outcome::decline();
   like_backslashes_for_target(*like, pair);
   LikeOp out;
   out.left = call("LOWER", args_of(std::move(like->left)));
@@ -382,7 +388,7 @@ Outcome first_match_replacement(Expression& node, const Pair& pair) {
 constexpr std::array kRules{
     KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily, nullptr, &interval_on_the_right},
     KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers, nullptr, &states_symmetry},
-    KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, DialectSet::of(D::Doris, D::StarRocks)},
+    KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, kAny, &lacks_ilike},
     KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash},
     KindRule{&like_letters, KindSet{Kind::Like}, kAny, kAny, &letters_read_apart, &plain_like},

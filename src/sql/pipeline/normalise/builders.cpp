@@ -449,14 +449,21 @@ Expression char_length_of(const Expression& s) {
 std::optional<Expression> left_right_negative_count(Expression& node, bool right, DialectType source,
                                                     DialectType target) {
   Function* f = node.get_if<Kind::Function>();
-  if (!f || f->args.size() != 2 || !sets::kLeftRightNegativeAllBut.has(source) ||
-      !sets::kLeftRightNegativeEmpty.has(target))
+  const sets::CountMeaning from = sets::negative_count_of(source).left_right;
+  const sets::CountMeaning to = sets::negative_count_of(target).left_right;
+  if (!f || f->args.size() != 2 || from == to || (from != sets::CountMeaning::Empty && from != sets::CountMeaning::AllBut))
     return std::nullopt;
   const std::optional<std::int64_t> count = numeric_literal_sign_value(f->args[1]);
   if (!count || *count >= 0 || *count < -(std::int64_t{1} << 40)) return std::nullopt;
   Expression s = std::move(f->args[0]);
+  if (from == sets::CountMeaning::Empty) return call("SUBSTRING", args_of(std::move(s), int_lit(1), int_lit(0)));
   if (right) return call("SUBSTRING", args_of(std::move(s), int_lit(1 - *count)));
+  // A count below zero selects nothing where SUBSTRING's negative count would fail or look back.
   Expression kept = binary<Kind::Sub>(char_length_of(s), int_lit(-*count));
+  if (to != sets::CountMeaning::Empty) {
+    Expression none = binary<Kind::Lt>(kept.clone(), int_lit(0));
+    kept = case_node(std::nullopt, when_of(std::move(none), int_lit(0)), std::move(kept));
+  }
   return call("SUBSTRING", args_of(std::move(s), int_lit(1), std::move(kept)));
 }
 

@@ -102,8 +102,8 @@ Expression round_float_cast_to_type(Expression e, DataType type);
 Expression lambda_length_of_x();                           // x -> LENGTH(x)
 Expression char_length_of(const Expression& s);            // the character count of a copy of s
 // LEFT(s, -k) or RIGHT(s, -k) as the source reads it where the count is negative: all of s but its
-// last (or first) k characters; for a source in kLeftRightNegativeAllBut, a target in
-// kLeftRightNegativeEmpty and a negative constant count, else nothing.
+// last (or first) k characters, or '' where the source reads the count so (kNegativeCounts), for a
+// negative constant count the target reads otherwise; else nothing.
 std::optional<Expression> left_right_negative_count(Expression& call, bool right, DialectType source, DialectType target);
 // Whether the characters of a TRIM, LTRIM or RTRIM are read as a set of characters to strip in one
 // dialect of the pair (PostgreSQL, SQLite, DuckDB) and as a text stripped whole in the other

@@ -3,6 +3,7 @@
 // share, every other set is spelled out by its members where the row stands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "sql/dialect_type.hpp"
@@ -145,10 +146,39 @@ inline constexpr DialectSet kTextIntegerCastCuts = DialectSet::of(D::MySQL, D::S
 inline constexpr DialectSet kTextIntegerCastRounds = DialectSet::of(D::DuckDB);
 // Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
 inline constexpr DialectSet kIntegerRandom = DialectSet::of(D::SQLite, D::Snowflake);
-// LEFT and RIGHT with a negative count: all but that many characters, or '' (MySQL's, and the
-// SUBSTRING that SQLite gets for them).
-inline constexpr DialectSet kLeftRightNegativeAllBut = DialectSet::of(D::PostgreSQL, D::DuckDB);
-inline constexpr DialectSet kLeftRightNegativeEmpty = DialectSet::of(D::MySQL, D::SQLite);
+// How a search from a start (LOCATE, CHARINDEX) reads a start below one: Nothing, found nowhere
+// (0); AsOne, from the first character. The dialects not listed pass as written.
+inline constexpr DialectSet kSearchStartBelowOneNothing = DialectSet::of(D::MySQL);
+inline constexpr DialectSet kSearchStartBelowOneAsOne = DialectSet::of(D::TSQL, D::Fabric);
+
+// How a dialect reads a negative count of SUBSTRING and of LEFT/RIGHT. Empty: ''. Before: the
+// characters just before the start (SUBSTR('abcd', 4, -2) is 'bc'). AllBut: LEFT and RIGHT leave off
+// that many characters at the other end. Fails: an error, so there is no value to keep. The
+// dialects not listed pass as written.
+enum class CountMeaning : std::uint8_t { Unknown, Empty, Before, AllBut, Fails };
+
+struct NegativeCountRow {
+  DialectSet dialects;
+  CountMeaning substring;
+  CountMeaning left_right;
+};
+// The engines' readings are checked on them; the others are written from what each dialect documents.
+// SQLite has no LEFT or RIGHT: the SUBSTRING written for them selects nothing for a negative count.
+inline constexpr std::array kNegativeCounts{
+    NegativeCountRow{DialectSet::of(D::PostgreSQL, D::Redshift), CountMeaning::Fails, CountMeaning::AllBut},
+    NegativeCountRow{DialectSet::of(D::DuckDB), CountMeaning::Before, CountMeaning::AllBut},
+    NegativeCountRow{DialectSet::of(D::SQLite), CountMeaning::Before, CountMeaning::Empty},
+    NegativeCountRow{DialectSet::of(D::MySQL, D::Spark, D::Databricks, D::Snowflake), CountMeaning::Empty,
+                     CountMeaning::Empty},
+    NegativeCountRow{DialectSet::of(D::Oracle), CountMeaning::Empty, CountMeaning::Unknown},
+    NegativeCountRow{DialectSet::of(D::TSQL, D::Fabric, D::BigQuery), CountMeaning::Fails, CountMeaning::Fails},
+};
+
+constexpr NegativeCountRow negative_count_of(DialectType d) {
+  for (const NegativeCountRow& row : kNegativeCounts)
+    if (row.dialects.has(d)) return row;
+  return NegativeCountRow{{}, CountMeaning::Unknown, CountMeaning::Unknown};
+}
 // Dialects whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array,
 // spatial or full-text operation, or missing, so the test is a position search.
 inline constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);

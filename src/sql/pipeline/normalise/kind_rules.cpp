@@ -1387,6 +1387,32 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+// A negative count read otherwise by the target: the source's selection written out. A count the
+// text does not show stays as written.
+Outcome substring_negative_count(Expression& node, const Pair& pair) {
+  SubstringFunc& f = node.get<Kind::Substring>();
+  std::int64_t count = 0;
+  if (f.length)
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(*f.length)) count = *v;
+  const CountMeaning source = sets::negative_count_of(pair.source).substring;
+  const CountMeaning target = sets::negative_count_of(pair.target).substring;
+  if (count >= 0 || source == CountMeaning::Unknown || source == CountMeaning::Fails || target == source)
+    return Outcome::decline();
+  if (source == CountMeaning::Empty) {
+    *f.length = int_lit(0);
+    return Outcome::done(std::move(node));
+  }
+  // Before: the start moves back by the count, cut at the first character.
+  const std::optional<std::int64_t> start = numeric_literal_sign_value(f.start);
+  if (!start || *start < 1 || *start > (std::int64_t{1} << 40) || count < -(std::int64_t{1} << 40))
+    return Outcome::done(unexpected(Error::unsupported("SUBSTRING with a negative count from a start not written as a "
+                                                       "positive number", dialect_name(pair.target))));
+  const std::int64_t from = std::max<std::int64_t>(1, *start + count);
+  f.start = int_lit(from);
+  *f.length = int_lit(*start - from);
+  return Outcome::done(std::move(node));
+}
+
 // PostgreSQL's SUBSTRING(s FROM 'pattern') is a regular-expression search: the first group of the
 // first match (the whole match without a group), NULL without a match. A target reading the text
 // as a start position would answer something else: DuckDB gets the search, the others refuse it.
@@ -1402,6 +1428,25 @@ Outcome substring_by_pattern(Expression& node, const Pair& pair) {
   Expression matches = call("REGEXP_MATCHES", args_of(f.this_.clone(), f.start.clone()));
   Expression found = call("REGEXP_EXTRACT", args_of(std::move(f.this_), std::move(f.start), int_lit(grouped ? 1 : 0)));
   return Outcome::done(case_node(std::nullopt, when_of(std::move(matches), std::move(found)), null_node()));
+}
+
+Outcome position_with_start(Expression& node, const Pair& pair);
+
+Outcome position_start_below_one(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  const std::optional<std::int64_t> start = sp.position ? numeric_literal_sign_value(*sp.position) : std::nullopt;
+  if (!start || *start >= 1 || !sp.substr || pair.from(kInstrBackwards)) return Outcome::decline();
+  const bool nothing = pair.from(kSearchStartBelowOneNothing) && !pair.to(kSearchStartBelowOneNothing);
+  const bool as_one = pair.from(kSearchStartBelowOneAsOne) && !pair.to(kSearchStartBelowOneAsOne);
+  if (as_one) {
+    *sp.position = int_lit(1);
+    Outcome searched = position_with_start(node, pair);
+    return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
+  }
+  if (!nothing) return Outcome::decline();
+  // Still NULL for a NULL text or needle.
+  Expression unknown = binary<Kind::Or>(is_null_node(std::move(sp.this_)), is_null_node(std::move(*sp.substr)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(unknown), null_node()), int_lit(0)));
 }
 
 // A backward search from the last character (INSTR(s, x, -1)): the last occurrence, found as the
@@ -1699,7 +1744,7 @@ std::optional<std::string> byte_string_bytes(std::string_view body) {
 // Dialects whose X'..' is bytes whatever it stands beside (MySQL's is text or a number by its
 // context, which its own rules settle).
 constexpr DialectSet kHexStringBytes = DialectSet::of(D::SQLite, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto,
-                                                      D::Athena, D::Snowflake);
+                                                      D::Athena, D::Snowflake, D::TSQL, D::Fabric);
 
 // Bytes given by their hex digits, as the target writes a bytes literal: PostgreSQL's is a
 // '\x..' text cast to BYTEA, the others' the X'..' their rules spell.
@@ -1744,6 +1789,118 @@ Outcome hex_string_as_bytes(Expression& node, const Pair& pair) {
     if (text && quorlane::base::is_valid_utf8(bytes)) return Outcome::decline();
   }
   return Outcome::done(hex_bytes_literal(digits, pair));
+}
+
+// How a dialect reads a text cast to bytes. Plain: the text's own bytes. Escaped: a '\\x' prefix
+// makes the rest hex digits, else a backslash starts an octal escape or stands for itself doubled.
+// HexEscapes: each '\\xHH' is one byte, the rest the text's bytes.
+enum class TextAsBytes : std::uint8_t { Unknown, Plain, Escaped, HexEscapes };
+constexpr DialectSet kTextBytesPlain = DialectSet::of(D::MySQL, D::SQLite, D::TSQL, D::Fabric, D::Spark, D::Databricks,
+                                                      D::Hive, D::Trino, D::Presto, D::Athena);
+constexpr DialectSet kTextBytesEscaped = DialectSet::of(D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave);
+constexpr DialectSet kTextBytesHexEscapes = DialectSet::of(D::DuckDB);
+
+TextAsBytes text_as_bytes(DialectType d) {
+  if (kTextBytesPlain.has(d)) return TextAsBytes::Plain;
+  if (kTextBytesEscaped.has(d)) return TextAsBytes::Escaped;
+  if (kTextBytesHexEscapes.has(d)) return TextAsBytes::HexEscapes;
+  return TextAsBytes::Unknown;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes `text` cast to bytes stands for under `reading`; nullopt where the reader fails on it.
+std::optional<std::string> text_bytes(std::string_view text, TextAsBytes reading) {
+  std::string out;
+  switch (reading) {
+    case TextAsBytes::Unknown: return std::nullopt;
+    case TextAsBytes::Plain: return std::string(text);
+    case TextAsBytes::Escaped:
+      if (text.starts_with("\\x")) {
+        for (std::size_t i = 2; i < text.size(); i += 2) {
+          while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t')) ++i;
+          if (i >= text.size()) break;
+          const int h = hex_digit(text[i]);
+          const int l = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+          if (h < 0 || l < 0) return std::nullopt;
+          out += static_cast<char>(h * 16 + l);
+        }
+        return out;
+      }
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+          out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+          out += '\\';
+          ++i;
+        } else if (i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' &&
+                   text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+          out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+          i += 3;
+        } else {
+          return std::nullopt;
+        }
+      }
+      return out;
+    case TextAsBytes::HexEscapes:
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hex_digit(text[i + 2]) >= 0 &&
+            hex_digit(text[i + 3]) >= 0) {
+          out += static_cast<char>(hex_digit(text[i + 2]) * 16 + hex_digit(text[i + 3]));
+          i += 3;
+        } else if (text[i] == '\\' || static_cast<unsigned char>(text[i]) >= 0x80) {
+          return std::nullopt;
+        } else {
+          out += text[i];
+        }
+      }
+      return out;
+  }
+  return std::nullopt;
+}
+
+bool bytes_type(const DataType& t) { return t.is<DT::Binary>() || t.is<DT::VarBinary>() || t.is<DT::Blob>(); }
+
+// A text literal cast to bytes that the target would read as other bytes, or refuse: the source's
+// bytes as the target's bytes literal.
+Outcome text_cast_to_bytes(Expression& node, const Pair& pair) {
+  const Cast& c = cast_of(node);
+  const CompactText* text = string_text(c.this_);
+  if (!text || !bytes_type(c.to) || c.format || c.default_ || pair.source == pair.target) return Outcome::decline();
+  const TextAsBytes from = text_as_bytes(pair.source);
+  if (from == TextAsBytes::Unknown || text_as_bytes(pair.target) == TextAsBytes::Unknown) return Outcome::decline();
+  const std::optional<std::string> bytes = text_bytes(std::string_view(*text), from);
+  if (!bytes || bytes == text_bytes(std::string_view(*text), text_as_bytes(pair.target))) return Outcome::decline();
+  if (const auto* b = c.to.get_if<DT::Binary>(); b && b->length) return Outcome::decline();
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (const char ch : *bytes) {
+    digits += kDigits[static_cast<unsigned char>(ch) >> 4];
+    digits += kDigits[static_cast<unsigned char>(ch) & 0xF];
+  }
+  return Outcome::done(hex_bytes_literal(std::move(digits), pair));
+}
+
+// Bytes cast to text are read as UTF-8 text in these sources; PostgreSQL's cast writes them out in
+// hex instead, so a bytes literal there is converted.
+constexpr DialectSet kBytesCastAsText = DialectSet::of(D::MySQL, D::SQLite, D::TSQL, D::Fabric, D::Spark, D::Databricks,
+                                                       D::Hive);
+
+Outcome bytes_literal_cast_to_text_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || !pair.from(kBytesCastAsText)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const bool text_type = c.to.is<DT::VarChar>() || c.to.is<DT::Char>() || c.to.is<DT::Text>() || c.to.is<DT::String>();
+  const Cast* operand = c.this_.get_if<Kind::Cast>();
+  const CompactText* digits = operand && operand->to.is<DT::VarBinary>() ? string_text(operand->this_) : nullptr;
+  if (!text_type || c.format || c.default_ || !digits || !std::string_view(*digits).starts_with("\\x"))
+    return Outcome::decline();
+  c.this_ = call("CONVERT_FROM", args_of(std::move(c.this_), Expression::string_literal_owned("UTF8")));
+  return Outcome::done(std::move(node));
 }
 
 // INITCAP starts a word after whitespace only in the first set; the other dialects start one after
@@ -2513,6 +2670,8 @@ constexpr std::array kVariantPathRules{&variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
 constexpr std::array kCastRules{
+    &text_cast_to_bytes,
+    &bytes_literal_cast_to_text_for_postgres,
     &json_array_aggregate_text,
     &fraction_text_integer_cast,
     &cast_with_format,
@@ -2559,8 +2718,8 @@ constexpr std::array kJsonExtractRules{
     &json_extract_scalar_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
-constexpr std::array kStrPositionRules{&position_from_end, &position_with_start};
-constexpr std::array kSubstringRules{&substring_by_pattern, &substring_start_rule};
+constexpr std::array kStrPositionRules{&position_start_below_one, &position_from_end, &position_with_start};
+constexpr std::array kSubstringRules{&substring_by_pattern, &substring_negative_count, &substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};

@@ -534,6 +534,20 @@ constexpr std::array kFromBase64{&from_base64};
 // another name (ClickHouse's has the start, the Trino family's moves the search); a start below
 // 1 counts as 1 in CHARINDEX, and finds nothing in LOCATE or searches from the end in INSTR, so
 // it is raised to 1.
+Outcome charindex_as_locate(Expression& node, const Pair& pair);
+
+// A start below one searches from the first character, which every target's form reads alike.
+Outcome charindex_start_below_one(Expression& node, const Pair& pair) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 3 || !pair.from(kSearchStartBelowOneAsOne) || pair.to(kSearchStartBelowOneAsOne))
+    return Outcome::decline();
+  const std::optional<std::int64_t> start = numeric_literal_sign_value(f->args[2]);
+  if (!start || *start >= 1) return Outcome::decline();
+  f->args[2] = int_lit(1);
+  Outcome searched = charindex_as_locate(node, pair);
+  return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
+}
+
 Outcome charindex_as_locate(Expression& node, const Pair& pair) {
   constexpr DialectSet kLocate = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks);
   constexpr DialectSet kInstr = DialectSet::of(D::Oracle, D::Teradata, D::Exasol);
@@ -569,7 +583,7 @@ Outcome charindex_as_locate(Expression& node, const Pair& pair) {
   return Outcome::done(call(locate ? "LOCATE" : "INSTR", std::move(args)));
 }
 
-constexpr std::array kCharindex{&charindex_as_locate};
+constexpr std::array kCharindex{&charindex_start_below_one, &charindex_as_locate};
 
 // ---- casts and numerics area: SHA2 for DuckDB
 

@@ -204,6 +204,14 @@ bool read_otherwise(DialectType source, DialectType target, std::string_view nam
   return false;
 }
 
+// Whether some row of the calls read otherwise says the target reads this name in its own sense:
+// another dialect's name for the call is then no name to rename it to.
+bool target_reads_name_otherwise(DialectType target, std::string_view name, std::size_t count) {
+  return std::any_of(std::begin(kCallSenses), std::end(kCallSenses), [&](const CallSense& row) {
+    return normalise::iequals(row.name, name) && count >= row.fewest && count <= row.most && reads_otherwise(row, target);
+  });
+}
+
 bool sense_covers(std::string_view name, DialectType source) {
   return std::any_of(std::begin(kCallSenses), std::end(kCallSenses), [&](const CallSense& row) {
     return normalise::iequals(row.name, name) && names_dialect(row.sources, source);
@@ -319,7 +327,10 @@ class AbsentCalls {
       // The target has the call under another of the row's names: that name.
       std::string_view own;
       if (!target_reads_otherwise &&
-          any_name(row, [&](std::string_view n) { return function_vocabulary::has(target_, own = n); })) {
+          any_name(row, [&](std::string_view n) {
+            return function_vocabulary::has(target_, own = n) &&
+                   !target_reads_name_otherwise(target_, n, f ? f->args.size() : agg->args.size());
+          })) {
         // As the target's list spells it: a name in both cases is written as it stands.
         const std::string_view listed = function_vocabulary::find(target_, own)->name;
         const bool mixed = std::any_of(listed.begin(), listed.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&

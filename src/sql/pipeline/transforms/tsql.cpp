@@ -244,6 +244,28 @@ Expression map_data_type(DataType type) {
 
 namespace {
 
+// A value that is always text: a string, a call that returns text, a cast to text.
+bool text_valued(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return text_valued(p->this_);
+  switch (e.kind()) {
+    case Kind::Concat: case Kind::Substring: case Kind::Upper: case Kind::Lower: case Kind::Trim:
+    case Kind::Replace: case Kind::Reverse: case Kind::Left: case Kind::Right: case Kind::Repeat:
+    case Kind::Lpad: case Kind::Rpad: case Kind::Initcap:
+      return true;
+    case Kind::Cast: {
+      const DataType& t = e.get<Kind::Cast>().to;
+      return t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>();
+    }
+    case Kind::Function: {
+      static constexpr std::string_view kTextCalls[] = {"CONCAT", "CONCAT_WS", "LTRIM", "RTRIM", "REPLACE", "REPLICATE",
+                                                        "STUFF", "SPACE", "QUOTENAME", "TRANSLATE", "FORMAT"};
+      const std::string name = upper(e.get<Kind::Function>().name);
+      return std::find(std::begin(kTextCalls), std::end(kTextCalls), name) != std::end(kTextCalls);
+    }
+    default: return string_text(e) != nullptr;
+  }
+}
+
 bool is_text_operand(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return is_text_operand(p->this_);
   if (e.is(Kind::Concat)) return true;
@@ -263,7 +285,10 @@ bool is_text_operand(const Expression& e) {
 
 // T-SQL's + joins text when an operand is text: a string that reads as no number can only be
 // joined (a number would fail to convert it). A numeric string is left: it may be added.
-bool joins_text(const BinaryOp& op) { return is_text_operand(op.left) || is_text_operand(op.right); }
+// Two operands that are both text are joined as well, whatever they hold.
+bool joins_text(const BinaryOp& op) {
+  return is_text_operand(op.left) || is_text_operand(op.right) || (text_valued(op.left) && text_valued(op.right));
+}
 
 }  // namespace
 
