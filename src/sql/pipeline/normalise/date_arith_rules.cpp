@@ -278,10 +278,15 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   return Outcome::done(dateadd_call("DATE_ADD", u, std::move(n), std::move(date)));
 }
 
+bool shows_timestamp(const Expression& e);
+bool fractional_count(const Expression& e);
+
 Outcome date_add_days(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   const bool hive = pair.from(kHiveFamily);
+  // The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped.
+  if (hive && !pair.to(kHiveFamily) && shows_timestamp(x)) x = cast_node(std::move(x), date_type());
   auto wrapped = [](const Expression& e) {
     return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) ? paren(deep_copy(e)) : deep_copy(e);
   };
@@ -432,6 +437,7 @@ Outcome date_sub(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
+  if (!pair.to(kHiveFamily) && shows_timestamp(x)) x = cast_node(std::move(x), date_type());
   auto back = [&] { return multiply_by_minus_one(std::move(n)); };
   if (pair.to(kBigQuery))
     return Outcome::done(call("DATE_ADD", args_of(if_literal(std::move(x), cast_via_datetime_to_date),
@@ -1292,6 +1298,8 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
   std::optional<std::string> days = day_count_text(n);
   if (!days && number_text(n)) return Outcome::decline();
+  // A fraction of a day moves these sources' dates into the day: the timestamp sum's rule.
+  if (pair.from(kTimestampDaySumSources) && fractional_count(n)) return Outcome::decline();
   if (pair.to(kPostgreSQL | kDuckDB)) {
     if (pair.source == pair.target) return Outcome::decline();
     return as_target_date(date_left ? b.left : b.right) ? Outcome::keep() : Outcome::decline();
@@ -1402,11 +1410,21 @@ namespace {
 
 bool shows_timestamp(const Expression& e);
 
-// A number that is no whole count of days: a fraction written as a literal.
-bool fractional_count(const Expression& e) {
-  const CompactText* n = number_text(e);
-  return n && n->view().find_first_of(".eE") != std::string_view::npos;
+// A number that is no whole count of days: a fraction written as a literal, or a count computed
+// with a division or such a fraction (1/24, 30/1440, n * 0.5), which may leave one. A count is
+// looked into a few operators deep; a deeper one reads as whole.
+bool fractional_count_at(const Expression& e, int depth) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const CompactText* n = number_text(*x)) return n->view().find_first_of(".eE") != std::string_view::npos;
+  if (x->is(Kind::Div)) return true;
+  if (depth > 8) return false;
+  const BinaryOp* b = x->is(Kind::Mul)   ? x->get_if<Kind::Mul>()
+                      : x->is(Kind::Add) ? x->get_if<Kind::Add>()
+                                         : x->get_if<Kind::Sub>();
+  return b && (fractional_count_at(b->left, depth + 1) || fractional_count_at(b->right, depth + 1));
 }
+bool fractional_count(const Expression& e) { return fractional_count_at(e, 0); }
 
 // Which side of a sum is the timestamp moved by a number of days (0 left, 1 right): a shown
 // timestamp, or a shown date moved by a fraction of a day; the other side a number, never an
@@ -1545,15 +1563,17 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
   // others only clamp, as date + INTERVAL does.
   if (pair.to(kDuckDB)) {
-    if (pair.from(kMonthEndAddMonths)) return std::nullopt;
-    return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
+    if (!pair.from(kMonthEndAddMonths)) return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
+    // That transform compares the value with its month's last day, a date: a timestamp with a
+    // time of day takes the form below.
+    if (!shows_timestamp(x)) return std::nullopt;
   }
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
   if (pair.to(kMySQL) && pair.from(kMysqlPair)) return std::nullopt;
   if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
   // Spark's and Databricks' ADD_MONTHS only clamps: a month-end source's last day is kept by hand.
   if (pair.to(kSparkPair) && !pair.from(kMonthEndAddMonths)) return std::nullopt;
-  if (!pair.to(kPostgreSQL | kSQLite | kMySQL | kSparkPair)) return std::nullopt;
+  if (!pair.to(kPostgreSQL | kSQLite | kMySQL | kSparkPair | kDuckDB)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kSparkPair)) return call("ADD_MONTHS", args_of(std::move(date), std::move(amount)));
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
