@@ -279,7 +279,6 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
 }
 
 bool shows_timestamp(const Expression& e);
-bool fractional_count(const Expression& e);
 
 Outcome date_add_days(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 0);
@@ -1298,8 +1297,6 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
   std::optional<std::string> days = day_count_text(n);
   if (!days && number_text(n)) return Outcome::decline();
-  // A fraction of a day moves these sources' dates into the day: the timestamp sum's rule.
-  if (pair.from(kTimestampDaySumSources) && fractional_count(n)) return Outcome::decline();
   if (pair.to(kPostgreSQL | kDuckDB)) {
     if (pair.source == pair.target) return Outcome::decline();
     return as_target_date(date_left ? b.left : b.right) ? Outcome::keep() : Outcome::decline();
@@ -1410,21 +1407,11 @@ namespace {
 
 bool shows_timestamp(const Expression& e);
 
-// A number that is no whole count of days: a fraction written as a literal, or a count computed
-// with a division or such a fraction (1/24, 30/1440, n * 0.5), which may leave one. A count is
-// looked into a few operators deep; a deeper one reads as whole.
-bool fractional_count_at(const Expression& e, int depth) {
-  const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
-  if (const CompactText* n = number_text(*x)) return n->view().find_first_of(".eE") != std::string_view::npos;
-  if (x->is(Kind::Div)) return true;
-  if (depth > 8) return false;
-  const BinaryOp* b = x->is(Kind::Mul)   ? x->get_if<Kind::Mul>()
-                      : x->is(Kind::Add) ? x->get_if<Kind::Add>()
-                                         : x->get_if<Kind::Sub>();
-  return b && (fractional_count_at(b->left, depth + 1) || fractional_count_at(b->right, depth + 1));
+// A number that is no whole count of days: a fraction written as a literal.
+bool fractional_count(const Expression& e) {
+  const CompactText* n = number_text(e);
+  return n && n->view().find_first_of(".eE") != std::string_view::npos;
 }
-bool fractional_count(const Expression& e) { return fractional_count_at(e, 0); }
 
 // Which side of a sum is the timestamp moved by a number of days (0 left, 1 right): a shown
 // timestamp, or a shown date moved by a fraction of a day; the other side a number, never an
