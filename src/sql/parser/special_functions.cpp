@@ -310,7 +310,10 @@ Result<Expression> Parser::parse_extract_function(std::string_view name) {
       return parser::make_function(name, std::move(args));
     }
   }
-  if (check(TokenType::String)) return parse_named_list_call(name);
+  // A quoted part name before FROM ('microsecond' FROM x) names the part as the word does.
+  const Token* after = peek_at(1);
+  const bool quoted_part = check(TokenType::String) && after && after->token_type == TokenType::From;
+  if (check(TokenType::String) && !quoted_part) return parse_named_list_call(name);
   QL_TRY(field, parse_datetime_field());
   if (!match(TokenType::Comma) && !match(TokenType::From)) return fail<Msg::expected_extract_from>();
   QL_TRY(e, parse_expression());

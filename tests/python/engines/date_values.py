@@ -24,6 +24,8 @@ DATES = ("2024-01-31", "2024-02-29", "2023-02-28", "2023-12-31", "2024-01-07", "
 # Midnight and the last millisecond of a day, at month and year ends, and a Sunday afternoon.
 TIMESTAMPS = ("2024-01-31 23:59:59.999", "2024-02-29 00:00:00", "2023-12-31 23:59:59.999",
               "2024-01-07 12:34:56", None)
+# Month ends with a time of day, from which a month step that only clamps stops short of the next month's end.
+MONTH_END_TIMESTAMPS = ("2024-02-29 12:00:00", "2023-04-30 23:59:59.999", "2023-02-28 06:30:00", None)
 # Timestamp pairs (from, to) for differences: a second across an hour, a leap day crossed late at night, the
 # last millisecond of a year to the next midnight, backwards across months, and NULL.
 # Date pairs for week differences: across a year end from a Sunday, a month from a Wednesday, a Sunday to the
@@ -185,12 +187,45 @@ for dialect, plus, minus in (
 for dialect in ("oracle", "redshift"):
     row("days", "day of a timestamp plus", dialect, "TRUNC({v}) + 7", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))
 
+# A date some call gives, plus or less days, as each source reads its sum: the call's result is a date however
+# the target writes the call (the sum is seen after the call is).
+def then(rule, n):
+    return lambda v: None if rule(v) is None else rule(v) + datetime.timedelta(days=n)
+
+
+for dialect, call, rule in (
+        ("oracle", "TRUNC({v}, 'MM')", lambda v: truncated("month", v)),
+        ("oracle", "LAST_DAY({v})", month_end),
+        ("oracle", "ADD_MONTHS({v}, 1)", lambda v: add_months(v, 1, keep_end=True)),
+        ("snowflake", "DATE_TRUNC('month', {v})", lambda v: truncated("month", v)),
+        ("snowflake", "LAST_DAY({v})", month_end),
+        ("snowflake", "ADD_MONTHS({v}, 1)", lambda v: add_months(v, 1, keep_end=True)),
+        ("snowflake", "DATEADD(month, 1, {v})", lambda v: add_months(v, 1)),
+        ("snowflake", "DATEADD(day, 1, {v})", days(1)),
+        ("duckdb", "LAST_DAY({v})", None),
+        ("postgres", "({v} + 1)", None),
+        ("clickhouse", "toStartOfMonth({v})", lambda v: truncated("month", v)),
+        ("clickhouse", "toMonday({v})", lambda v: week_start(v, 0))):
+    row("days", "plus after " + call.format(v="x"), dialect, call + " + 7", "date", rule and then(rule, 7))
+    row("days", "minus after " + call.format(v="x"), dialect, call + " - 1", "date", rule and then(rule, -1))
+# The days between such a date and the date it came from.
+for dialect, call, rule in (("oracle", "LAST_DAY({v})", month_end), ("snowflake", "LAST_DAY({v})", month_end),
+                            ("duckdb", "LAST_DAY({v})", None),
+                            ("clickhouse", "toStartOfMonth({v})", lambda v: truncated("month", v))):
+    row("date-less-date", "after " + call.format(v="x"), dialect, call + " - {v}", "date",
+        rule and (lambda v, r=rule: (r(v) - v).days))
+
+# The Hive family's DATE_ADD and DATE_SUB of a timestamp give a date.
+row("days", "plus of a timestamp", "spark", "DATE_ADD({v}, 7)", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))
+row("days", "minus of a timestamp", "spark", "DATE_SUB({v}, 1)", "timestamp", lambda v: v.date() - datetime.timedelta(days=1))
+
 # A date less a date counts days.
 for dialect, template in (
         ("postgres", "{v} - DATE '2024-01-01'"),
         ("duckdb", "{v} - DATE '2024-01-01'"),
         ("mysql", "DATEDIFF({v}, DATE '2024-01-01')"),
         ("sqlite", "CAST(JULIANDAY({v}) - JULIANDAY('2024-01-01') AS INTEGER)"),
+        ("clickhouse", "{v} - toDate('2024-01-01')"),
         ("oracle", "{v} - DATE '2024-01-01'"),
         ("teradata", "{v} - DATE '2024-01-01'"),
         ("exasol", "{v} - DATE '2024-01-01'"),
@@ -315,6 +350,8 @@ row("month-end", "of a timestamp", "oracle", "LAST_DAY({v})", "timestamp",
 for dialect, cut in (("oracle", whole_seconds), ("snowflake", lambda v: v), ("redshift", lambda v: v)):
     row("months", "keep end of a timestamp", dialect, "ADD_MONTHS({v}, 1)", "timestamp",
         lambda v, c=cut: add_months(c(v), 1, keep_end=True))
+    row("months", "keep end of a month-end timestamp", dialect, "ADD_MONTHS({v}, 1)", "month-end timestamp",
+        lambda v, c=cut: add_months(c(v), 1, keep_end=True))
 # The seconds of a difference of two times, an interval, fraction kept.
 for dialect in ("postgres", "duckdb"):
     row("difference", "epoch of an interval", dialect, "EXTRACT(EPOCH FROM {b} - {a})", "pair")
@@ -420,6 +457,22 @@ for dialect, hour, second in (
     row("parts", "hour", dialect, hour, "timestamp", lambda v: v.hour)
     row("parts", "second", dialect, second, "timestamp", lambda v: v.second)
 
+# Milliseconds and microseconds counted within the second (MySQL, T-SQL, BigQuery) or within the minute, the
+# seconds included (PostgreSQL, DuckDB).
+def in_second(micro):
+    return lambda v: v.microsecond if micro else v.microsecond // 1000
+
+
+for dialect, template, rule in (
+        ("mysql", "MICROSECOND({v})", None), ("mysql", "EXTRACT(MICROSECOND FROM {v})", None),
+        ("duckdb", "MICROSECOND({v})", None), ("duckdb", "MILLISECOND({v})", None),
+        ("duckdb", "EXTRACT(millisecond FROM {v})", None), ("duckdb", "extract('microsecond' FROM {v})", None),
+        ("postgres", "EXTRACT(MILLISECONDS FROM {v})", None), ("postgres", "EXTRACT(MICROSECONDS FROM {v})", None),
+        ("tsql", "DATEPART(millisecond, {v})", in_second(False)), ("tsql", "DATEPART(ms, {v})", in_second(False)),
+        ("tsql", "DATEPART(microsecond, {v})", in_second(True)),
+        ("bigquery", "EXTRACT(MILLISECOND FROM {v})", in_second(False))):
+    row("parts", "sub-second " + template.format(v="x"), dialect, template, "timestamp", rule)
+
 # Names of days and months, short or long as each dialect writes them.
 for dialect, day_name, month_name, short in (
         ("mysql", "DAYNAME({v})", "MONTHNAME({v})", False),
@@ -477,6 +530,8 @@ def _inputs(dialect, kind):
         return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in DATES]
     if kind == "timestamp":
         return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in TIMESTAMPS]
+    if kind == "month-end timestamp":
+        return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in MONTH_END_TIMESTAMPS]
     if kind == "whole timestamp":
         return [({"v": timestamp_literal(dialect, x and x.split(".")[0])}, (_parse(x and x.split(".")[0]),))
                 for x in TIMESTAMPS]

@@ -653,6 +653,8 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     if (family == "TIMESTAMP") return node(timestamp_literal_to_cast_for_function(std::move(a1), c.name));
     return node(std::move(a1));
   }
+  // SQLite's step of a text keeps its time of day only where the text shows a time.
+  if (to(kSQLite, t) && family == "DATETIME") return node(literal_to_timestamp_cast(std::move(a1)));
   if (to(kSparkPair, t)) {
     const bool spark = to(kSparkOnly, t);
     if (!subtract) {

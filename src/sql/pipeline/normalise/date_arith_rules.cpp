@@ -14,6 +14,7 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -277,10 +278,14 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   return Outcome::done(dateadd_call("DATE_ADD", u, std::move(n), std::move(date)));
 }
 
+bool shows_timestamp(const Expression& e);
+
 Outcome date_add_days(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   const bool hive = pair.from(kHiveFamily);
+  // The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped.
+  if (hive && !pair.to(kHiveFamily) && shows_timestamp(x)) x = cast_node(std::move(x), date_type());
   auto wrapped = [](const Expression& e) {
     return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) ? paren(deep_copy(e)) : deep_copy(e);
   };
@@ -431,6 +436,7 @@ Outcome date_sub(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
+  if (!pair.to(kHiveFamily) && shows_timestamp(x)) x = cast_node(std::move(x), date_type());
   auto back = [&] { return multiply_by_minus_one(std::move(n)); };
   if (pair.to(kBigQuery))
     return Outcome::done(call("DATE_ADD", args_of(if_literal(std::move(x), cast_via_datetime_to_date),
@@ -1074,34 +1080,113 @@ bool calendar_step(IntervalUnit u) {
   return u == IntervalUnit::Day || u == IntervalUnit::Week || u == IntervalUnit::Month || u == IntervalUnit::Quarter ||
          u == IntervalUnit::Year;
 }
+// Whole counts of calendar units in one text ('1 MONTH', '-7 days', '1 year 2 months').
+bool calendar_interval_text(std::string_view t) {
+  bool any = false;
+  std::size_t i = 0;
+  const auto skip_spaces = [&] {
+    while (i < t.size() && t[i] == ' ') ++i;
+  };
+  while (true) {
+    skip_spaces();
+    if (i == t.size()) return any;
+    if (t[i] == '-' || t[i] == '+') ++i;
+    const std::size_t digits = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == digits) return false;
+    skip_spaces();
+    const std::size_t word = i;
+    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
+    std::string_view w = t.substr(word, i - word);
+    if (w.size() > 1 && (w.back() == 's' || w.back() == 'S')) w.remove_suffix(1);
+    bool calendar = false;
+    for (std::string_view u : {"DAY", "WEEK", "MONTH", "QUARTER", "YEAR"}) calendar = calendar || iequals(w, u);
+    if (!calendar) return false;
+    any = true;
+  }
+}
 bool calendar_interval(const Expression& e) {
   const Interval* iv = e.get_if<Kind::Interval>();
-  const auto* simple = iv && iv->unit ? iv->unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  if (!iv) return false;
+  if (!iv->unit) {
+    const CompactText* t = iv->this_ ? string_text(*iv->this_) : nullptr;
+    return t && calendar_interval_text(t->view());
+  }
+  const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
   return simple && calendar_step(simple->unit);
 }
 
 // Calls whose value is a date whatever they are handed: the source's own and the target's forms the
 // rules below this node have already written. STR_TO_DATE gives a DATETIME for a format with a time
-// of day, whose days MySQL's DATEDIFF counts alike; it stands for a source's TO_DATE, a date.
+// of day, whose days MySQL's DATEDIFF counts alike; it stands for a source's TO_DATE, a date. The
+// ClickHouse calls reach a sum as written, their forms being spelled after it.
 bool date_valued_call(const Function& f) {
-  static constexpr std::string_view kDateCalls[] = {"CURRENT_DATE", "CURDATE",  "DATE",      "MAKEDATE",   "MAKE_DATE",
-                                                    "TO_DATE",      "LAST_DAY", "FROM_DAYS", "STR_TO_DATE"};
+  static constexpr std::string_view kDateCalls[] = {
+      "CURRENT_DATE", "CURDATE",     "DATE",           "MAKEDATE",         "MAKE_DATE", "TO_DATE",
+      "LAST_DAY",     "FROM_DAYS",   "STR_TO_DATE",    "toDate",           "toDate32",  "toStartOfMonth",
+      "toStartOfYear", "toStartOfQuarter", "toStartOfWeek", "toMonday",   "toLastDayOfMonth"};
   for (std::string_view name : kDateCalls)
     if (iequals(f.name, name)) return true;
   return false;
 }
 
-// The date a call moves by whole days or more (DATE_ADD(x, INTERVAL n DAY)), if it is one.
+// A unit of a day or longer, as a truncation names it: the truncated value is a midnight, which
+// whole days move as they move a date.
+bool calendar_unit_text(const Expression& unit) {
+  std::string_view word;
+  if (const CompactText* t = string_text(unit)) word = t->view();
+  else if (const Column* c = unit.get_if<Kind::Column>(); c && !c->table()) word = c->name.name;
+  else if (const Identifier* id = unit.get_if<Kind::Identifier>()) word = id->name;
+  else if (const Var* v = unit.get_if<Kind::Var>()) word = v->this_;
+  else return false;
+  for (std::string_view u : {"YEAR", "YEARS", "QUARTER", "QUARTERS", "MONTH", "MONTHS", "WEEK", "WEEKS", "DAY",
+                             "DAYS", "DD", "D", "MM", "YY", "YYYY", "QQ", "Q", "WK", "WW"})
+    if (iequals(word, u)) return true;
+  return false;
+}
+
+bool shows_date_or_time_at(const Expression& e, int depth);
+
+// The date a call moves by whole days or more (DATE_ADD(x, INTERVAL n DAY), DATEADD(day, n, x)),
+// if it is one.
 const Expression* shifted_date(const Function& f) {
   const bool shift = iequals(f.name, "DATE_ADD") || iequals(f.name, "DATE_SUB") || iequals(f.name, "ADDDATE") ||
                      iequals(f.name, "SUBDATE");
-  return shift && f.args.size() == 2 && calendar_interval(f.args[1]) ? &f.args[0] : nullptr;
+  if (shift && f.args.size() == 2 && calendar_interval(f.args[1])) return &f.args[0];
+  if (iequals(f.name, "DATEADD") && f.args.size() == 3 && calendar_unit_text(f.args[0])) return &f.args[2];
+  return nullptr;
 }
 
+// A truncation to a day or longer of a date or time, as the calls the rules hand on still stand:
+// DATE_TRUNC('month', x), and TRUNC(x) or TRUNC(x, 'MM') where TRUNC is a date's.
+bool day_truncation(const Function& f, int depth) {
+  if ((iequals(f.name, "DATE_TRUNC") || iequals(f.name, "DATETRUNC")) && f.args.size() == 2)
+    return calendar_unit_text(f.args[0]) || calendar_unit_text(f.args[1]);
+  if (!iequals(f.name, "TRUNC") || f.args.empty() || f.args.size() > 2) return false;
+  if (f.args.size() == 1) return shows_date_or_time_at(f.args[0], depth + 1);
+  const std::optional<std::string_view> unit = xform::trunc_format_unit(f.args[1]);
+  return unit && !xform::trunc_unit_keeps_time(*unit);
+}
+
+// A text literal of a date alone, YYYY-MM-DD.
+bool date_text(const Expression& e) {
+  const CompactText* t = string_text(e);
+  if (!t || t->size() != 10) return false;
+  const std::string_view v = t->view();
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if ((i == 4 || i == 7) ? v[i] != '-' : (v[i] < '0' || v[i] > '9')) return false;
+  return true;
+}
+
+// How deep a date is looked for through the branches of a CASE; a deeper one reads as unknown.
+constexpr int kDateDepth = 8;
+
 // An operand whose text shows a date: a date literal, a cast to DATE, the current date, a call
-// that gives a date, or such a date moved by whole days. A bare column's type is not known here.
-// The shifts are followed in a loop, however deep they nest.
-bool shows_date(const Expression& e) {
+// that gives a date, a truncation to a day or longer, a CASE of dates (the month steps' forms), or
+// such a date moved by whole days or months. A bare column's type is not known here. The shifts
+// are followed in a loop, however deep they nest.
+bool shows_date_at(const Expression& e, int depth) {
+  if (depth > kDateDepth) return false;
   const Expression* x = &e;
   while (true) {
     while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
@@ -1110,9 +1195,24 @@ bool shows_date(const Expression& e) {
     if (x->is(Kind::CurrentDate) || x->is(Kind::StrToDate)) return true;
     if (const TargetForm* t = x->get_if<Kind::TargetForm>()) return t->returns && t->returns->is<DT::Date>();
     if (const Function* f = x->get_if<Kind::Function>()) {
-      if (date_valued_call(*f)) return true;
+      if (date_valued_call(*f) || day_truncation(*f, depth)) return true;
       x = shifted_date(*f);
       if (!x) return false;
+      continue;
+    }
+    if (const Case* c = x->get_if<Kind::Case>()) {
+      if (c->whens.empty()) return false;
+      for (const auto& [when, then] : c->whens)
+        if (!then.is(Kind::Null) && !shows_date_at(then, depth + 1)) return false;
+      return !c->else_ || c->else_->is(Kind::Null) || shows_date_at(*c->else_, depth + 1);
+    }
+    // A month's last day, the next weekday and a month step of a date are dates.
+    if (const LastDayFunc* l = x->get_if<Kind::LastDay>()) {
+      x = &l->this_;
+      continue;
+    }
+    if (const BinaryFunc* b = x->is(Kind::AddMonths) ? x->get_if<Kind::AddMonths>() : x->get_if<Kind::NextDay>()) {
+      x = &b->this_;
       continue;
     }
     const DateAddFunc* d = x->is(Kind::DateAdd) ? x->get_if<Kind::DateAdd>() : x->get_if<Kind::DateSub>();
@@ -1121,17 +1221,39 @@ bool shows_date(const Expression& e) {
       x = &d->this_;
       continue;
     }
-    // MySQL's MAKEDATE moved on by whole months and days, the form a date from its parts takes there.
+    // A date moved by whole days or months (MySQL's MAKEDATE so is a date from its parts), or the text
+    // of a date so moved, which is what a date's month step is on a target whose dates are texts.
     if (x->is(Kind::Add) || x->is(Kind::Sub)) {
       while (const BinaryOp* b = x->is(Kind::Add) ? x->get_if<Kind::Add>() : x->get_if<Kind::Sub>()) {
         if (!calendar_interval(b->right)) return false;
         x = &b->left;
+        while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
       }
-      return call_named(*x, "MAKEDATE") != nullptr;
+      return call_named(*x, "MAKEDATE") != nullptr || date_text(*x) || shows_date_at(*x, depth + 1);
     }
     const Cast* c = x->get_if<Kind::Cast>();
-    return c && c->to.is<DT::Date>() && !c->format;
+    if (!c || c->format) return false;
+    // A date, or a truncation to a day or longer, made a plain timestamp is a midnight.
+    if (c->to.is<DT::Timestamp>()) {
+      const Function* f = c->this_.get_if<Kind::Function>();
+      return (f && day_truncation(*f, depth)) || shows_date_at(c->this_, depth + 1);
+    }
+    return c->to.is<DT::Date>();
   }
+}
+
+bool shows_date(const Expression& e) { return shows_date_at(e, 0); }
+
+// A shown date that is not a date by its own kind on PostgreSQL or DuckDB (a call or a CASE whose
+// form there may be a timestamp) becomes one by a cast; true when it was cast.
+bool as_target_date(Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return false;
+  if (const Cast* c = x->get_if<Kind::Cast>(); c && c->to.is<DT::Date>()) return false;
+  if (x->is(Kind::CurrentDate) || x->is(Kind::Null)) return false;
+  e = cast_node(std::move(e), date_type());
+  return true;
 }
 
 // A whole number of days.
@@ -1148,19 +1270,25 @@ std::optional<std::string> day_count_text(const Expression& e) {
 // x - DATE 'text', and DATE 'text' - x for an x that is no number of days: the operand known to be
 // a date makes the minus a day count.
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
-  if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
                     !b.right.is(Kind::Neg);
   if (!right && !left) return Outcome::decline();
+  if (pair.to(kPostgreSQL | kDuckDB)) {
+    // Their own minus counts the days between dates; both sides must be dates there.
+    if (!right || !left || pair.source == pair.target) return Outcome::decline();
+    const bool cast_left = as_target_date(b.left), cast_right = as_target_date(b.right);
+    return cast_left || cast_right ? Outcome::keep() : Outcome::decline();
+  }
   return Outcome::done(call("DATEDIFF", args_of(std::move(b.left), std::move(b.right))));
 }
 
 // A date plus or less n days: DATE 'text' + n, n + CAST(x AS DATE), CURRENT_DATE - n. A number of
 // days that is no literal is any operand but an interval or another date.
 Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
-  if (!pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  if (!pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   const bool minus = node.is(Kind::Sub);
   BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
   const bool date_left = shows_date(b.left);
@@ -1169,6 +1297,10 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
   std::optional<std::string> days = day_count_text(n);
   if (!days && number_text(n)) return Outcome::decline();
+  if (pair.to(kPostgreSQL | kDuckDB)) {
+    if (pair.source == pair.target) return Outcome::decline();
+    return as_target_date(date_left ? b.left : b.right) ? Outcome::keep() : Outcome::decline();
+  }
   Expression date = std::move(date_left ? b.left : b.right);
   if (pair.to(kSQLite)) {
     if (days) return Outcome::done(call("DATE", args_of(std::move(date), str_lit((minus ? "-" : "+") + *days + " days"))));
@@ -1418,15 +1550,17 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
   // others only clamp, as date + INTERVAL does.
   if (pair.to(kDuckDB)) {
-    if (pair.from(kMonthEndAddMonths)) return std::nullopt;
-    return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
+    if (!pair.from(kMonthEndAddMonths)) return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
+    // That transform compares the value with its month's last day, a date: a timestamp with a
+    // time of day takes the form below.
+    if (!shows_timestamp(x)) return std::nullopt;
   }
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
   if (pair.to(kMySQL) && pair.from(kMysqlPair)) return std::nullopt;
   if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
   // Spark's and Databricks' ADD_MONTHS only clamps: a month-end source's last day is kept by hand.
   if (pair.to(kSparkPair) && !pair.from(kMonthEndAddMonths)) return std::nullopt;
-  if (!pair.to(kPostgreSQL | kSQLite | kMySQL | kSparkPair)) return std::nullopt;
+  if (!pair.to(kPostgreSQL | kSQLite | kMySQL | kSparkPair | kDuckDB)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kSparkPair)) return call("ADD_MONTHS", args_of(std::move(date), std::move(amount)));
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
@@ -1496,6 +1630,10 @@ bool shows_timestamp(const Expression& e) {
 }  // namespace
 
 bool shows_date_or_time(const Expression& e) { return shows_date(e) || shows_timestamp(e); }
+
+namespace {
+bool shows_date_or_time_at(const Expression& e, int depth) { return shows_date_at(e, depth) || shows_timestamp(e); }
+}  // namespace
 
 Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, const Pair& pair) {
   if (!months_between_by_fields_target(pair)) return Outcome::decline();
@@ -1568,6 +1706,8 @@ Expression oracle_whole_seconds(Expression x, const Pair& pair) {
     c->this_ = str_lit(whole(string_text(c->this_)->view()));
     return x;
   }
+  // A NULL has no fraction to cut, and the cut would hide it from the forms that repeat it.
+  if (const Cast* c = at->get_if<Kind::Cast>(); at->is(Kind::Null) || (c && c->this_.is(Kind::Null))) return x;
   if (pair.to(kMysqlFamily))
     return cast_node(call("DATE_FORMAT", args_of(std::move(x), str_lit("%Y-%m-%d %H:%i:%s"))), DataType(DT::Custom{"DATETIME"}));
   if (pair.to(kSQLite)) return call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%S"), sqlite_time_text(std::move(x))));

@@ -402,6 +402,77 @@ Outcome second_part(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(*form));
 }
 
+// The millisecond and microsecond parts count within the second in some dialects (MySQL's
+// MICROSECOND, T-SQL's DATEPART, BigQuery's EXTRACT: 999 at 23:59:59.999) and within the minute in
+// others, seconds included (PostgreSQL's with the fraction of a millisecond: 59999.999; DuckDB's
+// whole: 59999). Each engine target gets the source's count in its own calls; {0} is the value.
+// SQLite keeps milliseconds only: it has no microsecond form.
+enum class SubsecondCount : std::uint8_t { InSecond, InMinute, InMinuteWithFraction };
+struct SubsecondReading {
+  DialectSet sources;
+  SubsecondCount count;
+};
+constexpr SubsecondReading kSubsecondReadings[] = {
+    {kMysqlFamily | kTsqlFamily | DialectSet::of(D::TiDB, D::BigQuery), SubsecondCount::InSecond},
+    {DialectSet::of(D::PostgreSQL, D::CockroachDB), SubsecondCount::InMinuteWithFraction},
+    {kDuckDB, SubsecondCount::InMinute},
+};
+struct SubsecondForm {
+  DialectSet targets;
+  bool micro;
+  SubsecondCount count;
+  std::string_view text;
+};
+constexpr DialectSet kMysqlParts = kMysqlFamily | DialectSet::of(D::TiDB);
+constexpr SubsecondForm kSubsecondForms[] = {
+    {kPostgreSQL, false, SubsecondCount::InSecond, "(CAST(FLOOR(EXTRACT(MICROSECONDS FROM {0}) / 1000) AS INT) % 1000)"},
+    {kPostgreSQL, true, SubsecondCount::InSecond, "(CAST(EXTRACT(MICROSECONDS FROM {0}) AS INT) % 1000000)"},
+    {kPostgreSQL, false, SubsecondCount::InMinute, "CAST(FLOOR(EXTRACT(MICROSECONDS FROM {0}) / 1000) AS INT)"},
+    {kPostgreSQL, true, SubsecondCount::InMinute, "CAST(EXTRACT(MICROSECONDS FROM {0}) AS INT)"},
+    {kDuckDB, false, SubsecondCount::InSecond, "(EXTRACT(MILLISECOND FROM {0}) % 1000)"},
+    {kDuckDB, true, SubsecondCount::InSecond, "(EXTRACT(MICROSECOND FROM {0}) % 1000000)"},
+    {kDuckDB, false, SubsecondCount::InMinuteWithFraction, "(EXTRACT(MICROSECOND FROM {0}) / 1000)"},
+    {kDuckDB, true, SubsecondCount::InMinuteWithFraction, "EXTRACT(MICROSECOND FROM {0})"},
+    {kMysqlParts, false, SubsecondCount::InSecond, "FLOOR(MICROSECOND({0}) / 1000)"},
+    {kMysqlParts, true, SubsecondCount::InSecond, "MICROSECOND({0})"},
+    {kMysqlParts, false, SubsecondCount::InMinute, "(SECOND({0}) * 1000 + FLOOR(MICROSECOND({0}) / 1000))"},
+    {kMysqlParts, true, SubsecondCount::InMinute, "(SECOND({0}) * 1000000 + MICROSECOND({0}))"},
+    {kMysqlParts, false, SubsecondCount::InMinuteWithFraction, "((SECOND({0}) * 1000000 + MICROSECOND({0})) / 1000)"},
+    {kMysqlParts, true, SubsecondCount::InMinuteWithFraction, "(SECOND({0}) * 1000000 + MICROSECOND({0}))"},
+    {kSQLite, false, SubsecondCount::InSecond, "CAST(SUBSTR(STRFTIME('%f', {0}), 4) AS INTEGER)"},
+    {kSQLite, false, SubsecondCount::InMinute,
+     "CAST(SUBSTR(STRFTIME('%f', {0}), 1, 2) || SUBSTR(STRFTIME('%f', {0}), 4) AS INTEGER)"},
+    {kSQLite, false, SubsecondCount::InMinuteWithFraction,
+     "CAST(SUBSTR(STRFTIME('%f', {0}), 1, 2) || SUBSTR(STRFTIME('%f', {0}), 4) AS INTEGER)"},
+};
+// The part words of a millisecond (false) or a microsecond (true).
+std::optional<bool> subsecond_word(std::string_view w) {
+  for (std::string_view ms : {"MILLISECOND", "MILLISECONDS", "MS", "MSEC", "MSECS", "MSECOND", "MSECONDS", "MILLISECON"})
+    if (iequals(w, ms)) return false;
+  for (std::string_view us : {"MICROSECOND", "MICROSECONDS", "MCS", "US", "USEC", "USECS", "USECOND", "USECONDS"})
+    if (iequals(w, us)) return true;
+  return std::nullopt;
+}
+Outcome subsecond_part(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  std::optional<bool> micro;
+  if (x.field.is<DateTimeField::Millisecond>()) micro = false;
+  else if (x.field.is<DateTimeField::Microsecond>()) micro = true;
+  else if (const auto* c = x.field.get_if<DateTimeField::Custom>()) micro = subsecond_word(c->_0);
+  if (!micro) return Outcome::decline();
+  std::optional<Expression> form = subsecond_part_form(*micro ? "MICROSECOND" : "MILLISECOND", x.this_, pair);
+  if (!form) return Outcome::decline();
+  return Outcome::done(std::move(*form));
+}
+// MySQL's MICROSECOND(x) and DuckDB's MICROSECOND(x) and MILLISECOND(x): the part of that name.
+Outcome subsecond_call(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kMysqlParts | kDuckDB)) return Outcome::decline();
+  std::optional<Expression> form = subsecond_part_form(fn_of(node).name, arg(node, 0), pair);
+  if (!form) return Outcome::decline();
+  return Outcome::done(std::move(*form));
+}
+constexpr std::array kSubsecondCall{&subsecond_call};
+
 // The ISO week (weeks from Monday, week 1 holding the year's first Thursday) and the ISO year (the
 // year of the week's Thursday) under each dialect's part name, and the engine targets' forms of
 // them; {0} is the value. SQLite counts them from the week's Thursday.
@@ -447,7 +518,7 @@ Outcome iso_part_call(Expression& node, const Pair& pair) {
 constexpr std::array kIsoPartCall{&iso_part_call};
 
 constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
-                              &iso_week_for_sqlite, &sunday_week_part, &second_part, &iso_part};
+                              &iso_week_for_sqlite, &sunday_week_part, &second_part, &subsecond_part, &iso_part};
 
 // DuckDB's, Trino's and Snowflake's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
 Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
@@ -555,6 +626,8 @@ constexpr std::array kRows{
     NameArm{"WEEKISO", kIsoPartCall},
     NameArm{"YEAROFWEEKISO", kIsoPartCall},
     NameArm{"ISOYEAR", kIsoPartCall},
+    NameArm{"MICROSECOND", kSubsecondCall},
+    NameArm{"MILLISECOND", kSubsecondCall},
 };
 
 }  // namespace
@@ -571,6 +644,11 @@ bool extracts(const Expression& node) {
   const ExtractFunc* e = node.get_if<Kind::Extract>();
   return e && e->field.is<Field>();
 }
+bool extracts_a_subsecond(const Expression& node) {
+  const ExtractFunc* e = node.get_if<Kind::Extract>();
+  return e && (e->field.is<DateTimeField::Millisecond>() || e->field.is<DateTimeField::Microsecond>() ||
+               e->field.is<DateTimeField::Custom>());
+}
 // weekday_by_target also sits in the day-of-the-week calls' arms, which it reads whatever they hold.
 bool may_number_weekdays(const Expression& node) {
   const ExtractFunc* e = node.get_if<Kind::Extract>();
@@ -584,6 +662,7 @@ constexpr std::array kScreens{
     RuleScreen{&iso_week_for_sqlite, &extracts<DateTimeField::Week>},
     RuleScreen{&sunday_week_part, &extracts<DateTimeField::Week>},
     RuleScreen{&second_part, &extracts<DateTimeField::Second>},
+    RuleScreen{&subsecond_part, &extracts_a_subsecond},
     RuleScreen{&iso_part, &extracts<DateTimeField::Custom>},
 };
 }  // namespace
@@ -611,6 +690,23 @@ std::optional<Expression> second_part_form(Expression& x, const Pair& pair) {
   const bool fraction = pair.from(kFractionalSecondParts);
   for (const SecondPartForm& f : kSecondPartForms) {
     if (!pair.to(f.targets) || f.fraction != fraction) continue;
+    TargetForm form;
+    form.text = std::string(f.text);
+    form.args.push_back(std::move(x));
+    return Expression::make<Kind::TargetForm>(std::move(form));
+  }
+  return std::nullopt;
+}
+
+std::optional<Expression> subsecond_part_form(std::string_view part_name, Expression& x, const Pair& pair) {
+  const std::optional<bool> micro = subsecond_word(part_name);
+  if (!micro || pair.source == pair.target) return std::nullopt;
+  const SubsecondReading* reading = nullptr;
+  for (const SubsecondReading& r : kSubsecondReadings)
+    if (pair.from(r.sources)) reading = &r;
+  if (!reading) return std::nullopt;
+  for (const SubsecondForm& f : kSubsecondForms) {
+    if (!pair.to(f.targets) || f.micro != *micro || f.count != reading->count) continue;
     TargetForm form;
     form.text = std::string(f.text);
     form.args.push_back(std::move(x));

@@ -3247,8 +3247,8 @@ constexpr std::array kLater{
 // interval or a number of days and of a division, as data: most scripts hold intervals, added to
 // dates, and divisions.
 constexpr std::array kKindRuleGates{
-    RuleGate{&date_minus_date_literal, kDayCountDateMinusSources, kMySQL | kSQLite},
-    RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kMySQL | kSQLite},
+    RuleGate{&date_minus_date_literal, kDayCountDateMinusSources, kDaySumTargets},
+    RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kDaySumTargets},
     RuleGate{&timestamp_plus_days, kTimestampDaySumSources, ~kTimestampDaySumSources},
     RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},

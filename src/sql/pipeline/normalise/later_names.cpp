@@ -748,6 +748,8 @@ Outcome datepart(Expression& node, const Pair& pair) {
   if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
   if (iequals(part_word(arg(node, 0)), "SECOND"))
     if (std::optional<Expression> second = second_part_form(arg(node, 1), pair)) return Outcome::done(std::move(*second));
+  if (std::optional<Expression> sub = subsecond_part_form(part_word(arg(node, 0)), arg(node, 1), pair))
+    return Outcome::done(std::move(*sub));
   if (const std::string w = upper(part_word(arg(node, 0))); w == "WEEK" || w == "WK" || w == "WW")
     if (std::optional<Expression> week = sunday_week(arg(node, 1), pair)) return Outcome::done(std::move(*week));
   if (pair.to(kSparkPair)) {

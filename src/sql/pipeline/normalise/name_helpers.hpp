@@ -107,7 +107,12 @@ extern const std::span<const Rule> kDateOperatorRules;
 // as years.
 inline constexpr DialectSet kDayCountDateMinusSources =
     DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::DuckDB, DialectType::Snowflake,
-                   DialectType::Oracle, DialectType::Teradata, DialectType::Exasol, DialectType::CockroachDB);
+                   DialectType::Oracle, DialectType::Teradata, DialectType::Exasol, DialectType::CockroachDB,
+                   DialectType::ClickHouse);
+// Targets where such a sum needs writing: MySQL's and SQLite's own sum is no day step, and some
+// date calls' forms on PostgreSQL and DuckDB are timestamps, to which a number does not add.
+inline constexpr DialectSet kDaySumTargets = DialectSet::of(DialectType::MySQL, DialectType::SQLite,
+                                                            DialectType::PostgreSQL, DialectType::DuckDB);
 // Sources whose TRUNC of a date or timestamp alone gives its day.
 inline constexpr DialectSet kTruncToDaySources =
     DialectSet::of(DialectType::Oracle, DialectType::Redshift, DialectType::Exasol, DialectType::Teradata);
@@ -126,6 +131,10 @@ std::optional<Expression> iso_part_form(std::string_view part_name, Expression& 
 // keeps one and whole where it does not; nothing where the target's own part reads as the
 // source's. `x` is taken only when the form is written.
 std::optional<Expression> second_part_form(Expression& x, const Pair& pair);
+// The millisecond or microsecond part (under one of its part names) of x as the source counts it,
+// within the second or the minute, in the target's form; nothing for another part, a source whose
+// count is not known here or a target without a form. `x` is taken only when the form is written.
+std::optional<Expression> subsecond_part_form(std::string_view part_name, Expression& x, const Pair& pair);
 Outcome date_minus_date_literal(Expression& node, const Pair& pair);
 Outcome date_literal_plus_days(Expression& node, const Pair& pair);
 // Sources where a timestamp plus or less a number moves it by that many days, a fraction of a day
