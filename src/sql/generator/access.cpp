@@ -12,7 +12,10 @@ bool generator::is_arrow_extraction(const Expression& e, bool scalar_too) {
   return j && j->arrow_syntax;
 }
 
+// A target without arrays reads brackets otherwise (SQLite's [a] is a name) or not at all: a
+// subscript or slice left for it by the rules is refused.
 GenStatus Generator::visit_Subscript(const Subscript& s) {
+  if (!facts_->array_values) return refuse("an array subscript");
   if (generator::is_arrow_extraction(s.this_, false)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {
@@ -25,6 +28,7 @@ GenStatus Generator::visit_Subscript(const Subscript& s) {
 }
 
 GenStatus Generator::visit_ArraySlice(const ArraySlice& s) {
+  if (!facts_->array_values) return refuse("an array slice");
   if (generator::is_arrow_extraction(s.this_, true)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {

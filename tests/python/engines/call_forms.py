@@ -310,7 +310,8 @@ SEMANTICS = {
         "mysql": [("HEX(255)", "FF"), ("HEX('abc')", "616263"), ("LOWER(HEX('abc'))", "616263")],
         "spark": [("hex(255)", "FF")],
         "duckdb": [("hex(255)", "FF"), ("md5('abc')", "900150983cd24fb0d6963f7d28e17f72")],
-        "sqlite": [("hex('abc')", "616263")],
+        "sqlite": [("hex('abc')", "616263"), ("hex(255)", "323535"), ("hex(1.5)", "312E35"), ("hex(NULL)", ""),
+                   ("hex(-1)", "2D31")],
     }),
     "TRIM of a set of characters or of one text": (("trim_removes=AnyOfThem", "trim_removes=TheWhole"), {
         **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axb")] for d in (
@@ -403,6 +404,9 @@ SEMANTICS = {
     }),
     "MID, SUBSTRING by another name": ((), {
         "mysql": [("MID('warehouse', 2, 3)", "are"), ("MID('abc', -2, 1)", "b"), ("MID('abc', 0, 1)", "")],
+    }),
+    "PostgreSQL's bit strings": ((), {
+        "postgres": [("CAST(x'1F' AS INT)", 31), ("CAST(x'FFFFFFFF' AS INT)", -1), ("CAST(x'FF' AS BIGINT)", 255)],
     }),
     "a search from a start below one": ((), {
         "mysql": [("LOCATE('b', 'abc', 0)", 0), ("LOCATE('b', 'abc', -1)", 0), ("LOCATE('b', NULL, 0)", None),

@@ -337,6 +337,15 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     return lower ? text_case<Kind::Lower>(std::move(e)) : text_case<Kind::Upper>(std::move(e));
   };
   if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
+  // SQLite's HEX of a number is the hex of its text, and of NULL ''.
+  if (pair.from(kSQLite) && !pair.to(kSQLite)) {
+    if (const CompactText* n = number_text(arg(node, 0)))
+      fn_of(node).args[0] = str_lit(std::string(n->view()));
+    else if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)))
+      fn_of(node).args[0] = str_lit(std::to_string(*v));
+    else if (arg(node, 0).is(Kind::Null))
+      fn_of(node).args[0] = str_lit("");
+  }
   // PostgreSQL writes a negative integer in its 32 bits' two's complement, the others in 64.
   if (pair.from(kPostgreSQL) && !pair.to(kPostgreSQL))
     if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)); v && *v < 0 && *v >= -2147483648LL)
