@@ -408,9 +408,10 @@ SEMANTICS = {
     "PostgreSQL's bit strings": ((), {
         "postgres": [("CAST(x'1F' AS INT)", 31), ("CAST(x'FFFFFFFF' AS INT)", -1), ("CAST(x'FF' AS BIGINT)", 255)],
     }),
-    "a search from a start below one": ((), {
+    "a search from a start below one or past the end": ((), {
         "mysql": [("LOCATE('b', 'abc', 0)", 0), ("LOCATE('b', 'abc', -1)", 0), ("LOCATE('b', NULL, 0)", None),
-                  ("LOCATE('b', 'abcb', 3)", 4)],
+                  ("LOCATE('b', 'abcb', 3)", 4), ("LOCATE('', 'abc', 10)", 0), ("LOCATE('', 'abc', 4)", 0),
+                  ("LOCATE('', 'abc', 3)", 3), ("LOCATE('', 'abc', 2)", 2)],
         "tsql": [("CHARINDEX('b', 'abc', 0)", 2), ("CHARINDEX('b', 'abc', -3)", 2), ("CHARINDEX('b', 'abcb', 3)", 4)],
     }),
     "T-SQL's + between texts": ((), {

@@ -1431,6 +1431,7 @@ Outcome substring_by_pattern(Expression& node, const Pair& pair) {
 }
 
 Outcome position_with_start(Expression& node, const Pair& pair);
+Outcome below_one_found_nowhere(StrPosition& sp);
 
 Outcome position_start_below_one(Expression& node, const Pair& pair) {
   StrPosition& sp = node.get<Kind::StrPosition>();
@@ -1444,6 +1445,30 @@ Outcome position_start_below_one(Expression& node, const Pair& pair) {
     return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
   }
   if (!nothing) return Outcome::decline();
+  return below_one_found_nowhere(sp);
+}
+
+// MySQL's search from past the text's last character finds nothing, even an empty needle, which
+// the other targets' forms find at the start.
+Outcome position_start_past_end(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  std::int64_t start = 0;
+  if (sp.position)
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(*sp.position)) start = *v;
+  const CompactText* needle = sp.substr ? string_text(*sp.substr) : nullptr;
+  if (start < 1 || !sp.substr || (needle && !needle->view().empty()) ||
+      !pair.from(kSearchStartBelowOneNothing) || pair.to(kSearchStartBelowOneNothing) ||
+      !(sp.this_.is(Kind::Column) || sp.this_.is(Kind::Literal)))
+    return Outcome::decline();
+  Expression past = binary<Kind::Gt>(int_lit(start), char_length_of(sp.this_));
+  Expression search = node.clone();
+  Outcome searched = position_with_start(search, pair);
+  Result<Expression> found = searched.declined() ? Result<Expression>(std::move(search)) : std::move(searched).take(search);
+  if (!found) return Outcome::done(std::move(found));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(past), int_lit(0)), std::move(*found)));
+}
+
+Outcome below_one_found_nowhere(StrPosition& sp) {
   // Still NULL for a NULL text or needle.
   Expression unknown = binary<Kind::Or>(is_null_node(std::move(sp.this_)), is_null_node(std::move(*sp.substr)));
   return Outcome::done(case_node(std::nullopt, when_of(std::move(unknown), null_node()), int_lit(0)));
@@ -2753,7 +2778,8 @@ constexpr std::array kJsonExtractRules{
     &json_extract_scalar_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
-constexpr std::array kStrPositionRules{&position_start_below_one, &position_from_end, &position_with_start};
+constexpr std::array kStrPositionRules{&position_start_below_one, &position_start_past_end, &position_from_end,
+                                        &position_with_start};
 constexpr std::array kSubstringRules{&substring_by_pattern, &substring_negative_count, &substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
