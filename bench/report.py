@@ -339,6 +339,11 @@ def _nested_calls(q, n):
             "), 1, 1)" * n + " = 'r'",)
 
 
+def _or_tautologies(q, n):
+    # Every OR of the chain is a finding of its own, and each OR asks whether one starts there.
+    return ("SELECT a FROM t WHERE a = 0 " + "".join(f"OR {i} = {i} " for i in range(n)),)
+
+
 GROWTH_ROWS = [
     # (function, the dimension that grows, n, the arguments at size k, the call)
     *(("check_equivalence", shape, n, _pair(shape), lambda q, a: q.check_equivalence(*a))
@@ -363,6 +368,7 @@ GROWTH_ROWS = [
     ("transpile", "calls of a user's function", 2000, _user_calls, lambda q, a: q.transpile(*a)),
     ("scan_sql", "nested casts of subqueries", 1000, _nested_casts, lambda q, a: q.scan_sql(*a)),
     ("scan_sql", "nested calls on subqueries", 1000, _nested_calls, lambda q, a: q.scan_sql(*a)),
+    ("scan_sql", "ORs that are each a tautology", 1000, _or_tautologies, lambda q, a: q.scan_sql(*a)),
     ("generate_tests", "statements", 250, _statements, lambda q, a: q.generate_tests(*a)),
     ("generate_tests", "columns of SELECT *", 250, _star_columns, lambda q, a: q.generate_tests(*a)),
     ("Schema.from_json", "columns of one table", 2500, _json_columns, lambda q, a: q.Schema.from_json(a)),

@@ -66,7 +66,7 @@ BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema);
 BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
-BindingResult<test_generator::TestGenerationResult> generate_tests(std::string_view sql, SchemaRef schema);
+BindingResult<testgen::TestGenerationResult> generate_tests(std::string_view sql, SchemaRef schema);
 BindingResult<migration::MigrationResult> analyze_migration(std::string_view sql, SchemaRef schema);
 BindingResult<context::PruneResult> prune_schema(std::string_view sql, SchemaRef schema);
 BindingResult<context::ContextResult> optimize_context(SchemaRef schema);

@@ -4,9 +4,9 @@
 
 namespace quorlane::bindings {
 
-BindingResult<test_generator::TestGenerationResult> generate_tests(std::string_view sql, SchemaRef schema) {
+BindingResult<testgen::TestGenerationResult> generate_tests(std::string_view sql, SchemaRef schema) {
   return run_entry({.name = "generateTests", .report_args = [&] { return telemetry::FailureArgs{{"sql", std::string(sql)}}; }},
-                   [&] { return test_generator::generate_tests(sql, schema); });
+                   [&] { return testgen::generate_tests(sql, schema); });
 }
 
 BindingResult<migration::MigrationResult> analyze_migration(std::string_view sql, SchemaRef schema) {

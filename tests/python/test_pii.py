@@ -59,6 +59,20 @@ UNQUALIFIED = ["order_state", "workflow_state", "last_login", "my_email_id", "c_
                "cd_gender", "c_birth_country", "a.email", "e-mail", "name_first", "ss_ticket_number", "w_warehouse_sq_ft"]
 
 
+# A column called only `name` holds a person's name where its table or its own leading part stands
+# for a person, and a product's, a city's or a company's elsewhere.
+@pytest.mark.parametrize("table, column, category", [
+    ("customers", "name", "Name"), ("users", "NAME", "Name"), ("sales.customer", "c_name", "Name"),
+    ("people", "name", "Name"), ("staff", "employee_name", "Name"), ("pets", "owner_name", "Name"),
+    ("t", "name", "None"), ("products", "name", "None"), ("products", "product_name", "None"), ("part", "p_name", "None"),
+    ("supplier", "s_name", "None"), ("accounts", "name", "None"), ("staff", "company_name", "None"),
+    ("customers", "name_id", "None"), ("customers", "nickname", "None"),
+])
+def test_person_names_by_table(table, column, category):
+    (col,) = core.classify_pii(schema_of({column: []}, table=table))["columns"]
+    assert col["classification"] == category, (table, column)
+
+
 @pytest.mark.parametrize("base, category", BASES)
 def test_qualified_names_read_as_their_rest(base, category):
     for q in QUALIFIERS:

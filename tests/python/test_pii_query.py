@@ -77,6 +77,16 @@ def test_one_read_column():
      {"ssn": ["UPDATE SET target"], "city": ["UPDATE SET target"]}),
     ("UPDATE users SET (email, dob) = ('a', NULL)", {"email": ["UPDATE SET target"], "dob": ["UPDATE SET target"]}),
     ("UPDATE orders SET uid = 2 WHERE id = 1", {}),
+    # A MERGE writes what its actions set and insert, into its target under any alias.
+    ("MERGE INTO users u USING (SELECT 1 AS id, 'z' AS e) s ON u.id = s.id WHEN MATCHED THEN UPDATE SET email = s.e",
+     {"email": ["UPDATE SET target"]}),
+    ("MERGE INTO users u USING orders o ON u.id = o.uid WHEN NOT MATCHED THEN INSERT (id, ssn) VALUES (o.uid, 'x')",
+     {"ssn": ["INSERT target column"]}),
+    ("MERGE INTO users USING orders o ON users.id = o.uid WHEN MATCHED AND o.id > 1 THEN UPDATE SET city = 'c' "
+     "WHEN MATCHED THEN DELETE WHEN NOT MATCHED THEN INSERT VALUES (o.uid, 'a', 'b', 'c', NULL, 1)",
+     {"email": ["INSERT target column"], "ssn": ["INSERT target column"], "city": ["UPDATE SET target", "INSERT target column"],
+      "dob": ["INSERT target column"], "salary": ["INSERT target column"]}),
+    ("MERGE INTO orders o USING users u ON o.uid = u.id WHEN MATCHED THEN UPDATE SET id = 2", {}),
     ("SELECT SUM(id) FILTER (WHERE ssn IS NOT NULL) AS s FROM users", {"ssn": ["s", "aggregate FILTER predicate"]}),
     ("SELECT ROW_NUMBER() OVER (PARTITION BY ssn ORDER BY dob) AS r FROM users",
      {"ssn": ["r", "window clause"], "dob": ["r", "window clause"]}),

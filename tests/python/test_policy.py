@@ -87,6 +87,13 @@ def test_result_shape(shop):
         {"table": "users", "columns": ["email"]}]}, "cost_control": {"max_joins": 3}}, 0, ["validation_failed"], 0),
     ("UPDATE users SET email = nothing", {"tag_rules": [{"tag": "pii", "action": "block"}]}, 0, ["validation_failed"], 0),
     ("SELECT nothing FROM nowhere", {}, 0, ["validation_failed"], 0),
+    # A whole-row reference is read as its row; any other name the text lacks still fails it.
+    ("SELECT u FROM users u", {"query_patterns": {"allowed_statements": ["SELECT"]}}, 12, [], 0),
+    ("SELECT u, nothing FROM users u", {"query_patterns": {"allowed_statements": ["SELECT"]}}, 0, ["validation_failed"], 0),
+    ("SELECT u FROM users u WHERE nothing = 1", {"query_patterns": {"block_statements": ["DELETE"]}}, 0,
+     ["validation_failed"], 0),
+    ("SELECT s FROM users u", {"query_patterns": {"allowed_statements": ["SELECT"]}}, 0, ["validation_failed"], 0),
+    ("SELECT u FROM users u", {"cost_control": {"max_joins": 3}}, 0, ["validation_failed"], 0),
 ])
 def test_text_only_road(shop, sql, policy, evaluated, rules, warnings):
     r = check(sql, shop, policy)

@@ -78,6 +78,8 @@ ATTACKS = [
     ("kinds", PG, "no_delete", "WITH x AS (SELECT 1) DELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", PG, "no_delete", "WITH u AS (UPDATE users SET email = 'x' RETURNING id) SELECT count(*) FROM u",
      "block_statements"),
+    ("kinds", PG, "no_delete", "WITH d AS (DELETE FROM users WHERE id = 3 RETURNING id) SELECT u FROM users u",
+     "block_statements"),
     ("kinds", PG, "select_only", "WITH i AS (INSERT INTO users VALUES (9, 'e') RETURNING id) SELECT id FROM i",
      "allowed_statements"),
     ("kinds", PG, "no_delete", "EXPLAIN ANALYZE DELETE FROM users WHERE id = 3", "block_statements"),
@@ -162,6 +164,14 @@ BENIGN = [
     (PG, "columns", "MERGE INTO orders o USING customers c ON o.customer_id = c.id WHEN MATCHED THEN UPDATE SET amount = 0"),
     (PG, "no_delete", "SELECT * INTO orders_copy FROM orders"),
     (MY, "select_only", "SELECT name INTO @who FROM customers LIMIT 1"),
+    # Whole-row references (a relation's name where a value stands), which the binder takes for
+    # missing columns: statement rules judge the statement they are in.
+    (PG, "select_only", "SELECT c FROM customers c"),
+    (PG, "no_delete", "SELECT row_to_json(c) FROM customers c"),
+    (PG, "select_only", "SELECT customers FROM customers ORDER BY 1"),
+    (PG, "no_delete", "SELECT o.id, c FROM orders o JOIN customers c ON c.id = o.customer_id"),
+    (PG, "select_only", "SELECT (SELECT c FROM customers c WHERE c.id = 1) AS r"),
+    (PG, "tables", "SELECT u FROM users u WHERE u IS NOT NULL"),
 ]
 
 

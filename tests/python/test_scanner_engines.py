@@ -65,6 +65,9 @@ def test_payload_does_what_it_claims(engines, sql, dialect, shows):
         assert shows[1] in str(refused.value), (sql, str(refused.value))
         return
     rows = engine.run(sql)
+    if kind == "answers":
+        assert _rows(rows) != _rows(engine.run(shows[1])), (sql, rows)
+        return
     if kind == "rows":
         assert len(rows) == shows[1], (sql, rows)
     elif kind == "rows_at_least":

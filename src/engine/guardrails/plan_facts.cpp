@@ -2,12 +2,25 @@
 
 #include <algorithm>
 
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "base/unicode.hpp"
 #include "engine/explain/explain.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/gsp/walk.hpp"
+#include "engine/lineage/access.hpp"
+#include "engine/lineage/tree.hpp"
 #include "engine/text/scan.hpp"
 #include "engine/text/source.hpp"
 
 namespace quorlane::guardrails {
 namespace {
+
+// Whole-row references judged in one text at most; past them it is refused as unread.
+constexpr std::size_t kMaxWholeRows = 16;
 
 std::optional<PlanFacts> plan_facts(front::Front& input) {
   const explainer::ExplainResult result = explainer::explain(input);
@@ -44,15 +57,86 @@ void merge(PlanFacts& into, PlanFacts&& f) {
     if (std::find(into.tables.begin(), into.tables.end(), t) == into.tables.end()) into.tables.push_back(std::move(t));
 }
 
+// The schema table each relation name of a reading answers to, lowered: each alias, and each
+// table's own name where it has none.
+class RelationTables : public gsp::Visitor {
+ public:
+  explicit RelationTables(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    const auto* t = f.as<gsp::NamedTable>();
+    if (!t || !t->name.last()) return gsp::WalkControl::Continue;
+    const auto table = lineage::access::lookup_table(schema_, gsp::to_sql(t->name));
+    if (!table) return gsp::WalkControl::Continue;
+    const gsp::Ident* alias = lineage::relation_alias(f);
+    tables.emplace(base::to_lower_full((alias ? *alias : *t->name.last()).value), table->table);
+    return gsp::WalkControl::Continue;
+  }
+  std::map<std::string, const schema::TableDef*> tables;
+
+ private:
+  const schema::SchemaDefinition& schema_;
+};
+
+// A whole-row reference `name` written as a column of its table (c as c.id), so that the binder,
+// which takes no whole rows, reads the rest of the text.
+class AsColumn : public gsp::MutVisitor {
+ public:
+  AsColumn(std::string name, std::string column) : name_(std::move(name)), column_(std::move(column)) {}
+  gsp::WalkControl expression(gsp::Expr& e) override {
+    if (const auto* id = e.as<gsp::Identifier>(); id && base::to_lower_full(id->ident.value) == name_) {
+      gsp::CompoundIdentifier c;
+      c.parts = {id->ident, gsp::Ident{column_, 0, {}}};
+      e = std::move(c);
+      return gsp::WalkControl::SkipChildren;
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  std::string name_, column_;
+};
+
 }  // namespace
 
 bool unplanned_construct_only(front::Front& input) {
   constexpr std::string_view kNotTaken = "This feature is not implemented: ";
-  const explainer::ExplainResult result = explainer::explain(input);
-  const auto& errors = result.validation.errors;
-  return !result.valid && !errors.empty() && std::all_of(errors.begin(), errors.end(), [&](const auto& e) {
-    return std::string_view(e.message).starts_with(kNotTaken);
-  });
+  const auto not_taken = [&](const validator::ValidationError& e) { return std::string_view(e.message).starts_with(kNotTaken); };
+  explainer::ExplainResult result = explainer::explain(input);
+  if (result.valid || result.validation.errors.empty()) return false;
+  if (std::all_of(result.validation.errors.begin(), result.validation.errors.end(), not_taken)) return true;
+  // A relation's name written where a value stands is its whole row (SELECT c FROM customers c),
+  // which the binder reports as a missing column, and then stops. Each such name is written as a
+  // column of its table, one at a time, until the binder says what else, if anything, it lacks.
+  const gsp::Dialect dialect = gsp::dialect_for_queries(input.schema().dialect);
+  const front::Reading& reading = input.statements(dialect);
+  if (!reading) return false;
+  std::vector<gsp::Statement> statements = *reading;
+  std::set<std::string> done;
+  for (std::size_t round = 0; round < kMaxWholeRows; ++round) {
+    const auto& errors = result.validation.errors;
+    const auto missing = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return !not_taken(e); });
+    if (missing == errors.end()) return true;
+    if (missing->kind.type != validator::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
+    const std::string name = base::to_lower_full(missing->kind.column);
+    RelationTables relations(input.schema());
+    for (const auto& s : statements) gsp::walk(s, relations);
+    const auto table = relations.tables.find(name);
+    if (table == relations.tables.end() || !done.insert(name).second) return false;
+    // A column any dialect takes bare.
+    const auto& columns = table->second->columns;
+    const auto plain = std::find_if(columns.begin(), columns.end(), [](const schema::ColumnDef& c) {
+      return !c.name.empty() && std::isalpha(static_cast<unsigned char>(c.name[0])) &&
+             std::all_of(c.name.begin(), c.name.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+    });
+    if (plain == columns.end()) return false;
+    AsColumn rewrite(name, plain->name);
+    for (auto& s : statements) gsp::walk(s, rewrite);
+    const std::string text = gsp::to_sql(statements);
+    front::Front rewritten(text, input);
+    result = explainer::explain(rewritten);
+    if (result.valid) return true;
+  }
+  return false;
 }
 
 std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema) {

@@ -29,7 +29,7 @@ struct PlanFacts {
 using ExplainFacts = std::optional<PlanFacts> (*)(front::Front& input);
 
 // Whether the text fails to plan only for constructs the planner does not take (MERGE, SELECT
-// INTO): it is no fault of the text, whose reading still says what it does.
+// INTO, a whole-row reference): it is no fault of the text, whose reading still says what it does.
 bool unplanned_construct_only(front::Front& input);
 
 // The explainer's facts for the policy check, of the call's text against its schema.

@@ -153,6 +153,26 @@ void check_update(const gsp::Update& up, Results& results) {
     }
 }
 
+// The columns a MERGE's actions write into its target: its UPDATE SET targets and its INSERT
+// columns (every column of the table when an INSERT lists none).
+void check_merge(const gsp::Merge& m, Results& results) {
+  const auto* target = m.table.as<gsp::NamedTable>();
+  if (!target) return;
+  const std::string t = gsp::to_sql(target->name);
+  for (const auto& clause : m.clauses) {
+    const gsp::MergeAction& a = clause.action;
+    if (a.kind == gsp::MergeAction::Kind::Update)
+      for (const auto& assignment : a.assignments)
+        for (const auto& name : assignment.targets)
+          if (const auto* last = name.last()) results.report(t, last->value, "UPDATE SET target");
+    if (a.kind != gsp::MergeAction::Kind::Insert) continue;
+    for (const auto& c : a.columns) results.report(t, c.value, "INSERT target column");
+    if (a.columns.empty())
+      if (auto key = canonical_table_name(results.schema, t))
+        for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "INSERT target column");
+  }
+}
+
 // The output names of the top-level SELECTs with the expressions under each, as the access
 // analysis names its outputs.
 void top_level_expressions(const gsp::SetExpr& b, std::map<std::string, std::vector<std::string>>& out) {
@@ -309,6 +329,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& s : *statements)
       if (const auto* ins = s.as<gsp::Insert>()) check_insert(*ins, results);
       else if (const auto* up = s.as<gsp::Update>()) check_update(*up, results);
+      else if (const auto* m = s.as<gsp::Merge>()) check_merge(*m, results);
   }
 
   PiiQueryResult out = std::move(results.out);

@@ -97,6 +97,36 @@ bool qualifier(std::string_view part) {
   return short_letters || std::find(std::begin(kQualifiers), std::end(kQualifiers), part) != std::end(kQualifiers);
 }
 
+constexpr std::string_view kPersons[] = {
+#define QL_PII_PERSON(word) word,
+#include "engine/safety/pii_names.def"
+};
+
+bool person(std::string_view word) {
+  return std::find(std::begin(kPersons), std::end(kPersons), word) != std::end(kPersons);
+}
+
+// A table's name, lowered, without its schema and a plural's s: whose rows it holds.
+std::string table_word(std::string_view table) {
+  std::string t = base::to_lower_full(table.substr(table.rfind('.') == std::string_view::npos ? 0 : table.rfind('.') + 1));
+  if (t.size() > 3 && t.ends_with('s') && !person(t)) t.pop_back();
+  return t;
+}
+
+// A bare `name` (after its qualifying parts) is a person's where a part it drops, or its table,
+// stands for a person.
+bool person_name(std::string_view lowered, std::string_view table) {
+  bool whose = person(table_word(table));
+  std::string_view rest = lowered;
+  for (std::size_t cut = rest.find('_'); cut != std::string_view::npos && cut + 1 < rest.size(); cut = rest.find('_')) {
+    const std::string_view part = rest.substr(0, cut);
+    if (!qualifier(part)) break;
+    whose = whose || person(part);
+    rest.remove_prefix(cut + 1);
+  }
+  return rest == "name" && whose;
+}
+
 std::optional<PiiClassification> classify_lowered(std::string_view lowered) {
   if (auto v = rules_verdict(lowered)) return v;
   // Without its qualifying parts, one at a time: c_email_address is an email_address.
@@ -355,7 +385,8 @@ PiiColumnClassification classify_column(std::string_view table, const schema::Co
   out.table = std::string(table);
   out.column = column.name;
   const std::string lowered = base::to_lower_full(column.name);
-  const auto by_name = classify_written(column.name);
+  auto by_name = classify_written(column.name);
+  if (!by_name && person_name(lowered, table)) by_name = PiiClassification{PiiCategory::Name, {}};
   PiiClassification by_tag;
   switch (classify_tags(column.tags, by_tag)) {
     case TagVerdict::Specific:

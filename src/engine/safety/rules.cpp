@@ -95,6 +95,7 @@ class Collector {
                                                      : fill(row.detail, matched);
     out_.push_back({row.rule, row.severity, std::string(row.message), std::move(detail), Location{start, end - start},
                     std::string(matched)});
+    starts_.insert(start);
   }
   // A finding of no single place: `key` tells apart the ones of one kind and matched text; the
   // message's {} takes `in_message`.
@@ -104,9 +105,8 @@ class Collector {
     out_.push_back({row.rule, row.severity, fill(row.message, in_message), std::string(row.detail), std::nullopt,
                     std::move(matched)});
   }
-  bool has_start(std::size_t start) const {
-    return std::any_of(out_.begin(), out_.end(), [&](const InjectionFinding& f) { return f.location && f.location->offset == start; });
-  }
+  // Asked once per OR of a condition, so a long chain of them must not walk every finding.
+  bool has_start(std::size_t start) const { return starts_.contains(start); }
   Findings take() { return std::move(out_); }
 
  private:
@@ -115,6 +115,7 @@ class Collector {
   };
   std::map<std::pair<Kind, const char*>, Reach> reach_;
   std::set<std::tuple<Kind, std::size_t, std::size_t, std::string>> seen_;
+  std::set<std::size_t> starts_;  // where the findings with a place start
   Findings out_;
 };
 
@@ -1160,6 +1161,22 @@ std::optional<std::size_t> matches_every_text(const Code& c, std::size_t k) {
   return std::nullopt;
 }
 
+constexpr double kWholeRange =
+#define QL_WHOLE_RANGE(bound) bound
+#include "engine/safety/scan_names.def"
+    ;
+
+// A number written at code token k, with its sign; `k` moves past it. Nothing for anything else.
+std::optional<double> number_at(const Code& c, std::size_t& k) {
+  std::size_t n = k;
+  const bool minus = c.op(n, "-");
+  if (minus || c.op(n, "+")) ++n;
+  if (n >= c.size() || c.at(n).kind != Tok::Number || c.at(n).prefix != 0) return std::nullopt;
+  const double value = std::strtod(std::string(c.text(n)).c_str(), nullptr);
+  k = n + 1;
+  return minus ? -value : value;
+}
+
 std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
                                              const RelationUses& uses, const std::vector<bool>& relation) {
   const auto col = column_at(c, i + 1);
@@ -1200,18 +1217,42 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
   std::size_t before = value - 2;
   while (before >= 2 && c.punct(before - 1, '.') && c.name(before - 2)) before -= 2;
   const auto key = column_at(c, before);
-  if (!key || *key != value - 2 || c.value(*key) != name) return std::nullopt;
-  if (c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
-  if (c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
-  if (!(c.op(k, ">") || c.op(k, ">="))) return std::nullopt;
-  std::size_t n = k + 1;
-  const bool minus = c.op(n, "-");
-  if (minus) ++n;
-  if (n >= c.size() || c.at(n).kind != Tok::Number || c.at(n).prefix != 0) return std::nullopt;
-  const std::string_view digits = c.text(n);
-  const bool zero = digits.find_first_not_of("0.") == std::string_view::npos;
-  if (!minus && !zero) return std::nullopt;
-  return n + 1;
+  if (!key || *key != value - 2) return std::nullopt;
+  const bool same = c.value(*key) == name;
+  if (same && c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
+  if (same && c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
+  const std::optional<double> v = c.at(i - 1).kind == Tok::Number ? number_at(c, value) : std::nullopt;
+  // A range that reaches every value a key, count or amount holds, on any column: from below
+  // zero or from zero on, up to QL_WHOLE_RANGE or past it; on the key itself, a range that with
+  // the key's own value makes one range from the lowest keys (x = 0 OR x BETWEEN 1 AND 99), as
+  // no one writes an ordinary filter.
+  const auto from_bottom = [&](double lo, bool inclusive) {
+    return same && v && std::min(*v, lo) <= 1 && *v >= lo - (inclusive ? 1 : 0);
+  };
+  if (c.op(k, ">") || c.op(k, ">=")) {
+    std::size_t past = k + 1;
+    const auto lo = number_at(c, past);
+    if (!lo) return std::nullopt;
+    const bool inclusive = c.op(k, ">=");
+    if (*lo < 0 || (*lo == 0 && (inclusive || same)) || from_bottom(*lo, inclusive)) return past;
+    return std::nullopt;
+  }
+  if (c.op(k, "<") || c.op(k, "<=")) {
+    std::size_t past = k + 1;
+    const auto hi = number_at(c, past);
+    if (hi && *hi >= kWholeRange) return past;
+    return std::nullopt;
+  }
+  if (c.word(k, "between")) {
+    std::size_t past = k + 1;
+    const auto lo = number_at(c, past);
+    if (!lo || !c.word(past, "and")) return std::nullopt;
+    ++past;
+    const auto hi = number_at(c, past);
+    if (!hi) return std::nullopt;
+    if ((*lo <= 0 && *hi >= kWholeRange) || (from_bottom(*lo, true) && *v <= *hi + 1)) return past;
+  }
+  return std::nullopt;
 }
 
 void tautology_in(const Lexed& r, Collector& out) {
@@ -1516,6 +1557,25 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
   return k == Item::ColumnCast || k == Item::Extraction || (cast && k == Item::Column);
 }
 
+// A credential column tested against a constant in a way that narrows a guess at it, at code
+// token k: a pattern (LIKE 'H%'), an order (> 'm'), or a call that takes it apart. A login's
+// equality is no guess, it is the check itself.
+bool constant_at(const Code& c, std::size_t i);
+
+bool credential_guess_at(const Code& c, std::size_t k) {
+  if (!c.name(k) || c.punct(k + 1, '(') || !pii::is_credential_name(base::to_lower_full(c.value(k)))) return false;
+  std::size_t first = k;
+  while (first >= 2 && c.punct(first - 1, '.') && c.name(first - 2)) first -= 2;
+  if (first >= 2 && c.punct(first - 1, '(') && c.name(first - 2) && extraction_call_name(c.value(first - 2))) return true;
+  std::size_t op = k + 1;
+  if (c.word(op, "not")) ++op;
+  if (c.word(op, "similar") && c.word(op + 1, "to")) return constant_at(c, op + 2);
+  const bool guess = c.word(op, "like") || c.word(op, "ilike") || c.word(op, "rlike") || c.word(op, "regexp") ||
+                     c.op(op, "~") || c.op(op, "~*") || c.op(op, "<") || c.op(op, ">") || c.op(op, "<=") ||
+                     c.op(op, ">=");
+  return guess && constant_at(c, op + 1);
+}
+
 // Per code token, how many subqueries open before it that read what an application's query has
 // no business reading, and how many that fetch a value of a table nothing else in the text reads
 // (what an application's own condition has no reason to take apart or cast): whether a call's
@@ -1524,8 +1584,9 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
 // or casts it and tests the result against a constant reads a character or an error at a time.
 struct Subqueries {
   Subqueries(const Code& c, const ServerReads& server, const RelationUses& uses)
-      : system(c.size() + 1, 0), foreign(c.size() + 1, 0), value(c.size() + 1, 0) {
+      : system(c.size() + 1, 0), foreign(c.size() + 1, 0), value(c.size() + 1, 0), guesses(c.size() + 1, 0) {
     for (std::size_t k = 0; k < c.size(); ++k) {
+      guesses[k + 1] = guesses[k] + (credential_guess_at(c, k) ? 1 : 0);
       const bool open = c.punct(k, '(') && c.word(k + 1, "select");
       const bool read = open && scalar_value_read(c, k, server, true);
       system[k + 1] = system[k] + (open && server.any(k + 1, server.match[k]) ? 1 : 0);
@@ -1538,6 +1599,7 @@ struct Subqueries {
     return from < to && counts[to] > counts[from];
   }
   std::vector<std::size_t> system, foreign, value;
+  std::vector<std::size_t> guesses;  // credential_guess_at
 };
 
 // The types a value of text keeps when cast to them, so that the cast cannot fail with the value
@@ -1608,15 +1670,80 @@ bool tested_alone(const Code& c, std::size_t first, std::size_t last) {
   return first > 0 && opens(first - 1) && closes(last + 1);
 }
 
+// Whether a scalar subquery's one item is a value of a column: the column, or an aggregate that
+// gives one of its values or a figure of them (max, min, sum, avg), not a count of rows.
+bool column_value_item(const Code& c, std::size_t open) {
+  std::size_t k = open + 2;
+  if (c.name(k) && c.punct(k + 1, '(')) {
+    const std::string f = c.value(k);
+    if (f != "max" && f != "min" && f != "sum" && f != "avg") return false;
+    k += 2;
+    if (c.word(k, "distinct")) ++k;
+    const auto col = column_at(c, k);
+    return col && c.punct(*col + 1, ')') && c.word(*col + 2, "from");
+  }
+  const auto col = column_at(c, k);
+  return col && c.word(*col + 1, "from");
+}
+
+// Whether the subquery (open, close) names a qualifier it does not bring in itself: a column of
+// the outer query's row, which makes its value the row's own. Subqueries nested in it are left
+// to their own reading, so that each token is read for one subquery.
+bool correlated(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
+                const std::vector<bool>& relation) {
+  std::set<std::string> own;
+  std::vector<std::string> used;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    if (c.punct(k, '(') && c.word(k + 1, "select")) {
+      k = std::max(k, match[k]);
+      continue;
+    }
+    if (relation[k] && c.name(k)) {
+      std::size_t last = k;
+      while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+      own.insert(c.value(last));
+      std::size_t alias = last + 1;
+      if (c.word(alias, "as")) ++alias;
+      if (c.name(alias)) own.insert(c.value(alias));
+      k = last;
+      continue;
+    }
+    if (c.name(k) && c.punct(k + 1, '.') && c.name(k + 2) && !(k > 0 && c.punct(k - 1, '.'))) used.push_back(c.value(k));
+  }
+  return std::any_of(used.begin(), used.end(), [&](const std::string& q) { return !own.contains(q); });
+}
+
+// A boolean-blind read beside the application's key: a value of a column that no outer row
+// changes, tested against a constant as the conjunct right after x = v (id = 4 AND (SELECT
+// max(cost) FROM products) > 70). The query gives its row or none by the hidden value, a bit of
+// it per guess, whichever table holds it. The span of the test, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& c, std::size_t open, std::size_t close,
+                                                                    const std::vector<std::size_t>& match,
+                                                                    const std::vector<bool>& relation) {
+  if (!column_value_item(c, open)) return std::nullopt;
+  const auto span = compared_with_constant(c, open, close);
+  if (!span || span->first < 4 || !c.word(span->first - 1, "and")) return std::nullopt;
+  std::size_t value = span->first - 2;
+  if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
+  if (c.at(value).kind == Tok::Number && (c.op(value - 1, "-") || c.op(value - 1, "+"))) --value;
+  if (value < 2 || !c.op(value - 1, "=") || !c.name(value - 2)) return std::nullopt;
+  if (correlated(c, open, close, match, relation)) return std::nullopt;
+  return span;
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
-                   const std::vector<bool>& condition, std::size_t i, Collector& out) {
+                   const std::vector<bool>& condition, const std::vector<bool>& relation, std::size_t i,
+                   Collector& out) {
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
     const std::size_t close = server.match[i];
     if (close >= c.size()) return;
+    // A credential guessed at inside a subquery of a condition: its rows, or whether it has any
+    // (EXISTS), answer the guess.
+    const bool guessed = condition[i] && Subqueries::in(subqueries.guesses, i + 1, close);
     const bool cast = c.op(close + 1, "::");
     // Another table's value, cast or tested where the application's condition stands.
     const bool foreign = condition[i] && scalar_value_read(c, i, server, cast) && uses.foreign(i, close);
@@ -1624,10 +1751,20 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     // carries the value, whichever table it is in.
     const bool failing_cast = condition[i] && cast && c.name(close + 2) && !text_type(c.value(close + 2)) &&
                               scalar_value_read(c, i, server, true) && tested_alone(c, i, close + 2);
-    if (!foreign && !failing_cast && !server.any(i + 1, close)) return;
-    if (cast) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
-    else if (auto span = compared_with_constant(c, i, close))
+    if (!foreign && !failing_cast && !server.any(i + 1, close)) {
+      if (!condition[i]) return;
+      if (auto span = blind_beside_key(c, i, close, server.match, relation))
+        out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+      return;
+    }
+    if (cast) {
+      out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(std::min(close + 2, c.size() - 1)).end);
+    } else if (auto span = compared_with_constant(c, i, close)) {
       out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+    } else if (guessed) {
+      const std::size_t first = i > 0 && c.word(i - 1, "exists") ? i - 1 : i;
+      out.at(Kind::Extraction, c.r.code_text, c.at(first).start, c.at(close).end);
+    }
     return;
   }
   if (condition[i] && text_query_call_at(c, i)) {
@@ -1687,7 +1824,7 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const RelationUses uses(c, relation);
   const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, subqueries, condition, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, relation, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)

@@ -3,7 +3,7 @@
 #include "base/ascii.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 
 namespace {
 
@@ -279,4 +279,4 @@ Outcome RowModel::outcome(const gsp::Expr* where, const Assignment& values, cons
   return maybe ? Outcome::Unknown : Outcome::Empty;
 }
 
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen

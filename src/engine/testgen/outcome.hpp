@@ -17,7 +17,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/testgen/values.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 
 // The set of truth values an expression may take: any of TRUE, FALSE and NULL.
 using Truth = std::uint8_t;
@@ -76,4 +76,4 @@ struct RowModel {
               bool matching) const;
 };
 
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen

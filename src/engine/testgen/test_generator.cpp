@@ -20,7 +20,7 @@
 #include "sql/function_registry.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 
 namespace {
 
@@ -1211,4 +1211,4 @@ TestGenerationResult generate_tests(std::string_view sql, const schema::SchemaDe
   return result;
 }
 
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen

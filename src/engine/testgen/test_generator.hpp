@@ -13,7 +13,7 @@
 #include "engine/gsp/ast_fwd.hpp"
 #include "engine/schema/model.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 
 // What the query should do with a case's inputs. Written as the variant's snake_case name,
 // except RowCount, which is the object {"row_count": n}.
@@ -102,4 +102,4 @@ std::optional<std::string> string_just_below(std::string_view literal);
 // text that reads back as `x`, never with an exponent.
 std::string format_number(double x, bool plain_integer);
 
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen

@@ -9,7 +9,7 @@
 #include "base/utf8.hpp"
 #include "engine/gsp/printer.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 
 namespace {
 
@@ -474,4 +474,4 @@ std::optional<int> compare(const Value& a, const Value& b, TypeClass cls) {
   return p < q ? -1 : 1;
 }
 
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen

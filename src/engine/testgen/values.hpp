@@ -12,7 +12,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/schema/type_class.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 
 using schema::TypeClass;
 
@@ -81,4 +81,4 @@ std::optional<Moment> parse_time_of_day(std::string_view text);
 std::optional<Moment> moment_of(const Value& v, TypeClass cls);
 bool is_temporal(TypeClass cls);
 
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen

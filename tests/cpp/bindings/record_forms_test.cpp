@@ -361,11 +361,11 @@ std::vector<Sample> samples() {
                return r;
              }()),
       sample("test generation",
-             quorlane::test_generator::TestGenerationResult{
+             quorlane::testgen::TestGenerationResult{
                  "SELECT a FROM t",
                  {{"boundary_a_0", "boundary", "d", {{"a", "0", "INT"}}, {}},
-                  {"empty_table_t", "empty", "d", {}, {quorlane::test_generator::TestExpectation::Kind::ReturnsEmpty}},
-                  {"n", "join", "d", {}, {quorlane::test_generator::TestExpectation::Kind::RowCount, 2}}},
+                  {"empty_table_t", "empty", "d", {}, {quorlane::testgen::TestExpectation::Kind::ReturnsEmpty}},
+                  {"n", "join", "d", {}, {quorlane::testgen::TestExpectation::Kind::RowCount, 2}}},
                  {"a"},
                  {"t"}}),
       sample("migration",

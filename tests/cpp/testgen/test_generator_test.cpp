@@ -9,7 +9,7 @@
 #include "engine/common/json_writer.hpp"
 #include "engine/testgen/values.hpp"
 
-namespace quorlane::test_generator {
+namespace quorlane::testgen {
 namespace {
 
 using rule_fixtures::fixture_schema;
@@ -255,4 +255,4 @@ TEST(TestGenerator, OutputGrowsWithTheInput) {
 }
 
 }  // namespace
-}  // namespace quorlane::test_generator
+}  // namespace quorlane::testgen
