@@ -190,3 +190,18 @@ def test_a_setting_of_call_semantics_gives_the_sources_value(engine_servers, sou
         if not same(value, expected):
             failures.append(f"{family}: {sql} -> {text}: {value!r}, the source's {expected!r}")
     assert not failures, "\n".join(failures)
+
+
+def test_ilike_reaches_only_the_targets_that_have_the_operator():
+    """The `ilike_operator` fact decides: a target without the operator compares the lower-cased texts
+    (Drill's writer spells its own ILIKE function)."""
+    wrong = []
+    for target, facts in sorted(load_facts().items()):
+        if target in ("generic", "drill"):
+            continue
+        r = q.transpile("SELECT a ILIKE 'x%' FROM t", "postgres", target)
+        text = r["transpiled_sql"][0].upper() if r["success"] else r.get("error", "")
+        kept, lowered = "ILIKE" in text, "LOWER(A) LIKE LOWER('X%')" in text
+        if (kept, lowered) != ((True, False) if facts.get("ilike_operator") == "true" else (False, True)):
+            wrong.append(f"{target} (ilike_operator = {facts.get('ilike_operator')}): {text}")
+    assert not wrong, "\n".join(wrong)

@@ -12,12 +12,16 @@ bool generator::is_arrow_extraction(const Expression& e, bool scalar_too) {
   return j && j->arrow_syntax;
 }
 
+// A target without arrays reads brackets otherwise (SQLite's [a] is a name) or not at all: a
+// subscript or slice left for it by the rules is refused, after its base (whose own refusal names
+// what it is).
 GenStatus Generator::visit_Subscript(const Subscript& s) {
   if (generator::is_arrow_extraction(s.this_, false)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {
     QL_GEN_TRY(generate_subexpression(s.this_));
   }
+  if (!facts_->array_values) return refuse("an array subscript");
   output += '[';
   QL_GEN_TRY(generate_subexpression(s.index));
   output += ']';
@@ -30,6 +34,7 @@ GenStatus Generator::visit_ArraySlice(const ArraySlice& s) {
   } else {
     QL_GEN_TRY(generate_subexpression(s.this_));
   }
+  if (!facts_->array_values) return refuse("an array slice");
   output += '[';
   if (s.start) QL_GEN_TRY(generate_subexpression(*s.start));
   output += ':';

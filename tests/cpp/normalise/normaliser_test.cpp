@@ -108,7 +108,7 @@ TEST(NormaliserRules, NodesThatTheParserDoesNotReadYet) {
        [] { return subscript(col("arr"), call("SAFE_OFFSET", items(num("0")))); }, "arr[1]"},
       {"OFFSET of two arguments", T::BigQuery, T::DuckDB,
        [] { return subscript(col("arr"), call("OFFSET", items(num("0"), num("1")))); }, "arr[OFFSET(0, 1)]"},
-      {"OFFSET to a target outside the sets", T::BigQuery, T::MySQL,
+      {"OFFSET to a target outside the sets", T::BigQuery, T::Oracle,
        [] { return subscript(col("arr"), call("OFFSET", items(num("0")))); }, "arr[OFFSET(0)]"},
       {"BigQuery LENGTH for DuckDB", T::BigQuery, T::DuckDB, [] { return unary_fn<Kind::Length>(col("x")); },
        "CASE TYPEOF(x) WHEN 'BLOB' THEN OCTET_LENGTH(CAST(x AS BLOB)) ELSE LENGTH(CAST(x AS TEXT)) END"},

@@ -307,10 +307,12 @@ SEMANTICS = {
         "presto": [("to_hex(md5(to_utf8('abc')))", "900150983CD24FB0D6963F7D28E17F72")],
         "athena": [("to_hex(md5(to_utf8('abc')))", "900150983CD24FB0D6963F7D28E17F72")],
         "clickhouse": [("hex(MD5('abc'))", "900150983CD24FB0D6963F7D28E17F72"), ("hex(255)", "FF")],
-        "mysql": [("HEX(255)", "FF"), ("HEX('abc')", "616263"), ("LOWER(HEX('abc'))", "616263")],
-        "spark": [("hex(255)", "FF")],
-        "duckdb": [("hex(255)", "FF"), ("md5('abc')", "900150983cd24fb0d6963f7d28e17f72")],
-        "sqlite": [("hex('abc')", "616263")],
+        "mysql": [("HEX(255)", "FF"), ("HEX('abc')", "616263"), ("LOWER(HEX('abc'))", "616263"),
+                  ("HEX(-1)", "FFFFFFFFFFFFFFFF"), ("HEX(NULL)", None)],
+        "spark": [("hex(255)", "FF"), ("hex(-1)", "FFFFFFFFFFFFFFFF")],
+        "duckdb": [("hex(255)", "FF"), ("hex(-1)", "FFFFFFFFFFFFFFFF"), ("md5('abc')", "900150983cd24fb0d6963f7d28e17f72")],
+        "sqlite": [("hex('abc')", "616263"), ("hex(255)", "323535"), ("hex(1.5)", "312E35"), ("hex(NULL)", ""),
+                   ("hex(-1)", "2D31")],
     }),
     "TRIM of a set of characters or of one text": (("trim_removes=AnyOfThem", "trim_removes=TheWhole"), {
         **{d: [("TRIM(BOTH 'xy' FROM 'xyaxbyx')", "axb")] for d in (
@@ -404,9 +406,13 @@ SEMANTICS = {
     "MID, SUBSTRING by another name": ((), {
         "mysql": [("MID('warehouse', 2, 3)", "are"), ("MID('abc', -2, 1)", "b"), ("MID('abc', 0, 1)", "")],
     }),
-    "a search from a start below one": ((), {
+    "PostgreSQL's bit strings": ((), {
+        "postgres": [("CAST(x'1F' AS INT)", 31), ("CAST(x'FFFFFFFF' AS INT)", -1), ("CAST(x'FF' AS BIGINT)", 255)],
+    }),
+    "a search from a start below one or past the end": ((), {
         "mysql": [("LOCATE('b', 'abc', 0)", 0), ("LOCATE('b', 'abc', -1)", 0), ("LOCATE('b', NULL, 0)", None),
-                  ("LOCATE('b', 'abcb', 3)", 4)],
+                  ("LOCATE('b', 'abcb', 3)", 4), ("LOCATE('', 'abc', 10)", 0), ("LOCATE('', 'abc', 4)", 0),
+                  ("LOCATE('', 'abc', 3)", 3), ("LOCATE('', 'abc', 2)", 2)],
         "tsql": [("CHARINDEX('b', 'abc', 0)", 2), ("CHARINDEX('b', 'abc', -3)", 2), ("CHARINDEX('b', 'abcb', 3)", 4)],
     }),
     "T-SQL's + between texts": ((), {

@@ -1431,6 +1431,7 @@ Outcome substring_by_pattern(Expression& node, const Pair& pair) {
 }
 
 Outcome position_with_start(Expression& node, const Pair& pair);
+Outcome below_one_found_nowhere(StrPosition& sp);
 
 Outcome position_start_below_one(Expression& node, const Pair& pair) {
   StrPosition& sp = node.get<Kind::StrPosition>();
@@ -1444,6 +1445,30 @@ Outcome position_start_below_one(Expression& node, const Pair& pair) {
     return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
   }
   if (!nothing) return Outcome::decline();
+  return below_one_found_nowhere(sp);
+}
+
+// MySQL's search from past the text's last character finds nothing, even an empty needle, which
+// the other targets' forms find at the start.
+Outcome position_start_past_end(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  std::int64_t start = 0;
+  if (sp.position)
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(*sp.position)) start = *v;
+  const CompactText* needle = sp.substr ? string_text(*sp.substr) : nullptr;
+  if (start < 1 || !sp.substr || (needle && !needle->view().empty()) ||
+      !pair.from(kSearchStartBelowOneNothing) || pair.to(kSearchStartBelowOneNothing) ||
+      !(sp.this_.is(Kind::Column) || sp.this_.is(Kind::Literal)))
+    return Outcome::decline();
+  Expression past = binary<Kind::Gt>(int_lit(start), char_length_of(sp.this_));
+  Expression search = node.clone();
+  Outcome searched = position_with_start(search, pair);
+  Result<Expression> found = searched.declined() ? Result<Expression>(std::move(search)) : std::move(searched).take(search);
+  if (!found) return Outcome::done(std::move(found));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(past), int_lit(0)), std::move(*found)));
+}
+
+Outcome below_one_found_nowhere(StrPosition& sp) {
   // Still NULL for a NULL text or needle.
   Expression unknown = binary<Kind::Or>(is_null_node(std::move(sp.this_)), is_null_node(std::move(*sp.substr)));
   return Outcome::done(case_node(std::nullopt, when_of(std::move(unknown), null_node()), int_lit(0)));
@@ -1694,6 +1719,13 @@ Outcome escape_string_controls(Expression& node, const Pair& pair) {
   return Outcome::done(escape_string_with_escaped_controls(e->_0, pair.to(kBigQuery)));
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The bytes of a byte string's body as its reader keeps it, escapes and all; nullopt for an escape
 // that names no byte.
 std::optional<std::string> byte_string_bytes(std::string_view body) {
@@ -1772,9 +1804,21 @@ Outcome byte_string_as_hex(Expression& node, const Pair& pair) {
   return Outcome::done(hex_bytes_literal(std::move(digits), pair));
 }
 
+// PostgreSQL's X'1F' is a bit string, four bits a digit: DuckDB's bit strings are written by their bits.
+constexpr DialectSet kHexStringBits = DialectSet::of(D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave);
+
 // X'ABCD' of a dialect whose X'..' is bytes; PostgreSQL's is a bit string.
 Outcome hex_string_as_bytes(Expression& node, const Pair& pair) {
   const auto* h = node.get<Kind::Literal>().get_if<Literal::HexString>();
+  if (h && pair.from(kHexStringBits) && pair.to(kDuckDB)) {
+    std::string bits;
+    for (const char c : h->_0.view()) {
+      const int v = hex_digit(c);
+      if (v < 0) return Outcome::decline();
+      for (int b = 3; b >= 0; --b) bits += (v >> b) & 1 ? '1' : '0';
+    }
+    return Outcome::done(cast_node(Expression::string_literal_owned(std::move(bits)), DataType(DT::Bit{})));
+  }
   if (!h || !pair.to(kPostgreSQL) || !pair.from(kHexStringBytes | kMysqlFamily)) return Outcome::decline();
   const std::string digits(h->_0.view());
   if (pair.from(kMysqlFamily)) {
@@ -1805,13 +1849,6 @@ TextAsBytes text_as_bytes(DialectType d) {
   if (kTextBytesEscaped.has(d)) return TextAsBytes::Escaped;
   if (kTextBytesHexEscapes.has(d)) return TextAsBytes::HexEscapes;
   return TextAsBytes::Unknown;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The bytes `text` cast to bytes stands for under `reading`; nullopt where the reader fails on it.
@@ -1884,6 +1921,28 @@ Outcome text_cast_to_bytes(Expression& node, const Pair& pair) {
     digits += kDigits[static_cast<unsigned char>(ch) & 0xF];
   }
   return Outcome::done(hex_bytes_literal(std::move(digits), pair));
+}
+
+// A PostgreSQL bit string cast to an integer is the number its bits spell in the integer's width,
+// the top bit its sign; a target reading X'..' as bytes would count something else.
+Outcome bit_string_cast_to_integer(Expression& node, const Pair& pair) {
+  if (!pair.from(kHexStringBits) || pair.to(kHexStringBits)) return Outcome::decline();
+  const Cast& c = cast_of(node);
+  const Literal* lit = c.this_.get_if<Kind::Literal>();
+  const auto* h = lit ? lit->get_if<Literal::HexString>() : nullptr;
+  const int width = c.to.is<DT::Int>() ? 32 : c.to.is<DT::BigInt>() ? 64 : 0;
+  if (!h || !width || h->_0.view().empty() || h->_0.view().size() * 4 > static_cast<std::size_t>(width))
+    return Outcome::decline();
+  std::uint64_t v = 0;
+  for (const char ch : h->_0.view()) {
+    const int d = hex_digit(ch);
+    if (d < 0) return Outcome::decline();
+    v = (v << 4) | static_cast<std::uint64_t>(d);
+  }
+  std::int64_t n = static_cast<std::int64_t>(v);
+  if (width == 32) n = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  if (n < 0) return Outcome::done(paren(int_lit(n)));
+  return Outcome::done(int_lit(n));
 }
 
 // Bytes cast to text are read as UTF-8 text in these sources; PostgreSQL's cast writes them out in
@@ -2672,6 +2731,7 @@ constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &jso
 constexpr std::array kCastRules{
     &text_cast_to_bytes,
     &bytes_literal_cast_to_text_for_postgres,
+    &bit_string_cast_to_integer,
     &json_array_aggregate_text,
     &fraction_text_integer_cast,
     &cast_with_format,
@@ -2718,7 +2778,8 @@ constexpr std::array kJsonExtractRules{
     &json_extract_scalar_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
-constexpr std::array kStrPositionRules{&position_start_below_one, &position_from_end, &position_with_start};
+constexpr std::array kStrPositionRules{&position_start_below_one, &position_start_past_end, &position_from_end,
+                                        &position_with_start};
 constexpr std::array kSubstringRules{&substring_by_pattern, &substring_negative_count, &substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};

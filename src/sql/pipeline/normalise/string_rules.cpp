@@ -337,10 +337,27 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     return lower ? text_case<Kind::Lower>(std::move(e)) : text_case<Kind::Upper>(std::move(e));
   };
   if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
+  // SQLite's HEX of a number is the hex of its text, and of NULL ''.
+  if (pair.from(kSQLite) && !pair.to(kSQLite)) {
+    if (const CompactText* n = number_text(arg(node, 0)))
+      fn_of(node).args[0] = str_lit(std::string(n->view()));
+    else if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)))
+      fn_of(node).args[0] = str_lit(std::to_string(*v));
+    else if (arg(node, 0).is(Kind::Null))
+      fn_of(node).args[0] = str_lit("");
+  }
   // PostgreSQL writes a negative integer in its 32 bits' two's complement, the others in 64.
   if (pair.from(kPostgreSQL) && !pair.to(kPostgreSQL))
     if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)); v && *v < 0 && *v >= -2147483648LL)
       fn_of(node).args[0] = int_lit(*v + 4294967296LL);
+  // A NULL gives NULL (SQLite's own HEX gives ''; PostgreSQL cannot type a bare NULL).
+  if (!pair.from(kSQLite) && arg(node, 0).is(Kind::Null) && pair.to(kSQLite | DialectSet::of(D::PostgreSQL)))
+    return Outcome::done(null_node());
+  // A negative integer is written in 64 bits' two's complement outside PostgreSQL, whose TO_HEX of an
+  // int4 keeps 32.
+  if (!pair.from(kPostgreSQL) && pair.to(kPostgreSQL))
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)); v && *v < 0)
+      fn_of(node).args[0] = cast_node(take_arg(node, 0), DataType(DataType::BigInt{}));
   if (pair.to(DialectSet::of(D::PostgreSQL, D::Redshift))) {
     if (pair.to(kPostgreSQL) && bytes_in_postgres(arg(node, 0)))
       return Outcome::done(in_case(call("ENCODE", args_of(take_arg(node, 0), str_lit("hex"))), true));
@@ -350,7 +367,7 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     }
     return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), true));
   }
-  if (pair.to(kSQLite) && !pair.from(kSQLite) && number_text(arg(node, 0)))
+  if (pair.to(kSQLite) && !pair.from(kSQLite) && (number_text(arg(node, 0)) || numeric_literal_sign_value(arg(node, 0))))
     return Outcome::done(in_case(call("PRINTF", args_of(str_lit("%X"), take_arg(node, 0))), false));
   // DuckDB's TO_HEX is the lower-case hex of another dialect's rules: its HEX is upper case.
   if (pair.to(kDuckDB)) return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
