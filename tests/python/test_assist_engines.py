@@ -295,7 +295,8 @@ def test_no_keywords_inside_an_open_item(text):
 
 
 # Where every table would do, the ones holding the columns the query names at the cursor's level come first; a
-# qualified column compared with another starts with the columns of a kind that compares with it.
+# qualified column compared with another offers the columns of a kind that compares with it; a grouping key starts
+# with the select list's bare columns.
 RANKED = [
     ("SELECT * FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.|)", "", "id"),
     ("SELECT * FROM orders o JOIN users u ON u.name = o.|", "", "status"),
@@ -303,6 +304,9 @@ RANKED = [
     ("UPDATE | SET qty = 1", "", "order_items"),
     ("SELECT title, price FROM |", "", "products"),
     ("DELETE FROM | WHERE qty > 100", "", "order_items"),
+    # A grouping key beside an aggregate: the select list's bare column, without which the query does not run.
+    ("SELECT status, count(*) FROM orders GROUP BY |", "", "status"),
+    ("SELECT u.name, count(*) FROM users u JOIN orders o ON o.user_id = u.id GROUP BY |", "", "name"),
 ]
 
 
@@ -399,8 +403,9 @@ def test_same_kind_call_arguments_lead_with_columns(app, text, kind):
         _runs_everywhere(app, ("postgres", "duckdb"), text.replace("|", i["label"]))
 
 
-# A comparison with a number, a text or a column: the columns of that kind come first, and each of them runs where
-# the engine refuses a comparison of other kinds. Either side of the operator, bare or qualified.
+# A comparison with a number, a text or a column, an argument of a call that takes numbers, an operand of arithmetic:
+# only the columns of a kind the engine compares there, all of them, and each runs. Either side of the operator,
+# bare or qualified.
 COMPARED = [(form.format(op=op), kind) for op in ("=", "<", ">=", "<>")
             for form, kind in (("SELECT id FROM orders WHERE | {op} 10", "number"),
                                ("SELECT id FROM orders WHERE 10 {op} |", "number"),
@@ -409,19 +414,22 @@ COMPARED = [(form.format(op=op), kind) for op in ("=", "<", ">=", "<>")
                                ("SELECT id FROM orders o WHERE 'open' {op} o.|", "text"),
                                ("SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id WHERE u.name {op} o.|",
                                 "text"),
-                               ("SELECT id FROM orders WHERE total {op} | AND status = 'open'", "number"))]
+                               ("SELECT id FROM orders WHERE total {op} | AND status = 'open'", "number"))] + [
+    ("SELECT avg(o.|) FROM orders o", "number"), ("SELECT sum(o.| * 2) FROM orders o", "number"),
+    ("SELECT id FROM orders o WHERE o.| + 1 > 2", "number"), ("SELECT lower(o.|) FROM orders o", "text"),
+    ("SELECT name FROM users WHERE id IN (SELECT o.| FROM orders o)", "number"),
+    ("SELECT name FROM users WHERE name IN (SELECT o.| FROM orders o)", "text"),
+]
 
 
 @pytest.mark.parametrize("text, kind", COMPARED, ids=[c[0] for c in COMPARED])
-def test_compared_kind_ranks_first(app, text, kind):
+def test_compared_columns_are_of_the_compared_kind(app, text, kind):
     r, items = _items(text)
-    kinds = {c: k for cols in APP_COLUMNS.values() for c, k in cols.items()}
-    labels = [i["label"].split(".")[-1] for i in items]
-    fitting = [lab for lab in labels if kinds[lab] == kind]
-    assert fitting and labels[:len(fitting)] == fitting, r
-    for label, item in zip(labels, items):
-        if kinds[label] == kind:
-            _runs_everywhere(app, ("postgres", "duckdb"), text.replace("|", item["label"]))
+    table = "users" if "u.name" in text and "o.|" not in text else "orders"
+    want = [c for c, k in APP_COLUMNS[table].items() if k == kind]
+    assert sorted(i["label"].split(".")[-1] for i in items) == sorted(want), r
+    for i in items:
+        _runs_everywhere(app, ("postgres", "duckdb"), text.replace("|", i["label"]))
 
 
 # An INSERT's column list offers the target's columns it does not list yet; a row of VALUES names no column, so it
@@ -829,6 +837,32 @@ def test_evaluate_fix_and_correct_give_the_engines_verdict(app, engine, sql):
     verdicts = (e["scores"]["syntax"] == 1.0, f["post_fix_valid"] and not f["fixed"], c["status"] == "already_valid")
     assert verdicts == (runs, runs, runs), (verdicts, e["overall_grade"], f["fixed_sql"], c["status"])
     assert (e["overall_grade"] in ("A", "B")) <= runs, e
+
+
+# A call one dialect has and another lacks (ISNULL, IFNULL, NVL, LEN, STRFTIME, ...): evaluate grades it as the
+# engine of the schema's dialect takes it. Where the validator does not yet know the dialect's functions, the case
+# waits on it.
+_93_CALLS = pytest.mark.xfail(strict=True, reason="issue 93: the validator passes a function the dialect lacks")
+VOCABULARY_CALLS = ["ISNULL(status)", "ISNULL(total, 0)", "IFNULL(total, 0)", "NVL(total, 0)", "COALESCE(total, 0)",
+                    "LEN(status)", "LENGTH(status)", "CHAR_LENGTH(status)", "CONCAT(status, 'x')",
+                    "STRFTIME('%Y', '2024-01-01')"]
+# Where the engine refuses the call and the validator passes it today.
+UNKNOWN_CALLS = {("postgres", "ISNULL(status)"), ("postgres", "ISNULL(total, 0)"), ("postgres", "IFNULL(total, 0)"),
+                 ("postgres", "NVL(total, 0)"), ("postgres", "LEN(status)"), ("postgres", "STRFTIME('%Y', '2024-01-01')"),
+                 ("mysql", "ISNULL(total, 0)"), ("mysql", "LEN(status)"), ("mysql", "STRFTIME('%Y', '2024-01-01')"),
+                 ("sqlite", "NVL(total, 0)"), ("sqlite", "LEN(status)"), ("sqlite", "CHAR_LENGTH(status)"),
+                 ("sqlite", "CONCAT(status, 'x')"), ("duckdb", "NVL(total, 0)"),
+                 ("duckdb", "STRFTIME('%Y', '2024-01-01')")}
+CALL_GRADES = [pytest.param(engine, call, marks=[_93_CALLS] if (engine, call) in UNKNOWN_CALLS else [])
+               for engine in ("postgres", "mysql", "sqlite", "duckdb") for call in VOCABULARY_CALLS]
+
+
+@pytest.mark.parametrize("engine, call", CALL_GRADES)
+def test_evaluate_grades_a_call_as_the_engine_takes_it(app, engine, call):
+    sql = f"SELECT {call} FROM orders"
+    runs = _engine_accepts(app[engine], sql)
+    e = q.evaluate(sql, q.Schema.from_ddl(APP_DDL, engine))
+    assert (e["scores"]["syntax"] == 1.0, e["overall_grade"] in ("A", "B")) == (runs, runs), (runs, e["scores"])
 
 
 # ---------------------------------------------------------------- lint: a rule's remedy sets off no other rule

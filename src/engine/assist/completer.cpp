@@ -581,13 +581,38 @@ ValueKind compared_kind(const schema::SchemaDefinition& schema, const std::vecto
 }
 
 // Whether the cursor is in the select list of its query level.
-bool in_select_list(std::string_view typed_level) {
+// The last clause word of a level's text before the cursor.
+std::string last_clause(std::string_view typed_level) {
   const std::string upper = base::to_upper_full(typed_level);
   static const RE2 kClause(R"(\b(SELECT|FROM|WHERE|GROUP|HAVING|ORDER|LIMIT)\b)");
   re2::StringPiece input(upper.data(), upper.size()), word;
   std::string last;
   while (RE2::FindAndConsume(&input, kClause, &word)) last = std::string(word);
-  return last == "SELECT";
+  return last;
+}
+
+bool in_select_list(std::string_view typed_level) { return last_clause(typed_level) == "SELECT"; }
+
+// The bare columns of a level's select list (`a`, `t.a`, lower case): beside an aggregate, each
+// must be a grouping key.
+std::unordered_set<std::string> selected_columns(std::string_view level) {
+  std::unordered_set<std::string> out;
+  const std::size_t select = find_ascii_ci(level, "SELECT");
+  if (select == std::string_view::npos) return out;
+  const std::size_t from = find_ascii_ci(level.substr(select), "FROM");
+  const std::string_view list = level.substr(select + 6, from == std::string_view::npos ? std::string_view::npos : from - 6);
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= list.size(); ++k) {
+    if (k < list.size() && list[k] != ',') continue;
+    const auto words = split_white(list.substr(start, k - start));
+    start = k + 1;
+    if (words.size() != 1) continue;
+    const std::vector<std::string> parts = name_parts(words[0]);
+    if (!parts.empty() && !parts.back().empty() &&
+        std::all_of(parts.back().begin(), parts.back().end(), [](char c) { return is_ident(static_cast<unsigned char>(c)); }))
+      out.insert(base::to_lower_full(parts.back()));
+  }
+  return out;
 }
 
 // Conditions joining the last FROM item to the earlier ones, nearest first: by a foreign key
@@ -1188,15 +1213,29 @@ ValueKind quoted_kind(std::string_view literal) {
 
 bool is_operator_byte(char c) { return c == '=' || c == '<' || c == '>' || c == '!'; }
 
-// The kind of the operand a comparison sets against the name at [at, end) of the text, on
-// either side of it: a column's kind, a number, a quoted date or other text.
-ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, std::string_view sql,
+// A set of value kinds, one bit each; every kind where nothing is known.
+using Kinds = std::uint8_t;
+constexpr Kinds kAnyKind = 0xFF;
+Kinds kinds_of(ValueKind k) { return k == ValueKind::Unknown ? kAnyKind : static_cast<Kinds>(1U << static_cast<unsigned>(k)); }
+
+// What a quoted constant compares with: text, and a date or a number where it is written as one.
+Kinds quoted_fits(std::string_view literal) {
+  static const RE2 kNumber(R"('\s*[-+]?\d+(\.\d*)?\s*')");
+  Kinds k = kinds_of(ValueKind::Text);
+  if (quoted_kind(literal) == ValueKind::Time) k |= kinds_of(ValueKind::Time);
+  if (RE2::FullMatch(literal, kNumber)) k |= kinds_of(ValueKind::Number);
+  return k;
+}
+
+// The kinds a comparison lets the name at [at, end) of the text be, from the operand it sets
+// against it on either side: a column's kind, a number, a quoted constant.
+Kinds compared_operand_kind(const schema::SchemaDefinition& schema, std::string_view sql,
                                 const std::vector<Level>& levels, const std::vector<FromItem>& items, std::size_t at,
                                 std::size_t end) {
   const Level& here = levels.front();
-  if (at < here.start || end < at) return ValueKind::Unknown;
+  if (at < here.start || end < at) return kAnyKind;
   const std::string_view text(here.text);
-  auto literal_kind = [&](std::size_t open, std::size_t close) { return quoted_kind(sql.substr(open, close - open)); };
+  auto literal_kind = [&](std::size_t open, std::size_t close) { return quoted_fits(sql.substr(open, close - open)); };
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   auto is_name_byte = [&](char c) { return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`'; };
   // Before it: `operand op |`.
@@ -1224,8 +1263,8 @@ ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, std::str
       while (a > 0 && is_name_byte(text[a - 1])) --a;
       const std::string_view word = text.substr(a, b - a);
       if (!word.empty() && std::all_of(word.begin(), word.end(), [&](char c) { return is_digit(c) || c == '.'; }))
-        return ValueKind::Number;
-      if (!word.empty()) return named_column_kind(schema, levels, items, word);
+        return kinds_of(ValueKind::Number);
+      if (!word.empty()) return kinds_of(named_column_kind(schema, levels, items, word));
     }
   }
   // After it: `| op operand`.
@@ -1237,18 +1276,18 @@ ValueKind compared_operand_kind(const schema::SchemaDefinition& schema, std::str
     ++e;
     ++ops;
   }
-  if (ops == 0) return ValueKind::Unknown;
+  if (ops == 0) return kAnyKind;
   while (e < text.size() && is_blank_byte(sql[here.start + e])) ++e;
   if (e < text.size() && sql[here.start + e] == '\'') {
     std::size_t c = e + 1;
     while (c < text.size() && sql[here.start + c] != '\'') ++c;
     if (c < text.size()) return literal_kind(here.start + e, here.start + c + 1);
-    return ValueKind::Unknown;
+    return kAnyKind;
   }
-  if (e < text.size() && (is_digit(text[e]) || text[e] == '-')) return ValueKind::Number;
+  if (e < text.size() && (is_digit(text[e]) || text[e] == '-')) return kinds_of(ValueKind::Number);
   std::size_t f = e;
   while (f < text.size() && is_name_byte(text[f])) ++f;
-  return f > e ? named_column_kind(schema, levels, items, text.substr(e, f - e)) : ValueKind::Unknown;
+  return f > e ? kinds_of(named_column_kind(schema, levels, items, text.substr(e, f - e))) : kAnyKind;
 }
 
 // The level of the query the cursor is in: the first that is the statement or opens a query of
@@ -1259,14 +1298,38 @@ std::size_t query_level(const std::vector<Level>& levels) {
   return at;
 }
 
-// Columns of the compared kind first, each group in the order it had.
-void rank_kind_first(std::vector<CompletionItem>& items, const std::unordered_map<std::string, ValueKind>& kinds,
-                     ValueKind wanted) {
-  if (wanted == ValueKind::Unknown) return;
-  std::stable_partition(items.begin(), items.end(), [&](const CompletionItem& i) {
+// Only the columns of a kind the place takes: one the engine would refuse there is no completion.
+void keep_fitting(std::vector<CompletionItem>& items, const std::unordered_map<std::string, ValueKind>& kinds,
+                  Kinds fits) {
+  if (fits == kAnyKind) return;
+  std::erase_if(items, [&](const CompletionItem& i) {
     const auto it = kinds.find(i.label);
-    return it != kinds.end() && it->second == wanted;
+    return it != kinds.end() && it->second != ValueKind::Unknown && !(fits & kinds_of(it->second));
   });
+}
+
+// An operand of arithmetic written after the name at `end` (`| * 2`): a number.
+bool arithmetic_follows(std::string_view sql, std::size_t end) {
+  while (end < sql.size() && (is_ident(static_cast<unsigned char>(sql[end])))) ++end;
+  while (end < sql.size() && is_blank_byte(sql[end])) ++end;
+  if (end >= sql.size()) return false;
+  const char c = sql[end];
+  if (c == '-' && end + 1 < sql.size() && sql[end + 1] == '-') return false;  // a comment
+  if (c == '/' && end + 1 < sql.size() && sql[end + 1] == '*') return false;
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '%';
+}
+
+// The kind a call's first argument must be, where the cursor is in it (SUM(|), AVG(x.|)).
+ValueKind argument_kind(std::string_view sql, const std::vector<Level>& levels, std::size_t cursor) {
+  const Level& call = levels.front();
+  if (call.outermost || opens_query(call.text) || cursor < call.start) return ValueKind::Unknown;
+  if (std::string_view(call.text).substr(0, cursor - call.start).find(',') != std::string_view::npos)
+    return ValueKind::Unknown;
+  const auto words = split_white(sql.substr(0, call.start > 0 ? call.start - 1 : 0));
+  const std::string name = words.empty() ? std::string() : base::ascii_upper(words.back());
+  for (const ArgumentKind& a : kArgumentKinds)
+    if (a.call == name) return a.kind;
+  return ValueKind::Unknown;
 }
 
 }  // namespace
@@ -1458,9 +1521,9 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           }
         }
       }
-      // Compared with a value (`| > 4000`, `salary = |`), the columns of its kind come first.
-      const ValueKind compared =
-          compared_operand_kind(schema, sql, levels, items, cursor - typed.size(), cursor);
+      // Compared with a value (`| > 4000`, `salary = |`), only the columns of a kind it compares with.
+      Kinds fits = compared_operand_kind(schema, sql, levels, items, cursor - typed.size(), cursor);
+      if (arithmetic_follows(sql, cursor)) fits &= kinds_of(ValueKind::Number) | kinds_of(ValueKind::Time);
       // An operand of arithmetic is a number, unless the other one is a time (a date plus days).
       {
         const Level& inner = levels.front();
@@ -1513,7 +1576,14 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       for (CompletionItem& item : r.items)
         if (labels.insert(item.label).second) unique.push_back(std::move(item));
       r.items = std::move(unique);
-      rank_kind_first(r.items, kinds, compared);
+      keep_fitting(r.items, kinds, fits);
+      // A grouping key: the select list's bare columns first, which the query cannot run without.
+      if (last_clause(typed_level) == "GROUP") {
+        const std::unordered_set<std::string> selected = selected_columns(here.text);
+        std::stable_partition(r.items.begin(), r.items.end(), [&](const CompletionItem& i) {
+          return selected.contains(base::to_lower_full(i.label.substr(i.label.rfind('.') + 1)));
+        });
+      }
       keep(r.items, 30);
       if (d.context == Context::FunctionArgument) {
         r.context = "function";
@@ -1538,17 +1608,19 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
-        // Compared with a value (o.customer_id = c.|, c.| > 100), the columns of a kind that compares come first.
-        const ValueKind other = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
-                                                      cursor - typed.size(), cursor);
-        if (other != ValueKind::Unknown) {
-          auto fits = [&](const CompletionItem& i) {
-            for (const schema::ColumnDef& c : def->columns)
-              if (c.name == i.label) return value_kind(c.type, schema.dialect) == other;
-            return false;
-          };
-          std::stable_partition(r.items.begin(), r.items.end(), fits);
-        }
+        // Compared with a value (o.customer_id = c.|, c.| > 100), an argument of a call that takes one
+        // kind (AVG(x.|)), an operand of arithmetic (a.| * 2): only the columns of a kind it takes.
+        Kinds fits = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
+                                           cursor - typed.size(), cursor);
+        fits &= kinds_of(argument_kind(sql, levels, cursor));
+        // A subquery's value compares with what it is compared with (x IN (SELECT e.| ...)).
+        if (const std::size_t qa = query_level(levels);
+            in_select_list(std::string_view(levels[qa].text).substr(0, cursor - levels[qa].start)))
+          fits &= kinds_of(compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(qa), levels.end()}));
+        if (arithmetic_follows(sql, cursor)) fits &= kinds_of(ValueKind::Number) | kinds_of(ValueKind::Time);
+        std::unordered_map<std::string, ValueKind> kinds;
+        for (const schema::ColumnDef& c : def->columns) kinds.emplace(c.name, value_kind(c.type, schema.dialect));
+        keep_fitting(r.items, kinds, fits);
       }
       break;
     }
