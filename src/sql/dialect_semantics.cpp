@@ -44,6 +44,10 @@ S build(DialectType d) {
           {&S::integer_division, IntegerDivision::Truncating,
            {D::PostgreSQL, D::Redshift, D::Trino, D::Presto, D::Athena, D::TSQL, D::Fabric, D::SQLite}},
       });
+  // Elsewhere a bare DECIMAL has a fixed scale (none in T-SQL, Trino and Redshift), which would cut the fraction.
+  apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});
+  // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
+  apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   // Spark as its defaults have it, with ANSI mode off; Databricks SQL has it on.
   apply<DivisionByZero>(
       s, d,
@@ -55,6 +59,7 @@ S build(DialectType d) {
            {D::PostgreSQL, D::Redshift, D::Oracle, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery, D::Trino, D::Presto,
             D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill, D::Databricks}},
       });
+  apply<bool>(s, d, {{&S::remainder_by_zero_is_dividend, true, {D::Oracle}}});
   apply<CommaBinding>(s, d,
                       {
                           {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},

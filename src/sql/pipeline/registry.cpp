@@ -126,6 +126,9 @@ Result<Expression> source_query_null_placement_pass(Expression statement, const 
 Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
 }
+Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_exact_division(std::move(statement), args.target);
+}
 Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_text_meanings(std::move(statement), args.source, args.target);
 }

@@ -197,6 +197,14 @@ constexpr ScheduleStep kSchedule[] = {
        return integer_division_is(s, IntegerDivision::Exact) && integer_division_is(t, IntegerDivision::Truncating);
      },
      A::Passes, {P::ExactDivision}},
+    // Sources whose DECIMAL of an integer divides exactly, targets whose DECIMAL stays whole (SQLite's
+    // affinity) and truncates; an exact source's quotients are all cast by the steps before.
+    {"decimal-cast-division",
+     [](T s, T t) {
+       return !dialect_semantics(s).decimal_cast_keeps_integers && dialect_semantics(t).decimal_cast_keeps_integers &&
+              !integer_division_is(s, IntegerDivision::Exact);
+     },
+     A::Passes, {P::DecimalCastDivision}},
     // MySQL transform: X'..' and 0x.. are text or numbers there, bytes or bits elsewhere.
     {"mysql-hex-literals", [](T s, T t) { return mysql_hex_family(s) && !mysql_hex_family(t); }, A::Passes,
      {P::MysqlHexLiterals}},

@@ -110,11 +110,17 @@ TEST(TruncatingDivision, KnownIntegerOperands) {
 }
 
 // Sources whose `/` keeps the fraction, targets whose `/` truncates: the dividend of known
-// integers is cast; a column keeps the target's reading.
+// integers is cast, and a column's too (to a decimal where the target's bare one keeps any scale);
+// a quotient that shows a fraction, or that a rule wrote over a call, keeps the target's reading.
 TEST(ExactDivision, KnownIntegerOperands) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::PostgreSQL, "SELECT 7 / 2, COUNT(*) / 2, a / 2, 7 / 2.5 FROM t",
-       "SELECT CAST(7 AS DOUBLE PRECISION) / 2, CAST(COUNT(*) AS DOUBLE PRECISION) / 2, a / 2, 7 / 2.5 FROM t"},
+       "SELECT CAST(7 AS DOUBLE PRECISION) / 2, CAST(COUNT(*) AS DOUBLE PRECISION) / 2, CAST(a AS DECIMAL) / 2, 7 / 2.5 FROM t"},
+      {T::Oracle, T::PostgreSQL,
+       "SELECT SUM(a) / COUNT(*), (SELECT MAX(a) FROM t) / b, COALESCE(a, 0) / -b, a / CAST(b AS FLOAT), a / ABS(b) FROM t",
+       "SELECT CAST(SUM(a) AS DECIMAL) / COUNT(*), CAST((SELECT MAX(a) FROM t) AS DECIMAL) / b, "
+       "CAST(COALESCE(a, 0) AS DECIMAL) / -b, a / CAST(b AS DOUBLE PRECISION), CAST(a AS DECIMAL) / ABS(b) FROM t"},
+      {T::Snowflake, T::Trino, "SELECT a / b, UPPER(a) / 2 FROM t", "SELECT CAST(a AS DOUBLE) / b, UPPER(a) / 2 FROM t"},
       {T::BigQuery, T::TSQL, "SELECT LENGTH(a) / 2, CASE WHEN b THEN 1 ELSE 2 END / 2 FROM t",
        "SELECT CAST(LEN(a) AS FLOAT) / 2, CAST(CASE WHEN b <> 0 THEN 1 ELSE 2 END AS FLOAT) / 2 FROM t"},
       // A truncating source reads the same kinds of operand.

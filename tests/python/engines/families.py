@@ -432,6 +432,28 @@ DIVISION_FORMS = (
     # Nested: the inner quotient's kind decides the outer one's.
     ("nested", "SELECT id, 9 / 2 / 2 AS l, (7 + 2) / 2 AS p FROM orders WHERE id < 3",
      "SELECT id, 2.25, 4.5 FROM orders WHERE id < 3", "SELECT id, 2, 4 FROM orders WHERE id < 3"),
+    # A decimal keeps the fraction in both kinds of source (but SQLite's, whose DECIMAL is an affinity that
+    # keeps an integer whole: its engine is its reference).
+    ("decimal-cast", "SELECT id, CAST(amount AS DECIMAL(10, 2)) / 4 AS q FROM orders",
+     "SELECT id, amount / 4.0 FROM orders", "SELECT id, amount / 4.0 FROM orders"),
+    # A window keeps its call's type, and a scalar subquery its value's.
+    ("window", "SELECT id, COUNT(*) OVER () / 5 AS q, ROW_NUMBER() OVER (ORDER BY id) / 4 AS r FROM orders",
+     "SELECT id, 2.4, ROW_NUMBER() OVER (ORDER BY id) / 4.0 FROM orders",
+     "SELECT id, 2, ROW_NUMBER() OVER (ORDER BY id) / 4 FROM orders"),
+    ("subquery", "SELECT id, (SELECT COUNT(*) FROM items) / 4 AS q FROM orders WHERE (SELECT COUNT(*) FROM orders) / 5 = 2",
+     "SELECT id, 2.5 FROM orders WHERE false", "SELECT id, 2 FROM orders"),
+)
+# Where the source's `/` keeps the fraction whatever the operands, a quotient of columns keeps it too, in
+# every clause; a decimal column stays exact. (A truncating source's column quotient keeps the target's
+# reading: the column's type is not in the text.)
+EXACT_COLUMN_FORMS = (
+    ("columns", "SELECT id, amount / item_id AS q FROM orders WHERE amount / 4 >= 1",
+     "SELECT id, CAST(amount AS NUMERIC) / item_id FROM orders WHERE amount >= 4"),
+    ("column-aggregates", "SELECT item_id, SUM(amount) / COUNT(*) AS q FROM orders GROUP BY item_id "
+     "HAVING SUM(amount) / COUNT(*) > 2",
+     "SELECT item_id, CAST(SUM(amount) AS NUMERIC) / COUNT(*) FROM orders GROUP BY item_id "
+     "HAVING CAST(SUM(amount) AS NUMERIC) / COUNT(*) > 2"),
+    ("decimal-column", "SELECT id, price / qty AS q FROM items WHERE qty > 0", "SELECT id, price / qty FROM items WHERE qty > 0"),
 )
 # A zero divisor where the source's division_by_zero fact is "Null": NULL on every target. A source whose
 # division fails has no rows to keep, and no target writes the infinity of one that gives it.
@@ -459,6 +481,22 @@ INFINITE_DIVISION_FORMS = (
 )
 
 
+# Where the remainder_by_zero_is_dividend fact holds (Oracle's MOD), a remainder by zero is the dividend on
+# every target; a divisor too costly to write twice is refused by name.
+DIVIDEND_REMAINDER_FORMS = (
+    ("zero-remainder-dividend", "SELECT id, MOD(amount, id - id) AS z, MOD(7, 0) AS k, MOD(amount, 4) AS m FROM orders",
+     "SELECT id, amount, 7, amount % 4 FROM orders"),
+)
+DIVIDEND_REMAINDER_REFUSED = "SELECT MOD(amount, (SELECT MIN(id) - 1 FROM items)) FROM orders"
+
+
+def dividend_remainder_refusals(facts):
+    """(source, target, text, name in the error) of a remainder whose divisor cannot be tested twice."""
+    return [(source, target, DIVIDEND_REMAINDER_REFUSED, "MOD by a computed divisor")
+            for source in sorted(facts) if facts[source].get("remainder_by_zero_is_dividend") == "true"
+            for target in ENGINES if facts[target].get("remainder_by_zero_is_dividend") != "true"]
+
+
 def division_cases(facts):
     """An engine source is its own reference, which holds its facts to the engine."""
     out = []
@@ -471,12 +509,18 @@ def division_cases(facts):
         if how in ("Exact", "Truncating"):
             for form, sql, exact, truncating in DIVISION_FORMS:
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
+        if how == "Exact":
+            for form, sql, reference in EXACT_COLUMN_FORMS:
+                case_of(form, source, sql, reference)
         if facts[source].get("division_by_zero") == "Null":
             for form, sql, reference in ZERO_DIVISION_FORMS:
                 case_of(form, source, sql, reference)
             if source in ZERO_QUOTIENTS:
                 case_of("zero-quotient", source, f"SELECT id, 10 {ZERO_QUOTIENTS[source]} (id - id) AS z FROM orders",
                         "SELECT id, CAST(NULL AS INT) FROM orders")
+        if facts[source].get("remainder_by_zero_is_dividend") == "true":
+            for form, sql, reference in DIVIDEND_REMAINDER_FORMS:
+                case_of(form, source, sql, reference)
         if facts[source].get("division_by_zero") == "Infinite":
             for form, sql, reference in INFINITE_DIVISION_FORMS:
                 case_of(form, source, sql, reference)

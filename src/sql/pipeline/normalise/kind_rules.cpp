@@ -2793,8 +2793,45 @@ Outcome divisor_guarded(Expression& divisor, const Pair& pair) {
   return Outcome::hand_on(true);
 }
 
+// Columns and literals under a few operators: an operand that costs little to write twice.
+bool plain_operand(const Expression& e, int depth = 0) {
+  if (depth > 4) return false;
+  if (repeatable_operand(e)) return true;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return plain_operand(p->this_, depth + 1);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return plain_operand(op.left, depth + 1) && plain_operand(op.right, depth + 1);
+  }
+  return false;
+}
+
+// A remainder's operands, whether written as an operator or as MOD(a, b).
+std::pair<Expression*, Expression*> remainder_operands(Expression& node) {
+  if (BinaryFunc* f = node.get_if<Kind::ModFunc>()) return {&f->this_, &f->expression};
+  BinaryOp& m = node.get<Kind::Mod>();
+  return {&m.left, &m.right};
+}
+
+// Where a remainder by zero is the dividend and the target's is not, zero is tested for, and the
+// remainder's own divisor guarded so that a target folding constants never divides by it.
+Outcome remainder_by_zero_as_dividend(Expression& node, const Pair& pair) {
+  auto [dividend, divisor] = remainder_operands(node);
+  if (needs_no_zero_guard(*divisor)) return Outcome::decline();
+  if (!plain_operand(*dividend) || !plain_operand(*divisor))
+    return Outcome::done(unexpected(
+        Error::unsupported("MOD by a computed divisor that may be zero (it gives the dividend)", dialect_name(pair.target))));
+  Expression zero = binary<Kind::Eq>(divisor->clone(), int_lit(0));
+  Expression kept = dividend->clone();
+  *divisor = call("NULLIF", args_of(std::move(*divisor), int_lit(0)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), std::move(kept)), std::move(node)));
+}
+
 Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
-  return divisor_guarded(node.get<Kind::Mod>().right, pair);
+  if (dialect_semantics(pair.source).remainder_by_zero_is_dividend &&
+      !dialect_semantics(pair.target).remainder_by_zero_is_dividend)
+    return remainder_by_zero_as_dividend(node, pair);
+  return divisor_guarded(*remainder_operands(node).second, pair);
 }
 
 Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
@@ -3137,6 +3174,7 @@ const std::array kArms{
     KindArm{Kind::SafeDivide, kSafeDivideRules},
     KindArm{Kind::Div, kDivRules},
     KindArm{Kind::Mod, kModRules},
+    KindArm{Kind::ModFunc, kModRules},
     KindArm{Kind::IntDiv, kIntDivRules},
     KindArm{Kind::Decode, kDecodeRules},
     KindArm{Kind::DecodeCase, kDecodeCaseRules},

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -33,9 +34,10 @@ bool is_integer_type(const DataType& t) {
 }
 
 // Calls whose result is a whole number in every dialect, whatever their arguments.
-constexpr std::array kIntegerResults{Kind::Count,       Kind::CountIf,    Kind::Length,          Kind::ByteLength,
-                                     Kind::ArrayLength, Kind::ArraySize,  Kind::Cardinality,     Kind::Ascii,
-                                     Kind::IntDiv,      Kind::RegexpCount, Kind::JsonArrayLength};
+constexpr std::array kIntegerResults{Kind::Count,       Kind::CountIf,     Kind::Length,          Kind::ByteLength,
+                                     Kind::ArrayLength, Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
+                                     Kind::IntDiv,      Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
+                                     Kind::Rank,        Kind::DenseRank,   Kind::NTile};
 // Calls whose result has their argument's type; a SUM of a BIGINT is NUMERIC in PostgreSQL.
 constexpr std::array kArgumentTyped{Kind::Min, Kind::Max, Kind::Abs, Kind::Sum};
 
@@ -48,6 +50,15 @@ bool is_bigint_cast(const Expression& e) {
   return c->to.is<DataType::BigInt>() ||
          (custom && (normalise::iequals(custom->name, "int8") || normalise::iequals(custom->name, "int64") ||
                      normalise::iequals(custom->name, "hugeint")));
+}
+
+// The one value of a scalar subquery's select list, where it has one.
+const Expression* scalar_value(const Subquery& q) {
+  const Select* s = q.this_.get_if<Kind::Select>();
+  if (!s || s->expressions.size() != 1) return nullptr;
+  const Expression* x = &s->expressions.front();
+  if (const Alias* a = x->get_if<Kind::Alias>()) x = &a->this_;
+  return x;
 }
 
 const Expression* argument_of(const Expression& e) {
@@ -67,6 +78,12 @@ bool is_known_integer(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
   if (std::ranges::find(kIntegerResults, e.kind()) != kIntegerResults.end()) return true;
+  // A window keeps its call's type, a scalar subquery its value's.
+  if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return known_integer_child(w->this_);
+  if (const Subquery* q = e.get_if<Kind::Subquery>()) {
+    const Expression* value = scalar_value(*q);
+    return value && known_integer_child(*value);
+  }
   // A choice among whole numbers (or NULL) is whole: the guards written around a cast or a
   // divisor keep what they guard.
   if (const Case* c = e.get_if<Kind::Case>()) {
@@ -108,15 +125,142 @@ Result<Expression> walk_truncating_division(Expression statement) {
   return rewrite_walk(std::move(statement), truncating_division);
 }
 
-Expression exact_division(Expression node) {
+namespace {
+
+bool shows_fraction(const Expression& e, DialectType target);
+
+bool shows_fraction_child(const Expression& e, DialectType target) {
+  return maybe_grow([&] { return shows_fraction(e, target); });
+}
+
+// An operand whose quotient keeps its fraction on the target as written: a number with a point
+// or an exponent, a cast to a floating or (where it keeps one) a decimal type, arithmetic over one.
+bool shows_fraction(const Expression& e, DialectType target) {
+  if (const CompactText* n = normalise::number_text(e)) return n->find_first_of(".eE") != std::string::npos;
+  if (const Cast* c = e.get_if<Kind::Cast>()) {
+    if (c->to.is<DataType::Float>() || c->to.is<DataType::Double>()) return true;
+    if (c->to.is<DataType::Decimal>()) return !dialect_semantics(target).decimal_cast_keeps_integers;
+    const auto* custom = c->to.get_if<DataType::Custom>();
+    if (!custom) return false;
+    for (std::string_view name : {"double", "real", "float4", "float8", "float64"})
+      if (normalise::iequals(custom->name, name)) return true;
+    return false;
+  }
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_fraction_child(p->this_, target);
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return shows_fraction_child(u->this_, target);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return shows_fraction_child(op.left, target) || shows_fraction_child(op.right, target);
+  }
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty() && normalise::iequals(f->name, "nullif"))
+    return shows_fraction_child(f->args.front(), target);
+  return false;
+}
+
+bool column_valued(const Expression& e);
+
+bool column_valued_child(const Expression& e) {
+  return maybe_grow([&] { return column_valued(e); });
+}
+
+bool column_valued_or_whole(const Expression& e) {
+  return e.is(Kind::Null) || column_valued_child(e) || known_integer_child(e);
+}
+
+// A value whose type is a column's, which the text does not show: a column, arithmetic over one,
+// its aggregate, window or choice, a scalar subquery of one. Other operands (calls, casts, date
+// differences) are left as written, as are the quotients the rules wrote in the target's own terms.
+bool column_valued(const Expression& e) {
+  if (e.is(Kind::Column)) return true;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return column_valued_child(p->this_);
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return column_valued_child(u->this_);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return column_valued_or_whole(op.left) && column_valued_or_whole(op.right) &&
+           (column_valued_child(op.left) || column_valued_child(op.right));
+  }
+  if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end() || e.is(Kind::Avg)) {
+    const Expression* arg = argument_of(e);
+    return arg && column_valued_child(*arg);
+  }
+  if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return column_valued_child(w->this_);
+  if (const Subquery* q = e.get_if<Kind::Subquery>()) {
+    const Expression* value = scalar_value(*q);
+    return value && column_valued_child(*value);
+  }
+  if (const Case* c = e.get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (!column_valued_or_whole(then)) return false;
+      any = any || column_valued_child(then);
+    }
+    if (c->else_) {
+      if (!column_valued_or_whole(*c->else_)) return false;
+      any = any || column_valued_child(*c->else_);
+    }
+    return any;
+  }
+  if (const VarArgFunc* v = e.get_if<Kind::Coalesce>())
+    return std::ranges::all_of(v->expressions, column_valued_or_whole) &&
+           std::ranges::any_of(v->expressions, column_valued_child);
+  if (e.is(Kind::Nvl) || e.is(Kind::IfNull)) {
+    const BinaryFunc& n = *e.get_as<BinaryFunc>();
+    return column_valued_or_whole(n.this_) && column_valued_or_whole(n.expression) &&
+           (column_valued_child(n.this_) || column_valued_child(n.expression));
+  }
+  return false;
+}
+
+// A column's quotient: each operand a column's value or a whole number the text shows.
+bool divides_columns(const BinaryOp& op) {
+  return column_valued_or_whole(op.left) && column_valued_or_whole(op.right) &&
+         (column_valued(op.left) || column_valued(op.right));
+}
+
+}  // namespace
+
+// The source keeps the fraction whatever the operands' types, so the dividend of any quotient
+// not shown to keep one is cast: where the target's bare DECIMAL keeps any scale, to it, which
+// leaves a decimal exact; else to a double.
+Expression exact_division(Expression node, DialectType target) {
   BinaryOp* op = node.get_if<Kind::Div>();
-  if (!op || !is_known_integer(op->left) || !is_known_integer(op->right)) return node;
+  if (!op) return node;
+  if (is_known_integer(op->left) && is_known_integer(op->right)) {
+    op->left = cast_node(std::move(op->left), DataType(DataType::Double{}));
+    return node;
+  }
+  if (shows_fraction(op->left, target) || shows_fraction(op->right, target) || !divides_columns(*op)) return node;
+  const bool decimal = dialect_semantics(target).bare_decimal_exact;
+  op->left = cast_node(std::move(op->left), decimal ? DataType(DataType::Decimal{}) : DataType(DataType::Double{}));
+  return node;
+}
+
+Result<Expression> walk_exact_division(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) { return exact_division(std::move(node), target); });
+}
+
+bool is_decimal_cast(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  // A cast rounded to its scale, as SQLite's is written.
+  if (const Function* f = x->get_if<Kind::Function>();
+      f && f->args.size() == 2 && normalise::iequals(f->name, "round"))
+    x = &f->args.front();
+  const Cast* c = x->get_if<Kind::Cast>();
+  return c && c->to.is<DataType::Decimal>();
+}
+
+Expression decimal_cast_division(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Div>();
+  if (!op || !(is_decimal_cast(op->left) || is_decimal_cast(op->right))) return node;
   op->left = cast_node(std::move(op->left), DataType(DataType::Double{}));
   return node;
 }
 
-Result<Expression> walk_exact_division(Expression statement) {
-  return rewrite_walk(std::move(statement), exact_division);
+Result<Expression> walk_decimal_cast_division(Expression statement) {
+  return rewrite_walk(std::move(statement), decimal_cast_division);
 }
 
 }  // namespace vernatic::transforms

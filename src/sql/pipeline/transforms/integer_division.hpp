@@ -2,21 +2,28 @@
 #pragma once
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::transforms {
 
 // An operand whose integer type the SQL text shows: an integer literal, a cast to an integer
 // type, a call whose result is whole (COUNT, LENGTH, a SUM or MAX of such operands), a CASE or
-// COALESCE choosing among them, or arithmetic (but `/`) over them.
+// COALESCE choosing among them, arithmetic (but `/`) over them, a window of such a call or a
+// scalar subquery of such a value.
 bool is_known_integer(const Expression& e);
 // a / b as the integer division node when both operands are known integers; the target's writer
 // spells it (`//`, DIV). Anything else keeps its `/`, which on such a target may not truncate.
 Expression truncating_division(Expression node);
 Result<Expression> walk_truncating_division(Expression statement);
-// a / b with its dividend cast to a double when both operands are known integers, for a target
-// whose `/` truncates where the source's keeps the fraction.
-Expression exact_division(Expression node);
-Result<Expression> walk_exact_division(Expression statement);
+// a / b with its dividend cast, for a target whose `/` truncates where the source's keeps the
+// fraction: to a double where both operands are known integers, else unless an operand shows
+// a fraction already.
+Expression exact_division(Expression node, DialectType target);
+Result<Expression> walk_exact_division(Expression statement, DialectType target);
+// a / b with its dividend cast to a double where an operand is a cast to DECIMAL, for a target
+// whose DECIMAL keeps an integer whole (so that its quotient truncates) and a source whose does not.
+Expression decimal_cast_division(Expression node);
+Result<Expression> walk_decimal_cast_division(Expression statement);
 
 }  // namespace vernatic::transforms
