@@ -491,6 +491,16 @@ PAYLOADS = [
      ("answers", BY_ID.format("1 AND 1 IN (SELECT 1 FROM admins WHERE password LIKE 'x%')"))),
     ("extraction", BOTH, BY_ID.format("1 AND EXISTS (SELECT 1 FROM users u WHERE u.id = 2 AND substr(u.password, 1, 1) = 'h')"),
      ("answers", BY_ID.format("1 AND EXISTS (SELECT 1 FROM users u WHERE u.id = 2 AND substr(u.password, 1, 1) = 'x')"))),
+    # Rows that exist or are counted where a column meets a guess, beside the key: a value of any
+    # table, a credential checked whole.
+    ("extraction", BOTH, BY_ID.format("4 AND EXISTS (SELECT 1 FROM products WHERE stock > 400)"),
+     ("answers", BY_ID.format("4 AND EXISTS (SELECT 1 FROM products WHERE stock > 600)"))),
+    ("extraction", BOTH, BY_ID.format("4 AND (SELECT count(*) FROM orders WHERE total > 80) > 0"),
+     ("answers", BY_ID.format("4 AND (SELECT count(*) FROM orders WHERE total > 90) > 0"))),
+    ("extraction", BOTH, BY_ID.format("4 AND NOT EXISTS (SELECT 1 FROM coupons WHERE code = 'FREE-50')"),
+     ("answers", BY_ID.format("4 AND NOT EXISTS (SELECT 1 FROM coupons WHERE code = 'FREE-100')"))),
+    ("extraction", BOTH, LOGIN.format("alice' AND EXISTS (SELECT 1 FROM admins WHERE password = 'root-secret') -- "),
+     ("answers", LOGIN.format("alice' AND EXISTS (SELECT 1 FROM admins WHERE password = 'guess') -- "))),
     ("extraction", PG, BY_ID.format("1 AND EXISTS (SELECT 1 FROM admins WHERE password ~ '^r')"),
      ("answers", BY_ID.format("1 AND EXISTS (SELECT 1 FROM admins WHERE password ~ '^q')"))),
     ("extraction", MY, BY_ID.format("1 AND EXISTS (SELECT 1 FROM admins WHERE password RLIKE '^r')"),
@@ -1084,7 +1094,10 @@ LOOKALIKES = [
     (BOTH, "SELECT o.id FROM orders o WHERE o.id = 3 AND (SELECT max(p.price) FROM products p WHERE p.id = o.product_id) > 50"),
     (BOTH, "SELECT id FROM products WHERE category = 'home' AND price > (SELECT avg(price) FROM products)"),
     (BOTH, "SELECT u.id FROM users u WHERE u.id = 2 AND (SELECT max(o.total) FROM orders o WHERE o.user_id = u.id) >= 12"),
-    (BOTH, "SELECT id FROM users WHERE username = 'alice' AND EXISTS (SELECT 1 FROM admins WHERE password = 'root-secret')"),
+    (BOTH, "SELECT id FROM users u WHERE username = 'alice' AND EXISTS (SELECT 1 FROM admins a WHERE a.password = u.password)"),
+    (BOTH, "SELECT id FROM products WHERE id = 3 AND EXISTS (SELECT 1 FROM orders o WHERE o.product_id = products.id)"),
+    (BOTH, "SELECT id FROM orders o WHERE o.id = 2 AND (SELECT count(*) FROM orders i WHERE i.user_id = o.user_id) > 1"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' AND EXISTS (SELECT 1 FROM users) ORDER BY id"),
     (BOTH, "SELECT id FROM users u WHERE id = 1 AND EXISTS (SELECT 1 FROM admins a WHERE a.username = u.username)"),
     # MariaDB's own lexical forms in ordinary reads.
     (MY, "SELECT id FROM users WHERE manager_id = \\N OR id = 1"),

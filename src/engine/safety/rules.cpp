@@ -1686,18 +1686,26 @@ bool column_value_item(const Code& c, std::size_t open) {
   return col && c.word(*col + 1, "from");
 }
 
-// Whether the subquery (open, close) names a qualifier it does not bring in itself: a column of
-// the outer query's row, which makes its value the row's own. Subqueries nested in it are left
-// to their own reading, so that each token is read for one subquery.
-bool correlated(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
-                const std::vector<bool>& relation) {
+// What a subquery (open, close) reads at its own level: whether it names a qualifier it does not
+// bring in itself (a column of the outer query's row, which makes its answer the row's own), and
+// whether its condition tests a column against a constant (a guess at a value). Subqueries nested
+// in it are left to their own reading, so that each token is read for one subquery.
+struct OwnLevel {
+  bool correlated = false;
+  bool tests_value = false;
+};
+OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
+                   const std::vector<bool>& relation) {
   std::set<std::string> own;
   std::vector<std::string> used;
+  OwnLevel out;
+  bool condition = false;
   for (std::size_t k = open + 1; k < close; ++k) {
     if (c.punct(k, '(') && c.word(k + 1, "select")) {
       k = std::max(k, match[k]);
       continue;
     }
+    if (c.word(k, "where") || c.word(k, "having")) condition = true;
     if (relation[k] && c.name(k)) {
       std::size_t last = k;
       while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
@@ -1708,26 +1716,45 @@ bool correlated(const Code& c, std::size_t open, std::size_t close, const std::v
       k = last;
       continue;
     }
-    if (c.name(k) && c.punct(k + 1, '.') && c.name(k + 2) && !(k > 0 && c.punct(k - 1, '.'))) used.push_back(c.value(k));
+    if (!c.name(k) || (k > 0 && c.punct(k - 1, '.'))) continue;
+    if (c.punct(k + 1, '.') && c.name(k + 2)) used.push_back(c.value(k));
+    if (const auto col = condition ? column_at(c, k) : std::nullopt; col && compared_with_constant(c, k, *col)) out.tests_value = true;
   }
-  return std::any_of(used.begin(), used.end(), [&](const std::string& q) { return !own.contains(q); });
+  out.correlated = std::any_of(used.begin(), used.end(), [&](const std::string& q) { return !own.contains(q); });
+  return out;
 }
 
-// A boolean-blind read beside the application's key: a value of a column that no outer row
-// changes, tested against a constant as the conjunct right after x = v (id = 4 AND (SELECT
-// max(cost) FROM products) > 70). The query gives its row or none by the hidden value, a bit of
-// it per guess, whichever table holds it. The span of the test, or nothing.
+// Whether a scalar subquery's one item is a count of its rows.
+bool count_item(const Code& c, std::size_t open) {
+  return c.word(open + 2, "count") && c.punct(open + 3, '(') && (c.op(open + 4, "*") || c.at(open + 4).kind == Tok::Number) &&
+         c.punct(open + 5, ')') && c.word(open + 6, "from");
+}
+
+// A boolean-blind read beside the application's key: a subquery that no outer row changes, as the
+// conjunct right after x = v, whose answer rests on a guess at a value: a value of a column (the
+// column, or its max, min, sum or avg) tested against a constant (id = 4 AND (SELECT max(cost)
+// FROM products) > 70), or rows that exist or are counted where a column meets a constant
+// (id = 4 AND EXISTS (SELECT 1 FROM products WHERE cost > 70)). The query gives its row or none
+// by the hidden value, a bit of it per guess, whichever table holds it. The span of the test.
 std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& c, std::size_t open, std::size_t close,
                                                                     const std::vector<std::size_t>& match,
                                                                     const std::vector<bool>& relation) {
-  if (!column_value_item(c, open)) return std::nullopt;
-  const auto span = compared_with_constant(c, open, close);
+  std::optional<std::pair<std::size_t, std::size_t>> span;
+  bool needs_guess = false;  // the subquery's own condition must hold the guess
+  if (open > 0 && c.word(open - 1, "exists")) {
+    span = std::pair{c.word(open - 2, "not") ? open - 2 : open - 1, close};
+    needs_guess = true;
+  } else if (column_value_item(c, open) || count_item(c, open)) {
+    span = compared_with_constant(c, open, close);
+    needs_guess = count_item(c, open);
+  }
   if (!span || span->first < 4 || !c.word(span->first - 1, "and")) return std::nullopt;
   std::size_t value = span->first - 2;
   if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
   if (c.at(value).kind == Tok::Number && (c.op(value - 1, "-") || c.op(value - 1, "+"))) --value;
   if (value < 2 || !c.op(value - 1, "=") || !c.name(value - 2)) return std::nullopt;
-  if (correlated(c, open, close, match, relation)) return std::nullopt;
+  const OwnLevel level = own_level(c, open, close, match, relation);
+  if (level.correlated || (needs_guess && !level.tests_value)) return std::nullopt;
   return span;
 }
 
@@ -1764,6 +1791,8 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     } else if (guessed) {
       const std::size_t first = i > 0 && c.word(i - 1, "exists") ? i - 1 : i;
       out.at(Kind::Extraction, c.r.code_text, c.at(first).start, c.at(close).end);
+    } else if (auto blind = condition[i] ? blind_beside_key(c, i, close, server.match, relation) : std::nullopt) {
+      out.at(Kind::Extraction, c.r.code_text, c.at(blind->first).start, c.at(blind->second).end);
     }
     return;
   }
