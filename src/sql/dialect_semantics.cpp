@@ -60,6 +60,7 @@ S build(DialectType d) {
             D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill, D::Databricks}},
       });
   apply<bool>(s, d, {{&S::remainder_by_zero_is_dividend, true, {D::Oracle}}});
+  apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
   apply<CommaBinding>(s, d,
                       {
                           {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},

@@ -490,6 +490,25 @@ DIVIDEND_REMAINDER_FORMS = (
 DIVIDEND_REMAINDER_REFUSED = "SELECT MOD(amount, (SELECT MIN(id) - 1 FROM items)) FROM orders"
 
 
+# A whole quotient of numbers with a fraction: cut toward zero where the whole_quotient_divides_fractions
+# fact is false (MySQL's DIV, as its documentation has it), divided exactly where it is true (DuckDB's //).
+WHOLE_QUOTIENT_OF_FRACTIONS = {
+    "mysql": "DIV", "tidb": "DIV", "singlestore": "DIV", "doris": "DIV", "starrocks": "DIV", "duckdb": "//",
+}
+
+
+def whole_quotient_cases(facts):
+    out = []
+    for source, op in sorted(WHOLE_QUOTIENT_OF_FRACTIONS.items()):
+        exact = facts[source].get("whole_quotient_divides_fractions") == "true"
+        sql = f"SELECT id, 7 {op} 2.5 AS q, 7.5 {op} 2 AS r, -7.5 {op} 2 AS n FROM orders WHERE id < 3"
+        reference = ("SELECT id, 2.8, 3.75, -3.75 FROM orders WHERE id < 3" if exact
+                     else "SELECT id, 2, 3, -3 FROM orders WHERE id < 3")
+        out.append(case("division", "whole-quotient-fraction", source, sql,
+                        None if source in ENGINES else reference))
+    return out
+
+
 def dividend_remainder_refusals(facts):
     """(source, target, text, name in the error) of a remainder whose divisor cannot be tested twice."""
     return [(source, target, DIVIDEND_REMAINDER_REFUSED, "MOD by a computed divisor")
@@ -680,6 +699,7 @@ FAMILIES = {
     "star": star_cases,
     "safe-cast": safe_cast_cases,
     "division": division_cases,
+    "whole-quotient": whole_quotient_cases,
     "empty-match": empty_match_cases,
 }
 

@@ -2895,6 +2895,29 @@ Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
   return divisor_guarded(*remainder_operands(node).second, pair);
 }
 
+// A number written with a point or an exponent, or a cast to a type with a fraction.
+bool shows_a_fraction(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const UnaryOp* u = x->get_if<Kind::Neg>()) x = &u->this_;
+  if (const CompactText* n = number_text(*x)) return std::string_view(*n).find_first_of(".eE") != std::string_view::npos;
+  const Cast* c = x->get_if<Kind::Cast>();
+  return c && (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>());
+}
+
+// A whole quotient of a number with a fraction: cut to a whole number in most dialects, divided
+// exactly in others. Where the two differ, the target's writes the source's.
+Outcome quotient_of_fractions(Expression& node, const Pair& pair) {
+  const bool from = dialect_semantics(pair.source).whole_quotient_divides_fractions;
+  if (from == dialect_semantics(pair.target).whole_quotient_divides_fractions) return Outcome::decline();
+  BinaryFunc& q = node.get<Kind::IntDiv>();
+  if (!shows_a_fraction(q.this_) && !shows_a_fraction(q.expression)) return Outcome::decline();
+  (void)divisor_guarded(q.expression, pair);
+  Expression quotient = binary<Kind::Div>(std::move(q.this_), std::move(q.expression));
+  if (from) return Outcome::done(std::move(quotient));
+  return Outcome::done(call("TRUNC", args_of(std::move(quotient))));
+}
+
 Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
   return divisor_guarded(node.get<Kind::IntDiv>().expression, pair);
 }
@@ -3158,7 +3181,7 @@ constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_by_zero_as_null};
-constexpr std::array kIntDivRules{&quotient_by_zero_as_null};
+constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
