@@ -637,6 +637,10 @@ class Forms {
         ExprPtr l = only_true_forms(b->left), r = only_true_forms(b->right);
         return l == b->left && r == b->right ? e : binary(l, b->op, r);
       }
+      // NOT (x IN (..., NULL)) is x NOT IN (..., NULL).
+      if (const auto* n = e->as<Not>())
+        if (const auto* in = n->expr->as<InList>(); in && !in->negated)
+          if (ExprPtr r = only_true_forms(in_list(in->expr, in->list, true)); r->is<Literal>()) return r;
       if (const auto* in = e->as<InList>()) {
         std::vector<ExprPtr> kept;
         for (const auto& x : in->list)
