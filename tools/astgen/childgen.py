@@ -2,35 +2,17 @@
 the node schema (see the format at the head of that section)."""
 import os
 import re
-from fileio import read_text
+from fileio import blocks, read_text
 
 OUTPUTS = ['children_gen.cpp']
 
 
 def parse_children(path, error):
-    named, lists = [], []
-    lines = read_text(path).split('\n')
-    i = 0
-    while i < len(lines):
-        line = lines[i].split('#', 1)[0].strip()
-        n = i + 1
-        i += 1
-        m = re.match(r'^children ([\w ]+)\{$', line)
-        if m:
-            steps = []
-            while True:
-                if i >= len(lines):
-                    error('%s:%d: unterminated children' % (path, n))
-                sl = lines[i].split('#', 1)[0].strip()
-                i += 1
-                if not sl:
-                    continue
-                if sl == '}':
-                    break
-                steps.append(parse_step(sl, '%s:%d' % (path, i), error))
-            named.append((m.group(1).split(), steps, '%s:%d' % (path, n)))
-            continue
-        m = re.match(r'^lists ([\w ]+):\s*(\w+)\s*<-\s*(\w+)$', line)
+    named = [(m.group(1).split(), steps, where)
+             for m, steps, where in blocks(path, r'^children ([\w ]+)\{$', 'children', parse_step, error)]
+    lists = []
+    for n, line in enumerate(read_text(path).split('\n'), 1):
+        m = re.match(r'^lists ([\w ]+):\s*(\w+)\s*<-\s*(\w+)$', line.split('#', 1)[0].strip())
         if m:
             lists.append((m.group(1).split(), m.group(2), m.group(3), '%s:%d' % (path, n)))
     return named, lists

@@ -3,7 +3,7 @@ schema: a matcher that hands each child of a node, in row order, to the walk's v
 the rows as data (see the format at the head of that section)."""
 import os
 import re
-from fileio import read_text
+from fileio import blocks
 
 # The list rewrites a row may hand a whole list to: the C++ enumerator of ChildRewrite and
 # a test of the list's element type.
@@ -34,29 +34,8 @@ class Row:
 
 
 def parse_rewrite(path, error):
-    rows = []
-    lines = read_text(path).split('\n')
-    i = 0
-    while i < len(lines):
-        line = lines[i].split('#', 1)[0].strip()
-        n = i + 1
-        i += 1
-        m = re.match(r'^rewrite ([\w ]+)\{$', line)
-        if not m:
-            continue
-        steps = []
-        while True:
-            if i >= len(lines):
-                error('%s:%d: unterminated rewrite' % (path, n))
-            sl = lines[i].split('#', 1)[0].strip()
-            i += 1
-            if not sl:
-                continue
-            if sl == '}':
-                break
-            steps.append(parse_step(sl, '%s:%d' % (path, i), error))
-        rows.append(Row(m.group(1).split(), steps, '%s:%d' % (path, n)))
-    return rows
+    return [Row(m.group(1).split(), steps, where)
+            for m, steps, where in blocks(path, r'^rewrite ([\w ]+)\{$', 'rewrite', parse_step, error)]
 
 
 def parse_step(s, where, error):

@@ -3,7 +3,7 @@ walk, a function handing a node's children, in row order, to a list (see the for
 head of that section)."""
 import os
 import re
-from fileio import read_text
+from fileio import blocks
 import childgen
 
 OUTPUTS = ['walks_gen.hpp']
@@ -16,27 +16,8 @@ def is_walk_line(line):
 def parse_walks(path, error):
     """{walk name: [(kinds, steps, where)]}, in the order of the file."""
     walks = {}
-    lines = read_text(path).split('\n')
-    i = 0
-    while i < len(lines):
-        line = lines[i].split('#', 1)[0].strip()
-        n = i + 1
-        i += 1
-        m = re.match(r'^walk (\w+) ([\w ]+)\{$', line)
-        if not m:
-            continue
-        steps = []
-        while True:
-            if i >= len(lines):
-                error('%s:%d: unterminated walk' % (path, n))
-            sl = lines[i].split('#', 1)[0].strip()
-            i += 1
-            if not sl:
-                continue
-            if sl == '}':
-                break
-            steps.append(childgen.parse_step(sl, '%s:%d' % (path, i), error))
-        walks.setdefault(m.group(1), []).append((m.group(2).split(), steps, '%s:%d' % (path, n)))
+    for m, steps, where in blocks(path, r'^walk (\w+) ([\w ]+)\{$', 'walk', childgen.parse_step, error):
+        walks.setdefault(m.group(1), []).append((m.group(2).split(), steps, where))
     return walks
 
 
