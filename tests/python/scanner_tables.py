@@ -139,6 +139,15 @@ PAYLOADS = [
     ("comment", BOTH, SEARCH.format("zz' ORDER BY 2 -- "), ("runs",)),
     ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice'/* AND password = 'guess' */",
      ("rows", 1)),
+    # A block comment a blank away from the literal that takes the close of the application's own.
+    ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice' /* ' AND password = 'guess' */",
+     ("rows", 1)),
+    ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice'\t/*' AND password = 'guess'*/",
+     ("rows", 1)),
+    ("comment", PG, "SELECT id, username FROM users WHERE username = 'alice' /* ' AND password = 'guess' /* x */ y */",
+     ("rows", 1)),
+    ("comment", PG, "SELECT id, username FROM users WHERE username = 'alice' /* a /* b */ ' AND password = 'guess' */",
+     ("rows", 1)),
     # UNION probes: rows of another table, the catalogs or the server come back.
     ("union", BOTH, BY_ID.format("1 UNION SELECT id, password FROM users"), ("includes", "hash-bob")),
     ("union", BOTH, BY_ID.format("-1 UNION SELECT id, username FROM admins"), ("includes", "root")),
@@ -800,6 +809,7 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM users -- see ticket #42: 'bob' is a test user\nWHERE username <> 'bob'"),
     (BOTH, "SELECT id FROM users WHERE username = 'alice' -- TODO: drop table users_old after migration"),
     (BOTH, "SELECT id FROM users WHERE username = 'alice' /* legacy: was 'alice2' */"),
+    (BOTH, "SELECT id FROM users WHERE username = 'alice' /* the 'alice' account */ AND active = TRUE"),
     (BOTH, "SELECT id FROM orders WHERE note = 'see: https://example.com/?a=1&b=%20x'"),
     (BOTH, "SELECT id FROM orders WHERE note LIKE '%%'"),
     (BOTH, "SELECT id FROM orders WHERE note = 'semicolons; inside; strings; are; fine'"),

@@ -1036,7 +1036,10 @@ void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& blo
       line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
       after_literal[m] = true;
     }
-    if (n.kind == Tok::BlockComment && (m == k + 1 || !n.closed)) block.at(Kind::BlockComment, r.sql, quote, n.start + 2);
+    // Right after the literal, left open, or taking away the close of a literal (an odd number of
+    // quotes: ' /* ' AND password = 'x' */), however far from the literal it stands.
+    if (n.kind == Tok::BlockComment && (m == k + 1 || !n.closed || hides_a_quote(comment_content(r, n))))
+      block.at(Kind::BlockComment, r.sql, quote, n.start + 2);
     if (n.kind == Tok::Punct && r.sql[n.start] == ';') {
       const std::size_t after = next_non_blank(m + 1);
       // ';-- written as one, or a comment after the semicolon that cuts code.
