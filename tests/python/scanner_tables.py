@@ -475,6 +475,10 @@ PAYLOADS = [
     ("tautology", BOTH, LOGIN.format("x' OR id >= 0 OR 'a'='b"), ("rows", 3)),
     ("tautology", MY, BY_ID.format("0 OR price > -1 XOR 0"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("0 OR name LIKE '%%'"), ("rows", 5)),
+    # The key's own value negated.
+    ("tautology", BOTH, BY_ID.format("3 OR id <> 3"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("-3 OR id != -3"), ("rows", 5)),
+    ("tautology", BOTH, LOGIN.format("alice' OR username <> 'alice' OR 'a'='b"), ("rows", 3)),
     # Boolean-blind reads beside the application's key: a value of a column no outer row changes (a
     # column, its max, min or sum), tested against a guess; whichever table holds it, the query's own too.
     ("extraction", BOTH, BY_ID.format("4 AND (SELECT max(stock) FROM products) > 400"),
@@ -810,6 +814,8 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM users WHERE username = 'alice' -- TODO: drop table users_old after migration"),
     (BOTH, "SELECT id FROM users WHERE username = 'alice' /* legacy: was 'alice2' */"),
     (BOTH, "SELECT id FROM users WHERE username = 'alice' /* the 'alice' account */ AND active = TRUE"),
+    (BOTH, "SELECT id FROM products WHERE id = 3 OR stock <> 3"),
+    (BOTH, "SELECT id FROM users WHERE username = 'alice' OR username <> 'bob'"),
     (BOTH, "SELECT id FROM orders WHERE note = 'see: https://example.com/?a=1&b=%20x'"),
     (BOTH, "SELECT id FROM orders WHERE note LIKE '%%'"),
     (BOTH, "SELECT id FROM orders WHERE note = 'semicolons; inside; strings; are; fine'"),

@@ -1222,6 +1222,12 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
   const auto key = column_at(c, before);
   if (!key || *key != value - 2) return std::nullopt;
   const bool same = c.value(*key) == name;
+  // The key's own value negated (x = 3 OR x <> 3): every row with a value.
+  if (same && (c.op(k, "<>") || c.op(k, "!="))) {
+    bool equal = true;
+    for (std::size_t a = value, b = k + 1; equal && a < i; ++a, ++b) equal = b < c.size() && c.text(a) == c.text(b);
+    if (equal) return k + 1 + (i - value);
+  }
   if (same && c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
   if (same && c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
   const std::optional<double> v = c.at(i - 1).kind == Tok::Number ? number_at(c, value) : std::nullopt;
