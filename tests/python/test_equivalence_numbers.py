@@ -6,6 +6,8 @@ Two families, each a table of expressions over one column, every two members of 
   text is;
 - one comparison with the constant spelt several ways (3.0, 3.00, 3, 3e0 ...) as a filter: the same where
   every row is kept alike;
+- GREATEST and LEAST in each order of their operands and as their CASE: the engine returns one of two equal
+  operands, which shows where they print differently (3.00 and 3, -0.0 and 0);
 - comparisons of an integer or a decimal with bounds finer than its type (i > 2.5 is i >= 3, n > 3.001 is
   n >= 3.01, i IN (1, 2.5) is i IN (1)) and with near misses, over rows on the steps beside each bound, and
   CASE outputs over such WHENs and over WHENs no later branch reaches.
@@ -70,6 +72,17 @@ CASES = {
            "CASE n WHEN 3.0 THEN 'a' WHEN 0.10 THEN 'c' END", "CASE n WHEN 3 THEN 'b' WHEN 0.1 THEN 'c' END"]],
 }
 
+# column -> groups of GREATEST and LEAST outputs in each order and as their CASE: where two operands are
+# equal the engine returns one of them, whose text shows where they print differently (3.00 and 3 of row 1,
+# -0.0 and 0 of row 7)
+EXTREMES = {
+    "i": [["GREATEST(i, 0)", "GREATEST(0, i)", "CASE WHEN i > 0 THEN i ELSE 0 END"],
+          ["LEAST(i, -1, 2)", "LEAST(2, i, -1)", "LEAST(-1, 2, i)"]],
+    "n": [["GREATEST(n, i)", "GREATEST(i, n)"], ["LEAST(n, 3)", "LEAST(3, n)", "CASE WHEN n < 3 THEN n ELSE 3 END"]],
+    "f": [["GREATEST(f, 0.0)", "GREATEST(0.0, f)", "CASE WHEN f > 0.0 THEN f ELSE 0.0 END"],
+          ["LEAST(f, 0)", "LEAST(0, f)", "CASE WHEN f < 0 THEN f ELSE 0 END"]],
+}
+
 
 def literal(v):
     return "NULL" if v is None else str(v)
@@ -87,6 +100,9 @@ def groups():
             yield "filter", c, group
     for c, cases in CASES.items():
         for group in cases:
+            yield "output", c, group
+    for c, extremes in EXTREMES.items():
+        for group in extremes:
             yield "output", c, group
 
 

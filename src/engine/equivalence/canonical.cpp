@@ -490,14 +490,6 @@ std::optional<ExprPtr> simplify_call(const ScalarFunction& f) {
   if (coalesce && !args.empty()) return coalesce_to_case(args);  // F2
   if (ifnull && args.size() == 2) return coalesce_to_case(args);  // F3
   if (name_is(f, "date") && args.size() == 1) return cast(args[0], DataType::date32());  // F4
-  if ((name_is(f, "greatest") || name_is(f, "least")) && args.size() >= 2) {  // F5
-    std::vector<ExprPtr> sorted = args;
-    sort_by_text(sorted);
-    bool same = true;
-    for (std::size_t i = 0; i < args.size(); ++i) same = same && text(sorted[i]) == text(args[i]);
-    if (same) return std::nullopt;
-    return call(f.func, std::move(sorted));
-  }
   if (name_is(f, "nullif") && args.size() == 2) {  // F6
     const ExprPtr& a = args[0];
     const ExprPtr& b = args[1];

@@ -499,6 +499,27 @@ class Forms {
     return at && !s.at(*at).field.is_nullable();
   }
 
+  // Whether two values that compare equal come back with the same text, so that which of them
+  // GREATEST, LEAST or their CASE returns does not show: integers; decimal columns of one scale
+  // (a constant's scale is the engine's own); booleans; dates. Not doubles (-0.0 = 0.0) nor
+  // decimals of other scales (2.00 = 2).
+  static bool equal_values_print_alike(const ExprPtr& a, const ExprPtr& b, const PlanSchema& s) {
+    const auto ta = data_type(*a, s);
+    const auto tb = data_type(*b, s);
+    if (!ta || !tb) return false;
+    if (ta->is_integer() && tb->is_integer()) return true;
+    if (ta->is_decimal() && tb->is_decimal())
+      return a->is<Column>() && b->is<Column>() && ta->scale() == tb->scale();
+    const auto both = [&](TypeKind k) { return ta->kind() == k && tb->kind() == k; };
+    return both(TypeKind::Boolean) || both(TypeKind::Date32);
+  }
+
+  static bool all_print_alike(const std::vector<ExprPtr>& args, const PlanSchema& s) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (!equal_values_print_alike(args[0], args[i], s)) return false;
+    return true;
+  }
+
   static bool non_null_literal(const ExprPtr& e) {
     const auto* l = under_casts(*e).as<Literal>();
     return l && !l->value.is_null();
@@ -565,14 +586,24 @@ class Forms {
   // neither is NULL, and where the dialect's GREATEST leaves NULLs out and one is a constant (a
   // NULL then gives the constant, as the CASE with the constant in its ELSE does).
   static ExprPtr extremes_as_case(const ExprPtr& node, const PlanSchema& s, bool nulls_skipped) {
-    if (const auto* f = node->as<ScalarFunction>(); f && f->args.size() == 2) {
+    if (const auto* f = node->as<ScalarFunction>(); f && f->args.size() >= 2) {
       const bool greatest = base::ascii_lower(f->func->name()) == "greatest";
       if (!greatest && base::ascii_lower(f->func->name()) != "least") return node;
+      // Which of two equal operands comes back shows only where they print alike.
+      if (!all_print_alike(f->args, s)) return node;
+      // The operands in the order of their texts: the extremes do not depend on it.
+      const auto in_order = [&] {
+        std::vector<ExprPtr> sorted = f->args;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const ExprPtr& x, const ExprPtr& y) { return display(*x) < display(*y); });
+        return call(f->func, std::move(sorted));
+      };
+      if (f->args.size() > 2) return in_order();
       ExprPtr a = f->args[0], b = f->args[1];
       if (never_null(a, s) && never_null(b, s)) return extreme_case(a, b, greatest);
-      if (!nulls_skipped) return node;
+      if (!nulls_skipped) return in_order();
       if (non_null_literal(a)) std::swap(a, b);
-      if (!non_null_literal(b)) return node;
+      if (!non_null_literal(b)) return in_order();
       return case_(nullptr, {WhenThen{binary(a, greatest ? Operator::Gt : Operator::Lt, b), a}}, b);
     }
     const auto* c = node->as<Case>();
@@ -584,6 +615,7 @@ class Forms {
     const auto t = data_type(*c->else_expr, s);
     if (!t || !t->is_numeric()) return node;
     const ExprPtr& then = c->when_then[0].then;
+    if (!equal_values_print_alike(then, c->else_expr, s)) return node;
     const bool left_first = equal(*then, *w->left) && equal(*c->else_expr, *w->right);
     if (!left_first && !(equal(*then, *w->right) && equal(*c->else_expr, *w->left))) return node;
     if (never_null(w->left, s) && never_null(w->right, s)) return extreme_case(w->left, w->right, above == left_first);

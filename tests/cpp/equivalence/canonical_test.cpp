@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         Pair{"coalesce_eq_one_stays", [] { return eq(fn("coalesce", {a(), i(0)}), i(1)); },
              [] { return or_(is_null(a()), eq(i(1), a())); }, false},
         Pair{"lcase_lower", [] { return fn("lcase", {a()}); }, [] { return call(builtin_lower(), {a()}); }, true},
-        Pair{"greatest_sorted", [] { return fn("greatest", {b(), a()}); }, [] { return fn("greatest", {a(), b()}); }, true},
+        // Which of two equal operands GREATEST returns shows where they print differently (2.00 and 2,
+        // -0.0 and 0.0): their order is decided where the operands' types are known, not here.
+        Pair{"greatest_kept_in_order", [] { return fn("greatest", {b(), a()}); }, [] { return fn("greatest", {a(), b()}); }, false},
         // Chains of three or more operands are simplified as one list.
         Pair{"or_chain_merges_apart", [] { return or_(or_(eq(x(), i(1)), bin(a(), Operator::Gt, i(0))), eq(x(), i(2))); },
              [] { return or_(bin(i(0), Operator::Lt, a()), in_list(x(), {i(2), i(1)})); }, true},
