@@ -1,8 +1,11 @@
 // The equivalence check of two texts (split at the first NUL byte; without one, the text against
 // itself) in the dialect the first byte selects: no crash, no stack overflow, a result that agrees
-// with itself, a query always equivalent to itself, and the same verdict both ways round.
+// with itself, a query equivalent to itself unless its rows are the engine's choice among ties,
+// and the same verdict both ways round.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/equivalence/check.hpp"
@@ -25,7 +28,13 @@ int quorlane::fuzz::run_equivalence(const std::uint8_t* data, std::size_t size) 
     return r;
   };
   const auto self = check(a, a);
-  if (self.decidable && !self.equivalent) fuzz::property_failed("a query not equivalent to itself");
+  // Rows or values picked among ties (LIMIT, DISTINCT ON, an ordered aggregate or window without
+  // a deciding order) may differ between two runs of one text.
+  const bool ties = !self.differences.empty() &&
+                    std::all_of(self.differences.begin(), self.differences.end(), [](const auto& d) {
+                      return d.description.find("the engine's choice") != std::string::npos;
+                    });
+  if (self.decidable && !self.equivalent && !ties) fuzz::property_failed("a query not equivalent to itself");
   if (b != a && check(a, b).equivalent != check(b, a).equivalent) fuzz::property_failed("a verdict that depends on the order");
   return 0;
 }
