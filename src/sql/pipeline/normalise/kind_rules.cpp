@@ -1729,12 +1729,6 @@ int hex_digit(char c) {
 // The bytes of a byte string's body as its reader keeps it, escapes and all; nullopt for an escape
 // that names no byte.
 std::optional<std::string> byte_string_bytes(std::string_view body) {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string out;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] != '\\') {
@@ -1753,8 +1747,8 @@ std::optional<std::string> byte_string_bytes(std::string_view body) {
       case 'v': out += '\v'; continue;
       case '\\': case '?': case '"': case '\'': case '`': out += c; continue;
       case 'x': case 'X': {
-        const int h = i + 1 < body.size() ? hex(body[i + 1]) : -1;
-        const int l = i + 2 < body.size() ? hex(body[i + 2]) : -1;
+        const int h = i + 1 < body.size() ? hex_digit(body[i + 1]) : -1;
+        const int l = i + 2 < body.size() ? hex_digit(body[i + 2]) : -1;
         if (h < 0 || l < 0) return std::nullopt;
         out += static_cast<char>(h * 16 + l);
         i += 2;
@@ -1778,6 +1772,17 @@ std::optional<std::string> byte_string_bytes(std::string_view body) {
 constexpr DialectSet kHexStringBytes = DialectSet::of(D::SQLite, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto,
                                                       D::Athena, D::Snowflake, D::TSQL, D::Fabric);
 
+std::string upper_hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  digits.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    digits += kDigits[static_cast<unsigned char>(c) >> 4];
+    digits += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return digits;
+}
+
 // Bytes given by their hex digits, as the target writes a bytes literal: PostgreSQL's is a
 // '\x..' text cast to BYTEA, the others' the X'..' their rules spell.
 Expression hex_bytes_literal(std::string digits, const Pair& pair) {
@@ -1795,13 +1800,7 @@ Outcome byte_string_as_hex(Expression& node, const Pair& pair) {
   const std::optional<std::string> bytes = byte_string_bytes(b->_0);
   if (!bytes)
     return Outcome::done(unexpected(Error::unsupported("a bytes literal with an unknown escape", dialect_name(pair.target))));
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (const char c : *bytes) {
-    digits += kDigits[static_cast<unsigned char>(c) >> 4];
-    digits += kDigits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return Outcome::done(hex_bytes_literal(std::move(digits), pair));
+  return Outcome::done(hex_bytes_literal(upper_hex(*bytes), pair));
 }
 
 // PostgreSQL's X'1F' is a bit string, four bits a digit: DuckDB's bit strings are written by their bits.
@@ -1914,13 +1913,7 @@ Outcome text_cast_to_bytes(Expression& node, const Pair& pair) {
   const std::optional<std::string> bytes = text_bytes(std::string_view(*text), from);
   if (!bytes || bytes == text_bytes(std::string_view(*text), text_as_bytes(pair.target))) return Outcome::decline();
   if (const auto* b = c.to.get_if<DT::Binary>(); b && b->length) return Outcome::decline();
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (const char ch : *bytes) {
-    digits += kDigits[static_cast<unsigned char>(ch) >> 4];
-    digits += kDigits[static_cast<unsigned char>(ch) & 0xF];
-  }
-  return Outcome::done(hex_bytes_literal(std::move(digits), pair));
+  return Outcome::done(hex_bytes_literal(upper_hex(*bytes), pair));
 }
 
 // A PostgreSQL bit string cast to an integer is the number its bits spell in the integer's width,
