@@ -141,298 +141,372 @@ GenStatus Generator::generate_alter_column_action(const AlterColumnAction& a) {
 // A column definition of an ALTER TABLE action, through the column writer.
 GenStatus Generator::write_added_column(const ColumnDef& c) { return write_column_def(c); }
 
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AddColumn& a, AlterPlace place) {
+  const auto add_word = [this] { kw(config_->alter_add_column_keyword ? "ADD COLUMN" : "ADD"); };
+  if (facts_->add_column_parenthesized) {
+    kw("ADD COLUMNS");
+    output += " (";
+  } else if (facts_->add_column_shares_add) {
+    if (!place.continues) {
+      if (facts_->add_column_bare_add) {
+        kw("ADD");
+      } else {
+        add_word();
+      }
+      sp();
+    }
+  } else {
+    add_word();
+    sp();
+  }
+  if (a.if_not_exists) {
+    kw("IF NOT EXISTS");
+    sp();
+  }
+  QL_GEN_TRY(write_added_column(a.column));
+  if (facts_->add_column_parenthesized) output += ')';
+  if (a.position) {
+    if (const auto* after = a.position->get_if<ColumnPosition::After>()) {
+      sp_kw_sp("AFTER");
+      QL_GEN_TRY(generate_identifier(after->_0));
+    } else {
+      sp_kw("FIRST");
+    }
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::DropColumn& d, AlterPlace) {
+  kw("DROP COLUMN");
+  if (d.if_exists) sp_kw("IF EXISTS");
+  sp();
+  QL_GEN_TRY(generate_identifier(d.name));
+  if (d.cascade) sp_kw("CASCADE");
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::RenameColumn& r, AlterPlace) {
+  kw("RENAME COLUMN");
+  if (r.if_exists) sp_kw("IF EXISTS");
+  sp();
+  QL_GEN_TRY(generate_identifier(r.old_name));
+  sp_kw_sp("TO");
+  return generate_identifier(r.new_name);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AlterColumn& c, AlterPlace) {
+  const auto* set_type = c.action.get_if<AlterColumnAction::SetDataType>();
+  // MODIFY read from the source is kept only where the target has that form.
+  if ((c.use_modify_keyword && facts_->modify_column_keyword) || (set_type && facts_->alter_column_type_as_modify)) {
+    kw("MODIFY COLUMN");
+    sp();
+    QL_GEN_TRY(generate_identifier(c.name));
+    sp();
+    if (!set_type) return generate_alter_column_action(c.action);
+    QL_GEN_TRY(generate_data_type(set_type->data_type));
+    if (set_type->collate) {
+      sp_kw_sp("COLLATE");
+      write_string_literal(*set_type->collate);
+    }
+    return {};
+  }
+  if (set_type && facts_->alter_column_type_as_change) {
+    kw("CHANGE COLUMN");
+    sp();
+    QL_GEN_TRY(generate_identifier(c.name));
+    sp();
+    QL_GEN_TRY(generate_identifier(c.name));
+    sp();
+    return generate_data_type(set_type->data_type);
+  }
+  kw("ALTER COLUMN");
+  sp();
+  QL_GEN_TRY(generate_identifier(c.name));
+  sp();
+  return generate_alter_column_action(c.action);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::RenameTable& r, AlterPlace place) {
+  kw(facts_->rename_table_to ? "RENAME TO" : "RENAME");
+  sp();
+  // The target names no schema there: one the table already has is left out, another one is kept, so
+  // that the engine refuses the move rather than renaming the table where it stands.
+  if (!facts_->rename_table_unqualified || !qualifier_implied(r._0, place.altered)) return generate_table(r._0);
+  TableRef bare = copy_of(r._0);
+  bare.schema.reset();
+  bare.catalog.reset();
+  return generate_table(bare);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AddConstraint& c, AlterPlace place) {
+  if (!place.continues || facts_->add_constraint_own_add) {
+    kw("ADD");
+    sp();
+    return generate_table_constraint(c._0);
+  }
+  const std::size_t at = output.size();
+  QL_GEN_TRY(generate_table_constraint(c._0));
+  if (reads_without_add(std::string_view(output).substr(at))) return {};
+  std::string written = output.substr(at);
+  output.resize(at);
+  forget_call_closes();
+  kw("ADD");
+  sp();
+  output += written;
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::DropConstraint& d, AlterPlace) {
+  kw("DROP CONSTRAINT");
+  if (d.if_exists) sp_kw("IF EXISTS");
+  sp();
+  return generate_identifier(d.name);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::DropForeignKey& d, AlterPlace) {
+  kw("DROP FOREIGN KEY");
+  sp();
+  return generate_identifier(d.name);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::DropPartition& d, AlterPlace) {
+  return write_drop_partition_action(d);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AddPartition& p, AlterPlace) {
+  kw("ADD");
+  sp();
+  if (p.if_not_exists) {
+    kw("IF NOT EXISTS");
+    sp();
+  }
+  QL_GEN_TRY(generate_subexpression(p.partition));
+  if (p.location) {
+    sp_kw_sp("LOCATION");
+    QL_GEN_TRY(generate_subexpression(*p.location));
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::Delete& d, AlterPlace) {
+  kw("DELETE");
+  sp_kw_sp("WHERE");
+  return generate_subexpression(d.where_clause);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SwapWith& s, AlterPlace) {
+  kw("SWAP WITH");
+  sp();
+  return generate_table(s._0);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetProperty& s, AlterPlace) {
+  kw("SET");
+  const bool spaced = facts_->set_properties_keyword;
+  if (spaced) sp_kw("PROPERTIES");
+  for (std::size_t i = 0; i < s.properties.size(); ++i) {
+    const auto& [key, value] = s.properties[i];
+    if (i > 0) output += ',';
+    sp();
+    if (key.find(' ') != std::string::npos) {
+      write_string_literal(key);
+    } else {
+      output += key;
+    }
+    output += spaced ? " = " : "=";
+    QL_GEN_TRY(generate_subexpression(value));
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::UnsetProperty& u, AlterPlace) {
+  kw("UNSET");
+  write_text_list(u.properties);
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::ClusterBy& c, AlterPlace) {
+  kw("CLUSTER BY");
+  output += " (";
+  QL_GEN_TRY(expressions(c.expressions));
+  output += ')';
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetTag& s, AlterPlace) {
+  kw("SET TAG");
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    output += i == 0 ? " " : ", ";
+    output += s.expressions[i].first;
+    output += " = ";
+    QL_GEN_TRY(generate_subexpression(s.expressions[i].second));
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::UnsetTag& u, AlterPlace) {
+  kw("UNSET TAG");
+  write_text_list(u.names);
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetOptions& s, AlterPlace) {
+  kw("SET");
+  output += " (";
+  QL_GEN_TRY(expressions(s.expressions));
+  output += ')';
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AlterIndex& i, AlterPlace) {
+  kw("ALTER INDEX");
+  sp();
+  QL_GEN_TRY(generate_identifier(i.name));
+  sp_kw(i.visible ? "VISIBLE" : "INVISIBLE");
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetAttribute& s, AlterPlace) {
+  kw("SET");
+  sp_kw(s.attribute);
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetStageFileFormat& s, AlterPlace) {
+  return write_stage_options("STAGE_FILE_FORMAT", s.options);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetStageCopyOptions& s, AlterPlace) {
+  return write_stage_options("STAGE_COPY_OPTIONS", s.options);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AddColumns& a, AlterPlace) {
+  kw(facts_->add_columns_keyword);
+  output += " (";
+  QL_GEN_TRY(list(a.columns, ", ", [this](const ColumnDef& c) { return write_added_column(c); }));
+  output += ')';
+  if (a.cascade) sp_kw("CASCADE");
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::DropColumns& d, AlterPlace) {
+  kw("DROP COLUMNS");
+  return write_identifier_list(d.names);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::ChangeColumn& c, AlterPlace) {
+  return write_change_column_action(c);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AlterSortKey& s, AlterPlace) {
+  kw("ALTER");
+  if (s.compound) sp_kw("COMPOUND");
+  sp_kw_sp("SORTKEY");
+  if (s.this_) {
+    kw(*s.this_);
+  } else if (!s.expressions.empty()) {
+    output += '(';
+    QL_GEN_TRY(expressions(s.expressions));
+    output += ')';
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::AlterDistStyle& d, AlterPlace) {
+  kw("ALTER");
+  sp_kw("DISTSTYLE");
+  sp_kw(d.style);
+  if (d.distkey) {
+    sp_kw_sp("DISTKEY");
+    QL_GEN_TRY(generate_identifier(*d.distkey));
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetTableProperties& s, AlterPlace) {
+  kw("SET TABLE PROPERTIES");
+  output += " (";
+  QL_GEN_TRY(list(s.properties, ", ", [this](const std::pair<Expression, Expression>& p) -> GenStatus {
+    QL_GEN_TRY(generate_subexpression(p.first));
+    output += " = ";
+    return generate_subexpression(p.second);
+  }));
+  output += ')';
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetLocation& s, AlterPlace) {
+  kw("SET LOCATION");
+  sp();
+  write_string_literal(s.location);
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::SetFileFormat& s, AlterPlace) {
+  kw("SET FILE FORMAT");
+  sp_kw(s.format);
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::ReplacePartition& r, AlterPlace) {
+  kw("REPLACE PARTITION");
+  sp();
+  QL_GEN_TRY(generate_subexpression(r.partition));
+  if (r.source) {
+    sp_kw_sp("FROM");
+    QL_GEN_TRY(generate_subexpression(*r.source));
+  }
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::OwnerTo& o, AlterPlace) {
+  if (!facts_->alter_owner_to) return refuse("ALTER TABLE ... OWNER TO");
+  kw("OWNER TO");
+  sp();
+  return generate_identifier(o._0);
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::Raw& r, AlterPlace) {
+  output += r.sql;
+  return {};
+}
+
 GenStatus Generator::generate_alter_table_action(const AlterTableAction& action, bool continues,
                                                 const TableRef* altered) {
-  using A = AlterTableAction;
-  auto add_word = [this] { kw(config_->alter_add_column_keyword ? "ADD COLUMN" : "ADD"); };
-  auto data_type = [this](const DataType& t) { return generate_data_type(t); };
-
-  if (const auto* a = action.get_if<A::AddColumn>()) {
-    if (facts_->add_column_parenthesized) {
-      kw("ADD COLUMNS");
-      output += " (";
-    } else if (facts_->add_column_shares_add) {
-      if (!continues) {
-        if (facts_->add_column_bare_add) {
-          kw("ADD");
-        } else {
-          add_word();
-        }
-        sp();
-      }
-    } else {
-      add_word();
-      sp();
-    }
-    if (a->if_not_exists) {
-      kw("IF NOT EXISTS");
-      sp();
-    }
-    QL_GEN_TRY(write_added_column(a->column));
-    if (facts_->add_column_parenthesized) output += ')';
-    if (a->position) {
-      if (const auto* after = a->position->get_if<ColumnPosition::After>()) {
-        sp_kw_sp("AFTER");
-        QL_GEN_TRY(generate_identifier(after->_0));
-      } else {
-        sp_kw("FIRST");
-      }
-    }
-    return {};
-  }
-  if (const auto* d = action.get_if<A::DropColumn>()) {
-    kw("DROP COLUMN");
-    if (d->if_exists) sp_kw("IF EXISTS");
-    sp();
-    QL_GEN_TRY(generate_identifier(d->name));
-    if (d->cascade) sp_kw("CASCADE");
-    return {};
-  }
-  if (const auto* r = action.get_if<A::RenameColumn>()) {
-    kw("RENAME COLUMN");
-    if (r->if_exists) sp_kw("IF EXISTS");
-    sp();
-    QL_GEN_TRY(generate_identifier(r->old_name));
-    sp_kw_sp("TO");
-    return generate_identifier(r->new_name);
-  }
-  if (const auto* c = action.get_if<A::AlterColumn>()) {
-    const auto* set_type = c->action.get_if<AlterColumnAction::SetDataType>();
-    // MODIFY read from the source is kept only where the target has that form.
-    if ((c->use_modify_keyword && facts_->modify_column_keyword) || (set_type && facts_->alter_column_type_as_modify)) {
-      kw("MODIFY COLUMN");
-      sp();
-      QL_GEN_TRY(generate_identifier(c->name));
-      sp();
-      if (!set_type) return generate_alter_column_action(c->action);
-      QL_GEN_TRY(data_type(set_type->data_type));
-      if (set_type->collate) {
-        sp_kw_sp("COLLATE");
-        write_string_literal(*set_type->collate);
-      }
-      return {};
-    }
-    if (set_type && facts_->alter_column_type_as_change) {
-      kw("CHANGE COLUMN");
-      sp();
-      QL_GEN_TRY(generate_identifier(c->name));
-      sp();
-      QL_GEN_TRY(generate_identifier(c->name));
-      sp();
-      return data_type(set_type->data_type);
-    }
-    kw("ALTER COLUMN");
-    sp();
-    QL_GEN_TRY(generate_identifier(c->name));
-    sp();
-    return generate_alter_column_action(c->action);
-  }
-  if (const auto* r = action.get_if<A::RenameTable>()) {
-    kw(facts_->rename_table_to ? "RENAME TO" : "RENAME");
-    sp();
-    // The target names no schema there: one the table already has is left out, another one is kept, so
-    // that the engine refuses the move rather than renaming the table where it stands.
-    if (!facts_->rename_table_unqualified || !qualifier_implied(r->_0, altered)) return generate_table(r->_0);
-    TableRef bare = copy_of(r->_0);
-    bare.schema.reset();
-    bare.catalog.reset();
-    return generate_table(bare);
-  }
-  if (const auto* c = action.get_if<A::AddConstraint>()) {
-    if (!continues || facts_->add_constraint_own_add) {
-      kw("ADD");
-      sp();
-      return generate_table_constraint(c->_0);
-    }
-    const std::size_t at = output.size();
-    QL_GEN_TRY(generate_table_constraint(c->_0));
-    if (reads_without_add(std::string_view(output).substr(at))) return {};
-    std::string written = output.substr(at);
-    output.resize(at);
-    forget_call_closes();
-    kw("ADD");
-    sp();
-    output += written;
-    return {};
-  }
-  if (const auto* d = action.get_if<A::DropConstraint>()) {
-    kw("DROP CONSTRAINT");
-    if (d->if_exists) sp_kw("IF EXISTS");
-    sp();
-    return generate_identifier(d->name);
-  }
-  if (const auto* d = action.get_if<A::DropForeignKey>()) {
-    kw("DROP FOREIGN KEY");
-    sp();
-    return generate_identifier(d->name);
-  }
-  if (const auto* d = action.get_if<A::DropPartition>()) return write_drop_partition_action(*d);
-  if (const auto* p = action.get_if<A::AddPartition>()) {
-    kw("ADD");
-    sp();
-    if (p->if_not_exists) {
-      kw("IF NOT EXISTS");
-      sp();
-    }
-    QL_GEN_TRY(generate_subexpression(p->partition));
-    if (p->location) {
-      sp_kw_sp("LOCATION");
-      QL_GEN_TRY(generate_subexpression(*p->location));
-    }
-    return {};
-  }
-  if (const auto* d = action.get_if<A::Delete>()) {
-    kw("DELETE");
-    sp_kw_sp("WHERE");
-    return generate_subexpression(d->where_clause);
-  }
-  if (const auto* s = action.get_if<A::SwapWith>()) {
-    kw("SWAP WITH");
-    sp();
-    return generate_table(s->_0);
-  }
-  if (const auto* s = action.get_if<A::SetProperty>()) {
-    kw("SET");
-    const bool spaced = facts_->set_properties_keyword;
-    if (spaced) sp_kw("PROPERTIES");
-    for (std::size_t i = 0; i < s->properties.size(); ++i) {
-      const auto& [key, value] = s->properties[i];
-      if (i > 0) output += ',';
-      sp();
-      if (key.find(' ') != std::string::npos) {
-        write_string_literal(key);
-      } else {
-        output += key;
-      }
-      output += spaced ? " = " : "=";
-      QL_GEN_TRY(generate_subexpression(value));
-    }
-    return {};
-  }
-  if (const auto* u = action.get_if<A::UnsetProperty>()) {
-    kw("UNSET");
-    write_text_list(u->properties);
-    return {};
-  }
-  if (const auto* c = action.get_if<A::ClusterBy>()) {
-    kw("CLUSTER BY");
-    output += " (";
-    QL_GEN_TRY(expressions(c->expressions));
-    output += ')';
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetTag>()) {
-    kw("SET TAG");
-    for (std::size_t i = 0; i < s->expressions.size(); ++i) {
-      output += i == 0 ? " " : ", ";
-      output += s->expressions[i].first;
-      output += " = ";
-      QL_GEN_TRY(generate_subexpression(s->expressions[i].second));
-    }
-    return {};
-  }
-  if (const auto* u = action.get_if<A::UnsetTag>()) {
-    kw("UNSET TAG");
-    write_text_list(u->names);
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetOptions>()) {
-    kw("SET");
-    output += " (";
-    QL_GEN_TRY(expressions(s->expressions));
-    output += ')';
-    return {};
-  }
-  if (const auto* i = action.get_if<A::AlterIndex>()) {
-    kw("ALTER INDEX");
-    sp();
-    QL_GEN_TRY(generate_identifier(i->name));
-    sp_kw(i->visible ? "VISIBLE" : "INVISIBLE");
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetAttribute>()) {
-    kw("SET");
-    sp_kw(s->attribute);
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetStageFileFormat>()) return write_stage_options("STAGE_FILE_FORMAT", s->options);
-  if (const auto* s = action.get_if<A::SetStageCopyOptions>()) return write_stage_options("STAGE_COPY_OPTIONS", s->options);
-  if (const auto* a = action.get_if<A::AddColumns>()) {
-    kw(facts_->add_columns_keyword);
-    output += " (";
-    QL_GEN_TRY(list(a->columns, ", ", [this](const ColumnDef& c) { return write_added_column(c); }));
-    output += ')';
-    if (a->cascade) sp_kw("CASCADE");
-    return {};
-  }
-  if (const auto* d = action.get_if<A::DropColumns>()) {
-    kw("DROP COLUMNS");
-    return write_identifier_list(d->names);
-  }
-  if (const auto* c = action.get_if<A::ChangeColumn>()) return write_change_column_action(*c);
-  if (const auto* s = action.get_if<A::AlterSortKey>()) {
-    kw("ALTER");
-    if (s->compound) sp_kw("COMPOUND");
-    sp_kw_sp("SORTKEY");
-    if (s->this_) {
-      kw(*s->this_);
-    } else if (!s->expressions.empty()) {
-      output += '(';
-      QL_GEN_TRY(expressions(s->expressions));
-      output += ')';
-    }
-    return {};
-  }
-  if (const auto* d = action.get_if<A::AlterDistStyle>()) {
-    kw("ALTER");
-    sp_kw("DISTSTYLE");
-    sp_kw(d->style);
-    if (d->distkey) {
-      sp_kw_sp("DISTKEY");
-      QL_GEN_TRY(generate_identifier(*d->distkey));
-    }
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetTableProperties>()) {
-    kw("SET TABLE PROPERTIES");
-    output += " (";
-    QL_GEN_TRY(list(s->properties, ", ", [this](const std::pair<Expression, Expression>& p) -> GenStatus {
-      QL_GEN_TRY(generate_subexpression(p.first));
-      output += " = ";
-      return generate_subexpression(p.second);
-    }));
-    output += ')';
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetLocation>()) {
-    kw("SET LOCATION");
-    sp();
-    write_string_literal(s->location);
-    return {};
-  }
-  if (const auto* s = action.get_if<A::SetFileFormat>()) {
-    kw("SET FILE FORMAT");
-    sp_kw(s->format);
-    return {};
-  }
-  if (const auto* r = action.get_if<A::ReplacePartition>()) {
-    kw("REPLACE PARTITION");
-    sp();
-    QL_GEN_TRY(generate_subexpression(r->partition));
-    if (r->source) {
-      sp_kw_sp("FROM");
-      QL_GEN_TRY(generate_subexpression(*r->source));
-    }
-    return {};
-  }
-  if (const auto* o = action.get_if<A::OwnerTo>()) {
-    if (!facts_->alter_owner_to) return refuse("ALTER TABLE ... OWNER TO");
-    kw("OWNER TO");
-    sp();
-    return generate_identifier(o->_0);
-  }
-  output += std::get<A::Raw>(action.v).sql;
-  return {};
+  return std::visit([&](const auto& a) { return write_alter_action(a, AlterPlace{continues, altered}); }, action.v);
 }
 
 void Generator::write_text_list(const std::vector<std::string>& names) {

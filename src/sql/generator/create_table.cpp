@@ -343,88 +343,76 @@ bool is_no_primary_index_option(const Expression& p) {
 
 }  // namespace
 
-GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
+// The columns a table is partitioned by, declared apart from its own.
+GenStatus Generator::write_partition_columns_clause(const std::vector<ColumnDef>& columns) {
   const char* s = config_->pretty ? "\n" : " ";
-  if (t.on_property) {
-    sp_kw_sp("ON");
-    QL_GEN_TRY(generate_subexpression(t.on_property->this_));
+  output += s;
+  kw("WITH PARTITION COLUMNS");
+  output += " (";
+  if (!config_->pretty) {
+    QL_GEN_TRY(list(columns, ", ", [this](const ColumnDef& c) { return write_column_def(c); }));
+  } else {
+    output += '\n';
+    {
+      IndentScope in(*this);
+      QL_GEN_TRY(list(columns, ",\n", [this](const ColumnDef& c) {
+        write_indent();
+        return write_column_def(c);
+      }));
+    }
+    output += '\n';
   }
-  if (!t.with_partition_columns.empty()) {
-    output += s;
-    kw("WITH PARTITION COLUMNS");
+  output += ')';
+  return {};
+}
+
+// A table's WITH (key=value, ...) parameters.
+void Generator::write_with_properties_clause(const std::vector<std::pair<std::string, std::string>>& properties) {
+  // Snowflake writes a table's parameters after its columns as they are, whatever the table.
+  const bool bare = facts_->bare_iceberg_with_properties;
+  if (bare) {
+    for (const auto& [key, value] : properties) {
+      sp();
+      output += key;
+      output += '=';
+      output += value;
+    }
+  } else if (!config_->pretty) {
+    sp_kw("WITH");
     output += " (";
-    if (!config_->pretty) {
-      QL_GEN_TRY(list(t.with_partition_columns, ", ", [this](const ColumnDef& c) { return write_column_def(c); }));
-    } else {
-      output += '\n';
-      {
-        IndentScope in(*this);
-        QL_GEN_TRY(list(t.with_partition_columns, ",\n", [this](const ColumnDef& c) {
-          write_indent();
-          return write_column_def(c);
-        }));
-      }
-      output += '\n';
+    bool first = true;
+    for (const auto& [key, value] : properties) {
+      if (!first) output += ", ";
+      first = false;
+      output += key;
+      output += '=';
+      output += value;
     }
     output += ')';
-  }
-  if (t.with_connection) {
-    output += s;
-    kw("WITH CONNECTION");
-    sp();
-    QL_GEN_TRY(generate_table(*t.with_connection));
-  }
-  // The comment goes first everywhere but where it must follow the query.
-  const bool comment_late = facts_->comment_property_after_query;
-  if (!comment_late) {
-    for (const Expression& p : t.properties) {
-      if (!p.is(Kind::SchemaCommentProperty)) continue;
-      output += s;
-      QL_GEN_TRY(generate_subexpression(p));
-    }
-  }
-  if (!t.with_properties.empty()) {
-    // Snowflake writes a table's parameters after its columns as they are, whatever the table.
-    const bool bare = facts_->bare_iceberg_with_properties;
-    if (bare) {
-      for (const auto& [key, value] : t.with_properties) {
-        sp();
-        output += key;
-        output += '=';
-        output += value;
-      }
-    } else if (!config_->pretty) {
-      sp_kw("WITH");
-      output += " (";
+  } else {
+    output += '\n';
+    kw("WITH");
+    output += " (\n";
+    {
+      IndentScope in(*this);
       bool first = true;
-      for (const auto& [key, value] : t.with_properties) {
-        if (!first) output += ", ";
+      for (const auto& [key, value] : properties) {
+        if (!first) output += ",\n";
         first = false;
+        write_indent();
         output += key;
         output += '=';
         output += value;
       }
-      output += ')';
-    } else {
-      output += '\n';
-      kw("WITH");
-      output += " (\n";
-      {
-        IndentScope in(*this);
-        bool first = true;
-        for (const auto& [key, value] : t.with_properties) {
-          if (!first) output += ",\n";
-          first = false;
-          write_indent();
-          output += key;
-          output += '=';
-          output += value;
-        }
-      }
-      output += "\n)";
     }
+    output += "\n)";
   }
-  const bool hold_comments = comment_late && t.as_select;
+}
+
+// The table's properties, options and storage items after its columns; the comment is written
+// apart where it must come first or after the query.
+GenStatus Generator::write_table_property_items(const CreateTable& t, bool comment_late, bool hold_comments) {
+  const char* s = config_->pretty ? "\n" : " ";
   bool after_rowid_option = false;
   for (const Expression& p : t.properties) {
     if (p.is(Kind::SchemaCommentProperty) && (!comment_late || hold_comments)) continue;
@@ -473,27 +461,11 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     output += comment && !config_->comment_property_equals ? " " : "=";
     output += value;
   }
-  // A table that names its own format keeps it alone: a second USING does not read back.
-  const auto names_format = [&t] {
-    return std::any_of(t.properties.begin(), t.properties.end(),
-                       [](const Expression& p) { return p.is(Kind::FileFormatProperty); });
-  };
-  if (t.temporary && facts_->temporary_table_using_parquet && !t.as_select && !names_format()) sp_kw("USING PARQUET");
-  if (!t.inherits.empty()) {
-    sp_kw("INHERITS");
-    output += " (";
-    QL_GEN_TRY(list(t.inherits, ", ", [this](const TableRef& r) { return generate_table(r); }));
-    output += ')';
-  }
-  auto on_commit = [this, &t] {
-    if (!t.on_commit) return;
-    sp_kw("ON COMMIT");
-    sp_kw(*t.on_commit == OnCommit::PreserveRows ? "PRESERVE ROWS" : "DELETE ROWS");
-  };
-  if (!t.as_select) {
-    on_commit();
-    return {};
-  }
+  return {};
+}
+
+// What follows AS: the query and the options that only a table made from one has.
+GenStatus Generator::write_as_select_tail(const CreateTable& t) {
   sp_kw_sp("AS");
   // A SELECT of nothing reads only where the statement ends, never before a ")".
   const Select* bare = t.as_select->get_if<Kind::Select>();
@@ -528,6 +500,56 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
       output += ')';
     }
   }
+  return {};
+}
+
+GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
+  const char* s = config_->pretty ? "\n" : " ";
+  if (t.on_property) {
+    sp_kw_sp("ON");
+    QL_GEN_TRY(generate_subexpression(t.on_property->this_));
+  }
+  if (!t.with_partition_columns.empty()) QL_GEN_TRY(write_partition_columns_clause(t.with_partition_columns));
+  if (t.with_connection) {
+    output += s;
+    kw("WITH CONNECTION");
+    sp();
+    QL_GEN_TRY(generate_table(*t.with_connection));
+  }
+  // The comment goes first everywhere but where it must follow the query.
+  const bool comment_late = facts_->comment_property_after_query;
+  if (!comment_late) {
+    for (const Expression& p : t.properties) {
+      if (!p.is(Kind::SchemaCommentProperty)) continue;
+      output += s;
+      QL_GEN_TRY(generate_subexpression(p));
+    }
+  }
+  if (!t.with_properties.empty()) write_with_properties_clause(t.with_properties);
+  const bool hold_comments = comment_late && t.as_select;
+  QL_GEN_TRY(write_table_property_items(t, comment_late, hold_comments));
+  // A table that names its own format keeps it alone: a second USING does not read back.
+  const auto names_format = [&t] {
+    return std::any_of(t.properties.begin(), t.properties.end(),
+                       [](const Expression& p) { return p.is(Kind::FileFormatProperty); });
+  };
+  if (t.temporary && facts_->temporary_table_using_parquet && !t.as_select && !names_format()) sp_kw("USING PARQUET");
+  if (!t.inherits.empty()) {
+    sp_kw("INHERITS");
+    output += " (";
+    QL_GEN_TRY(list(t.inherits, ", ", [this](const TableRef& r) { return generate_table(r); }));
+    output += ')';
+  }
+  auto on_commit = [this, &t] {
+    if (!t.on_commit) return;
+    sp_kw("ON COMMIT");
+    sp_kw(*t.on_commit == OnCommit::PreserveRows ? "PRESERVE ROWS" : "DELETE ROWS");
+  };
+  if (!t.as_select) {
+    on_commit();
+    return {};
+  }
+  QL_GEN_TRY(write_as_select_tail(t));
   on_commit();
   if (hold_comments) {
     for (const Expression& p : t.properties) {

@@ -453,6 +453,10 @@ class Generator {
   GenStatus generate_create_table_elements(const CreateTable& t);
   GenStatus generate_partition_of_body(const CreateTable& t);
   GenStatus generate_create_table_tail(const CreateTable& t);
+  GenStatus write_partition_columns_clause(const std::vector<ColumnDef>& columns);
+  void write_with_properties_clause(const std::vector<std::pair<std::string, std::string>>& properties);
+  GenStatus write_table_property_items(const CreateTable& t, bool comment_late, bool hold_comments);
+  GenStatus write_as_select_tail(const CreateTable& t);
   // PROPERTIES (...) and TBLPROPERTIES (...) lists of option items.
   GenStatus generate_properties_list(const std::vector<Expression>& items);
   GenStatus generate_tblproperties_list(const std::vector<Expression>& items);
@@ -460,6 +464,14 @@ class Generator {
   GenStatus generate_system_versioning_options(const WithSystemVersioningProperty& v);
   // One ALTER TABLE action; `continues` leaves out the ADD shared with the action before it.
   GenStatus generate_alter_table_action(const AlterTableAction& action, bool continues, const TableRef* altered = nullptr);
+  // Where an action stands: after an action whose ADD it shares, and in which table's statement.
+  struct AlterPlace {
+    bool continues;
+    const TableRef* altered;
+  };
+  // One writer per action kind, each specialised beside the dispatcher.
+  template <typename Action>
+  GenStatus write_alter_action(const Action& action, AlterPlace place);
   // What an ALTER COLUMN changes, without the column.
   GenStatus generate_alter_column_action(const AlterColumnAction& a);
   // Routine parameters, ", " between them, without parentheses.
