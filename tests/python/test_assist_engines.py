@@ -599,6 +599,7 @@ REPAIRS = [
     ("SELECT u.email, id FROM users u JOIN teams g ON g.id = u.team_id WHERE id > 1", None),
     # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column.
     ("SELECT orders FROM orders", None),
+    ("SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id", None),
     ("SELECT o FROM orders o WHERE o.total > 60", None),
     ("SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id", None),
 ]
@@ -774,6 +775,10 @@ INDEX_CASES = [
     ("SELECT l.qty FROM orders o JOIN lines l ON l.order_id = o.id JOIN products p ON p.id = l.product_id "
      "WHERE p.price = 7", {"products.price", "lines.product_id"}),
     ("SELECT l.qty FROM lines l WHERE l.item_no = 2", {"lines.item_no"}),
+    # ... and is, where the key's leading column has a known value: the key's index searches both.
+    ("SELECT l.qty FROM lines l WHERE l.order_id = 5 AND l.item_no = 2", set()),
+    ("SELECT l.qty FROM lines l WHERE l.order_id IN (5, 6) AND l.item_no > 1", set()),
+    ("SELECT l.qty FROM lines l WHERE l.order_id > 5 AND l.item_no = 2", {"lines.item_no"}),
     ("SELECT o.total FROM orders o WHERE o.id = 5 ORDER BY o.id", set()),
     # Neither side indexed: the joined table's column.
     ("SELECT p.amount FROM orders o JOIN payments p USING (customer_id)", {"payments.customer_id"}),

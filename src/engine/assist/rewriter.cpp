@@ -640,11 +640,13 @@ class IndexCollector {
   }
 
   void where(const Expr& condition) {
-    std::vector<const Expr*> names;
+    std::vector<const Expr*> names, fixed;
     searched_columns(condition, names);
+    fixed_columns(condition, fixed);
     for (const Expr* e : names) {
       const Ident& c = *column_ident(*e);
-      if (const IndexTable* t = resolve(*e)) add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
+      if (const IndexTable* t = resolve(*e); t && !key_serves(*t, c.value, fixed))
+        add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
     }
   }
 
@@ -737,6 +739,43 @@ class IndexCollector {
         searched_columns(*n->expr, out);
       }
     });
+  }
+
+  // The columns every row the condition keeps has one known value of (c = 1, c IN (1, 2)), through
+  // AND alone.
+  void fixed_columns(const Expr& e, std::vector<const Expr*>& out) const {
+    vernatic::maybe_grow([&] {
+      if (const auto* b = e.as<BinaryOp>()) {
+        if (b->op == BinaryOperator::And) {
+          fixed_columns(*b->left, out);
+          fixed_columns(*b->right, out);
+        } else if (b->op == BinaryOperator::Eq || b->op == BinaryOperator::DoubleEq) {
+          if (column_ident(*b->left) && apart(*b->left, *b->right)) out.push_back(b->left.get());
+          if (column_ident(*b->right) && apart(*b->right, *b->left)) out.push_back(b->right.get());
+        }
+      } else if (const auto* in = e.as<InList>(); in && !in->negated && column_ident(*in->expr)) {
+        out.push_back(in->expr.get());
+      } else if (const auto* n = e.as<Nested>()) {
+        fixed_columns(*n->expr, out);
+      }
+    });
+  }
+
+  // A later column of a composite primary key is searched by the key's own index where every column
+  // before it has a known value.
+  bool key_serves(const IndexTable& t, std::string_view column, const std::vector<const Expr*>& fixed) const {
+    if (!t.def || !t.def->primary_key || t.def->primary_key->size() < 2) return false;
+    const std::vector<std::string>& key = *t.def->primary_key;
+    std::size_t at = 0;
+    while (at < key.size() && !same_ascii_ci(key[at], column)) ++at;
+    if (at == 0 || at == key.size()) return false;
+    for (std::size_t k = 0; k < at; ++k) {
+      const bool known = std::any_of(fixed.begin(), fixed.end(), [&](const Expr* e) {
+        return resolve(*e) == &t && same_ascii_ci(column_ident(*e)->value, key[k]);
+      });
+      if (!known) return false;
+    }
+    return true;
   }
 
   // Whether a value holds no column of the searched column's own table: only then can the index be

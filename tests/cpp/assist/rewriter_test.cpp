@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.x", {"t.a: Column 'a' is used in JOIN condition with 'x'"}},
         // Both sides keyed, or the leading column of a key: nothing to add. Its second column is not served.
         RewriteCase{"SELECT 1 FROM orders o JOIN u ON u.id = o.id", {}},
+        RewriteCase{"SELECT 1 FROM pair WHERE k1 = 3 AND (k2 > 1)", {}},
+        RewriteCase{"SELECT 1 FROM pair WHERE k1 = 3 OR k2 > 1", {"pair.k2: Column 'k2' is used in WHERE clause"}},
         RewriteCase{"SELECT a FROM t JOIN pair ON pair.k1 = t.a WHERE pair.k2 = 1",
                     {"pair.k2: Column 'k2' is used in WHERE clause", "t.a: Column 'a' is used in JOIN condition with 'k1'"}},
         // A WITH query has no index; the table it is matched with may.
