@@ -209,6 +209,21 @@ COMPLETIONS = [
     ("duckdb", "WITH users AS (SELECT id FROM teams) SELECT | FROM users", "", "id"),
     ("postgres", "WITH a AS (SELECT id, total FROM orders), b AS (SELECT a.total AS amt FROM a) SELECT | FROM b", "",
      "amt"),
+    # A branch of a set operation is a query of its own: its FROM, and at each place of its list a value the first
+    # branch's item there takes.
+    ("postgres", "SELECT id FROM orders UNION SELECT | FROM users", "", "id"),
+    ("postgres", "SELECT status FROM orders EXCEPT SELECT | FROM users", "", None),
+    ("duckdb", "SELECT o.id, o.status FROM orders o UNION SELECT p.id, p.| FROM products p", "", "title"),
+    ("mysql", "SELECT title FROM products INTERSECT SELECT | FROM users", "", None),
+    ("postgres", "SELECT id FROM orders UNION ALL SELECT id FROM products WHERE | > 1", "", None),
+    ("duckdb", "SELECT id FROM orders UNION SELECT u.id FROM users u WHERE u.| = 'ann'", "", None),
+    ("postgres", "SELECT user_id FROM orders WHERE total > 60 UNION SELECT | FROM users u JOIN teams t ON t.id = u.team_id",
+     "", None),
+    # A parenthesis the text leaves open holds the rest of the statement: the query around it is still read.
+    ("postgres", "SELECT sum(| FROM orders", ")", "id"),
+    ("duckdb", "SELECT o.status, lower(| FROM orders o", ")", "status"),
+    ("postgres", "SELECT * FROM orders WHERE total IN (| AND status = 'open'", ")", None),
+    ("mysql", "SELECT u.name, count(| FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.name", ")", None),
 ]
 
 
@@ -323,6 +338,43 @@ def test_what_the_query_names_ranks_first(app, text, tail, first):
         db.run("ROLLBACK")
 
 
+# A grouped query: GROUP BY offers the select list's bare columns it lacks (then any column it does not list yet), and
+# the select list, HAVING and ORDER BY offer only its keys outside an aggregate's argument. Every label runs on
+# PostgreSQL and DuckDB; where the offer is narrowed, every column left out is one DuckDB refuses there (PostgreSQL
+# also takes a column of a table whose primary key is grouped).
+# (text, tail, the labels offered)
+GROUPED = [
+    ("SELECT status, count(*) FROM orders GROUP BY |", "", ["status"]),
+    ("SELECT status, total, count(*) FROM orders GROUP BY status, |", "", ["total"]),
+    ("SELECT o.status, count(*) FROM orders o GROUP BY o.|", "", ["status"]),
+    ("SELECT count(*) FROM orders GROUP BY |", "", ["id", "user_id", "total", "status"]),
+    ("SELECT status, count(*) FROM orders GROUP BY status, |", "", ["id", "user_id", "total"]),
+    ("SELECT status, count(*) FROM orders GROUP BY status HAVING |", " IS NOT NULL", ["status"]),
+    ("SELECT status, count(*) FROM orders GROUP BY status ORDER BY |", "", ["status"]),
+    ("SELECT status, | FROM orders GROUP BY status", "", ["status"]),
+    ("SELECT o.status, count(*) FROM orders o GROUP BY o.status ORDER BY o.|", "", ["status"]),
+    # An aggregate giving its argument's kind takes what its place compares with.
+    ("SELECT u.name, count(*) FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.name HAVING max(|) > 0", "",
+     ["u.id", "team_id", "o.id", "user_id", "total"]),
+    ("SELECT status, sum(|) FROM orders GROUP BY status", "", ["id", "user_id", "total"]),
+]
+
+
+@pytest.mark.parametrize("text, tail, labels", GROUPED, ids=[g[0] for g in GROUPED])
+def test_grouped_queries_offer_what_the_grouping_allows(app, text, tail, labels):
+    r, items = _items(text)
+    offered = [i["label"] for i in items]
+    assert offered == labels, r
+    for label in offered:
+        _runs_everywhere(app, ("postgres", "duckdb"), text.replace("|", label + tail))
+    if "GROUP BY status, |" in text or "(|" in text:
+        return
+    columns = {c for cols in APP_COLUMNS.values() for c in cols} if " JOIN " in text else set(APP_COLUMNS["orders"])
+    for left_out in sorted(columns - set(offered)):
+        with pytest.raises(EngineError):
+            _runs_everywhere(app, ("duckdb",), text.replace("|", left_out + tail))
+
+
 # The columns of each application table and their kinds, read from the DDL the engines run.
 APP_COLUMNS = {t: {c: ("text" if ty == "TEXT" else "number") for c, ty in re.findall(r"(\w+) (INT|TEXT)", body)}
                for t, body in re.findall(r"CREATE TABLE (\w+) \((.*?)\);?\n(?=CREATE|$)", APP_DDL + "\n", re.S)}
@@ -419,7 +471,27 @@ COMPARED = [(form.format(op=op), kind) for op in ("=", "<", ">=", "<>")
     ("SELECT id FROM orders o WHERE o.| + 1 > 2", "number"), ("SELECT lower(o.|) FROM orders o", "text"),
     ("SELECT name FROM users WHERE id IN (SELECT o.| FROM orders o)", "number"),
     ("SELECT name FROM users WHERE name IN (SELECT o.| FROM orders o)", "text"),
-]
+] + [(form, kind) for form, kind in (
+    # BETWEEN's value and bounds are of one kind; LIKE's operands are text.
+    ("SELECT id FROM orders WHERE | BETWEEN 1 AND 10", "number"),
+    ("SELECT id FROM orders WHERE total BETWEEN | AND 10", "number"),
+    ("SELECT id FROM orders WHERE total NOT BETWEEN 1 AND |", "number"),
+    ("SELECT id FROM orders o WHERE o.status BETWEEN 'a' AND o.|", "text"),
+    ("SELECT id FROM orders WHERE | BETWEEN 'a' AND 'p' AND total > 1", "text"),
+    ("SELECT id FROM orders WHERE | LIKE 'o%'", "text"),
+    ("SELECT id FROM orders WHERE | NOT LIKE 'o%'", "text"),
+    ("SELECT id FROM orders WHERE status LIKE |", "text"),
+    ("SELECT id FROM orders o WHERE o.| LIKE '%e'", "text"),
+    # A grouping parenthesis keeps the comparison around it.
+    ("SELECT id FROM orders WHERE total > (|)", "number"),
+    ("SELECT id FROM orders WHERE (| = 'open')", "text"),
+    ("SELECT id FROM orders WHERE total > 5 AND (status = 'x' OR | = 3)", "number"),
+    ("SELECT id FROM orders o WHERE o.status = (o.|)", "text"),
+    # A call giving its arguments' kind, qualified or not.
+    ("SELECT coalesce(o.|, 0) FROM orders o", "number"),
+    ("SELECT coalesce(o.status, o.|) FROM orders o", "text"),
+    ("SELECT greatest(o.total, o.|) FROM orders o", "number"),
+)]
 
 
 @pytest.mark.parametrize("text, kind", COMPARED, ids=[c[0] for c in COMPARED])
@@ -520,6 +592,16 @@ REPAIRS = [
     # The name belongs to another table of the query: writing the qualified name back as it stands is no fix.
     ("SELECT o.name FROM orders o JOIN users u ON u.id = o.user_id", None),
     ("SELECT u.title FROM users u JOIN products p ON p.id = u.id", None),
+    # A name the select list does not hold: what the list reads tells nothing of which table a condition or a sort
+    # key means.
+    ("SELECT u.name FROM users u JOIN teams t ON t.id = u.team_id ORDER BY id", None),
+    ("SELECT u.email FROM users u JOIN teams g ON g.id = u.team_id WHERE name = 'ann'", None),
+    ("SELECT u.email, id FROM users u JOIN teams g ON g.id = u.team_id WHERE id > 1", None),
+    # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column.
+    ("SELECT orders FROM orders", None),
+    ("SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id", None),
+    ("SELECT o FROM orders o WHERE o.total > 60", None),
+    ("SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id", None),
 ]
 
 
@@ -528,9 +610,11 @@ def test_fix_and_correct_give_the_meant_rows(app, text, meant):
     db = app["postgres"]
     f = q.fix(text, APP)
     c = q.correct(text, APP)
-    # A fix listed as applied changes the text.
+    # A fix listed as applied changes the text, and says what it writes there.
     assert all(a["original"] != a["replacement"] for a in f["fixes_applied"]), f
     assert not f["fixes_applied"] or f["fixed_sql"] != text, f
+    for a in f["fixes_applied"]:
+        assert a["replacement"] in f["fixed_sql"] and f"'{a['replacement']}'" in a["explanation"], a
     if meant is None:
         assert not f["fixed"], f
         assert f["unfixable_errors"], f
@@ -691,6 +775,10 @@ INDEX_CASES = [
     ("SELECT l.qty FROM orders o JOIN lines l ON l.order_id = o.id JOIN products p ON p.id = l.product_id "
      "WHERE p.price = 7", {"products.price", "lines.product_id"}),
     ("SELECT l.qty FROM lines l WHERE l.item_no = 2", {"lines.item_no"}),
+    # ... and is, where the key's leading column has a known value: the key's index searches both.
+    ("SELECT l.qty FROM lines l WHERE l.order_id = 5 AND l.item_no = 2", set()),
+    ("SELECT l.qty FROM lines l WHERE l.order_id IN (5, 6) AND l.item_no > 1", set()),
+    ("SELECT l.qty FROM lines l WHERE l.order_id > 5 AND l.item_no = 2", {"lines.item_no"}),
     ("SELECT o.total FROM orders o WHERE o.id = 5 ORDER BY o.id", set()),
     # Neither side indexed: the joined table's column.
     ("SELECT p.amount FROM orders o JOIN payments p USING (customer_id)", {"payments.customer_id"}),
@@ -702,7 +790,17 @@ INDEX_CASES = [
     ("WITH big AS (SELECT customer_id, sum(total) AS s FROM orders GROUP BY customer_id) "
      "SELECT c.name FROM customers c JOIN big b ON b.customer_id = c.id", set()),
     ("WITH top AS (SELECT region_id FROM customers WHERE tier = 4) "
-     "SELECT c.name FROM top t JOIN customers c ON c.region_id = t.region_id", {"customers.region_id"}),
+     "SELECT c.name FROM top t JOIN customers c ON c.region_id = t.region_id", {"customers.region_id", "customers.tier"}),
+    # Every query of the statement searches its own tables: a WITH query's body, an IN or EXISTS subquery (a correlated
+    # one looks its table up once per outer row), a derived table.
+    ("WITH big AS (SELECT customer_id FROM orders WHERE total > 990) "
+     "SELECT c.name FROM customers c JOIN big b ON b.customer_id = c.id", {"orders.total"}),
+    ("SELECT c.name FROM customers c WHERE c.id IN (SELECT customer_id FROM orders WHERE total = 7)", {"orders.total"}),
+    ("SELECT c.name FROM customers c WHERE NOT EXISTS (SELECT 1 FROM payments p WHERE p.customer_id = c.id)",
+     {"payments.customer_id"}),
+    ("SELECT c.name FROM customers c WHERE EXISTS (SELECT 1 FROM payments p WHERE p.customer_id = c.id) AND c.tier = 1",
+     {"payments.customer_id", "customers.tier"}),
+    ("SELECT x.total FROM (SELECT total FROM orders WHERE total < 3) x", {"orders.total"}),
     # A column searched through an expression or against its own row: a plain index holds neither.
     ("SELECT r.id FROM regions r WHERE lower(r.name) = 'r3'", set()),
     ("SELECT o.id FROM orders o WHERE o.total + o.id > 5000", set()),
@@ -753,6 +851,32 @@ def test_index_suggestions_name_what_lacks_an_index(shop):
         finally:
             shop.run("ROLLBACK")
     assert wrong == [], "\n".join(map(repr, wrong))
+
+
+# DuckDB's planner reads no index made for any of these queries (not even its own key's for an equality), so it gets
+# no suggestion: with every index the PostgreSQL schema is offered made on DuckDB, no plan takes one.
+DUCK_SHOP_SEED = re.sub(r"generate_series\((\d+), (\d+)\) i", r"generate_series(\1, \2) t(i)",
+                        SHOP_SEED.replace("i / 3", "i // 3"))
+
+
+def test_duckdb_gets_no_index_its_planner_would_not_use(engine_servers):
+    db = engine_servers.get("duckdb").database("assist_shop")
+    db.reset()
+    db.script(SHOP_DDL + ";" + DUCK_SHOP_SEED)
+    duck = q.Schema.from_ddl(SHOP_DDL, "duckdb")
+    offered, made = [], set()
+    for sql, _ in INDEX_CASES:
+        offered += [(sql, ix["ddl"]) for ix in q.rewrite(sql, duck)["index_suggestions"]]
+        for ix in q.rewrite(sql, SHOP)["index_suggestions"]:
+            if ix["ddl"] not in made:
+                db.run(ix["ddl"])
+                made.add(ix["ddl"])
+    assert offered == []
+    assert len(made) >= 8
+    plans = {sql: "\n".join(" ".join(map(str, r)) for r in db.run("EXPLAIN " + sql)) for sql, _ in INDEX_CASES}
+    assert all("SEQ_SCAN" in plan for plan in plans.values())
+    read = [sql for sql, plan in plans.items() if re.search(r"INDEX_SCAN|Index Scan", plan)]
+    assert read == []
 
 
 # ---------------------------------------------------------------- evaluate: grades that match what the engine says
@@ -825,6 +949,19 @@ FOREIGN = [
     ("sqlite", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
     ("postgres", "SELECT id FROM orders FETCH FIRST 5 ROWS ONLY"),
 ]
+
+
+# Names as each engine binds them: MariaDB on Linux keeps a table name's letter case, DuckDB reads a quoted name
+# without it, and PostgreSQL and DuckDB read a FROM item's bare name as its whole row. The verdicts come from the
+# validator's binding of names, which does not follow the engine there yet.
+_93_NAMES = pytest.mark.xfail(strict=True, reason="issue 93: the validator binds names without the engine's letter "
+                                                   "case and row references")
+FOREIGN += [pytest.param(engine, sql, marks=[_93_NAMES]) for engine, sql in (
+    ("mysql", "SELECT id FROM Orders"), ("mysql", "SELECT id FROM ORDERS"), ("duckdb", 'SELECT "Total" FROM orders'),
+    ("duckdb", 'SELECT "ID" FROM "Orders"'), ("sqlite", 'SELECT "TOTAL" FROM "Orders"'),
+    ("postgres", "SELECT orders FROM orders"), ("duckdb", "SELECT o FROM orders o"))]
+FOREIGN += [("mysql", "SELECT ID, Total FROM orders"), ("postgres", 'SELECT "Total" FROM orders'),
+            ("postgres", "SELECT id FROM ORDERS"), ("mysql", "SELECT orders FROM orders")]
 
 
 @pytest.mark.parametrize("engine, sql", FOREIGN)
@@ -1028,3 +1165,19 @@ def test_compare_queries_tells_keyword_calls_from_names(engine_servers):
     db = engine_servers.get("postgres").database("keyword_names")
     db.reset()
     assert _keyword_disagreements(db, "postgres", ["user", "current_date"]) == []
+
+
+# Two operands swapped change the rows; the edit must say so as SQL, not as a name moved onto itself. The edit texts are
+# written by the structural comparison, which tells these as a move today.
+SWAPS = [("SELECT id FROM orders WHERE total > user_id", "SELECT id FROM orders WHERE user_id > total"),
+         ("SELECT total - user_id FROM orders", "SELECT user_id - total FROM orders")]
+
+
+@pytest.mark.xfail(strict=True, reason="issue 94: compare_queries tells swapped operands as a move of a name onto itself")
+@pytest.mark.parametrize("left, right", SWAPS)
+def test_compare_queries_tells_swapped_operands_as_changed(app, left, right):
+    assert _bag(app["postgres"], left) != _bag(app["postgres"], right)
+    r = q.compare_queries(left, right, "postgres")
+    assert not r["identical"]
+    assert all(d["description"].split(": ", 1)[1].split(" -> ")[0] != d["description"].split(" -> ")[-1]
+               for d in r["diffs"] if " -> " in d["description"]), r["diffs"]

@@ -71,6 +71,7 @@ std::vector<Char> chars_of(std::string_view text) {
 }
 
 bool is_ident(char32_t cp) { return cp == U'_' || base::unicode::is_alphanumeric(cp); }
+bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // The longest run of identifier characters ending at byte `end` (a character start).
 std::string_view ident_run_before(std::string_view text, const std::vector<Char>& chars, std::size_t end) {
@@ -192,7 +193,46 @@ struct Level {
   std::string text;       // the same length as the span it covers
   std::size_t start = 0;  // where it starts in the text
   bool outermost = true;
+  std::string branches;   // the text before the other branches of a set operation are blanked
 };
+
+bool opens_query(std::string_view text);
+
+// A set operation's branches are queries of their own: of a level's text (nested parts blanked)
+// only the branch at `at` is kept, the others and the operator blanked.
+void keep_branch(std::string& text, std::size_t at) {
+  static constexpr std::string_view kSetWords[] = {"UNION", "EXCEPT", "INTERSECT", "MINUS"};
+  std::size_t from = 0, to = text.size();
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t j = i;
+    while (j < text.size() && is_ident(static_cast<unsigned char>(text[j]))) ++j;
+    if (j == i) {
+      ++i;
+      continue;
+    }
+    const std::string word = base::ascii_upper(std::string_view(text).substr(i, j - i));
+    const bool quoted = (i > 0 && (text[i - 1] == '"' || text[i - 1] == '`' || text[i - 1] == '.')) ||
+                        (j < text.size() && (text[j] == '"' || text[j] == '`'));
+    if (!quoted && std::find(std::begin(kSetWords), std::end(kSetWords), word) != std::end(kSetWords)) {
+      if (j <= at) {
+        from = j;
+        // Its quantifier goes with it.
+        std::size_t a = j;
+        while (a < text.size() && is_blank_byte(text[a])) ++a;
+        std::size_t b = a;
+        while (b < text.size() && is_ident(static_cast<unsigned char>(text[b]))) ++b;
+        const std::string next = base::ascii_upper(std::string_view(text).substr(a, b - a));
+        if ((next == "ALL" || next == "DISTINCT") && b <= at) from = b;
+      } else if (i >= at) {
+        to = i;
+        break;
+      }
+    }
+    i = j;
+  }
+  for (std::size_t k = 0; k < from; ++k) text[k] = ' ';
+  for (std::size_t k = to; k < text.size(); ++k) text[k] = ' ';
+}
 
 Level level_at(std::string_view sql, const std::vector<Byte>& kind, std::size_t cursor) {
   Level l;
@@ -221,15 +261,30 @@ Level level_at(std::string_view sql, const std::vector<Byte>& kind, std::size_t 
     }
   }
   l.text = std::string(sql.substr(l.start, end - l.start));
+  // A parenthesis the text never closes holds the rest of the level; unless it opens a query of
+  // its own, what follows it is still this level's (`SELECT sum(| FROM t`).
+  std::vector<bool> unclosed(l.text.size(), false);
+  {
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < l.text.size(); ++k) {
+      if (kind[l.start + k] != Byte::Code) continue;
+      if (l.text[k] == '(') open.push_back(k);
+      if (l.text[k] == ')' && !open.empty()) open.pop_back();
+    }
+    for (std::size_t k : open)
+      if (!opens_query(std::string_view(l.text).substr(k + 1))) unclosed[k] = true;
+  }
   long depth = 0;
   for (std::size_t k = 0; k < l.text.size(); ++k) {
     const Byte b = kind[l.start + k];
     const char c = l.text[k];
-    if (b == Byte::Code && c == '(') ++depth;
-    const bool nested = depth > 0;
+    if (b == Byte::Code && c == '(' && !unclosed[k]) ++depth;
+    const bool nested = depth > 0 || unclosed[k];
     if (b == Byte::Code && c == ')' && depth > 0) --depth;
     if (nested || b == Byte::Blank) l.text[k] = ' ';
   }
+  l.branches = l.text;
+  keep_branch(l.text, cursor - l.start);
   return l;
 }
 
@@ -615,6 +670,37 @@ std::unordered_set<std::string> selected_columns(std::string_view level) {
   return out;
 }
 
+// The columns a level's GROUP BY lists (lower case, without qualifiers), up to the clause after
+// it; empty where it groups by nothing, or by a position or an expression, whose columns the
+// text does not tell.
+std::unordered_set<std::string> grouping_keys(std::string_view level) {
+  const std::string upper = base::to_upper_full(level);
+  static const RE2 kGroup(R"((\bGROUP\s+BY\b))");
+  static const RE2 kAfter(R"((\b(?:HAVING|ORDER|LIMIT|WINDOW|QUALIFY|OFFSET|FETCH|UNION|EXCEPT|INTERSECT)\b))");
+  re2::StringPiece input(upper), m;
+  if (!RE2::FindAndConsume(&input, kGroup, &m)) return {};
+  const std::size_t from = static_cast<std::size_t>(m.data() - upper.data()) + m.size();
+  std::size_t to = std::min(level.size(), upper.size());
+  re2::StringPiece after(upper.data() + from, upper.size() - from), stop;
+  if (RE2::PartialMatch(after, kAfter, &stop)) to = static_cast<std::size_t>(stop.data() - upper.data());
+  const std::string_view list = level.substr(from, to - from);
+  std::unordered_set<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= list.size(); ++k) {
+    if (k < list.size() && list[k] != ',') continue;
+    const auto words = split_white(list.substr(start, k - start));
+    start = k + 1;
+    if (words.empty()) continue;
+    const std::vector<std::string> parts = words.size() == 1 ? name_parts(words[0]) : std::vector<std::string>{};
+    const bool plain = !parts.empty() && !parts.back().empty() && !(parts.back()[0] >= '0' && parts.back()[0] <= '9') &&
+                       std::all_of(parts.back().begin(), parts.back().end(),
+                                   [](char c) { return is_ident(static_cast<unsigned char>(c)); });
+    if (!plain) return {};
+    out.insert(base::to_lower_full(parts.back()));
+  }
+  return out;
+}
+
 // Conditions joining the last FROM item to the earlier ones, nearest first: by a foreign key
 // either way, else by columns of the same name; written with the names the query qualifies by.
 std::vector<CompletionItem> join_items(const schema::SchemaDefinition& schema, const std::vector<FromItem>& items) {
@@ -982,8 +1068,6 @@ bool starts_with_ci(std::string_view word, std::string_view typed) {
 
 // ---------------------------------------------------------------- queries the statement names
 
-bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 // The name of a word ending at `end` (exclusive), quotes removed; empty when there is none.
 std::string word_before(std::string_view sql, std::size_t end, std::size_t* start = nullptr) {
   std::size_t b = end;
@@ -1205,6 +1289,43 @@ ValueKind named_column_kind(const schema::SchemaDefinition& schema, const std::v
   return ValueKind::Unknown;
 }
 
+// A later branch of a set operation gives, at each place of its select list, a value that the
+// first branch's item there takes (UNION of a number column with a text one is refused): that
+// item's kind, where the first branch tells it.
+ValueKind branch_place_kind(const schema::SchemaDefinition& schema, const Level& level, std::size_t cursor) {
+  if (level.branches == level.text || cursor < level.start) return ValueKind::Unknown;
+  const std::string_view typed = std::string_view(level.text).substr(0, cursor - level.start);
+  const std::size_t select = find_ascii_ci(typed, "SELECT", true);
+  if (select == std::string_view::npos) return ValueKind::Unknown;
+  const std::size_t place = static_cast<std::size_t>(std::count(typed.begin() + static_cast<std::ptrdiff_t>(select), typed.end(), ','));
+  std::string first = level.branches;
+  keep_branch(first, 0);
+  const std::size_t at = find_ascii_ci(first, "SELECT");
+  if (at == std::string::npos) return ValueKind::Unknown;
+  const std::size_t from = find_ascii_ci(std::string_view(first).substr(at), "FROM");
+  const std::string_view list =
+      std::string_view(first).substr(at + 6, from == std::string_view::npos ? std::string_view::npos : from - 6);
+  std::size_t start = 0, k = 0;
+  for (std::size_t i = 0; i <= list.size(); ++i) {
+    if (i < list.size() && list[i] != ',') continue;
+    if (k++ == place) {
+      auto words = split_white(list.substr(start, i - start));
+      if (!words.empty() && (same_ci(words.front(), "DISTINCT") || same_ci(words.front(), "ALL")) && place == 0)
+        words.erase(words.begin());
+      // A value alone, or with its alias: anything else is an expression of no known kind here.
+      if (words.empty() || (words.size() != 1 && !(words.size() == 3 && same_ci(words[1], "AS")) && words.size() != 2))
+        return ValueKind::Unknown;
+      const std::string_view w = words.front();
+      if (std::all_of(w.begin(), w.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+        return ValueKind::Number;
+      const Level only{first, level.start, level.outermost, first};
+      return named_column_kind(schema, {only}, from_items(first), w);
+    }
+    start = i + 1;
+  }
+  return ValueKind::Unknown;
+}
+
 // A quoted constant compares as a date where it is written as one, else as text.
 ValueKind quoted_kind(std::string_view literal) {
   static const RE2 kDate(R"('\d{4}-\d{2}-\d{2}[^']*')");
@@ -1227,67 +1348,162 @@ Kinds quoted_fits(std::string_view literal) {
   return k;
 }
 
+// The level a comparison around [at, end) is written in, and the span to read it from: out of
+// each grouping parenthesis the name stands alone in on that side (`total > (|`), a call's
+// parenthesis aside.
+struct Around {
+  std::size_t level = 0;
+  std::size_t at = 0;
+};
+Around before_side(std::string_view sql, const std::vector<Level>& levels, std::size_t at) {
+  Around out{0, at};
+  while (out.level + 1 < levels.size()) {
+    const Level& l = levels[out.level];
+    if (l.outermost || l.start == 0 || out.at < l.start || opens_query(l.text)) break;
+    if (!split_white(std::string_view(l.text).substr(0, out.at - l.start)).empty()) break;
+    std::size_t p = l.start - 1;
+    while (p > 0 && is_blank_byte(sql[p - 1])) --p;
+    if (p > 0 && (is_ident(static_cast<unsigned char>(sql[p - 1])) || sql[p - 1] == '"' || sql[p - 1] == '`')) break;
+    out = {out.level + 1, l.start - 1};
+  }
+  return out;
+}
+Around after_side(std::string_view sql, const std::vector<Level>& levels, std::size_t end) {
+  Around out{0, end};
+  while (out.level + 1 < levels.size()) {
+    const Level& l = levels[out.level];
+    const std::size_t close = l.start + l.text.size();
+    if (l.outermost || l.start == 0 || out.at < l.start || opens_query(l.text) || close >= sql.size() || sql[close] != ')')
+      break;
+    std::size_t e = out.at;
+    while (e < close && is_ident(static_cast<unsigned char>(sql[e]))) ++e;
+    if (!split_white(std::string_view(l.text).substr(e - l.start)).empty()) break;
+    std::size_t p = l.start - 1;
+    while (p > 0 && is_blank_byte(sql[p - 1])) --p;
+    if (p > 0 && (is_ident(static_cast<unsigned char>(sql[p - 1])) || sql[p - 1] == '"' || sql[p - 1] == '`')) break;
+    out = {out.level + 1, close + 1};
+  }
+  return out;
+}
+
 // The kinds a comparison lets the name at [at, end) of the text be, from the operand it sets
-// against it on either side: a column's kind, a number, a quoted constant.
+// against it on either side: a column's kind, a number, a quoted constant; a pattern of LIKE is
+// text, and a bound of BETWEEN is what the other bound and the value are.
 Kinds compared_operand_kind(const schema::SchemaDefinition& schema, std::string_view sql,
                                 const std::vector<Level>& levels, const std::vector<FromItem>& items, std::size_t at,
                                 std::size_t end) {
-  const Level& here = levels.front();
-  if (at < here.start || end < at) return kAnyKind;
-  const std::string_view text(here.text);
+  if (levels.empty() || at < levels.front().start || end < at) return kAnyKind;
   auto literal_kind = [&](std::size_t open, std::size_t close) { return quoted_fits(sql.substr(open, close - open)); };
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   auto is_name_byte = [&](char c) { return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`'; };
-  // Before it: `operand op |`.
-  {
-    std::size_t b = at - here.start;
-    while (b > 0 && is_blank_byte(sql[here.start + b - 1])) --b;
-    if (b > 0 && text[b - 1] == '.') {  // `q.|`: the name starts at its qualifier
-      --b;
-      while (b > 0 && is_name_byte(text[b - 1])) --b;
-      while (b > 0 && is_blank_byte(sql[here.start + b - 1])) --b;
-    }
-    std::size_t ops = 0;
-    while (ops < 2 && b > 0 && is_operator_byte(text[b - 1])) {
-      --b;
-      ++ops;
-    }
-    if (ops > 0) {
-      while (b > 0 && is_blank_byte(sql[here.start + b - 1])) --b;
-      if (b > 0 && sql[here.start + b - 1] == '\'') {
-        std::size_t o = b - 1;
-        while (o > 0 && sql[here.start + o - 1] != '\'') --o;
-        if (o > 0) return literal_kind(here.start + o - 1, here.start + b);
-      }
-      std::size_t a = b;
-      while (a > 0 && is_name_byte(text[a - 1])) --a;
-      const std::string_view word = text.substr(a, b - a);
-      if (!word.empty() && std::all_of(word.begin(), word.end(), [&](char c) { return is_digit(c) || c == '.'; }))
-        return kinds_of(ValueKind::Number);
-      if (!word.empty()) return kinds_of(named_column_kind(schema, levels, items, word));
-    }
-  }
-  // After it: `| op operand`.
-  std::size_t e = end - here.start;
-  while (e < text.size() && is_name_byte(text[e])) ++e;
-  while (e < text.size() && is_blank_byte(sql[here.start + e])) ++e;
-  std::size_t ops = 0;
-  while (ops < 2 && e < text.size() && is_operator_byte(text[e])) {
-    ++e;
-    ++ops;
-  }
-  if (ops == 0) return kAnyKind;
-  while (e < text.size() && is_blank_byte(sql[here.start + e])) ++e;
-  if (e < text.size() && sql[here.start + e] == '\'') {
-    std::size_t c = e + 1;
-    while (c < text.size() && sql[here.start + c] != '\'') ++c;
-    if (c < text.size()) return literal_kind(here.start + e, here.start + c + 1);
+  auto is_number = [&](std::string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [&](char c) { return is_digit(c) || c == '.' || c == '-'; }) &&
+           std::any_of(w.begin(), w.end(), is_digit);
+  };
+  // What a value written at [a, b) of the text is: a quoted constant, a number or a column.
+  auto operand_kind = [&](std::size_t a, std::size_t b) -> Kinds {
+    while (a < b && is_blank_byte(sql[a])) ++a;
+    while (b > a && is_blank_byte(sql[b - 1])) --b;
+    if (b - a >= 2 && sql[a] == '\'' && sql[b - 1] == '\'') return literal_kind(a, b);
+    const std::string_view word = sql.substr(a, b - a);
+    if (is_number(word)) return kinds_of(ValueKind::Number);
+    if (!word.empty() && std::all_of(word.begin(), word.end(), is_name_byte))
+      return kinds_of(named_column_kind(schema, levels, items, word));
     return kAnyKind;
+  };
+  // The spans of the words of a level's own code in [from, to): names, numbers, keywords, runs of
+  // other signs and quoted constants, each one word; nested parts and comments are no words.
+  const std::vector<Byte> kind = byte_kinds(sql);
+  auto words_in = [&](const Level& l, std::size_t from, std::size_t to) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    to = std::min(to, l.start + l.text.size());
+    long depth = 0;
+    for (std::size_t i = l.start; i < to;) {
+      if (kind[i] == Byte::Code && sql[i] == '(') ++depth;
+      if (kind[i] == Byte::Code && sql[i] == ')') --depth;
+      std::size_t j = i + 1;
+      if (kind[i] == Byte::Blank) {
+        while (j < to && kind[j] == Byte::Blank) ++j;
+        if (depth == 0 && i >= from && sql[i] == '\'') out.emplace_back(i, j);
+      } else if (is_blank_byte(sql[i]) || sql[i] == '(' || sql[i] == ')') {
+      } else if (kind[i] == Byte::Name || is_name_byte(sql[i]) ||
+                 (sql[i] == '-' && i + 1 < to && is_digit(sql[i + 1]))) {
+        while (j < to && (kind[j] == Byte::Name || (kind[j] == Byte::Code && is_name_byte(sql[j])))) ++j;
+        if (depth == 0 && i >= from) out.emplace_back(i, j);
+      } else {
+        while (j < to && kind[j] == Byte::Code && !is_name_byte(sql[j]) && !is_blank_byte(sql[j]) && sql[j] != '(' &&
+               sql[j] != ')')
+          ++j;
+        if (depth == 0 && i >= from) out.emplace_back(i, j);
+      }
+      i = j;
+    }
+    return out;
+  };
+  auto upper_of = [&](std::pair<std::size_t, std::size_t> w) {
+    return base::ascii_upper(sql.substr(w.first, w.second - w.first));
+  };
+  // Before it: `operand op |`, `operand LIKE |`, `operand BETWEEN | AND`, `operand BETWEEN low AND |`.
+  {
+    // `q.|`: the name starts at its qualifier.
+    std::size_t named = at;
+    {
+      const std::size_t start = levels.front().start;
+      std::size_t b = at;
+      while (b > start && is_blank_byte(sql[b - 1])) --b;
+      if (b > start && sql[b - 1] == '.') {
+        --b;
+        while (b > start && is_name_byte(sql[b - 1])) --b;
+        named = b;
+      }
+    }
+    const Around side = before_side(sql, levels, named);
+    const Level& here = levels[side.level];
+    const std::size_t from = side.at;
+    const auto words = words_in(here, here.start, from);
+    const std::size_t n = words.size();
+    if (n >= 1) {
+      const std::string last = upper_of(words[n - 1]);
+      const std::string_view op = sql.substr(words[n - 1].first, words[n - 1].second - words[n - 1].first);
+      if (!op.empty() && std::all_of(op.begin(), op.end(), is_operator_byte) && op.size() <= 2) {
+        if (n >= 2) return operand_kind(words[n - 2].first, words[n - 2].second);
+        return kAnyKind;
+      }
+      if (last == "LIKE" || last == "ILIKE") return kinds_of(ValueKind::Text);
+      auto before_between = [&](std::size_t k) -> Kinds {  // words[k] is BETWEEN
+        std::size_t v = k;
+        if (v >= 1 && upper_of(words[v - 1]) == "NOT") --v;
+        if (v >= 1) return operand_kind(words[v - 1].first, words[v - 1].second);
+        return kAnyKind;
+      };
+      if (last == "BETWEEN") return before_between(n - 1);
+      if (last == "AND" && n >= 3 && upper_of(words[n - 3]) == "BETWEEN") {
+        Kinds k = before_between(n - 3) & operand_kind(words[n - 2].first, words[n - 2].second);
+        return k ? k : kAnyKind;
+      }
+    }
   }
-  if (e < text.size() && (is_digit(text[e]) || text[e] == '-')) return kinds_of(ValueKind::Number);
-  std::size_t f = e;
-  while (f < text.size() && is_name_byte(text[f])) ++f;
-  return f > e ? kinds_of(named_column_kind(schema, levels, items, text.substr(e, f - e))) : kAnyKind;
+  // After it: `| op operand`, `| LIKE pattern`, `| BETWEEN low AND high`.
+  const Around side = after_side(sql, levels, end);
+  const Level& here = levels[side.level];
+  std::size_t to = side.at;
+  while (to < here.start + here.text.size() && is_name_byte(sql[to])) ++to;
+  const auto words = words_in(here, to, here.start + here.text.size());
+  if (words.empty()) return kAnyKind;
+  const std::string first = upper_of(words[0]);
+  const std::string_view op = sql.substr(words[0].first, words[0].second - words[0].first);
+  if (!op.empty() && op.size() <= 2 && std::all_of(op.begin(), op.end(), is_operator_byte))
+    return words.size() >= 2 ? operand_kind(words[1].first, words[1].second) : kAnyKind;
+  std::size_t w = 0;
+  if (first == "NOT" && words.size() >= 2) ++w;
+  const std::string word = upper_of(words[w]);
+  if (word == "LIKE" || word == "ILIKE") return kinds_of(ValueKind::Text);
+  if (word == "BETWEEN" && words.size() >= w + 2) {
+    Kinds k = operand_kind(words[w + 1].first, words[w + 1].second);
+    if (words.size() >= w + 4 && upper_of(words[w + 2]) == "AND") k &= operand_kind(words[w + 3].first, words[w + 3].second);
+    return k ? k : kAnyKind;
+  }
+  return kAnyKind;
 }
 
 // The level of the query the cursor is in: the first that is the statement or opens a query of
@@ -1317,6 +1533,106 @@ bool arithmetic_follows(std::string_view sql, std::size_t end) {
   if (c == '-' && end + 1 < sql.size() && sql[end + 1] == '-') return false;  // a comment
   if (c == '/' && end + 1 < sql.size() && sql[end + 1] == '*') return false;
   return c == '+' || c == '-' || c == '*' || c == '/' || c == '%';
+}
+
+// A grouping key: the select list's bare columns not grouped yet, which the query cannot run
+// without; once each is, any other column but a key listed already. Outside an aggregate's
+// argument, the rest of a grouped query reads only its keys.
+void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, const std::vector<Level>& levels,
+                  std::size_t query_at, std::size_t cursor) {
+  const Level& here = levels[query_at];
+  const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
+  auto bare_label = [](const CompletionItem& i) { return base::to_lower_full(i.label.substr(i.label.rfind('.') + 1)); };
+  const std::string clause = last_clause(typed_level);
+  if (clause == "GROUP") {
+    const std::unordered_set<std::string> selected = selected_columns(here.text);
+    const std::unordered_set<std::string> listed = grouping_keys(typed_level);
+    // A call's name reads as a bare word where its parentheses are blanked: only columns count.
+    std::unordered_set<std::string> missing;
+    for (const CompletionItem& i : items)
+      if (const std::string bare = bare_label(i); selected.contains(bare) && !listed.contains(bare)) missing.insert(bare);
+    std::erase_if(items, [&](const CompletionItem& i) {
+      const std::string bare = bare_label(i);
+      return missing.empty() ? listed.contains(bare) : !missing.contains(bare);
+    });
+  } else if (clause == "SELECT" || clause == "HAVING" || clause == "ORDER") {
+    bool in_call = false;
+    for (std::size_t k = 0; k < query_at; ++k) {
+      std::size_t p = levels[k].start > 0 ? levels[k].start - 1 : 0;
+      while (p > 0 && is_blank_byte(sql[p - 1])) --p;
+      in_call = in_call || (p > 0 && is_ident(static_cast<unsigned char>(sql[p - 1])));
+    }
+    const std::unordered_set<std::string> keys = grouping_keys(here.text);
+    if (!in_call && !keys.empty())
+      std::erase_if(items, [&](const CompletionItem& i) { return !keys.contains(bare_label(i)); });
+  }
+}
+
+// The kind a call giving its arguments' kind (MIN, COALESCE, GREATEST ...) takes at the cursor:
+// what its own place asks for, else what its other arguments are; unknown for any other call.
+ValueKind same_kind_argument(const schema::SchemaDefinition& schema, std::string_view sql,
+                             const std::vector<Level>& levels, const std::vector<FromItem>& items, std::size_t cursor,
+                             std::size_t query_at) {
+  const Level& call = levels.front();
+  if (call.outermost || cursor < call.start) return ValueKind::Unknown;
+  const auto words = split_white(sql.substr(0, call.start > 0 ? call.start - 1 : 0));
+  const std::string name = words.empty() ? std::string() : base::ascii_upper(words.back());
+  const std::string_view args_before = std::string_view(call.text).substr(0, cursor - call.start);
+  const bool first = args_before.find(',') == std::string_view::npos;
+  ValueKind out = ValueKind::Unknown;
+  // A call giving its argument's kind takes what its own place asks for.
+#define QL_SAME_KIND(w) w,
+  static constexpr std::string_view kSameKind[] = {
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#include "engine/assist/completer_words.def"
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+  };
+#undef QL_SAME_KIND
+  if (first && !call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind) &&
+      query_at > 0 && in_select_list(std::string_view(levels[query_at].text).substr(0, call.start - 1 - levels[query_at].start)))
+    out = compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()});
+  // Its later arguments are of its first one's kind (COALESCE(bonus, |)), and its first of a later
+  // one's (COALESCE(|, 0)).
+  if (!call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind)) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= call.text.size() && out == ValueKind::Unknown; ++k) {
+      if (k < call.text.size() && call.text[k] != ',') continue;
+      const std::size_t a = call.start + from, b = call.start + k;
+      from = k + 1;
+      if (cursor >= a && cursor <= b) continue;  // the argument being written
+      std::string_view arg = sql.substr(a, b - a);
+      while (!arg.empty() && is_blank_byte(arg.front())) arg.remove_prefix(1);
+      while (!arg.empty() && is_blank_byte(arg.back())) arg.remove_suffix(1);
+      if (arg.empty()) continue;
+      if (std::all_of(arg.begin(), arg.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+        out = ValueKind::Number;
+      else if (arg.size() >= 2 && arg.front() == '\'' && arg.back() == '\'')
+        out = quoted_kind(arg);
+      else
+        out = named_column_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()},
+                                   items, arg);
+    }
+  }
+  // Else what the call's own place compares with (HAVING max(|) > 0).
+  if (out == ValueKind::Unknown && levels.size() > 1 && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind)) {
+    std::size_t name_at = call.start - 1;
+    while (name_at > 0 && is_blank_byte(sql[name_at - 1])) --name_at;
+    while (name_at > 0 && is_ident(static_cast<unsigned char>(sql[name_at - 1]))) --name_at;
+    const std::size_t close = call.start + call.text.size();
+    if (close < sql.size() && sql[close] == ')') {
+      const std::vector<Level> around(levels.begin() + 1, levels.end());
+      const Kinds k = compared_operand_kind(schema, sql, around, items, name_at, close + 1);
+      for (const ValueKind v : {ValueKind::Number, ValueKind::Text, ValueKind::Time, ValueKind::Truth})
+        if (k == kinds_of(v)) out = v;
+    }
+  }
+  return out;
 }
 
 // The kind a call's first argument must be, where the cursor is in it (SUM(|), AVG(x.|)).
@@ -1468,6 +1784,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       if (set_list) assigned = assigned_columns(typed_level);
       // A subquery's value must compare with what it is compared with.
       ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
+      if (wanted == ValueKind::Unknown && in_select_list(typed_level)) wanted = branch_place_kind(schema, here, cursor);
       // A call's first argument is of the kind the call takes.
       if (d.context == Context::FunctionArgument) {
         wanted = ValueKind::Unknown;
@@ -1481,45 +1798,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           if (first && !call.outermost && a.call == name) wanted = a.kind;
         // A list of values x IN (...) holds what compares with x.
         if (name == "IN") wanted = compared_kind(schema, levels);
-        // A call giving its argument's kind takes what its own place asks for.
-#define QL_SAME_KIND(w) w,
-        static constexpr std::string_view kSameKind[] = {
-#define QL_KEYWORD(w)
-#define QL_FUNCTION(w)
-#define QL_VALUE(w, kind, nulls)
-#define QL_ARGUMENT(w, kind)
-#include "engine/assist/completer_words.def"
-#undef QL_ARGUMENT
-#undef QL_VALUE
-#undef QL_FUNCTION
-#undef QL_KEYWORD
-        };
-#undef QL_SAME_KIND
-        if (first && !call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind) &&
-            query_at > 0 && in_select_list(std::string_view(levels[query_at].text).substr(0, call.start - 1 - levels[query_at].start)))
-          wanted = compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()});
-        // Its later arguments are of its first one's kind (COALESCE(bonus, |)), and its first of a later
-        // one's (COALESCE(|, 0)).
-        if (!call.outermost && std::find(std::begin(kSameKind), std::end(kSameKind), name) != std::end(kSameKind)) {
-          std::size_t from = 0;
-          for (std::size_t k = 0; k <= call.text.size() && wanted == ValueKind::Unknown; ++k) {
-            if (k < call.text.size() && call.text[k] != ',') continue;
-            const std::size_t a = call.start + from, b = call.start + k;
-            from = k + 1;
-            if (cursor >= a && cursor <= b) continue;  // the argument being written
-            std::string_view arg = sql.substr(a, b - a);
-            while (!arg.empty() && is_blank_byte(arg.front())) arg.remove_prefix(1);
-            while (!arg.empty() && is_blank_byte(arg.back())) arg.remove_suffix(1);
-            if (arg.empty()) continue;
-            if (std::all_of(arg.begin(), arg.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
-              wanted = ValueKind::Number;
-            else if (arg.size() >= 2 && arg.front() == '\'' && arg.back() == '\'')
-              wanted = quoted_kind(arg);
-            else
-              wanted = named_column_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(query_at), levels.end()},
-                                         items, arg);
-          }
-        }
+        if (const ValueKind k = same_kind_argument(schema, sql, levels, items, cursor, query_at); k != ValueKind::Unknown)
+          wanted = k;
       }
       // Compared with a value (`| > 4000`, `salary = |`), only the columns of a kind it compares with.
       Kinds fits = compared_operand_kind(schema, sql, levels, items, cursor - typed.size(), cursor);
@@ -1577,13 +1857,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         if (labels.insert(item.label).second) unique.push_back(std::move(item));
       r.items = std::move(unique);
       keep_fitting(r.items, kinds, fits);
-      // A grouping key: the select list's bare columns first, which the query cannot run without.
-      if (last_clause(typed_level) == "GROUP") {
-        const std::unordered_set<std::string> selected = selected_columns(here.text);
-        std::stable_partition(r.items.begin(), r.items.end(), [&](const CompletionItem& i) {
-          return selected.contains(base::to_lower_full(i.label.substr(i.label.rfind('.') + 1)));
-        });
-      }
+      keep_grouped(r.items, sql, levels, query_at, cursor);
       keep(r.items, 30);
       if (d.context == Context::FunctionArgument) {
         r.context = "function";
@@ -1613,14 +1887,20 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         Kinds fits = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
                                            cursor - typed.size(), cursor);
         fits &= kinds_of(argument_kind(sql, levels, cursor));
+        {
+          const std::size_t qa = query_level(levels);
+          fits &= kinds_of(same_kind_argument(schema, sql, levels, from_items(levels[qa].text), cursor, qa));
+        }
         // A subquery's value compares with what it is compared with (x IN (SELECT e.| ...)).
         if (const std::size_t qa = query_level(levels);
             in_select_list(std::string_view(levels[qa].text).substr(0, cursor - levels[qa].start)))
-          fits &= kinds_of(compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(qa), levels.end()}));
+          fits &= kinds_of(compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(qa), levels.end()})) &
+                  kinds_of(branch_place_kind(schema, levels[qa], cursor));
         if (arithmetic_follows(sql, cursor)) fits &= kinds_of(ValueKind::Number) | kinds_of(ValueKind::Time);
         std::unordered_map<std::string, ValueKind> kinds;
         for (const schema::ColumnDef& c : def->columns) kinds.emplace(c.name, value_kind(c.type, schema.dialect));
         keep_fitting(r.items, kinds, fits);
+        keep_grouped(r.items, sql, levels, query_level(levels), cursor);
       }
       break;
     }

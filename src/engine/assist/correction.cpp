@@ -224,11 +224,11 @@ CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinitio
   const CorrectionConfig config;
   fixer::ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
   auto tables = [&](std::string_view text) { return fixer::referenced_tables(text, schema.dialect); };
-  auto listed = [&](std::string_view text) { return fixer::listed_qualifiers(text, schema.dialect); };
+  auto names = [&](std::string_view text) { return fixer::query_names(text, schema.dialect); };
   return correct_sql(sql, config,
                      CorrectionServices{&memo,
                                         [&](std::string_view text, const fixer::FixConfig& c) {
-                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables, listed});
+                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables, names});
                                         },
                                         [&](std::string_view text) { return score_candidate(text, schema, config); }});
 }

@@ -145,7 +145,7 @@ bool reads_as_misspelling(std::string_view typed, std::string_view candidate) {
 }
 
 std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
-                            const TableSet& listed) {
+                            const QueryNames& names) {
   const ErrorKind& kind = error.kind;
   switch (kind.type) {
     case ErrorKind::Type::TableNotFound: {
@@ -161,6 +161,8 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
                  "Replace table '" + kind.table + "' with '" + best[0]->kind.value + "'", error.location};
     }
     case ErrorKind::Type::ColumnNotFound: {
+      // A bare FROM item's name is its whole row, not a slip for one of its columns.
+      if ((!kind.qualifier || kind.qualifier->empty()) && names.rows.contains(base::to_lower_full(kind.column))) return {};
       auto column_of = [](const validator::Suggestion& s) { return s.kind.value.substr(s.kind.value.rfind('.') + 1); };
       const auto best = best_of(
           error,
@@ -171,13 +173,14 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
           column_of);
       if (best.size() != 1) return {};
       const std::string column = column_of(*best[0]);
-      Fix fix{FixAction::ReplaceColumn, kind.column, column, best[0]->confidence,
-              "Replace column '" + kind.column + "' with '" + best[0]->kind.value + "'", error.location};
+      Fix fix{FixAction::ReplaceColumn, kind.column, column, best[0]->confidence, {}, error.location};
       if (kind.qualifier && !kind.qualifier->empty()) {
         fix.original = *kind.qualifier + "." + kind.column;
         fix.replacement = *kind.qualifier + "." + column;
         fix.location.reset();
       }
+      // Says what the text gets, which is what a reader compares it with.
+      fix.explanation = "Replace column '" + fix.original + "' with '" + fix.replacement + "'";
       return fix;
     }
     case ErrorKind::Type::AmbiguousColumn: {
@@ -196,11 +199,13 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
                      s.kind.value.find('.') != std::string::npos;
             },
             text);
-      // Equal candidates: the FROM item the rest of the select list reads is the one meant.
+      // Equal candidates: the FROM item the rest of the select list reads is the one meant, where
+      // the name stands in the select list alone; a condition or a sort key is no list item.
       if (picks.size() > 1) {
         std::vector<const validator::Suggestion*> read;
-        for (const validator::Suggestion* s : picks)
-          if (listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
+        if (names.selected_only.contains(base::to_lower_full(kind.column)))
+          for (const validator::Suggestion* s : picks)
+            if (names.listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
         picks = std::move(read);
       }
       if (picks.size() != 1) return {};
@@ -212,7 +217,7 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
   }
 }
 
-std::string unfixable_reason(const validator::ValidationError& error) {
+std::string unfixable_reason(const validator::ValidationError& error, const QueryNames& names) {
   std::string reason = "No automatic fix available for " + std::string(validator::error_code_name(error.code));
   if (error.kind.type == ErrorKind::Type::AmbiguousColumn && error.kind.candidates.size() > 1) {
     reason += ": the candidates tie (";
@@ -220,6 +225,9 @@ std::string unfixable_reason(const validator::ValidationError& error) {
       reason += (i ? ", " : "") + error.kind.candidates[i];
     reason += ")";
   }
+  if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty()) &&
+      names.rows.contains(base::to_lower_full(error.kind.column)))
+    return reason + ": '" + error.kind.column + "' names a FROM item, whose whole row it reads where the dialect has row values";
   const bool named = error.kind.type == ErrorKind::Type::TableNotFound || error.kind.type == ErrorKind::Type::ColumnNotFound;
   const std::string& typed = error.kind.type == ErrorKind::Type::TableNotFound ? error.kind.table : error.kind.column;
   for (const validator::Suggestion& s : error.suggestions) {
@@ -254,14 +262,14 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
       return finish(std::move(r));
     }
     const TableSet tables = services.referenced_tables(current);
-    const TableSet listed = services.listed_qualifiers ? services.listed_qualifiers(current) : TableSet{};
+    const QueryNames names = services.query_names ? services.query_names(current) : QueryNames{};
     std::vector<Fix> fixes;
     std::vector<UnfixableError> unfixable;
     for (const validator::ValidationError& e : v.errors) {
-      if (auto f = find_fix(e, tables, config, listed))
+      if (auto f = find_fix(e, tables, config, names))
         fixes.push_back(std::move(*f));
       else
-        unfixable.push_back({e, unfixable_reason(e)});
+        unfixable.push_back({e, unfixable_reason(e, names)});
     }
     if (fixes.empty()) {
       r.fixed = false;
@@ -311,33 +319,54 @@ TableSet referenced_tables(std::string_view sql, SqlDialect dialect) {
 
 namespace {
 
-// Collects the qualifiers of the dotted names in each select list.
-class ListedQualifiers : public gsp::Visitor {
+// Collects the qualifiers of the dotted names in each select list, the bare names there and
+// everywhere, and the names of the FROM items.
+class NamesOfQueries : public gsp::Visitor {
  public:
-  TableSet out;
+  QueryNames out;
+  std::unordered_map<std::string, std::size_t> bare_everywhere;
   void enter_select(const gsp::Select& s) override {
     for (const gsp::SelectItem& item : s.projection) gsp::walk(item.expr, names_);
+  }
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* id = e.as<gsp::Identifier>()) ++bare_everywhere[base::to_lower_full(id->ident.value)];
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    if (const auto* t = f.as<gsp::NamedTable>()) {
+      if (!t->name.parts.empty()) out.rows.insert(base::to_lower_full(t->name.parts.back().value));
+      if (t->alias) out.rows.insert(base::to_lower_full(t->alias->name.value));
+    }
+    return gsp::WalkControl::Continue;
+  }
+  void settle() {
+    for (const auto& [name, n] : names_.bare)
+      if (const auto it = bare_everywhere.find(name); it != bare_everywhere.end() && it->second == n)
+        out.selected_only.insert(name);
   }
 
  private:
   struct Names : gsp::Visitor {
     TableSet* out;
+    std::unordered_map<std::string, std::size_t> bare;
     explicit Names(TableSet* o) : out(o) {}
     gsp::WalkControl expression(const gsp::Expr& e) override {
       if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2)
         out->insert(base::to_lower_full(c->parts[c->parts.size() - 2].value));
+      if (const auto* id = e.as<gsp::Identifier>()) ++bare[base::to_lower_full(id->ident.value)];
       return gsp::WalkControl::Continue;
     }
-  } names_{&out};
+  } names_{&out.listed};
 };
 
 }  // namespace
 
-TableSet listed_qualifiers(std::string_view sql, SqlDialect dialect) {
+QueryNames query_names(std::string_view sql, SqlDialect dialect) {
   auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(dialect));
   if (!statements) return {};
-  ListedQualifiers v;
+  NamesOfQueries v;
   for (const gsp::Statement& st : *statements) gsp::walk(st, v);
+  v.settle();
   return std::move(v.out);
 }
 
@@ -345,7 +374,7 @@ FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, 
   ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
   return fix_sql(sql, config,
                  FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); },
-                             [&](std::string_view text) { return listed_qualifiers(text, schema.dialect); }});
+                             [&](std::string_view text) { return query_names(text, schema.dialect); }});
 }
 
 }  // namespace quorlane::fixer

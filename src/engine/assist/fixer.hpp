@@ -44,17 +44,27 @@ class ValidationMemo {
 // regard to case; empty when the text cannot be read.
 using TableSet = std::unordered_set<std::string>;
 
+// What a text's queries name, lower-cased: the qualifiers of the dotted names their select lists
+// read, the bare names that stand in select lists only, and the names and aliases of their FROM
+// items (a bare one of those is the whole row, in the dialects that have row values).
+struct QueryNames {
+  TableSet listed;
+  TableSet selected_only;
+  TableSet rows;
+};
+
 struct FixServices {
   ValidationMemo* validate;
   std::function<TableSet(std::string_view)> referenced_tables;
-  // Lower-cased qualifiers of the dotted names the select lists read; may be empty.
-  std::function<TableSet(std::string_view)> listed_qualifiers = {};
+  // May be empty: then nothing settles a tie and every column name is a column's.
+  std::function<QueryNames(std::string_view)> query_names = {};
 };
 
-// A tie among the best suggestions is no fix; `listed` settles a tie of ambiguity candidates.
+// A tie among the best suggestions is no fix; the FROM item the select list reads settles a tie
+// of ambiguity candidates for a name that stands in the select list alone, nowhere else.
 std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
-                            const TableSet& listed = TableSet{});
-std::string unfixable_reason(const validator::ValidationError& error);
+                            const QueryNames& names = QueryNames{});
+std::string unfixable_reason(const validator::ValidationError& error, const QueryNames& names = QueryNames{});
 
 // Whether `candidate` reads as `typed` mistyped: a slip of a few letters over the whole name
 // (underscores aside), letters left out of it (`custid`), or every word of `typed` a slip of a
@@ -74,7 +84,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
 // The services of a real call: the validator in the schema's dialect, and the tables read with
 // the SQL engine.
 TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
-TableSet listed_qualifiers(std::string_view sql, SqlDialect dialect);
+QueryNames query_names(std::string_view sql, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
 
 }  // namespace quorlane::fixer

@@ -1,5 +1,6 @@
 #include "engine/assist/rewriter.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/schema/type_class.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::rewriter {
@@ -607,6 +609,20 @@ constexpr LookedUp kLookedUp[] = {
     {JoinOperator::FullOuter, false, false},
 };
 
+// Engines that search no index a suggestion would make: DuckDB's planner scans the table for
+// every shape one serves (an equality, IN, a range, a join, a sort; its own primary key's too),
+// and the others have no plain CREATE INDEX (ClickHouse's asks for a skipping index's TYPE).
+constexpr SqlDialect kSearchesNoIndex[] = {
+    SqlDialect::DuckDb,  SqlDialect::BigQuery,   SqlDialect::Snowflake,  SqlDialect::Redshift, SqlDialect::Athena,
+    SqlDialect::Presto,  SqlDialect::Trino,      SqlDialect::Spark,      SqlDialect::Databricks, SqlDialect::Hive,
+    SqlDialect::Druid,   SqlDialect::Dremio,     SqlDialect::Drill,      SqlDialect::Solr,     SqlDialect::Tableau,
+    SqlDialect::Dune,    SqlDialect::Exasol,     SqlDialect::DataFusion, SqlDialect::Fabric,   SqlDialect::ClickHouse,
+};
+
+bool searches_indexes(SqlDialect d) {
+  return std::find(std::begin(kSearchesNoIndex), std::end(kSearchesNoIndex), d) == std::end(kSearchesNoIndex);
+}
+
 LookedUp looked_up(JoinOperator op) {
   for (const LookedUp& l : kLookedUp)
     if (l.op == op) return l;
@@ -624,11 +640,13 @@ class IndexCollector {
   }
 
   void where(const Expr& condition) {
-    std::vector<const Expr*> names;
+    std::vector<const Expr*> names, fixed;
     searched_columns(condition, names);
+    fixed_columns(condition, fixed);
     for (const Expr* e : names) {
       const Ident& c = *column_ident(*e);
-      if (const IndexTable* t = resolve(*e)) add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
+      if (const IndexTable* t = resolve(*e); t && !key_serves(*t, c.value, fixed))
+        add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
     }
   }
 
@@ -723,6 +741,43 @@ class IndexCollector {
     });
   }
 
+  // The columns every row the condition keeps has one known value of (c = 1, c IN (1, 2)), through
+  // AND alone.
+  void fixed_columns(const Expr& e, std::vector<const Expr*>& out) const {
+    vernatic::maybe_grow([&] {
+      if (const auto* b = e.as<BinaryOp>()) {
+        if (b->op == BinaryOperator::And) {
+          fixed_columns(*b->left, out);
+          fixed_columns(*b->right, out);
+        } else if (b->op == BinaryOperator::Eq || b->op == BinaryOperator::DoubleEq) {
+          if (column_ident(*b->left) && apart(*b->left, *b->right)) out.push_back(b->left.get());
+          if (column_ident(*b->right) && apart(*b->right, *b->left)) out.push_back(b->right.get());
+        }
+      } else if (const auto* in = e.as<InList>(); in && !in->negated && column_ident(*in->expr)) {
+        out.push_back(in->expr.get());
+      } else if (const auto* n = e.as<Nested>()) {
+        fixed_columns(*n->expr, out);
+      }
+    });
+  }
+
+  // A later column of a composite primary key is searched by the key's own index where every column
+  // before it has a known value.
+  bool key_serves(const IndexTable& t, std::string_view column, const std::vector<const Expr*>& fixed) const {
+    if (!t.def || !t.def->primary_key || t.def->primary_key->size() < 2) return false;
+    const std::vector<std::string>& key = *t.def->primary_key;
+    std::size_t at = 0;
+    while (at < key.size() && !same_ascii_ci(key[at], column)) ++at;
+    if (at == 0 || at == key.size()) return false;
+    for (std::size_t k = 0; k < at; ++k) {
+      const bool known = std::any_of(fixed.begin(), fixed.end(), [&](const Expr* e) {
+        return resolve(*e) == &t && same_ascii_ci(column_ident(*e)->value, key[k]);
+      });
+      if (!known) return false;
+    }
+    return true;
+  }
+
   // Whether a value holds no column of the searched column's own table: only then can the index be
   // searched for it before the row is read. Subqueries are their own scope.
   bool apart(const Expr& column, const Expr& value) const {
@@ -799,9 +854,11 @@ class IndexCollector {
   }
 
   void add(const IndexTable& t, const std::string& column, std::string reason) {
-    if (already_indexed(t, column)) return;
+    if (already_indexed(t, column) || few_values(t, column)) return;
     const std::string& table = t.ref.name;
-    if (!seen_.insert(table + "." + column).second) return;
+    // Once for the whole statement, whichever of its queries searches the column.
+    for (const IndexSuggestion& had : cx_.out.index_suggestions)
+      if (had.table == table && had.columns.size() == 1 && had.columns.front() == column) return;
     IndexSuggestion s;
     s.table = table;
     s.columns = {column};
@@ -811,16 +868,45 @@ class IndexCollector {
     cx_.out.index_suggestions.push_back(std::move(s));
   }
 
+  // A column of two values (a truth value), or of so few that a value matches a tenth of the
+  // rows or more by the schema's statistics: the engine reads the table rather than the index.
+  bool few_values(const IndexTable& t, std::string_view column) const {
+    const SqlDialect dialect = cx_.schema.dialect;
+    if (!t.def) return false;
+    for (const schema::ColumnDef& c : t.def->columns) {
+      if (!same_ascii_ci(c.name, column)) continue;
+      if (schema::type_class(c.type, dialect) == schema::TypeClass::Boolean) return true;
+      if (!c.statistics || !c.statistics->n_distinct) return false;
+      const double n = *c.statistics->n_distinct;
+      // A negative count is a share of the rows, as PostgreSQL's statistics give it.
+      if (n > 0) return n <= 10;
+      if (n < 0 && t.def->statistics && t.def->statistics->row_count)
+        return -n * static_cast<double>(*t.def->statistics->row_count) <= 10;
+      return false;
+    }
+    return false;
+  }
+
   const Context& cx_;
   std::vector<IndexTable> tables_;
-  std::set<std::string> seen_;
 };
 
-void index_suggestions(const Context& cx, const Select& s) {
-  IndexCollector c(cx, s);
-  if (s.selection) c.where(*s.selection);
-  c.joins(s);
-  c.order_by(cx.query.order_by);
+// Every query of a plain SELECT searches its own tables: the body, its WITH queries, derived
+// tables and the subqueries of its conditions (a correlated one's column compared with an outer
+// row is looked up once per outer row).
+void index_suggestions(const Context& cx, const Query& q) {
+  if (!searches_indexes(cx.schema.dialect)) return;
+  struct Selects : Visitor {
+    const Context* cx;
+    void enter_select(const Select& s) override {
+      IndexCollector c(*cx, s);
+      if (s.selection) c.where(*s.selection);
+      c.joins(s);
+    }
+  } each;
+  each.cx = &cx;
+  walk(q, each);
+  if (const auto* s = q.body.as<Select>()) IndexCollector(cx, *s).order_by(q.order_by);
 }
 
 void examine(const Query& q, const schema::SchemaDefinition& schema, RewriteResult& out) {
@@ -832,7 +918,7 @@ void examine(const Query& q, const schema::SchemaDefinition& schema, RewriteResu
   if (const auto* op = q.body.as<SetOperation>()) union_to_union_all(cx, *op);
   if (s) redundant_distinct(cx, *s);
   if (s) exists_instead_of_count(cx, *s);
-  if (s) index_suggestions(cx, *s);
+  if (s) index_suggestions(cx, q);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(FindFix, Rules) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->original, "custid");
   EXPECT_EQ(f->replacement, "customer_id");
-  EXPECT_EQ(f->explanation, "Replace column 'custid' with 'orders.customer_id'");
+  EXPECT_EQ(f->explanation, "Replace column 'custid' with 'customer_id'");
 
   // A qualified error replaces the qualified text and drops the location.
   auto qual = column_error("t", "nme", {did_you_mean("t.name", 0.9)});
@@ -142,7 +142,7 @@ TEST(FindFix, Rules) {
   ASSERT_TRUE(q);
   EXPECT_EQ(q->original, "t.nme");
   EXPECT_EQ(q->replacement, "t.name");
-  EXPECT_EQ(q->explanation, "Replace column 'nme' with 't.name'");
+  EXPECT_EQ(q->explanation, "Replace column 't.nme' with 't.name'");
   EXPECT_FALSE(q->location);
 
   // Equal best suggestions that write different text are no fix; a column tie writing the same
@@ -156,8 +156,15 @@ TEST(FindFix, Rules) {
   // Ambiguity: the only qualification, or among equal ones the FROM item the select list reads.
   const auto amb = ambiguous_error("id", {did_you_mean("b.id", 0.9), qualification("a.id"), qualification("c.id")});
   EXPECT_FALSE(find_fix(amb, {}, fix));
-  EXPECT_EQ(find_fix(amb, {}, fix, {"c"})->replacement, "c.id");
-  EXPECT_FALSE(find_fix(amb, {}, fix, {"a", "c"}));
+  EXPECT_EQ(find_fix(amb, {}, fix, QueryNames{{"c"}, {"id"}, {}})->replacement, "c.id");
+  EXPECT_FALSE(find_fix(amb, {}, fix, QueryNames{{"a", "c"}, {"id"}, {}}));
+  // The name stands in a condition or a sort key too: what the list reads tells nothing there.
+  EXPECT_FALSE(find_fix(amb, {}, fix, QueryNames{{"c"}, {}, {}}));
+  // A FROM item's bare name is its whole row: no column is meant by it, however alike.
+  const auto row = column_error(std::nullopt, "orders", {did_you_mean("orders.order_date", 0.87)});
+  EXPECT_TRUE(find_fix(row, orders, fix));
+  EXPECT_FALSE(find_fix(row, orders, fix, QueryNames{{}, {}, {"orders"}}));
+  EXPECT_NE(unfixable_reason(row, QueryNames{{}, {}, {"orders"}}).find("names a FROM item"), std::string::npos);
   EXPECT_EQ(find_fix(ambiguous_error("id", {qualification("a.id")}), {}, fix)->replacement, "a.id");
   const auto amb2 = ambiguous_error("id", {did_you_mean("idx", 0.95), did_you_mean("b.id", 0.9)});
   const auto a2 = find_fix(amb2, {}, fix);

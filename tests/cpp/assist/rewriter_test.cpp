@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT a FROM t RIGHT JOIN u ON t.a = u.x", {"t.a: Column 'a' is used in JOIN condition with 'x'"}},
         // Both sides keyed, or the leading column of a key: nothing to add. Its second column is not served.
         RewriteCase{"SELECT 1 FROM orders o JOIN u ON u.id = o.id", {}},
+        RewriteCase{"SELECT 1 FROM pair WHERE k1 = 3 AND (k2 > 1)", {}},
+        RewriteCase{"SELECT 1 FROM pair WHERE k1 = 3 OR k2 > 1", {"pair.k2: Column 'k2' is used in WHERE clause"}},
         RewriteCase{"SELECT a FROM t JOIN pair ON pair.k1 = t.a WHERE pair.k2 = 1",
                     {"pair.k2: Column 'k2' is used in WHERE clause", "t.a: Column 'a' is used in JOIN condition with 'k1'"}},
         // A WITH query has no index; the table it is matched with may.
@@ -241,7 +243,47 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT a AS k FROM t WHERE nothing = 1 ORDER BY k", {}},
         RewriteCase{"SELECT z FROM nowhere WHERE z = 1", {"nowhere.z: Column 'z' is used in WHERE clause"}},
         RewriteCase{"WITH w AS (SELECT a FROM t) SELECT a FROM w WHERE a = 1", {}},
-        RewriteCase{"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM t WHERE a = 2", {}}));
+        RewriteCase{"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM t WHERE a = 2", {}},
+        // Each query of a SELECT searches its own tables: a WITH query's body, a subquery of a condition (a
+        // correlated one by the outer row's value), a derived table; once per column for the whole statement.
+        RewriteCase{"WITH w AS (SELECT a FROM t WHERE b = 2) SELECT a FROM w", {"t.b: Column 'b' is used in WHERE clause"}},
+        RewriteCase{"SELECT name FROM customers c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)",
+                    {"orders.customer_id: Column 'customer_id' is used in WHERE clause"}},
+        RewriteCase{"SELECT a FROM t WHERE a IN (SELECT x FROM u WHERE x > 2) AND b IN (SELECT x FROM u WHERE x < 9)",
+                    {"u.x: Column 'x' is used in WHERE clause"}},
+        RewriteCase{"SELECT d.a FROM (SELECT a FROM t WHERE x = 1) d JOIN u ON u.x = d.a",
+                    {"u.x: Column 'x' is used in JOIN condition with 'a'", "t.x: Column 'x' is used in WHERE clause"}}));
+
+// A truth value, or a column the schema's statistics give ten values or fewer, is read whole rather than through an
+// index; and a dialect whose engine searches no such index gets none.
+TEST(Indexes, NoneWhereTheEngineWouldReadTheTable) {
+  const auto schema = *qs::from_yaml_str(R"(
+dialect: postgres
+tables:
+  s:
+    columns:
+      - {name: done, type: boolean}
+      - {name: tier, type: int, statistics: {n_distinct: 5}}
+      - {name: share, type: int, statistics: {n_distinct: -0.0001}}
+      - {name: code, type: int, statistics: {n_distinct: -0.5}}
+    statistics: {row_count: 100000}
+)");
+  std::vector<std::string> got;
+  for (const auto& ix : rw::suggest_rewrites("SELECT 1 FROM s WHERE done AND done = TRUE AND tier = 2 AND share = 3 AND code = 4",
+                                             schema).index_suggestions)
+    got.push_back(ix.table + "." + ix.columns[0]);
+  EXPECT_EQ(got, std::vector<std::string>{"s.code"});
+  for (const char* dialect : {"duckdb", "snowflake", "bigquery", "redshift", "trino", "spark", "clickhouse"}) {
+    auto other = schema;
+    other.dialect = *quorlane::sql_dialect_from_name(dialect);
+    EXPECT_TRUE(rw::suggest_rewrites("SELECT 1 FROM s WHERE code = 4", other).index_suggestions.empty()) << dialect;
+  }
+  for (const char* dialect : {"postgres", "mysql", "sqlite", "tsql", "oracle"}) {
+    auto other = schema;
+    other.dialect = *quorlane::sql_dialect_from_name(dialect);
+    EXPECT_EQ(rw::suggest_rewrites("SELECT 1 FROM s WHERE code = 4", other).index_suggestions.size(), 1u) << dialect;
+  }
+}
 
 TEST(Indexes, NamesThatAreNotPlainAreQuotedInTheDdl) {
   auto r = rw::suggest_rewrites(R"(SELECT 1 FROM "x (a); DROP TABLE y; --" WHERE "we""ird" = 1)", test_schema());
