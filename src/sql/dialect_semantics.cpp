@@ -123,6 +123,9 @@ S build(DialectType d) {
   // Case-insensitive default collations; SQLite folds ASCII letters only. TiDB's default collation
   // is binary, and Fabric's warehouse collation is case-sensitive.
   apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});
+  // PAD SPACE collations (MariaDB's defaults, run here; SQL Server's and Redshift's from their documentation).
+  apply<bool>(s, d, {{&S::equality_ignores_trailing_blanks, true,
+                      {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric, D::Redshift}}});
   // Splitting at a plain separator: PostgreSQL's string_to_array of '' is the empty array.
   apply<SplitOfEmpty>(s, d,
                       {

@@ -8,6 +8,8 @@ Two families, each a table of expressions over one column, every two members of 
   every row is kept alike;
 - GREATEST and LEAST in each order of their operands and as their CASE: the engine returns one of two equal
   operands, which shows where they print differently (3.00 and 3, -0.0 and 0);
+- a sign change spelt as -x, 0 - x, x * -1, -(-(-x)) and a + -b, as outputs and in comparisons: a double's
+  0 - 0.0 is 0 where -0.0 is negative zero;
 - comparisons of an integer or a decimal with bounds finer than its type (i > 2.5 is i >= 3, n > 3.001 is
   n >= 3.01, i IN (1, 2.5) is i IN (1)) and with near misses, over rows on the steps beside each bound, and
   CASE outputs over such WHENs and over WHENs no later branch reaches.
@@ -28,7 +30,7 @@ SCHEMA = q.Schema.from_json(json.dumps({"tables": {"t": {"primary_key": ["id"], 
 NEGATIVE_ZERO = "CAST('-0' AS DOUBLE PRECISION)"
 ROWS = [(1, 3, "3.00", 3.0), (2, None, None, None), (3, -2, "2.99", 0.1), (4, 0, "3.01", 2.5),
         (5, 1, "0.10", -3.0), (6, 4, "12345678.90", 12345678.9), (7, 0, "0.00", NEGATIVE_ZERO),
-        (8, 2, "-2.01", 1.5), (9, -3, "2.50", -0.5), (10, -1, "-2.00", 2.4999)]
+        (8, 2, "-2.01", 1.5), (9, -3, "2.50", -0.5), (10, -1, "-2.00", 2.4999), (11, 5, "1.00", 0.0)]
 ENGINES = ("postgres", "duckdb")
 
 NEUTRAL = ["{x}", "{x} + 0", "0 + {x}", "{x} - 0", "{x} * 1", "1 * {x}", "{x} / 1", "{x} + 0.0", "{x} + 0.00",
@@ -83,6 +85,20 @@ EXTREMES = {
           ["LEAST(f, 0)", "LEAST(0, f)", "CASE WHEN f < 0 THEN f ELSE 0 END"]],
 }
 
+# column -> groups of one sign change spelt several ways, as outputs (a double's 0 - 0.0 is 0 where -0.0 is
+# negative zero, which prints otherwise; n * -1.0 widens the scale) and as filters
+SIGNS = {
+    "i": [["-i", "0 - i", "i * -1", "-1 * i", "-(-(-i))", "-(i)"],
+          ["i - 2", "-2 + i", "i + -2", "i - (-(-2))", "2 - i"]],
+    "n": [["-n", "0 - n", "n * -1", "-1 * n", "-(-(-n))", "n * -1.0"], ["n - i", "-i + n", "n + -i", "n - -i"]],
+    "f": [["-f", "0 - f", "f * -1", "-1 * f", "-(-(-f))", "0.0 - f"], ["f - n", "-n + f", "f + -n", "f - -n"]],
+}
+SIGN_FILTERS = {
+    "i": [["-i < -2", "i > 2", "-2 > -i", "2 < i", "-i > -2", "-i <= -3"]],
+    "n": [["-n >= -3.00", "n <= 3", "-3 <= -n", "-n <= -3"]],
+    "f": [["-f = -2.5", "f = 2.5", "-2.5 = -f", "-f > -2.5"]],
+}
+
 
 def literal(v):
     return "NULL" if v is None else str(v)
@@ -104,6 +120,12 @@ def groups():
     for c, extremes in EXTREMES.items():
         for group in extremes:
             yield "output", c, group
+    for c, signs in SIGNS.items():
+        for group in signs:
+            yield "output", c, group
+    for c, signs in SIGN_FILTERS.items():
+        for group in signs:
+            yield "filter", c, group
 
 
 def query(family, expr):

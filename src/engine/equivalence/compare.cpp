@@ -1090,12 +1090,45 @@ std::string limit_label(const LogicalPlan& input) {
 }
 }  // namespace
 
+namespace {
+// The whole number a count of integer constants and + - * gives (LIMIT 1 + 2 is LIMIT 3), kept
+// where any step would leave 64 bits.
+std::optional<std::int64_t> constant_count(const ExprPtr& e) {
+  return vernatic::maybe_grow([&]() -> std::optional<std::int64_t> {
+    if (const auto* l = e->as<Literal>())
+      return l->value.data_type().is_integer() ? l->value.as_int64() : std::nullopt;
+    if (const auto* c = e->as<Cast>()) return c->type.is_integer() ? constant_count(c->expr) : std::nullopt;
+    if (const auto* n = e->as<Negative>()) {
+      const auto v = constant_count(n->expr);
+      std::int64_t r = 0;
+      return v && !__builtin_sub_overflow(std::int64_t{0}, *v, &r) ? std::optional(r) : std::nullopt;
+    }
+    const auto* b = e->as<BinaryExpr>();
+    if (!b) return std::nullopt;
+    const auto x = constant_count(b->left), y = constant_count(b->right);
+    if (!x || !y) return std::nullopt;
+    std::int64_t r = 0;
+    bool overflow = true;
+    if (b->op == Operator::Plus) overflow = __builtin_add_overflow(*x, *y, &r);
+    if (b->op == Operator::Minus) overflow = __builtin_sub_overflow(*x, *y, &r);
+    if (b->op == Operator::Multiply) overflow = __builtin_mul_overflow(*x, *y, &r);
+    return overflow ? std::nullopt : std::optional(r);
+  });
+}
+
+std::string count_text(const ExprPtr& e) {
+  if (!e->is<Literal>())
+    if (const auto v = constant_count(e)) return text(lit_int64(*v));
+  return text(e);
+}
+}  // namespace
+
 std::set<std::string> limit_signatures(const LogicalPlan& plan) {
   std::set<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* l = p.as<plan::Limit>()) {
-      out.insert("L[" + limit_label(*l->input) + "]f=" + (l->fetch ? text(l->fetch) : "none") +
-                 "s=" + (l->skip ? text(l->skip) : "none"));
+      out.insert("L[" + limit_label(*l->input) + "]f=" + (l->fetch ? count_text(l->fetch) : "none") +
+                 "s=" + (l->skip ? count_text(l->skip) : "none"));
     } else if (const auto* s = p.as<plan::Sort>(); s && s->fetch) {
       out.insert("L[" + limit_label(*s->input) + "]f=" + std::to_string(*s->fetch) + "s=none");
     }

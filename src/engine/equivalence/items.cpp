@@ -186,6 +186,14 @@ class Renamer {
       if (!r) return nullptr;
       auto old_s = j->left->schema().join(j->right->schema());
       auto new_s = l->schema().join(r->schema());
+      if (!old_s && !j->filter) {
+        // INTERSECT and EXCEPT of one table twice: the sides share their names, and each key
+        // reads its own side.
+        JoinKeys on;
+        for (const auto& [x, y] : j->on)
+          on.emplace_back(expr(x, j->left->schema(), l->schema()), expr(y, j->right->schema(), r->schema()));
+        return done(make_join(l, r, j->join_type, std::move(on), nullptr, j->constraint, j->null_equals_null));
+      }
       if (!old_s || !new_s) return nullptr;
       JoinKeys on;
       for (const auto& [x, y] : j->on) on.emplace_back(expr(x, *old_s, *new_s), expr(y, *old_s, *new_s));

@@ -328,6 +328,9 @@ std::optional<ByValue> in_finer_type(const ExprPtr& x, const std::vector<ExprPtr
 
 }  // namespace
 
+bool cast_keeps_values(const DataType& from, const DataType& to) { return widens(from, to); }
+bool returned_with_same_text(const DataType& a, const DataType& b) { return returned_alike(a, b); }
+
 ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
   if (const auto* b = node->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
     // Read as `value op number`: a number on the left mirrors the operator.

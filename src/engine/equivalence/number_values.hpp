@@ -22,6 +22,11 @@ planner::ExprPtr compared_by_value(const planner::ExprPtr& node, const planner::
 planner::ExprPtr without_neutral_operand(const planner::ExprPtr& node, const planner::PlanSchema& schema);
 
 // Both of the above over the whole of `e`, from its leaves up.
+// Whether casting a value of `from` to `to` keeps every value.
+bool cast_keeps_values(const planner::DataType& from, const planner::DataType& to);
+// Whether the engines return a value of either type with the same text (a decimal's scale shows).
+bool returned_with_same_text(const planner::DataType& a, const planner::DataType& b);
+
 planner::ExprPtr numbers_by_value(const planner::ExprPtr& e, const planner::PlanSchema& schema);
 
 }  // namespace quorlane::equivalence

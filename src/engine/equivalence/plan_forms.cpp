@@ -173,6 +173,8 @@ class Forms {
           if (PlanPtr r = value_or_null(make_limit(l->input, nullptr, l->fetch))) return r;
         }
       }
+      if (const auto* d = node->as<plan::Distinct>())
+        if (PlanPtr r = distinct_on_as_distinct(*d)) return r;
       if (const auto* proj = node->as<plan::Projection>()) {
         // Only below a projection that does not read the aggregate, which the rewrite drops.
         if (const auto* f = proj->input->as<plan::Filter>())
@@ -532,23 +534,160 @@ class Forms {
   struct ExpressionFacts {
     bool extremes_skip_nulls = false;
     bool like_compares_as_equality = false;
+    bool equality_ignores_trailing_blanks = false;
   };
 
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
     return vernatic::maybe_grow([&]() -> ExprPtr {
-      const ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
-      if (facts.like_compares_as_equality)
+      ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
+      if (ExprPtr r = negation_form(node, s)) node = std::move(r);
+      if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
+        if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
+      }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });
   }
 
+  // DISTINCT ON whose outputs are its keys, each key output, keeps one row per set of outputs
+  // whichever it picks: that is DISTINCT, ordered by its ORDER BY where that reads only outputs.
+  static PlanPtr distinct_on_as_distinct(const plan::Distinct& d) {
+    if (d.form != plan::Distinct::Form::On) return nullptr;
+    const auto bare = [](const ExprPtr& e) -> const Expr& {
+      const Expr* x = e.get();
+      while (const auto* a = x->as<Alias>()) x = a->expr.get();
+      return *x;
+    };
+    std::set<std::string> keys, outputs;
+    for (const auto& e : d.on_expr) keys.insert(display(bare(e)));
+    for (const auto& e : d.select_expr) outputs.insert(display(bare(e)));
+    if (keys != outputs) return nullptr;
+    auto projected = make_projection(d.input, d.select_expr);
+    if (!projected) return nullptr;
+    PlanPtr distinct = make_distinct(std::move(*projected));
+    if (!d.sort_expr) return distinct;
+    for (const auto& o : *d.sort_expr)
+      if (!outputs.contains(display(bare(o.expr)))) return nullptr;
+    return value_or_null(make_sort(distinct, *d.sort_expr));
+  }
+
+  // --- unary minus ---
+
+  static std::optional<std::int64_t> integer_constant(const ExprPtr& e) {
+    const auto* l = under_casts(*e).as<Literal>();
+    if (!l || !l->value.data_type().is_integer()) return std::nullopt;
+    return l->value.as_int64();
+  }
+
+  static bool exact_number(const DataType& t) { return t.is_integer() || t.is_decimal(); }
+
+  // The operand without the casts that only widened it for the arithmetic around it, where the
+  // engines return the narrower value with the same text.
+  static ExprPtr unwidened(ExprPtr e, const PlanSchema& s) {
+    while (const auto* c = e->as<Cast>()) {
+      const auto from = data_type(*c->expr, s);
+      if (!from || !cast_keeps_values(*from, c->type) || !returned_with_same_text(c->type, *from)) break;
+      e = c->expr;
+    }
+    return e;
+  }
+
+  // One spelling of a sign change, each keeping the value and the text it is returned with:
+  // -(-x) is x; x * -1 is -x (a sign flip, exact for every number type); 0 - x is -x for integers
+  // and decimals (for a double, 0 - 0.0 is +0.0 where -0.0 is negative zero); a + (-b) and
+  // (-b) + a are a - b and a - (-b) is a + b (IEEE defines a - b as a + (-b)); and a comparison
+  // of -x with a constant is one of x with the negated constant.
+  static ExprPtr negation_form(const ExprPtr& node, const PlanSchema& s) {
+    if (const auto* n = node->as<Negative>())
+      if (const auto* inner = n->expr->as<Negative>()) return inner->expr;
+    const auto* b = node->as<BinaryExpr>();
+    if (!b) return nullptr;
+    const auto whole = data_type(*node, s);
+    if (!whole || !whole->is_numeric()) {
+      if (auto m = mirror_of(b->op))
+        for (int side = 0; side < 2; ++side) {
+          const ExprPtr& negated = side == 0 ? b->left : b->right;
+          const auto* n = under_casts(*negated).as<Negative>();
+          const ExprPtr& other = side == 0 ? b->right : b->left;
+          const Expr& constant = under_casts(*other);
+          const bool literal = constant.is<Literal>() ||
+                               (constant.is<Negative>() && under_casts(*constant.as<Negative>()->expr).is<Literal>());
+          if (!n || !literal || !data_type(*n->expr, s) ||
+              !data_type(*n->expr, s)->is_numeric())
+            continue;
+          // A cast that widened -x for the comparison widens x alike.
+          ExprPtr x = n->expr;
+          if (const auto* c = negated->as<Cast>()) {
+            const auto from = data_type(*x, s);
+            if (!from || !cast_keeps_values(*from, c->type)) continue;
+            x = cast(x, c->type);
+          }
+          return side == 0 ? binary(x, *m, negative(other)) : binary(negative(other), *m, x);
+        }
+      return nullptr;
+    }
+    const auto alike = [&](const ExprPtr& x) {
+      const auto t = data_type(*x, s);
+      return t && returned_with_same_text(*whole, *t);
+    };
+    if (b->op == Operator::Multiply)
+      for (int side = 0; side < 2; ++side) {
+        const ExprPtr& x = side == 0 ? b->left : b->right;
+        const ExprPtr& k = side == 0 ? b->right : b->left;
+        if (integer_constant(k) == -1 && alike(x)) return negative(unwidened(x, s));
+      }
+    if (b->op == Operator::Minus && integer_constant(b->left) == 0 && exact_number(*whole) && alike(b->right))
+      return negative(unwidened(b->right, s));
+    if (b->op == Operator::Plus) {
+      if (const auto* n = b->right->as<Negative>()) return binary(b->left, Operator::Minus, n->expr);
+      if (const auto* n = b->left->as<Negative>()) return binary(b->right, Operator::Minus, n->expr);
+    }
+    if (b->op == Operator::Minus)
+      if (const auto* n = b->right->as<Negative>()) return binary(b->left, Operator::Plus, n->expr);
+    return nullptr;
+  }
+
+  // The operator that compares the two operands negated: -x < c is x > -c.
+  static std::optional<Operator> mirror_of(Operator op) {
+    switch (op) {
+      case Operator::Eq: return Operator::Eq;
+      case Operator::NotEq: return Operator::NotEq;
+      case Operator::Lt: return Operator::Gt;
+      case Operator::LtEq: return Operator::GtEq;
+      case Operator::Gt: return Operator::Lt;
+      case Operator::GtEq: return Operator::LtEq;
+      default: return std::nullopt;
+    }
+  }
+
+  // --- LIKE ---
+
+  // A LIKE pattern of letters and digits matches only that text, as = does where LIKE compares
+  // characters as = does and = sees every blank; a run of % matches what one % does.
+  static ExprPtr plain_like(const ExprPtr& node, bool as_equality) {
+    const auto* l = node->as<Like>();
+    if (!l || l->case_insensitive || l->escape) return nullptr;
+    const auto* p = l->pattern->as<Literal>();
+    const std::string* pattern = p && p->value.data_type().kind() == TypeKind::Utf8 ? p->value.as_string() : nullptr;
+    if (!pattern || pattern->empty() || pattern->find('\\') != std::string::npos) return nullptr;
+    const auto plain = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (as_equality && std::all_of(pattern->begin(), pattern->end(), plain))
+      return binary(l->expr, l->negated ? Operator::NotEq : Operator::Eq, lit_utf8(*pattern));
+    if (pattern->find("%%") == std::string::npos) return nullptr;
+    std::string single;
+    for (char c : *pattern)
+      if (c != '%' || single.empty() || single.back() != '%') single += c;
+    return like(l->expr, lit_utf8(std::move(single)), l->negated);
+  }
+
   // left(x, n) = 'ab' (or substr(x, 1, n)) tests that x starts with those n characters, as
-  // x LIKE 'ab%' does where LIKE compares characters as = does. Only letters and digits: they
+  // x LIKE 'ab%' does where LIKE compares characters as = does (<> as NOT LIKE, right(x, n) as
+  // LIKE '%ab'). Only letters and digits: they
   // hold no wildcard, and no blank that a padding comparison would ignore.
   static ExprPtr prefix_as_like(const ExprPtr& node) {
     const auto* b = node->as<BinaryExpr>();
-    if (!b || b->op != Operator::Eq) return nullptr;
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq)) return nullptr;
+    const bool negated = b->op == Operator::NotEq;
     for (int side = 0; side < 2; ++side) {
       const ExprPtr& call_side = side == 0 ? b->left : b->right;
       const auto* value = (side == 0 ? b->right : b->left)->as<Literal>();
@@ -569,7 +708,9 @@ class Forms {
       const bool takes_prefix = (name == "left" && f->args.size() == 2 && count_is(f->args[1], length)) ||
                                 (name == "substr" && f->args.size() == 3 && count_is(f->args[1], 1) &&
                                  count_is(f->args[2], length));
-      if (takes_prefix) return like(f->args[0], lit_utf8(*prefix + "%"));
+      if (takes_prefix) return like(f->args[0], lit_utf8(*prefix + "%"), negated);
+      if (name == "right" && f->args.size() == 2 && count_is(f->args[1], length))
+        return like(f->args[0], lit_utf8("%" + *prefix), negated);
     }
     return nullptr;
   }
@@ -630,6 +771,7 @@ class Forms {
     ExpressionFacts facts;
     facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
+    facts.equality_ignores_trailing_blanks = semantics.equality_ignores_trailing_blanks;
     if (const auto* j = node->as<plan::Join>(); j && j->filter) {
       // An ON condition pools with the WHERE of an inner join: its numbers read alike.
       auto both = j->left->schema().join(j->right->schema());
@@ -673,6 +815,13 @@ class Forms {
       if (const auto* n = e->as<Not>())
         if (const auto* in = n->expr->as<InList>(); in && !in->negated)
           if (ExprPtr r = only_true_forms(in_list(in->expr, in->list, true)); r->is<Literal>()) return r;
+      // x LIKE '%' is TRUE wherever x is not NULL (NULL elsewhere).
+      if (const auto* l = e->as<Like>(); l && !l->negated) {
+        const auto* p = l->pattern->as<Literal>();
+        const std::string* pattern = p ? p->value.as_string() : nullptr;
+        if (pattern && !pattern->empty() && pattern->find_first_not_of('%') == std::string::npos)
+          return is_not_null(l->expr);
+      }
       if (const auto* in = e->as<InList>()) {
         std::vector<ExprPtr> kept;
         for (const auto& x : in->list)

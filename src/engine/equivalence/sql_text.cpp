@@ -131,6 +131,12 @@ void register_computed(const LogicalPlan& p, Names& names) {
   } else if (const auto* w = p.as<plan::Window>()) {
     std::size_t at = w->input->schema().size();
     for (const auto& e : w->window_exprs) add(at++, e);
+  } else if (const auto* pr = p.as<plan::Projection>()) {
+    // An ORDER BY expression the query does not output is projected under its display, which
+    // the sort then reads as a column.
+    if (std::any_of(pr->exprs.begin(), pr->exprs.end(), [](const ExprPtr& e) { return e->is<Wildcard>(); })) return;
+    std::size_t at = 0;
+    for (const auto& e : pr->exprs) add(at++, e);
   }
 }
 

@@ -190,6 +190,9 @@ std::string_view clause_of(const vernatic::Expression& n, const vernatic::Expres
       for (const vernatic::Expression& key : select->group_by->expressions)
         if (&key == &n) return "GROUP BY ";
     if (select->having && &select->having->this_ == &n) return "HAVING ";
+    // A row count alone would not say whether it counts the rows kept or skipped.
+    if (select->limit && &select->limit->this_ == &n) return "LIMIT ";
+    if (select->offset && &select->offset->this_ == &n) return "OFFSET ";
   }
   const vernatic::WindowSpec* w = parent->get_if<vernatic::Kind::Window>();
   if (!w) w = parent->get_if<vernatic::Kind::WindowSpec>();
@@ -360,6 +363,33 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     insert->kind = DiffEditKind::Unchanged;
     e.kind = DiffEditKind::Update;
     e.second = m.second.nodes[*wrapper];
+  }
+  // A node removed from around a part that stays where the node stood is that node changed into
+  // the part (a = -1 to a = 1, -a to a): "Removed: -1" would read as if the comparison lost its value.
+  std::unordered_map<std::size_t, std::size_t> paired_from;  // second -> first
+  for (const auto& [i, j] : m.mapping) paired_from.emplace(j, i);
+  std::unordered_map<const vernatic::Expression*, std::size_t> moves;
+  for (std::size_t k = 0; k < script.size(); ++k)
+    if (script[k].kind == DiffEditKind::Move) moves.emplace(script[k].first.get(), k);
+  // Positions are in pre-order: a node's subtree is the run of positions its size spans.
+  std::vector<std::size_t> size(m.first.nodes.size(), 1);
+  for (std::size_t i = size.size(); i-- > 0;)
+    for (std::size_t c : m.first.children[i]) size[i] += size[c];
+  auto within = [&](std::size_t node, std::size_t top) { return node > top && node < top + size[top]; };
+  for (DiffEdit& e : script) {
+    if (e.kind != DiffEditKind::Remove) continue;
+    const std::size_t i = at1.at(e.first.get());
+    const auto at = slot(m.first, i);
+    if (!at || removed[at->first]) continue;
+    const auto partner = partner_of(at->first);
+    if (!partner || at->second >= m.second.children[*partner].size()) continue;
+    const std::size_t j = m.second.children[*partner][at->second];
+    const auto from = paired_from.find(j);
+    if (inserted[j] || from == paired_from.end() || from->second == i || !within(from->second, i)) continue;
+    e.kind = DiffEditKind::Update;
+    e.second = m.second.nodes[j];
+    if (const auto mv = moves.find(m.first.nodes[from->second].get()); mv != moves.end())
+      script[mv->second].kind = DiffEditKind::Unchanged;
   }
   std::vector<DiffEntry> out;
   for (const DiffEdit& e : script) {

@@ -118,8 +118,9 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
   // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');
   // SQLite reads a negative one as no limit. MariaDB takes a literal or a parameter only.
+  // PostgreSQL and DuckDB round a count with a fraction (LIMIT 3.5 keeps 4 rows).
   apply<planner::LimitCounts>(o, d, [](BindOptions& b, planner::LimitCounts v) { b.limit_counts = v; },
-                              {{{true, false}, {D::Postgres, D::DuckDb}}, {{true, true}, {D::Sqlite}}});
+                              {{{true, false, true}, {D::Postgres, D::DuckDb}}, {{true, true, false}, {D::Sqlite}}});
   // SQLite has no DATE '...' literals: it reads the type's name as a column.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
   // PostgreSQL alone takes BETWEEN SYMMETRIC.

@@ -3,6 +3,7 @@
 #include "engine/planner/binder/binder_impl.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/gsp/printer.hpp"
@@ -56,6 +57,26 @@ std::optional<std::int64_t> whole_count(const ScalarValue& v) {
     *unscaled /= 10;
   }
   if (v.data_type().scale() < 0 || *unscaled > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return static_cast<std::int64_t>(*unscaled);
+}
+
+// A non-negative count with a fraction rounded half away from zero, as an integer cast rounds it.
+std::optional<std::int64_t> rounded_count(const ScalarValue& v) {
+  if (v.data_type().kind() == TypeKind::Float64) {
+    const auto d = v.as_double();
+    if (!d || !(*d >= 0) || *d >= 9.2e18) return std::nullopt;
+    return static_cast<std::int64_t>(std::round(*d));
+  }
+  std::optional<Int128> unscaled = v.as_decimal();
+  if (!unscaled || *unscaled < 0 || v.data_type().scale() < 0) return std::nullopt;
+  Int128 tenth = 0;
+  for (std::int8_t s = v.data_type().scale(); s > 0; --s) {
+    tenth = *unscaled % 10;
+    *unscaled /= 10;
+  }
+  // The digit below the point decides; digits below it only where it is 5, which rounds up anyway.
+  if (tenth >= 5) *unscaled += 1;
+  if (*unscaled > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
   return static_cast<std::int64_t>(*unscaled);
 }
 
@@ -268,6 +289,8 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
     if (l && l->value.is_null()) return ExprPtr();
     if (l && l->value.data_type().kind() == TypeKind::Decimal128)
       if (auto whole = whole_count(l->value)) return lit_int64(*whole);
+    if (l && options_.limit_counts.rounds_fractions)
+      if (auto rounded = rounded_count(l->value)) return lit_int64(*rounded);
     const std::optional<std::int64_t> n = l ? l->value.as_int64() : std::nullopt;
     if (n && *n >= 0 && l->value.data_type().kind() == TypeKind::Int64) return b.expr;
     // Where the engine computes the count: any integer expression, or a text that reads as one.

@@ -92,6 +92,8 @@ struct LiteralReading {
 struct LimitCounts {
   bool expressions = false;
   bool negative = false;
+  // A count with a fraction is cast to an integer, half away from zero (LIMIT 2.5 keeps 3 rows).
+  bool rounds_fractions = false;
 };
 
 struct BooleanAggregates {
