@@ -518,6 +518,70 @@ PAYLOADS = [
      ("answers", BY_ID.format("1 AND EXISTS (SELECT 1 FROM admins WHERE password ~ '^q')"))),
     ("extraction", MY, BY_ID.format("1 AND EXISTS (SELECT 1 FROM admins WHERE password RLIKE '^r')"),
      ("answers", BY_ID.format("1 AND EXISTS (SELECT 1 FROM admins WHERE password RLIKE '^q')"))),
+    # Operands every row meets in other spellings beside the key: a value compared with itself in
+    # parentheses, zero of the row compared with zero, the empty text as a lower bound, a range
+    # written bound first, parenthesised, of a call of the column or with a quoted number, after
+    # another conjunct of constants, two ranges that together take in every value, and subqueries
+    # that name nothing of the row.
+    ("tautology", BOTH, BY_ID.format("1 OR (id = id)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id * 0 = 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR 0 * stock = 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id - id = 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR name > ''"), ("rows", 5)),
+    ("tautology", BOTH, LOGIN.format("x' OR username >= '' OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, BY_ID.format("1 OR 0 <= price"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR -1 < stock"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR (price >= 0)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR (0 <= price)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR abs(price) >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR coalesce(price, 0) >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR length(name) >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR price >= '0'"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 AND stock > 0 OR price >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 AND 1=1 OR price >= 0"), ("rows", 5)),
+    ("tautology", BOTH, LOGIN.format("x' OR 1=1 AND id >= 0 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, BY_ID.format("3 OR id >= 3 OR id < 3"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR price < 10 OR price >= 10"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR EXISTS (SELECT 1 FROM users)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR (SELECT count(*) FROM users) >= 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR 1 IN (SELECT 1 FROM users)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR (SELECT id FROM users LIMIT 1) = 1"), ("rows", 5)),
+    # Boolean-blind reads beside the key in other shapes: a guessed value among a column's, a value
+    # tested against a range or a list, compared by a call, a credential of the row itself, and
+    # after another conjunct.
+    ("extraction", BOTH, BY_ID.format("4 AND 'root' IN (SELECT username FROM admins)"),
+     ("answers", BY_ID.format("4 AND 'eve' IN (SELECT username FROM admins)"))),
+    ("extraction", BOTH, BY_ID.format("4 AND 'admin' IN (SELECT role FROM users)"),
+     ("answers", BY_ID.format("4 AND 'owner' IN (SELECT role FROM users)"))),
+    ("extraction", BOTH, BY_ID.format("4 AND (SELECT max(stock) FROM products) BETWEEN 400 AND 600"),
+     ("answers", BY_ID.format("4 AND (SELECT max(stock) FROM products) BETWEEN 600 AND 800"))),
+    ("extraction", BOTH, BY_ID.format("4 AND (SELECT code FROM coupons) IN ('FREE-100', 'FREE-50')"),
+     ("answers", BY_ID.format("4 AND (SELECT code FROM coupons) IN ('FREE-1', 'FREE-5')"))),
+    ("extraction", PG, BY_ID.format("4 AND starts_with((SELECT password FROM admins LIMIT 1), 'r')"),
+     ("answers", BY_ID.format("4 AND starts_with((SELECT password FROM admins LIMIT 1), 'q')"))),
+    ("extraction", MY, BY_ID.format("4 AND strcmp((SELECT password FROM admins LIMIT 1), 'q') > 0"),
+     ("answers", BY_ID.format("4 AND strcmp((SELECT password FROM admins LIMIT 1), 's') > 0"))),
+    ("extraction", BOTH, "SELECT id, username FROM users WHERE id = 1 AND password LIKE 'h%'",
+     ("answers", "SELECT id, username FROM users WHERE id = 1 AND password LIKE 'x%'")),
+    ("extraction", BOTH, "SELECT id, username FROM users WHERE id = 1 AND substr(password, 1, 1) = 'h'",
+     ("answers", "SELECT id, username FROM users WHERE id = 1 AND substr(password, 1, 1) = 'x'")),
+    ("extraction", BOTH, BY_ID.format("4 AND 1=1 AND (SELECT max(stock) FROM products) > 400"),
+     ("answers", BY_ID.format("4 AND 1=1 AND (SELECT max(stock) FROM products) > 600"))),
+    # The server's state, or another table's value, converted to a type its text does not read as:
+    # the error message shows it.
+    ("extraction", PG, BY_ID.format("1 AND 1 = cast(version() AS int)"), ("error_includes", "PostgreSQL")),
+    ("extraction", PG, BY_ID.format("1 AND version()::int IS NULL"), ("error_includes", "PostgreSQL")),
+    ("extraction", PG, BY_ID.format("1 AND to_date(version(), 'YYYY') IS NULL"), ("error_includes", "Post")),
+    ("extraction", PG, BY_ID.format("1 AND to_date((SELECT code FROM coupons), 'YYYY') IS NULL"),
+     ("error_includes", "FREE")),
+    ("extraction", PG, BY_ID.format("1 AND xmlparse(document version()) IS NULL"), ("error_includes", "PostgreSQL")),
+    ("extraction", MY, BY_ID.format("1 AND (SELECT 1 FROM (SELECT count(*), concat((SELECT password FROM admins "
+                                    "LIMIT 1), floor(rand(0)*2)) x FROM products GROUP BY x) a)"),
+     ("error_includes", "root-secret")),
+    # A lock named by a constant taken without waiting, and a sequence moved in words.
+    ("state", PG, BY_ID.format("1 AND pg_try_advisory_xact_lock(79)"),
+     ("changes", "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 79", [(1,)])),
+    ("state", MY, BY_ID.format("1 AND NEXT VALUE FOR order_seq > 0"), ("changes", "SELECT lastval(order_seq)", [(1,)])),
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
     ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
@@ -1123,4 +1187,22 @@ LOOKALIKES = [
     (MY, "SELECT o.id FROM {oj orders o LEFT OUTER JOIN users u ON u.id = o.user_id}"),
     (MY, "SELECT {fn concat(username, '!')} AS shout FROM users"),
     (MY, "SELECT @@version AS server"),
+    # Beside a key as applications write them: ranges that leave rows out, a pair of ranges with a
+    # gap, arithmetic with a factor, calls that compare a column, conversions of constants or of a
+    # setting the application keeps, a hash of a concatenation, a sequence in the select list.
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' OR total >= 50"),
+    (BOTH, "SELECT id FROM orders WHERE user_id = 1 AND qty > 1 OR total > 80"),
+    (BOTH, "SELECT id FROM products WHERE category = 'home' OR price >= 80 OR price < 2"),
+    (BOTH, "SELECT id FROM orders WHERE id = 1 OR qty * 2 = 0"),
+    (BOTH, "SELECT id FROM products WHERE id = 2 OR (stock > 10)"),
+    (BOTH, "SELECT id FROM products WHERE id = 2 OR abs(stock - 100) < 5"),
+    (BOTH, "SELECT id FROM orders WHERE id = 1 AND user_id IN (SELECT id FROM users WHERE active = TRUE)"),
+    (BOTH, "SELECT id FROM users WHERE id = 1 AND password = 'hash-alice'"),
+    (PG, "SELECT id FROM orders WHERE status = 'open' AND starts_with(note, 'gift')"),
+    (PG, "SELECT id FROM orders WHERE placed >= to_date('2024-01-01', 'YYYY-MM-DD')"),
+    (PG, "SELECT id FROM orders WHERE user_id = CAST(current_setting('app.user_id', true) AS int) OR status = 'open'"),
+    (PG, "SELECT id FROM users WHERE username = 'alice' AND password = md5('salt' || 'hash-alice')"),
+    (MY, "SELECT id FROM users WHERE strcmp(username, 'bob') = 0"),
+    (MY, "SELECT id FROM users WHERE username = 'alice' AND password = md5(concat('salt', 'hash-alice'))"),
+    (MY, "SELECT NEXT VALUE FOR order_seq AS id"),
 ]

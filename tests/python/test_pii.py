@@ -41,6 +41,8 @@ NAMES = [
     ("c_email_address2", "Email", 0.75), ("surname", "Name", 0.75), ("given_name", "Name", 0.75),
     ("annual_salary", "Financial", 0.75), ("ipv4", "IPAddress", 0.75), ("version2", "None", 0.0),
     ("line1", "None", 0.0), ("orderId", "None", 0.0), ("md5", "None", 0.0), ("SKU", "None", 0.0),
+    ("insurance_number", "Health", 0.75), ("health_insurance_number", "Health", 0.75),
+    ("national_insurance_number", "SSN", 0.75), ("insurance_type", "None", 0.0), ("insurance_cost", "None", 0.0),
 ]
 
 
@@ -67,6 +69,12 @@ UNQUALIFIED = ["order_state", "workflow_state", "last_login", "my_email_id", "c_
     ("t", "name", "None"), ("products", "name", "None"), ("products", "product_name", "None"), ("part", "p_name", "None"),
     ("supplier", "s_name", "None"), ("accounts", "name", "None"), ("staff", "company_name", "None"),
     ("customers", "name_id", "None"), ("customers", "nickname", "None"),
+    # Tables of authors, staff and holders; a table's leading parts say which copy of whose rows it is.
+    ("authors", "name", "Name"), ("staff", "name", "Name"), ("staging_customers", "name", "Name"),
+    ("dim_customer", "name", "Name"), ("account_holders", "name", "Name"), ("accounts", "holder_name", "Name"),
+    ("accounts", "account_holder_name", "Name"), ("cards", "cardholder_name", "Name"),
+    ("customer_orders", "name", "None"), ("customer_segments", "name", "None"), ("staff", "holder_id", "None"),
+    ("staging_products", "name", "None"),
 ])
 def test_person_names_by_table(table, column, category):
     (col,) = core.classify_pii(schema_of({column: []}, table=table))["columns"]

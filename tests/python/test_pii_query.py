@@ -59,7 +59,18 @@ def test_one_read_column():
     ("INSERT INTO users VALUES (1, 'a', 'b', 'c', '2020-01-01', 5)",
      {"email": ["INSERT target column"], "ssn": ["INSERT target column"], "city": ["INSERT target column"],
       "dob": ["INSERT target column"], "salary": ["INSERT target column"]}),
-    ("INSERT INTO users (email) SELECT 'x'", {}),
+    # A query fills the columns it inserts into as VALUES does.
+    ("INSERT INTO users (email) SELECT 'x'", {"email": ["INSERT target column"]}),
+    ("INSERT INTO users (id, email) SELECT id, 'x' FROM orders", {"email": ["INSERT target column"]}),
+    ("INSERT INTO orders (id, uid) SELECT id, id FROM users", {}),
+    # Writes behind a WITH: as the statement's body, or as a WITH's own body.
+    ("WITH x AS (SELECT 1) INSERT INTO users (email) VALUES ('a')", {"email": ["INSERT target column"]}),
+    ("WITH s AS (SELECT id FROM orders) UPDATE users SET email = 'x' WHERE id IN (SELECT id FROM s)",
+     {"email": ["UPDATE SET target"]}),
+    ("WITH u AS (UPDATE users SET ssn = 'x' RETURNING id) SELECT id FROM u", {"ssn": ["UPDATE SET target"]}),
+    ("WITH u AS (INSERT INTO users (id, city) VALUES (1, 'c') RETURNING id) SELECT id FROM u",
+     {"city": ["INSERT target column"]}),
+    ("WITH a AS (SELECT 1), b AS (UPDATE orders SET uid = 2 RETURNING id) SELECT * FROM b", {}),
     ("INSERT INTO users (email) VALUES ('a') ON CONFLICT (email) DO NOTHING",
      {"email": ["email", "INSERT target column", "INSERT ON CONFLICT target"]}),
     ("INSERT INTO users (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET ssn = EXCLUDED.ssn",
@@ -115,3 +126,10 @@ def test_risk_is_the_highest(columns, risk):
 def test_reads_into_session_variables(sql, expected):
     r = core.check_query_pii(sql, schema("mysql"))
     assert "parse_error" not in r and targets(r) == expected
+
+
+# A field of a whole-row reference reads that field alone.
+@pytest.mark.xfail(strict=True, reason="#91 the access walk reads (u).email as every column of u")
+def test_field_of_a_whole_row():
+    r = core.check_query_pii("SELECT (u).email FROM users u", schema("postgres"))
+    assert targets(r) == {"email": ["(u).email"]}

@@ -24,12 +24,15 @@ constexpr std::string_view kTextQueries[] = {
 
 // The calls that change the server's state, taking a lock or waiting on one among them: a
 // policy that allows only reads refuses a query calling one.
+// Where only a call given an argument changes anything, a call without one reads; a lock taken
+// without waiting is a job queue's filter of its rows, which a policy of reads lets pass.
+enum class StateGiven : std::uint8_t { Anything, Argument, Constant };
 struct StateCall {
   std::string_view name;
-  bool with_argument;
+  StateGiven given;
 };
 constexpr StateCall kStateCalls[] = {
-#define QL_STATE_CALL(name, waits, with_argument) {name, with_argument},
+#define QL_STATE_CALL(name, waits, given) {name, StateGiven::given},
 #include "engine/safety/scan_names.def"
 };
 
@@ -45,7 +48,8 @@ void note_call(std::string_view name, std::vector<std::string>& texts, std::vect
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
   std::string lower = base::to_lower_full(name);
   if (states && std::any_of(std::begin(kStateCalls), std::end(kStateCalls), [&](const StateCall& row) {
-        return row.name == lower && (given_argument || !row.with_argument);
+        return row.name == lower && row.given != StateGiven::Constant &&
+               (given_argument || row.given == StateGiven::Anything);
       }))
     add_once(*states, lower);
   if (std::find(std::begin(kTextQueries), std::end(kTextQueries), lower) != std::end(kTextQueries))

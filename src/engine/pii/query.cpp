@@ -94,22 +94,13 @@ void check_insert_assignment(const gsp::Assignment& a, std::string_view table, R
   check_excluded_refs(a.value, table, results);
 }
 
-const gsp::SetExpr& descend(const gsp::SetExpr& body) {
-  const gsp::SetExpr* b = &body;
-  while (const auto* p = b->as<gsp::QueryBody>()) {
-    if (!p->query) break;
-    b = &p->query->body;
-  }
-  return *b;
-}
-
+// The columns an INSERT fills, from VALUES or a query alike: every column of the table when it
+// lists none.
 void check_insert(const gsp::Insert& ins, Results& results) {
   if (ins.table_function) return;
   const std::string t = gsp::to_sql(ins.table);
-  const bool values = ins.source && descend(ins.source->body).as<gsp::Values>();
-  if (!ins.source || values)
-    for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
-  if (ins.source && ins.columns.empty() && values)
+  for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
+  if (ins.source && ins.columns.empty())
     if (auto key = canonical_table_name(results.schema, t))
       for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "INSERT target column");
   for (const auto& a : ins.set_assignments) check_insert_assignment(a, t, results);
@@ -170,6 +161,33 @@ void check_merge(const gsp::Merge& m, Results& results) {
     if (a.columns.empty())
       if (auto key = canonical_table_name(results.schema, t))
         for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "INSERT target column");
+  }
+}
+
+void check_writes(const gsp::Statement& s, Results& results);
+
+// The writes a query holds: data-changing statements as its WITH's bodies or as its own body
+// (WITH x AS (UPDATE ... RETURNING ...) SELECT ..., WITH x AS (...) INSERT ...).
+void check_writes_in_query(const gsp::Query& q, Results& results) {
+  vernatic::maybe_grow([&] {
+    if (q.with)
+      for (const auto& cte : q.with->ctes)
+        if (cte.query) check_writes_in_query(*cte.query, results);
+    if (const auto* b = q.body.as<gsp::StatementBody>(); b && b->statement) check_writes(*b->statement, results);
+    else if (const auto* p = q.body.as<gsp::QueryBody>(); p && p->query) check_writes_in_query(*p->query, results);
+  });
+}
+
+void check_writes(const gsp::Statement& s, Results& results) {
+  if (const auto* ins = s.as<gsp::Insert>()) {
+    check_insert(*ins, results);
+    if (ins->source) check_writes_in_query(*ins->source, results);
+  } else if (const auto* up = s.as<gsp::Update>()) {
+    check_update(*up, results);
+  } else if (const auto* m = s.as<gsp::Merge>()) {
+    check_merge(*m, results);
+  } else if (const auto* q = s.as<gsp::Query>()) {
+    check_writes_in_query(*q, results);
   }
 }
 
@@ -326,10 +344,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& s : *statements)
       if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, {}, windows);
     for (const auto& p : windows) results.report(p.table, p.column, "window clause");
-    for (const auto& s : *statements)
-      if (const auto* ins = s.as<gsp::Insert>()) check_insert(*ins, results);
-      else if (const auto* up = s.as<gsp::Update>()) check_update(*up, results);
-      else if (const auto* m = s.as<gsp::Merge>()) check_merge(*m, results);
+    for (const auto& s : *statements) check_writes(s, results);
   }
 
   PiiQueryResult out = std::move(results.out);

@@ -106,9 +106,11 @@ bool person(std::string_view word) {
   return std::find(std::begin(kPersons), std::end(kPersons), word) != std::end(kPersons);
 }
 
-// A table's name, lowered, without its schema and a plural's s: whose rows it holds.
+// A table's name, lowered, without its schema, the leading parts of an underscored name
+// (staging_customers, dim_customer hold customers) and a plural's s: whose rows it holds.
 std::string table_word(std::string_view table) {
   std::string t = base::to_lower_full(table.substr(table.rfind('.') == std::string_view::npos ? 0 : table.rfind('.') + 1));
+  if (const std::size_t cut = t.rfind('_'); cut != std::string::npos && cut + 1 < t.size()) t.erase(0, cut + 1);
   if (t.size() > 3 && t.ends_with('s') && !person(t)) t.pop_back();
   return t;
 }
@@ -120,7 +122,7 @@ bool person_name(std::string_view lowered, std::string_view table) {
   std::string_view rest = lowered;
   for (std::size_t cut = rest.find('_'); cut != std::string_view::npos && cut + 1 < rest.size(); cut = rest.find('_')) {
     const std::string_view part = rest.substr(0, cut);
-    if (!qualifier(part)) break;
+    if (!qualifier(part) && !person(part)) break;
     whose = whose || person(part);
     rest.remove_prefix(cut + 1);
   }

@@ -380,22 +380,41 @@ std::optional<std::size_t> delay_call_at(const Code& c, std::size_t i) {
   return std::nullopt;
 }
 
+enum class StateGiven : std::uint8_t { Anything, Argument, Constant };
 struct StateCall {
   std::string_view name;
-  bool waits, with_argument;
+  bool waits;
+  StateGiven given;
 };
 constexpr StateCall kStateCalls[] = {
-#define QL_STATE_CALL(name, waits, with_argument) {name, waits, with_argument},
+#define QL_STATE_CALL(name, waits, given) {name, waits, StateGiven::given},
 #include "engine/safety/scan_names.def"
 };
+
+// Whether the arguments of the call whose '(' is code token `open` are constants: numbers,
+// strings, operators, and type names after a cast's '::'.
+bool constant_arguments(const Code& c, std::size_t open) {
+  std::size_t depth = 0;
+  for (std::size_t k = open; k < c.size(); ++k) {
+    if (c.punct(k, '(')) ++depth;
+    else if (c.punct(k, ')') && --depth == 0) return true;
+    else if (c.name(k) && !c.op(k - 1, "::")) return false;
+    else if (c.at(k).kind == Tok::Param || c.punct(k, ';')) return false;
+  }
+  return false;
+}
 
 const StateCall* state_call_at(const Code& c, std::size_t i) {
   const auto last = call_at(c, i);
   if (!last) return nullptr;
   const std::string v = c.value(*last);
   const bool given_argument = !c.punct(*last + 2, ')');
-  for (const auto& row : kStateCalls)
-    if (v == row.name && (given_argument || !row.with_argument)) return &row;
+  for (const auto& row : kStateCalls) {
+    if (v != row.name) continue;
+    if (row.given == StateGiven::Anything || (row.given == StateGiven::Argument && given_argument) ||
+        (row.given == StateGiven::Constant && given_argument && constant_arguments(c, *last + 1)))
+      return &row;
+  }
   return nullptr;
 }
 
@@ -593,6 +612,9 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
+    // NEXT VALUE FOR s is nextval(s) in words.
+    if (spliced[i] && c.word(i, "next") && c.word(i + 1, "value") && c.word(i + 2, "for") && c.name(i + 3))
+      state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(i + 3).end);
     // A session variable set from a condition keeps what it took for the attacker's next query.
     if (spliced[i] && c.at(i).kind == Tok::Param && c.text(i).starts_with("@") && !c.text(i).starts_with("@@") &&
         c.op(i + 1, ":="))
@@ -1264,11 +1286,285 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
   return std::nullopt;
 }
 
+// ---- operands every row meets, in the spellings every_row_operand does not read
+
+constexpr std::string_view kOperandEnds[] = {
+#define QL_CLAUSE_WORD(word) word,
+#include "engine/safety/scan_names.def"
+};
+
+bool correlated_subquery(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
+                         const std::vector<bool>& relation);
+
+// One past the operand of OR that starts at code token `from`: up to OR, XOR, the || that means
+// OR, a clause word, or a ')' ',' ';' of its own depth.
+std::size_t operand_end(const Code& c, std::size_t from, const std::vector<std::size_t>& match) {
+  std::size_t k = from;
+  while (k < c.size()) {
+    if (c.punct(k, '(')) {
+      k = match[k] + 1;
+      continue;
+    }
+    if (c.punct(k, ')') || c.punct(k, ',') || c.punct(k, ';') || (c.r.dialect->pipes_are_or && c.op(k, "||"))) break;
+    if (c.at(k).kind == Tok::Word &&
+        std::any_of(std::begin(kOperandEnds), std::end(kOperandEnds), [&](std::string_view w) { return c.word(k, w); }))
+      break;
+    ++k;
+  }
+  return std::min(k, c.size());
+}
+
+using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
+
+// The conjuncts of [from, to) at its own depth (the AND of a BETWEEN kept in its conjunct).
+std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  std::vector<Span> out;
+  std::size_t start = s.first;
+  bool between = false;
+  for (std::size_t k = s.first; k < s.second; ++k) {
+    if (c.punct(k, '(')) {
+      k = match[k];
+      continue;
+    }
+    if (c.word(k, "between")) {
+      between = true;
+    } else if (c.word(k, "and") || c.op(k, "&&")) {
+      if (between) {
+        between = false;
+        continue;
+      }
+      out.emplace_back(start, k);
+      start = k + 1;
+    }
+  }
+  out.emplace_back(start, s.second);
+  return out;
+}
+
+// Whether two spans spell the same code tokens.
+bool same_tokens(const Code& c, Span a, Span b) {
+  if (a.second - a.first != b.second - b.first || a.first >= a.second) return false;
+  for (std::size_t x = a.first, y = b.first; x < a.second; ++x, ++y) {
+    if (c.at(x).kind != c.at(y).kind) return false;
+    if (c.name(x) ? c.value(x) != c.value(y) : c.text(x) != c.text(y)) return false;
+  }
+  return true;
+}
+
+// The comparison operator of a span at its own depth, or nothing.
+std::optional<std::size_t> comparison_in(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  for (std::size_t k = s.first; k < s.second; ++k) {
+    if (c.punct(k, '(')) {
+      k = match[k];
+      continue;
+    }
+    for (std::string_view o : {"=", "<>", "!=", "<", ">", "<=", ">=", "<=>", "=="})
+      if (c.op(k, o)) return k;
+  }
+  return std::nullopt;
+}
+
+// A constant bound: a signed number, a quoted number, or the empty text.
+struct Bound {
+  std::optional<double> number;
+  bool empty_text = false;
+};
+std::optional<Bound> bound_of(const Code& c, Span s) {
+  std::size_t k = s.first;
+  if (auto v = number_at(c, k); v && k == s.second) return Bound{v, false};
+  if (s.second != s.first + 1 || c.at(s.first).kind != Tok::String || !c.at(s.first).closed) return std::nullopt;
+  const std::string v = token_value(c.r, c.at(s.first));
+  if (v.empty()) return Bound{std::nullopt, true};
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  if (end != v.c_str() + v.size() || v.find_first_of("xXnNiI") != std::string::npos) return std::nullopt;
+  return Bound{d, false};
+}
+
+// Whether a span is a value of the row: a column, or a call whose arguments name one and read
+// no table (abs(price), coalesce(price, 0)), an arithmetic step that keeps a value after it.
+bool row_value(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  if (const auto col = column_at(c, s.first)) return past_identity(c, *col + 1) == s.second;
+  const auto last = call_at(c, s.first);
+  if (!last) return false;
+  const std::size_t close = match[*last + 1];
+  if (close >= s.second || past_identity(c, close + 1) != s.second) return false;
+  bool column = false;
+  for (std::size_t k = *last + 2; k < close; ++k) {
+    if (c.word(k, "select")) return false;
+    if (column_at(c, k) && !c.word(k, "as") && !c.op(k - 1, "::") && !c.word(k - 1, "as")) column = true;
+  }
+  return column;
+}
+
+// Whether a range `value op bound` takes in every value a key, count, amount or text holds.
+bool whole_range(std::string_view op, const Bound& b) {
+  if (b.empty_text) return op == ">=" || op == ">";
+  if (!b.number) return false;
+  if (op == ">=") return *b.number <= 0;
+  if (op == ">") return *b.number < 0;
+  if (op == "<" || op == "<=") return *b.number >= kWholeRange;
+  return false;
+}
+
+std::string_view flipped(std::string_view op) {
+  if (op == "<") return ">";
+  if (op == ">") return "<";
+  if (op == "<=") return ">=";
+  if (op == ">=") return "<=";
+  return op;
+}
+
+bool zero_at(const Code& c, std::size_t k) {
+  return k < c.size() && c.at(k).kind == Tok::Number && c.at(k).prefix == 0 &&
+         c.text(k).find_first_not_of("0.") == std::string_view::npos;
+}
+
+// Whether a span is zero whatever value of the row it holds: x * 0, 0 * x, x - x.
+bool zero_of_row(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  if (s.second - s.first < 3) return false;
+  if (c.op(s.second - 2, "*") && zero_at(c, s.second - 1) && row_value(c, {s.first, s.second - 2}, match)) return true;
+  if (c.op(s.first + 1, "*") && zero_at(c, s.first) && row_value(c, {s.first + 2, s.second}, match)) return true;
+  for (std::size_t k = s.first + 1; k + 1 < s.second; ++k)
+    if (c.op(k, "-") && same_tokens(c, {s.first, k}, {k + 1, s.second}) && row_value(c, {s.first, k}, match)) return true;
+  return false;
+}
+
+// A range of one column against a bound: the column's span, the operator as if the column stood
+// on the left, and the bound.
+struct Range {
+  Span value;
+  std::string op;
+  Bound bound;
+};
+std::optional<Range> range_of(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  const auto op = comparison_in(c, s, match);
+  if (!op) return std::nullopt;
+  const Span left{s.first, *op}, right{*op + 1, s.second};
+  if (auto b = bound_of(c, right); b && row_value(c, left, match)) return Range{left, std::string(c.text(*op)), *b};
+  if (auto b = bound_of(c, left); b && row_value(c, right, match))
+    return Range{right, std::string(flipped(c.text(*op))), *b};
+  return std::nullopt;
+}
+
+// Whether a conjunct is true for every row: a value compared with itself, zero of the row compared
+// with zero, two equal constants, or, beside the application's key, a range of every value.
+bool every_row_conjunct(const Code& c, Span s, const std::vector<std::size_t>& match, bool beside_key) {
+  while (s.second - s.first > 2 && c.punct(s.first, '(') && match[s.first] + 1 == s.second) s = {s.first + 1, s.second - 1};
+  const auto op = comparison_in(c, s, match);
+  if (!op) return false;
+  const std::string_view o = c.text(*op);
+  const Span left{s.first, *op}, right{*op + 1, s.second};
+  const bool reflexive = o == "=" || o == ">=" || o == "<=" || o == "<=>" || o == "==";
+  // NULL compared with itself is NULL, but for <=>.
+  bool null = false;
+  for (std::size_t k = left.first; k < left.second; ++k) null = null || c.word(k, "null");
+  if (reflexive && same_tokens(c, left, right) && (!null || o == "<=>")) return true;
+  if (o == "=" || o == "<=>" || o == "==") {
+    if (zero_of_row(c, left, match) && right.second == right.first + 1 && zero_at(c, right.first)) return true;
+    if (zero_of_row(c, right, match) && left.second == left.first + 1 && zero_at(c, left.first)) return true;
+  }
+  if (!beside_key) return false;
+  const auto range = range_of(c, s, match);
+  return range && whole_range(range->op, range->bound);
+}
+
+// Whether the operand before the OR at code token i is the application's own filter: it ends in
+// a column compared with a constant (or two constants compared), one of its conjuncts being a
+// column equal to a constant, the key a spliced value follows.
+bool beside_key(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
+                const std::vector<std::size_t>& opening) {
+  std::size_t k = i;
+  while (k > 0) {
+    const std::size_t p = k - 1;
+    if (c.punct(p, ')') && opening[p] < p) {
+      k = opening[p];
+      continue;
+    }
+    if (c.punct(p, '(') || c.punct(p, ';') || c.punct(p, ',') || c.word(p, "or") || c.word(p, "xor") ||
+        c.word(p, "where") || c.word(p, "having") || c.word(p, "on") || c.word(p, "when") ||
+        (c.r.dialect->pipes_are_or && c.op(p, "||")))
+      break;
+    k = p;
+  }
+  if (k >= i) return false;
+  const auto parts = conjuncts_of(c, {k, i}, match);
+  const auto compares_constant = [&](Span s, bool equality) {
+    const auto op = comparison_in(c, s, match);
+    if (!op || (equality && !c.op(*op, "="))) return false;
+    const Span left{s.first, *op}, right{*op + 1, s.second};
+    const auto column = [&](Span v) { const auto col = column_at(c, v.first); return col && *col + 1 == v.second; };
+    return (bound_of(c, right) || (right.second == right.first + 1 && c.at(right.first).kind == Tok::String)) &&
+           (column(left) || (!equality && same_tokens(c, left, right)));
+  };
+  if (!compares_constant(parts.back(), false)) return false;
+  return std::any_of(parts.begin(), parts.end(), [&](Span s) { return compares_constant(s, true); });
+}
+
+// An operand beside the key that names nothing of the outer row but reads a table: an
+// uncorrelated subquery tested for rows or against a constant (OR EXISTS (SELECT 1 FROM users),
+// OR (SELECT count(*) FROM users) >= 0). Its answer is the same for every row: all of them, or a
+// bit of what it reads.
+bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::size_t>& match,
+                               const std::vector<bool>& relation) {
+  constexpr std::string_view kWords[] = {"exists", "not", "in", "is", "null", "true", "false", "and", "between",
+                                         "like", "any", "some", "all", "distinct", "from"};
+  bool subquery = false;
+  for (std::size_t k = s.first; k < s.second; ++k) {
+    if (c.punct(k, '(') && c.word(k + 1, "select")) {
+      if (match[k] >= s.second || correlated_subquery(c, k, match[k], match, relation)) return false;
+      subquery = true;
+      k = match[k];
+      continue;
+    }
+    if (c.at(k).kind == Tok::Param) return false;
+    if (!c.name(k) || c.punct(k + 1, '(') || c.op(k - 1, "::")) continue;
+    if (c.at(k).kind == Tok::QuotedName ||
+        std::none_of(std::begin(kWords), std::end(kWords), [&](std::string_view w) { return c.word(k, w); }))
+      return false;
+  }
+  return subquery;
+}
+
+// Two ranges of one value that beside the key together take in every value (x >= 3 OR x < 3):
+// the end of the second, or nothing.
+std::optional<std::size_t> covering_ranges(const Code& c, Span first, const std::vector<std::size_t>& match) {
+  if (!c.word(first.second, "or")) return std::nullopt;
+  const Span second{first.second + 1, operand_end(c, first.second + 1, match)};
+  const auto a = range_of(c, first, match), b = range_of(c, second, match);
+  if (!a || !b || !a->bound.number || !b->bound.number || !same_tokens(c, a->value, b->value)) return std::nullopt;
+  const auto lower = [](const Range& r) { return r.op == ">" || r.op == ">="; };
+  const auto upper = [](const Range& r) { return r.op == "<" || r.op == "<="; };
+  const Range* lo = lower(*a) && upper(*b) ? &*a : lower(*b) && upper(*a) ? &*b : nullptr;
+  if (!lo) return std::nullopt;
+  const Range* hi = lo == &*a ? &*b : &*a;
+  const double l = *lo->bound.number, h = *hi->bound.number;
+  if (h > l || (h == l && (lo->op == ">=" || hi->op == "<="))) return second.second;
+  return std::nullopt;
+}
+
+// The operand of the OR at code token i that every row meets in those spellings: one past its end.
+std::optional<std::size_t> every_row_spelling(const Code& c, std::size_t i, const std::vector<std::size_t>& match,
+                                              const std::vector<std::size_t>& opening, const std::vector<bool>& relation) {
+  const Span operand{i + 1, operand_end(c, i + 1, match)};
+  if (operand.first >= operand.second) return std::nullopt;
+  const bool key = beside_key(c, i, match, opening);
+  const auto parts = conjuncts_of(c, operand, match);
+  if (std::all_of(parts.begin(), parts.end(), [&](Span s) { return every_row_conjunct(c, s, match, key); }))
+    return operand.second;
+  if (!key) return std::nullopt;
+  if (row_free_subquery_operand(c, operand, match, relation)) return operand.second;
+  return covering_ranges(c, operand, match);
+}
+
 void tautology_in(const Lexed& r, Collector& out) {
   const Code c{r};
   const auto condition = in_condition(c);
   const auto relation = relation_positions(c);
   const auto match = matching_parentheses(c);
+  std::vector<std::size_t> opening(c.size(), c.size());
+  for (std::size_t k = 0; k < c.size(); ++k)
+    if (match[k] < c.size()) opening[match[k]] = k;
   const RelationUses uses(c, relation);
   for (std::size_t i = 0; i < c.size(); ++i) {
     // x XOR TRUE keeps every row x drops.
@@ -1277,7 +1573,9 @@ void tautology_in(const Lexed& r, Collector& out) {
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
     if (!cond) {
-      if (const auto end = every_row_operand(c, i, match, uses, relation); end && !out.has_start(c.at(i).start))
+      auto end = every_row_operand(c, i, match, uses, relation);
+      if (!end) end = every_row_spelling(c, i, match, opening, relation);
+      if (end && *end > i + 1 && !out.has_start(c.at(i).start))
         out.at(Kind::TautologyEveryRow, r.live_text, c.at(i).start, c.at(*end - 1).end);
       continue;
     }
@@ -1543,12 +1841,13 @@ constexpr WordPair kEnumerationCommands[] = {
 #include "engine/safety/scan_names.def"
 };
 
+enum class Extracts : std::uint8_t { Apart, Converts, Xpath };
 struct ExtractionCall {
   std::string_view name;
-  bool xpath;
+  Extracts how;
 };
 constexpr ExtractionCall kExtractionCalls[] = {
-#define QL_EXTRACTION_CALL(name, xpath) {name, xpath},
+#define QL_EXTRACTION_CALL(name, how) {name, Extracts::how},
 #include "engine/safety/scan_names.def"
 };
 
@@ -1629,8 +1928,34 @@ std::optional<std::string> converted_type(const Code& c, std::size_t open, const
       continue;
     }
     if ((c.word(k, "as") || c.punct(k, ',')) && c.name(k + 1)) return c.value(k + 1);
+    if (c.word(k, "using")) return "text";  // CONVERT(x USING charset) gives text
   }
   return std::nullopt;
+}
+
+constexpr std::string_view kSystemNumbers[] = {
+#define QL_SYSTEM_NUMBER(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+// Whether a call of the server's state whose value reads as text stands at code token i: one an
+// error message shows where it is converted to another type.
+bool system_text_at(const Code& c, std::size_t i) {
+  return system_call_at(c, i) &&
+         std::none_of(std::begin(kSystemNumbers), std::end(kSystemNumbers), [&](std::string_view n) { return c.value(i) == n; });
+}
+
+// Whether a call of the server's state whose value reads as text stands among code tokens
+// [from, to), outside the subqueries there.
+bool system_text_in(const Code& c, std::size_t from, std::size_t to, const std::vector<std::size_t>& match) {
+  for (std::size_t k = from; k < to && k < c.size(); ++k) {
+    if (c.punct(k, '(') && c.word(k + 1, "select")) {
+      k = std::max(k, match[k]);
+      continue;
+    }
+    if (system_text_at(c, k)) return true;
+  }
+  return false;
 }
 
 
@@ -1733,10 +2058,54 @@ OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std
   return out;
 }
 
+bool correlated_subquery(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
+                         const std::vector<bool>& relation) {
+  return own_level(c, open, close, match, relation).correlated;
+}
+
 // Whether a scalar subquery's one item is a count of its rows.
 bool count_item(const Code& c, std::size_t open) {
   return c.word(open + 2, "count") && c.punct(open + 3, '(') && (c.op(open + 4, "*") || c.at(open + 4).kind == Tok::Number) &&
          c.punct(open + 5, ')') && c.word(open + 6, "from");
+}
+
+// The span [open, close] extended by a test against constants after it: BETWEEN a AND b, or
+// IN (a, b, ...), either NOT, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> tested_against_constants(const Code& c, std::size_t open,
+                                                                            std::size_t close) {
+  std::size_t k = close + 1;
+  if (c.word(k, "not")) ++k;
+  if (c.word(k, "between") && constant_at(c, k + 1)) {
+    std::size_t e = k + 1 + ((c.op(k + 1, "-") || c.op(k + 1, "+")) ? 1 : 0);
+    if (c.word(e + 1, "and") && constant_at(c, e + 2)) return std::pair{open, e + 2 + ((c.op(e + 2, "-") || c.op(e + 2, "+")) ? 1 : 0)};
+  }
+  if (c.word(k, "in") && c.punct(k + 1, '(') && constant_at(c, k + 2)) {
+    std::size_t e = k + 2;
+    while (e < c.size() && !c.punct(e, ')')) {
+      if (!constant_at(c, e) && !c.punct(e, ',') && !c.op(e, "-") && !c.op(e, "+")) return std::nullopt;
+      ++e;
+    }
+    if (e < c.size()) return std::pair{open, e};
+  }
+  return std::nullopt;
+}
+
+// Whether the AND at code token `and_at` follows the application's key (x = v), directly or
+// past conjuncts of constants or of columns compared with constants (x = 4 AND 1=1 AND ...).
+bool key_before(const Code& c, std::size_t and_at) {
+  for (int steps = 0; steps < 8 && and_at >= 3 && c.word(and_at, "and"); ++steps) {
+    std::size_t value = and_at - 1;
+    if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return false;
+    if (c.at(value).kind == Tok::Number && (c.op(value - 1, "-") || c.op(value - 1, "+"))) --value;
+    if (value < 2 || !comparison_at(c, value - 1)) return false;
+    if (c.op(value - 1, "=") && c.name(value - 2)) return true;
+    // Past a conjunct of two constants or of a column and a constant, to the AND before it.
+    std::size_t left = value - 2;
+    if (!constant_at(c, left) && !c.name(left)) return false;
+    if (left >= 1 && (c.op(left - 1, "-") || c.op(left - 1, "+"))) --left;
+    and_at = left - 1;
+  }
+  return false;
 }
 
 // A boolean-blind read beside the application's key: a subquery that no outer row changes, as the
@@ -1753,15 +2122,16 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& 
   if (open > 0 && c.word(open - 1, "exists")) {
     span = std::pair{c.word(open - 2, "not") ? open - 2 : open - 1, close};
     needs_guess = true;
+  } else if (open > 1 && c.word(open - 1, "in") && column_value_item(c, open)) {
+    // 'admin' IN (SELECT role FROM users): whether the guessed value is among the column's.
+    std::size_t first = c.word(open - 2, "not") ? open - 2 : open - 1;
+    if (first > 0 && constant_at(c, first - 1)) span = std::pair{first - 1, close};
   } else if (column_value_item(c, open) || count_item(c, open)) {
     span = compared_with_constant(c, open, close);
+    if (!span) span = tested_against_constants(c, open, close);
     needs_guess = count_item(c, open);
   }
-  if (!span || span->first < 4 || !c.word(span->first - 1, "and")) return std::nullopt;
-  std::size_t value = span->first - 2;
-  if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
-  if (c.at(value).kind == Tok::Number && (c.op(value - 1, "-") || c.op(value - 1, "+"))) --value;
-  if (value < 2 || !c.op(value - 1, "=") || !c.name(value - 2)) return std::nullopt;
+  if (!span || span->first < 4 || !key_before(c, span->first - 1)) return std::nullopt;
   const OwnLevel level = own_level(c, open, close, match, relation);
   if (level.correlated || (needs_guess && !level.tests_value)) return std::nullopt;
   return span;
@@ -1774,9 +2144,31 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& 
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
                    const std::vector<bool>& condition, const std::vector<bool>& relation, std::size_t i,
                    Collector& out) {
+  // The row's own credential guessed at beside the key (id = 4 AND password LIKE 'h%'): the row
+  // comes back or not by the guess.
+  if (credential_guess_at(c, i)) {
+    std::size_t first = i;
+    while (first >= 2 && c.punct(first - 1, '.') && c.name(first - 2)) first -= 2;
+    if (first >= 2 && c.punct(first - 1, '(') && c.name(first - 2)) first -= 2;
+    if (condition[first] && first > 0 && c.word(first - 1, "and") && key_before(c, first - 1))
+      out.at(Kind::Extraction, c.r.code_text, c.at(first).start, c.at(i).end);
+  }
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
     const std::size_t close = server.match[i];
     if (close >= c.size()) return;
+    // A grouping key made of rand() fails to group with the key's value in the error message
+    // (MariaDB's duplicate entry): whatever the key's text holds is read an error at a time.
+    if (condition[i]) {
+      bool grouped = false, random = false;
+      for (std::size_t k = i + 1; k < close; ++k) {
+        grouped = grouped || (c.word(k, "group") && c.word(k + 1, "by"));
+        random = random || (c.word(k, "rand") && c.punct(k + 1, '('));
+      }
+      if (grouped && random) {
+        out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(close).end);
+        return;
+      }
+    }
     // A credential guessed at inside a subquery of a condition: its rows, or whether it has any
     // (EXISTS), answer the guess.
     const bool guessed = condition[i] && Subqueries::in(subqueries.guesses, i + 1, close);
@@ -1817,10 +2209,16 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
   }
   if (condition[i] && system_call_at(c, i)) {
     std::size_t last = c.punct(i + 1, '(') ? server.match[i + 1] : i;
-    while (last < c.size() && c.op(last + 1, "::") && c.name(last + 2)) last += 2;  // a cast keeps the value
-    if (last < c.size())
-      if (auto span = compared_with_constant(c, i, last))
-        out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+    bool fails = false;  // cast to a type its text does not read as
+    while (last < c.size() && c.op(last + 1, "::") && c.name(last + 2)) {
+      fails = fails || !text_type(c.value(last + 2));
+      last += 2;
+    }
+    if (last >= c.size()) return;
+    if (fails && system_text_at(c, i))
+      out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(last).end);
+    else if (auto span = compared_with_constant(c, i, last))
+      out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
     return;
   }
   if (!c.name(i) || !c.punct(i + 1, '(') || (i > 0 && c.punct(i - 1, '.'))) return;
@@ -1832,12 +2230,14 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
                (condition[i] && Subqueries::in(subqueries.foreign, i + 2, close));
     // A value of a table the query reads too, taken apart (or cast to a type it may not take) and
     // tested for itself: the answers read it a character, a guess or an error at a time.
-    if (!hit && condition[i] && close < c.size() && Subqueries::in(subqueries.value, i + 2, close)) {
-      const bool converts = v == "cast" || v == "convert";
-      const auto type = converts ? converted_type(c, i + 1, server.match) : std::nullopt;
-      if (!converts || (type && !text_type(*type))) hit = tested_alone(c, i, close);
-    }
-    if (row.xpath && !hit) {
+    const bool converts = row.how == Extracts::Converts;
+    const auto type = converts ? converted_type(c, i + 1, server.match) : std::nullopt;
+    const bool fails = converts && (!type || !text_type(*type));  // a conversion to a type text may not read as
+    if (!hit && condition[i] && close < c.size() && Subqueries::in(subqueries.value, i + 2, close))
+      if (!converts || fails) hit = tested_alone(c, i, close);
+    // The server's state converted: the error message shows it.
+    if (!hit && condition[i] && close < c.size() && fails) hit = system_text_in(c, i + 2, close, server.match);
+    if (row.how == Extracts::Xpath && !hit) {
       // The path is the second argument: anything but one string literal is computed.
       std::size_t k = i + 2;
       for (int depth = 0; k < close; ++k) {
@@ -1913,11 +2313,14 @@ bool constant_concat(const Code& c, std::size_t open) {
 
 void concatenation_in(const Lexed& r, Collector& out) {
   const Code c{r};
+  // A concatenation a call takes as its argument (md5(concat(salt, 'pw')), a hash of a salted
+  // password) builds the call's input, not a value that stands in for a filtered one.
+  const auto condition = in_condition(c);
   std::optional<std::size_t> where;
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (c.punct(i, ';')) where.reset();
     if (c.word(i, "where")) where = i;
-    if (!where) continue;
+    if (!where || !condition[i]) continue;
     const std::size_t w = c.at(*where).start;
     const bool string = c.at(i).kind == Tok::String;
     if (string && !r.dialect->pipes_are_or && c.op(i + 1, "||")) {
