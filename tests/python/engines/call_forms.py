@@ -122,9 +122,9 @@ PROBES = {
                 (("NULL", "'a'", "'c'"), "c"), (("1 = 1", "NULL", "'c'"), None)],
     "isNull": [(("NULL",), 1), (("1",), 0), (("'x'",), 0)],
     "isNotNull": [(("NULL",), 0), (("1",), 1)],
-    "BITAND": [(("12", "10"), 8), (("0", "7"), 0), (("NULL", "1"), None)],
-    "BITOR": [(("12", "10"), 14), (("0", "0"), 0), (("NULL", "1"), None)],
-    "BITXOR": [(("12", "10"), 6), (("5", "5"), 0), (("NULL", "1"), None)],
+    "BITAND": [(("12", "10"), 8), (("0", "7"), 0), (("-5", "-3"), -7), (("NULL", "1"), None)],
+    "BITOR": [(("12", "10"), 14), (("0", "0"), 0), (("-5", "3"), -5), (("NULL", "1"), None)],
+    "BITXOR": [(("12", "10"), 6), (("5", "5"), 0), (("-5", "3"), -8), (("NULL", "1"), None)],
     "BITWISE_LEFT_SHIFT": [(("1", "4"), 16), (("3", "0"), 3), (("NULL", "1"), None)],
     "BITSHIFTLEFT": [(("1", "4"), 16), (("3", "0"), 3), (("NULL", "1"), None)],
     "BITSHIFTRIGHT": [(("16", "2"), 4), (("3", "0"), 3), (("NULL", "1"), None)],
@@ -291,6 +291,44 @@ def negative_count_probes(dialect, reading):
     return probes
 
 
+def _over_row(dialect, call, **columns):
+    """A probe of `call` over one row whose columns hold the values, as a scalar subquery: the count is a
+    column, which the translation cannot read as a constant."""
+    row = ", ".join(f"{v} AS {k}" for k, v in columns.items())
+    if dialect == "oracle":
+        return f"(SELECT {call} FROM (SELECT {row} FROM DUAL) v)"
+    return f"(SELECT {call} FROM (SELECT {row}) AS v)"
+
+
+def column_count_probes(dialect, reading):
+    """Each reading of a negative count held in a column, with the counts beside it that every reading
+    shares: what the constant probes select, from a column."""
+    substring, left_right = reading
+    empty = None if dialect == "oracle" else ""
+    name = _SPELLING.get(dialect, "SUBSTR")
+    probes = []
+    if substring == "Empty":
+        probes += [(_over_row(dialect, f"{name}(w, 2, n)", w="'warehouse'", n="-1"), empty),
+                   (_over_row(dialect, f"{name}(w, 2, n - 4)", w="'warehouse'", n="7"), "are")]
+    elif substring == "Before":
+        probes += [(_over_row(dialect, f"{name}(w, 4, n)", w="'warehouse'", n="-2"), "ar"),
+                   (_over_row(dialect, f"{name}(w, 4, n)", w="'warehouse'", n="-5"), "war"),
+                   (_over_row(dialect, f"{name}(w, 4, n)", w="'warehouse'", n="2"), "eh"),
+                   (_over_row(dialect, f"{name}(w, p, n)", w="'warehouse'", p="4", n="-2"), "ar"),
+                   (_over_row(dialect, f"{name}(w, p + 1, 0 - n)", w="'warehouse'", p="5", n="3"), "reh")]
+    if dialect != "sqlite":
+        if left_right == "Empty":
+            probes += [(_over_row(dialect, "LEFT(w, n)", w="'warehouse'", n="-1"), ""),
+                       (_over_row(dialect, "RIGHT(w, n - 3)", w="'warehouse'", n="1"), ""),
+                       (_over_row(dialect, "LEFT(w, n)", w="'warehouse'", n="3"), "war")]
+        elif left_right == "AllBut":
+            probes += [(_over_row(dialect, "LEFT(w, n)", w="'warehouse'", n="-1"), "warehous"),
+                       (_over_row(dialect, "RIGHT(w, n - 3)", w="'warehouse'", n="1"), "rehouse"),
+                       (_over_row(dialect, "LEFT(w, n)", w="'ab'", n="-3"), ""),
+                       (_over_row(dialect, "RIGHT(w, n)", w="'warehouse'", n="4"), "ouse")]
+    return probes
+
+
 # Families of calls whose meaning is a dialect's setting: the sets that say so, and per source dialect its
 # probes (expression, the value its documentation gives). Every member of a family's sets has probes, and
 # they run from it into every engine target: the source's value, or a refusal by name.
@@ -394,6 +432,13 @@ SEMANTICS = {
     "negative counts of SUBSTRING, LEFT and RIGHT": ((), {
         d: negative_count_probes(d, reading) for d, reading in negative_counts().items()
         if negative_count_probes(d, reading)}),
+    "arrays subscripted from zero": ((), {
+        "snowflake": [("ARRAY_CONSTRUCT(10, 20, 30)[1]", 20), ("ARRAY_CONSTRUCT(10, 20, 30)[0]", 10),
+                      ("(SELECT a[2] FROM (SELECT ARRAY_CONSTRUCT(10, 20, 30) AS a) AS v)", 30)],
+    }),
+    "negative counts of SUBSTRING, LEFT and RIGHT held in a column": ((), {
+        d: column_count_probes(d, reading) for d, reading in negative_counts().items()
+        if column_count_probes(d, reading)}),
     "text cast to bytes, and bytes cast to text": ((), {
         "postgres": [("OCTET_LENGTH(CAST('\\x010203' AS BYTEA))", 3), ("OCTET_LENGTH(CAST('\\xdeadbeef' AS BYTEA))", 4),
                      ("OCTET_LENGTH(CAST('a\\\\b' AS BYTEA))", 3), ("OCTET_LENGTH(CAST('\\101b' AS BYTEA))", 2),
@@ -402,6 +447,8 @@ SEMANTICS = {
                    ("octet_length(CAST('abc' AS BLOB))", 3)],
         "sqlite": [("length(CAST('a\\x41' AS BLOB))", 5), ("length(CAST('\u00e9t\u00e9' AS BLOB))", 5)],
         "tsql": [("CAST(0x414243 AS VARCHAR(10))", "ABC"), ("CAST(0x41 AS VARCHAR(10)) + 'b'", "Ab")],
+        "mysql": [("LENGTH(CAST('\u00e9t\u00e9' AS BINARY))", 5), ("HEX(CAST('\u00e9' AS BINARY))", "C3A9"),
+                  ("LENGTH(CAST('abc' AS BINARY))", 3)],
     }),
     "MID, SUBSTRING by another name": ((), {
         "mysql": [("MID('warehouse', 2, 3)", "are"), ("MID('abc', -2, 1)", "b"), ("MID('abc', 0, 1)", "")],
@@ -418,7 +465,12 @@ SEMANTICS = {
     "T-SQL's + between texts": ((), {
         "tsql": [("UPPER(LEFT('warehouse', 1)) + LOWER(SUBSTRING('warehouse', 2, 100))", "Warehouse"),
                  ("CAST(1 AS VARCHAR(5)) + CAST(2 AS VARCHAR(5))", "12"), ("1 + 2", 3),
-                 ("REPLACE('a-b', '-', '') + UPPER('c')", "abC")],
+                 ("REPLACE('a-b', '-', '') + UPPER('c')", "abC"),
+                 ("(SELECT a + b FROM (SELECT 'ab' AS a, 'cd' AS b) AS v)", "abcd"),
+                 ("(SELECT v.a + UPPER(b) + a FROM (SELECT CAST(1 AS VARCHAR(5)) AS a, 'x' AS b) AS v)", "1X1"),
+                 ("(SELECT a + b FROM (SELECT 'ab' AS a, CAST(NULL AS VARCHAR(5)) AS b) AS v)", None),
+                 ("(SELECT a + b FROM (SELECT 1 AS a, 2 AS b) AS v)", 3),
+                 ("(SELECT MAX(a + b) FROM (SELECT 'ab' AS a, 'cd' AS b) AS v WHERE a + b = 'abcd')", "abcd")],
     }),
     "a missing match of a regular expression": ((), {
         "trino": [("regexp_extract('abc', 'x')", None), ("regexp_extract('abc', 'b')", "b")],

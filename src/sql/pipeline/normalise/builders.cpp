@@ -9,6 +9,7 @@
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::normalise {
@@ -446,6 +447,53 @@ Expression char_length_of(const Expression& s) {
   return Expression::make<Kind::Length>(std::move(u));
 }
 
+namespace {
+
+// LEFT or RIGHT of a count the text does not show, where the target reads a negative one
+// otherwise: guarded so that a negative count selects what the source does. A source that selects
+// nothing gets a count of at least zero; one that leaves off that many characters gets the rest
+// of the text for a negative count (cut at zero where the target's SUBSTRING would fail or look
+// back), and its call, spelt as the target's rules spell it, for the others. Either needs
+// operands that can be repeated; nothing otherwise, or where a reading is not known.
+std::optional<Expression> left_right_unshown_count(Function& f, bool right, DialectType target,
+                                                   sets::CountMeaning from, sets::CountMeaning to) {
+  using sets::CountMeaning;
+  if (to == CountMeaning::Unknown || transforms::unrepeatable(f.args[1])) return std::nullopt;
+  Expression& n = f.args[1];
+  if (from == CountMeaning::Empty) {
+    Expression below = binary<Kind::Lt>(n.clone(), int_lit(0));
+    n = case_node(std::nullopt, when_of(std::move(below), int_lit(0)), std::move(n));
+    return call(right ? "RIGHT" : "LEFT", std::move(f.args));
+  }
+  if (transforms::unrepeatable(f.args[0])) return std::nullopt;
+  const Expression& s = f.args[0];
+  Expression negative = binary<Kind::Lt>(n.clone(), int_lit(0));
+  Expression rest;
+  if (right) {
+    rest = call("SUBSTRING", args_of(s.clone(), binary<Kind::Sub>(int_lit(1), grouped_copy(n))));
+  } else {
+    Expression kept = binary<Kind::Add>(char_length_of(s), grouped_copy(n));
+    if (to != CountMeaning::Empty) {
+      Expression none = binary<Kind::Lt>(kept.clone(), int_lit(0));
+      kept = case_node(std::nullopt, when_of(std::move(none), int_lit(0)), std::move(kept));
+    }
+    rest = call("SUBSTRING", args_of(s.clone(), int_lit(1), std::move(kept)));
+  }
+  // SQLite has no LEFT or RIGHT: its SUBSTRING, as its rules write them.
+  Expression counted;
+  if (target != D::SQLite) {
+    counted = call(right ? "RIGHT" : "LEFT", std::move(f.args));
+  } else if (right) {
+    Expression start = binary<Kind::Sub>(call("LENGTH", args_of(s.clone())), paren(binary<Kind::Sub>(std::move(n), int_lit(1))));
+    counted = call("SUBSTRING", args_of(std::move(f.args[0]), std::move(start)));
+  } else {
+    counted = call("SUBSTRING", args_of(std::move(f.args[0]), int_lit(1), std::move(n)));
+  }
+  return case_node(std::nullopt, when_of(std::move(negative), std::move(rest)), std::move(counted));
+}
+
+}  // namespace
+
 std::optional<Expression> left_right_negative_count(Expression& node, bool right, DialectType source,
                                                     DialectType target) {
   Function* f = node.get_if<Kind::Function>();
@@ -453,6 +501,7 @@ std::optional<Expression> left_right_negative_count(Expression& node, bool right
   const sets::CountMeaning to = sets::negative_count_of(target).left_right;
   if (!f || f->args.size() != 2 || from == to || (from != sets::CountMeaning::Empty && from != sets::CountMeaning::AllBut))
     return std::nullopt;
+  if (!shows_constant(f->args[1])) return left_right_unshown_count(*f, right, target, from, to);
   const std::optional<std::int64_t> count = numeric_literal_sign_value(f->args[1]);
   if (!count || *count >= 0 || *count < -(std::int64_t{1} << 40)) return std::nullopt;
   Expression s = std::move(f->args[0]);

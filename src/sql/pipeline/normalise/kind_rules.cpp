@@ -36,6 +36,7 @@
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
+#include "sql/pipeline/transforms/absent_calls.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -1387,8 +1388,20 @@ Outcome substring_start_rule(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-// A negative count read otherwise by the target: the source's selection written out. A count the
-// text does not show stays as written.
+// CASE WHEN n < 0 THEN 0 ELSE n END: a count the text does not show, as a source that selects
+// nothing for a negative one reads it.
+Expression count_at_least_zero(Expression n) {
+  Expression below = binary<Kind::Lt>(n.clone(), int_lit(0));
+  return case_node(std::nullopt, when_of(std::move(below), int_lit(0)), std::move(n));
+}
+
+// A count the text does not show (a column, a computed value), where the target reads a negative
+// one otherwise: guarded so that each reading selects what the source does. Nothing where the
+// readings agree or either is not known.
+std::optional<Outcome> substring_unshown_count(Expression& node, const Pair& pair, CountMeaning source,
+                                               CountMeaning target);
+
+// A negative count read otherwise by the target: the source's selection written out.
 Outcome substring_negative_count(Expression& node, const Pair& pair) {
   SubstringFunc& f = node.get<Kind::Substring>();
   std::int64_t count = 0;
@@ -1396,6 +1409,8 @@ Outcome substring_negative_count(Expression& node, const Pair& pair) {
     if (const std::optional<std::int64_t> v = numeric_literal_sign_value(*f.length)) count = *v;
   const CountMeaning source = sets::negative_count_of(pair.source).substring;
   const CountMeaning target = sets::negative_count_of(pair.target).substring;
+  if (f.length && !shows_constant(*f.length))
+    if (std::optional<Outcome> guarded = substring_unshown_count(node, pair, source, target)) return std::move(*guarded);
   if (count >= 0 || source == CountMeaning::Unknown || source == CountMeaning::Fails || target == source)
     return Outcome::decline();
   if (source == CountMeaning::Empty) {
@@ -1411,6 +1426,42 @@ Outcome substring_negative_count(Expression& node, const Pair& pair) {
   f.start = int_lit(from);
   *f.length = int_lit(*start - from);
   return Outcome::done(std::move(node));
+}
+
+std::optional<Outcome> substring_unshown_count(Expression& node, const Pair& pair, CountMeaning source,
+                                               CountMeaning target) {
+  if (source == target || source == CountMeaning::Unknown || source == CountMeaning::Fails ||
+      target == CountMeaning::Unknown)
+    return std::nullopt;
+  SubstringFunc& f = node.get<Kind::Substring>();
+  auto refused = [&pair](std::string_view what) {
+    return Outcome::done(unexpected(Error::unsupported(what, dialect_name(pair.target))));
+  };
+  if (transforms::unrepeatable(*f.length))
+    return refused("SUBSTRING with a negative count held in a value that cannot be repeated");
+  if (source == CountMeaning::Empty) {
+    *f.length = count_at_least_zero(std::move(*f.length));
+    Outcome started = substring_start_rule(node, pair);
+    return started.declined() ? Outcome::done(std::move(node)) : std::move(started);
+  }
+  // Before: the characters just before the start, at most -n of them, cut at the first character.
+  // A start the text does not show is read as the target reads it where it is below one.
+  const std::optional<std::int64_t> start = numeric_literal_sign_value(f.start);
+  if (start && (*start < 1 || *start > (std::int64_t{1} << 40)))
+    return refused("SUBSTRING with a negative count from a start not written as a positive number");
+  if (transforms::unrepeatable(f.this_) || (!start && transforms::unrepeatable(f.start)))
+    return refused("SUBSTRING with a negative count of a value that cannot be repeated");
+  Expression& n = *f.length;
+  auto p_plus = [&](std::int64_t k) { return start ? int_lit(*start + k) : plus_constant(grouped_copy(f.start), k); };
+  Expression counted = binary<Kind::Gte>(n.clone(), int_lit(0));
+  if (!start) counted = binary<Kind::Or>(std::move(counted), binary<Kind::Lt>(f.start.clone(), int_lit(1)));
+  Expression before_text = binary<Kind::Lt>(binary<Kind::Add>(n.clone(), p_plus(0)), int_lit(1));
+  Expression head = substring_of(f.this_.clone(), int_lit(1), p_plus(-1));
+  Expression tail = substring_of(f.this_.clone(), binary<Kind::Add>(n.clone(), p_plus(0)),
+                                 binary<Kind::Sub>(int_lit(0), grouped_copy(n)));
+  std::vector<std::pair<Expression, Expression>> whens = when_of(std::move(counted), std::move(node));
+  whens.emplace_back(std::move(before_text), std::move(head));
+  return Outcome::done(case_node(std::nullopt, std::move(whens), std::move(tail)));
 }
 
 // PostgreSQL's SUBSTRING(s FROM 'pattern') is a regular-expression search: the first group of the
@@ -1601,19 +1652,20 @@ Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair) {
                                                                                  : Outcome::decline();
 }
 
-// Arrays count from 0 in the Hive family and from 1 in these targets (the dialect transforms'
-// rule, the mirror of the one above; its sets are as narrow).
+// Arrays count from 0 in the Hive family and Snowflake and from 1 in these targets (the dialect
+// transforms' rule, the mirror of the one above; its sets are as narrow).
 Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets =
       DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
-  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  if (!pair.from(kHiveFamily | kSnowflake) || !pair.to(kTargets)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
   const CompactText* text = number_text(s.index);
   if (!text) {
     // A computed index moves only on what is surely an array: a map's key must stay.
     const Function* f = s.this_.get_if<Kind::Function>();
     const bool array = s.this_.is(Kind::Array) || s.this_.is(Kind::ArrayFunc) ||
-                       (f && (iequals(f->name, "array") || iequals(f->name, "split") || iequals(f->name, "sequence")));
+                       (f && (iequals(f->name, "array") || iequals(f->name, "split") || iequals(f->name, "sequence") ||
+                              iequals(f->name, "array_construct")));
     if (!array || string_text(s.index)) return Outcome::decline();
     const bool simple = s.index.is(Kind::Column) || s.index.is(Kind::Function) || s.index.is(Kind::Paren);
     s.index = binary<Kind::Add>(simple ? std::move(s.index) : paren(std::move(s.index)), int_lit(1));
@@ -1784,10 +1836,12 @@ std::string upper_hex(std::string_view bytes) {
 }
 
 // Bytes given by their hex digits, as the target writes a bytes literal: PostgreSQL's is a
-// '\x..' text cast to BYTEA, the others' the X'..' their rules spell.
+// '\x..' text cast to BYTEA, DuckDB's the bytes UNHEX gives (a MySQL source's own X'..' is read as
+// text by a later step), the others' the X'..' their rules spell.
 Expression hex_bytes_literal(std::string digits, const Pair& pair) {
   if (pair.to(kPostgreSQL))
     return cast_node(Expression::string_literal_owned("\\x" + digits), DataType(DataType::VarBinary{}));
+  if (pair.to(kDuckDB)) return call("UNHEX", args_of(Expression::string_literal_owned(std::move(digits))));
   return Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(digits)}));
 }
 

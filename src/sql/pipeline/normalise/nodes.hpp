@@ -95,6 +95,13 @@ inline Expression paren(Expression e) {
   p.this_ = std::move(e);
   return Expression::make<Kind::Paren>(std::move(p));
 }
+// A copy of an operand that keeps its grouping under a minus or beside another operator: a
+// column, literal, call or parenthesised expression as it is, anything else in parentheses.
+inline Expression grouped_copy(const Expression& e) {
+  if (e.is(Kind::Column) || e.is(Kind::Literal) || e.is(Kind::Function) || e.is(Kind::Paren) || e.is(Kind::Null))
+    return e.clone();
+  return paren(e.clone());
+}
 inline Expression not_node(Expression e) {
   UnaryOp op;
   op.this_ = std::move(e);

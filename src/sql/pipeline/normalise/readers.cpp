@@ -59,6 +59,16 @@ std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e) {
   return std::nullopt;
 }
 
+bool shows_constant(const Expression& e) {
+  const Expression* at = &e;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) at = &neg->this_;
+    else break;
+  }
+  return at->is(Kind::Literal) || at->is(Kind::Null);
+}
+
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
   return parse_u32(quorlane::base::trim_white_space(text));
 }

@@ -19,6 +19,9 @@ std::optional<std::uint32_t> parse_u32(std::string_view text);
 
 // The value of a Number literal, or of a minus over one (negated).
 std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e);
+// Whether the text shows the value: a literal (possibly negated, in parentheses) or NULL. A count
+// it does not show (a column, a computed value) may be negative on some row.
+bool shows_constant(const Expression& e);
 // The text trimmed of White_Space, read by parse_u32.
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
 // The text of a Number literal, untrimmed, read by parse_u32.

@@ -13,6 +13,7 @@
 
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
@@ -29,15 +30,24 @@ using namespace xform;
 // A repeated argument stays small: nested forms would otherwise grow the statement exponentially.
 constexpr std::size_t kMostRepeatedNodes = 48;
 
-// Why an argument a form repeats cannot be repeated; nothing when it can.
+}  // namespace
+
 // The size first, so that the other searches stay as short.
 std::optional<std::string_view> unrepeatable(const Expression& e) {
   std::size_t nodes = 0;
-  if (any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
+  if (xform::any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
     return "an expression this large";
-  if (any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
-  if (any_node_where(e, is_volatile)) return "a nondeterministic value";
+  if (xform::any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
+  if (xform::any_node_where(e, is_volatile)) return "a nondeterministic value";
   return std::nullopt;
+}
+
+namespace {
+
+// A bit operation, whose result a target may read as unsigned.
+bool is_bit_operation(Kind k) {
+  return k == Kind::BitwiseAnd || k == Kind::BitwiseOr || k == Kind::BitwiseXor || k == Kind::BitwiseNot ||
+         k == Kind::BitwiseLeftShift || k == Kind::BitwiseRightShift;
 }
 
 // A template operand that keeps its grouping wherever the template puts it.
@@ -373,6 +383,10 @@ class AbsentCalls {
     // The form keeps its grouping wherever the call stood (STARTS_WITH(a, b) = FALSE).
     auto out = fill_template("SELECT " + std::string(row.form), slots, false);
     if (!out || out->is(Kind::Case)) return out;
+    // The bit operations of a signed source keep their sign where the target's are unsigned.
+    if (normalise::sets::kUnsignedBitwise.has(target_) && is_bit_operation(out->kind()) &&
+        !(normalise::sets::kUnsignedBitwise | normalise::sets::kGeneric).has(source_))
+      return cast_node(std::move(*out), DataType(DataType::BigInt{}));
     return operand(std::move(*out));
   }
 

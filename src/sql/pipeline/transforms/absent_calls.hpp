@@ -3,11 +3,18 @@
 // what has no such form here is left for refuse-absent-features to refuse by name.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::transforms {
+
+// Why an argument a form repeats cannot be repeated (too large, a subquery, a nondeterministic
+// value); nothing when it can.
+std::optional<std::string_view> unrepeatable(const Expression& e);
 
 // Whether the target lacks any of the calls this walk writes out (the schedule's gate).
 bool lacks_emulated_calls(DialectType target);

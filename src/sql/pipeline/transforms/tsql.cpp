@@ -8,6 +8,7 @@
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::tsql {
@@ -93,12 +94,18 @@ Join lateral_join(Join j) {
   return out;
 }
 
-// A query's own rewrites: assignments as aliases, LATERAL joins as APPLY. The joins are read
-// here, with their query, so that a test of the query alone tells whether they change.
+// Whether a + b of the query's own expressions joins two texts that the columns of its derived
+// tables and WITH queries show to be text; with `apply`, those are written as joins.
+bool joins_derived_text(Select& s, bool apply);
+
+// A query's own rewrites: assignments as aliases, LATERAL joins as APPLY, + of text columns as
+// joins. The joins are read here, with their query, so that a test of the query alone tells
+// whether they change.
 void transform_query(Select& s) {
   assignments_to_aliases(s);
   for (Join& j : s.joins)
     if (is_lateral(j)) j = lateral_join(std::move(j));
+  joins_derived_text(s, true);
 }
 
 bool keeps_query(const Select& s) {
@@ -106,7 +113,8 @@ bool keeps_query(const Select& s) {
     if (assigned_name(item)) return false;
   for (const Join& j : s.joins)
     if (is_lateral(j)) return false;
-  return true;
+  // Only read: nothing is written without `apply`.
+  return !joins_derived_text(const_cast<Select&>(s), false);
 }
 
 // The list x = ANY (...) reads as x IN (...), or null where the quantifier stays.
@@ -281,6 +289,70 @@ bool is_text_operand(const Expression& e) {
     else if (c != '.') return true;
   }
   return !digit;
+}
+
+// The columns of a query's FROM items that are always text: (the name the query reads the item
+// by, the column's name), both in capitals.
+using TextColumns = std::vector<std::pair<std::string, std::string>>;
+
+void add_text_outputs(const Expression& query, std::string_view qualifier, TextColumns& out) {
+  const Select* q = query.get_if<Kind::Select>();
+  if (!q) return;
+  for (const Expression& item : q->expressions)
+    if (const Alias* a = item.get_if<Kind::Alias>(); a && a->column_aliases.empty() && text_valued(a->this_))
+      out.emplace_back(upper(qualifier), upper(a->alias.name));
+}
+
+void add_item_text_outputs(const Expression& item, const With* with, TextColumns& out) {
+  if (const Subquery* sq = item.get_if<Kind::Subquery>()) {
+    if (sq->alias && sq->column_aliases.empty()) add_text_outputs(sq->this_, sq->alias->name, out);
+    return;
+  }
+  const TableRef* t = item.get_if<Kind::Table>();
+  if (!t || !with || t->schema || !t->column_aliases.empty()) return;
+  for (const Cte& cte : with->ctes)
+    if (cte.columns.empty() && normalise::iequals(cte.alias.name, t->name.name))
+      add_text_outputs(cte.this_, t->alias ? t->alias->name : t->name.name, out);
+}
+
+bool known_text(const Expression& e, const TextColumns& known) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return known_text(p->this_, known);
+  if (text_valued(e)) return true;
+  const Column* c = e.get_if<Kind::Column>();
+  if (!c) return false;
+  const std::string name = upper(c->name.name);
+  const std::string table = c->table() ? upper(c->table()->name) : std::string();
+  return std::any_of(known.begin(), known.end(), [&](const auto& k) {
+    return k.second == name && (table.empty() || k.first == table);
+  });
+}
+
+// Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper
+// than any written by hand is left as it is.
+bool join_text_in(Expression& e, const TextColumns& known, bool apply, int depth) {
+  if (depth > 256 || e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Union) || e.is(Kind::Intersect) ||
+      e.is(Kind::Except))
+    return false;
+  bool changed = false;
+  for_each_child(e, [&](Expression& child) { changed = join_text_in(child, known, apply, depth + 1) || changed; });
+  BinaryOp* op = e.get_if<Kind::Add>();
+  if (!op || !known_text(op->left, known) || !known_text(op->right, known)) return changed;
+  if (apply) e = Expression::make<Kind::Concat>(std::move(*op));
+  return true;
+}
+
+bool joins_derived_text(Select& s, bool apply) {
+  TextColumns known;
+  const With* with = s.with ? &*s.with : nullptr;
+  if (s.from)
+    for (const Expression& item : s.from->expressions) add_item_text_outputs(item, with, known);
+  for (const Join& j : s.joins) add_item_text_outputs(j.this_, with, known);
+  if (known.empty()) return false;
+  bool changed = false;
+  for (Expression& item : s.expressions) changed = join_text_in(item, known, apply, 0) || changed;
+  if (s.where_clause) changed = join_text_in(s.where_clause->this_, known, apply, 0) || changed;
+  if (s.having) changed = join_text_in(s.having->this_, known, apply, 0) || changed;
+  return changed;
 }
 
 // T-SQL's + joins text when an operand is text: a string that reads as no number can only be
