@@ -158,6 +158,17 @@ S build(DialectType d) {
               {{&S::ilike_operator, true,
                 {D::Generic, D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::DuckDB,
                  D::Snowflake, D::ClickHouse, D::Spark, D::Databricks, D::DataFusion, D::Dremio}}});
+  // JSON_UNQUOTE reads the JSON text null as any other scalar.
+  apply<bool>(s, d, {{&S::json_null_unquotes_as_text, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // Snowflake's colon path answers a variant; Databricks' a STRING, as GET_JSON_OBJECT does.
+  apply<bool>(s, d, {{&S::colon_path_gives_text, true, {D::Databricks}}});
+  apply<ArrayText>(s, d,
+                   {
+                       {&S::array_text, ArrayText::Braces,
+                        {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave}},
+                       {&S::array_text, ArrayText::Brackets, {D::DuckDB, D::Spark, D::Databricks}},
+                       {&S::array_text, ArrayText::Json, {D::Snowflake}},
+                   });
   return s;
 }
 

@@ -105,6 +105,14 @@ enum class TrimRemoves : std::uint8_t {
   TheWhole,    // every copy of them written together, as one text
 };
 
+// How an array cast to text is written.
+enum class ArrayText : std::uint8_t {
+  Unstated,  // no array cast to text, or not checked
+  Braces,    // {a,b}, an element quoted where it holds a blank, comma, brace or quote
+  Brackets,  // [a, b]
+  Json,      // ["a","b"], as JSON text
+};
+
 struct DialectSemantics {
 #define QL_SEMANTIC(name, type, value, meaning) type name = value;
 #include "sql/dialect_semantics.def"

@@ -1256,6 +1256,9 @@ std::string show(SplitOfEmpty v) {
 std::string show(PositionOfEmpty v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "First", "NotFound"});
 }
+std::string show(ArrayText v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Braces", "Brackets", "Json"});
+}
 std::string show(TrimRemoves v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "AnyOfThem", "TheWhole"});
 }

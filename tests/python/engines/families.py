@@ -691,6 +691,172 @@ def empty_match_refusals(facts):
     return out
 
 
+# ---------------------------------------------------------------- JSON values
+
+# One document, and what each key of it is: a text, a text inside an object, the second element of an
+# array, a JSON null, a key it lacks, and a number.
+JSON_DOC = '{"s": "p", "o": {"k": "v w"}, "a": [10, "x"], "z": null, "n": 3}'
+JSON_KEYS = (
+    # (column, $-path, keys one by one, PostgreSQL value of the text extracted)
+    ("s", "$.s", ("s",), "'p'"),
+    ("k", "$.o.k", ("o", "k"), "'v w'"),
+    ("a1", "$.a[1]", ("a", "1"), "'x'"),
+    ("z", "$.z", ("z",), "CAST(NULL AS TEXT)"),
+    ("m", "$.m", ("m",), "CAST(NULL AS TEXT)"),
+    ("n", "$.n", ("n",), "'3'"),
+)
+
+
+def _sq(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def _dotted(keys):
+    """Snowflake's and Databricks' path: members after dots, indexes in brackets."""
+    out = ""
+    for k in keys:
+        out += f"[{k}]" if k.isdigit() else (("." if out else "") + k)
+    return out
+
+
+def _arrows(keys, last):
+    return "".join(f" -> {k if k.isdigit() else _sq(k)}" for k in keys[:-1]) + \
+        f" {last} {keys[-1] if keys[-1].isdigit() else _sq(keys[-1])}"
+
+
+# Each source's spellings of a scalar's text taken out of a JSON document: {d} is the document as a text
+# literal, {p} the $-path, {k} the keys as a list of texts, {a} PostgreSQL's arrow chain, {t} Snowflake's
+# dotted path. Keys a form reads otherwise are left out of its case (`skip`), and where the source's value
+# differs from the text (SQLite answers a number as a number; MariaDB, for MySQL, quotes JSON null as
+# 'null'), the override gives its PostgreSQL spelling.
+JSON_TEXT_FORMS = (
+    # (source, form, template, skip, {column: PostgreSQL value})
+    ("postgres", "arrow", "CAST({d} AS JSON){a}", (), {}),
+    ("postgres", "path-text", "JSON_EXTRACT_PATH_TEXT(CAST({d} AS JSON), {k})", (), {}),
+    ("postgres", "path-operator", "CAST({d} AS JSONB) #>> '{{{c}}}'", (), {}),
+    ("cockroachdb", "arrow", "CAST({d} AS JSONB){a}", (), {}),
+    ("materialize", "arrow", "CAST({d} AS JSONB){a}", (), {}),
+    ("risingwave", "arrow", "CAST({d} AS JSONB){a}", (), {}),
+    ("duckdb", "arrow", "CAST({d} AS JSON) ->> {p}", (), {}),
+    ("duckdb", "extract-string", "JSON_EXTRACT_STRING({d}, {p})", (), {}),
+    ("sqlite", "arrow", "{d} ->> {p}", (), {"n": "3"}),
+    ("sqlite", "extract", "JSON_EXTRACT({d}, {p})", (), {"n": "3"}),
+    ("mysql", "unquote", "JSON_UNQUOTE(JSON_EXTRACT({d}, {p}))", (), {"z": "'null'"}),
+    ("mysql", "arrow", "{d} ->> {p}", (), {"z": "'null'"}),
+    ("tidb", "arrow", "{d} ->> {p}", (), {"z": "'null'"}),
+    ("singlestore", "unquote", "JSON_UNQUOTE(JSON_EXTRACT({d}, {p}))", (), {"z": "'null'"}),
+    ("spark", "get-json-object", "GET_JSON_OBJECT({d}, {p})", (), {}),
+    ("databricks", "get-json-object", "GET_JSON_OBJECT({d}, {p})", (), {}),
+    ("databricks", "colon", "{d}:{t}", (), {}),
+    ("hive", "get-json-object", "GET_JSON_OBJECT({d}, {p})", (), {}),
+    ("snowflake", "path-text", "JSON_EXTRACT_PATH_TEXT({d}, {ts})", (), {}),
+    ("snowflake", "colon", "CAST(PARSE_JSON({d}):{t} AS VARCHAR)", (), {}),
+    ("bigquery", "json-value", "JSON_VALUE({d}, {p})", (), {}),
+    ("bigquery", "extract-scalar", "JSON_EXTRACT_SCALAR({d}, {p})", (), {}),
+    ("trino", "extract-scalar", "JSON_EXTRACT_SCALAR({d}, {p})", (), {}),
+    ("presto", "extract-scalar", "JSON_EXTRACT_SCALAR({d}, {p})", (), {}),
+    ("athena", "extract-scalar", "JSON_EXTRACT_SCALAR({d}, {p})", (), {}),
+    ("tsql", "json-value", "JSON_VALUE({d}, {p})", (), {}),
+    ("fabric", "json-value", "JSON_VALUE({d}, {p})", (), {}),
+    ("oracle", "json-value", "JSON_VALUE({d}, {p})", (), {}),
+    # Redshift's path text names members only; its absent members are documented as ''.
+    ("redshift", "path-text", "JSON_EXTRACT_PATH_TEXT({d}, {k})", ("a1", "z", "m"), {}),
+)
+
+
+def _json_form(template, path, keys):
+    clickhouse_keys = ", ".join(str(int(k) + 1) if k.isdigit() else _sq(k) for k in keys)
+    return template.format(d=_sq(JSON_DOC), p=_sq(path), k=", ".join(_sq(k) for k in keys), a=_arrows(keys, "->>"),
+                           c=",".join(keys), t=_dotted(keys), ts=_sq(_dotted(keys)), kc=clickhouse_keys)
+
+
+# Spellings whose value no engine target computes alike, refused by name: ClickHouse answers '' for
+# what is not a text.
+JSON_REFUSED_FORMS = (("clickhouse", "JSONExtractString({d}, {kc})", "JSONExtractString"),)
+
+
+def json_refusals(facts):
+    return [(source, target, f"SELECT {_json_form(template, '$.s', ('s',))} AS s", name)
+            for source, template, name in JSON_REFUSED_FORMS for target in ENGINES]
+
+
+def json_cases(facts):
+    out = []
+    for source, form, template, skip, values in JSON_TEXT_FORMS:
+        for column, path, keys, value in JSON_KEYS:
+            if column in skip:
+                continue
+            sql = f"SELECT {_json_form(template, path, keys)} AS {column}"
+            reference = f"SELECT {values.get(column, value)} AS {column}"
+            if source == "mysql":
+                # MariaDB has no ->>: the source's value is its JSON_UNQUOTE of JSON_EXTRACT, and MySQL's
+                # own ->> reaches it unchanged.
+                targets = tuple(t for t in ENGINES if t != "mysql" or form != "arrow")
+                out.append(Case(id=f"json.{form}-{column}.{source}", source=source, sql=sql, targets=targets,
+                                same_as=(("mysql", f"SELECT JSON_UNQUOTE(JSON_EXTRACT({_sq(JSON_DOC)}, {_sq(path)}))"
+                                                   f" AS {column}"),), origin="families.py (json)"))
+            elif source == "sqlite" and column == "n":
+                out.append(case("json", f"{form}-{column}", source, sql))
+            else:
+                out.append(case("json", f"{form}-{column}", source, sql,
+                                None if source in ENGINES else reference))
+    return out
+
+
+# ---------------------------------------------------------------- arrays as text
+
+# An aggregated array joined into one text, in each source's spellings; the targets are those that
+# write it (the others refuse the array by name).
+ARRAY_GROUPS = "FROM items WHERE shop_id IS NOT NULL GROUP BY shop_id"
+ARRAY_JOIN_FORMS = (
+    ("postgres", "ARRAY_TO_STRING(ARRAY_AGG(name ORDER BY name), ',')", ("mysql", "duckdb")),
+    ("duckdb", "ARRAY_TO_STRING(ARRAY_AGG(name ORDER BY name), ',')", ("postgres", "duckdb")),
+    ("bigquery", "ARRAY_TO_STRING(ARRAY_AGG(name ORDER BY name), ',')", ("postgres", "mysql", "duckdb")),
+    ("snowflake", "ARRAY_TO_STRING(ARRAY_AGG(name) WITHIN GROUP (ORDER BY name), ',')", ("postgres", "duckdb")),
+    ("spark", "CONCAT_WS(',', SORT_ARRAY(COLLECT_LIST(name)))", ("duckdb",)),
+    ("databricks", "CONCAT_WS(',', SORT_ARRAY(COLLECT_LIST(name)))", ("duckdb",)),
+    ("hive", "CONCAT_WS(',', SORT_ARRAY(COLLECT_LIST(name)))", ("duckdb",)),
+)
+# The same array cast to text, in the form the array_text fact names; {a,b} quotes no element here.
+ARRAY_CASTS = {
+    "postgres": "CAST(ARRAY_AGG(name ORDER BY name) AS TEXT)",
+    "cockroachdb": "CAST(ARRAY_AGG(name ORDER BY name) AS TEXT)",
+    "materialize": "CAST(ARRAY_AGG(name ORDER BY name) AS TEXT)",
+    "risingwave": "CAST(ARRAY_AGG(name ORDER BY name) AS TEXT)",
+    "duckdb": "CAST(ARRAY_AGG(name ORDER BY name) AS VARCHAR)",
+    "spark": "CAST(SORT_ARRAY(COLLECT_LIST(name)) AS STRING)",
+    "databricks": "CAST(SORT_ARRAY(COLLECT_LIST(name)) AS STRING)",
+    "snowflake": "CAST(ARRAY_AGG(name) WITHIN GROUP (ORDER BY name) AS VARCHAR)",
+}
+ARRAY_TEXT_REFERENCE = {
+    "Braces": "'{' || STRING_AGG(name, ',' ORDER BY name) || '}'",
+    "Brackets": "'[' || STRING_AGG(name, ', ' ORDER BY name) || ']'",
+    "Json": "'[\"' || STRING_AGG(name, '\",\"' ORDER BY name) || '\"]'",
+}
+
+
+def array_text_cases(facts):
+    out = []
+    for i, (source, text, targets) in enumerate(ARRAY_JOIN_FORMS):
+        out.append(case("array-text", f"joined-{i}", source, f"SELECT shop_id, {text} AS j {ARRAY_GROUPS}",
+                        f"SELECT shop_id, STRING_AGG(name, ',' ORDER BY name) AS j {ARRAY_GROUPS}", targets=targets))
+    assert set(ARRAY_CASTS) == {d for d, f in facts.items() if f.get("array_text") not in (None, "Unstated")}
+    for source, text in sorted(ARRAY_CASTS.items()):
+        form = facts[source]["array_text"]
+        same = tuple(t for t in ENGINES if t != source and facts[t]["array_text"] == form)
+        if same:
+            out.append(case("array-text", "cast", source, f"SELECT shop_id, {text} AS j {ARRAY_GROUPS}",
+                            f"SELECT shop_id, {ARRAY_TEXT_REFERENCE[form]} AS j {ARRAY_GROUPS}", targets=same))
+    return out
+
+
+def array_text_refusals(facts):
+    """An array cast to text reaching a target that writes arrays otherwise, or has none."""
+    return [(source, target, f"SELECT shop_id, {text} AS j {ARRAY_GROUPS}", "an array cast to text")
+            for source, text in sorted(ARRAY_CASTS.items()) for target in ENGINES
+            if target != source and facts[target]["array_text"] != facts[source]["array_text"]]
+
+
 FAMILIES = {
     "nulls": null_placement_cases,
     "precedence": precedence_cases,
@@ -701,6 +867,8 @@ FAMILIES = {
     "division": division_cases,
     "whole-quotient": whole_quotient_cases,
     "empty-match": empty_match_cases,
+    "json": json_cases,
+    "array-text": array_text_cases,
 }
 
 

@@ -338,7 +338,7 @@ bool named(const Expression& e, std::string_view name) {
 }
 
 Outcome within_group_array_agg(Expression& node, const Pair& pair) {
-  if (!pair.from(kSnowflake) || !pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)) ||
+  if (!pair.from(kSnowflake) || !pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::PostgreSQL)) ||
       !node.get<Kind::WithinGroup>().this_.is(Kind::ArrayAgg))
     return Outcome::decline();
   return run_action(Action::ArrayAggWithinGroup, node, pair);

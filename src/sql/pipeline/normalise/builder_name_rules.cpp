@@ -8,6 +8,7 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/predicates.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -45,6 +46,10 @@ Outcome concat_ws_by_target(Expression& node, const Pair& pair) {
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = cast_node(std::move(args[i]), DataType(DataType::VarChar{}));
     return Outcome::done(call("CONCAT_WS", std::move(args)));
   }
+  // The Hive family's CONCAT_WS joins an array's elements, where the others' would print the array.
+  if (pair.from(kHiveFamily) && !pair.to(kHiveFamily) && f.args.size() == 2 && is_visible_array(f.args[1]) &&
+      pair.to(kPostgreSQL | kDuckDB))
+    return Outcome::done(call("ARRAY_TO_STRING", args_of(std::move(f.args[1]), std::move(f.args[0]))));
   // A source whose CONCAT_WS answers NULL for any NULL argument gets a guard where the target's
   // skips them; a separator that is NULL gives NULL in both.
   if (dialect_semantics(pair.source).concat_ws_nulls == ConcatWsNulls::Propagated &&

@@ -6,6 +6,7 @@
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -76,8 +77,24 @@ Expression path_of_keys(const std::vector<Expression>& args) {
 Expression scalar_text(Expression e, const Pair& pair);
 
 // JSON_EXTRACT_PATH and its text form JSON_EXTRACT_PATH_TEXT share the rows.
+// Snowflake's one path argument (a.b, a[0]) as the keys one by one, which the other dialects take.
+bool snowflake_path_as_keys(Expression& node, const Pair& pair) {
+  if (!pair.from(DialectSet::of(D::Snowflake)) || pair.to(DialectSet::of(D::Snowflake)) || argc(node) != 2) return true;
+  const CompactText* text = string_text(arg(node, 1));
+  if (!text) return false;
+  std::optional<std::vector<JsonPathStep>> steps = plain_json_path_steps(rooted_variant_path(*text));
+  if (!steps || steps->empty()) return false;
+  std::vector<Expression>& args = fn_of(node).args;
+  args.pop_back();
+  for (const JsonPathStep& step : *steps) args.push_back(str_lit(step.index ? std::to_string(*step.index) : step.key));
+  return true;
+}
+
 Outcome json_extract_path(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
+  if (!snowflake_path_as_keys(node, pair))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(
+        "Snowflake's JSON_EXTRACT_PATH_TEXT of a computed path or one with wildcards", dialect_name(pair.target)))));
   const bool text = upper(fn_of(node).name) == "JSON_EXTRACT_PATH_TEXT";
   if (pair.to(DialectSet::of(D::PostgreSQL, D::Materialize)))
     return renamed(node, text ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH");
@@ -245,9 +262,15 @@ Outcome get_json_object(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(DialectSet::of(D::DuckDB, D::SQLite)))
     return Outcome::done(scalar_text(arrow<Kind::JsonExtractScalar>(take_arg(node, 0), take_arg(node, 1)), pair));
-  if (!pair.to(DialectSet::of(D::PostgreSQL))) return Outcome::decline();
+  if (!pair.to(DialectSet::of(D::PostgreSQL, D::MySQL))) return Outcome::decline();
   const CompactText* text = string_text(arg(node, 1));
   if (!text) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::MySQL))) {
+    // MySQL's path names the same keys and indexes where it has only these.
+    if (!plain_json_path_steps(*text)) return Outcome::decline();
+    Expression path = take_arg(node, 1);
+    return Outcome::done(mysql_json_text(take_arg(node, 0), std::move(path)));
+  }
   std::vector<Expression> args = args_of(take_arg(node, 0));
   for (const std::string& key : parse_json_path_segments(*text)) {
     if (key.empty()) break;
@@ -290,13 +313,36 @@ constexpr std::array kGetJsonObject{&get_json_object};
 // JSON null NULL.
 Outcome json_extract_path_text_for_mysql(Expression& node, const Pair& pair) {
   if (argc(node) < 2 || !pair.to(kMysqlPair) || upper(fn_of(node).name) != "JSON_EXTRACT_PATH_TEXT" ||
-      !keys_are_literals(fn_of(node).args))
+      pair.source == pair.target || !snowflake_path_as_keys(node, pair) || !keys_are_literals(fn_of(node).args))
     return Outcome::decline();
   Expression path = path_of_keys(fn_of(node).args);
   Expression doc = take_arg(node, 0);
   return Outcome::done(mysql_json_text(std::move(doc), std::move(path)));
 }
 
+// JSON_UNQUOTE of JSON_EXTRACT (or of ->, which it may have become already) is the text
+// extraction ->>, whose rules write it for the targets.
+Outcome json_unquote_of_extract(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || pair.source == pair.target || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite)))
+    return Outcome::decline();
+  Expression& inner = fn_of(node).args[0];
+  Expression doc, path;
+  if (Function* f = inner.get_if<Kind::Function>(); f && iequals(f->name, "JSON_EXTRACT") && f->args.size() == 2) {
+    doc = std::move(f->args[0]);
+    path = std::move(f->args[1]);
+  } else if (JsonExtractFunc* j = inner.get_if<Kind::JsonExtract>();
+             j && !j->hash_arrow_syntax && !j->returning && !j->wrapper_option && !j->quotes_option &&
+             !j->on_error) {
+    doc = std::move(j->this_);
+    path = std::move(j->path);
+  } else {
+    return Outcome::decline();
+  }
+  Expression text = arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(path));
+  return Outcome::done(dialects::cross_dialect_rewrite(std::move(text), pair.source, pair.target));
+}
+
+constexpr std::array kJsonUnquote{&json_unquote_of_extract};
 constexpr std::array kJsonExtractPath{&json_extract_path_text_for_mysql, &json_extract_path};
 constexpr std::array kJsonExtractScalar{&json_extract_scalar};
 constexpr std::array kJsonQuery{&json_query};
@@ -368,6 +414,7 @@ constexpr std::array kRows{
     NameArm{"JSON_VALUE", kJsonValue},
     NameArm{"JSON_EXTRACT", kJsonExtract},
     NameArm{"JSON_SEARCH", kJsonSearch},
+    NameArm{"JSON_UNQUOTE", kJsonUnquote},
     NameArm{"JSON_EXTRACT_JSON", kSinglestoreExtract},
     NameArm{"BSON_EXTRACT_BSON", kSinglestoreExtract},
     NameArm{"JSON_ARRAYAGG", kJsonArrayagg},

@@ -30,6 +30,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -312,6 +313,23 @@ Outcome json_array_aggregate_text(Expression& node, const Pair& pair) {
     return Outcome::decline();
   return Outcome::done(Result<Expression>(
       unexpected(Error::unsupported("the text of JSON_AGG", dialect_name(pair.target)))));
+}
+
+// Each dialect prints an array cast to text its own way ({a,b}, [a, b], ["a","b"]): where the
+// target's differs, the text would differ in every row, and the cast is refused.
+Outcome array_cast_to_text(Expression& node, const Pair& pair) {
+  const ArrayText from = dialect_semantics(pair.source).array_text;
+  if (pair.source == pair.target || from == ArrayText::Unstated || dialect_semantics(pair.target).array_text == from)
+    return Outcome::decline();
+  const Cast& c = cast_of(node);
+  if (!(c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>() || c.to.is<DT::Char>()) ||
+      !is_visible_array(c.this_))
+    return Outcome::decline();
+  return Outcome::done(Result<Expression>(unexpected(
+      Error::unsupported(std::string("an array cast to text, written ") +
+                             (from == ArrayText::Braces ? "{a,b}" : from == ArrayText::Brackets ? "[a, b]" : "[\"a\",\"b\"]") +
+                             " in " + std::string(dialect_name(pair.source)),
+                         dialect_name(pair.target)))));
 }
 
 Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
@@ -640,6 +658,16 @@ std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>&
   return out;
 }
 
+// PostgreSQL's arrows are defined for json and jsonb alike, so a text literal as the document is
+// ambiguous there: it is read as json, which the sources whose functions take text mean.
+Outcome text_document_as_json_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || pair.source == pair.target) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if ((!x.arrow_syntax && !x.hash_arrow_syntax) || !string_text(x.this_)) return Outcome::decline();
+  x.this_ = cast_node(std::move(x.this_), DataType(DT::Json{}));
+  return Outcome::done(dialects::cross_dialect_rewrite(std::move(node), pair.source, pair.target));
+}
+
 // MySQL's ->> unquotes what its path finds, and a JSON null is the text null there; the engine
 // targets' ->> give NULL for it. CASE WHEN d -> p IS NULL THEN NULL ELSE COALESCE(d ->> p, 'null') END.
 Expression text_with_json_null_as_text(Expression doc, Expression path, bool hash, bool as_text) {
@@ -657,7 +685,8 @@ Expression text_with_json_null_as_text(Expression doc, Expression path, bool has
 // PostgreSQL gets the path's steps (one as ->, more as #>), DuckDB and SQLite the path in the form
 // they read; a path none of them can name (wildcards, ranges, last) is refused.
 Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
-  if (!pair.from(kMysqlPair) || !pair.to(kPostgreSQL | kDuckDB | kSQLite)) return Outcome::decline();
+  if (!pair.from(kMysqlPair | DialectSet::of(D::TiDB)) || !pair.to(kPostgreSQL | kDuckDB | kSQLite))
+    return Outcome::decline();
   JsonExtractFunc& x = json_of(node);
   if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
   const bool scalar = node.is(Kind::JsonExtractScalar);
@@ -687,6 +716,10 @@ Outcome mysql_arrow_path_for_engines(Expression& node, const Pair& pair) {
   Expression doc = std::move(x.this_);
   if (!scalar) return Outcome::done(json_arrow(false, hash, std::move(doc), std::move(path)));
   // SQLite's ->> answers a JSON number as a number; MySQL's, text.
+  if (!dialect_semantics(pair.source).json_null_unquotes_as_text) {
+    Expression text = json_arrow(true, hash, std::move(doc), std::move(path));
+    return Outcome::done(pair.to(kSQLite) ? cast_node(std::move(text), DataType(DT::Text{})) : std::move(text));
+  }
   return Outcome::done(text_with_json_null_as_text(std::move(doc), std::move(path), hash, pair.to(kSQLite)));
 }
 
@@ -2578,6 +2611,20 @@ bool is_variant_path(const Expression& e) {
   return x && x->variant_extract;
 }
 
+// Where the source's colon path answers text, it is GET_JSON_OBJECT's path, whose rules write the
+// text of a scalar on the engines; elsewhere the path is the variant it is in Snowflake.
+Outcome colon_path_as_text(Expression& node, const Pair& pair) {
+  if (!is_variant_path(node) || !dialect_semantics(pair.source).colon_path_gives_text ||
+      !pair.to(kPostgreSQL | kDuckDB | kSQLite | kMysqlPair))
+    return Outcome::decline();
+  JSONExtract& x = node.get<Kind::JSONExtract>();
+  const CompactText* text = string_text(x.expression);
+  if (!text) return Outcome::decline();
+  Expression path = str_lit(rooted_variant_path(*text));
+  Expression get = call("GET_JSON_OBJECT", args_of(std::move(x.this_), std::move(path)));
+  return Outcome::done(dialects::cross_dialect_rewrite(std::move(get), pair.source, pair.target));
+}
+
 // SQLite has no GET_PATH: the path is the arrow extraction, which keeps JSON as JSON.
 Outcome variant_path_for_sqlite(Expression& node, const Pair& pair) {
   if (!is_variant_path(node) || !pair.to(kSQLite)) return Outcome::decline();
@@ -2692,8 +2739,10 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
     doc = std::move(text);
   }
   Expression at = Expression::string_literal_owned(std::move(*path));
-  if (node.is(Kind::JsonExtractScalar)) return Outcome::done(mysql_json_text(std::move(doc), std::move(at)));
-  return Outcome::done(call("JSON_EXTRACT", args_of(std::move(doc), std::move(at))));
+  if (!node.is(Kind::JsonExtractScalar)) return Outcome::done(call("JSON_EXTRACT", args_of(std::move(doc), std::move(at))));
+  if (dialect_semantics(pair.source).json_null_unquotes_as_text)
+    return Outcome::done(call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", args_of(std::move(doc), std::move(at))))));
+  return Outcome::done(mysql_json_text(std::move(doc), std::move(at)));
 }
 
 // ---- date and JSON calls area: the text extraction for MySQL, which has no JSON_EXTRACT_SCALAR
@@ -2772,7 +2821,7 @@ Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
   return run_action(Action::JsonQueryOrValueByTarget, node, pair);
 }
 
-constexpr std::array kVariantPathRules{&variant_path_for_sqlite};
+constexpr std::array kVariantPathRules{&colon_path_as_text, &variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
 constexpr std::array kCastRules{
@@ -2780,6 +2829,7 @@ constexpr std::array kCastRules{
     &bytes_literal_cast_to_text_for_postgres,
     &bit_string_cast_to_integer,
     &json_array_aggregate_text,
+    &array_cast_to_text,
     &fraction_text_integer_cast,
     &cast_with_format,
     &timestamp_as_datetime,
@@ -2812,7 +2862,7 @@ constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_
                                     &try_cast_refused_where_untestable};
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
-    &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
+    &text_document_as_json_for_postgres, &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
     &key_or_path_arrow_steps_for_postgres, &dollar_key_as_path_for_key_or_path,
     &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,

@@ -79,6 +79,22 @@ bool is_calendar_unit(std::optional<std::string_view> unit) {
 
 bool is_array_agg_name(std::string_view name) { return iequals(name, "array_agg"); }
 
+// An aggregated or built array, as the text shows it.
+bool is_visible_array(const Expression& e) {
+  if (const WithinGroup* w = e.get_if<Kind::WithinGroup>()) return is_visible_array(w->this_);
+  if (e.is(Kind::ArrayAgg) || e.is(Kind::Array) || e.is(Kind::ArraySort) || e.is(Kind::SortArray) ||
+      e.is(Kind::ArrayConcat) || e.is(Kind::ArrayFilter))
+    return true;
+  static constexpr std::string_view kArrays[] = {"ARRAY_AGG", "LIST", "COLLECT_LIST", "COLLECT_SET", "ARRAY_SORT",
+                                                 "SORT_ARRAY", "LIST_SORT"};
+  std::string_view name;
+  if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) name = a->name;
+  else if (const Function* f = e.get_if<Kind::Function>()) name = f->name;
+  for (std::string_view n : kArrays)
+    if (iequals(name, n)) return true;
+  return false;
+}
+
 bool contains_dot(std::string_view text) { return text.find('.') != std::string_view::npos; }
 
 std::optional<std::size_t> last_sign_position(std::string_view text) {

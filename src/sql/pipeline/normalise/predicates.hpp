@@ -28,6 +28,8 @@ std::optional<TableRef> first_like_constraint(std::span<const TableConstraint> c
 bool is_calendar_unit(std::optional<std::string_view> unit);
 // array_agg in any ASCII case.
 bool is_array_agg_name(std::string_view name);
+// An aggregated, built or sorted array, by its node or call name (an aggregate under WITHIN GROUP too).
+bool is_visible_array(const Expression& e);
 bool contains_dot(std::string_view text);
 // The byte position of the last "+" or "-".
 std::optional<std::size_t> last_sign_position(std::string_view text);
