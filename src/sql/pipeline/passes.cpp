@@ -6,6 +6,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
@@ -241,6 +242,17 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   }
   return out;
 }
+
+namespace {
+
+Result<Expression> rewrite_whole(Expression statement, DialectType source, DialectType target) {
+  return cross_dialect_rewrite_statement(std::move(statement), source, target);
+}
+
+// The normaliser lies below this rewrite and reads the nodes it rebuilds again through it.
+[[maybe_unused]] const bool kStatementRewriteSet = (normalise::set_statement_rewrite(&rewrite_whole), true);
+
+}  // namespace
 
 Expression range_row_number_to_column(Expression item) {
   return normalise::rewrite_row_number_modulo_to_range(std::move(item));

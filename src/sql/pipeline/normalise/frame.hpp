@@ -118,4 +118,10 @@ bool has_later_name(std::string_view upper_name);
 // The ASCII upper-case copy of a call's name: a-z become A-Z, every other byte stays.
 std::string upper_name(std::string_view name);
 
+// The whole cross-dialect rewrite of a statement, which runs this normaliser among its steps: a
+// rule that rebuilds a node reads it again as a whole through it. The schedule sets it.
+using StatementRewrite = Result<Expression> (*)(Expression statement, DialectType source, DialectType target);
+void set_statement_rewrite(StatementRewrite rewrite);
+Result<Expression> rewrite_again(Expression node, const Pair& pair);
+
 }  // namespace vernatic::normalise
