@@ -13,6 +13,7 @@
 #include "sql/pipeline/column_lookup.hpp"
 #include "sql/pipeline/diff.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/text_lookups.hpp"
 
 namespace {
 

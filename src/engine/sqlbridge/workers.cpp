@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/pipeline/column_lookup.hpp"
+#include "sql/pipeline/text_lookups.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/worker.hpp"
 

@@ -273,25 +273,6 @@ bool rewrite_date_array_join(Select& select) {
   return false;
 }
 
-// ---- LATERAL FLATTEN positions
-
-std::optional<Expression> flatten_input_of_lateral(const Lateral& lateral) {
-  const Function* flatten = call_named(lateral.this_, "flatten");
-  if (!flatten || flatten->args.empty()) return std::nullopt;
-  for (const Expression& arg : flatten->args)
-    if (const NamedArgument* named = arg.get_if<Kind::NamedArgument>(); named && iequals(named->name.name, "input"))
-      return named->value.clone();
-  return flatten->args.front().clone();
-}
-
-Lateral rewrite_lateral_positions(Lateral lateral) {
-  lateral.this_ = call("IFF", args_of(binary<Kind::Eq>(Expression::qualified_column("_u", "pos"),
-                                                       Expression::qualified_column("_u_2", "pos_2")),
-                                      Expression::qualified_column("_u_2", "entity"), Expression::make<Kind::Null>()));
-  if (lateral.column_aliases.empty()) lateral.column_aliases = {"SEQ", "KEY", "PATH", "INDEX", "VALUE", "THIS"};
-  return lateral;
-}
-
 }  // namespace
 
 namespace dialects {
@@ -733,15 +714,6 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
 }  // namespace dialects
 
 namespace transforms {
-
-Expression rewrite_lateral(Expression node, std::optional<Expression>& captured) {
-  Lateral* lateral = node.get_if<Kind::Lateral>();
-  if (!lateral) return node;
-  std::optional<Expression> input = flatten_input_of_lateral(*lateral);
-  if (!input) return node;
-  if (!captured) captured = std::move(*input);
-  return Expression::make<Kind::Lateral>(rewrite_lateral_positions(std::move(*lateral)));
-}
 
 Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expression>& captured) {
   return rewrite_walk(std::move(statement), [&captured](Expression node) { return rewrite_lateral(std::move(node), captured); });

@@ -71,9 +71,7 @@ Result<Expression> walk_rewrite_date_functions_for_snowflake_noting(Expression s
 
 namespace transforms {
 
-// A LATERAL FLATTEN(...) as the position-aligned lateral; the first FLATTEN input the walk meets
-// is kept in `captured` (left as it is once it holds one).
-Expression rewrite_lateral(Expression node, std::optional<Expression>& captured);
+// The walk of rewrite_lateral (restructure.hpp) over a whole statement.
 Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expression>& captured);
 
 // The DuckDB pass: the LIKE ANY / ALL expansion walk, then the walk that drops unneeded marks.

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "sql/generator/generator.hpp"
-#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/scopes.hpp"
 #include "sql/stack.hpp"
 
@@ -142,21 +141,6 @@ std::string table_qualified_name(const TableRef& table) {
 }
 
 }  // namespace lookup
-
-ColumnLookupResult column_lookup(std::string_view sql, DialectType dialect,
-                                 std::optional<bool> skip_branch_conditions) {
-  ColumnLookupResult out;
-  auto statements = parse(EngineDialect::build(dialect), sql);
-  if (!statements) {
-    out.errors.emplace_back("*", "Parse error: " + statements.error().to_string());
-    return out;
-  }
-  if (statements->empty()) {
-    out.errors.emplace_back("*", "No SQL statements found");
-    return out;
-  }
-  return column_lookup_statement(statements->front(), skip_branch_conditions.value_or(false));
-}
 
 ColumnLookupResult column_lookup_statement(const Expression& statement, bool skip) {
   ColumnLookupResult out;

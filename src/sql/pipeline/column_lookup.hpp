@@ -40,12 +40,8 @@ struct ColumnLookupResult {
   std::vector<std::pair<std::string, std::string>> errors;
 };
 
-// Parses `sql` in the dialect and looks up the columns of its first statement. Never fails:
+// Looks up the columns of a parsed statement (`column_lookup` reads one from text). Never fails:
 // every problem is one of the result's errors.
-ColumnLookupResult column_lookup(std::string_view sql, DialectType dialect,
-                                 std::optional<bool> skip_branch_conditions);
-
-// The same for a statement already parsed.
 ColumnLookupResult column_lookup_statement(const Expression& statement, bool skip_branch_conditions);
 
 namespace lookup {

@@ -275,43 +275,9 @@ EngineDialect EngineDialect::build(DialectType d) {
   return out;
 }
 
-GeneratorConfig athena_generator_config(const Expression& statement) {
-  GeneratorConfig config = *dialect_settings(T::Athena).generator;
-  bool backtick = false;
-  switch (statement.kind()) {
-    case Kind::DropTable: case Kind::AlterTable: case Kind::DropIndex: case Kind::AlterView:
-    case Kind::AlterIndex: case Kind::CreateSchema: case Kind::DropSchema: case Kind::CreateDatabase:
-    case Kind::DropDatabase: case Kind::DropFunction: case Kind::DropProcedure: case Kind::DropSequence:
-    case Kind::AlterSequence: case Kind::Describe: case Kind::Show:
-      backtick = true;
-      break;
-    default:
-      // CREATE TABLE takes the backtick when it is EXTERNAL or has no query; its record does
-      // not carry either yet, so it keeps the double quote.
-      break;
-  }
-  const char32_t quote = backtick ? U'`' : U'"';
-  config.identifier_quote_start = quote;
-  config.identifier_quote_end = quote;
-  config.identifier_quote_char = quote;
-  config.source_dialect.reset();
-  config.pretty = false;
-  return config;
-}
-
-GeneratorConfig athena_generator_config_hook(const Expression& statement) {
-  return athena_generator_config(statement);
-}
 
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql) {
-  std::vector<Expression> statements;
-  auto read = parse_each(
-      dialect, sql, [&](Expression statement) { statements.push_back(std::move(statement)); },
-      [&] { statements.clear(); });
-  if (!read) return unexpected(std::move(read).error());
-  if (pipeline::print_hooks_active())
-    for (const Expression& statement : statements) pipeline::print_after("parse", statement);
-  return statements;
+  return pipeline::parse_with_config(*dialect.tokenizer_config, dialect.type(), sql);
 }
 
 Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,

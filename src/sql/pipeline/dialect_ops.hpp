@@ -12,6 +12,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/passes.hpp"
 
 namespace vernatic {
@@ -60,11 +61,6 @@ struct EngineDialect {
   // per-node transform, the Athena hook for Athena, no preprocess hook.
   static EngineDialect build(DialectType d);
 };
-
-// Athena's settings for one statement: backtick quotes for the DDL and metadata statements
-// that need them, double quotes otherwise.
-GeneratorConfig athena_generator_config(const Expression& statement);
-GeneratorConfig athena_generator_config_hook(const Expression& statement);
 
 // SQL text to its statements, in text order; an empty or blank text gives none.
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql);

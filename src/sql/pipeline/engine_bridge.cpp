@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "sql/dialects/dialect.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/parser/parser_messages.hpp"
+#include "sql/pipeline/print_hooks.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic::pipeline {
@@ -111,4 +113,58 @@ Result<std::string> generate_statement_with_config(std::shared_ptr<const Generat
   return generator.generate_statement(statement);
 }
 
+Result<std::vector<Expression>> parse_with_config(const TokenizerConfig& config, DialectType dialect,
+                                                  std::string_view sql) {
+  std::vector<Expression> statements;
+  auto read = parse_text_each(
+      config, sql, dialect, [&](Expression statement) { statements.push_back(std::move(statement)); },
+      [&] { statements.clear(); });
+  if (!read) return unexpected(std::move(read).error());
+  if (print_hooks_active())
+    for (const Expression& statement : statements) print_after("parse", statement);
+  return statements;
+}
+
+Result<std::vector<Expression>> parse_in(DialectType dialect, std::string_view sql) {
+  return parse_with_config(dialect_settings(dialect).tokenizer, dialect, sql);
+}
+
+Result<std::string> generate_in(DialectType dialect, const Expression& statement) {
+  if (dialect == DialectType::Athena)
+    return generate_with_config(std::make_shared<const GeneratorConfig>(athena_generator_config(statement)), statement);
+  return generate_with_config(dialect_settings(dialect).generator, statement);
+}
+
 }  // namespace vernatic::pipeline
+
+namespace vernatic {
+
+GeneratorConfig athena_generator_config(const Expression& statement) {
+  GeneratorConfig config = *dialect_settings(DialectType::Athena).generator;
+  bool backtick = false;
+  switch (statement.kind()) {
+    case Kind::DropTable: case Kind::AlterTable: case Kind::DropIndex: case Kind::AlterView:
+    case Kind::AlterIndex: case Kind::CreateSchema: case Kind::DropSchema: case Kind::CreateDatabase:
+    case Kind::DropDatabase: case Kind::DropFunction: case Kind::DropProcedure: case Kind::DropSequence:
+    case Kind::AlterSequence: case Kind::Describe: case Kind::Show:
+      backtick = true;
+      break;
+    default:
+      // CREATE TABLE takes the backtick when it is EXTERNAL or has no query; its record does
+      // not carry either yet, so it keeps the double quote.
+      break;
+  }
+  const char32_t quote = backtick ? U'`' : U'"';
+  config.identifier_quote_start = quote;
+  config.identifier_quote_end = quote;
+  config.identifier_quote_char = quote;
+  config.source_dialect.reset();
+  config.pretty = false;
+  return config;
+}
+
+GeneratorConfig athena_generator_config_hook(const Expression& statement) {
+  return athena_generator_config(statement);
+}
+
+}  // namespace vernatic

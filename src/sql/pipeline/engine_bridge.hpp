@@ -55,4 +55,24 @@ Result<std::string> generate_statement_with_config(std::shared_ptr<const Generat
                                                    const Expression& statement,
                                                    const generator::CallCheck* check = nullptr);
 
+// The statements of `sql` collected in text order, under the tokenizer settings `config` and the
+// parser behaviour of `dialect`, each shown at the "parse" print point.
+Result<std::vector<Expression>> parse_with_config(const TokenizerConfig& config, DialectType dialect,
+                                                  std::string_view sql);
+// The same with the catalogue's settings of `dialect`: what the schedule's parse reads, for the
+// rewrites that read a text of their own.
+Result<std::vector<Expression>> parse_in(DialectType dialect, std::string_view sql);
+// One statement written with the catalogue's settings of `dialect` (Athena's chosen per
+// statement), as the schedule writes it.
+Result<std::string> generate_in(DialectType dialect, const Expression& statement);
+
 }  // namespace vernatic::pipeline
+
+namespace vernatic {
+
+// Athena's settings for one statement: backtick quotes for the DDL and metadata statements
+// that need them, double quotes otherwise.
+GeneratorConfig athena_generator_config(const Expression& statement);
+GeneratorConfig athena_generator_config_hook(const Expression& statement);
+
+}  // namespace vernatic

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 
 namespace vernatic::pipeline {
@@ -219,15 +220,6 @@ Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
 
 }  // namespace
 
-std::optional<DataType> serial_integer(const DataType& type) {
-  const auto* c = type.get_if<DT::Custom>();
-  if (!c) return std::nullopt;
-  const std::string_view n = c->name;
-  if (normalise::iequals(n, "SERIAL")) return DataType(DT::Int{});
-  if (normalise::iequals(n, "BIGSERIAL")) return DataType(DT::BigInt{});
-  if (normalise::iequals(n, "SMALLSERIAL")) return DataType(DT::SmallInt{});
-  return std::nullopt;
-}
 
 Result<Numbering> identity_columns_as_sequences(Expression& statement) {
   Numbering out;

@@ -25,7 +25,4 @@ struct Numbering {
 // a constraint. Any other statement is left alone and needs none.
 Result<Numbering> identity_columns_as_sequences(Expression& statement);
 
-// The integer type a SERIAL, BIGSERIAL or SMALLSERIAL name stands for; none for other types.
-std::optional<DataType> serial_integer(const DataType& type);
-
 }  // namespace vernatic::pipeline

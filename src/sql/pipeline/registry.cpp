@@ -219,21 +219,6 @@ static_assert(ids_follow_rows());
 
 std::span<const PassInfo> pass_registry() { return kRegistry; }
 
-std::span<const Kind> pass_needs(PassId id) {
-  switch (id) {
-#define QL_PASS_NEEDS(pass, ...)                    \
-  case PassId::pass: {                              \
-    using enum Kind;                                \
-    static constexpr Kind kinds[] = {__VA_ARGS__};  \
-    return kinds;                                   \
-  }
-#include "sql/pipeline/passes.def"
-#undef QL_PENDING_PASS
-#undef QL_PASS
-    default: return {};
-  }
-}
-
 std::span<const QueryTrait> pass_query_needs(PassId id) {
   switch (id) {
 #define QL_PASS_NEEDS_QUERY(pass, ...)                   \
@@ -514,13 +499,6 @@ const JudgedKinds& judged_kinds() {
 }
 
 }  // namespace
-
-bool walk_records_judged(const KindSet& acts) {
-  // The records the walk wraps as nodes of these kinds for its rules never stand in the tree.
-  for (Kind record : {Kind::Ordered, Kind::From, Kind::HistoricalData, Kind::Changes})
-    if (acts[static_cast<std::size_t>(record)]) return false;
-  return true;
-}
 
 void StatementKinds::watch(NodeTests tests) {
   if (tests & ~watched_) known_ = false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/pipeline/column_lookup.hpp"
+#include "sql/pipeline/text_lookups.hpp"
 #include "trees.hpp"
 
 namespace vernatic {

@@ -123,21 +123,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 // ---------------------------------------------------------------- generic calls
 
-// NULL when an argument is; a literal never is.
-Built null_guarded_call(Expression node, const Pair&) {
-  Function* f = fn_of(node);
-  if (!f || f->args.empty()) return node;
-  std::optional<Expression> test;
-  for (const Expression& a : f->args) {
-    if (a.is(Kind::Literal) || a.is(Kind::Boolean)) continue;
-    Expression t = is_null_of(a.clone());
-    test = test ? binary<Kind::Or>(std::move(*test), std::move(t)) : std::move(t);
-  }
-  if (!test) return node;
-  Expression same = call(f->name, std::move(f->args));
-  return case_node(std::nullopt, when_of(std::move(*test), null_node()), std::move(same));
-}
-
 Built series_from_exclusive_range(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || f->args.size() < 2) return node;
@@ -439,45 +424,6 @@ Expression case_ignoring_pattern(Expression p) {
 
 bool pattern_case_differs(bool has_flags, const Pair& pair) {
   return !has_flags && pair.from(kRegexpIgnoresCase) && pair.to(kRegexpInlineOptions);
-}
-
-Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
-  RegexpFunc r;
-  r.this_ = std::move(x);
-  r.pattern = std::move(pattern);
-  r.flags = std::move(flags);
-  return Expression::make<Kind::RegexpLike>(std::move(r));
-}
-
-namespace {
-
-// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
-constexpr std::string_view kNumberPattern =
-    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
-
-Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
-
-// For a target without regular expressions: a trimmed text of digits, at most one point and a
-// leading sign only (no exponent).
-Expression glob_number_test(const Expression& x) {
-  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
-  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
-  Expression test = glob(t(), "*[0-9]*");
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
-  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
-}
-
-}  // namespace
-
-std::optional<Expression> number_text_test(const Expression& x, DialectType target) {
-  switch (dialect_semantics(target).number_text_test) {
-    case NumberTextTest::Glob: return glob_number_test(x);
-    case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
-    case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
-    case NumberTextTest::None: break;
-  }
-  return std::nullopt;
 }
 
 Expression whole_text_pattern(Expression p) {
@@ -1835,14 +1781,6 @@ Built regexp_like_widened(Expression node, const Pair&) {
   if (const CompactText* p = string_text(r->pattern)) r->pattern = Expression::string_literal_owned(".*" + *p + ".*");
   else r->pattern = binary<Kind::Concat>(binary<Kind::Concat>(str_lit(".*"), std::move(r->pattern)), str_lit(".*"));
   return node;
-}
-
-Built concat_with_coalesced_arguments(Expression node, const Pair& pair) {
-  Function* f = fn_of(node);
-  if (!f || !iequals(f->name, "CONCAT")) return node;
-  std::vector<Expression> args;
-  for (Expression& a : f->args) args.push_back(empty_if_null(std::move(a), pair.to(kTrinoFamily)));
-  return call("CONCAT", std::move(args));
 }
 
 Built concat_operator_as_call(Expression node, const Pair&) {

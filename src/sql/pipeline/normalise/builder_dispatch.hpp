@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 
 namespace vernatic::normalise {
@@ -237,13 +238,6 @@ Expression whole_text_pattern(Expression p);
 // whole text, so its pattern is anchored; MySQL ignores case by default, so case is kept. Flags,
 // when the call has them, decide case themselves.
 Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair);
-
-// A RegexpLike node: `x` matches `pattern`, with the flags when given.
-Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
-
-// A test that `x`, read as text, is a number the target's CAST reads, in the target's
-// `number_text_test` form; nothing where it has none. `x` is read, not taken.
-std::optional<Expression> number_text_test(const Expression& x, DialectType target);
 
 // Whether `action` has a builder (or is one of the four fixed numbers).
 bool action_is_built(Action action);

@@ -1513,19 +1513,6 @@ constexpr std::array kScreens{
 const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
 const std::span<const RuleScreen> kDateArmScreens{kScreens.data(), kScreens.size()};
 
-bool unit_string_reads_as_word(std::string_view text) {
-  const auto word = [](std::string_view w) {
-    if (w.empty() || (!std::isalpha(static_cast<unsigned char>(w[0])) && w[0] != '_')) return false;
-    for (char c : w)
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-    return true;
-  };
-  // WEEK(MONDAY) names a unit as a call of one word.
-  if (const std::size_t open = text.find('('); open != std::string_view::npos && text.ends_with(')'))
-    return word(text.substr(0, open)) && word(text.substr(open + 1, text.size() - open - 2));
-  return word(text);
-}
-
 bool reads_as_unit_text(const Expression& unit) {
   const Expression* e = &unit;
   while (const Function* f = e->get_if<Kind::Function>()) {

@@ -336,6 +336,79 @@ std::optional<std::string> strftime_for_sqlite(std::string_view format) {
   return out;
 }
 
+// One pass, so that a template word written for one code is not read again as text; literal text
+// with letters goes in double quotes, where TO_CHAR reads no template words.
+namespace {
+constexpr std::pair<std::string_view, std::string_view> kPostgresCodes[] = {
+      {"%Y", "YYYY"},   {"%m", "MM"},     {"%d", "DD"},       {"%H", "HH24"},     {"%M", "MI"},
+      {"%S", "SS"},     {"%y", "YY"},     {"%j", "DDD"},      {"%-m", "FMMM"},    {"%-d", "FMDD"},
+      {"%-H", "FMHH24"}, {"%-I", "FMHH12"}, {"%p", "AM"},      {"%F", "YYYY-MM-DD"}, {"%T", "HH24:MI:SS"},
+      {"%B", "FMMonth"}, {"%b", "Mon"},   {"%A", "FMDay"},    {"%a", "Dy"},       {"%%", "%"},
+};
+
+}  // namespace
+
+std::string_view code_without_template_word(std::string_view f) {
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    bool matched = false;
+    for (const auto& [code, word] : kPostgresCodes)
+      if (f.substr(i).starts_with(code)) {
+        matched = true;
+        i += code.size() - 1;
+        break;
+      }
+    if (!matched) return f.substr(i, std::min<std::size_t>(2, f.size() - i));
+  }
+  return {};
+}
+
+std::string strftime_to_postgres(std::string_view f) {
+  const auto& kCodes = kPostgresCodes;
+  std::string out;
+  std::string text;
+  auto flush = [&] {
+    bool letters = false;
+    for (char c : text) letters = letters || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letters) {
+      out += text;
+    } else {
+      out += '"';
+      for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+    }
+    text.clear();
+  };
+  std::size_t i = 0;
+  while (i < f.size()) {
+    if (f[i] != '%') {
+      text += f[i++];
+      continue;
+    }
+    bool matched = false;
+    for (const auto& [code, word] : kCodes) {
+      if (f.substr(i).starts_with(code)) {
+        flush();
+        out += word;
+        i += code.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) {
+      // A code without a template word stays as it was written.
+      flush();
+      out += f.substr(i, std::min<std::size_t>(2, f.size() - i));
+      i += std::min<std::size_t>(2, f.size() - i);
+    }
+  }
+  flush();
+  return out;
+}
+
 }  // namespace vernatic::normalise
 
 namespace vernatic::dialects {

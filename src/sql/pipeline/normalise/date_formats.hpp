@@ -18,6 +18,8 @@ std::string strftime_to_mysql_format(std::string_view format);
 // strftime codes as PostgreSQL template words (TO_CHAR, TO_TIMESTAMP), letters of literal text
 // quoted.
 std::string strftime_to_postgres(std::string_view format);
+// The first strftime code of `format` that the template words do not have; empty when there is none.
+std::string_view code_without_template_word(std::string_view format);
 // MySQL specifiers as the strftime codes DuckDB reads, in one pass (so %i and %M do not meet);
 // a specifier strftime has no code for is kept.
 std::string mysql_format_to_duckdb_strftime(std::string_view format);

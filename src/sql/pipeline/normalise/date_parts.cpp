@@ -1,5 +1,6 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 
+#include <cctype>
 #include <cstdint>
 #include <numeric>
 #include <span>
@@ -361,6 +362,19 @@ Expression* weekday_operand(Expression& node) {
   if (ExtractFunc* e = node.get_if<Kind::Extract>()) return &e->this_;
   if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 1) return &f->args[0];
   return nullptr;
+}
+
+bool unit_string_reads_as_word(std::string_view text) {
+  const auto word = [](std::string_view w) {
+    if (w.empty() || (!std::isalpha(static_cast<unsigned char>(w[0])) && w[0] != '_')) return false;
+    for (char c : w)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+  };
+  // WEEK(MONDAY) names a unit as a call of one word.
+  if (const std::size_t open = text.find('('); open != std::string_view::npos && text.ends_with(')'))
+    return word(text.substr(0, open)) && word(text.substr(open + 1, text.size() - open - 2));
+  return word(text);
 }
 
 }  // namespace vernatic::normalise

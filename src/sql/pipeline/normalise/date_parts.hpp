@@ -10,7 +10,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/kit/rule_frame.hpp"
 
 namespace vernatic::normalise {
 

@@ -244,6 +244,17 @@ std::string upper_name(std::string_view name) { return quorlane::base::ascii_upp
 
 bool has_later_name(std::string_view name) { return !later_rules_of(name).empty(); }
 
+namespace {
+StatementRewrite statement_rewrite = nullptr;
+}  // namespace
+
+void set_statement_rewrite(StatementRewrite rewrite) { statement_rewrite = rewrite; }
+
+Result<Expression> rewrite_again(Expression node, const Pair& pair) {
+  if (!statement_rewrite) return unexpected(Error::internal("the statement rewrite is not set"));
+  return statement_rewrite(std::move(node), pair.source, pair.target);
+}
+
 }  // namespace vernatic::normalise
 
 namespace vernatic::dialects {

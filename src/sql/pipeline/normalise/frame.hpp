@@ -24,81 +24,14 @@
 // node kind once (RuleTables), keeping each list's order, so a node meets only the rules of its kind.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <initializer_list>
-#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
-#include <utility>
 
 #include "sql/ast/ast.hpp"
-#include "sql/dialect_type.hpp"
-#include "sql/error.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/kit/rule_frame.hpp"
 
 namespace vernatic::normalise {
-
-// The dialect pair of one walk.
-struct Pair {
-  DialectType source;
-  DialectType target;
-  bool from(DialectSet s) const { return s.has(source); }
-  bool to(DialectSet s) const { return s.has(target); }
-};
-
-class Outcome {
- public:
-  enum class Tag : std::uint8_t { Decline, SkipRest, Keep, Done, HandOn };
-
-  static Outcome decline() { return Outcome(Tag::Decline); }
-  static Outcome keep() { return Outcome(Tag::Keep); }
-  // edited: the rule changed the node in place before handing it on.
-  static Outcome hand_on(bool edited = false) {
-    Outcome o(Tag::HandOn);
-    o.edited_ = edited;
-    return o;
-  }
-  static Outcome skip_rest() { return Outcome(Tag::SkipRest); }
-  static Outcome done(Result<Expression> r) {
-    Outcome o(Tag::Done);
-    o.result_.emplace(std::move(r));
-    return o;
-  }
-  static Outcome done(Expression e) { return done(Result<Expression>(std::move(e))); }
-
-  Tag tag() const { return tag_; }
-  bool edited() const { return edited_; }
-  bool declined() const { return tag_ == Tag::Decline || tag_ == Tag::SkipRest; }
-  // The answer of a deciding outcome: its replacement, or `node` for keep().
-  Result<Expression> take(Expression& node) && {
-    if (tag_ == Tag::Done) return std::move(*result_);
-    return std::move(node);
-  }
-
- private:
-  explicit Outcome(Tag t) : tag_(t) {}
-  Tag tag_;
-  bool edited_ = false;
-  std::optional<Result<Expression>> result_;
-};
-
-using Rule = Outcome (*)(Expression& node, const Pair& pair);
-
-// A set of node kinds, fixed at compile time.
-class KindSet {
- public:
-  constexpr KindSet() = default;
-  constexpr KindSet(std::initializer_list<Kind> kinds) {
-    for (Kind k : kinds) words_[index(k) / 64] |= std::uint64_t{1} << (index(k) % 64);
-  }
-  constexpr bool has(Kind k) const { return (words_[index(k) / 64] >> (index(k) % 64)) & 1U; }
-
- private:
-  static constexpr std::size_t index(Kind k) { return static_cast<std::size_t>(k); }
-  std::array<std::uint64_t, (kKindCount + 64) / 64> words_{};
-};
 
 // A leading or after rule and the kinds it may match: it is tried on nodes of these kinds only.
 // A row may also name the sources and targets outside which the rule declines at once, so that
@@ -184,5 +117,11 @@ bool has_later_name(std::string_view upper_name);
 
 // The ASCII upper-case copy of a call's name: a-z become A-Z, every other byte stays.
 std::string upper_name(std::string_view name);
+
+// The whole cross-dialect rewrite of a statement, which runs this normaliser among its steps: a
+// rule that rebuilds a node reads it again as a whole through it. The schedule sets it.
+using StatementRewrite = Result<Expression> (*)(Expression statement, DialectType source, DialectType target);
+void set_statement_rewrite(StatementRewrite rewrite);
+Result<Expression> rewrite_again(Expression node, const Pair& pair);
 
 }  // namespace vernatic::normalise

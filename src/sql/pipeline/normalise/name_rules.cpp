@@ -16,7 +16,6 @@
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
-#include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 
 namespace vernatic::normalise {
@@ -91,8 +90,7 @@ Outcome months_between_without_rounding(Expression& node, const Pair& pair) {
   std::vector<Expression> args;
   args.push_back(std::move(f.args[0]));
   args.push_back(std::move(f.args[1]));
-  return Outcome::done(dialects::cross_dialect_rewrite_statement(call("MONTHS_BETWEEN", std::move(args)), pair.source,
-                                                                 pair.target));
+  return Outcome::done(rewrite_again(call("MONTHS_BETWEEN", std::move(args)), pair));
 }
 
 constexpr std::array kUuid{&uuid_for_tsql};

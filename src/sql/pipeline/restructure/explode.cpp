@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "base/unicode.hpp"
-#include "sql/pipeline/closures.hpp"
-#include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -244,11 +243,10 @@ Result<std::optional<std::string>> aligned_unnest_text(const Select& select, Dia
   const std::string series = claim_unique_name(outputs, "pos");
   const std::string series_table = claim_unique_name(sources, "_u");
 
-  const EngineDialect target = EngineDialect::build(dialect);
   // A part that cannot be written fails the rebuild: any stand-in text would change the query.
   std::optional<Error> failed;
   auto sql = [&](const Expression& e) {
-    auto text = generate(target, e);
+    auto text = pipeline::generate_in(dialect, e);
     if (text) return std::move(*text);
     if (!failed) failed = std::move(text.error());
     return std::string();
@@ -327,7 +325,7 @@ Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType d
   if (!*text) return statement;
   changed = true;
   // A text that does not read back would leave the generator calls to a target without them.
-  auto parsed = parse(EngineDialect::build(DialectType::Generic), **text);
+  auto parsed = pipeline::parse_in(DialectType::Generic, **text);
   if (!parsed || parsed->empty() || !parsed->front().is(Kind::Select)) return unexpected(not_rebuilt("EXPLODE"));
   Expression rebuilt = std::move(parsed->front());
   if (aligned_form(dialect) == AlignedForm::ArrayRange) ordinality_unnest_to_offset(rebuilt);

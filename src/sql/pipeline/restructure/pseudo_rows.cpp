@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {

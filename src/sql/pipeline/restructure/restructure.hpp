@@ -17,6 +17,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/passes.hpp"
 
 namespace vernatic {
@@ -70,8 +71,6 @@ Expression expand_between_in_delete(Expression statement);
 Expression wrap_set_operation_modifiers(Expression statement);
 // `changed` is false when the statement is not a UNION with a modifier to move out.
 Expression wrap_set_operation_modifiers_noting(Expression statement, bool& changed);
-// A LIMIT record's expression, its PERCENT word and comments dropped.
-Expression limit_to_expression(Limit limit);
 
 // ---- date series
 // UNNEST over GENERATE_DATE_ARRAY or GENERATE_SERIES in the FROM list (and joins, and the bodies
@@ -175,6 +174,10 @@ Result<Expression> walk_unnest_call_to_cross_join(Expression statement);
 Result<Expression> walk_rewrite_bigquery_arrays(Expression statement);
 Result<Expression> walk_bigquery_select_pass_for_duckdb(Expression statement);
 Result<Expression> walk_postgres_select_pass(Expression statement);
+
+// A LATERAL FLATTEN(...) as the position-aligned lateral; the first FLATTEN input the walk meets
+// is kept in `captured` (left as it is once it holds one).
+Expression rewrite_lateral(Expression node, std::optional<Expression>& captured);
 
 }  // namespace transforms
 

@@ -9,8 +9,6 @@ namespace vernatic::transforms {
 
 using namespace restructure;
 
-Expression limit_to_expression(Limit limit) { return std::move(limit.this_); }
-
 Expression wrap_set_operation_modifiers(Expression statement) {
   bool changed = false;
   return wrap_set_operation_modifiers_noting(std::move(statement), changed);

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {

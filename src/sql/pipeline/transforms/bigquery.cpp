@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/text_chain.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
@@ -330,7 +330,7 @@ Expression create_function(Expression node) {
   }
   if (cf.is_table_function && cf.body) {
     if (const auto* s = cf.body->get_if<FunctionBody::StringLiteral>()) {
-      auto statements = parse(EngineDialect::build(DialectType::Generic), s->_0);
+      auto statements = pipeline::parse_in(DialectType::Generic, s->_0);
       if (statements && !statements->empty()) cf.body = FunctionBody(FunctionBody::Expression{std::move(statements->front())});
     }
   }

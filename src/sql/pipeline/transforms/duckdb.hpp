@@ -13,6 +13,9 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/template_formats.hpp"
+#include "sql/pipeline/kit/templates.hpp"
 
 namespace vernatic::duckdb {
 
@@ -40,19 +43,10 @@ Expression parenthesize_json_arrow(Expression e);
 std::string bracket_keys_to_dotted(std::string_view path);
 
 // Format converters: a String literal's text converted, anything else as it came.
-std::string format_tokens_to_strftime(std::string_view format);
-// TO_CHAR writes a name word (MON, DY, AM, PM) in the word's letter case, STRFTIME in its own: the
-// template with each name as STRFTIME writes it, and the case the whole text then takes; nothing
-// when the names want different cases.
-enum class NameCase : std::uint8_t { AsWritten, Upper, Lower };
-std::optional<std::pair<std::string, NameCase>> names_in_strftime_case(std::string_view format);
 Expression convert_format_literal(Expression format);
 Expression convert_percent_format_literal(const Expression& format);
 Expression convert_fractional_seconds_format(Expression format);
 
-// A SQL template parsed with the generic settings on a 16 MiB stack: its first statement as a
-// scalar subquery.
-Result<Expression> parse_template_sql(std::string_view sql);
 // The text of a node as the default generator writes it; empty when it cannot be written.
 std::string expression_sql(const Expression& e);
 // The text of a random function's generator argument, and whether it is the unseeded random call.
@@ -69,10 +63,6 @@ Result<Expression> flatten_rule(Expression node);
 // Its keys are the projection items that hold no aggregate of their own query; a star, whose
 // columns only the schema knows, is refused.
 Result<Expression> walk_expand_group_by_all(Expression statement, DialectType target);
-// An aggregate call of any spelling: an aggregate kind, or a call the registry names one.
-bool is_aggregate_node(const Expression& e);
-// A nested query: its aggregates, grouping and order belong to it, not to the query around it.
-bool is_own_scope(const Expression& e);
 
 // CAST(GET_PATH(v, 'a') AS text) as the string the path holds, without the JSON quotes; before the
 // node transform makes the path an arrow whose cast keeps them.

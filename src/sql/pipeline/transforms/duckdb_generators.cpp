@@ -2,7 +2,6 @@
 // of them are written as.
 #include <utility>
 
-#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
@@ -29,22 +28,6 @@ std::pair<std::string, bool> random_source_sql(const Expression& g) {
     return {expression_sql(f->args[0]), false};
   }
   return {expression_sql(g), false};
-}
-
-Result<Expression> parse_template_sql(std::string_view sql) {
-  constexpr std::size_t kTemplateStack = 16u * 1024u * 1024u;
-  std::string text(sql);
-  auto parsed = run_on_worker_stack(kTemplateStack, [&text]() -> Result<Expression> {
-    auto statements = parse(EngineDialect::build(DialectType::Generic), text);
-    if (!statements) return unexpected(std::move(statements).error());
-    if (statements->empty()) return unexpected(Error::generate("Failed to parse template SQL"));
-    Subquery q;
-    q.this_ = std::move(statements->front());
-    return Expression::make<Kind::Subquery>(std::move(q));
-  });
-  if (!parsed)
-    return unexpected(Error::internal(parsed.error().message("Failed to spawn parser thread: {}", "Parser thread panicked")));
-  return std::move(*parsed);
 }
 
 // ---- FLATTEN and the higher-order functions (Snowflake and Spark sources)

@@ -11,7 +11,7 @@
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
@@ -48,7 +48,7 @@ Expression or_empty(Expression x, const Pair& pair) {
 }
 
 Result<Expression> null_if_any_null(Expression call, const Pair& pair) {
-  return normalise::run_action(normalise::Action::NullGuardedCall, call, pair).take(call);
+  return normalise::null_guarded_call(std::move(call), pair);
 }
 
 // The writer groups the operands as || needs them.
@@ -62,7 +62,7 @@ Result<Expression> concat_call(Expression node, const Pair& pair) {
   Function& f = node.get<Kind::Function>();
   if (f.args.size() < 2 || f.distinct) return node;
   if (pair.from(sets::kConcatSkipsNulls) && pair.to(sets::kConcatGivesNull))
-    return normalise::run_action(normalise::Action::ConcatWithCoalescedArguments, node, pair).take(node);
+    return normalise::concat_with_coalesced_arguments(std::move(node), pair);
   if (pair.from(sets::kConcatGivesNull) && pair.to(sets::kConcatSkipsNulls)) {
     if (pair.to(kNullConcatAsPipes)) return pipes_of(std::move(f.args));
     return null_if_any_null(std::move(node), pair);

@@ -9,6 +9,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/templates.hpp"
 
 namespace vernatic::postgres {
 
@@ -81,8 +82,6 @@ bool is_higher_order_call(const Expression& node);
 Result<Expression> higher_order_rule(Expression node);
 // GET_PATH(v, 'a.b[0]') as JSONB_EXTRACT_PATH_TEXT(v, 'a', 'b', '0'); nothing for another call.
 std::optional<Expression> get_path_rule(Function& call);
-// UNNEST(a) WITH OFFSET AS o as a lateral subquery whose o counts from 0.
-Result<Expression> unnest_offset_rule(Expression node);
 // ARRAY_CONTAINS(a, x), and CONTAINS over an array constructor, as x = ANY(a).
 Expression array_contains_rule(Expression node);
 // LIKE ANY (...) and LIKE ALL (...) over a list of patterns as a quantified array.

@@ -141,22 +141,6 @@ Expression array_contains_rule(Expression node) {
   return Expression::make<Kind::Any>(std::move(any));
 }
 
-Result<Expression> unnest_offset_rule(Expression node) {
-  UnnestFunc& u = node.get<Kind::Unnest>();
-  if (!u.with_ordinality || !u.offset_alias || !u.expressions.empty()) return node;
-  // WITH OFFSET counts from 0 and names its column; WITH ORDINALITY counts from 1.
-  auto parsed = duckdb::parse_template_sql(
-      "SELECT _o.value AS value, _o.n - 1 AS n FROM UNNEST(__unnest_input) WITH ORDINALITY AS _o(value, n)");
-  if (!parsed) return unexpected(std::move(parsed).error());
-  Subquery& q = parsed->get<Kind::Subquery>();
-  Select& select = q.this_.get<Kind::Select>();
-  if (u.alias) select.expressions[0].get<Kind::Alias>().alias = *u.alias;
-  select.expressions[1].get<Kind::Alias>().alias = *u.offset_alias;
-  q.lateral = true;
-  q.alias = make_identifier("_o");
-  return spark::replace_parameter(std::move(*parsed), "__unnest_input", u.this_);
-}
-
 bool like_kept(const Expression& node) noexcept {
   const LikeOp& like = *node.get_as<LikeOp>();
   return !like.quantifier || !like.right.is(Kind::Tuple);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sql/ast/for_each_child.hpp"
-#include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/walk.hpp"

@@ -8,6 +8,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/templates.hpp"
 
 namespace vernatic::spark {
 
@@ -32,10 +33,6 @@ namespace vernatic::spark {
 // A lambda with its parameters' types read as casts of their references, so that the targets
 // that take untyped parameters keep the conversion.
 Expression untyped_lambda(Expression lambda);
-// `body` with every unqualified reference to `name` replaced by a copy of `with`.
-Result<Expression> replace_parameter(Expression body, std::string_view name, const Expression& with);
-// A two-parameter lambda of TRANSFORM or FILTER whose index counts from 1 instead of 0.
-Result<Expression> index_from_one(Expression lambda);
 
 // BigQuery's UNNEST(a) AS v WITH OFFSET AS o as POSEXPLODE(a) with the columns (o, v): a lateral
 // view when joined, the table source when it stands first. The Hive family has no offset of its

@@ -9,8 +9,8 @@
 
 #include "base/ascii.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
-#include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/statistics.hpp"

@@ -21,9 +21,9 @@
 
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 

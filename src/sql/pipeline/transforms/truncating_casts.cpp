@@ -9,7 +9,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"

@@ -1,0 +1,137 @@
+#include "sql/pipeline/kit/shared_nodes.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/kind_info.hpp"
+#include "sql/dialect_semantics.hpp"
+#include "sql/function_registry.hpp"
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic::normalise {
+
+Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
+  RegexpFunc r;
+  r.this_ = std::move(x);
+  r.pattern = std::move(pattern);
+  r.flags = std::move(flags);
+  return Expression::make<Kind::RegexpLike>(std::move(r));
+}
+
+namespace {
+
+// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
+constexpr std::string_view kNumberPattern =
+    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
+
+Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
+
+// For a target without regular expressions: a trimmed text of digits, at most one point and a
+// leading sign only (no exponent).
+Expression glob_number_test(const Expression& x) {
+  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
+  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
+  Expression test = glob(t(), "*[0-9]*");
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+}
+
+}  // namespace
+
+std::optional<Expression> number_text_test(const Expression& x, DialectType target) {
+  switch (dialect_semantics(target).number_text_test) {
+    case NumberTextTest::Glob: return glob_number_test(x);
+    case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::None: break;
+  }
+  return std::nullopt;
+}
+
+Result<Expression> null_guarded_call(Expression node, const Pair&) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.empty()) return node;
+  std::optional<Expression> test;
+  for (const Expression& a : f->args) {
+    if (a.is(Kind::Literal) || a.is(Kind::Boolean)) continue;
+    Expression t = xform::is_null(a.clone());
+    test = test ? binary<Kind::Or>(std::move(*test), std::move(t)) : std::move(t);
+  }
+  if (!test) return node;
+  Expression same = call(f->name, std::move(f->args));
+  return case_node(std::nullopt, when_of(std::move(*test), null_node()), std::move(same));
+}
+
+Result<Expression> concat_with_coalesced_arguments(Expression node, const Pair& pair) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "CONCAT")) return node;
+  std::vector<Expression> args;
+  for (Expression& a : f->args) args.push_back(empty_if_null(std::move(a), pair.to(sets::kTrinoFamily)));
+  return call("CONCAT", std::move(args));
+}
+
+}  // namespace vernatic::normalise
+
+namespace vernatic::duckdb {
+
+bool is_aggregate_node(const Expression& e) {
+  if (kind_family(e.kind()) == KindFamily::Aggregate) return true;
+  switch (e.kind()) {
+    case Kind::Count:
+    case Kind::GroupConcat:
+    case Kind::StringAgg:
+    case Kind::ListAgg:
+    case Kind::SumIf:
+    case Kind::Percentile:
+    case Kind::JsonArrayAgg:
+    case Kind::JsonObjectAgg:
+    case Kind::ArgMax:
+    case Kind::Quantile:
+    case Kind::ApproxQuantile:
+    case Kind::Corr:
+    case Kind::AggregateFunction:
+    case Kind::AnonymousAggFunc:
+    case Kind::CombinedAggFunc:
+    case Kind::WithinGroup: return true;
+    case Kind::Function: return function_registry::is_aggregate_function(e.get<Kind::Function>().name);
+    default: return false;
+  }
+}
+
+bool is_own_scope(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Subquery:
+    case Kind::Select:
+    case Kind::Union:
+    case Kind::Intersect:
+    case Kind::Except:
+    case Kind::Exists: return true;
+    default: return false;
+  }
+}
+
+}  // namespace vernatic::duckdb
+
+namespace vernatic::pipeline {
+
+std::optional<DataType> serial_integer(const DataType& type) {
+  const auto* c = type.get_if<DataType::Custom>();
+  if (!c) return std::nullopt;
+  const std::string_view n = c->name;
+  if (normalise::iequals(n, "SERIAL")) return DataType(DataType::Int{});
+  if (normalise::iequals(n, "BIGSERIAL")) return DataType(DataType::BigInt{});
+  if (normalise::iequals(n, "SMALLSERIAL")) return DataType(DataType::SmallInt{});
+  return std::nullopt;
+}
+
+}  // namespace vernatic::pipeline
+
+namespace vernatic::transforms {
+
+Expression limit_to_expression(Limit limit) { return std::move(limit.this_); }
+
+}  // namespace vernatic::transforms

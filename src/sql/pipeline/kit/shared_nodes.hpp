@@ -1,0 +1,50 @@
+// The small readers and builders that more than one part of the pipeline uses: a part that
+// needs one of another part's nodes builds it here, where both reach it.
+#pragma once
+
+#include <optional>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+#include "sql/pipeline/kit/rule_frame.hpp"
+
+namespace vernatic::normalise {
+
+// A RegexpLike node: `x` matches `pattern`, with the flags when given.
+Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
+
+// A test that `x`, read as text, is a number the target's CAST reads, in the target's
+// `number_text_test` form; nothing where it has none. `x` is read, not taken.
+std::optional<Expression> number_text_test(const Expression& x, DialectType target);
+
+// A call that is NULL when one of its arguments is (a literal never is); any other node as it is.
+Result<Expression> null_guarded_call(Expression node, const Pair& pair);
+
+// CONCAT with each argument read as the empty text where it is NULL; any other node as it is.
+Result<Expression> concat_with_coalesced_arguments(Expression node, const Pair& pair);
+
+}  // namespace vernatic::normalise
+
+namespace vernatic::duckdb {
+
+// An aggregate call of any spelling: an aggregate kind, or a call the registry names one.
+bool is_aggregate_node(const Expression& e);
+// A nested query: its aggregates, grouping and order belong to it, not to the query around it.
+bool is_own_scope(const Expression& e);
+
+}  // namespace vernatic::duckdb
+
+namespace vernatic::pipeline {
+
+// The integer type a SERIAL, BIGSERIAL or SMALLSERIAL name stands for; none for other types.
+std::optional<DataType> serial_integer(const DataType& type);
+
+}  // namespace vernatic::pipeline
+
+namespace vernatic::transforms {
+
+// A LIMIT record's expression, its PERCENT word and comments dropped.
+Expression limit_to_expression(Limit limit);
+
+}  // namespace vernatic::transforms
