@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "corpus.hpp"
-#include "sql/pipeline/column_lookup.hpp"
-#include "sql/pipeline/diff.hpp"
+#include "sql/analysis/column_lookup.hpp"
+#include "sql/analysis/diff.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/text_lookups.hpp"
 

@@ -9,7 +9,7 @@
 #include "engine/sqlbridge/workers.hpp"
 #include "harness.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/engine_bridge.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/worker.hpp"
 
 int quorlane::fuzz::run_parse(const std::uint8_t* data, std::size_t size) {

@@ -29,7 +29,7 @@ import re
 import sys
 from dataclasses import dataclass
 
-CHECKED_DIRS = ("src/sql/parser/", "src/sql/generator/", "src/sql/pipeline/")
+CHECKED_DIRS = ("src/sql/parser/", "src/sql/generator/", "src/sql/pipeline/", "src/sql/analysis/")
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".inc", ".def")
 
 

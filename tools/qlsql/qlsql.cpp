@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/diff.hpp"
+#include "sql/analysis/diff.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/tokens/tokenizer.hpp"
 #include "sql/worker.hpp"

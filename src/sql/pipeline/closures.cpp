@@ -10,10 +10,10 @@
 #include "base/utf8.hpp"
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic {
 namespace {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "sql/pipeline/engine_bridge.hpp"
-#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/transforms/athena.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/databricks.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/hive.hpp"
@@ -27,7 +27,7 @@
 // Other dialects' transforms: MySQL, T-SQL, ClickHouse, Oracle, Redshift and their relatives.
 #include "sql/pipeline/transforms/others.hpp"
 #include "sql/generator/call_check.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 

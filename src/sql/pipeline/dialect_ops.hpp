@@ -12,8 +12,8 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/engine_bridge.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 
 namespace vernatic {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "sql/pipeline/kit/shared_nodes.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::pipeline {
 namespace {

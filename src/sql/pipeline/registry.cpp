@@ -11,8 +11,8 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/passes.hpp"
-#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
@@ -22,19 +22,19 @@
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
-#include "sql/pipeline/transforms/null_placement.hpp"
+#include "sql/pipeline/kit/null_placement.hpp"
 #include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
-#include "sql/pipeline/transforms/statistics.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -203,7 +203,7 @@ Result<Expression> call(Expression statement, const PassArgs& args, PassNote& no
 constexpr PassInfo kRegistry[] = {
 #define QL_PASS(id, name, scope, fn) {PassId::id, name, PassScope::scope, false, &call<&fn>},
 #define QL_PENDING_PASS(id, name, scope) {PassId::id, name, PassScope::scope, true, &pending_pass},
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
 };
@@ -227,7 +227,7 @@ std::span<const QueryTrait> pass_query_needs(PassId id) {
     static constexpr QueryTrait traits[] = {__VA_ARGS__}; \
     return traits;                                       \
   }
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
     default: return {};
@@ -243,7 +243,7 @@ struct NodeTestRow {
 };
 constexpr NodeTestRow kNodeTests[] = {
 #define QL_PASS_NEEDS_NODE(pass, fn, ...) {PassId::pass, &fn},
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
 };
@@ -258,7 +258,7 @@ std::span<const Kind> node_test_kinds(std::size_t row) {
     static constexpr Kind kinds[] = {__VA_ARGS__};  \
     return kinds;                                   \
   }
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
   return {};
@@ -377,7 +377,7 @@ InnerPasses passes_run_by(PassId id) {
     static constexpr PassId inner[] = {__VA_ARGS__}; \
     return {&when, inner};                           \
   }
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
     default: return {};
@@ -391,7 +391,7 @@ RootTest root_test_of(PassId id) {
   switch (id) {
 #define QL_PASS_NEEDS_ROOT(pass, fn) \
   case PassId::pass: return &fn;
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
     default: return nullptr;

@@ -13,7 +13,7 @@
 
 #include "sql/generator/call_check.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 
 namespace vernatic {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/column_lookup.hpp"
+#include "sql/analysis/column_lookup.hpp"
 
 namespace vernatic {
 

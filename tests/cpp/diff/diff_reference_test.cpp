@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "sql/pipeline/diff.hpp"
+#include "sql/analysis/diff.hpp"
 #include "trees.hpp"
 
 namespace vernatic::diff {

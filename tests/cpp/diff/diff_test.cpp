@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/pipeline/diff.hpp"
+#include "sql/analysis/diff.hpp"
 #include "trees.hpp"
 
 namespace vernatic::diff {

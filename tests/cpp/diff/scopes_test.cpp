@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/pipeline/scopes.hpp"
+#include "sql/analysis/scopes.hpp"
 #include "trees.hpp"
 
 namespace vernatic {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {

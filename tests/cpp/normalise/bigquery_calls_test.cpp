@@ -8,7 +8,7 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic {

@@ -10,7 +10,7 @@
 #include "../generator/test_util.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "../generator/test_util.hpp"
 #include "../transforms/transform_cases.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 

@@ -11,10 +11,10 @@
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/table_properties.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 
 namespace vernatic {
 namespace {

@@ -15,11 +15,11 @@
 #include "../transforms/transform_cases.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/schedule.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::normalise {
 namespace {

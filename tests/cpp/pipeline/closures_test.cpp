@@ -8,7 +8,7 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/pipeline/closures.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace vernatic {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/schedule.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "fixture_samples.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace vernatic {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/dialects/dialect.hpp"
-#include "sql/pipeline/engine_bridge.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 
 namespace vernatic::pipeline {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {

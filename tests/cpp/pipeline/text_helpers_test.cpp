@@ -8,8 +8,8 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/pipeline/collections.hpp"
-#include "sql/pipeline/format_strings.hpp"
-#include "sql/pipeline/leaf_predicates.hpp"
+#include "sql/pipeline/kit/format_strings.hpp"
+#include "sql/pipeline/kit/leaf_predicates.hpp"
 
 namespace vernatic {
 namespace {

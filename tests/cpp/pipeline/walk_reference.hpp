@@ -2,7 +2,7 @@
 // onto the work stacks and back. Kept for tests that compare the two walks on the same passes.
 #pragma once
 
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::walk_reference {
 

@@ -11,7 +11,7 @@
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "walk_reference.hpp"
 
 namespace vernatic {

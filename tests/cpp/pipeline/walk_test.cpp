@@ -11,7 +11,7 @@
 #include "../generator/test_util.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/schedule.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/worker.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"

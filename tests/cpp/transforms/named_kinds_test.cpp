@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
@@ -12,7 +12,7 @@
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 
 namespace vernatic {

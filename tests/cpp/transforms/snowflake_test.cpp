@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "transform_cases.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/pipeline/transforms/null_placement.hpp"
+#include "sql/pipeline/kit/null_placement.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "transform_cases.hpp"
 

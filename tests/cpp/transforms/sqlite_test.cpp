@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "transform_cases.hpp"
 

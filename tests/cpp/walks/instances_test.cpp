@@ -27,7 +27,7 @@
 #include "../ast/rewrite_row_text.hpp"
 #include "../generator/test_util.hpp"
 #include "sql/ast/rewrite_children.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic {
 namespace {

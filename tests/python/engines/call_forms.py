@@ -194,7 +194,7 @@ def probe_sql(name, args):
     return f"{name}({', '.join(args)})"
 
 
-# ---- dialect sets of call semantics (src/sql/pipeline/normalise/dialect_sets.hpp and the rules' own sets)
+# ---- dialect sets of call semantics (src/sql/pipeline/kit/dialect_sets.hpp and the rules' own sets)
 
 NORMALISE_DIR = os.path.join(ROOT, "src", "sql", "pipeline", "normalise")
 _SET = re.compile(r"constexpr DialectSet (k\w+)\s*=\s*DialectSet::of\(([^)]*)\)", re.S)

@@ -7,8 +7,8 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 
 namespace vernatic::dialects {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 
 namespace vernatic {
 
@@ -16,7 +16,7 @@ std::span<const Kind> pass_needs(PassId id) {
     static constexpr Kind kinds[] = {__VA_ARGS__};  \
     return kinds;                                   \
   }
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
     default: return {};

@@ -13,7 +13,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 
 namespace vernatic::normalise {
 

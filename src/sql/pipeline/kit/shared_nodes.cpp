@@ -1,5 +1,7 @@
 #include "sql/pipeline/kit/shared_nodes.hpp"
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -7,9 +9,11 @@
 #include "sql/ast/kind_info.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/function_registry.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::normalise {
 
@@ -133,5 +137,22 @@ std::optional<DataType> serial_integer(const DataType& type) {
 namespace vernatic::transforms {
 
 Expression limit_to_expression(Limit limit) { return std::move(limit.this_); }
+
+namespace {
+
+// A repeated argument stays small: nested forms would otherwise grow the statement exponentially.
+constexpr std::size_t kMostRepeatedNodes = 48;
+
+}  // namespace
+
+// The size first, so that the other searches stay as short.
+std::optional<std::string_view> unrepeatable(const Expression& e) {
+  std::size_t nodes = 0;
+  if (xform::any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
+    return "an expression this large";
+  if (xform::any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
+  if (xform::any_node_where(e, is_volatile)) return "a nondeterministic value";
+  return std::nullopt;
+}
 
 }  // namespace vernatic::transforms

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
@@ -46,5 +47,9 @@ namespace vernatic::transforms {
 
 // A LIMIT record's expression, its PERCENT word and comments dropped.
 Expression limit_to_expression(Limit limit);
+
+// Why an argument a form repeats cannot be repeated (too large, a subquery, a nondeterministic
+// value); nothing when it can.
+std::optional<std::string_view> unrepeatable(const Expression& e);
 
 }  // namespace vernatic::transforms

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/engine_bridge.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/worker.hpp"
 
 namespace vernatic::duckdb {

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/passes.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/date_formats.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 
 namespace vernatic::normalise {
 

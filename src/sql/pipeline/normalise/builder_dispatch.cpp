@@ -12,14 +12,14 @@
 
 #include "base/ascii.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/date_formats.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic::normalise {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {

@@ -11,8 +11,8 @@
 
 #include "base/ascii.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/passes.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sql/generator/function_call.hpp"
-#include "sql/pipeline/normalise/text_chain.hpp"
+#include "sql/pipeline/kit/text_chain.hpp"
 
 namespace vernatic::normalise {
 namespace {

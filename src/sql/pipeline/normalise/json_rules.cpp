@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "sql/generator/generator.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"

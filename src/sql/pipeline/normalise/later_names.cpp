@@ -6,10 +6,10 @@
 #include "sql/pipeline/kit/template_formats.hpp"
 #include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 
 namespace vernatic::normalise {
 namespace {

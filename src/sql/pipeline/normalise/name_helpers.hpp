@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sql/pipeline/normalise/frame.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::normalise {
 

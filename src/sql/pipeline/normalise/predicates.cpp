@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 
 namespace vernatic::normalise {
 

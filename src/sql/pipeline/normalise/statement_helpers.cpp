@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/unicode.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::normalise {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sql/pipeline/normalise/dialect_sets.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -2,9 +2,9 @@
 #include <array>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 
 namespace vernatic::normalise {
 namespace {

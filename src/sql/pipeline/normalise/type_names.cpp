@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::normalise {

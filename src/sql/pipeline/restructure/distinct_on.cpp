@@ -8,7 +8,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/transforms/null_placement.hpp"
+#include "sql/pipeline/kit/null_placement.hpp"
 
 namespace vernatic::transforms {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "base/unicode.hpp"
-#include "sql/pipeline/engine_bridge.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

@@ -18,7 +18,7 @@
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
-#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 
 namespace vernatic {
 

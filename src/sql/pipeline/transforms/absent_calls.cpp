@@ -13,36 +13,20 @@
 
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
-#include "sql/pipeline/transforms/statistics.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 
 namespace {
 
 using namespace xform;
-
-// A repeated argument stays small: nested forms would otherwise grow the statement exponentially.
-constexpr std::size_t kMostRepeatedNodes = 48;
-
-}  // namespace
-
-// The size first, so that the other searches stay as short.
-std::optional<std::string_view> unrepeatable(const Expression& e) {
-  std::size_t nodes = 0;
-  if (xform::any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
-    return "an expression this large";
-  if (xform::any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
-  if (xform::any_node_where(e, is_volatile)) return "a nondeterministic value";
-  return std::nullopt;
-}
-
-namespace {
 
 // A bit operation, whose result a target may read as unsigned.
 bool is_bit_operation(Kind k) {

@@ -12,10 +12,6 @@
 
 namespace vernatic::transforms {
 
-// Why an argument a form repeats cannot be repeated (too large, a subquery, a nondeterministic
-// value); nothing when it can.
-std::optional<std::string_view> unrepeatable(const Expression& e);
-
 // Whether the target lacks any of the calls this walk writes out (the schedule's gate).
 bool lacks_emulated_calls(DialectType target);
 

@@ -9,9 +9,9 @@
 
 #include "base/ascii.hpp"
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/passes.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 

@@ -4,11 +4,11 @@
 
 #include <utility>
 
-#include "sql/pipeline/engine_bridge.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
-#include "sql/pipeline/normalise/text_chain.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/text_chain.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/time.hpp"
 
 namespace vernatic::bigquery {

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/normalise/text_chain.hpp"
+#include "sql/pipeline/kit/text_chain.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::bigquery {
 namespace {

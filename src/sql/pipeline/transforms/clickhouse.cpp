@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::clickhouse {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/positions.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/transforms/drill.hpp"
 
 namespace vernatic {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::databricks {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::xform {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/drill.hpp"
 
 namespace vernatic {

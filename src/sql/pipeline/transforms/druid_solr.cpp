@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/tidb.hpp"
 
 namespace vernatic {

@@ -4,7 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 
 namespace vernatic::duckdb {

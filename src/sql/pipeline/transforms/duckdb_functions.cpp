@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "sql/pipeline/normalise/date_formats.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
 

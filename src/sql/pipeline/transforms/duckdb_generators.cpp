@@ -2,8 +2,8 @@
 // of them are written as.
 #include <utility>
 
-#include "sql/pipeline/engine_bridge.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"

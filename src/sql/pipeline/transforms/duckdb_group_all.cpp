@@ -7,7 +7,7 @@
 #include "sql/ast/kind_info.hpp"
 #include "sql/function_registry.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::duckdb {
 

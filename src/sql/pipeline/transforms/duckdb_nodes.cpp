@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 

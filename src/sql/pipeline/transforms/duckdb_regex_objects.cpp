@@ -1,7 +1,7 @@
 // DuckDB's rewrites of other dialects' regular expression, encoding and object calls.
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
 

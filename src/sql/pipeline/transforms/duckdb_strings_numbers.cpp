@@ -1,8 +1,8 @@
 // DuckDB's rewrites of other dialects' string, number, bit and truth-value calls.
 #include <utility>
 
-#include "sql/pipeline/normalise/readers.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
 

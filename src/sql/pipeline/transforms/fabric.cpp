@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 
 namespace vernatic::fabric {

@@ -11,12 +11,12 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "sql/dialects/generator_functions.hpp"
-#include "sql/pipeline/normalise/date_formats.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
-#include "sql/pipeline/transforms/statistics.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 
 namespace vernatic::oracle {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 
 namespace vernatic::xform {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::xform {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "sql/pipeline/normalise/date_formats.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/positions.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 
 namespace vernatic::postgres {

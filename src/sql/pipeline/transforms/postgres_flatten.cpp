@@ -1,7 +1,7 @@
 // FLATTEN, the higher-order array functions and UNNEST offsets in PostgreSQL's forms.
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "sql/dialects/dialect.hpp"
-#include "sql/pipeline/leaf_predicates.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/leaf_predicates.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::snowflake {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/stack.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/stack.hpp"
 

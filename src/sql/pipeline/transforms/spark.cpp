@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/normalise/date_parts.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::spark {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 
 namespace vernatic::spark {

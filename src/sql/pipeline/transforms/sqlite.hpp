@@ -9,7 +9,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/walk_watch.hpp"
+#include "sql/pipeline/kit/walk_watch.hpp"
 
 namespace vernatic::sqlite {
 

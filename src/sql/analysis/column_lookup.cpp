@@ -1,11 +1,11 @@
-#include "sql/pipeline/column_lookup.hpp"
+#include "sql/analysis/column_lookup.hpp"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "sql/generator/generator.hpp"
-#include "sql/pipeline/scopes.hpp"
+#include "sql/analysis/scopes.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

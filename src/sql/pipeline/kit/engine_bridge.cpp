@@ -1,4 +1,4 @@
-#include "sql/pipeline/engine_bridge.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "sql/generator/generator.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/parser/parser_messages.hpp"
-#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic::pipeline {

@@ -16,14 +16,14 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/walk_watch.hpp"
+#include "sql/pipeline/kit/walk_watch.hpp"
 
 namespace vernatic {
 
 enum class PassId : std::uint8_t {
 #define QL_PASS(id, name, scope, fn) id,
 #define QL_PENDING_PASS(id, name, scope) id,
-#include "sql/pipeline/passes.def"
+#include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
 #undef QL_PASS
 };

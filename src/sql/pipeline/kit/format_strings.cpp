@@ -1,4 +1,4 @@
-#include "sql/pipeline/format_strings.hpp"
+#include "sql/pipeline/kit/format_strings.hpp"
 
 #include <initializer_list>
 #include <utility>

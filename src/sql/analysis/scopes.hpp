@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
-#include "sql/pipeline/shared_node.hpp"
+#include "sql/analysis/shared_node.hpp"
 
 namespace vernatic {
 

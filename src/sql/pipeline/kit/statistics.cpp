@@ -8,7 +8,7 @@
 //   correlation = cross / SQRT(spread(x) * spread(y)), slope = cross / spread(x), ...
 // A group whose values are all equal has no spread: MIN = MAX says so exactly, where the sums
 // would leave a rounding residue (whose square root is far from 0, or NaN when negative).
-#include "sql/pipeline/transforms/statistics.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,10 +22,10 @@
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
-#include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/tree_search.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

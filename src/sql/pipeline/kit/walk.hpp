@@ -40,7 +40,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/ast/rewrite_children.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/walk_watch.hpp"
+#include "sql/pipeline/kit/walk_watch.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -58,7 +58,7 @@ constexpr WalkStep walk_step(Kind k) noexcept {
 #define QL_WALK_FROM(K) case Kind::K: return WalkStep::From;
 #define QL_WALK_SELECT(K) case Kind::K: return WalkStep::Select;
 #define QL_WALK_SET_OP(K) case Kind::K: return WalkStep::SetOp;
-#include "sql/pipeline/walk_kinds.def"
+#include "sql/pipeline/kit/walk_kinds.def"
     default: return WalkStep::Matcher;
   }
 }

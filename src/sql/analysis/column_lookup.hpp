@@ -12,7 +12,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/lineage_nodes.hpp"
+#include "sql/analysis/lineage_nodes.hpp"
 
 namespace vernatic {
 

@@ -1,4 +1,4 @@
-#include "sql/pipeline/diff.hpp"
+#include "sql/analysis/diff.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "sql/ast/children.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/generator/generator.hpp"
-#include "sql/pipeline/operand_kinds.hpp"
+#include "sql/analysis/operand_kinds.hpp"
 #include "sql/serialize/serialize.hpp"
 
 namespace vernatic::diff {

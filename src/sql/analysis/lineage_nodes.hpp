@@ -18,8 +18,8 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/scopes.hpp"
-#include "sql/pipeline/shared_node.hpp"
+#include "sql/analysis/scopes.hpp"
+#include "sql/analysis/shared_node.hpp"
 
 namespace vernatic {
 

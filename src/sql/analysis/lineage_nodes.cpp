@@ -1,4 +1,4 @@
-#include "sql/pipeline/lineage_nodes.hpp"
+#include "sql/analysis/lineage_nodes.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/ast/children.hpp"
-#include "sql/pipeline/operand_kinds.hpp"
+#include "sql/analysis/operand_kinds.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

@@ -23,7 +23,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/shared_node.hpp"
+#include "sql/analysis/shared_node.hpp"
 
 namespace vernatic::diff {
 

@@ -1,11 +1,11 @@
-#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 
 #include <charconv>
 #include <limits>
 #include <string>
 
 #include "base/unicode.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -1,4 +1,4 @@
-#include "sql/pipeline/normalise/date_parts.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 
 #include <cctype>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/unicode.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::normalise {
 namespace {

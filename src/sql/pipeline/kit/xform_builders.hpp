@@ -13,7 +13,7 @@
 #include "base/unicode.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::xform {
 

@@ -1,4 +1,4 @@
-#include "sql/pipeline/leaf_predicates.hpp"
+#include "sql/pipeline/kit/leaf_predicates.hpp"
 
 namespace vernatic::snowflake {
 

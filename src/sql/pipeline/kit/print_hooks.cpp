@@ -1,4 +1,4 @@
-#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/kit/print_hooks.hpp"
 
 namespace vernatic::pipeline {
 namespace {

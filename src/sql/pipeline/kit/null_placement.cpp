@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/transforms/null_placement.hpp"
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/null_placement.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 

@@ -1,15 +1,15 @@
-#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/normalise/date_parts.hpp"
-#include "sql/pipeline/normalise/dialect_sets.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/normalise/readers.hpp"
-#include "sql/pipeline/transforms/absent_calls.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::normalise {

@@ -1,10 +1,10 @@
-#include "sql/pipeline/scopes.hpp"
+#include "sql/analysis/scopes.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "sql/pipeline/operand_kinds.hpp"
+#include "sql/analysis/operand_kinds.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

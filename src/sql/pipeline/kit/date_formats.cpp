@@ -1,9 +1,9 @@
-#include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/kit/date_formats.hpp"
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
-#include "sql/pipeline/normalise/nodes.hpp"
-#include "sql/pipeline/normalise/text_chain.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/text_chain.hpp"
 
 namespace vernatic::normalise {
 namespace {

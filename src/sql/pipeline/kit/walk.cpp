@@ -1,6 +1,6 @@
 // The parts of the rewrite walk that do not depend on the pass: where the walk finds the children
 // of the kinds it takes apart, and its own errors.
-#include "sql/pipeline/walk.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +12,7 @@ namespace vernatic::walk_detail {
 Expression* unary_child(Expression& node) noexcept {
   switch (node.kind()) {
 #define QL_WALK_UNARY(K) case Kind::K: return &node.get<Kind::K>().this_;
-#include "sql/pipeline/walk_kinds.def"
+#include "sql/pipeline/kit/walk_kinds.def"
     default: return nullptr;
   }
 }
@@ -21,7 +21,7 @@ BinarySlots binary_children(Expression& node) noexcept {
   switch (node.kind()) {
 #define QL_WALK_BINARY(K) \
   case Kind::K: return {&node.get<Kind::K>().left, &node.get<Kind::K>().right};
-#include "sql/pipeline/walk_kinds.def"
+#include "sql/pipeline/kit/walk_kinds.def"
     default: return {};
   }
 }
@@ -29,7 +29,7 @@ BinarySlots binary_children(Expression& node) noexcept {
 std::vector<Expression>* list_children(Expression& node) noexcept {
   switch (node.kind()) {
 #define QL_WALK_LIST(K, field) case Kind::K: return &node.get<Kind::K>().field;
-#include "sql/pipeline/walk_kinds.def"
+#include "sql/pipeline/kit/walk_kinds.def"
     default: return nullptr;
   }
 }
@@ -41,7 +41,7 @@ SetOpSlots set_op_children(Expression& node) noexcept {
     auto& r = node.get<Kind::K>();                          \
     return {&r.left, &r.right, &r.with};                    \
   }
-#include "sql/pipeline/walk_kinds.def"
+#include "sql/pipeline/kit/walk_kinds.def"
     default: return {};
   }
 }
