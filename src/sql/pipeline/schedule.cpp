@@ -350,6 +350,11 @@ bool is_print_point(std::string_view name) {
   return false;
 }
 
+namespace {
+// The print hooks lie below the schedule and learn its step names from it.
+[[maybe_unused]] const bool kPrintPointTestSet = (set_print_point_test(&is_print_point), true);
+}  // namespace
+
 }  // namespace pipeline
 
 Result<std::string> generate_for_target(const EngineDialect& target, const Expression& statement, DialectType source) {

@@ -90,6 +90,11 @@ Expression rewrite_range_in_select_noting(Expression statement, bool& changed);
 // PostgreSQL to SQLite: the pgvector distance operators have no SQLite form.
 Result<void> reject_pgvector_operators(const EngineDialect& source, std::string_view sql);
 
+namespace pipeline {
+// The names the print hooks answer to: every pass, every schedule step, "parse" and "generate".
+bool is_print_point(std::string_view name);
+}  // namespace pipeline
+
 namespace lib {
 // The engine's public entries over plain dialect ids.
 Result<std::vector<std::string>> transpile(std::string_view sql, DialectType source, DialectType target);

@@ -3,13 +3,21 @@
 namespace vernatic::pipeline {
 namespace {
 
-PrintPoints from_env(const char* variable) { return PrintPoints::from_env(variable, is_print_point); }
+bool (*print_point_test)(std::string_view name) = nullptr;
+
+bool any_name(std::string_view) { return true; }
+
+PrintPoints from_env(const char* variable) {
+  return PrintPoints::from_env(variable, print_point_test ? print_point_test : &any_name);
+}
 
 void emit(std::string_view when, std::string_view name, std::string_view body) {
   quorlane::base::print_block(when, name, body);
 }
 
 }  // namespace
+
+void set_print_point_test(bool (*known)(std::string_view name)) { print_point_test = known; }
 
 const PrintHooks& print_hooks() {
   static const PrintHooks hooks{from_env("QUORLANE_PRINT_BEFORE"), from_env("QUORLANE_PRINT_AFTER")};

@@ -30,8 +30,9 @@ inline bool print_hooks_active() {
   return active;
 }
 
-// The names the hooks answer to: every pass, every schedule step, "parse" and "generate".
-bool is_print_point(std::string_view name);
+// The test of the names the hooks answer to, which the schedule sets (is_print_point, schedule.hpp);
+// a name the test does not know is reported on stderr. Without it every name is taken as known.
+void set_print_point_test(bool (*known)(std::string_view name));
 
 // Each prints only when the hooks select `name`.
 void print_before(std::string_view name, const Expression& statement);
