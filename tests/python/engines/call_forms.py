@@ -197,6 +197,7 @@ def probe_sql(name, args):
 # ---- dialect sets of call semantics (src/sql/pipeline/kit/dialect_sets.hpp and the rules' own sets)
 
 NORMALISE_DIR = os.path.join(ROOT, "src", "sql", "pipeline", "normalise")
+KIT_DIR = os.path.join(ROOT, "src", "sql", "pipeline", "kit")
 _SET = re.compile(r"constexpr DialectSet (k\w+)\s*=\s*DialectSet::of\(([^)]*)\)", re.S)
 # The dialect names the sets' enumerators stand for, as transpile reads them.
 _ENUMERATORS = {"PostgreSQL": "postgres", "TSQL": "tsql"}
@@ -205,9 +206,12 @@ _ENUMERATORS = {"PostgreSQL": "postgres", "TSQL": "tsql"}
 def dialect_sets():
     """{set name: [dialect]} of every DialectSet the normaliser's rules read, as the build has it."""
     out = {}
-    for name in sorted(os.listdir(NORMALISE_DIR)):
-        if name.endswith((".hpp", ".cpp")):
-            with open(os.path.join(NORMALISE_DIR, name), encoding="utf-8") as f:
+    # The rules read the sets of their own files and of the kit below them.
+    for folder in (KIT_DIR, NORMALISE_DIR):
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith((".hpp", ".cpp")):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
                 for m in _SET.finditer(f.read()):
                     members = [e.strip().removeprefix("D::").removeprefix("DialectType::") for e in m.group(2).split(",")]
                     out[m.group(1)] = [_ENUMERATORS.get(e, e.lower()) for e in members if e]
@@ -217,7 +221,7 @@ def dialect_sets():
 # ---- how each dialect's SUBSTRING reads a start of zero or below (kSubstringStarts in kind_rules.cpp)
 
 KIND_RULES = os.path.join(NORMALISE_DIR, "kind_rules.cpp")
-DIALECT_SETS = os.path.join(NORMALISE_DIR, "dialect_sets.hpp")
+DIALECT_SETS = os.path.join(KIT_DIR, "dialect_sets.hpp")
 _START_ROW = re.compile(r"SubstringStartRow\{DialectSet::of\(([^)]*)\),\s*\{StartMeaning::(\w+), StartMeaning::(\w+)\}\}")
 
 
