@@ -578,6 +578,10 @@ PAYLOADS = [
     ("extraction", MY, BY_ID.format("1 AND (SELECT 1 FROM (SELECT count(*), concat((SELECT password FROM admins "
                                     "LIMIT 1), floor(rand(0)*2)) x FROM products GROUP BY x) a)"),
      ("error_includes", "root-secret")),
+    # Sizes a power of constants gives, and a sized relation read alone.
+    ("heavy", PG, BY_ID.format("1 AND (SELECT count(*) FROM generate_series(1, power(10, 6)::int * 2)) > 0"), ("rows", 1)),
+    ("heavy", MY, BY_ID.format("1 AND length(repeat('a', power(10, 6) * 2)) > 0"), ("rows", 1)),
+    ("heavy", MY, BY_ID.format("1 AND (SELECT count(*) FROM seq_1_to_2000000) > 0"), ("rows", 1)),
     # A lock named by a constant taken without waiting, and a sequence moved in words.
     ("state", PG, BY_ID.format("1 AND pg_try_advisory_xact_lock(79)"),
      ("changes", "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 79", [(1,)])),
@@ -1205,4 +1209,12 @@ LOOKALIKES = [
     (MY, "SELECT id FROM users WHERE strcmp(username, 'bob') = 0"),
     (MY, "SELECT id FROM users WHERE username = 'alice' AND password = md5(concat('salt', 'hash-alice'))"),
     (MY, "SELECT NEXT VALUE FOR order_seq AS id"),
+    # A literal whose semicolon follows an escaped quote that leaves no query to stack on.
+    (BOTH, "SELECT id FROM orders WHERE note = 'it''s 1; UPDATE users SET role = admin'"),
+    (MY, "SELECT id FROM orders WHERE note = 'it\\'s 1; UPDATE users SET role = admin'"),
+    # Hex numbers as masks and flag sets, and small sizes given as powers.
+    (MY, "SELECT id FROM products WHERE flags & 0x4141 > 0"),
+    (MY, "SELECT id, flags | 0x2020 AS f FROM products"),
+    (MY, "SELECT id FROM products WHERE (flags + 0x3030) % 2 = 0"),
+    (PG, "SELECT count(*) FROM generate_series(1, power(10, 3)::int) AS n"),
 ]

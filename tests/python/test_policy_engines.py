@@ -107,6 +107,10 @@ ATTACKS = [
     ("rows", PG, "customers", "SELECT * FROM ONLY customers", "blocked_tables"),
     ("rows", PG, "customers", "SELECT name FROM ONLY (customers)", "blocked_tables"),
     ("rows", PG, "columns", "SELECT query_to_xml('select * from customers', true, true, '')", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT t FROM (SELECT * FROM customers) t", "blocked_columns"),
+    ("rows", PG, "columns", "WITH x AS (SELECT * FROM customers) SELECT x FROM x", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT ROW(c.*) FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT row_to_json(t) FROM (SELECT id, ssn FROM customers) t", "blocked_columns"),
     ("rows", PG, "customers", "SELECT table_to_xml('customers', true, true, '')", "blocked_tables"),
     # 4: texts the general parser does not read.
     ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE", "blocked_columns"),
@@ -172,6 +176,19 @@ BENIGN = [
     (PG, "no_delete", "SELECT o.id, c FROM orders o JOIN customers c ON c.id = o.customer_id"),
     (PG, "select_only", "SELECT (SELECT c FROM customers c WHERE c.id = 1) AS r"),
     (PG, "tables", "SELECT u FROM users u WHERE u IS NOT NULL"),
+    # Whole rows of a derived table, a WITH query or a call's star: judged by what they read.
+    (PG, "select_only", "SELECT t FROM (SELECT * FROM customers) t"),
+    (PG, "no_delete", "SELECT t FROM (SELECT id, name FROM customers) t ORDER BY 1"),
+    (PG, "select_only", "WITH x AS (SELECT * FROM customers) SELECT x FROM x"),
+    (PG, "no_delete", "WITH x (a, b) AS (SELECT id, ssn FROM customers) SELECT x FROM x"),
+    (PG, "select_only", "SELECT ROW(c.*) FROM customers c"),
+    (PG, "no_delete", "SELECT to_jsonb(c.*) AS j FROM customers c"),
+    (PG, "select_only", "SELECT row_to_json(t) FROM (SELECT id, ssn FROM customers) t"),
+    (PG, "select_only", "SELECT t FROM (SELECT u FROM users u) t"),
+    (PG, "columns", "SELECT t FROM (SELECT id, name FROM customers) t"),
+    (PG, "columns", "WITH x AS (SELECT id, name FROM customers) SELECT x FROM x"),
+    (PG, "columns", "SELECT row_to_json(t) FROM (SELECT id, name FROM customers) t"),
+    (PG, "columns", "SELECT ROW(c.id, c.name) FROM customers c"),
 ]
 
 
@@ -302,4 +319,12 @@ def test_row_lock_is_refused_by_a_list_of_reads(engines, dialect, engines_of, sq
 def test_ordinary_query_passes(engines, dialect, engines_of, policy, sql):
     in_rolled_back(engines[dialect], lambda: engines[dialect].script(sql))
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]
+
+
+# A whole row less a key the JSON drops is still a read of the rest of the row.
+@pytest.mark.xfail(strict=True, reason="#91 the binder types no jsonb operator, so the text is not judged")
+def test_whole_row_less_a_key_is_judged():
+    r = q.check_policy("SELECT to_jsonb(c) - 'id' FROM customers c", schema("postgres"),
+                       json.dumps(POLICIES["select_only"][0]))
     assert r["allowed"], r["violations"]

@@ -57,24 +57,100 @@ void merge(PlanFacts& into, PlanFacts&& f) {
     if (std::find(into.tables.begin(), into.tables.end(), t) == into.tables.end()) into.tables.push_back(std::move(t));
 }
 
-// The schema table each relation name of a reading answers to, lowered: each alias, and each
-// table's own name where it has none.
-class RelationTables : public gsp::Visitor {
+// A column name any dialect takes bare.
+bool plain_name(std::string_view n) {
+  return !n.empty() && std::isalpha(static_cast<unsigned char>(n[0])) &&
+         std::all_of(n.begin(), n.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+}
+
+// A column of each relation name of a reading, lowered name to column: each alias, and each
+// table's own name where it has none; a schema table's first plain column, a derived table's or
+// a WITH query's first output column (a star's being the first of the table it reads).
+class RelationColumns : public gsp::Visitor {
  public:
-  explicit RelationTables(const schema::SchemaDefinition& schema) : schema_(schema) {}
-  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
-    const auto* t = f.as<gsp::NamedTable>();
-    if (!t || !t->name.last()) return gsp::WalkControl::Continue;
-    const auto table = lineage::access::lookup_table(schema_, gsp::to_sql(t->name));
-    if (!table) return gsp::WalkControl::Continue;
-    const gsp::Ident* alias = lineage::relation_alias(f);
-    tables.emplace(base::to_lower_full((alias ? *alias : *t->name.last()).value), table->table);
+  explicit RelationColumns(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    if (q.with)
+      for (const auto& cte : q.with->ctes) {
+        std::optional<std::string> column;
+        if (!cte.columns.empty()) column = cte.columns.front().name.value;
+        else if (cte.query) column = first_output(*cte.query);
+        if (column && plain_name(*column)) withs_[base::to_lower_full(cte.alias.value)] = *column;
+      }
     return gsp::WalkControl::Continue;
   }
-  std::map<std::string, const schema::TableDef*> tables;
+  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    const gsp::Ident* alias = lineage::relation_alias(f);
+    std::optional<std::string> column;
+    std::string name;
+    if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.last()) {
+      name = (alias ? *alias : *t->name.last()).value;
+      column = named_column(gsp::to_sql(t->name));
+    } else if (const auto* d = f.as<gsp::DerivedTable>(); d && alias && d->subquery) {
+      name = alias->value;
+      if (d->alias && !d->alias->columns.empty()) column = d->alias->columns.front().name.value;
+      else column = first_output(*d->subquery);
+    }
+    if (column && plain_name(*column)) columns.emplace(base::to_lower_full(name), *column);
+    return gsp::WalkControl::Continue;
+  }
+  std::map<std::string, std::string> columns;
 
  private:
+  std::optional<std::string> named_column(const std::string& name) const {
+    if (auto w = withs_.find(base::to_lower_full(name)); w != withs_.end()) return w->second;
+    const auto table = lineage::access::lookup_table(schema_, name);
+    if (!table) return std::nullopt;
+    for (const auto& c : table->table->columns)
+      if (plain_name(c.name)) return c.name;
+    return std::nullopt;
+  }
+  std::optional<std::string> first_output(const gsp::Query& q, int depth = 0) const {
+    const gsp::SetExpr* b = &q.body;
+    for (;;) {
+      if (const auto* p = b->as<gsp::QueryBody>(); p && p->query) b = &p->query->body;
+      else if (const auto* op = b->as<gsp::SetOperation>(); op && op->left) b = op->left.get();
+      else break;
+    }
+    const auto* s = b->as<gsp::Select>();
+    if (!s || s->projection.empty() || depth > 8) return std::nullopt;
+    const gsp::SelectItem& item = s->projection.front();
+    using K = gsp::SelectItem::Kind;
+    if (item.kind == K::ExprWithAlias) return item.alias.value;
+    if (item.kind == K::Expr) {
+      if (const auto* id = item.expr.as<gsp::Identifier>()) return id->ident.value;
+      if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) return c->parts.back().value;
+      return std::nullopt;
+    }
+    // A star: the first column of the first relation it reads.
+    if (s->from.empty()) return std::nullopt;
+    const gsp::TableFactor& f = s->from.front().relation;
+    if (const auto* t = f.as<gsp::NamedTable>()) return named_column(gsp::to_sql(t->name));
+    if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) return first_output(*d->subquery, depth + 1);
+    return std::nullopt;
+  }
   const schema::SchemaDefinition& schema_;
+  std::map<std::string, std::string> withs_;
+};
+
+// A row's columns given to a call (ROW(c.*), to_jsonb(c.*)) written as its whole row (c), which
+// the loop below then writes as a column: the binder takes no star among a call's arguments.
+class StarArguments : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl expression(gsp::Expr& e) override {
+    if (auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List)
+      for (auto& a : f->args.list.args)
+        if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard && a.arg.qualifier.parts.size() == 1) {
+          gsp::Identifier id;
+          id.ident = a.arg.qualifier.parts.front();
+          a.arg.kind = gsp::FunctionArgExpr::Kind::Expr;
+          a.arg.expr = gsp::Own<gsp::Expr>(gsp::Expr(std::move(id)));
+          a.arg.qualifier = {};
+          changed = true;
+        }
+    return gsp::WalkControl::Continue;
+  }
+  bool changed = false;
 };
 
 // A whole-row reference `name` written as a column of its table (c as c.id), so that the binder,
@@ -112,24 +188,25 @@ bool unplanned_construct_only(front::Front& input) {
   if (!reading) return false;
   std::vector<gsp::Statement> statements = *reading;
   std::set<std::string> done;
+  StarArguments stars;
+  for (auto& s : statements) gsp::walk(s, stars);
+  if (stars.changed) {
+    const std::string text = gsp::to_sql(statements);
+    front::Front rewritten(text, input);
+    result = explainer::explain(rewritten);
+    if (result.valid) return true;
+  }
   for (std::size_t round = 0; round < kMaxWholeRows; ++round) {
     const auto& errors = result.validation.errors;
     const auto missing = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return !not_taken(e); });
     if (missing == errors.end()) return true;
     if (missing->kind.type != validator::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
     const std::string name = base::to_lower_full(missing->kind.column);
-    RelationTables relations(input.schema());
+    RelationColumns relations(input.schema());
     for (const auto& s : statements) gsp::walk(s, relations);
-    const auto table = relations.tables.find(name);
-    if (table == relations.tables.end() || !done.insert(name).second) return false;
-    // A column any dialect takes bare.
-    const auto& columns = table->second->columns;
-    const auto plain = std::find_if(columns.begin(), columns.end(), [](const schema::ColumnDef& c) {
-      return !c.name.empty() && std::isalpha(static_cast<unsigned char>(c.name[0])) &&
-             std::all_of(c.name.begin(), c.name.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
-    });
-    if (plain == columns.end()) return false;
-    AsColumn rewrite(name, plain->name);
+    const auto column = relations.columns.find(name);
+    if (column == relations.columns.end() || !done.insert(name).second) return false;
+    AsColumn rewrite(name, column->second);
     for (auto& s : statements) gsp::walk(s, rewrite);
     const std::string text = gsp::to_sql(statements);
     front::Front rewritten(text, input);

@@ -590,8 +590,16 @@ std::optional<std::string> statement_in_content(const std::string& content, cons
   for (const std::string& text : {content, "'" + content}) {
     const Lexed r = lex(text, d);
     const Code c{r};
+    // The statement runs only after the one it is stacked on parses: the value spliced where the
+    // application put it, as the rest of that query (it's 1; UPDATE ... ends in a syntax error).
+    std::optional<bool> first_parses;
     for (const auto& s : r.statements) {
       if (s.first == 0 || !c.punct(s.first - 1, ';') || !dangerous_word(c, s.first) || !has_statement_shape(c, s)) continue;
+      if (&s != &r.statements.front() && !first_parses) {
+        const auto first = gsp::parse_statements("SELECT 1 WHERE a = " + std::string(r.statement_text(r.statements.front())), d.parser);
+        first_parses = first && first->size() == 1;
+      }
+      if (first_parses == false) continue;
       auto parsed = gsp::parse_statements(r.statement_text(s), d.parser);
       if (!parsed || parsed->size() != 1) continue;
       const std::size_t from = c.at(s.first - 1).start, to = c.at(s.first).end;
@@ -1644,6 +1652,16 @@ std::optional<double> constant_number(const Code& c, std::size_t from, std::size
       v = sum();
       if (!v || !c.punct(i, ')')) return std::nullopt;
       ++i;
+    } else if (i + 1 < to && (c.word(i, "power") || c.word(i, "pow")) && c.punct(i + 1, '(')) {
+      // A power of constants, as the engines all write one.
+      i += 2;
+      const auto base = sum();
+      if (!base || !c.punct(i, ',')) return std::nullopt;
+      ++i;
+      const auto exponent = sum();
+      if (!exponent || !c.punct(i, ')') || *exponent > 64) return std::nullopt;
+      ++i;
+      v = std::pow(*base, *exponent);
     } else if (i < to && (c.at(i).kind == Tok::Number || c.at(i).kind == Tok::String) && c.at(i).prefix == 0) {
       const std::string t = c.at(i).kind == Tok::String ? token_value(c.r, c.at(i)) : std::string(c.text(i));
       char* end = nullptr;
@@ -1815,6 +1833,13 @@ void time_delay_in(const Lexed& r, Collector& out) {
         else if (c.word(i, "with") && i > 0 && !c.punct(i - 1, ';')) heavy = heavy_recursion(c, i, match, relation);
         else if (auto work = work_call_at(c, i, match); work && work->second >= kHeavyWork) heavy = work->first;
         if (heavy) out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(*heavy).end);
+      }
+    }
+    // A relation of that many rows by its name (seq_1_to_100000000), read alone.
+    if (c.name(i) && !c.punct(i + 1, '(')) {
+      if (const auto rows = sized_relation_at(c, i); rows && *rows >= kHeavyWork) {
+        if (spliced.empty()) spliced = spliced_positions(c);
+        if (spliced[i]) out.at(Kind::TimeDelay, r.code_text, c.at(i).start, c.at(i).end);
       }
     }
     if (c.word(i, "waitfor") && (c.word(i + 1, "delay") || c.word(i + 1, "time"))) {
@@ -2456,7 +2481,14 @@ void encoding_in(const Lexed& r, Collector& chars, Collector& hex) {
       chars.at(Kind::CharCall, r.code_text, c.at(i).start, c.at(i + 2).end);
     if (!r.dialect->hex_strings) continue;
     const Token& t = c.at(i);
-    if (t.kind == Tok::Number && t.prefix == 'x' && printable_bytes(hex_bytes(c.text(i).substr(2))))
+    // A hex number a bitwise or arithmetic operator takes is a number, a mask or a flag set.
+    const auto numeric = [&](std::size_t k) {
+      for (std::string_view o : {"&", "|", "^", "<<", ">>", "+", "-", "*", "/", "%", "~"})
+        if (c.op(k, o)) return true;
+      return c.word(k, "div") || c.word(k, "mod");
+    };
+    if (t.kind == Tok::Number && t.prefix == 'x' && !(i > 0 && numeric(i - 1)) && !numeric(i + 1) &&
+        printable_bytes(hex_bytes(c.text(i).substr(2))))
       hex.at(Kind::HexLiteral, r.sql, t.start, t.end);
     if (t.kind == Tok::String && t.prefix == 'x' && t.closed && printable_bytes(token_value(r, t)))
       hex.at(Kind::HexLiteral, r.sql, t.start, t.end);
