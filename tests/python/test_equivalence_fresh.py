@@ -10,6 +10,7 @@ import datetime
 import json
 import pathlib
 import random
+import re
 import tomllib
 
 import pytest
@@ -232,6 +233,34 @@ def test_differences_read_as_sql():
     unreadable = {f"{p['id']} {d} ({o})": planner_internals(v)
                   for p in PAIRS for (d, o), v in VERDICTS[p["id"]].items() if planner_internals(v)}
     assert not unreadable
+
+
+SIDES = re.compile(r"only in A: (.*); only in B: (.*)$")
+
+
+def sides_told_alike(verdict):
+    """The differences whose two sides read as the same SQL, which tells the reader nothing."""
+    out = []
+    descriptions = [d["description"] for d in verdict["differences"]]
+    for text in descriptions:
+        if (m := SIDES.search(text)) and m.group(1) == m.group(2):
+            out.append(text)
+    only_a = {t.removeprefix("Filters only in query A: ") for t in descriptions if t.startswith("Filters only in query A: ")}
+    only_b = {t.removeprefix("Filters only in query B: ") for t in descriptions if t.startswith("Filters only in query B: ")}
+    return out + sorted(only_a & only_b)
+
+
+# Two readings of one table (or two derived tables over it) without aliases both write the table's name.
+SIDES_WAIT = {"except-of-one-table-branches-swapped", "two-derived-tables-filters-swapped"}
+
+
+@pytest.mark.parametrize("pair", [
+    pytest.param(p, id=p["id"], marks=[pytest.mark.xfail(strict=True, reason="#92 two unaliased readings of one table "
+                                                                               "are written alike")]
+                 if p["id"] in SIDES_WAIT else []) for p in PAIRS])
+def test_difference_sides_read_apart(pair):
+    alike = {f"{d} ({o})": sides_told_alike(v) for (d, o), v in VERDICTS[pair["id"]].items() if sides_told_alike(v)}
+    assert not alike
 
 
 @pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])

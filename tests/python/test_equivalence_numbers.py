@@ -111,21 +111,11 @@ def groups():
     for c, comparisons in SPELLINGS.items():
         for form, spellings in comparisons:
             yield "filter", c, [form.format(x=c, c=s) for s in spellings]
-    for c, filters in GRID.items():
-        for group in filters:
-            yield "filter", c, group
-    for c, cases in CASES.items():
-        for group in cases:
-            yield "output", c, group
-    for c, extremes in EXTREMES.items():
-        for group in extremes:
-            yield "output", c, group
-    for c, signs in SIGNS.items():
-        for group in signs:
-            yield "output", c, group
-    for c, signs in SIGN_FILTERS.items():
-        for group in signs:
-            yield "filter", c, group
+    for family, table in (("filter", GRID), ("output", CASES), ("output", EXTREMES), ("output", SIGNS),
+                          ("filter", SIGN_FILTERS)):
+        for c, column_groups in table.items():
+            for group in column_groups:
+                yield family, c, group
 
 
 def query(family, expr):

@@ -325,6 +325,31 @@ std::string from_list(const LogicalPlan& plan) {
   return out;
 }
 
+namespace {
+// A subquery as its FROM list and what picks its rows (conditions, the order a row count
+// follows, the count), which tell two subqueries over one table apart.
+std::string subquery_sql(const LogicalPlan& plan) {
+  std::vector<std::string> conditions, order;
+  std::string limit;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* f = p.as<plan::Filter>()) conditions.push_back(sql_text(f->predicate));
+    if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter)
+      conditions.push_back(sql_text(j->filter));
+    if (const auto* o = p.as<plan::Sort>())
+      for (const auto& k : o->exprs)
+        order.push_back(sql_text(k.expr) + (k.asc ? "" : " DESC") + (k.nulls_first ? " NULLS FIRST" : " NULLS LAST"));
+    if (const auto* l = p.as<plan::Limit>(); l && limit.empty()) {
+      if (l->fetch) limit += " LIMIT " + sql_text(l->fetch);
+      if (l->skip) limit += " OFFSET " + sql_text(l->skip);
+    }
+  });
+  std::string out = "SELECT ... FROM " + from_list(plan);
+  for (std::size_t i = 0; i < conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + conditions[i];
+  for (std::size_t i = 0; i < order.size(); ++i) out += (i ? ", " : " ORDER BY ") + order[i];
+  return out + limit;
+}
+}  // namespace
+
 // The planner's display is SQL but for literals, types, lists and subqueries: those nodes are
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).
 std::string sql_text(const ExprPtr& planned) {
@@ -374,16 +399,14 @@ std::string sql_text(const ExprPtr& planned) {
       return as_text(t + ")");
     }
     if (const auto* x = n->as<Exists>())
-      return as_text(std::string(x->negated ? "NOT EXISTS" : "EXISTS") + " (SELECT ... FROM " +
-                     from_list(*x->subquery.plan) + ")");
+      return as_text(std::string(x->negated ? "NOT EXISTS" : "EXISTS") + " (" + subquery_sql(*x->subquery.plan) + ")");
     if (const auto* x = n->as<InSubquery>())
       return as_text(display(*x->expr) +
                      (x->is_in() ? (x->negated ? " NOT IN" : " IN")
                                  : " " + std::string(operator_text(x->op)) + (x->all ? " ALL" : " ANY")) +
-                     " (SELECT ... FROM " +
-                     from_list(*x->subquery.plan) + ")");
+                     " (" + subquery_sql(*x->subquery.plan) + ")");
     if (const auto* x = n->as<ScalarSubquery>())
-      return as_text("(SELECT ... FROM " + from_list(*x->subquery.plan) + ")");
+      return as_text("(" + subquery_sql(*x->subquery.plan) + ")");
     return n;
   });
   return r ? display(**r) : display(*e);
