@@ -674,7 +674,7 @@ std::unordered_set<std::string> selected_columns(std::string_view level) {
 // it; empty where it groups by nothing, or by a position or an expression, whose columns the
 // text does not tell.
 std::unordered_set<std::string> grouping_keys(std::string_view level) {
-  const std::string upper = base::to_upper_full(level);
+  const std::string upper = base::ascii_upper(level);  // byte for byte, so that offsets hold in `level`
   static const RE2 kGroup(R"((\bGROUP\s+BY\b))");
   static const RE2 kAfter(R"((\b(?:HAVING|ORDER|LIMIT|WINDOW|QUALIFY|OFFSET|FETCH|UNION|EXCEPT|INTERSECT)\b))");
   re2::StringPiece input(upper), m;
