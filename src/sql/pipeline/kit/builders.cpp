@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "sql/dialect_semantics.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -479,9 +480,9 @@ std::optional<Expression> left_right_unshown_count(Function& f, bool right, Dial
     }
     rest = call("SUBSTRING", args_of(s.clone(), int_lit(1), std::move(kept)));
   }
-  // SQLite has no LEFT or RIGHT: its SUBSTRING, as its rules write them.
+  // A target without LEFT or RIGHT (SQLite) takes its SUBSTRING, as its rules write them.
   Expression counted;
-  if (target != D::SQLite) {
+  if (function_vocabulary::has(target, right ? "RIGHT" : "LEFT")) {
     counted = call(right ? "RIGHT" : "LEFT", std::move(f.args));
   } else if (right) {
     Expression start = binary<Kind::Sub>(call("LENGTH", args_of(s.clone())), paren(binary<Kind::Sub>(std::move(n), int_lit(1))));

@@ -1478,10 +1478,10 @@ std::optional<Outcome> substring_unshown_count(Expression& node, const Pair& pai
     return started.declined() ? Outcome::done(std::move(node)) : std::move(started);
   }
   // Before: the characters just before the start, at most -n of them, cut at the first character.
-  // A start the text does not show is read as the target reads it where it is below one.
+  // A start below one, written or not, is left to the rules of starts and read as the target reads
+  // it: no character stands before it.
   const std::optional<std::int64_t> start = numeric_literal_sign_value(f.start);
-  if (start && (*start < 1 || *start > (std::int64_t{1} << 40)))
-    return refused("SUBSTRING with a negative count from a start not written as a positive number");
+  if (start && (*start < 1 || *start > (std::int64_t{1} << 40))) return std::nullopt;
   if (transforms::unrepeatable(f.this_) || (!start && transforms::unrepeatable(f.start)))
     return refused("SUBSTRING with a negative count of a value that cannot be repeated");
   Expression& n = *f.length;
