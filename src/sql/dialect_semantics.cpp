@@ -61,6 +61,8 @@ S build(DialectType d) {
       });
   apply<bool>(s, d, {{&S::remainder_by_zero_is_dividend, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
+  // SQLite's % works on integers, its MOD() on the values as they are.
+  apply<bool>(s, d, {{&S::remainder_cuts_operands, true, {D::SQLite}}});
   apply<CommaBinding>(s, d,
                       {
                           {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},

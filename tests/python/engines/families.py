@@ -509,6 +509,23 @@ def whole_quotient_cases(facts):
     return out
 
 
+# A remainder by % of numbers with a fraction: of their whole parts where the remainder_cuts_operands fact
+# holds (SQLite, as its documentation has it: its MOD() keeps the fraction), of the values elsewhere (the
+# others document % of decimals). The integer column stays as it is written.
+REMAINDER_OPERATOR = ("duckdb", "mysql", "postgres", "redshift", "snowflake", "spark", "sqlite", "trino", "tsql")
+
+
+def remainder_of_fractions_cases(facts):
+    out = []
+    for source in REMAINDER_OPERATOR:
+        cut = facts[source].get("remainder_cuts_operands") == "true"
+        sql = "SELECT id, 7.5 % 2 AS r, -7.5 % 2 AS n, 7 % 2.5 AS k, 7.9 % 3 AS m, id % 2 AS i FROM orders WHERE id < 4"
+        reference = ("SELECT id, 1, -1, 1, 1, id % 2 FROM orders WHERE id < 4" if cut
+                     else "SELECT id, 1.5, -1.5, 2.0, 1.9, id % 2 FROM orders WHERE id < 4")
+        out.append(case("division", "remainder-fraction", source, sql, None if source in ENGINES else reference))
+    return out
+
+
 def dividend_remainder_refusals(facts):
     """(source, target, text, name in the error) of a remainder whose divisor cannot be tested twice."""
     return [(source, target, DIVIDEND_REMAINDER_REFUSED, "MOD by a computed divisor")
@@ -866,6 +883,7 @@ FAMILIES = {
     "safe-cast": safe_cast_cases,
     "division": division_cases,
     "whole-quotient": whole_quotient_cases,
+    "remainder-fraction": remainder_of_fractions_cases,
     "empty-match": empty_match_cases,
     "json": json_cases,
     "array-text": array_text_cases,

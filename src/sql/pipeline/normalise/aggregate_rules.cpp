@@ -181,6 +181,8 @@ bool is_integer_cast(const Expression& e) {
                c->to.is<DataType::BigInt>());
 }
 
+}  // namespace
+
 Outcome trunc_rule(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   if (n > 2) return Outcome::decline();
@@ -214,6 +216,8 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
     fn_of(node).args[0] = cast_node(take_arg(node, 0), DataType(DataType::Decimal{}));
   return rename_in_place("TRUNC");
 }
+
+namespace {
 
 bool is_simple_operand(const Expression& e) { return e.is(Kind::Literal) || e.is(Kind::Identifier) || e.is(Kind::Column); }
 Expression operand(Expression e) { return is_simple_operand(e) ? std::move(e) : paren(std::move(e)); }

@@ -3002,6 +3002,35 @@ bool shows_a_fraction(const Expression& e) {
   return c && (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>());
 }
 
+// A remainder by % of a number with a fraction: of the whole parts where % cuts its operands, of the
+// values elsewhere. A source's cut is written as the operand's TRUNC made an integer (a double's
+// remainder is no operator everywhere); a target's is avoided by its MOD(a, b), which keeps the fraction. MOD(a, b) itself means the same everywhere.
+Outcome remainder_of_fractions(Expression& node, const Pair& pair) {
+  const bool from = dialect_semantics(pair.source).remainder_cuts_operands;
+  if (from == dialect_semantics(pair.target).remainder_cuts_operands) return remainder_by_zero_as_null(node, pair);
+  BinaryOp& m = node.get<Kind::Mod>();
+  if (!shows_a_fraction(m.left) && !shows_a_fraction(m.right)) return remainder_by_zero_as_null(node, pair);
+  Expression left = std::move(m.left), right = std::move(m.right);
+  if (from) {
+    for (Expression* e : {&left, &right})
+      if (shows_a_fraction(*e)) {
+        Expression cut = call("TRUNC", args_of(std::move(*e)));
+        auto spelt = trunc_rule(cut, pair).take(cut);
+        if (!spelt) return Outcome::done(std::move(spelt));
+        *e = cast_node(std::move(*spelt), DataType(DataType::BigInt{}));
+      }
+    node = binary<Kind::Mod>(std::move(left), std::move(right));
+  } else {
+    BinaryFunc f;
+    f.this_ = std::move(left);
+    f.expression = std::move(right);
+    node = Expression::make<Kind::ModFunc>(std::move(f));
+  }
+  Outcome zero = remainder_by_zero_as_null(node, pair);
+  if (zero.tag() == Outcome::Tag::Done) return zero;
+  return Outcome::done(std::move(node));
+}
+
 // A whole quotient of a number with a fraction: cut to a whole number in most dialects, divided
 // exactly in others. Where the two differ, the target's writes the source's.
 Outcome quotient_of_fractions(Expression& node, const Pair& pair) {
@@ -3278,6 +3307,7 @@ constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_by_zero_as_null};
+constexpr std::array kModOperatorRules{&remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
@@ -3354,7 +3384,7 @@ const std::array kArms{
     KindArm{Kind::Coalesce, kCoalesceRules},
     KindArm{Kind::SafeDivide, kSafeDivideRules},
     KindArm{Kind::Div, kDivRules},
-    KindArm{Kind::Mod, kModRules},
+    KindArm{Kind::Mod, kModOperatorRules},
     KindArm{Kind::ModFunc, kModRules},
     KindArm{Kind::IntDiv, kIntDivRules},
     KindArm{Kind::Decode, kDecodeRules},
@@ -3436,6 +3466,7 @@ constexpr std::array kKindRuleGates{
     // The division's own test reads the facts.
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_by_zero_as_null, sets::kAny, sets::kAny},
+    RuleGate{&remainder_of_fractions, sets::kAny, sets::kAny},
     RuleGate{&quotient_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&bigquery_numeric_quotient_scale, kBigQuery, kJsonEngineTargets},
     RuleGate{&mysql_span_as_one_unit, kMysqlPair, ~kGeneric},

@@ -75,6 +75,8 @@ Outcome oracle_add_months_of_whole_seconds(Expression& node, const Pair& pair);
 Outcome add_months_of_the_date(Expression& node, const Pair& pair);
 Outcome last_day_keeps_the_time(Expression& node, const Pair& pair);
 Outcome add_months_kind(Expression& node, const Pair& pair);
+// TRUNC(x[, digits]) in the target's spelling (aggregate_rules.cpp).
+Outcome trunc_rule(Expression& node, const Pair& pair);
 
 // A difference in boundaries crossed (31 January to 1 February is one month), as T-SQL's DATEDIFF
 // and BigQuery's DATE_DIFF count, from the calendar fields on PostgreSQL, MySQL and SQLite; the
