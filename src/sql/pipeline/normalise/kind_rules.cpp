@@ -129,21 +129,6 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// MySQL's bare DATETIME cast rounds to whole seconds; these targets' bare TIMESTAMP keeps the
-// fraction, their TIMESTAMP(0) rounds it. SQLite still has the type by MySQL's name here.
-Outcome whole_second_timestamp_cast(Expression& node, const Pair& pair) {
-  if (!pair.from(kRoundsToWholeSeconds) || !pair.to(kFractionalTimestamps)) return Outcome::decline();
-  Cast& c = cast_of(node);
-  if (const auto* custom = c.to.get_if<DT::Custom>(); custom && iequals(custom->name, "DATETIME")) {
-    c.to = DataType(DT::Timestamp{0, false});
-    return Outcome::done(std::move(node));
-  }
-  auto* t = c.to.get_if<DT::Timestamp>();
-  if (!t || t->timezone || t->precision) return Outcome::decline();
-  t->precision = 0;
-  return Outcome::done(std::move(node));
-}
-
 // The digits of a second a zoneless timestamp type names, MySQL's DATETIME(n) among them.
 std::optional<std::uint32_t> named_second_digits(const DataType& t) {
   if (const auto* ts = t.get_if<DT::Timestamp>()) return ts->timezone ? std::nullopt : ts->precision;
@@ -153,7 +138,76 @@ std::optional<std::uint32_t> named_second_digits(const DataType& t) {
   return parse_u32(name.substr(9, name.size() - 10));
 }
 
-// MySQL's DATETIME(n) and PostgreSQL's TIMESTAMP(n) casts round to n digits of a second. These
+std::int64_t microseconds_per_digit(std::uint32_t digits) {
+  std::int64_t step = 1;
+  for (std::uint32_t i = digits; i < 6; ++i) step *= 10;
+  return step;
+}
+
+// x cut to n digits of a second: these targets' casts would round. SQLite writes its text to the
+// digits (it holds milliseconds); the others truncate to the second or the millisecond, or floor
+// to a bin of the step (a step divides a second, so flooring the fraction is cutting it).
+Expression cut_to_digits(Expression x, std::uint32_t digits, const Pair& pair) {
+  if (pair.to(kSQLite)) {
+    if (digits == 0) return call("DATETIME", args_of(std::move(x)));
+    Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(x)));
+    Expression cut = call("SUBSTR", args_of(std::move(text), int_lit(1), int_lit(20 + digits)));
+    return call("RTRIM", args_of(call("RTRIM", args_of(std::move(cut), str_lit("0"))), str_lit(".")));
+  }
+  Expression ts = cast_node(std::move(x), DataType(DT::Timestamp{}));
+  if (digits == 0 || digits == 3) return call("DATE_TRUNC", args_of(str_lit(digits ? "milliseconds" : "second"), std::move(ts)));
+  Expression step = interval_node(str_lit(std::to_string(microseconds_per_digit(digits)) + " microseconds"), std::nullopt);
+  if (pair.to(kDuckDB)) return call("TIME_BUCKET", args_of(std::move(step), std::move(ts)));
+  return call("DATE_BIN", args_of(std::move(step), std::move(ts), cast_node(str_lit("2000-01-01"), DataType(DT::Timestamp{}))));
+}
+
+// A cutting source's DATETIME (whole seconds) or DATETIME(n), for targets whose casts round.
+Outcome cut_timestamp_digits(Expression& node, const Pair& pair) {
+  if (!pair.from(kCutsToNamedDigits) || !pair.to(kFractionalTimestamps)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (c.format || c.default_) return Outcome::decline();
+  // The bare type holds whole seconds.
+  const auto* custom = c.to.get_if<DT::Custom>();
+  const bool bare = (custom && iequals(custom->name, "DATETIME")) || is_plain_timestamp(c.to);
+  std::optional<std::uint32_t> digits = named_second_digits(c.to);
+  if (!digits && bare) digits = 0;
+  if (!digits || *digits >= 6 || (pair.to(kSQLite) && *digits >= 3)) return Outcome::decline();
+  return Outcome::done(cut_to_digits(std::move(c.this_), *digits, pair));
+}
+
+// A rounding source's TIMESTAMP(n) for a cutting target: half a step on, then cut.
+Outcome rounded_for_cutting_target(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kCutsToNamedDigits)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* ts = c.to.get_if<DT::Timestamp>();
+  if (c.format || c.default_ || !ts || ts->timezone || !ts->precision || *ts->precision >= 6) return Outcome::decline();
+  const std::uint32_t digits = *ts->precision;
+  Expression half = interval_node(int_lit(microseconds_per_digit(digits) / 2), IntervalUnit::Microsecond);
+  c.this_ = binary<Kind::Add>(cast_node(std::move(c.this_), custom_type("DATETIME(6)")), std::move(half));
+  c.to = custom_type(digits ? "DATETIME(" + std::to_string(digits) + ")" : "DATETIME");
+  return Outcome::done(std::move(node));
+}
+
+// DuckDB's timestamps of whole seconds, milliseconds and nanoseconds are TIMESTAMP(0), (3) and the
+// finest other targets keep; its casts to them round, as those of TIMESTAMP(n) do.
+Outcome duckdb_unit_timestamp(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || pair.to(kDuckDB)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* custom = c.to.get_if<DT::Custom>();
+  if (!custom) return Outcome::decline();
+  std::optional<std::uint32_t> digits;
+  if (iequals(custom->name, "TIMESTAMP_S")) digits = 0;
+  else if (iequals(custom->name, "TIMESTAMP_MS")) digits = 3;
+  else if (!iequals(custom->name, "TIMESTAMP_NS")) return Outcome::decline();
+  c.to = DataType(DT::Timestamp{digits, false});
+  for (Outcome (*rule)(Expression&, const Pair&) : {&rounded_for_cutting_target, &timestamp_as_datetime}) {
+    Outcome o = rule(node, pair);
+    if (!o.declined()) return o;
+  }
+  return Outcome::done(std::move(node));
+}
+
+// PostgreSQL's and DuckDB's TIMESTAMP(n) casts round to n digits of a second. These
 // targets' TIMESTAMP(n) holds whole seconds, milliseconds or microseconds only, so for another n the
 // value is rounded by hand: half a step on, then down to the step. (PostgreSQL rounds a tie before
 // 2000 down, counting from that year; that one case is not followed.)
@@ -163,23 +217,10 @@ Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
   if (c.format || c.default_) return Outcome::decline();
   const std::optional<std::uint32_t> digits = named_second_digits(c.to);
   if (!digits || *digits == 0 || *digits == 3 || *digits >= 6) return Outcome::decline();
-  std::int64_t step = 1;
-  for (std::uint32_t i = *digits; i < 6; ++i) step *= 10;
+  const std::int64_t step = microseconds_per_digit(*digits);
   auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
   Expression shifted = binary<Kind::Add>(cast_node(std::move(c.this_), DataType(DT::Timestamp{})), micros(step / 2));
   return Outcome::done(call("TIME_BUCKET", args_of(micros(step), std::move(shifted))));
-}
-
-// These targets hold milliseconds and round a TIMESTAMP(1) or (2) cast to its digits; MySQL's
-// DATETIME(n) reaches them by that name, which they would read as any timestamp.
-Outcome millisecond_timestamp_digits(Expression& node, const Pair& pair) {
-  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kMillisecondTimestamps)) return Outcome::decline();
-  Cast& c = cast_of(node);
-  if (c.format || c.default_ || !c.to.is<DT::Custom>()) return Outcome::decline();
-  const std::optional<std::uint32_t> digits = named_second_digits(c.to);
-  if (digits != 1u && digits != 2u) return Outcome::decline();
-  c.to = DataType(DT::Timestamp{*digits, false});
-  return Outcome::done(std::move(node));
 }
 
 // Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
@@ -2735,11 +2776,12 @@ constexpr std::array kCastRules{
     &json_array_aggregate_text,
     &fraction_text_integer_cast,
     &cast_with_format,
+    &duckdb_unit_timestamp,
+    &rounded_for_cutting_target,
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
-    &whole_second_timestamp_cast,
+    &cut_timestamp_digits,
     &timestamp_digits_rounded,
-    &millisecond_timestamp_digits,
     &hive_cast_to_try_cast,
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,
@@ -3182,10 +3224,10 @@ constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_by_zero_as_null};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
-constexpr std::array kEpochMsRules{&epoch_ms_by_target};
+constexpr std::array kEpochMsRules{&epoch_ms_of_a_time, &epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
-constexpr std::array kLastDayRules{&last_day_keeps_the_time, &bigquery_last_day_unit};
+constexpr std::array kLastDayRules{&last_day_of_period, &last_day_keeps_the_time, &bigquery_last_day_unit};
 constexpr std::array kAddMonthsRules{&oracle_add_months_of_whole_seconds, &add_months_of_the_date, &add_months_kind};
 
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
