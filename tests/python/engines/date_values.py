@@ -550,15 +550,14 @@ row("texts", "DAYOFWEEK(x)", "spark", "DAYOFWEEK({v})", "date text", lambda v: w
 row("texts", "UNIX_TIMESTAMP(x)", "spark", "UNIX_TIMESTAMP({v})", "whole timestamp text",
     lambda v: int((v - T(1970, 1, 1)).total_seconds()))
 
-# Casts to fewer digits of a second: PostgreSQL's and DuckDB's round, MariaDB's (the MySQL dialect's) cut.
+# Casts to fewer digits of a second, which round (MariaDB's cut: the MySQL dialect's follow MySQL, whose round,
+# and are cases of their own with a reference written by hand).
 PRECISION_TIMESTAMPS = ("2024-01-31 23:59:59.999999", "2024-02-29 12:00:00.5", "2023-12-31 10:00:00.125",
                         "2024-01-07 12:34:56.994999", None)
 for dialect, template in (
         ("postgres", "CAST({v} AS TIMESTAMP(0))"), ("postgres", "CAST({v} AS TIMESTAMP(2))"),
         ("postgres", "CAST({v} AS TIMESTAMP(3))"), ("duckdb", "CAST({v} AS TIMESTAMP_S)"),
-        ("duckdb", "CAST({v} AS TIMESTAMP_MS)"), ("duckdb", "CAST({v} AS TIMESTAMP_NS)"),
-        ("mysql", "CAST({v} AS DATETIME)"), ("mysql", "CAST({v} AS DATETIME(2))"),
-        ("mysql", "CAST({v} AS DATETIME(3))"), ("mysql", "CAST({v} AS DATETIME(5))")):
+        ("duckdb", "CAST({v} AS TIMESTAMP_MS)"), ("duckdb", "CAST({v} AS TIMESTAMP_NS)")):
     row("precision", template.format(v="x"), dialect, template, "precise timestamp")
 
 # A date built from its fields.

@@ -64,18 +64,23 @@ inline constexpr DialectSet kCastCharacterSets =
 // Dialects whose TIMESTAMP (DATETIME) and TIME without a precision hold whole seconds.
 inline constexpr DialectSet kWholeSecondDateTimes =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse);
-// Dialects whose casts to DATETIME and DATETIME(n) cut the digits of a second past n (MariaDB's, which
-// the MySQL dialect is proven on); the others' casts to fewer digits round.
-inline constexpr DialectSet kCutsToNamedDigits = DialectSet::of(D::MySQL);
+// Of those, the dialects whose cast to the bare type rounds a fraction of a second (rather than cut it).
+inline constexpr DialectSet kRoundsToWholeSeconds = DialectSet::of(D::MySQL);
+// Targets whose casts to fewer digits of a second round in one server and cut in another (MySQL's
+// round, MariaDB's cut): the value is rounded by hand and cast from a text that has only the digits.
+inline constexpr DialectSet kCastRoundingVaries = DialectSet::of(D::MySQL);
 // Targets whose bare TIMESTAMP keeps a fraction of a second and whose TIMESTAMP(0) rounds to whole
 // seconds (SQLite's through the function its date casts are written as).
 inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
-// Sources whose cast to TIMESTAMP(n) rounds to n digits of a second (DuckDB's TIMESTAMP_S and
-// TIMESTAMP_MS too).
-inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::PostgreSQL, D::DuckDB);
+// Sources whose cast to TIMESTAMP(n) (MySQL's DATETIME(n)) rounds to n digits of a second (DuckDB's
+// TIMESTAMP_S and TIMESTAMP_MS too).
+inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::MySQL, D::PostgreSQL, D::DuckDB);
 // Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
 // digits than it names.
 inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);
+// Targets whose timestamps hold milliseconds and whose cast to TIMESTAMP(1) or (2) rounds to those
+// digits (SQLite's through the functions its date casts are written as).
+inline constexpr DialectSet kMillisecondTimestamps = DialectSet::of(D::SQLite);
 // Dialects whose TO_CHAR writes a month or day name in the letter case of its template word (MON
 // JAN, Mon Jan, mon jan).
 inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle);

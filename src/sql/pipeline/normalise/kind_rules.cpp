@@ -129,6 +129,21 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// MySQL's bare DATETIME cast rounds to whole seconds; these targets' bare TIMESTAMP keeps the
+// fraction, their TIMESTAMP(0) rounds it. SQLite still has the type by MySQL's name here.
+Outcome whole_second_timestamp_cast(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToWholeSeconds) || !pair.to(kFractionalTimestamps)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (const auto* custom = c.to.get_if<DT::Custom>(); custom && iequals(custom->name, "DATETIME")) {
+    c.to = DataType(DT::Timestamp{0, false});
+    return Outcome::done(std::move(node));
+  }
+  auto* t = c.to.get_if<DT::Timestamp>();
+  if (!t || t->timezone || t->precision) return Outcome::decline();
+  t->precision = 0;
+  return Outcome::done(std::move(node));
+}
+
 // The digits of a second a zoneless timestamp type names, MySQL's DATETIME(n) among them.
 std::optional<std::uint32_t> named_second_digits(const DataType& t) {
   if (const auto* ts = t.get_if<DT::Timestamp>()) return ts->timezone ? std::nullopt : ts->precision;
@@ -144,49 +159,35 @@ std::int64_t microseconds_per_digit(std::uint32_t digits) {
   return step;
 }
 
-// x cut to n digits of a second: these targets' casts would round. SQLite writes its text to the
-// digits (it holds milliseconds); the others truncate to the second or the millisecond, or floor
-// to a bin of the step (a step divides a second, so flooring the fraction is cutting it).
-Expression cut_to_digits(Expression x, std::uint32_t digits, const Pair& pair) {
-  if (pair.to(kSQLite)) {
-    if (digits == 0) return call("DATETIME", args_of(std::move(x)));
-    Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(x)));
-    Expression cut = call("SUBSTR", args_of(std::move(text), int_lit(1), int_lit(20 + digits)));
-    return call("RTRIM", args_of(call("RTRIM", args_of(std::move(cut), str_lit("0"))), str_lit(".")));
-  }
-  Expression ts = cast_node(std::move(x), DataType(DT::Timestamp{}));
-  if (digits == 0 || digits == 3) return call("DATE_TRUNC", args_of(str_lit(digits ? "milliseconds" : "second"), std::move(ts)));
-  Expression step = interval_node(str_lit(std::to_string(microseconds_per_digit(digits)) + " microseconds"), std::nullopt);
-  if (pair.to(kDuckDB)) return call("TIME_BUCKET", args_of(std::move(step), std::move(ts)));
-  return call("DATE_BIN", args_of(std::move(step), std::move(ts), cast_node(str_lit("2000-01-01"), DataType(DT::Timestamp{}))));
-}
-
-// A cutting source's DATETIME (whole seconds) or DATETIME(n), for targets whose casts round.
-Outcome cut_timestamp_digits(Expression& node, const Pair& pair) {
-  if (!pair.from(kCutsToNamedDigits) || !pair.to(kFractionalTimestamps)) return Outcome::decline();
+// SQLite holds milliseconds and rounds to them when it computes with a time (a modifier, even
+// '+0 seconds'); as written, the text keeps every digit it has.
+Outcome millisecond_cast_for_sqlite(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kSQLite)) return Outcome::decline();
   Cast& c = cast_of(node);
-  if (c.format || c.default_) return Outcome::decline();
-  // The bare type holds whole seconds.
-  const auto* custom = c.to.get_if<DT::Custom>();
-  const bool bare = (custom && iequals(custom->name, "DATETIME")) || is_plain_timestamp(c.to);
-  std::optional<std::uint32_t> digits = named_second_digits(c.to);
-  if (!digits && bare) digits = 0;
-  if (!digits || *digits >= 6 || (pair.to(kSQLite) && *digits >= 3)) return Outcome::decline();
-  return Outcome::done(cut_to_digits(std::move(c.this_), *digits, pair));
+  const auto* ts = c.to.get_if<DT::Timestamp>();
+  if (c.format || c.default_ || !ts || ts->timezone || ts->precision != 3u) return Outcome::decline();
+  Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(c.this_), str_lit("+0 seconds")));
+  return Outcome::done(std::move(text));
 }
 
-// A rounding source's TIMESTAMP(n) for a cutting target: half a step on, then cut.
-Outcome rounded_for_cutting_target(Expression& node, const Pair& pair) {
-  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kCutsToNamedDigits)) return Outcome::decline();
+// A rounding source's TIMESTAMP(n) for a target whose cast may round or cut: half a step on, the
+// text of the time written with every digit and cut after n of them, then cast (it has no more
+// digits, so nothing is left for the cast to round or cut).
+Outcome rounded_for_varying_target(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || pair.from(kCastRoundingVaries) || !pair.to(kCastRoundingVaries))
+    return Outcome::decline();
   Cast& c = cast_of(node);
   const auto* ts = c.to.get_if<DT::Timestamp>();
   if (c.format || c.default_ || !ts || ts->timezone || !ts->precision || *ts->precision >= 6) return Outcome::decline();
   const std::uint32_t digits = *ts->precision;
   Expression half = interval_node(int_lit(microseconds_per_digit(digits) / 2), IntervalUnit::Microsecond);
-  c.this_ = binary<Kind::Add>(cast_node(std::move(c.this_), custom_type("DATETIME(6)")), std::move(half));
-  c.to = custom_type(digits ? "DATETIME(" + std::to_string(digits) + ")" : "DATETIME");
-  return Outcome::done(std::move(node));
+  Expression moved = binary<Kind::Add>(cast_node(std::move(c.this_), custom_type("DATETIME(6)")), std::move(half));
+  Expression text = call("DATE_FORMAT", args_of(std::move(moved), str_lit("%Y-%m-%d %H:%i:%s.%f")));
+  Expression cut = call("LEFT", args_of(std::move(text), int_lit(digits ? 20 + digits : 19)));
+  return Outcome::done(cast_node(std::move(cut), custom_type(digits ? "DATETIME(" + std::to_string(digits) + ")" : "DATETIME")));
 }
+
+Outcome millisecond_cast_for_sqlite(Expression& node, const Pair& pair);
 
 // DuckDB's timestamps of whole seconds, milliseconds and nanoseconds are TIMESTAMP(0), (3) and the
 // finest other targets keep; its casts to them round, as those of TIMESTAMP(n) do.
@@ -200,14 +201,15 @@ Outcome duckdb_unit_timestamp(Expression& node, const Pair& pair) {
   else if (iequals(custom->name, "TIMESTAMP_MS")) digits = 3;
   else if (!iequals(custom->name, "TIMESTAMP_NS")) return Outcome::decline();
   c.to = DataType(DT::Timestamp{digits, false});
-  for (Outcome (*rule)(Expression&, const Pair&) : {&rounded_for_cutting_target, &timestamp_as_datetime}) {
+  for (Outcome (*rule)(Expression&, const Pair&) :
+       {&rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite}) {
     Outcome o = rule(node, pair);
     if (!o.declined()) return o;
   }
   return Outcome::done(std::move(node));
 }
 
-// PostgreSQL's and DuckDB's TIMESTAMP(n) casts round to n digits of a second. These
+// MySQL's DATETIME(n) and PostgreSQL's TIMESTAMP(n) casts round to n digits of a second. These
 // targets' TIMESTAMP(n) holds whole seconds, milliseconds or microseconds only, so for another n the
 // value is rounded by hand: half a step on, then down to the step. (PostgreSQL rounds a tie before
 // 2000 down, counting from that year; that one case is not followed.)
@@ -221,6 +223,18 @@ Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
   auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
   Expression shifted = binary<Kind::Add>(cast_node(std::move(c.this_), DataType(DT::Timestamp{})), micros(step / 2));
   return Outcome::done(call("TIME_BUCKET", args_of(micros(step), std::move(shifted))));
+}
+
+// These targets hold milliseconds and round a TIMESTAMP(1) or (2) cast to its digits; MySQL's
+// DATETIME(n) reaches them by that name, which they would read as any timestamp.
+Outcome millisecond_timestamp_digits(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kMillisecondTimestamps)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (c.format || c.default_ || !c.to.is<DT::Custom>()) return Outcome::decline();
+  const std::optional<std::uint32_t> digits = named_second_digits(c.to);
+  if (digits != 1u && digits != 2u) return Outcome::decline();
+  c.to = DataType(DT::Timestamp{*digits, false});
+  return Outcome::done(std::move(node));
 }
 
 // Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
@@ -2777,11 +2791,13 @@ constexpr std::array kCastRules{
     &fraction_text_integer_cast,
     &cast_with_format,
     &duckdb_unit_timestamp,
-    &rounded_for_cutting_target,
+    &rounded_for_varying_target,
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
-    &cut_timestamp_digits,
+    &whole_second_timestamp_cast,
+    &millisecond_cast_for_sqlite,
     &timestamp_digits_rounded,
+    &millisecond_timestamp_digits,
     &hive_cast_to_try_cast,
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,

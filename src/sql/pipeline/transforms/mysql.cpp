@@ -1084,7 +1084,9 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::Sub: {
       const BinaryOp& op = *node.get_as<BinaryOp>();
       const Expression* times = nullptr;
-      const auto interval_like = [&times](const Expression& e) { return interval_factor(e, times) || is_make_interval(e); };
+      const auto interval_like = [&times](const Expression& e) {
+        return interval_factor(e, times) || is_make_interval(e) || several_part_interval_text(e);
+      };
       return !interval_like(op.left) && !interval_like(op.right);
     }
     default: return false;
