@@ -64,7 +64,8 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"TIMESTAMPTZ", "TIMESTAMPLTZ"}, kw("TIMESTAMP"), {D::MySQL}},
       // Snowflake's zoneless timestamp is the plain one elsewhere.
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP"), {D::PostgreSQL, D::DuckDB}},
-      {Match::Whole, {"TIMESTAMPNTZ"}, kw("DATETIME"), {D::MySQL}},
+      // MySQL's bare DATETIME would drop the fraction of a second the source's type keeps.
+      {Match::Whole, {"TIMESTAMPNTZ"}, kw("DATETIME(6)"), {D::MySQL}},
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP_NTZ"), {D::Spark, D::Databricks}},
       // An INTEGER key column is the one SQLite numbers by itself.
       {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},

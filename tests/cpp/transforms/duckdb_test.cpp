@@ -160,8 +160,8 @@ TEST(DuckdbFunctions, DateArithmeticAndParts) {
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART(x + 1, v), DATE_PART('nanosecond', v)",
        "SELECT DATE_PART(x + 1, v), CAST(STRFTIME(CAST(v AS TIMESTAMP_NS), '%n') AS BIGINT)"},
       {T::Snowflake, T::DuckDB, "SELECT LAST_DAY(d, year), LAST_DAY(d, quarter), last_day(d, 'month')",
-       "SELECT MAKE_DATE(EXTRACT(YEAR FROM d), 12, 31), "
-       "LAST_DAY(MAKE_DATE(EXTRACT(YEAR FROM d), EXTRACT(QUARTER FROM d) * 3, 1)), LAST_DAY(d)"},
+       "SELECT CAST(DATE_TRUNC('YEAR', d) + INTERVAL 1 YEAR - INTERVAL 1 DAY AS DATE), "
+       "CAST(DATE_TRUNC('QUARTER', d) + INTERVAL 3 MONTH - INTERVAL 1 DAY AS DATE), LAST_DAY(d)"},
       {T::Snowflake, T::DuckDB, "SELECT NEXT_DAY(d, 'Friday'), NEXT_DAY(d, 'fr'), PREVIOUS_DAY(d, 'mo')",
        "SELECT CAST(d + INTERVAL ((((5 - ISODOW(d)) + 6) % 7) + 1) DAY AS DATE), "
        "CAST(d + INTERVAL ((((5 - ISODOW(d)) + 6) % 7) + 1) DAY AS DATE), "

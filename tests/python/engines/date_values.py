@@ -218,6 +218,13 @@ for dialect, call, rule in (("oracle", "LAST_DAY({v})", month_end), ("snowflake"
 # The Hive family's DATE_ADD and DATE_SUB of a timestamp give a date.
 row("days", "plus of a timestamp", "spark", "DATE_ADD({v}, 7)", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))
 row("days", "minus of a timestamp", "spark", "DATE_SUB({v}, 1)", "timestamp", lambda v: v.date() - datetime.timedelta(days=1))
+# And of a text: read as a timestamp or a date, the date it holds moved.
+for dialect in ("spark", "hive"):
+    for kind in ("date text", "whole timestamp text"):
+        row("days", "plus of a text", dialect, "DATE_ADD({v}, 7)", kind,
+            lambda v: (v.date() if isinstance(v, T) else v) + datetime.timedelta(days=7))
+        row("days", "minus of a text", dialect, "DATE_SUB({v}, 1)", kind,
+            lambda v: (v.date() if isinstance(v, T) else v) - datetime.timedelta(days=1))
 
 # A date less a date counts days.
 for dialect, template in (
@@ -260,6 +267,18 @@ for dialect, cut in (("oracle", whole_seconds), ("exasol", lambda v: v)):
     row("time-of-day", "number of days", dialect, "{v} + 1", "timestamp", lambda v, c=cut: days(1)(c(v)))
     row("time-of-day", "fraction of a day", dialect, "{v} - 0.25", "timestamp",
         lambda v, c=cut: c(v) - datetime.timedelta(hours=6))
+# Oracle's date plus a quotient, a fraction of a day: the time of day it reaches, whole seconds.
+row("time-of-day", "a date plus a quotient", "oracle", "{v} + 1/24", "date",
+    lambda v: T.combine(v, datetime.time(1)))
+row("time-of-day", "a date less a quotient", "oracle", "{v} - 90/1440", "date",
+    lambda v: T.combine(v, datetime.time()) - datetime.timedelta(minutes=90))
+row("time-of-day", "a timestamp plus a quotient", "oracle", "{v} + 5/24", "timestamp",
+    lambda v: whole_seconds(v) + datetime.timedelta(hours=5))
+# An interval text of several parts: the months first (a year is twelve), then the days, then the time of day.
+for dialect in ("postgres", "duckdb"):
+    for text in ("1 year 1 month", "-1 month -1 day", "1 day 2 hours", "2 weeks 3 days 4 minutes"):
+        for kind in ("timestamp", "month-end timestamp"):
+            row("time-of-day", f"interval '{text}'", dialect, f"{{v}} + INTERVAL '{text}'", kind)
 # A millisecond step, across the last millisecond of a day.
 ms = datetime.timedelta(milliseconds=1)
 row("time-of-day", "milliseconds", "postgres", "{v} + INTERVAL '1 millisecond'", "timestamp")
@@ -355,8 +374,33 @@ for dialect, cut in (("oracle", whole_seconds), ("snowflake", lambda v: v), ("re
 # The seconds of a difference of two times, an interval, fraction kept.
 for dialect in ("postgres", "duckdb"):
     row("difference", "epoch of an interval", dialect, "EXTRACT(EPOCH FROM {b} - {a})", "pair")
+# The day, hour, minute and second parts of a difference of two times (an interval of days and a time of day,
+# the difference's sign on both); PostgreSQL's second keeps its fraction, DuckDB's is whole.
+for dialect in ("postgres", "duckdb"):
+    for part in ("DAY", "HOUR", "MINUTE", "SECOND"):
+        row("difference", f"{part.lower()} part of an interval", dialect, f"EXTRACT({part} FROM {{b}} - {{a}})", "pair")
+    row("difference", "hour part of an interval by DATE_PART", dialect, "DATE_PART('hour', {b} - {a})", "pair")
 # Spark's ADD_MONTHS gives a date, a timestamp's time of day dropped.
 row("months", "of a timestamp", "spark", "ADD_MONTHS({v}, 1)", "timestamp", lambda v: add_months(v.date(), 1))
+# The last day of a week, quarter or year: Snowflake's weeks from Monday, BigQuery's WEEK from Sunday,
+# WEEK(day) from that day and ISOWEEK from Monday; a date, also of a timestamp.
+def period_end(unit, first=0):
+    def rule(v):
+        day = v.date() if isinstance(v, T) else v
+        if unit == "week":
+            return week_start(day, first) + datetime.timedelta(days=6)
+        last_month = 12 if unit == "year" else (day.month - 1) // 3 * 3 + 3
+        return month_end(D(day.year, last_month, 1))
+    return rule
+
+
+for dialect, unit, rule in (("snowflake", "WEEK", period_end("week")), ("snowflake", "QUARTER", period_end("quarter")),
+                            ("snowflake", "YEAR", period_end("year")), ("bigquery", "WEEK", period_end("week", 6)),
+                            ("bigquery", "WEEK(WEDNESDAY)", period_end("week", 2)),
+                            ("bigquery", "ISOWEEK", period_end("week")), ("bigquery", "QUARTER", period_end("quarter")),
+                            ("bigquery", "YEAR", period_end("year"))):
+    for kind in ("date", "timestamp"):
+        row("month-end", f"last day of a {unit}", dialect, f"LAST_DAY({{v}}, {unit})", kind, rule)
 row("month-end", "this", "sqlite", "DATE({v}, 'start of month', '+1 months', '-1 days')", "date")
 row("month-end", "next", "tsql", "EOMONTH({v}, 1)", "date", lambda v: month_end(v, 1))
 row("month-end", "before", "tsql", "EOMONTH({v}, -1)", "date", lambda v: month_end(v, -1))
@@ -446,6 +490,16 @@ for dialect, template, part in (("postgres", "EXTRACT(ISOYEAR FROM {v})", 0), ("
     row("parts", ("iso year " if part == 0 else "iso week ") + template.format(v="x"), dialect, template, "week date",
         lambda v, i=part: v.isocalendar()[i])
 
+# The year and week together: MySQL's YEARWEEK in each week mode (weeks from Sunday or Monday, a week in the year
+# of its first day or of its fourth), DuckDB's the ISO year and week.
+for template in ["YEARWEEK({v})"] + [f"YEARWEEK({{v}}, {m})" for m in range(8)]:
+    for kind in ("date", "week date"):
+        row("parts", "year and week " + template.format(v="x"), "mysql", template, kind)
+for kind in ("date", "week date"):
+    row("parts", "year and week YEARWEEK(x)", "duckdb", "YEARWEEK({v})", kind)
+# DuckDB's EPOCH_MS of a time counts its milliseconds since 1970.
+row("parts", "milliseconds since 1970", "duckdb", "EPOCH_MS({v})", "timestamp")
+
 # The parts of a time of day: a second is whole except where the dialect's EXTRACT keeps its fraction.
 for dialect, hour, second in (
         ("postgres", "EXTRACT(HOUR FROM {v})", "EXTRACT(SECOND FROM {v})"),
@@ -496,6 +550,16 @@ row("texts", "DAYOFWEEK(x)", "spark", "DAYOFWEEK({v})", "date text", lambda v: w
 row("texts", "UNIX_TIMESTAMP(x)", "spark", "UNIX_TIMESTAMP({v})", "whole timestamp text",
     lambda v: int((v - T(1970, 1, 1)).total_seconds()))
 
+# Casts to fewer digits of a second, which round (MariaDB's cut: the MySQL dialect's follow MySQL, whose round,
+# and are cases of their own with a reference written by hand).
+PRECISION_TIMESTAMPS = ("2024-01-31 23:59:59.999999", "2024-02-29 12:00:00.5", "2023-12-31 10:00:00.125",
+                        "2024-01-07 12:34:56.994999", None)
+for dialect, template in (
+        ("postgres", "CAST({v} AS TIMESTAMP(0))"), ("postgres", "CAST({v} AS TIMESTAMP(2))"),
+        ("postgres", "CAST({v} AS TIMESTAMP(3))"), ("duckdb", "CAST({v} AS TIMESTAMP_S)"),
+        ("duckdb", "CAST({v} AS TIMESTAMP_MS)"), ("duckdb", "CAST({v} AS TIMESTAMP_NS)")):
+    row("precision", template.format(v="x"), dialect, template, "precise timestamp")
+
 # A date built from its fields.
 for dialect, template in (("postgres", "MAKE_DATE({y}, {m}, {d})"), ("duckdb", "MAKE_DATE({y}, {m}, {d})"),
                           ("snowflake", "DATE_FROM_PARTS({y}, {m}, {d})"), ("tsql", "DATEFROMPARTS({y}, {m}, {d})"),
@@ -532,6 +596,8 @@ def _inputs(dialect, kind):
         return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in TIMESTAMPS]
     if kind == "month-end timestamp":
         return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in MONTH_END_TIMESTAMPS]
+    if kind == "precise timestamp":
+        return [({"v": timestamp_literal(dialect, x)}, (_parse(x),)) for x in PRECISION_TIMESTAMPS]
     if kind == "whole timestamp":
         return [({"v": timestamp_literal(dialect, x and x.split(".")[0])}, (_parse(x and x.split(".")[0]),))
                 for x in TIMESTAMPS]

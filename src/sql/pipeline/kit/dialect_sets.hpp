@@ -66,11 +66,15 @@ inline constexpr DialectSet kWholeSecondDateTimes =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse);
 // Of those, the dialects whose cast to the bare type rounds a fraction of a second (rather than cut it).
 inline constexpr DialectSet kRoundsToWholeSeconds = DialectSet::of(D::MySQL);
+// Targets whose casts to fewer digits of a second round in one server and cut in another (MySQL's
+// round, MariaDB's cut): the value is rounded by hand and cast from a text that has only the digits.
+inline constexpr DialectSet kCastRoundingVaries = DialectSet::of(D::MySQL);
 // Targets whose bare TIMESTAMP keeps a fraction of a second and whose TIMESTAMP(0) rounds to whole
 // seconds (SQLite's through the function its date casts are written as).
 inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
-// Sources whose cast to TIMESTAMP(n) (MySQL's DATETIME(n)) rounds to n digits of a second.
-inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::MySQL, D::PostgreSQL);
+// Sources whose cast to TIMESTAMP(n) (MySQL's DATETIME(n)) rounds to n digits of a second (DuckDB's
+// TIMESTAMP_S and TIMESTAMP_MS too).
+inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::MySQL, D::PostgreSQL, D::DuckDB);
 // Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
 // digits than it names.
 inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
@@ -280,12 +281,21 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
 
 bool shows_timestamp(const Expression& e);
 
+// The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped, and
+// a text is read as a timestamp or a date, its time of day dropped too (MySQL's and SQLite's
+// calls would keep the time of a text).
+Expression hive_day_operand(Expression x, const Pair& pair) {
+  if (pair.to(kHiveFamily)) return x;
+  if (shows_timestamp(x)) return cast_node(std::move(x), date_type());
+  if (is_string_literal(x) && pair.to(kMySQL | kSQLite)) return date_via_ts(std::move(x));
+  return x;
+}
+
 Outcome date_add_days(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   const bool hive = pair.from(kHiveFamily);
-  // The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped.
-  if (hive && !pair.to(kHiveFamily) && shows_timestamp(x)) x = cast_node(std::move(x), date_type());
+  if (hive) x = hive_day_operand(std::move(x), pair);
   auto wrapped = [](const Expression& e) {
     return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) ? paren(deep_copy(e)) : deep_copy(e);
   };
@@ -436,7 +446,7 @@ Outcome date_sub(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
-  if (!pair.to(kHiveFamily) && shows_timestamp(x)) x = cast_node(std::move(x), date_type());
+  x = hive_day_operand(std::move(x), pair);
   auto back = [&] { return multiply_by_minus_one(std::move(n)); };
   if (pair.to(kBigQuery))
     return Outcome::done(call("DATE_ADD", args_of(if_literal(std::move(x), cast_via_datetime_to_date),
@@ -1267,6 +1277,10 @@ std::optional<std::string> day_count_text(const Expression& e) {
 
 }  // namespace
 
+namespace {
+bool fractional_count(const Expression& e);
+}  // namespace
+
 // x - DATE 'text', and DATE 'text' - x for an x that is no number of days: the operand known to be
 // a date makes the minus a day count.
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
@@ -1274,7 +1288,7 @@ Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   BinaryOp& b = node.get<Kind::Sub>();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
-                    !b.right.is(Kind::Neg);
+                    !b.right.is(Kind::Neg) && !(pair.from(kTimestampDaySumSources) && fractional_count(b.right));
   if (!right && !left) return Outcome::decline();
   if (pair.to(kPostgreSQL | kDuckDB)) {
     // Their own minus counts the days between dates; both sides must be dates there.
@@ -1295,6 +1309,8 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (!date_left && (minus || !shows_date(b.right))) return Outcome::decline();
   Expression& n = date_left ? b.right : b.left;
   if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
+  // A fraction of a day moves the time of day there: the timestamp sum's rule writes it.
+  if (pair.from(kTimestampDaySumSources) && fractional_count(n)) return Outcome::decline();
   std::optional<std::string> days = day_count_text(n);
   if (!days && number_text(n)) return Outcome::decline();
   if (pair.to(kPostgreSQL | kDuckDB)) {
@@ -1407,9 +1423,13 @@ namespace {
 
 bool shows_timestamp(const Expression& e);
 
-// A number that is no whole count of days: a fraction written as a literal.
+// A number that may be no whole count of days: a fraction written as a literal, or a quotient
+// (Oracle's and Exasol's divide exactly: 1/24 is an hour).
 bool fractional_count(const Expression& e) {
-  const CompactText* n = number_text(e);
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (x->is(Kind::Div)) return true;
+  const CompactText* n = number_text(*x);
   return n && n->view().find_first_of(".eE") != std::string_view::npos;
 }
 
@@ -1720,6 +1740,286 @@ Outcome add_months_of_the_date(Expression& node, const Pair& pair) {
   f.this_ = cast_node(std::move(f.this_), date_type());
   Outcome o = add_months_kind(node, pair);
   return o.declined() ? Outcome::keep() : std::move(o);
+}
+
+// ---- the last day of a week, quarter or year
+
+namespace {
+
+enum class PeriodUnit { Month, Quarter, Year, Week };
+
+struct PeriodWord {
+  std::string_view word;
+  PeriodUnit unit;
+};
+
+// The words LAST_DAY's unit is written with.
+constexpr PeriodWord kPeriodWords[] = {
+    {"MONTH", PeriodUnit::Month},     {"MM", PeriodUnit::Month},      {"MON", PeriodUnit::Month},
+    {"MONS", PeriodUnit::Month},      {"MONTHS", PeriodUnit::Month},  {"QUARTER", PeriodUnit::Quarter},
+    {"Q", PeriodUnit::Quarter},       {"QTR", PeriodUnit::Quarter},   {"QTRS", PeriodUnit::Quarter},
+    {"QUARTERS", PeriodUnit::Quarter}, {"YEAR", PeriodUnit::Year},    {"YY", PeriodUnit::Year},
+    {"YYYY", PeriodUnit::Year},       {"YR", PeriodUnit::Year},       {"YRS", PeriodUnit::Year},
+    {"YEARS", PeriodUnit::Year},      {"WEEK", PeriodUnit::Week},     {"W", PeriodUnit::Week},
+    {"WK", PeriodUnit::Week},         {"WOY", PeriodUnit::Week},      {"WEEKOFYEAR", PeriodUnit::Week},
+    {"ISOWEEK", PeriodUnit::Week},
+};
+
+// Day names as a week's first day; 0 is Monday.
+constexpr std::string_view kWeekdayNames[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+struct Period {
+  PeriodUnit unit;
+  int first_day = 0;  // of a week, 0 Monday .. 6 Sunday
+};
+
+// The period a source's LAST_DAY closes: Snowflake's weeks begin on Monday (its default week
+// start), BigQuery's WEEK on Sunday, WEEK(day) on that day, ISOWEEK on Monday.
+std::optional<Period> last_day_period(const DateTimeField& f, const Pair& pair) {
+  std::string word;
+  if (f.is<DateTimeField::Year>()) word = "YEAR";
+  else if (f.is<DateTimeField::Quarter>()) word = "QUARTER";
+  else if (f.is<DateTimeField::Month>()) word = "MONTH";
+  else if (f.is<DateTimeField::Week>()) word = "WEEK";
+  else if (const auto* c = f.get_if<DateTimeField::Custom>()) word = upper(c->_0);
+  else if (const auto* w = f.get_if<DateTimeField::WeekWithModifier>()) {
+    if (!pair.from(kBigQuery)) return std::nullopt;
+    for (int d = 0; d < 7; ++d)
+      if (iequals(w->_0, kWeekdayNames[d])) return Period{PeriodUnit::Week, d};
+    return std::nullopt;
+  }
+  for (const PeriodWord& p : kPeriodWords) {
+    if (p.word != word) continue;
+    if (p.unit != PeriodUnit::Week) return Period{p.unit};
+    const bool sunday = pair.from(kBigQuery) && word == "WEEK";
+    return Period{PeriodUnit::Week, sunday ? 6 : 0};
+  }
+  return std::nullopt;
+}
+
+Expression days_interval(int n) { return interval_node(str_lit(std::to_string(n)), IntervalUnit::Day); }
+
+// PostgreSQL and DuckDB: the period's start by DATE_TRUNC, one period on, one day back; a week
+// from another first day than Monday is truncated that many days back and moved forward again.
+Expression truncated_period_end(Period p, Expression d) {
+  if (p.unit == PeriodUnit::Week) {
+    if (p.first_day) d = binary<Kind::Sub>(std::move(d), days_interval(p.first_day));
+    Expression start = call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(d)));
+    return cast_node(binary<Kind::Add>(std::move(start), days_interval(p.first_day + 6)), date_type());
+  }
+  const bool year = p.unit == PeriodUnit::Year;
+  Expression start = call("DATE_TRUNC", args_of(str_lit(year ? "YEAR" : "QUARTER"), std::move(d)));
+  Expression step = interval_node(str_lit(year ? "1" : "3"), year ? IntervalUnit::Year : IntervalUnit::Month);
+  Expression next = binary<Kind::Add>(std::move(start), std::move(step));
+  return cast_node(binary<Kind::Sub>(std::move(next), days_interval(1)), date_type());
+}
+
+// MySQL: the last month's LAST_DAY for a quarter or a year; a week's last day as the days to it
+// from WEEKDAY (0 Monday).
+Expression mysql_period_end(Period p, Expression d) {
+  if (p.unit == PeriodUnit::Week) {
+    const int last = (p.first_day + 6) % 7;
+    Expression weekday = call("WEEKDAY", args_of(deep_copy(d)));
+    Expression days = paren(binary<Kind::Mod>(paren(binary<Kind::Sub>(int_lit(last + 7), std::move(weekday))), int_lit(7)));
+    return binary<Kind::Add>(call("DATE", args_of(std::move(d))), interval_node(std::move(days), IntervalUnit::Day));
+  }
+  Expression year_start = call("MAKEDATE", args_of(call("YEAR", args_of(deep_copy(d))), int_lit(1)));
+  Expression months = p.unit == PeriodUnit::Year
+                          ? int_lit(11)
+                          : paren(binary<Kind::Sub>(binary<Kind::Mul>(call("QUARTER", args_of(std::move(d))), int_lit(3)), int_lit(1)));
+  return call("LAST_DAY", args_of(binary<Kind::Add>(std::move(year_start), interval_node(std::move(months), IntervalUnit::Month))));
+}
+
+// SQLite: its date modifiers; 'weekday N' (0 Sunday) moves on to the next such day, or stays.
+Expression sqlite_period_end(Period p, Expression d) {
+  d = sqlite_time_text(std::move(d));
+  if (p.unit == PeriodUnit::Week) {
+    const int last_from_sunday = (p.first_day + 6 + 1) % 7;
+    return call("DATE", args_of(std::move(d), str_lit("weekday " + std::to_string(last_from_sunday))));
+  }
+  if (p.unit == PeriodUnit::Year)
+    return call("DATE", args_of(std::move(d), str_lit("start of year"), str_lit("+1 years"), str_lit("-1 days")));
+  Expression month = field_of(d, DateTimeField::Month{});
+  Expression rest = paren(binary<Kind::Mod>(paren(binary<Kind::Sub>(int_lit(3), binary<Kind::Mod>(std::move(month), int_lit(3)))), int_lit(3)));
+  const auto joined = [](Expression a, Expression b) {
+    DPipe j;
+    j.this_ = std::move(a);
+    j.expression = std::move(b);
+    return Expression::make<Kind::DPipe>(std::move(j));
+  };
+  Expression step = joined(joined(str_lit("+"), paren(binary<Kind::Add>(std::move(rest), int_lit(1)))), str_lit(" months"));
+  return call("DATE", args_of(std::move(d), str_lit("start of month"), std::move(step), str_lit("-1 days")));
+}
+
+}  // namespace
+
+// LAST_DAY of a week, quarter or year: the engines have no such unit (DuckDB's LAST_DAY takes
+// none), so each is the period's start moved on; other targets refuse it by name.
+Outcome last_day_of_period(Expression& node, const Pair& pair) {
+  LastDayFunc& l = node.get<Kind::LastDay>();
+  if (!l.unit || !pair.from(kBigQuery | kSnowflake) || pair.target == pair.source) return Outcome::decline();
+  std::optional<Period> p = last_day_period(*l.unit, pair);
+  if (p && p->unit == PeriodUnit::Month) return Outcome::decline();
+  if (!p || !pair.to(kPostgreSQL | kDuckDB | kMySQL | kSQLite)) return refused("LAST_DAY of a week, quarter or year", pair);
+  Expression d = std::move(l.this_);
+  if (pair.to(kMySQL)) return Outcome::done(mysql_period_end(*p, std::move(d)));
+  if (pair.to(kSQLite)) return Outcome::done(sqlite_period_end(*p, std::move(d)));
+  return Outcome::done(truncated_period_end(*p, std::move(d)));
+}
+
+// ---- the parts of a difference of two times
+
+namespace {
+
+// Sources where a time less a time is an interval of days and a time of day under a day, both
+// of the difference's sign; DuckDB's second part is whole, PostgreSQL's keeps the fraction.
+constexpr DialectSet kIntervalDifferenceSources =
+    kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+constexpr DialectSet kWholeSecondPartSources = kDuckDB;
+
+struct IntervalPart {
+  std::int64_t within_us;  // the part counts what is left within this span (0: the whole)
+  std::int64_t unit_us;
+};
+
+std::optional<IntervalPart> interval_part(const DateTimeField& f) {
+  if (f.is<DateTimeField::Day>()) return IntervalPart{0, 86400000000};
+  if (f.is<DateTimeField::Hour>()) return IntervalPart{86400000000, 3600000000};
+  if (f.is<DateTimeField::Minute>()) return IntervalPart{3600000000, 60000000};
+  if (f.is<DateTimeField::Second>()) return IntervalPart{60000000, 1000000};
+  return std::nullopt;
+}
+
+// The difference's own operands, when the EXTRACT reads a time less a time.
+BinaryOp* time_difference(Expression& x) {
+  Expression* v = &x;
+  while (Paren* p = v->get_if<Kind::Paren>()) v = &p->this_;
+  BinaryOp* d = v->get_if<Kind::Sub>();
+  if (!d || d->right.is(Kind::Interval) || !(shows_timestamp(d->left) || shows_timestamp(d->right))) return nullptr;
+  return d;
+}
+
+}  // namespace
+
+// EXTRACT(DAY | HOUR | MINUTE | SECOND FROM a - b) reads the interval between two times; MySQL
+// and SQLite have no interval values, so the part comes from the count of microseconds (SQLite:
+// milliseconds, the finest its JULIANDAY keeps) between them, cut toward zero as the interval's
+// fields are.
+std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
+  if (!pair.from(kIntervalDifferenceSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
+  std::optional<IntervalPart> part = interval_part(field);
+  BinaryOp* d = time_difference(x);
+  if (!part || !d) return std::nullopt;
+  const bool sqlite = pair.to(kSQLite);
+  const std::int64_t per = sqlite ? 1000 : 1;
+  Expression count;
+  if (sqlite) {
+    Expression days = binary<Kind::Sub>(call("JULIANDAY", args_of(sqlite_time_text(std::move(d->left)))),
+                                        call("JULIANDAY", args_of(sqlite_time_text(std::move(d->right)))));
+    count = cast_node(call("ROUND", args_of(binary<Kind::Mul>(paren(std::move(days)), int_lit(86400000)))), DataType(DT::BigInt{}));
+  } else {
+    count = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", std::move(d->right), std::move(d->left));
+  }
+  if (part->within_us) count = paren(binary<Kind::Mod>(std::move(count), int_lit(part->within_us / per)));
+  if (field.is<DateTimeField::Second>() && !pair.from(kWholeSecondPartSources))
+    return paren(binary<Kind::Div>(std::move(count), num_lit(std::to_string(part->unit_us / per) + ".0")));
+  BinaryFunc whole;
+  whole.this_ = std::move(count);
+  whole.expression = int_lit(part->unit_us / per);
+  return paren(Expression::make<Kind::IntDiv>(std::move(whole)));
+}
+
+Outcome interval_part_of_difference(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (std::optional<Expression> form = interval_part_form(x.field, x.this_, pair)) return Outcome::done(std::move(*form));
+  return Outcome::decline();
+}
+
+// DuckDB's EPOCH_MS of a time (not of a number, which it reads as milliseconds since 1970) counts
+// the milliseconds since 1970 of that time, read as UTC, cut toward zero.
+Outcome epoch_ms_of_a_time(Expression& node, const Pair& pair) {
+  UnaryFunc& e = *node.get_as<UnaryFunc>();
+  if (!pair.from(kDuckDB) || pair.to(kDuckDB) || !shows_date_or_time(e.this_)) return Outcome::decline();
+  Expression x = std::move(e.this_);
+  if (pair.to(kPostgreSQL)) {
+    Expression ms = binary<Kind::Mul>(field_of(x, DateTimeField::Epoch{}), int_lit(1000));
+    return Outcome::done(cast_node(call("TRUNC", args_of(std::move(ms))), DataType(DT::BigInt{})));
+  }
+  if (pair.to(kMySQL)) {
+    BinaryFunc whole;
+    whole.this_ = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", str_lit("1970-01-01 00:00:00"), std::move(x));
+    whole.expression = int_lit(1000);
+    return Outcome::done(Expression::make<Kind::IntDiv>(std::move(whole)));
+  }
+  if (pair.to(kSQLite)) {
+    Expression days = binary<Kind::Sub>(call("JULIANDAY", args_of(sqlite_time_text(std::move(x)))), num_lit("2440587.5"));
+    return Outcome::done(cast_node(call("ROUND", args_of(binary<Kind::Mul>(paren(std::move(days)), int_lit(86400000)))),
+                                   DataType(DT::BigInt{})));
+  }
+  if (pair.to(kBigQuery | kSparkPair)) return Outcome::done(call("UNIX_MILLIS", args_of(std::move(x))));
+  return refused("EPOCH_MS of a time", pair);
+}
+
+// ---- MySQL's YEARWEEK in every week mode
+
+namespace {
+
+// A week mode's first day, and whether a week belongs to the year holding its fourth day (else
+// to the year of its first day); YEARWEEK numbers every mode's weeks from 1, the year moved with
+// them. DuckDB's YEARWEEK is mode 3, the ISO year and week.
+struct WeekMode {
+  bool monday;
+  bool fourth_day;
+};
+constexpr WeekMode kWeekModes[8] = {{false, false}, {true, true},  {false, false}, {true, true},
+                                    {false, true},  {true, false}, {false, true},  {true, false}};
+
+bool cheap_operand(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null) || x->is(Kind::CurrentDate) ||
+         x->is(Kind::CurrentTimestamp);
+}
+
+// The day that names the week and its year: the week's first day, or its fourth.
+Expression week_naming_day(WeekMode mode, Expression d, const Pair& pair) {
+  if (pair.to(kSQLite)) {
+    std::vector<Expression> args = args_of(sqlite_time_text(std::move(d)), str_lit("-6 days"),
+                                           str_lit(mode.monday ? "weekday 1" : "weekday 0"));
+    if (mode.fourth_day) args.push_back(str_lit("+3 days"));
+    return call("DATE", std::move(args));
+  }
+  Expression iso_day = field_of(d, DateTimeField::Custom{"ISODOW"});
+  Expression back = mode.monday ? binary<Kind::Sub>(std::move(iso_day), int_lit(1)) : binary<Kind::Mod>(std::move(iso_day), int_lit(7));
+  Expression day = binary<Kind::Sub>(cast_node(std::move(d), date_type()), cast_node(std::move(back), DataType(DT::Int{})));
+  if (mode.fourth_day) day = binary<Kind::Add>(std::move(day), int_lit(3));
+  return day;
+}
+
+}  // namespace
+
+// YEARWEEK(d[, mode]) where the target has none, or DuckDB's of another mode: the year of the
+// day that names d's week, times 100, plus the week's number from that year's first day.
+Outcome year_week_by_fields(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n < 1 || n > 2 || pair.target == pair.source || !pair.to(kPostgreSQL | kDuckDB | kSQLite)) return Outcome::decline();
+  if (!(pair.from(kMysqlFamily) || (pair.from(kDuckDB) && n == 1))) return Outcome::decline();
+  int mode = pair.from(kDuckDB) ? 3 : 0;
+  if (n == 2) {
+    const CompactText* t = number_text(arg(node, 1));
+    const std::string_view v = t ? t->view() : std::string_view{};
+    if (v.size() != 1 || v[0] < '0' || v[0] > '7') return refused("YEARWEEK of this week mode", pair);
+    mode = v[0] - '0';
+  }
+  if (!cheap_operand(arg(node, 0))) return refused("YEARWEEK of a computed date", pair);
+  Expression day = week_naming_day(kWeekModes[mode], take_arg(node, 0), pair);
+  Expression year = binary<Kind::Mul>(cast_node(field_of(day, DateTimeField::Year{}), DataType(DT::Int{})), int_lit(100));
+  BinaryFunc weeks;
+  weeks.this_ = paren(binary<Kind::Sub>(cast_node(field_of(day, DateTimeField::DayOfYear{}), DataType(DT::Int{})), int_lit(1)));
+  weeks.expression = int_lit(7);
+  return Outcome::done(paren(binary<Kind::Add>(binary<Kind::Add>(std::move(year), Expression::make<Kind::IntDiv>(std::move(weeks))),
+                                               int_lit(1))));
 }
 
 // Oracle's LAST_DAY keeps the time of day of what it is given: the day moves on to the month's

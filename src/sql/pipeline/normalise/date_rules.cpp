@@ -517,7 +517,7 @@ Outcome iso_part_call(Expression& node, const Pair& pair) {
 }
 constexpr std::array kIsoPartCall{&iso_part_call};
 
-constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
+constexpr std::array kExtract{&weekday_by_target, &interval_part_of_difference, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
                               &iso_week_for_sqlite, &sunday_week_part, &second_part, &subsecond_part, &iso_part};
 
 // DuckDB's, Trino's and Snowflake's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
@@ -528,7 +528,7 @@ Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
   f.args.push_back(int_lit(3));
   return Outcome::keep();
 }
-constexpr std::array kIsoWeekCall{&iso_week_call_for_mysql};
+constexpr std::array kYearWeek{&year_week_by_fields, &iso_week_call_for_mysql};
 constexpr std::array kWeekCall{&iso_week_call_for_mysql, &sunday_week_call};
 
 // SQLite's DATE(x, modifier, ...) and DATETIME(x, ...) step the value by each modifier text in turn:
@@ -622,7 +622,7 @@ constexpr std::array kRows{
     NameArm{"DAY_OF_WEEK", kWeekday},
     NameArm{"WEEKDAY", kWeekdayFromMondayZero},
     NameArm{"WEEK", kWeekCall},
-    NameArm{"YEARWEEK", kIsoWeekCall},
+    NameArm{"YEARWEEK", kYearWeek},
     NameArm{"WEEKISO", kIsoPartCall},
     NameArm{"YEAROFWEEKISO", kIsoPartCall},
     NameArm{"ISOYEAR", kIsoPartCall},
@@ -649,6 +649,10 @@ bool extracts_a_subsecond(const Expression& node) {
   return e && (e->field.is<DateTimeField::Millisecond>() || e->field.is<DateTimeField::Microsecond>() ||
                e->field.is<DateTimeField::Custom>());
 }
+bool extracts_a_clock_part(const Expression& node) {
+  return extracts<DateTimeField::Day>(node) || extracts<DateTimeField::Hour>(node) ||
+         extracts<DateTimeField::Minute>(node) || extracts<DateTimeField::Second>(node);
+}
 // weekday_by_target also sits in the day-of-the-week calls' arms, which it reads whatever they hold.
 bool may_number_weekdays(const Expression& node) {
   const ExtractFunc* e = node.get_if<Kind::Extract>();
@@ -656,6 +660,7 @@ bool may_number_weekdays(const Expression& node) {
 }
 constexpr std::array kScreens{
     RuleScreen{&weekday_by_target, &may_number_weekdays},
+    RuleScreen{&interval_part_of_difference, &extracts_a_clock_part},
     RuleScreen{&epoch_for_mysql, &extracts<DateTimeField::Epoch>},
     RuleScreen{&day_of_year_call, &extracts<DateTimeField::DayOfYear>},
     RuleScreen{&iso_week_for_mysql, &extracts<DateTimeField::Week>},

@@ -155,6 +155,62 @@ std::optional<std::uint32_t> named_second_digits(const DataType& t) {
   return parse_u32(name.substr(9, name.size() - 10));
 }
 
+std::int64_t microseconds_per_digit(std::uint32_t digits) {
+  std::int64_t step = 1;
+  for (std::uint32_t i = digits; i < 6; ++i) step *= 10;
+  return step;
+}
+
+// SQLite holds milliseconds and rounds to them when it computes with a time (a modifier, even
+// '+0 seconds'); as written, the text keeps every digit it has.
+Outcome millisecond_cast_for_sqlite(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || !pair.to(kSQLite)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* ts = c.to.get_if<DT::Timestamp>();
+  if (c.format || c.default_ || !ts || ts->timezone || ts->precision != 3u) return Outcome::decline();
+  Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(c.this_), str_lit("+0 seconds")));
+  return Outcome::done(std::move(text));
+}
+
+// A rounding source's TIMESTAMP(n) for a target whose cast may round or cut: half a step on, the
+// text of the time written with every digit and cut after n of them, then cast (it has no more
+// digits, so nothing is left for the cast to round or cut).
+Outcome rounded_for_varying_target(Expression& node, const Pair& pair) {
+  if (!pair.from(kRoundsToNamedDigits) || pair.from(kCastRoundingVaries) || !pair.to(kCastRoundingVaries))
+    return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* ts = c.to.get_if<DT::Timestamp>();
+  if (c.format || c.default_ || !ts || ts->timezone || !ts->precision || *ts->precision >= 6) return Outcome::decline();
+  const std::uint32_t digits = *ts->precision;
+  Expression half = interval_node(int_lit(microseconds_per_digit(digits) / 2), IntervalUnit::Microsecond);
+  Expression moved = binary<Kind::Add>(cast_node(std::move(c.this_), custom_type("DATETIME(6)")), std::move(half));
+  Expression text = call("DATE_FORMAT", args_of(std::move(moved), str_lit("%Y-%m-%d %H:%i:%s.%f")));
+  Expression cut = call("LEFT", args_of(std::move(text), int_lit(digits ? 20 + digits : 19)));
+  return Outcome::done(cast_node(std::move(cut), custom_type(digits ? "DATETIME(" + std::to_string(digits) + ")" : "DATETIME")));
+}
+
+Outcome millisecond_cast_for_sqlite(Expression& node, const Pair& pair);
+
+// DuckDB's timestamps of whole seconds, milliseconds and nanoseconds are TIMESTAMP(0), (3) and the
+// finest other targets keep; its casts to them round, as those of TIMESTAMP(n) do.
+Outcome duckdb_unit_timestamp(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || pair.to(kDuckDB)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* custom = c.to.get_if<DT::Custom>();
+  if (!custom) return Outcome::decline();
+  std::optional<std::uint32_t> digits;
+  if (iequals(custom->name, "TIMESTAMP_S")) digits = 0;
+  else if (iequals(custom->name, "TIMESTAMP_MS")) digits = 3;
+  else if (!iequals(custom->name, "TIMESTAMP_NS")) return Outcome::decline();
+  c.to = DataType(DT::Timestamp{digits, false});
+  for (Outcome (*rule)(Expression&, const Pair&) :
+       {&rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite}) {
+    Outcome o = rule(node, pair);
+    if (!o.declined()) return o;
+  }
+  return Outcome::done(std::move(node));
+}
+
 // MySQL's DATETIME(n) and PostgreSQL's TIMESTAMP(n) casts round to n digits of a second. These
 // targets' TIMESTAMP(n) holds whole seconds, milliseconds or microseconds only, so for another n the
 // value is rounded by hand: half a step on, then down to the step. (PostgreSQL rounds a tie before
@@ -165,8 +221,7 @@ Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
   if (c.format || c.default_) return Outcome::decline();
   const std::optional<std::uint32_t> digits = named_second_digits(c.to);
   if (!digits || *digits == 0 || *digits == 3 || *digits >= 6) return Outcome::decline();
-  std::int64_t step = 1;
-  for (std::uint32_t i = *digits; i < 6; ++i) step *= 10;
+  const std::int64_t step = microseconds_per_digit(*digits);
   auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
   Expression shifted = binary<Kind::Add>(cast_node(std::move(c.this_), DataType(DT::Timestamp{})), micros(step / 2));
   return Outcome::done(call("TIME_BUCKET", args_of(micros(step), std::move(shifted))));
@@ -2832,9 +2887,12 @@ constexpr std::array kCastRules{
     &array_cast_to_text,
     &fraction_text_integer_cast,
     &cast_with_format,
+    &duckdb_unit_timestamp,
+    &rounded_for_varying_target,
     &timestamp_as_datetime,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
+    &millisecond_cast_for_sqlite,
     &timestamp_digits_rounded,
     &millisecond_timestamp_digits,
     &hive_cast_to_try_cast,
@@ -3309,10 +3367,10 @@ constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quot
 constexpr std::array kModRules{&remainder_by_zero_as_null};
 constexpr std::array kModOperatorRules{&remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
-constexpr std::array kEpochMsRules{&epoch_ms_by_target};
+constexpr std::array kEpochMsRules{&epoch_ms_of_a_time, &epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
-constexpr std::array kLastDayRules{&last_day_keeps_the_time, &bigquery_last_day_unit};
+constexpr std::array kLastDayRules{&last_day_of_period, &last_day_keeps_the_time, &bigquery_last_day_unit};
 constexpr std::array kAddMonthsRules{&oracle_add_months_of_whole_seconds, &add_months_of_the_date, &add_months_kind};
 
 constexpr std::array kNvlRules{&nvl_spelling_cleared};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sql/ast/date_time_fields.hpp"
 #include "sql/pipeline/kit/template_formats.hpp"
 #include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
@@ -746,6 +747,8 @@ Outcome weekday_datepart(Expression& node, const Pair& pair) {
 Outcome datepart(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
+  if (std::optional<DateTimeField> field = known_date_time_field(upper(part_word(arg(node, 0)))))
+    if (std::optional<Expression> part = interval_part_form(*field, arg(node, 1), pair)) return Outcome::done(std::move(*part));
   if (iequals(part_word(arg(node, 0)), "SECOND"))
     if (std::optional<Expression> second = second_part_form(arg(node, 1), pair)) return Outcome::done(std::move(*second));
   if (std::optional<Expression> sub = subsecond_part_form(part_word(arg(node, 0)), arg(node, 1), pair))

@@ -74,6 +74,16 @@ Outcome oracle_add_months_of_whole_seconds(Expression& node, const Pair& pair);
 // The ADD_MONTHS node, through add_months_by_interval.
 Outcome add_months_of_the_date(Expression& node, const Pair& pair);
 Outcome last_day_keeps_the_time(Expression& node, const Pair& pair);
+// LAST_DAY(d, WEEK | QUARTER | YEAR), written from the period's start or refused by name.
+Outcome last_day_of_period(Expression& node, const Pair& pair);
+// EXTRACT of a day, hour, minute or second part of a time less a time, for targets without intervals.
+Outcome interval_part_of_difference(Expression& node, const Pair& pair);
+// DuckDB's EPOCH_MS of a time: its milliseconds since 1970.
+Outcome epoch_ms_of_a_time(Expression& node, const Pair& pair);
+// YEARWEEK in any week mode from the fields of the day that names the week.
+Outcome year_week_by_fields(Expression& node, const Pair& pair);
+// The same part as an expression; x is taken only when one is written.
+std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair);
 Outcome add_months_kind(Expression& node, const Pair& pair);
 // TRUNC(x[, digits]) in the target's spelling (aggregate_rules.cpp).
 Outcome trunc_rule(Expression& node, const Pair& pair);

@@ -160,6 +160,69 @@ Expression step(Expression amount, IntervalUnit unit) {
   return interval(std::move(amount), unit);
 }
 
+// The words of an interval text's parts and the step each is counted in: years as twelve months
+// and weeks as seven days, since PostgreSQL and DuckDB add the months of a text first, then its
+// days, then its time of day ('1 year 1 month' from 29 February is 29 March, a year on and then a
+// month on would be 28 March).
+struct TextPart {
+  std::string_view word;
+  int slot;  // months, days, hours, minutes, seconds
+  int factor;
+};
+constexpr TextPart kTextParts[] = {
+    {"YEAR", 0, 12}, {"YEARS", 0, 12}, {"MON", 0, 1}, {"MONS", 0, 1}, {"MONTH", 0, 1}, {"MONTHS", 0, 1},
+    {"WEEK", 1, 7}, {"WEEKS", 1, 7}, {"DAY", 1, 1}, {"DAYS", 1, 1}, {"HOUR", 2, 1}, {"HOURS", 2, 1},
+    {"MIN", 3, 1}, {"MINS", 3, 1}, {"MINUTE", 3, 1}, {"MINUTES", 3, 1}, {"SEC", 4, 1}, {"SECS", 4, 1},
+    {"SECOND", 4, 1}, {"SECONDS", 4, 1}};
+
+std::vector<std::string_view> text_words(const Expression& e) {
+  std::vector<std::string_view> words;
+  const Interval* iv = e.get_if<Kind::Interval>();
+  const CompactText* text = iv && iv->this_ && !iv->unit ? string_text(*iv->this_) : nullptr;
+  if (!text) return words;
+  std::string_view t = text->view();
+  while (true) {
+    const std::size_t start = t.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    t.remove_prefix(start);
+    const std::size_t end = t.find(' ');
+    words.push_back(t.substr(0, end));
+    if (end == std::string_view::npos) break;
+    t.remove_prefix(end);
+  }
+  return words;
+}
+
+// INTERVAL '1 year 2 months' and the like: more than one amount and its unit.
+bool several_part_interval_text(const Expression& e) { return text_words(e).size() > 2; }
+
+// The steps of such a text, whole amounts only, each slot once and in PostgreSQL's order.
+std::optional<std::vector<Expression>> interval_text_steps(const Expression& e) {
+  const std::vector<std::string_view> words = text_words(e);
+  if (words.size() <= 2 || words.size() % 2) return std::nullopt;
+  std::optional<long long> sums[5];
+  for (std::size_t i = 0; i < words.size(); i += 2) {
+    long long amount = 0;
+    std::string_view digits = words[i];
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    for (char c : digits) amount = amount * 10 + (c - '0');
+    const TextPart* part = nullptr;
+    for (const TextPart& p : kTextParts)
+      if (normalise::iequals(words[i + 1], p.word)) part = &p;
+    if (!part) return std::nullopt;
+    sums[part->slot] = sums[part->slot].value_or(0) + (negative ? -amount : amount) * part->factor;
+  }
+  static constexpr IntervalUnit kSlots[] = {IntervalUnit::Month, IntervalUnit::Day, IntervalUnit::Hour,
+                                            IntervalUnit::Minute, IntervalUnit::Second};
+  std::vector<Expression> steps;
+  for (int i = 0; i < 5; ++i)
+    if (sums[i]) steps.push_back(step(*sums[i] < 0 ? paren(int_lit(*sums[i])) : int_lit(*sums[i]), kSlots[i]));
+  return steps;
+}
+
 // INTERVAL '1 day' * n, n days: MySQL rounds a fraction of a unit away, so a unit of fixed length
 // goes as its seconds, which keep it; a month times a value that may have a fraction is refused,
 // as PostgreSQL moves that fraction on as days. MAKE_INTERVAL's named parts (integers) as
@@ -192,6 +255,9 @@ Result<std::optional<std::vector<Expression>>> interval_steps(const Expression& 
       if (sums[i]) steps.push_back(step(std::move(*sums[i]), kSlots[i]));
     return Steps{std::move(steps)};
   }
+  if (std::optional<std::vector<Expression>> parts = interval_text_steps(e)) return Steps{std::move(*parts)};
+  if (several_part_interval_text(e))
+    return unexpected(Error::unsupported("an interval text of these parts", dialect_name(DialectType::MySQL)));
   const Expression* times = nullptr;
   const Expression* factor = interval_factor(e, times);
   if (!factor) return Steps{};
@@ -206,7 +272,9 @@ Result<std::optional<std::vector<Expression>>> interval_steps(const Expression& 
   if (whole) {
     steps.push_back(step(std::move(amount), parts->second));
   } else if (std::optional<long long> seconds = unit_seconds(parts->second)) {
-    steps.push_back(step(binary<Kind::Mul>(std::move(amount), int_lit(*seconds)), IntervalUnit::Second));
+    // Rounded to the microseconds MySQL keeps: a quotient's last decimal would cut 15:00:00 to 14:59:59.999999.
+    Expression secs = binary<Kind::Mul>(std::move(amount), int_lit(*seconds));
+    steps.push_back(step(call("ROUND", args_of(std::move(secs), int_lit(6))), IntervalUnit::Second));
   } else {
     return unexpected(Error::unsupported("an interval of months times a value that may have a fraction", dialect_name(DialectType::MySQL)));
   }
@@ -1016,7 +1084,9 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::Sub: {
       const BinaryOp& op = *node.get_as<BinaryOp>();
       const Expression* times = nullptr;
-      const auto interval_like = [&times](const Expression& e) { return interval_factor(e, times) || is_make_interval(e); };
+      const auto interval_like = [&times](const Expression& e) {
+        return interval_factor(e, times) || is_make_interval(e) || several_part_interval_text(e);
+      };
       return !interval_like(op.left) && !interval_like(op.right);
     }
     default: return false;
