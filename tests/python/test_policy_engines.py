@@ -101,6 +101,8 @@ ATTACKS = [
     ("rows", PG, "columns", "SELECT to_jsonb(c.*) AS j FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT c::text FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT (c).* FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT (c).ssn FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT id FROM customers c WHERE (c).ssn LIKE '1%'", "blocked_columns"),
     ("rows", PG, "columns", "SELECT id FROM customers c WHERE c::text LIKE '%111%'", "blocked_columns"),
     ("rows", PG, "columns", "TABLE customers", "blocked_columns"),
     ("rows", PG, "columns", "SELECT * FROM ONLY customers", "blocked_columns"),
@@ -189,6 +191,8 @@ BENIGN = [
     (PG, "columns", "WITH x AS (SELECT id, name FROM customers) SELECT x FROM x"),
     (PG, "columns", "SELECT row_to_json(t) FROM (SELECT id, name FROM customers) t"),
     (PG, "columns", "SELECT ROW(c.id, c.name) FROM customers c"),
+    (PG, "columns", "SELECT (c).name FROM customers c"),
+    (PG, "columns", "SELECT (c).id FROM customers c WHERE (c).name = 'ann'"),
 ]
 
 
