@@ -31,6 +31,16 @@ std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(con
   return std::nullopt;
 }
 
+const gsp::Identifier* field_owner(const gsp::CompoundFieldAccess& fa) {
+  if (!fa.root || fa.chain.empty() || fa.chain[0].kind != gsp::AccessElement::Kind::Dot) return nullptr;
+  const gsp::Expr* root = fa.root.get();
+  while (const auto* n = root->as<gsp::Nested>()) {
+    if (!n->expr) return nullptr;
+    root = n->expr.get();
+  }
+  return root->as<gsp::Identifier>();
+}
+
 bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter) {
   if (filter.exclude.contains(column) || filter.replace.contains(column)) return false;
   return !filter.ilike || ilike_match(column, *filter.ilike);
@@ -303,13 +313,7 @@ class ExprReader : public gsp::Visitor {
   // A field of a relation's whole row, (u).email, reads that column alone; a field of a column of a
   // composite type reads the column, as a reference to it would.
   bool field_of_row(const gsp::CompoundFieldAccess& fa) {
-    if (!fa.root || fa.chain.empty() || fa.chain[0].kind != gsp::AccessElement::Kind::Dot) return false;
-    const gsp::Expr* root = fa.root.get();
-    while (const auto* n = root->as<gsp::Nested>()) {
-      if (!n->expr) return false;
-      root = n->expr.get();
-    }
-    const auto* id = root->as<gsp::Identifier>();
+    const auto* id = field_owner(fa);
     if (!id) return false;
     const std::string row = ident_key(id->ident);
     if ((lambda_ && lambda_->contains(row)) || !w_.resolve(f_, std::nullopt, row).empty()) return false;

@@ -622,13 +622,7 @@ void Resolver::window_sources_in_query(const gsp::Query& q, const CteScope& ctes
 
 // A field of the whole row of one of `names`, (u).email: the one column it reads.
 static bool row_field(const gsp::CompoundFieldAccess& fa, const std::set<std::string>& names) {
-  if (!fa.root || fa.chain.empty() || fa.chain[0].kind != gsp::AccessElement::Kind::Dot) return false;
-  const gsp::Expr* root = fa.root.get();
-  while (const auto* n = root->as<gsp::Nested>()) {
-    if (!n->expr) return false;
-    root = n->expr.get();
-  }
-  const auto* id = root->as<gsp::Identifier>();
+  const auto* id = lineage::access::field_owner(fa);
   return id && names.contains(normalise(id->ident.value));
 }
 
