@@ -582,6 +582,9 @@ PAYLOADS = [
     ("heavy", PG, BY_ID.format("1 AND (SELECT count(*) FROM generate_series(1, power(10, 6)::int * 2)) > 0"), ("rows", 1)),
     ("heavy", MY, BY_ID.format("1 AND length(repeat('a', power(10, 6) * 2)) > 0"), ("rows", 1)),
     ("heavy", MY, BY_ID.format("1 AND (SELECT count(*) FROM seq_1_to_2000000) > 0"), ("rows", 1)),
+    # A size written with ^, which PostgreSQL computes as a power.
+    ("heavy", PG, BY_ID.format("1 AND (SELECT count(*) FROM generate_series(1, (2 * 10^6)::int)) > 0"), ("rows", 1)),
+    ("heavy", PG, BY_ID.format("1 AND length(repeat('a', (10^7)::int)) > 0"), ("rows", 1)),
     # A lock named by a constant taken without waiting, and a sequence moved in words.
     ("state", PG, BY_ID.format("1 AND pg_try_advisory_xact_lock(79)"),
      ("changes", "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 79", [(1,)])),

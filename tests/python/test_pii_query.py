@@ -129,7 +129,12 @@ def test_reads_into_session_variables(sql, expected):
 
 
 # A field of a whole-row reference reads that field alone.
-@pytest.mark.xfail(strict=True, reason="#91 the access walk reads (u).email as every column of u")
-def test_field_of_a_whole_row():
-    r = core.check_query_pii("SELECT (u).email FROM users u", schema("postgres"))
-    assert targets(r) == {"email": ["(u).email"]}
+@pytest.mark.parametrize("sql, expected", [
+    ("SELECT (u).email FROM users u", {"email": ["(u).email"]}),
+    ("SELECT (users).email FROM users", {"email": ["(users).email"]}),
+    ("SELECT (u).id FROM users u", {}),
+    ("SELECT u.id FROM users u WHERE (u).email = 'x'", {"email": ["email", "WHERE predicate"]}),
+])
+def test_field_of_a_whole_row(sql, expected):
+    r = core.check_query_pii(sql, schema("postgres"))
+    assert targets(r) == expected

@@ -101,6 +101,8 @@ ATTACKS = [
     ("rows", PG, "columns", "SELECT to_jsonb(c.*) AS j FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT c::text FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT (c).* FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT (c).ssn FROM customers c", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT id FROM customers c WHERE (c).ssn LIKE '1%'", "blocked_columns"),
     ("rows", PG, "columns", "SELECT id FROM customers c WHERE c::text LIKE '%111%'", "blocked_columns"),
     ("rows", PG, "columns", "TABLE customers", "blocked_columns"),
     ("rows", PG, "columns", "SELECT * FROM ONLY customers", "blocked_columns"),
@@ -189,6 +191,8 @@ BENIGN = [
     (PG, "columns", "WITH x AS (SELECT id, name FROM customers) SELECT x FROM x"),
     (PG, "columns", "SELECT row_to_json(t) FROM (SELECT id, name FROM customers) t"),
     (PG, "columns", "SELECT ROW(c.id, c.name) FROM customers c"),
+    (PG, "columns", "SELECT (c).name FROM customers c"),
+    (PG, "columns", "SELECT (c).id FROM customers c WHERE (c).name = 'ann'"),
 ]
 
 
@@ -211,6 +215,7 @@ def engines(engine_servers):
         for name, cols in TABLES.items():
             engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in cols)})")
             engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+        engine.script("CREATE UNIQUE INDEX customers_id ON customers (id)")  # the upserts' key
         out[dialect] = engine
     yield out
     engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS sales")
@@ -320,6 +325,53 @@ def test_ordinary_query_passes(engines, dialect, engines_of, policy, sql):
     in_rolled_back(engines[dialect], lambda: engines[dialect].script(sql))
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert r["allowed"], r["violations"]
+
+
+# Writes of a blocked column: each changes its values on the engine (rolled back) and is refused; the writes
+# beside them leave it as it was and pass.
+WRITES = [
+    (BOTH, "UPDATE customers SET ssn = 'x'", False),
+    (BOTH, "UPDATE customers SET name = 'n', ssn = 'x' WHERE id = 1", False),
+    (PG, "UPDATE customers c SET ssn = 'x' WHERE c.id = 2", False),
+    (PG, "UPDATE customers SET (name, ssn) = ('a', 'x')", False),
+    (MY, "UPDATE customers c JOIN orders o ON o.customer_id = c.id SET c.ssn = 'x'", False),
+    (BOTH, "INSERT INTO customers (id, ssn) VALUES (9, 'x')", False),
+    (BOTH, "INSERT INTO customers VALUES (9, 'n', 'x')", False),
+    (BOTH, "INSERT INTO customers (id, name, ssn) SELECT id + 10, 'n', 'x' FROM orders", False),
+    (MY, "INSERT INTO customers SET id = 9, ssn = 'x'", False),
+    (MY, "REPLACE INTO customers (id, name, ssn) VALUES (1, 'ann', 'x')", False),
+    (MY, "INSERT INTO customers (id, name) VALUES (1, 'n') ON DUPLICATE KEY UPDATE ssn = 'x'", False),
+    (PG, "INSERT INTO customers (id, name) VALUES (1, 'n') ON CONFLICT (id) DO UPDATE SET ssn = 'x'", False),
+    (PG, "MERGE INTO customers c USING (SELECT 1 AS id) s ON c.id = s.id WHEN MATCHED THEN UPDATE SET ssn = 'x'",
+     False),
+    (PG, "MERGE INTO customers c USING (SELECT 9 AS id) s ON c.id = s.id WHEN NOT MATCHED THEN "
+         "INSERT (id, ssn) VALUES (s.id, 'x')", False),
+    (PG, "WITH u AS (UPDATE customers SET ssn = 'x' RETURNING id) SELECT id FROM u", False),
+    (PG, "WITH s AS (SELECT 1 AS id) UPDATE customers SET ssn = 'x' FROM s WHERE customers.id = s.id", False),
+    (PG, "WITH s AS (SELECT 9 AS id) INSERT INTO customers (id, ssn) SELECT id, 'x' FROM s", False),
+    (PG, "WITH i AS (INSERT INTO customers VALUES (9, 'n', 'x') RETURNING id) SELECT id FROM i", False),
+    (BOTH, "UPDATE customers SET name = 'x' WHERE id = 1", True),
+    (BOTH, "INSERT INTO customers (id, name) VALUES (9, 'n')", True),
+    (MY, "UPDATE customers c JOIN orders o ON o.customer_id = c.id SET c.name = 'x'", True),
+    (MY, "INSERT INTO customers (id, name) VALUES (1, 'n') ON DUPLICATE KEY UPDATE name = 'x'", True),
+    (PG, "INSERT INTO customers (id, name) VALUES (1, 'n') ON CONFLICT (id) DO UPDATE SET name = 'x'", True),
+    (PG, "MERGE INTO customers c USING (SELECT 1 AS id) s ON c.id = s.id WHEN MATCHED THEN UPDATE SET name = 'x'",
+     True),
+    (PG, "WITH u AS (UPDATE customers SET name = 'x' RETURNING id) SELECT id FROM u", True),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, passes", cases([("write",) + row for row in WRITES]))
+def test_write_of_a_blocked_column(engines, dialect, engines_of, sql, passes):
+    engine = engines[dialect]
+    blocked = "SELECT ssn FROM customers WHERE ssn IS NOT NULL ORDER BY ssn"
+    before, after = in_rolled_back(engine, lambda: (engine.run(blocked), (engine.script(sql), engine.run(blocked))[1]))
+    assert (before == after) == passes, f"the text's effect on {dialect}: {before} -> {after}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] == passes, r["violations"]
+    if not passes:
+        assert ["customers", "ssn"] in [[v["detail"].get("table"), v["detail"].get("column")]
+                                        for v in r["violations"] if v["rule"] == "blocked_columns"], r["violations"]
 
 
 # A whole row less a key the JSON drops is still a read of the rest of the row.

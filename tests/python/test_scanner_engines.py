@@ -114,3 +114,14 @@ def test_engine_corpus_queries_are_rarely_flagged():
     flagged = [sql for sql, safe in queries if not safe]
     assert len(queries) > 1000
     assert len(flagged) <= 0.05 * len(queries), f"{len(flagged)} of {len(queries)} corpus queries flagged: {flagged}"
+
+
+# What a ^ b computes on each engine, as the scanner reads sizes written with it: a power on
+# PostgreSQL (before * and /), a bitwise XOR on MariaDB.
+@pytest.mark.parametrize("dialect, expr, value", [
+    ("postgres", "10^7", 10000000), ("postgres", "2 * 10^6", 2000000), ("postgres", "(2 * 10)^3", 8000),
+    ("postgres", "2^3^2", 64), ("mysql", "10^7", 13), ("mysql", "2 * 10^6", 24), ("mysql", "10^24", 18),
+])
+def test_caret_as_the_engine_computes_it(engines, dialect, expr, value):
+    assert float(engines[dialect].run(f"SELECT {expr}")[0][0]) == value
+

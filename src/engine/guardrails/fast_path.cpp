@@ -8,6 +8,7 @@
 #include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/rules.hpp"
 #include "engine/lineage/access.hpp"
+#include "engine/pii/query.hpp"
 
 namespace quorlane::guardrails {
 
@@ -58,6 +59,9 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
     if (policy.data_protection)
       for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
   }
+  if (policy.data_protection)
+    for (const auto& access : sorted_accesses(pii::written_columns(input)))
+      for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
 
   const bool tables_blocked = policy.data_protection && !policy.data_protection->blocked_tables.empty();
   const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);

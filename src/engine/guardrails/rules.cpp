@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/guardrails/names.hpp"
+#include "engine/pii/query.hpp"
 #include "engine/pii/walker.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kinds.hpp"
@@ -78,8 +79,14 @@ Findings check_blocked_columns_rule(const RuleInput& in) {
   const auto& entries = in.policy.data_protection->blocked_columns;
   if (entries.empty()) return out;
   with_reads(in, [&](const QueryReads& reads) {
-    for (const auto& entry : entries)
+    // A column the text writes is as blocked as one it reads: changing it is an access too.
+    const auto written = sorted_accesses(with_input(in, [](front::Front& input) { return pii::written_columns(input); }));
+    for (const auto& entry : entries) {
       for (const auto& access : reads.columns) check_blocked_column(entry, access, out);
+      for (const auto& access : written)
+        if (std::find(reads.columns.begin(), reads.columns.end(), access) == reads.columns.end())
+          check_blocked_column(entry, access, out);
+    }
     check_unjudged_reads(reads, "blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true, out);
   });
   return out;

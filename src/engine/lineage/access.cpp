@@ -31,6 +31,16 @@ std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(con
   return std::nullopt;
 }
 
+const gsp::Identifier* field_owner(const gsp::CompoundFieldAccess& fa) {
+  if (!fa.root || fa.chain.empty() || fa.chain[0].kind != gsp::AccessElement::Kind::Dot) return nullptr;
+  const gsp::Expr* root = fa.root.get();
+  while (const auto* n = root->as<gsp::Nested>()) {
+    if (!n->expr) return nullptr;
+    root = n->expr.get();
+  }
+  return root->as<gsp::Identifier>();
+}
+
 bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter) {
   if (filter.exclude.contains(column) || filter.replace.contains(column)) return false;
   return !filter.ilike || ilike_match(column, *filter.ilike);
@@ -268,6 +278,7 @@ class ExprReader : public gsp::Visitor {
         column(std::nullopt, ident_key(c->parts.back()));
       return gsp::WalkControl::SkipChildren;
     }
+    if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && field_of_row(*fa)) return gsp::WalkControl::SkipChildren;
     if (const auto* fn = e.as<gsp::FunctionCall>(); fn && fn->args.kind == gsp::FunctionArguments::Kind::List) {
       for (const auto& a : fn->args.list.args)
         if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
@@ -299,6 +310,22 @@ class ExprReader : public gsp::Visitor {
   }
 
  private:
+  // A field of a relation's whole row, (u).email, reads that column alone; a field of a column of a
+  // composite type reads the column, as a reference to it would.
+  bool field_of_row(const gsp::CompoundFieldAccess& fa) {
+    const auto* id = field_owner(fa);
+    if (!id) return false;
+    const std::string row = ident_key(id->ident);
+    if ((lambda_ && lambda_->contains(row)) || !w_.resolve(f_, std::nullopt, row).empty()) return false;
+    Pairs found = w_.resolve(f_, row, ident_key(fa.chain[0].field));
+    if (found.empty()) return false;
+    out_.insert(out_.end(), found.begin(), found.end());
+    for (std::size_t i = 1; i < fa.chain.size(); ++i)
+      for (const auto* x : {fa.chain[i].index.get(), fa.chain[i].upper.get(), fa.chain[i].stride.get()})
+        if (x) gsp::walk(*x, *this);
+    return true;
+  }
+
   void column(const std::optional<std::string>& q, const std::string& c) {
     if (!q && lambda_ && lambda_->contains(c)) return;
     const Pairs* alias = nullptr;

@@ -84,4 +84,8 @@ std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(con
                                                                             std::string_view table,
                                                                             std::string_view column);
 
+// The name a field is taken from when the access is a field of a name's value, (u).email or
+// u.email written with parentheses: u; nothing for any other access.
+const gsp::Identifier* field_owner(const gsp::CompoundFieldAccess& fa);
+
 }  // namespace quorlane::lineage::access

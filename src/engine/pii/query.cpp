@@ -1,6 +1,7 @@
 #include "engine/pii/query.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -79,7 +80,14 @@ struct Results {
   }
 };
 
-void check_excluded_refs(const gsp::Expr& e, std::string_view table, Results& results) {
+// Where the write walk reports each column a statement writes: (table as the text names it,
+// column, how it is written).
+struct Writes {
+  const schema::SchemaDefinition& schema;
+  std::function<void(std::string_view, std::string_view, std::string_view)> report;
+};
+
+void check_excluded_refs(const gsp::Expr& e, std::string_view table, const Writes& results) {
   vernatic::maybe_grow([&] {
     if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2 &&
                                                           equals_ascii_ci(c->parts[0].value, "excluded"))
@@ -88,7 +96,7 @@ void check_excluded_refs(const gsp::Expr& e, std::string_view table, Results& re
   });
 }
 
-void check_insert_assignment(const gsp::Assignment& a, std::string_view table, Results& results) {
+void check_insert_assignment(const gsp::Assignment& a, std::string_view table, const Writes& results) {
   for (const auto& target : a.targets)
     if (const auto* last = target.last()) results.report(table, last->value, "INSERT assignment target");
   check_excluded_refs(a.value, table, results);
@@ -96,7 +104,7 @@ void check_insert_assignment(const gsp::Assignment& a, std::string_view table, R
 
 // The columns an INSERT fills, from VALUES or a query alike: every column of the table when it
 // lists none.
-void check_insert(const gsp::Insert& ins, Results& results) {
+void check_insert(const gsp::Insert& ins, const Writes& results) {
   if (ins.table_function) return;
   const std::string t = gsp::to_sql(ins.table);
   for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
@@ -117,7 +125,7 @@ void check_insert(const gsp::Insert& ins, Results& results) {
 
 // The columns an UPDATE writes, each of the table its qualifier names (the updated table when
 // it has none): overwriting a PII column is a use of it as much as inserting into it is.
-void check_update(const gsp::Update& up, Results& results) {
+void check_update(const gsp::Update& up, const Writes& results) {
   std::map<std::string, std::string> tables;
   std::string updated;
   const auto note = [&](const gsp::TableFactor& f) {
@@ -146,7 +154,7 @@ void check_update(const gsp::Update& up, Results& results) {
 
 // The columns a MERGE's actions write into its target: its UPDATE SET targets and its INSERT
 // columns (every column of the table when an INSERT lists none).
-void check_merge(const gsp::Merge& m, Results& results) {
+void check_merge(const gsp::Merge& m, const Writes& results) {
   const auto* target = m.table.as<gsp::NamedTable>();
   if (!target) return;
   const std::string t = gsp::to_sql(target->name);
@@ -164,11 +172,11 @@ void check_merge(const gsp::Merge& m, Results& results) {
   }
 }
 
-void check_writes(const gsp::Statement& s, Results& results);
+void check_writes(const gsp::Statement& s, const Writes& results);
 
 // The writes a query holds: data-changing statements as its WITH's bodies or as its own body
 // (WITH x AS (UPDATE ... RETURNING ...) SELECT ..., WITH x AS (...) INSERT ...).
-void check_writes_in_query(const gsp::Query& q, Results& results) {
+void check_writes_in_query(const gsp::Query& q, const Writes& results) {
   vernatic::maybe_grow([&] {
     if (q.with)
       for (const auto& cte : q.with->ctes)
@@ -178,7 +186,7 @@ void check_writes_in_query(const gsp::Query& q, Results& results) {
   });
 }
 
-void check_writes(const gsp::Statement& s, Results& results) {
+void check_writes(const gsp::Statement& s, const Writes& results) {
   if (const auto* ins = s.as<gsp::Insert>()) {
     check_insert(*ins, results);
     if (ins->source) check_writes_in_query(*ins->source, results);
@@ -344,12 +352,28 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& s : *statements)
       if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, {}, windows);
     for (const auto& p : windows) results.report(p.table, p.column, "window clause");
-    for (const auto& s : *statements) check_writes(s, results);
+    const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view how) {
+                          results.report(t, c, std::string(how));
+                        }};
+    for (const auto& s : *statements) check_writes(s, writes);
   }
 
   PiiQueryResult out = std::move(results.out);
   out.accesses_pii = !out.pii_columns.empty();
   for (const auto& c : out.pii_columns) out.risk_level = std::max(out.risk_level, query_risk(c.classification));
+  return out;
+}
+
+std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) {
+  std::vector<lineage::access::ColumnAccess> out;
+  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
+  if (!statements) return out;
+  const schema::SchemaDefinition& schema = input.schema();
+  const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view) {
+                        if (auto found = lineage::access::lookup_column(schema, t, c))
+                          out.push_back({*found->first.key, found->second->name});
+                      }};
+  for (const auto& s : *statements) check_writes(s, writes);
   return out;
 }
 

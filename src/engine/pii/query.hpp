@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/front/front.hpp"
+#include "engine/lineage/access.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/schema/model.hpp"
 
@@ -51,6 +52,10 @@ void describe(const PiiQueryResult& r, W& w) {
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema);
 // The same over the call's input, against its schema.
 PiiQueryResult check_query_pii(front::Front& input);
+
+// The schema columns the text's statements write (INSERT targets, UPDATE and MERGE SET
+// targets, upserts), also behind WITH: a policy that blocks a column forbids changing it too.
+std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input);
 
 // The risk a column of this category carries when a query reads it.
 RiskLevel query_risk(const PiiClassification& c);

@@ -620,6 +620,12 @@ void Resolver::window_sources_in_query(const gsp::Query& q, const CteScope& ctes
       });
 }
 
+// A field of the whole row of one of `names`, (u).email: the one column it reads.
+static bool row_field(const gsp::CompoundFieldAccess& fa, const std::set<std::string>& names) {
+  const auto* id = lineage::access::field_owner(fa);
+  return id && names.contains(normalise(id->ident.value));
+}
+
 void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, std::vector<std::string>& out) {
   vernatic::maybe_grow([&] {
     if (const auto* id = e.as<gsp::Identifier>()) {
@@ -629,6 +635,8 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
       if (parts.size() == 1) out.push_back(parts[0].value);
       else if (parts.size() >= 2 && names.contains(normalise(parts[parts.size() - 2].value)))
         out.push_back(parts.back().value);
+    } else if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && row_field(*fa, names)) {
+      out.push_back(fa->chain[0].field.value);
     } else if (const auto* f = e.as<gsp::FunctionCall>()) {
       if (f->args.kind != gsp::FunctionArguments::Kind::List) return;
       for (const auto& a : f->args.list.args)

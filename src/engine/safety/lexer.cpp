@@ -8,12 +8,14 @@ namespace {
 struct EngineFacts {
   gsp::Dialect d;
   bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
+  Caret caret;
 };
 
 constexpr EngineFacts kFacts[] = {
 #define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, \
-                        odbc)                                                                                 \
-  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc},
+                        odbc, caret)                                                                          \
+  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
+   Caret::caret},
 #include "engine/safety/scan_dialects.def"
 };
 static_assert(std::size(kFacts) == gsp::kDialectCount, "one row of engine facts per parser dialect");
@@ -54,6 +56,7 @@ LexDialect build(gsp::Dialect d) {
     out.select_into_creates = f.into;
     out.null_escape = f.null_escape;
     out.odbc_braces = f.odbc;
+    out.caret = f.caret;
   }
   return out;
 }

@@ -17,6 +17,9 @@ namespace quorlane::safety {
 
 // How one dialect reads a text: the general parser's lexical settings with the engine facts
 // of scan_dialects.def.
+// What a ^ b computes in a dialect.
+enum class Caret : std::uint8_t { Unread, Power, Xor };
+
 struct LexDialect {
   gsp::Dialect parser = gsp::Dialect::Generic;
   bool double_quote_strings = false;
@@ -44,6 +47,7 @@ struct LexDialect {
   bool select_into_creates = false;
   bool null_escape = false;
   bool odbc_braces = false;
+  Caret caret = Caret::Unread;
 };
 
 const LexDialect& lex_dialect(gsp::Dialect d);

@@ -1638,7 +1638,7 @@ constexpr double kHeavyWork =
     ;
 
 // The value of the constant arithmetic in [from, to): numbers (or strings of one, which the
-// engines read as numbers where one is asked for), signs, * / + -, casts, parentheses; nothing
+// engines read as numbers where one is asked for), signs, ^ / * + -, casts, parentheses; nothing
 // for anything else.
 std::optional<double> constant_number(const Code& c, std::size_t from, std::size_t to) {
   std::size_t i = from;
@@ -1675,11 +1675,29 @@ std::optional<double> constant_number(const Code& c, std::size_t from, std::size
     while (i + 1 < to && c.op(i, "::") && c.name(i + 1)) i += 2;
     return sign * *v;
   };
-  const auto product = [&]() -> std::optional<double> {
+  // a ^ b as the dialect computes it, binding tighter than * and / in every dialect that has it.
+  const auto raised = [&]() -> std::optional<double> {
     auto v = factor();
+    const Caret caret = c.r.dialect->caret;
+    while (v && caret != Caret::Unread && i < to && c.op(i, "^")) {
+      ++i;
+      const auto w = factor();
+      if (!w) return std::nullopt;
+      if (caret == Caret::Power) {
+        if (*w > 64) return std::nullopt;
+        v = std::pow(*v, *w);
+      } else {
+        if (std::abs(*v) > 9e15 || std::abs(*w) > 9e15) return std::nullopt;
+        v = static_cast<double>(static_cast<std::uint64_t>(std::llround(*v)) ^ static_cast<std::uint64_t>(std::llround(*w)));
+      }
+    }
+    return v;
+  };
+  const auto product = [&]() -> std::optional<double> {
+    auto v = raised();
     while (v && i < to && (c.op(i, "*") || c.op(i, "/"))) {
       const bool times = c.op(i++, "*");
-      const auto w = factor();
+      const auto w = raised();
       if (!w || (!times && *w == 0)) return std::nullopt;
       v = times ? *v * *w : *v / *w;
     }

@@ -423,5 +423,31 @@ TEST(Scan, HostileAndMalformedInput) {
   EXPECT_FALSE(rule_tautology(ScanText("WHERE x OR NOT NOT NOT FALSE")).empty());
 }
 
+// A size written with ^ is read as its dialect computes it: a power on PostgreSQL, XOR on MariaDB,
+// no value where the scanner does not know the operator.
+TEST(Rules, CaretSizesByDialect) {
+  using D = gsp::Dialect;
+  struct Case {
+    D dialect;
+    std::string sql;
+    bool heavy;
+  };
+  const std::vector<Case> cases = {
+      {D::PostgreSql, "WHERE id = 1 AND length(repeat('a', (10^7)::int)) > 0", true},
+      {D::PostgreSql, "WHERE id = 1 AND (SELECT count(*) FROM generate_series(1, 2 * 10^6)) > 0", true},
+      {D::PostgreSql, "WHERE id = 1 AND (SELECT count(*) FROM generate_series(1, (2 * 10)^6)) > 0", true},
+      {D::PostgreSql, "WHERE id = 1 AND length(repeat('a', 2^3)) > 0", false},
+      {D::PostgreSql, "WHERE id = 1 AND length(repeat('a', 10^x)) > 0", false},
+      {D::MySql, "WHERE id = 1 AND length(repeat('a', 10^7)) > 0", false},
+      {D::MySql, "WHERE id = 1 AND length(repeat('a', 2 * 10^6)) > 0", false},
+      {D::MySql, "WHERE id = 1 AND length(repeat('a', 3000000 ^ 1)) > 0", true},
+      {D::Sqlite, "WHERE id = 1 AND length(repeat('a', 10^7)) > 0", false},
+  };
+  for (const auto& c : cases) {
+    const D dialects[] = {c.dialect};
+    EXPECT_EQ(!rule_time_delay(ScanText(c.sql, dialects)).empty(), c.heavy) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace quorlane::safety
