@@ -181,3 +181,35 @@ def test_share_of_equal_number_pairs_recognised(verdicts, capsys):
     with capsys.disabled():
         print(f"\nnumber pairs the engines agree on recognised: {len(same) - len(missed)} of {len(same)}")
     assert len(missed) < len(same)
+
+
+# NaN sorts above every number on both engines, and so does -NaN: moving a sign from a column to the constant
+# of an order comparison keeps the rows only where the column cannot hold NaN (an integer); an equality keeps
+# them whatever the type. (dialect, column type, filter a, filter b, the same rows on every state)
+NAN_SIGN_FILTERS = [
+    ("postgres", "DOUBLE PRECISION", "-x > 2", "x < -2", False),
+    ("postgres", "DOUBLE PRECISION", "-x <= -1", "x >= 1", False),
+    ("postgres", "NUMERIC(10,2)", "-x > 2", "x < -2", False),
+    ("postgres", "DOUBLE PRECISION", "-x = -2.5", "x = 2.5", True),
+    ("duckdb", "DOUBLE", "-x > 2", "x < -2", False),
+    ("duckdb", "DOUBLE", "-x <> 2", "x <> -2", True),
+    ("postgres", "INTEGER", "-x > 2", "x < -2", True),
+    ("duckdb", "INTEGER", "-x >= 2", "x <= -2", True),
+]
+
+
+@pytest.mark.parametrize("dialect,type_,a,b,same", NAN_SIGN_FILTERS,
+                         ids=[f"{d}-{t}-{a}-vs-{b}" for d, t, a, b, _ in NAN_SIGN_FILTERS])
+def test_a_sign_moved_across_an_order_comparison_keeps_nan_rows_apart(engine_servers, dialect, type_, a, b, same):
+    schema = q.Schema.from_json(json.dumps({"tables": {"tn": {"primary_key": ["id"], "columns": [
+        {"name": "id", "type": "INTEGER", "nullable": False}, {"name": "x", "type": type_}]}}}))
+    nan = "NULL" if type_ == "INTEGER" else f"CAST('NaN' AS {type_})"
+    engine = engine_servers.get(dialect).database("equiv_nan")
+    engine.reset()
+    engine.script(f"CREATE TABLE tn (id INTEGER NOT NULL PRIMARY KEY, x {type_})")
+    engine.script(f"INSERT INTO tn VALUES (1, {nan}), (2, 3), (3, -3), (4, 2.5), (5, NULL)")
+    rows = [engine.run(f"SELECT id FROM tn WHERE {f} ORDER BY id") for f in (a, b)]
+    assert (rows[0] == rows[1]) == same, f"{dialect}: the engine gives {rows} for {a} and {b}"
+    verdict = q.check_equivalence(f"SELECT id FROM tn WHERE {a}", f"SELECT id FROM tn WHERE {b}", schema, dialect)
+    assert verdict["decidable"], verdict["validation_errors"]
+    assert verdict["equivalent"] == same, verdict["differences"]

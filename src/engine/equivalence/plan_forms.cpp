@@ -596,7 +596,7 @@ class Forms {
   // -(-x) is x; x * -1 is -x (a sign flip, exact for every number type); 0 - x is -x for integers
   // and decimals (for a double, 0 - 0.0 is +0.0 where -0.0 is negative zero); a + (-b) and
   // (-b) + a are a - b and a - (-b) is a + b (IEEE defines a - b as a + (-b)); and a comparison
-  // of -x with a constant is one of x with the negated constant.
+  // of -x with a constant is one of x with the negated constant (an order only for integers).
   static ExprPtr negation_form(const ExprPtr& node, const PlanSchema& s) {
     if (const auto* n = node->as<Negative>())
       if (const auto* inner = n->expr->as<Negative>()) return inner->expr;
@@ -615,6 +615,9 @@ class Forms {
           if (!n || !literal || !data_type(*n->expr, s) ||
               !data_type(*n->expr, s)->is_numeric())
             continue;
+          // NaN sorts above every number, -NaN too, so only an equality keeps its rows when the
+          // sign moves to the constant of a type that can hold one (floats, PostgreSQL's NUMERIC).
+          if (*m != b->op && !data_type(*n->expr, s)->is_integer()) continue;
           // A cast that widened -x for the comparison widens x alike.
           ExprPtr x = n->expr;
           if (const auto* c = negated->as<Cast>()) {
