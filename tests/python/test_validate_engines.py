@@ -269,6 +269,8 @@ FAMILIES["syntax a dialect lacks"] = [
     "SELECT id FROM orders WHERE status SIMILAR TO 'n%'",
     "SELECT id FROM orders WHERE status RLIKE '^n'",
     "SELECT id FROM orders WHERE status REGEXP '^n'",
+    "SELECT CONVERT(status, CHAR) FROM orders", "SELECT CONVERT(amount, SIGNED) FROM orders",
+    "SELECT CONVERT(status USING utf8mb4) FROM orders",
     "SELECT id FROM orders WHERE status ~ '^n'",
     "SELECT id FROM orders WHERE id == 3",
     "SELECT id FROM orders LIMIT ALL",
@@ -515,6 +517,9 @@ DIALECT_FAMILIES = {
         "SELECT date_part('dow', c.signup_date) FROM customers c",
         "SELECT EXTRACT(EPOCH FROM ordered_at - ordered_at) FROM orders"]),
     "a CAST to each type name, MariaDB": ("maria", [f"SELECT CAST(status AS {t}) FROM orders" for t in CAST_TYPES]),
+    "CONVERT to each type name, MariaDB": ("maria", [f"SELECT CONVERT(status, {t}) FROM orders" for t in CAST_TYPES] + [
+        "SELECT CONVERT(status USING utf8mb4) FROM orders", "SELECT CONVERT(amount, SIGNED) + 1 FROM orders",
+        "SELECT id FROM orders WHERE CONVERT(status, DATE) > '2024-01-01'", "SELECT CONVERT(nope, CHAR) FROM orders"]),
     "IS DISTINCT FROM and its MariaDB spelling": ("maria", [
         "SELECT id FROM orders WHERE id <=> customer_id",
         "SELECT id FROM orders WHERE NOT (status <=> 'open')",
@@ -574,6 +579,8 @@ QUALIFY_CLAUSES = {
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
+    ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
+    "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "
     "the MariaDB function vocabulary lists only its window function (#88)",
     **{("SELECT signup_date + id * 2 FROM customers", e): "the engine types a 32-bit column times a literal as 32 bits; "

@@ -18,7 +18,7 @@ enum class Construct : std::uint8_t {
   StraightJoin, WithRollup, ReplaceInto, InsertIgnore, InsertOrReplace, OnDuplicateKey, OnConflict, UpdateJoin,
   UpdateFrom, DistinctOn, StarExclude, TryCast, SimilarTo, RLike, Regexp, DoubleEqual, LimitAll, OffsetAlone,
   NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
-  DefaultValues, Glob, SubstringFrom
+  DefaultValues, Glob, SubstringFrom, Convert
 };
 
 struct Row {
@@ -69,6 +69,7 @@ constexpr Row kRows[] = {
     {Construct::DefaultValues, "DEFAULT VALUES", {D::MySql}},
     {Construct::Glob, "GLOB", {D::Postgres, D::MySql}},
     {Construct::SubstringFrom, "SUBSTRING ... FROM", {D::Sqlite}},
+    {Construct::Convert, "CONVERT(x, type) and CONVERT(x USING charset)", {D::Postgres, D::Sqlite, D::DuckDb}},
 };
 
 bool is_default(const gsp::Expr& e) {
@@ -143,6 +144,7 @@ class Finder final : public gsp::Visitor {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
     if (const auto* sub = e.as<gsp::Substring>(); sub && !sub->comma && (sub->from || sub->for_))
       note(Construct::SubstringFrom);
+    if (const auto* cv = e.as<gsp::Convert>(); cv && !cv->type_first) note(Construct::Convert);
     if (e.as<gsp::Rollup>() || e.as<gsp::Cube>() || e.as<gsp::GroupingSets>()) note(Construct::GroupingSets);
     if (const auto* c = e.as<gsp::Cast>()) {
       if (c->kind == gsp::CastKind::DoubleColon) note(Construct::DoubleColon);

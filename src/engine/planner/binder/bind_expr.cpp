@@ -348,6 +348,20 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::FunctionCall: return call(*e.as<gsp::FunctionCall>(), env);
       case K::Case: return case_(*e.as<gsp::Case>(), env);
       case K::Cast: return cast(*e.as<gsp::Cast>(), env);
+      case K::Convert: {
+        // CONVERT(x, type) is the CAST; CONVERT(x USING charset) the same text in another charset.
+        const auto* c = e.as<gsp::Convert>();
+        if (c->is_try || c->type_first || !c->styles.empty() || !c->expr) return unsupported(expr_kind_text(e));
+        QL_BIND_TRY(b, expr(*c->expr, env));
+        if (!c->type) {
+          if (!b.type.is_null() && b.type.family() != TypeFamily::String)
+            return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), "a charset"));
+          return b;
+        }
+        QL_BIND_TRY(t, data_type_of(*c->type));
+        if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
+        return Bound{planner::cast(b.expr, t), t};
+      }
       case K::AtTimeZone: {
         const auto& a = *e.as<gsp::AtTimeZone>();
         QL_BIND_TRY(ts, expr(*a.timestamp, env));
