@@ -269,6 +269,8 @@ FAMILIES["syntax a dialect lacks"] = [
     "SELECT id FROM orders WHERE status SIMILAR TO 'n%'",
     "SELECT id FROM orders WHERE status RLIKE '^n'",
     "SELECT id FROM orders WHERE status REGEXP '^n'",
+    "SELECT CONVERT(status, CHAR) FROM orders", "SELECT CONVERT(amount, SIGNED) FROM orders",
+    "SELECT CONVERT(status USING utf8mb4) FROM orders",
     "SELECT id FROM orders WHERE status ~ '^n'",
     "SELECT id FROM orders WHERE id == 3",
     "SELECT id FROM orders LIMIT ALL",
@@ -277,6 +279,16 @@ FAMILIES["syntax a dialect lacks"] = [
     "SELECT o.id FROM orders o FULL JOIN customers c ON c.id = o.customer_id",
     "SELECT id FROM orders INTERSECT ALL SELECT customer_id FROM orders",
     "SELECT id FROM orders EXCEPT ALL SELECT customer_id FROM orders",
+    "SELECT COUNT(*) FILTER (WHERE amount > 1) FROM orders",
+    "SELECT status, SUM(amount) FILTER (WHERE id > 1) AS s FROM orders GROUP BY status",
+    "SELECT status, COUNT(*) FROM orders GROUP BY ROLLUP (status)",
+    "SELECT status, customer_id, COUNT(*) FROM orders GROUP BY CUBE (status, customer_id)",
+    "SELECT status, COUNT(*) FROM orders GROUP BY GROUPING SETS ((status), ())",
+    "SELECT c.id, x.n FROM customers c, LATERAL (SELECT COUNT(*) AS n FROM orders o WHERE o.customer_id = c.id) x",
+    "SELECT c.id, x.n FROM customers c CROSS JOIN LATERAL (SELECT o.amount AS n FROM orders o "
+    "WHERE o.customer_id = c.id) x",
+    "SELECT c.id, x.n FROM customers c LEFT JOIN LATERAL (SELECT o.amount AS n FROM orders o "
+    "WHERE o.customer_id = c.id) x ON TRUE",
 ]
 
 # CAST to each type name: MariaDB's CAST takes only a few (SIGNED, CHAR, DATETIME, VARCHAR with a length).
@@ -331,6 +343,70 @@ FAMILIES["a bare column beside the grouping"] = [
     "SELECT status FROM orders GROUP BY customer_id HAVING amount > 1",
     "SELECT customer_id, status FROM orders GROUP BY customer_id ORDER BY amount",
     "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id",
+]
+
+# Window functions called without OVER, beside their windowed calls, and SUBSTRING with and without a start: no
+# engine has a window function's value outside a window, nor a SUBSTRING of one argument.
+WINDOW_CALLS = ["RANK()", "DENSE_RANK()", "ROW_NUMBER()", "PERCENT_RANK()", "CUME_DIST()", "NTILE(2)", "LAG(id)",
+                "LEAD(id, 1)", "FIRST_VALUE(id)", "LAST_VALUE(id)", "NTH_VALUE(id, 2)"]
+FAMILIES["a window function without OVER"] = [
+    f"SELECT {call} FROM orders" for call in WINDOW_CALLS] + [
+    f"SELECT {call} OVER (ORDER BY id) FROM orders" for call in WINDOW_CALLS] + [
+    "SELECT id FROM orders ORDER BY ROW_NUMBER()",
+    "SELECT customer_id, RANK() FROM orders GROUP BY customer_id",
+    "SELECT id FROM orders WHERE id IN (SELECT ROW_NUMBER() FROM orders)",
+]
+FAMILIES["SUBSTRING and its arguments"] = [
+    "SELECT SUBSTRING(status) FROM orders", "SELECT SUBSTRING(status, 2) FROM orders",
+    "SELECT SUBSTRING(status, 1, 2) FROM orders", "SELECT SUBSTRING(status FROM 2) FROM orders",
+    "SELECT SUBSTRING(status FROM 1 FOR 2) FROM orders", "SELECT id FROM orders WHERE SUBSTRING(status) = 'x'",
+]
+
+# An interval times a whole number, and days counted by arithmetic of literals: PostgreSQL and DuckDB compute both
+# (a product of literals is a 32-bit integer as each literal is); MariaDB's and SQLite's INTERVAL forms differ.
+FAMILIES["interval and day arithmetic"] = [
+    "SELECT signup_date + 7 * 2 FROM customers", "SELECT signup_date - 7 * 2 FROM customers",
+    "SELECT signup_date + (7 + 1) FROM customers", "SELECT signup_date + 3000000000 * 2 FROM customers",
+    "SELECT signup_date + id * 2 FROM customers",
+]
+
+# A grouping key given twice, by name or by name and position, groups once.
+FAMILIES["a repeated grouping key"] = [
+    "SELECT status, COUNT(*) FROM orders GROUP BY status, status",
+    "SELECT status FROM orders GROUP BY status, 1",
+    "SELECT customer_id, status FROM orders GROUP BY customer_id, status, customer_id",
+    "SELECT o.status, COUNT(*) FROM orders o GROUP BY o.status, status",
+    "SELECT lower(status), COUNT(*) FROM orders GROUP BY lower(status), lower(status)",
+    "SELECT status, amount FROM orders GROUP BY status, status",
+]
+
+# The target columns of INSERT and UPDATE: a column named twice (PostgreSQL, MariaDB and DuckDB refuse an INSERT's,
+# PostgreSQL and DuckDB an UPDATE's), DEFAULT as a value (not SQLite), DEFAULT VALUES (not MariaDB), ORDER BY and
+# LIMIT on UPDATE and DELETE (MariaDB, SQLite), TRUNCATE (not SQLite).
+FAMILIES["the targets of INSERT, UPDATE, DELETE and TRUNCATE"] = [
+    "INSERT INTO orders (id, id) VALUES (5, 6)",
+    "INSERT INTO orders (id, customer_id, customer_id) VALUES (5, 1, 2)",
+    "INSERT INTO orders (id, customer_id, customer_id) SELECT 5, 1, 2",
+    "INSERT INTO orders (id, customer_id) VALUES (5, 1)",
+    "UPDATE orders SET status = 'a', status = 'b'",
+    "UPDATE orders SET status = 'a', amount = 2 WHERE id = 1",
+    "INSERT INTO orders (id, customer_id, status) VALUES (5, 1, DEFAULT)",
+    "INSERT INTO orders (id, customer_id) VALUES (5, DEFAULT), (6, 2)",
+    "INSERT INTO orders VALUES (5, DEFAULT, DEFAULT, DEFAULT, DEFAULT)",
+    "INSERT INTO orders (id, customer_id) VALUES (5, nope)",
+    "UPDATE orders SET status = DEFAULT",
+    "UPDATE orders SET status = DEFAULT, amount = 1 WHERE id = 1",
+    "INSERT INTO orders DEFAULT VALUES",
+    "UPDATE orders SET status = 'x' LIMIT 1",
+    "UPDATE orders SET status = 'x' WHERE amount > 1 ORDER BY id LIMIT 1",
+    "UPDATE orders SET status = 'x' ORDER BY nope LIMIT 1",
+    "DELETE FROM orders LIMIT 1",
+    "DELETE FROM orders WHERE status = 'x' ORDER BY ordered_at DESC LIMIT 10",
+    "DELETE FROM orders ORDER BY nope LIMIT 1",
+    "TRUNCATE orders",
+    "TRUNCATE TABLE orders",
+    "TRUNCATE TABLE orders, items",
+    "TRUNCATE TABLE nope",
 ]
 
 # Calls the engines' grammars take beyond their function catalogues.
@@ -441,6 +517,9 @@ DIALECT_FAMILIES = {
         "SELECT date_part('dow', c.signup_date) FROM customers c",
         "SELECT EXTRACT(EPOCH FROM ordered_at - ordered_at) FROM orders"]),
     "a CAST to each type name, MariaDB": ("maria", [f"SELECT CAST(status AS {t}) FROM orders" for t in CAST_TYPES]),
+    "CONVERT to each type name, MariaDB": ("maria", [f"SELECT CONVERT(status, {t}) FROM orders" for t in CAST_TYPES] + [
+        "SELECT CONVERT(status USING utf8mb4) FROM orders", "SELECT CONVERT(amount, SIGNED) + 1 FROM orders",
+        "SELECT id FROM orders WHERE CONVERT(status, DATE) > '2024-01-01'", "SELECT CONVERT(nope, CHAR) FROM orders"]),
     "IS DISTINCT FROM and its MariaDB spelling": ("maria", [
         "SELECT id FROM orders WHERE id <=> customer_id",
         "SELECT id FROM orders WHERE NOT (status <=> 'open')",
@@ -465,6 +544,13 @@ DIALECT_FAMILIES = {
         "SELECT customer_id, nope, MAX(ordered_at) FROM orders GROUP BY customer_id",
     ]),
 }
+
+DIALECT_FAMILIES["an interval times a number"] = ("pg duck", [
+    "SELECT INTERVAL '1 day' * 2 FROM orders", "SELECT 2 * INTERVAL '1 day' FROM orders",
+    "SELECT ordered_at + INTERVAL '1 day' * 2 FROM orders", "SELECT ordered_at - 3 * INTERVAL '1 hour' FROM orders",
+    "SELECT ordered_at + INTERVAL '1 day' * customer_id FROM orders", "SELECT INTERVAL '1 day' * status FROM orders",
+    "SELECT INTERVAL '1 day' + 2 FROM orders",
+])
 
 # Where each clause may use a select alias: one query per clause, in every engine.
 ALIAS_CLAUSES = {
@@ -493,6 +579,12 @@ QUALIFY_CLAUSES = {
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
+    ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
+    "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
+    ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "
+    "the MariaDB function vocabulary lists only its window function (#88)",
+    **{("SELECT signup_date + id * 2 FROM customers", e): "the engine types a 32-bit column times a literal as 32 bits; "
+       "the planner widens the product to 64 bits, too wide to count days (#93)" for e in ("pg", "duck")},
     **{("SELECT id FROM orders WHERE status", e): "a text as a condition: the engine reads it as a boolean when it "
        "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
@@ -544,8 +636,12 @@ def statement_verdict(databases, engine, sql):
     """The engine's class for one statement, planned without running it: a statement that changes rows is
     explained, a query described (DuckDB) or explained."""
     dialect, prefix, classify = ENGINES[engine]
-    if sql.lstrip().split(None, 1)[0].upper() in ("INSERT", "UPDATE", "DELETE"):
+    first = sql.lstrip().split(None, 1)[0].upper()
+    if first in ("INSERT", "UPDATE", "DELETE"):
         prefix = "EXPLAIN (COSTS OFF) " if engine == "pg" else "EXPLAIN "
+    # Not every engine explains a TRUNCATE: run it, the tables being empty.
+    if first == "TRUNCATE":
+        prefix = ""
     try:
         databases[engine].run(prefix + sql)
         return "ok", ""

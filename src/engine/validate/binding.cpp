@@ -1,6 +1,7 @@
 #include "engine/validate/binding.hpp"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 
 #include "sql/dialect_semantics.hpp"
@@ -135,6 +136,17 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.sequence_names = v; }, {{true, {D::MySql}}});
   // MySQL (MariaDB), TiDB and SingleStore have no array values to build.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.array_literals = v; }, {{false, {D::MySql, D::TiDb, D::SingleStore}}});
+  // PostgreSQL, MariaDB and DuckDB refuse an INSERT that names a column twice; PostgreSQL and
+  // DuckDB an UPDATE that assigns one twice.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_insert_targets = v; },
+              {{false, {D::Postgres, D::MySql, D::DuckDb}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_update_targets = v; }, {{false, {D::Postgres, D::DuckDb}}});
+  // MariaDB and SQLite (as built here and by the distributions) take ORDER BY and LIMIT on
+  // UPDATE and DELETE.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.dml_limits = v; }, {{true, {D::MySql, D::Sqlite}}});
+  // TRUNCATE: PostgreSQL of several tables, MariaDB and DuckDB of one; SQLite has none.
+  apply<std::size_t>(o, d, [](BindOptions& b, std::size_t v) { b.truncate_tables = v; },
+                     {{SIZE_MAX, {D::Postgres}}, {1, {D::MySql, D::DuckDb}}});
   // Where NULL sorts without NULLS FIRST or LAST is the engine's fact, as the transpiler reads it.
   switch (vernatic::dialect_semantics(to_dialect_type(d)).null_ordering) {
     case vernatic::NullOrdering::NullsSmall: o.nulls_first_ascending = true, o.nulls_first_descending = false; break;

@@ -103,9 +103,11 @@ class Finder final : public gsp::Visitor {
 
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* call = e.as<gsp::FunctionCall>()) judge(*call);
-    if (const auto* c = e.as<gsp::Cast>(); c && !cast_type_known(c->type, dialect_))
-      found = other("Type '" + shown_type(c->type) + "' is not a " + std::string(sql_dialect_name(dialect_)) +
-                    " type");
+    const gsp::DataType* to = nullptr;
+    if (const auto* c = e.as<gsp::Cast>()) to = &c->type;
+    if (const auto* c = e.as<gsp::Convert>(); c && c->type) to = &*c->type;
+    if (to && !cast_type_known(*to, dialect_))
+      found = other("Type '" + shown_type(*to) + "' is not a " + std::string(sql_dialect_name(dialect_)) + " type");
     return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "engine/gsp/walk.hpp"
 
 namespace quorlane::validator {
@@ -16,7 +17,8 @@ enum class Construct : std::uint8_t {
   Top, LimitComma, Fetch, DoubleColon, ILike, NullSafeEqual, TrailingComma, Minus, Qualify, GroupByAll,
   StraightJoin, WithRollup, ReplaceInto, InsertIgnore, InsertOrReplace, OnDuplicateKey, OnConflict, UpdateJoin,
   UpdateFrom, DistinctOn, StarExclude, TryCast, SimilarTo, RLike, Regexp, DoubleEqual, LimitAll, OffsetAlone,
-  NullsOrder, FullJoin, IntersectAll, RegexOperator
+  NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
+  DefaultValues, Glob, SubstringFrom, Convert
 };
 
 struct Row {
@@ -60,7 +62,20 @@ constexpr Row kRows[] = {
     {Construct::FullJoin, "FULL JOIN", {D::MySql}},
     {Construct::IntersectAll, "INTERSECT ALL or EXCEPT ALL", {D::Sqlite}},
     {Construct::RegexOperator, "the ~ operators", {D::MySql, D::Sqlite}},
+    {Construct::AggregateFilter, "FILTER (WHERE ...)", {D::MySql}},
+    {Construct::GroupingSets, "ROLLUP, CUBE or GROUPING SETS", {D::MySql, D::Sqlite}},
+    {Construct::Lateral, "LATERAL", {D::MySql, D::Sqlite}},
+    {Construct::DefaultValue, "DEFAULT as a value", {D::Sqlite}},
+    {Construct::DefaultValues, "DEFAULT VALUES", {D::MySql}},
+    {Construct::Glob, "GLOB", {D::Postgres, D::MySql}},
+    {Construct::SubstringFrom, "SUBSTRING ... FROM", {D::Sqlite}},
+    {Construct::Convert, "CONVERT(x, type) and CONVERT(x USING charset)", {D::Postgres, D::Sqlite, D::DuckDb}},
 };
+
+bool is_default(const gsp::Expr& e) {
+  const auto* i = e.as<gsp::Identifier>();
+  return i && !i->ident.quote && base::ascii_lower(i->ident.value) == "default";
+}
 
 const Row* lacking(Construct c, SqlDialect d) {
   for (const Row& r : kRows)
@@ -80,9 +95,16 @@ class Finder final : public gsp::Visitor {
       if (in->verb.starts_with("INSERT OR ")) note(Construct::InsertOrReplace);
       if (in->has_on_duplicate) note(Construct::OnDuplicateKey);
       if (in->on_conflict) note(Construct::OnConflict);
+      if (in->default_values) note(Construct::DefaultValues);
+      if (const auto* v = in->source ? in->source->body.as<gsp::Values>() : nullptr)
+        for (const auto& row : v->rows)
+          for (const gsp::Expr& e : row)
+            if (is_default(e)) note(Construct::DefaultValue);
     } else if (const auto* up = st.as<gsp::Update>()) {
       if (!up->table.joins.empty()) note(Construct::UpdateJoin);
       if (up->from) note(Construct::UpdateFrom);
+      for (const gsp::Assignment& a : up->assignments)
+        if (is_default(a.value)) note(Construct::DefaultValue);
     }
     return go();
   }
@@ -105,6 +127,7 @@ class Finder final : public gsp::Visitor {
       for (const std::string& m : s.group_by->modifiers)
         if (m == "WITH ROLLUP") note(Construct::WithRollup);
     if (s.distinct && s.distinct->kind == gsp::Distinct::Kind::On) note(Construct::DistinctOn);
+    if (s.group_by && s.group_by->grouping_sets) note(Construct::GroupingSets);
     for (const gsp::SelectItem& item : s.projection)
       if (item.options.exclude_form != gsp::WildcardOptions::ExcludeForm::None) note(Construct::StarExclude);
     for (const gsp::TableWithJoins& t : s.from)
@@ -113,7 +136,16 @@ class Finder final : public gsp::Visitor {
         if (j.op == gsp::JoinOperator::Full || j.op == gsp::JoinOperator::FullOuter) note(Construct::FullJoin);
       }
   }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* d = t.as<gsp::DerivedTable>(); d && d->lateral) note(Construct::Lateral);
+    return go();
+  }
   gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
+    if (const auto* sub = e.as<gsp::Substring>(); sub && !sub->comma && (sub->from || sub->for_))
+      note(Construct::SubstringFrom);
+    if (const auto* cv = e.as<gsp::Convert>(); cv && !cv->type_first) note(Construct::Convert);
+    if (e.as<gsp::Rollup>() || e.as<gsp::Cube>() || e.as<gsp::GroupingSets>()) note(Construct::GroupingSets);
     if (const auto* c = e.as<gsp::Cast>()) {
       if (c->kind == gsp::CastKind::DoubleColon) note(Construct::DoubleColon);
       if (c->kind == gsp::CastKind::TryCast) note(Construct::TryCast);
@@ -123,6 +155,7 @@ class Finder final : public gsp::Visitor {
       if (l->kind == gsp::LikeKind::SimilarTo) note(Construct::SimilarTo);
       if (l->kind == gsp::LikeKind::RLike) note(Construct::RLike);
       if (l->kind == gsp::LikeKind::Regexp) note(Construct::Regexp);
+      if (l->kind == gsp::LikeKind::Glob) note(Construct::Glob);
     }
     if (const auto* b = e.as<gsp::BinaryOp>()) {
       if (b->op == gsp::BinaryOperator::Spaceship) note(Construct::NullSafeEqual);

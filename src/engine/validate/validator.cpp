@@ -23,10 +23,13 @@
 #include "engine/validate/stubs.hpp"
 #include "engine/validate/syntax.hpp"
 #include "engine/sqlbridge/extract.hpp"
+#include "sql/function_vocabulary.hpp"
 
 namespace quorlane::validator {
 
 namespace {
+
+namespace fv = vernatic::function_vocabulary;
 
 constexpr std::size_t kParserRecursionLimit = 50;
 
@@ -137,6 +140,38 @@ class MisspeltCalls final : public gsp::Visitor {
       return gsp::WalkControl::Continue;
     found = misspelt_function(written, dialect_);
     return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
+  std::optional<ValidationError> found;
+
+ private:
+  const planner::SessionState& session_;
+  SqlDialect dialect_;
+};
+
+// The first call, without OVER, of a name the session has only as a window function: every
+// engine refuses it (RANK(), ROW_NUMBER(), LAG(x)).
+class WindowWithoutOver final : public gsp::Visitor {
+ public:
+  WindowWithoutOver(const planner::SessionState& session, SqlDialect dialect) : session_(session), dialect_(dialect) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* call = e.as<gsp::FunctionCall>();
+    if (!call || call->name.parts.size() != 1 || call->over || !call->within_group.empty())
+      return gsp::WalkControl::Continue;
+    const std::string name = base::to_lower_full(call->name.parts.front().value);
+    // A vocabulary read from the engine says it of every name (FIRST_VALUE, whose aggregate
+    // the planner keeps for other uses); elsewhere the session's functions do.
+    const vernatic::DialectType d = to_dialect_type(dialect_);
+    const auto* entry = fv::counts_are_exact(d) ? fv::find(d, name) : nullptr;
+    const bool window_only = (entry && entry->kinds == fv::Window) ||
+                             (session_.window_function(name) && !session_.scalar_function(name) &&
+                              !session_.aggregate_function(name));
+    if (!window_only) return gsp::WalkControl::Continue;
+    ErrorKind kind;
+    kind.type = ErrorKind::Type::Other;
+    kind.detail = "Window function '" + call->name.parts.front().value + "' needs an OVER clause";
+    found = make_error(kind, kind.detail);
+    found->code = ErrorCode::E099;
+    return gsp::WalkControl::Stop;
   }
   std::optional<ValidationError> found;
 
@@ -358,7 +393,10 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
     const bool names_judged = !written || (*written && (*written)->size() == parsed->size());
     for (std::size_t i = 0; i < parsed->size(); ++i) {
       gsp::Statement& st = (*parsed)[i];
-      if (auto foreign = foreign_syntax(st, dialect)) {
+      // Syntax too is judged as written (the passes re-print FILTER as a CASE), and as prepared.
+      auto foreign = names_judged && written ? foreign_syntax((**written)[i], dialect) : std::nullopt;
+      if (!foreign) foreign = foreign_syntax(st, dialect);
+      if (foreign) {
         out.result.errors.push_back(std::move(*foreign));
         continue;
       }
@@ -375,6 +413,12 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       // not a function of the user's own.
       if (auto misspelt = misspelt_call(st, statement_session, dialect)) {
         out.result.errors.push_back(std::move(*misspelt));
+        continue;
+      }
+      WindowWithoutOver windows(statement_session, dialect);
+      gsp::walk(static_cast<const gsp::Statement&>(st), windows);
+      if (windows.found) {
+        out.result.errors.push_back(std::move(*windows.found));
         continue;
       }
       register_missing_stubs(statement_session, called.scalar, called.aggregate);

@@ -244,6 +244,8 @@ Result<Bound> Binder::special_form(const gsp::Expr& e, const ExprEnv& env) {
     return scalar_call("strpos", {std::move(hay), std::move(needle)});
   }
   if (const auto* s = e.as<gsp::Substring>()) {
+    // SUBSTRING(x) has neither a start nor a length: no engine has a form of one argument.
+    if (!s->from && !s->for_) return fail(PlanError::make(Msg::no_function_matches, "substring", "one argument"));
     std::vector<Bound> args;
     QL_BIND_TRY(v, bound(s->expr));
     args.push_back(std::move(v));

@@ -294,7 +294,9 @@ bool is_row_value(const gsp::Expr& e) {
 Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
   return nested([&]() -> Result<Bound> {
     switch (e.kind()) {
-      case K::Identifier: return column({&e.as<gsp::Identifier>()->ident, 1}, env);
+      case K::Identifier:
+        if (defaults_allowed_ && env.context == ExprContext::Values && is_default(e)) return Bound{lit(ScalarValue()), DataType::null()};
+        return column({&e.as<gsp::Identifier>()->ident, 1}, env);
       case K::CompoundIdentifier: return column(e.as<gsp::CompoundIdentifier>()->parts, env);
       case K::Value: return value(*e.as<gsp::Value>());
       case K::TypedString: {
@@ -346,6 +348,20 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::FunctionCall: return call(*e.as<gsp::FunctionCall>(), env);
       case K::Case: return case_(*e.as<gsp::Case>(), env);
       case K::Cast: return cast(*e.as<gsp::Cast>(), env);
+      case K::Convert: {
+        // CONVERT(x, type) is the CAST; CONVERT(x USING charset) the same text in another charset.
+        const auto* c = e.as<gsp::Convert>();
+        if (c->is_try || c->type_first || !c->styles.empty() || !c->expr) return unsupported(expr_kind_text(e));
+        QL_BIND_TRY(b, expr(*c->expr, env));
+        if (!c->type) {
+          if (!b.type.is_null() && b.type.family() != TypeFamily::String)
+            return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), "a charset"));
+          return b;
+        }
+        QL_BIND_TRY(t, data_type_of(*c->type));
+        if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
+        return Bound{planner::cast(b.expr, t), t};
+      }
       case K::AtTimeZone: {
         const auto& a = *e.as<gsp::AtTimeZone>();
         QL_BIND_TRY(ts, expr(*a.timestamp, env));
@@ -475,6 +491,20 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
   return fail(PlanError::field_not_found(q, name, first ? first->qualified_names() : std::vector<std::string>{}));
 }
 
+// A literal of at most 32 bits, or arithmetic of such literals: the engines type it as a 32-bit
+// integer (7 * 2 is one), as they type each literal.
+static bool small_constant(const Expr& e) {
+  if (const auto* lit = e.as<Literal>()) {
+    const std::int64_t v = lit->value.as_int64().value_or(INT64_MAX);
+    return v >= INT32_MIN && v <= INT32_MAX;
+  }
+  if (const auto* b = e.as<BinaryExpr>())
+    return operator_class(b->op) == OperatorClass::Arithmetic && b->op != Operator::Divide && small_constant(*b->left) &&
+           small_constant(*b->right);
+  if (const auto* c = e.as<Cast>()) return c->expr && small_constant(*c->expr);
+  return false;
+}
+
 Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
   l = typed_placeholder(std::move(l), r.type);
   r = typed_placeholder(std::move(r), l.type);
@@ -499,10 +529,7 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       if (!adds_days(a.type, op, b.type)) return false;
       const Bound& n = a.type.is_integer() ? a : b;
       if (!options_.days_arithmetic) return false;
-      if (n.type.integer_bits() <= 32) return true;
-      const auto* lit = n.expr->as<Literal>();
-      const std::int64_t v = lit ? lit->value.as_int64().value_or(INT64_MAX) : INT64_MAX;
-      return v >= INT32_MIN && v <= INT32_MAX;
+      return n.type.integer_bits() <= 32 || small_constant(*n.expr);
     };
     const bool days = adds_days(l.type, op, r.type);
     if (days ? !counts_days(l, r) : !binary_types(l.type, op, r.type)) {

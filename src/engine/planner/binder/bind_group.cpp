@@ -225,6 +225,8 @@ Result<void> Binder::group_by_clause(SelectState& st) {
     if (const auto* g = e.as<gsp::Cube>()) kind = GroupingSet::Kind::Cube, sets = &g->sets;
     if (!kind) {
       QL_BIND_TRY(b, group_item(e, st, env, columns));
+      // A key given twice (GROUP BY a, a; a name and its position) groups once.
+      if (std::any_of(plain.begin(), plain.end(), [&](const ExprPtr& k) { return equal(*k, *b); })) continue;
       plain.push_back(b);
       options.push_back(Sets{{std::move(b)}});
       continue;

@@ -1,13 +1,21 @@
-// Statements: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS, CREATE VIEW and
-// EXPLAIN over their queries with their target tables and columns resolved; every other
-// statement refused.
+// Statements: queries fully; INSERT, UPDATE, DELETE, TRUNCATE, CREATE TABLE ... AS, CREATE
+// VIEW and EXPLAIN over their queries with their target tables and columns resolved; every
+// other statement refused.
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
 #include <atomic>
+
+#include "base/ascii.hpp"
 
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
 
 namespace quorlane::planner::bind {
+
+// DEFAULT as a value: the column's default, which the schema does not give; NULL stands for it.
+bool is_default(const gsp::Expr& e) {
+  const auto* i = e.as<gsp::Identifier>();
+  return i && !i->ident.quote && base::ascii_lower(i->ident.value) == "default";
+}
 
 namespace {
 
@@ -60,6 +68,7 @@ Result<PlanPtr> Binder::statement(const gsp::Statement& s) {
   if (const auto* d = s.as<gsp::Delete>()) return delete_(*d);
   if (const auto* c = s.as<gsp::CreateTable>()) return create_table(*c);
   if (const auto* v = s.as<gsp::CreateView>()) return create_view(*v);
+  if (const auto* t = s.as<gsp::Truncate>()) return truncate(*t);
   if (const auto* e = s.as<gsp::Explain>()) {
     QL_BIND_TRY(inner, nested([&] { return statement(*e->statement); }));
     return make_explain(std::move(inner), e->verbose);
@@ -77,12 +86,17 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   std::vector<std::size_t> targets;
   for (const gsp::Ident& c : s.columns) {
     QL_BIND_TRY(i, target_column(name, *table, ident_name(c)));
+    if (!options_.repeated_insert_targets && std::find(targets.begin(), targets.end(), i) != targets.end())
+      return fail(PlanError::make(Msg::repeated_target, "INSERT", table->fields[i].name()));
     targets.push_back(i);
   }
   PlanPtr source;
   if (s.source) {
-    QL_BIND_TRY(q, query(*s.source, nullptr));
-    source = std::move(q);
+    defaults_allowed_ = s.source->body.as<gsp::Values>() != nullptr;
+    auto q = query(*s.source, nullptr);
+    defaults_allowed_ = false;
+    if (!q) return fail(std::move(q).error());
+    source = std::move(*q);
   } else if (!s.set_assignments.empty()) {
     // INSERT ... SET a = 1: one row of the assigned values.
     const PlanSchema none;
@@ -143,7 +157,7 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
 }
 
 Result<PlanPtr> Binder::update(const gsp::Update& s) {
-  if (!s.order_by.empty() || s.limit) return refuse("UPDATE with ORDER BY or LIMIT");
+  if ((!s.order_by.empty() || s.limit) && !options_.dml_limits) return refuse("UPDATE with ORDER BY or LIMIT");
   const auto* target = s.table.relation.as<gsp::NamedTable>();
   if (!target) return refuse("UPDATE of a derived table");
   QL_BIND_TRY(name, table_name(target->name));
@@ -159,10 +173,17 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   for (const gsp::Assignment& a : s.assignments) {
     if (a.targets.size() != 1) return refuse("UPDATE ... SET of a list of columns");
     QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last())));
+    if (!options_.repeated_update_targets && values[i])
+      return fail(PlanError::make(Msg::repeated_target, "UPDATE", table->fields[i].name()));
+    if (is_default(a.value)) {
+      values[i] = alias(lit(ScalarValue()), table->fields[i].name());
+      continue;
+    }
     QL_BIND_TRY(v, expr(a.value, env));
     QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_));
     values[i] = std::move(e);
   }
+  QL_BIND_CHECK(ordered_limit(s.order_by, s.limit.get(), env, "UPDATE"));
   PlanPtr plan = input.plan;
   if (s.selection) {
     QL_BIND_TRY(p, predicate(*s.selection, env.with(ExprContext::Where)));
@@ -180,7 +201,8 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
 }
 
 Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
-  if (!s.tables.empty() || !s.order_by.empty() || s.limit) return refuse("DELETE of several tables, or with ORDER BY or LIMIT");
+  if (!s.tables.empty() || ((!s.order_by.empty() || s.limit) && !options_.dml_limits))
+    return refuse("DELETE of several tables, or with ORDER BY or LIMIT");
   if (s.from.size() != 1) return refuse("DELETE of several tables");
   const auto* target = s.from.front().relation.as<gsp::NamedTable>();
   if (!target) return refuse("DELETE from a derived table");
@@ -197,10 +219,37 @@ Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
     QL_BIND_TRY(filtered, make_filter(std::move(plan), std::move(p.expr)));
     plan = std::move(filtered);
   }
+  QL_BIND_CHECK(ordered_limit(s.order_by, s.limit.get(), env, "DELETE"));
   for (const gsp::SelectItem& item : s.returning)
     if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
       QL_BIND_CHECK(expr(item.expr, env.with(ExprContext::SelectList)));
   return make_dml(std::move(name), provider->schema(), WriteOp::Delete, std::move(plan));
+}
+
+Result<void> Binder::ordered_limit(const std::vector<gsp::OrderByItem>& order, const gsp::Expr* limit,
+                                   const ExprEnv& env, std::string_view statement) {
+  // The order and the count choose which rows change; the rows' new values do not depend on
+  // them, so the plan keeps only that they bind.
+  for (const gsp::OrderByItem& o : order) QL_BIND_CHECK(expr(o.expr, env.with(ExprContext::OrderBy)));
+  if (limit) {
+    QL_BIND_TRY(n, expr(*limit, env.with(ExprContext::Limit)));
+    if (!n.type.is_integer() && !n.type.is_null())
+      return fail(PlanError::make(Msg::not_integer_literal, std::string(statement) + " ... LIMIT", n.type.debug()));
+  }
+  return {};
+}
+
+Result<PlanPtr> Binder::truncate(const gsp::Truncate& s) {
+  if (s.tables.size() > options_.truncate_tables) return refuse("TRUNCATE");
+  PlanPtr last;
+  for (const gsp::ObjectName& t : s.tables) {
+    QL_BIND_TRY(name, table_name(t));
+    QL_BIND_TRY(provider, session_.table(name));
+    QL_BIND_TRY(scan, make_table_scan(name, provider));
+    last = make_dml(std::move(name), provider->schema(), WriteOp::Delete, std::move(scan));
+  }
+  if (!last) return refuse("TRUNCATE");
+  return last;
 }
 
 Result<PlanPtr> Binder::create_table(const gsp::CreateTable& s) {

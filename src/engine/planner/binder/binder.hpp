@@ -154,6 +154,14 @@ struct BindOptions {
   bool distinct_from = true;
   // ARRAY[...] and [...]: a dialect without an array constructor refuses them.
   bool array_literals = true;
+  // Whether an INSERT may name a target column twice, and an UPDATE assign one twice (the later
+  // value wins); an engine that refuses a repeat names the column.
+  bool repeated_insert_targets = true;
+  bool repeated_update_targets = true;
+  // UPDATE and DELETE with ORDER BY and LIMIT: the rows changed are the first the order gives.
+  bool dml_limits = false;
+  // TRUNCATE of tables of the catalog: how many one statement may name (none: no TRUNCATE).
+  std::size_t truncate_tables = 0;
   // Where NULL sorts when a sort key says nothing: the planner's own rule is last ascending,
   // first descending.
   bool nulls_first_ascending = false;

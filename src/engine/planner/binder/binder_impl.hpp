@@ -203,6 +203,9 @@ class Binder {
   Result<PlanPtr> insert(const gsp::Insert& s);
   Result<PlanPtr> update(const gsp::Update& s);
   Result<PlanPtr> delete_(const gsp::Delete& s);
+  Result<PlanPtr> truncate(const gsp::Truncate& s);
+  Result<void> ordered_limit(const std::vector<gsp::OrderByItem>& order, const gsp::Expr* limit, const ExprEnv& env,
+                             std::string_view statement);
   Result<PlanPtr> create_table(const gsp::CreateTable& s);
   Result<PlanPtr> create_view(const gsp::CreateView& s);
 
@@ -363,6 +366,8 @@ class Binder {
   // The items of the SELECT whose FROM is being bound, when its ON conditions may use their
   // aliases.
   const std::vector<gsp::SelectItem>* from_aliases_ = nullptr;
+  // While an INSERT's VALUES rows are bound: DEFAULT stands for the column's default.
+  bool defaults_allowed_ = false;
 
   const SessionState& session_;
   BindOptions options_;
@@ -373,6 +378,8 @@ class Binder {
 
 // A row value: (a, b), bracketed any number of times.
 bool is_row_value(const gsp::Expr& e);
+// DEFAULT written as a value.
+bool is_default(const gsp::Expr& e);
 // The planner comparison of a written operator; none for the other operators.
 std::optional<Operator> comparison_operator(gsp::BinaryOperator op);
 

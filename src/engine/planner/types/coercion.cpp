@@ -18,7 +18,7 @@ constexpr CompareRow kCompare[] = {
 #include "engine/planner/types/coercions.def"
 };
 
-enum class ArithOps : std::uint8_t { All, AddSub, Add, Sub };
+enum class ArithOps : std::uint8_t { All, AddSub, Add, Sub, Mul, MulDiv };
 enum class ArithRule : std::uint8_t { WidenInteger, Float64, Decimal, TakeLeft, TakeRight, DaysBetween, TimeBetween, AddDays,
                                  DateAndTime };
 struct ArithRow {
@@ -137,6 +137,8 @@ bool ops_match(ArithOps ops, Operator op) {
     case ArithOps::AddSub: return op == Operator::Plus || op == Operator::Minus;
     case ArithOps::Add: return op == Operator::Plus;
     case ArithOps::Sub: return op == Operator::Minus;
+    case ArithOps::Mul: return op == Operator::Multiply;
+    case ArithOps::MulDiv: return op == Operator::Multiply || op == Operator::Divide;
   }
   return false;
 }
