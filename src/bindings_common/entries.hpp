@@ -82,8 +82,8 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
                                                           OptText default_database, OptText default_schema);
 
 // The analyses that plan queries against a schema.
-// `schema_key`: see validator::validate_sql.
-BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema, std::uint64_t schema_key = 0);
+// `schema_key`: see validate::validate_sql.
+BindingResult<validate::ValidationResult> validate(std::string_view sql, SchemaRef schema, std::uint64_t schema_key = 0);
 BindingResult<explainer::ExplainResult> explain(std::string_view sql, SchemaRef schema);
 BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,

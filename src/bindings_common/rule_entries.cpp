@@ -23,8 +23,8 @@ BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, Sc
                    [&] { return semantic::check_semantics(sql, schema); });
 }
 
-BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema, std::uint64_t schema_key) {
-  return run_entry({.name = "validate"}, [&] { return validator::validate(sql, schema, std::nullopt, schema_key); });
+BindingResult<validate::ValidationResult> validate(std::string_view sql, SchemaRef schema, std::uint64_t schema_key) {
+  return run_entry({.name = "validate"}, [&] { return validate::validate(sql, schema, std::nullopt, schema_key); });
 }
 
 }  // namespace quorlane::bindings

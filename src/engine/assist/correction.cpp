@@ -42,7 +42,7 @@ std::size_t count_occurrences(std::string_view text, std::string_view word) {
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-std::vector<std::string> messages_of(const validator::ValidationResult& v) {
+std::vector<std::string> messages_of(const validate::ValidationResult& v) {
   std::vector<std::string> out;
   out.reserve(v.errors.size());
   for (const auto& e : v.errors) out.push_back(e.message);
@@ -66,12 +66,12 @@ bool word_byte(char c) {
 // How many places of the text the errors still stand at: each use, in code, of a name the
 // validator could not find or read for certain, and one for any other error. A pass that lowers
 // it has mended one use of a name that occurs more than once.
-std::size_t places_left(std::string_view text, const validator::ValidationResult& v) {
+std::size_t places_left(std::string_view text, const validate::ValidationResult& v) {
   const std::vector<bool> code = fixer::code_mask(text);
   const std::string lower = base::to_lower_full(text);
   std::size_t n = 0;
   for (const auto& e : v.errors) {
-    using T = validator::ErrorKind::Type;
+    using T = validate::ErrorKind::Type;
     const std::string& name = e.kind.type == T::TableNotFound ? e.kind.table : e.kind.column;
     if ((e.kind.type != T::TableNotFound && e.kind.type != T::ColumnNotFound && e.kind.type != T::AmbiguousColumn) ||
         name.empty() || lower.size() != text.size()) {
@@ -136,7 +136,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
   r.original_sql = std::string(sql);
   std::string current(sql);
   auto finish = [&](CorrectionStatus status, std::optional<std::string> corrected,
-                    const validator::ValidationResult& last) {
+                    const validate::ValidationResult& last) {
     r.status = status;
     r.corrected_sql = std::move(corrected);
     r.final_validation = last;
@@ -155,7 +155,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
   };
 
   {
-    const validator::ValidationResult& first = validate(current);
+    const validate::ValidationResult& first = validate(current);
     if (first.valid) return finish(CorrectionStatus::AlreadyValid, std::nullopt, first);
   }
   std::string best = current;
@@ -164,7 +164,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
   const fixer::FixConfig fix_config{config.min_confidence, 1, false};
 
   for (std::uint64_t i = 1; i <= config.max_iterations; ++i) {
-    const validator::ValidationResult& input = validate(current);
+    const validate::ValidationResult& input = validate(current);
     if (input.valid) return finish(CorrectionStatus::Fixed, current, input);
     std::vector<std::string> messages = messages_of(input);
     std::string key = current + ":" + join(messages, "|");
@@ -182,7 +182,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     std::vector<std::string> explanations;
     for (const auto& f : proposal.fixes_applied) explanations.push_back(f.explanation);
     std::string candidate = std::move(proposal.fixed_sql);
-    const validator::ValidationResult& checked = validate(candidate);
+    const validate::ValidationResult& checked = validate(candidate);
     const std::size_t n_old = input.errors.size(), n_new = checked.errors.size();
     IterationOutcome outcome;
     bool fewer_places = false;
@@ -211,7 +211,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     }
     if (outcome == IterationOutcome::Skipped) break;
   }
-  const validator::ValidationResult last = validate(current);
+  const validate::ValidationResult last = validate(current);
   CorrectionStatus status = last.valid         ? CorrectionStatus::Fixed
                             : current == sql   ? CorrectionStatus::Unfixable
                                                : CorrectionStatus::PartialFix;
@@ -222,7 +222,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
 
 CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinition& schema) {
   const CorrectionConfig config;
-  fixer::ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
+  fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   auto tables = [&](std::string_view text) { return fixer::referenced_tables(text, schema.dialect); };
   auto names = [&](std::string_view text) { return fixer::query_names(text, schema.dialect); };
   return correct_sql(sql, config,

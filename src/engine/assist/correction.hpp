@@ -68,7 +68,7 @@ struct CorrectionResult {
   std::string original_sql;
   std::optional<std::string> corrected_sql;
   std::vector<CorrectionIteration> iterations;
-  std::optional<validator::ValidationResult> final_validation;
+  std::optional<validate::ValidationResult> final_validation;
   CandidateScore final_score;
   std::uint64_t total_time_ms = 0;
 };

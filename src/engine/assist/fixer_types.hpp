@@ -22,7 +22,7 @@ struct Fix {
   std::string replacement;
   double confidence = 0.0;
   std::string explanation;
-  std::optional<validator::SourceLocation> location;
+  std::optional<validate::SourceLocation> location;
 };
 template <class W>
 void describe(const Fix& r, W& w) {
@@ -35,7 +35,7 @@ void describe(const Fix& r, W& w) {
 }
 
 struct UnfixableError {
-  validator::ValidationError error;
+  validate::ValidationError error;
   std::string reason;
 };
 template <class W>

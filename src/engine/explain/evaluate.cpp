@@ -137,11 +137,11 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   out.sql = std::string(sql);
   QualityScores& s = out.scores;
   // One validation serves the syntax score and the explanation.
-  std::optional<validator::Validation> validation;
+  std::optional<validate::Validation> validation;
   std::chrono::steady_clock::duration validating{};
   if (options.validate || options.explain) {
     const auto began = std::chrono::steady_clock::now();
-    validation = validator::validate_sql(input);
+    validation = validate::validate_sql(input);
     validating = std::chrono::steady_clock::now() - began;
   }
   // Text the parser refuses is no query at all; a statement that parses but that validation
@@ -153,9 +153,9 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   if (options.validate) {
     out.validation = validation->result;
     bool unchecked = !out.validation->errors.empty();
-    for (const validator::ValidationError& e : out.validation->errors) {
-      unparsed = unparsed || e.kind.type == validator::ErrorKind::Type::SyntaxError;
-      unchecked = unchecked && e.kind.type == validator::ErrorKind::Type::Other &&
+    for (const validate::ValidationError& e : out.validation->errors) {
+      unparsed = unparsed || e.kind.type == validate::ErrorKind::Type::SyntaxError;
+      unchecked = unchecked && e.kind.type == validate::ErrorKind::Type::Other &&
                   e.message.starts_with(kUncheckedStatement);
     }
     s.syntax = out.validation->valid || (unchecked && !unparsed) ? 1.0 : 0.0;

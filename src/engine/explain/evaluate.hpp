@@ -53,7 +53,7 @@ struct EvaluateOptions {
 struct EvaluateResult {
   std::string sql;
   QualityScores scores;
-  std::optional<validator::ValidationResult> validation;  // when validation ran
+  std::optional<validate::ValidationResult> validation;  // when validation ran
   std::optional<linter::LintResult> lint;                 // when lint ran
   SafetyAssessment safety;
   std::optional<explainer::ExplainResult> explain;        // when explain ran

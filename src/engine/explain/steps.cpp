@@ -507,11 +507,11 @@ ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& sche
 
 ExplainResult explain(front::Front& input) {
   const auto start = std::chrono::steady_clock::now();
-  validator::Validation v = validator::validate_sql(input);
+  validate::Validation v = validate::validate_sql(input);
   return explain_validation(std::move(v), input.schema().dialect, start);
 }
 
-ExplainResult explain_validation(validator::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);

@@ -176,7 +176,7 @@ class AsColumn : public gsp::MutVisitor {
 
 bool unplanned_construct_only(front::Front& input) {
   constexpr std::string_view kNotTaken = "This feature is not implemented: ";
-  const auto not_taken = [&](const validator::ValidationError& e) { return std::string_view(e.message).starts_with(kNotTaken); };
+  const auto not_taken = [&](const validate::ValidationError& e) { return std::string_view(e.message).starts_with(kNotTaken); };
   explainer::ExplainResult result = explainer::explain(input);
   if (result.valid || result.validation.errors.empty()) return false;
   if (std::all_of(result.validation.errors.begin(), result.validation.errors.end(), not_taken)) return true;
@@ -200,7 +200,7 @@ bool unplanned_construct_only(front::Front& input) {
     const auto& errors = result.validation.errors;
     const auto missing = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return !not_taken(e); });
     if (missing == errors.end()) return true;
-    if (missing->kind.type != validator::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
+    if (missing->kind.type != validate::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
     const std::string name = base::to_lower_full(missing->kind.column);
     RelationColumns relations(input.schema());
     for (const auto& s : statements) gsp::walk(s, relations);

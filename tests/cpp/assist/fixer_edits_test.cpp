@@ -8,7 +8,7 @@ namespace quorlane::fixer {
 namespace {
 
 Fix make(FixAction action, std::string original, std::string replacement,
-         std::optional<validator::SourceLocation> location = std::nullopt) {
+         std::optional<validate::SourceLocation> location = std::nullopt) {
   return Fix{action, std::move(original), std::move(replacement), 0.9, "", location};
 }
 

@@ -162,7 +162,7 @@ std::vector<Sample> samples() {
       {"customers", "orders"},
       {"a warning"}};
 
-  namespace va = quorlane::validator;
+  namespace va = quorlane::validate;
   va::ValidationResult validation;
   validation.valid = false;
   for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(va::ErrorKind::Type::Other); ++t) {

@@ -230,7 +230,7 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
     std::uint64_t parses, plans;
   };
   const std::vector<Row> rows = {
-      {"validate", [&] { validator::validate(kQuery, schema); }, 1, 1},
+      {"validate", [&] { validate::validate(kQuery, schema); }, 1, 1},
       {"explain", [&] { explainer::explain(kQuery, schema); }, 1, 1},
       // The schema's dialect for the plan, generic for the lint rules and the safety score.
       {"evaluate", [&] { observability::evaluate(kQuery, schema); }, 2, 1},

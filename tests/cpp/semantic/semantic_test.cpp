@@ -65,7 +65,7 @@ const schema::SchemaDefinition& shop_without_keys() {
 }
 
 pl::PlanPtr plan_of(const std::string& sql, const schema::SchemaDefinition& s = shop()) {
-  validator::Validation v = validator::validate_sql(sql, s);
+  validate::Validation v = validate::validate_sql(sql, s);
   EXPECT_TRUE(v.result.valid) << sql << ": " << (v.result.errors.empty() ? "" : v.result.errors[0].message);
   return v.plan;
 }
@@ -363,7 +363,7 @@ TEST(SemanticShapeRules, SeveralRepeatedTablesComeInTheOrderTheyFirstOccur) {
 // The planner refuses aggregates in WHERE and columns outside GROUP BY, so these two rules see
 // only plans built by hand.
 struct HandBuilt {
-  pl::SessionState session = validator::validation_session(shop());
+  pl::SessionState session = validate::validation_session(shop());
   pl::TableProviderPtr orders = *session.table(pl::TableReference::bare("orders"));
   pl::PlanBuilder scan() const { return pl::PlanBuilder::scan(pl::TableReference::bare("orders"), orders); }
   pl::ExprPtr c(const char* n) const { return pl::col(pl::TableReference::bare("orders"), n); }
