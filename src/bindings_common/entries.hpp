@@ -84,7 +84,7 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
 // The analyses that plan queries against a schema.
 // `schema_key`: see validate::validate_sql.
 BindingResult<validate::ValidationResult> validate(std::string_view sql, SchemaRef schema, std::uint64_t schema_key = 0);
-BindingResult<explainer::ExplainResult> explain(std::string_view sql, SchemaRef schema);
+BindingResult<explain::ExplainResult> explain(std::string_view sql, SchemaRef schema);
 BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,
                                                      std::string_view policy_json);
@@ -92,6 +92,6 @@ BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, Sc
 BindingResult<equivalence::EquivalenceResult> check_equivalence(std::string_view sql_a, std::string_view sql_b,
                                                                SchemaRef schema, OptText dialect);
 BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);
-BindingResult<observability::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema);
+BindingResult<explain::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema);
 
 }  // namespace quorlane::bindings

@@ -12,7 +12,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::observability {
+namespace quorlane::explain {
 
 std::string_view grade_name(Grade g) {
   switch (g) {
@@ -48,7 +48,7 @@ double style_score(const linter::LintResult& lint) {
   return style < 0.0 ? 0.0 : style;
 }
 
-double plan_complexity(const explainer::CostSignals& c) {
+double plan_complexity(const explain::CostSignals& c) {
   // The plan's size lowers the score smoothly and never to nothing, so that a larger sound query
   // still ranks above a small one whose rows multiply; a cartesian product keeps a fifth.
   const std::uint64_t cross = c.has_cross_join ? 5 : 0;
@@ -171,7 +171,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   out.safety.score = s.safety;
   if (options.explain) {
     // Its time is the validation's and its own, as when it is asked for alone.
-    out.explain = explainer::explain_validation(std::move(*validation), schema.dialect,
+    out.explain = explain::explain_validation(std::move(*validation), schema.dialect,
                                                 std::chrono::steady_clock::now() - validating);
     s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals)
                    : unparsed || refused        ? 0.0
@@ -179,8 +179,8 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   }
   s.overall = unparsed ? 0.0 : overall_score(s);
   out.overall_grade = grade_of(s.overall);
-  out.total_time_ms = explainer::elapsed_ms(start);
+  out.total_time_ms = explain::elapsed_ms(start);
   return out;
 }
 
-}  // namespace quorlane::observability
+}  // namespace quorlane::explain

@@ -27,7 +27,7 @@ namespace quorlane::validate {
 struct Validation;
 }
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 
 enum class StepType : std::uint8_t {
 #define QL_STEP_TYPE(kind, name) kind,
@@ -455,4 +455,4 @@ std::string summary(const ExplainLineage& lineage, const CostSignals& signals);
 
 ExplainLineage analyze_plan(const planner::LogicalPlan& plan);
 
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

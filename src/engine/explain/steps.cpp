@@ -10,7 +10,7 @@
 #include "engine/validate/validator.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 
 namespace pl = planner;
 
@@ -527,4 +527,4 @@ ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std
   return out;
 }
 
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

@@ -23,10 +23,10 @@ namespace {
 constexpr std::size_t kMaxWholeRows = 16;
 
 std::optional<PlanFacts> plan_facts(front::Front& input) {
-  const explainer::ExplainResult result = explainer::explain(input);
+  const explain::ExplainResult result = explain::explain(input);
   if (!result.valid || !result.explanation) return std::nullopt;
-  const explainer::Explanation& e = *result.explanation;
-  const explainer::CostSignals& cost = e.cost_signals;
+  const explain::Explanation& e = *result.explanation;
+  const explain::CostSignals& cost = e.cost_signals;
   PlanFacts facts;
   facts.join_count = cost.join_count;
   facts.table_count = cost.table_count;
@@ -36,8 +36,8 @@ std::optional<PlanFacts> plan_facts(front::Front& input) {
   facts.uses_select_star = cost.uses_select_star;
   // Only the plan's own steps count: a filter inside a derived table does not bound what the
   // outer query reads.
-  facts.has_filter_step = std::any_of(e.plan_steps.begin(), e.plan_steps.end(), [](const explainer::PlanStepEntry& s) {
-    return s.operation.type == explainer::StepType::Filter;
+  facts.has_filter_step = std::any_of(e.plan_steps.begin(), e.plan_steps.end(), [](const explain::PlanStepEntry& s) {
+    return s.operation.type == explain::StepType::Filter;
   });
   facts.tables = e.lineage.tables;
   return facts;
@@ -177,7 +177,7 @@ class AsColumn : public gsp::MutVisitor {
 bool unplanned_construct_only(front::Front& input) {
   constexpr std::string_view kNotTaken = "This feature is not implemented: ";
   const auto not_taken = [&](const validate::ValidationError& e) { return std::string_view(e.message).starts_with(kNotTaken); };
-  explainer::ExplainResult result = explainer::explain(input);
+  explain::ExplainResult result = explain::explain(input);
   if (result.valid || result.validation.errors.empty()) return false;
   if (std::all_of(result.validation.errors.begin(), result.validation.errors.end(), not_taken)) return true;
   // A relation's name written where a value stands is its whole row (SELECT c FROM customers c),
@@ -193,7 +193,7 @@ bool unplanned_construct_only(front::Front& input) {
   if (stars.changed) {
     const std::string text = gsp::to_sql(statements);
     front::Front rewritten(text, input);
-    result = explainer::explain(rewritten);
+    result = explain::explain(rewritten);
     if (result.valid) return true;
   }
   for (std::size_t round = 0; round < kMaxWholeRows; ++round) {
@@ -210,7 +210,7 @@ bool unplanned_construct_only(front::Front& input) {
     for (auto& s : statements) gsp::walk(s, rewrite);
     const std::string text = gsp::to_sql(statements);
     front::Front rewritten(text, input);
-    result = explainer::explain(rewritten);
+    result = explain::explain(rewritten);
     if (result.valid) return true;
   }
   return false;

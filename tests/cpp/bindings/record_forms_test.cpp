@@ -207,7 +207,7 @@ std::vector<Sample> samples() {
   lineage.default_database = "db";
   lineage.default_schema = "sch";
 
-  namespace ex = quorlane::explainer;
+  namespace ex = quorlane::explain;
   ex::Explanation explanation;
   explanation.summary = "SELECT query";
   for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(ex::StepType::EmptyRelation); ++t) {
@@ -233,7 +233,7 @@ std::vector<Sample> samples() {
   explanation.suggestions = {{ex::SuggestionKind::ConsiderIndex, "m", ex::SuggestionPriority::High}};
   ex::ExplainResult explained{true, explanation, {1, 1, validation.errors, validation.warnings}, {}};
   ex::ExplainResult unexplained;
-  namespace ob = quorlane::observability;
+  namespace ob = quorlane::explain;
   ob::EvaluateResult evaluated{"SELECT 1", {1.0, 0.5, 1.0, 0.9, 0.97}, clean, lint, {1.0}, explained, ob::Grade::A, 3};
   ob::EvaluateResult bare{"x", {0.0, 1.0, std::nan(""), 1.0, std::nan("")}, std::nullopt, std::nullopt, {std::nan("")},
                           std::nullopt, ob::Grade::F, 0};
