@@ -57,9 +57,9 @@ BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::s
 BindingResult<sqlbridge::MetadataResult> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
 BindingResult<sqlbridge::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
-BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
+BindingResult<rules::tags::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
                                                 const std::optional<TextList>& skip_tags);
-BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);
+BindingResult<rules::lint::LintResult> lint(std::string_view sql, SchemaRef schema);
 BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
 BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
@@ -88,7 +88,7 @@ BindingResult<explain::ExplainResult> explain(std::string_view sql, SchemaRef sc
 BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,
                                                      std::string_view policy_json);
-BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
+BindingResult<rules::semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<equivalence::EquivalenceResult> check_equivalence(std::string_view sql_a, std::string_view sql_b,
                                                                SchemaRef schema, OptText dialect);
 BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);

@@ -101,7 +101,7 @@ double complexity_score(std::string_view sql) {
   return std::max(1.0 - penalty, 0.0);
 }
 
-double lint_score(const std::vector<linter::LintFinding>& findings) {
+double lint_score(const std::vector<rules::lint::LintFinding>& findings) {
   double score = 1.0;
   for (const auto& f : findings) {
     switch (f.severity) {
@@ -125,7 +125,7 @@ CandidateScore score_from(std::string_view sql, double lint) {
 
 CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinition& schema,
                                const CorrectionConfig& config) {
-  const double lint = config.use_lint ? lint_score(linter::lint(sql, schema).findings) : 1.0;
+  const double lint = config.use_lint ? lint_score(rules::lint::lint(sql, schema).findings) : 1.0;
   return score_from(sql, lint);
 }
 

@@ -86,7 +86,7 @@ void describe(const CorrectionResult& r, W& w) {
 // The text heuristic: joins, nested SELECTs, windows, UNION and CROSS JOIN each cost.
 double complexity_score(std::string_view sql);
 // 1.0 less a share per finding by severity, never below 0.
-double lint_score(const std::vector<linter::LintFinding>& findings);
+double lint_score(const std::vector<rules::lint::LintFinding>& findings);
 CandidateScore score_from(std::string_view sql, double lint);
 CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinition& schema,
                                const CorrectionConfig& config);

@@ -34,11 +34,11 @@ Grade grade_of(double overall) {
   return Grade::F;
 }
 
-double style_score(const linter::LintResult& lint) {
+double style_score(const rules::lint::LintResult& lint) {
   // Penalties are added one by one in the order of the findings: the sum's last bits depend
   // on that order, and so may the grade.
   double style = 1.0;
-  for (const linter::LintFinding& f : lint.findings) {
+  for (const rules::lint::LintFinding& f : lint.findings) {
     switch (f.severity) {
       case rules::Severity::Error: style += -0.2; break;
       case rules::Severity::Warning: style += -0.1; break;
@@ -164,7 +164,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
     s.syntax = 1.0;
   }
   if (options.lint) {
-    out.lint = linter::lint(input);
+    out.lint = rules::lint::lint(input);
     s.style = style_score(*out.lint);
   }
   s.safety = safety_score(input);

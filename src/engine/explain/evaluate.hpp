@@ -54,7 +54,7 @@ struct EvaluateResult {
   std::string sql;
   QualityScores scores;
   std::optional<validate::ValidationResult> validation;  // when validation ran
-  std::optional<linter::LintResult> lint;                 // when lint ran
+  std::optional<rules::lint::LintResult> lint;                 // when lint ran
   SafetyAssessment safety;
   std::optional<explain::ExplainResult> explain;        // when explain ran
   Grade overall_grade = Grade::F;
@@ -75,7 +75,7 @@ void describe(const EvaluateResult& r, W& w) {
 EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& schema, const EvaluateOptions& options = {});
 
 // The parts a score is made of, for the entry and its tests.
-double style_score(const linter::LintResult& lint);
+double style_score(const rules::lint::LintResult& lint);
 // 10 / (10 + size) in (0, 1], a fifth of it for a cartesian product.
 double plan_complexity(const explain::CostSignals& signals);
 double overall_score(const QualityScores& s);

@@ -189,7 +189,7 @@ TEST(Score, Complexity) {
 
 TEST(Score, Lint) {
   auto finding = [](rules::Severity s) {
-    linter::LintFinding f;
+    rules::lint::LintFinding f;
     f.severity = s;
     return f;
   };
@@ -197,7 +197,7 @@ TEST(Score, Lint) {
   EXPECT_DOUBLE_EQ(lint_score({}), 1.0);
   EXPECT_NEAR(lint_score({finding(S::Error), finding(S::Error), finding(S::Warning)}), 0.5, 1e-9);
   EXPECT_NEAR(lint_score({finding(S::Info)}), 0.95, 1e-9);
-  EXPECT_EQ(lint_score(std::vector<linter::LintFinding>(11, finding(S::Error))), 0.0);
+  EXPECT_EQ(lint_score(std::vector<rules::lint::LintFinding>(11, finding(S::Error))), 0.0);
   const CandidateScore s = score_from("SELECT 1", 0.5);
   EXPECT_TRUE(s.syntax_valid);
   EXPECT_EQ(s.safety_score, 1.0);

@@ -182,8 +182,8 @@ std::vector<Sample> samples() {
   validation.warnings.push_back({"W2", "w", std::nullopt});
   va::ValidationResult clean;
   clean.metadata = {{"orders", "customers"}, 1, true, true, va::Complexity::High};
-  namespace li = quorlane::linter;
-  namespace tg = quorlane::tagger;
+  namespace li = quorlane::rules::lint;
+  namespace tg = quorlane::rules::tags;
   li::LintResult lint{"SELECT *",
                       {{"L001", "select_star", li::Severity::Warning, "m", "s", 3, 7},
                        {"L030", "select-without-limit", li::Severity::Info, "m2", std::nullopt, std::nullopt,
@@ -246,13 +246,13 @@ std::vector<Sample> samples() {
       sample("lint", lint),
       sample("lint, clean", li::LintResult{"", {}, 0, 0, true}),
       sample("semantic check",
-             quorlane::semantic::SemanticResult{
+             quorlane::rules::semantic::SemanticResult{
                  true, 0.85,
                  {{"wrong_join_key", "m", "e", "s", 0.7, quorlane::rules::Severity::Warning},
                   {"wrong_join_key", "m", "e", std::nullopt, 0.7, quorlane::rules::Severity::Warning}},
                  {"missing_join_condition"},
                  {}}),
-      sample("semantic check, invalid", quorlane::semantic::SemanticResult{false, 0.0, {}, {}, {"Table 'x' not found"}}),
+      sample("semantic check, invalid", quorlane::rules::semantic::SemanticResult{false, 0.0, {}, {}, {"Table 'x' not found"}}),
       sample("tags", tags),
       sample("tags, refused", tg::TagAnalysis{}),
       sample("column lineage", lineage),

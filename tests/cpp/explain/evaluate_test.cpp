@@ -19,10 +19,10 @@ namespace {
 using J = nlohmann::json;
 using rules::Severity;
 
-linter::LintResult findings(std::initializer_list<Severity> severities) {
-  linter::LintResult r;
+rules::lint::LintResult findings(std::initializer_list<Severity> severities) {
+  rules::lint::LintResult r;
   for (Severity s : severities) {
-    linter::LintFinding f;
+    rules::lint::LintFinding f;
     f.severity = s;
     r.findings.push_back(f);
   }
@@ -33,7 +33,7 @@ TEST(EvaluateScores, StyleOverallAndGradeBitExact) {
   constexpr Severity E = Severity::Error, W = Severity::Warning, I = Severity::Info;
   struct Row {
     std::string what;
-    linter::LintResult lint;
+    rules::lint::LintResult lint;
     double safety;
     double style, overall;
     Grade grade;

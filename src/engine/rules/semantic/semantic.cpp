@@ -9,7 +9,7 @@
 #include "engine/rules/semantic/rule_checks.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 constexpr SemanticRule kRules[] = {
@@ -136,4 +136,4 @@ SemanticResult check_semantics(std::string_view sql, const schema::SchemaDefinit
   return std::move(merge).finish();
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic
