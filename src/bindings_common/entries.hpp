@@ -64,8 +64,8 @@ BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
 BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
-BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema);
-BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
+BindingResult<assist::rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema);
+BindingResult<assist::completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
 BindingResult<testgen::TestGenerationResult> generate_tests(std::string_view sql, SchemaRef schema);
 BindingResult<migration::MigrationResult> analyze_migration(std::string_view sql, SchemaRef schema);
 BindingResult<context::PruneResult> prune_schema(std::string_view sql, SchemaRef schema);
@@ -85,13 +85,13 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
 // `schema_key`: see validate::validate_sql.
 BindingResult<validate::ValidationResult> validate(std::string_view sql, SchemaRef schema, std::uint64_t schema_key = 0);
 BindingResult<explain::ExplainResult> explain(std::string_view sql, SchemaRef schema);
-BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
+BindingResult<assist::fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,
                                                      std::string_view policy_json);
 BindingResult<rules::semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<equivalence::EquivalenceResult> check_equivalence(std::string_view sql_a, std::string_view sql_b,
                                                                SchemaRef schema, OptText dialect);
-BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);
+BindingResult<assist::correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);
 BindingResult<explain::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema);
 
 }  // namespace quorlane::bindings

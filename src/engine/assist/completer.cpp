@@ -17,7 +17,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/type_class.hpp"
 
-namespace quorlane::completer {
+namespace quorlane::assist::completer {
 
 std::string_view completion_kind_name(CompletionKind k) {
   switch (k) {
@@ -1950,4 +1950,4 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   return r;
 }
 
-}  // namespace quorlane::completer
+}  // namespace quorlane::assist::completer

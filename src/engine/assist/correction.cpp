@@ -10,7 +10,7 @@
 #include "engine/rules/linter.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::correction {
+namespace quorlane::assist::correction {
 
 std::string_view outcome_name(IterationOutcome o) {
   switch (o) {
@@ -67,7 +67,7 @@ bool word_byte(char c) {
 // validator could not find or read for certain, and one for any other error. A pass that lowers
 // it has mended one use of a name that occurs more than once.
 std::size_t places_left(std::string_view text, const validate::ValidationResult& v) {
-  const std::vector<bool> code = fixer::code_mask(text);
+  const std::vector<bool> code = assist::fixer::code_mask(text);
   const std::string lower = base::to_lower_full(text);
   std::size_t n = 0;
   for (const auto& e : v.errors) {
@@ -131,7 +131,7 @@ CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinit
 
 CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& config, const CorrectionServices& services) {
   const auto start = std::chrono::steady_clock::now();
-  fixer::ValidationMemo& validate = *services.validate;
+  assist::fixer::ValidationMemo& validate = *services.validate;
   CorrectionResult r;
   r.original_sql = std::string(sql);
   std::string current(sql);
@@ -161,7 +161,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
   std::string best = current;
   std::size_t best_count = validate(current).errors.size();
   std::unordered_set<std::string> tried;
-  const fixer::FixConfig fix_config{config.min_confidence, 1, false};
+  const assist::fixer::FixConfig fix_config{config.min_confidence, 1, false};
 
   for (std::uint64_t i = 1; i <= config.max_iterations; ++i) {
     const validate::ValidationResult& input = validate(current);
@@ -173,7 +173,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
           {i, current, std::move(messages), std::nullopt, "Skipped: already tried this fix", IterationOutcome::Skipped});
       break;
     }
-    fixer::FixResult proposal = services.fix(current, fix_config);
+    assist::fixer::FixResult proposal = services.fix(current, fix_config);
     if (!proposal.fixed) {
       r.iterations.push_back(
           {i, current, std::move(messages), std::nullopt, "No automatic fix available", IterationOutcome::Skipped});
@@ -222,15 +222,15 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
 
 CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinition& schema) {
   const CorrectionConfig config;
-  fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
-  auto tables = [&](std::string_view text) { return fixer::referenced_tables(text, schema.dialect); };
-  auto names = [&](std::string_view text) { return fixer::query_names(text, schema.dialect); };
+  assist::fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
+  auto tables = [&](std::string_view text) { return assist::fixer::referenced_tables(text, schema.dialect); };
+  auto names = [&](std::string_view text) { return assist::fixer::query_names(text, schema.dialect); };
   return correct_sql(sql, config,
                      CorrectionServices{&memo,
-                                        [&](std::string_view text, const fixer::FixConfig& c) {
-                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables, names});
+                                        [&](std::string_view text, const assist::fixer::FixConfig& c) {
+                                          return assist::fixer::fix_sql(text, c, assist::fixer::FixServices{&memo, tables, names});
                                         },
                                         [&](std::string_view text) { return score_candidate(text, schema, config); }});
 }
 
-}  // namespace quorlane::correction
+}  // namespace quorlane::assist::correction

@@ -15,7 +15,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::correction {
+namespace quorlane::assist::correction {
 
 struct CorrectionConfig {
   std::uint64_t max_iterations = 5;
@@ -92,13 +92,13 @@ CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinit
                                const CorrectionConfig& config);
 
 struct CorrectionServices {
-  fixer::ValidationMemo* validate;
+  assist::fixer::ValidationMemo* validate;
   // One pass of the auto-fix engine at the loop's confidence, without its own revalidation.
-  std::function<fixer::FixResult(std::string_view, const fixer::FixConfig&)> fix;
+  std::function<assist::fixer::FixResult(std::string_view, const assist::fixer::FixConfig&)> fix;
   std::function<CandidateScore(std::string_view)> score;
 };
 
 CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& config, const CorrectionServices& services);
 CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinition& schema);
 
-}  // namespace quorlane::correction
+}  // namespace quorlane::assist::correction

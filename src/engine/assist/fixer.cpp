@@ -10,7 +10,7 @@
 #include "engine/sqlbridge/extract.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 std::string_view fix_action_name(FixAction a) {
   switch (a) {
@@ -377,4 +377,4 @@ FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, 
                              [&](std::string_view text) { return query_names(text, schema.dialect); }});
 }
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -17,7 +17,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 struct FixConfig {
   double min_confidence = 0.8;
@@ -87,4 +87,4 @@ TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
 QueryNames query_names(std::string_view sql, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -10,7 +10,7 @@
 #include "engine/common/record.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 // Only the first three are produced; the rest are vocabulary callers may meet.
 enum class FixAction : std::uint8_t { ReplaceTable, ReplaceColumn, QualifyColumn, RemoveAlias, AddAlias, UseAlternative };
@@ -66,4 +66,4 @@ void describe(const FixResult& r, W& w) {
   w.field("fix_time_ms", r.fix_time_ms);
 }
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

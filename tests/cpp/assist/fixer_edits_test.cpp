@@ -4,7 +4,7 @@
 
 #include "engine/assist/fixer_edits.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 namespace {
 
 Fix make(FixAction action, std::string original, std::string replacement,
@@ -90,4 +90,4 @@ TEST(FixRewriter, CodeMask) {
 }
 
 }  // namespace
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -6,7 +6,7 @@
 #include "engine/schema/model.hpp"
 #include "fake_validator.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 namespace {
 
 using namespace quorlane::testing;
@@ -262,4 +262,4 @@ TEST(Fixer, RealValidator) {
 }
 
 }  // namespace
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer
