@@ -60,7 +60,7 @@ BindingResult<sqlbridge::CompareResult> compare_queries(std::string_view left_sq
 BindingResult<rules::tags::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
                                                 const std::optional<TextList>& skip_tags);
 BindingResult<rules::lint::LintResult> lint(std::string_view sql, SchemaRef schema);
-BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
+BindingResult<safety::PiiClassificationResult> classify_pii(SchemaRef schema);
 BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);

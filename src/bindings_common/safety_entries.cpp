@@ -16,8 +16,8 @@ BindingResult<bool> is_safe(std::string_view sql) {
   return run_entry({.name = "isSafe"}, [&] { return safety::is_safe(sql); });
 }
 
-BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema) {
-  return run_entry({.name = "classifyPii"}, [&] { return pii::classify_pii(schema); });
+BindingResult<safety::PiiClassificationResult> classify_pii(SchemaRef schema) {
+  return run_entry({.name = "classifyPii"}, [&] { return safety::classify_pii(schema); });
 }
 
 BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema) {
