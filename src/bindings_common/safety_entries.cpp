@@ -2,8 +2,8 @@
 #include "bindings_common/entries.hpp"
 #include "bindings_common/entry.hpp"
 #include "engine/guardrails/engine.hpp"
-#include "engine/safety/pii.hpp"
 #include "engine/guardrails/policy.hpp"
+#include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 
 namespace quorlane::bindings {

@@ -12,9 +12,9 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
-#include "engine/schema/tools.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
 
 namespace quorlane::assist::completer {
