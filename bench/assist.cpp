@@ -40,7 +40,7 @@ std::string ten_kb(const std::string& tail) {
 
 void complete_at(benchmark::State& state, const std::string& tail) {
   const std::string sql = ten_kb(tail);
-  for (auto _ : state) benchmark::DoNotOptimize(quorlane::completer::complete(sql, sql.size(), wide_schema()));
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::assist::completer::complete(sql, sql.size(), wide_schema()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
 }
 BENCHMARK_CAPTURE(complete_at, table, std::string(" JOIN "))->Name("complete/10kb_500_tables/table")->Unit(benchmark::kMicrosecond);
@@ -51,7 +51,7 @@ BENCHMARK_CAPTURE(complete_at, keyword, std::string(" WHERE t1.col_0_1 = 1 LIMIT
 void complete_without_refs(benchmark::State& state) {
   // No FROM: the column context ranks every column of the schema.
   const std::string sql = "SELECT col_1";
-  for (auto _ : state) benchmark::DoNotOptimize(quorlane::completer::complete(sql, sql.size(), wide_schema()));
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::assist::completer::complete(sql, sql.size(), wide_schema()));
 }
 BENCHMARK(complete_without_refs)->Name("complete/every_column_of_500_tables")->Unit(benchmark::kMicrosecond);
 
@@ -63,8 +63,8 @@ void fix_with_limit(benchmark::State& state) {
   }
   // The misspelt table is repaired in one pass; the unknown column then has no fix.
   const std::string sql = "SELECT o.id, o.zzzzzz FROM ordrs o JOIN customers c ON c.id = o.customer_id";
-  const quorlane::fixer::FixConfig config{0.8, static_cast<std::uint64_t>(state.range(0)), true};
-  for (auto _ : state) benchmark::DoNotOptimize(quorlane::fixer::fix_sql(sql, schema, config));
+  const quorlane::assist::fixer::FixConfig config{0.8, static_cast<std::uint64_t>(state.range(0)), true};
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::assist::fixer::fix_sql(sql, schema, config));
 }
 BENCHMARK(fix_with_limit)->Name("fix/max_iterations")->Arg(5)->Arg(1000000000000000000)->Unit(benchmark::kMillisecond);
 

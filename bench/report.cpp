@@ -32,16 +32,16 @@
 #include <nlohmann/json.hpp>
 
 #include "corpus.hpp"
-#include "engine/sqlbridge/workers.hpp"
-#include "tpch_session.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/planner/binder/binder.hpp"
-#include "tree_shapes.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "sql/ast/children.hpp"
+#include "sql/ast/node_pool.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/schedule.hpp"
-#include "sql/ast/node_pool.hpp"
 #include "sql/tokens/tokenizer.hpp"
+#include "tpch_session.hpp"
+#include "tree_shapes.hpp"
 
 namespace {
 

@@ -43,7 +43,7 @@ void classify_pii_columns(benchmark::State& state) {
     for (int c = 0; c < 100; ++c)
       schema.tables["t" + std::to_string(t)].columns.push_back(
           {.name = std::string(kNames[c % 10]) + "_" + std::to_string(c), .tags = {c % 7 ? "x" : "pii"}});
-  for (auto _ : state) benchmark::DoNotOptimize(quorlane::pii::classify_pii(schema));
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::safety::classify_pii(schema));
 }
 BENCHMARK(classify_pii_columns)->Name("classify_pii/10000_columns")->Unit(benchmark::kMillisecond);
 

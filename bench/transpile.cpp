@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sqlbridge/workers.hpp"
 #include "corpus.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {

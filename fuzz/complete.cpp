@@ -18,7 +18,7 @@ int quorlane::fuzz::run_complete(const std::uint8_t* data, std::size_t size) {
   if (!fuzz::split_head(data, size, 5, in) || !fuzz::python_text(in.text)) return 0;
   std::uint32_t cursor;
   std::memcpy(&cursor, in.head, sizeof cursor);
-  const completer::CompletionResult r = completer::complete(in.text, cursor, fuzz::shop_schema());
+  const assist::completer::CompletionResult r = assist::completer::complete(in.text, cursor, fuzz::shop_schema());
   if (r.cursor_offset > in.text.size()) fuzz::property_failed("a cursor past the text");
   if (!base::is_valid_utf8(in.text.substr(0, r.cursor_offset))) fuzz::property_failed("a cursor inside a character");
   if (!base::is_valid_utf8(r.context)) fuzz::property_failed("a context that is not UTF-8");
@@ -27,7 +27,7 @@ int quorlane::fuzz::run_complete(const std::uint8_t* data, std::size_t size) {
   quorlane::fuzz::result_is_text(r);
   if (in.head[4] % 4 == 0) {
     // Few inputs: each validates the text at least twice.
-    const fixer::FixResult f = fixer::fix_sql(in.text, fuzz::shop_schema(), fixer::FixConfig{0.7, UINT64_MAX, true});
+    const assist::fixer::FixResult f = assist::fixer::fix_sql(in.text, fuzz::shop_schema(), assist::fixer::FixConfig{0.7, UINT64_MAX, true});
     if (!base::is_valid_utf8(f.fixed_sql)) fuzz::property_failed("a fixed text that is not UTF-8");
     if (f.fixed && !f.post_fix_valid) fuzz::property_failed("fixed without a valid text");
   }

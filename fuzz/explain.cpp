@@ -18,24 +18,24 @@ int quorlane::fuzz::run_explain(const std::uint8_t* data, std::size_t size) {
   schema::SchemaDefinition schema = fuzz::shop_schema();
   schema.dialect = static_cast<SqlDialect>(in.head[0] % kSqlDialectNames.size());
 
-  const explainer::ExplainResult r = explainer::explain(in.text, schema);
+  const explain::ExplainResult r = explain::explain(in.text, schema);
   if (r.valid != r.explanation.has_value()) fuzz::property_failed("an explanation that disagrees with the verdict");
   if (!r.valid && r.metadata.plan_node_count != 0) fuzz::property_failed("plan nodes counted for an invalid text");
   if (r.validation.error_count != r.validation.errors.size()) fuzz::property_failed("an error count that is not the errors'");
   if (r.explanation) {
     std::set<std::uint64_t> numbers;
-    const auto flat = explainer::flatten_plan_steps(r.explanation->plan_steps);
-    for (const explainer::PlanStepEntry* e : flat) numbers.insert(e->step);
+    const auto flat = explain::flatten_plan_steps(r.explanation->plan_steps);
+    for (const explain::PlanStepEntry* e : flat) numbers.insert(e->step);
     if (numbers.size() != flat.size() || (!flat.empty() && (*numbers.begin() != 1 || *numbers.rbegin() != flat.size())))
       fuzz::property_failed("steps not numbered once each from 1");
   }
   quorlane::fuzz::result_is_text(r);
 
-  const observability::EvaluateResult e = observability::evaluate(in.text, schema);
+  const explain::EvaluateResult e = explain::evaluate(in.text, schema);
   for (double s : {e.scores.syntax, e.scores.style, e.scores.safety, e.scores.complexity, e.scores.overall})
     if (!(s >= 0.0 && s <= 1.0 + 1e-12)) fuzz::property_failed("a score outside [0, 1]");
-  if (e.overall_grade != observability::grade_of(e.scores.overall)) fuzz::property_failed("a grade not of the overall score");
-  if (observability::mask_literals_and_comments(in.text).size() != in.text.size())
+  if (e.overall_grade != explain::grade_of(e.scores.overall)) fuzz::property_failed("a grade not of the overall score");
+  if (explain::mask_literals_and_comments(in.text).size() != in.text.size())
     fuzz::property_failed("masking changed the length");
   quorlane::fuzz::result_is_text(e);
   return 0;

@@ -43,8 +43,8 @@ int quorlane::fuzz::run_lint(const std::uint8_t* data, std::size_t size) {
   std::uint64_t errors = 0, warnings = 0;
   for (std::size_t i = 0; i < r->findings.size(); ++i) {
     const auto& f = r->findings[i];
-    errors += f.severity == linter::Severity::Error;
-    warnings += f.severity == linter::Severity::Warning;
+    errors += f.severity == rules::lint::Severity::Error;
+    warnings += f.severity == rules::lint::Severity::Warning;
     if (f.column || !f.suggestion) fuzz::property_failed(std::string(f.code) + ": a column or no suggestion");
     if (i) {
       const auto& p = r->findings[i - 1];
@@ -56,10 +56,10 @@ int quorlane::fuzz::run_lint(const std::uint8_t* data, std::size_t size) {
       r->sql != in.text)
     fuzz::property_failed("counts or copy of the text do not match the findings");
   if (in.head[1] & 1) {
-    std::vector<linter::LintFinding> alone;
-    for (const auto& rule : linter::lint_rules())
-      for (auto& f : linter::run_rule(rule, in.text, schema)) alone.push_back(std::move(f));
-    if (alone != linter::run_rules(in.text, schema)) fuzz::property_failed("a rule alone finds something else");
+    std::vector<rules::lint::LintFinding> alone;
+    for (const auto& rule : rules::lint::lint_rules())
+      for (auto& f : rules::lint::run_rule(rule, in.text, schema)) alone.push_back(std::move(f));
+    if (alone != rules::lint::run_rules(in.text, schema)) fuzz::property_failed("a rule alone finds something else");
   }
   quorlane::fuzz::result_is_text(*r);
   return 0;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "bindings_common/entries.hpp"
+#include "engine/common/json_writer.hpp"
 #include "engine/equivalence/compare_keys.hpp"
 #include "engine/equivalence/compare_signatures.hpp"
-#include "engine/common/json_writer.hpp"
 #include "harness.hpp"
 #include "shop_schema.hpp"
 

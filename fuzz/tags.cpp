@@ -17,7 +17,7 @@ int quorlane::fuzz::run_tags(const std::uint8_t* data, std::size_t size) {
       "trino",   "presto",   "redshift", "tsql", "oracle",   "clickhouse", "databricks", "athena"};
   fuzz::Split in;
   if (!fuzz::split_head(data, size, 2, in) || !fuzz::python_text(in.text)) return 0;
-  const auto names = tagger::tag_names();
+  const auto names = rules::tags::tag_names();
   std::vector<std::string> skip;
   std::vector<std::string_view> kept;
   for (std::size_t i = 0; i < names.size(); ++i)

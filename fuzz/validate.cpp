@@ -15,9 +15,9 @@ int quorlane::fuzz::run_validate(const std::uint8_t* data, std::size_t size) {
   fuzz::Split in;
   if (!fuzz::split_head(data, size, 1, in) || !fuzz::python_text(in.text)) return 0;
   const auto dialect = static_cast<SqlDialect>(in.head[0] % kSqlDialectNames.size());
-  const validator::ValidationResult r = validator::validate(in.text, fuzz::shop_schema(), dialect);
+  const validate::ValidationResult r = validate::validate(in.text, fuzz::shop_schema(), dialect);
   if (r.valid != r.errors.empty()) fuzz::property_failed("the verdict disagrees with the errors");
-  for (const validator::ValidationError& e : r.errors) {
+  for (const validate::ValidationError& e : r.errors) {
     if (e.message.empty()) fuzz::property_failed("an error with no message");
     if (static_cast<std::uint8_t>(e.code) != static_cast<std::uint8_t>(e.kind.type))
       fuzz::property_failed("an error whose code is not its kind's");

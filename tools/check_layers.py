@@ -217,6 +217,20 @@ def check(root, layers_text):
             d = p[:-2] if p.endswith('/*') else p.rstrip('/')
             if not os.path.isdir(os.path.join(root, d)):
                 faults.append('layers file: line %d: %s of layer %s is not a directory' % (number, p, name))
+    # An analysis names its namespaces after its room: a layer below src/engine/<room>/ declares
+    # quorlane::<room> or namespaces within it; a layer that holds the root namespace is the
+    # engines' common floor and is not checked.
+    for layer in layers:
+        rooms = {p[len('src/engine/'):].split('/')[0] for p in layer.paths if p.startswith('src/engine/')}
+        if len(rooms) != 1 or len(layer.paths) != len([p for p in layer.paths if p.startswith('src/engine/')]):
+            continue
+        room = 'quorlane::' + rooms.pop()
+        if room == 'quorlane::*' or 'quorlane' in layer.namespaces:
+            continue
+        for n in layer.namespaces:
+            if not within(n, [room]):
+                faults.append('layers file: line %d: layer %s names namespace %s, which is not %s or within it'
+                              % (layer.number, layer.name, n, room))
     edges = 0
     for rel in source_files(root):
         layer = layering.layer_of(rel)

@@ -5,22 +5,22 @@
 
 namespace quorlane::bindings {
 
-BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations) {
+BindingResult<assist::fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations) {
   return run_entry({.name = "fix"}, [&] {
-    return fixer::fix_sql(sql, schema, fixer::FixConfig{.min_confidence = 0.8, .max_iterations = max_iterations, .revalidate = true});
+    return assist::fixer::fix_sql(sql, schema, assist::fixer::FixConfig{.min_confidence = 0.8, .max_iterations = max_iterations, .revalidate = true});
   });
 }
 
-BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema) {
-  return run_entry({.name = "correct"}, [&] { return correction::correct_sql(sql, schema); });
+BindingResult<assist::correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "correct"}, [&] { return assist::correction::correct_sql(sql, schema); });
 }
 
-BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema) {
-  return run_entry({.name = "complete"}, [&] { return completer::complete(sql, cursor_pos, schema); });
+BindingResult<assist::completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema) {
+  return run_entry({.name = "complete"}, [&] { return assist::completer::complete(sql, cursor_pos, schema); });
 }
 
-BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema) {
-  return run_entry({.name = "rewrite"}, [&] { return rewriter::suggest_rewrites(sql, schema); });
+BindingResult<assist::rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "rewrite"}, [&] { return assist::rewriter::suggest_rewrites(sql, schema); });
 }
 
 BindingResult<sqlbridge::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql,

@@ -4,12 +4,12 @@
 
 namespace quorlane::bindings {
 
-BindingResult<explainer::ExplainResult> explain(std::string_view sql, SchemaRef schema) {
-  return run_entry({.name = "explain"}, [&] { return explainer::explain(sql, schema); });
+BindingResult<explain::ExplainResult> explain(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "explain"}, [&] { return explain::explain(sql, schema); });
 }
 
-BindingResult<observability::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema) {
-  return run_entry({.name = "evaluate"}, [&] { return observability::evaluate(sql, schema); });
+BindingResult<explain::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "evaluate"}, [&] { return explain::evaluate(sql, schema); });
 }
 
 }  // namespace quorlane::bindings

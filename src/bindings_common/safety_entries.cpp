@@ -2,8 +2,8 @@
 #include "bindings_common/entries.hpp"
 #include "bindings_common/entry.hpp"
 #include "engine/guardrails/engine.hpp"
-#include "engine/safety/pii.hpp"
 #include "engine/guardrails/policy.hpp"
+#include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 
 namespace quorlane::bindings {
@@ -16,8 +16,8 @@ BindingResult<bool> is_safe(std::string_view sql) {
   return run_entry({.name = "isSafe"}, [&] { return safety::is_safe(sql); });
 }
 
-BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema) {
-  return run_entry({.name = "classifyPii"}, [&] { return pii::classify_pii(schema); });
+BindingResult<safety::PiiClassificationResult> classify_pii(SchemaRef schema) {
+  return run_entry({.name = "classifyPii"}, [&] { return safety::classify_pii(schema); });
 }
 
 BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema) {

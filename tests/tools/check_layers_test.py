@@ -19,8 +19,17 @@ NAMED = ('low: src/low/ | quorlane::low | the floor\n'
          'a: src/a/ -> low | quorlane::a quorlane::extra | one room\n'
          'b: src/b/ -> low | quorlane::b | another\n')
 
+ROOMS = ('common: src/engine/common/ | quorlane quorlane::record | the floor, with the root namespace\n'
+         'lint: src/engine/rules/lint/ -> common | quorlane::rules::lint | a room inside a room\n'
+         'safety: src/engine/safety/ -> common | quorlane::safety quorlane::pii | a room with a stray name\n'
+         'all: src/engine/* -> lint safety | quorlane | no room of its own\n')
+
 # (case, layers file, {path: content}, expected faults)
 TREE_CASES = [
+    ('an analysis names its namespaces after its directory under engine/', ROOMS,
+     {'src/engine/common/c.hpp': '', 'src/engine/rules/lint/l.hpp': '', 'src/engine/safety/s.hpp': '',
+      'src/engine/e.hpp': ''},
+     ['layers file: line 3: layer safety names namespace quorlane::pii, which is not quorlane::safety or within it']),
     ('a downward include passes', TWO,
      {'src/low/l.hpp': '#pragma once\n', 'src/high/h.cpp': '#include "low/l.hpp"\n#include <vector>\n'}, []),
     ('an upward include fails', TWO,

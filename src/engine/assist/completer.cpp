@@ -12,12 +12,12 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
-#include "engine/schema/tools.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
 
-namespace quorlane::completer {
+namespace quorlane::assist::completer {
 
 std::string_view completion_kind_name(CompletionKind k) {
   switch (k) {
@@ -1950,4 +1950,4 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   return r;
 }
 
-}  // namespace quorlane::completer
+}  // namespace quorlane::assist::completer

@@ -12,7 +12,7 @@
 #include "engine/common/record.hpp"
 #include "engine/schema/model.hpp"
 
-namespace quorlane::completer {
+namespace quorlane::assist::completer {
 
 enum class CompletionKind : std::uint8_t { Table, Column, Function, Keyword, Alias, JoinCondition, Schema };
 std::string_view completion_kind_name(CompletionKind k);
@@ -61,4 +61,4 @@ std::optional<CompletionItem> keyword_item(std::string_view word, std::string_vi
 std::optional<CompletionItem> function_item(std::string_view word, std::string_view typed);
 std::vector<CompletionItem> qualified_column_items(const std::string& name, const schema::TableDef& table);
 
-}  // namespace quorlane::completer
+}  // namespace quorlane::assist::completer

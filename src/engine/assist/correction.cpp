@@ -10,7 +10,7 @@
 #include "engine/rules/linter.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::correction {
+namespace quorlane::assist::correction {
 
 std::string_view outcome_name(IterationOutcome o) {
   switch (o) {
@@ -42,7 +42,7 @@ std::size_t count_occurrences(std::string_view text, std::string_view word) {
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-std::vector<std::string> messages_of(const validator::ValidationResult& v) {
+std::vector<std::string> messages_of(const validate::ValidationResult& v) {
   std::vector<std::string> out;
   out.reserve(v.errors.size());
   for (const auto& e : v.errors) out.push_back(e.message);
@@ -66,12 +66,12 @@ bool word_byte(char c) {
 // How many places of the text the errors still stand at: each use, in code, of a name the
 // validator could not find or read for certain, and one for any other error. A pass that lowers
 // it has mended one use of a name that occurs more than once.
-std::size_t places_left(std::string_view text, const validator::ValidationResult& v) {
-  const std::vector<bool> code = fixer::code_mask(text);
+std::size_t places_left(std::string_view text, const validate::ValidationResult& v) {
+  const std::vector<bool> code = assist::fixer::code_mask(text);
   const std::string lower = base::to_lower_full(text);
   std::size_t n = 0;
   for (const auto& e : v.errors) {
-    using T = validator::ErrorKind::Type;
+    using T = validate::ErrorKind::Type;
     const std::string& name = e.kind.type == T::TableNotFound ? e.kind.table : e.kind.column;
     if ((e.kind.type != T::TableNotFound && e.kind.type != T::ColumnNotFound && e.kind.type != T::AmbiguousColumn) ||
         name.empty() || lower.size() != text.size()) {
@@ -101,7 +101,7 @@ double complexity_score(std::string_view sql) {
   return std::max(1.0 - penalty, 0.0);
 }
 
-double lint_score(const std::vector<linter::LintFinding>& findings) {
+double lint_score(const std::vector<rules::lint::LintFinding>& findings) {
   double score = 1.0;
   for (const auto& f : findings) {
     switch (f.severity) {
@@ -125,18 +125,18 @@ CandidateScore score_from(std::string_view sql, double lint) {
 
 CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinition& schema,
                                const CorrectionConfig& config) {
-  const double lint = config.use_lint ? lint_score(linter::lint(sql, schema).findings) : 1.0;
+  const double lint = config.use_lint ? lint_score(rules::lint::lint(sql, schema).findings) : 1.0;
   return score_from(sql, lint);
 }
 
 CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& config, const CorrectionServices& services) {
   const auto start = std::chrono::steady_clock::now();
-  fixer::ValidationMemo& validate = *services.validate;
+  assist::fixer::ValidationMemo& validate = *services.validate;
   CorrectionResult r;
   r.original_sql = std::string(sql);
   std::string current(sql);
   auto finish = [&](CorrectionStatus status, std::optional<std::string> corrected,
-                    const validator::ValidationResult& last) {
+                    const validate::ValidationResult& last) {
     r.status = status;
     r.corrected_sql = std::move(corrected);
     r.final_validation = last;
@@ -155,16 +155,16 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
   };
 
   {
-    const validator::ValidationResult& first = validate(current);
+    const validate::ValidationResult& first = validate(current);
     if (first.valid) return finish(CorrectionStatus::AlreadyValid, std::nullopt, first);
   }
   std::string best = current;
   std::size_t best_count = validate(current).errors.size();
   std::unordered_set<std::string> tried;
-  const fixer::FixConfig fix_config{config.min_confidence, 1, false};
+  const assist::fixer::FixConfig fix_config{config.min_confidence, 1, false};
 
   for (std::uint64_t i = 1; i <= config.max_iterations; ++i) {
-    const validator::ValidationResult& input = validate(current);
+    const validate::ValidationResult& input = validate(current);
     if (input.valid) return finish(CorrectionStatus::Fixed, current, input);
     std::vector<std::string> messages = messages_of(input);
     std::string key = current + ":" + join(messages, "|");
@@ -173,7 +173,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
           {i, current, std::move(messages), std::nullopt, "Skipped: already tried this fix", IterationOutcome::Skipped});
       break;
     }
-    fixer::FixResult proposal = services.fix(current, fix_config);
+    assist::fixer::FixResult proposal = services.fix(current, fix_config);
     if (!proposal.fixed) {
       r.iterations.push_back(
           {i, current, std::move(messages), std::nullopt, "No automatic fix available", IterationOutcome::Skipped});
@@ -182,7 +182,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     std::vector<std::string> explanations;
     for (const auto& f : proposal.fixes_applied) explanations.push_back(f.explanation);
     std::string candidate = std::move(proposal.fixed_sql);
-    const validator::ValidationResult& checked = validate(candidate);
+    const validate::ValidationResult& checked = validate(candidate);
     const std::size_t n_old = input.errors.size(), n_new = checked.errors.size();
     IterationOutcome outcome;
     bool fewer_places = false;
@@ -211,7 +211,7 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
     }
     if (outcome == IterationOutcome::Skipped) break;
   }
-  const validator::ValidationResult last = validate(current);
+  const validate::ValidationResult last = validate(current);
   CorrectionStatus status = last.valid         ? CorrectionStatus::Fixed
                             : current == sql   ? CorrectionStatus::Unfixable
                                                : CorrectionStatus::PartialFix;
@@ -222,15 +222,15 @@ CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& confi
 
 CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinition& schema) {
   const CorrectionConfig config;
-  fixer::ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
-  auto tables = [&](std::string_view text) { return fixer::referenced_tables(text, schema.dialect); };
-  auto names = [&](std::string_view text) { return fixer::query_names(text, schema.dialect); };
+  assist::fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
+  auto tables = [&](std::string_view text) { return assist::fixer::referenced_tables(text, schema.dialect); };
+  auto names = [&](std::string_view text) { return assist::fixer::query_names(text, schema.dialect); };
   return correct_sql(sql, config,
                      CorrectionServices{&memo,
-                                        [&](std::string_view text, const fixer::FixConfig& c) {
-                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables, names});
+                                        [&](std::string_view text, const assist::fixer::FixConfig& c) {
+                                          return assist::fixer::fix_sql(text, c, assist::fixer::FixServices{&memo, tables, names});
                                         },
                                         [&](std::string_view text) { return score_candidate(text, schema, config); }});
 }
 
-}  // namespace quorlane::correction
+}  // namespace quorlane::assist::correction

@@ -15,7 +15,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::correction {
+namespace quorlane::assist::correction {
 
 struct CorrectionConfig {
   std::uint64_t max_iterations = 5;
@@ -68,7 +68,7 @@ struct CorrectionResult {
   std::string original_sql;
   std::optional<std::string> corrected_sql;
   std::vector<CorrectionIteration> iterations;
-  std::optional<validator::ValidationResult> final_validation;
+  std::optional<validate::ValidationResult> final_validation;
   CandidateScore final_score;
   std::uint64_t total_time_ms = 0;
 };
@@ -86,19 +86,19 @@ void describe(const CorrectionResult& r, W& w) {
 // The text heuristic: joins, nested SELECTs, windows, UNION and CROSS JOIN each cost.
 double complexity_score(std::string_view sql);
 // 1.0 less a share per finding by severity, never below 0.
-double lint_score(const std::vector<linter::LintFinding>& findings);
+double lint_score(const std::vector<rules::lint::LintFinding>& findings);
 CandidateScore score_from(std::string_view sql, double lint);
 CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinition& schema,
                                const CorrectionConfig& config);
 
 struct CorrectionServices {
-  fixer::ValidationMemo* validate;
+  assist::fixer::ValidationMemo* validate;
   // One pass of the auto-fix engine at the loop's confidence, without its own revalidation.
-  std::function<fixer::FixResult(std::string_view, const fixer::FixConfig&)> fix;
+  std::function<assist::fixer::FixResult(std::string_view, const assist::fixer::FixConfig&)> fix;
   std::function<CandidateScore(std::string_view)> score;
 };
 
 CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& config, const CorrectionServices& services);
 CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinition& schema);
 
-}  // namespace quorlane::correction
+}  // namespace quorlane::assist::correction

@@ -10,7 +10,7 @@
 #include "engine/sqlbridge/extract.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 std::string_view fix_action_name(FixAction a) {
   switch (a) {
@@ -24,7 +24,7 @@ std::string_view fix_action_name(FixAction a) {
   return "replace_table";
 }
 
-const validator::ValidationResult& ValidationMemo::operator()(std::string_view sql) {
+const validate::ValidationResult& ValidationMemo::operator()(std::string_view sql) {
   auto it = memo_.find(std::string(sql));
   if (it == memo_.end()) {
     ++runs_;
@@ -35,10 +35,10 @@ const validator::ValidationResult& ValidationMemo::operator()(std::string_view s
 
 namespace {
 
-using validator::ErrorKind;
-using validator::SuggestionKind;
+using validate::ErrorKind;
+using validate::SuggestionKind;
 
-bool qualifies(const validator::Suggestion& s, double min_confidence) { return s.confidence >= min_confidence; }
+bool qualifies(const validate::Suggestion& s, double min_confidence) { return s.confidence >= min_confidence; }
 
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
   const auto now = std::chrono::steady_clock::now();
@@ -48,7 +48,7 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-std::optional<Candidate> accept_qualified_candidate(const TableSet& tables, const validator::Suggestion& suggestion,
+std::optional<Candidate> accept_qualified_candidate(const TableSet& tables, const validate::Suggestion& suggestion,
                                                     double min_confidence) {
   if (suggestion.kind.type != SuggestionKind::Type::DidYouMean || !qualifies(suggestion, min_confidence)) return {};
   const std::string& name = suggestion.kind.value;
@@ -63,14 +63,14 @@ namespace {
 // The suggestions that pass the threshold and share the best confidence; more than one that
 // would write different text is a tie no name-likeness can settle.
 template <class Pass, class Text>
-std::vector<const validator::Suggestion*> best_of(const validator::ValidationError& error, Pass pass, Text text) {
-  std::vector<const validator::Suggestion*> best;
-  for (const validator::Suggestion& s : error.suggestions) {
+std::vector<const validate::Suggestion*> best_of(const validate::ValidationError& error, Pass pass, Text text) {
+  std::vector<const validate::Suggestion*> best;
+  for (const validate::Suggestion& s : error.suggestions) {
     if (!pass(s)) continue;
     if (!best.empty() && s.confidence > best.front()->confidence) best.clear();
     if (best.empty() || s.confidence == best.front()->confidence) {
       bool same = false;
-      for (const validator::Suggestion* b : best) same = same || text(*b) == text(s);
+      for (const validate::Suggestion* b : best) same = same || text(*b) == text(s);
       if (!same) best.push_back(&s);
     }
   }
@@ -144,18 +144,18 @@ bool reads_as_misspelling(std::string_view typed, std::string_view candidate) {
   return k == have.size();
 }
 
-std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
+std::optional<Fix> find_fix(const validate::ValidationError& error, const TableSet& tables, const FixConfig& config,
                             const QueryNames& names) {
   const ErrorKind& kind = error.kind;
   switch (kind.type) {
     case ErrorKind::Type::TableNotFound: {
       const auto best = best_of(
           error,
-          [&](const validator::Suggestion& s) {
+          [&](const validate::Suggestion& s) {
             return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
                    reads_as_misspelling(unqualified(kind.table), unqualified(s.kind.value));
           },
-          [](const validator::Suggestion& s) { return s.kind.value; });
+          [](const validate::Suggestion& s) { return s.kind.value; });
       if (best.size() != 1) return {};
       return Fix{FixAction::ReplaceTable, kind.table, best[0]->kind.value, best[0]->confidence,
                  "Replace table '" + kind.table + "' with '" + best[0]->kind.value + "'", error.location};
@@ -163,10 +163,10 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
     case ErrorKind::Type::ColumnNotFound: {
       // A bare FROM item's name is its whole row, not a slip for one of its columns.
       if ((!kind.qualifier || kind.qualifier->empty()) && names.rows.contains(base::to_lower_full(kind.column))) return {};
-      auto column_of = [](const validator::Suggestion& s) { return s.kind.value.substr(s.kind.value.rfind('.') + 1); };
+      auto column_of = [](const validate::Suggestion& s) { return s.kind.value.substr(s.kind.value.rfind('.') + 1); };
       const auto best = best_of(
           error,
-          [&](const validator::Suggestion& s) {
+          [&](const validate::Suggestion& s) {
             return accept_qualified_candidate(tables, s, config.min_confidence).has_value() &&
                    reads_as_misspelling(kind.column, column_of(s));
           },
@@ -184,17 +184,17 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
       return fix;
     }
     case ErrorKind::Type::AmbiguousColumn: {
-      auto text = [](const validator::Suggestion& s) { return s.kind.value; };
+      auto text = [](const validate::Suggestion& s) { return s.kind.value; };
       auto picks = best_of(
           error,
-          [&](const validator::Suggestion& s) {
+          [&](const validate::Suggestion& s) {
             return s.kind.type == SuggestionKind::Type::AddQualification && qualifies(s, config.min_confidence);
           },
           text);
       if (picks.empty())
         picks = best_of(
             error,
-            [&](const validator::Suggestion& s) {
+            [&](const validate::Suggestion& s) {
               return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
                      s.kind.value.find('.') != std::string::npos;
             },
@@ -202,14 +202,14 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
       // Equal candidates: the FROM item the rest of the select list reads is the one meant, where
       // the name stands in the select list alone; a condition or a sort key is no list item.
       if (picks.size() > 1) {
-        std::vector<const validator::Suggestion*> read;
+        std::vector<const validate::Suggestion*> read;
         if (names.selected_only.contains(base::to_lower_full(kind.column)))
-          for (const validator::Suggestion* s : picks)
+          for (const validate::Suggestion* s : picks)
             if (names.listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
         picks = std::move(read);
       }
       if (picks.size() != 1) return {};
-      const validator::Suggestion* pick = picks[0];
+      const validate::Suggestion* pick = picks[0];
       return Fix{FixAction::QualifyColumn, kind.column, pick->kind.value, pick->confidence,
                  "Qualify ambiguous column '" + kind.column + "' as '" + pick->kind.value + "'", error.location};
     }
@@ -217,8 +217,8 @@ std::optional<Fix> find_fix(const validator::ValidationError& error, const Table
   }
 }
 
-std::string unfixable_reason(const validator::ValidationError& error, const QueryNames& names) {
-  std::string reason = "No automatic fix available for " + std::string(validator::error_code_name(error.code));
+std::string unfixable_reason(const validate::ValidationError& error, const QueryNames& names) {
+  std::string reason = "No automatic fix available for " + std::string(validate::error_code_name(error.code));
   if (error.kind.type == ErrorKind::Type::AmbiguousColumn && error.kind.candidates.size() > 1) {
     reason += ": the candidates tie (";
     for (std::size_t i = 0; i < error.kind.candidates.size(); ++i)
@@ -230,7 +230,7 @@ std::string unfixable_reason(const validator::ValidationError& error, const Quer
     return reason + ": '" + error.kind.column + "' names a FROM item, whose whole row it reads where the dialect has row values";
   const bool named = error.kind.type == ErrorKind::Type::TableNotFound || error.kind.type == ErrorKind::Type::ColumnNotFound;
   const std::string& typed = error.kind.type == ErrorKind::Type::TableNotFound ? error.kind.table : error.kind.column;
-  for (const validator::Suggestion& s : error.suggestions) {
+  for (const validate::Suggestion& s : error.suggestions) {
     if (!named || s.kind.type != SuggestionKind::Type::DidYouMean) continue;
     if (!reads_as_misspelling(unqualified(typed), unqualified(s.kind.value)))
       reason += ": '" + s.kind.value + "' is the nearest name, but not a misspelling of '" + typed + "'; choose it yourself";
@@ -255,7 +255,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
   while (r.iterations < config.max_iterations) {
     ++r.iterations;
     met.insert(current);
-    const validator::ValidationResult& v = (*services.validate)(current);
+    const validate::ValidationResult& v = (*services.validate)(current);
     if (v.valid) {
       r.fixed = !r.fixes_applied.empty();
       r.post_fix_valid = true;
@@ -265,7 +265,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
     const QueryNames names = services.query_names ? services.query_names(current) : QueryNames{};
     std::vector<Fix> fixes;
     std::vector<UnfixableError> unfixable;
-    for (const validator::ValidationError& e : v.errors) {
+    for (const validate::ValidationError& e : v.errors) {
       if (auto f = find_fix(e, tables, config, names))
         fixes.push_back(std::move(*f));
       else
@@ -298,9 +298,9 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
     if (met.contains(current)) break;
   }
   if (config.revalidate) {
-    const validator::ValidationResult& v = (*services.validate)(current);
+    const validate::ValidationResult& v = (*services.validate)(current);
     r.post_fix_valid = v.valid;
-    for (const validator::ValidationError& e : v.errors)
+    for (const validate::ValidationError& e : v.errors)
       r.unfixable_errors.push_back({e, "Still present after " + std::to_string(r.iterations) + " fix iterations"});
   } else {
     r.post_fix_valid = false;
@@ -371,10 +371,10 @@ QueryNames query_names(std::string_view sql, SqlDialect dialect) {
 }
 
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config) {
-  ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
+  ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   return fix_sql(sql, config,
                  FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); },
                              [&](std::string_view text) { return query_names(text, schema.dialect); }});
 }
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

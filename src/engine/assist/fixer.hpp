@@ -17,7 +17,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 struct FixConfig {
   double min_confidence = 0.8;
@@ -29,14 +29,14 @@ struct FixConfig {
 // again, and a validation plans the whole query.
 class ValidationMemo {
  public:
-  using Validate = std::function<validator::ValidationResult(std::string_view)>;
+  using Validate = std::function<validate::ValidationResult(std::string_view)>;
   explicit ValidationMemo(Validate validate) : validate_(std::move(validate)) {}
-  const validator::ValidationResult& operator()(std::string_view sql);
+  const validate::ValidationResult& operator()(std::string_view sql);
   std::size_t runs() const { return runs_; }
 
  private:
   Validate validate_;
-  std::unordered_map<std::string, validator::ValidationResult> memo_;
+  std::unordered_map<std::string, validate::ValidationResult> memo_;
   std::size_t runs_ = 0;
 };
 
@@ -62,9 +62,9 @@ struct FixServices {
 
 // A tie among the best suggestions is no fix; the FROM item the select list reads settles a tie
 // of ambiguity candidates for a name that stands in the select list alone, nowhere else.
-std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config,
+std::optional<Fix> find_fix(const validate::ValidationError& error, const TableSet& tables, const FixConfig& config,
                             const QueryNames& names = QueryNames{});
-std::string unfixable_reason(const validator::ValidationError& error, const QueryNames& names = QueryNames{});
+std::string unfixable_reason(const validate::ValidationError& error, const QueryNames& names = QueryNames{});
 
 // Whether `candidate` reads as `typed` mistyped: a slip of a few letters over the whole name
 // (underscores aside), letters left out of it (`custid`), or every word of `typed` a slip of a
@@ -76,7 +76,7 @@ struct Candidate {
   std::string name;
   double confidence;
 };
-std::optional<Candidate> accept_qualified_candidate(const TableSet& tables, const validator::Suggestion& suggestion,
+std::optional<Candidate> accept_qualified_candidate(const TableSet& tables, const validate::Suggestion& suggestion,
                                                     double min_confidence);
 
 FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServices& services);
@@ -87,4 +87,4 @@ TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
 QueryNames query_names(std::string_view sql, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -5,7 +5,7 @@
 #include "base/utf8.hpp"
 #include "engine/common/sql_regions.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 namespace {
 
 bool is_ident(char c) {
@@ -186,4 +186,4 @@ std::string FixRewriter::finish() && {
   return std::move(text_);
 }
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -11,7 +11,7 @@
 
 #include "engine/assist/fixer_types.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 struct TextEdit {
   std::string replacement;
@@ -45,4 +45,4 @@ class FixRewriter {
   std::optional<std::vector<bool>> code_, scope_;
 };
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -10,7 +10,7 @@
 #include "engine/common/record.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 
 // Only the first three are produced; the rest are vocabulary callers may meet.
 enum class FixAction : std::uint8_t { ReplaceTable, ReplaceColumn, QualifyColumn, RemoveAlias, AddAlias, UseAlternative };
@@ -22,7 +22,7 @@ struct Fix {
   std::string replacement;
   double confidence = 0.0;
   std::string explanation;
-  std::optional<validator::SourceLocation> location;
+  std::optional<validate::SourceLocation> location;
 };
 template <class W>
 void describe(const Fix& r, W& w) {
@@ -35,7 +35,7 @@ void describe(const Fix& r, W& w) {
 }
 
 struct UnfixableError {
-  validator::ValidationError error;
+  validate::ValidationError error;
   std::string reason;
 };
 template <class W>
@@ -66,4 +66,4 @@ void describe(const FixResult& r, W& w) {
   w.field("fix_time_ms", r.fix_time_ms);
 }
 
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

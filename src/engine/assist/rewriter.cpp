@@ -16,7 +16,7 @@
 #include "engine/schema/type_class.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::rewriter {
+namespace quorlane::assist::rewriter {
 
 namespace {
 
@@ -933,4 +933,4 @@ RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinit
   return out;
 }
 
-}  // namespace quorlane::rewriter
+}  // namespace quorlane::assist::rewriter

@@ -14,7 +14,7 @@
 
 #include "engine/schema/model.hpp"
 
-namespace quorlane::rewriter {
+namespace quorlane::assist::rewriter {
 
 struct RewriteSuggestion {
   std::string rule;
@@ -61,4 +61,4 @@ void describe(const RewriteResult& r, W& w) {
 // Never fails: a text the general parser rejects gives no suggestions.
 RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinition& schema);
 
-}  // namespace quorlane::rewriter
+}  // namespace quorlane::assist::rewriter

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/common/sql_dialect.hpp"
 #include "base/expected.hpp"
+#include "engine/common/sql_dialect.hpp"
 
 namespace quorlane::data_parity {
 

@@ -53,7 +53,7 @@ std::string lower_last(std::string_view name) {
   return base::to_lower_full(dot == std::string_view::npos ? name : name.substr(dot + 1));
 }
 
-std::string failed(std::string_view which, const validator::ValidationResult& r) {
+std::string failed(std::string_view which, const validate::ValidationResult& r) {
   std::string out = "Query " + std::string(which) + " failed validation: ";
   for (std::size_t i = 0; i < r.errors.size(); ++i) out += (i ? "; " : "") + r.errors[i].message;
   return out;
@@ -94,7 +94,7 @@ void compare_order_dependence(const LogicalPlan& a, const LogicalPlan& b, const 
 // A query is planned from its text with its aggregate FILTER clauses as CASE arguments where
 // that keeps them in the plan and the text so written still validates (`cases` holds that text,
 // or nothing). `input` reads the text planned, sharing the readings of `sibling`.
-validator::Validation plan_text(std::string_view sql, std::optional<std::string>& cases,
+validate::Validation plan_text(std::string_view sql, std::optional<std::string>& cases,
                                 std::optional<front::Front>& input, const schema::SchemaDefinition& schema,
                                 front::Front* sibling, SqlDialect dialect) {
   const auto open = [&](std::string_view text) {
@@ -108,12 +108,12 @@ validator::Validation plan_text(std::string_view sql, std::optional<std::string>
   cases = filters_as_cases(*input, dialect);
   if (cases) {
     open(*cases);
-    validator::Validation v = validator::validate_sql(*input, dialect);
+    validate::Validation v = validate::validate_sql(*input, dialect);
     if (v.result.valid && v.plan) return v;
     cases.reset();
     open(sql);
   }
-  return validator::validate_sql(*input, dialect);
+  return validate::validate_sql(*input, dialect);
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -200,9 +200,9 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   // Each text as planned; the two share their readings, and the same text twice is validated once.
   std::optional<std::string> cases_a, cases_b;
   std::optional<front::Front> front_a, front_b;
-  const validator::Validation va = plan_text(input_a, cases_a, front_a, schema, nullptr, dialect);
+  const validate::Validation va = plan_text(input_a, cases_a, front_a, schema, nullptr, dialect);
   const bool same_input = input_a == input_b;
-  const validator::Validation vb =
+  const validate::Validation vb =
       same_input ? va : plan_text(input_b, cases_b, front_b, schema, &*front_a, dialect);
   if (same_input) {
     cases_b = cases_a;

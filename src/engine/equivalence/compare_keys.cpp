@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "engine/equivalence/compare_text.hpp"
 #include "base/unicode.hpp"
+#include "engine/equivalence/compare_text.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"

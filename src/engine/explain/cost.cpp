@@ -12,7 +12,7 @@
 #include "engine/planner/plan/utils.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 
 namespace pl = planner;
 
@@ -261,4 +261,4 @@ std::string summary(const ExplainLineage& lineage, const CostSignals& signals) {
   return out;
 }
 
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

@@ -12,7 +12,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::observability {
+namespace quorlane::explain {
 
 std::string_view grade_name(Grade g) {
   switch (g) {
@@ -34,11 +34,11 @@ Grade grade_of(double overall) {
   return Grade::F;
 }
 
-double style_score(const linter::LintResult& lint) {
+double style_score(const rules::lint::LintResult& lint) {
   // Penalties are added one by one in the order of the findings: the sum's last bits depend
   // on that order, and so may the grade.
   double style = 1.0;
-  for (const linter::LintFinding& f : lint.findings) {
+  for (const rules::lint::LintFinding& f : lint.findings) {
     switch (f.severity) {
       case rules::Severity::Error: style += -0.2; break;
       case rules::Severity::Warning: style += -0.1; break;
@@ -48,7 +48,7 @@ double style_score(const linter::LintResult& lint) {
   return style < 0.0 ? 0.0 : style;
 }
 
-double plan_complexity(const explainer::CostSignals& c) {
+double plan_complexity(const explain::CostSignals& c) {
   // The plan's size lowers the score smoothly and never to nothing, so that a larger sound query
   // still ranks above a small one whose rows multiply; a cartesian product keeps a fifth.
   const std::uint64_t cross = c.has_cross_join ? 5 : 0;
@@ -137,11 +137,11 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   out.sql = std::string(sql);
   QualityScores& s = out.scores;
   // One validation serves the syntax score and the explanation.
-  std::optional<validator::Validation> validation;
+  std::optional<validate::Validation> validation;
   std::chrono::steady_clock::duration validating{};
   if (options.validate || options.explain) {
     const auto began = std::chrono::steady_clock::now();
-    validation = validator::validate_sql(input);
+    validation = validate::validate_sql(input);
     validating = std::chrono::steady_clock::now() - began;
   }
   // Text the parser refuses is no query at all; a statement that parses but that validation
@@ -153,9 +153,9 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   if (options.validate) {
     out.validation = validation->result;
     bool unchecked = !out.validation->errors.empty();
-    for (const validator::ValidationError& e : out.validation->errors) {
-      unparsed = unparsed || e.kind.type == validator::ErrorKind::Type::SyntaxError;
-      unchecked = unchecked && e.kind.type == validator::ErrorKind::Type::Other &&
+    for (const validate::ValidationError& e : out.validation->errors) {
+      unparsed = unparsed || e.kind.type == validate::ErrorKind::Type::SyntaxError;
+      unchecked = unchecked && e.kind.type == validate::ErrorKind::Type::Other &&
                   e.message.starts_with(kUncheckedStatement);
     }
     s.syntax = out.validation->valid || (unchecked && !unparsed) ? 1.0 : 0.0;
@@ -164,14 +164,14 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
     s.syntax = 1.0;
   }
   if (options.lint) {
-    out.lint = linter::lint(input);
+    out.lint = rules::lint::lint(input);
     s.style = style_score(*out.lint);
   }
   s.safety = safety_score(input);
   out.safety.score = s.safety;
   if (options.explain) {
     // Its time is the validation's and its own, as when it is asked for alone.
-    out.explain = explainer::explain_validation(std::move(*validation), schema.dialect,
+    out.explain = explain::explain_validation(std::move(*validation), schema.dialect,
                                                 std::chrono::steady_clock::now() - validating);
     s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals)
                    : unparsed || refused        ? 0.0
@@ -179,8 +179,8 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   }
   s.overall = unparsed ? 0.0 : overall_score(s);
   out.overall_grade = grade_of(s.overall);
-  out.total_time_ms = explainer::elapsed_ms(start);
+  out.total_time_ms = explain::elapsed_ms(start);
   return out;
 }
 
-}  // namespace quorlane::observability
+}  // namespace quorlane::explain

@@ -12,7 +12,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::observability {
+namespace quorlane::explain {
 
 enum class Grade : std::uint8_t { A, B, C, D, F };
 std::string_view grade_name(Grade g);
@@ -53,10 +53,10 @@ struct EvaluateOptions {
 struct EvaluateResult {
   std::string sql;
   QualityScores scores;
-  std::optional<validator::ValidationResult> validation;  // when validation ran
-  std::optional<linter::LintResult> lint;                 // when lint ran
+  std::optional<validate::ValidationResult> validation;  // when validation ran
+  std::optional<rules::lint::LintResult> lint;                 // when lint ran
   SafetyAssessment safety;
-  std::optional<explainer::ExplainResult> explain;        // when explain ran
+  std::optional<explain::ExplainResult> explain;        // when explain ran
   Grade overall_grade = Grade::F;
   std::uint64_t total_time_ms = 0;
 };
@@ -75,9 +75,9 @@ void describe(const EvaluateResult& r, W& w) {
 EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& schema, const EvaluateOptions& options = {});
 
 // The parts a score is made of, for the entry and its tests.
-double style_score(const linter::LintResult& lint);
+double style_score(const rules::lint::LintResult& lint);
 // 10 / (10 + size) in (0, 1], a fifth of it for a cartesian product.
-double plan_complexity(const explainer::CostSignals& signals);
+double plan_complexity(const explain::CostSignals& signals);
 double overall_score(const QualityScores& s);
 
 // 1.0 less penalties for destructive or privilege statements and writes to files, at least 0.
@@ -89,4 +89,4 @@ double complexity_score(std::string_view sql);
 // The text with every byte of a single-quoted literal and of a comment made a blank.
 std::string mask_literals_and_comments(std::string_view text);
 
-}  // namespace quorlane::observability
+}  // namespace quorlane::explain

@@ -23,11 +23,11 @@
 namespace quorlane::front {
 class Front;
 }
-namespace quorlane::validator {
+namespace quorlane::validate {
 struct Validation;
 }
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 
 enum class StepType : std::uint8_t {
 #define QL_STEP_TYPE(kind, name) kind,
@@ -326,8 +326,8 @@ void describe(const Explanation& r, W& w) {
 struct ExplainValidation {
   std::uint64_t error_count = 0;
   std::uint64_t warning_count = 0;
-  std::vector<validator::ValidationError> errors;
-  std::vector<validator::ValidationWarning> warnings;
+  std::vector<validate::ValidationError> errors;
+  std::vector<validate::ValidationWarning> warnings;
 };
 template <class W>
 void describe(const ExplainValidation& r, W& w) {
@@ -371,7 +371,7 @@ ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& sche
 // The same over the call's input, in its schema's dialect.
 ExplainResult explain(front::Front& input);
 // The result for a validation already made in `dialect`, which began at `start`.
-ExplainResult explain_validation(validator::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start);
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start);
 
 // The explanation of an already planned query.
 Explanation explain_plan(const planner::LogicalPlan& plan);
@@ -455,4 +455,4 @@ std::string summary(const ExplainLineage& lineage, const CostSignals& signals);
 
 ExplainLineage analyze_plan(const planner::LogicalPlan& plan);
 
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

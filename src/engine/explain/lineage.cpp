@@ -10,7 +10,7 @@
 #include "engine/planner/plan/utils.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 
 namespace pl = planner;
 
@@ -172,4 +172,4 @@ ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   return out;
 }
 
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

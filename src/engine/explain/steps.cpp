@@ -10,7 +10,7 @@
 #include "engine/validate/validator.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 
 namespace pl = planner;
 
@@ -507,11 +507,11 @@ ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& sche
 
 ExplainResult explain(front::Front& input) {
   const auto start = std::chrono::steady_clock::now();
-  validator::Validation v = validator::validate_sql(input);
+  validate::Validation v = validate::validate_sql(input);
   return explain_validation(std::move(v), input.schema().dialect, start);
 }
 
-ExplainResult explain_validation(validator::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);
@@ -527,4 +527,4 @@ ExplainResult explain_validation(validator::Validation v, SqlDialect dialect, st
   return out;
 }
 
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

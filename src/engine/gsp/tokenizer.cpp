@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/gsp/token.hpp"
 #include "base/unicode.hpp"
-#include "base/utf8.hpp"
 #include "base/unicode_classes.hpp"
+#include "base/utf8.hpp"
+#include "engine/gsp/token.hpp"
 
 namespace quorlane::gsp {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/guardrails/plan_facts.hpp"
-#include "engine/guardrails/records.hpp"
 #include "engine/guardrails/policy.hpp"
+#include "engine/guardrails/records.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {

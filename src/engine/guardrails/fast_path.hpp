@@ -11,8 +11,8 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast_fwd.hpp"
-#include "engine/guardrails/records.hpp"
 #include "engine/guardrails/policy.hpp"
+#include "engine/guardrails/records.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {

@@ -23,10 +23,10 @@ namespace {
 constexpr std::size_t kMaxWholeRows = 16;
 
 std::optional<PlanFacts> plan_facts(front::Front& input) {
-  const explainer::ExplainResult result = explainer::explain(input);
+  const explain::ExplainResult result = explain::explain(input);
   if (!result.valid || !result.explanation) return std::nullopt;
-  const explainer::Explanation& e = *result.explanation;
-  const explainer::CostSignals& cost = e.cost_signals;
+  const explain::Explanation& e = *result.explanation;
+  const explain::CostSignals& cost = e.cost_signals;
   PlanFacts facts;
   facts.join_count = cost.join_count;
   facts.table_count = cost.table_count;
@@ -36,8 +36,8 @@ std::optional<PlanFacts> plan_facts(front::Front& input) {
   facts.uses_select_star = cost.uses_select_star;
   // Only the plan's own steps count: a filter inside a derived table does not bound what the
   // outer query reads.
-  facts.has_filter_step = std::any_of(e.plan_steps.begin(), e.plan_steps.end(), [](const explainer::PlanStepEntry& s) {
-    return s.operation.type == explainer::StepType::Filter;
+  facts.has_filter_step = std::any_of(e.plan_steps.begin(), e.plan_steps.end(), [](const explain::PlanStepEntry& s) {
+    return s.operation.type == explain::StepType::Filter;
   });
   facts.tables = e.lineage.tables;
   return facts;
@@ -176,8 +176,8 @@ class AsColumn : public gsp::MutVisitor {
 
 bool unplanned_construct_only(front::Front& input) {
   constexpr std::string_view kNotTaken = "This feature is not implemented: ";
-  const auto not_taken = [&](const validator::ValidationError& e) { return std::string_view(e.message).starts_with(kNotTaken); };
-  explainer::ExplainResult result = explainer::explain(input);
+  const auto not_taken = [&](const validate::ValidationError& e) { return std::string_view(e.message).starts_with(kNotTaken); };
+  explain::ExplainResult result = explain::explain(input);
   if (result.valid || result.validation.errors.empty()) return false;
   if (std::all_of(result.validation.errors.begin(), result.validation.errors.end(), not_taken)) return true;
   // A relation's name written where a value stands is its whole row (SELECT c FROM customers c),
@@ -193,14 +193,14 @@ bool unplanned_construct_only(front::Front& input) {
   if (stars.changed) {
     const std::string text = gsp::to_sql(statements);
     front::Front rewritten(text, input);
-    result = explainer::explain(rewritten);
+    result = explain::explain(rewritten);
     if (result.valid) return true;
   }
   for (std::size_t round = 0; round < kMaxWholeRows; ++round) {
     const auto& errors = result.validation.errors;
     const auto missing = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return !not_taken(e); });
     if (missing == errors.end()) return true;
-    if (missing->kind.type != validator::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
+    if (missing->kind.type != validate::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
     const std::string name = base::to_lower_full(missing->kind.column);
     RelationColumns relations(input.schema());
     for (const auto& s : statements) gsp::walk(s, relations);
@@ -210,7 +210,7 @@ bool unplanned_construct_only(front::Front& input) {
     for (auto& s : statements) gsp::walk(s, rewrite);
     const std::string text = gsp::to_sql(statements);
     front::Front rewritten(text, input);
-    result = explainer::explain(rewritten);
+    result = explain::explain(rewritten);
     if (result.valid) return true;
   }
   return false;

@@ -11,10 +11,10 @@
 
 #include "engine/front/front.hpp"
 #include "engine/guardrails/plan_facts.hpp"
+#include "engine/guardrails/policy.hpp"
 #include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/records.hpp"
 #include "engine/lineage/access.hpp"
-#include "engine/guardrails/policy.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::guardrails {

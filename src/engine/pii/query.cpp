@@ -44,7 +44,7 @@ struct Results {
   PiiQueryResult out;
   std::map<std::pair<std::string, std::string>, std::size_t> index;
 
-  void record(const std::string& table, const schema::ColumnDef& column, const PiiColumnClassification& verdict,
+  void record(const std::string& table, const schema::ColumnDef& column, const safety::PiiColumnClassification& verdict,
               const std::optional<std::string>& target) {
     auto key = std::pair{base::to_lower_full(table), base::to_lower_full(column.name)};
     const bool has_target = target && !base::trim_white_space(*target).empty();
@@ -66,16 +66,16 @@ struct Results {
   // The schema column a (table, column) text names, when the classifier calls it PII.
   std::optional<std::pair<std::string, const schema::ColumnDef*>> pii_column(std::string_view table,
                                                                             std::string_view column,
-                                                                            PiiColumnClassification& verdict) const {
+                                                                            safety::PiiColumnClassification& verdict) const {
     auto found = lineage::access::lookup_column(schema, table, column);
     if (!found) return std::nullopt;
-    verdict = classify_column(*found->first.key, *found->second, schema.dialect);
-    if (verdict.classification.category == PiiCategory::None) return std::nullopt;
+    verdict = safety::classify_column(*found->first.key, *found->second, schema.dialect);
+    if (verdict.classification.category == safety::PiiCategory::None) return std::nullopt;
     return std::pair{*found->first.key, found->second};
   }
 
   void report(std::string_view table, std::string_view column, const std::optional<std::string>& target) {
-    PiiColumnClassification verdict;
+    safety::PiiColumnClassification verdict;
     if (auto c = pii_column(table, column, verdict)) record(c->first, *c->second, verdict, target);
   }
 };
@@ -238,15 +238,15 @@ PiiQueryResult error_result(std::string message) {
 
 }  // namespace
 
-RiskLevel query_risk(const PiiClassification& c) {
+safety::RiskLevel query_risk(const safety::PiiClassification& c) {
   switch (c.category) {
-    case PiiCategory::None: return RiskLevel::None;
-    case PiiCategory::SSN:
-    case PiiCategory::Financial: return RiskLevel::High;
-    case PiiCategory::Custom: return c.custom == "credential" ? RiskLevel::High : RiskLevel::Medium;
-    case PiiCategory::Name:
-    case PiiCategory::Address: return RiskLevel::Low;
-    default: return RiskLevel::Medium;
+    case safety::PiiCategory::None: return safety::RiskLevel::None;
+    case safety::PiiCategory::SSN:
+    case safety::PiiCategory::Financial: return safety::RiskLevel::High;
+    case safety::PiiCategory::Custom: return c.custom == "credential" ? safety::RiskLevel::High : safety::RiskLevel::Medium;
+    case safety::PiiCategory::Name:
+    case safety::PiiCategory::Address: return safety::RiskLevel::Low;
+    default: return safety::RiskLevel::Medium;
   }
 }
 
@@ -306,7 +306,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
         text = base::to_lower_full(text);
         if (contains_any(text, kMaskingCalls)) continue;
         if (std::any_of(it->second.begin(), it->second.end(), [&](const std::string& x) {
-              return is_masking_expression(x, last_piece(e.column), schema.dialect);
+              return safety::is_masking_expression(x, last_piece(e.column), schema.dialect);
             }))
           continue;
         const std::string ref = normalise(last_piece(e.column));
@@ -316,7 +316,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     if (count_aliases.contains(output)) continue;
     const ProjectionTriple triple{base::to_lower_full(e.table), base::to_lower_full(e.column), output};
     if (in_exists.contains(triple) && !visible.contains(triple)) continue;
-    PiiColumnClassification verdict;
+    safety::PiiColumnClassification verdict;
     const auto column = results.pii_column(e.table, e.column, verdict);
     if (!column) continue;
     std::string target = e.edge.target;

@@ -19,7 +19,7 @@ struct PiiColumnAccess {
   std::string table;   // the schema's key
   std::string column;  // as the schema writes it
   std::vector<std::string> query_targets;  // output names and context labels, first report first
-  PiiClassification classification;
+  safety::PiiClassification classification;
   std::optional<std::string> suggested_masking;
 };
 
@@ -28,7 +28,7 @@ void describe(const PiiColumnAccess& a, W& w) {
   w.field("table", a.table);
   w.field("column", a.column);
   w.field("query_targets", a.query_targets);
-  write_classification(a.classification, w);
+  safety::write_classification(a.classification, w);
   w.field("suggested_masking", a.suggested_masking);
 }
 
@@ -36,7 +36,7 @@ struct PiiQueryResult {
   bool accesses_pii = false;
   std::vector<PiiColumnAccess> pii_columns;
   std::vector<std::string> suggested_alternatives;
-  RiskLevel risk_level = RiskLevel::None;
+  safety::RiskLevel risk_level = safety::RiskLevel::None;
   std::optional<std::string> parse_error;
 };
 
@@ -45,7 +45,7 @@ void describe(const PiiQueryResult& r, W& w) {
   w.field("accesses_pii", r.accesses_pii);
   w.field("pii_columns", r.pii_columns);
   w.field("suggested_alternatives", r.suggested_alternatives);
-  w.field("risk_level", record::Name{risk_level_name(r.risk_level)});
+  w.field("risk_level", record::Name{safety::risk_level_name(r.risk_level)});
   w.field_if_present("parse_error", r.parse_error);
 }
 
@@ -58,6 +58,6 @@ PiiQueryResult check_query_pii(front::Front& input);
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input);
 
 // The risk a column of this category carries when a query reads it.
-RiskLevel query_risk(const PiiClassification& c);
+safety::RiskLevel query_risk(const safety::PiiClassification& c);
 
 }  // namespace quorlane::pii

@@ -7,7 +7,7 @@
 
 #include "engine/front/front.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 
 vernatic::DialectType dialect_for_tags(SqlDialect d) {
   // The two catalogues name each dialect alike, PostgreSQL aside ("postgresql" is one of the
@@ -21,16 +21,16 @@ vernatic::DialectType dialect_for_tags(SqlDialect d) {
   return table[static_cast<std::size_t>(d)];
 }
 
-std::vector<LintFinding> tag_lint_findings(const tagger::TagAnalysis& tags) {
+std::vector<LintFinding> tag_lint_findings(const rules::tags::TagAnalysis& tags) {
   std::vector<LintFinding> out;
-  for (const tagger::TagResult& r : tags.results) {
+  for (const rules::tags::TagResult& r : tags.results) {
     if (!r.triggered) continue;
     for (const TagFinding& t : tag_findings()) {
       if (t.tag != r.tag_name) continue;
       std::string message(t.message);
       if (t.code == "L027" || t.code == "L028") {
         std::string names;
-        for (const tagger::TagReport& report : r.reports)
+        for (const rules::tags::TagReport& report : r.reports)
           if (report.functions)
             for (const std::string& f : *report.functions) names += (names.empty() ? "" : ", ") + f;
         if (!names.empty()) message += ": " + names;
@@ -64,8 +64,8 @@ LintResult lint(front::Front& input) {
   r.findings = run_rules(input);
   // The tag engine's own SELECT * tag is left out: L001 reports SELECT *.
   static const std::vector<std::string> kSkip = {"select_star"};
-  const tagger::TagOptions options{.spans = false, .keyed_aggregates = false, .folded_matches = false};
-  for (LintFinding& f : tag_lint_findings(tagger::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip, options)))
+  const rules::tags::TagOptions options{.spans = false, .keyed_aggregates = false, .folded_matches = false};
+  for (LintFinding& f : tag_lint_findings(rules::tags::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip, options)))
     r.findings.push_back(std::move(f));
   sort_findings(r.findings);
   for (const LintFinding& f : r.findings) {
@@ -76,4 +76,4 @@ LintResult lint(front::Front& input) {
   return r;
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -11,7 +11,7 @@
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/schema/model.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 
 struct LintResult {
   std::string sql;
@@ -34,7 +34,7 @@ void describe(const LintResult& r, W& w) {
 vernatic::DialectType dialect_for_tags(SqlDialect d);
 
 // The findings of the triggered tags (L027 to L031), in the order of the tag results.
-std::vector<LintFinding> tag_lint_findings(const tagger::TagAnalysis& tags);
+std::vector<LintFinding> tag_lint_findings(const rules::tags::TagAnalysis& tags);
 
 // Findings without a line come after every finding with one; equal lines go by code; findings
 // with equal keys keep their order.
@@ -44,4 +44,4 @@ LintResult lint(std::string_view sql, const schema::SchemaDefinition& schema);
 // The same over the call's input and its schema.
 LintResult lint(front::Front& input);
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -7,7 +7,7 @@
 #include "engine/safety/lexer.hpp"
 #include "sql/reserved.hpp"
 
-namespace quorlane::pii {
+namespace quorlane::safety {
 namespace {
 
 // The name-rule categories: the classifier's own, with one per custom text.
@@ -448,4 +448,4 @@ PiiClassificationResult classify_pii(const schema::SchemaDefinition& schema) {
   return r;
 }
 
-}  // namespace quorlane::pii
+}  // namespace quorlane::safety

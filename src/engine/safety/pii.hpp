@@ -12,7 +12,7 @@
 #include "engine/common/record.hpp"
 #include "engine/schema/model.hpp"
 
-namespace quorlane::pii {
+namespace quorlane::safety {
 
 enum class PiiCategory : std::uint8_t {
   Email, Phone, SSN, Name, Address, Financial, Health, DateOfBirth, IPAddress, Custom, None
@@ -84,4 +84,4 @@ std::optional<std::string> masking_expression(const PiiClassification& c, std::s
 // qualifiers and quotes), read in `dialect`.
 bool is_masking_expression(std::string_view expression, std::string_view column, SqlDialect dialect);
 
-}  // namespace quorlane::pii
+}  // namespace quorlane::safety

@@ -710,7 +710,7 @@ bool probe_list(const Code& c, std::size_t keyword) {
 bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& relation) {
   if (catalog_at(c, i, relation) || system_call_at(c, i)) return true;
   if (file_access_at(c, i) || state_call_at(c, i) || text_query_call_at(c, i)) return true;
-  return c.name(i) && pii::is_credential_name(base::to_lower_full(c.value(i)));
+  return c.name(i) && safety::is_credential_name(base::to_lower_full(c.value(i)));
 }
 
 // Read once per reading, so that whether any span of it reads the server is a difference of two
@@ -1914,7 +1914,7 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
 bool constant_at(const Code& c, std::size_t i);
 
 bool credential_guess_at(const Code& c, std::size_t k) {
-  if (!c.name(k) || c.punct(k + 1, '(') || !pii::is_credential_name(base::to_lower_full(c.value(k)))) return false;
+  if (!c.name(k) || c.punct(k + 1, '(') || !safety::is_credential_name(base::to_lower_full(c.value(k)))) return false;
   std::size_t first = k;
   while (first >= 2 && c.punct(first - 1, '.') && c.name(first - 2)) first -= 2;
   if (first >= 2 && c.punct(first - 1, '(') && c.name(first - 2) && extraction_call_name(c.value(first - 2))) return true;

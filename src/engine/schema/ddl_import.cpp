@@ -7,7 +7,7 @@
 #include "engine/schema/unicode.hpp"
 
 namespace quorlane {
-namespace ddl {
+namespace schema::ddl {
 namespace {
 
 using gsp::TypeKind;
@@ -122,7 +122,7 @@ std::string type_text(const gsp::DataType& t) {
   return gsp::to_sql(t);
 }
 
-}  // namespace ddl
+}  // namespace schema::ddl
 
 namespace schema {
 namespace {

@@ -6,10 +6,10 @@
 #include "engine/gsp/ast.hpp"
 #include "engine/schema/model.hpp"
 
-namespace quorlane::ddl {
+namespace quorlane::schema::ddl {
 
 // The schema model's type text for a parsed column type: a small vocabulary (INT, VARCHAR,
 // DECIMAL(10,2), TIMESTAMP, JSON ...) and, for other kinds, the printed type upper-cased.
 std::string type_text(const gsp::DataType& type);
 
-}  // namespace quorlane::ddl
+}  // namespace quorlane::schema::ddl

@@ -10,10 +10,10 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "sql/analysis/diff.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/analysis/diff.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/tokens/tokenizer.hpp"
 #include "sql/worker.hpp"

@@ -6,7 +6,7 @@
 
 #include "sql/dialect_semantics.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 namespace {
 
 using D = SqlDialect;
@@ -167,4 +167,4 @@ const planner::BindOptions& binding_options(SqlDialect dialect) {
   return all[static_cast<std::size_t>(dialect)];
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -7,8 +7,8 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/planner/binder/binder.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 const planner::BindOptions& binding_options(SqlDialect dialect);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -6,7 +6,7 @@
 #include "base/unicode.hpp"
 #include "engine/schema/unicode.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 using planner::PlanError;
 using planner::SchemaErrorDetail;
@@ -41,8 +41,8 @@ Category category_of(const PlanError& root) {
 }
 
 ValidationError other(const std::string& message) {
-  validator::ErrorKind kind;
-  kind.type = validator::ErrorKind::Type::Other;
+  validate::ErrorKind kind;
+  kind.type = validate::ErrorKind::Type::Other;
   kind.detail = message;
   return make_error(std::move(kind), message);
 }
@@ -224,8 +224,8 @@ std::vector<ValidationError> map_planner_error(const PlanError& error, const sch
         break;
       auto name = table_name_of(message);
       if (!name) break;
-      validator::ErrorKind kind;
-      kind.type = validator::ErrorKind::Type::TableNotFound;
+      validate::ErrorKind kind;
+      kind.type = validate::ErrorKind::Type::TableNotFound;
       kind.table = *name;
       ValidationError e = make_error(std::move(kind), "Table '" + *name + "' not found");
       e.suggestions = suggest_tables(*name, schema);
@@ -240,8 +240,8 @@ std::vector<ValidationError> map_planner_error(const PlanError& error, const sch
         name = column_from_text(message, lower);
       }
       if (!name) break;
-      validator::ErrorKind kind;
-      kind.type = validator::ErrorKind::Type::ColumnNotFound;
+      validate::ErrorKind kind;
+      kind.type = validate::ErrorKind::Type::ColumnNotFound;
       kind.qualifier = name->qualifier;
       kind.column = name->column;
       std::string text = name->qualifier ? "Column '" + name->column + "' not found in table '" + *name->qualifier + "'"
@@ -252,8 +252,8 @@ std::vector<ValidationError> map_planner_error(const PlanError& error, const sch
     }
     case Category::Ambiguous: {
       const std::string column = ambiguous_column_of(root, message, lower);
-      validator::ErrorKind kind;
-      kind.type = validator::ErrorKind::Type::AmbiguousColumn;
+      validate::ErrorKind kind;
+      kind.type = validate::ErrorKind::Type::AmbiguousColumn;
       kind.column = column;
       kind.candidates = ambiguous_candidates(column, schema, from_items, with_columns);
       ValidationError e = make_error(kind, "Ambiguous reference to unqualified field '" + column + "'");
@@ -271,4 +271,4 @@ std::vector<ValidationError> map_planner_error(const PlanError& error, const sch
   return {other(message)};
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

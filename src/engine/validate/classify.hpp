@@ -13,7 +13,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 // Table key (the name's last part, unquoted, lower case) to the qualifier the query uses.
 using FromItemMap = std::map<std::string, std::string>;
@@ -32,4 +32,4 @@ std::optional<std::string> extract_quoted_name(std::string_view text);
 std::vector<Suggestion> suggest_tables(std::string_view wanted, const schema::SchemaDefinition& schema);
 std::vector<Suggestion> suggest_columns(std::string_view wanted, const schema::SchemaDefinition& schema);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

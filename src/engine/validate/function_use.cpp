@@ -3,7 +3,7 @@
 #include "base/unicode.hpp"
 #include "engine/gsp/walk.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 namespace {
 
@@ -75,4 +75,4 @@ void classify_function_uses(const gsp::Expr& e, FunctionUseContext& context) {
   walk_expr(e, [&](const gsp::Expr& x) { classify_function_use(x, context); });
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -9,7 +9,7 @@
 
 #include "engine/gsp/ast.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 struct FunctionUseContext {
   std::set<std::string> grouping_names;  // lower-cased column names the SELECT groups by
@@ -30,4 +30,4 @@ void classify_function_use(const gsp::Expr& e, FunctionUseContext& context);
 std::vector<std::string> column_names(const gsp::Expr& e);
 void classify_function_uses(const gsp::Expr& e, FunctionUseContext& context);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

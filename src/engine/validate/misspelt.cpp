@@ -6,7 +6,7 @@
 #include "engine/schema/unicode.hpp"
 #include "sql/function_vocabulary.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<ValidationError> misspelt_function(std::string_view name, SqlDiale
   return e;
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

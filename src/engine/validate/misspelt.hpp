@@ -10,7 +10,7 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 // Whether two names are one insertion, deletion, substitution or swap of neighbours apart
 // (ASCII case aside).
@@ -19,4 +19,4 @@ bool one_edit_apart(std::string_view a, std::string_view b);
 // The error for a call of `name` in `dialect`, when it is a misspelt builtin.
 std::optional<ValidationError> misspelt_function(std::string_view name, SqlDialect dialect);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

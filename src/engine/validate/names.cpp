@@ -9,7 +9,7 @@
 #include "engine/validate/misspelt.hpp"
 #include "sql/function_vocabulary.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 namespace {
 
 namespace fv = vernatic::function_vocabulary;
@@ -154,4 +154,4 @@ std::optional<ValidationError> unknown_name(const gsp::Statement& statement, Sql
   return std::move(f.found);
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -9,7 +9,7 @@
 #include "engine/gsp/ast.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 // The error for the statement's first such name, as the user wrote it.
 std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect);
@@ -17,4 +17,4 @@ std::optional<ValidationError> unknown_name(const gsp::Statement& statement, Sql
 // Whether the dialect's CAST takes the type (every dialect without a list takes all).
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -1,6 +1,6 @@
 #include "engine/validate/result.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 std::string_view error_code_name(ErrorCode code) {
   static constexpr std::string_view kNames[] = {"E000", "E001", "E002", "E003", "E004", "E005", "E006", "E099"};
@@ -27,4 +27,4 @@ ValidationError make_error(ErrorKind kind, std::string message) {
   return e;
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

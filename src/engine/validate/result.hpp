@@ -10,7 +10,7 @@
 
 #include "engine/common/record.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 // The code's number is the kind's tag; Other is written "E099", not "E007".
 enum class ErrorCode : std::uint8_t { E000, E001, E002, E003, E004, E005, E006, E099 };
@@ -175,4 +175,4 @@ void describe(const ValidationResult& r, W& w) {
 // An error whose code follows its kind, with no location and no suggestions yet.
 ValidationError make_error(ErrorKind kind, std::string message);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

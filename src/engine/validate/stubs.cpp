@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 using planner::DataType;
 using planner::Field;
@@ -141,4 +141,4 @@ void register_missing_stubs(planner::SessionState& session, const std::vector<st
     if (unknown(n)) session.register_scalar(std::make_shared<StubScalar>(n, arg(0), zero_or_any_signature(), true));
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -11,7 +11,7 @@
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/function.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 // A fixed type, or the type of the argument at a position (the null type when it is absent).
 struct StubReturn {
@@ -70,4 +70,4 @@ void register_stub_functions(planner::SessionState& session);
 void register_missing_stubs(planner::SessionState& session, const std::vector<std::string>& scalar_names,
                             const std::vector<std::string>& aggregate_names);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -8,7 +8,7 @@
 #include "base/ascii.hpp"
 #include "engine/gsp/walk.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 namespace {
 
 using D = SqlDialect;
@@ -196,4 +196,4 @@ std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, S
                                          std::string(sql_dialect_name(dialect)) + " syntax");
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

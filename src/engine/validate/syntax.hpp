@@ -8,9 +8,9 @@
 #include "engine/gsp/ast.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 // The error for the first construct of the statement that `dialect` does not have.
 std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

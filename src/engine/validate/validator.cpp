@@ -25,7 +25,7 @@
 #include "engine/sqlbridge/extract.hpp"
 #include "sql/function_vocabulary.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 namespace {
 
@@ -449,4 +449,4 @@ ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& 
   return validate_sql(sql, schema, dialect, schema_key).result;
 }
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

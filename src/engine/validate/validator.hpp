@@ -18,7 +18,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/validate/result.hpp"
 
-namespace quorlane::validator {
+namespace quorlane::validate {
 
 struct Validation {
   ValidationResult result;
@@ -55,4 +55,4 @@ CalledFunctions collect_called_functions(const gsp::Statement& statement);
 
 ValidationMetadata plan_metadata(const planner::LogicalPlan& plan);
 
-}  // namespace quorlane::validator
+}  // namespace quorlane::validate

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "sql/generator/generator.hpp"
 #include "sql/analysis/scopes.hpp"
+#include "sql/generator/generator.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

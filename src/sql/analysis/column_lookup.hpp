@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "sql/analysis/lineage_nodes.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/analysis/lineage_nodes.hpp"
 
 namespace vernatic {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "sql/analysis/operand_kinds.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/generator/generator.hpp"
-#include "sql/analysis/operand_kinds.hpp"
 #include "sql/serialize/serialize.hpp"
 
 namespace vernatic::diff {

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "sql/analysis/shared_node.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/analysis/shared_node.hpp"
 
 namespace vernatic::diff {
 

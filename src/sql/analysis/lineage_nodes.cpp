@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "sql/ast/children.hpp"
 #include "sql/analysis/operand_kinds.hpp"
+#include "sql/ast/children.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "sql/ast/ast.hpp"
-#include "sql/error.hpp"
 #include "sql/analysis/scopes.hpp"
 #include "sql/analysis/shared_node.hpp"
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/ast.hpp"
 #include "sql/analysis/shared_node.hpp"
+#include "sql/ast/ast.hpp"
 
 namespace vernatic {
 

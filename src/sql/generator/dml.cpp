@@ -365,9 +365,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   const OnConflict* upsert =
       x.on_conflict && facts().upsert_clause ? x.on_conflict->get_if<Kind::OnConflict>() : nullptr;
   if (upsert) QL_GEN_TRY(check_upsert(x, *upsert));
-  const bool query_needs_where =
-      facts().upsert_query_needs_where && x.query && (upsert || ignore_as_do_nothing);
-  const Select* moved = nullptr;
+  InsertQuery query{nullptr, facts().upsert_query_needs_where && x.query && (upsert || ignore_as_do_nothing)};
   if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
     sp();
@@ -376,63 +374,82 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     if (s && s->with) {
       QL_GEN_TRY(generate_with_clause(*s->with));
       sp();
-      moved = s;
+      query.moved = s;
     }
   }
   write_comments_before(x.leading_comments);
-  // The source query, without the WITH written in front.
-  auto write_query = [&]() -> GenStatus {
-    const Select* s = x.query->get_if<Kind::Select>();
-    if (query_needs_where && !s) {
-      kw("SELECT * FROM");
-      sp();
-      QL_GEN_TRY(parens([&] { return generate_subexpression(*x.query); }));
-      sp_kw("WHERE TRUE");
-      return {};
-    }
-    const bool add_where = query_needs_where && s->from && !s->where_clause;
-    if (!moved && !add_where) return generate_subexpression(*x.query);
-    Expression copy = x.query->clone();
-    Select& c = copy.get<Kind::Select>();
-    if (moved) c.with.reset();
-    if (add_where) c.where_clause = Where{true_condition()};
-    return generate_select(c);
-  };
-  if (x.directory) {
-    const DirectoryInsert& d = *x.directory;
-    kw("INSERT OVERWRITE");
-    if (d.local) sp_kw("LOCAL");
-    sp_kw_sp("DIRECTORY");
-    write_string_literal(d.path);
-    if (d.row_format) {
-      const RowFormat& r = *d.row_format;
-      sp_kw("ROW FORMAT");
-      if (r.delimited) sp_kw("DELIMITED");
-      const std::pair<const std::optional<std::string>*, std::string_view> parts[] = {
-          {&r.fields_terminated_by, "FIELDS TERMINATED BY"},
-          {&r.collection_items_terminated_by, "COLLECTION ITEMS TERMINATED BY"},
-          {&r.map_keys_terminated_by, "MAP KEYS TERMINATED BY"},
-          {&r.lines_terminated_by, "LINES TERMINATED BY"},
-          {&r.null_defined_as, "NULL DEFINED AS"},
-      };
-      for (const auto& part : parts) {
-        if (!*part.first) continue;
-        sp_kw(part.second);
-        sp();
-        write_string_literal(**part.first);
-      }
-    }
-    if (d.stored_as) {
-      sp_kw_sp("STORED AS");
-      kw(*d.stored_as);
-    }
-    if (x.query) {
-      sp();
-      QL_GEN_TRY(write_query());
-    }
+  if (x.directory) return write_insert_directory(x, query);
+  QL_GEN_TRY(write_insert_verb(x, or_words, ignore_as_do_nothing));
+  QL_GEN_TRY(write_insert_target(x));
+  QL_GEN_TRY(write_insert_rows(x, query));
+  QL_GEN_TRY(write_insert_conflicts(x, upsert, ignore_as_do_nothing ||
+                                                   (skip_conflicts && or_form == InsertOrIgnoreForm::OnConflictDoNothing),
+                                    skip_conflicts && or_form == InsertOrIgnoreForm::DuplicateKeyNoop));
+  if (!x.returning.empty()) {
+    sp_kw_sp("RETURNING");
+    QL_GEN_TRY(expressions(x.returning));
+  }
+  return {};
+}
+
+// The source query, without the WITH written in front.
+GenStatus Generator::write_insert_query(const Insert& x, const InsertQuery& q) {
+  const Select* s = x.query->get_if<Kind::Select>();
+  if (q.needs_where && !s) {
+    kw("SELECT * FROM");
+    sp();
+    QL_GEN_TRY(parens([&] { return generate_subexpression(*x.query); }));
+    sp_kw("WHERE TRUE");
     return {};
   }
+  const bool add_where = q.needs_where && s->from && !s->where_clause;
+  if (!q.moved && !add_where) return generate_subexpression(*x.query);
+  Expression copy = x.query->clone();
+  Select& c = copy.get<Kind::Select>();
+  if (q.moved) c.with.reset();
+  if (add_where) c.where_clause = Where{true_condition()};
+  return generate_select(c);
+}
 
+// INSERT OVERWRITE [LOCAL] DIRECTORY path with its row format and storage, then the query.
+GenStatus Generator::write_insert_directory(const Insert& x, const InsertQuery& q) {
+  const DirectoryInsert& d = *x.directory;
+  kw("INSERT OVERWRITE");
+  if (d.local) sp_kw("LOCAL");
+  sp_kw_sp("DIRECTORY");
+  write_string_literal(d.path);
+  if (d.row_format) {
+    const RowFormat& r = *d.row_format;
+    sp_kw("ROW FORMAT");
+    if (r.delimited) sp_kw("DELIMITED");
+    const std::pair<const std::optional<std::string>*, std::string_view> parts[] = {
+        {&r.fields_terminated_by, "FIELDS TERMINATED BY"},
+        {&r.collection_items_terminated_by, "COLLECTION ITEMS TERMINATED BY"},
+        {&r.map_keys_terminated_by, "MAP KEYS TERMINATED BY"},
+        {&r.lines_terminated_by, "LINES TERMINATED BY"},
+        {&r.null_defined_as, "NULL DEFINED AS"},
+    };
+    for (const auto& part : parts) {
+      if (!*part.first) continue;
+      sp_kw(part.second);
+      sp();
+      write_string_literal(**part.first);
+    }
+  }
+  if (d.stored_as) {
+    sp_kw_sp("STORED AS");
+    kw(*d.stored_as);
+  }
+  if (x.query) {
+    sp();
+    QL_GEN_TRY(write_insert_query(x, q));
+  }
+  return {};
+}
+
+// The statement's verb: INSERT INTO, REPLACE INTO, the target's overwrite words, INSERT OR word
+// or INSERT IGNORE.
+GenStatus Generator::write_insert_verb(const Insert& x, bool or_words, bool ignore_as_do_nothing) {
   if (x.is_replace) {
     if (!dialect_semantics(config_->dialect).replace_into && writes_for_a_dialect()) return refuse("REPLACE INTO");
     kw("REPLACE INTO");
@@ -452,6 +469,11 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
     sp_kw("INTO");
   }
+  return {};
+}
+
+// The table or function written to, with its alias, partitions, settings and columns.
+GenStatus Generator::write_insert_target(const Insert& x) {
   if (x.function_target) {
     sp_kw_sp("FUNCTION");
     QL_GEN_TRY(generate_subexpression(*x.function_target));
@@ -496,11 +518,16 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
   if (x.by_name) sp_kw("BY NAME");
 
+  return {};
+}
+
+// The rows: DEFAULT VALUES, the query or the VALUES lists, or TABLE source.
+GenStatus Generator::write_insert_rows(const Insert& x, const InsertQuery& q) {
   if (x.default_values) {
     sp_kw("DEFAULT VALUES");
   } else if (x.query) {
     write_bare_break();
-    QL_GEN_TRY(write_query());
+    QL_GEN_TRY(write_insert_query(x, q));
   } else if (!x.values.empty()) {
     auto row = [&](const std::vector<Expression>& values) { return parens([&] { return expressions(values); }); };
     if (!config().pretty) {
@@ -531,6 +558,13 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*x.source_alias));
   }
+  return {};
+}
+
+// What a row that breaks a unique key does: the upsert clause, ON CONFLICT DO NOTHING, or an
+// update of a column to itself where the target skips such rows by no clause of its own.
+GenStatus Generator::write_insert_conflicts(const Insert& x, const OnConflict* upsert, bool do_nothing,
+                                            bool update_to_itself) {
   if (upsert) {
     sp();
     QL_GEN_TRY(write_upsert(x, *upsert));
@@ -538,9 +572,8 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     sp();
     QL_GEN_TRY(generate_subexpression(*x.on_conflict));
   }
-  if (ignore_as_do_nothing || (skip_conflicts && or_form == InsertOrIgnoreForm::OnConflictDoNothing))
-    sp_kw("ON CONFLICT DO NOTHING");
-  if (skip_conflicts && or_form == InsertOrIgnoreForm::DuplicateKeyNoop) {
+  if (do_nothing) sp_kw("ON CONFLICT DO NOTHING");
+  if (update_to_itself) {
     // Setting a column to itself leaves the row as it was; NOT NULL and CHECK failures stay
     // errors, where MySQL's INSERT IGNORE would write defaults or clipped values instead.
     // After a query the column may also name one of the query's: the table's name settles it (its
@@ -556,10 +589,6 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     QL_GEN_TRY(column());
     output += " = ";
     QL_GEN_TRY(column());
-  }
-  if (!x.returning.empty()) {
-    sp_kw_sp("RETURNING");
-    QL_GEN_TRY(expressions(x.returning));
   }
   return {};
 }

@@ -292,6 +292,33 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     }
     return GenStatus{};
   }
+  if (auto form = generate_date_call_form(f)) return form;
+  if (!ff.uuid_string.empty() && is("UUID_STRING")) {
+    kw(ff.uuid_string);
+    output += "()";
+    return GenStatus{};
+  }
+  if (ff.try_argument_only && n == 1 && is("TRY")) return child(0);
+  if (ff.start_of_day_as_date_trunc && n == 1 && is("toStartOfDay")) {
+    output += "dateTrunc('DAY', ";
+    QL_GEN_TRY(child(0));
+    output += ')';
+    return GenStatus{};
+  }
+  if (ff.struct_call_form != StructCallForm::Call && is("STRUCT")) return generate_struct_call(f.args, ff.struct_call_form);
+  return std::nullopt;
+}
+
+// The target's own spelling of a date call by name: the date arithmetic, truncation and parts,
+// or nothing when another form writes it.
+std::optional<GenStatus> Generator::generate_date_call_form(const Function& f) {
+  const FunctionForms& ff = forms_of(*this);
+  const auto& a = f.args;
+  const std::size_t n = a.size();
+  const std::string_view name = f.name;
+  auto is = [&](std::string_view x) { return name_is(name, x); };
+  auto child = [&](std::size_t i) { return generate_subexpression(a[i]); };
+
   if (ff.date_calls_with_unit_keyword) {
     const bool add = n == 3 && (is("DATEADD") || is("DATE_ADD"));
     const bool diff = n == 3 && (is("DATEDIFF") || is("DATE_DIFF"));
@@ -316,51 +343,8 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
       return GenStatus{};
     }
   }
-  if (ff.date_part_form != DatePartForm::Call && n == 2 && (is("DATEPART") || is("DATE_PART"))) {
-    if (ff.date_part_form == DatePartForm::DatePartCall) {
-      // The reader spells every day-of-week abbreviation DAYOFWEEK, a part the target's DATEPART
-      // may not take: it gets the target's own word.
-      std::string_view part;
-      if (const Var* v = a[0].get_if<Kind::Var>()) part = v->this_;
-      else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) part = id->name;
-      else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) part = c->name.name;
-      if (generator::name_is(part, "DAYOFWEEK")) {
-        kw("DATEPART");
-        output += '(';
-        kw(facts_->day_of_week_part);
-        output += ", ";
-        QL_GEN_TRY(child(1));
-        output += ')';
-        return GenStatus{};
-      }
-      return keyword_call(*this, "DATEPART", a[0], a[1]);
-    }
-    const CompactText* part = generator::string_literal_text(a[0]);
-    // EXTRACT takes no string for its part, so one that is no word keeps the call.
-    if (part && !generator::is_word(*part)) return keyword_call(*this, "DATE_PART", a[0], a[1]);
-    kw("EXTRACT");
-    output += '(';
-    std::string_view name;
-    if (const Var* v = a[0].get_if<Kind::Var>()) name = v->this_;
-    else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) name = id->name;
-    else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) name = c->name.name;
-    // EXTRACT takes no string for its part: a part named in a string is that field's word.
-    else if ((ff.date_part_form == DatePartForm::ExtractLowerPart || ff.date_part_form == DatePartForm::ExtractDateCast) &&
-             part && generator::is_word(*part))
-      name = *part;
-    // A part the reader knows is written as EXTRACT of that field writes it, so the text reads back as itself.
-    if (std::optional<DateTimeField> known = name.empty() ? std::nullopt : known_date_time_field(name)) {
-      write_extract_part(*known);
-    } else if (!name.empty() && part) {
-      for (char c : name) output += generator::ascii_lower(c);
-    } else {
-      QL_GEN_TRY(child(0));
-    }
-    sp_kw_sp("FROM");
-    QL_GEN_TRY(ff.date_part_form == DatePartForm::ExtractDateCast ? write_date_cast_argument(a[1]) : child(1));
-    output += ')';
-    return GenStatus{};
-  }
+  if (ff.date_part_form != DatePartForm::Call && n == 2 && (is("DATEPART") || is("DATE_PART")))
+    return write_date_part_call(a);
   if (ff.date_add_interval_operator && n == 2 && (is("DATE_ADD") || is("DATE_SUB")) && a[1].is(Kind::Interval)) {
     QL_GEN_TRY(child(0));
     output += is("DATE_ADD") ? " + " : " - ";
@@ -414,20 +398,56 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     output += ')';
     return GenStatus{};
   }
-  if (!ff.uuid_string.empty() && is("UUID_STRING")) {
-    kw(ff.uuid_string);
-    output += "()";
-    return GenStatus{};
-  }
-  if (ff.try_argument_only && n == 1 && is("TRY")) return child(0);
-  if (ff.start_of_day_as_date_trunc && n == 1 && is("toStartOfDay")) {
-    output += "dateTrunc('DAY', ";
-    QL_GEN_TRY(child(0));
-    output += ')';
-    return GenStatus{};
-  }
-  if (ff.struct_call_form != StructCallForm::Call && is("STRUCT")) return generate_struct_call(f.args, ff.struct_call_form);
   return std::nullopt;
+}
+
+// DATEPART(part, x) or DATE_PART(part, x) in the target's form: its DATEPART, or EXTRACT.
+GenStatus Generator::write_date_part_call(const std::vector<Expression>& a) {
+  const FunctionForms& ff = forms_of(*this);
+  auto child = [&](std::size_t i) { return generate_subexpression(a[i]); };
+  if (ff.date_part_form == DatePartForm::DatePartCall) {
+    // The reader spells every day-of-week abbreviation DAYOFWEEK, a part the target's DATEPART
+    // may not take: it gets the target's own word.
+    std::string_view part;
+    if (const Var* v = a[0].get_if<Kind::Var>()) part = v->this_;
+    else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) part = id->name;
+    else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) part = c->name.name;
+    if (generator::name_is(part, "DAYOFWEEK")) {
+      kw("DATEPART");
+      output += '(';
+      kw(facts_->day_of_week_part);
+      output += ", ";
+      QL_GEN_TRY(child(1));
+      output += ')';
+      return {};
+    }
+    return keyword_call(*this, "DATEPART", a[0], a[1]);
+  }
+  const CompactText* part = generator::string_literal_text(a[0]);
+  // EXTRACT takes no string for its part, so one that is no word keeps the call.
+  if (part && !generator::is_word(*part)) return keyword_call(*this, "DATE_PART", a[0], a[1]);
+  kw("EXTRACT");
+  output += '(';
+  std::string_view name;
+  if (const Var* v = a[0].get_if<Kind::Var>()) name = v->this_;
+  else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) name = id->name;
+  else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) name = c->name.name;
+  // EXTRACT takes no string for its part: a part named in a string is that field's word.
+  else if ((ff.date_part_form == DatePartForm::ExtractLowerPart || ff.date_part_form == DatePartForm::ExtractDateCast) &&
+           part && generator::is_word(*part))
+    name = *part;
+  // A part the reader knows is written as EXTRACT of that field writes it, so the text reads back as itself.
+  if (std::optional<DateTimeField> known = name.empty() ? std::nullopt : known_date_time_field(name)) {
+    write_extract_part(*known);
+  } else if (!name.empty() && part) {
+    for (char c : name) output += generator::ascii_lower(c);
+  } else {
+    QL_GEN_TRY(child(0));
+  }
+  sp_kw_sp("FROM");
+  QL_GEN_TRY(ff.date_part_form == DatePartForm::ExtractDateCast ? write_date_cast_argument(a[1]) : child(1));
+  output += ')';
+  return {};
 }
 
 GenStatus Generator::generate_struct_call(const std::vector<Expression>& args, StructCallForm form) {

@@ -517,6 +517,8 @@ class Generator {
  private:
   // The target's own spelling of a generic call, or nothing when the generic frame applies.
   std::optional<GenStatus> generate_dialect_call_form(const Function& f);
+  std::optional<GenStatus> generate_date_call_form(const Function& f);
+  GenStatus write_date_part_call(const std::vector<Expression>& args);
   GenStatus generate_struct_call(const std::vector<Expression>& args, StructCallForm form);
   GenStatus generate_json_extract_func(Kind kind, const JsonExtractFunc& j);
   // " FILTER(WHERE cond)" after a JSON aggregate, when there is a condition.
@@ -528,6 +530,24 @@ class Generator {
   // ON CONFLICT and ON DUPLICATE KEY UPDATE in the target's form, and what of them it refuses.
   GenStatus check_upsert(const Insert& x, const OnConflict& c) const;
   GenStatus write_upsert(const Insert& x, const OnConflict& c);
+  // How an INSERT writes its source query: the SELECT whose WITH went in front of the statement,
+  // and whether the target's upsert needs the query to have a WHERE.
+  struct InsertQuery {
+    const Select* moved = nullptr;
+    bool needs_where = false;
+  };
+  GenStatus write_insert_query(const Insert& x, const InsertQuery& q);
+  GenStatus write_insert_directory(const Insert& x, const InsertQuery& q);
+  GenStatus write_insert_verb(const Insert& x, bool or_words, bool ignore_as_do_nothing);
+  GenStatus write_insert_target(const Insert& x);
+  GenStatus write_insert_rows(const Insert& x, const InsertQuery& q);
+  GenStatus write_insert_conflicts(const Insert& x, const OnConflict* upsert, bool do_nothing, bool update_to_itself);
+  // The forms of a typed literal: quoted with the dialect's escapes, TYPE '...', the dialect's
+  // cast of the text, and a timestamp's form.
+  void write_quoted_literal(std::string_view open, std::string_view text, std::string_view close);
+  void write_keyword_literal(std::string_view type, std::string_view text);
+  void write_literal_cast(std::string_view text, std::string_view type);
+  void write_timestamp_literal(std::string_view text);
   // UPDATE t JOIN s ON c SET ... as UPDATE t SET ... FROM s WHERE c.
   GenStatus write_update_joins_as_from(const Update& x);
   // DELETE FROM t USING s in the target's form.

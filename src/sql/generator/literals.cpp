@@ -239,6 +239,105 @@ std::string generator::decode_escape_string(std::string_view body) {
   return out;
 }
 
+namespace {
+
+// The reader keeps the text of a hex or bit string as written, a backslash with the character
+// after it included, so escaping it again would grow it on every pass: only an apostrophe is
+// doubled.
+void append_kept_quoted(std::string& out, std::string_view open, std::string_view text, bool backslash_escapes) {
+  out += open;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && backslash_escapes) {
+      out += c;
+      // A trailing backslash would swallow the closing quote.
+      if (i + 1 < text.size()) {
+        out += text[++i];
+      } else {
+        out += c;
+      }
+    } else if (c == '\'') {
+      out += "''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+}
+
+// A number that is not plain digits: a leading point gets its zero, and the underscores between
+// digits go where the target does not read them (`strip`).
+void append_number_text(std::string& out, const std::string& text, bool strip) {
+  if (!text.empty() && text[0] == '.') {
+    out += '0';
+  } else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') {
+    out += "-0";
+    if (strip) {
+      for (std::size_t i = 1; i < text.size(); ++i)
+        if (text[i] != '_') out += text[i];
+    } else {
+      out.append(text, 1);
+    }
+    return;
+  }
+  if (strip) {
+    for (char c : text)
+      if (c != '_') out += c;
+  } else {
+    out += text;
+  }
+}
+
+// b'...' with the quote escaped, control bytes as hex escapes and the escapes the reader kept.
+void append_byte_string(std::string& out, std::string_view text) {
+  out += "b'";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\'') {
+      out += "\\'";
+    } else if (c == '\\' && i + 1 < text.size()) {
+      // The reader keeps a byte string's escapes as written (b'a\tb' holds a backslash and
+      // a t): each is written back whole, as the reader takes it again.
+      out += text.substr(i, 2);
+      ++i;
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      append_hex2(out, c, false);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      append_hex2(out, static_cast<unsigned char>(text[i + 1]), false);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '\'';
+}
+
+// An escape string's body after its prefix, as read: an escaped quote doubled, other escapes kept.
+void append_escape_string_body(std::string& out, std::string_view content) {
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const char c = content[i];
+    if (c == '\\' && i + 1 < content.size()) {
+      if (content[i + 1] == '\'') {
+        out += "''";
+      } else {
+        out += c;
+        out += content[i + 1];
+      }
+      ++i;
+    } else if (c == '\'') {
+      out += "''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+}
+
+}  // namespace
+
 GenStatus Generator::generate_literal(const Literal& lit) {
   if (const auto* str = lit.get_if<Literal::String>()) {
     write_string_literal(str->_0);
@@ -258,51 +357,8 @@ GenStatus Generator::generate_literal(const Literal& lit) {
       return {};
     }
   }
-  // '...' with the dialect's escapes, between `open` and `close`.
-  auto quoted = [&](std::string_view open, std::string_view text, std::string_view close) {
-    output += open;
-    write_escaped(text);
-    output += close;
-  };
-  // The reader keeps the text of a hex or bit string as written, a backslash with the character
-  // after it included, so escaping it again would grow it on every pass: only an apostrophe is
-  // doubled.
-  auto kept_quoted = [&](std::string_view open, std::string_view text) {
-    const bool backslash_escapes = escape_family(*this) != EscapeFamily::Doubling;
-    output += open;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '\\' && backslash_escapes) {
-        output += c;
-        // A trailing backslash would swallow the closing quote.
-        if (i + 1 < text.size()) {
-          output += text[++i];
-        } else {
-          output += c;
-        }
-      } else if (c == '\'') {
-        output += "''";
-      } else {
-        output += c;
-      }
-    }
-    output += '\'';
-  };
-  // The keyword form: TYPE '...'.
-  auto keyword_form = [&](std::string_view type, std::string_view text) {
-    kw(type);
-    quoted(" '", text, "'");
-  };
-  // In the dialect's own cast spelling, so that the text formats to itself.
-  auto cast = [&](std::string_view text, std::string_view type) {
-    if (f.cast_operator) {
-      quoted("'", text, "' :> ");
-      output += type;
-      return;
-    }
-    quoted("CAST('", text, "' AS ");
-    output += type;
-    output += ')';
+  const auto kept_quoted = [&](std::string_view open, std::string_view text) {
+    append_kept_quoted(output, open, text, escape_family(*this) != EscapeFamily::Doubling);
   };
   return std::visit(
       [&](const auto& v) -> GenStatus {
@@ -322,25 +378,7 @@ GenStatus Generator::generate_literal(const Literal& lit) {
               return generate_identifier(id);
             }
           }
-          const bool strip = text.find('_') != std::string::npos && !f.number_keeps_underscores;
-          if (!text.empty() && text[0] == '.') {
-            output += '0';
-          } else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') {
-            output += "-0";
-            if (strip) {
-              for (std::size_t i = 1; i < text.size(); ++i)
-                if (text[i] != '_') output += text[i];
-            } else {
-              output.append(text, 1);
-            }
-            return {};
-          }
-          if (strip) {
-            for (char c : text)
-              if (c != '_') output += c;
-          } else {
-            output += text;
-          }
+          append_number_text(output, text, text.find('_') != std::string::npos && !f.number_keeps_underscores);
         } else if constexpr (std::is_same_v<T, Literal::HexString>) {
           switch (f.hex_string_form) {
             case HexStringForm::LowerX: kept_quoted("x'", text); break;
@@ -367,71 +405,33 @@ GenStatus Generator::generate_literal(const Literal& lit) {
         } else if constexpr (std::is_same_v<T, Literal::BitString>) {
           kept_quoted("B'", text);
         } else if constexpr (std::is_same_v<T, Literal::ByteString>) {
-          output += "b'";
-          for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c == '\'') {
-              output += "\\'";
-            } else if (c == '\\' && i + 1 < text.size()) {
-              // The reader keeps a byte string's escapes as written (b'a\tb' holds a backslash and
-              // a t): each is written back whole, as the reader takes it again.
-              output += text.substr(i, 2);
-              ++i;
-            } else if (c == '\\') {
-              output += "\\\\";
-            } else if (c < 0x20 || c == 0x7F) {
-              append_hex2(output, c, false);
-            } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                       static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-              append_hex2(output, static_cast<unsigned char>(text[i + 1]), false);
-              ++i;
-            } else {
-              output += static_cast<char>(c);
-            }
-          }
-          output += '\'';
+          append_byte_string(output, text);
         } else if constexpr (std::is_same_v<T, Literal::NationalString>) {
-          quoted(f.national_string_prefix ? "N'" : "'", text, "'");
+          write_quoted_literal(f.national_string_prefix ? "N'" : "'", text, "'");
         } else if constexpr (std::is_same_v<T, Literal::Date>) {
           switch (f.date_literal) {
-            case LiteralForm::Cast: cast(text, "DATE"); break;
-            case LiteralForm::Function: quoted("TO_DATE('", text, "', 'YYYY-MM-DD')"); break;
-            case LiteralForm::Keyword: keyword_form("DATE", text); break;
-            case LiteralForm::Text: quoted("'", text, "'"); break;
+            case LiteralForm::Cast: write_literal_cast(text, "DATE"); break;
+            case LiteralForm::Function: write_quoted_literal("TO_DATE('", text, "', 'YYYY-MM-DD')"); break;
+            case LiteralForm::Keyword: write_keyword_literal("DATE", text); break;
+            case LiteralForm::Text: write_quoted_literal("'", text, "'"); break;
           }
         } else if constexpr (std::is_same_v<T, Literal::Time>) {
           if (f.time_literal == LiteralForm::Text) {
-            quoted("'", text, "'");
+            write_quoted_literal("'", text, "'");
           } else if (f.time_literal == LiteralForm::Cast) {
-            cast(text, "TIME");
+            write_literal_cast(text, "TIME");
           } else {
-            keyword_form("TIME", text);
+            write_keyword_literal("TIME", text);
           }
         } else if constexpr (std::is_same_v<T, Literal::Timestamp>) {
-          switch (f.timestamp_literal) {
-            case LiteralForm::Cast:
-              if (f.timestamp_epoch_keyword && text == "epoch") {
-                kw("TIMESTAMP");
-                output += " 'epoch'";
-              } else if (!f.timestamp_zone_cast_type.empty() && has_time_zone(text)) {
-                cast(text, f.timestamp_zone_cast_type);
-              } else if (const std::size_t digits = time::fraction_digits(text, f.timestamp_cast_fraction_limit)) {
-                cast(text, std::string(f.timestamp_cast_type) + "(" + std::to_string(digits) + ")");
-              } else {
-                cast(text, f.timestamp_cast_type);
-              }
-              break;
-            case LiteralForm::Function: quoted("TO_TIMESTAMP('", text, "', 'YYYY-MM-DD HH24:MI:SS.FF6')"); break;
-            case LiteralForm::Keyword: keyword_form("TIMESTAMP", text); break;
-            case LiteralForm::Text: quoted("'", text, "'"); break;
-          }
+          write_timestamp_literal(text);
         } else if constexpr (std::is_same_v<T, Literal::Datetime>) {
           if (f.datetime_literal == LiteralForm::Text) {
-            quoted("'", text, "'");
+            write_quoted_literal("'", text, "'");
           } else if (f.datetime_literal == LiteralForm::Cast) {
-            cast(text, f.datetime_cast_type);
+            write_literal_cast(text, f.datetime_cast_type);
           } else {
-            keyword_form("DATETIME", text);
+            write_keyword_literal("DATETIME", text);
           }
         } else if constexpr (std::is_same_v<T, Literal::TripleQuotedString>) {
           if (f.triple_quoted_as_plain_string) {
@@ -450,23 +450,7 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             return {};
           }
           output += f.escape_string_prefix;
-          for (std::size_t i = 0; i < content.size(); ++i) {
-            const char c = content[i];
-            if (c == '\\' && i + 1 < content.size()) {
-              if (content[i + 1] == '\'') {
-                output += "''";
-              } else {
-                output += c;
-                output += content[i + 1];
-              }
-              ++i;
-            } else if (c == '\'') {
-              output += "''";
-            } else {
-              output += c;
-            }
-          }
-          output += '\'';
+          append_escape_string_body(output, content);
         } else if constexpr (std::is_same_v<T, Literal::DollarString>) {
           // The body is the value itself: it takes the target's string escapes.
           write_string_literal(tokens::split_dollar_string(text).body);
@@ -476,6 +460,52 @@ GenStatus Generator::generate_literal(const Literal& lit) {
         return {};
       },
       lit.v);
+}
+
+// '...' with the dialect's escapes, between `open` and `close`.
+void Generator::write_quoted_literal(std::string_view open, std::string_view text, std::string_view close) {
+  output += open;
+  write_escaped(text);
+  output += close;
+}
+
+// The keyword form: TYPE '...'.
+void Generator::write_keyword_literal(std::string_view type, std::string_view text) {
+  kw(type);
+  write_quoted_literal(" '", text, "'");
+}
+
+// In the dialect's own cast spelling, so that the text formats to itself.
+void Generator::write_literal_cast(std::string_view text, std::string_view type) {
+  if (facts_->cast_operator) {
+    write_quoted_literal("'", text, "' :> ");
+    output += type;
+    return;
+  }
+  write_quoted_literal("CAST('", text, "' AS ");
+  output += type;
+  output += ')';
+}
+
+void Generator::write_timestamp_literal(std::string_view text) {
+  const GeneratorDialectFacts& f = *facts_;
+  switch (f.timestamp_literal) {
+    case LiteralForm::Cast:
+      if (f.timestamp_epoch_keyword && text == "epoch") {
+        kw("TIMESTAMP");
+        output += " 'epoch'";
+      } else if (!f.timestamp_zone_cast_type.empty() && has_time_zone(text)) {
+        write_literal_cast(text, f.timestamp_zone_cast_type);
+      } else if (const std::size_t digits = time::fraction_digits(text, f.timestamp_cast_fraction_limit)) {
+        write_literal_cast(text, std::string(f.timestamp_cast_type) + "(" + std::to_string(digits) + ")");
+      } else {
+        write_literal_cast(text, f.timestamp_cast_type);
+      }
+      break;
+    case LiteralForm::Function: write_quoted_literal("TO_TIMESTAMP('", text, "', 'YYYY-MM-DD HH24:MI:SS.FF6')"); break;
+    case LiteralForm::Keyword: write_keyword_literal("TIMESTAMP", text); break;
+    case LiteralForm::Text: write_quoted_literal("'", text, "'"); break;
+  }
 }
 
 GenStatus Generator::generate_boolean(const BooleanLiteral& b) {

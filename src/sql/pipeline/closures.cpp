@@ -11,9 +11,9 @@
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/kit/passes.hpp"
-#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 
 namespace vernatic {
 namespace {

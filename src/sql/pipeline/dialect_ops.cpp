@@ -10,14 +10,14 @@
 
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/athena.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/databricks.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/hive.hpp"
-#include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 // Transforms of PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
@@ -25,9 +25,9 @@
 #include "sql/pipeline/transforms/other_dialects.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 // Other dialects' transforms: MySQL, T-SQL, ClickHouse, Oracle, Redshift and their relatives.
-#include "sql/pipeline/transforms/others.hpp"
 #include "sql/generator/call_check.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/transforms/others.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 

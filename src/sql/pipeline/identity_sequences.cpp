@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 
 namespace vernatic::pipeline {
 namespace {

@@ -3,18 +3,18 @@
 #include <string>
 #include <utility>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
-#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
-#include "sql/pipeline/kit/walk.hpp"
-#include "sql/ast/for_each_child.hpp"
 
 namespace vernatic {
 

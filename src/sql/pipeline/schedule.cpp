@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,15 +9,15 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
-#include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
-#include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -27,240 +26,100 @@ namespace vernatic {
 namespace {
 
 using T = DialectType;
-
-bool in(T d, std::initializer_list<T> set) {
-  for (T x : set)
-    if (x == d) return true;
-  return false;
-}
-
 using P = PassId;
 using A = StepAction;
-
-// MySQL and the dialects that read its hexadecimal literals alike.
-bool mysql_hex_family(T d) { return in(d, {T::MySQL, T::TiDB, T::SingleStore}); }
 
 // Targets without identity columns, whose numbered columns take their values from a sequence.
 bool numbers_with_sequences(T d) { return d == T::DuckDB; }
 
-bool arrays_from_zero(T d) { return dialect_semantics(d).array_base == 0; }
-bool integer_division_is(T d, IntegerDivision how) { return dialect_semantics(d).integer_division == how; }
+// The words the rows of schedule.def are written in: the sides, the named sets and the facts of
+// one dialect, and the relations of a pair.
+namespace gate_rows {
+using enum DialectType;
+using enum PassId;
+using normalise::DialectSet;
+using normalise::sets::kHiveFamily;
+using normalise::sets::kPostgresPair;
+using normalise::sets::kTrinoFamily;
+using normalise::sets::kTsqlFamily;
 
-// Every source that sorts NULLs elsewhere than the target; the generic dialect runs on no engine
-// of its own, so its texts keep the placement they were read with.
-bool states_source_nulls(T s, T t) {
-  const GeneratorDialectFacts& to = generator_dialect_facts(t);
-  return s != T::Generic && dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering &&
-         !to.nulls_clause_needs_support;
+constexpr GateSide Any{};
+template <typename... D>
+constexpr GateSide Of(D... d) {
+  return GateSide{DialectSet::of(d...)};
+}
+template <typename... D>
+constexpr GateSide NotOf(D... d) {
+  return GateSide{~DialectSet::of(d...)};
+}
+constexpr GateSide In(DialectSet set) { return GateSide{set}; }
+constexpr GateSide NotIn(DialectSet set) { return GateSide{~set}; }
+constexpr GateSide With(GateSide::Fact fact) { return GateSide{DialectSet::all(), {{fact, true}}}; }
+constexpr GateSide Without(GateSide::Fact fact) { return GateSide{DialectSet::all(), {{fact, false}}}; }
+// Both sides' dialects; a side holds two facts at most, a third does not compile.
+constexpr GateSide operator&(GateSide a, GateSide b) {
+  GateSide out{~(~a.set | ~b.set), {a.tests[0], a.tests[1]}};
+  for (const GateSide::Test& test : b.tests) {
+    if (!test.fact) continue;
+    if (!out.tests[0].fact) out.tests[0] = test;
+    else if (!out.tests[1].fact) out.tests[1] = test;
+    else throw "a side of a gate holds two facts at most";
+  }
+  return out;
 }
 
+// Dialects that read GROUP BY ALL.
+constexpr DialectSet kReadsGroupByAll = DialectSet::of(DuckDB, Snowflake, Databricks, ClickHouse, BigQuery);
+// MySQL and the dialects that read its hexadecimal literals alike.
+constexpr DialectSet kMysqlHexFamily = DialectSet::of(MySQL, TiDB, SingleStore);
+
+bool marks_outer_joins(T d) { return generator_dialect_facts(d).outer_join_marks; }
+bool writes_outer_join_marker(T d) { return build_generator_config(d).outer_join_marker; }
+bool has_rownum(T d) { return generator_dialect_facts(d).rownum_pseudocolumn; }
+bool has_dual_table(T d) { return generator_dialect_facts(d).dual_table; }
+bool nulls_clause_needs_support(T d) { return generator_dialect_facts(d).nulls_clause_needs_support; }
+bool has_grouping_extensions(T d) { return generator_dialect_facts(d).grouping_extensions; }
+bool orders_rollups(T d) { return generator_dialect_facts(d).rollup_with_order_by; }
+bool counts_arrays_from_zero(T d) { return dialect_semantics(d).array_base == 0; }
+bool divides_integers_exactly(T d) { return dialect_semantics(d).integer_division == IntegerDivision::Exact; }
+bool truncates_integer_division(T d) {
+  return dialect_semantics(d).integer_division == IntegerDivision::Truncating;
+}
+bool keeps_decimal_casts_whole(T d) { return dialect_semantics(d).decimal_cast_keeps_integers; }
+
+constexpr bool (*AnyPair)(T, T) = nullptr;
+bool Differ(T s, T t) { return s != t; }
+bool nulls_sort_apart(T s, T t) { return dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering; }
+
 constexpr ScheduleStep kSchedule[] = {
-    {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
-    // Before the source's transform, which writes a JSON_QUERY node of other sources as
-    // ISNULL(JSON_QUERY, JSON_VALUE), as the target's does.
-    {"tsql-own-json-query", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && in(t, {T::TSQL, T::Fabric}); },
-     A::Passes, {P::TsqlOwnJsonQuery}},
-    // Before every other step, which would read the calls in the source's or the target's sense.
-    {"format-calls", [](T s, T t) { return transforms::writes_format_calls(s, t); }, A::Passes, {P::FormatCalls}},
-    {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
-    {"outer-join-marks",
-     [](T s, T t) { return generator_dialect_facts(s).outer_join_marks && !build_generator_config(t).outer_join_marker; },
-     A::Passes, {P::OuterJoinMarks}},
-    {"rownum-limits",
-     [](T s, T t) {
-       return generator_dialect_facts(s).rownum_pseudocolumn && !generator_dialect_facts(t).rownum_pseudocolumn;
-     },
-     A::Passes, {P::RownumLimits}},
-    {"from-dual",
-     [](T s, T t) { return generator_dialect_facts(s).dual_table && !generator_dialect_facts(t).dual_table; },
-     A::Passes, {P::FromDual}},
-    // Sources whose NULL placement differs from the target's, for targets that can be told where.
-    {"source-null-placement",
-     [](T s, T t) { return states_source_nulls(s, t) && !(s == T::DuckDB && t == T::MySQL); }, A::Passes,
-     {P::SourceNullPlacement}},
-    // The normaliser states DuckDB's placement in MySQL's windows itself.
-    {"source-query-null-placement",
-     [](T s, T t) { return states_source_nulls(s, t) && s == T::DuckDB && t == T::MySQL; }, A::Passes,
-     {P::SourceQueryNullPlacement}},
-    // GROUP BY ALL for targets that do not read it.
-    {"expand-group-by-all",
-     [](T s, T t) {
-       auto reads_it = [](T d) {
-         return in(d, {T::DuckDB, T::Snowflake, T::Databricks, T::ClickHouse, T::BigQuery});
-       };
-       return reads_it(s) && !reads_it(t);
-     },
-     A::Passes, {P::ExpandGroupByAll}},
-    // CONTAINS tests an array in the Trino family; DuckDB's subscript reads its lists from 1 and
-    // its maps by key, as ELEMENT_AT does.
-    {"trino-contains",
-     [](T s, T t) {
-       return in(s, {T::Athena, T::Trino, T::Presto}) && !in(t, {T::Athena, T::Trino, T::Presto, T::DuckDB});
-     },
-     A::Passes, {P::TrinoContains}},
-    {"trino-element-at", [](T s, T t) { return in(s, {T::Athena, T::Trino, T::Presto}) && t == T::DuckDB; },
-     A::Passes, {P::TrinoElementAt}},
-    // These sources truncate dates to plain values, PostgreSQL to zoned ones.
-    {"plain-date-trunc",
-     [](T s, T t) {
-       return in(s, {T::DuckDB, T::BigQuery, T::Snowflake, T::Trino, T::Presto, T::Athena}) && t == T::PostgreSQL;
-     },
-     A::Passes, {P::PlainDateTrunc}},
-    // Sources whose casts to an integer type round; SQLite's truncate. Only the casts
-    // the source wrote: later steps build casts that mean to truncate.
-    {"sqlite-rounding-integer-casts",
-     [](T s, T t) {
-       return t == T::SQLite && in(s, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB, T::Snowflake, T::BigQuery,
-                                       T::Oracle, T::Trino, T::Presto, T::Athena});
-     },
-     A::Passes, {P::SqliteRoundingIntegerCasts}},
-    // Sources whose casts to an integer type truncate, targets whose casts round; sources whose
-    // casts answer NULL for a text that is no number.
-    {"truncating-integer-casts", [](T s, T t) { return transforms::number_casts_differ(s, t); },
-     A::Passes, {P::TruncatingIntegerCasts}},
-    {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
-     A::Passes, {P::TsqlIsnullJson}},
-    // After the JSON form above, which reads the ISNULL call.
-    {"tsql-isnull-as-nvl", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
-     A::Passes, {P::TsqlIsnullAsNvl}},
-    {"current-time-to-localtime", [](T s, T t) { return s == T::Snowflake && t != T::Snowflake; }, A::Passes,
-     {P::CurrentTimeToLocaltime}},
-    {"snowflake-generators-for-duckdb", [](T s, T t) { return s == T::Snowflake && t == T::DuckDB; }, A::Passes,
-     {P::SnowflakeRepeat, P::SnowflakeRandom, P::SnowflakeGenerators}},
-    {"bigquery-arrays-of-struct", [](T s, T t) { return s == T::BigQuery && t != T::BigQuery; }, A::Passes,
-     {P::BigqueryArraysOfStruct}},
-    // Before the normaliser's lateral views and the plain EXPLODE, which have no offset column.
-    {"offset-unnest-as-posexplode",
-     [](T s, T t) { return s == T::BigQuery && in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
-     {P::OffsetUnnestAsPosexplode}},
-    // Before the normaliser, whose call rules rename FLATTEN and the JSON calls that mark its input.
-    {"flatten-as-posexplode",
-     [](T s, T t) { return in(s, {T::Snowflake, T::Generic}) && in(t, {T::Hive, T::Spark, T::Databricks}); },
-     A::Passes, {P::FlattenAsPosexplode}},
-    // Before the normaliser, which writes the map in the target's form.
-    {"exploded-maps",
-     [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
-     {P::ExplodedMaps}},
-    // Before the NULL arguments below, which read the NULL it makes.
-    {"empty-texts-as-nulls", [](T s, T t) { return transforms::empty_texts_differ(s, t); }, A::Passes,
-     {P::EmptyTextsAsNulls}},
-    // Before the normaliser, which renames these calls for the target.
-    {"source-null-arguments", [](T s, T t) { return transforms::null_arguments_differ(s, t); }, A::Passes,
-     {P::SourceNullArguments}},
-    // Before the normaliser, which writes the splits, lengths and positions in the target's calls.
-    {"text-meanings", [](T s, T t) { return transforms::text_meanings_differ(s, t); }, A::Passes,
-     {P::TextMeanings}},
-    {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
-    // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
-    {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
-     {P::SqliteVariantPathCasts}},
-    {"duckdb-variant-path-text-casts", [](T s, T t) { return s == T::Snowflake && t == T::DuckDB; }, A::Passes,
-     {P::DuckdbVariantPathTextCasts}},
-    {"timestamptz-for-sqlite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; }, A::Passes,
-     {P::TimestamptzForSqlite}},
-    {"bigquery-select-for-duckdb", [](T s, T t) { return s == T::BigQuery && t == T::DuckDB; }, A::Passes,
-     {P::BigquerySelectForDuckdb}},
-    {"bigquery-unnest",
-     [](T s, T t) {
-       return s == T::BigQuery && in(t, {T::DuckDB, T::Spark, T::Trino, T::Presto, T::Databricks, T::Athena});
-     },
-     A::Passes, {P::BigqueryUnnest}},
-    {"bigquery-unnest-for-bigquery-and-redshift",
-     [](T s, T t) { return s == T::BigQuery && in(t, {T::BigQuery, T::Redshift}); }, A::Passes,
-     {P::BigqueryUnnestForBigqueryAndRedshift}},
-    {"bigquery-select-for-redshift", [](T s, T t) { return s == T::BigQuery && t == T::Redshift; }, A::Passes,
-     {P::BigquerySelectForRedshift}},
-    {"unnest-call-to-cross-join",
-     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena, T::DuckDB}); },
-     A::Passes, {P::UnnestCallToCrossJoin}},
-    {"eliminate-distinct-on", [](T, T) { return true; }, A::Passes, {P::EliminateDistinctOn}},
-    {"date-functions-for-snowflake", [](T, T t) { return t == T::Snowflake; }, A::Passes,
-     {P::DateFunctionsForSnowflake}},
-    {"unnest-to-explode", [](T, T t) { return in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
-     {P::UnnestToExplode}},
-    {"wrap-union-order-limit", [](T, T t) { return in(t, {T::TSQL, T::ClickHouse}); }, A::Passes,
-     {P::WrapUnionOrderLimit}},
-    {"count-to-count-big", [](T s, T t) { return in(t, {T::TSQL, T::Fabric}) && !in(s, {T::TSQL, T::Fabric}); },
-     A::Passes, {P::CountToCountBig}},
-    // Sources whose `/` truncates on integers, targets whose `/` does not but that have an
-    // integer division of their own (the targets the pass writes one for).
-    {"truncating-division",
-     [](T s, T t) {
-       return integer_division_is(s, IntegerDivision::Truncating) &&
-              in(t, {T::DuckDB, T::MySQL, T::TiDB, T::SingleStore, T::Hive, T::Spark, T::Databricks, T::BigQuery});
-     },
-     A::Passes, {P::TruncatingDivision}},
-    // Sources whose `/` keeps the fraction of integers, targets whose `/` cuts it: only operands
-    // the text shows to be whole; a column's type is unknown and keeps the target's reading.
-    {"exact-division",
-     [](T s, T t) {
-       return integer_division_is(s, IntegerDivision::Exact) && integer_division_is(t, IntegerDivision::Truncating);
-     },
-     A::Passes, {P::ExactDivision}},
-    // Sources whose DECIMAL of an integer divides exactly, targets whose DECIMAL stays whole (SQLite's
-    // affinity) and truncates; an exact source's quotients are all cast by the steps before.
-    {"decimal-cast-division",
-     [](T s, T t) {
-       return !dialect_semantics(s).decimal_cast_keeps_integers && dialect_semantics(t).decimal_cast_keeps_integers &&
-              !integer_division_is(s, IntegerDivision::Exact);
-     },
-     A::Passes, {P::DecimalCastDivision}},
-    // MySQL transform: X'..' and 0x.. are text or numbers there, bytes or bits elsewhere.
-    {"mysql-hex-literals", [](T s, T t) { return mysql_hex_family(s) && !mysql_hex_family(t); }, A::Passes,
-     {P::MysqlHexLiterals}},
-    {"hex-numbers-for-mysql", [](T s, T t) { return !mysql_hex_family(s) && mysql_hex_family(t); }, A::Passes,
-     {P::HexNumbersForMysql}},
-    // SQLite has no arrays or maps: JSON ones instead, subscripts counted from the source's base.
-    {"sqlite-arrays-from-zero", [](T s, T t) { return t == T::SQLite && arrays_from_zero(s); }, A::Passes,
-     {P::SqliteArraysFromZero}},
-    {"sqlite-arrays-from-one", [](T s, T t) { return t == T::SQLite && s != T::SQLite && !arrays_from_zero(s); },
-     A::Passes, {P::SqliteArraysFromOne}},
-    {"lateral-rows-as-scalars", [](T s, T t) { return s != t && t == T::SQLite; }, A::Passes,
-     {P::LateralRowsAsScalars}},
-    // MySQL reads LATERAL, MariaDB does not: the rows that have a scalar form take it.
-    {"lateral-rows-as-scalars-where-possible", [](T s, T t) { return s != t && t == T::MySQL; }, A::Passes,
-     {P::LateralRowsAsScalarsWherePossible}},
-    // After the normaliser, which gives the statistics their kinds and MySQL's FILTER its CASE.
-    {"statistics-from-sums", [](T s, T t) { return s != t && transforms::lacks_statistics(t); }, A::Passes,
-     {P::StatisticsFromSums}},
-    // Before the target transform, which reads the levels' GROUPING constants and NULL keys.
-    {"rollup-as-union", [](T, T t) { return !generator_dialect_facts(t).grouping_extensions; }, A::Passes,
-     {P::RollupAsUnion}},
-    {"rollup-order-outside", [](T, T t) { return !generator_dialect_facts(t).rollup_with_order_by; }, A::Passes,
-     {P::RollupOrderOutside}},
-    // Before the target transform, which spells the calls the emulations are made of.
-    {"emulate-absent-calls", [](T s, T t) { return s != t && transforms::lacks_emulated_calls(t); }, A::Passes,
-     {P::EmulateAbsentCalls}},
-    {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
-    {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
-     {P::SqliteOtherDialectForms}},
-    // Sources whose integer division is exact; SQLite's truncates.
-    {"sqlite-real-division",
-     [](T s, T t) { return t == T::SQLite && integer_division_is(s, IntegerDivision::Exact); },
-     A::Passes, {P::SqliteRealDivision}},
-    // SQLite's DATE type has numeric affinity; its own casts keep meaning that.
-    {"sqlite-date-casts", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
-     {P::SqliteDateCasts}},
-    // SQLite reads a bare ORDER BY name as a source column before an unaliased output name.
-    {"sqlite-order-by-output-names", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
-     {P::SqliteOrderByOutputNames}},
-    // Sources whose integer division is exact; Presto's truncates.
-    {"presto-real-division",
-     [](T s, T t) { return t == T::Presto && integer_division_is(s, IntegerDivision::Exact); },
-     A::Passes, {P::PrestoRealDivision}},
-    {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
-    // Last, so that whatever an earlier step could write in the target's own terms is kept; a
-    // dialect's own text stays as written, where its calls may be the application's.
-    {"refuse-absent-features", [](T s, T t) { return s != t && transforms::lacks_refused_features(t); }, A::Passes,
-     {P::RefuseAbsentFeatures}},
+#define QL_STEP(name, source, target, pair, ...) {name, StepGate{source, target, pair}, A::Passes, {__VA_ARGS__}},
+#define QL_TRANSFORM_STEP(name, action, source, target, pair) {name, StepGate{source, target, pair}, A::action, {}},
+#include "sql/pipeline/schedule.def"
 };
+
+constexpr std::size_t row_of(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kSchedule); ++i)
+    if (kSchedule[i].name == name) return i;
+  throw "no schedule step of that name";
+}
+
+constexpr StepUnless kUnless[] = {
+#define QL_STEP_UNLESS(name, other) {row_of(name), row_of(other)},
+#include "sql/pipeline/schedule.def"
+};
+}  // namespace gate_rows
+
+using gate_rows::kSchedule;
+using gate_rows::kUnless;
 
 static_assert(std::size(kSchedule) <= 64, "the open steps of a pair are one bit per row");
 
 std::uint64_t open_steps_of(T s, T t) {
   std::uint64_t open = 0;
   for (std::size_t i = 0; i < std::size(kSchedule); ++i)
-    if (kSchedule[i].gate(s, t)) open |= std::uint64_t{1} << i;
+    if (kSchedule[i].gate.opens(s, t)) open |= std::uint64_t{1} << i;
+  for (const StepUnless& u : kUnless)
+    if (open & (std::uint64_t{1} << u.other)) open &= ~(std::uint64_t{1} << u.step);
   return open;
 }
 
@@ -332,11 +191,13 @@ bool is_range_call(const Expression& e) {
 
 std::span<const ScheduleStep> transpile_schedule() { return kSchedule; }
 
+std::span<const StepUnless> schedule_exclusions() { return kUnless; }
+
 std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t) {
   std::vector<std::string_view> out;
   if (s == T::Generic && t == T::Generic) return {kGenerateStep};
-  for (const ScheduleStep& step : kSchedule)
-    if (step.gate(s, t)) out.push_back(step.name);
+  for (std::uint64_t open = open_steps_of(s, t); open != 0; open &= open - 1)
+    out.push_back(kSchedule[std::countr_zero(open)].name);
   out.push_back(kGenerateStep);
   return out;
 }

@@ -2,6 +2,7 @@
 // rewrite steps, write each statement for the target dialect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "sql/generator/call_check.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 
 namespace vernatic {
@@ -53,13 +55,48 @@ struct StepPasses {
   std::span<const PassId> span() const { return {ids, count}; }
 };
 
-// One row of the schedule: a name, a gate on the (source, target) pair and what the step runs.
-// A step that runs one pass carries that pass's name.
+// One side of a step's gate: the dialects of a set, narrowed by up to two facts of the dialect
+// (each wanted to hold or not).
+struct GateSide {
+  using Fact = bool (*)(DialectType);
+  struct Test {
+    Fact fact = nullptr;
+    bool holds = true;
+  };
+  normalise::DialectSet set = normalise::DialectSet::all();
+  Test tests[2] = {};
+  bool admits(DialectType d) const {
+    if (!set.has(d)) return false;
+    for (const Test& test : tests)
+      if (test.fact && test.fact(d) != test.holds) return false;
+    return true;
+  }
+};
+
+// When a step runs: its source admits the pair's source, its target the target, and the pair's
+// relation holds where one is named (one the sides alone cannot state).
+struct StepGate {
+  GateSide source;
+  GateSide target;
+  bool (*pair)(DialectType s, DialectType t) = nullptr;
+  bool opens(DialectType s, DialectType t) const {
+    return source.admits(s) && target.admits(t) && (!pair || pair(s, t));
+  }
+};
+
+// One row of the schedule (schedule.def): a name, a gate on the (source, target) pair and what
+// the step runs. A step that runs one pass carries that pass's name.
 struct ScheduleStep {
   std::string_view name;
-  bool (*gate)(DialectType s, DialectType t);
+  StepGate gate;
   StepAction action;
   StepPasses passes;
+};
+
+// A step that stays closed for the pairs another step opens for, though its own gate opens.
+struct StepUnless {
+  std::size_t step;
+  std::size_t other;
 };
 
 // The name of the step that writes the statement; it follows the rows of the schedule.
@@ -68,7 +105,10 @@ inline constexpr std::string_view kGenerateStep = "generate";
 // The rewrite steps in order; generation follows them.
 std::span<const ScheduleStep> transpile_schedule();
 
-// The names of the steps whose gates pass for the pair, generation included.
+// The steps that stay closed where another opens, by their rows in the schedule.
+std::span<const StepUnless> schedule_exclusions();
+
+// The names of the steps that open for the pair, generation included.
 std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t);
 
 Result<std::vector<std::string>> transpile_statements(const EngineDialect& source, std::string_view sql,

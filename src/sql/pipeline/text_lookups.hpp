@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "sql/dialect_type.hpp"
 #include "sql/analysis/column_lookup.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic {
 

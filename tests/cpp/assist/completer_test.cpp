@@ -3,7 +3,7 @@
 
 #include "engine/assist/completer.hpp"
 
-namespace quorlane::completer {
+namespace quorlane::assist::completer {
 namespace {
 
 schema::SchemaDefinition shop() {
@@ -226,4 +226,4 @@ TEST(Completer, TableRefs) {
 }
 
 }  // namespace
-}  // namespace quorlane::completer
+}  // namespace quorlane::assist::completer

@@ -6,7 +6,7 @@
 #include "engine/schema/model.hpp"
 #include "fake_validator.hpp"
 
-namespace quorlane::correction {
+namespace quorlane::assist::correction {
 namespace {
 
 using namespace quorlane::testing;
@@ -24,18 +24,18 @@ struct Loop {
   std::size_t validations = 0;
 
   CorrectionResult operator()(std::string_view sql) {
-    fixer::ValidationMemo memo([this](std::string_view text) { return fake(text); });
+    assist::fixer::ValidationMemo memo([this](std::string_view text) { return fake(text); });
     CorrectionServices services{
         &memo,
-        [&](std::string_view text, const fixer::FixConfig& config) {
+        [&](std::string_view text, const assist::fixer::FixConfig& config) {
           if (auto it = proposals.find(text); it != proposals.end()) {
-            fixer::FixResult r;
+            assist::fixer::FixResult r;
             r.fixed = true;
             r.fixed_sql = it->second.text;
             for (const auto& e : it->second.explanations) r.fixes_applied.push_back({.explanation = e});
             return r;
           }
-          return fixer::fix_sql(text, config, fixer::FixServices{&memo, [](std::string_view) { return fixer::TableSet{}; }});
+          return assist::fixer::fix_sql(text, config, assist::fixer::FixServices{&memo, [](std::string_view) { return assist::fixer::TableSet{}; }});
         },
         [](std::string_view text) { return score_from(text, 1.0); }};
     CorrectionResult r = correct_sql(sql, CorrectionConfig{}, services);
@@ -189,7 +189,7 @@ TEST(Score, Complexity) {
 
 TEST(Score, Lint) {
   auto finding = [](rules::Severity s) {
-    linter::LintFinding f;
+    rules::lint::LintFinding f;
     f.severity = s;
     return f;
   };
@@ -197,7 +197,7 @@ TEST(Score, Lint) {
   EXPECT_DOUBLE_EQ(lint_score({}), 1.0);
   EXPECT_NEAR(lint_score({finding(S::Error), finding(S::Error), finding(S::Warning)}), 0.5, 1e-9);
   EXPECT_NEAR(lint_score({finding(S::Info)}), 0.95, 1e-9);
-  EXPECT_EQ(lint_score(std::vector<linter::LintFinding>(11, finding(S::Error))), 0.0);
+  EXPECT_EQ(lint_score(std::vector<rules::lint::LintFinding>(11, finding(S::Error))), 0.0);
   const CandidateScore s = score_from("SELECT 1", 0.5);
   EXPECT_TRUE(s.syntax_valid);
   EXPECT_EQ(s.safety_score, 1.0);
@@ -225,4 +225,4 @@ tables:
 }
 
 }  // namespace
-}  // namespace quorlane::correction
+}  // namespace quorlane::assist::correction

@@ -10,54 +10,54 @@
 
 namespace quorlane::testing {
 
-inline validator::Suggestion did_you_mean(std::string name, double confidence) {
-  return {{validator::SuggestionKind::Type::DidYouMean, std::move(name)}, "", confidence};
+inline validate::Suggestion did_you_mean(std::string name, double confidence) {
+  return {{validate::SuggestionKind::Type::DidYouMean, std::move(name)}, "", confidence};
 }
-inline validator::Suggestion qualification(std::string qualified, double confidence = 1.0) {
-  return {{validator::SuggestionKind::Type::AddQualification, std::move(qualified)}, "", confidence};
+inline validate::Suggestion qualification(std::string qualified, double confidence = 1.0) {
+  return {{validate::SuggestionKind::Type::AddQualification, std::move(qualified)}, "", confidence};
 }
 
-inline validator::ValidationError table_error(std::string table, std::vector<validator::Suggestion> s) {
-  validator::ErrorKind k;
-  k.type = validator::ErrorKind::Type::TableNotFound;
+inline validate::ValidationError table_error(std::string table, std::vector<validate::Suggestion> s) {
+  validate::ErrorKind k;
+  k.type = validate::ErrorKind::Type::TableNotFound;
   k.table = table;
-  validator::ValidationError e = validator::make_error(std::move(k), "Table '" + table + "' not found");
+  validate::ValidationError e = validate::make_error(std::move(k), "Table '" + table + "' not found");
   e.suggestions = std::move(s);
   return e;
 }
-inline validator::ValidationError column_error(std::optional<std::string> table, std::string column,
-                                               std::vector<validator::Suggestion> s) {
-  validator::ErrorKind k;
-  k.type = validator::ErrorKind::Type::ColumnNotFound;
+inline validate::ValidationError column_error(std::optional<std::string> table, std::string column,
+                                               std::vector<validate::Suggestion> s) {
+  validate::ErrorKind k;
+  k.type = validate::ErrorKind::Type::ColumnNotFound;
   k.qualifier = table;
   k.column = column;
-  validator::ValidationError e = validator::make_error(std::move(k), "Column '" + column + "' not found");
+  validate::ValidationError e = validate::make_error(std::move(k), "Column '" + column + "' not found");
   e.suggestions = std::move(s);
   return e;
 }
-inline validator::ValidationError ambiguous_error(std::string column, std::vector<validator::Suggestion> s) {
-  validator::ErrorKind k;
-  k.type = validator::ErrorKind::Type::AmbiguousColumn;
+inline validate::ValidationError ambiguous_error(std::string column, std::vector<validate::Suggestion> s) {
+  validate::ErrorKind k;
+  k.type = validate::ErrorKind::Type::AmbiguousColumn;
   k.column = column;
-  validator::ValidationError e =
-      validator::make_error(std::move(k), "Ambiguous reference to unqualified field '" + column + "'");
+  validate::ValidationError e =
+      validate::make_error(std::move(k), "Ambiguous reference to unqualified field '" + column + "'");
   e.suggestions = std::move(s);
   return e;
 }
-inline validator::ValidationError other_error(std::string message) {
-  validator::ErrorKind k;
-  k.type = validator::ErrorKind::Type::Other;
+inline validate::ValidationError other_error(std::string message) {
+  validate::ErrorKind k;
+  k.type = validate::ErrorKind::Type::Other;
   k.detail = message;
-  return validator::make_error(std::move(k), std::move(message));
+  return validate::make_error(std::move(k), std::move(message));
 }
 
 // Texts not in the table are valid.
 struct FakeValidator {
-  std::map<std::string, std::vector<validator::ValidationError>, std::less<>> errors;
+  std::map<std::string, std::vector<validate::ValidationError>, std::less<>> errors;
   std::vector<std::string> calls;
-  validator::ValidationResult operator()(std::string_view sql) {
+  validate::ValidationResult operator()(std::string_view sql) {
     calls.emplace_back(sql);
-    validator::ValidationResult r;
+    validate::ValidationResult r;
     if (auto it = errors.find(sql); it != errors.end()) {
       r.errors = it->second;
       r.valid = r.errors.empty();

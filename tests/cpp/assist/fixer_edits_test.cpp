@@ -4,11 +4,11 @@
 
 #include "engine/assist/fixer_edits.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 namespace {
 
 Fix make(FixAction action, std::string original, std::string replacement,
-         std::optional<validator::SourceLocation> location = std::nullopt) {
+         std::optional<validate::SourceLocation> location = std::nullopt) {
   return Fix{action, std::move(original), std::move(replacement), 0.9, "", location};
 }
 
@@ -90,4 +90,4 @@ TEST(FixRewriter, CodeMask) {
 }
 
 }  // namespace
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -6,7 +6,7 @@
 #include "engine/schema/model.hpp"
 #include "fake_validator.hpp"
 
-namespace quorlane::fixer {
+namespace quorlane::assist::fixer {
 namespace {
 
 using namespace quorlane::testing;
@@ -137,7 +137,7 @@ TEST(FindFix, Rules) {
 
   // A qualified error replaces the qualified text and drops the location.
   auto qual = column_error("t", "nme", {did_you_mean("t.name", 0.9)});
-  qual.location = validator::SourceLocation{1, 8};
+  qual.location = validate::SourceLocation{1, 8};
   const auto q = find_fix(qual, {"t"}, fix);
   ASSERT_TRUE(q);
   EXPECT_EQ(q->original, "t.nme");
@@ -262,4 +262,4 @@ TEST(Fixer, RealValidator) {
 }
 
 }  // namespace
-}  // namespace quorlane::fixer
+}  // namespace quorlane::assist::fixer

@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace rw = quorlane::rewriter;
+namespace rw = quorlane::assist::rewriter;
 namespace qs = quorlane::schema;
 
 const qs::SchemaDefinition& test_schema() {

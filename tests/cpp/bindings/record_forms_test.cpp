@@ -12,33 +12,33 @@
 
 #include "bindings/convert.hpp"
 #include "bindings/dict_writer.hpp"
+#include "engine/assist/completer.hpp"
+#include "engine/assist/correction.hpp"
+#include "engine/assist/fixer.hpp"
 #include "engine/assist/rewriter.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/context/context.hpp"
 #include "engine/context/prune.hpp"
 #include "engine/data_parity/action.hpp"
-#include "engine/guardrails/records.hpp"
-#include "engine/pii/query.hpp"
-#include "engine/safety/pii.hpp"
-#include "engine/safety/scanner.hpp"
 #include "engine/dbt/parser.hpp"
-#include "engine/glossary/resolve.hpp"
 #include "engine/explain/evaluate.hpp"
 #include "engine/explain/explain.hpp"
-#include "engine/rules/linter.hpp"
-#include "engine/rules/semantic/semantic.hpp"
-#include "engine/validate/result.hpp"
-#include "engine/rules/tags/tagger.hpp"
+#include "engine/glossary/resolve.hpp"
+#include "engine/guardrails/records.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/diff.hpp"
 #include "engine/lineage/tracker.hpp"
+#include "engine/migration/migration.hpp"
+#include "engine/pii/query.hpp"
+#include "engine/rules/linter.hpp"
+#include "engine/rules/semantic/semantic.hpp"
+#include "engine/rules/tags/tagger.hpp"
+#include "engine/safety/pii.hpp"
+#include "engine/safety/scanner.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/sqlbridge/results.hpp"
-#include "engine/assist/completer.hpp"
-#include "engine/assist/correction.hpp"
-#include "engine/assist/fixer.hpp"
-#include "engine/migration/migration.hpp"
 #include "engine/testgen/test_generator.hpp"
+#include "engine/validate/result.hpp"
 
 namespace {
 
@@ -162,7 +162,7 @@ std::vector<Sample> samples() {
       {"customers", "orders"},
       {"a warning"}};
 
-  namespace va = quorlane::validator;
+  namespace va = quorlane::validate;
   va::ValidationResult validation;
   validation.valid = false;
   for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(va::ErrorKind::Type::Other); ++t) {
@@ -182,8 +182,8 @@ std::vector<Sample> samples() {
   validation.warnings.push_back({"W2", "w", std::nullopt});
   va::ValidationResult clean;
   clean.metadata = {{"orders", "customers"}, 1, true, true, va::Complexity::High};
-  namespace li = quorlane::linter;
-  namespace tg = quorlane::tagger;
+  namespace li = quorlane::rules::lint;
+  namespace tg = quorlane::rules::tags;
   li::LintResult lint{"SELECT *",
                       {{"L001", "select_star", li::Severity::Warning, "m", "s", 3, 7},
                        {"L030", "select-without-limit", li::Severity::Info, "m2", std::nullopt, std::nullopt,
@@ -207,7 +207,7 @@ std::vector<Sample> samples() {
   lineage.default_database = "db";
   lineage.default_schema = "sch";
 
-  namespace ex = quorlane::explainer;
+  namespace ex = quorlane::explain;
   ex::Explanation explanation;
   explanation.summary = "SELECT query";
   for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(ex::StepType::EmptyRelation); ++t) {
@@ -233,7 +233,7 @@ std::vector<Sample> samples() {
   explanation.suggestions = {{ex::SuggestionKind::ConsiderIndex, "m", ex::SuggestionPriority::High}};
   ex::ExplainResult explained{true, explanation, {1, 1, validation.errors, validation.warnings}, {}};
   ex::ExplainResult unexplained;
-  namespace ob = quorlane::observability;
+  namespace ob = quorlane::explain;
   ob::EvaluateResult evaluated{"SELECT 1", {1.0, 0.5, 1.0, 0.9, 0.97}, clean, lint, {1.0}, explained, ob::Grade::A, 3};
   ob::EvaluateResult bare{"x", {0.0, 1.0, std::nan(""), 1.0, std::nan("")}, std::nullopt, std::nullopt, {std::nan("")},
                           std::nullopt, ob::Grade::F, 0};
@@ -246,13 +246,13 @@ std::vector<Sample> samples() {
       sample("lint", lint),
       sample("lint, clean", li::LintResult{"", {}, 0, 0, true}),
       sample("semantic check",
-             quorlane::semantic::SemanticResult{
+             quorlane::rules::semantic::SemanticResult{
                  true, 0.85,
                  {{"wrong_join_key", "m", "e", "s", 0.7, quorlane::rules::Severity::Warning},
                   {"wrong_join_key", "m", "e", std::nullopt, 0.7, quorlane::rules::Severity::Warning}},
                  {"missing_join_condition"},
                  {}}),
-      sample("semantic check, invalid", quorlane::semantic::SemanticResult{false, 0.0, {}, {}, {"Table 'x' not found"}}),
+      sample("semantic check, invalid", quorlane::rules::semantic::SemanticResult{false, 0.0, {}, {}, {"Table 'x' not found"}}),
       sample("tags", tags),
       sample("tags, refused", tg::TagAnalysis{}),
       sample("column lineage", lineage),
@@ -270,11 +270,11 @@ std::vector<Sample> samples() {
       sample("format failed", sb::FormatResult{"x", "", "oracle", false, "Parse error: x"}),
       sample("compare", sb::CompareResult{false, std::numeric_limits<std::uint64_t>::max(),
                                           {{"added", "one"}, {"removed", "two"}}}),
-      sample("rewrite", quorlane::rewriter::RewriteResult{
+      sample("rewrite", quorlane::assist::rewriter::RewriteResult{
                             "select * from t",
                             {{"star_to_columns", "e", "SELECT  a FROM t", "i", 0.9}},
                             {{"t", {"a"}, "Column 'a' is used in WHERE clause", "CREATE INDEX idx_t_a ON t (a);"}}}),
-      sample("rewrite, nothing", quorlane::rewriter::RewriteResult{"SELEC", {}, {}}),
+      sample("rewrite, nothing", quorlane::assist::rewriter::RewriteResult{"SELEC", {}, {}}),
       sample("metadata", sb::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
       sample("context", quorlane::context::ContextResult{"# Schema (1 tables)\n", quorlane::context::ContextLevel::FullRelevant,
                                                          5, 1, 1, 0.125, std::string(64, 'a')}),
@@ -310,41 +310,41 @@ std::vector<Sample> samples() {
                  2,
                  {"SELECT", "WITH"}}),
       sample("pii classification",
-             quorlane::pii::PiiClassificationResult{
-                 {{"t", "email", {quorlane::pii::PiiCategory::Email, {}}, 0.95, "name_pattern", "SHA2(email)"},
-                  {"t", "k", {quorlane::pii::PiiCategory::Custom, "credential"}, 1.0, "tag", "SHA2(k)"},
+             quorlane::safety::PiiClassificationResult{
+                 {{"t", "email", {quorlane::safety::PiiCategory::Email, {}}, 0.95, "name_pattern", "SHA2(email)"},
+                  {"t", "k", {quorlane::safety::PiiCategory::Custom, "credential"}, 1.0, "tag", "SHA2(k)"},
                   {"t", "n", {}, 0.0, "none", std::nullopt}},
                  2,
                  3,
-                 quorlane::pii::RiskLevel::High}),
+                 quorlane::safety::RiskLevel::High}),
       sample("fix",
-             quorlane::fixer::FixResult{"SELECT a FROM ordrs", false, "SELECT a FROM orders",
-                                        {{quorlane::fixer::FixAction::ReplaceTable, "ordrs", "orders", 0.9, "e",
+             quorlane::assist::fixer::FixResult{"SELECT a FROM ordrs", false, "SELECT a FROM orders",
+                                        {{quorlane::assist::fixer::FixAction::ReplaceTable, "ordrs", "orders", 0.9, "e",
                                           va::SourceLocation{1, 15}},
-                                         {quorlane::fixer::FixAction::QualifyColumn, "a", "o.a", 1.0, "q", std::nullopt}},
+                                         {quorlane::assist::fixer::FixAction::QualifyColumn, "a", "o.a", 1.0, "q", std::nullopt}},
                                         {{validation.errors[0], "Still present after 2 fix iterations"}}, false, 2, 3}),
       sample("correction",
-             quorlane::correction::CorrectionResult{
-                 quorlane::correction::CorrectionStatus::PartialFix, "A", "B",
-                 {{1, "A", {"m1", "m2"}, "B", "d", quorlane::correction::IterationOutcome::StillInvalid},
+             quorlane::assist::correction::CorrectionResult{
+                 quorlane::assist::correction::CorrectionStatus::PartialFix, "A", "B",
+                 {{1, "A", {"m1", "m2"}, "B", "d", quorlane::assist::correction::IterationOutcome::StillInvalid},
                   {2, "B", {"m1"}, std::nullopt, "No automatic fix available",
-                   quorlane::correction::IterationOutcome::Skipped}},
+                   quorlane::assist::correction::IterationOutcome::Skipped}},
                  validation, {true, 0.5, 1.0, 0.2, 0.66}, 4}),
       sample("correction, already valid",
-             quorlane::correction::CorrectionResult{quorlane::correction::CorrectionStatus::AlreadyValid, "A",
+             quorlane::assist::correction::CorrectionResult{quorlane::assist::correction::CorrectionStatus::AlreadyValid, "A",
                                                     std::nullopt, {}, clean, {}, 0}),
       sample("completion",
-             quorlane::completer::CompletionResult{
+             quorlane::assist::completer::CompletionResult{
                  7, "column (qualified: o)",
-                 {{"id", quorlane::completer::CompletionKind::Column, "INTEGER (orders)", "The key", 0.9},
-                  {"orders.id = c.o", quorlane::completer::CompletionKind::JoinCondition, "FK", std::nullopt, 1.0}}}),
+                 {{"id", quorlane::assist::completer::CompletionKind::Column, "INTEGER (orders)", "The key", 0.9},
+                  {"orders.id = c.o", quorlane::assist::completer::CompletionKind::JoinCondition, "FK", std::nullopt, 1.0}}}),
       sample("pii query",
              quorlane::pii::PiiQueryResult{
                  true,
-                 {{"users", "email", {"email", "WHERE predicate"}, {quorlane::pii::PiiCategory::Email, {}}, "SHA2(email)"},
-                  {"users", "k", {}, {quorlane::pii::PiiCategory::Custom, "credential"}, std::nullopt}},
+                 {{"users", "email", {"email", "WHERE predicate"}, {quorlane::safety::PiiCategory::Email, {}}, "SHA2(email)"},
+                  {"users", "k", {}, {quorlane::safety::PiiCategory::Custom, "credential"}, std::nullopt}},
                  {"Replace `users.email` with `SHA2(email)`"},
-                 quorlane::pii::RiskLevel::High,
+                 quorlane::safety::RiskLevel::High,
                  std::nullopt}),
       sample("pii query, refused", quorlane::pii::PiiQueryResult{false, {}, {}, {}, "Syntax error: Empty SQL statement"}),
       sample("policy result",

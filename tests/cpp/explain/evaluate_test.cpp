@@ -13,16 +13,16 @@
 #include "engine/explain/evaluate.hpp"
 #include "engine/explain/explain.hpp"
 
-namespace quorlane::observability {
+namespace quorlane::explain {
 namespace {
 
 using J = nlohmann::json;
 using rules::Severity;
 
-linter::LintResult findings(std::initializer_list<Severity> severities) {
-  linter::LintResult r;
+rules::lint::LintResult findings(std::initializer_list<Severity> severities) {
+  rules::lint::LintResult r;
   for (Severity s : severities) {
-    linter::LintFinding f;
+    rules::lint::LintFinding f;
     f.severity = s;
     r.findings.push_back(f);
   }
@@ -33,7 +33,7 @@ TEST(EvaluateScores, StyleOverallAndGradeBitExact) {
   constexpr Severity E = Severity::Error, W = Severity::Warning, I = Severity::Info;
   struct Row {
     std::string what;
-    linter::LintResult lint;
+    rules::lint::LintResult lint;
     double safety;
     double style, overall;
     Grade grade;
@@ -71,7 +71,7 @@ TEST(EvaluateScores, GradeBoundariesAndPlanComplexity) {
     EXPECT_EQ(grade_name(grade_of(overall)), grade) << overall;
   // Size lowers the complexity score without reaching nothing; a cartesian product ranks below
   // any query of ordinary size.
-  explainer::CostSignals c;
+  explain::CostSignals c;
   EXPECT_EQ(plan_complexity(c), 1.0);
   c.complexity_score = 10;
   EXPECT_EQ(plan_complexity(c), 0.5);
@@ -182,7 +182,7 @@ TEST(ExplainEndToEnd, ValidQueriesThroughTheValidator) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sql);
-    const explainer::ExplainResult r = explainer::explain(row.sql, schema);
+    const explain::ExplainResult r = explain::explain(row.sql, schema);
     ASSERT_TRUE(r.valid) << record::to_json(r.validation).dump();
     ASSERT_TRUE(r.explanation.has_value());
     EXPECT_GT(r.metadata.plan_node_count, 0u);
@@ -192,14 +192,14 @@ TEST(ExplainEndToEnd, ValidQueriesThroughTheValidator) {
     }
     EXPECT_EQ(r.explanation->cost_signals.join_count, row.joins);
     std::vector<std::string> kinds;
-    for (const explainer::JoinEdge& e : r.explanation->lineage.join_graph)
-      kinds.emplace_back(explainer::join_kind_name(e.join_type));
+    for (const explain::JoinEdge& e : r.explanation->lineage.join_graph)
+      kinds.emplace_back(explain::join_kind_name(e.join_type));
     EXPECT_EQ(kinds, row.kinds);
   }
   // A star over a derived table is a star; count(*) is not.
-  EXPECT_TRUE(explainer::explain("SELECT * FROM orders", schema).explanation->cost_signals.uses_select_star);
-  EXPECT_TRUE(explainer::explain("SELECT o.* FROM orders o", schema).explanation->cost_signals.uses_select_star);
-  EXPECT_FALSE(explainer::explain("SELECT count(*) FROM orders", schema).explanation->cost_signals.uses_select_star);
+  EXPECT_TRUE(explain::explain("SELECT * FROM orders", schema).explanation->cost_signals.uses_select_star);
+  EXPECT_TRUE(explain::explain("SELECT o.* FROM orders o", schema).explanation->cost_signals.uses_select_star);
+  EXPECT_FALSE(explain::explain("SELECT count(*) FROM orders", schema).explanation->cost_signals.uses_select_star);
 }
 
 // The tables a query reads include those its subqueries read, wherever an expression stands,
@@ -221,7 +221,7 @@ TEST(ExplainEndToEnd, LineageTablesHoldWhatSubqueriesRead) {
        {"customers", "orders"}},
   };
   for (const auto& [sql, tables] : cases) {
-    const explainer::ExplainResult r = explainer::explain(sql, schema);
+    const explain::ExplainResult r = explain::explain(sql, schema);
     ASSERT_TRUE(r.explanation) << sql;
     EXPECT_EQ(r.explanation->lineage.tables, tables) << sql;
   }
@@ -229,7 +229,7 @@ TEST(ExplainEndToEnd, LineageTablesHoldWhatSubqueriesRead) {
 
 TEST(ExplainEndToEnd, InvalidQueryHasNoExplanation) {
   const auto schema = shop();
-  const explainer::ExplainResult r = explainer::explain("SELECT nope FROM orders", schema);
+  const explain::ExplainResult r = explain::explain("SELECT nope FROM orders", schema);
   EXPECT_FALSE(r.valid);
   EXPECT_FALSE(r.explanation.has_value());
   EXPECT_EQ(r.metadata.plan_node_count, 0u);
@@ -270,4 +270,4 @@ TEST(EvaluateEndToEnd, ScoresOfValidAndInvalidQueries) {
 }
 
 }  // namespace
-}  // namespace quorlane::observability
+}  // namespace quorlane::explain

@@ -13,7 +13,7 @@
 #include "engine/planner/plan/builder.hpp"
 #include "../planner/helpers.hpp"
 
-namespace quorlane::explainer {
+namespace quorlane::explain {
 namespace {
 
 using namespace planner;
@@ -329,4 +329,4 @@ TEST(ExplainLineageWalk, TablesColumnsOutputsAndJoinGraph) {
 }
 
 }  // namespace
-}  // namespace quorlane::explainer
+}  // namespace quorlane::explain

@@ -230,10 +230,10 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
     std::uint64_t parses, plans;
   };
   const std::vector<Row> rows = {
-      {"validate", [&] { validator::validate(kQuery, schema); }, 1, 1},
-      {"explain", [&] { explainer::explain(kQuery, schema); }, 1, 1},
+      {"validate", [&] { validate::validate(kQuery, schema); }, 1, 1},
+      {"explain", [&] { explain::explain(kQuery, schema); }, 1, 1},
       // The schema's dialect for the plan, generic for the lint rules and the safety score.
-      {"evaluate", [&] { observability::evaluate(kQuery, schema); }, 2, 1},
+      {"evaluate", [&] { explain::evaluate(kQuery, schema); }, 2, 1},
       // Generic (the walkers' chain stops there) and the schema's dialect.
       {"check_query_pii", [&] { pii::check_query_pii(kQuery, schema); }, 2, 0},
       {"check_policy", [&] { guardrails::check_policy(kQuery, schema, policy); }, 2, 1},

@@ -106,8 +106,8 @@ TEST(Growth, TwiceTheInputIsAboutTwiceTheWork) {
       R"({"data_protection": {"blocked_columns": [{"table": "t", "columns": ["email"]}]},
           "cost_control": {"max_joins": 1000000}})");
   ASSERT_TRUE(policy);
-  const auto semantics = [](const std::string& q, const schema::SchemaDefinition& d) { semantic::check_semantics(q, d); };
-  const auto explain = [](const std::string& q, const schema::SchemaDefinition& d) { explainer::explain(q, d); };
+  const auto semantics = [](const std::string& q, const schema::SchemaDefinition& d) { rules::semantic::check_semantics(q, d); };
+  const auto explain = [](const std::string& q, const schema::SchemaDefinition& d) { explain::explain(q, d); };
   const auto pii = [](const std::string& q, const schema::SchemaDefinition& d) { pii::check_query_pii(q, d); };
   const auto judge = [&](const std::string& q, const schema::SchemaDefinition& d) {
     guardrails::check_policy(q, d, *policy);

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/lineage/access.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/lineage/access.hpp"
 #include "engine/sqlbridge/workers.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "../generator/test_util.hpp"
-#include "sql/pipeline/normalise/bigquery_calls.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/bigquery_calls.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic {

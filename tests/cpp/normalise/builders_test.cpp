@@ -9,8 +9,8 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/parser/parser.hpp"
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 
 namespace vernatic {
 namespace {

@@ -9,12 +9,12 @@
 #include "../generator/test_util.hpp"
 #include "../transforms/transform_cases.hpp"
 #include "sql/pipeline/closures.hpp"
-#include "sql/pipeline/table_properties.hpp"
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
-#include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/predicates.hpp"
+#include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
 namespace {

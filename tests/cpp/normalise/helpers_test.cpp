@@ -10,8 +10,8 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
-#include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic {

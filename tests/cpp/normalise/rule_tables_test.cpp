@@ -14,12 +14,12 @@
 
 #include "../transforms/transform_cases.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/schedule.hpp"
 
 namespace vernatic::normalise {
 namespace {

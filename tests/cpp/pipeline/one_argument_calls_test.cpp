@@ -7,8 +7,8 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/pipeline/kit/passes.hpp"
-#include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/schedule.hpp"
 
 namespace vernatic {
 namespace {

@@ -9,15 +9,15 @@
 #include "sql/ast/rewrite_children.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
-#include "sql/pipeline/kit/tree_search.hpp"
 
 namespace vernatic {
 namespace {

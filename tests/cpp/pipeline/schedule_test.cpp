@@ -2,7 +2,9 @@
 // of the cross-dialect rewrite, on hand-built trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,32 @@ TEST(Schedule, GatesOfDialectPairs) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(scheduled_steps(c.s, c.t), c.want) << dialect_name(c.s) << " -> " << dialect_name(c.t);
+}
+
+// A gate is written as sets and facts; one whose sides contradict each other, or a step that yields
+// to another it never meets, would never change a pair's schedule.
+TEST(Schedule, EveryGateAndExclusionActsOnSomePair) {
+  const auto pairs = [](auto&& holds) {
+    for (std::size_t s = 0; s < kDialectCount; ++s)
+      for (std::size_t t = 0; t < kDialectCount; ++t)
+        if (holds(static_cast<T>(s), static_cast<T>(t))) return true;
+    return false;
+  };
+  const std::span<const ScheduleStep> steps = transpile_schedule();
+  for (const ScheduleStep& step : steps)
+    EXPECT_TRUE(pairs([&](T s, T t) { return step.gate.opens(s, t); })) << step.name << " opens for no pair";
+  for (const StepUnless& u : schedule_exclusions()) {
+    const ScheduleStep& step = steps[u.step];
+    const ScheduleStep& other = steps[u.other];
+    EXPECT_NE(u.step, u.other);
+    EXPECT_TRUE(pairs([&](T s, T t) { return step.gate.opens(s, t) && other.gate.opens(s, t); }))
+        << step.name << " yields to " << other.name << ", which never opens with it";
+    EXPECT_FALSE(pairs([&](T s, T t) {
+      const std::vector<std::string_view> open = scheduled_steps(s, t);
+      return std::find(open.begin(), open.end(), step.name) != open.end() &&
+             std::find(open.begin(), open.end(), other.name) != open.end();
+    })) << step.name << " and " << other.name << " open together";
+  }
 }
 
 TEST(DialectOps, PassListLengths) {

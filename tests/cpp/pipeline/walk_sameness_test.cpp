@@ -8,10 +8,10 @@
 
 #include "fixture_samples.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 #include "walk_reference.hpp"
 
 namespace vernatic {

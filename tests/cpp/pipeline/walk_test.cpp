@@ -10,8 +10,8 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/ast/for_each_child.hpp"
-#include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/schedule.hpp"
 #include "sql/stack.hpp"
 #include "sql/worker.hpp"
 

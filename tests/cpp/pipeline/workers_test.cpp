@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "../under_asan.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/sqlbridge/workers.hpp"
-#include "../under_asan.hpp"
 
 namespace quorlane::sqlbridge {
 namespace {

@@ -14,8 +14,8 @@
 namespace {
 
 using namespace quorlane;
-using linter::LintFinding;
-using linter::Severity;
+using rules::lint::LintFinding;
+using rules::lint::Severity;
 
 const schema::SchemaDefinition& none() { return rule_fixtures::fixture_schema("none"); }
 
@@ -26,7 +26,7 @@ std::vector<std::string> codes(const std::vector<LintFinding>& fs) {
 }
 
 TEST(LintTable, FortySevenRulesInCodeOrderAndFiveTagCodes) {
-  const auto rules = linter::lint_rules();
+  const auto rules = rules::lint::lint_rules();
   ASSERT_EQ(rules.size(), 47u);
   std::set<std::string_view> seen;
   for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -35,12 +35,12 @@ TEST(LintTable, FortySevenRulesInCodeOrderAndFiveTagCodes) {
     if (i) {
       EXPECT_LT(rules[i - 1].code, rules[i].code);
     }
-    EXPECT_EQ(linter::find_lint_rule(rules[i].code), &rules[i]);
+    EXPECT_EQ(rules::lint::find_lint_rule(rules[i].code), &rules[i]);
   }
   for (std::string_view missing : {"L027", "L031", "L034", "L047", "L055"})
-    EXPECT_EQ(linter::find_lint_rule(missing), nullptr) << missing;
+    EXPECT_EQ(rules::lint::find_lint_rule(missing), nullptr) << missing;
   std::vector<std::string_view> tags;
-  for (const auto& t : linter::tag_findings()) tags.push_back(t.code);
+  for (const auto& t : rules::lint::tag_findings()) tags.push_back(t.code);
   EXPECT_EQ(tags, (std::vector<std::string_view>{"L027", "L028", "L029", "L030", "L031"}));
   std::size_t errors = 0, infos = 0;
   for (const auto& r : rules) {
@@ -61,14 +61,14 @@ TEST(LintTable, RulesRunTogetherGiveWhatEachGivesAlone) {
            "ON u.id = o.customer_id WHERE u.status = 'x'",
        }) {
     std::vector<LintFinding> alone;
-    for (const auto& rule : linter::lint_rules())
-      for (auto& f : linter::run_rule(rule, sql, shop)) alone.push_back(std::move(f));
-    EXPECT_EQ(linter::run_rules(sql, shop), alone) << sql;
+    for (const auto& rule : rules::lint::lint_rules())
+      for (auto& f : rules::lint::run_rule(rule, sql, shop)) alone.push_back(std::move(f));
+    EXPECT_EQ(rules::lint::run_rules(sql, shop), alone) << sql;
   }
 }
 
 TEST(LintResult, EmptyTextIsClean) {
-  const auto r = linter::lint("", none());
+  const auto r = rules::lint::lint("", none());
   EXPECT_EQ(r.sql, "");
   EXPECT_TRUE(r.findings.empty());
   EXPECT_EQ(r.error_count, 0u);
@@ -77,7 +77,7 @@ TEST(LintResult, EmptyTextIsClean) {
 }
 
 TEST(LintResult, SelectStarGivesTheRuleFindingAndTheUnlinedTagFinding) {
-  const auto r = linter::lint("SELECT * FROM t", none());
+  const auto r = rules::lint::lint("SELECT * FROM t", none());
   EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L001", "L030"}));
   EXPECT_EQ(r.findings[1].rule, "select-without-limit");
   EXPECT_FALSE(r.findings[1].line.has_value());
@@ -88,7 +88,7 @@ TEST(LintResult, SelectStarGivesTheRuleFindingAndTheUnlinedTagFinding) {
 TEST(LintResult, FindingsSortByLineThenCodeWithUnlinedLast) {
   // L003 and L002 on line 1 (the first DELETE and UPDATE), L009 on line 2, L030 without a line.
   const std::string sql = "DELETE FROM t; UPDATE t SET a = 1;\nSELECT a FROM t WHERE b = NULL";
-  const auto r = linter::lint(sql, none());
+  const auto r = rules::lint::lint(sql, none());
   EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L002", "L003", "L009", "L030"}));
   EXPECT_EQ(r.error_count, 3u);
   EXPECT_EQ(r.warning_count, 1u);
@@ -97,7 +97,7 @@ TEST(LintResult, FindingsSortByLineThenCodeWithUnlinedLast) {
       {"L031", "b", Severity::Info, "", {}, std::nullopt, {}}, {"L009", "a", Severity::Error, "", {}, 3, {}},
       {"L027", "c", Severity::Warning, "", {}, std::nullopt, {}}, {"L004", "d", Severity::Warning, "", {}, 1, {}},
       {"L001", "e", Severity::Warning, "", {}, 3, {}},           {"L004", "f", Severity::Warning, "", {}, 1, {}}};
-  linter::sort_findings(fs);
+  rules::lint::sort_findings(fs);
   std::vector<std::string> order;
   for (const auto& f : fs) order.emplace_back(f.rule);
   // Equal keys keep their order (d before f).
@@ -105,7 +105,7 @@ TEST(LintResult, FindingsSortByLineThenCodeWithUnlinedLast) {
 }
 
 TEST(LintResult, OneInfoFindingIsNotCleanAndCountsInNeither) {
-  const auto r = linter::lint("CREATE OR REPLACE TABLE t (a INT)", none());
+  const auto r = rules::lint::lint("CREATE OR REPLACE TABLE t (a INT)", none());
   ASSERT_EQ(codes(r.findings), (std::vector<std::string>{"L031"}));
   EXPECT_EQ(r.findings[0].severity, Severity::Info);
   EXPECT_EQ(r.error_count, 0u);
@@ -114,13 +114,13 @@ TEST(LintResult, OneInfoFindingIsNotCleanAndCountsInNeither) {
 }
 
 TEST(LintResult, TextNoParserReadsGivesOnlyTheRawTextTag) {
-  const auto r = linter::lint("CREATE OR REPLACE TABLE t (", none());
+  const auto r = rules::lint::lint("CREATE OR REPLACE TABLE t (", none());
   EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L031"}));
-  EXPECT_TRUE(linter::lint("selec * frm t", none()).clean);
+  EXPECT_TRUE(rules::lint::lint("selec * frm t", none()).clean);
 }
 
 TEST(LintResult, AggregationBeforeJoinIsAnError) {
-  const auto r = linter::lint(
+  const auto r = rules::lint::lint(
       "WITH t AS (SELECT a, COUNT(*) AS c FROM x GROUP BY a) SELECT t.a FROM t JOIN y AS z ON t.c = z.a LIMIT 5", none());
   EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L029"}));
   EXPECT_EQ(r.error_count, 1u);
@@ -131,15 +131,15 @@ TEST(LintResult, AggregationBeforeJoinIsAnError) {
         "WITH t AS (SELECT a AS k, b, COUNT(*) AS c FROM x GROUP BY a, b) SELECT z.a FROM y z JOIN t ON z.a = t.k AND "
         "t.b = z.b LIMIT 5",
         "SELECT z.a FROM y z JOIN (SELECT a, SUM(v) AS s FROM x GROUP BY a) d ON d.a = z.a LIMIT 5"})
-    EXPECT_EQ(codes(linter::lint(keyed, none()).findings), std::vector<std::string>{}) << keyed;
+    EXPECT_EQ(codes(rules::lint::lint(keyed, none()).findings), std::vector<std::string>{}) << keyed;
   for (const char* fans :
        {"WITH t AS (SELECT a, b, COUNT(*) AS c FROM x GROUP BY a, b) SELECT z.a FROM y z JOIN t ON z.a = t.a LIMIT 5",
         "SELECT z.a FROM y z JOIN (SELECT a, SUM(v) AS s FROM x GROUP BY a) d ON d.s = z.a LIMIT 5"})
-    EXPECT_EQ(codes(linter::lint(fans, none()).findings), std::vector<std::string>{"L029"}) << fans;
+    EXPECT_EQ(codes(rules::lint::lint(fans, none()).findings), std::vector<std::string>{"L029"}) << fans;
 }
 
 TEST(TagFindings, FunctionListsJoinTheMessages) {
-  tagger::TagAnalysis tags;
+  rules::tags::TagAnalysis tags;
   tags.parse_ok = true;
   tags.results = {
       {"filter_has_func", true, {{"WHERE x", std::vector<std::string>{"lower"}, {}, {}},
@@ -149,7 +149,7 @@ TEST(TagFindings, FunctionListsJoinTheMessages) {
       {"select_without_limit", true, {}},
       {"unknown_tag", true, {}},
   };
-  const auto fs = linter::tag_lint_findings(tags);
+  const auto fs = rules::lint::tag_lint_findings(tags);
   ASSERT_EQ(codes(fs), (std::vector<std::string>{"L027", "L028", "L030"}));
   EXPECT_EQ(fs[0].message, "Function applied to column in WHERE clause prevents index usage: lower, trim");
   EXPECT_EQ(fs[1].message, "Function applied to column in JOIN condition prevents join optimization");
@@ -161,7 +161,7 @@ TEST(TagFindings, FunctionListsJoinTheMessages) {
 }
 
 TEST(LintResult, WrittenFormLeavesAbsentFieldsOut) {
-  const auto r = linter::lint("SELECT * FROM t", none());
+  const auto r = rules::lint::lint("SELECT * FROM t", none());
   const auto j = record::to_json(r);
   EXPECT_EQ(j["sql"], "SELECT * FROM t");
   EXPECT_EQ(j["error_count"], 0);
@@ -181,7 +181,7 @@ TEST(LintResult, WrittenFormLeavesAbsentFieldsOut) {
 TEST(TagsDialect, EveryEngineDialectMapsToTheSameDialectOfTheSqlEngine) {
   for (std::size_t i = 0; i < kSqlDialectNames.size(); ++i) {
     const auto d = static_cast<SqlDialect>(i);
-    const std::string_view engine_name = vernatic::dialect_name(linter::dialect_for_tags(d));
+    const std::string_view engine_name = vernatic::dialect_name(rules::lint::dialect_for_tags(d));
     EXPECT_EQ(sql_dialect_from_spelling(engine_name), d) << sql_dialect_name(d);
   }
 }
@@ -223,7 +223,7 @@ TEST(AnchorLines, TheOccurrenceTheFindingIsAbout) {
       {"L009", "SELECT 'ŉŉŉŉ' AS a, b = 1 AS c FROM t WHERE\n 'ıııı' = 'x' OR d = NULL", {2}},
   };
   for (const auto& c : cases) {
-    const auto fs = linter::run_rule(*linter::find_lint_rule(c.code), c.sql, none());
+    const auto fs = rules::lint::run_rule(*rules::lint::find_lint_rule(c.code), c.sql, none());
     Lines lines;
     for (const auto& f : fs) lines.push_back(f.line);
     EXPECT_EQ(lines, c.lines) << c.code << " " << c.sql;
@@ -282,7 +282,7 @@ TEST(Scopes, WhichPartsEachRuleLooksAt) {
   for (const Row& row : rows)
     for (Scope s : scopes) {
       const std::string sql = place(row.fault, s);
-      const bool found = !linter::run_rule(*linter::find_lint_rule(row.code), sql, none()).empty();
+      const bool found = !rules::lint::run_rule(*rules::lint::find_lint_rule(row.code), sql, none()).empty();
       EXPECT_EQ(found, row.seen.count(s) == 1) << row.code << " in " << names[s] << ": " << sql;
     }
 }
@@ -293,7 +293,7 @@ TEST(Rules, LargeInListsAreCountedNotRead) {
     for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(i);
     return s;
   };
-  const auto& rule = *linter::find_lint_rule("L022");
+  const auto& rule = *rules::lint::find_lint_rule("L022");
   struct Case {
     std::string where;
     std::size_t findings;
@@ -307,16 +307,16 @@ TEST(Rules, LargeInListsAreCountedNotRead) {
       {"coalesce(b, 0) IN (" + list(150) + ") OR c IN (" + list(101) + ")", 2},
   };
   for (const auto& c : cases) {
-    const auto fs = linter::run_rule(rule, "SELECT * FROM t WHERE " + c.where, none());
+    const auto fs = rules::lint::run_rule(rule, "SELECT * FROM t WHERE " + c.where, none());
     EXPECT_EQ(fs.size(), c.findings) << c.where.substr(0, 40);
   }
-  const auto fs = linter::run_rule(rule, "SELECT * FROM t WHERE id IN (" + list(101) + ")", none());
+  const auto fs = rules::lint::run_rule(rule, "SELECT * FROM t WHERE id IN (" + list(101) + ")", none());
   ASSERT_EQ(fs.size(), 1u);
   EXPECT_EQ(fs[0].message, "IN list has 101 values — consider using a temporary table or JOIN");
 }
 
 TEST(Rules, NullComparisonSuggestsTheTestItsOperatorMeant) {
-  const auto fs = linter::run_rule(*linter::find_lint_rule("L009"),
+  const auto fs = rules::lint::run_rule(*rules::lint::find_lint_rule("L009"),
                                    "SELECT * FROM t WHERE a = NULL AND b <> NULL AND NULL != c", none());
   ASSERT_EQ(fs.size(), 3u);
   EXPECT_EQ(fs[0].suggestion, "Use IS NULL instead of = NULL");
@@ -331,14 +331,14 @@ TEST(Rules, DeepTextsNeitherCrashNorReport) {
   for (int i = 0; i < 60; ++i) deep += "(";
   deep += "1";
   for (int i = 0; i < 60; ++i) deep += ")";
-  EXPECT_TRUE(linter::run_rules(deep + " FROM a, b", none()).empty());
+  EXPECT_TRUE(rules::lint::run_rules(deep + " FROM a, b", none()).empty());
 
   std::string chain = "SELECT a || b FROM t WHERE x = NULL";
   for (int i = 0; i < 200000; ++i) chain += " OR x = 1";
   std::string concat = "SELECT a";
   for (int i = 0; i < 200000; ++i) concat += " || a";
   for (const std::string& sql : {chain, concat + " FROM t"}) {
-    const auto r = linter::lint(sql, none());
+    const auto r = rules::lint::lint(sql, none());
     EXPECT_FALSE(r.clean);
   }
 }

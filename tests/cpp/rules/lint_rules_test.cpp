@@ -10,7 +10,7 @@ namespace {
 
 using namespace quorlane;
 
-std::string describe_findings(const std::vector<linter::LintFinding>& fs) {
+std::string describe_findings(const std::vector<rules::lint::LintFinding>& fs) {
   std::string out;
   for (const auto& f : fs)
     out += "\n  " + (f.line ? std::to_string(*f.line) : std::string("-")) + " " + std::string(f.code) + " " +
@@ -24,13 +24,13 @@ TEST(LintRules, FixtureCases) {
   for (const auto& c : cases) {
     const std::string code = rule_fixtures::head_word(c.head);
     const auto options = rule_fixtures::head_options(c.head);
-    const linter::LintRule* rule = linter::find_lint_rule(code);
+    const rules::lint::LintRule* rule = rules::lint::find_lint_rule(code);
     ASSERT_NE(rule, nullptr) << "line " << c.line << ": no rule " << code;
     const auto& schema = rule_fixtures::fixture_schema(options.count("schema") ? options.at("schema") : "none");
     // A case whose text does not parse says nothing about its rule, unless it means to.
     const bool parses = static_cast<bool>(gsp::parse_statements(c.sql, gsp::Dialect::Generic));
     EXPECT_EQ(parses, !options.count("unparsable")) << "lint.cases:" << c.line;
-    const auto found = linter::run_rule(*rule, c.sql, schema);
+    const auto found = rules::lint::run_rule(*rule, c.sql, schema);
     const std::string where = "lint.cases:" + std::to_string(c.line) + " " + code + "\n" + c.sql +
                               "\ngives" + describe_findings(found);
     std::vector<std::string> expect = c.expect;

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace quorlane;
-using tagger::TagAnalysis;
+using rules::tags::TagAnalysis;
 using vernatic::DialectType;
 
 std::string unescape(const std::string& s) {
@@ -71,7 +71,7 @@ TEST(Tags, FixtureCases) {
         skip.push_back(s);
       }
     const std::string sql = unescape(c.sql);
-    const TagAnalysis a = tagger::run_tag_rules(sql, *dialect, skip);
+    const TagAnalysis a = rules::tags::run_tag_rules(sql, *dialect, skip);
     const std::string where = "tags.cases:" + std::to_string(c.line) + "\n" + sql + "\ngives" + shown(a);
 
     bool parse_ok = true;
@@ -110,14 +110,14 @@ TEST(Tags, FixtureCases) {
     // Results come in the table's order, the skipped tags left out.
     std::vector<std::string_view> order, names;
     for (const auto& r : a.results) order.push_back(r.tag_name);
-    for (auto n : tagger::tag_names())
+    for (auto n : rules::tags::tag_names())
       if (std::find(skip.begin(), skip.end(), std::string(n)) == skip.end()) names.push_back(n);
     EXPECT_EQ(order, names) << where;
   }
 }
 
 TEST(Tags, LintSkipListLeavesFiveResults) {
-  const TagAnalysis a = tagger::run_tag_rules("SELECT 1", DialectType::Snowflake, std::vector<std::string>{"select_star"});
+  const TagAnalysis a = rules::tags::run_tag_rules("SELECT 1", DialectType::Snowflake, std::vector<std::string>{"select_star"});
   std::vector<std::string_view> order;
   for (const auto& r : a.results) order.push_back(r.tag_name);
   EXPECT_EQ(order, (std::vector<std::string_view>{"create_or_replace_table", "filter_has_func", "join_has_func",
@@ -130,7 +130,7 @@ TEST(Tags, StarSpansOfLongSelectListsAreClippedAroundTheFirstStar) {
   sql += "t.*, ";
   for (int i = 0; i < 300; ++i) sql += "other_column_" + std::to_string(i) + ", ";
   sql += "x FROM t LIMIT 1";
-  const TagAnalysis a = tagger::run_tag_rules(sql, DialectType::Snowflake, {});
+  const TagAnalysis a = rules::tags::run_tag_rules(sql, DialectType::Snowflake, {});
   const auto& star = a.results[1];
   ASSERT_EQ(star.tag_name, "select_star");
   ASSERT_EQ(star.reports.size(), 1u);
@@ -142,7 +142,7 @@ TEST(Tags, StarSpansOfLongSelectListsAreClippedAroundTheFirstStar) {
 
 // The written forms: keys in the table's order of fields, absent report fields left out.
 TEST(Tags, WrittenForm) {
-  const TagAnalysis a = tagger::run_tag_rules("SELECT * FROM t WHERE lower(a) = 'x'", DialectType::Snowflake, {});
+  const TagAnalysis a = rules::tags::run_tag_rules("SELECT * FROM t WHERE lower(a) = 'x'", DialectType::Snowflake, {});
   const auto j = record::to_json(a);
   EXPECT_EQ(j["parse_ok"], true);
   const auto& star = j["results"][1];
@@ -173,27 +173,27 @@ TEST(TagWalks, Collectors) {
   auto s = parse(
       "WITH c AS (SELECT 1 AS a) SELECT (SELECT 2), x FROM (SELECT 3) d JOIN c ON TRUE WHERE EXISTS (SELECT 4) "
       "AND y IN (SELECT 5)");
-  const auto nodes = tagger::walk_nodes(s[0]);
-  EXPECT_EQ(texts(tagger::collect_selects(nodes)).size(), 6u);
-  EXPECT_EQ(texts(tagger::collect_exists_selects(nodes)), (std::vector<std::string>{"SELECT 4"}));
-  EXPECT_EQ(tagger::collect_joined_statements(nodes).size(), 1u);
-  EXPECT_EQ(tagger::collect_filtered_statements(nodes).size(), 1u);
+  const auto nodes = rules::tags::walk_nodes(s[0]);
+  EXPECT_EQ(texts(rules::tags::collect_selects(nodes)).size(), 6u);
+  EXPECT_EQ(texts(rules::tags::collect_exists_selects(nodes)), (std::vector<std::string>{"SELECT 4"}));
+  EXPECT_EQ(rules::tags::collect_joined_statements(nodes).size(), 1u);
+  EXPECT_EQ(rules::tags::collect_filtered_statements(nodes).size(), 1u);
 
   auto outer_first = parse("SELECT a FROM (SELECT b FROM t) s WHERE EXISTS ((SELECT c FROM u))");
-  EXPECT_EQ(texts(tagger::collect_selects(tagger::walk_nodes(outer_first[0])))[1], "SELECT b FROM t");
-  EXPECT_EQ(texts(tagger::collect_exists_selects(tagger::walk_nodes(outer_first[0]))),
+  EXPECT_EQ(texts(rules::tags::collect_selects(rules::tags::walk_nodes(outer_first[0])))[1], "SELECT b FROM t");
+  EXPECT_EQ(texts(rules::tags::collect_exists_selects(rules::tags::walk_nodes(outer_first[0]))),
             (std::vector<std::string>{"SELECT c FROM u"}));
 
-  EXPECT_TRUE(tagger::collect_joined_statements(tagger::walk_nodes(parse("SELECT 1 FROM a, b")[0])).empty());
+  EXPECT_TRUE(rules::tags::collect_joined_statements(rules::tags::walk_nodes(parse("SELECT 1 FROM a, b")[0])).empty());
   auto update = parse("UPDATE t SET a = 1 FROM (SELECT k FROM s WHERE k > 1) d");
-  const auto filtered = tagger::collect_filtered_statements(tagger::walk_nodes(update[0]));
+  const auto filtered = rules::tags::collect_filtered_statements(rules::tags::walk_nodes(update[0]));
   ASSERT_EQ(filtered.size(), 1u);
   EXPECT_TRUE(filtered[0]->is(vernatic::Kind::Select));
 }
 
 TEST(TagWalks, ColumnFunctionsAndDatePartWords) {
-  for (std::string_view w : {"DAY", "day", "Quarters", "NANOSECOND"}) EXPECT_TRUE(tagger::is_date_part_word(w)) << w;
-  for (std::string_view w : {"days_ago", "DAYZ", ""}) EXPECT_FALSE(tagger::is_date_part_word(w)) << w;
+  for (std::string_view w : {"DAY", "day", "Quarters", "NANOSECOND"}) EXPECT_TRUE(rules::tags::is_date_part_word(w)) << w;
+  for (std::string_view w : {"days_ago", "DAYZ", ""}) EXPECT_FALSE(rules::tags::is_date_part_word(w)) << w;
 
   struct Case {
     std::string condition;
@@ -212,12 +212,12 @@ TEST(TagWalks, ColumnFunctionsAndDatePartWords) {
     auto s = parse("SELECT 1 FROM t WHERE " + c.condition);
     const auto& where = s[0].get<vernatic::Kind::Select>().where_clause->this_;
     std::vector<const vernatic::Expression*> found;
-    tagger::collect_column_functions(where, found);
+    rules::tags::collect_column_functions(where, found);
     EXPECT_EQ(texts(found), c.functions) << c.condition;
   }
   const auto j = nlohmann::json::parse(R"({"function": {"args": [{"column": {"name": {"name": "DAY"}}}]}})");
-  EXPECT_FALSE(tagger::value_references_column(j));
-  EXPECT_TRUE(tagger::value_references_column(nlohmann::json::parse(R"([{"x": {"column": "not a record"}}])")));
+  EXPECT_FALSE(rules::tags::value_references_column(j));
+  EXPECT_TRUE(rules::tags::value_references_column(nlohmann::json::parse(R"([{"x": {"column": "not a record"}}])")));
 }
 
 TEST(TagDriver, DeepTextsAreAnsweredNotCrashed) {
@@ -225,11 +225,11 @@ TEST(TagDriver, DeepTextsAreAnsweredNotCrashed) {
   for (int i = 0; i < 5000; ++i) deep += "(";
   deep += "1";
   for (int i = 0; i < 5000; ++i) deep += ")";
-  const TagAnalysis a = tagger::run_tag_rules(deep, DialectType::Snowflake, {});
+  const TagAnalysis a = rules::tags::run_tag_rules(deep, DialectType::Snowflake, {});
   EXPECT_EQ(a.results.size(), 6u);
   std::string chain = "SELECT a FROM t WHERE lower(a) = 'x'";
   for (int i = 0; i < 100000; ++i) chain += " OR a = 1";
-  const TagAnalysis b = tagger::run_tag_rules(chain, DialectType::Generic, {});
+  const TagAnalysis b = rules::tags::run_tag_rules(chain, DialectType::Generic, {});
   EXPECT_TRUE(b.parse_ok);
 }
 

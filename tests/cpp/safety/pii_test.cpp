@@ -6,7 +6,7 @@
 #include "engine/common/json_writer.hpp"
 #include "engine/safety/pii.hpp"
 
-namespace quorlane::pii {
+namespace quorlane::safety {
 namespace {
 
 TEST(Pii, EmptySchemaAndRecordForm) {
@@ -85,4 +85,4 @@ TEST(Pii, CredentialNames) {
 }
 
 }  // namespace
-}  // namespace quorlane::pii
+}  // namespace quorlane::safety

@@ -171,7 +171,7 @@ TEST(TypeText, VocabularyForEachKind) {
   for (const TypeCase& c : kTypes) {
     auto t = quorlane::gsp::parse_data_type(c.written, quorlane::gsp::Dialect::Generic);
     ASSERT_TRUE(t) << c.written << ": " << t.error().message;
-    EXPECT_EQ(quorlane::ddl::type_text(*t), c.text) << c.written;
+    EXPECT_EQ(quorlane::schema::ddl::type_text(*t), c.text) << c.written;
   }
 }
 

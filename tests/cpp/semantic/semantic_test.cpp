@@ -19,8 +19,8 @@
 namespace {
 
 using namespace quorlane;
-using semantic::SemanticFinding;
-using semantic::Severity;
+using rules::semantic::SemanticFinding;
+using rules::semantic::Severity;
 namespace pl = quorlane::planner;
 
 schema::SchemaDefinition load(const std::string& yaml) {
@@ -65,16 +65,16 @@ const schema::SchemaDefinition& shop_without_keys() {
 }
 
 pl::PlanPtr plan_of(const std::string& sql, const schema::SchemaDefinition& s = shop()) {
-  validator::Validation v = validator::validate_sql(sql, s);
+  validate::Validation v = validate::validate_sql(sql, s);
   EXPECT_TRUE(v.result.valid) << sql << ": " << (v.result.errors.empty() ? "" : v.result.errors[0].message);
   return v.plan;
 }
 
 std::vector<SemanticFinding> run(std::string_view rule, const pl::LogicalPlan& plan,
                                  const schema::SchemaDefinition& s = shop()) {
-  const semantic::SemanticRule* r = semantic::find_semantic_rule(rule);
+  const rules::semantic::SemanticRule* r = rules::semantic::find_semantic_rule(rule);
   EXPECT_NE(r, nullptr) << rule;
-  return r ? semantic::run_semantic_rule(*r, plan, s) : std::vector<SemanticFinding>{};
+  return r ? rules::semantic::run_semantic_rule(*r, plan, s) : std::vector<SemanticFinding>{};
 }
 
 SemanticFinding make(Severity s, double confidence, std::string_view rule = "r") {
@@ -97,15 +97,15 @@ TEST(SemanticTable, TenRulesInRunOrderWithTheirSeverityAndConfidence) {
       {"null_unsafe_comparison", Severity::Error, 0.99},   {"filter_order", Severity::Info, 0.6},
       {"implicit_type_coercion", Severity::Info, 0.4},     {"self_join_without_alias", Severity::Warning, 0.7},
   };
-  const auto rules = semantic::semantic_rules();
+  const auto rules = rules::semantic::semantic_rules();
   ASSERT_EQ(rules.size(), std::size(expected));
   for (std::size_t i = 0; i < rules.size(); ++i) {
     EXPECT_EQ(rules[i].name, expected[i].name);
     EXPECT_EQ(rules[i].severity, expected[i].severity) << expected[i].name;
     EXPECT_DOUBLE_EQ(rules[i].confidence, expected[i].confidence) << expected[i].name;
-    EXPECT_EQ(semantic::find_semantic_rule(rules[i].name), &rules[i]);
+    EXPECT_EQ(rules::semantic::find_semantic_rule(rules[i].name), &rules[i]);
   }
-  EXPECT_EQ(semantic::find_semantic_rule("nope"), nullptr);
+  EXPECT_EQ(rules::semantic::find_semantic_rule("nope"), nullptr);
 }
 
 // One rule over the plan of a real query: how many findings, and the texts of the first.
@@ -363,7 +363,7 @@ TEST(SemanticShapeRules, SeveralRepeatedTablesComeInTheOrderTheyFirstOccur) {
 // The planner refuses aggregates in WHERE and columns outside GROUP BY, so these two rules see
 // only plans built by hand.
 struct HandBuilt {
-  pl::SessionState session = validator::validation_session(shop());
+  pl::SessionState session = validate::validation_session(shop());
   pl::TableProviderPtr orders = *session.table(pl::TableReference::bare("orders"));
   pl::PlanBuilder scan() const { return pl::PlanBuilder::scan(pl::TableReference::bare("orders"), orders); }
   pl::ExprPtr c(const char* n) const { return pl::col(pl::TableReference::bare("orders"), n); }
@@ -375,7 +375,7 @@ struct HandBuilt {
 
 TEST(SemanticAggregationRules, TheSqlOfTheHandBuiltPlansDoesNotValidate) {
   for (const char* sql : {"SELECT status, count(*) FROM orders", "SELECT id FROM orders WHERE SUM(amount) > 10"}) {
-    const semantic::SemanticResult r = semantic::check_semantics(sql, shop());
+    const rules::semantic::SemanticResult r = rules::semantic::check_semantics(sql, shop());
     EXPECT_FALSE(r.valid) << sql;
     EXPECT_TRUE(r.findings.empty()) << sql;
   }
@@ -424,17 +424,17 @@ TEST(SemanticAggregationRules, WhereVsHavingOnHandBuiltPlans) {
 TEST(SemanticEngine, ACleanPlanPassesEveryRuleInOrder) {
   pl::PlanPtr plan = plan_of("SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id");
   ASSERT_TRUE(plan);
-  const semantic::SemanticRunOutput out = semantic::run_semantic_rules(*plan, shop());
+  const rules::semantic::SemanticRunOutput out = rules::semantic::run_semantic_rules(*plan, shop());
   EXPECT_TRUE(out.findings.empty());
   std::vector<std::string> names;
-  for (const auto& r : semantic::semantic_rules()) names.emplace_back(r.name);
+  for (const auto& r : rules::semantic::semantic_rules()) names.emplace_back(r.name);
   EXPECT_EQ(out.passed, names);
 }
 
 TEST(SemanticEngine, FindingsComeInRuleOrderAndFiringRulesDoNotPass) {
   pl::PlanPtr plan = plan_of("SELECT o.id FROM orders o, customers c WHERE o.status = NULL OR c.name = NULL");
   ASSERT_TRUE(plan);
-  const semantic::SemanticRunOutput out = semantic::run_semantic_rules(*plan, shop());
+  const rules::semantic::SemanticRunOutput out = rules::semantic::run_semantic_rules(*plan, shop());
   std::vector<std::string_view> rules;
   for (const auto& f : out.findings) rules.push_back(f.rule);
   EXPECT_EQ(rules, (std::vector<std::string_view>{"missing_join_condition", "null_unsafe_comparison",
@@ -486,7 +486,7 @@ TEST(SemanticSplitter, StatementsOfAText) {
       {"select $$a$$; select 2", &s, {"SELECT $$a$$", "SELECT 2"}},
       {deep, &s, {deep}},
   };
-  for (const Case& c : cases) EXPECT_EQ(semantic::parse_statements(c.sql, *c.schema), c.expected) << c.sql;
+  for (const Case& c : cases) EXPECT_EQ(rules::semantic::parse_statements(c.sql, *c.schema), c.expected) << c.sql;
 }
 
 TEST(SemanticScore, WeightedConfidences) {
@@ -503,17 +503,17 @@ TEST(SemanticScore, WeightedConfidences) {
         make(Severity::Error, 1.0)},
        0.0},
   };
-  for (const Case& c : cases) EXPECT_NEAR(semantic::semantic_score(c.findings), c.score, 1e-12);
+  for (const Case& c : cases) EXPECT_NEAR(rules::semantic::semantic_score(c.findings), c.score, 1e-12);
 }
 
-semantic::StatementOutcome passed(std::vector<std::string> ids, std::vector<SemanticFinding> findings = {}) {
-  semantic::StatementOutcome o;
+rules::semantic::StatementOutcome passed(std::vector<std::string> ids, std::vector<SemanticFinding> findings = {}) {
+  rules::semantic::StatementOutcome o;
   o.run.passed = std::move(ids);
   o.run.findings = std::move(findings);
   return o;
 }
-semantic::StatementOutcome failed(std::string message) {
-  semantic::StatementOutcome o;
+rules::semantic::StatementOutcome failed(std::string message) {
+  rules::semantic::StatementOutcome o;
   o.valid = false;
   o.errors = {std::move(message)};
   return o;
@@ -521,7 +521,7 @@ semantic::StatementOutcome failed(std::string message) {
 
 TEST(SemanticMerge, StatementsInOrder) {
   {  // Each id once, in first-seen order.
-    semantic::SemanticMerge m;
+    rules::semantic::SemanticMerge m;
     EXPECT_TRUE(m.add(passed({"a", "b"})));
     EXPECT_TRUE(m.add(passed({"a", "c", "b"})));
     const auto r = std::move(m).finish();
@@ -530,7 +530,7 @@ TEST(SemanticMerge, StatementsInOrder) {
     EXPECT_EQ(r.semantic_score, 1.0);
   }
   {  // A rule that passed in one statement and fired in another did not pass.
-    semantic::SemanticMerge m;
+    rules::semantic::SemanticMerge m;
     m.add(passed({"a", "b"}, {make(Severity::Warning, 1.0, "c")}));
     m.add(passed({"c", "b"}, {make(Severity::Error, 1.0, "a")}));
     const auto r = std::move(m).finish();
@@ -541,7 +541,7 @@ TEST(SemanticMerge, StatementsInOrder) {
     EXPECT_NEAR(r.semantic_score, 1.0 - 0.15 - 0.3, 1e-12);
   }
   {  // The first failure discards what came before and ends the merge.
-    semantic::SemanticMerge m;
+    rules::semantic::SemanticMerge m;
     EXPECT_TRUE(m.add(passed({"a"}, {make(Severity::Error, 1.0, "b")})));
     EXPECT_FALSE(m.add(failed("second")));
     EXPECT_FALSE(m.add(failed("third")));
@@ -556,13 +556,13 @@ TEST(SemanticMerge, StatementsInOrder) {
 
 TEST(SemanticCheck, WholeTexts) {
   {  // The second statement fails: only its messages.
-    const auto r = semantic::check_semantics("SELECT * FROM orders o, customers c; SELECT x FROM nope", shop());
+    const auto r = rules::semantic::check_semantics("SELECT * FROM orders o, customers c; SELECT x FROM nope", shop());
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(r.validation_errors, (std::vector<std::string>{"Table 'nope' not found"}));
     EXPECT_TRUE(r.findings.empty());
   }
   {  // A rule passes in the first and fires in the second.
-    const auto r = semantic::check_semantics("SELECT id FROM orders; SELECT id FROM orders WHERE status = NULL", shop());
+    const auto r = rules::semantic::check_semantics("SELECT id FROM orders; SELECT id FROM orders WHERE status = NULL", shop());
     EXPECT_TRUE(r.valid);
     ASSERT_EQ(r.findings.size(), 1u);
     EXPECT_EQ(r.findings[0].rule, "null_unsafe_comparison");
@@ -571,7 +571,7 @@ TEST(SemanticCheck, WholeTexts) {
     EXPECT_NEAR(r.semantic_score, 1.0 - 0.3 * 0.99, 1e-12);
   }
   {  // A text the splitter cannot read is validated whole.
-    const auto r = semantic::check_semantics("SELECT id FROM orders WHERE (", shop());
+    const auto r = rules::semantic::check_semantics("SELECT id FROM orders WHERE (", shop());
     EXPECT_FALSE(r.valid);
     ASSERT_EQ(r.validation_errors.size(), 1u);
     EXPECT_EQ(r.validation_errors[0].rfind("Syntax error: ", 0), 0u);
@@ -579,7 +579,7 @@ TEST(SemanticCheck, WholeTexts) {
 }
 
 TEST(SemanticCheck, WrittenForm) {
-  const auto r = semantic::check_semantics("SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.region_id",
+  const auto r = rules::semantic::check_semantics("SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.region_id",
                                            shop());
   const nlohmann::json j = record::to_json(r);
   EXPECT_EQ(j["valid"], true);
@@ -628,7 +628,7 @@ TEST(SemanticCheck, NoErrorsOnTheTpchQueries) {
     if (entry.path().extension() != ".sql") continue;
     ++queries;
     const std::string name = entry.path().filename().string();
-    const auto r = semantic::check_semantics(read(entry.path()), tpch);
+    const auto r = rules::semantic::check_semantics(read(entry.path()), tpch);
     EXPECT_TRUE(r.valid) << name;
     for (const SemanticFinding& x : r.findings) EXPECT_EQ(x.severity, Severity::Info) << name << ": " << x.message;
   }

@@ -14,9 +14,9 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/model.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/textnorm/tree.hpp"
-#include "engine/sqlbridge/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {

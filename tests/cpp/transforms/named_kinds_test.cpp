@@ -5,6 +5,7 @@
 
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/transforms/bigquery.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
@@ -12,7 +13,6 @@
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
-#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 
 namespace vernatic {

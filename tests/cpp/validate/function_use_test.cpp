@@ -10,7 +10,7 @@
 #include "engine/validate/function_use.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace v = quorlane::validator;
+namespace v = quorlane::validate;
 namespace g = quorlane::gsp;
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/validate/misspelt.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace v = quorlane::validator;
+namespace v = quorlane::validate;
 namespace p = quorlane::planner;
 namespace s = quorlane::schema;
 
@@ -408,14 +408,14 @@ TEST(ValidateMisspelt, OneEditApart) {
       {"", "a", true},               {"x", "", true},                    {"coalesec", "coalesce", true},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(quorlane::validator::one_edit_apart(r.a, r.b), r.near) << r.a << " " << r.b;
-    EXPECT_EQ(quorlane::validator::one_edit_apart(r.b, r.a), r.near) << r.b << " " << r.a;
+    EXPECT_EQ(quorlane::validate::one_edit_apart(r.a, r.b), r.near) << r.a << " " << r.b;
+    EXPECT_EQ(quorlane::validate::one_edit_apart(r.b, r.a), r.near) << r.b << " " << r.a;
   }
 }
 
 TEST(ValidateMisspelt, ReportedWithTheBuiltinsNear) {
   using quorlane::SqlDialect;
-  const auto e = quorlane::validator::misspelt_function("lenght", SqlDialect::Postgres);
+  const auto e = quorlane::validate::misspelt_function("lenght", SqlDialect::Postgres);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->message, "Function 'lenght' not found");
   ASSERT_FALSE(e->suggestions.empty());
@@ -423,7 +423,7 @@ TEST(ValidateMisspelt, ReportedWithTheBuiltinsNear) {
   EXPECT_EQ(e->suggestions[0].message, "Did you mean \"length\"?");
   // A builtin of the dialect, a name far from every builtin, a short one, a generated one.
   for (const char* name : {"length", "my_scoring_udf", "lag2", "__quorlane_tsql_value", "quorlane_variant_path"})
-    EXPECT_FALSE(quorlane::validator::misspelt_function(name, SqlDialect::Postgres)) << name;
+    EXPECT_FALSE(quorlane::validate::misspelt_function(name, SqlDialect::Postgres)) << name;
 }
 
 }  // namespace

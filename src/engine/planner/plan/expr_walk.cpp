@@ -7,8 +7,8 @@
 
 #include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/function.hpp"
-#include "engine/planner/plan/tree.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "engine/planner/plan/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::planner {

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "engine/planner/plan/tree.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "engine/planner/plan/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::planner {

@@ -7,7 +7,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 // The expression walk of L032 and L036: binary operations, parentheses, plain call arguments
@@ -295,4 +295,4 @@ void check_null_propagating_concat(const LintInput& in, Report& out) {
   });
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

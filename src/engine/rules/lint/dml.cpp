@@ -5,7 +5,7 @@
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 // What one SELECT's FROM list tells about its outer-joined tables.
@@ -146,4 +146,4 @@ void check_outer_join_filter_in_where(const LintInput& in, Report& out) {
   for_each_query(in, [&](const g::Query& q) { outer_join_filter(q, in, out); });
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "engine/rules/lint/toolkit.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 
 namespace {
 
@@ -124,7 +124,7 @@ const std::vector<const gsp::Select*>& LintInput::scopes() const {
 
 const std::vector<const gsp::Expr*>& LintInput::scope_expressions(const gsp::Select& scope) const {
   auto it = scope_expressions_.find(&scope);
-  if (it == scope_expressions_.end()) it = scope_expressions_.emplace(&scope, linter::scope_expressions(scope)).first;
+  if (it == scope_expressions_.end()) it = scope_expressions_.emplace(&scope, rules::lint::scope_expressions(scope)).first;
   return it->second;
 }
 
@@ -138,4 +138,4 @@ void Report::add_at(std::string message, std::string_view suggestion, std::optio
                            .column = std::nullopt});
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

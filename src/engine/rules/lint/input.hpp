@@ -16,7 +16,7 @@
 #include "engine/text/source.hpp"
 #include "engine/rules/lint/lint.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 
 // Where the occurrence a finding is about lies: the position of a token the tree kept near it,
 // and whether the keyword is written before that token rather than at or after it. Without a
@@ -101,4 +101,4 @@ class Report {
   Findings& sink_;
 };
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

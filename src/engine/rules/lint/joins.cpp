@@ -8,7 +8,7 @@
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 // A FROM item other than a LATERAL derived table or LATERAL function call.
@@ -398,4 +398,4 @@ void check_join_fan_out(const LintInput& in, Report& out) {
   });
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -8,7 +8,7 @@
 #include "engine/rules/lint/input.hpp"
 #include "engine/rules/lint/rule_checks.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 constexpr LintRule kRules[] = {
@@ -69,4 +69,4 @@ std::vector<LintFinding> run_rule(const LintRule& rule, std::string_view sql, co
   return std::move(sink).take();
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

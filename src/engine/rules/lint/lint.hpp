@@ -18,7 +18,7 @@ namespace quorlane::front {
 class Front;
 }
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 
 using rules::Severity;
 
@@ -77,4 +77,4 @@ std::vector<LintFinding> run_rules(front::Front& input);
 // One rule alone.
 std::vector<LintFinding> run_rule(const LintRule& rule, std::string_view sql, const schema::SchemaDefinition& schema);
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -6,7 +6,7 @@
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 bool is_equality(g::BinaryOperator op) {
@@ -230,4 +230,4 @@ void check_null_in_in_list(const LintInput& in, Report& out) {
     }
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -8,7 +8,7 @@
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 template <class... D>
@@ -249,4 +249,4 @@ void check_typed_coalesce_mismatch(const LintInput& in, Report& out) {
     }
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -6,7 +6,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 bool is_comparison(g::BinaryOperator op) {
@@ -337,4 +337,4 @@ void check_clock_in_filter(const LintInput& in, Report& out) {
   for_each_query(in, [&](const g::Query& q) { clock_in_filter(q, out); });
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -12,7 +12,7 @@
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 bool has_distinct(const g::Select& s) { return s.distinct && s.distinct->kind != g::Distinct::Kind::All; }
@@ -435,4 +435,4 @@ void check_non_deterministic_dedup(const LintInput& in, Report& out) {
   }
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -5,7 +5,7 @@
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 // f(const g::Select&) at each SELECT block a body reaches through parenthesised queries and
@@ -272,4 +272,4 @@ void check_correlated_subquery(const LintInput& in, Report& out) {
   });
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

@@ -4,7 +4,7 @@
 #include "base/unicode.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 namespace {
 
 bool is_ascii(std::string_view s) {
@@ -362,4 +362,4 @@ bool in_list(std::string_view word, std::span<const std::string_view> words) {
   return false;
 }
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

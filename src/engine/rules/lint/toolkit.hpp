@@ -18,7 +18,7 @@
 #include "engine/rules/lint/input.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::linter {
+namespace quorlane::rules::lint {
 
 namespace g = gsp;
 
@@ -150,4 +150,4 @@ bool name_matches_fragments(std::string_view name, std::span<const std::string_v
 bool contains_any(std::string_view text, std::span<const std::string_view> parts);
 bool in_list(std::string_view word, std::span<const std::string_view> words);
 
-}  // namespace quorlane::linter
+}  // namespace quorlane::rules::lint

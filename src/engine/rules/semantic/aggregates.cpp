@@ -9,7 +9,7 @@
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 bool is_plain_column(const pl::Expr& e) {
@@ -167,4 +167,4 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
   });
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "engine/planner/plan/utils.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 bool same(std::string_view a, std::string_view b) { return base::ascii_lower(a) == base::ascii_lower(b); }
@@ -240,4 +240,4 @@ std::set<std::size_t> JoinFanout::relations_read(const pl::Expr& e) const {
   return out;
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

@@ -15,7 +15,7 @@
 
 #include "engine/rules/semantic/helpers.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 
 class JoinFanout {
  public:
@@ -66,4 +66,4 @@ class JoinFanout {
   std::vector<std::pair<std::set<std::size_t>, std::set<std::size_t>>> outer_;
 };
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

@@ -4,7 +4,7 @@
 
 #include "engine/planner/plan/utils.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 
 SemanticFinding finding(RuleId id, std::string message, std::string explanation,
                         std::optional<std::string> suggestion) {
@@ -204,4 +204,4 @@ bool contains_aggregate(const pl::Expr& e) {
 bool has_aggregate_node(const pl::LogicalPlan& plan) { return any_in_inputs<pl::plan::Aggregate>(plan); }
 bool has_join_node(const pl::LogicalPlan& plan) { return any_in_inputs<pl::plan::Join>(plan); }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

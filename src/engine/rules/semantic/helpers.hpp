@@ -16,7 +16,7 @@
 #include "engine/rules/semantic/semantic.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 
 namespace pl = planner;
 
@@ -137,4 +137,4 @@ decltype(auto) grow(F&& f) {
   return vernatic::maybe_grow(std::forward<F>(f));
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

@@ -11,7 +11,7 @@
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 using JoinNode = pl::plan::Join;
@@ -410,4 +410,4 @@ void run_wrong_join_key(const Context& cx, Findings& out) {
   }
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

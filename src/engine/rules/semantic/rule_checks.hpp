@@ -3,10 +3,10 @@
 
 #include "engine/rules/semantic/helpers.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 
 #define QL_SEMANTIC_RULE(id, severity, confidence, needs) void run_##id(const Context& cx, Findings& out);
 #include "engine/rules/semantic/semantic_rules.def"
 #undef QL_SEMANTIC_RULE
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

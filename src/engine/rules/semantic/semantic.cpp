@@ -9,7 +9,7 @@
 #include "engine/rules/semantic/rule_checks.hpp"
 #include "engine/validate/validator.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 constexpr SemanticRule kRules[] = {
@@ -111,10 +111,10 @@ namespace {
 
 StatementOutcome check_statement(std::string_view sql, const schema::SchemaDefinition& schema) {
   StatementOutcome out;
-  validator::Validation v = validator::validate_sql(sql, schema, schema.dialect);
+  validate::Validation v = validate::validate_sql(sql, schema, schema.dialect);
   if (!v.result.valid || !v.plan) {
     out.valid = false;
-    for (const validator::ValidationError& e : v.result.errors) out.errors.push_back(e.message);
+    for (const validate::ValidationError& e : v.result.errors) out.errors.push_back(e.message);
     return out;
   }
   out.run = run_semantic_rules(*v.plan, schema);
@@ -136,4 +136,4 @@ SemanticResult check_semantics(std::string_view sql, const schema::SchemaDefinit
   return std::move(merge).finish();
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

@@ -21,7 +21,7 @@
 #include "engine/rules/core/rule.hpp"
 #include "engine/schema/model.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 
 using rules::Severity;
 
@@ -134,4 +134,4 @@ class SemanticMerge {
 // the rules on each plan and merges the answers. Never fails.
 SemanticResult check_semantics(std::string_view sql, const schema::SchemaDefinition& schema);
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

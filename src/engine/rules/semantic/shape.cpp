@@ -7,7 +7,7 @@
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 using pl::JoinType;
@@ -141,4 +141,4 @@ void run_self_join_without_alias(const Context& cx, Findings& out) {
   });
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

@@ -9,7 +9,7 @@
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
 
-namespace quorlane::semantic {
+namespace quorlane::rules::semantic {
 namespace {
 
 bool is_null_literal(const pl::Expr& e) {
@@ -204,4 +204,4 @@ void run_implicit_type_coercion(const Context& cx, Findings& out) {
   });
 }
 
-}  // namespace quorlane::semantic
+}  // namespace quorlane::rules::semantic

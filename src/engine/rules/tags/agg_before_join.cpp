@@ -11,7 +11,7 @@
 #include "sql/generator/generator.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 namespace {
 
 namespace v = vernatic;
@@ -424,4 +424,4 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
   return true;
 }
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

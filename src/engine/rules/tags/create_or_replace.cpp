@@ -9,7 +9,7 @@
 #include "base/utf8.hpp"
 #include "engine/rules/tags/rule_checks.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 namespace {
 
 // The dialects in which "#" starts a line comment for this tag.
@@ -140,4 +140,4 @@ bool check_create_or_replace_table(const TagInput& in, Reports& out) {
   return found;
 }
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

@@ -11,7 +11,7 @@
 #include "engine/rules/tags/tagger.hpp"
 #include "sql/ast/ast.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 
 using vernatic::Expression;
 using vernatic::Kind;
@@ -70,4 +70,4 @@ bool value_references_column(const nlohmann::json& value);
 // The outermost function-like nodes of the expression that refer to a column.
 void collect_column_functions(const Expression& e, std::vector<const Expression*>& out);
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

@@ -8,7 +8,7 @@
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 namespace {
 
 namespace v = vernatic;
@@ -209,4 +209,4 @@ bool check_select_without_limit(const TagInput& in, Reports&) {
   return !is_bounded_query(statement);
 }
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

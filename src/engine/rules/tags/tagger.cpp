@@ -8,7 +8,7 @@
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/worker.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 namespace {
 
 enum class Reads : std::uint8_t { Text, Statement };
@@ -94,4 +94,4 @@ TagAnalysis run_tag_rules(std::string_view sql, vernatic::DialectType dialect, s
   return std::move(*done);
 }
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

@@ -14,7 +14,7 @@
 #include "engine/common/record.hpp"
 #include "sql/dialect_type.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 
 struct TagReport {
   std::string query_span;  // SQL that shows the problem, as the SQL engine writes it
@@ -83,4 +83,4 @@ TagAnalysis run_tag_rules(std::string_view sql, vernatic::DialectType dialect, s
 TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip,
                           TagOptions options = {});
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

@@ -9,7 +9,7 @@
 #include "sql/serialize/serialize.hpp"
 #include "sql/stack.hpp"
 
-namespace quorlane::tagger {
+namespace quorlane::rules::tags {
 namespace {
 
 namespace v = vernatic;
@@ -188,4 +188,4 @@ bool value_references_column(const nlohmann::json& value) {
 
 void collect_column_functions(const Expression& e, std::vector<const Expression*>& out) { column_functions(e, out); }
 
-}  // namespace quorlane::tagger
+}  // namespace quorlane::rules::tags

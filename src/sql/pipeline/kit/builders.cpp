@@ -9,8 +9,8 @@
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::normalise {

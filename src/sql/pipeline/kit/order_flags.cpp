@@ -6,9 +6,9 @@
 
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 
 namespace vernatic::dialects {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "sql/pipeline/kit/engine_bridge.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/worker.hpp"
 
 namespace vernatic::duckdb {

@@ -3,8 +3,8 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/builders.hpp"
-#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic::normalise {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/kit/builders.hpp"
-#include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/dialects/generator_config.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/kit/passes.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -11,19 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/kit/lowerings.hpp"
 
 namespace vernatic::normalise {
 

@@ -16,10 +16,10 @@
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
-#include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic::normalise {

@@ -3,11 +3,11 @@
 #include <array>
 
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
 
 namespace vernatic::normalise {

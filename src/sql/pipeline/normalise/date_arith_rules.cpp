@@ -13,9 +13,9 @@
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -4,13 +4,13 @@
 #include <charconv>
 
 #include "base/unicode.hpp"
-#include "sql/pipeline/kit/format_strings.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/format_strings.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
-#include "sql/pipeline/kit/statistics.hpp"
 
 namespace vernatic::normalise {
 namespace {

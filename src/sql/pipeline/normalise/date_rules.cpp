@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic::normalise {
 namespace {

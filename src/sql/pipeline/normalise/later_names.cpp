@@ -4,13 +4,13 @@
 #include <array>
 
 #include "sql/ast/date_time_fields.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/template_formats.hpp"
 #include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
-#include "sql/pipeline/kit/builders.hpp"
-#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/pipeline/kit/readers.hpp"
 
 namespace vernatic::normalise {
 namespace {

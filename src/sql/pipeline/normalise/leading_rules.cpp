@@ -10,10 +10,10 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
-#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/time.hpp"
 

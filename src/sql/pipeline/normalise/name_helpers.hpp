@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
 
 namespace vernatic::normalise {
 

@@ -6,17 +6,17 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
-#include "sql/pipeline/kit/builders.hpp"
-#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
-#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "base/unicode.hpp"
 #include "sql/generator/generator.hpp"
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
-#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 

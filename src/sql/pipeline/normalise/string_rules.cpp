@@ -1,10 +1,10 @@
 // Rows of the later name table for strings, regular expressions and splitting.
 #include <array>
 
-#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/builders.hpp"
-#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/null_placement.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/kit/null_placement.hpp"
 
 namespace vernatic::transforms {
 namespace {

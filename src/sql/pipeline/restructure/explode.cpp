@@ -10,10 +10,10 @@
 #include "base/unicode.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/restructure/build.hpp"
-#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/restructure/build.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 
 namespace vernatic::transforms {
 namespace {

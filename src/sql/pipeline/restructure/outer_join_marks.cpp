@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

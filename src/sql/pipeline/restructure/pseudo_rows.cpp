@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

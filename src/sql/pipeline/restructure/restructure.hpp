@@ -17,8 +17,8 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 
 namespace vernatic {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "sql/pipeline/kit/templates.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

@@ -16,11 +16,11 @@
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
 
 namespace vernatic::transforms {
 

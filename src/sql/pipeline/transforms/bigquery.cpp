@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "sql/pipeline/kit/engine_bridge.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/text_chain.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/time.hpp"
 
 namespace vernatic::bigquery {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "sql/pipeline/kit/text_chain.hpp"
-#include "sql/pipeline/transforms/bigquery.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/bigquery.hpp"
 
 namespace vernatic::bigquery {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/positions.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/drill.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 
 namespace vernatic {
 namespace {

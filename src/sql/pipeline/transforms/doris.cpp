@@ -2,8 +2,8 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/drill.hpp"
 
 namespace vernatic {

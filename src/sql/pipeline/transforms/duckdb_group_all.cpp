@@ -6,8 +6,8 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/ast/kind_info.hpp"
 #include "sql/function_registry.hpp"
-#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
 
 namespace vernatic::duckdb {
 

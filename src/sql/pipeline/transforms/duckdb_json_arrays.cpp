@@ -2,10 +2,10 @@
 #include <charconv>
 #include <utility>
 
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::duckdb::rules {
 namespace {

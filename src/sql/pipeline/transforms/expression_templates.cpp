@@ -2,9 +2,9 @@
 // placeholder columns then replaced by the operands of the call being rewritten.
 #include <utility>
 
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::xform {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sql/pipeline/kit/dialect_sets.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/time_formats.hpp"
 
 namespace vernatic::transforms {

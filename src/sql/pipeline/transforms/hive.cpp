@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
-#include "sql/pipeline/kit/lowerings.hpp"
 
 namespace vernatic::hive {
 namespace {

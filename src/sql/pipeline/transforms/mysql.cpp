@@ -12,11 +12,11 @@
 #include "base/utf8.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic {
 

@@ -11,11 +11,11 @@
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::transforms {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::xform {
 

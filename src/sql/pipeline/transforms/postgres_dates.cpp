@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::postgres {
 namespace {

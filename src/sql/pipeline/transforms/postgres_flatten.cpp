@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 

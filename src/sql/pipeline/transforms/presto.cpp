@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
-#include "sql/pipeline/transforms/positions.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic::presto {

@@ -11,9 +11,9 @@
 
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {

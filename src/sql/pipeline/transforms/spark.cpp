@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "sql/pipeline/kit/date_parts.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 
 namespace vernatic::spark {
 namespace {

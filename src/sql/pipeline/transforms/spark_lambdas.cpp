@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
-#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::spark {
 

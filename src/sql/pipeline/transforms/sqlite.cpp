@@ -9,13 +9,13 @@
 
 #include "base/ascii.hpp"
 #include "sql/dialect_type.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 
 namespace vernatic::sqlite {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/dialect.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
 
 namespace vernatic::sqlite {
 namespace {

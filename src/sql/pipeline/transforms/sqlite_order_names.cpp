@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
 
 namespace vernatic::sqlite {
 namespace {

@@ -8,8 +8,8 @@
 #include "sql/ast/builders.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/split_calls.hpp"
 
 namespace vernatic::transforms {

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/tidb.hpp"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/positions.hpp"
 
 namespace vernatic::trino {

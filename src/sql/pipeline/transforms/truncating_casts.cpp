@@ -9,10 +9,10 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
-#include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::transforms {
 namespace {

@@ -6,10 +6,10 @@
 #include <span>
 #include <utility>
 
-#include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/ast/for_each_child.hpp"
+#include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::tsql {
 namespace {
