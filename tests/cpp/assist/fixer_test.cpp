@@ -80,7 +80,8 @@ TEST(Fixer, UnfixableIterationEndsTheCall) {
   run.fake.errors["SELECT * FROM ordrs"] = {table_error("ordrs", {did_you_mean("orders", 0.9)})};
   run.fake.errors["SELECT * FROM orders"] = {other_error("something else")};
   const FixResult r = run("SELECT * FROM ordrs");
-  EXPECT_FALSE(r.fixed);
+  // The text it hands back is mended, though not yet valid.
+  EXPECT_TRUE(r.fixed);
   EXPECT_FALSE(r.post_fix_valid);
   EXPECT_EQ(r.fixed_sql, "SELECT * FROM orders");
   EXPECT_EQ(r.fixes_applied.size(), 1u);
