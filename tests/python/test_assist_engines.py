@@ -285,7 +285,8 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id FROM orders WHERE status = 'it''s |'", "SELECT id FROM orders LIMIT |",
            "SELECT id FROM orders ORDER BY id LIMIT 5 OFFSET |", "SELECT id FROM orders LIMIT 5, |",
            "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
-           "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'"]
+           "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'",
+           "SELECT TOP | id FROM orders"]
 SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
              ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
              ("SELECT CAST(| AS TEXT) FROM orders", "")]
@@ -614,6 +615,8 @@ WORDED_CALLS = [
     (engine, text, labels) for engine in ("postgres", "duckdb", "mysql") for text, labels in (
         ("SELECT extract(year FROM |) FROM events", ["starts_on", "seen_at"]),
         ("SELECT id FROM events WHERE extract(month FROM |) = 1", ["starts_on", "seen_at"]),
+        ("SELECT extract(year FROM e.|) FROM events e", ["seen_at", "starts_on"]),
+        ("SELECT substring(e.title FROM e.|) FROM events e", ["id", "qty"]),
         ("SELECT substring(title FROM |) FROM events", ["id", "qty"]),
         ("SELECT substring(title FROM 2 FOR |) FROM events", ["id", "qty"]),
         ("SELECT trim(BOTH 'x' FROM |) FROM events", ["title", "note"]),
@@ -777,6 +780,26 @@ def test_a_partial_fix_says_it_changed_the_text(app, text, rest, meant):
     assert rest[0] in f["fixed_sql"], f
     db = app["postgres"]
     assert _bag(db, f["fixed_sql"].replace(rest[0], rest[1])) == _bag(db, meant)
+
+
+# A tie is reported with the names it could not choose between, and the engine finds each of them a name that
+# holds: the choice is real. (text, the tied candidates)
+TIES = [("SELECT nme FROM users u JOIN teams g ON g.id = u.team_id", {"users.name", "teams.name"}),
+        ("SELECT id FROM users u LEFT JOIN teams g ON g.id = u.team_id", {"u.id", "g.id"})]
+
+
+@pytest.mark.parametrize("text, tied", TIES, ids=[t[0] for t in TIES])
+def test_a_tie_names_its_candidates(app, text, tied):
+    f = q.fix(text, APP)
+    assert not f["fixed"] and f["fixed_sql"] == text, f
+    [reason] = [u["reason"] for u in f["unfixable_errors"]]
+    named = set(re.search(r"the candidates tie \((.*)\)", reason).group(1).split(", "))
+    assert named == tied, reason
+    aliases = {"users": "u", "teams": "g"}
+    for name in named:
+        table, column = name.split(".")
+        word = text.split()[1]
+        assert _engine_accepts(app["postgres"], text.replace(f" {word} ", f" {aliases.get(table, table)}.{column} ", 1))
 
 
 @pytest.mark.parametrize("text", [r[0] for r in REPAIRS] + [p[0] for p in PARTIAL])

@@ -1261,14 +1261,14 @@ bool in_literal_or_comment(std::string_view sql, std::size_t cursor) {
   return false;
 }
 
-// Whether the cursor's place takes a count, not a name: after LIMIT, OFFSET, FETCH FIRST or NEXT,
-// or MySQL's LIMIT offset, |.
+// Whether the cursor's place takes a count, not a name: after LIMIT, OFFSET, TOP, FETCH FIRST or
+// NEXT, or MySQL's LIMIT offset, |.
 bool takes_a_count(std::string_view sql, const Level& here, std::size_t word_start) {
   if (word_start < here.start) return false;
   const std::vector<Byte> kind = byte_kinds(sql);
   const std::vector<std::string> t = level_tokens(sql, kind, here.start, word_start);
   const std::size_t n = t.size();
-  if (n >= 1 && (t[n - 1] == "LIMIT" || t[n - 1] == "OFFSET")) return true;
+  if (n >= 1 && (t[n - 1] == "LIMIT" || t[n - 1] == "OFFSET" || t[n - 1] == "TOP")) return true;
   if (n >= 2 && t[n - 2] == "FETCH" && (t[n - 1] == "FIRST" || t[n - 1] == "NEXT")) return true;
   return n >= 3 && t[n - 3] == "LIMIT" && t[n - 1] == "," &&
          std::all_of(t[n - 2].begin(), t[n - 2].end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -1903,12 +1903,18 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   }
   // A call parted by words: after FROM in EXTRACT(YEAR FROM |) a value of its kind stands, not a
   // table; a type after CAST's AS, which no column or call is; EXTRACT's field first.
-  const std::optional<InCall> worded = in_worded_call(sql, levels.front(), cursor - typed.size());
+  // The name at the cursor starts at its qualifier, if it has one (EXTRACT(YEAR FROM o.|)).
+  std::size_t name_start = cursor - typed.size();
+  while (name_start > levels.front().start &&
+         (is_ident(static_cast<unsigned char>(sql[name_start - 1])) || sql[name_start - 1] == '.' ||
+          sql[name_start - 1] == '"' || sql[name_start - 1] == '`'))
+    --name_start;
+  const std::optional<InCall> worded = in_worded_call(sql, levels.front(), name_start);
   if (worded && worded->after && worded->after->type) {
     r.context = "keyword";
     return r;
   }
-  if (worded && worded->after) d.context = Context::FunctionArgument;
+  if (worded && worded->after && d.context != Context::QualifiedColumn) d.context = Context::FunctionArgument;
   if (worded && worded->first &&
       std::any_of(std::begin(kCallFields), std::end(kCallFields), [&](const CallField& f) { return f.call == worded->call; })) {
     r.context = "keyword";
@@ -2134,7 +2140,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         // kind (AVG(x.|)), an operand of arithmetic (a.| * 2): only the columns of a kind it takes.
         Kinds fits = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
                                            cursor - typed.size(), cursor);
-        fits &= kinds_of(argument_kind(sql, levels, cursor));
+        // After a worded call's word the argument is of that word's kind, not the call's first one's.
+        if (!(worded && worded->after)) fits &= kinds_of(argument_kind(sql, levels, cursor));
         {
           const std::size_t qa = query_level(levels);
           fits &= kinds_of(same_kind_argument(schema, sql, levels, from_items(levels[qa].text), cursor, qa));
@@ -2145,6 +2152,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           fits &= kinds_of(compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(qa), levels.end()})) &
                   kinds_of(branch_place_kind(schema, levels[qa], cursor));
         if (arithmetic_follows(sql, cursor)) fits &= kinds_of(ValueKind::Number) | kinds_of(ValueKind::Time);
+        if (worded && worded->after) fits &= kinds_of(worded->after->kind);
         std::unordered_map<std::string, ValueKind> kinds;
         for (const schema::ColumnDef& c : def->columns) kinds.emplace(c.name, value_kind(c.type, schema.dialect));
         keep_fitting(r.items, kinds, fits);

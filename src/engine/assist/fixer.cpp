@@ -259,6 +259,23 @@ std::string unfixable_reason(const validator::ValidationError& error, const Quer
   if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty()) &&
       names.rows.contains(base::to_lower_full(error.kind.column)))
     return reason + ": '" + error.kind.column + "' names a FROM item, whose whole row it reads where the dialect has row values";
+  // A bare name that two tables hold equally well: the choice is the reader's.
+  if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty())) {
+    std::vector<std::string> tied;
+    double top = -1.0;
+    for (const validator::Suggestion& s : error.suggestions)
+      if (s.kind.type == SuggestionKind::Type::DidYouMean && s.kind.value.find('.') != std::string::npos)
+        top = std::max(top, s.confidence);
+    for (const validator::Suggestion& s : error.suggestions)
+      if (s.kind.type == SuggestionKind::Type::DidYouMean && s.confidence == top && s.kind.value.find('.') != std::string::npos &&
+          (tied.empty() || unqualified(tied.front()) == unqualified(s.kind.value)))
+        tied.push_back(s.kind.value);
+    if (tied.size() > 1) {
+      reason += ": the candidates tie (";
+      for (std::size_t i = 0; i < tied.size(); ++i) reason += (i ? ", " : "") + tied[i];
+      return reason + ")";
+    }
+  }
   const bool named = error.kind.type == ErrorKind::Type::TableNotFound || error.kind.type == ErrorKind::Type::ColumnNotFound;
   const std::string& typed = error.kind.type == ErrorKind::Type::TableNotFound ? error.kind.table : error.kind.column;
   for (const validator::Suggestion& s : error.suggestions) {
