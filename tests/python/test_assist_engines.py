@@ -662,6 +662,10 @@ CALL_NAMES = [
     ("mysql", "SELECT string_a| FROM orders", "STRING_AGG", "string_agg(status, ',')", False),
     ("sqlite", "SELECT no| FROM orders", "NOW", "now()", False),
     ("mysql", "SELECT no| FROM orders", "NOW", "now()", True),
+    ("postgres", "UPDATE orders SET status = low|", "LOWER", "lower('X')", True),
+    ("postgres", "INSERT INTO teams (id, name) VALUES (9, low|)", "LOWER", "lower('X')", True),
+    ("duckdb", "INSERT INTO teams (id, name) VALUES (9, upp|)", "UPPER", "upper('x')", True),
+    ("postgres", "INSERT INTO teams (id, name) VALUES (9, cou|)", "COUNT", "count(*)", False),
 ]
 
 

@@ -1950,6 +1950,12 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     for (const ValueWord& w : kValueWords)
       if (w.nulls ? !c || c->nullable : kind == w.kind)
         if (auto item = keyword_item(w.word, typed)) r.items.push_back(std::move(*item));
+    // A call computes a row's value too, once its first letters are typed; no aggregate or window
+    // function has rows to read there.
+    if (!typed.empty())
+      for (std::string_view w : kFunctions)
+        if (call_fits(w, schema.dialect, CallPlace{}))
+          if (auto item = function_item(w, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
   }

@@ -123,7 +123,7 @@ double safety_score(front::Front& input) {
   if (has(masked, "INTO OUTFILE") || has(masked, "INTO DUMPFILE")) score -= 0.4;
   // A condition joined by OR to one every row meets (OR 1=1, OR 'a'='a', OR TRUE) keeps every
   // row: as unsafe as no condition, and the mark of an injected one.
-  if (!safety::rule_tautology(safety::ScanText(sql)).empty()) score -= kEveryRow;
+  if (!safety::rule_tautology(safety::ScanText(sql, safety::ScanText::TokensOnly{})).empty()) score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }
 

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"t.b: Column 'b' is used in WHERE clause", "u.x: Column 'x' is used in WHERE clause"}},
         RewriteCase{"UPDATE t SET a = 1 WHERE b = 2", {"t.b: Column 'b' is used in WHERE clause"}},
         RewriteCase{"UPDATE orders SET total = 0 WHERE id = 7", {}},
-        RewriteCase{"DELETE FROM t WHERE x IN (SELECT x FROM u WHERE id > 3)", {"t.x: Column 'x' is used in WHERE clause"}},
+        RewriteCase{"DELETE FROM t WHERE a IN (SELECT id FROM u WHERE x > 3)", {"u.x: Column 'x' is used in WHERE clause"}},
         RewriteCase{"UPDATE orders o SET total = 1 FROM customers c WHERE c.id = o.customer_id AND c.name = 'z'",
                     {"orders.customer_id: Column 'customer_id' is used in WHERE clause",
                      "customers.name: Column 'name' is used in WHERE clause"}},
