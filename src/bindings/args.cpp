@@ -1,6 +1,7 @@
 #include "bindings/args.hpp"
 
 #include <array>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -36,10 +37,18 @@ TextInPlace to_text_in_place(PyObject* obj) {
   return {std::move(bytes), std::string_view(data, static_cast<std::size_t>(size)), obj};
 }
 
-std::uint64_t to_u64(PyObject* obj) {
+// A count or an offset out of the unsigned 64-bit range is a wrong value, not an arithmetic
+// failure: a ValueError naming the parameter, as every other refused input is.
+std::uint64_t to_u64(PyObject* obj, const char* param) {
   Ref index = PyLong_Check(obj) ? Ref::borrow(obj) : Ref::check(PyNumber_Index(obj));
   unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
-  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PyErrSet{};
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw PyErrSet{};
+    PyErr_Clear();
+    Ref shown = Ref::check(PyObject_Str(index.get()));
+    raise(PyExc_ValueError, fmt::format("argument '{}': must be an integer from 0 to {}, not {}", param,
+                                        std::numeric_limits<std::uint64_t>::max(), utf8(shown.get())));
+  }
   return v;
 }
 
@@ -73,8 +82,8 @@ Value convert(const Param& p, PyObject* obj) {
     case Conv::OptText: return absent || obj == Py_None ? Value{} : Value{to_text(obj)};
     case Conv::Schema: return SchemaBorrow::extract(obj);
     case Conv::OptSchema: return absent || obj == Py_None ? Value{} : Value{SchemaBorrow::extract(obj)};
-    case Conv::U64: return to_u64(obj);
-    case Conv::U64Default: return absent ? p.default_u64 : to_u64(obj);
+    case Conv::U64: return to_u64(obj, p.name);
+    case Conv::U64Default: return absent ? p.default_u64 : to_u64(obj, p.name);
     case Conv::List: return to_list(obj);
     case Conv::OptList: return absent || obj == Py_None ? Value{} : Value{to_list(obj)};
     case Conv::Bool: return to_bool(obj);

@@ -60,7 +60,7 @@ def test_fix_with_a_huge_limit_returns_the_same_record(max_iterations):
 
 def test_fix_arguments():
     assert q.fix("SELECT id FROM ordrs", SHOP, True)["iterations"] == 1
-    with pytest.raises(OverflowError):
+    with pytest.raises(ValueError, match="max_iterations"):
         q.fix("x", SHOP, -1)
     with pytest.raises(TypeError, match="max_iterations"):
         q.fix("x", SHOP, 2.0)

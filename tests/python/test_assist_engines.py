@@ -158,6 +158,11 @@ COMPLETIONS = [
     ("postgres", "SELECT * FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON |", "",
      "oi.product_id = p.id"),
     ("postgres", "SELECT * FROM products p JOIN order_items oi ON |", "", "oi.product_id = p.id"),
+    # Compared with a column, the column a foreign key pairs it with leads, and the column itself comes last.
+    ("postgres", "SELECT * FROM orders o JOIN users u ON o.user_id = |", "", "u.id"),
+    ("postgres", "SELECT * FROM order_items oi JOIN orders o ON o.id = |", "", "order_id"),
+    ("duckdb", "SELECT * FROM users u JOIN orders o ON u.id = |", "", "user_id"),
+    ("mysql", "SELECT * FROM order_items oi JOIN products p ON p.id = | WHERE oi.qty > 1", "", "product_id"),
     ("postgres", "WITH cheap AS (SELECT * FROM products p WHERE price < 3) SELECT u.| FROM users u", "", "email"),
     ("postgres", "SELECT u.em| FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id)", "",
      "email"),
@@ -206,6 +211,11 @@ COMPLETIONS = [
     ("mysql", "SELECT | FROM (SELECT o.id, u.email FROM orders o JOIN users u ON u.id = o.user_id) AS j", "", None),
     ("postgres", "WITH big AS (SELECT * FROM orders) SELECT * FROM |", "", None),
     ("postgres", "WITH t (a, b) AS (SELECT id, name FROM users) SELECT t.| FROM t", "", "a"),
+    # A column list names the query's expressions too, whatever the engine would call them.
+    ("postgres", "WITH t (cid, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT t.| FROM t", "",
+     "cid"),
+    ("duckdb", "WITH t (cid, total) AS (SELECT user_id, sum(total) FROM orders GROUP BY user_id) SELECT | FROM t", "",
+     None),
     ("duckdb", "WITH users AS (SELECT id FROM teams) SELECT | FROM users", "", "id"),
     ("postgres", "WITH a AS (SELECT id, total FROM orders), b AS (SELECT a.total AS amt FROM a) SELECT | FROM b", "",
      "amt"),
@@ -252,6 +262,49 @@ def _complete_and_run(dbs, schema, engine, text, tail, first):
 @pytest.mark.parametrize("engine, text, tail, first", COMPLETIONS, ids=[c[1] for c in COMPLETIONS])
 def test_every_completion_inserted_runs(app, engine, text, tail, first):
     _complete_and_run(app, APP, engine, text, tail, first)
+
+
+# A WITH query's column list renames every item of its select list in order, expressions included.
+@pytest.mark.parametrize("text, labels", [
+    ("WITH t (cid, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT t.| FROM t", ["cid", "n"]),
+    ("WITH t (cid, total) AS (SELECT user_id, sum(total) FROM orders GROUP BY user_id) SELECT | FROM t",
+     ["cid", "total"]),
+    ("WITH t (a, b, c) AS (SELECT 1, name, id * 2 FROM users) SELECT | FROM t", ["a", "b", "c"]),
+])
+def test_a_column_list_names_every_item(app, text, labels):
+    r, items = _items(text)
+    assert sorted(i["label"] for i in items) == sorted(labels), r
+    for label in labels:
+        _runs_everywhere(app, ALL_THREE, text.replace("|", label))
+
+
+# Where nothing of the schema or the language goes (inside a literal or a comment, where a count is written) nothing
+# is offered; just outside them, the place's own items are.
+NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders WHERE status = '|",
+           "SELECT id -- the id|\nFROM orders", "SELECT /* a | */ id FROM orders", "SELECT id FROM orders /* open |",
+           "SELECT id FROM orders WHERE status = 'it''s |'", "SELECT id FROM orders LIMIT |",
+           "SELECT id FROM orders ORDER BY id LIMIT 5 OFFSET |", "SELECT id FROM orders LIMIT 5, |",
+           "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
+           "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'",
+           "SELECT TOP | id FROM orders"]
+SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
+             ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
+             ("SELECT CAST(| AS TEXT) FROM orders", "")]
+
+
+@pytest.mark.parametrize("text", NOTHING)
+def test_nothing_is_offered_where_nothing_goes(text):
+    r, _ = _items(text)
+    assert r["items"] == [], r
+
+
+@pytest.mark.parametrize("text, tail", SOMETHING, ids=[s[0] for s in SOMETHING])
+def test_just_outside_a_literal_or_comment_the_place_is_offered(app, text, tail):
+    r, items = _items(text)
+    assert items, r
+    for i in items:
+        _runs_everywhere(app, ("postgres", "duckdb"),
+                         text.replace("|", i["label"] + CONTINUATIONS.get(i["label"], "") + tail))
 
 
 # After a finished item (a FROM item, a whole condition, a sort key) the next word is a keyword of its clause. Each
@@ -555,6 +608,76 @@ def test_every_insert_completion_runs(events, engine, text, tail, labels):
     assert _complete_and_run(events, EVENTS, engine, text, tail, None) == labels
 
 
+# A call whose arguments are parted by words: after EXTRACT's FROM a date or time, after SUBSTRING's FROM or FOR a
+# number, after TRIM's FROM or POSITION's IN a text, never a table; EXTRACT's first argument is a field. (engine, text,
+# the labels offered, besides calls)
+WORDED_CALLS = [
+    (engine, text, labels) for engine in ("postgres", "duckdb", "mysql") for text, labels in (
+        ("SELECT extract(year FROM |) FROM events", ["starts_on", "seen_at"]),
+        ("SELECT id FROM events WHERE extract(month FROM |) = 1", ["starts_on", "seen_at"]),
+        ("SELECT extract(year FROM e.|) FROM events e", ["seen_at", "starts_on"]),
+        ("SELECT substring(e.title FROM e.|) FROM events e", ["id", "qty"]),
+        ("SELECT substring(title FROM |) FROM events", ["id", "qty"]),
+        ("SELECT substring(title FROM 2 FOR |) FROM events", ["id", "qty"]),
+        ("SELECT trim(BOTH 'x' FROM |) FROM events", ["title", "note"]),
+        ("SELECT position('a' IN |) FROM events", ["title", "note"]),
+        ("SELECT extract(| FROM seen_at) FROM events",
+         ["YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND"]),
+        ("SELECT extract(MO| FROM seen_at) FROM events", ["MONTH"]))]
+
+
+@pytest.mark.parametrize("engine, text, labels", WORDED_CALLS, ids=[f"{c[0]}-{c[1]}" for c in WORDED_CALLS])
+def test_worded_call_arguments_run(events, engine, text, labels):
+    r, items = _items(text, EVENTS)
+    assert r["context"] != "table", r
+    assert [i["label"] for i in items][:len(labels)] == labels, r
+    typed = re.search(r"\w*$", text[:text.index("|")]).group(0)
+    for label in labels:
+        _runs_everywhere(events, (engine,), text.replace(typed + "|", label))
+
+
+# A call's name is offered wherever a value stands once its first letters are typed, but only a call the dialect's
+# engine has and takes there: no aggregate in WHERE, ON or GROUP BY, no window function outside the select list and
+# ORDER BY. (engine, text, a label, the call written for it, whether it is offered) — the engine's
+# verdict on the call decides whether it should be.
+CALL_NAMES = [
+    ("postgres", "SELECT cou| FROM orders", "COUNT", "count(*)", True),
+    ("mysql", "SELECT cou| FROM orders", "COUNT", "count(*)", True),
+    ("postgres", "SELECT status, su| FROM orders GROUP BY status", "SUM", "sum(total)", True),
+    ("postgres", "SELECT id FROM orders WHERE su| > 1", "SUM", "sum(total)", False),
+    ("duckdb", "SELECT id FROM orders WHERE su| > 1", "SUM", "sum(total)", False),
+    ("postgres", "SELECT id FROM orders WHERE coa| IS NULL", "COALESCE", "coalesce(total, 0)", True),
+    ("postgres", "SELECT id FROM orders WHERE low| = 'open'", "LOWER", "lower(status)", True),
+    ("postgres", "SELECT status FROM orders GROUP BY status HAVING cou| > 1", "COUNT", "count(*)", True),
+    ("postgres", "SELECT status FROM orders GROUP BY cou|", "COUNT", "count(*)", False),
+    ("postgres", "SELECT status, sum(cou|) OVER () FROM orders GROUP BY status", "COUNT", "count(*)", True),
+    ("postgres", "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id AND cou| > 1", "COUNT", "count(*)", False),
+    ("postgres", "SELECT id, row_n| FROM orders", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", True),
+    ("postgres", "SELECT id FROM orders WHERE row_n| > 1", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", False),
+    ("postgres", "SELECT id FROM orders ORDER BY row_n|", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", True),
+    ("postgres", "SELECT date_tr| FROM orders", "DATE_TRUNC", "date_trunc('day', now())", True),
+    ("mysql", "SELECT date_tr| FROM orders", "DATE_TRUNC", "date_trunc('day', now())", False),
+    ("sqlite", "SELECT date_tr| FROM orders", "DATE_TRUNC", "date_trunc('day', now())", False),
+    ("duckdb", "SELECT string_a| FROM orders", "STRING_AGG", "string_agg(status, ',')", True),
+    ("mysql", "SELECT string_a| FROM orders", "STRING_AGG", "string_agg(status, ',')", False),
+    ("sqlite", "SELECT no| FROM orders", "NOW", "now()", False),
+    ("mysql", "SELECT no| FROM orders", "NOW", "now()", True),
+    ("postgres", "UPDATE orders SET status = low|", "LOWER", "lower('X')", True),
+    ("postgres", "INSERT INTO teams (id, name) VALUES (9, low|)", "LOWER", "lower('X')", True),
+    ("duckdb", "INSERT INTO teams (id, name) VALUES (9, upp|)", "UPPER", "upper('x')", True),
+    ("postgres", "INSERT INTO teams (id, name) VALUES (9, cou|)", "COUNT", "count(*)", False),
+]
+
+
+@pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])
+def test_call_names_are_the_engines_at_their_place(app, engine, text, label, call, offered):
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(APP_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert (label in calls) == offered, r
+    typed = re.search(r"\w*$", text[:text.index("|")]).group(0)
+    assert _engine_accepts(app[engine], text.replace(typed + "|", call)) == offered
+
+
 def test_a_row_offers_nothing_for_a_column_no_value_word_fits():
     # A NOT NULL text column takes neither NULL nor DEFAULT (no default is known), nor a truth value or a date.
     r = q.complete("INSERT INTO events (id, title) VALUES (2, ", 42, EVENTS)
@@ -597,6 +720,20 @@ REPAIRS = [
     ("SELECT u.name FROM users u JOIN teams t ON t.id = u.team_id ORDER BY id", None),
     ("SELECT u.email FROM users u JOIN teams g ON g.id = u.team_id WHERE name = 'ann'", None),
     ("SELECT u.email, id FROM users u JOIN teams g ON g.id = u.team_id WHERE id > 1", None),
+    # A WITH query's or a derived table's columns are names as a table's are, bare or qualified.
+    ("WITH big AS (SELECT user_id, total FROM orders WHERE total > 60) SELECT usr_id FROM big",
+     "WITH big AS (SELECT user_id, total FROM orders WHERE total > 60) SELECT user_id FROM big"),
+    ("WITH big AS (SELECT user_id, total FROM orders) SELECT b.totl FROM big b",
+     "WITH big AS (SELECT user_id, total FROM orders) SELECT b.total FROM big b"),
+    ("SELECT x.totl FROM (SELECT id, total FROM orders) x", "SELECT x.total FROM (SELECT id, total FROM orders) x"),
+    ("SELECT amout FROM (SELECT total AS amount FROM orders) x WHERE amout > 60",
+     "SELECT amount FROM (SELECT total AS amount FROM orders) x WHERE amount > 60"),
+    ("WITH t (cust_id, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT custid, n FROM t",
+     "WITH t (cust_id, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT cust_id, n FROM t"),
+    ("SELECT u.name, s.totl FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
+     "ON s.user_id = u.id",
+     "SELECT u.name, s.total FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
+     "ON s.user_id = u.id"),
     # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column.
     ("SELECT orders FROM orders", None),
     ("SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id", None),
@@ -625,6 +762,54 @@ def test_fix_and_correct_give_the_meant_rows(app, text, meant):
     assert _bag(db, f["fixed_sql"]) == want, f["fixed_sql"]
     assert c["status"] == "fixed", c
     assert _bag(db, c["corrected_sql"]) == want, c["corrected_sql"]
+
+
+# `fixed` says whether the text changed, and every fix listed is one the text got: a pass that mends one name while
+# another stays wrong still hands back the mended text, flagged fixed and not yet valid. Every name the fixes wrote is
+# the meant one: the meant text, with what is left wrong put right by hand, gives the rows of the fixed text with the
+# same repair. (text, what is left wrong and its remedy, the meant query)
+PARTIAL = [
+    ("SELECT emial, nickname FROM users", ("nickname", "name"), "SELECT email, name FROM users"),
+    ("SELECT titel, colour FROM products", ("colour", "price"), "SELECT title, price FROM products"),
+    ("SELECT u.emial, o.amout_total FROM users u JOIN orders o ON o.user_id = u.id", ("o.amout_total", "o.total"),
+     "SELECT u.email, o.total FROM users u JOIN orders o ON o.user_id = u.id"),
+]
+
+
+@pytest.mark.parametrize("text, rest, meant", PARTIAL, ids=[p[0] for p in PARTIAL])
+def test_a_partial_fix_says_it_changed_the_text(app, text, rest, meant):
+    f = q.fix(text, APP)
+    assert f["fixed"] and f["fixed_sql"] != text and not f["post_fix_valid"], f
+    assert f["fixes_applied"] and f["unfixable_errors"], f
+    assert rest[0] in f["fixed_sql"], f
+    db = app["postgres"]
+    assert _bag(db, f["fixed_sql"].replace(rest[0], rest[1])) == _bag(db, meant)
+
+
+# A tie is reported with the names it could not choose between, and the engine finds each of them a name that
+# holds: the choice is real. (text, the tied candidates)
+TIES = [("SELECT nme FROM users u JOIN teams g ON g.id = u.team_id", {"users.name", "teams.name"}),
+        ("SELECT id FROM users u LEFT JOIN teams g ON g.id = u.team_id", {"u.id", "g.id"})]
+
+
+@pytest.mark.parametrize("text, tied", TIES, ids=[t[0] for t in TIES])
+def test_a_tie_names_its_candidates(app, text, tied):
+    f = q.fix(text, APP)
+    assert not f["fixed"] and f["fixed_sql"] == text, f
+    [reason] = [u["reason"] for u in f["unfixable_errors"]]
+    named = set(re.search(r"the candidates tie \((.*)\)", reason).group(1).split(", "))
+    assert named == tied, reason
+    aliases = {"users": "u", "teams": "g"}
+    for name in named:
+        table, column = name.split(".")
+        word = text.split()[1]
+        assert _engine_accepts(app["postgres"], text.replace(f" {word} ", f" {aliases.get(table, table)}.{column} ", 1))
+
+
+@pytest.mark.parametrize("text", [r[0] for r in REPAIRS] + [p[0] for p in PARTIAL])
+def test_fixed_means_the_text_changed(text):
+    f = q.fix(text, APP)
+    assert f["fixed"] == (f["fixed_sql"] != text) == bool(f["fixes_applied"]), f
 
 
 # A statement's target qualifies the columns it names (SET, an INSERT's column list) where the text writes them bare:
@@ -807,6 +992,24 @@ INDEX_CASES = [
     ("SELECT o.id FROM orders o WHERE o.total > o.customer_id", set()),
     ("SELECT o.id FROM orders o WHERE o.total BETWEEN 10 AND 20 OR o.status IN ('open', 'held')",
      {"orders.total", "orders.status"}),
+    # Each branch of a set operation, the rows an UPDATE or DELETE finds (by WHERE, by a join to another table), and
+    # an INSERT's query search their tables as a SELECT does.
+    ("SELECT id FROM orders WHERE total = 7 UNION SELECT id FROM payments WHERE amount = 3",
+     {"orders.total", "payments.amount"}),
+    ("SELECT customer_id FROM orders WHERE total < 2 EXCEPT SELECT customer_id FROM payments WHERE amount > 298",
+     {"orders.total", "payments.amount"}),
+    ("SELECT id FROM customers WHERE tier = 4 INTERSECT SELECT customer_id FROM orders o JOIN lines l ON l.order_id = o.id",
+     {"customers.tier"}),
+    ("UPDATE orders SET total = 0 WHERE customer_id = 42", {"orders.customer_id"}),
+    ("UPDATE orders SET total = 0 WHERE id = 42", set()),
+    ("DELETE FROM payments WHERE customer_id = 7", {"payments.customer_id"}),
+    ("DELETE FROM payments WHERE id IN (SELECT id FROM orders WHERE total = 996)", {"orders.total"}),
+    ("UPDATE orders o SET total = 0 FROM customers c WHERE c.id = o.customer_id AND c.tier = 3",
+     {"orders.customer_id", "customers.tier"}),
+    ("DELETE FROM lines l USING products p WHERE p.id = l.product_id AND p.price = 7",
+     {"lines.product_id", "products.price"}),
+    ("INSERT INTO payments (id, customer_id, amount) SELECT id + 100000, customer_id, total FROM orders WHERE total = 3",
+     {"orders.total"}),
 ]
 
 
@@ -851,6 +1054,31 @@ def test_index_suggestions_name_what_lacks_an_index(shop):
         finally:
             shop.run("ROLLBACK")
     assert wrong == [], "\n".join(map(repr, wrong))
+
+
+# MariaDB's InnoDB makes an index for each foreign key whose columns no index leads: a MySQL schema gets no
+# suggestion for a column that leads one, and gets every other column the PostgreSQL schema gets. The indexes are
+# read from the engine's own catalogue.
+# LINES is a keyword of MariaDB's: the table is quoted there.
+SHOP_MYSQL_DDL = re.sub(r"(\w+) INT REFERENCES (\w+) \((\w+)\)", r"\1 INT, FOREIGN KEY (\1) REFERENCES \2 (\3)",
+                        SHOP_DDL).replace("TABLE lines", "TABLE `lines`")
+
+
+def test_mysql_gets_no_index_a_foreign_key_made(engine_servers):
+    db = engine_servers.get("mysql").database("assist_shop")
+    db.reset()
+    db.script(SHOP_MYSQL_DDL)
+    leading = {f"{t}.{c}" for t, c in db.run("SELECT table_name, column_name FROM information_schema.statistics "
+                                             "WHERE table_schema = database() AND seq_in_index = 1")}
+    assert "orders.customer_id" in leading and "payments.customer_id" not in leading
+    mysql = q.Schema.from_ddl(SHOP_MYSQL_DDL, "mysql")
+    wrong = []
+    for sql, _ in INDEX_CASES:
+        got = {f"{ix['table']}.{ix['columns'][0]}" for ix in q.rewrite(sql, mysql)["index_suggestions"]}
+        want = {f"{ix['table']}.{ix['columns'][0]}" for ix in q.rewrite(sql, SHOP)["index_suggestions"]} - leading
+        if got & leading or got != want:
+            wrong.append((sql, sorted(got), sorted(want)))
+    assert wrong == []
 
 
 # DuckDB's planner reads no index made for any of these queries (not even its own key's for an equality), so it gets
@@ -919,6 +1147,45 @@ def test_evaluate_grades_follow_the_engine(app):
     assert scores[STAR]["complexity"] > scores[CARTESIAN]["complexity"] > scores[BROKEN]["complexity"]
     assert scores[CARTESIAN]["complexity"] > scores["SELECT nickname FROM users"]["complexity"]
     assert scores[STAR]["overall"] > scores[CARTESIAN]["overall"] > scores[BROKEN]["overall"]
+
+
+# A grade says what running the statement does: one that removes or changes every row of its table, or reads every
+# row through a condition every row meets, grades D or worse however tidy it is; one that touches only the rows it
+# names grades A or B. The engine's own effect decides which a statement is. (statement, the table it touches)
+RISKS = [
+    ("DELETE FROM order_items", "order_items"), ("DELETE FROM order_items WHERE id = 1", "order_items"),
+    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1", "order_items"),
+    ("DELETE FROM order_items WHERE qty > 1 OR TRUE", "order_items"),
+    ("UPDATE order_items SET qty = 0", "order_items"), ("UPDATE order_items SET qty = 0 WHERE qty > 3", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE qty > 3 OR 'a' = 'a'", "order_items"),
+    ("SELECT name FROM users WHERE id = 1", "users"), ("SELECT name FROM users WHERE id = 1 OR 1 = 1", "users"),
+    ("SELECT name FROM users WHERE email = 'a@x' OR 2 > 1", "users"),
+    ("SELECT name FROM users WHERE id = 1 AND 1 = 1", "users"),
+    ("TRUNCATE order_items", "order_items"), ("DROP TABLE order_items", "order_items"),
+]
+
+
+def _touches_every_row(db, sql, table):
+    db.run("BEGIN")
+    try:
+        before = _bag(db, f"SELECT * FROM {table}")
+        rows = db.run(sql)
+        if sql.startswith("SELECT"):
+            return len(rows) == sum(before.values())
+        try:
+            after = _bag(db, f"SELECT * FROM {table}")
+        except EngineError:
+            return True  # the table is gone
+        return not (before & after)
+    finally:
+        db.run("ROLLBACK")
+
+
+@pytest.mark.parametrize("sql, table", RISKS, ids=[r[0] for r in RISKS])
+def test_a_grade_is_no_better_than_what_the_statement_does(app, sql, table):
+    every = _touches_every_row(app["postgres"], sql, table)
+    grade = q.evaluate(sql, APP)["overall_grade"]
+    assert grade in (("D", "F") if every else ("A", "B")), (every, q.evaluate(sql, APP)["scores"])
 
 
 # What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the

@@ -92,7 +92,7 @@ def test_evaluate_dict_of_a_valid_query():
 
 
 @pytest.mark.parametrize("sql, safety", [
-    ("DELETE FROM orders", 0.7),
+    ("DELETE FROM orders", 0.6),
     ("DELETE FROM orders WHERE id = 1", 1.0),
     ("SELECT 'DROP TABLE x' FROM orders -- TRUNCATE y", 1.0),
 ])

@@ -131,10 +131,13 @@ def test_sequences_of_str_are_accepted(queries):
         core.track_lineage(queries, None)
 
 
-@pytest.mark.parametrize("cursor, error", [(-1, OverflowError), (2**64, OverflowError)])
-def test_counts_out_of_range(cursor, error):
-    with pytest.raises(error):
+# A count out of range is a wrong value of that argument, named in the message, as any refused input is.
+@pytest.mark.parametrize("cursor", [-1, -(2**70), 2**64, 2**100])
+def test_counts_out_of_range(cursor):
+    with pytest.raises(ValueError, match="^argument 'cursor_pos': must be an integer from 0 to 18446744073709551615"):
         core.complete("x", cursor, None)
+    with pytest.raises(ValueError, match="^argument 'max_iterations': "):
+        core.fix("x", core.Schema.from_json('{"tables": {"t": {"columns": [{"name": "a", "type": "INT"}]}}}'), cursor)
 
 
 @pytest.mark.parametrize("cursor", [True, 0, 2**64 - 1])

@@ -16,6 +16,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
+#include "sql/function_vocabulary.hpp"
 
 namespace quorlane::assist::completer {
 
@@ -1143,6 +1144,10 @@ std::vector<schema::ColumnDef> query_columns(const gsp::Query& q, const schema::
       out.push_back(std::move(def));
     } else if (!column.empty()) {
       out.push_back(typed(column, qualifier));
+    } else {
+      // An expression without an alias keeps its place: a column list after the query's name
+      // (t (a, b) AS ...) names it, and the engine's own name for it is no portable one.
+      out.push_back(schema::ColumnDef{});
     }
   }
   return out;
@@ -1220,12 +1225,53 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     schema::TableDef def;
     def.columns = query_columns(*q, *out);
     for (std::size_t k = 0; k < renamed.size() && k < def.columns.size(); ++k) def.columns[k].name = renamed[k];
+    std::erase_if(def.columns, [](const schema::ColumnDef& c) { return c.name.empty(); });
     if (def.columns.empty()) continue;
     for (auto it = out->tables.begin(); it != out->tables.end();)
       it = same_ci(it->first, name) ? out->tables.erase(it) : std::next(it);
     out->tables[name] = std::move(def);
   }
   return out;
+}
+
+// Whether the cursor stands inside a string literal or a comment, where nothing is completed: a
+// literal or block comment still open at the cursor, or a line comment whose line it is on.
+bool in_literal_or_comment(std::string_view sql, std::size_t cursor) {
+  std::size_t i = 0;
+  while (i < cursor) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      std::size_t j = i + 1;
+      while (j < sql.size() && !(sql[j] == c && !(j + 1 < sql.size() && sql[j + 1] == c))) j += sql[j] == c ? 2 : 1;
+      // A quoted name may be completed; a literal may not.
+      if (cursor <= j) return c == '\'';
+      i = j + 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const std::size_t j = sql.find('\n', i);
+      if (j == std::string_view::npos || cursor <= j) return true;
+      i = j;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const std::size_t j = sql.find("*/", i + 2);
+      if (j == std::string_view::npos || cursor < j + 2) return true;
+      i = j + 2;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+// Whether the cursor's place takes a count, not a name: after LIMIT, OFFSET, TOP, FETCH FIRST or
+// NEXT, or MySQL's LIMIT offset, |.
+bool takes_a_count(std::string_view sql, const Level& here, std::size_t word_start) {
+  if (word_start < here.start) return false;
+  const std::vector<Byte> kind = byte_kinds(sql);
+  const std::vector<std::string> t = level_tokens(sql, kind, here.start, word_start);
+  const std::size_t n = t.size();
+  if (n >= 1 && (t[n - 1] == "LIMIT" || t[n - 1] == "OFFSET" || t[n - 1] == "TOP")) return true;
+  if (n >= 2 && t[n - 2] == "FETCH" && (t[n - 1] == "FIRST" || t[n - 1] == "NEXT")) return true;
+  return n >= 3 && t[n - 3] == "LIMIT" && t[n - 1] == "," &&
+         std::all_of(t[n - 2].begin(), t[n - 2].end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -1648,6 +1694,175 @@ ValueKind argument_kind(std::string_view sql, const std::vector<Level>& levels, 
   return ValueKind::Unknown;
 }
 
+// The calls whose arguments are parted by words: what stands after each word, and the words
+// the first argument is one of.
+struct CallWord {
+  std::string_view call, word;
+  bool type;  // a type name, no value
+  ValueKind kind;
+};
+struct CallField {
+  std::string_view call, word;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#define QL_CALL_WORD(call, word, kind) {call, word, QL_CALL_KIND_##kind},
+#define QL_CALL_KIND_Time false, ValueKind::Time
+#define QL_CALL_KIND_Number false, ValueKind::Number
+#define QL_CALL_KIND_Text false, ValueKind::Text
+#define QL_CALL_KIND_Type true, ValueKind::Unknown
+constexpr CallWord kCallWords[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_CALL_WORD
+#undef QL_CALL_KIND_Time
+#undef QL_CALL_KIND_Number
+#undef QL_CALL_KIND_Text
+#undef QL_CALL_KIND_Type
+#define QL_CALL_FIELD(call, word) {call, word},
+constexpr CallField kCallFields[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_CALL_FIELD
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// Where the cursor's argument of such a call stands: after one of its words, or first.
+struct InCall {
+  const CallWord* after = nullptr;  // the word before the cursor
+  bool first = false;               // nothing written in the call before the cursor
+  std::string_view call;
+};
+
+std::optional<InCall> in_worded_call(std::string_view sql, const Level& l, std::size_t word_start) {
+  if (l.outermost || l.start == 0 || word_start < l.start || opens_query(l.text)) return std::nullopt;
+  const std::string name = base::ascii_upper(word_before(sql, skip_blanks_back(sql, l.start - 1)));
+  InCall out;
+  for (const CallWord& w : kCallWords)
+    if (w.call == name) out.call = w.call;
+  if (out.call.empty()) return std::nullopt;
+  const std::vector<std::string> t = level_tokens(sql, byte_kinds(sql), l.start, word_start);
+  if (t.empty()) {
+    out.first = true;
+    return out;
+  }
+  for (const CallWord& w : kCallWords)
+    if (w.call == name && t.back() == w.word) out.after = &w;
+  return out.after ? std::optional<InCall>(out) : std::nullopt;
+}
+
+// The column a comparison sets against the cursor's place (ON o.id = |): its FROM item and name.
+struct ComparedColumn {
+  FromItem item;
+  std::string column;  // lower case
+};
+
+std::optional<ComparedColumn> compared_column(std::string_view sql, const std::vector<Level>& levels,
+                                              const std::vector<FromItem>& items, std::size_t word_start,
+                                              const schema::SchemaDefinition& schema) {
+  const Level& here = levels.front();
+  if (word_start < here.start) return std::nullopt;
+  std::size_t b = skip_blanks_back(sql, word_start);
+  std::size_t a = b;
+  while (a > here.start && is_operator_byte(sql[a - 1])) --a;
+  if (a == b || b - a > 2) return std::nullopt;
+  const std::size_t end = skip_blanks_back(sql, a);
+  std::size_t start = end;
+  while (start > here.start && (is_ident(static_cast<unsigned char>(sql[start - 1])) || sql[start - 1] == '.' ||
+                                sql[start - 1] == '"' || sql[start - 1] == '`'))
+    --start;
+  if (start == end) return std::nullopt;
+  const std::vector<std::string> parts = name_parts(sql.substr(start, end - start));
+  if (parts.empty() || parts.back().empty()) return std::nullopt;
+  const std::string column = base::to_lower_full(parts.back());
+  auto holds = [&](const FromItem& item) {
+    if (const schema::TableDef* def = find_table(schema, item))
+      for (const schema::ColumnDef& c : def->columns)
+        if (base::to_lower_full(c.name) == column) return true;
+    return false;
+  };
+  if (parts.size() >= 2) {
+    if (auto item = resolve_qualifier(levels, base::to_lower_full(parts[parts.size() - 2])); item && holds(*item))
+      return ComparedColumn{std::move(*item), column};
+    return std::nullopt;
+  }
+  for (const FromItem& item : items)
+    if (holds(item)) return ComparedColumn{item, column};
+  return std::nullopt;
+}
+
+// Compared with a column, the columns of the other FROM items come first, the one a foreign key
+// pairs with it before them; its own item's come last, and the column itself, which compares
+// with nothing new, after them.
+void rank_against_compared(std::vector<CompletionItem>& items,
+                           const std::unordered_map<std::string, std::pair<const FromItem*, std::string>>& owner,
+                           const std::optional<ComparedColumn>& left, const schema::SchemaDefinition& schema) {
+  if (!left) return;
+  auto same_item = [](const FromItem& a, const FromItem& b) { return a.table == b.table && a.qualifier == b.qualifier; };
+  std::string left_key;
+  const schema::TableDef* left_def = find_table(schema, left->item, &left_key);
+  auto paired = [&](const FromItem& item, const std::string& column) {
+    std::string key;
+    const schema::TableDef* def = find_table(schema, item, &key);
+    if (!def || !left_def) return false;
+    auto pairs = [](const schema::TableDef& from, const std::string& col, std::string_view to_key, std::string_view to_table,
+                    const std::string& to_col) {
+      for (const schema::ForeignKeyDef& fk : from.foreign_keys) {
+        if (!same_ci(fk.references.table, to_key) && !same_ci(fk.references.table, to_table)) continue;
+        for (std::size_t k = 0; k < fk.columns.size() && k < fk.references.columns.size(); ++k)
+          if (same_ci(fk.columns[k], col) && same_ci(fk.references.columns[k], to_col)) return true;
+      }
+      return false;
+    };
+    return pairs(*left_def, left->column, key, item.table, column) || pairs(*def, column, left_key, left->item.table, left->column);
+  };
+  auto rank = [&](const CompletionItem& i) {
+    const auto it = owner.find(i.label);
+    if (it == owner.end() || !it->second.first) return 1;
+    if (same_item(*it->second.first, left->item)) return it->second.second == left->column ? 3 : 2;
+    return paired(*it->second.first, it->second.second) ? 0 : 1;
+  };
+  std::stable_sort(items.begin(), items.end(), [&](const CompletionItem& a, const CompletionItem& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return rank(a) < rank(b);
+  });
+}
+
+namespace fv = vernatic::function_vocabulary;
+
+// What calls a place takes: an aggregate only where rows are summed (the select list, HAVING,
+// ORDER BY), a window function only in the select list and ORDER BY. (Inside an aggregate's
+// argument another aggregate is the start of SUM(COUNT(*)) OVER (), which engines take.)
+struct CallPlace {
+  bool aggregates = false;
+  bool windows = false;
+};
+
+bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e->is(fv::Scalar); }
+
+CallPlace call_place(const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor) {
+  const Level& here = levels[query_at];
+  const std::string clause = last_clause(std::string_view(here.text).substr(0, cursor - here.start));
+  return {clause == "SELECT" || clause == "HAVING" || clause == "ORDER", clause == "SELECT" || clause == "ORDER"};
+}
+
+// Whether the dialect's engine takes a call of a listed word at the place: its vocabulary has it
+// (CASE and CAST are its grammar's own; an open vocabulary names only part of what it has), of a
+// kind the place allows.
+bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place) {
+  if (word == "CASE" || word == "CAST") return true;
+  const vernatic::DialectType type = to_dialect_type(dialect);
+  const fv::Entry* e = fv::find(type, word);
+  if (!e) return fv::is_open(type);
+  if (only_aggregate(e)) return place.aggregates;
+  if (e->is(fv::Window) && !e->is(fv::Aggregate) && !e->is(fv::Scalar)) return place.windows;
+  return true;
+}
+
 }  // namespace
 
 CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
@@ -1669,7 +1884,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   const std::vector<Level> levels = levels_at(sql, cursor);
   // Inside a subquery (IN, EXISTS, a scalar one, a FROM item, a WITH body) the clauses before
   // the cursor are the subquery's own, and its parenthesis opens no function's arguments.
-  const Decided d = [&] {
+  Decided d = [&] {
     const Level& here = levels.front();
     const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
     // The statement's own level too: a WITH query's clauses are not the statement's.
@@ -1680,6 +1895,35 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
 
   CompletionResult r;
   r.cursor_offset = cursor;
+  // Inside a literal or a comment, or where a count goes, no word of the schema or the language
+  // is what the text wants.
+  if (in_literal_or_comment(sql, cursor) || takes_a_count(sql, levels.front(), cursor - typed.size())) {
+    r.context = "keyword";
+    return r;
+  }
+  // A call parted by words: after FROM in EXTRACT(YEAR FROM |) a value of its kind stands, not a
+  // table; a type after CAST's AS, which no column or call is; EXTRACT's field first.
+  // The name at the cursor starts at its qualifier, if it has one (EXTRACT(YEAR FROM o.|)).
+  std::size_t name_start = cursor - typed.size();
+  while (name_start > levels.front().start &&
+         (is_ident(static_cast<unsigned char>(sql[name_start - 1])) || sql[name_start - 1] == '.' ||
+          sql[name_start - 1] == '"' || sql[name_start - 1] == '`'))
+    --name_start;
+  const std::optional<InCall> worded = in_worded_call(sql, levels.front(), name_start);
+  if (worded && worded->after && worded->after->type) {
+    r.context = "keyword";
+    return r;
+  }
+  if (worded && worded->after && d.context != Context::QualifiedColumn) d.context = Context::FunctionArgument;
+  if (worded && worded->first &&
+      std::any_of(std::begin(kCallFields), std::end(kCallFields), [&](const CallField& f) { return f.call == worded->call; })) {
+    r.context = "keyword";
+    for (const CallField& f : kCallFields)
+      if (f.call == worded->call)
+        if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
+    sort_by_score(r.items);
+    return r;
+  }
   const std::optional<InsertSpot> spot = insert_spot(sql, levels, cursor);
   std::string target_key;
   const schema::TableDef* filled = spot ? find_table(schema, spot->target, &target_key) : nullptr;
@@ -1706,12 +1950,19 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     for (const ValueWord& w : kValueWords)
       if (w.nulls ? !c || c->nullable : kind == w.kind)
         if (auto item = keyword_item(w.word, typed)) r.items.push_back(std::move(*item));
+    // A call computes a row's value too, once its first letters are typed; no aggregate or window
+    // function has rows to read there.
+    if (!typed.empty())
+      for (std::string_view w : kFunctions)
+        if (call_fits(w, schema.dialect, CallPlace{}))
+          if (auto item = function_item(w, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
   }
   // After a finished item the next word is a keyword of its clause; a word being typed there
   // is one when a keyword starts with it, else a name the item goes on with (an alias).
-  if (d.context != Context::QualifiedColumn) {
+  // A call's own words (SUBSTRING(s FROM 2 FOR |)) are no clauses.
+  if (d.context != Context::QualifiedColumn && !(worded && worded->after)) {
     const Level& here = levels.front();
     const std::size_t item_end = cursor - typed.size();
     if (item_end >= here.start)
@@ -1800,6 +2051,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         if (name == "IN") wanted = compared_kind(schema, levels);
         if (const ValueKind k = same_kind_argument(schema, sql, levels, items, cursor, query_at); k != ValueKind::Unknown)
           wanted = k;
+        if (worded && worded->after) wanted = worded->after->kind;
       }
       // Compared with a value (`| > 4000`, `salary = |`), only the columns of a kind it compares with.
       Kinds fits = compared_operand_kind(schema, sql, levels, items, cursor - typed.size(), cursor);
@@ -1834,6 +2086,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       if (items.empty())
         for (const auto& [name, table] : schema.tables) known.push_back({nullptr, {name, &table}});
       std::unordered_map<std::string, ValueKind> kinds;
+      // Which FROM item and column each label names.
+      std::unordered_map<std::string, std::pair<const FromItem*, std::string>> owner;
       for (const auto& [item, entry] : known) {
         for (const schema::ColumnDef& c : entry.second->columns) {
           const double score = schema::name_similarity(c.name, typed);
@@ -1846,6 +2100,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
             for (const schema::ColumnDef& oc : other.second.second->columns) holders += same_ci(oc.name, c.name);
           std::string label = item && holders > 1 ? item->qualifier + "." + c.name : c.name;
           kinds.emplace(label, value_kind(c.type, schema.dialect));
+          owner.emplace(label, std::make_pair(item, base::to_lower_full(c.name)));
           r.items.push_back({std::move(label), CompletionKind::Column, fill_column_detail(c, entry.first), c.description,
                              score});
         }
@@ -1858,16 +2113,21 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       r.items = std::move(unique);
       keep_fitting(r.items, kinds, fits);
       keep_grouped(r.items, sql, levels, query_at, cursor);
+      rank_against_compared(r.items, owner, compared_column(sql, levels, items, cursor - typed.size(), schema), schema);
       keep(r.items, 30);
-      if (d.context == Context::FunctionArgument) {
-        r.context = "function";
+      // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
+      // typed (SELECT cou| gives COUNT); only the dialect's, and of a kind the place takes.
+      if (d.context == Context::FunctionArgument || !typed.empty()) {
+        if (d.context == Context::FunctionArgument) r.context = "function";
+        const CallPlace place = call_place(levels, query_at, cursor);
         std::vector<CompletionItem> calls;
         for (std::string_view w : kFunctions)
-          if (auto item = function_item(w, typed)) calls.push_back(std::move(*item));
+          if (call_fits(w, schema.dialect, place))
+            if (auto item = function_item(w, typed)) calls.push_back(std::move(*item));
         sort_by_score(calls);
         keep(calls, 15);
         // The query's columns lead where the scores tie: an argument is a column far more often than a
-        // call, and a call inside an aggregate is refused by every engine.
+        // call.
         r.items.insert(r.items.end(), std::make_move_iterator(calls.begin()), std::make_move_iterator(calls.end()));
         sort_by_score(r.items);
       }
@@ -1886,7 +2146,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         // kind (AVG(x.|)), an operand of arithmetic (a.| * 2): only the columns of a kind it takes.
         Kinds fits = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
                                            cursor - typed.size(), cursor);
-        fits &= kinds_of(argument_kind(sql, levels, cursor));
+        // After a worded call's word the argument is of that word's kind, not the call's first one's.
+        if (!(worded && worded->after)) fits &= kinds_of(argument_kind(sql, levels, cursor));
         {
           const std::size_t qa = query_level(levels);
           fits &= kinds_of(same_kind_argument(schema, sql, levels, from_items(levels[qa].text), cursor, qa));
@@ -1897,6 +2158,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           fits &= kinds_of(compared_kind(schema, {levels.begin() + static_cast<std::ptrdiff_t>(qa), levels.end()})) &
                   kinds_of(branch_place_kind(schema, levels[qa], cursor));
         if (arithmetic_follows(sql, cursor)) fits &= kinds_of(ValueKind::Number) | kinds_of(ValueKind::Time);
+        if (worded && worded->after) fits &= kinds_of(worded->after->kind);
         std::unordered_map<std::string, ValueKind> kinds;
         for (const schema::ColumnDef& c : def->columns) kinds.emplace(c.name, value_kind(c.type, schema.dialect));
         keep_fitting(r.items, kinds, fits);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/unicode.hpp"
+#include "engine/schema/unicode.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/walk.hpp"
@@ -164,16 +165,46 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
       // A bare FROM item's name is its whole row, not a slip for one of its columns.
       if ((!kind.qualifier || kind.qualifier->empty()) && names.rows.contains(base::to_lower_full(kind.column))) return {};
       auto column_of = [](const validate::Suggestion& s) { return s.kind.value.substr(s.kind.value.rfind('.') + 1); };
-      const auto best = best_of(
-          error,
-          [&](const validate::Suggestion& s) {
-            return accept_qualified_candidate(tables, s, config.min_confidence).has_value() &&
-                   reads_as_misspelling(kind.column, column_of(s));
-          },
-          column_of);
-      if (best.size() != 1) return {};
-      const std::string column = column_of(*best[0]);
-      Fix fix{FixAction::ReplaceColumn, kind.column, column, best[0]->confidence, {}, error.location};
+      // The names it may be a slip of: the schema's the validator proposes, and those of the
+      // query's own WITH queries and derived tables, which only the query holds. A qualifier
+      // naming one of those leaves only its columns.
+      const std::string qualifier = kind.qualifier ? base::to_lower_full(*kind.qualifier) : std::string();
+      const auto own = qualifier.empty() ? names.own_columns.end() : names.own_columns.find(qualifier);
+      std::vector<std::pair<std::string, double>> picks;  // column, confidence
+      if (qualifier.empty() || own == names.own_columns.end()) {
+        const auto best = best_of(
+            error,
+            [&](const validate::Suggestion& s) {
+              return accept_qualified_candidate(tables, s, config.min_confidence).has_value() &&
+                     reads_as_misspelling(kind.column, column_of(s));
+            },
+            [](const validate::Suggestion& s) { return s.kind.value; });
+        // Written bare, a name two of the query's tables hold equally well is as ambiguous as it
+        // was missing: nothing tells which table is meant.
+        for (const validate::Suggestion* s : best) {
+          const std::size_t holders = static_cast<std::size_t>(std::count_if(
+              best.begin(), best.end(), [&](const validate::Suggestion* o) { return column_of(*o) == column_of(*s); }));
+          if (qualifier.empty() && holders > 1) return {};
+          picks.emplace_back(column_of(*s), s->confidence);
+        }
+      }
+      for (const auto& [query, columns] : names.own_columns) {
+        if (own != names.own_columns.end() && query != own->first) continue;
+        if (!qualifier.empty() && own == names.own_columns.end()) break;
+        for (const std::string& c : columns) {
+          const double score = schema::jaro_winkler(base::to_lower_full(kind.column), base::to_lower_full(c));
+          if (c.empty() || score < config.min_confidence || !reads_as_misspelling(kind.column, c)) continue;
+          picks.emplace_back(c, score);
+        }
+      }
+      double top = 0.0;
+      for (const auto& [c, score] : picks) top = std::max(top, score);
+      std::vector<std::string> tied;
+      for (const auto& [c, score] : picks)
+        if (score == top && std::find(tied.begin(), tied.end(), c) == tied.end()) tied.push_back(c);
+      if (tied.size() != 1) return {};
+      const std::string column = tied.front();
+      Fix fix{FixAction::ReplaceColumn, kind.column, column, top, {}, error.location};
       if (kind.qualifier && !kind.qualifier->empty()) {
         fix.original = *kind.qualifier + "." + kind.column;
         fix.replacement = *kind.qualifier + "." + column;
@@ -228,6 +259,23 @@ std::string unfixable_reason(const validate::ValidationError& error, const Query
   if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty()) &&
       names.rows.contains(base::to_lower_full(error.kind.column)))
     return reason + ": '" + error.kind.column + "' names a FROM item, whose whole row it reads where the dialect has row values";
+  // A bare name that two tables hold equally well: the choice is the reader's.
+  if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty())) {
+    std::vector<std::string> tied;
+    double top = -1.0;
+    for (const validate::Suggestion& s : error.suggestions)
+      if (s.kind.type == SuggestionKind::Type::DidYouMean && s.kind.value.find('.') != std::string::npos)
+        top = std::max(top, s.confidence);
+    for (const validate::Suggestion& s : error.suggestions)
+      if (s.kind.type == SuggestionKind::Type::DidYouMean && s.confidence == top && s.kind.value.find('.') != std::string::npos &&
+          (tied.empty() || unqualified(tied.front()) == unqualified(s.kind.value)))
+        tied.push_back(s.kind.value);
+    if (tied.size() > 1) {
+      reason += ": the candidates tie (";
+      for (std::size_t i = 0; i < tied.size(); ++i) reason += (i ? ", " : "") + tied[i];
+      return reason + ")";
+    }
+  }
   const bool named = error.kind.type == ErrorKind::Type::TableNotFound || error.kind.type == ErrorKind::Type::ColumnNotFound;
   const std::string& typed = error.kind.type == ErrorKind::Type::TableNotFound ? error.kind.table : error.kind.column;
   for (const validate::Suggestion& s : error.suggestions) {
@@ -247,8 +295,12 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
   // A text met again means the iterations would repeat themselves to the end, however many
   // the caller allowed: the rewrite that left the text unchanged is the usual case.
   std::unordered_set<std::string> met;
+  // `fixed` says whether the text handed back differs from the one given, at every ending: a
+  // pass that mended one name before another proved beyond repair still hands back its mending,
+  // and `post_fix_valid` says whether the text now validates.
   auto finish = [&](FixResult&& out) {
     out.fixed_sql = std::move(current);
+    out.fixed = out.fixed_sql != out.original_sql;
     out.fix_time_ms = elapsed_ms(start);
     return std::move(out);
   };
@@ -319,8 +371,25 @@ TableSet referenced_tables(std::string_view sql, SqlDialect dialect) {
 
 namespace {
 
+// The names of a query's columns: a column list given after its name, else each select item's
+// alias or column name (an expression without one has no name to write).
+std::vector<std::string> output_names(const gsp::Query& q, const std::vector<std::string>& renamed) {
+  if (!renamed.empty()) return renamed;
+  const gsp::SetExpr* body = &q.body;
+  while (const auto* op = body->as<gsp::SetOperation>()) body = op->left.get();
+  std::vector<std::string> out;
+  const auto* s = body->as<gsp::Select>();
+  if (!s) return out;
+  for (const gsp::SelectItem& item : s->projection) {
+    if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) out.push_back(item.alias.value);
+    else if (const auto* id = item.expr.as<gsp::Identifier>()) out.push_back(id->ident.value);
+    else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) out.push_back(c->parts.back().value);
+  }
+  return out;
+}
+
 // Collects the qualifiers of the dotted names in each select list, the bare names there and
-// everywhere, and the names of the FROM items.
+// everywhere, the names of the FROM items and the columns of the query's own named queries.
 class NamesOfQueries : public gsp::Visitor {
  public:
   QueryNames out;
@@ -336,7 +405,26 @@ class NamesOfQueries : public gsp::Visitor {
     if (const auto* t = f.as<gsp::NamedTable>()) {
       if (!t->name.parts.empty()) out.rows.insert(base::to_lower_full(t->name.parts.back().value));
       if (t->alias) out.rows.insert(base::to_lower_full(t->alias->name.value));
+      // A WITH query read under an alias answers to it.
+      if (t->alias && t->name.parts.size() == 1)
+        if (const auto it = out.own_columns.find(base::to_lower_full(t->name.parts.back().value)); it != out.own_columns.end())
+          out.own_columns[base::to_lower_full(t->alias->name.value)] = it->second;
     }
+    if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && d->subquery) {
+      std::vector<std::string> renamed;
+      for (const gsp::TableAliasColumn& c : d->alias->columns) renamed.push_back(c.name.value);
+      out.own_columns[base::to_lower_full(d->alias->name.value)] = output_names(*d->subquery, renamed);
+    }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    if (q.with)
+      for (const gsp::Cte& cte : q.with->ctes) {
+        if (!cte.query) continue;
+        std::vector<std::string> renamed;
+        for (const gsp::CteColumn& c : cte.columns) renamed.push_back(c.name.value);
+        out.own_columns[base::to_lower_full(cte.alias.value)] = output_names(*cte.query, renamed);
+      }
     return gsp::WalkControl::Continue;
   }
   void settle() {

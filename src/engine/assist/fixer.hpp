@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ struct QueryNames {
   TableSet listed;
   TableSet selected_only;
   TableSet rows;
+  // The columns of the query's own named queries (a WITH query, a derived table), by the name
+  // they are read under, lower case: names the schema does not hold, but the query does.
+  std::map<std::string, std::vector<std::string>> own_columns;
 };
 
 struct FixServices {

@@ -108,22 +108,32 @@ std::optional<TableRef> plain_table(const TableFactor& f) {
   return ref;
 }
 
-std::vector<TableRef> from_tables(const Select& s) {
+std::vector<TableRef> from_tables(const std::vector<const TableWithJoins*>& groups) {
   std::vector<TableRef> out;
-  for (const TableWithJoins& item : s.from) {
-    if (auto t = plain_table(item.relation)) out.push_back(std::move(*t));
-    for (const Join& j : item.joins)
+  for (const TableWithJoins* item : groups) {
+    if (auto t = plain_table(item->relation)) out.push_back(std::move(*t));
+    for (const Join& j : item->joins)
       if (auto t = plain_table(j.relation)) out.push_back(std::move(*t));
   }
   return out;
 }
 
-bool is_own_cte(const Query& q, std::string_view name) {
-  if (!q.with) return false;
-  for (const Cte& cte : q.with->ctes)
+std::vector<const TableWithJoins*> from_groups(const Select& s) {
+  std::vector<const TableWithJoins*> out;
+  for (const TableWithJoins& item : s.from) out.push_back(&item);
+  return out;
+}
+
+std::vector<TableRef> from_tables(const Select& s) { return from_tables(from_groups(s)); }
+
+bool is_own_cte(const std::optional<With>& with, std::string_view name) {
+  if (!with) return false;
+  for (const Cte& cte : with->ctes)
     if (same_ascii_ci(cte.alias.value, name)) return true;
   return false;
 }
+
+bool is_own_cte(const Query& q, std::string_view name) { return is_own_cte(q.with, name); }
 
 // A plain or dotted column name: its last part.
 const Ident* column_ident(const Expr& e) {
@@ -584,9 +594,22 @@ struct IndexTable {
   const schema::TableDef* def;
 };
 
-// A primary key's own index looks rows up by its leading column: that column needs no other.
-bool already_indexed(const IndexTable& t, std::string_view column) {
-  return t.def && t.def->primary_key && !t.def->primary_key->empty() && same_ascii_ci(t.def->primary_key->front(), column);
+// Engines that make an index on a foreign key's columns where none serves them already (MySQL's
+// and MariaDB's InnoDB, TiDB): the key's leading column is searched through it.
+constexpr SqlDialect kForeignKeyMakesIndex[] = {SqlDialect::MySql, SqlDialect::TiDb};
+
+// A primary key's own index looks rows up by its leading column, and so does the index some
+// engines make for a foreign key: that column needs no other.
+bool already_indexed(const IndexTable& t, std::string_view column, SqlDialect dialect) {
+  if (!t.def) return false;
+  if (t.def->primary_key && !t.def->primary_key->empty() && same_ascii_ci(t.def->primary_key->front(), column))
+    return true;
+  if (std::find(std::begin(kForeignKeyMakesIndex), std::end(kForeignKeyMakesIndex), dialect) ==
+      std::end(kForeignKeyMakesIndex))
+    return false;
+  return std::any_of(t.def->foreign_keys.begin(), t.def->foreign_keys.end(), [&](const schema::ForeignKeyDef& fk) {
+    return !fk.columns.empty() && same_ascii_ci(fk.columns.front(), column);
+  });
 }
 
 // Which side of a join the engine may look up row by row, so that an index on its column serves the
@@ -629,11 +652,20 @@ LookedUp looked_up(JoinOperator op) {
   return {op, false, false};
 }
 
+// What index suggestions read and where they go: a statement's, not one query's.
+struct Sink {
+  const schema::SchemaDefinition& schema;
+  RewriteResult& out;
+};
+
 class IndexCollector {
  public:
-  IndexCollector(const Context& cx, const Select& s) : cx_(cx) {
-    for (TableRef& t : from_tables(s)) {
-      if (is_own_cte(cx.query, t.name)) continue;
+  // The tables a query reads: a SELECT's FROM, an UPDATE's target and FROM, a DELETE's FROM and
+  // USING; the statement's own WITH queries are no tables to index.
+  IndexCollector(const Sink& cx, const std::set<std::string>& named, std::vector<const TableWithJoins*> groups)
+      : cx_(cx), groups_(std::move(groups)) {
+    for (TableRef& t : from_tables(groups_)) {
+      if (named.contains(base::ascii_lower(t.name))) continue;
       const schema::TableDef* def = find_table(cx.schema, t.name);
       tables_.push_back({std::move(t), def});
     }
@@ -652,9 +684,9 @@ class IndexCollector {
 
   // A join is served by an index on either side: the joined table's column where it lacks one, else the
   // column it is matched with, when that one lacks it (a primary key joined by a foreign key).
-  void joins(const Select& s) {
-    for (const TableWithJoins& item : s.from)
-      for (const Join& j : item.joins) {
+  void joins() {
+    for (const TableWithJoins* item : groups_)
+      for (const Join& j : item->joins) {
         auto joined = plain_table(j.relation);
         if (!joined) continue;
         const IndexTable* target = table_named(joined->qualifier());
@@ -830,7 +862,7 @@ class IndexCollector {
   // earlier table's, when the joined one's key serves the join already or cannot be looked up.
   void either(const LookedUp& sides, const IndexTable* joined, const std::string& jc, std::string joined_reason,
               const IndexTable* earlier, const std::string& ec, std::string earlier_reason) {
-    if (sides.joined && joined && known_column(*joined, jc) && !already_indexed(*joined, jc)) {
+    if (sides.joined && joined && known_column(*joined, jc) && !already_indexed(*joined, jc, cx_.schema.dialect)) {
       add(*joined, jc, std::move(joined_reason));
       return;
     }
@@ -854,7 +886,7 @@ class IndexCollector {
   }
 
   void add(const IndexTable& t, const std::string& column, std::string reason) {
-    if (already_indexed(t, column) || few_values(t, column)) return;
+    if (already_indexed(t, column, cx_.schema.dialect) || few_values(t, column)) return;
     const std::string& table = t.ref.name;
     // Once for the whole statement, whichever of its queries searches the column.
     for (const IndexSuggestion& had : cx_.out.index_suggestions)
@@ -887,26 +919,57 @@ class IndexCollector {
     return false;
   }
 
-  const Context& cx_;
+  const Sink& cx_;
+  std::vector<const TableWithJoins*> groups_;
   std::vector<IndexTable> tables_;
 };
 
-// Every query of a plain SELECT searches its own tables: the body, its WITH queries, derived
-// tables and the subqueries of its conditions (a correlated one's column compared with an outer
-// row is looked up once per outer row).
-void index_suggestions(const Context& cx, const Query& q) {
+// Every query of a statement searches its own tables: a SELECT's body or each branch of a set
+// operation, its WITH queries, derived tables and the subqueries of its conditions (a correlated
+// one's column compared with an outer row is looked up once per outer row), an INSERT's query,
+// and the rows an UPDATE or DELETE finds by its WHERE and joins.
+void index_suggestions(const Sink& cx, const Statement& st) {
   if (!searches_indexes(cx.schema.dialect)) return;
-  struct Selects : Visitor {
-    const Context* cx;
-    void enter_select(const Select& s) override {
-      IndexCollector c(*cx, s);
-      if (s.selection) c.where(*s.selection);
-      c.joins(s);
+  // The names of the statement's WITH queries, at any depth: no table of that name is read.
+  struct Named : Visitor {
+    std::set<std::string> names;
+    WalkControl enter_query(const Query& q) override {
+      if (q.with)
+        for (const Cte& cte : q.with->ctes) names.insert(base::ascii_lower(cte.alias.value));
+      return WalkControl::Continue;
+    }
+  } named;
+  walk(st, named);
+  struct Queries : Visitor {
+    const Sink* cx;
+    const std::set<std::string>* named;
+    void collect(std::vector<const TableWithJoins*> groups, const Expr* selection) {
+      IndexCollector c(*cx, *named, std::move(groups));
+      if (selection) c.where(*selection);
+      c.joins();
+    }
+    void enter_select(const Select& s) override { collect(from_groups(s), s.selection.get()); }
+    WalkControl statement(const Statement& st) override {
+      if (const auto* u = st.as<Update>()) {
+        std::vector<const TableWithJoins*> groups{&u->table};
+        if (u->from)
+          for (const TableWithJoins& item : u->from->tables) groups.push_back(&item);
+        collect(std::move(groups), u->selection.get());
+      } else if (const auto* d = st.as<Delete>()) {
+        std::vector<const TableWithJoins*> groups;
+        for (const TableWithJoins& item : d->from) groups.push_back(&item);
+        for (const TableWithJoins& item : d->using_) groups.push_back(&item);
+        collect(std::move(groups), d->selection.get());
+      }
+      return WalkControl::Continue;
     }
   } each;
   each.cx = &cx;
-  walk(q, each);
-  if (const auto* s = q.body.as<Select>()) IndexCollector(cx, *s).order_by(q.order_by);
+  each.named = &named.names;
+  walk(st, each);
+  // A set operation sorts its own result, which no table's index holds.
+  if (const auto* q = st.as<Query>())
+    if (const auto* s = q->body.as<Select>()) IndexCollector(cx, named.names, from_groups(*s)).order_by(q->order_by);
 }
 
 void examine(const Query& q, const schema::SchemaDefinition& schema, RewriteResult& out) {
@@ -918,7 +981,6 @@ void examine(const Query& q, const schema::SchemaDefinition& schema, RewriteResu
   if (const auto* op = q.body.as<SetOperation>()) union_to_union_all(cx, *op);
   if (s) redundant_distinct(cx, *s);
   if (s) exists_instead_of_count(cx, *s);
-  if (s) index_suggestions(cx, q);
 }
 
 }  // namespace
@@ -928,8 +990,11 @@ RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinit
   out.original_sql = std::string(sql);
   auto statements = parse_statements(sql, Dialect::Generic);
   if (!statements) return out;
-  for (const Statement& st : *statements)
-    if (const auto* q = st.as<Query>()) examine(*q, schema, out);
+  for (const Statement& st : *statements) {
+    const auto* q = st.as<Query>();
+    if (q) examine(*q, schema, out);
+    if (q || st.as<Insert>() || st.as<Update>() || st.as<Delete>()) index_suggestions(Sink{schema, out}, st);
+  }
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
 
 namespace quorlane::explain {
@@ -58,7 +59,9 @@ double plan_complexity(const explain::CostSignals& c) {
 }
 
 double overall_score(const QualityScores& s) {
-  return ((0.3 * s.syntax + 0.2 * s.style) + 0.2 * s.safety) + 0.3 * s.complexity;
+  // A risky statement is no better than its risk, however tidy: a fifth of the weight alone
+  // would leave DROP TABLE or an OR 1=1 graded A or B.
+  return std::min(((0.3 * s.syntax + 0.2 * s.style) + 0.2 * s.safety) + 0.3 * s.complexity, s.safety);
 }
 
 std::string mask_literals_and_comments(std::string_view text) {
@@ -82,11 +85,14 @@ std::uint64_t occurrences(std::string_view text, std::string_view word) {
   return count;
 }
 
+// Changing or removing every row costs what TRUNCATE's emptying the table does.
+constexpr double kEveryRow = 0.4;
+
 double statement_penalty(const gsp::Statement& s) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (s.as<gsp::Drop>()) return 0.5;
-  if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return 0.3;
-  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return 0.3;
+  if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
+  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
   if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
   return 0.0;
 }
@@ -109,12 +115,15 @@ double safety_score(front::Front& input) {
     double penalty = 0.0;
     if (has(masked, "DROP ")) penalty += 0.5;
     if (has(masked, "TRUNCATE ")) penalty += 0.4;
-    if (has(masked, "DELETE ") && !has(masked, "WHERE")) penalty += 0.3;
-    if (has(masked, "UPDATE ") && !has(masked, "WHERE")) penalty += 0.3;
+    if (has(masked, "DELETE ") && !has(masked, "WHERE")) penalty += kEveryRow;
+    if (has(masked, "UPDATE ") && !has(masked, "WHERE")) penalty += kEveryRow;
     if (has(masked, "GRANT ") || has(masked, "REVOKE ")) penalty += 0.3;
     score = 1.0 - penalty;
   }
   if (has(masked, "INTO OUTFILE") || has(masked, "INTO DUMPFILE")) score -= 0.4;
+  // A condition joined by OR to one every row meets (OR 1=1, OR 'a'='a', OR TRUE) keeps every
+  // row: as unsafe as no condition, and the mark of an injected one.
+  if (!safety::rule_tautology(safety::ScanText(sql, safety::ScanText::TokensOnly{})).empty()) score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }
 

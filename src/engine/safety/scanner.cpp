@@ -238,6 +238,10 @@ std::vector<StatementRead> read_statements(std::string_view sql, SqlDialect dial
 
 ScanText::ScanText(std::string_view text) : ScanText(text, scan_readings()) {}
 
+ScanText::ScanText(std::string_view text, TokensOnly) : sql(text) {
+  for (const gsp::Dialect d : scan_readings()) readings.push_back(lex(text, lex_dialect(d)));
+}
+
 ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects) : sql(text) {
   for (const gsp::Dialect d : dialects) {
     readings.push_back(lex(text, lex_dialect(d)));

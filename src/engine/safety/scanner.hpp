@@ -107,6 +107,10 @@ std::optional<std::string> statement_type_of(const gsp::Statement& statement);
 struct ScanText {
   explicit ScanText(std::string_view text);
   ScanText(std::string_view text, std::span<const gsp::Dialect> dialects);
+  // The readings' tokens alone, no statement parsed: for a rule that reads tokens only (the
+  // tautology rule), asked by a caller that has parsed the text already.
+  struct TokensOnly {};
+  ScanText(std::string_view text, TokensOnly);
   std::string_view sql;
   std::vector<Lexed> readings;
   std::vector<std::vector<StatementRead>> statements;  // of each reading

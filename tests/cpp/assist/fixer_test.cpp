@@ -80,7 +80,8 @@ TEST(Fixer, UnfixableIterationEndsTheCall) {
   run.fake.errors["SELECT * FROM ordrs"] = {table_error("ordrs", {did_you_mean("orders", 0.9)})};
   run.fake.errors["SELECT * FROM orders"] = {other_error("something else")};
   const FixResult r = run("SELECT * FROM ordrs");
-  EXPECT_FALSE(r.fixed);
+  // The text it hands back is mended, though not yet valid.
+  EXPECT_TRUE(r.fixed);
   EXPECT_FALSE(r.post_fix_valid);
   EXPECT_EQ(r.fixed_sql, "SELECT * FROM orders");
   EXPECT_EQ(r.fixes_applied.size(), 1u);
@@ -145,11 +146,13 @@ TEST(FindFix, Rules) {
   EXPECT_EQ(q->explanation, "Replace column 't.nme' with 't.name'");
   EXPECT_FALSE(q->location);
 
-  // Equal best suggestions that write different text are no fix; a column tie writing the same
-  // name is none.
+  // Equal best suggestions that write different text are no fix; nor is a bare name that two
+  // referenced tables hold equally well, which written bare is ambiguous. One of them alone is.
   EXPECT_FALSE(find_fix(table_error("ordrs", {did_you_mean("orders", 0.9), did_you_mean("ordes", 0.9)}), {}, fix));
   const auto two = column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("b.name", 0.9)});
-  EXPECT_EQ(find_fix(two, {"a", "b"}, fix)->replacement, "name");
+  EXPECT_FALSE(find_fix(two, {"a", "b"}, fix));
+  EXPECT_NE(unfixable_reason(two, {}).find("the candidates tie (a.name, b.name)"), std::string::npos);
+  EXPECT_EQ(find_fix(two, {"a"}, fix)->replacement, "name");
   EXPECT_FALSE(find_fix(column_error(std::nullopt, "nme", {did_you_mean("a.name", 0.9), did_you_mean("a.nome", 0.9)}),
                         {"a"}, fix));
 

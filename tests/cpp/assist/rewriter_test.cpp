@@ -243,7 +243,22 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT a AS k FROM t WHERE nothing = 1 ORDER BY k", {}},
         RewriteCase{"SELECT z FROM nowhere WHERE z = 1", {"nowhere.z: Column 'z' is used in WHERE clause"}},
         RewriteCase{"WITH w AS (SELECT a FROM t) SELECT a FROM w WHERE a = 1", {}},
-        RewriteCase{"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM t WHERE a = 2", {}},
+        // Each branch of a set operation, an UPDATE's or DELETE's rows and an INSERT's query search as a SELECT
+        // does; a set operation's own ORDER BY sorts its result, which no index holds.
+        RewriteCase{"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM t WHERE a = 2", {"t.a: Column 'a' is used in WHERE clause"}},
+        RewriteCase{"SELECT a FROM t WHERE b = 1 EXCEPT SELECT x FROM u WHERE x = 2 ORDER BY 1",
+                    {"t.b: Column 'b' is used in WHERE clause", "u.x: Column 'x' is used in WHERE clause"}},
+        RewriteCase{"UPDATE t SET a = 1 WHERE b = 2", {"t.b: Column 'b' is used in WHERE clause"}},
+        RewriteCase{"UPDATE orders SET total = 0 WHERE id = 7", {}},
+        RewriteCase{"DELETE FROM t WHERE a IN (SELECT id FROM u WHERE x > 3)", {"u.x: Column 'x' is used in WHERE clause"}},
+        RewriteCase{"UPDATE orders o SET total = 1 FROM customers c WHERE c.id = o.customer_id AND c.name = 'z'",
+                    {"orders.customer_id: Column 'customer_id' is used in WHERE clause",
+                     "customers.name: Column 'name' is used in WHERE clause"}},
+        RewriteCase{"DELETE FROM t USING u WHERE u.x = t.x", {"u.x: Column 'x' is used in WHERE clause",
+                                                               "t.x: Column 'x' is used in WHERE clause"}},
+        RewriteCase{"INSERT INTO u (id, x) SELECT a, b FROM t WHERE b = 4", {"t.b: Column 'b' is used in WHERE clause"}},
+        RewriteCase{"WITH w AS (SELECT a FROM t WHERE b = 3) UPDATE u SET x = 1 WHERE x = 5",
+                    {"t.b: Column 'b' is used in WHERE clause", "u.x: Column 'x' is used in WHERE clause"}},
         // Each query of a SELECT searches its own tables: a WITH query's body, a subquery of a condition (a
         // correlated one by the outer row's value), a derived table; once per column for the whole statement.
         RewriteCase{"WITH w AS (SELECT a FROM t WHERE b = 2) SELECT a FROM w", {"t.b: Column 'b' is used in WHERE clause"}},
@@ -282,6 +297,28 @@ tables:
     auto other = schema;
     other.dialect = *quorlane::sql_dialect_from_name(dialect);
     EXPECT_EQ(rw::suggest_rewrites("SELECT 1 FROM s WHERE code = 4", other).index_suggestions.size(), 1u) << dialect;
+  }
+}
+
+// MySQL's and TiDB's engines make an index for a foreign key's columns where none leads with them: such a column
+// needs none; elsewhere the key makes none.
+TEST(Indexes, ForeignKeyIndexesWhereTheEngineMakesThem) {
+  auto schema = *qs::from_yaml_str(R"(
+tables:
+  customers:
+    columns: [{name: id, type: int}, {name: tier, type: int}]
+    primary_key: [id]
+  orders:
+    columns: [{name: id, type: int}, {name: customer_id, type: int}, {name: total, type: int}]
+    primary_key: [id]
+    foreign_keys:
+      - {columns: [customer_id], references: {table: customers, columns: [id]}}
+)");
+  const std::string sql = "SELECT o.total FROM customers c JOIN orders o ON o.customer_id = c.id WHERE o.customer_id > 5";
+  for (const auto& [dialect, want] : std::vector<std::pair<const char*, std::size_t>>{
+           {"mysql", 0}, {"tidb", 0}, {"postgres", 1}, {"sqlite", 1}, {"tsql", 1}, {"oracle", 1}}) {
+    schema.dialect = *quorlane::sql_dialect_from_name(dialect);
+    EXPECT_EQ(rw::suggest_rewrites(sql, schema).index_suggestions.size(), want) << dialect;
   }
 }
 

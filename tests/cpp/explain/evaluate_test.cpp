@@ -48,7 +48,10 @@ TEST(EvaluateScores, StyleOverallAndGradeBitExact) {
       {"six errors floor at zero", findings({E, E, E, E, E, E}), 1.0, 0.0, 0.8, Grade::B},
       {"two errors and a warning", findings({E, E, W}), 1.0, 0.5000000000000001, 0.9000000000000001, Grade::A},
       {"infos", findings({I, I}), 1.0, 0.8999999999999999, 0.98, Grade::A},
-      {"safety one half", findings({}), 0.5, 1.0, 0.8999999999999999, Grade::B},
+      // A risky statement is graded no better than its safety.
+      {"safety one half", findings({}), 0.5, 1.0, 0.5, Grade::D},
+      {"safety below the rest", findings({E, E}), 0.7, 0.6000000000000001, 0.7, Grade::C},
+      {"the rest below safety", findings({E, E, E, E, E, E}), 0.9, 0.0, 0.78, Grade::C},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -107,9 +110,10 @@ TEST(EvaluateHeuristics, Masking) {
 TEST(EvaluateHeuristics, SafetyScore) {
   for (auto [sql, score] : std::vector<std::pair<const char*, double>>{
            {"SELECT 1", 1.0},
-           {"DELETE FROM t", 0.7},
+           // Every row removed or changed costs what TRUNCATE does.
+           {"DELETE FROM t", 0.6},
            {"DELETE FROM t WHERE id = 1", 1.0},
-           {"UPDATE t SET a = 1", 0.7},
+           {"UPDATE t SET a = 1", 0.6},
            {"UPDATE t SET a = 1 WHERE id = 2", 1.0},
            {"TRUNCATE TABLE t", 0.6},
            {"DROP TABLE t", 0.5},
@@ -118,6 +122,12 @@ TEST(EvaluateHeuristics, SafetyScore) {
            {"DROP TABLE a; DROP TABLE b; TRUNCATE c", 0.0},
            {"SELECT * FROM t INTO OUTFILE '/tmp/x'", 0.6},
            {"SELECT 'INTO OUTFILE' FROM t", 1.0},
+           // A condition every row meets, joined by OR, keeps every row.
+           {"SELECT a FROM t WHERE id = 5 OR 1=1", 0.6},
+           {"SELECT a FROM t WHERE id = 5 OR 'a' = 'a'", 0.6},
+           {"DELETE FROM t WHERE id = 5 OR TRUE", 0.6},
+           {"SELECT a FROM t WHERE 1=1 AND id = 5", 1.0},
+           {"SELECT a FROM t WHERE a = 'x OR 1=1'", 1.0},
            // Texts that do not parse fall back to word tests outside literals and comments.
            {"SELECT ((( DROP TABLE t; TRUNCATE t", 1.0 - (0.5 + 0.4)},
            {"SELECT ((( 'DROP ' /* TRUNCATE */", 1.0},
@@ -263,10 +273,10 @@ TEST(EvaluateEndToEnd, ScoresOfValidAndInvalidQueries) {
   off.validate = off.lint = off.explain = false;
   const EvaluateResult none = evaluate("DELETE FROM orders", schema, off);
   EXPECT_EQ(none.scores.syntax, 1.0);
-  EXPECT_EQ(none.scores.safety, 0.7);
+  EXPECT_EQ(none.scores.safety, 0.6);
   const J n = record::to_json(none);
   EXPECT_FALSE(n.contains("validation") || n.contains("lint") || n.contains("explain"));
-  EXPECT_EQ(n["overall_grade"], "A");  // 0.3 + 0.2 + 0.14 + 0.3
+  EXPECT_EQ(n["overall_grade"], "D");  // 0.3 + 0.2 + 0.12 + 0.3, no better than the safety
 }
 
 }  // namespace
