@@ -37,6 +37,42 @@ bool occurs_as_word(std::string_view text, std::string_view word) {
   return false;
 }
 
+// The text with every masking call (its name, arguments and parentheses) taken out, so that
+// what is left is what the expression returns raw: md5(id::text) || ssn still returns ssn.
+// `text` is lowered printed SQL, whose strings and quoted names are closed.
+std::string outside_masking_calls(std::string_view text) {
+  std::string out(text);
+  for (std::string_view call : kMaskingCalls)
+    for (std::size_t at = out.find(call); at != std::string::npos; at = out.find(call, at + 1)) {
+      if (at > 0 && word_char(out[at - 1])) continue;
+      int depth = 0;
+      char quote = 0;
+      std::size_t end = at + call.size() - 1;
+      for (; end < out.size(); ++end) {
+        const char ch = out[end];
+        if (quote) {
+          if (ch == quote) quote = 0;
+        } else if (ch == '\'' || ch == '"' || ch == '`') {
+          quote = ch;
+        } else if (ch == '(') {
+          ++depth;
+        } else if (ch == ')' && --depth == 0) {
+          break;
+        }
+      }
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(at),
+                out.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, out.size())), ' ');
+    }
+  // A string's words are no column ('ssn: ' || md5(ssn)).
+  for (std::size_t at = out.find('\''); at != std::string::npos; at = out.find('\'', at + 1)) {
+    const std::size_t close = out.find('\'', at + 1);
+    if (close == std::string::npos) break;
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at + 1), out.begin() + static_cast<std::ptrdiff_t>(close), ' ');
+    at = close;
+  }
+  return out;
+}
+
 using lineage::equals_ascii_ci;
 
 struct Results {
@@ -304,12 +340,13 @@ PiiQueryResult check_query_pii(front::Front& input) {
         std::string text;
         for (const auto& x : it->second) text += (text.empty() ? "" : " ") + x;
         text = base::to_lower_full(text);
-        if (contains_any(text, kMaskingCalls)) continue;
+        const std::string ref = normalise(last_piece(e.column));
+        if (contains_any(text, kMaskingCalls) && (ref.empty() || !occurs_as_word(outside_masking_calls(text), ref)))
+          continue;
         if (std::any_of(it->second.begin(), it->second.end(), [&](const std::string& x) {
               return is_masking_expression(x, last_piece(e.column), schema.dialect);
             }))
           continue;
-        const std::string ref = normalise(last_piece(e.column));
         if ((ref.empty() || !occurs_as_word(text, ref)) && contains_any(text, kMaskedWords)) continue;
       }
     }
