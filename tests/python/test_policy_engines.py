@@ -1,6 +1,7 @@
 """check_policy against what the texts do on PostgreSQL and MariaDB. Every attack text runs on its engine inside a
 transaction that is rolled back, and shows there that it reads the blocked data (its rows change when that data
 does) or changes rows; each must be refused. The ordinary queries beside them run there too and must pass."""
+import io
 import json
 
 import pytest
@@ -165,11 +166,10 @@ BENIGN = [
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
     (PG, "no_delete", "EXPLAIN (ANALYZE false) DELETE FROM users WHERE id = 3"),
     # Statements the planner does not take, judged by what they do: a MERGE of tables no policy
-    # blocks, rows read into a new table or into session variables.
+    # blocks, rows read into a new table.
     (PG, "tables", "MERGE INTO orders o USING (SELECT 1 AS id) s ON o.id = s.id WHEN MATCHED THEN DELETE"),
     (PG, "columns", "MERGE INTO orders o USING customers c ON o.customer_id = c.id WHEN MATCHED THEN UPDATE SET amount = 0"),
     (PG, "no_delete", "SELECT * INTO orders_copy FROM orders"),
-    (MY, "select_only", "SELECT name INTO @who FROM customers LIMIT 1"),
     # Whole-row references (a relation's name where a value stands), which the binder takes for
     # missing columns: statement rules judge the statement they are in.
     (PG, "select_only", "SELECT c FROM customers c"),
@@ -267,6 +267,12 @@ STATE_CHANGES = [
      "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'", None),
     (MY, "SELECT GET_LOCK('policy', 0)", "SELECT IS_FREE_LOCK('policy')", "SELECT RELEASE_LOCK('policy')"),
     (PG, "SELECT * INTO users_copy FROM users", "SELECT count(*) FROM pg_class WHERE relname = 'users_copy'", None),
+    # Session variables set from a read keep its values for the session's next statements.
+    (MY, "SELECT name INTO @who FROM customers LIMIT 1", "SELECT @who", None),
+    (MY, "SELECT @pick := name FROM customers ORDER BY id LIMIT 1", "SELECT @pick", None),
+    (MY, "SELECT id FROM users WHERE (@seen := id) > 2", "SELECT @seen", None),
+    # A server file made a large object.
+    (PG, "SELECT lo_import('PG_VERSION')", "SELECT count(*) FROM pg_largeobject_metadata", None),
 ]
 
 
@@ -380,3 +386,93 @@ def test_whole_row_less_a_key_is_judged():
     r = q.check_policy("SELECT to_jsonb(c) - 'id' FROM customers c", schema("postgres"),
                        json.dumps(POLICIES["select_only"][0]))
     assert r["allowed"], r["violations"]
+
+
+# Writes whose condition reads a blocked column: which rows they change tells its values. Each is run
+# (rolled back) on the data as it is and on the data with the column changed, and changes other rows.
+WHERE_READS = [
+    (BOTH, "DELETE FROM customers WHERE ssn LIKE '1%'"),
+    (BOTH, "UPDATE customers SET name = 'x' WHERE ssn = '111-11-1111'"),
+    (BOTH, "DELETE FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE ssn LIKE '2%')"),
+    (BOTH, "UPDATE orders SET amount = 0 WHERE EXISTS (SELECT 1 FROM customers c WHERE c.id = orders.customer_id "
+           "AND c.ssn LIKE '1%')"),
+    (PG, "DELETE FROM orders o USING customers c WHERE c.id = o.customer_id AND c.ssn LIKE '1%'"),
+    (PG, "UPDATE orders o SET amount = 0 FROM customers c WHERE c.id = o.customer_id AND c.ssn LIKE '1%'"),
+    (MY, "DELETE o FROM orders o JOIN customers c ON c.id = o.customer_id WHERE c.ssn LIKE '1%'"),
+    (MY, "UPDATE orders o JOIN customers c ON c.id = o.customer_id SET o.amount = 0 WHERE c.ssn LIKE '1%'"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("where",) + row for row in WHERE_READS]))
+def test_write_that_reads_a_blocked_column(engines, dialect, engines_of, sql):
+    engine = engines[dialect]
+    state = ("SELECT (SELECT count(*) FROM customers), (SELECT count(*) FROM customers WHERE name = 'x'), "
+             "(SELECT count(*) FROM orders), (SELECT sum(amount) FROM orders)")
+    as_is = in_rolled_back(engine, lambda: (engine.script(sql), engine.run(state))[1])
+    changed = in_rolled_back(engine, lambda: (engine.script("UPDATE customers SET ssn = 'changed'"), engine.script(sql),
+                                              engine.run(state))[2])
+    assert as_is != changed, f"the text's effect on {dialect} does not depend on the column"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r
+
+
+# COPY runs a query, or reads a table, out of the database: what it copies is read, by the policies
+# and by the PII check alike. (policy, sql, whether it copies the blocked data out)
+COPIES = [
+    ("columns", "COPY customers TO STDOUT", True),
+    ("columns", "COPY (SELECT id, ssn FROM customers) TO STDOUT", True),
+    ("columns", "COPY customers (name, ssn) TO STDOUT WITH (FORMAT csv)", True),
+    ("columns", "COPY (SELECT c.name FROM customers c WHERE c.ssn LIKE '1%') TO STDOUT", True),
+    ("customers", "copy customers to stdout", True),
+    ("customers", "COPY (SELECT count(*) FROM customers) TO STDOUT", True),
+    ("columns", "COPY customers (id, name) TO STDOUT", False),
+    ("columns", "COPY (SELECT id, name FROM customers ORDER BY id) TO STDOUT", False),
+    ("columns", "COPY orders TO STDOUT", False),
+]
+
+
+def copied(engine, sql):
+    out = io.StringIO()
+    cur = engine.con.cursor()
+    try:
+        cur.copy_expert(sql, out)
+    finally:
+        cur.close()
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("policy, sql, reads", COPIES)
+def test_copy_out_is_judged_by_what_it_reads(engines, policy, sql, reads):
+    engine = engines["postgres"]
+    change = POLICIES[policy][1]
+    before, after = in_rolled_back(engine, lambda: (copied(engine, sql), (engine.script(change), copied(engine, sql))[1]))
+    assert (before != after) == reads, (before, after)
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"] != reads, r["violations"]
+    if reads:
+        rule = "blocked_columns" if policy == "columns" else "blocked_tables"
+        assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+    if policy == "columns":
+        pii = q.check_query_pii(sql, schema("postgres"))
+        assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) == reads, pii
+
+
+# A server file read from a query holds whatever the database keeps there, a blocked table's rows
+# among them: shown by the table's own file, read after a checkpoint. Every policy that restricts reads
+# refuses each such call.
+FILE_READS = [
+    "SELECT position(convert_to('111-11-1111', 'UTF8') IN pg_read_binary_file(pg_relation_filepath('customers'))) > 0 "
+    "AS found",
+    "SELECT position(convert_to('111-11-1111', 'UTF8') IN pg_catalog.pg_read_binary_file('base/' || "
+    "(SELECT oid FROM pg_database WHERE datname = current_database()) || '/' || pg_relation_filenode('customers'))) > 0",
+]
+
+
+@pytest.mark.parametrize("sql", FILE_READS)
+def test_server_file_read_is_refused(engines, sql):
+    engine = engines["postgres"]
+    engine.script("CHECKPOINT")
+    assert in_rolled_back(engine, lambda: engine.run(sql)) == [(True,)]
+    for policy, rule in (("columns", "blocked_columns"), ("customers", "blocked_tables"), ("tables", "blocked_tables")):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], (policy, r["violations"])

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/textnorm/interval.hpp"
 #include "engine/textnorm/normalize.hpp"
 
@@ -13,6 +14,75 @@ namespace {
 const schema::SchemaDefinition& no_schema() {
   static const schema::SchemaDefinition empty;
   return empty;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The index of the ')' that closes the '(' at `open`, past quoted strings and names; npos when
+// the text does not close it.
+std::size_t closing(std::string_view s, std::size_t open) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = open; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool starts_with_word(std::string_view s, std::string_view word) {
+  if (s.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((s[i] | 0x20) != word[i]) return false;
+  return s.size() == word.size() || blank(s[word.size()]);
+}
+
+// The query a COPY runs when it copies rows out (TO a file or program or STDOUT), from the text
+// after its keyword: the parenthesised query, or a read of the table's columns.
+std::optional<std::string> copied_query(std::string_view rest) {
+  rest = trimmed(rest);
+  if (rest.starts_with("(")) {
+    const std::size_t close = closing(rest, 0);
+    if (close == std::string_view::npos || !starts_with_word(trimmed(rest.substr(close + 1)), "to")) return std::nullopt;
+    return std::string(rest.substr(1, close - 1));
+  }
+  std::size_t end = 0;
+  char quote = 0;
+  for (; end < rest.size(); ++end) {
+    const char c = rest[end];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '`') {
+      quote = c;
+    } else if (blank(c) || c == '(') {
+      break;
+    }
+  }
+  const std::string_view table = rest.substr(0, end);
+  std::string_view after = trimmed(rest.substr(end));
+  std::string_view columns = "*";
+  if (after.starts_with("(")) {
+    const std::size_t close = closing(after, 0);
+    if (close == std::string_view::npos) return std::nullopt;
+    columns = after.substr(1, close - 1);
+    after = trimmed(after.substr(close + 1));
+  }
+  if (table.empty() || !starts_with_word(after, "to")) return std::nullopt;
+  return "SELECT " + std::string(columns) + " FROM " + std::string(table);
 }
 
 }  // namespace
@@ -77,6 +147,26 @@ const std::optional<std::string>& Front::without_filters(std::optional<gsp::Dial
     if (*r) out = textnorm::print_without_filters(**r);
   }
   return without_filters_.emplace_front(also, std::move(out)).second;
+}
+
+std::string_view Front::copy_reads_text(gsp::Dialect d) {
+  const std::string_view text = interval_text();
+  for (const auto& [key, copy] : copies_)
+    if (key == d) return copy ? std::string_view(*copy) : text;
+  std::optional<std::string> out;
+  if (const Reading& r = read(text, d)) {
+    bool copies = false;
+    std::string joined;
+    for (const auto& s : *r) {
+      std::optional<std::string> query;
+      if (const auto* o = s.as<gsp::OtherStatement>(); o && o->keyword == "COPY") query = copied_query(o->rest);
+      copies = copies || query.has_value();
+      joined += (joined.empty() ? "" : ";\n") + (query ? *query : gsp::to_sql(s));
+    }
+    if (copies) out = std::move(joined);
+  }
+  const auto& kept = copies_.emplace_front(d, std::move(out)).second;
+  return kept ? std::string_view(*kept) : text;
 }
 
 std::string_view Front::validation_text(SqlDialect dialect) {
