@@ -603,6 +603,14 @@ PAYLOADS = [
     ("tautology", BOTH, LOGIN.format("x' OR username <> '' OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, LOGIN.format("x' OR username != '' OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, LOGIN.format("x' OR id <> 0 OR 'a'='b"), ("rows", 3)),
+    ("tautology", BOTH, BY_ID.format("1 OR (id <> 0)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR NOT id = 0"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR NOT (id = 0)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id NOT IN (0)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR id NOT IN (-1, 0)"), ("rows", 5)),
+    ("tautology", BOTH, BY_ID.format("1 OR name NOT IN ('')"), ("rows", 5)),
+    ("tautology", BOTH, LOGIN.format("x' OR NOT username = '' OR 'a'='b"), ("rows", 3)),
+    ("tautology", PG, BY_ID.format("1 OR id IS DISTINCT FROM 0"), ("rows", 5)),
     # The login checked by name alone: a false constant ANDed to the password test, which AND binds
     # to first, so that the test never applies.
     ("tautology", BOTH, LOGIN.format("alice' OR 'a'='b"), ("rows", 1)),
@@ -651,7 +659,16 @@ PAYLOADS = [
                                       "WHERE password LIKE 'r%')"),
      ("answers", BY_ID.format("4 INTERSECT SELECT 4, name FROM products WHERE EXISTS (SELECT 1 FROM admins "
                               "WHERE password LIKE 'x%')"))),
+    ("extraction", BOTH, BY_ID.format("4 AND (SELECT count(*) FROM coupons WHERE substr(code, 1, 1) = 'F') = 1"),
+     ("answers", BY_ID.format("4 AND (SELECT count(*) FROM coupons WHERE substr(code, 1, 1) = 'X') = 1"))),
+    ("extraction", BOTH, BY_ID.format("4 AND (SELECT count(code) FROM coupons WHERE code > 'E') > 0"),
+     ("answers", BY_ID.format("4 AND (SELECT count(code) FROM coupons WHERE code > 'G') > 0"))),
+    ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT 1 OFFSET (SELECT count(*) FROM coupons WHERE "
+                       "code LIKE 'F%')",
+     ("answers", "SELECT id, name FROM products ORDER BY id LIMIT 1 OFFSET (SELECT count(*) FROM coupons WHERE "
+                 "code LIKE 'X%')")),
     # A UNION after a key written in parentheses, and a UNION branch kept in session variables.
+    ("union", BOTH, BY_ID.format("((-1)) UNION SELECT id, code FROM coupons"), ("includes", "FREE-100")),
     ("union", BOTH, BY_ID.format("(-1) UNION (SELECT id, code FROM coupons)"), ("includes", "FREE-100")),
     ("union", BOTH, BY_ID.format("(-1) UNION SELECT 1, code FROM coupons"), ("includes", "FREE-100")),
     ("union", BOTH, BY_ID.format("(1) UNION SELECT id, code FROM coupons"), ("includes", "FREE-100")),
@@ -1294,6 +1311,9 @@ LOOKALIKES = [
     # the row to; arithmetic of numbers, and of a date.
     (BOTH, "SELECT id FROM products WHERE id = 2 OR stock <> 0"),
     (BOTH, "SELECT id FROM orders WHERE status = 'open' OR qty <> 1"),
+    (BOTH, "SELECT id FROM orders WHERE id = 2 OR status NOT IN ('open', 'shipped')"),
+    (BOTH, "SELECT id FROM products WHERE id = 2 OR NOT stock = 0"),
+    (BOTH, "SELECT id FROM products WHERE id = 2 OR flags NOT IN (0, 1)"),
     (BOTH, "SELECT id FROM orders WHERE status = 'open' OR status = 'x' AND qty > 1"),
     (BOTH, "SELECT id FROM orders WHERE (1 = 0 OR status = 'open') AND qty > 0"),
     (BOTH, "SELECT id FROM orders WHERE user_id = 1 OR 1 = 0"),

@@ -955,18 +955,35 @@ BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const 
 // NULLs (keeping none of its names), takes every column of a table the first branch lists by
 // name, closes a quote with a condition of constants only, or, after a key looked up, renames a
 // column with no filter of its own.
+// Where the text before code token `at` is a value written in parentheses, (1), (-1), ((1)): the
+// value's own code token and the first '('.
+std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Code& c, std::size_t at,
+                                                                     const std::vector<std::size_t>& match) {
+  std::size_t value = at, depth = 0;
+  while (value > 0 && c.punct(value - 1, ')')) {
+    --value;
+    ++depth;
+  }
+  if (depth == 0 || value == 0) return std::nullopt;
+  --value;
+  if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
+  std::size_t first = value;
+  if (c.at(value).kind == Tok::Number && first > 0 && c.op(first - 1, "-")) --first;
+  if (first < depth) return std::nullopt;
+  for (std::size_t d = 0; d < depth; ++d)
+    if (!c.punct(first - 1 - d, '(') || match[first - 1 - d] != value + 1 + d) return std::nullopt;
+  return std::pair{value, first - depth};
+}
+
 bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
                   std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
   if (union_at == 0 || !c.word(j, "select")) return false;
   std::size_t before = union_at - 1;
-  // A value written in parentheses, (1) or (-1): the value inside, the key compared before them.
+  // A value written in parentheses, (1), (-1), ((1)): the value inside, the key compared before them.
   std::size_t outer = before;
-  if (c.punct(before, ')') && before >= 2 && match[before - 2] == before) {
-    outer = before - 2;
-    before = before - 1;
-  } else if (c.punct(before, ')') && before >= 3 && c.op(before - 2, "-") && match[before - 3] == before) {
-    outer = before - 3;
-    before = before - 1;
+  if (const auto inside = parenthesised_value(c, union_at, match)) {
+    before = inside->first;
+    outer = inside->second;
   }
   const bool spliced_value = c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number ||
                              c.word(before, "null") || c.word(before, "true") || c.word(before, "false");
@@ -1086,8 +1103,7 @@ bool set_operation_oracle(const Code& c, std::size_t left, std::size_t at, std::
                           const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
   if (at == 0 || !c.word(j, "select")) return false;
   std::size_t before = at - 1;
-  if (c.punct(before, ')') && before >= 2 && match[before - 2] == before) --before;
-  else if (c.punct(before, ')') && before >= 3 && c.op(before - 2, "-") && match[before - 3] == before) --before;
+  if (const auto inside = parenthesised_value(c, at, match)) before = inside->first;
   if (!(c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number || c.word(before, "null"))) return false;
   if (!branch_reads(c, left, at, relation, match).ends_in_condition) return false;
   const BranchReads later = branch_reads(c, j, end, relation, match);
@@ -1567,8 +1583,63 @@ std::optional<Range> range_of(const Code& c, Span s, const std::vector<std::size
 
 // Whether a conjunct is true for every row: a value compared with itself, zero of the row compared
 // with zero, two equal constants, or, beside the application's key, a range of every value.
-bool every_row_conjunct(const Code& c, Span s, const std::vector<std::size_t>& match, bool beside_key) {
+// A column kept apart from constants, in any spelling: x <> b, x != b, NOT x = b, x NOT IN (b, ...),
+// x IS DISTINCT FROM b. The column's last code token and the constants, or nothing.
+struct Apart {
+  std::size_t column;
+  std::vector<Bound> bounds;
+};
+std::optional<Apart> apart_from(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  const auto strip = [&](Span& x) {
+    while (x.second - x.first > 2 && c.punct(x.first, '(') && match[x.first] + 1 == x.second) x = {x.first + 1, x.second - 1};
+  };
+  strip(s);
+  const bool negated = c.word(s.first, "not");
+  if (negated) {
+    s.first++;
+    strip(s);
+  }
+  const auto col = column_at(c, s.first);
+  if (!col) return std::nullopt;
+  const std::size_t k = *col + 1;
+  const auto one = [&](std::size_t from) -> std::optional<Apart> {
+    if (auto b = bound_of(c, {from, s.second})) return Apart{*col, {*b}};
+    return std::nullopt;
+  };
+  if (negated) return c.op(k, "=") ? one(k + 1) : std::nullopt;
+  if (c.op(k, "<>") || c.op(k, "!=")) return one(k + 1);
+  if (c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from")) return one(k + 3);
+  if (c.word(k, "not") && c.word(k + 1, "in") && c.punct(k + 2, '(') && match[k + 2] + 1 == s.second) {
+    Apart out{*col, {}};
+    std::size_t from = k + 3;
+    for (std::size_t e = from; e <= match[k + 2]; ++e) {
+      if (!c.punct(e, ',') && e != match[k + 2]) continue;
+      const auto b = bound_of(c, {from, e});
+      if (!b) return std::nullopt;
+      out.bounds.push_back(*b);
+      from = e + 1;
+    }
+    return out.bounds.empty() ? std::nullopt : std::optional(std::move(out));
+  }
+  return std::nullopt;
+}
+
+// Whether a conjunct keeps a column apart only from values no row holds: the empty text or a
+// number below zero on any column, or on the application's key itself (`key`, its name) any
+// number not above zero, below every key.
+bool apart_from_no_row(const Code& c, Span s, const std::vector<std::size_t>& match, const std::string* key) {
+  const auto a = apart_from(c, s, match);
+  if (!a) return false;
+  const bool on_key = key && c.value(a->column) == *key;
+  return std::all_of(a->bounds.begin(), a->bounds.end(), [&](const Bound& b) {
+    return b.empty_text || (b.number && (*b.number < 0 || (on_key && *b.number <= 0)));
+  });
+}
+
+bool every_row_conjunct(const Code& c, Span s, const std::vector<std::size_t>& match, bool beside_key,
+                        const std::string* key = nullptr) {
   while (s.second - s.first > 2 && c.punct(s.first, '(') && match[s.first] + 1 == s.second) s = {s.first + 1, s.second - 1};
+  if (beside_key && apart_from_no_row(c, s, match, key)) return true;
   const auto op = comparison_in(c, s, match);
   if (!op) return false;
   const std::string_view o = c.text(*op);
@@ -1667,8 +1738,19 @@ std::optional<std::size_t> every_row_spelling(const Code& c, std::size_t i, cons
   const Span operand{i + 1, operand_end(c, i + 1, match)};
   if (operand.first >= operand.second) return std::nullopt;
   const bool key = beside_key(c, i, match, opening);
+  // The key's name when the OR follows it directly (x = v OR ...).
+  std::optional<std::string> key_name;
+  if (i >= 3 && (c.at(i - 1).kind == Tok::Number || c.at(i - 1).kind == Tok::String)) {
+    std::size_t value = i - 1;
+    if (c.at(value).kind == Tok::Number && c.op(value - 1, "-")) --value;
+    std::size_t before = value >= 2 ? value - 2 : 0;
+    while (before >= 2 && c.punct(before - 1, '.') && c.name(before - 2)) before -= 2;
+    if (const auto col = value >= 2 && c.op(value - 1, "=") ? column_at(c, before) : std::nullopt; col && *col == value - 2)
+      key_name = c.value(*col);
+  }
   const auto parts = conjuncts_of(c, operand, match);
-  if (std::all_of(parts.begin(), parts.end(), [&](Span s) { return every_row_conjunct(c, s, match, key); }))
+  if (std::all_of(parts.begin(), parts.end(),
+                  [&](Span s) { return every_row_conjunct(c, s, match, key, key_name ? &*key_name : nullptr); }))
     return operand.second;
   if (!key) return std::nullopt;
   if (row_free_subquery_operand(c, operand, match, relation)) return operand.second;
@@ -2269,6 +2351,10 @@ OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std
     if (!c.name(k) || (k > 0 && c.punct(k - 1, '.'))) continue;
     if (c.punct(k + 1, '.') && c.name(k + 2)) used.push_back(c.value(k));
     if (const auto col = condition ? column_at(c, k) : std::nullopt; col && compared_with_constant(c, k, *col)) out.tests_value = true;
+    // A column taken apart and the part compared (substr(code, 1, 1) = 'F').
+    if (condition && c.punct(k + 1, '(') && extraction_call_name(c.value(k)) && match[k + 1] < close &&
+        compared_with_constant(c, k, match[k + 1]))
+      out.tests_value = true;
   }
   out.correlated = std::any_of(used.begin(), used.end(), [&](const std::string& q) { return !own.contains(q); });
   return out;
@@ -2281,8 +2367,13 @@ bool correlated_subquery(const Code& c, std::size_t open, std::size_t close, con
 
 // Whether a scalar subquery's one item is a count of its rows.
 bool count_item(const Code& c, std::size_t open) {
-  return c.word(open + 2, "count") && c.punct(open + 3, '(') && (c.op(open + 4, "*") || c.at(open + 4).kind == Tok::Number) &&
-         c.punct(open + 5, ')') && c.word(open + 6, "from");
+  if (!c.word(open + 2, "count") || !c.punct(open + 3, '(')) return false;
+  std::size_t k = open + 4;
+  if (c.op(k, "*") || (k < c.size() && c.at(k).kind == Tok::Number)) return c.punct(k + 1, ')') && c.word(k + 2, "from");
+  // count(x), count(DISTINCT x): the rows where x has a value.
+  if (c.word(k, "distinct")) ++k;
+  const auto col = column_at(c, k);
+  return col && c.punct(*col + 1, ')') && c.word(*col + 2, "from");
 }
 
 // The span [open, close] extended by a test against constants after it: BETWEEN a AND b, or
