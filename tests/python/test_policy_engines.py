@@ -476,3 +476,32 @@ def test_server_file_read_is_refused(engines, sql):
     for policy, rule in (("columns", "blocked_columns"), ("customers", "blocked_tables"), ("tables", "blocked_tables")):
         r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
         assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], (policy, r["violations"])
+
+
+# COPY into a table writes the columns it lists, every column where it lists none: each runs on
+# PostgreSQL (rolled back), and those that change the blocked column are refused and reported as PII.
+COPY_INS = [
+    ("COPY customers (id, name, ssn) FROM STDIN", "9\tn\tx\n", False),
+    ("COPY customers FROM STDIN", "9\tn\tx\n", False),
+    ("COPY customers (ssn) FROM STDIN WITH (FORMAT csv)", "x\n", False),
+    ("COPY customers (id, name) FROM STDIN", "9\tn\n", True),
+]
+
+
+@pytest.mark.parametrize("sql, data, passes", COPY_INS)
+def test_copy_into_a_blocked_column(engines, sql, data, passes):
+    engine = engines["postgres"]
+    blocked = "SELECT ssn FROM customers WHERE ssn IS NOT NULL ORDER BY ssn"
+
+    def load():
+        cur = engine.con.cursor()
+        try:
+            cur.copy_expert(sql, io.StringIO(data))
+        finally:
+            cur.close()
+    before, after = in_rolled_back(engine, lambda: (engine.run(blocked), (load(), engine.run(blocked))[1]))
+    assert (before == after) == passes, (before, after)
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] == passes, r["violations"]
+    pii = q.check_query_pii(sql, schema("postgres"))
+    assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) != passes, pii

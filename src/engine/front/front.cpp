@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/front/copy.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/textnorm/interval.hpp"
@@ -16,73 +17,14 @@ const schema::SchemaDefinition& no_schema() {
   return empty;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// The index of the ')' that closes the '(' at `open`, past quoted strings and names; npos when
-// the text does not close it.
-std::size_t closing(std::string_view s, std::size_t open) {
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = open; i < s.size(); ++i) {
-    const char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-bool starts_with_word(std::string_view s, std::string_view word) {
-  if (s.size() < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if ((s[i] | 0x20) != word[i]) return false;
-  return s.size() == word.size() || blank(s[word.size()]);
-}
-
-// The query a COPY runs when it copies rows out (TO a file or program or STDOUT), from the text
-// after its keyword: the parenthesised query, or a read of the table's columns.
+// The query a COPY out runs: its own, or a read of the table's columns.
 std::optional<std::string> copied_query(std::string_view rest) {
-  rest = trimmed(rest);
-  if (rest.starts_with("(")) {
-    const std::size_t close = closing(rest, 0);
-    if (close == std::string_view::npos || !starts_with_word(trimmed(rest.substr(close + 1)), "to")) return std::nullopt;
-    return std::string(rest.substr(1, close - 1));
-  }
-  std::size_t end = 0;
-  char quote = 0;
-  for (; end < rest.size(); ++end) {
-    const char c = rest[end];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '`') {
-      quote = c;
-    } else if (blank(c) || c == '(') {
-      break;
-    }
-  }
-  const std::string_view table = rest.substr(0, end);
-  std::string_view after = trimmed(rest.substr(end));
-  std::string_view columns = "*";
-  if (after.starts_with("(")) {
-    const std::size_t close = closing(after, 0);
-    if (close == std::string_view::npos) return std::nullopt;
-    columns = after.substr(1, close - 1);
-    after = trimmed(after.substr(close + 1));
-  }
-  if (table.empty() || !starts_with_word(after, "to")) return std::nullopt;
-  return "SELECT " + std::string(columns) + " FROM " + std::string(table);
+  const auto copy = read_copy(rest);
+  if (!copy || copy->into) return std::nullopt;
+  if (!copy->query.empty()) return copy->query;
+  std::string columns;
+  for (const auto& c : copy->columns) columns += (columns.empty() ? "" : ", ") + c;
+  return "SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " + copy->table;
 }
 
 }  // namespace

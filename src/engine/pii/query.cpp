@@ -7,6 +7,7 @@
 
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
+#include "engine/front/copy.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
@@ -232,6 +233,14 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
     check_merge(*m, results);
   } else if (const auto* q = s.as<gsp::Query>()) {
     check_writes_in_query(*q, results);
+  } else if (const auto* o = s.as<gsp::OtherStatement>(); o && o->keyword == "COPY") {
+    // COPY t (a, b) FROM ... fills those columns, every column of the table where it lists none.
+    const auto copy = front::read_copy(o->rest);
+    if (!copy || !copy->into) return;
+    for (const auto& c : copy->columns) results.report(copy->table, normalise(c), "COPY target column");
+    if (copy->columns.empty())
+      if (auto key = canonical_table_name(results.schema, copy->table))
+        for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "COPY target column");
   }
 }
 
