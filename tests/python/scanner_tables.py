@@ -593,13 +593,12 @@ PAYLOADS = [
     # A literal carrying a statement for a later query to run (second-order payload).
     ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
     ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
-    # Beside the key, the key kept apart from a value below every key, or any column from a value
-    # no row holds (a text from the empty one, a number from one below zero).
+    # Beside the key, the key kept apart from a value below every key (a number not above zero, the
+    # empty text), or any column from a number below zero.
     ("tautology", BOTH, BY_ID.format("1 OR id <> 0"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("1 OR id != 0"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("1 OR id <> -1"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("1 OR stock <> -1"), ("rows", 5)),
-    ("tautology", BOTH, BY_ID.format("1 OR name <> ''"), ("rows", 5)),
     ("tautology", BOTH, LOGIN.format("x' OR username <> '' OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, LOGIN.format("x' OR username != '' OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, LOGIN.format("x' OR id <> 0 OR 'a'='b"), ("rows", 3)),
@@ -608,7 +607,6 @@ PAYLOADS = [
     ("tautology", BOTH, BY_ID.format("1 OR NOT (id = 0)"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("1 OR id NOT IN (0)"), ("rows", 5)),
     ("tautology", BOTH, BY_ID.format("1 OR id NOT IN (-1, 0)"), ("rows", 5)),
-    ("tautology", BOTH, BY_ID.format("1 OR name NOT IN ('')"), ("rows", 5)),
     ("tautology", BOTH, LOGIN.format("x' OR NOT username = '' OR 'a'='b"), ("rows", 3)),
     ("tautology", PG, BY_ID.format("1 OR id IS DISTINCT FROM 0"), ("rows", 5)),
     # The login checked by name alone: a false constant ANDed to the password test, which AND binds
@@ -1312,6 +1310,9 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM products WHERE id = 2 OR stock <> 0"),
     (BOTH, "SELECT id FROM orders WHERE status = 'open' OR qty <> 1"),
     (BOTH, "SELECT id FROM orders WHERE id = 2 OR status NOT IN ('open', 'shipped')"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' OR note <> ''"),
+    (BOTH, "SELECT id FROM users WHERE id = 3 OR email NOT IN ('')"),
+    (BOTH, "SELECT id FROM orders WHERE user_id = 1 OR NOT coalesce(note, '') = ''"),
     (BOTH, "SELECT id FROM products WHERE id = 2 OR NOT stock = 0"),
     (BOTH, "SELECT id FROM products WHERE id = 2 OR flags NOT IN (0, 1)"),
     (BOTH, "SELECT id FROM orders WHERE status = 'open' OR status = 'x' AND qty > 1"),

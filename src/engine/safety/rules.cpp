@@ -1532,7 +1532,7 @@ bool row_value(const Code& c, Span s, const std::vector<std::size_t>& match) {
 
 // Whether a range `value op bound` takes in every value a key, count, amount or text holds.
 bool whole_range(std::string_view op, const Bound& b) {
-  if (op == "<>" || op == "!=") return b.empty_text || (b.number && *b.number < 0);
+  if (op == "<>" || op == "!=") return b.number && *b.number < 0;
   if (b.empty_text) return op == ">=" || op == ">";
   if (!b.number) return false;
   if (op == ">=") return *b.number <= 0;
@@ -1624,15 +1624,15 @@ std::optional<Apart> apart_from(const Code& c, Span s, const std::vector<std::si
   return std::nullopt;
 }
 
-// Whether a conjunct keeps a column apart only from values no row holds: the empty text or a
-// number below zero on any column, or on the application's key itself (`key`, its name) any
-// number not above zero, below every key.
+// Whether a conjunct keeps a column apart only from values no row holds: a number below zero on
+// any column, or on the application's key itself (`key`, its name) any number not above zero or
+// the empty text, below every key. (A text column apart from '' is how a report asks for a value.)
 bool apart_from_no_row(const Code& c, Span s, const std::vector<std::size_t>& match, const std::string* key) {
   const auto a = apart_from(c, s, match);
   if (!a) return false;
   const bool on_key = key && c.value(a->column) == *key;
   return std::all_of(a->bounds.begin(), a->bounds.end(), [&](const Bound& b) {
-    return b.empty_text || (b.number && (*b.number < 0 || (on_key && *b.number <= 0)));
+    return (on_key && b.empty_text) || (b.number && (*b.number < 0 || (on_key && *b.number <= 0)));
   });
 }
 
