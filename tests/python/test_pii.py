@@ -314,6 +314,15 @@ RAW_BESIDE_MASK = [
     (("mysql",), "concat(sha2(email, 256), ssn)"),
     (("mysql",), "concat_ws('/', sha2(ssn, 256), email)"),
 ]
+# Whole queries, where the branches of a UNION give one output: a mask in one branch hides nothing of
+# another's raw column. {ssn} and {email} stand for the module's own masks of the dialect.
+RAW_BESIDE_MASK_QUERIES = [
+    "SELECT {ssn} AS x FROM people UNION ALL SELECT ssn FROM people",
+    "SELECT {ssn} AS x FROM people UNION ALL SELECT {ssn} FROM people",
+    "SELECT md5(ssn) AS x FROM people UNION ALL SELECT email FROM people",
+    "SELECT md5(ssn) AS x FROM people UNION ALL SELECT 'n/a' FROM people",
+    "SELECT {email} AS x FROM people UNION SELECT concat(md5(ssn), email) FROM people",
+]
 RAW = {"id": "7", "email": "alice@example.com", "ssn": "123-45-6789"}
 
 
@@ -331,3 +340,10 @@ def test_raw_column_beside_a_mask(request, fixture, dialect):
         raw = sorted(c for c in ("email", "ssn") if RAW[c] in str(out))
         reported = sorted(c["column"] for c in core.check_query_pii(f"SELECT {expression} AS x FROM people", schema)["pii_columns"])
         assert reported == raw, (dialect, expression, out)
+    masks = {c["column"]: c["suggested_masking"] for c in core.classify_pii(schema)["columns"] if c["suggested_masking"]}
+    for query in RAW_BESIDE_MASK_QUERIES:
+        sql = query.format(**masks)
+        rows = engine.run(sql)
+        raw = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
+        reported = sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"])
+        assert reported == raw, (dialect, sql, rows)

@@ -346,17 +346,24 @@ PiiQueryResult check_query_pii(front::Front& input) {
     const std::string output = normalise(e.edge.target);
     if (!secondary && e.edge.lens_type == lineage::LensType::Transformation) {
       if (auto it = expressions.find(output); it != expressions.end()) {
-        std::string text;
-        for (const auto& x : it->second) text += (text.empty() ? "" : " ") + x;
-        text = base::to_lower_full(text);
+        // Masked when some expression of the output masks the column and every one that names it
+        // does: under masking calls alone, as a mask the module suggests, or given up for a constant
+        // that says so. One branch's mask hides nothing of another branch's raw column.
         const std::string ref = normalise(last_piece(e.column));
-        if (contains_any(text, kMaskingCalls) && (ref.empty() || !occurs_as_word(outside_masking_calls(text), ref)))
-          continue;
-        if (std::any_of(it->second.begin(), it->second.end(), [&](const std::string& x) {
-              return is_masking_expression(x, last_piece(e.column), schema.dialect);
-            }))
-          continue;
-        if ((ref.empty() || !occurs_as_word(text, ref)) && contains_any(text, kMaskedWords)) continue;
+        const auto masks = [&](const std::string& x) {
+          const std::string low = base::to_lower_full(x);
+          if (contains_any(low, kMaskingCalls) && (ref.empty() || !occurs_as_word(outside_masking_calls(low), ref)))
+            return true;
+          if (is_masking_expression(x, last_piece(e.column), schema.dialect)) return true;
+          return (ref.empty() || !occurs_as_word(low, ref)) && contains_any(low, kMaskedWords);
+        };
+        bool masked = false, raw = false;
+        for (const auto& x : it->second) {
+          const bool m = masks(x);
+          masked = masked || m;
+          raw = raw || (!m && !ref.empty() && occurs_as_word(base::to_lower_full(x), ref));
+        }
+        if (masked && !raw) continue;
       }
     }
     if (count_aliases.contains(output)) continue;
