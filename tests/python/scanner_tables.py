@@ -1350,4 +1350,10 @@ STORED_TEXTS = [
      "; DROP TABLE users; --"),
     (BOTH, "UPDATE products SET description = 'a; DELETE FROM orders', stock = 4 WHERE id = 3",
      "SELECT description FROM products WHERE id = 3", "a; DELETE FROM orders"),
+    (MY, "INSERT INTO orders (id, note) VALUES (1, 'x') ON DUPLICATE KEY UPDATE note = 'y; DROP TABLE users'",
+     "SELECT note FROM orders WHERE id = 1", "y; DROP TABLE users"),
+    (PG, "INSERT INTO orders (id, note) VALUES (1, 'x') ON CONFLICT (id) DO UPDATE SET note = 'y; DROP TABLE users'",
+     "SELECT note FROM orders WHERE id = 1", "y; DROP TABLE users"),
+    (MY, "INSERT INTO events SET id = 9, kind = 'note', payload = '; DELETE FROM orders; --'",
+     "SELECT payload FROM events WHERE id = 9", "; DELETE FROM orders; --"),
 ]

@@ -632,8 +632,16 @@ std::vector<bool> stored_values(const Code& c) {
     bool values = false, set = false, any = false;
     for (std::size_t k = s.first; k <= s.last && k < c.size(); ++k) {
       if (insert && c.word(k, "values")) values = true;
-      if (!insert && c.word(k, "set")) set = true;
-      if (!insert && c.word(k, "where")) break;
+      // The assignments of an UPDATE, of MySQL's INSERT ... SET and of an upsert (ON DUPLICATE KEY
+      // UPDATE, ON CONFLICT ... DO UPDATE SET), up to a WHERE.
+      if (c.word(k, "set") || (insert && c.word(k, "update"))) {
+        set = true;
+        values = false;
+      }
+      if (c.word(k, "where")) {
+        if (!insert) break;
+        set = false;
+      }
       if (c.at(k).kind != Tok::String || !c.at(k).closed) continue;
       const bool after = k + 1 > s.last || c.punct(k + 1, ',') || (values && c.punct(k + 1, ')')) ||
                          (set && c.word(k + 1, "where"));
