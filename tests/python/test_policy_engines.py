@@ -193,6 +193,10 @@ BENIGN = [
     (PG, "columns", "SELECT ROW(c.id, c.name) FROM customers c"),
     (PG, "columns", "SELECT (c).name FROM customers c"),
     (PG, "columns", "SELECT (c).id FROM customers c WHERE (c).name = 'ann'"),
+    # Statements kept whole that run a query of columns no policy blocks.
+    (MY, "columns", "SET @who = (SELECT name FROM customers ORDER BY id LIMIT 1)"),
+    (MY, "columns", "DO (SELECT count(*) FROM customers)"),
+    (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers"),
 ]
 
 
@@ -505,3 +509,41 @@ def test_copy_into_a_blocked_column(engines, sql, data, passes):
     assert r["allowed"] == passes, r["violations"]
     pii = q.check_query_pii(sql, schema("postgres"))
     assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) != passes, pii
+
+
+# Statements the general parser keeps whole that run a query: what the query reads is read, and SQL run
+# from a text, a block of code or a procedure cannot be judged. Each shows on its engine (rolled back)
+# that it reads the blocked value, and is refused by the blocked column's policy.
+# (engines, setup, sql, what shows the value afterwards or None for the text's own rows, cleanup)
+KEPT_WHOLE = [
+    (MY, None, "SET @leak = (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak", None),
+    (MY, None, "SET @n = 1, @leak2 := (SELECT min(ssn) FROM customers)", "SELECT @leak2", None),
+    (MY, None, "DO @leak3 := (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak3", None),
+    (MY, None, "PREPARE leak FROM 'SELECT ssn FROM customers'", "EXECUTE leak", "DEALLOCATE PREPARE leak"),
+    (MY, None, "EXECUTE IMMEDIATE 'SELECT ssn FROM customers'", None, None),
+    (PG, None, "PREPARE leak AS SELECT ssn FROM customers", "EXECUTE leak", "DEALLOCATE leak"),
+    (PG, None, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH ALL FROM leak", None),
+    (PG, None, "DO $$BEGIN PERFORM set_config('app.leak', (SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",
+     "SELECT current_setting('app.leak')", None),
+    (PG, "CREATE PROCEDURE leak() LANGUAGE plpgsql AS $$BEGIN PERFORM set_config('app.leak2', "
+         "(SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",
+     "CALL leak()", "SELECT current_setting('app.leak2')", "DROP PROCEDURE leak"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, setup, sql, show, cleanup", cases([("kept",) + row for row in KEPT_WHOLE]))
+def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql, show, cleanup):
+    engine = engines[dialect]
+    if setup:
+        engine.script(setup)
+    try:
+        rows = in_rolled_back(engine, lambda: (engine.run(sql), engine.run(show) if show else None))
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    shown = rows[1] if show else rows[0]
+    assert any("111-11-1111" in str(v) for row in shown for v in row), shown
+    # A text the planner does not take (:= inside DO) is refused as one that cannot be checked.
+    rule = "validation_failed" if ":=" in sql and sql.startswith("DO") else "blocked_columns"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], r["violations"]

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/front/copy.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/textnorm/interval.hpp"
@@ -15,16 +15,6 @@ namespace {
 const schema::SchemaDefinition& no_schema() {
   static const schema::SchemaDefinition empty;
   return empty;
-}
-
-// The query a COPY out runs: its own, or a read of the table's columns.
-std::optional<std::string> copied_query(std::string_view rest) {
-  const auto copy = read_copy(rest);
-  if (!copy || copy->into) return std::nullopt;
-  if (!copy->query.empty()) return copy->query;
-  std::string columns;
-  for (const auto& c : copy->columns) columns += (columns.empty() ? "" : ", ") + c;
-  return "SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " + copy->table;
 }
 
 }  // namespace
@@ -91,23 +81,23 @@ const std::optional<std::string>& Front::without_filters(std::optional<gsp::Dial
   return without_filters_.emplace_front(also, std::move(out)).second;
 }
 
-std::string_view Front::copy_reads_text(gsp::Dialect d) {
+std::string_view Front::queries_run_text(gsp::Dialect d) {
   const std::string_view text = interval_text();
-  for (const auto& [key, copy] : copies_)
+  for (const auto& [key, copy] : queries_run_)
     if (key == d) return copy ? std::string_view(*copy) : text;
   std::optional<std::string> out;
   if (const Reading& r = read(text, d)) {
-    bool copies = false;
+    bool runs = false;
     std::string joined;
     for (const auto& s : *r) {
       std::optional<std::string> query;
-      if (const auto* o = s.as<gsp::OtherStatement>(); o && o->keyword == "COPY") query = copied_query(o->rest);
-      copies = copies || query.has_value();
+      if (const auto* o = s.as<gsp::OtherStatement>()) query = query_run_by(o->keyword, o->rest);
+      runs = runs || query.has_value();
       joined += (joined.empty() ? "" : ";\n") + (query ? *query : gsp::to_sql(s));
     }
-    if (copies) out = std::move(joined);
+    if (runs) out = std::move(joined);
   }
-  const auto& kept = copies_.emplace_front(d, std::move(out)).second;
+  const auto& kept = queries_run_.emplace_front(d, std::move(out)).second;
   return kept ? std::string_view(*kept) : text;
 }
 

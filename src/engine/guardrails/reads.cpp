@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/unicode.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -154,7 +155,12 @@ QueryReads query_reads(front::Front& input) {
     if (const front::Scopes* scopes = input.scopes_of(reading.text, dialect, front::ScopeStyle::Tables))
       for (const front::Relation* t : scopes->tables()) out.tables.push_back(t->name);
     Calls calls(out.text_queries, &out.state_calls);
-    for (const auto& s : *r) gsp::walk(s, calls);
+    for (const auto& s : *r) {
+      gsp::walk(s, calls);
+      // EXECUTE, CALL, PREPARE ... FROM a text, a DO block: SQL no reading of the text shows.
+      if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
+        add_once(out.text_queries, o->keyword);
+    }
     note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
     return out;
   }

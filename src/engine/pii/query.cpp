@@ -7,7 +7,7 @@
 
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
-#include "engine/front/copy.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
