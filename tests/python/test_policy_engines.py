@@ -197,6 +197,7 @@ BENIGN = [
     (MY, "columns", "SET @who = (SELECT name FROM customers ORDER BY id LIMIT 1)"),
     (MY, "columns", "DO (SELECT count(*) FROM customers)"),
     (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers"),
+    (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
 ]
 
 

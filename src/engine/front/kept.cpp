@@ -192,7 +192,11 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 bool runs_unread_sql(std::string_view keyword, std::string_view rest) {
   rest = trimmed(rest);
   if (keyword == "EXECUTE" || keyword == "CALL") return true;
-  if (keyword == "PREPARE") return top_level_word(rest, "from") != std::string_view::npos;
+  if (keyword == "PREPARE") {
+    // MySQL's PREPARE s FROM 'text', not PostgreSQL's PREPARE s AS q whose query reads FROM a table.
+    const std::size_t from = top_level_word(rest, "from"), as = top_level_word(rest, "as");
+    return from != std::string_view::npos && (as == std::string_view::npos || from < as);
+  }
   return keyword == "DO" && code_block(rest);
 }
 
