@@ -519,6 +519,8 @@ def test_copy_into_a_blocked_column(engines, sql, data, passes):
 KEPT_WHOLE = [
     (MY, None, "SET @leak = (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak", None),
     (MY, None, "SET @n = 1, @leak2 := (SELECT min(ssn) FROM customers)", "SELECT @leak2", None),
+    (MY, None, "SET @leak4 = (SELECT ssn FROM customers ORDER BY id LIMIT 1), sql_mode = 'ANSI'", "SELECT @leak4",
+     "SET sql_mode = DEFAULT"),
     (MY, None, "DO @leak3 := (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak3", None),
     (MY, None, "PREPARE leak FROM 'SELECT ssn FROM customers'", "EXECUTE leak", "DEALLOCATE PREPARE leak"),
     (MY, None, "EXECUTE IMMEDIATE 'SELECT ssn FROM customers'", None, None),

@@ -175,12 +175,13 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
     return std::string(trimmed(rest.substr(as + 2)));
   }
   if (keyword == "SET") {
-    // Session variables given values: SET @a = e, @b := f.
+    // Variables given values: SET @a = e, @b := f, @@x = g (the settings named bare beside them,
+    // sql_mode = '', take constants and are left out).
     std::string select;
     for (std::string_view item : top_level_items(rest)) {
-      if (!item.starts_with("@") || item.starts_with("@@")) return std::nullopt;
+      if (!item.starts_with("@")) continue;
       const std::size_t eq = item.find('=');
-      if (eq == std::string_view::npos) return std::nullopt;
+      if (eq == std::string_view::npos) continue;
       select += (select.empty() ? "SELECT " : ", ") + std::string(trimmed(item.substr(eq + 1)));
     }
     return select.empty() ? std::nullopt : std::optional(select);
