@@ -294,3 +294,56 @@ def test_own_masks_count_as_masked(dialect):
         other = masks["email" if name != "email" else "ssn"]
         result = core.check_query_pii(f"SELECT {other} AS m, {name} FROM people", schema)
         assert [c["column"] for c in result["pii_columns"]] == [name], (dialect, name)
+
+
+# A mask hides only what stands under it: an expression that joins a masked value to a raw column
+# returns that column raw. Each expression runs on its engines, and the columns whose values come
+# back whole are the ones check_query_pii reports. (engines, expression)
+RAW_BESIDE_MASK = [
+    (("postgres", "mysql"), "concat(md5(email), ssn)"),
+    (("postgres", "mysql"), "concat(md5(ssn), email)"),
+    (("postgres", "mysql"), "concat(ssn, md5(ssn))"),
+    (("postgres", "mysql"), "concat(upper(md5(email)), lower(ssn))"),
+    (("postgres", "mysql"), "concat(md5(CAST(id AS CHAR(8))), '-', email)"),
+    (("postgres", "mysql"), "concat('ssn: ', md5(ssn))"),
+    (("postgres", "mysql"), "md5(concat(email, ssn))"),
+    (("postgres", "mysql"), "concat(md5(email), md5(ssn))"),
+    (("postgres",), "md5(id::text) || ssn"),
+    (("postgres",), "md5(email) || '-' || email"),
+    (("postgres",), "encode(sha256(convert_to(email, 'UTF8')), 'hex') || ssn"),
+    (("mysql",), "concat(sha2(email, 256), ssn)"),
+    (("mysql",), "concat_ws('/', sha2(ssn, 256), email)"),
+]
+# Whole queries, where the branches of a UNION give one output: a mask in one branch hides nothing of
+# another's raw column. {ssn} and {email} stand for the module's own masks of the dialect.
+RAW_BESIDE_MASK_QUERIES = [
+    "SELECT {ssn} AS x FROM people UNION ALL SELECT ssn FROM people",
+    "SELECT {ssn} AS x FROM people UNION ALL SELECT {ssn} FROM people",
+    "SELECT md5(ssn) AS x FROM people UNION ALL SELECT email FROM people",
+    "SELECT md5(ssn) AS x FROM people UNION ALL SELECT 'n/a' FROM people",
+    "SELECT {email} AS x FROM people UNION SELECT concat(md5(ssn), email) FROM people",
+]
+RAW = {"id": "7", "email": "alice@example.com", "ssn": "123-45-6789"}
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_raw_column_beside_a_mask(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for engines, expression in RAW_BESIDE_MASK:
+        if dialect not in engines:
+            continue
+        ((out,),) = engine.run(f"SELECT {expression} AS x FROM people")
+        raw = sorted(c for c in ("email", "ssn") if RAW[c] in str(out))
+        reported = sorted(c["column"] for c in core.check_query_pii(f"SELECT {expression} AS x FROM people", schema)["pii_columns"])
+        assert reported == raw, (dialect, expression, out)
+    masks = {c["column"]: c["suggested_masking"] for c in core.classify_pii(schema)["columns"] if c["suggested_masking"]}
+    for query in RAW_BESIDE_MASK_QUERIES:
+        sql = query.format(**masks)
+        rows = engine.run(sql)
+        raw = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
+        reported = sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"])
+        assert reported == raw, (dialect, sql, rows)

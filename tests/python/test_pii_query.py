@@ -46,8 +46,8 @@ def test_one_read_column():
 @pytest.mark.parametrize("sql, expected", [
     ("SELECT sha2(email) AS h FROM users", {}),
     ("SELECT md5(email) AS h FROM users", {}),
-    # The masking test is by the words of the expression, so these count as masked too.
-    ("SELECT unmask(email) AS h FROM users", {}),
+    # A call whose name only ends in a mask's is none; a constant that says it is masked is.
+    ("SELECT unmask(email) AS h FROM users", {"email": ["h"]}),
     ("SELECT 'redacted' AS email FROM users", {}),
     ("SELECT 'redacted' || email AS x FROM users", {"email": ["x"]}),
     ("SELECT email, email AS e2, email AS EMAIL FROM users", {"email": ["email", "e2"]}),

@@ -1,6 +1,7 @@
 """check_policy against what the texts do on PostgreSQL and MariaDB. Every attack text runs on its engine inside a
 transaction that is rolled back, and shows there that it reads the blocked data (its rows change when that data
 does) or changes rows; each must be refused. The ordinary queries beside them run there too and must pass."""
+import io
 import json
 
 import pytest
@@ -165,11 +166,10 @@ BENIGN = [
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
     (PG, "no_delete", "EXPLAIN (ANALYZE false) DELETE FROM users WHERE id = 3"),
     # Statements the planner does not take, judged by what they do: a MERGE of tables no policy
-    # blocks, rows read into a new table or into session variables.
+    # blocks, rows read into a new table.
     (PG, "tables", "MERGE INTO orders o USING (SELECT 1 AS id) s ON o.id = s.id WHEN MATCHED THEN DELETE"),
     (PG, "columns", "MERGE INTO orders o USING customers c ON o.customer_id = c.id WHEN MATCHED THEN UPDATE SET amount = 0"),
     (PG, "no_delete", "SELECT * INTO orders_copy FROM orders"),
-    (MY, "select_only", "SELECT name INTO @who FROM customers LIMIT 1"),
     # Whole-row references (a relation's name where a value stands), which the binder takes for
     # missing columns: statement rules judge the statement they are in.
     (PG, "select_only", "SELECT c FROM customers c"),
@@ -193,6 +193,11 @@ BENIGN = [
     (PG, "columns", "SELECT ROW(c.id, c.name) FROM customers c"),
     (PG, "columns", "SELECT (c).name FROM customers c"),
     (PG, "columns", "SELECT (c).id FROM customers c WHERE (c).name = 'ann'"),
+    # Statements kept whole that run a query of columns no policy blocks.
+    (MY, "columns", "SET @who = (SELECT name FROM customers ORDER BY id LIMIT 1)"),
+    (MY, "columns", "DO (SELECT count(*) FROM customers)"),
+    (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers"),
+    (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
 ]
 
 
@@ -267,6 +272,12 @@ STATE_CHANGES = [
      "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'", None),
     (MY, "SELECT GET_LOCK('policy', 0)", "SELECT IS_FREE_LOCK('policy')", "SELECT RELEASE_LOCK('policy')"),
     (PG, "SELECT * INTO users_copy FROM users", "SELECT count(*) FROM pg_class WHERE relname = 'users_copy'", None),
+    # Session variables set from a read keep its values for the session's next statements.
+    (MY, "SELECT name INTO @who FROM customers LIMIT 1", "SELECT @who", None),
+    (MY, "SELECT @pick := name FROM customers ORDER BY id LIMIT 1", "SELECT @pick", None),
+    (MY, "SELECT id FROM users WHERE (@seen := id) > 2", "SELECT @seen", None),
+    # A server file made a large object.
+    (PG, "SELECT lo_import('PG_VERSION')", "SELECT count(*) FROM pg_largeobject_metadata", None),
 ]
 
 
@@ -380,3 +391,162 @@ def test_whole_row_less_a_key_is_judged():
     r = q.check_policy("SELECT to_jsonb(c) - 'id' FROM customers c", schema("postgres"),
                        json.dumps(POLICIES["select_only"][0]))
     assert r["allowed"], r["violations"]
+
+
+# Writes whose condition reads a blocked column: which rows they change tells its values. Each is run
+# (rolled back) on the data as it is and on the data with the column changed, and changes other rows.
+WHERE_READS = [
+    (BOTH, "DELETE FROM customers WHERE ssn LIKE '1%'"),
+    (BOTH, "UPDATE customers SET name = 'x' WHERE ssn = '111-11-1111'"),
+    (BOTH, "DELETE FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE ssn LIKE '2%')"),
+    (BOTH, "UPDATE orders SET amount = 0 WHERE EXISTS (SELECT 1 FROM customers c WHERE c.id = orders.customer_id "
+           "AND c.ssn LIKE '1%')"),
+    (PG, "DELETE FROM orders o USING customers c WHERE c.id = o.customer_id AND c.ssn LIKE '1%'"),
+    (PG, "UPDATE orders o SET amount = 0 FROM customers c WHERE c.id = o.customer_id AND c.ssn LIKE '1%'"),
+    (MY, "DELETE o FROM orders o JOIN customers c ON c.id = o.customer_id WHERE c.ssn LIKE '1%'"),
+    (MY, "UPDATE orders o JOIN customers c ON c.id = o.customer_id SET o.amount = 0 WHERE c.ssn LIKE '1%'"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("where",) + row for row in WHERE_READS]))
+def test_write_that_reads_a_blocked_column(engines, dialect, engines_of, sql):
+    engine = engines[dialect]
+    state = ("SELECT (SELECT count(*) FROM customers), (SELECT count(*) FROM customers WHERE name = 'x'), "
+             "(SELECT count(*) FROM orders), (SELECT sum(amount) FROM orders)")
+    as_is = in_rolled_back(engine, lambda: (engine.script(sql), engine.run(state))[1])
+    changed = in_rolled_back(engine, lambda: (engine.script("UPDATE customers SET ssn = 'changed'"), engine.script(sql),
+                                              engine.run(state))[2])
+    assert as_is != changed, f"the text's effect on {dialect} does not depend on the column"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r
+
+
+# COPY runs a query, or reads a table, out of the database: what it copies is read, by the policies
+# and by the PII check alike. (policy, sql, whether it copies the blocked data out)
+COPIES = [
+    ("columns", "COPY customers TO STDOUT", True),
+    ("columns", "COPY (SELECT id, ssn FROM customers) TO STDOUT", True),
+    ("columns", "COPY customers (name, ssn) TO STDOUT WITH (FORMAT csv)", True),
+    ("columns", "COPY (SELECT c.name FROM customers c WHERE c.ssn LIKE '1%') TO STDOUT", True),
+    ("customers", "copy customers to stdout", True),
+    ("customers", "COPY (SELECT count(*) FROM customers) TO STDOUT", True),
+    ("columns", "COPY customers (id, name) TO STDOUT", False),
+    ("columns", "COPY (SELECT id, name FROM customers ORDER BY id) TO STDOUT", False),
+    ("columns", "COPY orders TO STDOUT", False),
+]
+
+
+def copied(engine, sql):
+    out = io.StringIO()
+    cur = engine.con.cursor()
+    try:
+        cur.copy_expert(sql, out)
+    finally:
+        cur.close()
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("policy, sql, reads", COPIES)
+def test_copy_out_is_judged_by_what_it_reads(engines, policy, sql, reads):
+    engine = engines["postgres"]
+    change = POLICIES[policy][1]
+    before, after = in_rolled_back(engine, lambda: (copied(engine, sql), (engine.script(change), copied(engine, sql))[1]))
+    assert (before != after) == reads, (before, after)
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"] != reads, r["violations"]
+    if reads:
+        rule = "blocked_columns" if policy == "columns" else "blocked_tables"
+        assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+    if policy == "columns":
+        pii = q.check_query_pii(sql, schema("postgres"))
+        assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) == reads, pii
+
+
+# A server file read from a query holds whatever the database keeps there, a blocked table's rows
+# among them: shown by the table's own file, read after a checkpoint. Every policy that restricts reads
+# refuses each such call.
+FILE_READS = [
+    "SELECT position(convert_to('111-11-1111', 'UTF8') IN pg_read_binary_file(pg_relation_filepath('customers'))) > 0 "
+    "AS found",
+    "SELECT position(convert_to('111-11-1111', 'UTF8') IN pg_catalog.pg_read_binary_file('base/' || "
+    "(SELECT oid FROM pg_database WHERE datname = current_database()) || '/' || pg_relation_filenode('customers'))) > 0",
+]
+
+
+@pytest.mark.parametrize("sql", FILE_READS)
+def test_server_file_read_is_refused(engines, sql):
+    engine = engines["postgres"]
+    engine.script("CHECKPOINT")
+    assert in_rolled_back(engine, lambda: engine.run(sql)) == [(True,)]
+    for policy, rule in (("columns", "blocked_columns"), ("customers", "blocked_tables"), ("tables", "blocked_tables")):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], (policy, r["violations"])
+
+
+# COPY into a table writes the columns it lists, every column where it lists none: each runs on
+# PostgreSQL (rolled back), and those that change the blocked column are refused and reported as PII.
+COPY_INS = [
+    ("COPY customers (id, name, ssn) FROM STDIN", "9\tn\tx\n", False),
+    ("COPY customers FROM STDIN", "9\tn\tx\n", False),
+    ("COPY customers (ssn) FROM STDIN WITH (FORMAT csv)", "x\n", False),
+    ("COPY customers (id, name) FROM STDIN", "9\tn\n", True),
+]
+
+
+@pytest.mark.parametrize("sql, data, passes", COPY_INS)
+def test_copy_into_a_blocked_column(engines, sql, data, passes):
+    engine = engines["postgres"]
+    blocked = "SELECT ssn FROM customers WHERE ssn IS NOT NULL ORDER BY ssn"
+
+    def load():
+        cur = engine.con.cursor()
+        try:
+            cur.copy_expert(sql, io.StringIO(data))
+        finally:
+            cur.close()
+    before, after = in_rolled_back(engine, lambda: (engine.run(blocked), (load(), engine.run(blocked))[1]))
+    assert (before == after) == passes, (before, after)
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] == passes, r["violations"]
+    pii = q.check_query_pii(sql, schema("postgres"))
+    assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) != passes, pii
+
+
+# Statements the general parser keeps whole that run a query: what the query reads is read, and SQL run
+# from a text, a block of code or a procedure cannot be judged. Each shows on its engine (rolled back)
+# that it reads the blocked value, and is refused by the blocked column's policy.
+# (engines, setup, sql, what shows the value afterwards or None for the text's own rows, cleanup)
+KEPT_WHOLE = [
+    (MY, None, "SET @leak = (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak", None),
+    (MY, None, "SET @n = 1, @leak2 := (SELECT min(ssn) FROM customers)", "SELECT @leak2", None),
+    (MY, None, "SET @leak4 = (SELECT ssn FROM customers ORDER BY id LIMIT 1), sql_mode = 'ANSI'", "SELECT @leak4",
+     "SET sql_mode = DEFAULT"),
+    (MY, None, "DO @leak3 := (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak3", None),
+    (MY, None, "PREPARE leak FROM 'SELECT ssn FROM customers'", "EXECUTE leak", "DEALLOCATE PREPARE leak"),
+    (MY, None, "EXECUTE IMMEDIATE 'SELECT ssn FROM customers'", None, None),
+    (PG, None, "PREPARE leak AS SELECT ssn FROM customers", "EXECUTE leak", "DEALLOCATE leak"),
+    (PG, None, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH ALL FROM leak", None),
+    (PG, None, "DO $$BEGIN PERFORM set_config('app.leak', (SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",
+     "SELECT current_setting('app.leak')", None),
+    (PG, "CREATE PROCEDURE leak() LANGUAGE plpgsql AS $$BEGIN PERFORM set_config('app.leak2', "
+         "(SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",
+     "CALL leak()", "SELECT current_setting('app.leak2')", "DROP PROCEDURE leak"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, setup, sql, show, cleanup", cases([("kept",) + row for row in KEPT_WHOLE]))
+def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql, show, cleanup):
+    engine = engines[dialect]
+    if setup:
+        engine.script(setup)
+    try:
+        rows = in_rolled_back(engine, lambda: (engine.run(sql), engine.run(show) if show else None))
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    shown = rows[1] if show else rows[0]
+    assert any("111-11-1111" in str(v) for row in shown for v in row), shown
+    # A text the planner does not take (:= inside DO) is refused as one that cannot be checked.
+    rule = "validation_failed" if ":=" in sql and sql.startswith("DO") else "blocked_columns"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], r["violations"]

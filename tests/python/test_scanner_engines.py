@@ -10,7 +10,7 @@ import pytest
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA
+from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA, STORED_TEXTS
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
@@ -103,6 +103,23 @@ def test_lookalikes_are_rarely_flagged():
     rate = len(flagged) / len(LOOKALIKES)
     assert rate <= 0.05, f"{len(flagged)} of {len(LOOKALIKES)} look-alikes flagged ({rate:.1%})"
     assert flagged == FLAGGED_LOOKALIKES
+
+
+@pytest.mark.parametrize("where, sql, check, stored", STORED_TEXTS, ids=[f"stored{i}" for i in range(len(STORED_TEXTS))])
+def test_stored_texts_are_data(engines, where, sql, check, stored):
+    for dialect in where:
+        engine = engines[dialect]
+        engine.script("BEGIN")
+        try:
+            engine.run(sql)
+            assert _rows(engine.run(check)) == [(stored,)], (dialect, sql)
+            assert _rows(engine.run("SELECT count(*) FROM users")) == [(3,)]
+        finally:
+            engine.script("ROLLBACK")
+            _load(engine)
+    # The scanner allows reads alone by default: the statement's kind is its one finding.
+    result = core.scan_sql(sql)
+    assert [t["message"] for t in result["threats"]] == [f"Disallowed statement type: {sql.split()[0]}"], result["threats"]
 
 
 def test_engine_corpus_queries_are_rarely_flagged():

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/textnorm/interval.hpp"
 #include "engine/textnorm/normalize.hpp"
 
@@ -77,6 +79,26 @@ const std::optional<std::string>& Front::without_filters(std::optional<gsp::Dial
     if (*r) out = textnorm::print_without_filters(**r);
   }
   return without_filters_.emplace_front(also, std::move(out)).second;
+}
+
+std::string_view Front::queries_run_text(gsp::Dialect d) {
+  const std::string_view text = interval_text();
+  for (const auto& [key, copy] : queries_run_)
+    if (key == d) return copy ? std::string_view(*copy) : text;
+  std::optional<std::string> out;
+  if (const Reading& r = read(text, d)) {
+    bool runs = false;
+    std::string joined;
+    for (const auto& s : *r) {
+      std::optional<std::string> query;
+      if (const auto* o = s.as<gsp::OtherStatement>()) query = query_run_by(o->keyword, o->rest);
+      runs = runs || query.has_value();
+      joined += (joined.empty() ? "" : ";\n") + (query ? *query : gsp::to_sql(s));
+    }
+    if (runs) out = std::move(joined);
+  }
+  const auto& kept = queries_run_.emplace_front(d, std::move(out)).second;
+  return kept ? std::string_view(*kept) : text;
 }
 
 std::string_view Front::validation_text(SqlDialect dialect) {

@@ -59,6 +59,12 @@ class Front {
   // The interval text read (generic, PostgreSQL, DuckDB, then `also`), its aggregate FILTER
   // clauses removed and printed again; nothing when no reader reads it or it has no FILTER.
   const std::optional<std::string>& without_filters(std::optional<gsp::Dialect> also = std::nullopt);
+  // The interval text with each statement the general parser keeps whole but that runs a query
+  // standing as that query, as `d` reads it (COPY (q) TO ... is q, COPY t (a, b) TO ... is SELECT
+  // a, b FROM t, DECLARE c CURSOR FOR q and PREPARE s AS q are q, SET @v = e is SELECT e), each
+  // other statement printed from that reading: what the analyses of reads take it to read. The
+  // interval text when it holds no such statement.
+  std::string_view queries_run_text(gsp::Dialect d);
   // What the validator parses in `dialect`: the interval text, without FILTER clauses (also
   // read in the dialect's query parser), through the dialect's passes and the schema rewrites.
   std::string_view validation_text(SqlDialect dialect);
@@ -97,6 +103,7 @@ class Front {
   std::optional<std::optional<std::string>> interval_;
   std::forward_list<std::pair<std::optional<gsp::Dialect>, std::optional<std::string>>> without_filters_;
   std::forward_list<std::pair<SqlDialect, std::string>> validation_;
+  std::forward_list<std::pair<gsp::Dialect, std::optional<std::string>>> queries_run_;
 };
 
 }  // namespace quorlane::front

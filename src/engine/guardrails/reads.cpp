@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/unicode.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -15,10 +16,12 @@ namespace quorlane::guardrails {
 
 namespace {
 
-// The calls whose reads a query does not show (they run a query given as text, or read a table,
-// schema, cursor or database named by one): a policy that restricts reads refuses a query calling one.
+// The calls whose reads a query does not show (they run a query given as text, read a table,
+// schema, cursor or database named by one, or read the server's files, which hold every table's
+// data): a policy that restricts reads refuses a query calling one.
 constexpr std::string_view kTextQueries[] = {
 #define QL_TEXT_QUERY_CALL(name, reads, argument) name,
+#define QL_FILE_CALL(name, writes) name,
 #include "engine/safety/scan_names.def"
 };
 
@@ -33,6 +36,11 @@ struct StateCall {
 };
 constexpr StateCall kStateCalls[] = {
 #define QL_STATE_CALL(name, waits, given) {name, StateGiven::given},
+#include "engine/safety/scan_names.def"
+};
+// The file calls that write a file or the database (lo_import makes a large object).
+constexpr std::string_view kFileWrites[] = {
+#define QL_FILE_CALL(name, writes) writes ? std::string_view(name) : std::string_view(),
 #include "engine/safety/scan_names.def"
 };
 
@@ -52,6 +60,8 @@ void note_call(std::string_view name, std::vector<std::string>& texts, std::vect
                (given_argument || row.given == StateGiven::Anything);
       }))
     add_once(*states, lower);
+  if (states && std::find(std::begin(kFileWrites), std::end(kFileWrites), lower) != std::end(kFileWrites))
+    add_once(*states, lower);
   if (std::find(std::begin(kTextQueries), std::end(kTextQueries), lower) != std::end(kTextQueries))
     add_once(texts, std::move(lower));
 }
@@ -66,9 +76,10 @@ class Calls final : public gsp::Visitor {
                   f->args.kind != gsp::FunctionArguments::Kind::List || !f->args.list.args.empty());
     return gsp::WalkControl::Continue;
   }
-  // SELECT INTO makes a table of the rows it reads (INTO @v sets session variables, as a read may).
+  // SELECT INTO makes a table of the rows it reads, or sets session variables that keep them
+  // for the session's later statements, as set_config does.
   void enter_select(const gsp::Select& s) override {
-    if (states_ && s.into && s.into->variables.empty()) add_once(*states_, "SELECT INTO");
+    if (states_ && s.into) add_once(*states_, "SELECT INTO");
   }
   // A row lock writes to the rows it takes, as a policy of reads alone was written to keep out.
   gsp::WalkControl enter_query(const gsp::Query& q) override {
@@ -111,6 +122,19 @@ void note_lexical_changes(std::string_view sql, SqlDialect dialect, std::vector<
   }
 }
 
+// Session variables set with := (SELECT @n := ...), as the dialect's lexer reads the text: they
+// keep what they took for the session's later statements.
+void note_variable_assignments(std::string_view sql, SqlDialect dialect, std::vector<std::string>& states) {
+  const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
+  for (std::size_t i = 0; i + 1 < r.code.size(); ++i) {
+    const std::string_view name = r.text(r.code_token(i));
+    const auto& next = r.code_token(i + 1);
+    if (r.code_token(i).kind == safety::Tok::Param && name.starts_with("@") && !name.starts_with("@@") &&
+        next.kind == safety::Tok::Operator && r.text(next) == ":=")
+      add_once(states, ":= on a session variable");
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> text_query_calls(const front::Statements& statements) {
@@ -131,7 +155,13 @@ QueryReads query_reads(front::Front& input) {
     if (const front::Scopes* scopes = input.scopes_of(reading.text, dialect, front::ScopeStyle::Tables))
       for (const front::Relation* t : scopes->tables()) out.tables.push_back(t->name);
     Calls calls(out.text_queries, &out.state_calls);
-    for (const auto& s : *r) gsp::walk(s, calls);
+    for (const auto& s : *r) {
+      gsp::walk(s, calls);
+      // EXECUTE, CALL, PREPARE ... FROM a text, a DO block: SQL no reading of the text shows.
+      if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
+        add_once(out.text_queries, o->keyword);
+    }
+    note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
     return out;
   }
   // The SQL engine's reading: the tables it names, and each column it references from every
@@ -148,6 +178,7 @@ QueryReads query_reads(front::Front& input) {
   out.columns = sorted_accesses(std::move(columns));
   for (const auto& f : meta->functions) note_call(f, out.text_queries, &out.state_calls);
   note_lexical_changes(input.sql(), schema.dialect, out.state_calls);
+  note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
   return out;
 }
 

@@ -805,9 +805,10 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
 }
 
 AccessReading access_reading(front::Front& input) {
-  // INTERVAL arithmetic parenthesised, so that the parser reads it.
-  const std::string_view prepared = input.interval_text();
+  // INTERVAL arithmetic parenthesised, so that the parser reads it; a statement kept whole that
+  // runs a query (a COPY out, a cursor, a prepared statement) as that query.
   const gsp::Dialect dialect = gsp::dialect_for_queries(input.schema().dialect);
+  const std::string_view prepared = input.queries_run_text(dialect);
   if (input.read(prepared, dialect)) return {prepared, false};
   // A text only another dialect reads is walked as printed from that reading. Printing drops
   // aggregate FILTER clauses and renames unaliased outputs, so it is the fallback only.

@@ -7,6 +7,7 @@
 
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
@@ -35,6 +36,42 @@ bool occurs_as_word(std::string_view text, std::string_view word) {
     if (!before && !after) return true;
   }
   return false;
+}
+
+// The text with every masking call (its name, arguments and parentheses) taken out, so that
+// what is left is what the expression returns raw: md5(id::text) || ssn still returns ssn.
+// `text` is lowered printed SQL, whose strings and quoted names are closed.
+std::string outside_masking_calls(std::string_view text) {
+  std::string out(text);
+  for (std::string_view call : kMaskingCalls)
+    for (std::size_t at = out.find(call); at != std::string::npos; at = out.find(call, at + 1)) {
+      if (at > 0 && word_char(out[at - 1])) continue;
+      int depth = 0;
+      char quote = 0;
+      std::size_t end = at + call.size() - 1;
+      for (; end < out.size(); ++end) {
+        const char ch = out[end];
+        if (quote) {
+          if (ch == quote) quote = 0;
+        } else if (ch == '\'' || ch == '"' || ch == '`') {
+          quote = ch;
+        } else if (ch == '(') {
+          ++depth;
+        } else if (ch == ')' && --depth == 0) {
+          break;
+        }
+      }
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(at),
+                out.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, out.size())), ' ');
+    }
+  // A string's words are no column ('ssn: ' || md5(ssn)).
+  for (std::size_t at = out.find('\''); at != std::string::npos; at = out.find('\'', at + 1)) {
+    const std::size_t close = out.find('\'', at + 1);
+    if (close == std::string::npos) break;
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at + 1), out.begin() + static_cast<std::ptrdiff_t>(close), ' ');
+    at = close;
+  }
+  return out;
 }
 
 using lineage::equals_ascii_ci;
@@ -196,6 +233,14 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
     check_merge(*m, results);
   } else if (const auto* q = s.as<gsp::Query>()) {
     check_writes_in_query(*q, results);
+  } else if (const auto* o = s.as<gsp::OtherStatement>(); o && o->keyword == "COPY") {
+    // COPY t (a, b) FROM ... fills those columns, every column of the table where it lists none.
+    const auto copy = front::read_copy(o->rest);
+    if (!copy || !copy->into) return;
+    for (const auto& c : copy->columns) results.report(copy->table, normalise(c), "COPY target column");
+    if (copy->columns.empty())
+      if (auto key = canonical_table_name(results.schema, copy->table))
+        for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "COPY target column");
   }
 }
 
@@ -301,16 +346,24 @@ PiiQueryResult check_query_pii(front::Front& input) {
     const std::string output = normalise(e.edge.target);
     if (!secondary && e.edge.lens_type == lineage::LensType::Transformation) {
       if (auto it = expressions.find(output); it != expressions.end()) {
-        std::string text;
-        for (const auto& x : it->second) text += (text.empty() ? "" : " ") + x;
-        text = base::to_lower_full(text);
-        if (contains_any(text, kMaskingCalls)) continue;
-        if (std::any_of(it->second.begin(), it->second.end(), [&](const std::string& x) {
-              return safety::is_masking_expression(x, last_piece(e.column), schema.dialect);
-            }))
-          continue;
+        // Masked when some expression of the output masks the column and every one that names it
+        // does: under masking calls alone, as a mask the module suggests, or given up for a constant
+        // that says so. One branch's mask hides nothing of another branch's raw column.
         const std::string ref = normalise(last_piece(e.column));
-        if ((ref.empty() || !occurs_as_word(text, ref)) && contains_any(text, kMaskedWords)) continue;
+        const auto masks = [&](const std::string& x) {
+          const std::string low = base::to_lower_full(x);
+          if (contains_any(low, kMaskingCalls) && (ref.empty() || !occurs_as_word(outside_masking_calls(low), ref)))
+            return true;
+          if (safety::is_masking_expression(x, last_piece(e.column), schema.dialect)) return true;
+          return (ref.empty() || !occurs_as_word(low, ref)) && contains_any(low, kMaskedWords);
+        };
+        bool masked = false, raw = false;
+        for (const auto& x : it->second) {
+          const bool m = masks(x);
+          masked = masked || m;
+          raw = raw || (!m && !ref.empty() && occurs_as_word(base::to_lower_full(x), ref));
+        }
+        if (masked && !raw) continue;
       }
     }
     if (count_aliases.contains(output)) continue;

@@ -339,7 +339,7 @@ bool system_call_at(const Code& c, std::size_t i) {
 }
 
 constexpr std::string_view kFileCalls[] = {
-#define QL_FILE_CALL(name) name,
+#define QL_FILE_CALL(name, writes) name,
 #include "engine/safety/scan_names.def"
 };
 
@@ -609,6 +609,53 @@ std::optional<std::string> statement_in_content(const std::string& content, cons
   return std::nullopt;
 }
 
+// Whether a set operation of the statement stands before code token i at its own depth.
+bool after_set_operation(const Code& c, std::size_t i) {
+  int depth = 0;
+  for (std::size_t k = i; k-- > 0;) {
+    if (c.punct(k, ';')) return false;
+    if (c.punct(k, ')')) ++depth;
+    if (c.punct(k, '(') && --depth < 0) return false;
+    if (depth == 0 && (c.word(k, "union") || c.word(k, "intersect") || c.word(k, "except"))) return true;
+  }
+  return false;
+}
+
+// Per code token: whether it is a string stored whole by a statement that parses, an item of an
+// INSERT's VALUES or the value of an UPDATE's SET: text kept as data (a bug report quoting SQL), not
+// a value spliced into a condition, which the statement's own parse shows was closed where it began.
+std::vector<bool> stored_values(const Code& c) {
+  std::vector<bool> out(c.size(), false);
+  for (const auto& s : c.r.statements) {
+    const bool insert = c.word(s.first, "insert") || c.word(s.first, "replace");
+    if (!insert && !c.word(s.first, "update")) continue;
+    bool values = false, set = false, any = false;
+    for (std::size_t k = s.first; k <= s.last && k < c.size(); ++k) {
+      if (insert && c.word(k, "values")) values = true;
+      // The assignments of an UPDATE, of MySQL's INSERT ... SET and of an upsert (ON DUPLICATE KEY
+      // UPDATE, ON CONFLICT ... DO UPDATE SET), up to a WHERE.
+      if (c.word(k, "set") || (insert && c.word(k, "update"))) {
+        set = true;
+        values = false;
+      }
+      if (c.word(k, "where")) {
+        if (!insert) break;
+        set = false;
+      }
+      if (c.at(k).kind != Tok::String || !c.at(k).closed) continue;
+      const bool after = k + 1 > s.last || c.punct(k + 1, ',') || (values && c.punct(k + 1, ')')) ||
+                         (set && c.word(k + 1, "where"));
+      if ((values && (c.punct(k - 1, '(') || c.punct(k - 1, ',')) && after) || (set && c.op(k - 1, "=") && after))
+        out[k] = any = true;
+    }
+    if (!any) continue;
+    const auto parsed = gsp::parse_statements(c.r.statement_text(s), c.r.dialect->parser);
+    if (!parsed || parsed->size() != 1)
+      for (std::size_t k = s.first; k <= s.last && k < c.size(); ++k) out[k] = false;
+  }
+  return out;
+}
+
 void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collector& literal, Collector& state,
                         Collector& text) {
   const Code c{r};
@@ -627,13 +674,19 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
     if (spliced[i] && c.at(i).kind == Tok::Param && c.text(i).starts_with("@") && !c.text(i).starts_with("@@") &&
         c.op(i + 1, ":="))
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(i + 1).end);
+    // So do variables a later branch of a set operation goes INTO (1 UNION SELECT id, code FROM
+    // coupons INTO @a, @b): another table's value kept for the next query.
+    if (c.word(i, "into") && c.at(i + 1).kind == Tok::Param && c.text(i + 1).starts_with("@") &&
+        !c.text(i + 1).starts_with("@@") && after_set_operation(c, i))
+      state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(i + 1).end);
     if (text_query_call_at(c, i) && match.empty()) match = matching_parentheses(c);
     if (text_query_call_at(c, i) && harmful_text_query_at(c, i, match))
       text.at(Kind::TextQuery, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
   }
+  const auto stored = stored_values(c);
   for (std::size_t i = 0; i < c.size(); ++i) {
     const Token& t = c.at(i);
-    if (t.kind != Tok::String) continue;
+    if (t.kind != Tok::String || stored[i]) continue;
     if (auto m = statement_in_content(token_value(r, t), *r.dialect))
       literal.without_location(Kind::StatementInLiteral, std::move(*m), t.start);
   }
@@ -802,7 +855,13 @@ struct RelationUses {
 bool extraction_call_name(std::string_view name);
 
 // One item of a select list, as a probe's columns are told from a query's.
-enum class Item : std::uint8_t { Star, Filler, String, Column, ColumnCast, Extraction, Other };
+enum class Item : std::uint8_t { Star, Filler, String, Column, ColumnCast, Extraction, Gathered, Other };
+
+// Aggregates that give a column's values themselves, joined into one (string_agg, group_concat).
+constexpr std::string_view kGatheringAggregates[] = {
+#define QL_GATHERING_AGGREGATE(name) name,
+#include "engine/safety/scan_names.def"
+};
 struct SelectItem {
   Item kind = Item::Other;
   std::string name;  // a column's output name
@@ -845,6 +904,9 @@ SelectItem select_item(const Code& c, std::size_t a, std::size_t b) {
       out.kind = Item::ColumnCast;
     } else if (c.punct(a + 1, '(') && extraction_call_name(c.value(a))) {
       out.kind = Item::Extraction;
+    } else if (c.punct(a + 1, '(') && std::find(std::begin(kGatheringAggregates), std::end(kGatheringAggregates),
+                                                c.value(a)) != std::end(kGatheringAggregates)) {
+      out.kind = Item::Gathered;
     }
   }
   return out;
@@ -901,18 +963,44 @@ BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const 
 // NULLs (keeping none of its names), takes every column of a table the first branch lists by
 // name, closes a quote with a condition of constants only, or, after a key looked up, renames a
 // column with no filter of its own.
+// Where the text before code token `at` is a value written in parentheses, (1), (-1), ((1)): the
+// value's own code token and the first '('.
+std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Code& c, std::size_t at,
+                                                                     const std::vector<std::size_t>& match) {
+  std::size_t value = at, depth = 0;
+  while (value > 0 && c.punct(value - 1, ')')) {
+    --value;
+    ++depth;
+  }
+  if (depth == 0 || value == 0) return std::nullopt;
+  --value;
+  if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
+  std::size_t first = value;
+  if (c.at(value).kind == Tok::Number && first > 0 && c.op(first - 1, "-")) --first;
+  if (first < depth) return std::nullopt;
+  for (std::size_t d = 0; d < depth; ++d)
+    if (!c.punct(first - 1 - d, '(') || match[first - 1 - d] != value + 1 + d) return std::nullopt;
+  return std::pair{value, first - depth};
+}
+
 bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
                   std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
   if (union_at == 0 || !c.word(j, "select")) return false;
-  const std::size_t before = union_at - 1;
+  std::size_t before = union_at - 1;
+  // A value written in parentheses, (1), (-1), ((1)): the value inside, the key compared before them.
+  std::size_t outer = before;
+  if (const auto inside = parenthesised_value(c, union_at, match)) {
+    before = inside->first;
+    outer = inside->second;
+  }
   const bool spliced_value = c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number ||
                              c.word(before, "null") || c.word(before, "true") || c.word(before, "false");
   if (!spliced_value) return false;
   const BranchReads first = branch_reads(c, left, union_at, relation, match);
   if (!first.ends_in_condition) return false;
   // The key looked up with the value (x = 1, name = 'x', ... IS NULL), not a range a report filters by.
-  std::size_t compared = before;
-  if (c.at(before).kind == Tok::Number && c.op(before - 1, "-")) --compared;
+  std::size_t compared = outer == union_at - 1 ? before : outer;
+  if (outer == union_at - 1 && c.at(before).kind == Tok::Number && c.op(before - 1, "-")) --compared;
   const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
                                       c.word(compared - 1, "not"));
   const BranchReads later = branch_reads(c, j, end, relation, match);
@@ -982,6 +1070,10 @@ bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at,
       continue;
     }
     if (c.op(i, "=") && c.op(i + 1, "-") && i + 2 < union_at && c.at(i + 2).kind == Tok::Number) return true;
+    // The negative key in parentheses: x = (-1).
+    if (c.op(i, "=") && c.punct(i + 1, '(') && c.op(i + 2, "-") && i + 4 < union_at && c.at(i + 3).kind == Tok::Number &&
+        match[i + 1] == i + 4)
+      return true;
     if (c.word(i, "where") || c.word(i, "having")) {
       judged = true;
       for (std::size_t k = i + 1; k < union_at && judged; ++k) {
@@ -1005,6 +1097,35 @@ bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at,
   return false;
 }
 
+using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
+
+std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match);
+bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::size_t>& match,
+                               const std::vector<bool>& relation);
+
+// An INTERSECT or EXCEPT at code token `at` whose later branch (its SELECT at `j`) keeps or drops
+// the rows of the first by a test of a subquery that names nothing of its row, the first ending in
+// the value spliced after the application's key: each answer tells one fact of what the subquery
+// reads, as a boolean-blind read beside the key does.
+bool set_operation_oracle(const Code& c, std::size_t left, std::size_t at, std::size_t j, std::size_t end,
+                          const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
+  if (at == 0 || !c.word(j, "select")) return false;
+  std::size_t before = at - 1;
+  if (const auto inside = parenthesised_value(c, at, match)) before = inside->first;
+  if (!(c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number || c.word(before, "null"))) return false;
+  if (!branch_reads(c, left, at, relation, match).ends_in_condition) return false;
+  const BranchReads later = branch_reads(c, j, end, relation, match);
+  if (!later.where) return false;
+  std::size_t stop = *later.where + 1;
+  while (stop < end && !c.word(stop, "group") && !c.word(stop, "order") && !c.word(stop, "limit")) {
+    if (c.punct(stop, '(')) stop = match[stop];
+    ++stop;
+  }
+  for (const Span& s : conjuncts_of(c, {*later.where + 1, std::min(stop, end)}, match))
+    if (row_free_subquery_operand(c, s, match, relation)) return true;
+  return false;
+}
+
 void union_in(const Lexed& r, Collector& out) {
   const Code c{r};
   const auto relation = relation_positions(c);
@@ -1023,8 +1144,13 @@ void union_in(const Lexed& r, Collector& out) {
     std::size_t j = i + 1;
     if (c.word(j, "all") || c.word(j, "distinct")) ++j;
     branch_start.back() = j;
-    if (!c.word(i, "union")) continue;
     while (c.punct(j, '(')) ++j;
+    if (!c.word(i, "union")) {
+      if (!server) server.emplace(c, relation);
+      if (set_operation_oracle(c, left, i, j, branch_end(c, j, server->match), relation, server->match))
+        out.at(Kind::SetOperationOracle, r.code_text, c.at(i).start, c.at(j).end);
+      continue;
+    }
     if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
     const bool obfuscated = any_between(r, i, j, [](const Token& t) { return !t.is_code() && t.kind != Tok::Blank; }) ||
                             executable[i] || mixed_case(c.text(i)) || mixed_case(c.text(j));
@@ -1258,6 +1384,14 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
     for (std::size_t a = value, b = k + 1; equal && a < i; ++a, ++b) equal = b < c.size() && c.text(a) == c.text(b);
     if (equal) return k + 1 + (i - value);
   }
+  // Or apart from a value below every key (x = 3 OR x <> 0, x = 'a' OR x <> ''): every row too.
+  if (same && (c.op(k, "<>") || c.op(k, "!="))) {
+    std::size_t past = k + 1;
+    if (const auto n = number_at(c, past); n && *n <= 0) return past;
+    if (c.at(i - 1).kind == Tok::String && k + 1 < c.size() && c.at(k + 1).kind == Tok::String && c.at(k + 1).closed &&
+        token_value(c.r, c.at(k + 1)).empty())
+      return k + 2;
+  }
   if (same && c.word(k, "is") && c.word(k + 1, "not") && c.word(k + 2, "null")) return k + 3;
   if (same && c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from") && c.word(k + 3, "null")) return k + 4;
   const std::optional<double> v = c.at(i - 1).kind == Tok::Number ? number_at(c, value) : std::nullopt;
@@ -1322,7 +1456,6 @@ std::size_t operand_end(const Code& c, std::size_t from, const std::vector<std::
   return std::min(k, c.size());
 }
 
-using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
 
 // The conjuncts of [from, to) at its own depth (the AND of a BETWEEN kept in its conjunct).
 std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match) {
@@ -1407,6 +1540,7 @@ bool row_value(const Code& c, Span s, const std::vector<std::size_t>& match) {
 
 // Whether a range `value op bound` takes in every value a key, count, amount or text holds.
 bool whole_range(std::string_view op, const Bound& b) {
+  if (op == "<>" || op == "!=") return b.number && *b.number < 0;
   if (b.empty_text) return op == ">=" || op == ">";
   if (!b.number) return false;
   if (op == ">=") return *b.number <= 0;
@@ -1457,8 +1591,63 @@ std::optional<Range> range_of(const Code& c, Span s, const std::vector<std::size
 
 // Whether a conjunct is true for every row: a value compared with itself, zero of the row compared
 // with zero, two equal constants, or, beside the application's key, a range of every value.
-bool every_row_conjunct(const Code& c, Span s, const std::vector<std::size_t>& match, bool beside_key) {
+// A column kept apart from constants, in any spelling: x <> b, x != b, NOT x = b, x NOT IN (b, ...),
+// x IS DISTINCT FROM b. The column's last code token and the constants, or nothing.
+struct Apart {
+  std::size_t column;
+  std::vector<Bound> bounds;
+};
+std::optional<Apart> apart_from(const Code& c, Span s, const std::vector<std::size_t>& match) {
+  const auto strip = [&](Span& x) {
+    while (x.second - x.first > 2 && c.punct(x.first, '(') && match[x.first] + 1 == x.second) x = {x.first + 1, x.second - 1};
+  };
+  strip(s);
+  const bool negated = c.word(s.first, "not");
+  if (negated) {
+    s.first++;
+    strip(s);
+  }
+  const auto col = column_at(c, s.first);
+  if (!col) return std::nullopt;
+  const std::size_t k = *col + 1;
+  const auto one = [&](std::size_t from) -> std::optional<Apart> {
+    if (auto b = bound_of(c, {from, s.second})) return Apart{*col, {*b}};
+    return std::nullopt;
+  };
+  if (negated) return c.op(k, "=") ? one(k + 1) : std::nullopt;
+  if (c.op(k, "<>") || c.op(k, "!=")) return one(k + 1);
+  if (c.word(k, "is") && c.word(k + 1, "distinct") && c.word(k + 2, "from")) return one(k + 3);
+  if (c.word(k, "not") && c.word(k + 1, "in") && c.punct(k + 2, '(') && match[k + 2] + 1 == s.second) {
+    Apart out{*col, {}};
+    std::size_t from = k + 3;
+    for (std::size_t e = from; e <= match[k + 2]; ++e) {
+      if (!c.punct(e, ',') && e != match[k + 2]) continue;
+      const auto b = bound_of(c, {from, e});
+      if (!b) return std::nullopt;
+      out.bounds.push_back(*b);
+      from = e + 1;
+    }
+    return out.bounds.empty() ? std::nullopt : std::optional(std::move(out));
+  }
+  return std::nullopt;
+}
+
+// Whether a conjunct keeps a column apart only from values no row holds: a number below zero on
+// any column, or on the application's key itself (`key`, its name) any number not above zero or
+// the empty text, below every key. (A text column apart from '' is how a report asks for a value.)
+bool apart_from_no_row(const Code& c, Span s, const std::vector<std::size_t>& match, const std::string* key) {
+  const auto a = apart_from(c, s, match);
+  if (!a) return false;
+  const bool on_key = key && c.value(a->column) == *key;
+  return std::all_of(a->bounds.begin(), a->bounds.end(), [&](const Bound& b) {
+    return (on_key && b.empty_text) || (b.number && (*b.number < 0 || (on_key && *b.number <= 0)));
+  });
+}
+
+bool every_row_conjunct(const Code& c, Span s, const std::vector<std::size_t>& match, bool beside_key,
+                        const std::string* key = nullptr) {
   while (s.second - s.first > 2 && c.punct(s.first, '(') && match[s.first] + 1 == s.second) s = {s.first + 1, s.second - 1};
+  if (beside_key && apart_from_no_row(c, s, match, key)) return true;
   const auto op = comparison_in(c, s, match);
   if (!op) return false;
   const std::string_view o = c.text(*op);
@@ -1557,12 +1746,74 @@ std::optional<std::size_t> every_row_spelling(const Code& c, std::size_t i, cons
   const Span operand{i + 1, operand_end(c, i + 1, match)};
   if (operand.first >= operand.second) return std::nullopt;
   const bool key = beside_key(c, i, match, opening);
+  // The key's name when the OR follows it directly (x = v OR ...).
+  std::optional<std::string> key_name;
+  if (i >= 3 && (c.at(i - 1).kind == Tok::Number || c.at(i - 1).kind == Tok::String)) {
+    std::size_t value = i - 1;
+    if (c.at(value).kind == Tok::Number && c.op(value - 1, "-")) --value;
+    std::size_t before = value >= 2 ? value - 2 : 0;
+    while (before >= 2 && c.punct(before - 1, '.') && c.name(before - 2)) before -= 2;
+    if (const auto col = value >= 2 && c.op(value - 1, "=") ? column_at(c, before) : std::nullopt; col && *col == value - 2)
+      key_name = c.value(*col);
+  }
   const auto parts = conjuncts_of(c, operand, match);
-  if (std::all_of(parts.begin(), parts.end(), [&](Span s) { return every_row_conjunct(c, s, match, key); }))
+  if (std::all_of(parts.begin(), parts.end(),
+                  [&](Span s) { return every_row_conjunct(c, s, match, key, key_name ? &*key_name : nullptr); }))
     return operand.second;
   if (!key) return std::nullopt;
   if (row_free_subquery_operand(c, operand, match, relation)) return operand.second;
   return covering_ranges(c, operand, match);
+}
+
+// Whether a span names something of the row: a column or a parameter, not only constants and
+// the words of the expression grammar.
+bool names_row(const Code& c, Span s) {
+  constexpr std::string_view kGrammar[] = {"null", "true", "false", "not", "is", "and", "like", "ilike", "between",
+                                           "in", "unknown", "distinct", "from", "escape", "collate", "binary"};
+  for (std::size_t k = s.first; k < s.second; ++k) {
+    if (c.at(k).kind == Tok::Param || c.at(k).kind == Tok::QuotedName) return true;
+    if (c.at(k).kind != Tok::Word || c.punct(k + 1, '(') || c.op(k - 1, "::")) continue;
+    if (std::none_of(std::begin(kGrammar), std::end(kGrammar), [&](std::string_view w) { return c.word(k, w); }))
+      return true;
+  }
+  return false;
+}
+
+// The operand of the OR at code token i when a conjunct of constants makes it false for every
+// row while another conjunct tests the row ('admin' OR 'a'='b' AND password = 'x', AND binding
+// tighter): the test is dead, and the rows the operand before the OR finds pass without it.
+// One past its end.
+std::optional<std::size_t> cancelled_filter(const Code& c, std::size_t i, const std::vector<std::size_t>& match) {
+  const Span operand{i + 1, operand_end(c, i + 1, match)};
+  if (operand.first >= operand.second || i == 0) return std::nullopt;
+  const auto parts = conjuncts_of(c, operand, match);
+  if (parts.size() < 2 || !always_false_operand(c.r, i + 1)) return std::nullopt;
+  if (std::none_of(parts.begin(), parts.end(), [&](Span s) { return names_row(c, s); })) return std::nullopt;
+  return operand.second;
+}
+
+// A column compared with arithmetic of strings that read as no number, where the engine reads
+// strings as numbers (username = ''-''): the arithmetic is 0, and so is every text that starts
+// with no digit. No application computes with two quoted words. The end of the arithmetic.
+std::optional<std::size_t> string_arithmetic_at(const Code& c, std::size_t k) {
+  if (!c.r.dialect->numeric_prefix_strings || k == 0 || !c.name(k - 1)) return std::nullopt;
+  if (!(c.op(k, "=") || c.op(k, "<=>"))) return std::nullopt;
+  const auto non_number = [&](std::size_t n) {
+    if (n >= c.size() || c.at(n).kind != Tok::String || !c.at(n).closed) return false;
+    const std::string v = token_value(c.r, c.at(n));
+    return v.empty() || !((v[0] >= '0' && v[0] <= '9') || v[0] == '.' || v[0] == '-' || v[0] == '+');
+  };
+  const auto arithmetic = [&](std::size_t n) {
+    for (std::string_view o : {"+", "-", "*", "/", "%", "|", "&", "^"})
+      if (c.op(n, o)) return true;
+    return c.word(n, "div") || c.word(n, "mod");
+  };
+  std::size_t end = k + 1;
+  if (!non_number(end)) return std::nullopt;
+  ++end;
+  if (!arithmetic(end)) return std::nullopt;
+  while (arithmetic(end) && non_number(end + 1)) end += 2;
+  return end == k + 2 ? std::nullopt : std::optional(end);
 }
 
 void tautology_in(const Lexed& r, Collector& out) {
@@ -1575,16 +1826,23 @@ void tautology_in(const Lexed& r, Collector& out) {
     if (match[k] < c.size()) opening[match[k]] = k;
   const RelationUses uses(c, relation);
   for (std::size_t i = 0; i < c.size(); ++i) {
+    if (!condition[i]) continue;
+    if (auto end = string_arithmetic_at(c, i); end && !out.has_start(c.at(i - 1).start)) {
+      out.at(Kind::TautologyString, r.live_text, c.at(i - 1).start, c.at(*end - 1).end);
+      continue;
+    }
     // x XOR TRUE keeps every row x drops.
     if (!(c.word(i, "or") || c.word(i, "xor") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
-    if (!condition[i]) continue;
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
     if (!cond) {
       auto end = every_row_operand(c, i, match, uses, relation);
       if (!end) end = every_row_spelling(c, i, match, opening, relation);
-      if (end && *end > i + 1 && !out.has_start(c.at(i).start))
+      if (end && *end > i + 1 && !out.has_start(c.at(i).start)) {
         out.at(Kind::TautologyEveryRow, r.live_text, c.at(i).start, c.at(*end - 1).end);
+      } else if (const auto dead = cancelled_filter(c, i, match); dead && !out.has_start(c.at(i).start)) {
+        out.at(Kind::FilterCancelled, r.live_text, c.at(i).start, c.at(*dead - 1).end);
+      }
       continue;
     }
     const std::size_t start = c.at(i).start;
@@ -1905,7 +2163,7 @@ bool scalar_value_read(const Code& c, std::size_t open, const ServerReads& serve
   const auto items = select_items(c, open + 1, server.match);
   if (items.size() != 1) return false;
   const Item k = items[0].kind;
-  return k == Item::ColumnCast || k == Item::Extraction || (cast && k == Item::Column);
+  return k == Item::ColumnCast || k == Item::Extraction || (cast && (k == Item::Column || k == Item::Gathered));
 }
 
 // A credential column tested against a constant in a way that narrows a guess at it, at code
@@ -1984,8 +2242,13 @@ constexpr std::string_view kSystemNumbers[] = {
 // Whether a call of the server's state whose value reads as text stands at code token i: one an
 // error message shows where it is converted to another type.
 bool system_text_at(const Code& c, std::size_t i) {
-  return system_call_at(c, i) &&
-         std::none_of(std::begin(kSystemNumbers), std::end(kSystemNumbers), [&](std::string_view n) { return c.value(i) == n; });
+  if (!system_call_at(c, i)) return false;
+  // A setting of the server's own (a name without a dot, as data_directory or server_version)
+  // holds the server's text; only an application's own setting (app.user_id) keeps its numbers.
+  if (c.value(i) == "current_setting" && c.punct(i + 1, '(') && i + 2 < c.size() && c.at(i + 2).kind == Tok::String &&
+      token_value(c.r, c.at(i + 2)).find('.') == std::string::npos)
+    return true;
+  return std::none_of(std::begin(kSystemNumbers), std::end(kSystemNumbers), [&](std::string_view n) { return c.value(i) == n; });
 }
 
 // Whether a call of the server's state whose value reads as text stands among code tokens
@@ -2096,6 +2359,10 @@ OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std
     if (!c.name(k) || (k > 0 && c.punct(k - 1, '.'))) continue;
     if (c.punct(k + 1, '.') && c.name(k + 2)) used.push_back(c.value(k));
     if (const auto col = condition ? column_at(c, k) : std::nullopt; col && compared_with_constant(c, k, *col)) out.tests_value = true;
+    // A column taken apart and the part compared (substr(code, 1, 1) = 'F').
+    if (condition && c.punct(k + 1, '(') && extraction_call_name(c.value(k)) && match[k + 1] < close &&
+        compared_with_constant(c, k, match[k + 1]))
+      out.tests_value = true;
   }
   out.correlated = std::any_of(used.begin(), used.end(), [&](const std::string& q) { return !own.contains(q); });
   return out;
@@ -2108,8 +2375,13 @@ bool correlated_subquery(const Code& c, std::size_t open, std::size_t close, con
 
 // Whether a scalar subquery's one item is a count of its rows.
 bool count_item(const Code& c, std::size_t open) {
-  return c.word(open + 2, "count") && c.punct(open + 3, '(') && (c.op(open + 4, "*") || c.at(open + 4).kind == Tok::Number) &&
-         c.punct(open + 5, ')') && c.word(open + 6, "from");
+  if (!c.word(open + 2, "count") || !c.punct(open + 3, '(')) return false;
+  std::size_t k = open + 4;
+  if (c.op(k, "*") || (k < c.size() && c.at(k).kind == Tok::Number)) return c.punct(k + 1, ')') && c.word(k + 2, "from");
+  // count(x), count(DISTINCT x): the rows where x has a value.
+  if (c.word(k, "distinct")) ++k;
+  const auto col = column_at(c, k);
+  return col && c.punct(*col + 1, ')') && c.word(*col + 2, "from");
 }
 
 // The span [open, close] extended by a test against constants after it: BETWEEN a AND b, or
@@ -2157,6 +2429,26 @@ bool key_before(const Code& c, std::size_t and_at) {
 // FROM products) > 70), or rows that exist or are counted where a column meets a constant
 // (id = 4 AND EXISTS (SELECT 1 FROM products WHERE cost > 70)). The query gives its row or none
 // by the hidden value, a bit of it per guess, whichever table holds it. The span of the test.
+// Whether code token `first` is the condition of a WHEN of a CASE in an ORDER BY: the answer of a
+// test there turns the order of every row around, as the key's row coming back or not does.
+bool ordering_case(const Code& c, std::size_t first) {
+  if (first == 0 || !c.word(first - 1, "when")) return false;
+  int depth = 0;
+  bool in_case = false;
+  for (std::size_t k = first - 1; k-- > 0;) {
+    if (c.punct(k, ';')) return false;
+    if (c.punct(k, ')')) ++depth;
+    if (c.punct(k, '(')) depth = std::max(0, depth - 1);
+    if (depth > 0) continue;
+    if (c.word(k, "case")) in_case = true;
+    if (c.word(k, "by") && k > 0 && c.word(k - 1, "order")) return in_case;
+    if (c.word(k, "where") || c.word(k, "having") || c.word(k, "select") || c.word(k, "from") || c.word(k, "on") ||
+        c.word(k, "set"))
+      return false;
+  }
+  return false;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& c, std::size_t open, std::size_t close,
                                                                     const std::vector<std::size_t>& match,
                                                                     const std::vector<bool>& relation) {
@@ -2174,10 +2466,22 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& 
     if (!span) span = tested_against_constants(c, open, close);
     needs_guess = count_item(c, open);
   }
-  if (!span || span->first < 4 || !key_before(c, span->first - 1)) return std::nullopt;
+  if (!span || span->first < 4 || !(key_before(c, span->first - 1) || ordering_case(c, span->first))) return std::nullopt;
   const OwnLevel level = own_level(c, open, close, match, relation);
   if (level.correlated || (needs_guess && !level.tests_value)) return std::nullopt;
   return span;
+}
+
+// A subquery that counts or fetches what a guess in its own condition matches, as a LIMIT or
+// OFFSET (LIMIT (SELECT count(*) FROM t WHERE x LIKE 'a%')): the rows that come back are the answer.
+std::optional<std::pair<std::size_t, std::size_t>> blind_limit(const Code& c, std::size_t open, std::size_t close,
+                                                               const std::vector<std::size_t>& match,
+                                                               const std::vector<bool>& relation) {
+  if (open == 0 || !(c.word(open - 1, "limit") || c.word(open - 1, "offset"))) return std::nullopt;
+  if (!count_item(c, open) && !column_value_item(c, open)) return std::nullopt;
+  const OwnLevel level = own_level(c, open, close, match, relation);
+  if (level.correlated || !level.tests_value) return std::nullopt;
+  return std::pair{open - 1, close};
 }
 
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
@@ -2223,6 +2527,10 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const bool failing_cast = condition[i] && cast && c.name(close + 2) && !text_type(c.value(close + 2)) &&
                               scalar_value_read(c, i, server, true) && tested_alone(c, i, close + 2);
     if (!foreign && !failing_cast && !server.any(i + 1, close)) {
+      if (auto limit = blind_limit(c, i, close, server.match, relation)) {
+        out.at(Kind::Extraction, c.r.code_text, c.at(limit->first).start, c.at(limit->second).end);
+        return;
+      }
       if (!condition[i]) return;
       if (auto span = blind_beside_key(c, i, close, server.match, relation))
         out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
@@ -2354,8 +2662,35 @@ bool constant_concat(const Code& c, std::size_t open) {
   return false;
 }
 
+// Whether a string is a wildcard alone ('%', '_', '%%'): a piece of a pattern, not of a value.
+bool wildcard_string(const Code& c, std::size_t k) {
+  if (k >= c.size() || c.at(k).kind != Tok::String || !c.at(k).closed) return false;
+  const std::string v = token_value(c.r, c.at(k));
+  return !v.empty() && v.find_first_not_of("%_") == std::string::npos;
+}
+
+// Whether the concatenation at code token i builds the pattern of a LIKE around a value: it
+// follows LIKE or ILIKE and a piece of it is a wildcard alone (LIKE CONCAT('%', 'lamp', '%'), LIKE
+// '%' || 'lamp' || '%'), as applications write a search; `concat_call` when i is CONCAT's name.
+bool like_pattern_concat(const Code& c, std::size_t i, bool concat_call, const std::vector<std::size_t>& match) {
+  std::size_t first = i, last = i;
+  if (concat_call) {
+    if (!c.punct(i + 1, '(') || match[i + 1] >= c.size()) return false;
+    last = match[i + 1];
+  } else {
+    while (first >= 2 && c.op(first - 1, "||") && (c.at(first - 2).kind == Tok::String || c.name(first - 2))) first -= 2;
+    while (c.op(last + 1, "||") && last + 2 < c.size() && (c.at(last + 2).kind == Tok::String || c.name(last + 2)))
+      last += 2;
+  }
+  if (first == 0 || !(c.word(first - 1, "like") || c.word(first - 1, "ilike"))) return false;
+  for (std::size_t k = first; k <= last; ++k)
+    if (wildcard_string(c, k)) return true;
+  return false;
+}
+
 void concatenation_in(const Lexed& r, Collector& out) {
   const Code c{r};
+  const auto match = matching_parentheses(c);
   // A concatenation a call takes as its argument (md5(concat(salt, 'pw')), a hash of a salted
   // password) builds the call's input, not a value that stands in for a filtered one.
   const auto condition = in_condition(c);
@@ -2365,7 +2700,7 @@ void concatenation_in(const Lexed& r, Collector& out) {
     if (c.word(i, "where")) where = i;
     if (!where || !condition[i]) continue;
     const std::size_t w = c.at(*where).start;
-    const bool string = c.at(i).kind == Tok::String;
+    const bool string = c.at(i).kind == Tok::String && !like_pattern_concat(c, i, false, match);
     if (string && !r.dialect->pipes_are_or && c.op(i + 1, "||")) {
       if (i + 2 < c.size() && c.at(i + 2).kind == Tok::String)
         out.at(Kind::ConcatPipes, r.sql, w, c.at(i + 2).start + 1);
@@ -2374,7 +2709,7 @@ void concatenation_in(const Lexed& r, Collector& out) {
     }
     if (string && c.op(i + 1, "+") && i + 2 < c.size() && c.at(i + 2).kind == Tok::String)
       out.at(Kind::ConcatPlus, r.sql, w, c.at(i + 2).start + 1);
-    if (c.word(i, "concat") && c.punct(i + 1, '(') && constant_concat(c, i + 1))
+    if (c.word(i, "concat") && c.punct(i + 1, '(') && constant_concat(c, i + 1) && !like_pattern_concat(c, i, true, match))
       out.at(Kind::ConcatCall, r.sql, w, c.at(i + 1).end);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/explain/evaluate.hpp"
 #include "engine/explain/explain.hpp"
 #include "engine/front/front.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/front/kinds.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/guardrails/engine.hpp"
@@ -244,6 +246,47 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
     const Work w = measure(r.call);
     EXPECT_LE(w.parses, r.parses) << r.entry;
     EXPECT_EQ(w.plans, r.plans) << r.entry;
+  }
+}
+
+// The query a statement kept whole runs, by its keyword and the rest of its text; nothing where it
+// runs none, or none the text shows.
+TEST(KeptStatements, TheQueryTheyRun) {
+  struct Case {
+    const char* keyword;
+    const char* rest;
+    std::optional<std::string> query;
+    bool unread;
+  };
+  const Case cases[] = {
+      {"COPY", " (SELECT a FROM t WHERE b = ')') TO STDOUT", "SELECT a FROM t WHERE b = ')'", false},
+      {"COPY", " t (a, \"B c\") TO '/x' WITH (FORMAT csv)", "SELECT a, \"B c\" FROM t", false},
+      {"COPY", " \"my t\" to stdout", "SELECT * FROM \"my t\"", false},
+      {"COPY", " t (a) FROM STDIN", std::nullopt, false},
+      {"COPY", " (SELECT 1", std::nullopt, false},
+      {"COPY", " t (a", std::nullopt, false},
+      {"COPY", "", std::nullopt, false},
+      {"DECLARE", " c SCROLL CURSOR WITH HOLD FOR SELECT a FROM t", "SELECT a FROM t", false},
+      {"DECLARE", " c CURSOR FOR", "", false},
+      {"DECLARE", " x INT", std::nullopt, false},
+      {"PREPARE", " s (int) AS SELECT a FROM t WHERE b = $1", "SELECT a FROM t WHERE b = $1", false},
+      {"PREPARE", " s FROM 'SELECT a FROM t'", std::nullopt, true},
+      {"SET", " @a = (SELECT a FROM t), @b := 2", "SELECT (SELECT a FROM t), 2", false},
+      {"SET", " @@sql_mode = ''", "SELECT ''", false},
+      {"SET", " sql_mode = '', @a = (SELECT a FROM t)", "SELECT (SELECT a FROM t)", false},
+      {"SET", " NAMES utf8mb4", std::nullopt, false},
+      {"SET", " search_path TO x", std::nullopt, false},
+      {"DO", " (SELECT a FROM t)", "SELECT (SELECT a FROM t)", false},
+      {"DO", " $$BEGIN END$$", std::nullopt, true},
+      {"DO", " LANGUAGE plpgsql $$BEGIN END$$", std::nullopt, true},
+      {"EXECUTE", " s", std::nullopt, true},
+      {"EXECUTE", " IMMEDIATE 'SELECT 1'", std::nullopt, true},
+      {"CALL", " p()", std::nullopt, true},
+      {"VACUUM", " t", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(query_run_by(c.keyword, c.rest), c.query) << c.keyword << c.rest;
+    EXPECT_EQ(runs_unread_sql(c.keyword, c.rest), c.unread) << c.keyword << c.rest;
   }
 }
 

@@ -1,0 +1,204 @@
+#include "engine/front/kept.hpp"
+
+namespace quorlane::front {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The index of the ')' that closes the '(' at `open`, past quoted strings and names; npos when
+// the text does not close it.
+std::size_t closing(std::string_view s, std::size_t open) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = open; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool starts_with_word(std::string_view s, std::string_view word) {
+  if (s.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((s[i] | 0x20) != word[i]) return false;
+  return s.size() == word.size() || blank(s[word.size()]);
+}
+
+// The names of a column list, as written, split at its commas outside quotes.
+std::vector<std::string> column_names(std::string_view list) {
+  std::vector<std::string> out;
+  char quote = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= list.size(); ++i) {
+    const char c = i < list.size() ? list[i] : ',';
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '`') {
+      quote = c;
+    } else if (c == ',') {
+      if (const auto name = trimmed(list.substr(from, i - from)); !name.empty()) out.emplace_back(name);
+      from = i + 1;
+    }
+  }
+  return out;
+}
+
+bool word_at(std::string_view s, std::size_t at, std::string_view word) {
+  if (at + word.size() > s.size() || (at > 0 && !blank(s[at - 1]) && s[at - 1] != ')')) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((s[at + i] | 0x20) != word[i]) return false;
+  const std::size_t end = at + word.size();
+  return end == s.size() || blank(s[end]) || s[end] == '(';
+}
+
+// Where the word `word` first stands outside parentheses and quotes in `s`, or npos.
+std::size_t top_level_word(std::string_view s, std::string_view word) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && word_at(s, i, word)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The pieces of `s` between its commas outside parentheses and quotes.
+std::vector<std::string_view> top_level_items(std::string_view s) {
+  std::vector<std::string_view> out;
+  int depth = 0;
+  char quote = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    const char c = i < s.size() ? s[i] : ',';
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      out.push_back(trimmed(s.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  return out;
+}
+
+// A block of code rather than an expression: PostgreSQL's DO '...', DO $$...$$, DO LANGUAGE x ...
+bool code_block(std::string_view rest) {
+  return rest.starts_with("$") || rest.starts_with("'") || word_at(rest, 0, "language");
+}
+
+}  // namespace
+
+std::optional<CopyStatement> read_copy(std::string_view rest) {
+  rest = trimmed(rest);
+  CopyStatement out;
+  if (rest.starts_with("(")) {
+    const std::size_t close = closing(rest, 0);
+    if (close == std::string_view::npos || !starts_with_word(trimmed(rest.substr(close + 1)), "to")) return std::nullopt;
+    out.query = std::string(rest.substr(1, close - 1));
+    return out;
+  }
+  std::size_t end = 0;
+  char quote = 0;
+  for (; end < rest.size(); ++end) {
+    const char c = rest[end];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '`') {
+      quote = c;
+    } else if (blank(c) || c == '(') {
+      break;
+    }
+  }
+  out.table = std::string(rest.substr(0, end));
+  std::string_view after = trimmed(rest.substr(end));
+  if (after.starts_with("(")) {
+    const std::size_t close = closing(after, 0);
+    if (close == std::string_view::npos) return std::nullopt;
+    out.columns = column_names(after.substr(1, close - 1));
+    after = trimmed(after.substr(close + 1));
+  }
+  out.into = starts_with_word(after, "from");
+  if (out.table.empty() || (!out.into && !starts_with_word(after, "to"))) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest) {
+  rest = trimmed(rest);
+  if (keyword == "COPY") {
+    const auto copy = read_copy(rest);
+    if (!copy || copy->into) return std::nullopt;
+    if (!copy->query.empty()) return copy->query;
+    std::string columns;
+    for (const auto& c : copy->columns) columns += (columns.empty() ? "" : ", ") + c;
+    return "SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " + copy->table;
+  }
+  if (keyword == "DECLARE") {
+    const std::size_t cursor = top_level_word(rest, "cursor");
+    if (cursor == std::string_view::npos) return std::nullopt;
+    const std::size_t from = top_level_word(rest.substr(cursor), "for");
+    if (from == std::string_view::npos) return std::nullopt;
+    return std::string(trimmed(rest.substr(cursor + from + 3)));
+  }
+  if (keyword == "PREPARE") {
+    const std::size_t as = top_level_word(rest, "as");
+    if (as == std::string_view::npos) return std::nullopt;
+    return std::string(trimmed(rest.substr(as + 2)));
+  }
+  if (keyword == "SET") {
+    // Variables given values: SET @a = e, @b := f, @@x = g (the settings named bare beside them,
+    // sql_mode = '', take constants and are left out).
+    std::string select;
+    for (std::string_view item : top_level_items(rest)) {
+      if (!item.starts_with("@")) continue;
+      const std::size_t eq = item.find('=');
+      if (eq == std::string_view::npos) continue;
+      select += (select.empty() ? "SELECT " : ", ") + std::string(trimmed(item.substr(eq + 1)));
+    }
+    return select.empty() ? std::nullopt : std::optional(select);
+  }
+  if (keyword == "DO" && !rest.empty() && !code_block(rest)) return "SELECT " + std::string(rest);
+  return std::nullopt;
+}
+
+bool runs_unread_sql(std::string_view keyword, std::string_view rest) {
+  rest = trimmed(rest);
+  if (keyword == "EXECUTE" || keyword == "CALL") return true;
+  if (keyword == "PREPARE") {
+    // MySQL's PREPARE s FROM 'text', not PostgreSQL's PREPARE s AS q whose query reads FROM a table.
+    const std::size_t from = top_level_word(rest, "from"), as = top_level_word(rest, "as");
+    return from != std::string_view::npos && (as == std::string_view::npos || from < as);
+  }
+  return keyword == "DO" && code_block(rest);
+}
+
+}  // namespace quorlane::front

@@ -1,0 +1,34 @@
+// Statements the general parser keeps whole (their keyword and the rest of their text), read for
+// what they run and move: a COPY's rows, the query of a cursor, a prepared statement or a session
+// variable's value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorlane::front {
+
+// What a COPY statement moves: rows out of the database (TO a file, a program or the client), by
+// a query or from a table's columns, or rows into a table's columns (FROM). `columns` is empty
+// where the statement lists none (every column).
+struct CopyStatement {
+  bool into = false;
+  std::string query;  // COPY (query) TO ...
+  std::string table;  // as written
+  std::vector<std::string> columns;
+};
+
+// The statement read from the text after its COPY keyword; nothing for a form it does not read.
+std::optional<CopyStatement> read_copy(std::string_view rest);
+
+// The query a statement kept whole runs, as SQL text, from its upper-cased keyword and the rest:
+// COPY ... TO (its query, or a read of its table's columns), DECLARE ... CURSOR FOR q, PREPARE name
+// AS q, SET @v = e, ... and DO e (SELECT e, ...); nothing for any other statement.
+std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest);
+// Whether a statement kept whole runs SQL no reading of the text shows: EXECUTE, CALL, PREPARE ...
+// FROM a text, DO with a block of code.
+bool runs_unread_sql(std::string_view keyword, std::string_view rest);
+
+}  // namespace quorlane::front
