@@ -3,7 +3,7 @@ test_equivalence_engines.py: AND/OR chains of predicates over one table; two-tab
 predicates are split between ON and WHERE under inner, cross, left and right joins; and the shapes
 where two FROM items read one table or an order picks the rows: self-joins, a dimension joined twice,
 a CTE used twice, DISTINCT ON, LIMIT in a subquery and window frames, each with either side selected,
-either order direction and with or without a tie-breaker. Half of those pairs are a rewrite of one
+either order direction and with or without a tie-breaker (keys after it, NULLS FIRST or LAST on it). Half of those pairs are a rewrite of one
 query (aliases renamed or swapped, a comma join for JOIN ... ON), half two independent draws. Every
 pair called equivalent must give equal row multisets on every database."""
 import os
@@ -118,7 +118,9 @@ def cte_twice(rng):
 def order_items(rng, tie_breaker_chance=0.5):
     keys = [rng.choice(["amount", "status", "customer_id"]) + rng.choice(["", " DESC", " ASC"])]
     if rng.random() < tie_breaker_chance:
-        keys.append("id" + rng.choice(["", " DESC"]))
+        keys.append("id" + rng.choice(["", " DESC", " NULLS FIRST", " DESC NULLS LAST"]))
+        if rng.random() < 0.4:  # keys after the primary key, which decide nothing
+            keys.append(rng.choice(["amount", "status DESC", "customer_id NULLS FIRST"]))
     return ", ".join(keys)
 
 

@@ -572,7 +572,8 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
       continue;
     }
     // Integer division has no planner operator; a session that knows div plans it as that call.
-    if (b.op == gsp::BinaryOperator::IntDiv && session_.scalar_function("div")) {
+    if ((b.op == gsp::BinaryOperator::IntDiv || b.op == gsp::BinaryOperator::SlashDiv) &&
+        session_.scalar_function("div")) {
       std::vector<Bound> operands;
       operands.push_back(std::move(acc));
       operands.push_back(std::move(right));

@@ -383,6 +383,34 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
   }
   // Two row counts would leave it open which one holds.
   if ((q.limit || q.limit_all) && q.fetch) return fail(PlanError::make(Msg::limit_and_fetch));
+  if (q.fetch && q.fetch->with_ties && !q.fetch->percent && !q.offset) {
+    // The first n rows and every row tied with the last of them are the rows whose rank in the
+    // order is at most n: the order's rows before the first of its peers number fewer than n.
+    // A projection above the sort drops the keys the query does not output; it stays above.
+    const auto* outer = plan->as<plan::Projection>();
+    const auto* sort = (outer ? outer->input : plan)->as<plan::Sort>();
+    const WindowUdfPtr rank = session_.window_function("rank");
+    if (!sort || !rank) return fail(PlanError::make(Msg::unsupported_expression, "FETCH ... WITH TIES without ORDER BY"));
+    ExprPtr n = lit_int64(1);
+    if (q.fetch->quantity) {
+      QL_BIND_TRY(f, count(*q.fetch->quantity, "FETCH"));
+      if (!f) return plan;  // FETCH FIRST NULL ROWS: no limit
+      n = std::move(f);
+    }
+    const PlanPtr rows = sort->input;
+    const std::size_t width = rows->schema().size();
+    QL_BIND_TRY(ranked, make_window(rows, {planner::window(WindowFunctionDefinition{nullptr, rank}, {}, {}, sort->exprs,
+                                                           WindowFrame::default_for(true))}));
+    const QualifiedField& position = ranked->schema().at(width);
+    // As a text comparing the rank with the count compares them: an unsigned and a signed integer.
+    QL_BIND_TRY(kept, make_filter(ranked, planner::binary(column_of(position), Operator::LtEq, n)));
+    std::vector<ExprPtr> columns;
+    for (std::size_t i = 0; i < width; ++i) columns.push_back(column_of(kept->schema().at(i)));
+    QL_BIND_TRY(projected, make_projection(kept, std::move(columns)));
+    QL_BIND_TRY(sorted, make_sort(std::move(projected), sort->exprs));
+    if (outer) return make_projection(std::move(sorted), outer->exprs);
+    return sorted;
+  }
   if (q.fetch) {
     if (q.fetch->percent || q.fetch->with_ties)
       return fail(PlanError::make(Msg::unsupported_expression, "FETCH ... PERCENT or WITH TIES"));
