@@ -184,6 +184,7 @@ class Forms {
           if (PlanPtr below = having_as_where(*f))
             if (PlanPtr r = value_or_null(make_projection(below, proj->exprs))) return r;
       } else if (const auto* f = node->as<plan::Filter>()) {
+        if (PlanPtr r = rank_filter_as_limit(*f)) return r;
         if (PlanPtr r = without_null_tests_of_not_null(*f)) {
           if (!r->is<plan::Filter>()) return r;
           node = std::move(r);
@@ -559,6 +560,43 @@ class Forms {
 
   // DISTINCT ON whose outputs are its keys, each key output, keeps one row per set of outputs
   // whichever it picks: that is DISTINCT, ordered by its ORDER BY where that reads only outputs.
+  // The rows whose rank() or row_number() over an order that tells every row apart is at most n
+  // (FETCH FIRST n ROWS WITH TIES, or its filter written out) are the first n rows in that order.
+  PlanPtr rank_filter_as_limit(const plan::Filter& f) const {
+    const auto* w = f.input->as<plan::Window>();
+    const auto* cmp = f.predicate->as<BinaryExpr>();
+    if (!w || w->window_exprs.size() != 1 || !cmp || (cmp->op != Operator::LtEq && cmp->op != Operator::Lt))
+      return nullptr;
+    ExprPtr call = w->window_exprs[0];
+    while (const auto* a = call->as<Alias>()) call = a->expr;
+    const auto* fn = call->as<WindowFunction>();
+    const std::string name = fn ? base::ascii_lower(fn->fun.name()) : std::string();
+    if (!fn || (name != "rank" && name != "row_number") || !fn->partition_by.empty() || fn->order_by.empty())
+      return nullptr;
+    const auto* rank = cmp->left->as<Column>();
+    const QualifiedField& position = f.input->schema().at(f.input->schema().size() - 1);
+    if (!rank || rank->name != position.field.name()) return nullptr;
+    std::optional<std::int64_t> n = integer_constant(cmp->right);
+    if (!n || *n < 0) return nullptr;
+    if (cmp->op == Operator::Lt) n = *n > 0 ? *n - 1 : 0;
+    std::vector<ExprPtr> keys;
+    for (const SortExpr& k : fn->order_by) keys.push_back(k.expr);
+    if (!tells_rows_apart(*w->input, keys, pks_)) return nullptr;
+    // Rows already sorted by the same keys (as WITH TIES plans them) are sorted once.
+    const auto* below = w->input->as<plan::Sort>();
+    const bool sorted_alike = below && below->exprs.size() == fn->order_by.size() &&
+                              std::equal(below->exprs.begin(), below->exprs.end(), fn->order_by.begin(),
+                                         [](const SortExpr& x, const SortExpr& y) {
+                                           return x.asc == y.asc && x.nulls_first == y.nulls_first &&
+                                                  display(*x.expr) == display(*y.expr);
+                                         });
+    PlanPtr sorted = sorted_alike ? w->input : value_or_null(make_sort(below ? below->input : w->input, fn->order_by));
+    if (!sorted) return nullptr;
+    if (!sorted_alike)
+      if (PlanPtr trimmed = without_undeciding_keys(sorted)) sorted = std::move(trimmed);
+    return value_or_null(make_limit(sorted, nullptr, lit_int64(*n)));
+  }
+
   // x IS NOT NULL is TRUE and x IS NULL is FALSE where the input never holds NULL in x (a NOT NULL
   // column no outer join pads): the filter keeps the same rows without the test.
   static PlanPtr without_null_tests_of_not_null(const plan::Filter& f) {

@@ -224,6 +224,10 @@ struct Finder {
 
 }  // namespace
 
+bool tells_rows_apart(const LogicalPlan& input, const std::vector<ExprPtr>& keys, const PrimaryKeyMap& pks) {
+  return keys_cover_items(input, key_columns(input, keys), pks) || rows_unique_in(input, key_positions(input, keys));
+}
+
 std::size_t deciding_keys(const LogicalPlan& input, const std::vector<ExprPtr>& leading,
                           const std::vector<SortExpr>& order, const PrimaryKeyMap& pks) {
   std::vector<ExprPtr> keys = leading;

@@ -18,6 +18,8 @@ std::vector<EquivalenceDifference> order_dependent_rows(const LogicalPlan& plan,
 // so they can go. order.size() where no shorter run does; at least one key stays.
 std::size_t deciding_keys(const LogicalPlan& input, const std::vector<planner::ExprPtr>& leading,
                           const std::vector<planner::SortExpr>& order, const PrimaryKeyMap& pks);
+// Whether the keys tell every row of `input` apart.
+bool tells_rows_apart(const LogicalPlan& input, const std::vector<planner::ExprPtr>& keys, const PrimaryKeyMap& pks);
 // The first call of a volatile function (random()), if any.
 std::optional<std::string> nondeterministic_call(const LogicalPlan& plan);
 

@@ -397,7 +397,8 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
       if (!f) return plan;  // FETCH FIRST NULL ROWS: no limit
       n = std::move(f);
     }
-    const PlanPtr rows = sort->input;
+    // The rows stay in the order below the rank, which the filter keeps.
+    const PlanPtr rows = outer ? outer->input : plan;
     const std::size_t width = rows->schema().size();
     QL_BIND_TRY(ranked, make_window(rows, {planner::window(WindowFunctionDefinition{nullptr, rank}, {}, {}, sort->exprs,
                                                            WindowFrame::default_for(true))}));
@@ -407,9 +408,8 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
     std::vector<ExprPtr> columns;
     for (std::size_t i = 0; i < width; ++i) columns.push_back(column_of(kept->schema().at(i)));
     QL_BIND_TRY(projected, make_projection(kept, std::move(columns)));
-    QL_BIND_TRY(sorted, make_sort(std::move(projected), sort->exprs));
-    if (outer) return make_projection(std::move(sorted), outer->exprs);
-    return sorted;
+    if (outer) return make_projection(std::move(projected), outer->exprs);
+    return projected;
   }
   if (q.fetch) {
     if (q.fetch->percent || q.fetch->with_ties)
