@@ -573,7 +573,10 @@ class Forms {
     const std::string name = fn ? base::ascii_lower(fn->fun.name()) : std::string();
     if (!fn || (name != "rank" && name != "row_number") || !fn->partition_by.empty() || fn->order_by.empty())
       return nullptr;
-    const auto* rank = cmp->left->as<Column>();
+    // The casts that meet an unsigned rank and a signed count change no value.
+    const auto* rank = under_casts(*cmp->left).as<Column>();
+    const auto compared = data_type(*cmp->left, f.input->schema());
+    if (!compared || !(compared->is_integer() || compared->is_decimal())) return nullptr;
     const QualifiedField& position = f.input->schema().at(f.input->schema().size() - 1);
     if (!rank || rank->name != position.field.name()) return nullptr;
     std::optional<std::int64_t> n = integer_constant(cmp->right);

@@ -403,8 +403,10 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
     QL_BIND_TRY(ranked, make_window(rows, {planner::window(WindowFunctionDefinition{nullptr, rank}, {}, {}, sort->exprs,
                                                            WindowFrame::default_for(true))}));
     const QualifiedField& position = ranked->schema().at(width);
-    // As a text comparing the rank with the count compares them: an unsigned and a signed integer.
-    QL_BIND_TRY(kept, make_filter(ranked, planner::binary(column_of(position), Operator::LtEq, n)));
+    // As a text comparing the rank with the count compares them.
+    QL_BIND_TRY(within, binary(Bound{column_of(position), position.field.data_type()}, Operator::LtEq,
+                               Bound{n, DataType::int64()}));
+    QL_BIND_TRY(kept, make_filter(ranked, within.expr));
     std::vector<ExprPtr> columns;
     for (std::size_t i = 0; i < width; ++i) columns.push_back(column_of(kept->schema().at(i)));
     QL_BIND_TRY(projected, make_projection(kept, std::move(columns)));
