@@ -175,3 +175,31 @@ def test_share_of_equivalent_pairs_recognised(outcomes, capsys):
         print(f"\nequivalent pairs recognised: {len(recognised)} of {len(same)}; "
               f"missed: {sorted(set(same) - set(recognised))}")
     assert recognised
+
+
+# Window functions typed as the engines type them: a difference of column types names the class the engine
+# returns (PostgreSQL's pg_typeof, DuckDB's typeof), never NULL for a call without arguments.
+WINDOW_CALLS = ["row_number() OVER (ORDER BY id)", "rank() OVER (ORDER BY id)", "dense_rank() OVER (ORDER BY amount)",
+                "ntile(2) OVER (ORDER BY id)", "percent_rank() OVER (ORDER BY id)", "cume_dist() OVER (ORDER BY id)",
+                "lag(amount) OVER (ORDER BY id)", "first_value(status) OVER (ORDER BY id)"]
+TYPE_CLASSES = {"bigint": "integer", "integer": "integer", "double precision": "fraction", "character varying": "text",
+                "BIGINT": "integer", "INTEGER": "integer", "DOUBLE": "fraction", "VARCHAR": "text"}
+# class -> an output of that class, and one of another
+OF_CLASS = {"integer": ("CAST(id AS BIGINT)", "status"), "fraction": ("CAST(id AS DOUBLE PRECISION)", "status"),
+            "text": ("status", "id")}
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+@pytest.mark.parametrize("call", WINDOW_CALLS)
+def test_window_calls_are_typed_as_the_engine_types_them(databases, dialect, call):
+    probe = f"SELECT {'pg_typeof' if dialect == 'postgres' else 'typeof'}({call})::text FROM orders LIMIT 1"
+    [(engine_type,)] = next(r for e in (databases[dialect, s] for s in SEEDS) if (r := e.run(probe)))
+    kind = TYPE_CLASSES[engine_type]
+    same, other = OF_CLASS[kind]
+    a = f"SELECT id, {call} AS v FROM orders"
+    types = [d["description"] for d in q.check_equivalence(a, f"SELECT id, {same} AS v FROM orders", SCHEMA, dialect)[
+        "differences"] if "different types" in d["description"]]
+    assert not types, f"{dialect} returns {engine_type}"
+    told = [d["description"] for d in q.check_equivalence(a, f"SELECT id, {other} AS v FROM orders", SCHEMA, dialect)[
+        "differences"] if "different types" in d["description"]]
+    assert told and "NULL" not in told[0], told

@@ -20,6 +20,31 @@ from test_equivalence_engines import planner_internals
 
 FIXTURE = pathlib.Path(__file__).parent / "fixtures/equivalence_fresh.toml"
 PAIRS = tomllib.loads(FIXTURE.read_text())["pair"]
+
+# Orders that pick rows, each over every construct that picks by an order: keys after a run that already
+# tells every row apart (a primary key of each FROM item) never decide, nor does NULLS FIRST or LAST on a
+# key that is never NULL; the lookalikes change a key that does decide. (id, order a, order b, same rows)
+ORDERS = [
+    ("pk-then-column", "order_id", "order_id, status", True),
+    ("pk-desc-then-columns", "order_id DESC", "order_id DESC, order_date DESC, channel", True),
+    ("column-pk-then-column", "order_date, order_id", "order_date, order_id, channel DESC", True),
+    ("nulls-first-on-pk", "order_id NULLS FIRST", "order_id", True),
+    ("nulls-last-on-not-null-column", "order_date DESC NULLS LAST, order_id", "order_date DESC, order_id", True),
+    ("pk-direction", "order_id", "order_id DESC", False),
+    ("nulls-on-nullable-column", "discount NULLS FIRST, order_id", "discount NULLS LAST, order_id", False),
+    ("column-before-pk", "order_id, order_date", "order_date, order_id", False),
+]
+# id -> the query over an order ({o}), each a construct whose rows the order picks
+PICKING = {
+    "limit": "SELECT order_id, status FROM orders ORDER BY {o} LIMIT 3",
+    "limit-in-subquery": "SELECT t.order_id FROM (SELECT order_id, channel FROM orders ORDER BY {o} LIMIT 4) t",
+    "limit-offset": "SELECT order_id FROM orders ORDER BY {o} LIMIT 2 OFFSET 2",
+    "fetch-first": "SELECT order_id, discount FROM orders ORDER BY {o} FETCH FIRST 3 ROWS ONLY",
+    "distinct-on": "SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders ORDER BY customer_id, {o}",
+}
+PAIRS += [{"id": f"order-{construct}-{oid}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": text.format(o=a), "b": text.format(o=b)}
+          for oid, a, b, same in ORDERS for construct, text in PICKING.items()]
 ENGINES = ("postgres", "duckdb")
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save

@@ -2,10 +2,11 @@
 test_equivalence_engines.py: AND/OR chains of predicates over one table; two-table joins whose
 predicates are split between ON and WHERE under inner, cross, left and right joins; and the shapes
 where two FROM items read one table or an order picks the rows: self-joins, a dimension joined twice,
-a CTE used twice, DISTINCT ON, LIMIT in a subquery and window frames, each with either side selected,
-either order direction and with or without a tie-breaker. Half of those pairs are a rewrite of one
-query (aliases renamed or swapped, a comma join for JOIN ... ON), half two independent draws. Every
-pair called equivalent must give equal row multisets on every database."""
+a CTE used twice, DISTINCT ON, LIMIT in a subquery, window frames and FETCH ... WITH TIES against its
+RANK() filter and LIMIT (on PostgreSQL), each with either side selected, either order direction and
+with or without a tie-breaker (keys after it, NULLS FIRST or LAST on it). Half of those pairs are a
+rewrite of one query (aliases renamed or swapped, a comma join for JOIN ... ON), half two independent
+draws. Every pair called equivalent must give equal row multisets on every database."""
 import os
 import random
 import re
@@ -118,7 +119,9 @@ def cte_twice(rng):
 def order_items(rng, tie_breaker_chance=0.5):
     keys = [rng.choice(["amount", "status", "customer_id"]) + rng.choice(["", " DESC", " ASC"])]
     if rng.random() < tie_breaker_chance:
-        keys.append("id" + rng.choice(["", " DESC"]))
+        keys.append("id" + rng.choice(["", " DESC", " NULLS FIRST", " DESC NULLS LAST"]))
+        if rng.random() < 0.4:  # keys after the primary key, which decide nothing
+            keys.append(rng.choice(["amount", "status DESC", "customer_id NULLS FIRST"]))
     return ", ".join(keys)
 
 
@@ -141,6 +144,25 @@ def window_frame(rng):
         frame = ""
     order = order_items(rng).replace("amount", "w.amount")
     return f"SELECT w.id, {fn} OVER (PARTITION BY w.customer_id ORDER BY {order}{frame}) AS v FROM orders w"
+
+
+def ties_query(rng, keys, n):
+    """The first n rows by `keys` and every row tied with the last of them, or a lookalike: LIMIT n."""
+    form = rng.choice(["ties", "rank", "limit"])
+    if form == "ties":
+        return f"SELECT id, amount FROM orders ORDER BY {keys} FETCH FIRST {n} ROWS WITH TIES"
+    if form == "rank":
+        return (f"SELECT t.id, t.amount FROM (SELECT id, amount, RANK() OVER (ORDER BY {keys}) AS r FROM orders) t "
+                f"WHERE t.r <= {n}")
+    return f"SELECT id, amount FROM orders ORDER BY {keys} LIMIT {n}"
+
+
+def ties_pair(rng):
+    keys, n = order_items(rng), rng.choice([1, 2, 3])
+    a = ties_query(rng, keys, n)
+    if rng.random() < 0.4:
+        keys, n = order_items(rng), rng.choice([1, 2, 3])
+    return a, ties_query(rng, keys, n)
 
 
 FAMILIES = {
@@ -171,11 +193,15 @@ def databases(engine_servers):
 
 
 CASES = [(chain_pair, 7, 3000, 20), (join_pair, 12, 8000, 20)] + [
-    (family_pair(name), 100 + i, 800, 5) for i, name in enumerate(FAMILIES)]
+    (family_pair(name), 100 + i, 800, 5) for i, name in enumerate(FAMILIES)] + [(ties_pair, 120, 800, 5)]
+# FETCH ... WITH TIES is PostgreSQL's: its pairs run on the PostgreSQL databases (the first of the list).
+POSTGRES_ONLY = {ties_pair}
 
 
-@pytest.mark.parametrize("make, seed, count, least", CASES, ids=["chains", "joins"] + list(FAMILIES))
+@pytest.mark.parametrize("make, seed, count, least", CASES, ids=["chains", "joins"] + list(FAMILIES) + ["with_ties"])
 def test_called_equivalent_means_equal_rows(databases, make, seed, count, least):
+    if make in POSTGRES_ONLY:
+        databases = databases[:4]
     rng = random.Random(int(os.environ.get("QL_EQUIV_SEED", seed)))
     count = int(os.environ.get("QL_EQUIV_PAIRS", count))
     called, wrong, unreadable = 0, [], []

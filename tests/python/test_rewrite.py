@@ -265,6 +265,21 @@ COMPARISONS = [
     ("SELECT [date] FROM t", "SELECT date FROM t", "tsql", []),
     ('SELECT t."date" FROM t', "SELECT t.date FROM t", "sqlite", []),
     ('SELECT x AS "date" FROM t', "SELECT x AS date FROM t", "postgres", []),
+    # A node moved to a place where it reads as before is told by what holds it, in which the order changed:
+    # operands, conditions, outputs, keys, FROM items.
+    ("SELECT id FROM t WHERE qty > price", "SELECT id FROM t WHERE price > qty", "postgres",
+     [("move", "Moved: qty > price -> price > qty")]),
+    ("SELECT qty - price FROM t", "SELECT price - qty FROM t", "duckdb", [("move", "Moved: qty - price -> price - qty")]),
+    ("SELECT id FROM t WHERE qty > 1 AND price < 2", "SELECT id FROM t WHERE price < 2 AND qty > 1", "postgres",
+     [("move", "Moved: qty > 1 AND price < 2 -> price < 2 AND qty > 1")]),
+    ("SELECT a, b FROM t ORDER BY a", "SELECT b, a FROM t ORDER BY a", "postgres", [("move", "Moved: SELECT a, b -> SELECT b, a")]),
+    ("SELECT a FROM t ORDER BY a, b", "SELECT a FROM t ORDER BY b, a", "duckdb",
+     [("move", "Moved: ORDER BY a, b -> ORDER BY b, a")]),
+    ("SELECT a FROM t JOIN u ON t.x = u.y", "SELECT a FROM u JOIN t ON t.x = u.y", "postgres",
+     [("move", "Moved: FROM t -> JOIN t ON t.x = u.y"), ("move", "Moved: JOIN u ON t.x = u.y -> FROM u")]),
+    # DISTINCT ON keys are told as the clause, not as outputs.
+    ("SELECT DISTINCT a, b FROM t", "SELECT DISTINCT ON (a) a, b FROM t", "postgres", [("insert", "Added: DISTINCT ON (a)")]),
+    ("SELECT DISTINCT ON (a) a, b FROM t", "SELECT DISTINCT a, b FROM t", "duckdb", [("remove", "Removed: DISTINCT ON (a)")]),
 ]
 
 

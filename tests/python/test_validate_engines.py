@@ -316,6 +316,8 @@ FAMILIES["a constant that does not fit its column"] = \
 RUN_FAMILIES["a computed row count"] = [
     "SELECT id FROM orders LIMIT 1 + 1", "SELECT id FROM orders LIMIT '2'", "SELECT id FROM orders LIMIT 2 OFFSET '1'",
     "SELECT id FROM orders LIMIT -1", "SELECT id FROM orders LIMIT 2 * 3 OFFSET 1 + 1", "SELECT id FROM orders LIMIT 2",
+    "SELECT id FROM orders LIMIT 3.5 - 1", "SELECT id FROM orders LIMIT 2 OFFSET 1.25 * 2", "SELECT id FROM orders LIMIT 7 / 2",
+    "SELECT id FROM orders LIMIT 1.5 / 3", "SELECT id FROM orders LIMIT 2.5 - 3",
 ]
 FAMILIES["a date meeting a timestamp or a time"] = [
     "SELECT CAST(ordered_at AS DATE) - ordered_at FROM orders", "SELECT ordered_at - CAST(ordered_at AS DATE) FROM orders",

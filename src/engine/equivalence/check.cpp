@@ -253,7 +253,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     Differences diffs;
     const bool compatible = compare_output_column_count(a, b, diffs);
     compare_output_sources(a, b, pks, diffs);
-    compare_tables(a, b, diffs);
+    compare_tables(a, b, *va.plan, *vb.plan, diffs);
     compare_filters(a, b, diffs);
     compare_joins(a, b, diffs);
     compare_aggregation(a, b, pks, diffs);

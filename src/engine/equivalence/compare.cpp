@@ -368,15 +368,31 @@ std::map<std::string, std::size_t> table_scan_counts(const LogicalPlan& plan) {
   return counts;
 }
 
-void compare_tables(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+void compare_tables(const LogicalPlan& a, const LogicalPlan& b, const LogicalPlan& written_a,
+                    const LogicalPlan& written_b, Differences& out) {
   const auto ca = table_scan_counts(a);
   const auto cb = table_scan_counts(b);
+  const auto wa = table_scan_counts(written_a);
+  const auto wb = table_scan_counts(written_b);
+  const auto count = [](const std::map<std::string, std::size_t>& c, const std::string& n) {
+    const auto it = c.find(n);
+    return it == c.end() ? std::size_t{0} : it->second;
+  };
   std::set<std::string> names;
   for (const auto& [k, v] : ca) names.insert(k);
   for (const auto& [k, v] : cb) names.insert(k);
   for (const auto& n : names) {
     auto ia = ca.find(n);
     auto ib = cb.find(n);
+    const std::size_t kept_a = count(ca, n), kept_b = count(cb, n);
+    if (kept_a != kept_b && count(wa, n) == count(wb, n)) {
+      // Both texts read it alike; one join of it was dropped as keeping every row once.
+      append(out, "tables", "Table '" + n + "' is read alike by both queries, but only query " +
+                                (kept_a < kept_b ? "B" : "A") + " lets a join of it decide rows; in query " +
+                                (kept_a < kept_b ? "A" : "B") + " that join keeps every row once",
+             DifferenceSeverity::Structural);
+      continue;
+    }
     if (ib == cb.end())
       append(out, "tables", "Table '" + n + "' only in query A", DifferenceSeverity::Structural);
     else if (ia == ca.end())
@@ -1091,7 +1107,7 @@ std::string limit_label(const LogicalPlan& input) {
 }  // namespace
 
 namespace {
-// The whole number a count of integer constants and + - * gives (LIMIT 1 + 2 is LIMIT 3), kept
+// The whole number a count of integer constants and + - * / gives (LIMIT 1 + 2 is LIMIT 3), kept
 // where any step would leave 64 bits.
 std::optional<std::int64_t> constant_count(const ExprPtr& e) {
   return vernatic::maybe_grow([&]() -> std::optional<std::int64_t> {
@@ -1103,10 +1119,19 @@ std::optional<std::int64_t> constant_count(const ExprPtr& e) {
       std::int64_t r = 0;
       return v && !__builtin_sub_overflow(std::int64_t{0}, *v, &r) ? std::optional(r) : std::nullopt;
     }
+    // An integer division of counts (7 / 2 where `/` truncates, DuckDB's 7 // 2) gives the quotient;
+    // the operands stay non-negative, where truncating and flooring agree.
+    const auto quotient = [](std::optional<std::int64_t> x, std::optional<std::int64_t> y) -> std::optional<std::int64_t> {
+      if (!x || !y || *x < 0 || *y <= 0) return std::nullopt;
+      return *x / *y;
+    };
+    if (const auto* f = e->as<ScalarFunction>(); f && f->args.size() == 2 && name_ascii_is(f->func->name(), "div"))
+      return quotient(constant_count(f->args[0]), constant_count(f->args[1]));
     const auto* b = e->as<BinaryExpr>();
     if (!b) return std::nullopt;
     const auto x = constant_count(b->left), y = constant_count(b->right);
     if (!x || !y) return std::nullopt;
+    if (b->op == Operator::Divide) return quotient(x, y);  // both integers, so the division is theirs
     std::int64_t r = 0;
     bool overflow = true;
     if (b->op == Operator::Plus) overflow = __builtin_add_overflow(*x, *y, &r);

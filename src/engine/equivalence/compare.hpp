@@ -31,7 +31,10 @@ void walk_plan(const LogicalPlan& plan, const std::function<void(const LogicalPl
 bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
 // Position by position; the primary keys let COUNT(DISTINCT key) read as COUNT(key).
 void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);
-void compare_tables(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
+// `written_a` and `written_b` are the plans as validated, before the standard forms: a join the
+// forms drop (it keeps every row once) still reads its table there, which the text tells.
+void compare_tables(const LogicalPlan& a, const LogicalPlan& b, const LogicalPlan& written_a,
+                    const LogicalPlan& written_b, Differences& out);
 void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
 void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
 void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);

@@ -9,7 +9,9 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
+#include "engine/equivalence/row_picking.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -145,7 +147,7 @@ std::optional<std::pair<std::string, std::string>> base_column(const LogicalPlan
 class Forms {
  public:
   Forms(const PlanPtr& root, const schema::SchemaDefinition& schema, SqlDialect dialect)
-      : schema_(schema), dialect_(dialect) {
+      : schema_(schema), dialect_(dialect), pks_(collect_primary_keys(schema)) {
     count_references(*root);
   }
 
@@ -173,6 +175,7 @@ class Forms {
           if (PlanPtr r = value_or_null(make_limit(l->input, nullptr, l->fetch))) return r;
         }
       }
+      if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
       if (const auto* d = node->as<plan::Distinct>())
         if (PlanPtr r = distinct_on_as_distinct(*d)) return r;
       if (const auto* proj = node->as<plan::Projection>()) {
@@ -181,6 +184,12 @@ class Forms {
           if (PlanPtr below = having_as_where(*f))
             if (PlanPtr r = value_or_null(make_projection(below, proj->exprs))) return r;
       } else if (const auto* f = node->as<plan::Filter>()) {
+        if (PlanPtr r = rank_filter_as_limit(*f)) return r;
+        if (PlanPtr r = without_null_tests_of_not_null(*f)) {
+          if (!r->is<plan::Filter>()) return r;
+          node = std::move(r);
+          f = node->as<plan::Filter>();
+        }
         if (PlanPtr r = filter_forms(*f)) return r;
       } else if (const auto* j = node->as<plan::Join>()) {
         if (PlanPtr r = join_forms(*j)) node = std::move(r);
@@ -551,6 +560,97 @@ class Forms {
 
   // DISTINCT ON whose outputs are its keys, each key output, keeps one row per set of outputs
   // whichever it picks: that is DISTINCT, ordered by its ORDER BY where that reads only outputs.
+  // The rows whose rank() or row_number() over an order that tells every row apart is at most n
+  // (FETCH FIRST n ROWS WITH TIES, or its filter written out) are the first n rows in that order.
+  PlanPtr rank_filter_as_limit(const plan::Filter& f) const {
+    const auto* w = f.input->as<plan::Window>();
+    const auto* cmp = f.predicate->as<BinaryExpr>();
+    if (!w || w->window_exprs.size() != 1 || !cmp || (cmp->op != Operator::LtEq && cmp->op != Operator::Lt))
+      return nullptr;
+    ExprPtr call = w->window_exprs[0];
+    while (const auto* a = call->as<Alias>()) call = a->expr;
+    const auto* fn = call->as<WindowFunction>();
+    const std::string name = fn ? base::ascii_lower(fn->fun.name()) : std::string();
+    if (!fn || (name != "rank" && name != "row_number") || !fn->partition_by.empty() || fn->order_by.empty())
+      return nullptr;
+    // The casts that meet an unsigned rank and a signed count change no value.
+    const auto* rank = under_casts(*cmp->left).as<Column>();
+    const auto compared = data_type(*cmp->left, f.input->schema());
+    if (!compared || !(compared->is_integer() || compared->is_decimal())) return nullptr;
+    const QualifiedField& position = f.input->schema().at(f.input->schema().size() - 1);
+    if (!rank || rank->name != position.field.name()) return nullptr;
+    std::optional<std::int64_t> n = integer_constant(cmp->right);
+    if (!n || *n < 0) return nullptr;
+    if (cmp->op == Operator::Lt) n = *n > 0 ? *n - 1 : 0;
+    std::vector<ExprPtr> keys;
+    for (const SortExpr& k : fn->order_by) keys.push_back(k.expr);
+    if (!tells_rows_apart(*w->input, keys, pks_)) return nullptr;
+    // Rows already sorted by the same keys (as WITH TIES plans them) are sorted once.
+    const auto* below = w->input->as<plan::Sort>();
+    const bool sorted_alike = below && below->exprs.size() == fn->order_by.size() &&
+                              std::equal(below->exprs.begin(), below->exprs.end(), fn->order_by.begin(),
+                                         [](const SortExpr& x, const SortExpr& y) {
+                                           return x.asc == y.asc && x.nulls_first == y.nulls_first &&
+                                                  display(*x.expr) == display(*y.expr);
+                                         });
+    PlanPtr sorted = sorted_alike ? w->input : value_or_null(make_sort(below ? below->input : w->input, fn->order_by));
+    if (!sorted) return nullptr;
+    if (!sorted_alike)
+      if (PlanPtr trimmed = without_undeciding_keys(sorted)) sorted = std::move(trimmed);
+    return value_or_null(make_limit(sorted, nullptr, lit_int64(*n)));
+  }
+
+  // x IS NOT NULL is TRUE and x IS NULL is FALSE where the input never holds NULL in x (a NOT NULL
+  // column no outer join pads): the filter keeps the same rows without the test.
+  static PlanPtr without_null_tests_of_not_null(const plan::Filter& f) {
+    const PlanSchema& in = f.input->schema();
+    bool changed = false;
+    auto r = transform_up(f.predicate, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+      const Expr* operand = nullptr;
+      bool is_not_null = false;
+      if (const auto* x = n->as<IsNotNull>()) operand = x->expr.get(), is_not_null = true;
+      if (const auto* x = n->as<IsNull>()) operand = x->expr.get();
+      if (!operand || !operand->is<Column>()) return n;
+      const auto may_be_null = nullable(*operand, in);
+      if (!may_be_null || *may_be_null) return n;
+      changed = true;
+      return lit_bool(is_not_null);
+    });
+    if (!r || !changed) return nullptr;
+    if (const auto* l = (*r)->as<Literal>(); l && l->value.data_type().kind() == TypeKind::Boolean &&
+                                             l->value.value_text() == "true")
+      return f.input;
+    return value_or_null(make_filter(f.input, *r));
+  }
+
+  // An order whose leading keys already tell every row apart (a primary key of each FROM item)
+  // without the keys after them, which never decide: ORDER BY id, amount is ORDER BY id.
+  // Where a key is never NULL, NULLS FIRST or LAST places nothing: it takes the one spelling.
+  PlanPtr without_undeciding_keys(const PlanPtr& node) const {
+    const auto deciding = [&](const LogicalPlan& input, const std::vector<ExprPtr>& leading,
+                              const std::vector<SortExpr>& order) -> std::optional<std::vector<SortExpr>> {
+      const std::size_t n = deciding_keys(input, leading, order, pks_);
+      std::vector<SortExpr> keys(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n));
+      bool changed = n < order.size();
+      for (SortExpr& k : keys) {
+        const auto may_be_null = nullable(*k.expr, input.schema());
+        if (may_be_null && !*may_be_null && k.nulls_first != !k.asc) {
+          k.nulls_first = !k.asc;
+          changed = true;
+        }
+      }
+      if (!changed) return std::nullopt;
+      return keys;
+    };
+    if (const auto* s = node->as<plan::Sort>()) {
+      if (auto keys = deciding(*s->input, {}, s->exprs)) return value_or_null(make_sort(s->input, std::move(*keys)));
+    } else if (const auto* d = node->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::On && d->sort_expr) {
+      if (auto keys = deciding(*d->input, d->on_expr, *d->sort_expr))
+        return value_or_null(make_distinct_on(d->input, d->on_expr, d->select_expr, std::move(*keys)));
+    }
+    return nullptr;
+  }
+
   static PlanPtr distinct_on_as_distinct(const plan::Distinct& d) {
     if (d.form != plan::Distinct::Form::On) return nullptr;
     const auto bare = [](const ExprPtr& e) -> const Expr& {
@@ -1196,6 +1296,7 @@ class Forms {
 
   const schema::SchemaDefinition& schema_;
   SqlDialect dialect_;
+  PrimaryKeyMap pks_;
   std::map<std::string, int> refs_;
   std::set<std::string> stars_;
   bool bare_star_ = false;

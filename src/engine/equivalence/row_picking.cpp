@@ -224,6 +224,21 @@ struct Finder {
 
 }  // namespace
 
+bool tells_rows_apart(const LogicalPlan& input, const std::vector<ExprPtr>& keys, const PrimaryKeyMap& pks) {
+  return keys_cover_items(input, key_columns(input, keys), pks) || rows_unique_in(input, key_positions(input, keys));
+}
+
+std::size_t deciding_keys(const LogicalPlan& input, const std::vector<ExprPtr>& leading,
+                          const std::vector<SortExpr>& order, const PrimaryKeyMap& pks) {
+  std::vector<ExprPtr> keys = leading;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    keys.push_back(order[n].expr);
+    if (keys_cover_items(input, key_columns(input, keys), pks) || rows_unique_in(input, key_positions(input, keys)))
+      return n + 1;
+  }
+  return order.size();
+}
+
 std::vector<EquivalenceDifference> order_dependent_rows(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   Finder f{pks, {}};
   walk_plan(plan, [&](const LogicalPlan& p) {

@@ -13,6 +13,13 @@ namespace quorlane::equivalence {
 // aggregate whose order does not tell every row apart (it holds no primary key of each FROM
 // item it reads): two texts over such an order can return other rows.
 std::vector<EquivalenceDifference> order_dependent_rows(const LogicalPlan& plan, const PrimaryKeyMap& pks);
+// How many leading keys of `order` already tell every row of `input` apart, beside the `leading`
+// keys the rows compared share (a DISTINCT ON's keys): the keys after them never decide an order,
+// so they can go. order.size() where no shorter run does; at least one key stays.
+std::size_t deciding_keys(const LogicalPlan& input, const std::vector<planner::ExprPtr>& leading,
+                          const std::vector<planner::SortExpr>& order, const PrimaryKeyMap& pks);
+// Whether the keys tell every row of `input` apart.
+bool tells_rows_apart(const LogicalPlan& input, const std::vector<planner::ExprPtr>& keys, const PrimaryKeyMap& pks);
 // The first call of a volatile function (random()), if any.
 std::optional<std::string> nondeterministic_call(const LogicalPlan& plan);
 

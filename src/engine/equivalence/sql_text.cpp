@@ -390,6 +390,12 @@ std::string sql_text(const ExprPtr& planned) {
                        display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
+    if (const auto* m = n->as<Negative>()) {
+      // -(qty - 1), and -(-x) rather than --x, which would start a comment.
+      std::string operand = display(*m->expr);
+      const bool wrap = m->expr->is<BinaryExpr>() || operand.starts_with('-');
+      return as_text("-" + (wrap ? "(" + operand + ")" : operand));
+    }
     if (const auto* c = n->as<TryCast>())
       return as_text("TRY_CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     if (const auto* o = n->as<OuterReferenceColumn>()) return written_column(o->column);

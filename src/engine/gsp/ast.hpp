@@ -239,7 +239,7 @@ struct DataType {
   X(RegexNotIMatch, "!~*", 25) X(LikeOp, "~~", 25) X(ILikeOp, "~~*", 25) X(NotLikeOp, "!~~", 25)  \
   X(NotILikeOp, "!~~*", 25) X(StartsWith, "^@", 25) X(Distance, "<->", 25) X(HashOp, "#", 25)    \
   X(Plus, "+", 30) X(Minus, "-", 30) X(Multiply, "*", 40) X(Divide, "/", 40) X(Modulo, "%", 40)  \
-  X(IntDiv, "DIV", 40) X(Exponent, "**", 40) X(Arrow, "->", 45) X(LongArrow, "->>", 45)          \
+  X(IntDiv, "DIV", 40) X(SlashDiv, "//", 40) X(Exponent, "**", 40) X(Arrow, "->", 45) X(LongArrow, "->>", 45)          \
   X(HashArrow, "#>", 45) X(HashLongArrow, "#>>", 45) X(Question, "?", 25) X(Custom, "", 25)
 
 enum class BinaryOperator : std::uint8_t {

@@ -255,6 +255,11 @@ class Lexer {
         return std::nullopt;
       }
     }
+    if (set_.slash_slash_division && c == '/' && at(pos_ + 1) == '/') {
+      advance(2);
+      emit(TokenKind::Operator);
+      return std::nullopt;
+    }
     for (std::string_view op : kOperators) {
       if (op[0] == static_cast<char>(c) && s_.substr(pos_, op.size()) == op) {
         advance(op.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -190,6 +191,9 @@ std::string_view clause_of(const vernatic::Expression& n, const vernatic::Expres
       for (const vernatic::Expression& key : select->group_by->expressions)
         if (&key == &n) return "GROUP BY ";
     if (select->having && &select->having->this_ == &n) return "HAVING ";
+    if (select->distinct_on)
+      for (const vernatic::Expression& key : *select->distinct_on)
+        if (&key == &n) return "DISTINCT ON ";
     // A row count alone would not say whether it counts the rows kept or skipped.
     if (select->limit && &select->limit->this_ == &n) return "LIMIT ";
     if (select->offset && &select->offset->this_ == &n) return "OFFSET ";
@@ -227,9 +231,14 @@ std::string sql_of(const SharedNode& n, DialectType d, const vernatic::Expressio
     const std::string bare = query(false), whole = query(true);
     if (!bare.empty() && whole.size() > bare.size() + 1 && whole.starts_with(bare + " "))
       text = whole.substr(bare.size() + 1);
+  } else if (const std::string_view clause = clause_of(*n, parent); clause == "DISTINCT ON ") {
+    // A key alone would read as an output column: the keys are told as the clause they make.
+    for (const vernatic::Expression& key : *parent->get<vernatic::Kind::Select>().distinct_on)
+      text += (text.empty() ? "" : ", ") + write(key);
+    text = "DISTINCT ON (" + text + ")";
   } else {
     text = write(*n);
-    if (!text.empty()) text = std::string(clause_of(*n, parent)) + text;
+    if (!text.empty()) text = std::string(clause) + text;
   }
   if (text.empty()) return "(" + std::string(vernatic::kind_name(n->kind())) + ")";
   return text;
@@ -244,6 +253,47 @@ DiffEntry entry(DiffEditKind kind, const std::string& first, const std::string& 
     case DiffEditKind::Unchanged: break;
   }
   return {"keep", "Unchanged"};
+}
+
+// The SQL of the node around the node at `i`, with its clause keyword: the list of the SELECT that
+// holds it (its outputs, ORDER BY or GROUP BY keys), else the parent node. Empty where neither is
+// known.
+std::string around(const vernatic::diff::DiffTree& t, std::size_t i, DialectType d) {
+  const auto p = t.parents[i];
+  if (!p) return std::string();
+  const vernatic::Expression* above = t.parents[*p] ? t.nodes[*t.parents[*p]].get() : nullptr;
+  const auto* select = t.nodes[*p]->get_if<vernatic::Kind::Select>();
+  if (!select) return sql_of(t.nodes[*p], d, above);
+  const auto listed = [&](std::string_view keyword, const auto& items) -> std::optional<std::string> {
+    std::string list;
+    bool holds = false;
+    for (const vernatic::Expression& e : items) {
+      holds |= &e == t.nodes[i].get();
+      std::string text = vernatic::generate_or_empty(e, d);
+      if (text.empty()) text = vernatic::generate_or_empty(e, DialectType::Generic);
+      list += (list.empty() ? "" : ", ") + text;
+    }
+    if (!holds) return std::nullopt;
+    return std::string(keyword) + list;
+  };
+  if (auto s = listed("SELECT ", select->expressions)) return *s;
+  if (t.nodes[i]->is(vernatic::Kind::Ordered)) {
+    // The ORDER BY keys are the Select's children of that kind, in order.
+    std::string list;
+    for (std::size_t c : t.children[*p])
+      if (t.nodes[c]->is(vernatic::Kind::Ordered)) {
+        std::string text = vernatic::generate_or_empty(*t.nodes[c], d);
+        if (text.empty()) text = vernatic::generate_or_empty(*t.nodes[c], DialectType::Generic);
+        list += (list.empty() ? "" : ", ") + text;
+      }
+    return "ORDER BY " + list;
+  }
+  if (select->group_by)
+    if (auto s = listed("GROUP BY ", select->group_by->expressions)) return *s;
+  if (select->from)
+    for (const vernatic::Expression& e : select->from->expressions)
+      if (&e == t.nodes[i].get()) return "FROM " + sql_of(t.nodes[i], d);
+  return std::string();
 }
 
 // The edits a reader sees in a script: a node added or removed with everything under it is one
@@ -392,6 +442,7 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
       script[mv->second].kind = DiffEditKind::Unchanged;
   }
   std::vector<DiffEntry> out;
+  std::set<std::string> moves_told;
   for (const DiffEdit& e : script) {
     if (e.kind == DiffEditKind::Unchanged) continue;
     if (e.kind == DiffEditKind::Remove) {
@@ -408,8 +459,27 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
       const auto p = t.parents[at.at(n.get())];
       return p ? t.nodes[*p].get() : nullptr;
     };
-    out.push_back(entry(e.kind, sql_of(e.first, d, parent(m.first, at1, e.first)),
-                        sql_of(e.second, d, parent(m.second, at2, e.second))));
+    std::string first = sql_of(e.first, d, parent(m.first, at1, e.first));
+    std::string second = sql_of(e.second, d, parent(m.second, at2, e.second));
+    if (e.kind == DiffEditKind::Move && first == second) {
+      // A node moved to where it reads as it did (qty > price to price > qty, SELECT a, b to
+      // SELECT b, a) is told by the node around it, in which the order changed; a move that reads
+      // alike there too changes nothing a reader sees.
+      std::string outer_first = around(m.first, at1.at(e.first.get()), d);
+      std::string outer_second = around(m.second, at2.at(e.second.get()), d);
+      if (!outer_first.empty() && outer_first == outer_second) continue;
+      // Within one SELECT, outside its lists (its FROM), a node that reads alike stays as it was.
+      const auto pa = m.first.parents[at1.at(e.first.get())], pb = m.second.parents[at2.at(e.second.get())];
+      if (outer_first.empty() && outer_second.empty() && pa && pb && partner_of(*pa) == pb &&
+          m.first.nodes[*pa]->is(vernatic::Kind::Select))
+        continue;
+      if (!outer_first.empty() && !outer_second.empty()) {
+        first = std::move(outer_first);
+        second = std::move(outer_second);
+      }
+      if (!moves_told.insert(first + "\n" + second).second) continue;
+    }
+    out.push_back(entry(e.kind, first, second));
   }
   return out;
 }

@@ -122,6 +122,10 @@ BindOptions build(SqlDialect d) {
   // PostgreSQL and DuckDB round a count with a fraction (LIMIT 3.5 keeps 4 rows).
   apply<planner::LimitCounts>(o, d, [](BindOptions& b, planner::LimitCounts v) { b.limit_counts = v; },
                               {{{true, false, true}, {D::Postgres, D::DuckDb}}, {{true, true, false}, {D::Sqlite}}});
+  // DuckDB's `/` of two integers is a double and MariaDB's a decimal; PostgreSQL and SQLite truncate.
+  apply<planner::IntegerQuotient>(o, d, [](BindOptions& b, planner::IntegerQuotient v) { b.integer_quotient = v; },
+                                  {{planner::IntegerQuotient::Double, {D::DuckDb}},
+                                   {planner::IntegerQuotient::Decimal, {D::MySql, D::TiDb, D::SingleStore}}});
   // SQLite has no DATE '...' literals: it reads the type's name as a column.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
   // PostgreSQL alone takes BETWEEN SYMMETRIC.

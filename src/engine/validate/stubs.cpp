@@ -135,8 +135,11 @@ void register_missing_stubs(planner::SessionState& session, const std::vector<st
                             const std::vector<std::string>& aggregate_names) {
   const planner::SessionState known = session.snapshot();
   const auto unknown = [&](const std::string& n) { return !known.scalar_function(n) && !known.aggregate_function(n); };
+  // A window function the session has (row_number, rank) stays itself: an aggregate stub of its
+  // name would take its place under OVER and type it as its first argument, NULL without one.
   for (const std::string& n : aggregate_names)
-    if (unknown(n)) session.register_aggregate(std::make_shared<StubAggregate>(n, arg(0), zero_or_any_signature()));
+    if (unknown(n) && !known.window_function(n))
+      session.register_aggregate(std::make_shared<StubAggregate>(n, arg(0), zero_or_any_signature()));
   for (const std::string& n : scalar_names)
     if (unknown(n)) session.register_scalar(std::make_shared<StubScalar>(n, arg(0), zero_or_any_signature(), true));
 }

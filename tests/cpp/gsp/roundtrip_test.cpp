@@ -43,6 +43,7 @@ const Row kRows[] = {
     {"prefix factorial", D::PostgreSql, "SELECT !!5, !! (a + 1)", "SELECT !!5, !!(a + 1)"},
     {"custom operator", D::PostgreSql, "SELECT a OPERATOR(pg_catalog.+) b", nullptr},
     {"integer division", D::MySql, "SELECT a DIV b", nullptr},
+    {"integer division by slashes", D::DuckDb, "SELECT a // b, 7 // 2 * 3", nullptr},
     {"is tests", D::Generic,
      "SELECT a IS NULL, a IS NOT NULL, a IS TRUE, a IS NOT FALSE, a IS UNKNOWN, a IS NFC NORMALIZED, a IS NOT DISTINCT FROM b",
      nullptr},

@@ -541,6 +541,14 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
         return fail(PlanError::make(Msg::arithmetic_types, l.type.debug(), operator_text(op), r.type.debug()));
     }
   }
+  if (op == Operator::Divide && l.type.is_integer() && r.type.is_integer() &&
+      options_.integer_quotient != IntegerQuotient::Truncated) {
+    // Where `/` of integers keeps the fraction, both sides are read as the type it gives.
+    const DataType exact = options_.integer_quotient == IntegerQuotient::Double ? DataType::float64()
+                                                                                : DataType::decimal128(20, 0);
+    l = Bound{coerce(l.expr, l.type, exact), exact};
+    r = Bound{coerce(r.expr, r.type, exact), exact};
+  }
   QL_BIND_TRY(t, binary_types(l.type, op, r.type));
   return Bound{planner::binary(coerce(l.expr, l.type, t.left), op, coerce(r.expr, r.type, t.right)), t.result};
 }
@@ -564,7 +572,8 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
       continue;
     }
     // Integer division has no planner operator; a session that knows div plans it as that call.
-    if (b.op == gsp::BinaryOperator::IntDiv && session_.scalar_function("div")) {
+    if ((b.op == gsp::BinaryOperator::IntDiv || b.op == gsp::BinaryOperator::SlashDiv) &&
+        session_.scalar_function("div")) {
       std::vector<Bound> operands;
       operands.push_back(std::move(acc));
       operands.push_back(std::move(right));

@@ -218,6 +218,9 @@ Result<void> Binder::group_by_clause(SelectState& st) {
     constructs.emplace_back(*suffix, std::move(elements));
   }
   for (const gsp::Expr& e : suffix ? std::span<const gsp::Expr>() : std::span<const gsp::Expr>(gb.exprs)) {
+    // () is the empty grouping set: alone it groups all rows into one (even none), beside other
+    // items it adds no key.
+    if (const auto* t = e.as<gsp::Tuple>(); t && t->items.empty()) continue;
     std::optional<GroupingSet::Kind> kind;
     const std::vector<std::vector<gsp::Expr>>* sets = nullptr;
     if (const auto* g = e.as<gsp::GroupingSets>()) kind = GroupingSet::Kind::GroupingSets, sets = &g->sets;

@@ -80,6 +80,74 @@ std::optional<std::int64_t> rounded_count(const ScalarValue& v) {
   return static_cast<std::int64_t>(*unscaled);
 }
 
+// The exact value of a constant of integer and decimal literals and + - * /, as a fraction;
+// nothing where it reads anything else or a step grows past 100 bits. A division of integer type
+// truncates, as the engine divides integers; any other is exact.
+struct Fraction {
+  Int128 num = 0;
+  Int128 den = 1;
+};
+
+std::optional<Fraction> constant_fraction(const ExprPtr& e, int depth = 0) {
+  constexpr Int128 kBound = Int128{1} << 100;
+  const auto fits = [&](const Fraction& f) -> std::optional<Fraction> {
+    if (f.den <= 0 || f.num >= kBound || f.num <= -kBound || f.den >= kBound) return std::nullopt;
+    return f;
+  };
+  if (depth > 64) return std::nullopt;
+  if (const auto* l = e->as<Literal>()) {
+    const DataType& t = l->value.data_type();
+    if (t.is_integer()) {
+      const auto v = l->value.as_int64();
+      return v ? std::optional(Fraction{*v, 1}) : std::nullopt;
+    }
+    const auto unscaled = l->value.as_decimal();
+    if (!unscaled || t.kind() != TypeKind::Decimal128 || t.scale() < 0 || t.scale() > 30) return std::nullopt;
+    Fraction f{*unscaled, 1};
+    for (std::int8_t s = t.scale(); s > 0; --s) f.den *= 10;
+    return fits(f);
+  }
+  // The casts that make an integer a decimal or a double for the arithmetic change no value.
+  if (const auto* c = e->as<Cast>()) {
+    const auto* inner = c->expr->as<Literal>();
+    if (!inner || !inner->value.data_type().is_integer() || c->type.is_integer()) return std::nullopt;
+    return constant_fraction(c->expr, depth + 1);
+  }
+  if (const auto* n = e->as<Negative>()) {
+    auto f = constant_fraction(n->expr, depth + 1);
+    if (f) f->num = -f->num;
+    return f;
+  }
+  const auto* b = e->as<BinaryExpr>();
+  if (!b) return std::nullopt;
+  const auto x = constant_fraction(b->left, depth + 1), y = constant_fraction(b->right, depth + 1);
+  if (!x || !y) return std::nullopt;
+  switch (b->op) {
+    case Operator::Plus: return fits({x->num * y->den + y->num * x->den, x->den * y->den});
+    case Operator::Minus: return fits({x->num * y->den - y->num * x->den, x->den * y->den});
+    case Operator::Multiply: return fits({x->num * y->num, x->den * y->den});
+    case Operator::Divide: {
+      if (y->num == 0) return std::nullopt;
+      Fraction q{x->num * y->den, x->den * y->num};
+      if (q.den < 0) q = {-q.num, -q.den};
+      const PlanSchema none;
+      const auto type = data_type(*e, none);
+      if (!type) return std::nullopt;
+      if (type->is_integer()) q = {q.num / q.den, 1};  // toward zero
+      return fits(q);
+    }
+    default: return std::nullopt;
+  }
+}
+
+// A non-negative constant count with a fraction, rounded half away from zero.
+std::optional<std::int64_t> rounded_fraction(const Fraction& f) {
+  if (f.num < 0) return std::nullopt;
+  const Int128 n = (2 * f.num + f.den) / (2 * f.den);
+  if (n > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return static_cast<std::int64_t>(n);
+}
+
 // The inputs of a set operation in one column type each: the branches that differ get a
 // projection that casts, keeping their column names.
 Result<std::vector<PlanPtr>> coerce_branches(const Binder& binder, std::vector<PlanPtr> branches, SetKind kind) {
@@ -291,6 +359,10 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
       if (auto whole = whole_count(l->value)) return lit_int64(*whole);
     if (l && options_.limit_counts.rounds_fractions)
       if (auto rounded = rounded_count(l->value)) return lit_int64(*rounded);
+    // A constant of decimals the engine computes and rounds as it would a literal: 3.5 - 1 keeps 3 rows.
+    if (!l && options_.limit_counts.rounds_fractions && options_.limit_counts.expressions && !b.type.is_integer())
+      if (const auto f = constant_fraction(b.expr))
+        if (const auto rounded = rounded_fraction(*f)) return lit_int64(*rounded);
     const std::optional<std::int64_t> n = l ? l->value.as_int64() : std::nullopt;
     if (n && *n >= 0 && l->value.data_type().kind() == TypeKind::Int64) return b.expr;
     // Where the engine computes the count: any integer expression, or a text that reads as one.
@@ -311,6 +383,36 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
   }
   // Two row counts would leave it open which one holds.
   if ((q.limit || q.limit_all) && q.fetch) return fail(PlanError::make(Msg::limit_and_fetch));
+  if (q.fetch && q.fetch->with_ties && !q.fetch->percent && !q.offset) {
+    // The first n rows and every row tied with the last of them are the rows whose rank in the
+    // order is at most n: the order's rows before the first of its peers number fewer than n.
+    // A projection above the sort drops the keys the query does not output; it stays above.
+    const auto* outer = plan->as<plan::Projection>();
+    const auto* sort = (outer ? outer->input : plan)->as<plan::Sort>();
+    const WindowUdfPtr rank = session_.window_function("rank");
+    if (!sort || !rank) return fail(PlanError::make(Msg::unsupported_expression, "FETCH ... WITH TIES without ORDER BY"));
+    ExprPtr n = lit_int64(1);
+    if (q.fetch->quantity) {
+      QL_BIND_TRY(f, count(*q.fetch->quantity, "FETCH"));
+      if (!f) return plan;  // FETCH FIRST NULL ROWS: no limit
+      n = std::move(f);
+    }
+    // The rows stay in the order below the rank, which the filter keeps.
+    const PlanPtr rows = outer ? outer->input : plan;
+    const std::size_t width = rows->schema().size();
+    QL_BIND_TRY(ranked, make_window(rows, {planner::window(WindowFunctionDefinition{nullptr, rank}, {}, {}, sort->exprs,
+                                                           WindowFrame::default_for(true))}));
+    const QualifiedField& position = ranked->schema().at(width);
+    // As a text comparing the rank with the count compares them.
+    QL_BIND_TRY(within, binary(Bound{column_of(position), position.field.data_type()}, Operator::LtEq,
+                               Bound{n, DataType::int64()}));
+    QL_BIND_TRY(kept, make_filter(ranked, within.expr));
+    std::vector<ExprPtr> columns;
+    for (std::size_t i = 0; i < width; ++i) columns.push_back(column_of(kept->schema().at(i)));
+    QL_BIND_TRY(projected, make_projection(kept, std::move(columns)));
+    if (outer) return make_projection(std::move(projected), outer->exprs);
+    return projected;
+  }
   if (q.fetch) {
     if (q.fetch->percent || q.fetch->with_ties)
       return fail(PlanError::make(Msg::unsupported_expression, "FETCH ... PERCENT or WITH TIES"));

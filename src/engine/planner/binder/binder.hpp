@@ -96,6 +96,10 @@ struct LimitCounts {
   bool rounds_fractions = false;
 };
 
+// What `/` of two integers gives: the integer quotient toward zero (PostgreSQL, SQLite), a
+// double (DuckDB, whose `//` is the integer one) or a decimal (MariaDB, whose DIV is).
+enum class IntegerQuotient : std::uint8_t { Truncated, Double, Decimal };
+
 struct BooleanAggregates {
   bool sum = false;
   bool avg = false;
@@ -143,6 +147,7 @@ struct BindOptions {
   // LIMIT and OFFSET counts: where the engine computes them (an integer expression, a text of
   // digits) and reads a negative count as no limit.
   LimitCounts limit_counts;
+  IntegerQuotient integer_quotient = IntegerQuotient::Truncated;
   // nextval(s), lastval(s), setval(s, n): the first argument, written as a name, names the
   // sequence rather than a column.
   bool sequence_names = false;
