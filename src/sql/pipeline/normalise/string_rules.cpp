@@ -326,6 +326,63 @@ bool bytes_in_postgres(const Expression& x) {
   return call_named(x, "SHA256") || call_named(x, "SHA224") || call_named(x, "SHA384") || call_named(x, "SHA512");
 }
 
+// HEX of a column, whose type the text does not show, where the target's call reads a number
+// otherwise than the source's or takes integers only: the target asks the value's type as it runs.
+// The digits come in lower case from PostgreSQL's forms and in upper case from the others'; a
+// NULL stays NULL, or is '' from SQLite.
+std::optional<Expression> hex_of_column(Expression& node, const Pair& pair, bool& lower_digits) {
+  const Expression* x = &arg(node, 0);
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (!x->is(Kind::Column)) return std::nullopt;
+  const bool digits = pair.from(kHexOfNumberDigits);
+  const bool as_text = pair.from(kHexOfNumberText);
+  if (!digits && !as_text) return std::nullopt;
+  const auto text_of = [&] { return cast_node(x->clone(), DataType(DataType::Text{})); };
+  const auto null_as_empty = [&](Expression e) -> Expression {
+    if (!as_text) return e;
+    return call("COALESCE", args_of(std::move(e), str_lit("")));
+  };
+  std::optional<Expression> out;
+  if (pair.to(kPostgreSQL)) {
+    // A bytea's text is its hex after \x; a cast through text binds for every type. The integer
+    // arm also asks for digits only, which a constant folds to false before its cast is tried.
+    const auto type_is = [&](const char* type) {
+      return binary<Kind::Eq>(cast_node(call("PG_TYPEOF", args_of(x->clone())), DataType(DataType::Text{})),
+                              str_lit(type));
+    };
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(type_is("bytea"), call("SUBSTRING", args_of(text_of(), int_lit(3))));
+    if (digits) {
+      Expression integer = binary<Kind::Or>(binary<Kind::Or>(type_is("smallint"), type_is("integer")), type_is("bigint"));
+      Expression only_digits =
+          binary<Kind::Eq>(call("TRANSLATE", args_of(text_of(), str_lit("-0123456789"), str_lit(""))), str_lit(""));
+      whens.emplace_back(binary<Kind::And>(paren(std::move(integer)), std::move(only_digits)),
+                         call("TO_HEX", args_of(cast_node(text_of(), DataType(DataType::BigInt{})))));
+    }
+    Expression bytes = call("CONVERT_TO", args_of(text_of(), str_lit("UTF8")));
+    out = case_node(std::nullopt, std::move(whens), call("ENCODE", args_of(std::move(bytes), str_lit("hex"))));
+    lower_digits = true;
+  } else if (pair.to(kSQLite) && digits) {
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(str_lit("integer"), call("PRINTF", args_of(str_lit("%X"), x->clone())));
+    whens.emplace_back(str_lit("null"), null_node());
+    out = case_node(call("TYPEOF", args_of(x->clone())), std::move(whens), call("HEX", args_of(x->clone())));
+    lower_digits = false;
+  } else if (pair.to(kDuckDB) && as_text) {
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(str_lit("BLOB"), call("HEX", args_of(x->clone())));
+    out = case_node(call("TYPEOF", args_of(x->clone())), std::move(whens),
+                    call("HEX", args_of(cast_node(x->clone(), DataType(DataType::Text{})))));
+    lower_digits = false;
+  } else if (pair.to(DialectSet::of(D::MySQL, D::TiDB, D::SingleStore)) && as_text) {
+    // A number cast to bytes is the bytes of its text there.
+    out = call("HEX", args_of(cast_node(x->clone(), DataType(DataType::VarBinary{}))));
+    lower_digits = false;
+  }
+  if (!out) return std::nullopt;
+  return null_as_empty(std::move(*out));
+}
+
 // HEX and TO_HEX: the digits in the source's letter case. PostgreSQL's TO_HEX takes integers
 // only, so a text written out is encoded; SQLite's HEX reads a number as its text, so a number
 // written out is printed in hex.
@@ -337,6 +394,11 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     return lower ? text_case<Kind::Lower>(std::move(e)) : text_case<Kind::Upper>(std::move(e));
   };
   if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
+  if (pair.source != pair.target) {
+    bool lower_digits = false;
+    if (std::optional<Expression> typed = hex_of_column(node, pair, lower_digits))
+      return Outcome::done(in_case(std::move(*typed), lower_digits));
+  }
   // SQLite's HEX of a number is the hex of its text, and of NULL ''.
   if (pair.from(kSQLite) && !pair.to(kSQLite)) {
     if (const CompactText* n = number_text(arg(node, 0)))
@@ -559,8 +621,17 @@ Outcome charindex_start_below_one(Expression& node, const Pair& pair) {
   if (!f || f->args.size() != 3 || !pair.from(kSearchStartBelowOneAsOne) || pair.to(kSearchStartBelowOneAsOne))
     return Outcome::decline();
   const std::optional<std::int64_t> start = numeric_literal_sign_value(f->args[2]);
-  if (!start || *start >= 1) return Outcome::decline();
-  f->args[2] = int_lit(1);
+  if (start && *start >= 1) return Outcome::decline();
+  if (start) {
+    f->args[2] = int_lit(1);
+  } else {
+    // A start the text does not show is raised to 1 where it falls below, by the target's search
+    // where it has one of its own.
+    if (Outcome searched = charindex_as_locate(node, pair); !searched.declined()) return searched;
+    if (transforms::unrepeatable(f->args[2])) return Outcome::decline();
+    Expression below = binary<Kind::Lt>(f->args[2].clone(), int_lit(1));
+    f->args[2] = case_node(std::nullopt, when_of(std::move(below), int_lit(1)), std::move(f->args[2]));
+  }
   Outcome searched = charindex_as_locate(node, pair);
   return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
 }
