@@ -487,12 +487,13 @@ SEMANTICS = {
                    (_over_row("duckdb", "hex(x)", x="-1"), "FFFFFFFFFFFFFFFF")],
         "spark": [(_over_row("spark", "hex(x)", x="255"), "FF"), (_over_row("spark", "hex(x)", x="'abc'"), "616263")],
     }),
-    "shifts of 64-bit integers": ((), {
+    "shifts and bit counts of 64-bit integers": ((), {
         "sqlite": [("1 << 40", 1 << 40), ("1 << 31", 1 << 31), (_over_row("sqlite", "x << 33", x="1"), 1 << 33),
                    (_over_row("sqlite", "x << n", x="3", n="40"), 3 << 40), (_over_row("sqlite", "x >> n", x="-8", n="1"), -4),
                    ("1 << 4", 16)],
         "mysql": [(_over_row("mysql", "x << 33", x="1"), 1 << 33), (_over_row("mysql", "x << n", x="3", n="40"), 3 << 40),
-                  ("1 << 40", 1 << 40), (_over_row("mysql", "x >> n", x="8", n="1"), 4)],
+                  ("1 << 40", 1 << 40), (_over_row("mysql", "x >> n", x="8", n="1"), 4), ("BIT_COUNT(-1)", 64),
+                  (_over_row("mysql", "BIT_COUNT(x)", x="-2"), 63), ("BIT_COUNT(7)", 3)],
     }),
     "the length of a number or a hex literal written out": ((), {
         "mysql": [("LENGTH(-12)", 3), ("CHAR_LENGTH(-12)", 3), ("LENGTH(1.50)", 4), ("CHAR_LENGTH(1200)", 4),

@@ -1361,13 +1361,6 @@ Outcome shift_in_64_bits(Expression& node, const Pair& pair) {
   return unsigned_result.declined() ? Outcome::done(std::move(node)) : std::move(unsigned_result);
 }
 
-// BIT_COUNT of a 64-bit integer: a negative one has 64 bits to count.
-Outcome bit_count_in_64_bits(Expression& node, const Pair& pair) {
-  UnaryFunc* f = node.get_as<UnaryFunc>();
-  if (!f || !widen_to_64_bits(f->this_, pair)) return Outcome::decline();
-  return Outcome::done(std::move(node));
-}
-
 // ---- TRIM of characters: a set of characters to strip, or a text stripped whole
 
 Outcome trim_characters_rule(Expression& node, const Pair& pair) {
@@ -3070,7 +3063,6 @@ constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSimilarToRules{&similar_to_by_target};
 constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &shift_in_64_bits,
                                    &bitwise_unsigned_from_mysql};
-constexpr std::array kBitCountRules{&bit_count_in_64_bits};
 
 constexpr std::array kSubscriptRules{&subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
@@ -3631,7 +3623,6 @@ const std::array kArms{
     KindArm{Kind::BitwiseNot, kBitwiseRules},
     KindArm{Kind::BitwiseLeftShift, kBitwiseRules},
     KindArm{Kind::BitwiseRightShift, kBitwiseRules},
-    KindArm{Kind::BitwiseCount, kBitCountRules},
     // ---- date and JSON calls area
     KindArm{Kind::Sub, kDateOperatorRules},
     KindArm{Kind::Add, kDateOperatorRules},

@@ -439,6 +439,15 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
   return as_written(node);
 }
 
+// BIT_COUNT of a 64-bit integer, where the target's literal is a 32-bit INTEGER: a negative one
+// has 64 bits to count.
+Outcome bit_count_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kIntegersIn64Bits) || !pair.to(kDuckDB) || arg(node, 0).is(Kind::Cast))
+    return Outcome::decline();
+  fn_of(node).args[0] = cast_node(take_arg(node, 0), DataType(DataType::BigInt{}));
+  return as_written(node);
+}
+
 Outcome ilike_rule(Expression& node, const Pair&) {
   if (argc(node) < 2) return Outcome::decline();
   LikeOp op;
@@ -594,6 +603,7 @@ constexpr std::array kStrSplit{&str_split};
 constexpr std::array kUnicode{&unicode_rule};
 constexpr std::array kXor{&xor_rule};
 constexpr std::array kHex{&hex_rule};
+constexpr std::array kBitCount{&bit_count_rule};
 constexpr std::array kIlike{&ilike_rule};
 constexpr std::array kRegexpLike{&regexp_like_rule};
 constexpr std::array kRegexpExtract{&regexp_extract};
@@ -737,6 +747,7 @@ constexpr std::array kRows{
     NameArm{"UNICODE", kUnicode},
     NameArm{"XOR", kXor},
     NameArm{"HEX", kHex},
+    NameArm{"BIT_COUNT", kBitCount},
     NameArm{"TO_HEX", kHex},
     NameArm{"ILIKE", kIlike},
     NameArm{"REGEXP_LIKE", kRegexpLike},
