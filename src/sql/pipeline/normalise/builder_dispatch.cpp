@@ -323,7 +323,8 @@ Built approx_quantile_list(Expression node, const Pair&) {
 Built percentile_by_target(Expression node, const Pair& pair) {
   AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
   if (!a) return node;
-  if (pair.to(kDuckDB)) a->name = "QUANTILE";
+  // PERCENTILE interpolates between the values about the fraction; DuckDB's QUANTILE picks one.
+  if (pair.to(kDuckDB)) a->name = "QUANTILE_CONT";
   else if (pair.to(kTrinoPair)) a->name = "APPROX_PERCENTILE";
   else a->name = "PERCENTILE";
   return node;
