@@ -827,7 +827,9 @@ constexpr DialectSet kStdOfSample = DialectSet::of(D::Spark, D::Databricks);
 
 Outcome std_of_mysql(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
-  const bool population = pair.from(kStdOfPopulation) && !pair.to(kStdOfPopulation);
+  // MySQL's own STD is written out by the deviation's name everywhere else.
+  const bool population = pair.from(kStdOfPopulation) && pair.source != pair.target &&
+                          (pair.from(DialectSet::of(D::MySQL)) || !pair.to(kStdOfPopulation));
   const bool sample = pair.from(kStdOfSample) && !pair.to(kStdOfSample);
   if (!population && !sample) return Outcome::decline();
   AggFunc a;

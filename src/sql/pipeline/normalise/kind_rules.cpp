@@ -2171,18 +2171,38 @@ Outcome bit_string_cast_to_integer(Expression& node, const Pair& pair) {
 // Bytes cast to text are read as UTF-8 text in these sources; PostgreSQL's cast writes them out in
 // hex instead, so a bytes literal there is converted.
 constexpr DialectSet kBytesCastAsText = DialectSet::of(D::MySQL, D::SQLite, D::TSQL, D::Fabric, D::Spark, D::Databricks,
-                                                       D::Hive);
+                                                       D::Hive, D::DuckDB);
+// PostgreSQL writes bytes cast to text as \x and their hex digits in lower case.
+constexpr DialectSet kBytesCastAsHexText = DialectSet::of(D::PostgreSQL);
+
+// A value the text shows to be bytes: a bytes literal, a cast to a binary type, or bytes from hex.
+bool shown_as_bytes(const Expression& x) {
+  if (const Literal* l = x.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() || l->get_if<Literal::ByteString>();
+  if (const Cast* c = x.get_if<Kind::Cast>()) return bytes_type(c->to);
+  return call_named(x, "UNHEX") || call_named(x, "FROM_HEX") || call_named(x, "DECODE");
+}
 
 Outcome bytes_literal_cast_to_text_for_postgres(Expression& node, const Pair& pair) {
-  if (!pair.to(kPostgreSQL) || !pair.from(kBytesCastAsText)) return Outcome::decline();
   Cast& c = cast_of(node);
   const bool text_type = c.to.is<DT::VarChar>() || c.to.is<DT::Char>() || c.to.is<DT::Text>() || c.to.is<DT::String>();
-  const Cast* operand = c.this_.get_if<Kind::Cast>();
-  const CompactText* digits = operand && operand->to.is<DT::VarBinary>() ? string_text(operand->this_) : nullptr;
-  if (!text_type || c.format || c.default_ || !digits || !std::string_view(*digits).starts_with("\\x"))
+  if (!text_type || c.format || c.default_ || !shown_as_bytes(c.this_) || pair.source == pair.target)
     return Outcome::decline();
-  c.this_ = call("CONVERT_FROM", args_of(std::move(c.this_), Expression::string_literal_owned("UTF8")));
-  return Outcome::done(std::move(node));
+  if (pair.to(kBytesCastAsHexText) && pair.from(kBytesCastAsText)) {
+    c.this_ = call("CONVERT_FROM", args_of(std::move(c.this_), Expression::string_literal_owned("UTF8")));
+    // MySQL's CHAR without a length is any text; CONVERT_FROM's is already.
+    if (const auto* ch = c.to.get_if<DT::Char>(); ch && !ch->length) {
+      Expression text = std::move(c.this_);
+      return Outcome::done(std::move(text));
+    }
+    return Outcome::done(std::move(node));
+  }
+  if (!pair.from(kBytesCastAsHexText) || !pair.to(kBytesCastAsText)) return Outcome::decline();
+  UnaryFunc lower;
+  lower.this_ = call("HEX", args_of(std::move(c.this_)));
+  DPipe joined;
+  joined.this_ = str_lit("\\x");
+  joined.expression = Expression::make<Kind::Lower>(std::move(lower));
+  return Outcome::done(Expression::make<Kind::DPipe>(std::move(joined)));
 }
 
 // INITCAP starts a word after whitespace only in the first set; the other dialects start one after
@@ -2711,6 +2731,10 @@ Expression element_count(Expression a, const Pair& pair) {
 // one back from the end (-1 the last element); nothing where the array or an index the text does
 // not show cannot be repeated.
 std::optional<Expression> index_from_end(const Expression& a, Expression i, const Pair& pair) {
+  // A map's key, a text or under a map built in place, is no index.
+  const Function* f = a.get_if<Kind::Function>();
+  if (string_text(i) || a.is(Kind::Map) || a.is(Kind::VarMap) || a.is(Kind::MapFunc) || (f && iequals(f->name, "MAP")))
+    return i;
   if (const std::optional<std::int64_t> v = numeric_literal_sign_value(i)) {
     if (*v >= 0) return i;
     if (transforms::unrepeatable(a) || *v < -(std::int64_t{1} << 40)) return std::nullopt;

@@ -188,8 +188,46 @@ Outcome split_rule(Expression& node, const Pair& pair) {
 
 // Snowflake counts parts from 1, reads 0 as 1 and negatives from the end, and gives the whole text
 // back for an empty delimiter.
+// What SPLIT_PART makes of part 0: the empty text (DuckDB), the first part (Snowflake); the other
+// dialects fail on it.
+constexpr DialectSet kSplitPartZeroEmpty = DialectSet::of(D::DuckDB);
+constexpr DialectSet kSplitPartZeroFirst = DialectSet::of(D::Snowflake);
+
+// Part 0 read as the source reads it, for a target that reads it otherwise: a written 0 is the
+// empty text or part 1, a part the text does not show is tested for 0.
+std::optional<Outcome> split_part_zero(Expression& node, const Pair& pair) {
+  const bool empty = pair.from(kSplitPartZeroEmpty) && !pair.to(kSplitPartZeroEmpty);
+  const bool first = pair.from(kSplitPartZeroFirst) && !pair.to(kSplitPartZeroFirst) && !pair.to(kDuckDB);
+  if (!empty && !first) return std::nullopt;
+  Expression& n = fn_of(node).args[2];
+  const std::optional<std::int64_t> v = numeric_literal_sign_value(n);
+  if (v && *v != 0) return std::nullopt;
+  if (first) {
+    if (v) {
+      n = int_lit(1);
+      return std::nullopt;
+    }
+    if (transforms::unrepeatable(n)) return std::nullopt;
+    Expression zero = binary<Kind::Eq>(n.clone(), int_lit(0));
+    n = case_node(std::nullopt, when_of(std::move(zero), int_lit(1)), std::move(n));
+    return std::nullopt;
+  }
+  const Expression& text = arg(node, 0);
+  const Expression& delimiter = arg(node, 1);
+  if (transforms::unrepeatable(text) || transforms::unrepeatable(delimiter) || (!v && transforms::unrepeatable(n)))
+    return Outcome::done(unexpected(Error::unsupported("SPLIT_PART of part 0 of a value that cannot be repeated",
+                                                       dialect_name(pair.target))));
+  Expression unknown = binary<Kind::Or>(is_null_of(text.clone()), is_null_of(delimiter.clone()));
+  Expression none = case_node(std::nullopt, when_of(std::move(unknown), null_node()), str_lit(""));
+  if (v) return Outcome::done(std::move(none));
+  Expression zero = binary<Kind::Eq>(n.clone(), int_lit(0));
+  Expression part = call("SPLIT_PART", args_of(take_arg(node, 0), take_arg(node, 1), take_arg(node, 2)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), std::move(none)), std::move(part)));
+}
+
 Outcome split_part(Expression& node, const Pair& pair) {
   if (argc(node) != 3) return Outcome::decline();
+  if (std::optional<Outcome> zero = split_part_zero(node, pair)) return std::move(*zero);
   if (pair.from(kSplitPartPastEndNull) && !pair.to(kSplitPartPastEndNull)) {
     // The Trino family answers NULL for a part past the last, the others an empty text: the parts
     // are one more than the delimiters (none for an empty delimiter, which the CASE then passes).
