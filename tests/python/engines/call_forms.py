@@ -590,7 +590,10 @@ SEMANTICS = {
     "HEX of a column, whose type the text does not show": ((), {
         "mysql": [(_over_row("mysql", "HEX(x)", x="255"), "FF"), (_over_row("mysql", "HEX(x)", x="'abc'"), "616263"),
                   (_over_row("mysql", "HEX(x)", x="-1"), "FFFFFFFFFFFFFFFF"), (_over_row("mysql", "HEX(x)", x="NULL"), None),
-                  (_over_row("mysql", "HEX(x)", x="X'ABCD'"), "ABCD"), (_over_row("mysql", "HEX(x)", x="'255'"), "323535")],
+                  (_over_row("mysql", "HEX(x)", x="X'ABCD'"), "ABCD"), (_over_row("mysql", "HEX(x)", x="'255'"), "323535"),
+                  (_over_row("mysql", "HEX(x + 1)", x="254"), "FF"), (_over_row("mysql", "HEX(x * 16)", x="15"), "F0")],
+        "postgres": [(_over_row("postgres", "to_hex(x)", x="255"), "ff"), (_over_row("postgres", "to_hex(x + 1)", x="15"), "10"),
+                     (_over_row("postgres", "to_hex(x)", x="CAST(-1 AS BIGINT)"), "ffffffffffffffff")],
         "sqlite": [(_over_row("sqlite", "hex(x)", x="255"), "323535"), (_over_row("sqlite", "hex(x)", x="'abc'"), "616263"),
                    (_over_row("sqlite", "hex(x)", x="-1"), "2D31"), (_over_row("sqlite", "hex(x)", x="NULL"), ""),
                    (_over_row("sqlite", "hex(x)", x="X'ABCD'"), "ABCD")],
@@ -599,6 +602,7 @@ SEMANTICS = {
         "spark": [(_over_row("spark", "hex(x)", x="255"), "FF"), (_over_row("spark", "hex(x)", x="'abc'"), "616263")],
     }),
     "shifts and bit counts of 64-bit integers": ((), {
+        "duckdb": [("bit_count(-1)", 32), ("bit_count(7)", 3), ("bit_count(CAST(-1 AS BIGINT))", 64)],
         "sqlite": [("1 << 40", 1 << 40), ("1 << 31", 1 << 31), (_over_row("sqlite", "x << 33", x="1"), 1 << 33),
                    (_over_row("sqlite", "x << n", x="3", n="40"), 3 << 40), (_over_row("sqlite", "x >> n", x="-8", n="1"), -4),
                    ("1 << 4", 16)],

@@ -1,5 +1,7 @@
 // Rows of the later name table for strings, regular expressions and splitting.
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/kit/builders.hpp"
@@ -467,7 +469,15 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     }
     return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), true));
   }
-  if (pair.to(kSQLite) && !pair.from(kSQLite) && (number_text(arg(node, 0)) || numeric_literal_sign_value(arg(node, 0))))
+  // A whole number's digits: a number written out, arithmetic of whole numbers, or any value of
+  // PostgreSQL's TO_HEX, which takes integers only.
+  const auto whole_number = [&](const Expression& x) {
+    if (number_text(x) || numeric_literal_sign_value(x) || pair.from(kPostgresPair)) return true;
+    return x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Neg) || x.is(Kind::BitwiseAnd) ||
+           x.is(Kind::BitwiseOr) || x.is(Kind::BitwiseXor) || x.is(Kind::BitwiseNot) || x.is(Kind::BitwiseLeftShift) ||
+           x.is(Kind::BitwiseRightShift);
+  };
+  if (pair.to(kSQLite) && !pair.from(kSQLite) && whole_number(arg(node, 0)))
     return Outcome::done(in_case(call("PRINTF", args_of(str_lit("%X"), take_arg(node, 0))), false));
   // DuckDB's TO_HEX is the lower-case hex of another dialect's rules: its HEX is upper case.
   if (pair.to(kDuckDB)) return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
@@ -480,8 +490,12 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
 // BIT_COUNT of a 64-bit integer, where the target's literal is a 32-bit INTEGER: a negative one
 // has 64 bits to count.
 Outcome bit_count_rule(Expression& node, const Pair& pair) {
-  if (argc(node) != 1 || !pair.from(kIntegersIn64Bits) || !pair.to(kDuckDB) || arg(node, 0).is(Kind::Cast))
-    return Outcome::decline();
+  if (argc(node) != 1 || arg(node, 0).is(Kind::Cast)) return Outcome::decline();
+  // The other way, DuckDB's negative INTEGER literal has 32 bits to count.
+  if (pair.from(kDuckDB) && pair.to(kIntegersIn64Bits))
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)); v && *v < 0 && *v >= INT32_MIN)
+      return Outcome::done(int_lit(std::popcount(static_cast<std::uint32_t>(*v))));
+  if (!pair.from(kIntegersIn64Bits) || !pair.to(kDuckDB)) return Outcome::decline();
   fn_of(node).args[0] = cast_node(take_arg(node, 0), DataType(DataType::BigInt{}));
   return as_written(node);
 }
