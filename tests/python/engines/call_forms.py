@@ -647,6 +647,15 @@ SEMANTICS = {
                      ("(SELECT ARRAY_LENGTH(GENERATE_ARRAY(a, b)) FROM (SELECT 2 AS a, 4 AS b) AS v)", 3)],
     }),
     "Spark's builtins with ordinary arguments": ((), {"spark": SPARK_BUILTINS}),
+    "arrays joined into a text, NULL elements left out or written": ((), {
+        "trino": [("array_join(ARRAY['a', NULL, 'c'], ',')", "a,c"), ("array_join(ARRAY['a', NULL, 'c'], ',', 'x')", "a,x,c"),
+                  ("array_join(ARRAY[1, 2], '-')", "1-2")],
+        "spark": [("array_join(array('a', NULL, 'c'), ',')", "a,c"), ("array_join(array('a', NULL, 'c'), ',', 'x')", "a,x,c")],
+        "snowflake": [("ARRAY_TO_STRING(ARRAY_CONSTRUCT('a', NULL, 'c'), ',')", "a,,c"),
+                      ("ARRAY_TO_STRING(ARRAY_CONSTRUCT('a', 'b'), '-')", "a-b")],
+        "postgres": [("array_to_string(ARRAY['a', NULL, 'c'], ',')", "a,c"), ("array_to_string(ARRAY['a', NULL, 'c'], ',', 'x')", "a,x,c")],
+        "duckdb": [("array_to_string(['a', NULL, 'c'], ',')", "a,c")],
+    }),
     "bytes cast to text: their characters, or their hex": ((), {
         "postgres": [("CAST(CAST('abc' AS BYTEA) AS TEXT)", "\\x616263"), ("CAST(CAST('\\xABCD' AS BYTEA) AS TEXT)", "\\xabcd")],
         "mysql": [("CAST(CAST('abc' AS BINARY) AS CHAR)", "abc"), ("CAST(X'616263' AS CHAR)", "abc")],
