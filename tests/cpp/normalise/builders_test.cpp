@@ -136,7 +136,7 @@ TEST(Builders, TypedNodes) {
        "IS NOT DISTINCT FROM x)) = 0) END"},
       {Action::ArrayExceptByTarget, T::Trino, [] { return array_except(col("a"), col("b")); }, "ARRAY_EXCEPT(a, b)"},
       {Action::PercentileByTarget, T::DuckDB, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
-       "QUANTILE(x, 0.5)"},
+       "QUANTILE_CONT(x, 0.5)"},
       {Action::PercentileByTarget, T::Trino, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
        "APPROX_PERCENTILE(x, 0.5)"},
       {Action::PercentileByTarget, T::Spark, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },

@@ -260,7 +260,7 @@ TEST(NormaliserChecklist, AggregateCatalogueRows) {
       {T::Spark, T::DuckDB, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
       {T::ClickHouse, T::DuckDB, "SELECT uniq(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
       // percentiles and quantiles
-      {T::Spark, T::DuckDB, "SELECT PERCENTILE(x, 0.5) FROM t", "SELECT QUANTILE(x, 0.5) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT PERCENTILE(x, 0.5) FROM t", "SELECT QUANTILE_CONT(x, 0.5) FROM t"},
       {T::Spark, T::Trino, "SELECT PERCENTILE(x, 0.5) FROM t", "SELECT APPROX_PERCENTILE(x, 0.5) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT PERCENTILE_CONT(x, 0.5) OVER () FROM t", "SELECT QUANTILE_CONT(x, 0.5) OVER () FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, 4) FROM t",

@@ -487,7 +487,11 @@ TEST(LaterNames, PatternsHashesAndEncodings) {
       {T::Spark, T::MySQL, "hex", {"x"}, "HEX(x)"},
       {T::Spark, T::DuckDB, "hex", {"x"}, "HEX(x)"},
       {T::PostgreSQL, T::Spark, "to_hex", {"x"}, "LOWER(HEX(x))"},
-      {T::MySQL, T::PostgreSQL, "HEX", {"x"}, "UPPER(TO_HEX(x))"},
+      {T::MySQL, T::PostgreSQL, "HEX", {"x"},
+       "UPPER(CASE WHEN CAST(PG_TYPEOF(x) AS TEXT) = 'bytea' THEN SUBSTRING(CAST(x AS TEXT) FROM 3) WHEN "
+       "(CAST(PG_TYPEOF(x) AS TEXT) = 'smallint' OR CAST(PG_TYPEOF(x) AS TEXT) = 'integer' OR CAST(PG_TYPEOF(x) AS TEXT) "
+       "= 'bigint') AND TRANSLATE(CAST(x AS TEXT), '-0123456789', '') = '' THEN TO_HEX(CAST(CAST(x AS TEXT) AS BIGINT)) "
+       "ELSE ENCODE(CONVERT_TO(CAST(x AS TEXT), 'UTF8'), 'hex') END)"},
       {T::MySQL, T::PostgreSQL, "HEX", {"'abc'"}, "UPPER(ENCODE(CONVERT_TO('abc', 'UTF8'), 'hex'))"},
       {T::MySQL, T::SQLite, "HEX", {"255"}, "PRINTF('%X', 255)"},
       {T::ClickHouse, T::MySQL, "hex", {"MD5(x)"}, "UPPER(MD5(x))"},

@@ -610,8 +610,10 @@ namespace {
 TEST(NormaliserRules, ElementAccessAndJsonText) {
   auto element_at = [] { return node<Kind::ElementAt>(BinaryFunc{col("a"), col("i"), {}, {}}); };
   const RuleCase cases[] = {
-      {"ELEMENT_AT for PostgreSQL", T::Trino, T::PostgreSQL, element_at, "(a)[i]"},
-      {"ELEMENT_AT for BigQuery", T::Trino, T::BigQuery, element_at, "a[SAFE_ORDINAL(i)]"},
+      {"ELEMENT_AT for PostgreSQL", T::Trino, T::PostgreSQL, element_at, "(a)[CASE WHEN i < 0 THEN CARDINALITY(a) + 1 + i ELSE i END]"},
+      {"ELEMENT_AT for BigQuery", T::Trino, T::BigQuery, element_at,
+       "a[SAFE_ORDINAL(CASE WHEN i < 0 THEN ARRAY_LENGTH(a) + 1 + i ELSE i END)]"},
+      {"ELEMENT_AT for DuckDB, whose subscript counts from the end alike", T::Trino, T::DuckDB, element_at, "a[i]"},
       {"JSON keys for Snowflake", T::DuckDB, T::Snowflake, [] { return unary_fn<Kind::JsonKeys>(col("j")); },
        "OBJECT_KEYS(j)"},
       {"JSON keys for Spark", T::DuckDB, T::Spark, [] { return unary_fn<Kind::JsonKeys>(col("j")); },
@@ -623,7 +625,6 @@ TEST(NormaliserRules, ElementAccessAndJsonText) {
   };
   for (const RuleCase& c : cases)
     EXPECT_EQ(gen(normalised(c.node(), c.source, c.target), c.target), c.out) << c.what;
-  EXPECT_EQ(normalised(element_at(), T::Trino, T::DuckDB), element_at());
   UnaryFunc inner;
   inner.this_ = col("x");
   EXPECT_EQ(normalised(unary_fn<Kind::ToJson>(col("x"), "to_json"), T::PostgreSQL, T::DuckDB),

@@ -64,9 +64,11 @@ TEST(PostgresFunctions, PositionsFromAStart) {
       {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, 2) FROM t",
        "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s FROM 2)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s FROM 2)) + 2 - 1 END "
        "FROM t"},
+      // A computed start below one searches from the first character, as T-SQL's does.
       {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, n + 1) FROM t",
-       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s FROM n + 1)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s FROM n + 1)) + "
-       "(n + 1) - 1 END FROM t"},
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s FROM CASE WHEN n + 1 < 1 THEN 1 ELSE n + 1 END)) = 0 THEN 0 ELSE "
+       "POSITION('b' IN SUBSTRING(s FROM CASE WHEN n + 1 < 1 THEN 1 ELSE n + 1 END)) + CASE WHEN n + 1 < 1 THEN 1 ELSE "
+       "n + 1 END - 1 END FROM t"},
   };
   expect_cases(kCases);
 }

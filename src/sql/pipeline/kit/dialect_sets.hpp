@@ -112,6 +112,12 @@ inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::M
 // call of that name answers its lower-case hex text instead.
 inline constexpr DialectSet kHexLowerCase =
     DialectSet::of(D::PostgreSQL, D::Redshift, D::BigQuery, D::CockroachDB, D::Materialize, D::RisingWave);
+// What HEX writes of a number: its digits in hex (and of a text or binary value its bytes), or the
+// bytes of its text.
+inline constexpr DialectSet kHexOfNumberDigits =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::DuckDB, D::Spark, D::Hive,
+                   D::Databricks, D::ClickHouse);
+inline constexpr DialectSet kHexOfNumberText = DialectSet::of(D::SQLite);
 inline constexpr DialectSet kDigestBytes = DialectSet::of(D::BigQuery, D::Trino, D::Presto, D::Athena, D::ClickHouse);
 inline constexpr DialectSet kMd5HexText =
     DialectSet::of(D::PostgreSQL, D::MySQL, D::DuckDB, D::Spark, D::Hive, D::Databricks, D::Snowflake, D::Redshift,
@@ -148,6 +154,12 @@ inline constexpr DialectSet kExponentLiteralDouble = DialectSet::of(D::MySQL, D:
 // fraction off, the second rounds it away from zero; PostgreSQL refuses such a text.
 inline constexpr DialectSet kTextIntegerCastCuts = DialectSet::of(D::MySQL, D::SQLite);
 inline constexpr DialectSet kTextIntegerCastRounds = DialectSet::of(D::DuckDB);
+// Dialects whose integer operators work in 64 bits whatever the operands' literals, and those whose
+// whole number literal (and a column made of one) is a 32-bit INTEGER, whose shifts wrap or fail
+// past 31 bits and whose BIT_COUNT counts 32.
+inline constexpr DialectSet kIntegersIn64Bits =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite);
+inline constexpr DialectSet kIntegerLiteralsIn32Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
 // Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
 inline constexpr DialectSet kIntegerRandom = DialectSet::of(D::SQLite, D::Snowflake);
 // How a search from a start (LOCATE, CHARINDEX) reads a start below one: Nothing, found nowhere

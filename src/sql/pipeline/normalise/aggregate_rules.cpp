@@ -422,6 +422,28 @@ bool aggregate_filter_for_snowflake(Expression& node, const Pair& pair) {
   return true;
 }
 
+// Spark's KURTOSIS and SKEWNESS are the population's moments; DuckDB's are the sample's, with its
+// population kurtosis by another name and the population skewness the sample's scaled by the count.
+constexpr DialectSet kMomentsOfPopulation = DialectSet::of(D::Spark, D::Databricks);
+
+std::optional<Outcome> moment_of_population(Expression& node, std::string_view name, const Pair& pair) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  if ((name != "KURTOSIS" && name != "SKEWNESS") || a.args.size() != 1 || a.distinct || a.filter ||
+      !pair.from(kMomentsOfPopulation) || !pair.to(kDuckDB))
+    return std::nullopt;
+  if (name == "KURTOSIS") {
+    a.name = "KURTOSIS_POP";
+    return Outcome::done(std::move(node));
+  }
+  if (transforms::unrepeatable(a.args[0]))
+    return Outcome::done(unexpected(Error::unsupported("SKEWNESS of a value that cannot be repeated", dialect_name(pair.target))));
+  const Expression x = a.args[0].clone();
+  auto count = [&] { return call("COUNT", args_of(x.clone())); };
+  Expression scale = binary<Kind::Div>(paren(binary<Kind::Sub>(count(), int_lit(2))),
+                                       call("SQRT", args_of(binary<Kind::Mul>(count(), paren(binary<Kind::Sub>(count(), int_lit(1)))))));
+  return Outcome::done(binary<Kind::Mul>(std::move(node), std::move(scale)));
+}
+
 Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   const bool moved = aggregate_filter_for_snowflake(node, pair);
   const AggregateFunction& a = node.get<Kind::AggregateFunction>();
@@ -431,6 +453,7 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
     return holds ? run_action(action, node, pair) : moved ? Outcome::keep() : Outcome::decline();
   };
   if (name == "CORR") return when(pair.from(kCorrNullWithoutSpread) && pair.to(kDuckDB), Action::NanAsNull);
+  if (std::optional<Outcome> moment = moment_of_population(node, name, pair); moment && !moved) return std::move(*moment);
   if (name == "MAX_BY" || name == "MIN_BY")
     return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
   if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG" || name == "JSON_AGG" || name == "JSONB_AGG" ||
@@ -797,12 +820,22 @@ Outcome lacking_by_name(Expression& node, const Pair& pair) {
 }
 
 // MySQL's STD is its population deviation.
+// What STD computes: the population's deviation in MySQL's family, the sample's in Spark's; a
+// target that reads the name otherwise, or lacks it, gets the deviation by its own name.
+constexpr DialectSet kStdOfPopulation = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks);
+constexpr DialectSet kStdOfSample = DialectSet::of(D::Spark, D::Databricks);
+
 Outcome std_of_mysql(Expression& node, const Pair& pair) {
-  const DialectSet mysql = DialectSet::of(D::MySQL);
-  if (argc(node) != 1 || !pair.from(mysql) || pair.to(mysql)) return Outcome::decline();
+  if (argc(node) != 1) return Outcome::decline();
+  // MySQL's own STD is written out by the deviation's name everywhere else.
+  const bool population = pair.from(kStdOfPopulation) && pair.source != pair.target &&
+                          (pair.from(DialectSet::of(D::MySQL)) || !pair.to(kStdOfPopulation));
+  const bool sample = pair.from(kStdOfSample) && !pair.to(kStdOfSample);
+  if (!population && !sample) return Outcome::decline();
   AggFunc a;
   a.this_ = take_arg(node, 0);
-  return Outcome::done(Expression::make<Kind::StddevPop>(std::move(a)));
+  return Outcome::done(population ? Expression::make<Kind::StddevPop>(std::move(a))
+                                  : Expression::make<Kind::StddevSamp>(std::move(a)));
 }
 
 Outcome variance_pop(Expression& node, const Pair& pair) {

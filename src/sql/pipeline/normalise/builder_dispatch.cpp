@@ -323,7 +323,8 @@ Built approx_quantile_list(Expression node, const Pair&) {
 Built percentile_by_target(Expression node, const Pair& pair) {
   AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
   if (!a) return node;
-  if (pair.to(kDuckDB)) a->name = "QUANTILE";
+  // PERCENTILE interpolates between the values about the fraction; DuckDB's QUANTILE picks one.
+  if (pair.to(kDuckDB)) a->name = "QUANTILE_CONT";
   else if (pair.to(kTrinoPair)) a->name = "APPROX_PERCENTILE";
   else a->name = "PERCENTILE";
   return node;
@@ -1953,10 +1954,35 @@ UnaryFunc* array_operand_of(Expression& node) {
   return nullptr;
 }
 
+// The element count of a generated series of whole numbers (from start to end by step, 1 unless
+// given), as a number: none where the step leads away from the end. Nothing for another series.
+std::optional<Expression> series_count(const Expression& a) {
+  const GenerateSeries* g = a.get_if<Kind::GenerateSeries>();
+  if (!g || !g->start || !g->end || g->is_end_exclusive) return std::nullopt;
+  const auto whole = [](const Expression& e) {
+    const auto is_whole = [](const Expression& x, const auto& self, int depth) -> bool {
+      if (numeric_literal_sign_value(x) || x.is(Kind::Column)) return true;
+      const BinaryOp* op = x.is(Kind::Add) || x.is(Kind::Sub) ? x.get_as<BinaryOp>() : nullptr;
+      return op && depth < 8 && self(op->left, self, depth + 1) && self(op->right, self, depth + 1);
+    };
+    return is_whole(e, is_whole, 0);
+  };
+  const std::optional<std::int64_t> step = g->step ? numeric_literal_sign_value(*g->step) : std::optional<std::int64_t>(1);
+  if (!whole(*g->start) || !whole(*g->end) || !step || *step == 0) return std::nullopt;
+  Expression span = paren(binary<Kind::Sub>(g->end->clone(), g->start->clone()));
+  Expression steps = call("FLOOR", args_of(binary<Kind::Div>(std::move(span), cast_node(int_lit(*step), DataType(DT::Decimal{})))));
+  Expression count = call("GREATEST", args_of(binary<Kind::Add>(std::move(steps), int_lit(1)), int_lit(0)));
+  return cast_node(std::move(count), DataType(DT::BigInt{}));
+}
+
 Built array_length_by_target(Expression node, const Pair& pair) {
   UnaryFunc* u = array_operand_of(node);
   if (!u) return node;
   Expression a = std::move(u->this_);
+  // PostgreSQL's series is a set of rows, no array: the count of a series of whole numbers is
+  // computed from its ends and step.
+  if (pair.to(kPostgreSQL))
+    if (std::optional<Expression> count = series_count(a)) return std::move(*count);
   // PostgreSQL's ARRAY_LENGTH(a, 1) is NULL for an empty array; CARDINALITY counts its elements.
   if (pair.to(kPostgreSQL)) return unary_of<Kind::Cardinality>(std::move(a));
   if (pair.to(kPostgresPair)) return call("ARRAY_LENGTH", args_of(std::move(a), int_lit(1)));

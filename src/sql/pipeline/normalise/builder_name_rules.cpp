@@ -162,6 +162,9 @@ Outcome early_name_test(Expression& node, std::string_view name, const Pair& pai
     return run_action(Action::FirstArgumentAsDate, node, pair);
   if (name == "CONVERT_TIMEZONE" && (n == 2 || n == 3) && !pair.from(kRedshift) && pair.to(kRedshift))
     return run_action(Action::ConvertTimezoneNode, node, pair);
+  // Spark's two-argument REGEXP_SUBSTR is Snowflake's: the whole first match, NULL without one.
+  if (name == "REGEXP_SUBSTR" && n == 2 && pair.from(kSparkPair) && pair.to(kDuckDB))
+    return run_action(Action::RegexpFirstMatch, node, pair);
   if (pair.from(kSnowflake) && pair.to(kDuckDB)) {
     if (name == "REGEXP_SUBSTR") return run_action(Action::RegexpFirstMatch, node, pair);
     // The fourth argument is Snowflake's start position, not a flags text.

@@ -1320,7 +1320,8 @@ Outcome bitwise_unsigned_from_mysql(Expression& node, const Pair& pair) {
     if (!n || *n < 1 || *n > 63) return Outcome::decline();
     drop_unsigned_lift(op.left);
     // An INTEGER operand there shifts within 32 bits; MySQL's within 64.
-    if (*n >= 32 && pair.to(kExactPast64Bits)) op.left = cast_node(std::move(op.left), DataType(DT::BigInt{}));
+    if (*n >= 32 && pair.to(kExactPast64Bits) && !op.left.is(Kind::Cast))
+      op.left = cast_node(std::move(op.left), DataType(DT::BigInt{}));
     const std::int64_t kept = static_cast<std::int64_t>((std::uint64_t{1} << (64 - *n)) - 1);
     return Outcome::done(paren(binary<Kind::BitwiseAnd>(paren(std::move(node)), int_lit(kept))));
   }
@@ -1335,6 +1336,30 @@ Outcome bitwise_unsigned_from_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(as_unsigned(std::move(node)));
 }
 
+
+// The operand widened to 64 bits where the source's integers are and the target's literal is a
+// 32-bit INTEGER; nothing for one cast already.
+bool widen_to_64_bits(Expression& operand, const Pair& pair) {
+  if (!pair.from(kIntegersIn64Bits) || !pair.to(kIntegerLiteralsIn32Bits) || operand.is(Kind::Cast)) return false;
+  operand = cast_node(std::move(operand), DataType(DT::BigInt{}));
+  return true;
+}
+
+// A shift in the source's 64 bits: the shifted operand is widened, the rules of the sign after.
+Outcome shift_in_64_bits(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::BitwiseLeftShift) && !node.is(Kind::BitwiseRightShift)) return Outcome::decline();
+  BinaryOp& op = *node.get_as<BinaryOp>();
+  // Shifts within 31 bits of a constant, and right shifts by fewer than 32, read alike in 32 bits.
+  const std::optional<std::int64_t> n = numeric_literal_sign_value(op.right);
+  const std::optional<std::int64_t> x = numeric_literal_sign_value(op.left);
+  if (n && *n >= 0 && *n < 32) {
+    if (node.is(Kind::BitwiseRightShift)) return Outcome::decline();
+    if (x && *x >= 0 && *x < (std::int64_t{1} << (31 - *n))) return Outcome::decline();
+  }
+  if (is_bitwise(op.left.kind()) || !widen_to_64_bits(op.left, pair)) return Outcome::decline();
+  Outcome unsigned_result = bitwise_unsigned_from_mysql(node, pair);
+  return unsigned_result.declined() ? Outcome::done(std::move(node)) : std::move(unsigned_result);
+}
 
 // ---- TRIM of characters: a set of characters to strip, or a text stripped whole
 
@@ -1607,6 +1632,42 @@ Outcome position_start_past_end(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(past), int_lit(0)), std::move(*found)));
 }
 
+// A start the text does not show (a column, a computed value) is read as the source reads one below
+// the first character, or past the last, wherever it falls: MySQL finds nothing there, T-SQL
+// searches from the first character. A backward search from a negative start is left as written.
+Outcome position_start_unshown(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  if (!sp.position || !sp.substr || numeric_literal_sign_value(*sp.position) || pair.from(kInstrBackwards))
+    return Outcome::decline();
+  const bool nothing = pair.from(kSearchStartBelowOneNothing) && !pair.to(kSearchStartBelowOneNothing);
+  const bool as_one = pair.from(kSearchStartBelowOneAsOne) && !pair.to(kSearchStartBelowOneAsOne);
+  if (!nothing && !as_one) return Outcome::decline();
+  if (transforms::unrepeatable(*sp.position) || (nothing && (transforms::unrepeatable(sp.this_) ||
+                                                             transforms::unrepeatable(*sp.substr))))
+    return Outcome::done(unexpected(Error::unsupported("a search from a start held in a value that cannot be repeated",
+                                                       dialect_name(pair.target))));
+  if (as_one) {
+    Expression below = binary<Kind::Lt>(sp.position->clone(), int_lit(1));
+    *sp.position = case_node(std::nullopt, when_of(std::move(below), int_lit(1)), std::move(*sp.position));
+    Outcome searched = position_with_start(node, pair);
+    return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
+  }
+  const Expression& p = *sp.position;
+  Expression outside = binary<Kind::Or>(binary<Kind::Lt>(p.clone(), int_lit(1)),
+                                        binary<Kind::Gt>(p.clone(), char_length_of(sp.this_)));
+  StrPosition copy;
+  copy.this_ = sp.this_.clone();
+  copy.substr = sp.substr->clone();
+  Outcome nowhere = below_one_found_nowhere(copy);
+  Result<Expression> none = std::move(nowhere).take(node);
+  Expression search = node.clone();
+  Outcome searched = position_with_start(search, pair);
+  Result<Expression> found = searched.declined() ? Result<Expression>(std::move(search)) : std::move(searched).take(search);
+  if (!found) return Outcome::done(std::move(found));
+  if (!none) return Outcome::done(std::move(none));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(outside), std::move(*none)), std::move(*found)));
+}
+
 Outcome below_one_found_nowhere(StrPosition& sp) {
   // Still NULL for a NULL text or needle.
   Expression unknown = binary<Kind::Or>(is_null_node(std::move(sp.this_)), is_null_node(std::move(*sp.substr)));
@@ -1733,6 +1794,33 @@ Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
   if (!n || *n < 1) return Outcome::decline();
   s.index = int_lit(*n - 1);
   return Outcome::done(std::move(node));
+}
+
+std::optional<Expression> index_from_end(const Expression& a, Expression i, const Pair& pair);
+Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair);
+
+// Dialects whose subscript counts a negative index back from the end (-1 the last element), and
+// those whose subscript past either end is NULL.
+constexpr DialectSet kSubscriptFromEnd = DialectSet::of(D::DuckDB, D::ClickHouse);
+constexpr DialectSet kSubscriptPastEndNull = DialectSet::of(D::PostgreSQL, D::Redshift);
+
+// A negative index written as a constant, between those two readings.
+Outcome subscript_negative_index(Expression& node, const Pair& pair) {
+  Subscript& s = node.get<Kind::Subscript>();
+  const std::optional<std::int64_t> n = number_text(s.index) || s.index.is(Kind::Neg) ? numeric_literal_sign_value(s.index)
+                                                                                       : std::nullopt;
+  if (!n || *n >= 0) return Outcome::decline();
+  if (pair.from(kSubscriptPastEndNull) && pair.to(kSubscriptFromEnd)) return Outcome::done(null_node());
+  if (!pair.from(kSubscriptFromEnd) || pair.to(kSubscriptFromEnd)) return Outcome::decline();
+  if (!pair.to(kPostgreSQL))
+    return Outcome::done(unexpected(Error::unsupported("a subscript counted from the end of an array", dialect_name(pair.target))));
+  std::optional<Expression> index = index_from_end(s.this_, std::move(s.index), pair);
+  if (!index)
+    return Outcome::done(unexpected(Error::unsupported("a subscript from the end of an array that cannot be repeated",
+                                                       dialect_name(pair.target))));
+  s.index = std::move(*index);
+  Outcome parenthesised = subscripted_array_for_postgres(node, pair);
+  return parenthesised.declined() ? Outcome::done(std::move(node)) : std::move(parenthesised);
 }
 
 Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair) {
@@ -2083,18 +2171,38 @@ Outcome bit_string_cast_to_integer(Expression& node, const Pair& pair) {
 // Bytes cast to text are read as UTF-8 text in these sources; PostgreSQL's cast writes them out in
 // hex instead, so a bytes literal there is converted.
 constexpr DialectSet kBytesCastAsText = DialectSet::of(D::MySQL, D::SQLite, D::TSQL, D::Fabric, D::Spark, D::Databricks,
-                                                       D::Hive);
+                                                       D::Hive, D::DuckDB);
+// PostgreSQL writes bytes cast to text as \x and their hex digits in lower case.
+constexpr DialectSet kBytesCastAsHexText = DialectSet::of(D::PostgreSQL);
+
+// A value the text shows to be bytes: a bytes literal, a cast to a binary type, or bytes from hex.
+bool shown_as_bytes(const Expression& x) {
+  if (const Literal* l = x.get_if<Kind::Literal>()) return l->get_if<Literal::HexString>() || l->get_if<Literal::ByteString>();
+  if (const Cast* c = x.get_if<Kind::Cast>()) return bytes_type(c->to);
+  return call_named(x, "UNHEX") || call_named(x, "FROM_HEX") || call_named(x, "DECODE");
+}
 
 Outcome bytes_literal_cast_to_text_for_postgres(Expression& node, const Pair& pair) {
-  if (!pair.to(kPostgreSQL) || !pair.from(kBytesCastAsText)) return Outcome::decline();
   Cast& c = cast_of(node);
   const bool text_type = c.to.is<DT::VarChar>() || c.to.is<DT::Char>() || c.to.is<DT::Text>() || c.to.is<DT::String>();
-  const Cast* operand = c.this_.get_if<Kind::Cast>();
-  const CompactText* digits = operand && operand->to.is<DT::VarBinary>() ? string_text(operand->this_) : nullptr;
-  if (!text_type || c.format || c.default_ || !digits || !std::string_view(*digits).starts_with("\\x"))
+  if (!text_type || c.format || c.default_ || !shown_as_bytes(c.this_) || pair.source == pair.target)
     return Outcome::decline();
-  c.this_ = call("CONVERT_FROM", args_of(std::move(c.this_), Expression::string_literal_owned("UTF8")));
-  return Outcome::done(std::move(node));
+  if (pair.to(kBytesCastAsHexText) && pair.from(kBytesCastAsText)) {
+    c.this_ = call("CONVERT_FROM", args_of(std::move(c.this_), Expression::string_literal_owned("UTF8")));
+    // MySQL's CHAR without a length is any text; CONVERT_FROM's is already.
+    if (const auto* ch = c.to.get_if<DT::Char>(); ch && !ch->length) {
+      Expression text = std::move(c.this_);
+      return Outcome::done(std::move(text));
+    }
+    return Outcome::done(std::move(node));
+  }
+  if (!pair.from(kBytesCastAsHexText) || !pair.to(kBytesCastAsText)) return Outcome::decline();
+  UnaryFunc lower;
+  lower.this_ = call("HEX", args_of(std::move(c.this_)));
+  DPipe joined;
+  joined.this_ = str_lit("\\x");
+  joined.expression = Expression::make<Kind::Lower>(std::move(lower));
+  return Outcome::done(Expression::make<Kind::DPipe>(std::move(joined)));
 }
 
 // INITCAP starts a word after whitespace only in the first set; the other dialects start one after
@@ -2612,20 +2720,57 @@ Outcome array_constructor_in_brackets(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// The element count of an array, as the target's subscript counts it.
+Expression element_count(Expression a, const Pair& pair) {
+  UnaryFunc u;
+  u.this_ = std::move(a);
+  return pair.to(kPostgreSQL) ? Expression::make<Kind::Cardinality>(std::move(u)) : Expression::make<Kind::ArrayLength>(std::move(u));
+}
+
+// The index a subscript from the first element reads for ELEMENT_AT's, which counts a negative
+// one back from the end (-1 the last element); nothing where the array or an index the text does
+// not show cannot be repeated.
+std::optional<Expression> index_from_end(const Expression& a, Expression i, const Pair& pair) {
+  // A map's key, a text or under a map built in place, is no index.
+  const Function* f = a.get_if<Kind::Function>();
+  if (string_text(i) || a.is(Kind::Map) || a.is(Kind::VarMap) || a.is(Kind::MapFunc) || (f && iequals(f->name, "MAP")))
+    return i;
+  if (const std::optional<std::int64_t> v = numeric_literal_sign_value(i)) {
+    if (*v >= 0) return i;
+    if (transforms::unrepeatable(a) || *v < -(std::int64_t{1} << 40)) return std::nullopt;
+    return plus_constant(element_count(a.clone(), pair), *v + 1);
+  }
+  if (transforms::unrepeatable(a) || transforms::unrepeatable(i)) return std::nullopt;
+  Expression back = binary<Kind::Add>(plus_constant(element_count(a.clone(), pair), 1), grouped_copy(i));
+  Expression negative = binary<Kind::Lt>(i.clone(), int_lit(0));
+  return case_node(std::nullopt, when_of(std::move(negative), std::move(back)), std::move(i));
+}
+
 Outcome element_at(Expression& node, const Pair& pair) {
-  if (!pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery))) return Outcome::decline();
+  if (!pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::DuckDB))) return Outcome::decline();
   BinaryFunc& f = *node.get_as<BinaryFunc>();
+  // DuckDB's ELEMENT_AT takes maps only; its subscript reads an array's index as ELEMENT_AT does.
+  if (pair.to(kDuckDB)) {
+    Subscript s;
+    s.this_ = std::move(f.this_);
+    s.index = std::move(f.expression);
+    return Outcome::done(Expression::make<Kind::Subscript>(std::move(s)));
+  }
+  std::optional<Expression> index = index_from_end(f.this_, std::move(f.expression), pair);
+  if (!index)
+    return Outcome::done(unexpected(Error::unsupported("ELEMENT_AT from the end of an array that cannot be repeated",
+                                                       dialect_name(pair.target))));
   Subscript s;
   if (pair.to(kPostgreSQL)) {
     s.this_ = paren(std::move(f.this_));
-    s.index = std::move(f.expression);
+    s.index = std::move(*index);
   } else {
     s.this_ = std::move(f.this_);
     if (ArrayConstructor* a = s.this_.get_if<Kind::ArrayFunc>()) {
       a->bracket_notation = true;
       a->use_list_keyword = false;
     }
-    s.index = call("SAFE_ORDINAL", args_of(std::move(f.expression)));
+    s.index = call("SAFE_ORDINAL", args_of(std::move(*index)));
   }
   return Outcome::done(Expression::make<Kind::Subscript>(std::move(s)));
 }
@@ -2933,16 +3078,17 @@ constexpr std::array kJsonExtractRules{
     &json_extract_scalar_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
-constexpr std::array kStrPositionRules{&position_start_below_one, &position_start_past_end, &position_from_end,
+constexpr std::array kStrPositionRules{&position_start_unshown, &position_start_below_one, &position_start_past_end, &position_from_end,
                                         &position_with_start};
 constexpr std::array kSubstringRules{&substring_by_pattern, &substring_negative_count, &substring_start_rule};
 constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSimilarToRules{&similar_to_by_target};
-constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &bitwise_unsigned_from_mysql};
+constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &shift_in_64_bits,
+                                   &bitwise_unsigned_from_mysql};
 
-constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
+constexpr std::array kSubscriptRules{&subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,

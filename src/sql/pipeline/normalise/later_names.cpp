@@ -425,6 +425,9 @@ Outcome list_sort(Expression& node, const Pair& pair) {
 
 // Snowflake writes NULL elements as empty texts and gives NULL for a NULL separator.
 Outcome array_to_string(Expression& node, const Pair& pair) {
+  // Snowflake writes a NULL element as the empty text, which PostgreSQL's third argument says.
+  if (argc(node) == 2 && pair.from(kSnowflake) && pair.to(kPostgreSQL))
+    return Outcome::done(call("ARRAY_TO_STRING", args_of(take_arg(node, 0), take_arg(node, 1), str_lit(""))));
   if (argc(node) == 2 && pair.from(kSnowflake) && pair.to(kDuckDB)) {
     Expression body = coalesce_of(cast_node(ident_node("x"), DataType(DT::Text{})), str_lit(""));
     Expression texts = call("LIST_TRANSFORM", args_of(take_arg(node, 0), lambda1("x", std::move(body))));
@@ -624,9 +627,17 @@ Outcome arrayjoin(Expression& node, const Pair& pair) {
   return renamed(node, "UNNEST");
 }
 
+// ARRAY_JOIN of the Trino and Spark families leaves NULL elements out, or writes the third
+// argument for them: PostgreSQL's ARRAY_TO_STRING reads both alike, DuckDB's the first.
 Outcome array_join(Expression& node, const Pair& pair) {
-  if (argc(node) < 2 || !pair.to(kHive)) return Outcome::decline();
-  return Outcome::done(call("CONCAT_WS", args_of(take_arg(node, 1), take_arg(node, 0))));
+  const std::size_t n = argc(node);
+  if (n < 2) return Outcome::decline();
+  if (pair.to(kHive)) return Outcome::done(call("CONCAT_WS", args_of(take_arg(node, 1), take_arg(node, 0))));
+  if (n > 3 || !pair.from(kTrinoFamily | kSparkPair) || !pair.to(kPostgreSQL | kDuckDB)) return Outcome::decline();
+  if (pair.to(kPostgreSQL) || n == 2) return renamed(node, "ARRAY_TO_STRING");
+  Expression body = coalesce_of(cast_node(ident_node("x"), DataType(DT::Text{})), take_arg(node, 2));
+  Expression texts = call("LIST_TRANSFORM", args_of(take_arg(node, 0), lambda1("x", std::move(body))));
+  return Outcome::done(call("ARRAY_TO_STRING", args_of(std::move(texts), take_arg(node, 1))));
 }
 
 Outcome contains_rule(Expression& node, const Pair& pair) {

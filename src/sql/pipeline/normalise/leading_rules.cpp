@@ -221,6 +221,53 @@ Outcome bigquery_subscript(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// Dialects whose text calls read a number as its text (LENGTH(-12) is 3), and those whose X'..'
+// literal is a binary string, whose characters are its bytes.
+constexpr DialectSet kTextCallsReadNumbers = kMysqlFamily | DialectSet::of(D::TiDB, D::SQLite, D::Spark, D::Databricks,
+                                                                           D::Hive, D::Snowflake, D::TSQL, D::Fabric,
+                                                                           D::Oracle);
+constexpr DialectSet kHexLiteralBytes = kMysqlFamily | DialectSet::of(D::TiDB, D::SQLite);
+
+// The length of a literal: a hex literal's count of bytes (outside MySQL's family, which reads it
+// alike, a printable one reaches the target as its text), and a whole number's as that of its text,
+// which the targets whose text calls take no number are given (the digits are every dialect's).
+// MySQL's decimal literals are texts as written as well.
+Outcome length_of_a_literal(Expression& node, const Pair& pair) {
+  Expression* at_x = nullptr;
+  if (Function* f = node.get_if<Kind::Function>()) {
+    if (f->args.size() == 1 && iequals(f->name, "OCTET_LENGTH")) at_x = &f->args[0];
+  } else if (UnaryFunc* len = node.get_as<UnaryFunc>()) {
+    at_x = &len->this_;
+  }
+  if (!at_x) return Outcome::decline();
+  Expression& x = *at_x;
+  if (const Literal* l = x.get_if<Kind::Literal>(); l && pair.from(kHexLiteralBytes) && pair.source != pair.target &&
+                                                 !pair.to(kMysqlFamily | DialectSet::of(D::TiDB))) {
+    if (const auto* h = l->get_if<Literal::HexString>())
+      return Outcome::done(int_lit(static_cast<std::int64_t>((h->_0.size() + 1) / 2)));
+  }
+  if (!pair.from(kTextCallsReadNumbers)) return Outcome::decline();
+  bool negative = false;
+  const Expression* at = &x;
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) {
+    negative = true;
+    at = &u->this_;
+  }
+  const CompactText* digits = at->is(Kind::Literal) ? number_text(*at) : nullptr;
+  if (!digits || digits->empty()) return Outcome::decline();
+  const std::string_view d = digits->view();
+  const bool whole = d.find_first_not_of("-0123456789") == std::string_view::npos;
+  const bool as_written = pair.from(kMysqlFamily | DialectSet::of(D::TiDB)) &&
+                          d.find_first_not_of("-0123456789.") == std::string_view::npos && d.front() != '.' && d.back() != '.';
+  // A target that reads a number as its text writes a whole one alike; MySQL's decimals keep their
+  // written digits only there.
+  const DialectSet same_text = whole ? kTextCallsReadNumbers : kMysqlFamily | DialectSet::of(D::TiDB);
+  if ((!whole && !as_written) || pair.to(same_text)) return Outcome::decline();
+  // The edit is the node's own: the other rules of lengths read the text after it.
+  x = str_lit((negative ? "-" : "") + std::string(d));
+  return Outcome::decline();
+}
+
 // BigQuery's LENGTH counts bytes of BYTES and characters of STRING; DuckDB decides by the type.
 Outcome bigquery_length_for_duckdb(Expression& node, const Pair& pair) {
   if (!pair.from(kBigQuery) || !pair.to(kDuckDB)) return Outcome::decline();
@@ -1010,6 +1057,7 @@ constexpr std::array kRules{
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
+    KindRule{&length_of_a_literal, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kTextCallsReadNumbers},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
     KindRule{&byte_count_for_duckdb, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, ~kDuckDB, kDuckDB},
     KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery, nullptr, &aliases_unnest},

@@ -1,5 +1,7 @@
 // Rows of the later name table for strings, regular expressions and splitting.
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -188,8 +190,46 @@ Outcome split_rule(Expression& node, const Pair& pair) {
 
 // Snowflake counts parts from 1, reads 0 as 1 and negatives from the end, and gives the whole text
 // back for an empty delimiter.
+// What SPLIT_PART makes of part 0: the empty text (DuckDB), the first part (Snowflake); the other
+// dialects fail on it.
+constexpr DialectSet kSplitPartZeroEmpty = DialectSet::of(D::DuckDB);
+constexpr DialectSet kSplitPartZeroFirst = DialectSet::of(D::Snowflake);
+
+// Part 0 read as the source reads it, for a target that reads it otherwise: a written 0 is the
+// empty text or part 1, a part the text does not show is tested for 0.
+std::optional<Outcome> split_part_zero(Expression& node, const Pair& pair) {
+  const bool empty = pair.from(kSplitPartZeroEmpty) && !pair.to(kSplitPartZeroEmpty);
+  const bool first = pair.from(kSplitPartZeroFirst) && !pair.to(kSplitPartZeroFirst) && !pair.to(kDuckDB);
+  if (!empty && !first) return std::nullopt;
+  Expression& n = fn_of(node).args[2];
+  const std::optional<std::int64_t> v = numeric_literal_sign_value(n);
+  if (v && *v != 0) return std::nullopt;
+  if (first) {
+    if (v) {
+      n = int_lit(1);
+      return std::nullopt;
+    }
+    if (transforms::unrepeatable(n)) return std::nullopt;
+    Expression zero = binary<Kind::Eq>(n.clone(), int_lit(0));
+    n = case_node(std::nullopt, when_of(std::move(zero), int_lit(1)), std::move(n));
+    return std::nullopt;
+  }
+  const Expression& text = arg(node, 0);
+  const Expression& delimiter = arg(node, 1);
+  if (transforms::unrepeatable(text) || transforms::unrepeatable(delimiter) || (!v && transforms::unrepeatable(n)))
+    return Outcome::done(unexpected(Error::unsupported("SPLIT_PART of part 0 of a value that cannot be repeated",
+                                                       dialect_name(pair.target))));
+  Expression unknown = binary<Kind::Or>(is_null_of(text.clone()), is_null_of(delimiter.clone()));
+  Expression none = case_node(std::nullopt, when_of(std::move(unknown), null_node()), str_lit(""));
+  if (v) return Outcome::done(std::move(none));
+  Expression zero = binary<Kind::Eq>(n.clone(), int_lit(0));
+  Expression part = call("SPLIT_PART", args_of(take_arg(node, 0), take_arg(node, 1), take_arg(node, 2)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), std::move(none)), std::move(part)));
+}
+
 Outcome split_part(Expression& node, const Pair& pair) {
   if (argc(node) != 3) return Outcome::decline();
+  if (std::optional<Outcome> zero = split_part_zero(node, pair)) return std::move(*zero);
   if (pair.from(kSplitPartPastEndNull) && !pair.to(kSplitPartPastEndNull)) {
     // The Trino family answers NULL for a part past the last, the others an empty text: the parts
     // are one more than the delimiters (none for an empty delimiter, which the CASE then passes).
@@ -326,6 +366,63 @@ bool bytes_in_postgres(const Expression& x) {
   return call_named(x, "SHA256") || call_named(x, "SHA224") || call_named(x, "SHA384") || call_named(x, "SHA512");
 }
 
+// HEX of a column, whose type the text does not show, where the target's call reads a number
+// otherwise than the source's or takes integers only: the target asks the value's type as it runs.
+// The digits come in lower case from PostgreSQL's forms and in upper case from the others'; a
+// NULL stays NULL, or is '' from SQLite.
+std::optional<Expression> hex_of_column(Expression& node, const Pair& pair, bool& lower_digits) {
+  const Expression* x = &arg(node, 0);
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (!x->is(Kind::Column)) return std::nullopt;
+  const bool digits = pair.from(kHexOfNumberDigits);
+  const bool as_text = pair.from(kHexOfNumberText);
+  if (!digits && !as_text) return std::nullopt;
+  const auto text_of = [&] { return cast_node(x->clone(), DataType(DataType::Text{})); };
+  const auto null_as_empty = [&](Expression e) -> Expression {
+    if (!as_text) return e;
+    return call("COALESCE", args_of(std::move(e), str_lit("")));
+  };
+  std::optional<Expression> out;
+  if (pair.to(kPostgreSQL)) {
+    // A bytea's text is its hex after \x; a cast through text binds for every type. The integer
+    // arm also asks for digits only, which a constant folds to false before its cast is tried.
+    const auto type_is = [&](const char* type) {
+      return binary<Kind::Eq>(cast_node(call("PG_TYPEOF", args_of(x->clone())), DataType(DataType::Text{})),
+                              str_lit(type));
+    };
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(type_is("bytea"), call("SUBSTRING", args_of(text_of(), int_lit(3))));
+    if (digits) {
+      Expression integer = binary<Kind::Or>(binary<Kind::Or>(type_is("smallint"), type_is("integer")), type_is("bigint"));
+      Expression only_digits =
+          binary<Kind::Eq>(call("TRANSLATE", args_of(text_of(), str_lit("-0123456789"), str_lit(""))), str_lit(""));
+      whens.emplace_back(binary<Kind::And>(paren(std::move(integer)), std::move(only_digits)),
+                         call("TO_HEX", args_of(cast_node(text_of(), DataType(DataType::BigInt{})))));
+    }
+    Expression bytes = call("CONVERT_TO", args_of(text_of(), str_lit("UTF8")));
+    out = case_node(std::nullopt, std::move(whens), call("ENCODE", args_of(std::move(bytes), str_lit("hex"))));
+    lower_digits = true;
+  } else if (pair.to(kSQLite) && digits) {
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(str_lit("integer"), call("PRINTF", args_of(str_lit("%X"), x->clone())));
+    whens.emplace_back(str_lit("null"), null_node());
+    out = case_node(call("TYPEOF", args_of(x->clone())), std::move(whens), call("HEX", args_of(x->clone())));
+    lower_digits = false;
+  } else if (pair.to(kDuckDB) && as_text) {
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(str_lit("BLOB"), call("HEX", args_of(x->clone())));
+    out = case_node(call("TYPEOF", args_of(x->clone())), std::move(whens),
+                    call("HEX", args_of(cast_node(x->clone(), DataType(DataType::Text{})))));
+    lower_digits = false;
+  } else if (pair.to(DialectSet::of(D::MySQL, D::TiDB, D::SingleStore)) && as_text) {
+    // A number cast to bytes is the bytes of its text there.
+    out = call("HEX", args_of(cast_node(x->clone(), DataType(DataType::VarBinary{}))));
+    lower_digits = false;
+  }
+  if (!out) return std::nullopt;
+  return null_as_empty(std::move(*out));
+}
+
 // HEX and TO_HEX: the digits in the source's letter case. PostgreSQL's TO_HEX takes integers
 // only, so a text written out is encoded; SQLite's HEX reads a number as its text, so a number
 // written out is printed in hex.
@@ -337,6 +434,11 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     return lower ? text_case<Kind::Lower>(std::move(e)) : text_case<Kind::Upper>(std::move(e));
   };
   if (digest_is_hex_text(arg(node, 0), pair)) return Outcome::done(in_case(take_arg(node, 0), true));
+  if (pair.source != pair.target) {
+    bool lower_digits = false;
+    if (std::optional<Expression> typed = hex_of_column(node, pair, lower_digits))
+      return Outcome::done(in_case(std::move(*typed), lower_digits));
+  }
   // SQLite's HEX of a number is the hex of its text, and of NULL ''.
   if (pair.from(kSQLite) && !pair.to(kSQLite)) {
     if (const CompactText* n = number_text(arg(node, 0)))
@@ -367,13 +469,34 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
     }
     return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), true));
   }
-  if (pair.to(kSQLite) && !pair.from(kSQLite) && (number_text(arg(node, 0)) || numeric_literal_sign_value(arg(node, 0))))
+  // A whole number's digits: a number written out, arithmetic of whole numbers, or any value of
+  // PostgreSQL's TO_HEX, which takes integers only.
+  const auto whole_number = [&](const Expression& x) {
+    if (number_text(x) || numeric_literal_sign_value(x) || pair.from(kPostgresPair)) return true;
+    return x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Neg) || x.is(Kind::BitwiseAnd) ||
+           x.is(Kind::BitwiseOr) || x.is(Kind::BitwiseXor) || x.is(Kind::BitwiseNot) || x.is(Kind::BitwiseLeftShift) ||
+           x.is(Kind::BitwiseRightShift);
+  };
+  if (pair.to(kSQLite) && !pair.from(kSQLite) && whole_number(arg(node, 0)))
     return Outcome::done(in_case(call("PRINTF", args_of(str_lit("%X"), take_arg(node, 0))), false));
   // DuckDB's TO_HEX is the lower-case hex of another dialect's rules: its HEX is upper case.
   if (pair.to(kDuckDB)) return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
   if (pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), false));
   if (pair.to(kHiveFamily | kMysqlFamily | DialectSet::of(D::TiDB, D::SQLite)))
     return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
+  return as_written(node);
+}
+
+// BIT_COUNT of a 64-bit integer, where the target's literal is a 32-bit INTEGER: a negative one
+// has 64 bits to count.
+Outcome bit_count_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || arg(node, 0).is(Kind::Cast)) return Outcome::decline();
+  // The other way, DuckDB's negative INTEGER literal has 32 bits to count.
+  if (pair.from(kDuckDB) && pair.to(kIntegersIn64Bits))
+    if (const std::optional<std::int64_t> v = numeric_literal_sign_value(arg(node, 0)); v && *v < 0 && *v >= INT32_MIN)
+      return Outcome::done(int_lit(std::popcount(static_cast<std::uint32_t>(*v))));
+  if (!pair.from(kIntegersIn64Bits) || !pair.to(kDuckDB)) return Outcome::decline();
+  fn_of(node).args[0] = cast_node(take_arg(node, 0), DataType(DataType::BigInt{}));
   return as_written(node);
 }
 
@@ -532,6 +655,7 @@ constexpr std::array kStrSplit{&str_split};
 constexpr std::array kUnicode{&unicode_rule};
 constexpr std::array kXor{&xor_rule};
 constexpr std::array kHex{&hex_rule};
+constexpr std::array kBitCount{&bit_count_rule};
 constexpr std::array kIlike{&ilike_rule};
 constexpr std::array kRegexpLike{&regexp_like_rule};
 constexpr std::array kRegexpExtract{&regexp_extract};
@@ -559,8 +683,17 @@ Outcome charindex_start_below_one(Expression& node, const Pair& pair) {
   if (!f || f->args.size() != 3 || !pair.from(kSearchStartBelowOneAsOne) || pair.to(kSearchStartBelowOneAsOne))
     return Outcome::decline();
   const std::optional<std::int64_t> start = numeric_literal_sign_value(f->args[2]);
-  if (!start || *start >= 1) return Outcome::decline();
-  f->args[2] = int_lit(1);
+  if (start && *start >= 1) return Outcome::decline();
+  if (start) {
+    f->args[2] = int_lit(1);
+  } else {
+    // A start the text does not show is raised to 1 where it falls below, by the target's search
+    // where it has one of its own.
+    if (Outcome searched = charindex_as_locate(node, pair); !searched.declined()) return searched;
+    if (transforms::unrepeatable(f->args[2])) return Outcome::decline();
+    Expression below = binary<Kind::Lt>(f->args[2].clone(), int_lit(1));
+    f->args[2] = case_node(std::nullopt, when_of(std::move(below), int_lit(1)), std::move(f->args[2]));
+  }
   Outcome searched = charindex_as_locate(node, pair);
   return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
 }
@@ -666,6 +799,7 @@ constexpr std::array kRows{
     NameArm{"UNICODE", kUnicode},
     NameArm{"XOR", kXor},
     NameArm{"HEX", kHex},
+    NameArm{"BIT_COUNT", kBitCount},
     NameArm{"TO_HEX", kHex},
     NameArm{"ILIKE", kIlike},
     NameArm{"REGEXP_LIKE", kRegexpLike},

@@ -37,8 +37,10 @@ Expression ceil(Function&& f) {
   return Expression::make<Kind::Ceil>(std::move(c));
 }
 
+// Spark's own REGEXP_SUBSTR(s, p) is the whole first match, NULL without one, as the two-argument
+// call reads elsewhere; REGEXP_EXTRACT would take the first group.
 Expression regexp_substr(Function&& f) {
-  if (f.args.size() < 2) return unchanged(std::move(f));
+  if (f.args.size() <= 2) return unchanged(std::move(f));
   std::vector<Expression> args = args_of(f.args[0].clone(), f.args[1].clone());
   if (f.args.size() >= 6) {
     const CompactText* n = number_text(f.args[5]);
