@@ -125,11 +125,21 @@ Outcome ilike_as_lower_like(Expression& node, const Pair& pair) {
 
 // ---- LIKE between dialects that compare letters otherwise
 
-// SQLite's LIKE ignores the case of ASCII letters; MySQL's and T-SQL's follow the collation, which
-// ignores case by default, and are left to it; elsewhere LIKE tells cases apart.
-constexpr DialectSet kLikeIgnoresCase = DialectSet::of(D::SQLite);
-constexpr DialectSet kLikeByCollation = kMysqlFamily | DialectSet::of(D::TiDB) | kTsqlFamily;
-constexpr DialectSet kLikeKeepsCase = ~(kLikeIgnoresCase | kLikeByCollation | kGeneric);
+// Whether a dialect's LIKE ignores the case of letters: SQLite's folds ASCII ones, MySQL's and
+// T-SQL's follow their default collations. The generic dialect says nothing either way.
+bool like_ignores_case(std::optional<DialectType> d) { return dialect_semantics(d).like_ignores_case; }
+bool case_read_apart(const Pair& pair) {
+  return !pair.from(kGeneric) && !pair.to(kGeneric) &&
+         like_ignores_case(pair.source) != like_ignores_case(pair.target);
+}
+
+// Whether a pattern holds a character that has a case: a pattern without one matches alike under
+// either reading. Any non-ASCII character may be a letter.
+bool has_cased_letters(std::string_view p) {
+  for (char c : p)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
 
 // A T-SQL pattern with a character class ([a-c], [^x]) as a GLOB or a regular expression; nothing
 // for a pattern without a class, whose LIKE every target reads alike.
@@ -206,8 +216,7 @@ Expression lower_ascii(std::string_view s) {
 // that one side's LIKE ignores. Between others only the pattern's backslashes can differ
 // (like_backslashes).
 bool letters_read_apart(const Pair& pair) {
-  return (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) || (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) ||
-         (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase));
+  return (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) || case_read_apart(pair);
 }
 
 // like_letters's and like_backslashes's first tests of the node: a LIKE with a quantifier or an
@@ -239,17 +248,31 @@ Outcome like_letters(Expression& node, const Pair& pair) {
       r.expression = str_lit(dot_all ? "(?s)" + p->regex : p->regex);
       return Outcome::done(Expression::make<Kind::RegexpILike>(std::move(r)));
     }
-    return Outcome::decline();
   }
-  if (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) {
+  // A pattern given its own collation is compared under it on either side. Toward and from
+  // SQLite every literal is rewritten, its GLOB settling the escapes too.
+  if (!case_read_apart(pair) || like.right.is(Kind::Collation)) return Outcome::decline();
+  if (text && !pair.from(kSQLite) && !pair.to(kSQLite) && !has_cased_letters(*text)) return Outcome::decline();
+  if (like_ignores_case(pair.source)) {
     Expression ilike = Expression::make<Kind::ILike>(std::move(like));
     return Outcome::done(cross_dialect_rewrite(std::move(ilike), pair.source, pair.target));
   }
-  // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
-  const bool escaped = pair.from(kLikeBackslashEscapes);
-  if (text && (!escaped || escapes_end_paired(*text)))
-    return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escaped))));
-  return Outcome::decline();
+  if (pair.to(kSQLite)) {
+    // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
+    const bool escaped = pair.from(kLikeBackslashEscapes);
+    if (text && (!escaped || escapes_end_paired(*text)))
+      return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escaped))));
+    return Outcome::decline();
+  }
+  // Elsewhere the pattern takes the target's collation that tells cases apart.
+  const std::string_view collation = dialect_semantics(pair.target).case_sensitive_collation;
+  if (collation.empty()) return Outcome::decline();
+  like_backslashes_for_target(like, pair);
+  CollationExpr c;
+  c.this_ = std::move(like.right);
+  c.collation = std::string(collation);
+  like.right = Expression::make<Kind::Collation>(std::move(c));
+  return Outcome::done(std::move(node));
 }
 
 // Tried after like_letters, which leaves a LIKE it declines as it found it.

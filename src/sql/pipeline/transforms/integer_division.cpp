@@ -33,11 +33,21 @@ bool is_integer_type(const DataType& t) {
   return false;
 }
 
-// Calls whose result is a whole number in every dialect, whatever their arguments.
-constexpr std::array kIntegerResults{Kind::Count,       Kind::CountIf,     Kind::Length,          Kind::ByteLength,
-                                     Kind::ArrayLength, Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
-                                     Kind::IntDiv,      Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
-                                     Kind::Rank,        Kind::DenseRank,   Kind::NTile};
+// Calls whose result is a whole number in every dialect, whatever their arguments: a difference
+// of dates or times counts whole units.
+constexpr std::array kIntegerResults{Kind::Count,        Kind::CountIf,     Kind::Length,          Kind::ByteLength,
+                                     Kind::ArrayLength,  Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
+                                     Kind::IntDiv,       Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
+                                     Kind::Rank,         Kind::DenseRank,   Kind::NTile,           Kind::DateDiff,
+                                     Kind::DatetimeDiff, Kind::TimestampDiff};
+
+// A date by its own text: a cast to DATE, a DATE literal or call, or the current date.
+bool shows_date(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_date(p->this_);
+  if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DataType::Date>();
+  if (const Literal* lit = e.get_if<Kind::Literal>()) return lit->get_if<Literal::Date>() != nullptr;
+  return e.is(Kind::Date) || e.is(Kind::CurrentDate);
+}
 // Calls whose result has their argument's type; a SUM of a BIGINT is NUMERIC in PostgreSQL.
 constexpr std::array kArgumentTyped{Kind::Min, Kind::Max, Kind::Abs, Kind::Sum};
 
@@ -102,11 +112,17 @@ bool is_known_integer(const Expression& e) {
     if (normalise::iequals(f->name, "nullif")) return known_integer_child(f->args.front());
     for (std::string_view name : {"coalesce", "nvl", "ifnull"})
       if (normalise::iequals(f->name, name)) return std::ranges::all_of(f->args, known_integer_or_null);
+    // A difference of dates in the spelling a target's transform gave it.
+    for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
+      if (normalise::iequals(f->name, name)) return true;
   }
   if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end()) {
     const Expression* arg = argument_of(e);
     return arg && !(e.is(Kind::Sum) && is_bigint_cast(*arg)) && known_integer_child(*arg);
   }
+  // A date less a date is a count of days; a date less a number is a date, which no division or
+  // sum takes, so one side written as a date is enough.
+  if (const BinaryOp* op = e.get_if<Kind::Sub>(); op && (shows_date(op->left) || shows_date(op->right))) return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();
@@ -175,6 +191,9 @@ bool column_valued(const Expression& e) {
   if (e.is(Kind::Column)) return true;
   if (const Paren* p = e.get_if<Kind::Paren>()) return column_valued_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return column_valued_child(u->this_);
+  // A date less a date is a count of days; a date less a number is a date, which no division or
+  // sum takes, so one side written as a date is enough.
+  if (const BinaryOp* op = e.get_if<Kind::Sub>(); op && (shows_date(op->left) || shows_date(op->right))) return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
@@ -26,8 +27,16 @@ constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
 // The decimal an operand of unknown type is read as: DuckDB's bare DECIMAL keeps three places.
 constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
 
+// A type of the integer family, also as a name a dialect's transform keeps in its own spelling
+// (Fabric's INT).
 bool is_integer_type(const DataType& t) {
-  return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>();
+  if (t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>())
+    return true;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64"})
+    if (normalise::iequals(custom->name, name)) return true;
+  return false;
 }
 
 bool is_number_type(const DataType& t) {
