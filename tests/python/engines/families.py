@@ -434,6 +434,31 @@ def integer_cast_cases(facts):
     return out
 
 
+# The float texts of the infinities, in the dialects that read them (as documented; the engine dialects run):
+# SQLite computes them as an overflow, MariaDB has none and refuses them by name, as both refuse NaN.
+FLOAT_TEXT_SOURCES = ("postgres", "duckdb", "snowflake", "bigquery", "trino", "spark", "databricks")
+_DOUBLE_TYPES = {"postgres": "DOUBLE PRECISION", "bigquery": "FLOAT64"}
+INFINITY_SQL = ("SELECT CAST('Infinity' AS {t}) > 1e300 AS i, CAST('-Infinity' AS {t}) < -1e300 AS n, "
+                "CAST(' inf ' AS {t}) > 1e300 AS s")
+NAN_SQL = "SELECT CAST('NaN' AS {t}) AS n"
+
+
+def float_text_cases(facts):
+    return [case("float-text", "infinities", source, INFINITY_SQL.format(t=_DOUBLE_TYPES.get(source, "DOUBLE")),
+                 "SELECT TRUE, TRUE, TRUE", targets=tuple(t for t in ENGINES if t != "mysql"))
+            for source in FLOAT_TEXT_SOURCES]
+
+
+def float_text_refusals(facts):
+    """(source, target, text, name in the error) of the float texts a target has no value for."""
+    out = []
+    for source in FLOAT_TEXT_SOURCES:
+        t = _DOUBLE_TYPES.get(source, "DOUBLE")
+        out.append((source, "mysql", INFINITY_SQL.format(t=t), "an infinite float"))
+        out += [(source, target, NAN_SQL.format(t=t), "a NaN float") for target in ("mysql", "sqlite")]
+    return out
+
+
 # ---------------------------------------------------------------- division
 
 # Each form divides numbers the text shows to be whole (literals, casts to INT, counts, lengths, sums and
@@ -1067,6 +1092,7 @@ FAMILIES = {
     "json-column": json_column_cases,
     "pivot": pivot_cases,
     "integer-cast": integer_cast_cases,
+    "float-text": float_text_cases,
 }
 
 

@@ -141,6 +141,14 @@ bool has_cased_letters(std::string_view p) {
   return false;
 }
 
+// A text whose letters are all of one case, LOWER(x) or UPPER(x): a LIKE between two such (an
+// ILIKE's rewrite) reads alike whatever the collation.
+bool case_folded(const Expression& e) {
+  if (e.is(Kind::Lower) || e.is(Kind::Upper)) return true;
+  const Function* f = e.get_if<Kind::Function>();
+  return f && (iequals(f->name, "lower") || iequals(f->name, "upper"));
+}
+
 // A T-SQL pattern with a character class ([a-c], [^x]) as a GLOB or a regular expression; nothing
 // for a pattern without a class, whose LIKE every target reads alike.
 struct ClassPattern {
@@ -251,7 +259,8 @@ Outcome like_letters(Expression& node, const Pair& pair) {
   }
   // A pattern given its own collation is compared under it on either side. Toward and from
   // SQLite every literal is rewritten, its GLOB settling the escapes too.
-  if (!case_read_apart(pair) || like.right.is(Kind::Collation)) return Outcome::decline();
+  if (!case_read_apart(pair) || like.right.is(Kind::Collation) || (case_folded(like.left) && case_folded(like.right)))
+    return Outcome::decline();
   if (text && !pair.from(kSQLite) && !pair.to(kSQLite) && !has_cased_letters(*text)) return Outcome::decline();
   if (like_ignores_case(pair.source)) {
     Expression ilike = Expression::make<Kind::ILike>(std::move(like));

@@ -389,6 +389,41 @@ Outcome array_cast_to_text(Expression& node, const Pair& pair) {
                          dialect_name(pair.target)))));
 }
 
+// The float texts of an infinity (a sign before it) and of NaN, in any case and between blanks, which
+// the dialects with such floats read. MariaDB has neither, and its cast, like SQLite's, reads them
+// as 0: from those two they stay as written. SQLite has the infinities (9e999 overflows to one),
+// not NaN.
+constexpr DialectSet kTextFloatsReadAsZero = kMysqlPair | DialectSet::of(D::TiDB, D::SQLite);
+
+enum class FloatText : std::uint8_t { None, Infinity, NegativeInfinity, NaN };
+
+FloatText float_text(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (iequals(t, "nan")) return FloatText::NaN;
+  bool negative = false;
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (!iequals(t, "inf") && !iequals(t, "infinity")) return FloatText::None;
+  return negative ? FloatText::NegativeInfinity : FloatText::Infinity;
+}
+
+Outcome infinite_float_text(Expression& node, const Pair& pair) {
+  if (pair.from(kTextFloatsReadAsZero) || !pair.to(kTextFloatsReadAsZero)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const CompactText* text = string_text(c.this_);
+  if (!text || c.format || c.default_ || !(c.to.is<DT::Double>() || c.to.is<DT::Float>())) return Outcome::decline();
+  const FloatText f = float_text(*text);
+  if (f == FloatText::None) return Outcome::decline();
+  if (f == FloatText::NaN || !pair.to(kSQLite))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(
+        f == FloatText::NaN ? "a NaN float" : "an infinite float", dialect_name(pair.target)))));
+  c.this_ = Expression::make<Kind::Literal>(Literal(Literal::Number{f == FloatText::Infinity ? "9e999" : "-9e999"}));
+  return Outcome::done(std::move(node));
+}
+
 Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
   const bool cuts = pair.from(kTextIntegerCastCuts);
   const bool rounds = pair.from(kTextIntegerCastRounds);
@@ -2917,6 +2952,7 @@ constexpr std::array kCastRules{
     &json_array_aggregate_text,
     &array_cast_to_text,
     &fraction_text_integer_cast,
+    &infinite_float_text,
     &cast_with_format,
     &duckdb_unit_timestamp,
     &rounded_for_varying_target,

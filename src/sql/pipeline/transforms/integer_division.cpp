@@ -33,13 +33,16 @@ bool is_integer_type(const DataType& t) {
   return false;
 }
 
-// Calls whose result is a whole number in every dialect, whatever their arguments: a difference
-// of dates or times counts whole units.
-constexpr std::array kIntegerResults{Kind::Count,        Kind::CountIf,     Kind::Length,          Kind::ByteLength,
-                                     Kind::ArrayLength,  Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
-                                     Kind::IntDiv,       Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
-                                     Kind::Rank,         Kind::DenseRank,   Kind::NTile,           Kind::DateDiff,
-                                     Kind::DatetimeDiff, Kind::TimestampDiff};
+// Calls whose result is a whole number in every dialect, whatever their arguments.
+constexpr std::array kIntegerResults{Kind::Count,       Kind::CountIf,     Kind::Length,          Kind::ByteLength,
+                                     Kind::ArrayLength, Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
+                                     Kind::IntDiv,      Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
+                                     Kind::Rank,        Kind::DenseRank,   Kind::NTile};
+// A difference of dates or times counts whole units. Only the truncating division reads it so:
+// the rewrites before the division passes build quotients of day counts that mean the target's
+// own `/`, which the exact division must leave as they are.
+constexpr std::array kDifferences{Kind::DateDiff, Kind::DatetimeDiff, Kind::TimestampDiff};
+thread_local bool differences_are_integers = false;
 
 // A date by its own text: a cast to DATE, a DATE literal or call, or the current date.
 bool shows_date(const Expression& e) {
@@ -88,6 +91,7 @@ bool is_known_integer(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
   if (std::ranges::find(kIntegerResults, e.kind()) != kIntegerResults.end()) return true;
+  if (differences_are_integers && std::ranges::find(kDifferences, e.kind()) != kDifferences.end()) return true;
   // A window keeps its call's type, a scalar subquery its value's.
   if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return known_integer_child(w->this_);
   if (const Subquery* q = e.get_if<Kind::Subquery>()) {
@@ -114,7 +118,7 @@ bool is_known_integer(const Expression& e) {
       if (normalise::iequals(f->name, name)) return std::ranges::all_of(f->args, known_integer_or_null);
     // A difference of dates in the spelling a target's transform gave it.
     for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
-      if (normalise::iequals(f->name, name)) return true;
+      if (differences_are_integers && normalise::iequals(f->name, name)) return true;
   }
   if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end()) {
     const Expression* arg = argument_of(e);
@@ -122,7 +126,9 @@ bool is_known_integer(const Expression& e) {
   }
   // A date less a date is a count of days; a date less a number is a date, which no division or
   // sum takes, so one side written as a date is enough.
-  if (const BinaryOp* op = e.get_if<Kind::Sub>(); op && (shows_date(op->left) || shows_date(op->right))) return true;
+  if (const BinaryOp* op = e.get_if<Kind::Sub>();
+      op && differences_are_integers && (shows_date(op->left) || shows_date(op->right)))
+    return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();
@@ -133,6 +139,10 @@ bool is_known_integer(const Expression& e) {
 
 Expression truncating_division(Expression node) {
   BinaryOp* op = node.get_if<Kind::Div>();
+  struct Differences {
+    bool before = std::exchange(differences_are_integers, true);
+    ~Differences() { differences_are_integers = before; }
+  } scope;
   if (!op || !is_known_integer(op->left) || !is_known_integer(op->right)) return node;
   return binary_func<Kind::IntDiv>(std::move(op->left), std::move(op->right));
 }
@@ -193,7 +203,9 @@ bool column_valued(const Expression& e) {
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return column_valued_child(u->this_);
   // A date less a date is a count of days; a date less a number is a date, which no division or
   // sum takes, so one side written as a date is enough.
-  if (const BinaryOp* op = e.get_if<Kind::Sub>(); op && (shows_date(op->left) || shows_date(op->right))) return true;
+  if (const BinaryOp* op = e.get_if<Kind::Sub>();
+      op && differences_are_integers && (shows_date(op->left) || shows_date(op->right)))
+    return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();

@@ -90,11 +90,26 @@ bool casts_without_text(const Expression& e) {
   return shows_number(e) || e.is(Kind::Null) || e.is(Kind::Boolean);
 }
 
+// A literal text a float cast reads as an infinity or NaN ('Infinity', '-inf', 'NaN', any case,
+// between blanks): the cast of it does not fail, and the normaliser writes its value for each target.
+bool float_word(const Expression& e, const DataType& to) {
+  const CompactText* text = normalise::string_text(e);
+  if (!text || !(to.is<DataType::Double>() || to.is<DataType::Float>())) return false;
+  std::string_view t = text->view();
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (normalise::iequals(t, "nan")) return true;
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+  return normalise::iequals(t, "inf") || normalise::iequals(t, "infinity");
+}
+
 // The test a cast must pass where a text that is no number must give NULL, read off the cast
 // as the source wrote it (the truncation then builds casts of its own).
 std::optional<Expression> failure_test(const Expression& node, DialectType target) {
   const Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_)) return std::nullopt;
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_) ||
+      float_word(c->this_, c->to))
+    return std::nullopt;
   return normalise::number_text_test(c->this_, target);
 }
 
