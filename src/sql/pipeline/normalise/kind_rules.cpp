@@ -752,8 +752,10 @@ std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>&
 
 // Whether a document is JSON by its own text: a cast to a JSON type, a parse, a JSON built or
 // modified, or what an arrow keeping JSON answers.
-bool shows_json(const Expression& e) {
-  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_json(p->this_);
+bool shows_json(const Expression& node) {
+  const Expression* x = &node;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const Expression& e = *x;
   if (const Cast* c = e.get_as<Cast>()) return c->to.is<DT::Json>() || c->to.is<DT::JsonB>();
   static constexpr std::array kJsonKinds{Kind::JsonExtract,  Kind::ParseJson,   Kind::JsonArray,    Kind::JsonObject,
                                          Kind::JsonQuery,    Kind::JsonSet,     Kind::JsonInsert,   Kind::JsonRemove,

@@ -45,8 +45,10 @@ constexpr std::array kDifferences{Kind::DateDiff, Kind::DatetimeDiff, Kind::Time
 thread_local bool differences_are_integers = false;
 
 // A date by its own text: a cast to DATE, a DATE literal or call, or the current date.
-bool shows_date(const Expression& e) {
-  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_date(p->this_);
+bool shows_date(const Expression& node) {
+  const Expression* x = &node;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const Expression& e = *x;
   if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DataType::Date>();
   if (const Literal* lit = e.get_if<Kind::Literal>()) return lit->get_if<Literal::Date>() != nullptr;
   return e.is(Kind::Date) || e.is(Kind::CurrentDate);
