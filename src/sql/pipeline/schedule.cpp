@@ -114,6 +114,11 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
+    // Sources whose AVG of whole numbers is a whole number (its fraction cut, as their casts cut
+    // one: the truncating casts write the cut for the targets whose casts round), targets whose AVG
+    // keeps the fraction.
+    {"integer-average", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
+     A::Passes, {P::IntegerAverage}},
     // Sources whose casts to an integer type truncate, targets whose casts round; sources whose
     // casts answer NULL for a text that is no number.
     {"truncating-integer-casts", [](T s, T t) { return transforms::number_casts_differ(s, t); },

@@ -459,6 +459,22 @@ def float_text_refusals(facts):
     return out
 
 
+# AVG of whole numbers is a whole number, its fraction cut, in T-SQL and Fabric (as documented); elsewhere it
+# keeps the fraction. The argument's type must show in the text: a column's keeps the target's reading.
+INTEGER_AVERAGE_SOURCES = ("tsql", "fabric")
+INTEGER_AVERAGE_FORMS = (
+    ("cast", "SELECT item_id, AVG(CAST(amount AS INT)) AS a, AVG(-CAST(amount AS INT)) AS n FROM orders GROUP BY item_id",
+     "SELECT item_id, TRUNC(AVG(amount)), TRUNC(AVG(-amount)) FROM orders GROUP BY item_id"),
+    ("length", "SELECT shop_id, AVG(LEN(name)) AS l FROM items GROUP BY shop_id",
+     "SELECT shop_id, TRUNC(AVG(LENGTH(name))) FROM items GROUP BY shop_id"),
+)
+
+
+def integer_average_cases(facts):
+    return [case("integer-average", form, source, sql, reference)
+            for source in INTEGER_AVERAGE_SOURCES for form, sql, reference in INTEGER_AVERAGE_FORMS]
+
+
 # ---------------------------------------------------------------- division
 
 # Each form divides numbers the text shows to be whole (literals, casts to INT, counts, lengths, sums and
@@ -1093,6 +1109,7 @@ FAMILIES = {
     "pivot": pivot_cases,
     "integer-cast": integer_cast_cases,
     "float-text": float_text_cases,
+    "integer-average": integer_average_cases,
 }
 
 

@@ -28,7 +28,8 @@ bool is_integer_type(const DataType& t) {
     return true;
   const auto* custom = t.get_if<DataType::Custom>();
   if (!custom) return false;
-  for (std::string_view name : {"int2", "int4", "int8", "int64", "integer", "hugeint", "ubigint", "uinteger"})
+  for (std::string_view name : {"int", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64", "integer", "hugeint",
+                                 "ubigint", "uinteger"})
     if (normalise::iequals(custom->name, name)) return true;
   return false;
 }
@@ -118,6 +119,9 @@ bool is_known_integer(const Expression& e) {
     if (normalise::iequals(f->name, "nullif")) return known_integer_child(f->args.front());
     for (std::string_view name : {"coalesce", "nvl", "ifnull"})
       if (normalise::iequals(f->name, name)) return std::ranges::all_of(f->args, known_integer_or_null);
+    // A length in the spelling a dialect's transform gave it.
+    for (std::string_view name : {"length", "char_length", "character_length", "octet_length", "len"})
+      if (normalise::iequals(f->name, name)) return true;
     // A difference of dates in the spelling a target's transform gave it.
     for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
       if (differences_are_integers && normalise::iequals(f->name, name)) return true;
@@ -151,6 +155,14 @@ Expression truncating_division(Expression node) {
 
 Result<Expression> walk_truncating_division(Expression statement) {
   return rewrite_walk(std::move(statement), truncating_division);
+}
+
+Result<Expression> walk_integer_average(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) {
+    const AggFunc* avg = node.get_if<Kind::Avg>();
+    if (!avg || !is_known_integer(avg->this_)) return node;
+    return cast_node(std::move(node), DataType(DataType::BigInt{}));
+  });
 }
 
 namespace {
