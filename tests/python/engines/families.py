@@ -1066,6 +1066,23 @@ MERGE_SQL = ("MERGE INTO items t USING (SELECT item_id, SUM(amount) AS n FROM or
              "ON t.id = o.item_id WHEN MATCHED THEN UPDATE SET qty = o.n")
 
 
+# A VALUES list standing as a table with named columns, in the dialects that write one so (as documented):
+# the targets without column names on a derived table get the rows as a union of selects.
+VALUES_TABLE_SOURCES = ("postgres", "duckdb", "snowflake", "trino", "presto", "athena", "spark", "databricks", "tsql",
+                        "fabric", "redshift")
+VALUES_TABLE_FORMS = (
+    ("filtered", "SELECT x, y FROM (VALUES (1, 'a'), (2, 'b')) AS t(x, y) WHERE x > 1", "SELECT 2, 'b'"),
+    ("joined", "SELECT i.name, v.n FROM items i JOIN (VALUES (1, 'a'), (3, 'c')) AS v(k, n) ON v.k = i.id",
+     "SELECT name, CASE id WHEN 1 THEN 'a' ELSE 'c' END FROM items WHERE id IN (1, 3)"),
+    ("counted", "SELECT COUNT(*) AS n, MAX(k) AS m FROM (VALUES (1), (5), (3)) AS v(k)", "SELECT 3, 5"),
+)
+
+
+def values_table_cases(facts):
+    return [case("values-table", form, source, sql, reference)
+            for source in VALUES_TABLE_SOURCES for form, sql, reference in VALUES_TABLE_FORMS]
+
+
 def _pivots(facts):
     return sorted(d for d, f in facts.items() if f.get("pivot") == "true")
 
@@ -1110,6 +1127,7 @@ FAMILIES = {
     "integer-cast": integer_cast_cases,
     "float-text": float_text_cases,
     "integer-average": integer_average_cases,
+    "values-table": values_table_cases,
 }
 
 
