@@ -1020,6 +1020,7 @@ LIKE_CASE_FORMS = (
     ("case-value", "SELECT id, CASE WHEN city LIKE 'o%' THEN 1 ELSE 0 END AS o FROM shops"),
     ("case-joined", "SELECT s.id, i.id AS item FROM shops s JOIN items i ON i.shop_id = s.id "
      "WHERE i.name LIKE 'P%' AND s.city LIKE '%N'"),
+    ("case-escape", "SELECT id FROM shops WHERE city LIKE 'o%' ESCAPE '!' OR city LIKE '!B%' ESCAPE '!'"),
 )
 
 # Where a LIKE with no ESCAPE reads a backslash as its escape, as documented, and where a backslash is a

@@ -70,9 +70,9 @@ constexpr DialectSet kLikePlainBackslash =
 
 // Whether a backslash in `p` escapes the character after it and none is left at the end, where
 // the sources disagree on what it means.
-bool escapes_end_paired(std::string_view p) {
+bool escapes_end_paired(std::string_view p, char escape = '\\') {
   for (std::size_t i = 0; i < p.size(); ++i)
-    if (p[i] == '\\' && ++i == p.size()) return false;
+    if (p[i] == escape && ++i == p.size()) return false;
   return true;
 }
 
@@ -199,11 +199,11 @@ std::optional<ClassPattern> class_pattern(std::string_view p) {
 
 // A LIKE pattern of these characters as a GLOB: its wildcards, and GLOB's own as classes. With
 // `escaped`, a backslash takes the next character literally (GLOB has no escape).
-std::string glob_of_like(std::string_view p, bool escaped) {
+std::string glob_of_like(std::string_view p, std::optional<char> escape) {
   std::string out;
   for (std::size_t i = 0; i < p.size(); ++i) {
     char c = p[i];
-    const bool literal = escaped && c == '\\' && i + 1 < p.size();
+    const bool literal = escape && c == *escape && i + 1 < p.size();
     if (literal) c = p[++i];
     if (c == '%' && !literal) out += '*';
     else if (c == '_' && !literal) out += '?';
@@ -227,11 +227,16 @@ bool letters_read_apart(const Pair& pair) {
   return (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) || case_read_apart(pair);
 }
 
-// like_letters's and like_backslashes's first tests of the node: a LIKE with a quantifier or an
-// ESCAPE is read alike everywhere, and only a literal pattern holds a backslash to write.
+// like_backslashes's first tests of the node: a LIKE with a quantifier or an ESCAPE reads its
+// backslashes alike everywhere, and only a literal pattern holds a backslash to write.
 bool plain_like(const Expression& node) {
   const LikeOp* like = node.get_if<Kind::Like>();
   return like && !like->quantifier && !like->escape;
+}
+// like_letters's: an ESCAPE leaves the case of the letters to read apart.
+bool like_without_quantifier(const Expression& node) {
+  const LikeOp* like = node.get_if<Kind::Like>();
+  return like && !like->quantifier;
 }
 bool plain_like_with_backslash(const Expression& node) {
   if (!plain_like(node)) return false;
@@ -241,9 +246,9 @@ bool plain_like_with_backslash(const Expression& node) {
 
 Outcome like_letters(Expression& node, const Pair& pair) {
   LikeOp& like = node.get<Kind::Like>();
-  if (like.quantifier || like.escape || !letters_read_apart(pair)) return Outcome::decline();
+  if (like.quantifier || !letters_read_apart(pair)) return Outcome::decline();
   const CompactText* text = string_text(like.right);
-  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) {
+  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily) && !like.escape) {
     if (!text) return Outcome::decline();
     // T-SQL's character classes, under its default collation, which ignores case.
     if (std::optional<ClassPattern> p = class_pattern(*text)) {
@@ -267,10 +272,18 @@ Outcome like_letters(Expression& node, const Pair& pair) {
     return Outcome::done(cross_dialect_rewrite(std::move(ilike), pair.source, pair.target));
   }
   if (pair.to(kSQLite)) {
-    // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
-    const bool escaped = pair.from(kLikeBackslashEscapes);
-    if (text && (!escaped || escapes_end_paired(*text)))
-      return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escaped))));
+    // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE, as does one whose
+    // ESCAPE is not one literal character.
+    std::optional<char> escape;
+    if (like.escape) {
+      const CompactText* e = string_text(*like.escape);
+      if (!e || e->size() != 1) return Outcome::decline();
+      escape = e->view()[0];
+    } else if (pair.from(kLikeBackslashEscapes)) {
+      escape = '\\';
+    }
+    if (text && (!escape || escapes_end_paired(*text, *escape)))
+      return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escape))));
     return Outcome::decline();
   }
   // Elsewhere the pattern takes the target's collation that tells cases apart.
@@ -423,7 +436,7 @@ constexpr std::array kRules{
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, kAny, &lacks_ilike},
     KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash},
-    KindRule{&like_letters, KindSet{Kind::Like}, kAny, kAny, &letters_read_apart, &plain_like},
+    KindRule{&like_letters, KindSet{Kind::Like}, kAny, kAny, &letters_read_apart, &like_without_quantifier},
     KindRule{&like_backslashes, KindSet{Kind::Like}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash, nullptr, &plain_like_with_backslash},
     KindRule{&oracle_random_value, KindSet{Kind::MethodCall}, kOracle},
