@@ -118,6 +118,9 @@ S build(DialectType d) {
                   {&S::star_except, true, {D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::Databricks, D::DataFusion}},
                   {&S::star_replace, true, {D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::DataFusion}},
                   {&S::star_rename, true, {D::Snowflake, D::DuckDB}},
+                  {&S::pivot, true,
+                   {D::Oracle, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery, D::DuckDB, D::Spark, D::Databricks,
+                    D::Redshift, D::Teradata}},
                   {&S::replace_into, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}},
                   {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
                   {&S::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
@@ -125,6 +128,10 @@ S build(DialectType d) {
   // Case-insensitive default collations; SQLite folds ASCII letters only. TiDB's default collation
   // is binary, and Fabric's warehouse collation is case-sensitive.
   apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});
+  // Binary collations compare the characters as written; SQLite has none for LIKE (GLOB tells cases apart).
+  apply<std::string_view>(s, d,
+                          {{&S::case_sensitive_collation, "utf8mb4_bin", {D::MySQL, D::SingleStore}},
+                           {&S::case_sensitive_collation, "Latin1_General_CS_AS", {D::TSQL}}});
   // PAD SPACE collations (MariaDB's defaults, run here; SQL Server's and Redshift's from their documentation).
   apply<bool>(s, d, {{&S::equality_ignores_trailing_blanks, true,
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric, D::Redshift}}});

@@ -5,7 +5,8 @@ import pytest
 import quorlane_core as q
 from engines.cases import ENGINES
 from engines.families import (DOCUMENTED_NULLS, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
-                               json_refusals, load_facts, load_family_cases, safe_cast_refusals, star_refusals)
+                               float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
+                               safe_cast_refusals, star_refusals)
 
 FACTS = load_facts()
 CASES = load_family_cases(FACTS)
@@ -32,7 +33,8 @@ def test_refused_by_name(family, sources, sql, name):
 
 # What a target cannot write of a family, generated from the facts: (source, target, text, name in the error).
 TARGET_REFUSALS = (star_refusals(FACTS) + safe_cast_refusals(FACTS) + empty_match_refusals(FACTS) +
-                   dividend_remainder_refusals(FACTS) + json_refusals(FACTS) + array_text_refusals(FACTS))
+                   dividend_remainder_refusals(FACTS) + json_refusals(FACTS) + array_text_refusals(FACTS) +
+                   reach_refusals(FACTS) + float_text_refusals(FACTS))
 
 
 @pytest.mark.parametrize("source, target, sql, name", TARGET_REFUSALS,

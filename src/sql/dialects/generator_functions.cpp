@@ -119,6 +119,8 @@ FunctionForms build_forms(DialectType d) {
       // MySQL's arrow belongs to its column, binding before any operator.
       .row(&FF::json_arrow_below_prefix_operators, true, {D::PostgreSQL, D::DuckDB, D::SQLite})
       .row(&FF::json_hash_arrow_operator, true, {D::PostgreSQL, D::Redshift})
+      // DuckDB's -> is also its lambda arrow, looser than every operator; its ->> is not.
+      .row(&FF::json_arrow_binds_loosest, true, {D::DuckDB})
       .row(&FF::json_extract_names, JsonExtractNames::PathAndPathText, {D::PostgreSQL})
       .row(&FF::json_extract_names, JsonExtractNames::PathText, {D::Redshift})
       .row(&FF::json_extract_unwraps_json_cast, true, {D::Redshift})

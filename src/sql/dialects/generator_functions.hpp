@@ -111,6 +111,8 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   /* -x -> p reads as (-x) -> p: a prefix operator's arrow operand needs brackets */ \
   X(bool, json_arrow_below_prefix_operators, false)                    \
   X(bool, json_hash_arrow_operator, false)                             \
+  /* j -> k = v reads as j -> (k = v): a -> under any other operator needs brackets */ \
+  X(bool, json_arrow_binds_loosest, false)                             \
   X(JsonExtractNames, json_extract_names, JsonExtractNames::AsWritten) \
   X(bool, json_extract_unwraps_json_cast, false)                       \
   /* no call answers an extracted value as JSON (an arrow's -> has no form) */ \

@@ -1,10 +1,13 @@
 // PIVOT and UNPIVOT in their three shapes, and the pieces inside them.
+#include "sql/dialect_semantics.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
 
 GenStatus Generator::visit_Pivot(const Pivot& p) {
   const std::string_view op = p.unpivot ? "UNPIVOT" : "PIVOT";
+  // Without the columns of the table it follows, no query of the target's can stand for it.
+  if (!dialect_semantics(config_->dialect).pivot && writes_for_a_dialect()) return refuse(op);
   // A NULL node stands for the table the operator follows.
   const bool source = !p.this_.is(Kind::Null);
   if (p.with) {
@@ -86,6 +89,7 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
 }
 
 GenStatus Generator::visit_Unpivot(const Unpivot& u) {
+  if (!dialect_semantics(config_->dialect).pivot && writes_for_a_dialect()) return refuse("UNPIVOT");
   // As for PIVOT, a NULL node stands for the table the operator follows.
   if (u.this_.is(Kind::Null)) {
     kw("UNPIVOT");

@@ -124,6 +124,10 @@ Binding Generator::binding_of(const Expression& e) const {
 bool Generator::needs_operand_brackets(Binding parent, const Expression& operand, bool right) const {
   const Binding b = binding_of(operand);
   if (b == B::Primary) return false;
+  // Where -> binds looser than everything, it stays bare only at the head of a chain of arrows.
+  if (b == B::Arrow && operand.is(Kind::JsonExtract) && generator::forms_of(*this).json_arrow_binds_loosest &&
+      parent != B::Primary && !(parent == B::Arrow && !right))
+    return true;
   switch (parent) {
     case B::Primary: return false;
     case B::Or:

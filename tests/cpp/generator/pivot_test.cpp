@@ -134,7 +134,15 @@ TEST(Unpivot, NullsValueColumnsAndAlias) {
   empty.this_ = table("t");
   empty.value_column = ident("v");
   empty.name_column = ident("order");
-  EXPECT_EQ(gen(Expression::make<Kind::Unpivot>(std::move(empty)), D::MySQL), "t UNPIVOT (v FOR `order` IN ())");
+  const Expression unpivot = Expression::make<Kind::Unpivot>(std::move(empty));
+  EXPECT_EQ(gen(unpivot, D::BigQuery), "t UNPIVOT (v FOR `order` IN ())");
+  // A dialect without UNPIVOT refuses it by name; so does one without PIVOT.
+  EXPECT_EQ(gen_error(unpivot, D::MySQL), "Unsupported: UNPIVOT is not supported in mysql");
+  Pivot pivot;
+  pivot.this_ = table("t");
+  pivot.fields.push_back(col("c"));
+  EXPECT_EQ(gen_error(Expression::make<Kind::Pivot>(std::move(pivot)), D::PostgreSQL),
+            "Unsupported: PIVOT is not supported in postgresql");
 }
 
 TEST(PivotPieces, AliasAnyAndUnpivotColumns) {

@@ -21,9 +21,10 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
        "CAST(w AS FLOAT8), CAST(v AS INT16) FROM t",
        "SELECT (x -> 'a') = '1', (x ->> 0) IN (1), b @> a, a = b, CAST(x AS BIGINT), CAST(y AS REAL), "
        "CAST(z AS SMALLINT), CAST(w AS DOUBLE PRECISION), CAST(v AS INT16) FROM t"},
-      // A JSON path is its steps: as written, the arrow would look up the key "$.a".
+      // A JSON path is its steps: as written, the arrow would look up the key "$.a". A MySQL
+      // document is text, which PostgreSQL's arrows and calls take only as json.
       {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",
-       "SELECT (x -> 'a') = 1, JSON_EXTRACT_PATH(doc, 'a', 'b') FROM t"},
+       "SELECT (CAST(x AS JSON) -> 'a') = 1, JSON_EXTRACT_PATH(CAST(doc AS JSON), 'a', 'b') FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
        "SELECT (a AND (NOT b)) OR ((NOT a) AND b), DIV(7, 2), CAST(a AS BIGINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
       // A dotted variant path is one key per step.

@@ -406,6 +406,75 @@ def safe_cast_refusals(facts):
             for target in ENGINES if _refuses_untestable(facts, target)]
 
 
+# ---------------------------------------------------------------- casts of a fraction to an integer
+
+# The dialects whose CAST of a fraction to an integer type rounds it (half away from zero, for an exact
+# decimal), and those whose CAST cuts it, as documented; {t} is the dialect's integer type.
+ROUNDING_CASTS = ("postgres", "redshift", "mysql", "duckdb", "oracle", "snowflake", "bigquery", "trino", "presto", "athena")
+TRUNCATING_CASTS = ("tsql", "fabric", "spark", "databricks", "hive", "sqlite")
+_INT_TYPES = {"mysql": "SIGNED", "bigquery": "INT64"}
+# (form, source text, reference where the cast rounds, where it cuts).
+INTEGER_CAST_FORMS = (
+    ("literals", "SELECT id, CAST(0.5 AS {t}) AS h, CAST(-2.5 AS {t}) AS m, CAST(2.4 AS {t}) AS l FROM items WHERE id < 3",
+     "SELECT id, 1, -3, 2 FROM items WHERE id < 3", "SELECT id, 0, -2, 2 FROM items WHERE id < 3"),
+    ("arithmetic", "SELECT id, CAST(price * 1 AS {t}) AS p, CAST(0 - price AS {t}) AS n FROM items",
+     "SELECT id, ROUND(price), ROUND(-price) FROM items", "SELECT id, TRUNC(price), TRUNC(-price) FROM items"),
+    ("column", "SELECT id, CAST(price AS {t}) AS p FROM items",
+     "SELECT id, ROUND(price) FROM items", "SELECT id, TRUNC(price) FROM items"),
+)
+
+
+def integer_cast_cases(facts):
+    out = []
+    for source in ROUNDING_CASTS + TRUNCATING_CASTS:
+        rounds = source in ROUNDING_CASTS
+        for form, sql, rounded, cut in INTEGER_CAST_FORMS:
+            out.append(case("integer-cast", form, source, sql.format(t=_INT_TYPES.get(source, "INT")),
+                            rounded if rounds else cut))
+    return out
+
+
+# The float texts of the infinities, in the dialects that read them (as documented; the engine dialects run):
+# SQLite computes them as an overflow, MariaDB has none and refuses them by name, as both refuse NaN.
+FLOAT_TEXT_SOURCES = ("postgres", "duckdb", "snowflake", "bigquery", "trino", "spark", "databricks")
+_DOUBLE_TYPES = {"postgres": "DOUBLE PRECISION", "bigquery": "FLOAT64"}
+INFINITY_SQL = ("SELECT CAST('Infinity' AS {t}) > 1e300 AS i, CAST('-Infinity' AS {t}) < -1e300 AS n, "
+                "CAST(' inf ' AS {t}) > 1e300 AS s")
+NAN_SQL = "SELECT CAST('NaN' AS {t}) AS n"
+
+
+def float_text_cases(facts):
+    return [case("float-text", "infinities", source, INFINITY_SQL.format(t=_DOUBLE_TYPES.get(source, "DOUBLE")),
+                 "SELECT TRUE, TRUE, TRUE", targets=tuple(t for t in ENGINES if t != "mysql"))
+            for source in FLOAT_TEXT_SOURCES]
+
+
+def float_text_refusals(facts):
+    """(source, target, text, name in the error) of the float texts a target has no value for."""
+    out = []
+    for source in FLOAT_TEXT_SOURCES:
+        t = _DOUBLE_TYPES.get(source, "DOUBLE")
+        out.append((source, "mysql", INFINITY_SQL.format(t=t), "an infinite float"))
+        out += [(source, target, NAN_SQL.format(t=t), "a NaN float") for target in ("mysql", "sqlite")]
+    return out
+
+
+# AVG of whole numbers is a whole number, its fraction cut, in T-SQL and Fabric (as documented); elsewhere it
+# keeps the fraction. The argument's type must show in the text: a column's keeps the target's reading.
+INTEGER_AVERAGE_SOURCES = ("tsql", "fabric")
+INTEGER_AVERAGE_FORMS = (
+    ("cast", "SELECT item_id, AVG(CAST(amount AS INT)) AS a, AVG(-CAST(amount AS INT)) AS n FROM orders GROUP BY item_id",
+     "SELECT item_id, TRUNC(AVG(amount)), TRUNC(AVG(-amount)) FROM orders GROUP BY item_id"),
+    ("length", "SELECT shop_id, AVG(LEN(name)) AS l FROM items GROUP BY shop_id",
+     "SELECT shop_id, TRUNC(AVG(LENGTH(name))) FROM items GROUP BY shop_id"),
+)
+
+
+def integer_average_cases(facts):
+    return [case("integer-average", form, source, sql, reference)
+            for source in INTEGER_AVERAGE_SOURCES for form, sql, reference in INTEGER_AVERAGE_FORMS]
+
+
 # ---------------------------------------------------------------- division
 
 # Each form divides numbers the text shows to be whole (literals, casts to INT, counts, lengths, sums and
@@ -443,6 +512,13 @@ DIVISION_FORMS = (
     ("subquery", "SELECT id, (SELECT COUNT(*) FROM items) / 4 AS q FROM orders WHERE (SELECT COUNT(*) FROM orders) / 5 = 2",
      "SELECT id, 2.5 FROM orders WHERE false", "SELECT id, 2 FROM orders"),
 )
+# A difference of dates counts days, a whole number, in the dialects whose date less a date is one (as
+# documented): it divides as integers do.
+DATE_DIFFERENCE_SOURCES = ("postgres", "redshift", "duckdb", "snowflake", "oracle")
+DATE_DIFFERENCE_FORM = (
+    "date-difference", "SELECT id, (placed - DATE '2024-01-01') / 7 AS w, (DATE '2024-12-31' - placed) / 10 AS r FROM orders",
+    "SELECT id, (placed - DATE '2024-01-01') / 7.0, (DATE '2024-12-31' - placed) / 10.0 FROM orders",
+    "SELECT id, (placed - DATE '2024-01-01') / 7, (DATE '2024-12-31' - placed) / 10 FROM orders")
 # Where the source's `/` keeps the fraction whatever the operands, a quotient of columns keeps it too, in
 # every clause; a decimal column stays exact. (A truncating source's column quotient keeps the target's
 # reading: the column's type is not in the text.)
@@ -543,7 +619,8 @@ def division_cases(facts):
     for source in sorted(d for d in facts if d != "generic"):
         how = facts[source].get("integer_division")
         if how in ("Exact", "Truncating"):
-            for form, sql, exact, truncating in DIVISION_FORMS:
+            for form, sql, exact, truncating in DIVISION_FORMS + ((DATE_DIFFERENCE_FORM,) if source in
+                                                                  DATE_DIFFERENCE_SOURCES else ()):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
         if how == "Exact":
             for form, sql, reference in EXACT_COLUMN_FORMS:
@@ -820,6 +897,63 @@ def json_cases(facts):
     return out
 
 
+# A JSON document held in a text column, read with each source's arrows: a string, a string inside an
+# object, an array's element, a JSON null, a key the document lacks, a number used as one, and what an
+# arrow that keeps JSON answers. The second row holds another value at each place. The sources run here,
+# each its own reference.
+JSON_COLUMN_ROWS = ("SELECT 1 AS id, '{\"s\": \"p\", \"o\": {\"k\": \"v w\"}, \"a\": [10, \"x\"], \"z\": null, \"n\": 3}' AS doc "
+                    "UNION ALL SELECT 2, '{\"s\": \"q r\", \"o\": {\"k\": null}, \"a\": [1], \"z\": 0, \"n\": -2.5}'")
+JSON_COLUMN_FORMS = {
+    # {j} is the document as the source's JSON; (column, expression).
+    "postgres": ("CAST(doc AS JSON)", (
+        ("s", "{j} ->> 's'"), ("k", "{j} -> 'o' ->> 'k'"), ("a1", "{j} -> 'a' ->> 1"), ("z", "{j} ->> 'z'"),
+        ("m", "{j} ->> 'm'"), ("path", "{j} #>> '{{o,k}}'"), ("n", "CAST({j} ->> 'n' AS DECIMAL(5, 2)) + 1"),
+        ("null-kept", "CASE WHEN {j} -> 'z' IS NULL THEN 'sql' ELSE 'json' END"),
+        ("missing-kept", "CASE WHEN {j} -> 'm' IS NULL THEN 'sql' ELSE 'json' END"),
+        ("path-kept", "CASE WHEN {j} #> '{{o,k}}' IS NULL THEN 'sql' ELSE 'json' END"),
+    )),
+    "postgres-jsonb": ("CAST(doc AS JSONB)", (
+        ("s", "{j} ->> 's'"), ("k", "{j} -> 'o' ->> 'k'"), ("z", "{j} ->> 'z'"), ("path", "{j} #>> '{{a,0}}'"),
+        ("n", "CAST({j} ->> 'n' AS DECIMAL(5, 2)) * 2"),
+        ("null-kept", "CASE WHEN {j} -> 'z' IS NULL THEN 'sql' ELSE 'json' END"),
+    )),
+    "sqlite": ("doc", (
+        ("s", "{j} ->> '$.s'"), ("k", "{j} -> '$.o' ->> '$.k'"), ("a1", "{j} ->> '$.a[1]'"), ("z", "{j} ->> '$.z'"),
+        ("m", "{j} ->> '$.m'"), ("n", "({j} ->> '$.n') + 1"),
+        ("null-kept", "CASE WHEN {j} -> '$.z' IS NULL THEN 'sql' ELSE 'json' END"),
+        ("missing-kept", "CASE WHEN {j} -> '$.m' IS NULL THEN 'sql' ELSE 'json' END"),
+    )),
+    "duckdb-text": ("doc", (
+        ("s", "{j} ->> '$.s'"), ("k", "{j} ->> '$.o.k'"), ("z", "{j} ->> '$.z'"), ("n", "CAST({j} ->> '$.n' AS DOUBLE) + 1"),
+        ("null-kept", "CASE WHEN ({j} -> '$.z') IS NULL THEN 'sql' ELSE 'json' END"),
+    )),
+    "mysql": ("doc", (
+        ("s", "JSON_UNQUOTE(JSON_EXTRACT({j}, '$.s'))"), ("k", "JSON_UNQUOTE(JSON_EXTRACT({j}, '$.o.k'))"),
+        ("a1", "JSON_UNQUOTE(JSON_EXTRACT({j}, '$.a[1]'))"), ("z", "JSON_UNQUOTE(JSON_EXTRACT({j}, '$.z'))"),
+        ("m", "JSON_UNQUOTE(JSON_EXTRACT({j}, '$.m'))"), ("n", "JSON_EXTRACT({j}, '$.n') + 1"),
+        ("null-kept", "CASE WHEN JSON_EXTRACT({j}, '$.z') IS NULL THEN 'sql' ELSE 'json' END"),
+        ("missing-kept", "CASE WHEN JSON_EXTRACT({j}, '$.m') IS NULL THEN 'sql' ELSE 'json' END"),
+    )),
+    "duckdb": ("CAST(doc AS JSON)", (
+        ("s", "{j} ->> '$.s'"), ("k", "{j} -> 'o' ->> 'k'"), ("a1", "{j} ->> '$.a[1]'"), ("z", "{j} ->> 'z'"),
+        ("m", "{j} ->> 'm'"), ("n", "CAST({j} ->> 'n' AS DECIMAL(5, 2)) + 1"),
+        ("null-kept", "CASE WHEN ({j} -> 'z') IS NULL THEN 'sql' ELSE 'json' END"),
+        ("missing-kept", "CASE WHEN ({j} -> 'm') IS NULL THEN 'sql' ELSE 'json' END"),
+    )),
+}
+
+
+def json_column_cases(facts):
+    out = []
+    for key, (j, forms) in sorted(JSON_COLUMN_FORMS.items()):
+        source = key.split("-")[0]
+        for column, template in forms:
+            sql = f"SELECT id, {template.format(j=j)} AS v FROM ({JSON_COLUMN_ROWS}) AS t"
+            out.append(Case(id=f"json-column.{key}-{column}", source=source, sql=sql, targets=ENGINES,
+                            agree=(source,), origin="families.py (json-column)"))
+    return out
+
+
 # ---------------------------------------------------------------- arrays as text
 
 # An aggregated array joined into one text, in each source's spellings; the targets are those that
@@ -874,6 +1008,107 @@ def array_text_refusals(facts):
             if target != source and facts[target]["array_text"] != facts[source]["array_text"]]
 
 
+# ---------------------------------------------------------------- LIKE
+
+# Letters against their other case, in every dialect: where the like_ignores_case fact holds, the
+# source's LIKE matches them (its reference is PostgreSQL's ILIKE), elsewhere it does not. '_' stands for a
+# letter outside ASCII once (Bodø, Tromsø).
+LIKE_CASE_FORMS = (
+    ("case-ends", "SELECT id FROM shops WHERE city LIKE 'b%' OR city LIKE '%SLO'"),
+    ("case-not", "SELECT id FROM shops WHERE city NOT LIKE 'BERGEN' AND city NOT LIKE 'oslo'"),
+    ("case-one", "SELECT id FROM shops WHERE city LIKE 'BOD_' OR city LIKE 't_OMS_'"),
+    ("case-value", "SELECT id, CASE WHEN city LIKE 'o%' THEN 1 ELSE 0 END AS o FROM shops"),
+    ("case-joined", "SELECT s.id, i.id AS item FROM shops s JOIN items i ON i.shop_id = s.id "
+     "WHERE i.name LIKE 'P%' AND s.city LIKE '%N'"),
+    ("case-escape", "SELECT id FROM shops WHERE city LIKE 'o%' ESCAPE '!' OR city LIKE '!B%' ESCAPE '!'"),
+)
+
+# Where a LIKE with no ESCAPE reads a backslash as its escape, as documented, and where a backslash is a
+# plain character; the dialects whose string literals read a backslash before % or _ otherwise are left
+# out (Redshift's literal reads '\%' as '%': its patterns escape with two). MySQL's literals keep the
+# backslash of \% and \_.
+LIKE_BACKSLASH_ESCAPES = ("mysql", "tidb", "singlestore", "doris", "starrocks", "postgres")
+LIKE_PLAIN_BACKSLASH = ("sqlite", "duckdb", "tsql", "fabric", "oracle", "trino", "presto", "athena")
+LIKE_ESCAPED = ("SELECT '100%' LIKE '100\\%' AS a, '1000' LIKE '100\\%' AS b, 'a_b' LIKE 'a\\_b' AS c, "
+                "'axb' LIKE 'a\\_b' AS d")
+LIKE_PLAIN = ("SELECT 'c:\\dir' LIKE 'c:\\d%' AS a, 'c:dir' LIKE 'c:\\d%' AS b, 'x\\_y' LIKE 'x\\_%' AS c, "
+              "'x_y' LIKE 'x\\_%' AS d")
+
+
+def like_cases(facts):
+    out = []
+    for source in sorted(d for d in facts if d != "generic"):
+        ignores = facts[source].get("like_ignores_case") == "true"
+        for form, sql in LIKE_CASE_FORMS:
+            out.append(case("like", form, source, sql, sql.replace(" LIKE ", " ILIKE ") if ignores else sql))
+    for source in LIKE_BACKSLASH_ESCAPES:
+        out.append(case("like", "escape-default", source, LIKE_ESCAPED, "SELECT TRUE, FALSE, TRUE, FALSE"))
+        if source == "postgres":
+            out.append(case("like", "escape-letter", source, LIKE_PLAIN, "SELECT FALSE, TRUE, FALSE, TRUE"))
+    for source in LIKE_PLAIN_BACKSLASH:
+        out.append(case("like", "escape-default", source, LIKE_ESCAPED, "SELECT FALSE, FALSE, FALSE, FALSE"))
+        out.append(case("like", "escape-letter", source, LIKE_PLAIN, "SELECT TRUE, FALSE, TRUE, FALSE"))
+    return out
+
+
+# ---------------------------------------------------------------- statements a target may lack
+
+# PIVOT over a derived table, in every dialect whose pivot fact holds: a target with PIVOT runs it, the others
+# refuse it by name (without the columns of the table it follows, none of their queries can stand for it).
+# UNPIVOT is refused alike; its values are column names, whose case the dialects write otherwise.
+PIVOT_SQL = "SELECT * FROM (SELECT shop_id, qty, name FROM items) AS s PIVOT (SUM(qty) FOR name IN ('fig', 'kiwi')) AS p"
+PIVOT_REFERENCE = ("SELECT shop_id, SUM(CASE WHEN name = 'fig' THEN qty END), SUM(CASE WHEN name = 'kiwi' THEN qty END) "
+                   "FROM items GROUP BY shop_id")
+UNPIVOT_SQL = "SELECT * FROM (SELECT id, qty, shop_id FROM items) AS s UNPIVOT (v FOR k IN (qty, shop_id)) AS u"
+# The spelling of PIVOT's alias where a dialect writes it otherwise.
+PIVOT_SPELLINGS = {"oracle": PIVOT_SQL.replace(" AS s ", " s ").replace(" AS p", " p")}
+# A MERGE of each dialect whose merge_statement setting holds; the targets without it refuse it by name.
+MERGE_SQL = ("MERGE INTO items t USING (SELECT item_id, SUM(amount) AS n FROM orders GROUP BY item_id) o "
+             "ON t.id = o.item_id WHEN MATCHED THEN UPDATE SET qty = o.n")
+
+
+# A VALUES list standing as a table with named columns, in the dialects that write one so (as documented):
+# the targets without column names on a derived table get the rows as a union of selects.
+VALUES_TABLE_SOURCES = ("postgres", "duckdb", "snowflake", "trino", "presto", "athena", "spark", "databricks", "tsql",
+                        "fabric", "redshift")
+VALUES_TABLE_FORMS = (
+    ("filtered", "SELECT x, y FROM (VALUES (1, 'a'), (2, 'b')) AS t(x, y) WHERE x > 1", "SELECT 2, 'b'"),
+    ("joined", "SELECT i.name, v.n FROM items i JOIN (VALUES (1, 'a'), (3, 'c')) AS v(k, n) ON v.k = i.id",
+     "SELECT name, CASE id WHEN 1 THEN 'a' ELSE 'c' END FROM items WHERE id IN (1, 3)"),
+    ("counted", "SELECT COUNT(*) AS n, MAX(k) AS m FROM (VALUES (1), (5), (3)) AS v(k)", "SELECT 3, 5"),
+)
+
+
+def values_table_cases(facts):
+    return [case("values-table", form, source, sql, reference)
+            for source in VALUES_TABLE_SOURCES for form, sql, reference in VALUES_TABLE_FORMS]
+
+
+def _pivots(facts):
+    return sorted(d for d, f in facts.items() if f.get("pivot") == "true")
+
+
+def pivot_cases(facts):
+    targets = [t for t in ENGINES if facts[t].get("pivot") == "true"]
+    return [case("pivot", "in-list", source, PIVOT_SPELLINGS.get(source, PIVOT_SQL), PIVOT_REFERENCE, targets=targets)
+            for source in _pivots(facts)]
+
+
+def reach_refusals(facts):
+    """(source, target, text, name in the error) of PIVOT, UNPIVOT and MERGE where a target lacks them."""
+    out = []
+    for source in _pivots(facts):
+        for target in ENGINES:
+            if facts[target].get("pivot") != "true":
+                out.append((source, target, PIVOT_SPELLINGS.get(source, PIVOT_SQL), "PIVOT"))
+                out.append((source, target, UNPIVOT_SQL, "UNPIVOT"))
+    for source in sorted(d for d, f in facts.items() if f.get("merge_statement") == "true" and d != "generic"):
+        for target in ENGINES:
+            if facts[target].get("merge_statement") != "true":
+                out.append((source, target, MERGE_SQL, "MERGE"))
+    return out
+
+
 FAMILIES = {
     "nulls": null_placement_cases,
     "precedence": precedence_cases,
@@ -887,6 +1122,13 @@ FAMILIES = {
     "empty-match": empty_match_cases,
     "json": json_cases,
     "array-text": array_text_cases,
+    "like": like_cases,
+    "json-column": json_column_cases,
+    "pivot": pivot_cases,
+    "integer-cast": integer_cast_cases,
+    "float-text": float_text_cases,
+    "integer-average": integer_average_cases,
+    "values-table": values_table_cases,
 }
 
 

@@ -70,9 +70,9 @@ constexpr DialectSet kLikePlainBackslash =
 
 // Whether a backslash in `p` escapes the character after it and none is left at the end, where
 // the sources disagree on what it means.
-bool escapes_end_paired(std::string_view p) {
+bool escapes_end_paired(std::string_view p, char escape = '\\') {
   for (std::size_t i = 0; i < p.size(); ++i)
-    if (p[i] == '\\' && ++i == p.size()) return false;
+    if (p[i] == escape && ++i == p.size()) return false;
   return true;
 }
 
@@ -125,11 +125,29 @@ Outcome ilike_as_lower_like(Expression& node, const Pair& pair) {
 
 // ---- LIKE between dialects that compare letters otherwise
 
-// SQLite's LIKE ignores the case of ASCII letters; MySQL's and T-SQL's follow the collation, which
-// ignores case by default, and are left to it; elsewhere LIKE tells cases apart.
-constexpr DialectSet kLikeIgnoresCase = DialectSet::of(D::SQLite);
-constexpr DialectSet kLikeByCollation = kMysqlFamily | DialectSet::of(D::TiDB) | kTsqlFamily;
-constexpr DialectSet kLikeKeepsCase = ~(kLikeIgnoresCase | kLikeByCollation | kGeneric);
+// Whether a dialect's LIKE ignores the case of letters: SQLite's folds ASCII ones, MySQL's and
+// T-SQL's follow their default collations. The generic dialect says nothing either way.
+bool like_ignores_case(std::optional<DialectType> d) { return dialect_semantics(d).like_ignores_case; }
+bool case_read_apart(const Pair& pair) {
+  return !pair.from(kGeneric) && !pair.to(kGeneric) &&
+         like_ignores_case(pair.source) != like_ignores_case(pair.target);
+}
+
+// Whether a pattern holds a character that has a case: a pattern without one matches alike under
+// either reading. Any non-ASCII character may be a letter.
+bool has_cased_letters(std::string_view p) {
+  for (char c : p)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// A text whose letters are all of one case, LOWER(x) or UPPER(x): a LIKE between two such (an
+// ILIKE's rewrite) reads alike whatever the collation.
+bool case_folded(const Expression& e) {
+  if (e.is(Kind::Lower) || e.is(Kind::Upper)) return true;
+  const Function* f = e.get_if<Kind::Function>();
+  return f && (iequals(f->name, "lower") || iequals(f->name, "upper"));
+}
 
 // A T-SQL pattern with a character class ([a-c], [^x]) as a GLOB or a regular expression; nothing
 // for a pattern without a class, whose LIKE every target reads alike.
@@ -181,11 +199,11 @@ std::optional<ClassPattern> class_pattern(std::string_view p) {
 
 // A LIKE pattern of these characters as a GLOB: its wildcards, and GLOB's own as classes. With
 // `escaped`, a backslash takes the next character literally (GLOB has no escape).
-std::string glob_of_like(std::string_view p, bool escaped) {
+std::string glob_of_like(std::string_view p, std::optional<char> escape) {
   std::string out;
   for (std::size_t i = 0; i < p.size(); ++i) {
     char c = p[i];
-    const bool literal = escaped && c == '\\' && i + 1 < p.size();
+    const bool literal = escape && c == *escape && i + 1 < p.size();
     if (literal) c = p[++i];
     if (c == '%' && !literal) out += '*';
     else if (c == '_' && !literal) out += '?';
@@ -206,15 +224,19 @@ Expression lower_ascii(std::string_view s) {
 // that one side's LIKE ignores. Between others only the pattern's backslashes can differ
 // (like_backslashes).
 bool letters_read_apart(const Pair& pair) {
-  return (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) || (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) ||
-         (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase));
+  return (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) || case_read_apart(pair);
 }
 
-// like_letters's and like_backslashes's first tests of the node: a LIKE with a quantifier or an
-// ESCAPE is read alike everywhere, and only a literal pattern holds a backslash to write.
+// like_backslashes's first tests of the node: a LIKE with a quantifier or an ESCAPE reads its
+// backslashes alike everywhere, and only a literal pattern holds a backslash to write.
 bool plain_like(const Expression& node) {
   const LikeOp* like = node.get_if<Kind::Like>();
   return like && !like->quantifier && !like->escape;
+}
+// like_letters's: an ESCAPE leaves the case of the letters to read apart.
+bool like_without_quantifier(const Expression& node) {
+  const LikeOp* like = node.get_if<Kind::Like>();
+  return like && !like->quantifier;
 }
 bool plain_like_with_backslash(const Expression& node) {
   if (!plain_like(node)) return false;
@@ -224,9 +246,9 @@ bool plain_like_with_backslash(const Expression& node) {
 
 Outcome like_letters(Expression& node, const Pair& pair) {
   LikeOp& like = node.get<Kind::Like>();
-  if (like.quantifier || like.escape || !letters_read_apart(pair)) return Outcome::decline();
+  if (like.quantifier || !letters_read_apart(pair)) return Outcome::decline();
   const CompactText* text = string_text(like.right);
-  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) {
+  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily) && !like.escape) {
     if (!text) return Outcome::decline();
     // T-SQL's character classes, under its default collation, which ignores case.
     if (std::optional<ClassPattern> p = class_pattern(*text)) {
@@ -239,17 +261,40 @@ Outcome like_letters(Expression& node, const Pair& pair) {
       r.expression = str_lit(dot_all ? "(?s)" + p->regex : p->regex);
       return Outcome::done(Expression::make<Kind::RegexpILike>(std::move(r)));
     }
-    return Outcome::decline();
   }
-  if (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) {
+  // A pattern given its own collation is compared under it on either side. Toward and from
+  // SQLite every literal is rewritten, its GLOB settling the escapes too.
+  if (!case_read_apart(pair) || like.right.is(Kind::Collation) || (case_folded(like.left) && case_folded(like.right)))
+    return Outcome::decline();
+  if (text && !pair.from(kSQLite) && !pair.to(kSQLite) && !has_cased_letters(*text)) return Outcome::decline();
+  if (like_ignores_case(pair.source)) {
     Expression ilike = Expression::make<Kind::ILike>(std::move(like));
     return Outcome::done(cross_dialect_rewrite(std::move(ilike), pair.source, pair.target));
   }
-  // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
-  const bool escaped = pair.from(kLikeBackslashEscapes);
-  if (text && (!escaped || escapes_end_paired(*text)))
-    return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escaped))));
-  return Outcome::decline();
+  if (pair.to(kSQLite)) {
+    // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE, as does one whose
+    // ESCAPE is not one literal character.
+    std::optional<char> escape;
+    if (like.escape) {
+      const CompactText* e = string_text(*like.escape);
+      if (!e || e->size() != 1) return Outcome::decline();
+      escape = e->view()[0];
+    } else if (pair.from(kLikeBackslashEscapes)) {
+      escape = '\\';
+    }
+    if (text && (!escape || escapes_end_paired(*text, *escape)))
+      return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text, escape))));
+    return Outcome::decline();
+  }
+  // Elsewhere the pattern takes the target's collation that tells cases apart.
+  const std::string_view collation = dialect_semantics(pair.target).case_sensitive_collation;
+  if (collation.empty()) return Outcome::decline();
+  like_backslashes_for_target(like, pair);
+  CollationExpr c;
+  c.this_ = std::move(like.right);
+  c.collation = std::string(collation);
+  like.right = Expression::make<Kind::Collation>(std::move(c));
+  return Outcome::done(std::move(node));
 }
 
 // Tried after like_letters, which leaves a LIKE it declines as it found it.
@@ -391,7 +436,7 @@ constexpr std::array kRules{
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, kAny, &lacks_ilike},
     KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash},
-    KindRule{&like_letters, KindSet{Kind::Like}, kAny, kAny, &letters_read_apart, &plain_like},
+    KindRule{&like_letters, KindSet{Kind::Like}, kAny, kAny, &letters_read_apart, &like_without_quantifier},
     KindRule{&like_backslashes, KindSet{Kind::Like}, kLikeBackslashEscapes | kLikePlainBackslash,
              kLikeBackslashEscapes | kLikePlainBackslash, nullptr, &plain_like_with_backslash},
     KindRule{&oracle_random_value, KindSet{Kind::MethodCall}, kOracle},

@@ -279,8 +279,10 @@ Outcome json_cast_to_to_json(Expression& node, const Pair& pair) {
   if (!(c.to.is<DT::Json>() || c.to.is<DT::JsonB>()) || !pair.to(kSparkPair)) return Outcome::decline();
   // Text cast to JSON is parsed: TO_JSON would make a JSON string of the text, whose paths are
   // all null. Databricks parses with PARSE_JSON, which its colon path also reads back. PostgreSQL
-  // casts only text (or JSON) to JSON, so there any operand is text to parse.
-  if (pair.to(DialectSet::of(D::Databricks)) && (is_string_literal(c.this_) || pair.from(DialectSet::of(D::PostgreSQL))))
+  // casts only text (or JSON) to JSON, so there any operand is text to parse; DuckDB's cast parses
+  // a text as well (a number's text reads as the number).
+  if (pair.to(DialectSet::of(D::Databricks)) &&
+      (is_string_literal(c.this_) || pair.from(DialectSet::of(D::PostgreSQL, D::DuckDB))))
     return Outcome::done(call("PARSE_JSON", args_of(std::move(c.this_))));
   return Outcome::done(call("TO_JSON", args_of(std::move(c.this_))));
 }
@@ -385,6 +387,41 @@ Outcome array_cast_to_text(Expression& node, const Pair& pair) {
                              (from == ArrayText::Braces ? "{a,b}" : from == ArrayText::Brackets ? "[a, b]" : "[\"a\",\"b\"]") +
                              " in " + std::string(dialect_name(pair.source)),
                          dialect_name(pair.target)))));
+}
+
+// The float texts of an infinity (a sign before it) and of NaN, in any case and between blanks, which
+// the dialects with such floats read. MariaDB has neither, and its cast, like SQLite's, reads them
+// as 0: from those two they stay as written. SQLite has the infinities (9e999 overflows to one),
+// not NaN.
+constexpr DialectSet kTextFloatsReadAsZero = kMysqlPair | DialectSet::of(D::TiDB, D::SQLite);
+
+enum class FloatText : std::uint8_t { None, Infinity, NegativeInfinity, NaN };
+
+FloatText float_text(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (iequals(t, "nan")) return FloatText::NaN;
+  bool negative = false;
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (!iequals(t, "inf") && !iequals(t, "infinity")) return FloatText::None;
+  return negative ? FloatText::NegativeInfinity : FloatText::Infinity;
+}
+
+Outcome infinite_float_text(Expression& node, const Pair& pair) {
+  if (pair.from(kTextFloatsReadAsZero) || !pair.to(kTextFloatsReadAsZero)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const CompactText* text = string_text(c.this_);
+  if (!text || c.format || c.default_ || !(c.to.is<DT::Double>() || c.to.is<DT::Float>())) return Outcome::decline();
+  const FloatText f = float_text(*text);
+  if (f == FloatText::None) return Outcome::decline();
+  if (f == FloatText::NaN || !pair.to(kSQLite))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(
+        f == FloatText::NaN ? "a NaN float" : "an infinite float", dialect_name(pair.target)))));
+  c.this_ = Expression::make<Kind::Literal>(Literal(Literal::Number{f == FloatText::Infinity ? "9e999" : "-9e999"}));
+  return Outcome::done(std::move(node));
 }
 
 Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
@@ -713,12 +750,31 @@ std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>&
   return out;
 }
 
-// PostgreSQL's arrows are defined for json and jsonb alike, so a text literal as the document is
-// ambiguous there: it is read as json, which the sources whose functions take text mean.
+// Whether a document is JSON by its own text: a cast to a JSON type, a parse, a JSON built or
+// modified, or what an arrow keeping JSON answers.
+bool shows_json(const Expression& node) {
+  const Expression* x = &node;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const Expression& e = *x;
+  if (const Cast* c = e.get_as<Cast>()) return c->to.is<DT::Json>() || c->to.is<DT::JsonB>();
+  static constexpr std::array kJsonKinds{Kind::JsonExtract,  Kind::ParseJson,   Kind::JsonArray,    Kind::JsonObject,
+                                         Kind::JsonQuery,    Kind::JsonSet,     Kind::JsonInsert,   Kind::JsonRemove,
+                                         Kind::JsonMergePatch, Kind::JsonArrayAgg, Kind::JsonObjectAgg};
+  return std::ranges::find(kJsonKinds, e.kind()) != kJsonKinds.end();
+}
+
+// PostgreSQL's arrows and extraction calls are defined for json and jsonb, never for text: a
+// document from a source whose JSON arrows and calls read text (MySQL's, DuckDB's, SQLite's) is
+// read as json, unless its own text shows it to be JSON already. A text literal is ambiguous
+// between json and jsonb under an arrow (a call takes it as json), and json is what the sources
+// whose functions take text mean.
 Outcome text_document_as_json_for_postgres(Expression& node, const Pair& pair) {
   if (!pair.to(kPostgreSQL) || pair.source == pair.target) return Outcome::decline();
   JsonExtractFunc& x = json_of(node);
-  if ((!x.arrow_syntax && !x.hash_arrow_syntax) || !string_text(x.this_)) return Outcome::decline();
+  const bool arrow = x.arrow_syntax || x.hash_arrow_syntax;
+  const ArrowOperand reading = arrow_operand_reading(pair.source, false);
+  const bool text_documents = reading == ArrowOperand::Path || reading == ArrowOperand::KeyOrPath;
+  if (string_text(x.this_) ? !arrow : !text_documents || shows_json(x.this_)) return Outcome::decline();
   x.this_ = cast_node(std::move(x.this_), DataType(DT::Json{}));
   return Outcome::done(dialects::cross_dialect_rewrite(std::move(node), pair.source, pair.target));
 }
@@ -2945,6 +3001,18 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(mysql_json_text(std::move(doc), std::move(at)));
 }
 
+// MySQL's and SQLite's JSON functions and arrows read their document from text; MariaDB has no
+// cast to JSON, and SQLite's makes a number of it: a document cast to JSON reaches them as the text.
+Outcome json_cast_document_as_text(Expression& node, const Pair& pair) {
+  if (!pair.to(kMysqlPair | kSQLite)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  const Cast* c = x.this_.get_if<Kind::Cast>();
+  if (!c || !c->to.is<DT::Json>() || c->format) return Outcome::decline();
+  Expression text = std::move(x.this_.get<Kind::Cast>().this_);
+  x.this_ = std::move(text);
+  return Outcome::done(dialects::cross_dialect_rewrite(std::move(node), pair.source, pair.target));
+}
+
 // ---- date and JSON calls area: the text extraction for MySQL, which has no JSON_EXTRACT_SCALAR
 Outcome json_extract_scalar_call_for_mysql(Expression& node, const Pair& pair) {
   if (!node.is(Kind::JsonExtractScalar) || !pair.to(kMysqlPair)) return Outcome::decline();
@@ -3031,6 +3099,7 @@ constexpr std::array kCastRules{
     &json_array_aggregate_text,
     &array_cast_to_text,
     &fraction_text_integer_cast,
+    &infinite_float_text,
     &cast_with_format,
     &duckdb_unit_timestamp,
     &rounded_for_varying_target,
@@ -3065,7 +3134,7 @@ constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_
                                     &try_cast_refused_where_untestable};
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
-    &text_document_as_json_for_postgres, &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
+    &json_cast_document_as_text, &text_document_as_json_for_postgres, &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
     &key_or_path_arrow_steps_for_postgres, &dollar_key_as_path_for_key_or_path,
     &mysql_text_arrow_elsewhere,
     &hash_arrow_path,                &sqlite_json_extract_as_scalar,

@@ -28,7 +28,8 @@ bool is_integer_type(const DataType& t) {
     return true;
   const auto* custom = t.get_if<DataType::Custom>();
   if (!custom) return false;
-  for (std::string_view name : {"int2", "int4", "int8", "int64", "integer", "hugeint", "ubigint", "uinteger"})
+  for (std::string_view name : {"int", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64", "integer", "hugeint",
+                                 "ubigint", "uinteger"})
     if (normalise::iequals(custom->name, name)) return true;
   return false;
 }
@@ -38,6 +39,21 @@ constexpr std::array kIntegerResults{Kind::Count,       Kind::CountIf,     Kind:
                                      Kind::ArrayLength, Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
                                      Kind::IntDiv,      Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
                                      Kind::Rank,        Kind::DenseRank,   Kind::NTile};
+// A difference of dates or times counts whole units. Only the truncating division reads it so:
+// the rewrites before the division passes build quotients of day counts that mean the target's
+// own `/`, which the exact division must leave as they are.
+constexpr std::array kDifferences{Kind::DateDiff, Kind::DatetimeDiff, Kind::TimestampDiff};
+thread_local bool differences_are_integers = false;
+
+// A date by its own text: a cast to DATE, a DATE literal or call, or the current date.
+bool shows_date(const Expression& node) {
+  const Expression* x = &node;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const Expression& e = *x;
+  if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DataType::Date>();
+  if (const Literal* lit = e.get_if<Kind::Literal>()) return lit->get_if<Literal::Date>() != nullptr;
+  return e.is(Kind::Date) || e.is(Kind::CurrentDate);
+}
 // Calls whose result has their argument's type; a SUM of a BIGINT is NUMERIC in PostgreSQL.
 constexpr std::array kArgumentTyped{Kind::Min, Kind::Max, Kind::Abs, Kind::Sum};
 
@@ -78,6 +94,7 @@ bool is_known_integer(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
   if (std::ranges::find(kIntegerResults, e.kind()) != kIntegerResults.end()) return true;
+  if (differences_are_integers && std::ranges::find(kDifferences, e.kind()) != kDifferences.end()) return true;
   // A window keeps its call's type, a scalar subquery its value's.
   if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return known_integer_child(w->this_);
   if (const Subquery* q = e.get_if<Kind::Subquery>()) {
@@ -102,11 +119,22 @@ bool is_known_integer(const Expression& e) {
     if (normalise::iequals(f->name, "nullif")) return known_integer_child(f->args.front());
     for (std::string_view name : {"coalesce", "nvl", "ifnull"})
       if (normalise::iequals(f->name, name)) return std::ranges::all_of(f->args, known_integer_or_null);
+    // A length in the spelling a dialect's transform gave it.
+    for (std::string_view name : {"length", "char_length", "character_length", "octet_length", "len"})
+      if (normalise::iequals(f->name, name)) return true;
+    // A difference of dates in the spelling a target's transform gave it.
+    for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
+      if (differences_are_integers && normalise::iequals(f->name, name)) return true;
   }
   if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end()) {
     const Expression* arg = argument_of(e);
     return arg && !(e.is(Kind::Sum) && is_bigint_cast(*arg)) && known_integer_child(*arg);
   }
+  // A date less a date is a count of days; a date less a number is a date, which no division or
+  // sum takes, so one side written as a date is enough.
+  if (const BinaryOp* op = e.get_if<Kind::Sub>();
+      op && differences_are_integers && (shows_date(op->left) || shows_date(op->right)))
+    return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();
@@ -117,12 +145,24 @@ bool is_known_integer(const Expression& e) {
 
 Expression truncating_division(Expression node) {
   BinaryOp* op = node.get_if<Kind::Div>();
+  struct Differences {
+    bool before = std::exchange(differences_are_integers, true);
+    ~Differences() { differences_are_integers = before; }
+  } scope;
   if (!op || !is_known_integer(op->left) || !is_known_integer(op->right)) return node;
   return binary_func<Kind::IntDiv>(std::move(op->left), std::move(op->right));
 }
 
 Result<Expression> walk_truncating_division(Expression statement) {
   return rewrite_walk(std::move(statement), truncating_division);
+}
+
+Result<Expression> walk_integer_average(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) {
+    const AggFunc* avg = node.get_if<Kind::Avg>();
+    if (!avg || !is_known_integer(avg->this_)) return node;
+    return cast_node(std::move(node), DataType(DataType::BigInt{}));
+  });
 }
 
 namespace {
@@ -175,6 +215,11 @@ bool column_valued(const Expression& e) {
   if (e.is(Kind::Column)) return true;
   if (const Paren* p = e.get_if<Kind::Paren>()) return column_valued_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return column_valued_child(u->this_);
+  // A date less a date is a count of days; a date less a number is a date, which no division or
+  // sum takes, so one side written as a date is enough.
+  if (const BinaryOp* op = e.get_if<Kind::Sub>();
+      op && differences_are_integers && (shows_date(op->left) || shows_date(op->right)))
+    return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();

@@ -16,6 +16,9 @@ bool is_known_integer(const Expression& e);
 // spells it (`//`, DIV). Anything else keeps its `/`, which on such a target may not truncate.
 Expression truncating_division(Expression node);
 Result<Expression> walk_truncating_division(Expression statement);
+// AVG(x) of a known integer as CAST(AVG(x) AS BIGINT), for a source whose AVG of integers is
+// an integer with the fraction cut, as its casts cut one.
+Result<Expression> walk_integer_average(Expression statement);
 // a / b with its dividend cast, for a target whose `/` truncates where the source's keeps the
 // fraction: to a double where both operands are known integers, else unless an operand shows
 // a fraction already.

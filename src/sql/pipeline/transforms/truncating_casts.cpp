@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
@@ -26,8 +27,16 @@ constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
 // The decimal an operand of unknown type is read as: DuckDB's bare DECIMAL keeps three places.
 constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
 
+// A type of the integer family, also as a name a dialect's transform keeps in its own spelling
+// (Fabric's INT).
 bool is_integer_type(const DataType& t) {
-  return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>();
+  if (t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>())
+    return true;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64"})
+    if (normalise::iequals(custom->name, name)) return true;
+  return false;
 }
 
 bool is_number_type(const DataType& t) {
@@ -81,11 +90,26 @@ bool casts_without_text(const Expression& e) {
   return shows_number(e) || e.is(Kind::Null) || e.is(Kind::Boolean);
 }
 
+// A literal text a float cast reads as an infinity or NaN ('Infinity', '-inf', 'NaN', any case,
+// between blanks): the cast of it does not fail, and the normaliser writes its value for each target.
+bool float_word(const Expression& e, const DataType& to) {
+  const CompactText* text = normalise::string_text(e);
+  if (!text || !(to.is<DataType::Double>() || to.is<DataType::Float>())) return false;
+  std::string_view t = text->view();
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (normalise::iequals(t, "nan")) return true;
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+  return normalise::iequals(t, "inf") || normalise::iequals(t, "infinity");
+}
+
 // The test a cast must pass where a text that is no number must give NULL, read off the cast
 // as the source wrote it (the truncation then builds casts of its own).
 std::optional<Expression> failure_test(const Expression& node, DialectType target) {
   const Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_)) return std::nullopt;
+  if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_) ||
+      float_word(c->this_, c->to))
+    return std::nullopt;
   return normalise::number_text_test(c->this_, target);
 }
 
