@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -83,6 +84,21 @@ Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string
     }
   }
   return {Found::Several, hits[0]};
+}
+
+// The field of one scope that a name means in any letter case: its exact qualifier and name,
+// for the ordinary lookup to judge (a USING group, an ambiguity). The qualifier's table part is
+// compared the same way; none when no field's name differs only in case.
+std::optional<std::pair<std::optional<TableReference>, std::string>> any_case_field(
+    const Scope& s, const std::optional<TableReference>& q, std::string_view name) {
+  const std::string want = base::to_lower_full(name);
+  const std::optional<std::string> table = q ? std::optional<std::string>(base::to_lower_full(q->table())) : std::nullopt;
+  for (const QualifiedField& f : s.schema->fields()) {
+    if (base::to_lower_full(f.field.name()) != want) continue;
+    if (table && (!f.qualifier || base::to_lower_full(f.qualifier->table()) != *table)) continue;
+    return std::pair{q ? f.qualifier : std::nullopt, f.field.name()};
+  }
+  return std::nullopt;
 }
 
 bool qualifier_known(const Scope* s, const TableReference& q) {
@@ -302,7 +318,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::TypedString: {
         const auto& ts = *e.as<gsp::TypedString>();
         if (!options_.typed_literals) return unsupported("a typed literal (" + gsp::to_sql(ts.type) + " '...') in this dialect");
-        QL_BIND_TRY(t, data_type_of(ts.type));
+        QL_BIND_TRY(t, data_type_of(ts.type, options_.decimals));
         ExprPtr text = lit_utf8(ts.value.unquoted());
         if (options_.reading.typed) QL_BIND_CHECK(literal_reads_as(*text, t, options_.reading.forms));
         return Bound{planner::cast(std::move(text), t), t};
@@ -358,7 +374,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
             return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), "a charset"));
           return b;
         }
-        QL_BIND_TRY(t, data_type_of(*c->type));
+        QL_BIND_TRY(t, data_type_of(*c->type, options_.decimals));
         if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
         return Bound{planner::cast(b.expr, t), t};
       }
@@ -474,8 +490,43 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       }
     }
   }
+  // Where letter case names nothing, the field that differs only in case, innermost first.
+  if (options_.names_ignore_case) {
+    level = 0;
+    for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+      const auto exact = any_case_field(*s, q, name);
+      if (!exact) continue;
+      const Match m = lookup(*s, exact->first, exact->second);
+      if (m.found == Found::Several) return fail(PlanError::ambiguous_reference(exact->first, exact->second));
+      if (m.found != Found::One) continue;
+      const QualifiedField& f = s->schema->at(m.index);
+      Column c{f.qualifier, f.field.name()};
+      const DataType& t = f.field.data_type();
+      return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
+    }
+  }
+  // A FROM item's own name, where no column has it, is the item's whole row.
+  if (options_.whole_row_names && !q) {
+    level = 0;
+    for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+      const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
+      if (at.empty()) continue;
+      std::vector<Bound> members;
+      for (std::size_t i : at) {
+        const QualifiedField& f = s->schema->at(i);
+        Column c{f.qualifier, f.field.name()};
+        const DataType& t = f.field.data_type();
+        members.push_back(Bound{lit_utf8(f.field.name()), DataType::utf8()});
+        members.push_back(Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t});
+      }
+      return scalar_call("named_struct", std::move(members));
+    }
+  }
   // A struct column followed by field names: s.f, t.s.f.
   for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
+    // A FROM item's name followed by a name is a column of that item, not a field of its row.
+    if (head == 1 && options_.whole_row_names && qualifier_known(env.scope, TableReference::bare(ident_name(parts[0]))))
+      continue;
     std::vector<gsp::Ident> root(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(head));
     auto base = column(root, env);
     if (!base || base->type.kind() != TypeKind::Struct) continue;
@@ -524,6 +575,25 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
     }
   }
   if (operator_class(op) == OperatorClass::Arithmetic) {
+    const auto text_literal = [](const Bound& b) {
+      const Expr* x = b.expr.get();
+      while (const auto* a = x->as<Alias>()) x = a->expr.get();
+      return x->is<Literal>() && b.type.family() == TypeFamily::String;
+    };
+    // Where the engine reads a bare string literal as the type it meets (PostgreSQL), one beside
+    // a number is that number's type, read so; two of them have no type to take.
+    if (options_.literals_read && text_literal(l) != text_literal(r)) {
+      Bound& text = text_literal(l) ? l : r;
+      const DataType number = text_literal(l) ? r.type : l.type;
+      if (is_number(number)) {
+        QL_BIND_CHECK(literal_reads_as(*text.expr, number, options_.reading.forms));
+        text = coerce_to(std::move(text), number);
+      }
+    }
+    // Where text computes as a number (SQLite, MariaDB), a text operand is the number it reads as.
+    if (options_.text_arithmetic)
+      for (Bound* side : {&l, &r})
+        if (side->type.family() == TypeFamily::String) *side = coerce_to(std::move(*side), DataType::float64());
     // Days are counted by an integer of at most 32 bits (a literal that fits is one).
     const auto counts_days = [&](const Bound& a, const Bound& b) {
       if (!adds_days(a.type, op, b.type)) return false;
@@ -772,7 +842,21 @@ Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
 
 Result<Bound> Binder::like(const gsp::Like& l, const ExprEnv& env) {
   if (l.any) return unsupported("LIKE " + base::ascii_upper(*l.any));
-  if (l.kind == gsp::LikeKind::Glob) return unsupported("GLOB");
+  if (l.kind == gsp::LikeKind::Glob) {
+    if (options_.glob == GlobOperands::None) return unsupported("GLOB");
+    QL_BIND_TRY(e, expr(*l.expr, env));
+    QL_BIND_TRY(p, expr(*l.pattern, env));
+    for (Bound* side : {&e, &p}) {
+      if (side->type.family() == TypeFamily::String || side->type.is_null()) continue;
+      if (options_.glob == GlobOperands::Text)
+        return fail(PlanError::make(Msg::pattern_types, e.type.debug(), p.type.debug()));
+      *side = coerce_to(std::move(*side), DataType::utf8());
+    }
+    // The validation catalogue's GLOB predicate, the one SQLite's GLOB is written as.
+    QL_BIND_TRY(call, scalar_call("__quorlane_sqlite_glob", {std::move(e), std::move(p)}));
+    if (!l.negated) return call;
+    return Bound{not_(std::move(call.expr)), DataType::boolean()};
+  }
   QL_BIND_TRY(e, expr(*l.expr, env));
   QL_BIND_TRY(p, expr(*l.pattern, env));
   if (l.kind == gsp::LikeKind::RLike || l.kind == gsp::LikeKind::Regexp)
@@ -836,7 +920,7 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
-  QL_BIND_TRY(t, data_type_of(c.type));
+  QL_BIND_TRY(t, data_type_of(c.type, options_.decimals));
   if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   return Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t};
