@@ -413,3 +413,37 @@ def test_a_bare_column_beside_max_on_the_engine(scratch_engine, dialect, differs
     repaired = [tuple(r) for r in db.run(LARGEST_REPAIR)]
     assert (rows != repaired) == differs, (rows, repaired)
     assert repaired == [(1, "paid", 30), (2, "void", 50)]
+
+
+# --- a column read as a value of another kind, where the dialect converts it ---
+
+# (dialect, query, reported): text meeting a number, in a condition, a join or an IN list, is converted where the
+# engine computes on text as on a number (MariaDB, SQLite); DuckDB fails a text that reads as no number instead,
+# and a number widened to meet a number changes nothing.
+COERCIONS = [
+    ("mysql", "SELECT id FROM orders WHERE status = 5", True),
+    ("mysql", "SELECT id FROM orders WHERE status = id", True),
+    ("sqlite", "SELECT id FROM orders WHERE status = id", True),
+    ("duckdb", "SELECT id FROM orders WHERE status = id", False),
+    ("mysql", "SELECT o.id FROM orders o JOIN customers c ON c.name = o.id", True),
+    ("mysql", "SELECT id FROM orders WHERE status IN (1, 2)", True),
+    ("mysql", "SELECT id FROM orders WHERE amount = 5", False),
+    ("mysql", "SELECT id FROM orders WHERE customer_id = id", False),
+    ("mysql", "SELECT o.id FROM orders o JOIN customers c ON c.id = o.customer_id", False),
+    ("mysql", "SELECT id FROM orders WHERE status IN ('open', 'paid')", False),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, reported", COERCIONS)
+def test_a_column_read_as_another_kind_is_reported(dialect, sql, reported):
+    r = q.check_semantics(sql, q.Schema.from_ddl(GROUPED_DDL, dialect))
+    assert r["valid"], r["validation_errors"]
+    assert ("implicit_type_coercion" in rules_of(r)) == reported, r["findings"]
+
+
+# MariaDB reads a text that is no number as 0: `status = 0` keeps every order, the text comparison none.
+def test_text_meeting_a_number_on_mariadb(scratch_engine):
+    db = scratch_engine("mysql")
+    db.script(GROUPED_DDL + ";" + GROUPED_SEED)
+    assert [r[0] for r in db.run("SELECT id FROM orders WHERE status = 0 ORDER BY id")] == [1, 2, 3, 4]
+    assert db.run("SELECT id FROM orders WHERE status = '0'") == []

@@ -648,6 +648,18 @@ FAMILIES["GLOB"] = [
     "SELECT id FROM orders WHERE nope GLOB 'o*'",
 ]
 
+# A query that starts with FROM, its SELECT list after it or left out: DuckDB's form, wherever a query stands; the
+# other engines have none of it.
+FAMILIES["FROM first"] = [
+    "FROM orders", "FROM orders SELECT id", "FROM orders SELECT id WHERE amount > 1", "FROM orders o SELECT o.id",
+    "FROM orders SELECT nope", "FROM nope",
+    "FROM orders JOIN customers ON customers.id = orders.customer_id SELECT orders.id, customers.name",
+    "FROM orders LIMIT 1", "FROM orders WHERE id > 1", "FROM orders SELECT status, COUNT(*) GROUP BY status",
+    "SELECT * FROM (FROM orders) s", "WITH w AS (FROM orders) SELECT id FROM w",
+    "SELECT id FROM customers WHERE id IN (FROM orders SELECT customer_id)",
+    "FROM orders SELECT id UNION ALL FROM customers SELECT id",
+]
+
 # DECIMAL and NUMERIC with each precision and scale: PostgreSQL takes 1 to 1000 digits and a scale past the
 # precision, MariaDB 65 digits and a scale up to the precision, DuckDB 38; SQLite reads no parameters.
 FAMILIES["DECIMAL precision and scale"] = [
@@ -1003,38 +1015,36 @@ def test_cast_type_names_agree_with_engine(databases, engine):
 # grouped, as that table has one row in each group, but not through a derived table or an expression of the key;
 # DuckDB never does; SQLite and MariaDB take any column.
 KEYED_DDL = """
-CREATE TABLE users (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), team INT);
-CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, user_id INT, total INT, status VARCHAR(20));
-CREATE TABLE order_lines (order_id INT NOT NULL, line_no INT NOT NULL, qty INT, PRIMARY KEY (order_id, line_no))
+CREATE TABLE accounts (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), team INT);
+CREATE TABLE purchases (id INT NOT NULL PRIMARY KEY, account_id INT, total INT, status VARCHAR(20));
+CREATE TABLE purchase_lines (purchase_id INT NOT NULL, line_no INT NOT NULL, qty INT, PRIMARY KEY (purchase_id, line_no))
 """
 KEYED_GROUPINGS = [
-    "SELECT id, total FROM orders GROUP BY id",
-    "SELECT o.id, o.total, o.status FROM orders o GROUP BY o.id",
-    "SELECT u.name, COUNT(*) FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.id",
-    "SELECT u.name, COUNT(*) FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.id HAVING u.name > 'a' "
+    "SELECT id, total FROM purchases GROUP BY id",
+    "SELECT o.id, o.total, o.status FROM purchases o GROUP BY o.id",
+    "SELECT u.name, COUNT(*) FROM accounts u JOIN purchases o ON o.account_id = u.id GROUP BY u.id",
+    "SELECT u.name, COUNT(*) FROM accounts u JOIN purchases o ON o.account_id = u.id GROUP BY u.id HAVING u.name > 'a' "
     "ORDER BY u.team",
-    "SELECT o.id, u.name FROM orders o JOIN users u ON u.id = o.user_id GROUP BY o.id, u.id",
-    "SELECT u.name, o.total FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.id",
-    "SELECT u.name, SUM(o.total) FROM users u LEFT JOIN orders o ON o.user_id = u.id WHERE u.team = 1 GROUP BY u.id",
-    "SELECT l.qty FROM order_lines l GROUP BY l.order_id, l.line_no",
-    "SELECT l.qty FROM order_lines l GROUP BY l.order_id",
-    "SELECT u.name FROM users u GROUP BY u.id + 0",
-    "SELECT name FROM (SELECT * FROM users) s GROUP BY id",
-    "SELECT o.total FROM orders o GROUP BY o.user_id",
-    "SELECT users.name FROM users GROUP BY users.id",
-    "SELECT u.nope FROM users u GROUP BY u.id",
+    "SELECT o.id, u.name FROM purchases o JOIN accounts u ON u.id = o.account_id GROUP BY o.id, u.id",
+    "SELECT u.name, o.total FROM accounts u JOIN purchases o ON o.account_id = u.id GROUP BY u.id",
+    "SELECT u.name, SUM(o.total) FROM accounts u LEFT JOIN purchases o ON o.account_id = u.id WHERE u.team = 1 "
+    "GROUP BY u.id",
+    "SELECT l.qty FROM purchase_lines l GROUP BY l.purchase_id, l.line_no",
+    "SELECT l.qty FROM purchase_lines l GROUP BY l.purchase_id",
+    "SELECT u.name FROM accounts u GROUP BY u.id + 0",
+    "SELECT name FROM (SELECT * FROM accounts) s GROUP BY id",
+    "SELECT o.total FROM purchases o GROUP BY o.account_id",
+    "SELECT accounts.name FROM accounts GROUP BY accounts.id",
+    "SELECT u.nope FROM accounts u GROUP BY u.id",
 ]
 
 
+# The keyed tables stand beside the corpus's tables, in their databases.
 @pytest.fixture(scope="module")
-def keyed(engine_servers):
-    out = {}
-    for name, (dialect, _, _) in ENGINES.items():
-        engine = engine_servers.get(dialect).database("keyed")
-        engine.reset()
+def keyed(databases):
+    for engine in databases.values():
         engine.script(KEYED_DDL)
-        out[name] = engine
-    return out
+    return databases
 
 
 @pytest.mark.parametrize("engine", list(ENGINES))

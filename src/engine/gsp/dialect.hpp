@@ -56,6 +56,7 @@ struct DialectSettings {
   bool client_commands;        // a line starting with \ is a client command (\restrict ...), read as a comment
   bool colon_gt_cast;          // x :> T is a cast and x !:> T a try-cast
   bool executable_comments;    // /*! ... */ and /*M! ... */ hold text the engine runs
+  bool from_first;             // a query may start with FROM, its SELECT list after it or left out
 };
 
 const DialectSettings& settings(Dialect d);
