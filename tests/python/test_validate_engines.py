@@ -648,6 +648,18 @@ FAMILIES["GLOB"] = [
     "SELECT id FROM orders WHERE nope GLOB 'o*'",
 ]
 
+# The remainder in each spelling and of each type: MariaDB alone has a MOD b; PostgreSQL takes no float, DuckDB and
+# PostgreSQL no text.
+FAMILIES["the remainder"] = [
+    f"SELECT {e} FROM {t}" for t, e in (
+        ("orders", "MOD(id, 3)"), ("orders", "id % 3"), ("orders", "id MOD 3"), ("orders", "MOD(amount, 3)"),
+        ("orders", "amount % 3"), ("orders", "MOD(amount, 1.5)"), ("products", "MOD(weight, 2)"),
+        ("products", "weight % 2"), ("products", "2 % weight"), ("orders", "MOD(status, 2)"), ("orders", "status % 2"),
+        ("orders", "customer_id MOD 2 + 1"))] + [
+    "SELECT MOD(10, 3)", "SELECT 10 % 3", "SELECT 10.5 % 3", "SELECT MOD(10.5, 3)",
+    "SELECT id FROM orders WHERE MOD(id, 2) = 0", "SELECT id FROM orders WHERE id MOD 2 = 0",
+]
+
 # A query that starts with FROM, its SELECT list after it or left out: DuckDB's form, wherever a query stands; the
 # other engines have none of it.
 FAMILIES["FROM first"] = [

@@ -101,6 +101,8 @@ BindOptions build(SqlDialect d) {
   // DuckDB matches GLOB patterns on text only; SQLite reads any operand as text.
   apply<planner::GlobOperands>(o, d, [](BindOptions& b, planner::GlobOperands v) { b.glob = v; },
                                {{planner::GlobOperands::Text, {D::DuckDb}}, {planner::GlobOperands::Any, {D::Sqlite}}});
+  // PostgreSQL has no remainder of a float.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.float_modulo = v; }, {{false, {D::Postgres}}});
   // SQLite and MariaDB compute on text as on the number it reads as ('1' + 1 is 2).
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_arithmetic = v; },
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});

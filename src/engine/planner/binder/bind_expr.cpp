@@ -590,6 +590,9 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
         text = coerce_to(std::move(text), number);
       }
     }
+    // PostgreSQL takes the remainder of integers and NUMERIC only.
+    if (op == Operator::Modulo && !options_.float_modulo && (l.type.is_float() || r.type.is_float()))
+      return fail(PlanError::make(Msg::arithmetic_types, l.type.debug(), operator_text(op), r.type.debug()));
     // Where text computes as a number (SQLite, MariaDB), a text operand is the number it reads as.
     if (options_.text_arithmetic)
       for (Bound* side : {&l, &r})

@@ -148,6 +148,8 @@ struct BindOptions {
   MeetPlaces fractions_meet_booleans = kNowhere;
   MeetPlaces numbers_meet_dates = kNowhere;
   GlobOperands glob = GlobOperands::None;
+  // a % b and MOD(a, b) of a float (not PostgreSQL).
+  bool float_modulo = true;
   // Text in arithmetic is the number it reads as, 0 when it reads as none (SQLite, MariaDB).
   bool text_arithmetic = false;
   // A date plus or minus an integer is the date that many days on.
