@@ -631,7 +631,9 @@ FAMILIES["INTERVAL forms"] = [
         "INTERVAL '1 day'", "INTERVAL '1' DAY", "INTERVAL 1 DAY", "INTERVAL '2 hours 30 minutes'", "INTERVAL '3' MONTH",
         "INTERVAL 3 WEEK", "INTERVAL '1-2' YEAR TO MONTH", "INTERVAL '1 02:00:00' DAY TO SECOND", "INTERVAL (id) DAY",
         "INTERVAL id DAY", "INTERVAL '1.5' DAY", "INTERVAL 1.5 DAY", "INTERVAL 90 MINUTE", "INTERVAL '1' YEAR",
-        "INTERVAL 'abc'", "INTERVAL '1 fortnight'")] + [
+        "INTERVAL 'abc'", "INTERVAL '1 fortnight'", "INTERVAL '1:30'", "INTERVAL '1 02:00:00'", "INTERVAL '3 days ago'",
+        "INTERVAL 'P1DT2H'", "INTERVAL '2 hrs 5 mins'", "INTERVAL '1 decade'", "INTERVAL '1 dayz'", "INTERVAL ''",
+        "INTERVAL '-1 week'")] + [
     "SELECT id FROM orders WHERE ordered_at > NOW() - INTERVAL '7 days'",
     "SELECT id FROM orders WHERE ordered_at > NOW() - INTERVAL 7 DAY",
     "SELECT id FROM orders WHERE ordered_at > CURRENT_TIMESTAMP - INTERVAL '7' DAY",
@@ -706,8 +708,6 @@ FAMILY_DIFFERENCES = {
        "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
         "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
-    **{(f"SELECT ordered_at + INTERVAL '{x}' FROM orders", "pg"): "issue 93: PostgreSQL reads an interval's text when "
-       "it plans; validate does not read it yet" for x in ("abc", "1 fortnight")},
     (MERGE_INTO + "WHEN MATCHED THEN UPDATE SET amount = c.signup_date", "duck"):
         "issue 93: DuckDB plans the assignment of a date to a decimal column and fails it on a row; validate holds "
         "an assignment to the planner's casts",

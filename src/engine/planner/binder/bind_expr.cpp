@@ -980,6 +980,41 @@ Result<Bound> Binder::value(const gsp::Value& v) {
   return unsupported("value");
 }
 
+namespace {
+
+// The words an interval's text may hold where the engine reads the text when it plans
+// (PostgreSQL): its units in every spelling it takes, and AGO.
+constexpr std::string_view kIntervalWords[] = {
+    "microsecond", "microseconds", "usec", "usecs", "us", "millisecond", "milliseconds", "msec", "msecs", "ms",
+    "second", "seconds", "sec", "secs", "s", "minute", "minutes", "min", "mins", "m", "hour", "hours", "hr", "hrs",
+    "h", "day", "days", "d", "week", "weeks", "w", "month", "months", "mon", "mons", "year", "years", "yr", "yrs",
+    "y", "decade", "decades", "dec", "decs", "century", "centuries", "cent", "c", "millennium", "millennia", "mil",
+    "mils", "ago"};
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the text can be an interval: a digit, and no word outside the units. An ISO 8601 form
+// (P1Y2M, PT1H) is left to the engine.
+bool interval_text_reads(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '@')) ++i;
+  if (i < text.size() && (text[i] == 'P' || text[i] == 'p')) return true;
+  if (text.find_first_of("0123456789") == std::string_view::npos) return false;
+  while (i < text.size()) {
+    if (!is_letter(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && is_letter(text[i])) ++i;
+    const std::string word = base::ascii_lower(text.substr(start, i - start));
+    if (std::find(std::begin(kIntervalWords), std::end(kIntervalWords), word) == std::end(kIntervalWords)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<Bound> Binder::interval(const gsp::Interval& i) {
   if (i.last_field) return unsupported("INTERVAL ... TO ...");
   std::string amount;
@@ -993,6 +1028,8 @@ Result<Bound> Binder::interval(const gsp::Interval& i) {
   if (!value || (value->kind != gsp::ValueKind::Number && value->kind != gsp::ValueKind::String))
     return unsupported("INTERVAL with a computed value");
   amount = (negative ? "-" : "") + value->unquoted();
+  if (options_.literals_read && value->kind == gsp::ValueKind::String && !interval_text_reads(value->unquoted()))
+    return fail(PlanError::make(Msg::literal_unreadable, value->unquoted(), "INTERVAL"));
   std::string unit;
   if (i.leading_field)
     unit = i.leading_field->unit == gsp::DateTimeUnit::Custom ? i.leading_field->text
