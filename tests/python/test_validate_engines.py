@@ -650,6 +650,26 @@ FAMILIES["GLOB"] = [
     "SELECT id FROM orders WHERE nope GLOB 'o*'",
 ]
 
+# A value of one type assigned to a column of another, by UPDATE and by INSERT ... SELECT, from a table of (table,
+# column, value): PostgreSQL assigns text of a type of its own to text columns only and converts between numbers;
+# SQLite and MariaDB store any value in any column; DuckDB plans every assignment and fails one no cast reads when it
+# meets a row.
+ASSIGNMENTS = [
+    ("orders", "amount", "status"), ("orders", "amount", "ordered_at"), ("orders", "customer_id", "status"),
+    ("orders", "status", "amount"), ("orders", "status", "ordered_at"), ("orders", "ordered_at", "status"),
+    ("orders", "ordered_at", "amount"), ("orders", "customer_id", "amount"), ("orders", "amount", "customer_id"),
+    ("products", "active", "name"), ("products", "name", "active"), ("products", "weight", "name"),
+    ("customers", "signup_date", "name"), ("customers", "signup_date", "id"), ("orders", "amount", "lower(status)"),
+    ("orders", "customer_id", "'12'"), ("orders", "ordered_at", "'2024-01-01 10:00:00'"),
+]
+ASSIGNMENT_FORMS = ["UPDATE {t} SET {a} = {v}", "INSERT INTO {t} (id, {a}) SELECT 1, {v} FROM {t}"]
+FAMILIES["a value assigned to a column of another type"] = [
+    form.format(t=t, a=a, v=v) for form in ASSIGNMENT_FORMS for t, a, v in ASSIGNMENTS]
+# DuckDB's assignments that only a row fails: no cast reads the value as the column's type.
+DUCKDB_ASSIGNED_ON_A_ROW = [
+    form.format(t=t, a=a, v=v) for form in ASSIGNMENT_FORMS for t, a, v in (
+        ("orders", "amount", "ordered_at"), ("orders", "ordered_at", "amount"), ("customers", "signup_date", "id"))]
+
 # The remainder in each spelling and of each type: MariaDB alone has a MOD b; PostgreSQL takes no float, DuckDB and
 # PostgreSQL no text.
 FAMILIES["the remainder"] = [
@@ -708,9 +728,9 @@ FAMILY_DIFFERENCES = {
        "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
         "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
-    (MERGE_INTO + "WHEN MATCHED THEN UPDATE SET amount = c.signup_date", "duck"):
-        "issue 93: DuckDB plans the assignment of a date to a decimal column and fails it on a row; validate holds "
-        "an assignment to the planner's casts",
+    **{(sql, "duck"): "issue 93: DuckDB plans an assignment no cast reads and fails it on a row; validate holds an "
+       "assignment to the planner's casts there" for sql in DUCKDB_ASSIGNED_ON_A_ROW +
+       [MERGE_INTO + "WHEN MATCHED THEN UPDATE SET amount = c.signup_date"]},
     **{(sql, "lite"): "SQLite keeps a NULL in a primary key column not declared NOT NULL, which a schema read from "
        "DDL does not tell from one that is: validate refuses no NULL there" for sql in (
            "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",

@@ -131,6 +131,11 @@ BindOptions build(SqlDialect d) {
                                     {{{true, true, true}, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                      {{true, false, true}, {D::DuckDb}},
                                      {{false, false, false}, {D::Postgres}}});
+  // PostgreSQL assigns text only to text columns (a bare literal takes the column's type);
+  // SQLite and MariaDB store any value in any column, converted as the column reads it.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_assigns_others = v; }, {{false, {D::Postgres}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.assignments_convert_any = v; },
+              {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // PostgreSQL has no assignment cast between booleans and numbers.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
   // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');

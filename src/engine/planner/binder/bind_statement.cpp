@@ -56,12 +56,18 @@ Result<std::size_t> target_column(const TableReference& table, const TableSchema
 
 // `value` as the column's type, or the refusal naming both types. Where booleans and numbers
 // do not assign to each other, only an explicit CAST turns one into the other.
-Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options) {
+// `typed_text`: the value is text of a type of its own (a column, a call), not a bare literal;
+// where the dialect assigns text only to text (PostgreSQL), such a value is refused elsewhere.
+Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options, bool typed_text) {
   const DataType& to = column.data_type();
   const bool crosses = (value.type.kind() == TypeKind::Boolean && to.is_numeric()) ||
                        (value.type.is_numeric() && to.kind() == TypeKind::Boolean);
-  if (!can_cast(value.type, to) || (crosses && !options.booleans_assign_numbers))
+  const bool text_elsewhere = typed_text && !options.text_assigns_others && to.family() != TypeFamily::String;
+  if ((!options.assignments_convert_any && !can_cast(value.type, to)) || text_elsewhere ||
+      (crosses && !options.booleans_assign_numbers))
     return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), to.debug()));
+  // A value no cast reads as the column's type is stored as it is, where the dialect converts it.
+  if (!can_cast(value.type, to)) return alias(std::move(value.expr), column.name());
   return alias(coerce(value.expr, value.type, column.data_type()), column.name());
 }
 
@@ -155,7 +161,9 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
       for (const auto& row : v->rows) QL_BIND_CHECK(literal_reads_as(*row[k], want, forms));
     else if (options_.literals_read)
       QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want, forms));
-    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_));
+    // What the source computes there: a VALUES row's constants, or the select list's value.
+    const bool typed = !source->is<plan::Values>() && typed_text(branch_column(source, k));
+    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_, typed));
     exprs.push_back(std::move(e));
   }
   if (!exprs.empty()) {
@@ -197,7 +205,8 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
       continue;
     }
     QL_BIND_TRY(v, expr(a.value, env));
-    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_));
+    const bool typed = typed_text(v);
+    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_, typed));
     values[i] = std::move(e);
   }
   QL_BIND_CHECK(ordered_limit(s.order_by, s.limit.get(), env, "UPDATE"));
@@ -246,7 +255,8 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
         QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.targets.front().last()), options_.names_ignore_case));
         if (is_default(set.value)) continue;
         QL_BIND_TRY(v, expr(set.value, env));
-        QL_BIND_CHECK(as_column_type(std::move(v), table->fields[i], options_));
+        const bool typed = typed_text(v);
+        QL_BIND_CHECK(as_column_type(std::move(v), table->fields[i], options_, typed));
       }
     } else if (a.kind == gsp::MergeAction::Kind::Insert) {
       std::vector<std::size_t> targets;
@@ -261,7 +271,8 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
         for (std::size_t k = 0; k < row.size(); ++k) {
           if (is_default(row[k])) continue;
           QL_BIND_TRY(v, expr(row[k], env));
-          QL_BIND_CHECK(as_column_type(std::move(v), table->fields[targets[k]], options_));
+          const bool typed = typed_text(v);
+          QL_BIND_CHECK(as_column_type(std::move(v), table->fields[targets[k]], options_, typed));
         }
       }
     }

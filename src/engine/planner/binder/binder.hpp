@@ -169,6 +169,11 @@ struct BindOptions {
   // Whether an INSERT or UPDATE assigns a boolean to a number column and a number to a boolean
   // column without a CAST (not PostgreSQL).
   bool booleans_assign_numbers = true;
+  // Whether an INSERT or UPDATE assigns text of a type of its own (a column, a call; not a bare
+  // literal) to a column of another kind (not PostgreSQL), and any value to any column, read as
+  // the column's type when it is stored (SQLite, MariaDB).
+  bool text_assigns_others = true;
+  bool assignments_convert_any = false;
   // LIMIT and OFFSET counts: where the engine computes them (an integer expression, a text of
   // digits) and reads a negative count as no limit.
   LimitCounts limit_counts;
