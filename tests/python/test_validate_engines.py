@@ -665,10 +665,12 @@ ASSIGNMENTS = [
 ASSIGNMENT_FORMS = ["UPDATE {t} SET {a} = {v}", "INSERT INTO {t} (id, {a}) SELECT 1, {v} FROM {t}"]
 FAMILIES["a value assigned to a column of another type"] = [
     form.format(t=t, a=a, v=v) for form in ASSIGNMENT_FORMS for t, a, v in ASSIGNMENTS]
-# DuckDB's assignments that only a row fails: no cast reads the value as the column's type.
-DUCKDB_ASSIGNED_ON_A_ROW = [
-    form.format(t=t, a=a, v=v) for form in ASSIGNMENT_FORMS for t, a, v in (
-        ("orders", "amount", "ordered_at"), ("orders", "ordered_at", "amount"), ("customers", "signup_date", "id"))]
+# Constants: DuckDB converts those of an INSERT's VALUES when it plans, and refuses one no cast reads there.
+FAMILIES["a value assigned to a column of another type"] += [
+    "UPDATE orders SET amount = TIMESTAMP '2024-01-01 10:00:00'", "UPDATE customers SET signup_date = 5",
+    "INSERT INTO orders (id, amount) VALUES (1, TIMESTAMP '2024-01-01 10:00:00')",
+    "INSERT INTO orders (id, amount) SELECT 1, TIMESTAMP '2024-01-01 10:00:00'",
+]
 
 # The remainder in each spelling and of each type: MariaDB alone has a MOD b; PostgreSQL takes no float, DuckDB and
 # PostgreSQL no text.
@@ -728,9 +730,7 @@ FAMILY_DIFFERENCES = {
        "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
         "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
-    **{(sql, "duck"): "issue 93: DuckDB plans an assignment no cast reads and fails it on a row; validate holds an "
-       "assignment to the planner's casts there" for sql in DUCKDB_ASSIGNED_ON_A_ROW +
-       [MERGE_INTO + "WHEN MATCHED THEN UPDATE SET amount = c.signup_date"]},
+
     **{(sql, "lite"): "SQLite keeps a NULL in a primary key column not declared NOT NULL, which a schema read from "
        "DDL does not tell from one that is: validate refuses no NULL there" for sql in (
            "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",

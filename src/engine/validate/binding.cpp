@@ -136,6 +136,9 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_assigns_others = v; }, {{false, {D::Postgres}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.assignments_convert_any = v; },
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
+  // DuckDB plans any assignment and fails one no cast reads on a row; the constants of an
+  // INSERT's VALUES it converts when it plans.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.computed_assignments_convert_any = v; }, {{true, {D::DuckDb}}});
   // PostgreSQL has no assignment cast between booleans and numbers.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
   // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');

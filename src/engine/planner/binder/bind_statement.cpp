@@ -58,13 +58,15 @@ Result<std::size_t> target_column(const TableReference& table, const TableSchema
 // do not assign to each other, only an explicit CAST turns one into the other.
 // `typed_text`: the value is text of a type of its own (a column, a call), not a bare literal;
 // where the dialect assigns text only to text (PostgreSQL), such a value is refused elsewhere.
-Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options, bool typed_text) {
+// `constant`: the value is a constant of an INSERT's VALUES, which DuckDB converts when it plans.
+Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options, bool typed_text,
+                               bool constant) {
   const DataType& to = column.data_type();
   const bool crosses = (value.type.kind() == TypeKind::Boolean && to.is_numeric()) ||
                        (value.type.is_numeric() && to.kind() == TypeKind::Boolean);
   const bool text_elsewhere = typed_text && !options.text_assigns_others && to.family() != TypeFamily::String;
-  if ((!options.assignments_convert_any && !can_cast(value.type, to)) || text_elsewhere ||
-      (crosses && !options.booleans_assign_numbers))
+  const bool any = options.assignments_convert_any || (options.computed_assignments_convert_any && !constant);
+  if ((!any && !can_cast(value.type, to)) || text_elsewhere || (crosses && !options.booleans_assign_numbers))
     return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), to.debug()));
   // A value no cast reads as the column's type is stored as it is, where the dialect converts it.
   if (!can_cast(value.type, to)) return alias(std::move(value.expr), column.name());
@@ -162,8 +164,12 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
     else if (options_.literals_read)
       QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want, forms));
     // What the source computes there: a VALUES row's constants, or the select list's value.
-    const bool typed = !source->is<plan::Values>() && typed_text(branch_column(source, k));
-    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_, typed));
+    const bool values = source->is<plan::Values>();
+    const Bound shown = values ? Bound{} : branch_column(source, k);
+    const bool typed = !values && typed_text(shown);
+    const bool constant = values;
+    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_, typed,
+                                  constant));
     exprs.push_back(std::move(e));
   }
   if (!exprs.empty()) {
@@ -205,8 +211,8 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
       continue;
     }
     QL_BIND_TRY(v, expr(a.value, env));
-    const bool typed = typed_text(v);
-    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_, typed));
+    const bool typed = typed_text(v), constant = false;
+    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_, typed, constant));
     values[i] = std::move(e);
   }
   QL_BIND_CHECK(ordered_limit(s.order_by, s.limit.get(), env, "UPDATE"));
@@ -255,8 +261,8 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
         QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.targets.front().last()), options_.names_ignore_case));
         if (is_default(set.value)) continue;
         QL_BIND_TRY(v, expr(set.value, env));
-        const bool typed = typed_text(v);
-        QL_BIND_CHECK(as_column_type(std::move(v), table->fields[i], options_, typed));
+        const bool typed = typed_text(v), constant = false;
+        QL_BIND_CHECK(as_column_type(std::move(v), table->fields[i], options_, typed, constant));
       }
     } else if (a.kind == gsp::MergeAction::Kind::Insert) {
       std::vector<std::size_t> targets;
@@ -271,8 +277,8 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
         for (std::size_t k = 0; k < row.size(); ++k) {
           if (is_default(row[k])) continue;
           QL_BIND_TRY(v, expr(row[k], env));
-          const bool typed = typed_text(v);
-          QL_BIND_CHECK(as_column_type(std::move(v), table->fields[targets[k]], options_, typed));
+          const bool typed = typed_text(v), constant = false;
+          QL_BIND_CHECK(as_column_type(std::move(v), table->fields[targets[k]], options_, typed, constant));
         }
       }
     }

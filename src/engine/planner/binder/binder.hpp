@@ -174,6 +174,9 @@ struct BindOptions {
   // the column's type when it is stored (SQLite, MariaDB).
   bool text_assigns_others = true;
   bool assignments_convert_any = false;
+  // Any value but an INSERT's VALUES constants to any column, converted when a row is stored; a
+  // VALUES constant is converted when the statement plans (DuckDB).
+  bool computed_assignments_convert_any = false;
   // LIMIT and OFFSET counts: where the engine computes them (an integer expression, a text of
   // digits) and reads a negative count as no limit.
   LimitCounts limit_counts;
