@@ -734,11 +734,14 @@ REPAIRS = [
      "ON s.user_id = u.id",
      "SELECT u.name, s.total FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
      "ON s.user_id = u.id"),
-    # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column.
-    ("SELECT orders FROM orders", None),
-    ("SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id", None),
-    ("SELECT o FROM orders o WHERE o.total > 60", None),
-    ("SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id", None),
+    # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column: the
+    # text is valid and stays as it is (its meant text is itself).
+    ("SELECT orders FROM orders", "SELECT orders FROM orders"),
+    ("SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id",
+     "SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id"),
+    ("SELECT o FROM orders o WHERE o.total > 60", "SELECT o FROM orders o WHERE o.total > 60"),
+    ("SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id",
+     "SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id"),
 ]
 
 
@@ -756,6 +759,11 @@ def test_fix_and_correct_give_the_meant_rows(app, text, meant):
         assert not f["fixed"], f
         assert f["unfixable_errors"], f
         assert c["status"] != "fixed", c
+        return
+    if meant == text:
+        assert not f["fixed"] and not f["fixes_applied"] and not f["unfixable_errors"], f
+        assert c["status"] == "already_valid", c
+        db.run(text)
         return
     want = _bag(db, meant)
     assert f["fixed"], f
@@ -1219,14 +1227,11 @@ FOREIGN = [
 
 
 # Names as each engine binds them: MariaDB on Linux keeps a table name's letter case, DuckDB reads a quoted name
-# without it, and PostgreSQL and DuckDB read a FROM item's bare name as its whole row. The verdicts come from the
-# validator's binding of names, which does not follow the engine there yet.
-_93_NAMES = pytest.mark.xfail(strict=True, reason="issue 93: the validator binds names without the engine's letter "
-                                                   "case and row references")
-FOREIGN += [pytest.param(engine, sql, marks=[_93_NAMES]) for engine, sql in (
+# without it, and PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
+FOREIGN += [
     ("mysql", "SELECT id FROM Orders"), ("mysql", "SELECT id FROM ORDERS"), ("duckdb", 'SELECT "Total" FROM orders'),
     ("duckdb", 'SELECT "ID" FROM "Orders"'), ("sqlite", 'SELECT "TOTAL" FROM "Orders"'),
-    ("postgres", "SELECT orders FROM orders"), ("duckdb", "SELECT o FROM orders o"))]
+    ("postgres", "SELECT orders FROM orders"), ("duckdb", "SELECT o FROM orders o")]
 FOREIGN += [("mysql", "SELECT ID, Total FROM orders"), ("postgres", 'SELECT "Total" FROM orders'),
             ("postgres", "SELECT id FROM ORDERS"), ("mysql", "SELECT orders FROM orders")]
 

@@ -93,7 +93,8 @@ def test_result_shape(shop):
     ("SELECT u FROM users u WHERE nothing = 1", {"query_patterns": {"block_statements": ["DELETE"]}}, 0,
      ["validation_failed"], 0),
     ("SELECT s FROM users u", {"query_patterns": {"allowed_statements": ["SELECT"]}}, 0, ["validation_failed"], 0),
-    ("SELECT u FROM users u", {"cost_control": {"max_joins": 3}}, 0, ["validation_failed"], 0),
+    # PostgreSQL plans a whole-row reference, so the rules that read a plan are judged too.
+    ("SELECT u FROM users u", {"cost_control": {"max_joins": 3}}, 12, [], 0),
 ])
 def test_text_only_road(shop, sql, policy, evaluated, rules, warnings):
     r = check(sql, shop, policy)

@@ -361,3 +361,89 @@ def test_correct_queries_give_no_error_or_warning(schema, sql):
     r = q.check_semantics(sql, schema)
     assert r["valid"], r["validation_errors"]
     assert [f for f in r["findings"] if f["severity"] in ("error", "warning")] == [], r["findings"]
+
+
+# --- a column outside the grouping, where the dialect takes one: the value of some row of the group ---
+
+GROUPED_DDL = """
+CREATE TABLE customers (id INT NOT NULL PRIMARY KEY, name VARCHAR(20));
+CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, customer_id INT, amount INT, status VARCHAR(20))
+"""
+# The first order of each customer is not the largest, so the row read first is not the row MAX picks.
+GROUPED_SEED = """
+INSERT INTO customers VALUES (1, 'ann'), (2, 'bob');
+INSERT INTO orders VALUES (1, 1, 10, 'open'), (2, 1, 30, 'paid'), (3, 2, 5, 'open'), (4, 2, 50, 'void')
+"""
+LARGEST = "SELECT customer_id, status, MAX(amount) FROM orders GROUP BY customer_id ORDER BY customer_id"
+LARGEST_REPAIR = ("SELECT o.customer_id, o.status, o.amount FROM orders o WHERE o.amount = "
+                  "(SELECT MAX(x.amount) FROM orders x WHERE x.customer_id = o.customer_id) ORDER BY o.customer_id")
+
+# (dialect, query, reported): a column neither grouped nor aggregated is reported where its value is that of an
+# arbitrary row; not where its table's primary key is grouped (one row per group), nor in SQLite beside one MIN or
+# MAX, whose row it takes.
+BARE_COLUMNS = [
+    ("mysql", LARGEST, True),
+    ("sqlite", LARGEST, False),
+    ("sqlite", "SELECT customer_id, status, MIN(amount), MAX(amount) FROM orders GROUP BY customer_id", True),
+    ("mysql", "SELECT customer_id, status FROM orders GROUP BY customer_id", True),
+    ("sqlite", "SELECT customer_id, status FROM orders GROUP BY customer_id", True),
+    ("mysql", "SELECT customer_id, COUNT(*) FROM orders GROUP BY customer_id ORDER BY amount", True),
+    ("mysql", "SELECT status, COUNT(*) FROM orders", True),
+    ("mysql", "SELECT id, status, amount FROM orders GROUP BY id", False),
+    ("sqlite", "SELECT c.name, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id", False),
+    ("postgres", "SELECT c.name, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id", False),
+    ("mysql", "SELECT c.name, o.status FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id", True),
+    ("mysql", "SELECT customer_id, MAX(status) FROM orders GROUP BY customer_id", False),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, reported", BARE_COLUMNS)
+def test_a_bare_column_is_reported_where_its_row_is_arbitrary(dialect, sql, reported):
+    r = q.check_semantics(sql, q.Schema.from_ddl(GROUPED_DDL, dialect))
+    assert r["valid"], r["validation_errors"]
+    assert ("aggregate_without_group_by" in rules_of(r)) == reported, r["findings"]
+
+
+# MariaDB gives the status of a row other than the largest order's; SQLite gives that order's, as its repair does.
+@pytest.mark.parametrize("dialect, differs", [("mysql", True), ("sqlite", False)])
+def test_a_bare_column_beside_max_on_the_engine(scratch_engine, dialect, differs):
+    db = scratch_engine(dialect)
+    db.script(GROUPED_DDL + ";" + GROUPED_SEED)
+    rows = [tuple(r) for r in db.run(LARGEST)]
+    repaired = [tuple(r) for r in db.run(LARGEST_REPAIR)]
+    assert (rows != repaired) == differs, (rows, repaired)
+    assert repaired == [(1, "paid", 30), (2, "void", 50)]
+
+
+# --- a column read as a value of another kind, where the dialect converts it ---
+
+# (dialect, query, reported): text meeting a number, in a condition, a join or an IN list, is converted where the
+# engine computes on text as on a number (MariaDB, SQLite); DuckDB fails a text that reads as no number instead,
+# and a number widened to meet a number changes nothing.
+COERCIONS = [
+    ("mysql", "SELECT id FROM orders WHERE status = 5", True),
+    ("mysql", "SELECT id FROM orders WHERE status = id", True),
+    ("sqlite", "SELECT id FROM orders WHERE status = id", True),
+    ("duckdb", "SELECT id FROM orders WHERE status = id", False),
+    ("mysql", "SELECT o.id FROM orders o JOIN customers c ON c.name = o.id", True),
+    ("mysql", "SELECT id FROM orders WHERE status IN (1, 2)", True),
+    ("mysql", "SELECT id FROM orders WHERE amount = 5", False),
+    ("mysql", "SELECT id FROM orders WHERE customer_id = id", False),
+    ("mysql", "SELECT o.id FROM orders o JOIN customers c ON c.id = o.customer_id", False),
+    ("mysql", "SELECT id FROM orders WHERE status IN ('open', 'paid')", False),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, reported", COERCIONS)
+def test_a_column_read_as_another_kind_is_reported(dialect, sql, reported):
+    r = q.check_semantics(sql, q.Schema.from_ddl(GROUPED_DDL, dialect))
+    assert r["valid"], r["validation_errors"]
+    assert ("implicit_type_coercion" in rules_of(r)) == reported, r["findings"]
+
+
+# MariaDB reads a text that is no number as 0: `status = 0` keeps every order, the text comparison none.
+def test_text_meeting_a_number_on_mariadb(scratch_engine):
+    db = scratch_engine("mysql")
+    db.script(GROUPED_DDL + ";" + GROUPED_SEED)
+    assert [r[0] for r in db.run("SELECT id FROM orders WHERE status = 0 ORDER BY id")] == [1, 2, 3, 4]
+    assert db.run("SELECT id FROM orders WHERE status = '0'") == []

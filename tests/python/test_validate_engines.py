@@ -579,6 +579,147 @@ QUALIFY_CLAUSES = {
     "qualify without a window": "SELECT id, amount * 2 AS twice FROM orders QUALIFY twice > 1",
 }
 
+# Names in another letter case than the schema's, written bare or quoted, as tables, columns, qualifiers, WITH
+# entries and targets: PostgreSQL folds a bare name and keeps a quoted one; DuckDB and SQLite find every name in any
+# case; MariaDB (on Linux) finds a column or a WITH entry in any case, a table and a qualifier only as written.
+FAMILIES["names in another letter case"] = [
+    "SELECT id FROM Orders", "SELECT id FROM ORDERS", "SELECT ID, Amount FROM orders", 'SELECT "ID" FROM orders',
+    'SELECT "Id" FROM "Orders"', 'SELECT "amount" FROM "orders" WHERE "Status" = \'x\'', "SELECT o.ID FROM orders o",
+    "SELECT O.id FROM orders o", "SELECT O.* FROM orders o", "SELECT Orders.id FROM orders", "SELECT orders.id FROM Orders",
+    "SELECT c.Name FROM customers c JOIN Orders o ON o.customer_id = c.id",
+    "WITH W AS (SELECT id FROM orders) SELECT id FROM w", "WITH w AS (SELECT id FROM orders) SELECT W.id FROM w",
+    "SELECT s.id FROM (SELECT id FROM orders) S", "SELECT S.id FROM (SELECT id FROM orders) S",
+    "SELECT id FROM orders WHERE customer_id IN (SELECT ID FROM Customers)",
+    "INSERT INTO Orders (id, customer_id) VALUES (1, 2)", "UPDATE ORDERS SET status = 'x'", "DELETE FROM Orders",
+    "UPDATE orders SET STATUS = 'x' WHERE Amount > 1", "SELECT id FROM orders ORDER BY Amount", "SELECT id FROM Nope",
+]
+
+# A FROM item's bare name where no column has it: PostgreSQL and DuckDB read it as the item's whole row, in every
+# place a value stands; MariaDB and SQLite have no such value. A table named by an alias is known by the alias only.
+FAMILIES["a FROM item's whole row"] = [
+    "SELECT orders FROM orders", "SELECT o FROM orders o", "SELECT orders FROM orders o", "SELECT COUNT(o) FROM orders o",
+    "SELECT o FROM orders o WHERE o IS NOT NULL", "SELECT c FROM orders o JOIN customers c ON c.id = o.customer_id",
+    "SELECT (SELECT c.name FROM customers c WHERE o IS NOT NULL LIMIT 1) FROM orders o",
+    "SELECT s FROM (SELECT id, amount FROM orders) s", "SELECT o.o FROM orders o", "SELECT id FROM orders o WHERE o IS NULL",
+]
+
+# MERGE of a source into a target, each clause in its scope: a matched row's UPDATE and condition read the target
+# and the source, a NOT MATCHED clause the source only. PostgreSQL and DuckDB have MERGE; MariaDB and SQLite not.
+MERGE_INTO = "MERGE INTO orders o USING customers c ON o.customer_id = c.id "
+FAMILIES["MERGE"] = [MERGE_INTO + clauses for clauses in (
+    "WHEN MATCHED THEN UPDATE SET status = 'x'",
+    "WHEN MATCHED THEN DELETE",
+    "WHEN NOT MATCHED THEN INSERT (id, customer_id) VALUES (c.id, c.id)",
+    "WHEN MATCHED THEN UPDATE SET status = c.name WHEN NOT MATCHED THEN INSERT (id, customer_id) VALUES (c.id, c.id)",
+    "WHEN MATCHED AND c.city = 'x' THEN DELETE",
+    "WHEN NOT MATCHED AND c.city = 'x' THEN INSERT (id) VALUES (c.id)",
+    "WHEN MATCHED THEN UPDATE SET nope = 'x'",
+    "WHEN MATCHED THEN UPDATE SET status = c.nope",
+    "WHEN NOT MATCHED THEN INSERT (id, nope) VALUES (c.id, 1)",
+    "WHEN NOT MATCHED THEN INSERT (id) VALUES (c.id, 2)",
+    "WHEN MATCHED THEN UPDATE SET amount = c.signup_date",
+)] + [
+    "MERGE INTO orders o USING (SELECT id FROM customers) c ON o.customer_id = c.id WHEN MATCHED THEN UPDATE SET amount = 1",
+    "MERGE INTO orders o USING customers c ON o.nope = c.id WHEN MATCHED THEN DELETE",
+    "MERGE INTO nope o USING customers c ON o.customer_id = c.id WHEN MATCHED THEN DELETE",
+    "MERGE INTO orders o USING nope c ON o.customer_id = c.id WHEN MATCHED THEN DELETE",
+]
+
+# Each form of INTERVAL in the places it stands: SQLite has none; MariaDB takes an amount and a unit, quoted or
+# not; PostgreSQL a quoted amount, its unit inside the text or after it; DuckDB both, an unquoted amount only as a
+# whole number or in parentheses; only PostgreSQL a range of units. PostgreSQL reads the text when it plans.
+FAMILIES["INTERVAL forms"] = [
+    f"SELECT ordered_at + {i} FROM orders" for i in (
+        "INTERVAL '1 day'", "INTERVAL '1' DAY", "INTERVAL 1 DAY", "INTERVAL '2 hours 30 minutes'", "INTERVAL '3' MONTH",
+        "INTERVAL 3 WEEK", "INTERVAL '1-2' YEAR TO MONTH", "INTERVAL '1 02:00:00' DAY TO SECOND", "INTERVAL (id) DAY",
+        "INTERVAL id DAY", "INTERVAL '1.5' DAY", "INTERVAL 1.5 DAY", "INTERVAL 90 MINUTE", "INTERVAL '1' YEAR",
+        "INTERVAL 'abc'", "INTERVAL '1 fortnight'", "INTERVAL '1:30'", "INTERVAL '1 02:00:00'", "INTERVAL '3 days ago'",
+        "INTERVAL 'P1DT2H'", "INTERVAL '2 hrs 5 mins'", "INTERVAL '1 decade'", "INTERVAL '1 dayz'", "INTERVAL ''",
+        "INTERVAL '-1 week'")] + [
+    "SELECT id FROM orders WHERE ordered_at > NOW() - INTERVAL '7 days'",
+    "SELECT id FROM orders WHERE ordered_at > NOW() - INTERVAL 7 DAY",
+    "SELECT id FROM orders WHERE ordered_at > CURRENT_TIMESTAMP - INTERVAL '7' DAY",
+    "SELECT DATE_ADD(ordered_at, INTERVAL 1 DAY) FROM orders",
+    "SELECT signup_date + INTERVAL '1 day' FROM customers",
+    "SELECT INTERVAL '1 day'",
+]
+
+# GLOB and NOT GLOB with a text and a number pattern: SQLite and DuckDB have GLOB, DuckDB not NOT GLOB, and DuckDB
+# matches a text pattern only.
+FAMILIES["GLOB"] = [
+    "SELECT id FROM orders WHERE status GLOB 'o*'", "SELECT id FROM orders WHERE status NOT GLOB 'o*'",
+    "SELECT status GLOB 'o*' FROM orders", "SELECT id FROM orders WHERE status GLOB 1",
+    "SELECT id FROM orders WHERE nope GLOB 'o*'",
+]
+
+# A value of one type assigned to a column of another, by UPDATE and by INSERT ... SELECT, from a table of (table,
+# column, value): PostgreSQL assigns text of a type of its own to text columns only and converts between numbers;
+# SQLite and MariaDB store any value in any column; DuckDB plans every assignment and fails one no cast reads when it
+# meets a row.
+ASSIGNMENTS = [
+    ("orders", "amount", "status"), ("orders", "amount", "ordered_at"), ("orders", "customer_id", "status"),
+    ("orders", "status", "amount"), ("orders", "status", "ordered_at"), ("orders", "ordered_at", "status"),
+    ("orders", "ordered_at", "amount"), ("orders", "customer_id", "amount"), ("orders", "amount", "customer_id"),
+    ("products", "active", "name"), ("products", "name", "active"), ("products", "weight", "name"),
+    ("customers", "signup_date", "name"), ("customers", "signup_date", "id"), ("orders", "amount", "lower(status)"),
+    ("orders", "customer_id", "'12'"), ("orders", "ordered_at", "'2024-01-01 10:00:00'"),
+]
+ASSIGNMENT_FORMS = ["UPDATE {t} SET {a} = {v}", "INSERT INTO {t} (id, {a}) SELECT 1, {v} FROM {t}"]
+FAMILIES["a value assigned to a column of another type"] = [
+    form.format(t=t, a=a, v=v) for form in ASSIGNMENT_FORMS for t, a, v in ASSIGNMENTS]
+# Constants: DuckDB converts those of an INSERT's VALUES when it plans, and refuses one no cast reads there.
+FAMILIES["a value assigned to a column of another type"] += [
+    "UPDATE orders SET amount = TIMESTAMP '2024-01-01 10:00:00'", "UPDATE customers SET signup_date = 5",
+    "INSERT INTO orders (id, amount) VALUES (1, TIMESTAMP '2024-01-01 10:00:00')",
+    "INSERT INTO orders (id, amount) SELECT 1, TIMESTAMP '2024-01-01 10:00:00'",
+]
+
+# The remainder in each spelling and of each type: MariaDB alone has a MOD b; PostgreSQL takes no float, DuckDB and
+# PostgreSQL no text.
+FAMILIES["the remainder"] = [
+    f"SELECT {e} FROM {t}" for t, e in (
+        ("orders", "MOD(id, 3)"), ("orders", "id % 3"), ("orders", "id MOD 3"), ("orders", "MOD(amount, 3)"),
+        ("orders", "amount % 3"), ("orders", "MOD(amount, 1.5)"), ("products", "MOD(weight, 2)"),
+        ("products", "weight % 2"), ("products", "2 % weight"), ("orders", "MOD(status, 2)"), ("orders", "status % 2"),
+        ("orders", "customer_id MOD 2 + 1"))] + [
+    "SELECT MOD(10, 3)", "SELECT 10 % 3", "SELECT 10.5 % 3", "SELECT MOD(10.5, 3)",
+    "SELECT id FROM orders WHERE MOD(id, 2) = 0", "SELECT id FROM orders WHERE id MOD 2 = 0",
+]
+
+# A query that starts with FROM, its SELECT list after it or left out: DuckDB's form, wherever a query stands; the
+# other engines have none of it.
+FAMILIES["FROM first"] = [
+    "FROM orders", "FROM orders SELECT id", "FROM orders SELECT id WHERE amount > 1", "FROM orders o SELECT o.id",
+    "FROM orders SELECT nope", "FROM nope",
+    "FROM orders JOIN customers ON customers.id = orders.customer_id SELECT orders.id, customers.name",
+    "FROM orders LIMIT 1", "FROM orders WHERE id > 1", "FROM orders SELECT status, COUNT(*) GROUP BY status",
+    "SELECT * FROM (FROM orders) s", "WITH w AS (FROM orders) SELECT id FROM w",
+    "SELECT id FROM customers WHERE id IN (FROM orders SELECT customer_id)",
+    "FROM orders SELECT id UNION ALL FROM customers SELECT id",
+]
+
+# DECIMAL and NUMERIC with each precision and scale: PostgreSQL takes 1 to 1000 digits and a scale past the
+# precision, MariaDB 65 digits and a scale up to the precision, DuckDB 38; SQLite reads no parameters.
+FAMILIES["DECIMAL precision and scale"] = [
+    f"SELECT CAST(amount AS {t}) FROM orders" for t in (
+        "DECIMAL(38, 2)", "DECIMAL(39, 0)", "DECIMAL(40, 2)", "DECIMAL(65, 2)", "DECIMAL(66, 2)", "NUMERIC(100, 2)",
+        "NUMERIC(1000, 2)", "NUMERIC(1001, 2)", "DECIMAL(10, 20)", "DECIMAL(38, 38)", "DECIMAL(0, 0)", "DECIMAL(5)",
+        "NUMERIC(50)")] + [
+    "SELECT CAST(amount AS DECIMAL(50, 10)) + amount FROM orders",
+    "SELECT id FROM orders WHERE CAST(amount AS NUMERIC(60, 4)) > 1",
+]
+
+# NULL given to a column the schema declares NOT NULL, in an INSERT's VALUES: every engine fails it on any data
+# (SQLite where the column is declared NOT NULL). Proven by running them.
+RUN_FAMILIES["NULL into a column that takes none"] = [
+    "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)",
+    "INSERT INTO orders (id, customer_id) VALUES (7, NULL)",
+    "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",
+    "INSERT INTO orders (id, customer_id) VALUES (8, 1), (NULL, 2)",
+    "INSERT INTO orders VALUES (NULL, 1, 2.5, 'x', NULL)",
+    "INSERT INTO customers (id, name) VALUES (9, NULL)",
+]
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
@@ -591,6 +732,12 @@ FAMILY_DIFFERENCES = {
        "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
         "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
+
+    **{(sql, "lite"): "SQLite keeps a NULL in a primary key column not declared NOT NULL, which a schema read from "
+       "DDL does not tell from one that is: validate refuses no NULL there" for sql in (
+           "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",
+           "INSERT INTO orders (id, customer_id) VALUES (8, 1), (NULL, 2)",
+           "INSERT INTO orders VALUES (NULL, 1, 2.5, 'x', NULL)")},
     **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
        "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
@@ -639,7 +786,7 @@ def statement_verdict(databases, engine, sql):
     explained, a query described (DuckDB) or explained."""
     dialect, prefix, classify = ENGINES[engine]
     first = sql.lstrip().split(None, 1)[0].upper()
-    if first in ("INSERT", "UPDATE", "DELETE"):
+    if first in ("INSERT", "UPDATE", "DELETE", "MERGE"):
         prefix = "EXPLAIN (COSTS OFF) " if engine == "pg" else "EXPLAIN "
     # Not every engine explains a TRUNCATE: run it, the tables being empty.
     if first == "TRUNCATE":
@@ -894,3 +1041,50 @@ def test_cast_type_names_agree_with_engine(databases, engine):
         if refused != (theirs != "ok"):
             wrong.append((name, "validate refuses" if refused else "validate accepts", detail[:80]))
     assert not wrong, wrong
+
+
+# --------------------------------------------------------------------------- grouping by a primary key
+#
+# Over tables with primary keys (one of two columns): PostgreSQL takes any column of a table whose whole key is
+# grouped, as that table has one row in each group, but not through a derived table or an expression of the key;
+# DuckDB never does; SQLite and MariaDB take any column.
+KEYED_DDL = """
+CREATE TABLE accounts (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), team INT);
+CREATE TABLE purchases (id INT NOT NULL PRIMARY KEY, account_id INT, total INT, status VARCHAR(20));
+CREATE TABLE purchase_lines (purchase_id INT NOT NULL, line_no INT NOT NULL, qty INT, PRIMARY KEY (purchase_id, line_no))
+"""
+KEYED_GROUPINGS = [
+    "SELECT id, total FROM purchases GROUP BY id",
+    "SELECT o.id, o.total, o.status FROM purchases o GROUP BY o.id",
+    "SELECT u.name, COUNT(*) FROM accounts u JOIN purchases o ON o.account_id = u.id GROUP BY u.id",
+    "SELECT u.name, COUNT(*) FROM accounts u JOIN purchases o ON o.account_id = u.id GROUP BY u.id HAVING u.name > 'a' "
+    "ORDER BY u.team",
+    "SELECT o.id, u.name FROM purchases o JOIN accounts u ON u.id = o.account_id GROUP BY o.id, u.id",
+    "SELECT u.name, o.total FROM accounts u JOIN purchases o ON o.account_id = u.id GROUP BY u.id",
+    "SELECT u.name, SUM(o.total) FROM accounts u LEFT JOIN purchases o ON o.account_id = u.id WHERE u.team = 1 "
+    "GROUP BY u.id",
+    "SELECT l.qty FROM purchase_lines l GROUP BY l.purchase_id, l.line_no",
+    "SELECT l.qty FROM purchase_lines l GROUP BY l.purchase_id",
+    "SELECT u.name FROM accounts u GROUP BY u.id + 0",
+    "SELECT name FROM (SELECT * FROM accounts) s GROUP BY id",
+    "SELECT o.total FROM purchases o GROUP BY o.account_id",
+    "SELECT accounts.name FROM accounts GROUP BY accounts.id",
+    "SELECT u.nope FROM accounts u GROUP BY u.id",
+]
+
+
+# The keyed tables stand beside the corpus's tables, in their databases.
+@pytest.fixture(scope="module")
+def keyed(databases):
+    for engine in databases.values():
+        engine.script(KEYED_DDL)
+    return databases
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+@pytest.mark.parametrize("sql", KEYED_GROUPINGS)
+def test_grouping_by_a_key_agrees_with_engine(keyed, engine, sql):
+    dialect = ENGINES[engine][0]
+    theirs = statement_verdict(keyed, engine, sql)
+    result = q.validate(sql, q.Schema.from_ddl(KEYED_DDL, dialect))
+    assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"

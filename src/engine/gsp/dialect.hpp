@@ -57,6 +57,7 @@ struct DialectSettings {
   bool colon_gt_cast;          // x :> T is a cast and x !:> T a try-cast
   bool executable_comments;    // /*! ... */ and /*M! ... */ hold text the engine runs
   bool slash_slash_division;   // a // b is integer division
+  bool from_first;             // a query may start with FROM, its SELECT list after it or left out
 };
 
 const DialectSettings& settings(Dialect d);

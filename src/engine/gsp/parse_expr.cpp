@@ -173,6 +173,8 @@ int Parser::next_precedence() const {
         case Keyword::COLLATE: return prec::kCollate;
         case Keyword::DIV: return set_.div_operator ? prec::kMul : 0;
         case Keyword::None:
+          // The dialects with a DIV b have a MOD b too.
+          if (set_.div_operator && word("MOD") && !punct('(', 1)) return prec::kMul;
           if (word("ISNULL") && !punct('(', 1)) return prec::kIs;
           if (word("GLOB")) return prec::kCompare;
           if (word("OPERATOR") && punct('(', 1)) return prec::kOther;
@@ -289,6 +291,15 @@ Expr Parser::infix(Expr left, int p) {
     el.kind = AccessElement::Kind::Dot;
     el.field = std::move(field);
     return with_access(std::move(left), std::move(el));
+  }
+  if (set_.div_operator && t.keyword == Keyword::None && word("MOD")) {
+    BinaryOp b;
+    b.op = BinaryOperator::Modulo;
+    b.op_span = Span{t.line, t.column};
+    next();
+    b.left = Own<Expr>(std::move(left));
+    b.right = Own<Expr>(subexpr(p));
+    return Expr(std::move(b));
   }
   // Word operators.
   switch (t.keyword) {

@@ -7,7 +7,7 @@ bool Parser::query_ahead(std::size_t k) const {
   // Looks past opening parentheses for the word that starts a query.
   while (punct('(', k)) ++k;
   return kw(Keyword::SELECT, k) || kw(Keyword::WITH, k) || kw(Keyword::VALUES, k) ||
-         (kw(Keyword::TABLE, k) && peek(k + 1).kind == TokenKind::Word);
+         (kw(Keyword::TABLE, k) && peek(k + 1).kind == TokenKind::Word) || (set_.from_first && kw(Keyword::FROM, k));
 }
 
 Query Parser::query() {
@@ -187,6 +187,7 @@ SetExpr Parser::set_expr(int min_prec) {
 
 SetExpr Parser::set_operand() {
   if (kw(Keyword::SELECT)) return SetExpr(select());
+  if (set_.from_first && kw(Keyword::FROM)) return SetExpr(from_first_select());
   if (kw(Keyword::VALUES)) return SetExpr(values());
   if (kw(Keyword::TABLE) && peek(1).kind == TokenKind::Word) {
     next();
@@ -279,6 +280,12 @@ Select Parser::select() {
     }
     s.into = std::move(into);
   }
+  select_rest(s);
+  return s;
+}
+
+// The clauses of a SELECT after its list: FROM, WHERE, GROUP BY and those after them.
+void Parser::select_rest(Select& s) {
   if (eat(Keyword::FROM)) s.from = from_list();
   while (kw(Keyword::LATERAL) && kw(Keyword::VIEW, 1)) {
     next();
@@ -347,6 +354,24 @@ Select Parser::select() {
   if (s.named_windows.empty() && eat(Keyword::WINDOW)) windows();
   if (!s.connect_by && ((kw(Keyword::START) && kw(Keyword::WITH, 1)) || (kw(Keyword::CONNECT) && kw(Keyword::BY, 1))))
     connect_by();
+}
+
+// DuckDB's query that starts with FROM: its SELECT list follows, or it reads every column.
+Select Parser::from_first_select() {
+  const Token& st = peek();
+  expect(Keyword::FROM);
+  std::vector<TableWithJoins> from = from_list();
+  Select s;
+  if (kw(Keyword::SELECT)) {
+    s = select();
+  } else {
+    SelectItem all;
+    all.kind = SelectItem::Kind::Wildcard;
+    s.projection.push_back(std::move(all));
+    select_rest(s);
+  }
+  s.span = {st.line, st.column};
+  s.from = std::move(from);
   return s;
 }
 

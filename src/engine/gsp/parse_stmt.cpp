@@ -34,6 +34,9 @@ Statement Parser::statement() {
       case Keyword::TABLE:
         if (peek(1).kind == TokenKind::Word) return query_statement();
         break;
+      case Keyword::FROM:
+        if (set_.from_first) return query_statement();
+        break;
       case Keyword::INSERT: return Statement(insert());
       case Keyword::REPLACE:
         if (kw(Keyword::INTO, 1)) return Statement(insert());

@@ -175,6 +175,8 @@ class Parser {
   SetExpr set_expr(int min_prec);
   SetExpr set_operand();
   Select select();
+  void select_rest(Select& s);
+  Select from_first_select();
   Values values();
   std::vector<SelectItem> projection(bool* trailing_comma = nullptr);
   SelectItem select_item();

@@ -64,6 +64,14 @@ BindOptions build(SqlDialect d) {
   // SQLite and MariaDB (whose default mode has no ONLY_FULL_GROUP_BY) take any bare column in a
   // grouped query.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
+  // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names
+  // (a table's name it compares byte for byte on Linux: the validator checks those).
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.table_names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite}}});
+  // PostgreSQL takes a column of a table whose primary key is grouped whole.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
+  // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.whole_row_names = v; }, {{true, {D::Postgres, D::DuckDb}}});
   // SQLite has no ANY, SOME or ALL comparisons.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
   // Where a typed text may meet another type: PostgreSQL nowhere (only a bare literal takes the
@@ -90,6 +98,14 @@ BindOptions build(SqlDialect d) {
                                                {duckdb_equal, {D::DuckDb}}});
   apply<planner::MeetPlaces>(o, d, dates, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                            {duckdb_equal, {D::DuckDb}}});
+  // DuckDB matches GLOB patterns on text only; SQLite reads any operand as text.
+  apply<planner::GlobOperands>(o, d, [](BindOptions& b, planner::GlobOperands v) { b.glob = v; },
+                               {{planner::GlobOperands::Text, {D::DuckDb}}, {planner::GlobOperands::Any, {D::Sqlite}}});
+  // PostgreSQL has no remainder of a float.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.float_modulo = v; }, {{false, {D::Postgres}}});
+  // SQLite and MariaDB compute on text as on the number it reads as ('1' + 1 is 2).
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_arithmetic = v; },
+              {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // PostgreSQL and DuckDB add days to a date with + and -.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.days_arithmetic = v; }, {{true, {D::Postgres, D::DuckDb}}});
   // PostgreSQL reads a bare literal as the type it meets when it plans, and refuses a text that
@@ -115,6 +131,14 @@ BindOptions build(SqlDialect d) {
                                     {{{true, true, true}, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                      {{true, false, true}, {D::DuckDb}},
                                      {{false, false, false}, {D::Postgres}}});
+  // PostgreSQL assigns text only to text columns (a bare literal takes the column's type);
+  // SQLite and MariaDB store any value in any column, converted as the column reads it.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_assigns_others = v; }, {{false, {D::Postgres}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.assignments_convert_any = v; },
+              {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
+  // DuckDB plans any assignment and fails one no cast reads on a row; the constants of an
+  // INSERT's VALUES it converts when it plans.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.computed_assignments_convert_any = v; }, {{true, {D::DuckDb}}});
   // PostgreSQL has no assignment cast between booleans and numbers.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
   // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');
@@ -126,6 +150,19 @@ BindOptions build(SqlDialect d) {
   apply<planner::IntegerQuotient>(o, d, [](BindOptions& b, planner::IntegerQuotient v) { b.integer_quotient = v; },
                                   {{planner::IntegerQuotient::Double, {D::DuckDb}},
                                    {planner::IntegerQuotient::Decimal, {D::MySql, D::TiDb, D::SingleStore}}});
+  // DECIMAL(p, s): PostgreSQL takes 1 to 1000 digits and a scale from -1000 to 1000, beyond the
+  // precision too; MariaDB 65 digits (0 for its default) and a scale up to 38 and the precision;
+  // DuckDB 38 digits;
+  // SQLite reads no parameters at all.
+  planner::DecimalLimits postgres_decimals{1000, false, -1000, 1000, false};
+  planner::DecimalLimits mysql_decimals{65, true, 0, 38, true};
+  planner::DecimalLimits duckdb_decimals{38, false, 0, 38, true};
+  planner::DecimalLimits sqlite_decimals{UINT64_MAX, true, INT64_MIN, INT64_MAX, false};
+  apply<planner::DecimalLimits>(o, d, [](BindOptions& b, const planner::DecimalLimits& v) { b.decimals = v; },
+                                {{postgres_decimals, {D::Postgres}},
+                                 {mysql_decimals, {D::MySql}},
+                                 {duckdb_decimals, {D::DuckDb}},
+                                 {sqlite_decimals, {D::Sqlite}}});
   // SQLite has no DATE '...' literals: it reads the type's name as a column.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.typed_literals = v; }, {{false, {D::Sqlite}}});
   // PostgreSQL alone takes BETWEEN SYMMETRIC.
@@ -145,6 +182,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_insert_targets = v; },
               {{false, {D::Postgres, D::MySql, D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_update_targets = v; }, {{false, {D::Postgres, D::DuckDb}}});
+  // SQLite lets a primary key column that is not declared NOT NULL hold NULL.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.not_null_enforced = v; }, {{false, {D::Sqlite}}});
   // MariaDB and SQLite (as built here and by the distributions) take ORDER BY and LIMIT on
   // UPDATE and DELETE.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.dml_limits = v; }, {{true, {D::MySql, D::Sqlite}}});
@@ -170,5 +209,7 @@ const planner::BindOptions& binding_options(SqlDialect dialect) {
   }();
   return all[static_cast<std::size_t>(dialect)];
 }
+
+bool table_case_counts(SqlDialect dialect) { return dialect == SqlDialect::MySql; }
 
 }  // namespace quorlane::validate

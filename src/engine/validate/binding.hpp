@@ -11,4 +11,8 @@ namespace quorlane::validate {
 
 const planner::BindOptions& binding_options(SqlDialect dialect);
 
+// Whether the dialect's engine finds a table only by its name in the schema's letter case, as
+// MariaDB on Linux does (its columns and WITH entries in any case).
+bool table_case_counts(SqlDialect dialect);
+
 }  // namespace quorlane::validate

@@ -140,7 +140,109 @@ class Finder final : public gsp::Visitor {
   bool open_;
 };
 
+// Every table a statement names, the WITH entries it defines, the names its FROM items go by
+// (an alias, else the table's name) and the qualifiers of its columns and wildcards.
+class TableNames final : public gsp::Visitor {
+ public:
+  std::vector<const gsp::ObjectName*> tables;
+  std::vector<std::string> with_names;  // lower-cased
+  std::vector<std::string> item_names;
+  std::vector<std::string> qualifiers;
+
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2)
+      qualifiers.push_back(c->parts[c->parts.size() - 2].value);
+    return gsp::WalkControl::Continue;
+  }
+  void enter_select(const gsp::Select& s) override {
+    for (const gsp::SelectItem& item : s.projection)
+      if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard && !item.qualifier.parts.empty())
+        qualifiers.push_back(item.qualifier.parts.back().value);
+  }
+
+  gsp::WalkControl statement(const gsp::Statement& st) override {
+    if (const auto* in = st.as<gsp::Insert>()) tables.push_back(&in->table);
+    if (const auto* d = st.as<gsp::Delete>())
+      for (const gsp::ObjectName& n : d->tables) tables.push_back(&n);
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    if (q.with)
+      for (const gsp::Cte& c : q.with->ctes) with_names.push_back(base::ascii_lower(c.alias.value));
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* n = t.as<gsp::NamedTable>()) {
+      if (!n->args) tables.push_back(&n->name);
+      if (n->alias) item_names.push_back(n->alias->name.value);
+      else if (!n->name.parts.empty()) item_names.push_back(n->name.parts.back().value);
+    } else if (const auto* d = t.as<gsp::DerivedTable>(); d && d->alias) {
+      item_names.push_back(d->alias->name.value);
+    }
+    return gsp::WalkControl::Continue;
+  }
+};
+
+ValidationError missing_table(const std::string& written, std::string_view declared) {
+  ErrorKind kind;
+  kind.type = ErrorKind::Type::TableNotFound;
+  kind.table = written;
+  ValidationError e = make_error(std::move(kind), "Table '" + written + "' not found");
+  Suggestion s;
+  s.kind.type = SuggestionKind::Type::DidYouMean;
+  s.kind.value = std::string(declared);
+  s.message = "Did you mean \"" + std::string(declared) + "\"?";
+  s.confidence = 0.9;
+  e.suggestions.push_back(std::move(s));
+  return e;
+}
+
+// The last part of a schema key as declared: white space and one layer of quotes removed.
+std::string_view declared_table(std::string_view key) {
+  const std::size_t dot = key.find_last_of('.');
+  std::string_view t = dot == std::string_view::npos ? key : key.substr(dot + 1);
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (t.size() >= 2 && (t.front() == '`' || t.front() == '"' || t.front() == '[')) t = t.substr(1, t.size() - 2);
+  return t;
+}
+
 }  // namespace
+
+std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
+                                                   const schema::SchemaDefinition& schema) {
+  TableNames names;
+  gsp::walk(statement, names);
+  for (const gsp::ObjectName* n : names.tables) {
+    if (n->parts.empty()) continue;
+    const std::string& written = n->parts.back().value;
+    const std::string lower = base::ascii_lower(written);
+    if (n->parts.size() == 1 &&
+        std::find(names.with_names.begin(), names.with_names.end(), lower) != names.with_names.end())
+      continue;
+    std::optional<std::string_view> other;
+    bool exact = false;
+    for (const auto& entry : schema.tables) {
+      const std::string_view declared = declared_table(entry.first);
+      if (declared == written) exact = true;
+      else if (!other && base::ascii_lower(declared) == lower) other = declared;
+    }
+    if (exact || !other) continue;
+    return missing_table(written, *other);
+  }
+  // A qualifier names a FROM item by its name as written there, in its letter case.
+  for (const std::string& q : names.qualifiers) {
+    const std::string lower = base::ascii_lower(q);
+    std::optional<std::string_view> other;
+    bool exact = false;
+    for (const std::string& item : names.item_names) {
+      if (item == q) exact = true;
+      else if (!other && base::ascii_lower(item) == lower) other = item;
+    }
+    if (!exact && other) return missing_table(q, *other);
+  }
+  return std::nullopt;
+}
 
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect) {
   for (const CastRow& row : kCastRows)

@@ -18,7 +18,8 @@ enum class Construct : std::uint8_t {
   StraightJoin, WithRollup, ReplaceInto, InsertIgnore, InsertOrReplace, OnDuplicateKey, OnConflict, UpdateJoin,
   UpdateFrom, DistinctOn, StarExclude, TryCast, SimilarTo, RLike, Regexp, DoubleEqual, LimitAll, OffsetAlone,
   NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
-  DefaultValues, Glob, SubstringFrom, Convert
+  DefaultValues, Glob, SubstringFrom, Convert, Merge, NotGlob, Interval, IntervalText, IntervalExpression,
+  IntervalBareExpression, IntervalRange
 };
 
 struct Row {
@@ -70,6 +71,17 @@ constexpr Row kRows[] = {
     {Construct::Glob, "GLOB", {D::Postgres, D::MySql}},
     {Construct::SubstringFrom, "SUBSTRING ... FROM", {D::Sqlite}},
     {Construct::Convert, "CONVERT(x, type) and CONVERT(x USING charset)", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::Merge, "MERGE", {D::MySql, D::Sqlite}},
+    {Construct::NotGlob, "NOT GLOB", {D::DuckDb}},
+    // INTERVAL: SQLite has none; MariaDB takes an amount and a unit (INTERVAL 1 DAY, INTERVAL '1'
+    // DAY), PostgreSQL a quoted amount with or without a unit (INTERVAL '1 day', INTERVAL '1' DAY),
+    // DuckDB both, an unquoted amount only as a whole number or in parentheses; a range of units
+    // (DAY TO SECOND) only PostgreSQL.
+    {Construct::Interval, "INTERVAL", {D::Sqlite}},
+    {Construct::IntervalText, "INTERVAL with its unit inside the text", {D::MySql}},
+    {Construct::IntervalExpression, "INTERVAL of an unquoted amount", {D::Postgres}},
+    {Construct::IntervalBareExpression, "INTERVAL of an unquoted amount that is no whole number", {D::DuckDb}},
+    {Construct::IntervalRange, "INTERVAL ... TO ...", {D::MySql, D::DuckDb}},
 };
 
 bool is_default(const gsp::Expr& e) {
@@ -85,7 +97,7 @@ const Row* lacking(Construct c, SqlDialect d) {
 
 class Finder final : public gsp::Visitor {
  public:
-  explicit Finder(SqlDialect d) : dialect_(d) {}
+  Finder(SqlDialect d, bool as_written) : dialect_(d), as_written_(as_written) {}
   const Row* found = nullptr;
 
   gsp::WalkControl statement(const gsp::Statement& st) override {
@@ -100,6 +112,8 @@ class Finder final : public gsp::Visitor {
         for (const auto& row : v->rows)
           for (const gsp::Expr& e : row)
             if (is_default(e)) note(Construct::DefaultValue);
+    } else if (st.as<gsp::Merge>()) {
+      note(Construct::Merge);
     } else if (const auto* up = st.as<gsp::Update>()) {
       if (!up->table.joins.empty()) note(Construct::UpdateJoin);
       if (up->from) note(Construct::UpdateFrom);
@@ -156,7 +170,9 @@ class Finder final : public gsp::Visitor {
       if (l->kind == gsp::LikeKind::RLike) note(Construct::RLike);
       if (l->kind == gsp::LikeKind::Regexp) note(Construct::Regexp);
       if (l->kind == gsp::LikeKind::Glob) note(Construct::Glob);
+      if (l->kind == gsp::LikeKind::Glob && l->negated) note(Construct::NotGlob);
     }
+    if (const auto* i = e.as<gsp::Interval>(); i && as_written_) interval(*i);
     if (const auto* b = e.as<gsp::BinaryOp>()) {
       if (b->op == gsp::BinaryOperator::Spaceship) note(Construct::NullSafeEqual);
       if (b->op == gsp::BinaryOperator::DoubleEq) note(Construct::DoubleEqual);
@@ -177,17 +193,29 @@ class Finder final : public gsp::Visitor {
     if (op->left) set_operations(*op->left);
     if (op->right) set_operations(*op->right);
   }
+  void interval(const gsp::Interval& i) {
+    note(Construct::Interval);
+    const auto* v = i.value ? i.value->as<gsp::Value>() : nullptr;
+    const bool text = v && v->kind == gsp::ValueKind::String;
+    if (text && !i.leading_field) note(Construct::IntervalText);
+    if (!text) note(Construct::IntervalExpression);
+    const bool whole = v && v->kind == gsp::ValueKind::Number &&
+                       v->text.find_first_not_of("0123456789") == std::string::npos;
+    if (!text && !whole && !(i.value && i.value->as<gsp::Nested>())) note(Construct::IntervalBareExpression);
+    if (i.last_field) note(Construct::IntervalRange);
+  }
   void note(Construct c) {
     if (!found) found = lacking(c, dialect_);
   }
   gsp::WalkControl go() const { return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue; }
   SqlDialect dialect_;
+  bool as_written_;
 };
 
 }  // namespace
 
-std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect) {
-  Finder f(dialect);
+std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect, bool as_written) {
+  Finder f(dialect, as_written);
   gsp::walk(statement, f);
   if (!f.found) return std::nullopt;
   ErrorKind kind;

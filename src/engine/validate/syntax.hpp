@@ -10,7 +10,10 @@
 
 namespace quorlane::validate {
 
-// The error for the first construct of the statement that `dialect` does not have.
-std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect);
+// The error for the first construct of the statement that `dialect` does not have. The forms
+// of INTERVAL are judged only on a statement as the user wrote it (`as_written`): the validator's
+// passes spell an interval in the planner's form.
+std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect,
+                                              bool as_written = true);
 
 }  // namespace quorlane::validate

@@ -225,7 +225,7 @@ const planner::SessionState& function_base() {
   return base;
 }
 
-// Only what a session is built from: the defaults and each table's place and columns.
+// Only what a session is built from: the defaults and each table's place, key and columns.
 schema::SchemaDefinition catalog_input(const schema::SchemaDefinition& schema) {
   schema::SchemaDefinition out;
   out.database = schema.database;
@@ -234,6 +234,7 @@ schema::SchemaDefinition catalog_input(const schema::SchemaDefinition& schema) {
     schema::TableDef& t = out.tables[key];
     t.database = table.database;
     t.schema = table.schema;
+    t.primary_key = table.primary_key;
     t.columns.reserve(table.columns.size());
     for (const schema::ColumnDef& c : table.columns) t.columns.push_back({c.name, c.type, c.nullable, {}, {}, {}, {}});
   }
@@ -246,7 +247,8 @@ bool same_catalog_input(const schema::SchemaDefinition& kept, const schema::Sche
     return false;
   for (auto a = kept.tables.begin(), b = schema.tables.begin(); a != kept.tables.end(); ++a, ++b) {
     const schema::TableDef &x = a->second, &y = b->second;
-    if (a->first != b->first || x.database != y.database || x.schema != y.schema || x.columns.size() != y.columns.size())
+    if (a->first != b->first || x.database != y.database || x.schema != y.schema || x.primary_key != y.primary_key ||
+        x.columns.size() != y.columns.size())
       return false;
     for (std::size_t i = 0; i < x.columns.size(); ++i) {
       const schema::ColumnDef &c = x.columns[i], &d = y.columns[i];
@@ -395,7 +397,7 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       gsp::Statement& st = (*parsed)[i];
       // Syntax too is judged as written (the passes re-print FILTER as a CASE), and as prepared.
       auto foreign = names_judged && written ? foreign_syntax((**written)[i], dialect) : std::nullopt;
-      if (!foreign) foreign = foreign_syntax(st, dialect);
+      if (!foreign) foreign = foreign_syntax(st, dialect, !written);
       if (foreign) {
         out.result.errors.push_back(std::move(*foreign));
         continue;
@@ -404,6 +406,11 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
         out.result.errors.push_back(std::move(*unknown));
         continue;
       }
+      if (names_judged && table_case_counts(dialect))
+        if (auto other_case = table_in_other_case(written ? (**written)[i] : st, schema)) {
+          out.result.errors.push_back(std::move(*other_case));
+          continue;
+        }
       textnorm::prepare_parsed_statement(st, dialect);
       // Each statement's stubs are its own: a name one statement calls as an aggregate and
       // another as a scalar is each in its statement.

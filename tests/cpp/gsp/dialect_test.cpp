@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gsp/parser.hpp"
@@ -130,6 +131,34 @@ TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(g::to_sql(*r),
             "SELECT a + CAST(CAST(b AS BIGINT) AS TEXT), ':>', `x:>y` FROM t WHERE TRY_CAST(c AS DATE) > '2024-01-01'");
+}
+
+// A query that starts with FROM: DuckDB reads it as the SELECT it stands for (every column where
+// it names none), wherever a query stands; a dialect without the form refuses it.
+TEST(DialectReading, FromFirstQueriesWhereTheDialectHasThem) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"FROM orders", "SELECT * FROM orders"},
+      {"FROM orders SELECT id", "SELECT id FROM orders"},
+      {"FROM orders o JOIN c ON c.id = o.cid SELECT o.id, c.name WHERE o.id > 1 ORDER BY 1",
+       "SELECT o.id, c.name FROM orders o JOIN c ON c.id = o.cid WHERE o.id > 1 ORDER BY 1"},
+      {"FROM orders SELECT status, count(*) GROUP BY status HAVING count(*) > 1",
+       "SELECT status, count(*) FROM orders GROUP BY status HAVING count(*) > 1"},
+      {"FROM orders WHERE id > 1 LIMIT 3", "SELECT * FROM orders WHERE id > 1 LIMIT 3"},
+      {"SELECT * FROM (FROM orders) s", "SELECT * FROM (SELECT * FROM orders) s"},
+      {"WITH w AS (FROM orders) FROM w SELECT id", "WITH w AS (SELECT * FROM orders) SELECT id FROM w"},
+      {"FROM a UNION ALL FROM b", "SELECT * FROM a UNION ALL SELECT * FROM b"},
+      {"SELECT id FROM t WHERE id IN (FROM u SELECT id)", "SELECT id FROM t WHERE id IN (SELECT id FROM u)"},
+  };
+  for (const auto& [from_first, select] : kCases) {
+    auto a = g::parse_statements(from_first, D::DuckDb);
+    auto b = g::parse_statements(select, D::DuckDb);
+    ASSERT_TRUE(a) << from_first << ": " << a.error().message;
+    ASSERT_TRUE(b) << select;
+    EXPECT_EQ(g::to_sql(*a), g::to_sql(*b)) << from_first;
+    EXPECT_FALSE(g::parse_statements(from_first, D::PostgreSql).has_value() &&
+                 g::to_sql(*g::parse_statements(from_first, D::PostgreSql)) == g::to_sql(*b))
+        << from_first;
+  }
 }
 
 TEST(Tokens, KindsTextsAndKeywords) {

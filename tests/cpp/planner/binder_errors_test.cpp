@@ -154,8 +154,9 @@ const ErrorRow kErrors[] = {
     // What the planner does not have.
     {"DROP TABLE orders", O, "This feature is not implemented: Unsupported SQL statement: DROP"},
     {"CREATE TABLE t (a INT)", O, "This feature is not implemented: Unsupported SQL statement: CREATE TABLE"},
-    {"MERGE INTO orders o USING items i ON o.id = i.id WHEN MATCHED THEN DELETE", O,
-     "This feature is not implemented: Unsupported SQL statement: MERGE"},
+    {"ALTER TABLE orders ADD COLUMN x INT", O, "This feature is not implemented: Unsupported SQL statement: ALTER TABLE"},
+    {"MERGE INTO orders o USING items i ON o.id = i.id WHEN MATCHED THEN UPDATE SET amount = o.ordered_at", O,
+     "Error during planning: Cannot cast Timestamp(Microsecond, None) to Decimal128(10, 2)"},
     {"SET x = 1", O, "This feature is not implemented: Unsupported SQL statement: SET"},
     {"SELECT id -> 'b' FROM orders", O, "This feature is not implemented: Unsupported SQL expression: ->"},
     {"SELECT * FROM orders, LATERAL unknown_fn(1, 3)", O,

@@ -88,6 +88,13 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     }
     return window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner);
   }
+  // MOD(a, b) is the remainder every engine also spells a % b: planned and judged as that operator.
+  if (f.name.parts.size() == 1 && base::ascii_iequals(name, "mod") && f.args.list.args.size() == 2 && !distinct &&
+      !f.filter && f.args.list.clauses.empty() && !f.null_treatment) {
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, env, star));
+    if (!star) return binary(std::move(args[0]), Operator::Modulo, std::move(args[1]));
+  }
   if (ScalarUdfPtr fn = session_.scalar_function(name)) {
     if (options_.sequence_names && is_sequence_function(name) && !f.args.list.args.empty())
       return sequence_call(f, fn, env);

@@ -91,7 +91,7 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
     // The recursive term sees the query's own name as the rows of the term before it.
     std::vector<Field> fields;
     for (const QualifiedField& f : start->schema().fields()) fields.push_back(f.field);
-    auto table = std::make_shared<const WorkTable>(name, std::make_shared<const TableSchema>(TableSchema{fields}));
+    auto table = std::make_shared<const WorkTable>(name, std::make_shared<const TableSchema>(TableSchema{fields, {}}));
     QL_BIND_TRY(scan, make_table_scan(TableReference::bare(name), std::move(table)));
     ctes_.push_back(CteBinding{name, std::move(scan)});
     QL_BIND_TRY(step, set_expr(*op->right, nullptr, outer));

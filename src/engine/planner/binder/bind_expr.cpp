@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -83,6 +84,21 @@ Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string
     }
   }
   return {Found::Several, hits[0]};
+}
+
+// The field of one scope that a name means in any letter case: its exact qualifier and name,
+// for the ordinary lookup to judge (a USING group, an ambiguity). The qualifier's table part is
+// compared the same way; none when no field's name differs only in case.
+std::optional<std::pair<std::optional<TableReference>, std::string>> any_case_field(
+    const Scope& s, const std::optional<TableReference>& q, std::string_view name) {
+  const std::string want = base::to_lower_full(name);
+  const std::optional<std::string> table = q ? std::optional<std::string>(base::to_lower_full(q->table())) : std::nullopt;
+  for (const QualifiedField& f : s.schema->fields()) {
+    if (base::to_lower_full(f.field.name()) != want) continue;
+    if (table && (!f.qualifier || base::to_lower_full(f.qualifier->table()) != *table)) continue;
+    return std::pair{q ? f.qualifier : std::nullopt, f.field.name()};
+  }
+  return std::nullopt;
 }
 
 bool qualifier_known(const Scope* s, const TableReference& q) {
@@ -302,7 +318,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::TypedString: {
         const auto& ts = *e.as<gsp::TypedString>();
         if (!options_.typed_literals) return unsupported("a typed literal (" + gsp::to_sql(ts.type) + " '...') in this dialect");
-        QL_BIND_TRY(t, data_type_of(ts.type));
+        QL_BIND_TRY(t, data_type_of(ts.type, options_.decimals));
         ExprPtr text = lit_utf8(ts.value.unquoted());
         if (options_.reading.typed) QL_BIND_CHECK(literal_reads_as(*text, t, options_.reading.forms));
         return Bound{planner::cast(std::move(text), t), t};
@@ -358,7 +374,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
             return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), "a charset"));
           return b;
         }
-        QL_BIND_TRY(t, data_type_of(*c->type));
+        QL_BIND_TRY(t, data_type_of(*c->type, options_.decimals));
         if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
         return Bound{planner::cast(b.expr, t), t};
       }
@@ -474,8 +490,43 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       }
     }
   }
+  // Where letter case names nothing, the field that differs only in case, innermost first.
+  if (options_.names_ignore_case) {
+    level = 0;
+    for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+      const auto exact = any_case_field(*s, q, name);
+      if (!exact) continue;
+      const Match m = lookup(*s, exact->first, exact->second);
+      if (m.found == Found::Several) return fail(PlanError::ambiguous_reference(exact->first, exact->second));
+      if (m.found != Found::One) continue;
+      const QualifiedField& f = s->schema->at(m.index);
+      Column c{f.qualifier, f.field.name()};
+      const DataType& t = f.field.data_type();
+      return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
+    }
+  }
+  // A FROM item's own name, where no column has it, is the item's whole row.
+  if (options_.whole_row_names && !q) {
+    level = 0;
+    for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+      const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
+      if (at.empty()) continue;
+      std::vector<Bound> members;
+      for (std::size_t i : at) {
+        const QualifiedField& f = s->schema->at(i);
+        Column c{f.qualifier, f.field.name()};
+        const DataType& t = f.field.data_type();
+        members.push_back(Bound{lit_utf8(f.field.name()), DataType::utf8()});
+        members.push_back(Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t});
+      }
+      return scalar_call("named_struct", std::move(members));
+    }
+  }
   // A struct column followed by field names: s.f, t.s.f.
   for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
+    // A FROM item's name followed by a name is a column of that item, not a field of its row.
+    if (head == 1 && options_.whole_row_names && qualifier_known(env.scope, TableReference::bare(ident_name(parts[0]))))
+      continue;
     std::vector<gsp::Ident> root(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(head));
     auto base = column(root, env);
     if (!base || base->type.kind() != TypeKind::Struct) continue;
@@ -524,6 +575,28 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
     }
   }
   if (operator_class(op) == OperatorClass::Arithmetic) {
+    const auto text_literal = [](const Bound& b) {
+      const Expr* x = b.expr.get();
+      while (const auto* a = x->as<Alias>()) x = a->expr.get();
+      return x->is<Literal>() && b.type.family() == TypeFamily::String;
+    };
+    // Where the engine reads a bare string literal as the type it meets (PostgreSQL), one beside
+    // a number is that number's type, read so; two of them have no type to take.
+    if (options_.literals_read && text_literal(l) != text_literal(r)) {
+      Bound& text = text_literal(l) ? l : r;
+      const DataType number = text_literal(l) ? r.type : l.type;
+      if (is_number(number)) {
+        QL_BIND_CHECK(literal_reads_as(*text.expr, number, options_.reading.forms));
+        text = coerce_to(std::move(text), number);
+      }
+    }
+    // PostgreSQL takes the remainder of integers and NUMERIC only.
+    if (op == Operator::Modulo && !options_.float_modulo && (l.type.is_float() || r.type.is_float()))
+      return fail(PlanError::make(Msg::arithmetic_types, l.type.debug(), operator_text(op), r.type.debug()));
+    // Where text computes as a number (SQLite, MariaDB), a text operand is the number it reads as.
+    if (options_.text_arithmetic)
+      for (Bound* side : {&l, &r})
+        if (side->type.family() == TypeFamily::String) *side = coerce_to(std::move(*side), DataType::float64());
     // Days are counted by an integer of at most 32 bits (a literal that fits is one).
     const auto counts_days = [&](const Bound& a, const Bound& b) {
       if (!adds_days(a.type, op, b.type)) return false;
@@ -781,7 +854,21 @@ Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
 
 Result<Bound> Binder::like(const gsp::Like& l, const ExprEnv& env) {
   if (l.any) return unsupported("LIKE " + base::ascii_upper(*l.any));
-  if (l.kind == gsp::LikeKind::Glob) return unsupported("GLOB");
+  if (l.kind == gsp::LikeKind::Glob) {
+    if (options_.glob == GlobOperands::None) return unsupported("GLOB");
+    QL_BIND_TRY(e, expr(*l.expr, env));
+    QL_BIND_TRY(p, expr(*l.pattern, env));
+    for (Bound* side : {&e, &p}) {
+      if (side->type.family() == TypeFamily::String || side->type.is_null()) continue;
+      if (options_.glob == GlobOperands::Text)
+        return fail(PlanError::make(Msg::pattern_types, e.type.debug(), p.type.debug()));
+      *side = coerce_to(std::move(*side), DataType::utf8());
+    }
+    // The validation catalogue's GLOB predicate, the one SQLite's GLOB is written as.
+    QL_BIND_TRY(call, scalar_call("__quorlane_sqlite_glob", {std::move(e), std::move(p)}));
+    if (!l.negated) return call;
+    return Bound{not_(std::move(call.expr)), DataType::boolean()};
+  }
   QL_BIND_TRY(e, expr(*l.expr, env));
   QL_BIND_TRY(p, expr(*l.pattern, env));
   if (l.kind == gsp::LikeKind::RLike || l.kind == gsp::LikeKind::Regexp)
@@ -845,7 +932,7 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
-  QL_BIND_TRY(t, data_type_of(c.type));
+  QL_BIND_TRY(t, data_type_of(c.type, options_.decimals));
   if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   return Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t};
@@ -902,6 +989,41 @@ Result<Bound> Binder::value(const gsp::Value& v) {
   return unsupported("value");
 }
 
+namespace {
+
+// The words an interval's text may hold where the engine reads the text when it plans
+// (PostgreSQL): its units in every spelling it takes, and AGO.
+constexpr std::string_view kIntervalWords[] = {
+    "microsecond", "microseconds", "usec", "usecs", "us", "millisecond", "milliseconds", "msec", "msecs", "ms",
+    "second", "seconds", "sec", "secs", "s", "minute", "minutes", "min", "mins", "m", "hour", "hours", "hr", "hrs",
+    "h", "day", "days", "d", "week", "weeks", "w", "month", "months", "mon", "mons", "year", "years", "yr", "yrs",
+    "y", "decade", "decades", "dec", "decs", "century", "centuries", "cent", "c", "millennium", "millennia", "mil",
+    "mils", "ago"};
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the text can be an interval: a digit, and no word outside the units. An ISO 8601 form
+// (P1Y2M, PT1H) is left to the engine.
+bool interval_text_reads(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '@')) ++i;
+  if (i < text.size() && (text[i] == 'P' || text[i] == 'p')) return true;
+  if (text.find_first_of("0123456789") == std::string_view::npos) return false;
+  while (i < text.size()) {
+    if (!is_letter(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && is_letter(text[i])) ++i;
+    const std::string word = base::ascii_lower(text.substr(start, i - start));
+    if (std::find(std::begin(kIntervalWords), std::end(kIntervalWords), word) == std::end(kIntervalWords)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<Bound> Binder::interval(const gsp::Interval& i) {
   if (i.last_field) return unsupported("INTERVAL ... TO ...");
   std::string amount;
@@ -915,6 +1037,8 @@ Result<Bound> Binder::interval(const gsp::Interval& i) {
   if (!value || (value->kind != gsp::ValueKind::Number && value->kind != gsp::ValueKind::String))
     return unsupported("INTERVAL with a computed value");
   amount = (negative ? "-" : "") + value->unquoted();
+  if (options_.literals_read && value->kind == gsp::ValueKind::String && !interval_text_reads(value->unquoted()))
+    return fail(PlanError::make(Msg::literal_unreadable, value->unquoted(), "INTERVAL"));
   std::string unit;
   if (i.leading_field)
     unit = i.leading_field->unit == gsp::DateTimeUnit::Custom ? i.leading_field->text

@@ -1,6 +1,7 @@
 // FROM: the items left to right (a comma is a join without keys), each relation with its alias:
 // tables and WITH entries by name, derived tables (LATERAL ones seeing the items before them),
 // UNNEST, VALUES, series functions and parenthesised joins.
+#include "base/unicode.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
 namespace quorlane::planner::bind {
@@ -99,9 +100,22 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
       return derived(std::move(plan), std::move(as));
     }
   }
-  QL_BIND_TRY(provider, session_.table(name));
+  QL_BIND_TRY(provider, catalog_table(name, t.name));
   QL_BIND_TRY(scan, make_table_scan(std::move(name), std::move(provider)));
   return aliased(std::move(scan), t.alias);
+}
+
+Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::ObjectName& written) const {
+  auto found = session_.table(name);
+  if (found || !options_.table_names_ignore_case) return found;
+  std::vector<std::string> lowered;
+  for (const gsp::Ident& p : written.parts) lowered.push_back(base::to_lower_full(p.value));
+  auto ref = table_reference_from_parts(std::move(lowered));
+  if (!ref) return found;
+  auto again = session_.table(*ref);
+  if (!again) return found;
+  name = std::move(*ref);
+  return again;
 }
 
 Result<PlanPtr> Binder::aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias) {

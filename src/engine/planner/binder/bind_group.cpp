@@ -113,6 +113,37 @@ std::vector<Column> bare_columns(const SelectState& st, const std::vector<ExprPt
   return out;
 }
 
+// The tables of one query level (under its joins and filters, aliased or not; no derived table)
+// whose key columns are all plain grouping members: each group is one row of such a table.
+std::vector<TableReference> keyed_relations(const LogicalPlan& from, const std::vector<ExprPtr>& members) {
+  const auto grouped = [&](const TableReference& q, const std::string& name) {
+    return std::any_of(members.begin(), members.end(), [&](const ExprPtr& m) {
+      const auto* c = m->as<Column>();
+      return c && c->relation && c->relation->resolved_eq(q) && c->name == name;
+    });
+  };
+  std::vector<TableReference> out;
+  const auto judge = [&](const TableReference& q, const plan::TableScan& scan) {
+    if (!scan.source) return;
+    const std::vector<std::string>& key = scan.source->schema()->key;
+    if (!key.empty() && std::all_of(key.begin(), key.end(), [&](const std::string& k) { return grouped(q, k); }))
+      out.push_back(q);
+  };
+  std::vector<const LogicalPlan*> todo{&from};
+  while (!todo.empty()) {
+    const LogicalPlan* p = todo.back();
+    todo.pop_back();
+    if (const auto* scan = p->as<plan::TableScan>()) {
+      judge(scan->table_name, *scan);
+    } else if (const auto* a = p->as<plan::SubqueryAlias>()) {
+      if (const auto* under = a->input->as<plan::TableScan>()) judge(a->alias, *under);
+    } else if (p->is<plan::Join>() || p->is<plan::Filter>()) {
+      for (const PlanPtr& in : p->inputs()) todo.push_back(in.get());
+    }
+  }
+  return out;
+}
+
 Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
   for (const Column& c : expr_columns(*e))
     if (!grouped.find(c.relation, c.name)) return fail(PlanError::make(Msg::ungrouped_expression, c.flat_name()));
@@ -288,12 +319,23 @@ Result<void> Binder::aggregate(SelectState& st) {
   // Beside exactly one MIN or MAX, a column outside the grouping is the value of the row that
   // call picks; where the dialect takes a bare column anywhere, it is some row's value of the
   // group. Either is planned as that row's value, an aggregate of its own.
-  if (options_.bare_columns_beside_min_max || options_.bare_columns_anywhere)
+  if (options_.bare_columns_beside_min_max || options_.bare_columns_anywhere) {
     for (const Column& c : bare_columns(st, members, aggregates, options_.bare_columns_anywhere)) {
       const AggregateUdfPtr first = session_.aggregate_function("first_value");
       if (!first) break;
       aggregates.push_back(planner::aggregate(first, {col(c)}));
     }
+  }
+  // A column of a table whose whole key is grouped has one value in each group: the dialect
+  // that knows it (PostgreSQL) takes it ungrouped, planned as that row's value.
+  else if (options_.grouped_keys_determine && !(st.select.group_by && st.select.group_by->grouping_sets)) {
+    const std::vector<TableReference> keyed = keyed_relations(*st.plan, members);
+    const AggregateUdfPtr first = keyed.empty() ? nullptr : session_.aggregate_function("first_value");
+    if (first)
+      for (const Column& c : bare_columns(st, members, aggregates, true))
+        if (c.relation && std::any_of(keyed.begin(), keyed.end(), [&](const TableReference& k) { return *c.relation == k; }))
+          aggregates.push_back(planner::aggregate(first, {col(c)}));
+  }
   QL_BIND_TRY(plan, make_aggregate(st.plan, st.group_exprs, aggregates));
   const PlanSchema& out = plan->schema();
   Replacements r;

@@ -1,10 +1,11 @@
-// Statements: queries fully; INSERT, UPDATE, DELETE, TRUNCATE, CREATE TABLE ... AS, CREATE
+// Statements: queries fully; INSERT, UPDATE, DELETE, MERGE, TRUNCATE, CREATE TABLE ... AS, CREATE
 // VIEW and EXPLAIN over their queries with their target tables and columns resolved; every
 // other statement refused.
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
 #include <atomic>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -40,9 +41,14 @@ std::string_view statement_words(const gsp::Statement& s) {
 }
 
 // The field of a target table's column, or FieldNotFound naming the table's columns.
-Result<std::size_t> target_column(const TableReference& table, const TableSchema& schema, std::string_view name) {
+Result<std::size_t> target_column(const TableReference& table, const TableSchema& schema, std::string_view name,
+                                  bool ignore_case) {
   for (std::size_t i = 0; i < schema.fields.size(); ++i)
     if (schema.fields[i].name() == name) return i;
+  // Where letter case names nothing, the column that differs only in case.
+  if (ignore_case)
+    for (std::size_t i = 0; i < schema.fields.size(); ++i)
+      if (base::to_lower_full(schema.fields[i].name()) == base::to_lower_full(name)) return i;
   std::vector<std::string> valid;
   for (const Field& f : schema.fields) valid.push_back(table.to_string() + "." + f.name());
   return fail(PlanError::field_not_found(table, std::string(name), std::move(valid)));
@@ -50,12 +56,20 @@ Result<std::size_t> target_column(const TableReference& table, const TableSchema
 
 // `value` as the column's type, or the refusal naming both types. Where booleans and numbers
 // do not assign to each other, only an explicit CAST turns one into the other.
-Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options) {
+// `typed_text`: the value is text of a type of its own (a column, a call), not a bare literal;
+// where the dialect assigns text only to text (PostgreSQL), such a value is refused elsewhere.
+// `constant`: the value is a constant of an INSERT's VALUES, which DuckDB converts when it plans.
+Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptions& options, bool typed_text,
+                               bool constant) {
   const DataType& to = column.data_type();
   const bool crosses = (value.type.kind() == TypeKind::Boolean && to.is_numeric()) ||
                        (value.type.is_numeric() && to.kind() == TypeKind::Boolean);
-  if (!can_cast(value.type, to) || (crosses && !options.booleans_assign_numbers))
+  const bool text_elsewhere = typed_text && !options.text_assigns_others && to.family() != TypeFamily::String;
+  const bool any = options.assignments_convert_any || (options.computed_assignments_convert_any && !constant);
+  if ((!any && !can_cast(value.type, to)) || text_elsewhere || (crosses && !options.booleans_assign_numbers))
     return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), to.debug()));
+  // A value no cast reads as the column's type is stored as it is, where the dialect converts it.
+  if (!can_cast(value.type, to)) return alias(std::move(value.expr), column.name());
   return alias(coerce(value.expr, value.type, column.data_type()), column.name());
 }
 
@@ -66,6 +80,7 @@ Result<PlanPtr> Binder::statement(const gsp::Statement& s) {
   if (const auto* i = s.as<gsp::Insert>()) return insert(*i);
   if (const auto* u = s.as<gsp::Update>()) return update(*u);
   if (const auto* d = s.as<gsp::Delete>()) return delete_(*d);
+  if (const auto* m = s.as<gsp::Merge>()) return merge(*m);
   if (const auto* c = s.as<gsp::CreateTable>()) return create_table(*c);
   if (const auto* v = s.as<gsp::CreateView>()) return create_view(*v);
   if (const auto* t = s.as<gsp::Truncate>()) return truncate(*t);
@@ -80,12 +95,12 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   if (s.table_function) return refuse("INSERT INTO FUNCTION");
   if (!s.partitions.empty()) return refuse("INSERT with PARTITION");
   QL_BIND_TRY(name, table_name(s.table));
-  QL_BIND_TRY(provider, session_.table(name));
+  QL_BIND_TRY(provider, catalog_table(name, s.table));
   const TableSchemaPtr table = provider->schema();
   // The target columns, named or all of them in order.
   std::vector<std::size_t> targets;
   for (const gsp::Ident& c : s.columns) {
-    QL_BIND_TRY(i, target_column(name, *table, ident_name(c)));
+    QL_BIND_TRY(i, target_column(name, *table, ident_name(c), options_.names_ignore_case));
     if (!options_.repeated_insert_targets && std::find(targets.begin(), targets.end(), i) != targets.end())
       return fail(PlanError::make(Msg::repeated_target, "INSERT", table->fields[i].name()));
     targets.push_back(i);
@@ -105,7 +120,7 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
     std::vector<ExprPtr> row;
     for (const gsp::Assignment& a : s.set_assignments) {
       if (a.targets.size() != 1) return refuse("INSERT ... SET with a list of columns");
-      QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last())));
+      QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last()), options_.names_ignore_case));
       targets.push_back(i);
       QL_BIND_TRY(v, expr(a.value, env));
       row.push_back(std::move(v.expr));
@@ -120,12 +135,22 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   if (source->schema().size() != targets.size())
     return fail(PlanError::make(Msg::insert_arity, targets.size(), source->schema().size()));
   for (const gsp::Ident& c : s.on_conflict ? s.on_conflict->columns : std::vector<gsp::Ident>{})
-    QL_BIND_CHECK(target_column(name, *table, ident_name(c)));
+    QL_BIND_CHECK(target_column(name, *table, ident_name(c), options_.names_ignore_case));
   for (const auto* list : {&s.on_duplicate, s.on_conflict ? &s.on_conflict->assignments : nullptr}) {
     if (!list) continue;
     for (const gsp::Assignment& a : *list)
-      for (const gsp::ObjectName& t : a.targets) QL_BIND_CHECK(target_column(name, *table, ident_name(*t.last())));
+      for (const gsp::ObjectName& t : a.targets)
+        QL_BIND_CHECK(target_column(name, *table, ident_name(*t.last()), options_.names_ignore_case));
   }
+  // NULL written into a column that takes none fails on any data.
+  if (const auto* rows = s.source && options_.not_null_enforced ? s.source->body.as<gsp::Values>() : nullptr)
+    for (const auto& row : rows->rows)
+      for (std::size_t k = 0; k < targets.size() && k < row.size(); ++k) {
+        const auto* v = row[k].as<gsp::Value>();
+        const Field& column = table->fields[targets[k]];
+        if (v && v->kind == gsp::ValueKind::Null && !column.is_nullable())
+          return fail(PlanError::make(Msg::null_into_not_null, column.name(), name.table()));
+      }
   // The source's columns as the target columns they fill.
   std::vector<ExprPtr> exprs;
   for (std::size_t k = 0; k < targets.size(); ++k) {
@@ -138,7 +163,13 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
       for (const auto& row : v->rows) QL_BIND_CHECK(literal_reads_as(*row[k], want, forms));
     else if (options_.literals_read)
       QL_BIND_CHECK(literal_reads_as(*branch_column(source, k).expr, want, forms));
-    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_));
+    // What the source computes there: a VALUES row's constants, or the select list's value.
+    const bool values = source->is<plan::Values>();
+    const Bound shown = values ? Bound{} : branch_column(source, k);
+    const bool typed = !values && typed_text(shown);
+    const bool constant = values;
+    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]], options_, typed,
+                                  constant));
     exprs.push_back(std::move(e));
   }
   if (!exprs.empty()) {
@@ -161,7 +192,7 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   const auto* target = s.table.relation.as<gsp::NamedTable>();
   if (!target) return refuse("UPDATE of a derived table");
   QL_BIND_TRY(name, table_name(target->name));
-  QL_BIND_TRY(provider, session_.table(name));
+  QL_BIND_TRY(provider, catalog_table(name, target->name));
   const TableSchemaPtr table = provider->schema();
   std::vector<gsp::TableWithJoins> from{s.table};
   if (s.from) from.insert(from.end(), s.from->tables.begin(), s.from->tables.end());
@@ -172,7 +203,7 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   std::vector<ExprPtr> values(table->fields.size());
   for (const gsp::Assignment& a : s.assignments) {
     if (a.targets.size() != 1) return refuse("UPDATE ... SET of a list of columns");
-    QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last())));
+    QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last()), options_.names_ignore_case));
     if (!options_.repeated_update_targets && values[i])
       return fail(PlanError::make(Msg::repeated_target, "UPDATE", table->fields[i].name()));
     if (is_default(a.value)) {
@@ -180,7 +211,8 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
       continue;
     }
     QL_BIND_TRY(v, expr(a.value, env));
-    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_));
+    const bool typed = typed_text(v), constant = false;
+    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_, typed, constant));
     values[i] = std::move(e);
   }
   QL_BIND_CHECK(ordered_limit(s.order_by, s.limit.get(), env, "UPDATE"));
@@ -200,6 +232,61 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   return make_dml(std::move(name), table, WriteOp::Update, std::move(projected));
 }
 
+// MERGE: the target and the source joined by ON. A clause for matched rows reads both and sets
+// the target's columns; one for rows of the source that match none reads the source only and
+// inserts into the target's columns. The plan is the update of the joined rows.
+Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
+  const auto* target = s.table.as<gsp::NamedTable>();
+  if (!target) return refuse("MERGE into a derived table");
+  QL_BIND_TRY(name, table_name(target->name));
+  QL_BIND_TRY(provider, catalog_table(name, target->name));
+  const TableSchemaPtr table = provider->schema();
+  const gsp::TableWithJoins source_item[] = {gsp::TableWithJoins{s.source, {}}};
+  QL_BIND_TRY(source, from_clause(source_item, nullptr));
+  const gsp::TableWithJoins both_items[] = {gsp::TableWithJoins{s.table, {}}, gsp::TableWithJoins{s.source, {}}};
+  QL_BIND_TRY(both, from_clause(both_items, nullptr));
+  const Scope both_scope{&both.plan->schema(), &both.using_groups, nullptr};
+  const Scope source_scope{&source.plan->schema(), &source.using_groups, nullptr};
+  const ExprEnv both_env{&both_scope, ExprContext::Assignment};
+  const ExprEnv source_env{&source_scope, ExprContext::Assignment};
+  QL_BIND_TRY(on, predicate(s.on, both_env.with(ExprContext::JoinOn)));
+  for (const gsp::MergeClause& c : s.clauses) {
+    using K = gsp::MergeClause::Kind;
+    const ExprEnv& env = c.kind == K::NotMatched || c.kind == K::NotMatchedByTarget ? source_env : both_env;
+    if (c.predicate) QL_BIND_CHECK(predicate(*c.predicate, env.with(ExprContext::Where)));
+    const gsp::MergeAction& a = c.action;
+    if (a.kind == gsp::MergeAction::Kind::Update) {
+      for (const gsp::Assignment& set : a.assignments) {
+        if (set.targets.size() != 1) return refuse("MERGE ... UPDATE SET of a list of columns");
+        QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.targets.front().last()), options_.names_ignore_case));
+        if (is_default(set.value)) continue;
+        QL_BIND_TRY(v, expr(set.value, env));
+        const bool typed = typed_text(v), constant = false;
+        QL_BIND_CHECK(as_column_type(std::move(v), table->fields[i], options_, typed, constant));
+      }
+    } else if (a.kind == gsp::MergeAction::Kind::Insert) {
+      std::vector<std::size_t> targets;
+      for (const gsp::Ident& col : a.columns) {
+        QL_BIND_TRY(i, target_column(name, *table, ident_name(col), options_.names_ignore_case));
+        targets.push_back(i);
+      }
+      if (targets.empty())
+        for (std::size_t i = 0; i < table->fields.size(); ++i) targets.push_back(i);
+      for (const std::vector<gsp::Expr>& row : a.values) {
+        if (row.size() != targets.size()) return fail(PlanError::make(Msg::insert_arity, targets.size(), row.size()));
+        for (std::size_t k = 0; k < row.size(); ++k) {
+          if (is_default(row[k])) continue;
+          QL_BIND_TRY(v, expr(row[k], env));
+          const bool typed = typed_text(v), constant = false;
+          QL_BIND_CHECK(as_column_type(std::move(v), table->fields[targets[k]], options_, typed, constant));
+        }
+      }
+    }
+  }
+  QL_BIND_TRY(joined, make_filter(both.plan, std::move(on.expr)));
+  return make_dml(std::move(name), table, WriteOp::Update, std::move(joined));
+}
+
 Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
   if (!s.tables.empty() || ((!s.order_by.empty() || s.limit) && !options_.dml_limits))
     return refuse("DELETE of several tables, or with ORDER BY or LIMIT");
@@ -207,7 +294,7 @@ Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
   const auto* target = s.from.front().relation.as<gsp::NamedTable>();
   if (!target) return refuse("DELETE from a derived table");
   QL_BIND_TRY(name, table_name(target->name));
-  QL_BIND_TRY(provider, session_.table(name));
+  QL_BIND_TRY(provider, catalog_table(name, target->name));
   std::vector<gsp::TableWithJoins> from{s.from.front()};
   from.insert(from.end(), s.using_.begin(), s.using_.end());
   QL_BIND_TRY(input, from_clause(from, nullptr));
@@ -244,7 +331,7 @@ Result<PlanPtr> Binder::truncate(const gsp::Truncate& s) {
   PlanPtr last;
   for (const gsp::ObjectName& t : s.tables) {
     QL_BIND_TRY(name, table_name(t));
-    QL_BIND_TRY(provider, session_.table(name));
+    QL_BIND_TRY(provider, catalog_table(name, t));
     QL_BIND_TRY(scan, make_table_scan(name, provider));
     last = make_dml(std::move(name), provider->schema(), WriteOp::Delete, std::move(scan));
   }

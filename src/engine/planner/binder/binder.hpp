@@ -100,6 +100,19 @@ struct LimitCounts {
 // double (DuckDB, whose `//` is the integer one) or a decimal (MariaDB, whose DIV is).
 enum class IntegerQuotient : std::uint8_t { Truncated, Double, Decimal };
 
+// x GLOB pattern: none, text operands only (DuckDB), or any operands read as text (SQLite).
+enum class GlobOperands : std::uint8_t { None, Text, Any };
+
+// The precision and scale a DECIMAL or NUMERIC type may be written with. The planner holds at
+// most 38 digits: a wider type the dialect takes is planned as the widest it holds.
+struct DecimalLimits {
+  std::uint64_t max_precision = 38;
+  bool zero_precision = false;
+  std::int64_t min_scale = -128;
+  std::int64_t max_scale = 38;
+  bool scale_within_precision = true;
+};
+
 struct BooleanAggregates {
   bool sum = false;
   bool avg = false;
@@ -121,6 +134,16 @@ struct BindOptions {
   bool bare_columns_anywhere = false;
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
+  // Names that differ from a column's, or a table's, only in letter case, quoted or not, still
+  // name it (DuckDB and SQLite; MariaDB for columns): the exact name is tried first.
+  bool names_ignore_case = false;
+  bool table_names_ignore_case = false;
+  // A bare name that is no column but the name of a FROM item in reach is that item's whole
+  // row, a struct of its columns (PostgreSQL, DuckDB).
+  bool whole_row_names = false;
+  // The key columns of each table, where grouping by all of them lets the other columns of
+  // that table stand ungrouped, since each group is one row of it (PostgreSQL).
+  bool grouped_keys_determine = false;
   TextMeets text_meets;
   // Where an integer, and where a fraction (a decimal or a float), meets a boolean (the boolean
   // taking the number's type), and where a number meets a date or timestamp (both compared as
@@ -128,12 +151,18 @@ struct BindOptions {
   MeetPlaces integers_meet_booleans = kNowhere;
   MeetPlaces fractions_meet_booleans = kNowhere;
   MeetPlaces numbers_meet_dates = kNowhere;
+  GlobOperands glob = GlobOperands::None;
+  // a % b and MOD(a, b) of a float (not PostgreSQL).
+  bool float_modulo = true;
+  // Text in arithmetic is the number it reads as, 0 when it reads as none (SQLite, MariaDB).
+  bool text_arithmetic = false;
   // A date plus or minus an integer is the date that many days on.
   bool days_arithmetic = false;
   // A string constant given another type (by what it meets, a CAST or a typed literal) must
   // read as that type: a number, a boolean word, a date that exists.
   bool literals_read = false;
   LiteralReading reading;
+  DecimalLimits decimals;
   // DATE '...' and its kin: a dialect without typed literals refuses them.
   bool typed_literals = true;
   // A number where a condition stands (WHERE qty, NOT qty, qty AND flag, CASE WHEN qty): true
@@ -144,6 +173,14 @@ struct BindOptions {
   // Whether an INSERT or UPDATE assigns a boolean to a number column and a number to a boolean
   // column without a CAST (not PostgreSQL).
   bool booleans_assign_numbers = true;
+  // Whether an INSERT or UPDATE assigns text of a type of its own (a column, a call; not a bare
+  // literal) to a column of another kind (not PostgreSQL), and any value to any column, read as
+  // the column's type when it is stored (SQLite, MariaDB).
+  bool text_assigns_others = true;
+  bool assignments_convert_any = false;
+  // Any value but an INSERT's VALUES constants to any column, converted when a row is stored; a
+  // VALUES constant is converted when the statement plans (DuckDB).
+  bool computed_assignments_convert_any = false;
   // LIMIT and OFFSET counts: where the engine computes them (an integer expression, a text of
   // digits) and reads a negative count as no limit.
   LimitCounts limit_counts;
@@ -163,6 +200,10 @@ struct BindOptions {
   // value wins); an engine that refuses a repeat names the column.
   bool repeated_insert_targets = true;
   bool repeated_update_targets = true;
+  // An INSERT's VALUES row that gives NULL to a column the schema declares NOT NULL is refused:
+  // the engine fails it on any data. SQLite keeps a NULL in a key column that is not declared
+  // NOT NULL, which the schema cannot tell from one that is.
+  bool not_null_enforced = true;
   // UPDATE and DELETE with ORDER BY and LIMIT: the rows changed are the first the order gives.
   bool dml_limits = false;
   // TRUNCATE of tables of the catalog: how many one statement may name (none: no TRUNCATE).
@@ -174,7 +215,7 @@ struct BindOptions {
   bool default_nulls_first(bool asc) const { return asc ? nulls_first_ascending : nulls_first_descending; }
 };
 
-// The plan of one statement: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS,
+// The plan of one statement: queries fully; INSERT, UPDATE, DELETE, MERGE, CREATE TABLE ... AS,
 // CREATE VIEW and EXPLAIN over their queries and target tables; any other statement is refused.
 Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement& statement,
                                const BindOptions& options = {});

@@ -203,6 +203,7 @@ class Binder {
   Result<PlanPtr> insert(const gsp::Insert& s);
   Result<PlanPtr> update(const gsp::Update& s);
   Result<PlanPtr> delete_(const gsp::Delete& s);
+  Result<PlanPtr> merge(const gsp::Merge& s);
   Result<PlanPtr> truncate(const gsp::Truncate& s);
   Result<void> ordered_limit(const std::vector<gsp::OrderByItem>& order, const gsp::Expr* limit, const ExprEnv& env,
                              std::string_view statement);
@@ -234,6 +235,9 @@ class Binder {
   Result<FromBinding> table_factor(const gsp::TableFactor& f, const Scope* outer, const FromBinding* lateral_left,
                                    bool apply = false);
   Result<PlanPtr> named_table(const gsp::NamedTable& t);
+  // The catalog's table of a name as written; where the dialect reads case in no table name, a
+  // quoted name in another case finds it too, and `name` becomes the catalog's.
+  Result<TableProviderPtr> catalog_table(TableReference& name, const gsp::ObjectName& written) const;
   Result<PlanPtr> unnest_factor(const gsp::UnnestFactor& u, const Scope* outer);
   // --- bind_table_function.cpp: a function as a FROM item
   Result<PlanPtr> table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
@@ -393,8 +397,8 @@ std::string ident_name(const gsp::Ident& id);
 std::vector<std::string> ident_names(std::span<const gsp::Ident> parts);
 // A table name of one to three parts; more are refused.
 Result<TableReference> table_name(const gsp::ObjectName& name);
-// The planner's type of a written type.
-Result<DataType> data_type_of(const gsp::DataType& t);
+// The planner's type of a written type, a DECIMAL's parameters judged by `decimals`.
+Result<DataType> data_type_of(const gsp::DataType& t, const DecimalLimits& decimals = {});
 // The number of an integer literal written as a position (GROUP BY 1, ORDER BY 2).
 std::optional<std::size_t> position_of(const gsp::Expr& e);
 // "Lambda", "JsonAccess" ...: how refusals name a kind of expression.

@@ -1,4 +1,6 @@
 // Identifiers and written types as the planner compares them.
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
@@ -80,10 +82,10 @@ Result<TableReference> table_name(const gsp::ObjectName& name) {
   return table_reference_from_parts(ident_names(name.parts));
 }
 
-Result<DataType> data_type_of(const gsp::DataType& t) {
+Result<DataType> data_type_of(const gsp::DataType& t, const DecimalLimits& decimals) {
   if (t.kind == gsp::TypeKind::Array) {
     if (t.args.size() != 1) return unsupported(t);
-    QL_BIND_TRY(element, data_type_of(t.args.front()));
+    QL_BIND_TRY(element, data_type_of(t.args.front(), decimals));
     return DataType::list_of(std::move(element));
   }
   const TypeSpelling* row = nullptr;
@@ -99,6 +101,17 @@ Result<DataType> data_type_of(const gsp::DataType& t) {
     precision = t.precision;
     if (t.scale) scale = static_cast<std::int64_t>(*t.scale);
     else if (t.precision) scale = 0;
+    if (precision) {
+      const std::uint64_t p = *precision;
+      const std::int64_t sc = *scale;
+      if ((p == 0 && !decimals.zero_precision) || p > decimals.max_precision || sc < decimals.min_scale ||
+          sc > decimals.max_scale || (decimals.scale_within_precision && sc > static_cast<std::int64_t>(p)))
+        return unsupported(t);
+      // Within the dialect's limits and past the planner's: the widest type the planner holds.
+      const std::uint64_t held = std::clamp<std::uint64_t>(p, 1, 38);
+      precision = held;
+      scale = std::clamp<std::int64_t>(sc, -38, static_cast<std::int64_t>(held));
+    }
   }
   auto r = sql_type(name, precision, scale);
   if (!r) return unsupported(t);

@@ -1,5 +1,6 @@
 #include "engine/planner/catalog/schema_only.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -81,6 +82,8 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
   struct Entry {
     std::vector<Field> fields;
     std::unordered_set<std::string> lowered;  // the lower-cased names of `fields`
+    std::vector<std::string> key;
+    bool keyed = false;  // the key of the first table of the name is taken
   };
   // catalog -> schema -> table -> fields
   std::map<std::string, std::map<std::string, std::map<std::string, Entry>>> tree;
@@ -107,6 +110,20 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     for (const schema::ColumnDef& c : table.columns)
       if (entry.lowered.insert(base::to_lower_full(c.name)).second)
         entry.fields.emplace_back(c.name, catalog::map_column_type(c.type), c.nullable);
+    // The key names its columns as the fields do; a key naming a column the table lacks is none.
+    if (!entry.keyed && table.primary_key) {
+      entry.keyed = true;
+      for (const std::string& k : *table.primary_key) {
+        const std::string lower = base::to_lower_full(k);
+        const auto f = std::find_if(entry.fields.begin(), entry.fields.end(),
+                                    [&](const Field& x) { return base::to_lower_full(x.name()) == lower; });
+        if (f == entry.fields.end()) {
+          entry.key.clear();
+          break;
+        }
+        entry.key.push_back(f->name());
+      }
+    }
   }
 
   for (auto& [catalog_name, schemas] : tree) {
@@ -114,7 +131,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     for (auto& [schema_name, tables] : schemas) {
       SchemaOnlySchemaProvider::Tables table_providers;
       for (auto& [table_name, entry] : tables) {
-        auto table_schema = std::make_shared<const TableSchema>(TableSchema{std::move(entry.fields)});
+        auto table_schema = std::make_shared<const TableSchema>(TableSchema{std::move(entry.fields), std::move(entry.key)});
         table_providers.emplace(table_name, std::make_shared<const SchemaOnlyTableProvider>(table_name, table_schema));
       }
       providers.emplace(schema_name, std::make_shared<SchemaOnlySchemaProvider>(std::move(table_providers)));

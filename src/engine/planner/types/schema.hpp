@@ -16,9 +16,11 @@
 
 namespace quorlane::planner {
 
-// A table's columns as its provider gives them: unqualified, no metadata.
+// A table's columns as its provider gives them, unqualified, and its primary key.
 struct TableSchema {
   std::vector<Field> fields;
+  // The primary key's columns, as `fields` name them; empty when none is declared.
+  std::vector<std::string> key;
   friend bool operator==(const TableSchema&, const TableSchema&) = default;
 };
 using TableSchemaPtr = std::shared_ptr<const TableSchema>;

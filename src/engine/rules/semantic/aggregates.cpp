@@ -1,13 +1,18 @@
 // The aggregation rules: aggregates mixed with plain columns and no grouping, aggregates in a
 // WHERE filter, and SUM or COUNT of a parent's columns after a join fans it out to its children.
+#include <algorithm>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "base/ascii.hpp"
 
 #include "engine/planner/plan/function.hpp"
+#include "engine/planner/plan/table_provider.hpp"
 #include "engine/rules/semantic/fanout.hpp"
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
+#include "engine/validate/binding.hpp"
 
 namespace quorlane::rules::semantic {
 namespace {
@@ -64,9 +69,84 @@ bool counts_or_sums(const pl::AggregateFunction& call) {
   return name == "COUNT" || name == "SUM";
 }
 
+std::string lower_name(const pl::AggregateFunction& call) {
+  return call.func ? base::ascii_lower(call.func->name()) : std::string();
+}
+
+// The tables under an aggregation's joins and filters (aliased or not) whose whole primary key
+// it groups by: each group holds one row of such a table.
+std::vector<pl::TableReference> keyed_groups(const pl::plan::Aggregate& a) {
+  const auto grouped = [&](const pl::TableReference& q, const std::string& name) {
+    return std::any_of(a.group_exprs.begin(), a.group_exprs.end(), [&](const pl::ExprPtr& g) {
+      const auto* c = strip_casts(*g, true).as<pl::Column>();
+      return c && c->relation && c->relation->resolved_eq(q) && base::ascii_lower(c->name) == base::ascii_lower(name);
+    });
+  };
+  std::vector<pl::TableReference> out;
+  const auto judge = [&](const pl::TableReference& q, const pl::plan::TableScan& scan) {
+    if (!scan.source) return;
+    const std::vector<std::string>& key = scan.source->schema()->key;
+    if (!key.empty() && std::all_of(key.begin(), key.end(), [&](const std::string& k) { return grouped(q, k); }))
+      out.push_back(q);
+  };
+  std::vector<const pl::LogicalPlan*> todo{a.input.get()};
+  while (!todo.empty()) {
+    const pl::LogicalPlan* p = todo.back();
+    todo.pop_back();
+    if (!p) continue;
+    if (const auto* scan = p->as<pl::plan::TableScan>()) {
+      judge(scan->table_name, *scan);
+    } else if (const auto* al = p->as<pl::plan::SubqueryAlias>()) {
+      if (const auto* under = al->input->as<pl::plan::TableScan>()) judge(al->alias, *under);
+    } else if (p->is<pl::plan::Join>() || p->is<pl::plan::Filter>()) {
+      for (const pl::PlanPtr& in : p->inputs()) todo.push_back(in.get());
+    }
+  }
+  return out;
+}
+
+// The columns a grouped query reads outside its grouping and its aggregates, where the dialect
+// takes them (SQLite, MariaDB): the planner gives each as the value of one row of its group.
+// The value is that of some row, not of a row the query chose, unless the column's table has
+// one row per group (its key is grouped) or SQLite takes it from the row its one MIN or MAX
+// picks.
+void report_bare_columns(const pl::plan::Aggregate& a, const Context& cx, Findings& out) {
+  std::vector<const pl::Column*> bare;
+  std::size_t extremes = 0;
+  for (const pl::ExprPtr& e : a.aggr_exprs) {
+    const pl::AggregateFunction* call = aggregate_call(*e);
+    if (!call) continue;
+    const std::string name = lower_name(*call);
+    if (name == "min" || name == "max") ++extremes;
+    if (name == "first_value" && call->args.size() == 1)
+      if (const auto* c = call->args.front()->as<pl::Column>()) bare.push_back(c);
+  }
+  if (bare.empty() || (extremes == 1 && validator::binding_options(cx.schema.dialect).bare_columns_beside_min_max))
+    return;
+  const std::vector<pl::TableReference> keyed = keyed_groups(a);
+  std::string columns;
+  for (const pl::Column* c : bare) {
+    if (c->relation && std::any_of(keyed.begin(), keyed.end(), [&](const pl::TableReference& k) { return *c->relation == k; }))
+      continue;
+    if (!columns.empty()) columns += ", ";
+    columns += c->flat_name();
+  }
+  if (columns.empty()) return;
+  out.report(finding(RuleId::aggregate_without_group_by,
+                     "Columns outside GROUP BY and outside any aggregate (" + columns +
+                         ") take the value of an arbitrary row of each group",
+                     "The database accepts a column that is neither grouped nor aggregated, and returns the value "
+                     "of whichever row of the group it reads first. The value is not that of the row an aggregate "
+                     "such as MAX picked, and it may change from run to run.",
+                     "Add " + columns + " to GROUP BY, or aggregate it (MIN, MAX, ANY_VALUE)"));
+}
+
 }  // namespace
 
 void run_aggregate_without_group_by(const Context& cx, Findings& out) {
+  each_node(cx.plan, [&](const pl::LogicalPlan& n) {
+    if (const auto* a = n.as<pl::plan::Aggregate>()) report_bare_columns(*a, cx, out);
+  });
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* p = n.as<pl::plan::Projection>();
     if (!p) return;

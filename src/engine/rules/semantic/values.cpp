@@ -8,6 +8,7 @@
 #include "engine/rules/semantic/fanout.hpp"
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
+#include "engine/validate/binding.hpp"
 
 namespace quorlane::rules::semantic {
 namespace {
@@ -136,11 +137,19 @@ bool widens_a_number(const pl::Expr& cast, const pl::Expr& literal, const pl::Pl
   return from->is_numeric() && (lt.is_numeric() || lt.is_null());
 }
 
-void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, const pl::PlanSchema& schema, Findings& out) {
-  if (!is_cast(l) && !is_cast(r)) return;
-  const bool reported = (l.is<pl::Literal>() && column_through_casts(r)) || (r.is<pl::Literal>() && column_through_casts(l));
-  if (!reported) return;
-  if (is_cast(l) ? widens_a_number(l, r, schema) : widens_a_number(r, l, schema)) return;
+bool is_text(const pl::DataType& t) { return t.family() == pl::TypeFamily::String; }
+
+// A column read as a value of another kind: text as a number or a date, or the reverse, as the
+// dialects that convert do (MariaDB compares 'abc' = 0 as true). A number widened to another
+// number is no such change.
+bool crosses_kinds(const pl::Expr& e, const pl::PlanSchema& schema) {
+  const auto* c = e.as<pl::Cast>();
+  const auto from = c ? source_type(e, schema) : std::nullopt;
+  if (!c || !from || from->is_null() || c->type.is_null()) return false;
+  return is_text(*from) != is_text(c->type);
+}
+
+void report_coercion(const pl::Expr& l, const pl::Expr& r, Findings& out) {
   out.report(finding(RuleId::implicit_type_coercion,
                      "Implicit type coercion between " + pl::display(l) + " and " + pl::display(r),
                      "The database will implicitly cast one value to match the other's type. While this usually "
@@ -149,13 +158,31 @@ void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, const pl::PlanSch
                      "Add an explicit CAST to make the type conversion clear."));
 }
 
-void scan_coercion_pairs(const pl::Expr& e, const pl::PlanSchema& schema, Findings& out) {
+// `across`: where the dialect computes on text as on the number it reads as (MariaDB reads
+// 'open' = 0 as true), a column read as another kind is reported beside any value, not only
+// beside a literal.
+void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, const pl::PlanSchema& schema, bool across,
+                         Findings& out) {
+  if (!is_cast(l) && !is_cast(r)) return;
+  if (across && (crosses_kinds(l, schema) || crosses_kinds(r, schema)) && !l.is<pl::Literal>() && !r.is<pl::Literal>())
+    return report_coercion(l, r, out);
+  const bool reported = (l.is<pl::Literal>() && column_through_casts(r)) || (r.is<pl::Literal>() && column_through_casts(l));
+  if (!reported) return;
+  if (is_cast(l) ? widens_a_number(l, r, schema) : widens_a_number(r, l, schema)) return;
+  report_coercion(l, r, out);
+}
+
+void scan_coercion_pairs(const pl::Expr& e, const pl::PlanSchema& schema, bool across, Findings& out) {
   const pl::Expr* x = &e;
   while (const auto* b = x->as<pl::BinaryExpr>()) {
-    check_coercion_pair(*b->left, *b->right, schema, out);
-    grow([&] { scan_coercion_pairs(*b->left, schema, out); });
+    check_coercion_pair(*b->left, *b->right, schema, across, out);
+    grow([&] { scan_coercion_pairs(*b->left, schema, across, out); });
     x = b->right.get();
   }
+  // A text column IN a list of numbers (or the reverse) is read as the list's kind.
+  if (const auto* in = x->as<pl::InList>();
+      across && in && in->expr && crosses_kinds(*in->expr, schema) && !in->list.empty())
+    report_coercion(*in->expr, *in->list.front(), out);
 }
 
 }  // namespace
@@ -197,10 +224,11 @@ void run_null_unsafe_comparison(const Context& cx, Findings& out) {
 }
 
 void run_implicit_type_coercion(const Context& cx, Findings& out) {
+  const bool across = validator::binding_options(cx.schema.dialect).text_arithmetic;
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     if (const auto* j = n.as<pl::plan::Join>())
-      for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, n.schema(), out);
-    if (const auto* f = n.as<pl::plan::Filter>()) scan_coercion_pairs(*f->predicate, f->input->schema(), out);
+      for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, n.schema(), across, out);
+    if (const auto* f = n.as<pl::plan::Filter>()) scan_coercion_pairs(*f->predicate, f->input->schema(), across, out);
   });
 }
 
