@@ -59,6 +59,11 @@ PERIODS = (("202401", "13"), ("202412", "-12"), ("2401", "1"), ("9912", "1"), ("
            ("NULL", "1"))
 PERIOD_PAIRS = (("202403", "202301"), ("2403", "202301"), ("202301", "202403"), ("9912", "200001"),
                 ("202401", "NULL"))
+# Times of day: an afternoon, late evening and just after midnight, across which steps wrap, and NULL.
+TIMES = ("13:45:30", "23:50:00", "00:05:00", None)
+# Texts a safe cast to a timestamp reads, and texts that are no timestamps (a month 13, an hour 25, a word).
+TIMESTAMP_TEXTS = ("2024-02-29 13:45:30", "2023-12-31 23:59:59", "2024-13-01 00:00:00", "2024-01-01 25:00:00", "x",
+                   None)
 # Texts a safe cast reads, and texts that are no dates.
 CAST_TEXTS = ("2024-02-29", "2023-02-28", "2024-02-30", "2023-02-29", "2024-13-01", "2024-1-x")
 
@@ -683,6 +688,20 @@ for dialect, names in (("oracle", ("MONDAY", "SUN", "Fri")), ("snowflake", ("Mon
         row("names", f"NEXT_DAY(x, '{name}')", dialect, f"NEXT_DAY({{v}}, '{name}')", "date",
             lambda v, k=WEEK_DAYS[first]: v + datetime.timedelta(days=(k - v.weekday() - 1) % 7 + 1))
 
+# BigQuery's DATETIME and TIME of their fields (SQLite's calls of those names read a time and its modifiers).
+row("construction", "DATETIME of fields", "bigquery", "DATETIME({y}, {m}, {d}, {h}, {mi}, {s})", "timestamp fields",
+    lambda v: v)
+row("construction", "TIME of fields", "bigquery", "TIME({h}, {m}, {s})", "time fields",
+    lambda h, m, sec: datetime.time(int(h), int(m), int(float(sec)), int(round(float(sec) % 1 * 1000000))))
+# BigQuery's steps of a time of day wrap past midnight and give a time.
+row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", "time",
+    lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
+row("time-of-day", "TIME_SUB", "bigquery", "TIME_SUB({v}, INTERVAL 2 HOUR)", "time",
+    lambda v: (T.combine(D(2000, 1, 1), v) - datetime.timedelta(hours=2)).time())
+# A safe cast of a text to a timestamp gives NULL for a text that is no timestamp.
+row("safe-cast", "TRY_TO_TIMESTAMP(x)", "snowflake", "TRY_TO_TIMESTAMP({s})", "timestamp text", lambda v: v)
+row("safe-cast", "TRY_CAST(x AS TIMESTAMP)", "duckdb", "TRY_CAST({s} AS TIMESTAMP)", "timestamp text")
+
 # A part of an interval literal: its months, days and time of day as the text gives them, each part from its own
 # field (a year holds twelve months, an hour sixty minutes; days never become months).
 INTERVAL_TEXTS = ("3 days 4 hours 5 minutes 6.5 seconds", "14 months", "-3 days -4 hours", "1 year 2 months 3 days",
@@ -704,6 +723,13 @@ def _parse(text):
 def _text_value(text):
     try:
         return D.fromisoformat(text)
+    except ValueError:
+        return None
+
+
+def _timestamp_text_value(text):
+    try:
+        return T.fromisoformat(text) if text else None
     except ValueError:
         return None
 
@@ -754,7 +780,21 @@ def _inputs(dialect, kind):
     if kind == "year and day":
         return [({"y": y, "n": n}, (v,)) for y, n, v in YEAR_DAYS]
     if kind == "time fields":
-        return [({"h": h, "m": m, "s": sec}, (None,) if h == "NULL" else ()) for h, m, sec in TIME_FIELDS]
+        return [({"h": h, "m": m, "s": sec}, (None,) if h == "NULL" else (h, m, sec)) for h, m, sec in TIME_FIELDS]
+    if kind == "timestamp fields":
+        out = []
+        for x in TIMESTAMPS:
+            if x is None:
+                out.append(({"y": "NULL", "m": "1", "d": "1", "h": "0", "mi": "0", "s": "0"}, (None,)))
+                continue
+            v = _parse(x.split(".")[0])
+            out.append(({"y": v.year, "m": v.month, "d": v.day, "h": v.hour, "mi": v.minute, "s": v.second}, (v,)))
+        return out
+    if kind == "time":
+        return [({"v": "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"}, (x and datetime.time.fromisoformat(x),))
+                for x in TIMES]
+    if kind == "timestamp text":
+        return [({"s": string_literal(x) if x else "NULL"}, (_timestamp_text_value(x),)) for x in TIMESTAMP_TEXTS]
     if kind == "period and count":
         return [({"p": p, "n": n}, ()) for p, n in PERIODS]
     if kind == "period pair":

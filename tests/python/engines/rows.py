@@ -49,9 +49,15 @@ def _as_timestamp(typed, text):
     text."""
     if isinstance(typed, (datetime.date, datetime.datetime)) and isinstance(text, str):
         if _TIMESTAMP_TEXT.fullmatch(text):
-            return datetime.datetime.fromisoformat(text)
+            try:
+                return datetime.datetime.fromisoformat(text)
+            except ValueError:  # a text of a timestamp's shape that is none (hour 24): the text
+                return text
     if isinstance(typed, (datetime.time, datetime.timedelta)) and isinstance(text, str) and _TIME_TEXT.fullmatch(text):
-        return datetime.time.fromisoformat(text)
+        try:
+            return datetime.time.fromisoformat(text)
+        except ValueError:
+            return text
     return text
 
 

@@ -642,6 +642,10 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     return op == Kind::DateSub ? date_add_node<Kind::DateSub>(std::move(date), std::move(v), u)
                                : date_add_node<Kind::DateAdd>(std::move(date), std::move(v), u);
   };
+  // MySQL's TIME holds more than a day: the step is taken on a day's timestamp and its time kept,
+  // so that it wraps past midnight as BigQuery's does.
+  if (to(kMySQL, t) && family == "TIME")
+    return cast_node(node(call("TIMESTAMP", args_of(str_lit("2000-01-01"), std::move(a1)))), DataType(DataType::Time{}));
   if (to(kMySQL, t)) return node(family == "TIMESTAMP" ? mysql_timestamp(std::move(a1)) : std::move(a1));
   if (to(kSnowflake, t)) {
     Expression amount = subtract ? times_minus_one(count_argument(std::move(v))) : count_argument(std::move(v));
@@ -653,8 +657,10 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     if (family == "TIMESTAMP") return node(timestamp_literal_to_cast_for_function(std::move(a1), c.name));
     return node(std::move(a1));
   }
-  // SQLite's step of a text keeps its time of day only where the text shows a time.
+  // SQLite's step of a text keeps its time of day only where the text shows a time; of a time of
+  // day it writes a date before it, cut off here (a step past midnight wraps, as BigQuery's does).
   if (to(kSQLite, t) && family == "DATETIME") return node(literal_to_timestamp_cast(std::move(a1)));
+  if (to(kSQLite, t) && family == "TIME") return call("SUBSTR", args_of(node(std::move(a1)), int_lit(12)));
   if (to(kSparkPair, t)) {
     const bool spark = to(kSparkOnly, t);
     if (!subtract) {

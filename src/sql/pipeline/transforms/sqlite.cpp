@@ -994,6 +994,37 @@ Result<Expression> walk_real_division(Expression statement, bool& changed, WalkW
   }), changed, watch);
 }
 
+// A text SQLite reads as the timestamp it shows, as written: YYYY-MM-DD HH:MM[:SS[.f]] of a day the
+// month has (SQLite writes another text as NULL, or moves an impossible day into the next month).
+bool iso_timestamp_text(std::string_view t) {
+  auto digits = [&](std::size_t at, std::size_t n) {
+    if (t.size() < at + n) return false;
+    for (std::size_t i = at; i < at + n; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  auto number = [&](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  if (!digits(0, 4) || t.size() < 16 || t[4] != '-' || !digits(5, 2) || t[7] != '-' || !digits(8, 2) || t[10] != ' ' ||
+      !digits(11, 2) || t[13] != ':' || !digits(14, 2))
+    return false;
+  const int year = number(0) * 100 + number(2), month = number(5);
+  if (month < 1 || month > 12 || number(11) > 23 || number(14) > 59) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (number(8) < 1 || number(8) > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  std::size_t i = 16;
+  if (i < t.size()) {
+    if (t[i] != ':' || !digits(i + 1, 2) || number(i + 1) > 59) return false;
+    i += 3;
+    if (i < t.size()) {
+      if (t[i] != '.' || i + 1 == t.size()) return false;
+      for (++i; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return false;
+    }
+  }
+  return true;
+}
+
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || !date_cast_rewritten(*c)) return node;
@@ -1002,7 +1033,8 @@ Expression date_cast_as_function(Expression node) {
   if (is_timestamp_type(c->to)) {
     const std::optional<std::uint32_t> digits = rounded_second_digits(c->to);
     Expression value = std::move(c->this_);
-    if (const CompactText* text = string_text(value); text && (!digits || text->view().find('.') == std::string_view::npos))
+    if (const CompactText* text = string_text(value);
+        text && iso_timestamp_text(text->view()) && (!digits || text->view().find('.') == std::string_view::npos))
       return value;
     if (digits == 0u) return whole_seconds(std::move(value));
     if (digits) return trimmed_fraction(rounded_seconds(std::move(value), *digits));
