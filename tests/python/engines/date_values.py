@@ -522,6 +522,20 @@ for template in ["YEARWEEK({v})"] + [f"YEARWEEK({{v}}, {m})" for m in range(8)]:
         row("parts", "year and week " + template.format(v="x"), "mysql", template, kind)
 for kind in ("date", "week date"):
     row("parts", "year and week YEARWEEK(x)", "duckdb", "YEARWEEK({v})", kind)
+# Parts some dialects alone name: Snowflake's seconds and milliseconds since 1970 (whole), nanoseconds within the
+# second and year of the week (the ISO year under the default week policy); BigQuery's DATE of a DATETIME and
+# WEEK(MONDAY), weeks from the year's first Monday.
+EPOCH = T(1970, 1, 1)
+for dialect, template, kind, rule in (
+        ("snowflake", "DATE_PART(epoch_second, {v})", "timestamp", lambda v: int((v - EPOCH).total_seconds() // 1)),
+        ("snowflake", "DATE_PART(epoch_millisecond, {v})", "timestamp",
+         lambda v: (v - EPOCH) // datetime.timedelta(milliseconds=1)),
+        ("snowflake", "DATE_PART(nanosecond, {v})", "timestamp", lambda v: v.microsecond * 1000),
+        ("snowflake", "DATE_PART(yearofweek, {v})", "week date", lambda v: v.isocalendar()[0]),
+        ("bigquery", "EXTRACT(DATE FROM {v})", "timestamp", lambda v: v.date()),
+        ("bigquery", "EXTRACT(WEEK(MONDAY) FROM {v})", "week date",
+         lambda v: (v.timetuple().tm_yday + 6 - weekday(v, 0, 0)) // 7)):
+    row("parts", "own part " + template.format(v="x"), dialect, template, kind, rule)
 # DuckDB's EPOCH_MS of a time counts its milliseconds since 1970.
 row("parts", "milliseconds since 1970", "duckdb", "EPOCH_MS({v})", "timestamp")
 
