@@ -1077,7 +1077,7 @@ Outcome tsql_day_numbers(Expression& node, const Pair& pair) {
 // MySQL's ADDDATE and SUBDATE are its DATE_ADD and DATE_SUB, a plain count a number of days.
 template <Outcome (*Rule)(Expression&, const Pair&), const char* Name>
 Outcome mysql_day_step(Expression& node, const Pair& pair) {
-  if (!pair.from(kMysqlPair) || pair.to(kMysqlPair) || argc(node) != 2) return Outcome::decline();
+  if (!pair.from(kMysqlPair) || pair.to(kMysqlFamily) || argc(node) != 2) return Outcome::decline();
   Function& f = node.get<Kind::Function>();
   f.name = Name;
   if (!f.args[1].is(Kind::Interval)) f.args[1] = interval_node(std::move(f.args[1]), IntervalUnit::Day);

@@ -159,7 +159,7 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     if (name == "DATE" && argc(node) == 3 && !pair.to(kBigQuery)) return renamed(node, "MAKE_DATE");
     // So do DATETIME of six and TIME of three, which SQLite's calls of those names read as a time and
     // its modifiers.
-    if (name == "DATETIME" && argc(node) == 6 && !pair.to(kBigQuery)) return renamed(node, "MAKE_TIMESTAMP");
+    if (name == "DATETIME" && argc(node) == 6 && pair.to(kPostgreSQL | kSQLite)) return renamed(node, "MAKE_TIMESTAMP");
     if (name == "TIME" && argc(node) == 3 && pair.to(kSQLite)) return renamed(node, "MAKE_TIME");
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     // BigQuery's own ROUND is the one with a rounding mode; the others are every dialect's.
