@@ -71,18 +71,19 @@ TEST(TsqlStatements, ViewsAndColumnTypes) {
       {T::TSQL, T::TSQL, "CREATE VIEW db.s.v AS SELECT 1", "CREATE VIEW s.v AS SELECT 1"},
       {T::TSQL, T::TSQL, "DROP VIEW db.s.v", "DROP VIEW s.v"},
       {T::PostgreSQL, T::TSQL, "CREATE TABLE t (a BOOLEAN, b DECIMAL(10), c TEXT, d TIMESTAMP(3), e UUID, f DECIMAL)",
-       "CREATE TABLE t (a BIT, b DECIMAL(10), c VARCHAR(MAX), d DATETIME2, e UNIQUEIDENTIFIER, f DECIMAL)"},
+       "CREATE TABLE t (a BIT, b DECIMAL(10), c VARCHAR(MAX), d DATETIME2(3), e UNIQUEIDENTIFIER, f DECIMAL)"},
   };
   expect_cases(kCases);
 }
 
 TEST(FabricTransform, TypesAndTimes) {
   static constexpr Case kCases[] = {
-      // Column types go through the T-SQL map first, whose DATETIME2 then takes Fabric's six digits.
+      // Column types go through the T-SQL map first, whose DATETIME2 keeps the digits a TIMESTAMP(n) names
+      // and else takes Fabric's six.
       {T::Fabric, T::Fabric,
        "CREATE TABLE t (a TIMESTAMP(3), b VARCHAR, c CHAR, d VARCHAR(20), e DECIMAL(10, 2), f BOOLEAN, g TEXT, "
        "h TINYINT, i JSON, j NVARCHAR(50), k NVARCHAR(MAX), l MONEY, m DATETIME2(7))",
-       "CREATE TABLE t (a DATETIME2(6), b VARCHAR(1), c CHAR(1), d VARCHAR(20), e DECIMAL(10, 2), f BIT, "
+       "CREATE TABLE t (a DATETIME2(3), b VARCHAR(1), c CHAR(1), d VARCHAR(20), e DECIMAL(10, 2), f BIT, "
        "g VARCHAR(MAX), h SMALLINT, i VARCHAR(MAX), j VARCHAR(50), k VARCHAR(MAX), l DECIMAL(19, 4), m DATETIME2(6))"},
       {T::Fabric, T::Fabric,
        "SELECT CAST(x AS TIMESTAMP(3)), CAST(x AS TIMESTAMP(9)), CAST(x AS TIME(0)), unix_to_time(ts, 3), "

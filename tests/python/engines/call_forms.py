@@ -156,6 +156,19 @@ PROBES = {
     "toDateTime": [(("'2024-02-29 13:45:30'",), T(2024, 2, 29, 13, 45, 30)), ((YEAR_END,), T(2023, 12, 31)),
                    (("NULL",), None)],
     "APPROX_COUNT_DISTINCT": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["'a'", "'b'", "'a'"]), 2)],
+    # Periods YYYYMM and YYMM (70 to 99 the 1900s) across year ends; period 0 stays 0.
+    "PERIOD_ADD": [(("202401", "13"), 202502), (("202412", "-12"), 202312), (("2401", "1"), 202402),
+                   (("9912", "1"), 200001), (("202412", "1"), 202501), (("202401", "-1"), 202312), (("0", "5"), 0),
+                   (("NULL", "1"), None)],
+    "PERIOD_DIFF": [(("202403", "202301"), 14), (("2403", "202301"), 14), (("202301", "202403"), -14),
+                    (("9912", "200001"), -1), (("202401", "NULL"), None)],
+    # A leap year's day 60 and 366, a common year's 366 (the next year's first), past the year, day 0, two digits.
+    "MAKEDATE": [(("2024", "60"), D(2024, 2, 29)), (("2024", "366"), D(2024, 12, 31)), (("2023", "366"), D(2024, 1, 1)),
+                 (("2024", "400"), D(2025, 2, 3)), (("2024", "0"), None), (("99", "1"), D(1999, 1, 1)),
+                 (("69", "32"), D(2069, 2, 1)), (("NULL", "1"), None)],
+    "MAKETIME": [(("12", "30", "15"), datetime.time(12, 30, 15)), (("0", "0", "0"), datetime.time(0)),
+                 (("23", "59", "59"), datetime.time(23, 59, 59)), (("1", "2", "3.5"), datetime.time(1, 2, 3, 500000)),
+                 (("NULL", "0", "0"), None)],
 }
 
 # Per call_senses.def row (Sense.key): (argument literals, the value its sources document).

@@ -76,7 +76,8 @@ def string_literal(text):
 
 
 # Sunday and Monday, month and year ends, 29 February and 28 February of a common year, midnight, noon and
-# the last millisecond of a day, ISO weeks that belong to the year before and after, and NULL.
+# the last millisecond and microsecond of a day (whose fraction's digits are cut, never rounded into the next
+# day), a fraction with a zero after the point, ISO weeks that belong to the year before and after, and NULL.
 VALUES = (
     "2024-01-07 15:04:05.123456",
     "2023-12-31 00:00:00",
@@ -85,6 +86,8 @@ VALUES = (
     "2024-12-30 09:05:07",
     "2023-02-28 00:30:00",
     "2024-01-01 00:00:00",
+    "2023-12-31 23:59:59.999999",
+    "2024-03-31 08:00:00.05",
     None,
 )
 
@@ -150,8 +153,15 @@ def element_text(element, ts):
         "MinuteNoPad": str(ts.minute),
         "Second": f"{ts.second:02d}",
         "SecondNoPad": str(ts.second),
+        "Fraction1": f"{ts.microsecond:06d}"[:1],
+        "Fraction2": f"{ts.microsecond:06d}"[:2],
         "Millisecond": f"{ts.microsecond // 1000:03d}",
+        "Fraction4": f"{ts.microsecond:06d}"[:4],
+        "Fraction5": f"{ts.microsecond:06d}"[:5],
         "Microsecond": f"{ts.microsecond:06d}",
+        "Fraction7": f"{ts.microsecond:06d}0",
+        "Fraction8": f"{ts.microsecond:06d}00",
+        "Nanosecond": f"{ts.microsecond:06d}000",
         "AmPm": "AM" if ts.hour < 12 else "PM",
         "EpochSeconds": str(int((ts - datetime.datetime(1970, 1, 1)).total_seconds() // 1)),
     }
@@ -213,6 +223,12 @@ def _literal_pattern_text(ts):
     return ts.strftime("%Y-%m-%d at %H:%M") + ", 100%"
 
 
+def _finer_than_milliseconds(value):
+    """A time SQLite does not hold as written: its date functions round it to the millisecond where they count
+    days or seconds, and cut it where they write its fields, so it is no source value of SQLite's."""
+    return value is not None and "." in value and len(value.split(".")[1]) > 3
+
+
 def probes():
     """Every probe of the matrix: one per element spelling, source dialect and value."""
     tokens = read_table()
@@ -231,6 +247,8 @@ def probes():
             cases.append(("literal text", LITERAL_PATTERNS[notation], _literal_pattern_text))
             for name, pattern, text in cases:
                 for k, value in enumerate(VALUES):
+                    if dialect == "sqlite" and _finer_than_milliseconds(value):
+                        continue
                     expr = call.format(v=timestamp_literal(dialect, value), p=string_literal(pattern))
                     kwargs = {}
                     if hand:

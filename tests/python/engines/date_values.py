@@ -39,6 +39,31 @@ PAIRS = (("2024-01-01 10:59:59", "2024-01-01 11:00:01"), ("2024-02-28 23:30:00",
 # before, the last Thursday of a 53-week year, a Monday in week 1 of the year after, a Sunday in the
 # last week of the year before, a leap day, and NULL.
 WEEK_DATES = ("2021-01-03", "2020-12-31", "2024-12-30", "2023-01-01", "2024-02-29", None)
+# Date pairs across ISO year ends: a Sunday in the year before's week 53 to the next Monday, across a 53-week year,
+# a leap day to the first day of an ISO year that starts in December, and back.
+WEEK_DATE_PAIRS = (("2021-01-03", "2021-01-04"), ("2020-12-31", "2021-01-03"), ("2024-02-29", "2024-12-30"),
+                   ("2023-01-01", "2020-12-31"), ("2019-12-30", "2026-01-01"), (None, "2024-01-01"))
+# Date pairs for months between: both month ends, the same day, ends of months of other lengths, a day more or
+# less than the month's, backwards, and NULL.
+MONTH_PAIRS = (("2024-02-29", "2024-01-31"), ("2024-03-31", "2024-02-29"), ("2024-03-30", "2024-02-29"),
+               ("2024-03-15", "2023-12-15"), ("2024-01-01", "2024-03-31"), ("2023-02-28", "2024-02-29"),
+               ("2024-07-31", "2024-06-30"), (None, "2024-01-01"))
+# MySQL's MAKEDATE: a leap year's day 60 and 366, a common year's 366 (the next year's first), a day past the
+# year, day 0 (NULL), a two-digit year, and NULL.
+YEAR_DAYS = (("2024", "60", D(2024, 2, 29)), ("2024", "366", D(2024, 12, 31)), ("2023", "366", D(2024, 1, 1)),
+             ("2024", "400", D(2025, 2, 3)), ("2024", "0", None), ("2023", "59", D(2023, 2, 28)), ("NULL", "1", None))
+# Fields of a time of day: midnight, the last second, a fraction of a second, and NULL.
+TIME_FIELDS = (("12", "30", "15"), ("0", "0", "0"), ("23", "59", "59"), ("1", "2", "3.5"), ("NULL", "0", "0"))
+# Periods, YYYYMM and YYMM (years 70 to 99 in the 1900s), with counts of months across year ends.
+PERIODS = (("202401", "13"), ("202412", "-12"), ("2401", "1"), ("9912", "1"), ("202412", "1"), ("202401", "-1"),
+           ("NULL", "1"))
+PERIOD_PAIRS = (("202403", "202301"), ("2403", "202301"), ("202301", "202403"), ("9912", "200001"),
+                ("202401", "NULL"))
+# Times of day: an afternoon, late evening and just after midnight, across which steps wrap, and NULL.
+TIMES = ("13:45:30", "23:50:00", "00:05:00", None)
+# Texts a safe cast to a timestamp reads, and texts that are no timestamps (a month 13, an hour 25, a word).
+TIMESTAMP_TEXTS = ("2024-02-29 13:45:30", "2023-12-31 23:59:59", "2024-13-01 00:00:00", "2024-01-01 25:00:00", "x",
+                   None)
 # Texts a safe cast reads, and texts that are no dates.
 CAST_TEXTS = ("2024-02-29", "2023-02-28", "2024-02-30", "2023-02-29", "2024-13-01", "2024-1-x")
 
@@ -497,6 +522,20 @@ for template in ["YEARWEEK({v})"] + [f"YEARWEEK({{v}}, {m})" for m in range(8)]:
         row("parts", "year and week " + template.format(v="x"), "mysql", template, kind)
 for kind in ("date", "week date"):
     row("parts", "year and week YEARWEEK(x)", "duckdb", "YEARWEEK({v})", kind)
+# Parts some dialects alone name: Snowflake's seconds and milliseconds since 1970 (whole), nanoseconds within the
+# second and year of the week (the ISO year under the default week policy); BigQuery's DATE of a DATETIME and
+# WEEK(MONDAY), weeks from the year's first Monday.
+EPOCH = T(1970, 1, 1)
+for dialect, template, kind, rule in (
+        ("snowflake", "DATE_PART(epoch_second, {v})", "timestamp", lambda v: int((v - EPOCH).total_seconds() // 1)),
+        ("snowflake", "DATE_PART(epoch_millisecond, {v})", "timestamp",
+         lambda v: (v - EPOCH) // datetime.timedelta(milliseconds=1)),
+        ("snowflake", "DATE_PART(nanosecond, {v})", "timestamp", lambda v: v.microsecond * 1000),
+        ("snowflake", "DATE_PART(yearofweek, {v})", "week date", lambda v: v.isocalendar()[0]),
+        ("bigquery", "EXTRACT(DATE FROM {v})", "timestamp", lambda v: v.date()),
+        ("bigquery", "EXTRACT(WEEK(MONDAY) FROM {v})", "week date",
+         lambda v: (v.timetuple().tm_yday + 6 - weekday(v, 0, 0)) // 7)):
+    row("parts", "own part " + template.format(v="x"), dialect, template, kind, rule)
 # DuckDB's EPOCH_MS of a time counts its milliseconds since 1970.
 row("parts", "milliseconds since 1970", "duckdb", "EPOCH_MS({v})", "timestamp")
 
@@ -573,6 +612,120 @@ for dialect, template in (("duckdb", "TRY_CAST({s} AS DATE)"), ("snowflake", "TR
     row("safe-cast", template.format(s="x"), dialect, template, "text", lambda v: v)
 
 
+# Casts to fewer digits of a second as T-SQL's DATETIME2 and Oracle's TIMESTAMP take them: both round half up,
+# across the end of a day.
+def rounded(digits):
+    def rule(v):
+        step = 10 ** (6 - digits)
+        micro = (v.microsecond + step // 2) // step * step
+        return v.replace(microsecond=0) + datetime.timedelta(microseconds=micro)
+    return rule
+
+
+for digits in (0, 2, 3, 6, 7):
+    row("precision", f"CAST(x AS DATETIME2({digits}))", "tsql", f"CAST({{v}} AS DATETIME2({digits}))",
+        "precise timestamp", rounded(min(digits, 6)))
+for digits in (0, 3, 6):
+    row("precision", f"CAST(x AS TIMESTAMP({digits}))", "oracle", f"CAST({{v}} AS TIMESTAMP({digits}))",
+        "precise timestamp", rounded(digits))
+# Trino's MILLISECOND counts within the second; its SECOND is whole.
+row("precision", "MILLISECOND(x)", "trino", "MILLISECOND({v})", "precise timestamp", lambda v: v.microsecond // 1000)
+row("precision", "SECOND(x)", "trino", "SECOND({v})", "precise timestamp", lambda v: v.second)
+
+# Differences by every part BigQuery's and Snowflake's differences take: BigQuery counts the boundaries of each
+# part (weeks from Sunday, or from the day WEEK names; ISO weeks from Monday; ISO years), Snowflake's weeks start
+# on Monday.
+def iso_years(a, b):
+    return b.isocalendar()[0] - a.isocalendar()[0]
+
+
+def quarters(a, b):
+    return boundaries("quarter", a, b)
+
+
+WEEK_DAYS = {"MONDAY": 0, "TUESDAY": 1, "WEDNESDAY": 2, "THURSDAY": 3, "FRIDAY": 4, "SATURDAY": 5, "SUNDAY": 6}
+for kind in ("date pair", "week date pair"):
+    for part, rule in (("DAY", lambda a, b: (b - a).days), ("WEEK", week_boundaries(6)), ("ISOWEEK", week_boundaries(0)),
+                       ("MONTH", lambda a, b: boundaries("month", a, b)), ("QUARTER", quarters),
+                       ("YEAR", lambda a, b: boundaries("year", a, b)), ("ISOYEAR", iso_years),
+                       ("WEEK(MONDAY)", week_boundaries(0)), ("WEEK(SATURDAY)", week_boundaries(5))):
+        row("difference", f"{part} of dates", "bigquery", f"DATE_DIFF({{b}}, {{a}}, {part})", kind, rule)
+    for part, rule in (("quarter", quarters), ("week", week_boundaries(0)), ("year", lambda a, b: boundaries("year", a, b))):
+        row("difference", f"{part} of dates", "snowflake", f"DATEDIFF({part}, {{a}}, {{b}})", kind, rule)
+for part, rule in (("QUARTER", quarters), ("ISOYEAR", iso_years), ("WEEK", week_boundaries(6)),
+                   ("MILLISECOND", lambda a, b: int((b - a) / datetime.timedelta(milliseconds=1))),
+                   ("MICROSECOND", lambda a, b: (b - a) // datetime.timedelta(microseconds=1))):
+    row("difference", f"{part} of timestamps", "bigquery", f"DATETIME_DIFF({{b}}, {{a}}, {part})", "pair", rule)
+row("difference", "quarter of timestamps", "snowflake", "DATEDIFF(quarter, {a}, {b})", "pair", quarters)
+row("difference", "microsecond of timestamps", "snowflake", "DATEDIFF(microsecond, {a}, {b})", "pair",
+    lambda a, b: (b - a) // datetime.timedelta(microseconds=1))
+row("difference", "quarter of timestamps", "tsql", "DATEDIFF(quarter, {a}, {b})", "pair", quarters)
+
+# MySQL's day steps under their other names, by an interval or by a number of days; its dates from a year and a
+# day of the year, times from their fields, and months counted in YYYYMM or YYMM periods.
+for template in ("ADDDATE({v}, 7)", "SUBDATE({v}, 1)", "ADDDATE({v}, -1)", "ADDDATE({v}, INTERVAL 1 MONTH)",
+                 "SUBDATE({v}, INTERVAL 1 YEAR)", "ADDDATE({v}, INTERVAL 2 WEEK)"):
+    for kind in ("date", "timestamp"):
+        row("days", template.format(v="x"), "mysql", template, kind)
+row("days", "SUBDATE(x, INTERVAL 5 HOUR)", "mysql", "SUBDATE({v}, INTERVAL 5 HOUR)", "timestamp")
+row("construction", "MAKEDATE(y, n)", "mysql", "MAKEDATE({y}, {n})", "year and day")
+row("construction", "MAKETIME(h, m, s)", "mysql", "MAKETIME({h}, {m}, {s})", "time fields")
+row("construction", "PERIOD_ADD(p, n)", "mysql", "PERIOD_ADD({p}, {n})", "period and count")
+row("difference", "PERIOD_DIFF(p, q)", "mysql", "PERIOD_DIFF({p}, {q})", "period pair")
+row("construction", "MAKE_TIME(h, m, s)", "postgres", "MAKE_TIME({h}, {m}, {s})", "time fields")
+row("construction", "MAKE_TIME(h, m, s)", "duckdb", "MAKE_TIME({h}, {m}, {s})", "time fields")
+
+
+# Months between two dates: whole where both are the same day of their months or both their months' last days,
+# else the days' difference over 31 added; Oracle's and Spark's count the time of day too, Spark rounds to 8
+# places.
+def months_between(a, b, with_time=False, places=None):
+    whole = (a.year * 12 + a.month) - (b.year * 12 + b.month)
+    last = lambda x: x.day == calendar.monthrange(x.year, x.month)[1]
+    if a.day == b.day or (last(a) and last(b)):
+        return whole
+    seconds = lambda x: (x.hour * 3600 + x.minute * 60 + x.second) if with_time and isinstance(x, T) else 0
+    out = whole + ((a.day - b.day) + (seconds(a) - seconds(b)) / 86400) / 31
+    return round(out, places) if places else out
+
+
+for dialect, with_time, places in (("oracle", True, None), ("snowflake", False, None), ("spark", True, 8),
+                                   ("redshift", False, None)):
+    row("months", "MONTHS_BETWEEN of dates", dialect, "MONTHS_BETWEEN({a}, {b})", "month pair",
+        lambda a, b, w=with_time, p=places: months_between(a, b, w, p))
+
+# The first named weekday after a date (never the date itself), by each dialect's spellings of the day.
+for dialect, names in (("oracle", ("MONDAY", "SUN", "Fri")), ("snowflake", ("Monday", "su", "FRIDAY")),
+                       ("spark", ("MON", "SUNDAY", "fr")), ("redshift", ("Monday", "sun", "FR"))):
+    for name in names:
+        first = next(n for n, i in WEEK_DAYS.items() if n.startswith(name.upper()))
+        row("names", f"NEXT_DAY(x, '{name}')", dialect, f"NEXT_DAY({{v}}, '{name}')", "date",
+            lambda v, k=WEEK_DAYS[first]: v + datetime.timedelta(days=(k - v.weekday() - 1) % 7 + 1))
+
+# BigQuery's DATETIME and TIME of their fields (SQLite's calls of those names read a time and its modifiers).
+row("construction", "DATETIME of fields", "bigquery", "DATETIME({y}, {m}, {d}, {h}, {mi}, {s})", "timestamp fields",
+    lambda v: v)
+row("construction", "TIME of fields", "bigquery", "TIME({h}, {m}, {s})", "time fields",
+    lambda h, m, sec: datetime.time(int(h), int(m), int(float(sec)), int(round(float(sec) % 1 * 1000000))))
+# BigQuery's steps of a time of day wrap past midnight and give a time.
+row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", "time",
+    lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
+row("time-of-day", "TIME_SUB", "bigquery", "TIME_SUB({v}, INTERVAL 2 HOUR)", "time",
+    lambda v: (T.combine(D(2000, 1, 1), v) - datetime.timedelta(hours=2)).time())
+# A safe cast of a text to a timestamp gives NULL for a text that is no timestamp.
+row("safe-cast", "TRY_TO_TIMESTAMP(x)", "snowflake", "TRY_TO_TIMESTAMP({s})", "timestamp text", lambda v: v)
+row("safe-cast", "TRY_CAST(x AS TIMESTAMP)", "duckdb", "TRY_CAST({s} AS TIMESTAMP)", "timestamp text")
+
+# A part of an interval literal: its months, days and time of day as the text gives them, each part from its own
+# field (a year holds twelve months, an hour sixty minutes; days never become months).
+INTERVAL_TEXTS = ("3 days 4 hours 5 minutes 6.5 seconds", "14 months", "-3 days -4 hours", "1 year 2 months 3 days",
+                  "90 minutes", "36 hours")
+for dialect in ("postgres", "duckdb"):
+    for part in ("YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"):
+        row("interval-parts", part, dialect, f"EXTRACT({part} FROM INTERVAL {{s}})", "interval text")
+    row("interval-parts", "EPOCH", dialect, "EXTRACT(EPOCH FROM INTERVAL {s})", "interval text")
+
+
 # ---------------------------------------------------------------- probes
 
 def _parse(text):
@@ -584,6 +737,13 @@ def _parse(text):
 def _text_value(text):
     try:
         return D.fromisoformat(text)
+    except ValueError:
+        return None
+
+
+def _timestamp_text_value(text):
+    try:
+        return T.fromisoformat(text) if text else None
     except ValueError:
         return None
 
@@ -625,6 +785,36 @@ def _inputs(dialect, kind):
                 v = D.fromisoformat(x)
                 out.append(({"y": str(v.year), "m": str(v.month), "d": str(v.day)}, (v,)))
         return out
+    if kind == "week date pair":
+        return [({"a": date_literal(dialect, a), "b": date_literal(dialect, b)}, (_parse(a), _parse(b)))
+                for a, b in WEEK_DATE_PAIRS]
+    if kind == "month pair":
+        return [({"a": date_literal(dialect, a), "b": date_literal(dialect, b)}, (_parse(a), _parse(b)))
+                for a, b in MONTH_PAIRS]
+    if kind == "year and day":
+        return [({"y": y, "n": n}, (v,)) for y, n, v in YEAR_DAYS]
+    if kind == "time fields":
+        return [({"h": h, "m": m, "s": sec}, (None,) if h == "NULL" else (h, m, sec)) for h, m, sec in TIME_FIELDS]
+    if kind == "timestamp fields":
+        out = []
+        for x in TIMESTAMPS:
+            if x is None:
+                out.append(({"y": "NULL", "m": "1", "d": "1", "h": "0", "mi": "0", "s": "0"}, (None,)))
+                continue
+            v = _parse(x.split(".")[0])
+            out.append(({"y": v.year, "m": v.month, "d": v.day, "h": v.hour, "mi": v.minute, "s": v.second}, (v,)))
+        return out
+    if kind == "time":
+        return [({"v": "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"}, (x and datetime.time.fromisoformat(x),))
+                for x in TIMES]
+    if kind == "timestamp text":
+        return [({"s": string_literal(x) if x else "NULL"}, (_timestamp_text_value(x),)) for x in TIMESTAMP_TEXTS]
+    if kind == "period and count":
+        return [({"p": p, "n": n}, ()) for p, n in PERIODS]
+    if kind == "period pair":
+        return [({"p": p, "q": q}, ()) for p, q in PERIOD_PAIRS]
+    if kind == "interval text":
+        return [({"s": string_literal(x)}, ()) for x in INTERVAL_TEXTS]
     assert kind == "text", kind
     return [({"s": string_literal(x)}, (_text_value(x),)) for x in CAST_TEXTS] + [({"s": "NULL"}, (None,))]
 

@@ -21,6 +21,9 @@ def canon(value):
         return value.isoformat(sep=" ")
     if isinstance(value, (datetime.date, datetime.time)):
         return value.isoformat()
+    if isinstance(value, datetime.timedelta) and datetime.timedelta(0) <= value < datetime.timedelta(days=1):
+        # MariaDB's driver gives a TIME as the time since midnight.
+        return (datetime.datetime.min + value).time().isoformat()
     if isinstance(value, (bytes, bytearray, memoryview)):
         try:
             return bytes(value).decode()
@@ -37,12 +40,24 @@ def _is_number(v):
 _TIMESTAMP_TEXT = re.compile(r"\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2}(\.\d{1,6})?)?")
 
 
+_TIME_TEXT = re.compile(r"\d{2}:\d{2}:\d{2}(\.\d{1,6})?")
+
+
 def _as_timestamp(typed, text):
-    """A text beside a date or timestamp, read as the value SQLite means by it (so that its midnight
-    timestamp is a date and its fraction a number of microseconds, as canon has them); else the text."""
+    """A text beside a date, timestamp or time of day, read as the value SQLite means by it (so that its
+    midnight timestamp is a date and its fraction a number of microseconds, as canon has them); else the
+    text."""
     if isinstance(typed, (datetime.date, datetime.datetime)) and isinstance(text, str):
         if _TIMESTAMP_TEXT.fullmatch(text):
-            return datetime.datetime.fromisoformat(text)
+            try:
+                return datetime.datetime.fromisoformat(text)
+            except ValueError:  # a text of a timestamp's shape that is none (hour 24): the text
+                return text
+    if isinstance(typed, (datetime.time, datetime.timedelta)) and isinstance(text, str) and _TIME_TEXT.fullmatch(text):
+        try:
+            return datetime.time.fromisoformat(text)
+        except ValueError:
+            return text
     return text
 
 

@@ -72,9 +72,10 @@ inline constexpr DialectSet kCastRoundingVaries = DialectSet::of(D::MySQL);
 // Targets whose bare TIMESTAMP keeps a fraction of a second and whose TIMESTAMP(0) rounds to whole
 // seconds (SQLite's through the function its date casts are written as).
 inline constexpr DialectSet kFractionalTimestamps = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
-// Sources whose cast to TIMESTAMP(n) (MySQL's DATETIME(n)) rounds to n digits of a second (DuckDB's
-// TIMESTAMP_S and TIMESTAMP_MS too).
-inline constexpr DialectSet kRoundsToNamedDigits = DialectSet::of(D::MySQL, D::PostgreSQL, D::DuckDB);
+// Sources whose cast to TIMESTAMP(n) (MySQL's DATETIME(n), T-SQL's DATETIME2(n)) rounds to n digits
+// of a second (DuckDB's TIMESTAMP_S and TIMESTAMP_MS too).
+inline constexpr DialectSet kRoundsToNamedDigits =
+    DialectSet::of(D::MySQL, D::PostgreSQL, D::DuckDB, D::Oracle, D::TSQL, D::Fabric);
 // Targets whose TIMESTAMP(n) holds whole seconds, milliseconds or microseconds: another n keeps more
 // digits than it names.
 inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckDB);

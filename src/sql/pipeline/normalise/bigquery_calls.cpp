@@ -642,6 +642,10 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     return op == Kind::DateSub ? date_add_node<Kind::DateSub>(std::move(date), std::move(v), u)
                                : date_add_node<Kind::DateAdd>(std::move(date), std::move(v), u);
   };
+  // MySQL's TIME holds more than a day: the step is taken on a day's timestamp and its time kept,
+  // so that it wraps past midnight as BigQuery's does.
+  if (to(kMySQL, t) && family == "TIME")
+    return cast_node(node(call("TIMESTAMP", args_of(str_lit("2000-01-01"), std::move(a1)))), DataType(DataType::Time{}));
   if (to(kMySQL, t)) return node(family == "TIMESTAMP" ? mysql_timestamp(std::move(a1)) : std::move(a1));
   if (to(kSnowflake, t)) {
     Expression amount = subtract ? times_minus_one(count_argument(std::move(v))) : count_argument(std::move(v));
@@ -653,8 +657,10 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
     if (family == "TIMESTAMP") return node(timestamp_literal_to_cast_for_function(std::move(a1), c.name));
     return node(std::move(a1));
   }
-  // SQLite's step of a text keeps its time of day only where the text shows a time.
+  // SQLite's step of a text keeps its time of day only where the text shows a time; of a time of
+  // day it writes a date before it, cut off here (a step past midnight wraps, as BigQuery's does).
   if (to(kSQLite, t) && family == "DATETIME") return node(literal_to_timestamp_cast(std::move(a1)));
+  if (to(kSQLite, t) && family == "TIME") return call("SUBSTR", args_of(node(std::move(a1)), int_lit(12)));
   if (to(kSparkPair, t)) {
     const bool spark = to(kSparkOnly, t);
     if (!subtract) {
@@ -705,6 +711,8 @@ Answer date_diff(Call& c, DialectType t) {
   pair.source = DialectType::BigQuery;
   pair.target = t;
   if (std::optional<Expression> r = boundary_count_difference(U, c.f.args[1], c.f.args[0], pair)) return std::move(*r);
+  // A unit those targets' fields do not count stays as written, which they refuse by name.
+  if (to(kMySQL | kSQLite | kPostgreSQL, t) && U != "DAY") return std::nullopt;
   Expression a1 = c.take(0), a2 = c.take(1);
   if (to(kMySQL, t)) return call("DATEDIFF", args_of(literal_to_date_cast_b(std::move(a1)), literal_to_date_cast_b(std::move(a2))));
   if (to(kBigQuery, t))
@@ -790,7 +798,8 @@ Answer time_diff(Call& c, DialectType t) {
   // DATETIME_DIFF counts the day, week, month, quarter and year boundaries crossed, as DATE_DIFF does;
   // finer units are whole units elapsed, as TIMESTAMP_DIFF counts them.
   if (c.name == "DATETIME_DIFF" && reads_as_unit_text(c.f.args[2]) &&
-      (U == "DAY" || U == "WEEK" || U == "ISOWEEK" || U.starts_with("WEEK(") || U == "MONTH" || U == "QUARTER" || U == "YEAR"))
+      (U == "DAY" || U == "WEEK" || U == "ISOWEEK" || U.starts_with("WEEK(") || U == "MONTH" || U == "QUARTER" || U == "YEAR" ||
+       U == "ISOYEAR"))
     return date_diff(c, t);
   Expression a1 = c.take(0), a2 = c.take(1);
   if (to(kDuckDB, t)) {
@@ -816,6 +825,11 @@ Answer time_diff(Call& c, DialectType t) {
   }
   if (to(kBigQuery, t)) return c.as_written(args_of(std::move(a1), std::move(a2), ident_node(U)));
   if (Answer own = whole_units_between(U, a2, a1, t)) return own;
+  // MySQL's TIMESTAMPDIFF has no milliseconds: the microseconds between, cut toward zero.
+  if (to(kMySQL, t) && U == "MILLISECOND")
+    return call("TRUNCATE", args_of(binary<Kind::Div>(call("TIMESTAMPDIFF", args_of(ident_node("MICROSECOND"), std::move(a2), std::move(a1))),
+                                                      int_lit(1000)),
+                                    int_lit(0)));
   // SQLite has no TIMESTAMPDIFF: whole units elapsed, from Unix seconds.
   if (to(kSQLite, t) && (U == "DAY" || U == "HOUR" || U == "MINUTE" || U == "SECOND"))
     return sqlite_elapsed_units(U, std::move(a2), std::move(a1));

@@ -809,7 +809,12 @@ Built tsql_type_names(Expression node, const Pair& pair) {
     // The byte kinds, which every target spells as its own (a name BLOB or BINARY is refused by many).
     } else if (n == "image") *t = DataType(DT::VarBinary{});
     else if (n == "rowversion") *t = DataType(DT::VarBinary{});
-    else if (n == "datetime2" || n.starts_with("datetime2(")) *t = timestamp_type();
+    else if (n == "datetime2" || n.starts_with("datetime2(")) {
+      // Fewer digits than the microseconds the targets hold are named, since the cast rounds to them.
+      const std::optional<std::uint32_t> digits =
+          n.size() > 11 && n.ends_with(")") ? parse_decimal_u32(std::string_view(n).substr(10, n.size() - 11)) : std::nullopt;
+      *t = digits && *digits < 6 ? DataType(DT::Timestamp{*digits, false}) : timestamp_type();
+    }
     else if (n == "datetimeoffset") *t = DataType(DT::Timestamp{std::nullopt, !hive});
     else if (n.size() >= 5 && n.starts_with("time(")) {
       if (hive) *t = timestamp_type();

@@ -599,19 +599,50 @@ Expression clock_boundary_difference(const std::string& u, Expression start, Exp
   return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60)), DataType(DT::BigInt{}));
 }
 
-// The first day of x's week as a day count: T-SQL's weeks begin on Sunday, Snowflake's on Monday.
-Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
+// The first day of x's week as a day count: T-SQL's weeks begin on Sunday, Snowflake's on Monday;
+// weeks from another day are the Sunday weeks of the day `shift` days after x.
+Expression week_start_day(Expression x, bool sunday, const Pair& pair, int shift = 0) {
   if (pair.to(kMySQL)) {
     // TO_DAYS less the days since the week began (WEEKDAY: Monday 0; DAYOFWEEK: Sunday 1).
     Expression back = sunday ? binary<Kind::Sub>(call("DAYOFWEEK", args_of(deep_copy(x))), int_lit(1)) : call("WEEKDAY", args_of(deep_copy(x)));
-    return paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), paren(std::move(back))));
+    if (shift) back = binary<Kind::Mod>(paren(binary<Kind::Add>(std::move(back), int_lit(shift))), int_lit(7));
+    Expression day = call("TO_DAYS", args_of(std::move(x)));
+    if (shift) day = binary<Kind::Add>(std::move(day), int_lit(shift));
+    return paren(binary<Kind::Sub>(std::move(day), paren(std::move(back))));
   }
-  if (pair.to(kSQLite))
-    return call("JULIANDAY", args_of(call("DATE", args_of(sqlite_time_text(std::move(x)), str_lit("-6 days"), str_lit(sunday ? "weekday 0" : "weekday 1")))));
+  if (pair.to(kSQLite)) {
+    std::vector<Expression> args = args_of(sqlite_time_text(std::move(x)));
+    if (shift) args.push_back(str_lit("+" + std::to_string(shift) + " days"));
+    args.push_back(str_lit("-6 days"));
+    args.push_back(str_lit(sunday ? "weekday 0" : "weekday 1"));
+    return call("JULIANDAY", args_of(call("DATE", std::move(args))));
+  }
   // PostgreSQL's weeks begin on Monday: a day later, Sunday falls in the next week.
   Expression day = cast_to_date_unless_date(std::move(x));
-  if (sunday) day = binary<Kind::Add>(std::move(day), int_lit(1));
+  if (sunday) day = binary<Kind::Add>(std::move(day), int_lit(1 + shift));
   return cast_node(call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(day))), date_type());
+}
+
+// The ISO year of x, the year of its week's Thursday.
+Expression iso_year_of(Expression x, const Pair& pair) {
+  if (pair.to(kMySQL)) return call("FLOOR", args_of(binary<Kind::Div>(call("YEARWEEK", args_of(std::move(x), int_lit(3))), int_lit(100))));
+  if (pair.to(kSQLite))
+    return cast_node(call("STRFTIME", args_of(str_lit("%Y"), sqlite_time_text(std::move(x)), str_lit("-3 days"), str_lit("weekday 4"))),
+                     DataType(DT::Int{}));
+  ExtractFunc f;
+  f.this_ = literal_to_timestamp_cast(std::move(x));
+  f.field = DateTimeField(DateTimeField::Custom{"ISOYEAR"});
+  return cast_node(Expression::make<Kind::Extract>(std::move(f)), DataType(DT::Int{}));
+}
+
+// The day a week unit names (WEEK(SATURDAY)), Sunday 0; nothing for another unit.
+std::optional<int> named_week_day(std::string_view unit) {
+  static constexpr std::string_view kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+  if (!unit.starts_with("WEEK(") || !unit.ends_with(")")) return std::nullopt;
+  const std::string_view day = unit.substr(5, unit.size() - 6);
+  for (int i = 0; i < 7; ++i)
+    if (day == kDays[i]) return i;
+  return std::nullopt;
 }
 
 // MySQL forms that read each operand once, for operands too costly to repeat: month numbers from
@@ -682,10 +713,20 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
   // A bare NULL is a NULL time: the fields' calls take no untyped argument.
   for (Expression* x : {&start, &end})
     if (x->is(Kind::Null)) *x = cast_node(std::move(*x), timestamp_type());
-  // Weeks named by their Monday start (BigQuery's ISOWEEK) count Mondays crossed.
+  // Weeks named by their Monday start (BigQuery's ISOWEEK) count Mondays crossed; weeks from another
+  // day count the Sundays crossed that many days on.
+  int shift = 0;
   if (u == "ISOWEEK" || u == "WEEK(MONDAY)") {
     u = "WEEK";
     monday_weeks = true;
+  } else if (std::optional<int> day = named_week_day(u)) {
+    u = "WEEK";
+    monday_weeks = false;
+    shift = (7 - *day) % 7;
+  }
+  if (u == "ISOYEAR") {
+    Expression e = iso_year_of(std::move(end), pair);
+    return binary<Kind::Sub>(std::move(e), iso_year_of(std::move(start), pair));
   }
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
     return clock_boundary_difference(u, std::move(start), std::move(end), pair);
@@ -705,18 +746,20 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
     const Expression* x = &e;
     if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
     const Function* f = x->get_if<Kind::Function>();
-    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
-           (f && f->args.empty());
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null) || x->is(Kind::CurrentTimestamp) ||
+           x->is(Kind::CurrentDate) || (f && f->args.empty());
   };
   if (u == "WEEK" && pair.from(kRedshift)) return std::nullopt;
   if (!simple(start) || !simple(end)) {
+    if (shift) return std::nullopt;
     if (pair.to(kMySQL)) return mysql_single_read_boundaries(u, std::move(start), std::move(end), monday_weeks);
     // The year, week and day forms below read each operand once already.
     if (u == "MONTH" || u == "QUARTER") return month_number_difference(u == "QUARTER", std::move(start), std::move(end), pair);
   }
   if (u == "WEEK") {
     const bool sunday = !monday_weeks;
-    Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair), week_start_day(std::move(start), sunday, pair)));
+    Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair, shift),
+                                              week_start_day(std::move(start), sunday, pair, shift)));
     Expression weeks = binary<Kind::Div>(std::move(days), int_lit(7));
     // Two week starts are whole weeks apart; SQLite's day numbers are real numbers.
     if (pair.to(kSQLite)) return cast_node(std::move(weeks), DataType(DT::Int{}));
@@ -1031,6 +1074,21 @@ Outcome tsql_day_numbers(Expression& node, const Pair& pair) {
   return o.declined() ? Outcome::done(std::move(node)) : std::move(o);
 }
 
+// MySQL's ADDDATE and SUBDATE are its DATE_ADD and DATE_SUB, a plain count a number of days.
+template <Outcome (*Rule)(Expression&, const Pair&), const char* Name>
+Outcome mysql_day_step(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlPair) || pair.to(kMysqlFamily) || argc(node) != 2) return Outcome::decline();
+  Function& f = node.get<Kind::Function>();
+  f.name = Name;
+  if (!f.args[1].is(Kind::Interval)) f.args[1] = interval_node(std::move(f.args[1]), IntervalUnit::Day);
+  Outcome o = Rule(node, pair);
+  return o.declined() ? Outcome::done(std::move(node)) : std::move(o);
+}
+
+constexpr char kDateAddName[] = "DATE_ADD";
+constexpr char kDateSubName[] = "DATE_SUB";
+constexpr std::array kAddDate{&mysql_day_step<&date_add, kDateAddName>};
+constexpr std::array kSubDate{&mysql_day_step<&date_sub, kDateSubName>};
 constexpr std::array kDateadd{&tsql_day_numbers<&dateadd, 2>, &dateadd};
 constexpr std::array kTimestampdiff{&timestampdiff};
 constexpr std::array kDatediff{&tsql_day_numbers<&datediff, 1>, &datediff};
@@ -1045,6 +1103,7 @@ constexpr std::array kRows{
     NameArm{"DATEADD", kDateadd},     NameArm{"DATE_ADD", kDateAdd},     NameArm{"ADD_MONTHS", kAddMonths},
     NameArm{"DATE_SUB", kDateSub},    NameArm{"MONTHS_ADD", kMonthsAdd}, NameArm{"DATEDIFF", kDatediff},
     NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays}, NameArm{"TIMESTAMPDIFF", kTimestampdiff},
+    NameArm{"ADDDATE", kAddDate},     NameArm{"SUBDATE", kSubDate},
 };
 
 }  // namespace
@@ -1642,8 +1701,20 @@ namespace {
 bool shows_date_or_time_at(const Expression& e, int depth) { return shows_date_at(e, depth) || shows_timestamp(e); }
 }  // namespace
 
+// A date the text shows holds no time of day: Oracle's and Redshift's MONTHS_BETWEEN of two of
+// them counts their fields alone.
+bool shown_plain_date(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const Cast* c = x->get_if<Kind::Cast>(); c && c->this_.is(Kind::Null)) return true;
+  if (const Literal* lit = x->get_if<Kind::Literal>()) return lit->is<Literal::Date>();
+  return x->is(Kind::Null);
+}
+
 Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, const Pair& pair) {
-  if (!months_between_by_fields_target(pair)) return Outcome::decline();
+  const bool of_dates = pair.from(DialectSet::of(D::Oracle, D::Redshift)) && pair.to(kFieldDifferenceTargets) &&
+                        shown_plain_date(a) && shown_plain_date(b);
+  if (!months_between_by_fields_target(pair) && !of_dates) return Outcome::decline();
   // The rounding sources count the seconds between the times of day too; the fields here are days.
   if (pair.from(kMonthsBetweenRoundingSources) && (shows_timestamp(a) || shows_timestamp(b)))
     return refused("MONTHS_BETWEEN of a time of day", pair);

@@ -11,6 +11,7 @@
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/parser/interval_text.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -403,7 +404,7 @@ Outcome second_part(Expression& node, const Pair& pair) {
 }
 
 // The millisecond and microsecond parts count within the second in some dialects (MySQL's
-// MICROSECOND, T-SQL's DATEPART, BigQuery's EXTRACT: 999 at 23:59:59.999) and within the minute in
+// MICROSECOND, T-SQL's DATEPART, BigQuery's and Trino's EXTRACT: 999 at 23:59:59.999) and within the minute in
 // others, seconds included (PostgreSQL's with the fraction of a millisecond: 59999.999; DuckDB's
 // whole: 59999). Each engine target gets the source's count in its own calls; {0} is the value.
 // SQLite keeps milliseconds only: it has no microsecond form.
@@ -413,7 +414,7 @@ struct SubsecondReading {
   SubsecondCount count;
 };
 constexpr SubsecondReading kSubsecondReadings[] = {
-    {kMysqlFamily | kTsqlFamily | DialectSet::of(D::TiDB, D::BigQuery), SubsecondCount::InSecond},
+    {kMysqlFamily | kTsqlFamily | kTrinoFamily | DialectSet::of(D::TiDB, D::BigQuery), SubsecondCount::InSecond},
     {DialectSet::of(D::PostgreSQL, D::CockroachDB), SubsecondCount::InMinuteWithFraction},
     {kDuckDB, SubsecondCount::InMinute},
 };
@@ -464,9 +465,10 @@ Outcome subsecond_part(Expression& node, const Pair& pair) {
   if (!form) return Outcome::decline();
   return Outcome::done(std::move(*form));
 }
-// MySQL's MICROSECOND(x) and DuckDB's MICROSECOND(x) and MILLISECOND(x): the part of that name.
+// MySQL's MICROSECOND(x), DuckDB's MICROSECOND(x) and MILLISECOND(x) and the Trino family's
+// MILLISECOND(x): the part of that name.
 Outcome subsecond_call(Expression& node, const Pair& pair) {
-  if (argc(node) != 1 || !pair.from(kMysqlParts | kDuckDB)) return Outcome::decline();
+  if (argc(node) != 1 || !pair.from(kMysqlParts | kDuckDB | kTrinoFamily)) return Outcome::decline();
   std::optional<Expression> form = subsecond_part_form(fn_of(node).name, arg(node, 0), pair);
   if (!form) return Outcome::decline();
   return Outcome::done(std::move(*form));
@@ -517,7 +519,108 @@ Outcome iso_part_call(Expression& node, const Pair& pair) {
 }
 constexpr std::array kIsoPartCall{&iso_part_call};
 
-constexpr std::array kExtract{&weekday_by_target, &interval_part_of_difference, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
+// A part of an interval literal, for targets that hold no interval: the value itself. The text
+// reads as PostgreSQL and DuckDB read it, months (a year twelve), days and the time of day apart,
+// each part taken from its own field; DuckDB's second is whole, PostgreSQL's keeps its fraction,
+// and an epoch counts a year as 365.25 days and a month as 30.
+constexpr DialectSet kIntervalLessTargets = kMysqlFamily | kSQLite | DialectSet::of(D::TiDB);
+
+struct IntervalValue {
+  std::int64_t months = 0, days = 0, micros = 0;
+};
+
+std::optional<IntervalValue> read_interval_text(std::string_view text) {
+  IntervalValue v;
+  std::size_t i = 0;
+  auto space = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  space();
+  if (i == text.size()) return std::nullopt;
+  while (i < text.size()) {
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+    std::int64_t whole = 0, fraction = 0, scale = 1;
+    const std::size_t start = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (whole > 100000000) return std::nullopt;
+      whole = whole * 10 + (text[i] - '0');
+    }
+    if (i == start) return std::nullopt;
+    if (i < text.size() && text[i] == '.') {
+      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (scale < 1000000) {
+          fraction = fraction * 10 + (text[i] - '0');
+          scale *= 10;
+        }
+    }
+    space();
+    const std::size_t word = i;
+    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+    const std::optional<IntervalUnit> unit = parser::interval_unit_from_word(upper(text.substr(word, i - word)));
+    if (!unit) return std::nullopt;
+    space();
+    const std::int64_t sign = negative ? -1 : 1;
+    // A fraction of a unit longer than a second spreads into the next ones: not read here.
+    if (fraction && *unit != IntervalUnit::Second) return std::nullopt;
+    switch (*unit) {
+      case IntervalUnit::Year: v.months += sign * whole * 12; break;
+      case IntervalUnit::Quarter: v.months += sign * whole * 3; break;
+      case IntervalUnit::Month: v.months += sign * whole; break;
+      case IntervalUnit::Week: v.days += sign * whole * 7; break;
+      case IntervalUnit::Day: v.days += sign * whole; break;
+      case IntervalUnit::Hour: v.micros += sign * whole * 3600000000LL; break;
+      case IntervalUnit::Minute: v.micros += sign * whole * 60000000LL; break;
+      case IntervalUnit::Second: v.micros += sign * (whole * 1000000LL + fraction * (1000000 / scale)); break;
+      default: return std::nullopt;
+    }
+  }
+  return v;
+}
+
+Outcome interval_literal_part(Expression& node, const Pair& pair) {
+  if (!pair.to(kIntervalLessTargets) || !pair.from(kPostgreSQL | kDuckDB)) return Outcome::decline();
+  const auto refused = [&pair](const std::string& what) {
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
+  };
+  ExtractFunc& x = node.get<Kind::Extract>();
+  const Interval* iv = x.this_.get_if<Kind::Interval>();
+  if (!iv || !iv->this_) return Outcome::decline();
+  std::string text;
+  if (const CompactText* t = string_text(*iv->this_)) text = std::string(t->view());
+  else if (const CompactText* n = number_text(*iv->this_)) text = std::string(n->view());
+  else return refused("EXTRACT of an interval that is not written out");
+  if (iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    if (!simple) return refused("EXTRACT of an interval with a compound unit");
+    text += " " + std::string(variant_keyword(simple->unit));
+  }
+  const std::optional<IntervalValue> v = read_interval_text(text);
+  if (!v) return refused("EXTRACT of the interval '" + text + "'");
+  const std::int64_t years = v->months / 12, minute_micros = v->micros % 60000000LL;
+  auto whole = [](std::int64_t n) { return Outcome::done(int_lit(n)); };
+  if (x.field.is<DateTimeField::Year>()) return whole(years);
+  if (x.field.is<DateTimeField::Month>()) return whole(v->months % 12);
+  if (x.field.is<DateTimeField::Day>()) return whole(v->days);
+  if (x.field.is<DateTimeField::Hour>()) return whole(v->micros / 3600000000LL);
+  if (x.field.is<DateTimeField::Minute>()) return whole(v->micros / 60000000LL % 60);
+  auto decimal = [](std::int64_t micros) {
+    std::string out = micros < 0 ? "-" : "";
+    const std::int64_t m = micros < 0 ? -micros : micros;
+    out += std::to_string(m / 1000000) + "." + std::to_string(1000000 + m % 1000000).substr(1);
+    return Outcome::done(num_lit(out));
+  };
+  if (x.field.is<DateTimeField::Second>())
+    return pair.from(kDuckDB) ? whole(minute_micros / 1000000) : decimal(minute_micros);
+  if (x.field.is<DateTimeField::Epoch>()) {
+    // 365.25 days a year: a quarter of a day in microseconds is whole.
+    const std::int64_t micros = v->micros + (v->days + (v->months % 12) * 30) * 86400000000LL + years * 31557600000000LL;
+    return decimal(micros);
+  }
+  return refused("EXTRACT of this part of an interval");
+}
+
+constexpr std::array kExtract{&interval_literal_part, &weekday_by_target, &interval_part_of_difference, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
                               &iso_week_for_sqlite, &sunday_week_part, &second_part, &subsecond_part, &iso_part};
 
 // DuckDB's, Trino's and Snowflake's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
@@ -658,7 +761,12 @@ bool may_number_weekdays(const Expression& node) {
   const ExtractFunc* e = node.get_if<Kind::Extract>();
   return !e || e->field.is<DateTimeField::DayOfWeek>() || e->field.is<DateTimeField::Custom>();
 }
+bool extracts_from_an_interval(const Expression& node) {
+  const ExtractFunc* e = node.get_if<Kind::Extract>();
+  return e && e->this_.is(Kind::Interval);
+}
 constexpr std::array kScreens{
+    RuleScreen{&interval_literal_part, &extracts_from_an_interval},
     RuleScreen{&weekday_by_target, &may_number_weekdays},
     RuleScreen{&interval_part_of_difference, &extracts_a_clock_part},
     RuleScreen{&epoch_for_mysql, &extracts<DateTimeField::Epoch>},
@@ -703,6 +811,28 @@ std::optional<Expression> second_part_form(Expression& x, const Pair& pair) {
   return std::nullopt;
 }
 
+namespace {
+
+// SQLite writes a second's fraction as milliseconds rounded (.994999 as .995): a written time with
+// finer digits reaches it cut to its milliseconds, whose digits no rounding changes then.
+void cut_written_time_for_sqlite(Expression& x, const Pair& pair) {
+  if (!pair.to(kSQLite)) return;
+  std::string_view t;
+  if (const CompactText* s = string_text(x)) t = s->view();
+  else if (const Literal* lit = x.get_if<Kind::Literal>()) {
+    if (const auto* ts = lit->get_if<Literal::Timestamp>()) t = ts->_0.view();
+    else if (const auto* dt = lit->get_if<Literal::Datetime>()) t = dt->_0.view();
+  } else if (const Cast* c = x.get_if<Kind::Cast>(); c && string_text(c->this_) && c->to.is<DataType::Timestamp>()) {
+    t = string_text(c->this_)->view();
+  }
+  if (t.size() <= 23 || t.size() > 26 || t[19] != '.') return;
+  for (std::size_t i = 20; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return;
+  x = str_lit(t.substr(0, 23));
+}
+
+}  // namespace
+
 std::optional<Expression> subsecond_part_form(std::string_view part_name, Expression& x, const Pair& pair) {
   const std::optional<bool> micro = subsecond_word(part_name);
   if (!micro || pair.source == pair.target) return std::nullopt;
@@ -712,6 +842,7 @@ std::optional<Expression> subsecond_part_form(std::string_view part_name, Expres
   if (!reading) return std::nullopt;
   for (const SubsecondForm& f : kSubsecondForms) {
     if (!pair.to(f.targets) || f.micro != *micro || f.count != reading->count) continue;
+    cut_written_time_for_sqlite(x, pair);
     TargetForm form;
     form.text = std::string(f.text);
     form.args.push_back(std::move(x));

@@ -157,6 +157,10 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     // DATE(year, month, day) builds a date from its fields, which other dialects' DATE of three
     // arguments does not (SQLite's steps a date by two modifiers).
     if (name == "DATE" && argc(node) == 3 && !pair.to(kBigQuery)) return renamed(node, "MAKE_DATE");
+    // So do DATETIME of six and TIME of three, which SQLite's calls of those names read as a time and
+    // its modifiers.
+    if (name == "DATETIME" && argc(node) == 6 && pair.to(kPostgreSQL | kSQLite)) return renamed(node, "MAKE_TIMESTAMP");
+    if (name == "TIME" && argc(node) == 3 && pair.to(kSQLite)) return renamed(node, "MAKE_TIME");
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     // BigQuery's own ROUND is the one with a rounding mode; the others are every dialect's.
     if (name == "ROUND" && argc(node) != 3) return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();

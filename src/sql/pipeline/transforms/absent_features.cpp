@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -111,6 +112,66 @@ constexpr Has kHasFacts[] = {&F::percentile_aggregates, &F::windowed_percentiles
                              &F::json_length_calls, &F::jsonb_build_object_calls};
 
 
+// The parts of a date the EXTRACT (and DATE_PART) of each of these targets reads, upper-cased; a
+// part of another dialect that no rule wrote in the target's terms is refused by its name rather
+// than left to the engine, which refuses it. Other targets are not judged.
+using normalise::DialectSet;
+
+struct ExtractWords {
+  DialectSet targets;
+  std::string_view words;
+};
+constexpr ExtractWords kExtractWords[] = {
+    {DialectSet::of(DialectType::PostgreSQL),
+     " CENTURY DAY DAYS DECADE DOW DOY EPOCH HOUR HOURS ISODOW ISOYEAR JULIAN MICROSECOND MICROSECONDS MILLENNIUM "
+     "MILLISECOND MILLISECONDS MINUTE MINUTES MONTH MONTHS QUARTER SECOND SECONDS TIMEZONE TIMEZONE_HOUR "
+     "TIMEZONE_MINUTE WEEK YEAR YEARS "},
+    {DialectSet::of(DialectType::MySQL),
+     " MICROSECOND SECOND MINUTE HOUR DAY WEEK MONTH QUARTER YEAR SECOND_MICROSECOND MINUTE_MICROSECOND MINUTE_SECOND "
+     "HOUR_MICROSECOND HOUR_SECOND HOUR_MINUTE DAY_MICROSECOND DAY_SECOND DAY_MINUTE DAY_HOUR YEAR_MONTH "},
+};
+// BigQuery's EXTRACT of the DATE or TIME of a value, and of a week from a named day: only BigQuery
+// reads those parts.
+constexpr DialectSet kExtractsDatesAndNamedWeeks = DialectSet::of(DialectType::BigQuery);
+
+// The part an EXTRACT, or a DATE_PART of a part word, takes that the target does not read.
+std::optional<std::string> unread_part(const Expression& e, DialectType target) {
+  std::string word;
+  if (const ExtractFunc* x = e.get_if<Kind::Extract>()) {
+    std::string own;
+    if (x->field.is<DateTimeField::Date>()) own = "DATE";
+    else if (x->field.is<DateTimeField::Time>()) own = "TIME";
+    else if (const auto* w = x->field.get_if<DateTimeField::WeekWithModifier>()) own = "WEEK(" + std::string(w->_0) + ")";
+    if (!own.empty())
+      return kExtractsDatesAndNamedWeeks.has(target) ? std::nullopt : std::optional<std::string>("EXTRACT of the part " + own);
+    const auto* custom = x->field.get_if<DateTimeField::Custom>();
+    if (!custom) return std::nullopt;
+    word = std::string(custom->_0);
+  } else if (const Function* f = e.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "DATE_PART")) {
+    if (const Var* v = f->args[0].get_if<Kind::Var>()) word = std::string(v->this_);
+    else if (const Identifier* id = f->args[0].get_if<Kind::Identifier>()) word = std::string(id->name);
+    else return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  for (const ExtractWords& w : kExtractWords) {
+    if (!w.targets.has(target)) continue;
+    const std::string key = " " + quorlane::base::ascii_upper(word) + " ";
+    if (w.words.find(key) != std::string_view::npos) return std::nullopt;
+    return "EXTRACT of the part " + quorlane::base::ascii_upper(word);
+  }
+  return std::nullopt;
+}
+
+bool may_take_an_unread_part(const Expression& e) {
+  if (const ExtractFunc* x = e.get_if<Kind::Extract>())
+    return x->field.is<DateTimeField::Date>() || x->field.is<DateTimeField::Time>() ||
+           x->field.is<DateTimeField::WeekWithModifier>() || x->field.is<DateTimeField::Custom>();
+  const Function* f = e.get_if<Kind::Function>();
+  return f && f->args.size() == 2 && normalise::iequals(f->name, "DATE_PART") &&
+         (f->args[0].is(Kind::Var) || f->args[0].is(Kind::Identifier));
+}
+
 // The name a call goes by, when it is a call kept by name.
 std::optional<std::string_view> call_name(const Expression& e) {
   if (const Function* f = e.get_if<Kind::Function>()) return std::string_view(f->name);
@@ -207,6 +268,7 @@ Result<Expression> refuse_absent(Expression node, DialectType target) {
   };
   std::string_view name;
   if (const Has* has = refused_fact(node, name); has && !(facts.**has)) return refused(std::string(name));
+  if (std::optional<std::string> part = unread_part(node, target)) return refused(std::move(*part));
   // The walk leaves the call under WITHIN GROUP to the WITHIN GROUP node.
   if (const WithinGroup* g = node.get_if<Kind::WithinGroup>()) {
     if (const Has* has = refused_fact(g->this_, name); has && !(facts.**has)) return refused(std::string(name));
@@ -246,6 +308,7 @@ bool may_refuse(const Expression& node) {
   if (refused_fact(node, name)) return true;
   if (const WithinGroup* g = node.get_if<Kind::WithinGroup>(); g && refused_fact(g->this_, name)) return true;
   if (states_null_treatment(node)) return true;
+  if (may_take_an_unread_part(node)) return true;
   if (const RegexpFunc* r = node.get_if<Kind::RegexpLike>(); r && r->flags) return true;
   if (const RegexpILike* r = node.get_if<Kind::RegexpILike>(); r && r->flag) return true;
   const WindowFunction* w = node.get_if<Kind::WindowFunction>();

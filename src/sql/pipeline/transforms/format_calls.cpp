@@ -164,8 +164,14 @@ constexpr Recipe kPostgresRecipes[] = {
      "EXTRACT(YEAR FROM {v}) THEN EXTRACT(WEEK FROM {v} - INTERVAL '7 days') + 1 ELSE EXTRACT(WEEK FROM {v}) END AS "
      "INTEGER) AS TEXT), 2, '0')"},
     {TimeToken::EpochSeconds, "CAST(CAST(FLOOR(EXTRACT(EPOCH FROM {v})) AS BIGINT) AS TEXT)"},
+    // PostgreSQL holds microseconds: the finer digits are zeros.
+    {TimeToken::Fraction7, "(TO_CHAR({v}, 'US') || '0')"},
+    {TimeToken::Fraction8, "(TO_CHAR({v}, 'US') || '00')"},
+    {TimeToken::Nanosecond, "(TO_CHAR({v}, 'US') || '000')"},
 };
 
+// The first digits of a fraction of a second, cut from its microseconds (never rounded: a
+// fraction's digits are those of the second it is in), or zeros after them.
 constexpr Recipe kMysqlRecipes[] = {
     {TimeToken::Quarter, "CAST(QUARTER({v}) AS CHAR)"},
     {TimeToken::WeekdayIso, "CAST(WEEKDAY({v}) + 1 AS CHAR)"},
@@ -177,7 +183,14 @@ constexpr Recipe kMysqlRecipes[] = {
     {TimeToken::Hour12Space, "LPAD(DATE_FORMAT({v}, '%l'), 2, ' ')"},
     {TimeToken::MinuteNoPad, "CAST(MINUTE({v}) AS CHAR)"},
     {TimeToken::SecondNoPad, "CAST(SECOND({v}) AS CHAR)"},
+    {TimeToken::Fraction1, "LEFT(DATE_FORMAT({v}, '%f'), 1)"},
+    {TimeToken::Fraction2, "LEFT(DATE_FORMAT({v}, '%f'), 2)"},
     {TimeToken::Millisecond, "LEFT(DATE_FORMAT({v}, '%f'), 3)"},
+    {TimeToken::Fraction4, "LEFT(DATE_FORMAT({v}, '%f'), 4)"},
+    {TimeToken::Fraction5, "LEFT(DATE_FORMAT({v}, '%f'), 5)"},
+    {TimeToken::Fraction7, "DATE_FORMAT({v}, '%f0')"},
+    {TimeToken::Fraction8, "DATE_FORMAT({v}, '%f00')"},
+    {TimeToken::Nanosecond, "DATE_FORMAT({v}, '%f000')"},
     {TimeToken::EpochSeconds, "CAST(FLOOR(UNIX_TIMESTAMP({v})) AS CHAR)"},
 };
 
@@ -214,8 +227,15 @@ constexpr Recipe kSqliteRecipes[] = {
     {TimeToken::SecondNoPad, "CAST(" QL_SQLITE_INT("%S") " AS TEXT)"},
     {TimeToken::Millisecond, "SUBSTR(STRFTIME('%f', {v}), 4)"},
     // SQLite's date functions hold milliseconds, and no finer part of a second: the microseconds
-    // are read from the ISO text SQLite holds a timestamp as, after its seconds' point.
-    {TimeToken::Microsecond, "SUBSTR(SUBSTR({v}, 21) || '000000', 1, 6)"},
+    // are read from the ISO text SQLite holds a timestamp as ({t}), after its seconds' point.
+    {TimeToken::Microsecond, "SUBSTR(SUBSTR({t}, 21) || '000000', 1, 6)"},
+    {TimeToken::Fraction1, "SUBSTR(SUBSTR({t}, 21) || '0', 1, 1)"},
+    {TimeToken::Fraction2, "SUBSTR(SUBSTR({t}, 21) || '00', 1, 2)"},
+    {TimeToken::Fraction4, "SUBSTR(SUBSTR({t}, 21) || '0000', 1, 4)"},
+    {TimeToken::Fraction5, "SUBSTR(SUBSTR({t}, 21) || '00000', 1, 5)"},
+    {TimeToken::Fraction7, "SUBSTR(SUBSTR({t}, 21) || '0000000', 1, 7)"},
+    {TimeToken::Fraction8, "SUBSTR(SUBSTR({t}, 21) || '00000000', 1, 8)"},
+    {TimeToken::Nanosecond, "SUBSTR(SUBSTR({t}, 21) || '000000000', 1, 9)"},
     {TimeToken::AmPm,
      "CASE WHEN " QL_SQLITE_INT("%H") " < 12 THEN 'AM' WHEN " QL_SQLITE_INT("%H") " >= 12 THEN 'PM' END"},
 };
@@ -232,6 +252,12 @@ constexpr Recipe kDuckdbRecipes[] = {
      "LPAD(CAST(CASE WHEN ISOYEAR({v}) < YEAR({v}) THEN 0 WHEN ISOYEAR({v}) > YEAR({v}) THEN WEEK({v} - INTERVAL 7 DAY) "
      "+ 1 ELSE WEEK({v}) END AS TEXT), 2, '0')"},
     {TimeToken::EpochSeconds, "CAST(CAST(FLOOR(EPOCH({v})) AS BIGINT) AS TEXT)"},
+    {TimeToken::Fraction1, "LEFT(STRFTIME({v}, '%f'), 1)"},
+    {TimeToken::Fraction2, "LEFT(STRFTIME({v}, '%f'), 2)"},
+    {TimeToken::Fraction4, "LEFT(STRFTIME({v}, '%f'), 4)"},
+    {TimeToken::Fraction5, "LEFT(STRFTIME({v}, '%f'), 5)"},
+    {TimeToken::Fraction7, "LEFT(STRFTIME({v}, '%n'), 7)"},
+    {TimeToken::Fraction8, "LEFT(STRFTIME({v}, '%n'), 8)"},
 };
 
 #undef QL_ORDINAL
@@ -381,8 +407,15 @@ bool names_time_of_day(const std::vector<TimePiece>& pieces) {
       case TimeToken::MinuteNoPad:
       case TimeToken::Second:
       case TimeToken::SecondNoPad:
+      case TimeToken::Fraction1:
+      case TimeToken::Fraction2:
       case TimeToken::Millisecond:
+      case TimeToken::Fraction4:
+      case TimeToken::Fraction5:
       case TimeToken::Microsecond:
+      case TimeToken::Fraction7:
+      case TimeToken::Fraction8:
+      case TimeToken::Nanosecond:
       case TimeToken::AmPm:
       case TimeToken::EpochSeconds: return true;
       default: break;
@@ -455,6 +488,13 @@ class FormatWriter {
 
   std::vector<std::string> patterns;
 
+  // The value's whole text for the recipes that read its digits ({t}), where the value the
+  // target's date functions read is not that text.
+  void keep_text(std::string text) {
+    patterns.push_back(std::move(text));
+    text_hole_ = hole(patterns.size());
+  }
+
  private:
   struct Part {
     std::string text;
@@ -518,14 +558,39 @@ class FormatWriter {
     }
     const std::string_view recipe = recipe_of(t_, p.token);
     if (recipe.empty()) return unexpected(refusal(element_named(p, call_), dialect_));
-    return replace_all(recipe, "{v}", "{0}");
+    return replace_all(replace_all(recipe, "{v}", "{0}"), "{t}", text_hole_);
   }
 
   const Target& t_;
   D dialect_;
   std::string_view call_;
   std::vector<Part> parts_;
+  std::string text_hole_ = "{0}";
 };
+
+// SQLite's date functions round a time to the millisecond where they count days or seconds (the
+// weekday, the day of the year, the seconds since 1970) and cut it where they write its fields,
+// so 23:59:59.9999 is a Sunday's time and a Monday's day: a written time with finer digits is
+// given to them cut to milliseconds, its digits kept for the elements that read them.
+std::optional<std::string> finer_than_milliseconds(const Expression& value) {
+  std::string_view text;
+  if (const Cast* c = value.get_if<Kind::Cast>(); c && xform::string_text(c->this_) &&
+      (c->to.is<DataType::Timestamp>() ||
+       (c->to.is<DataType::Custom>() && normalise::iequals(std::string_view(c->to.get_if<DataType::Custom>()->name).substr(0, 8), "DATETIME"))))
+    text = xform::string_text(c->this_)->view();
+  else if (const CompactText* s = xform::string_text(value)) text = s->view();
+  else if (const TargetForm* f = value.get_if<Kind::TargetForm>();
+           f && f->text == "{0}" && f->args.size() == 1 && xform::string_text(f->args[0]))
+    text = xform::string_text(f->args[0])->view();  // a written DATETIME literal
+  else if (const Literal* lit = value.get_if<Kind::Literal>()) {
+    if (const auto* t = lit->get_if<Literal::Timestamp>()) text = t->_0.view();
+    else if (const auto* t = lit->get_if<Literal::Datetime>()) text = t->_0.view();
+  }
+  if (text.size() <= 23 || text.size() > 26 || text[19] != '.') return std::nullopt;
+  for (std::size_t i = 20; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  return std::string(text);
+}
 
 // TO_CHAR and FORMAT write numbers too: a pattern with a 9, 0 or # outside its quoted text and
 // its words (FF9) that reads no date element but D (a number's decimal point) is a number's
@@ -627,6 +692,12 @@ class FormatCalls {
   Result<Expression> format(Expression value, const std::vector<TimePiece>& pieces, Direction d,
                             const std::string& call) {
     FormatWriter w(t_, target_, call);
+    std::optional<std::string> whole;
+    if (t_.notation == Notation::Sqlite && d == Direction::Format) whole = finer_than_milliseconds(value);
+    if (whole) {
+      w.keep_text(*whole);
+      value = xform::str_lit(whole->substr(0, 23));
+    }
     Result<std::string> text = w.write(pieces);
     if (!text) return unexpected(std::move(text.error()));
     Expression v = prepared(std::move(value), d);

@@ -290,13 +290,28 @@ std::optional<std::uint32_t> rounded_second_digits(const DataType& t) {
 }
 
 // DATETIME writes whole seconds, cutting the fraction: half a second on first rounds it.
-Expression whole_seconds(Expression x) { return call("DATETIME", args_of(std::move(x), str_lit("+0.5 seconds"))); }
+// SQLite reads a time's finer digits as milliseconds first, rounded, so .1449 to two digits would
+// round twice, to .15: a written text is cut to its milliseconds, which rounds no digit it keeps
+// (another value is read as SQLite reads it).
+Expression cut_to_milliseconds(Expression x) {
+  const CompactText* text = string_text(x);
+  if (!text) return x;
+  const std::string_view t = text->view();
+  if (t.size() <= 23 || t.size() > 26 || t[19] != '.') return x;
+  for (std::size_t i = 20; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return x;
+  return str_lit(t.substr(0, 23));
+}
+
+Expression whole_seconds(Expression x) {
+  return call("DATETIME", args_of(cut_to_milliseconds(std::move(x)), str_lit("+0.5 seconds")));
+}
 
 // The value's text rounded to digits of a second: half a step on, then the text cut after those
-// digits (STRFTIME's text of a year 0 to 9999 is of fixed width). SQLite reads finer digits as
-// milliseconds first, so .1449 to two digits rounds twice, to .15.
+// digits (STRFTIME's text of a year 0 to 9999 is of fixed width).
 Expression rounded_seconds(Expression x, std::uint32_t digits) {
   if (digits == 0) return whole_seconds(std::move(x));
+  x = cut_to_milliseconds(std::move(x));
   const std::string half = digits == 1 ? "+0.05 seconds" : "+0.005 seconds";
   Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(x), str_lit(half)));
   return call("SUBSTR", args_of(std::move(text), int_lit(1), int_lit(20 + static_cast<long long>(digits))));
@@ -947,7 +962,7 @@ bool casts_to_string(const Cast& c) {
 // A cast the date rule rewrites: anything to a plain TIMESTAMP (or DATETIME) or to DATE.
 bool date_cast_rewritten(const Cast& c) {
   if (c.format || c.default_) return false;
-  return is_timestamp_type(c.to) || c.to.is<DataType::Date>();
+  return is_timestamp_type(c.to) || c.to.is<DataType::Date>() || c.to.is<DataType::Time>();
 }
 
 }  // namespace
@@ -979,6 +994,37 @@ Result<Expression> walk_real_division(Expression statement, bool& changed, WalkW
   }), changed, watch);
 }
 
+// A text SQLite reads as the timestamp it shows, as written: YYYY-MM-DD HH:MM[:SS[.f]] of a day the
+// month has (SQLite writes another text as NULL, or moves an impossible day into the next month).
+bool iso_timestamp_text(std::string_view t) {
+  auto digits = [&](std::size_t at, std::size_t n) {
+    if (t.size() < at + n) return false;
+    for (std::size_t i = at; i < at + n; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  auto number = [&](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  if (!digits(0, 4) || t.size() < 16 || t[4] != '-' || !digits(5, 2) || t[7] != '-' || !digits(8, 2) || t[10] != ' ' ||
+      !digits(11, 2) || t[13] != ':' || !digits(14, 2))
+    return false;
+  const int year = number(0) * 100 + number(2), month = number(5);
+  if (month < 1 || month > 12 || number(11) > 23 || number(14) > 59) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (number(8) < 1 || number(8) > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  std::size_t i = 16;
+  if (i < t.size()) {
+    if (t[i] != ':' || !digits(i + 1, 2) || number(i + 1) > 59) return false;
+    i += 3;
+    if (i < t.size()) {
+      if (t[i] != '.' || i + 1 == t.size()) return false;
+      for (++i; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return false;
+    }
+  }
+  return true;
+}
+
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || !date_cast_rewritten(*c)) return node;
@@ -987,11 +1033,19 @@ Expression date_cast_as_function(Expression node) {
   if (is_timestamp_type(c->to)) {
     const std::optional<std::uint32_t> digits = rounded_second_digits(c->to);
     Expression value = std::move(c->this_);
-    if (const CompactText* text = string_text(value); text && (!digits || text->view().find('.') == std::string_view::npos))
+    if (const CompactText* text = string_text(value);
+        text && iso_timestamp_text(text->view()) && (!digits || text->view().find('.') == std::string_view::npos))
       return value;
     if (digits == 0u) return whole_seconds(std::move(value));
     if (digits) return trimmed_fraction(rounded_seconds(std::move(value), *digits));
     return timestamp_text(args_of(std::move(value)));
+  }
+  // A TIME type has numeric affinity as well: a text is SQLite's time of day as it is, another
+  // value the text of its time with the milliseconds SQLite holds.
+  if (c->to.is<DataType::Time>()) {
+    Expression value = std::move(c->this_);
+    if (string_text(value)) return value;
+    return trimmed_fraction(call("STRFTIME", args_of(str_lit("%H:%M:%f"), std::move(value))));
   }
   std::vector<Expression> args;
   args.push_back(std::move(c->this_));

@@ -234,7 +234,12 @@ std::optional<DataType> tsql_type(const DataType& type) {
   using D = DataType;
   if (type.is<D::Boolean>()) return custom_type("BIT");
   if (type.is<D::Text>()) return custom_type("VARCHAR(MAX)");
-  if (type.is<D::Timestamp>()) return custom_type("DATETIME2");
+  if (const auto* ts = type.get_if<D::Timestamp>()) {
+    // The digits of a second it names, to which a cast rounds.
+    if (ts->precision && *ts->precision < 6 && !ts->timezone)
+      return custom_type("DATETIME2(" + std::to_string(*ts->precision) + ")");
+    return custom_type("DATETIME2");
+  }
   if (type.is<D::Uuid>()) return custom_type("UNIQUEIDENTIFIER");
   if (const auto* c = type.get_if<D::Custom>()) {
     TypeTextParts parts = split_type_text(upper(trimmed(c->name)));
