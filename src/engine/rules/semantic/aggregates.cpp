@@ -121,7 +121,7 @@ void report_bare_columns(const pl::plan::Aggregate& a, const Context& cx, Findin
     if (name == "first_value" && call->args.size() == 1)
       if (const auto* c = call->args.front()->as<pl::Column>()) bare.push_back(c);
   }
-  if (bare.empty() || (extremes == 1 && validator::binding_options(cx.schema.dialect).bare_columns_beside_min_max))
+  if (bare.empty() || (extremes == 1 && validate::binding_options(cx.schema.dialect).bare_columns_beside_min_max))
     return;
   const std::vector<pl::TableReference> keyed = keyed_groups(a);
   std::string columns;

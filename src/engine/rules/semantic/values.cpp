@@ -224,7 +224,7 @@ void run_null_unsafe_comparison(const Context& cx, Findings& out) {
 }
 
 void run_implicit_type_coercion(const Context& cx, Findings& out) {
-  const bool across = validator::binding_options(cx.schema.dialect).text_arithmetic;
+  const bool across = validate::binding_options(cx.schema.dialect).text_arithmetic;
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     if (const auto* j = n.as<pl::plan::Join>())
       for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, n.schema(), across, out);
