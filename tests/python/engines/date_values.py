@@ -208,6 +208,9 @@ for dialect, plus, minus in (
     row("days", "plus", dialect, plus, "date", days(7))
     row("days", "minus", dialect, minus, "date", days(-1))
 
+# T-SQL's DATEADD of the day of the year or the weekday steps days.
+for unit, n in (("weekday", 1), ("dw", -1), ("dayofyear", 1), ("y", 7)):
+    row("days", f"DATEADD({unit})", "tsql", f"DATEADD({unit}, {n}, {{v}})", "date", days(n))
 # The day of a timestamp (Oracle's and Redshift's TRUNC alone) plus days.
 for dialect in ("oracle", "redshift"):
     row("days", "day of a timestamp plus", dialect, "TRUNC({v}) + 7", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))
