@@ -208,6 +208,14 @@ for dialect, plus, minus in (
     row("days", "plus", dialect, plus, "date", days(7))
     row("days", "minus", dialect, minus, "date", days(-1))
 
+# Quarters, three months each, from a month's end.
+for template in ("DATE_ADD({v}, INTERVAL 1 QUARTER)", "DATE_SUB({v}, INTERVAL 2 QUARTER)"):
+    n = 3 if "ADD" in template else -6
+    row("months", template.format(v="x"), "bigquery", template, "date", lambda v, n=n: add_months(v, n))
+row("months", "DATEADD(quarter, 1, x)", "tsql", "DATEADD(quarter, 1, {v})", "date", lambda v: add_months(v, 3))
+# T-SQL's DATEADD of the day of the year or the weekday steps days.
+for unit, n in (("weekday", 1), ("dw", -1), ("dayofyear", 1), ("y", 7)):
+    row("days", f"DATEADD({unit})", "tsql", f"DATEADD({unit}, {n}, {{v}})", "date", days(n))
 # The day of a timestamp (Oracle's and Redshift's TRUNC alone) plus days.
 for dialect in ("oracle", "redshift"):
     row("days", "day of a timestamp plus", dialect, "TRUNC({v}) + 7", "timestamp", lambda v: v.date() + datetime.timedelta(days=7))

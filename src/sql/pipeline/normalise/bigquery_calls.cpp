@@ -379,7 +379,7 @@ std::optional<Expression> arg(Call& c, std::size_t i) {
 
 // n * INTERVAL '1 DAY': a count that is an expression multiplies one unit.
 Expression counted_interval(Expression count, Expression one) {
-  const bool bare = count.is(Kind::Column) || count.is(Kind::Identifier) || count.is(Kind::Paren);
+  const bool bare = count.is(Kind::Column) || count.is(Kind::Identifier) || count.is(Kind::Paren) || number_text(count);
   return binary<Kind::Mul>(bare ? std::move(count) : paren(std::move(count)), std::move(one));
 }
 // An interval's text has no quarters: three months each.
@@ -557,7 +557,9 @@ Answer date_add(Call& c, DialectType t) {
     // A count that is no literal (a column, say) has no text to put in a string: it stays the
     // expression (literal_string_value would make it 1).
     const bool literal_count = literal_interval_count(v);
-    if (to(kPostgreSQL, t) && !literal_count) return binary<Kind::Add>(std::move(a1), counted_interval(std::move(v), u));
+    // PostgreSQL's interval text has no quarters: a count of them is three months each.
+    if (to(kPostgreSQL, t) && (!literal_count || u == IntervalUnit::Quarter))
+      return binary<Kind::Add>(std::move(a1), counted_interval(literal_count ? count_argument(std::move(v)) : std::move(v), u));
     if (to(kPostgreSQL, t))
       return binary<Kind::Add>(std::move(a1), text_interval(literal_string_value(v) + " " + U));
     if (to(kMySQL | kBigQuery, t))
@@ -610,8 +612,9 @@ Answer date_sub(Call& c, DialectType t) {
   if (to(kTsqlFamily, t))
     return call("DATEADD",
                 args_of(ident_node(U), negated_count(std::move(v)), cast_string_literal_to_datetime2(std::move(a1))));
-  if (to(kPostgreSQL, t) && !literal_interval_count(v))
-    return binary<Kind::Sub>(std::move(a1), counted_interval(std::move(v), u));
+  if (to(kPostgreSQL, t) && (!literal_interval_count(v) || u == IntervalUnit::Quarter))
+    return binary<Kind::Sub>(std::move(a1),
+                             counted_interval(literal_interval_count(v) ? count_argument(std::move(v)) : std::move(v), u));
   if (to(kPostgreSQL, t))
     return binary<Kind::Sub>(std::move(a1),
                              text_interval(literal_string_value(v) + " " + std::string(variant_keyword(u))));

@@ -179,7 +179,9 @@ Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   if (std::optional<Outcome> nested = interval_count_refusal(arg(node, 1), pair, "DATEADD", kDateaddCalls))
     return std::move(*nested);
-  const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  // T-SQL's DATEADD steps the day of the year and the weekday by days.
+  if (pair.from(kTsqlFamily) && (u == "DAYOFYEAR" || u == "Y" || u == "WEEKDAY" || u == "DW" || u == "W")) u = "DAY";
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
   if ((pair.to(kMySQL | kBigQuery | kDuckDB | kDrill) || has_interval_add_form(pair.target)) && !nanoseconds_for_duckdb &&
       !interval_keeps_unit(u))
