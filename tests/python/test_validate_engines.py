@@ -324,6 +324,11 @@ FAMILIES["a date meeting a timestamp or a time"] = [
     "SELECT signup_date - signup_date FROM customers",
 ]
 
+# Text where a condition stands: SQLite and MariaDB read it as the number it reads as, DuckDB as a boolean when it
+# runs, PostgreSQL not at all.
+TEXT_CONDITIONS = ["SELECT id FROM orders WHERE NOT status", "SELECT id FROM orders WHERE status AND id > 1",
+                   "SELECT CASE WHEN lower(status) THEN 1 END FROM orders",
+                   "SELECT customer_id FROM orders GROUP BY customer_id HAVING MAX(status)"]
 # A number where a condition stands, and a boolean where a number does: SQLite, MariaDB and DuckDB read a number as
 # true when it is not zero; SQLite and MariaDB sum, average and negate booleans as numbers, DuckDB sums them;
 # PostgreSQL has no MIN or MAX of a boolean.
@@ -335,7 +340,7 @@ FAMILIES["numbers and booleans in each other's places"] = [
     "SELECT SUM(active) FROM products", "SELECT AVG(active) FROM products", "SELECT MAX(active) FROM products",
     "SELECT MIN(active) FROM products", "SELECT SUM(id > 3) FROM orders", "SELECT -active FROM products",
     "SELECT SUM(id) FROM orders", "SELECT id FROM orders WHERE status",
-]
+] + TEXT_CONDITIONS
 
 # A column outside the grouping: SQLite and MariaDB (without ONLY_FULL_GROUP_BY) take some row's value of the group.
 FAMILIES["a bare column beside the grouping"] = [
@@ -726,8 +731,8 @@ FAMILY_DIFFERENCES = {
     "the MariaDB function vocabulary lists only its window function (#88)",
     **{("SELECT signup_date + id * 2 FROM customers", e): "the engine types a 32-bit column times a literal as 32 bits; "
        "the planner widens the product to 64 bits, too wide to count days (#93)" for e in ("pg", "duck")},
-    **{("SELECT id FROM orders WHERE status", e): "a text as a condition: the engine reads it as a boolean when it "
-       "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
+    **{(sql, "duck"): "a text as a condition: DuckDB reads it as a boolean when it runs; validate refuses text "
+       "there (#93)" for sql in ["SELECT id FROM orders WHERE status"] + TEXT_CONDITIONS},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
         "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
 
