@@ -677,6 +677,16 @@ FAMILIES["a value assigned to a column of another type"] += [
     "INSERT INTO orders (id, amount) SELECT 1, TIMESTAMP '2024-01-01 10:00:00'",
 ]
 
+# A call given a text where it takes a number, or a number or a moment where it takes a text: SQLite and MariaDB
+# convert each; PostgreSQL reads a bare literal as the number the function takes, never a column; DuckDB converts
+# neither.
+FAMILIES["a call of another type's value"] = [
+    "SELECT ABS('-1')", "SELECT upper(123)", "SELECT lower(id) FROM orders", "SELECT abs(status) FROM orders",
+    "SELECT round('2.5')", "SELECT substr(12345, 2, 2)", "SELECT replace(id, '1', '2') FROM orders",
+    "SELECT trim(id) FROM orders", "SELECT upper(ordered_at) FROM orders", "SELECT abs(ordered_at) FROM orders",
+    "SELECT abs('x')", "SELECT round(status, 1) FROM orders", "SELECT upper(amount) || 'x' FROM orders",
+]
+
 # The remainder in each spelling and of each type: MariaDB alone has a MOD b; PostgreSQL takes no float, DuckDB and
 # PostgreSQL no text.
 FAMILIES["the remainder"] = [
@@ -741,8 +751,6 @@ FAMILY_DIFFERENCES = {
            "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",
            "INSERT INTO orders (id, customer_id) VALUES (8, 1), (NULL, 2)",
            "INSERT INTO orders VALUES (NULL, 1, 2.5, 'x', NULL)")},
-    **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
-       "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
