@@ -326,6 +326,11 @@ FAMILIES["a date meeting a timestamp or a time"] = [
     "SELECT signup_date - signup_date FROM customers",
 ]
 
+# Text where a condition stands: SQLite and MariaDB read it as the number it reads as, DuckDB as a boolean when it
+# runs, PostgreSQL not at all.
+TEXT_CONDITIONS = ["SELECT id FROM orders WHERE NOT status", "SELECT id FROM orders WHERE status AND id > 1",
+                   "SELECT CASE WHEN lower(status) THEN 1 END FROM orders",
+                   "SELECT customer_id FROM orders GROUP BY customer_id HAVING MAX(status)"]
 # A number where a condition stands, and a boolean where a number does: SQLite, MariaDB and DuckDB read a number as
 # true when it is not zero; SQLite and MariaDB sum, average and negate booleans as numbers, DuckDB sums them;
 # PostgreSQL has no MIN or MAX of a boolean.
@@ -337,7 +342,7 @@ FAMILIES["numbers and booleans in each other's places"] = [
     "SELECT SUM(active) FROM products", "SELECT AVG(active) FROM products", "SELECT MAX(active) FROM products",
     "SELECT MIN(active) FROM products", "SELECT SUM(id > 3) FROM orders", "SELECT -active FROM products",
     "SELECT SUM(id) FROM orders", "SELECT id FROM orders WHERE status",
-]
+] + TEXT_CONDITIONS
 
 # A column outside the grouping: SQLite and MariaDB (without ONLY_FULL_GROUP_BY) take some row's value of the group.
 FAMILIES["a bare column beside the grouping"] = [
@@ -674,6 +679,16 @@ FAMILIES["a value assigned to a column of another type"] += [
     "INSERT INTO orders (id, amount) SELECT 1, TIMESTAMP '2024-01-01 10:00:00'",
 ]
 
+# A call given a text where it takes a number, or a number or a moment where it takes a text: SQLite and MariaDB
+# convert each; PostgreSQL reads a bare literal as the number the function takes, never a column; DuckDB converts
+# neither.
+FAMILIES["a call of another type's value"] = [
+    "SELECT ABS('-1')", "SELECT upper(123)", "SELECT lower(id) FROM orders", "SELECT abs(status) FROM orders",
+    "SELECT round('2.5')", "SELECT substr(12345, 2, 2)", "SELECT replace(id, '1', '2') FROM orders",
+    "SELECT trim(id) FROM orders", "SELECT upper(ordered_at) FROM orders", "SELECT abs(ordered_at) FROM orders",
+    "SELECT abs('x')", "SELECT round(status, 1) FROM orders", "SELECT upper(amount) || 'x' FROM orders",
+]
+
 # The remainder in each spelling and of each type: MariaDB alone has a MOD b; PostgreSQL takes no float, DuckDB and
 # PostgreSQL no text.
 FAMILIES["the remainder"] = [
@@ -728,8 +743,8 @@ FAMILY_DIFFERENCES = {
     "the MariaDB function vocabulary lists only its window function (#88)",
     **{("SELECT signup_date + id * 2 FROM customers", e): "the engine types a 32-bit column times a literal as 32 bits; "
        "the planner widens the product to 64 bits, too wide to count days (#93)" for e in ("pg", "duck")},
-    **{("SELECT id FROM orders WHERE status", e): "a text as a condition: the engine reads it as a boolean when it "
-       "runs; validate refuses any text there (#93)" for e in ("duck", "lite", "maria")},
+    **{(sql, "duck"): "a text as a condition: DuckDB reads it as a boolean when it runs; validate refuses text "
+       "there (#93)" for sql in ["SELECT id FROM orders WHERE status"] + TEXT_CONDITIONS},
     ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
         "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
 
@@ -738,8 +753,6 @@ FAMILY_DIFFERENCES = {
            "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",
            "INSERT INTO orders (id, customer_id) VALUES (8, 1), (NULL, 2)",
            "INSERT INTO orders VALUES (NULL, 1, 2.5, 'x', NULL)")},
-    **{(f"SELECT EXTRACT(YEAR FROM {x}) FROM orders", "maria"):
-       "MariaDB reads a number as a date for EXTRACT; validate refuses a number there (#93)" for x in ("amount", "id")},
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",

@@ -167,8 +167,48 @@ Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> arg
   const TypeSignature::Kind kind = fn->signature().type_signature.kind;
   if (kind == TypeSignature::Kind::Comparable) meet(args, &MeetPlaces::equality);
   if (kind == TypeSignature::Kind::VariadicEqual) meet(args, &MeetPlaces::common);
-  const std::vector<DataType> types = types_of(args);
-  QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
+  auto found = coerce_arguments(fn->name(), fn->signature(), types_of(args));
+  // Where text computes as a number and a number or a moment reads as text (SQLite, MariaDB), a
+  // call whose argument types the function takes in no form is tried with its texts and moments
+  // as numbers, with its numbers and moments as texts, then with its first argument alone as a
+  // text (abs('-1'), upper(123), substr(12345, 2)).
+  const auto text_like = [](const DataType& t) { return t.family() == TypeFamily::String || t.is_temporal(); };
+  const auto number_like = [](const DataType& t) { return t.is_numeric() || t.is_temporal(); };
+  if (!found && options_.text_arithmetic) {
+    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+      std::vector<Bound> tried = args;
+      for (std::size_t i = 0; i < tried.size(); ++i) {
+        Bound& a = tried[i];
+        // A moment reads as a number through its text.
+        if (attempt == 0 && a.type.is_temporal()) a = coerce_to(std::move(a), DataType::utf8());
+        if (attempt == 0 && text_like(a.type)) a = coerce_to(std::move(a), DataType::float64());
+        else if ((attempt == 1 || (attempt == 2 && i == 0)) && number_like(a.type))
+          a = coerce_to(std::move(a), DataType::utf8());
+      }
+      auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried));
+      if (!again) continue;
+      args = std::move(tried);
+      found = std::move(again);
+    }
+  }
+  // Where a bare string literal takes the type it meets (PostgreSQL), one that no form of the
+  // function takes as text is tried as a number it must read as (abs('-1'), round('2.5')).
+  if (!found && options_.literals_read) {
+    std::vector<Bound> tried = args;
+    bool any = false;
+    for (Bound& a : tried)
+      if (a.type.family() == TypeFamily::String && a.expr->is<Literal>()) {
+        QL_BIND_CHECK(literal_reads_as(*a.expr, DataType::float64(), options_.reading.forms));
+        a = coerce_to(std::move(a), DataType::float64());
+        any = true;
+      }
+    if (any)
+      if (auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried))) {
+        args = std::move(tried);
+        found = std::move(again);
+      }
+  }
+  QL_BIND_TRY(targets, std::move(found));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   QL_BIND_TRY(t, fn->return_type_from_exprs(exprs, no_fields(), targets));
@@ -196,8 +236,48 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     else if ((name == "min" || name == "max") && !booleans.min_max)
       return fail(PlanError::make(Msg::no_function_matches, name, a.type.debug()));
   }
-  const std::vector<DataType> types = types_of(args);
-  QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
+  auto found = coerce_arguments(fn->name(), fn->signature(), types_of(args));
+  // Where text computes as a number and a number or a moment reads as text (SQLite, MariaDB), a
+  // call whose argument types the function takes in no form is tried with its texts and moments
+  // as numbers, with its numbers and moments as texts, then with its first argument alone as a
+  // text (abs('-1'), upper(123), substr(12345, 2)).
+  const auto text_like = [](const DataType& t) { return t.family() == TypeFamily::String || t.is_temporal(); };
+  const auto number_like = [](const DataType& t) { return t.is_numeric() || t.is_temporal(); };
+  if (!found && options_.text_arithmetic) {
+    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+      std::vector<Bound> tried = args;
+      for (std::size_t i = 0; i < tried.size(); ++i) {
+        Bound& a = tried[i];
+        // A moment reads as a number through its text.
+        if (attempt == 0 && a.type.is_temporal()) a = coerce_to(std::move(a), DataType::utf8());
+        if (attempt == 0 && text_like(a.type)) a = coerce_to(std::move(a), DataType::float64());
+        else if ((attempt == 1 || (attempt == 2 && i == 0)) && number_like(a.type))
+          a = coerce_to(std::move(a), DataType::utf8());
+      }
+      auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried));
+      if (!again) continue;
+      args = std::move(tried);
+      found = std::move(again);
+    }
+  }
+  // Where a bare string literal takes the type it meets (PostgreSQL), one that no form of the
+  // function takes as text is tried as a number it must read as (abs('-1'), round('2.5')).
+  if (!found && options_.literals_read) {
+    std::vector<Bound> tried = args;
+    bool any = false;
+    for (Bound& a : tried)
+      if (a.type.family() == TypeFamily::String && a.expr->is<Literal>()) {
+        QL_BIND_CHECK(literal_reads_as(*a.expr, DataType::float64(), options_.reading.forms));
+        a = coerce_to(std::move(a), DataType::float64());
+        any = true;
+      }
+    if (any)
+      if (auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried))) {
+        args = std::move(tried);
+        found = std::move(again);
+      }
+  }
+  QL_BIND_TRY(targets, std::move(found));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   ExprPtr filter;

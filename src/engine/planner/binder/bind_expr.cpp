@@ -438,6 +438,9 @@ Result<Bound> Binder::lambda(const gsp::Lambda& l, const ExprEnv& env) {
 }
 
 Bound Binder::condition(Bound b) const {
+  // Where text computes as a number (SQLite, MariaDB), a text condition is the number it reads as.
+  if (options_.numbers_as_conditions && options_.text_arithmetic && b.type.family() == TypeFamily::String)
+    b = coerce_to(std::move(b), DataType::float64());
   if (!options_.numbers_as_conditions || !b.type.is_numeric()) return b;
   return Bound{planner::cast(std::move(b.expr), DataType::boolean()), DataType::boolean()};
 }
