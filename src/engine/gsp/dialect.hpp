@@ -57,6 +57,7 @@ struct DialectSettings {
   bool colon_gt_cast;          // x :> T is a cast and x !:> T a try-cast
   bool executable_comments;    // /*! ... */ and /*M! ... */ hold text the engine runs
   bool slash_slash_division;   // a // b is integer division
+  bool percent_limit;          // LIMIT 10% and LIMIT 10 PERCENT keep a share of the rows
 };
 
 const DialectSettings& settings(Dialect d);
