@@ -1107,7 +1107,7 @@ std::string limit_label(const LogicalPlan& input) {
 }  // namespace
 
 namespace {
-// The whole number a count of integer constants and + - * / gives (LIMIT 1 + 2 is LIMIT 3), kept
+// The whole number a count of integer constants and + - * / % gives (LIMIT 1 + 2 is LIMIT 3), kept
 // where any step would leave 64 bits.
 std::optional<std::int64_t> constant_count(const ExprPtr& e) {
   return vernatic::maybe_grow([&]() -> std::optional<std::int64_t> {
@@ -1132,6 +1132,10 @@ std::optional<std::int64_t> constant_count(const ExprPtr& e) {
     const auto x = constant_count(b->left), y = constant_count(b->right);
     if (!x || !y) return std::nullopt;
     if (b->op == Operator::Divide) return quotient(x, y);  // both integers, so the division is theirs
+    if (b->op == Operator::Modulo) {
+      const auto q = quotient(x, y);
+      return q ? std::optional(*x - *q * *y) : std::nullopt;
+    }
     std::int64_t r = 0;
     bool overflow = true;
     if (b->op == Operator::Plus) overflow = __builtin_add_overflow(*x, *y, &r);
