@@ -308,6 +308,29 @@ def test_compare_queries_tells_edits_as_sql(left, right, dialect, edits):
     assert r["identical"] == (edits == []) and r["diff_count"] == len(edits)
 
 
+# Pairs whose trees the diff pairs across queries (a CTE's query with the outer one, a derived table with a
+# CTE): no edit may read the same on both sides, which tells the reader nothing.
+ACROSS_QUERIES = [
+    ("WITH t AS (SELECT id FROM orders ORDER BY id LIMIT 3) SELECT id FROM t", "SELECT id FROM orders ORDER BY id LIMIT 3"),
+    ("WITH t AS (SELECT id FROM orders ORDER BY id LIMIT 3) SELECT id FROM t",
+     "SELECT id FROM (SELECT id FROM orders ORDER BY id LIMIT 3) s"),
+    ("WITH big AS (SELECT id, customer_id FROM orders WHERE amount > 5) SELECT id FROM big",
+     "SELECT id FROM (SELECT id, customer_id FROM orders WHERE amount > 5) t"),
+    ("SELECT o.id FROM orders o, customers c WHERE o.customer_id = c.id",
+     "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id"),
+]
+
+
+@pytest.mark.parametrize("left, right", ACROSS_QUERIES)
+@pytest.mark.parametrize("dialect", ["postgres", "duckdb"])
+def test_compare_queries_edits_read_apart(left, right, dialect):
+    for a, b in ((left, right), (right, left)):
+        told = [d["description"] for d in q.compare_queries(a, b, dialect)["diffs"]]
+        sides = [t.split(": ", 1)[1].split(" -> ") for t in told if " -> " in t]
+        alike = [s for s in sides if len(s) == 2 and s[0] == s[1]]
+        assert not alike, told
+
+
 @pytest.mark.parametrize("left, right, dialect, error, start", [
     ("SELECT 1; SELECT 2", "SELECT (", "generic", RuntimeError, "Left query: "),
     ("SELECT 1", "", "generic", RuntimeError, "Right query: "),

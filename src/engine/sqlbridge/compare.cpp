@@ -542,6 +542,9 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     };
     std::string first = sql_of(e.first, d, parent(m.first, at1, e.first));
     std::string second = sql_of(e.second, d, parent(m.second, at2, e.second));
+    // A node paired with one that reads as it does, with its clause, was not changed as a reader sees it
+    // (ORDER BY id of a CTE's query and of the outer one): what changed around it is told by its own edits.
+    if (e.kind == DiffEditKind::Update && first == second) continue;
     if (e.kind == DiffEditKind::Move && first == second) {
       // A condition moved between clauses (WHERE to a join's ON) is told by the clauses.
       const std::string_view ca = clause_in(m.first, at1.at(e.first.get()));
