@@ -203,3 +203,15 @@ def test_window_calls_are_typed_as_the_engine_types_them(databases, dialect, cal
     told = [d["description"] for d in q.check_equivalence(a, f"SELECT id, {other} AS v FROM orders", SCHEMA, dialect)[
         "differences"] if "different types" in d["description"]]
     assert told and "NULL" not in told[0], told
+
+
+# A LIMIT of a share of the rows runs on DuckDB; the check has no plan for it and refuses it by name, not as a
+# syntax error. A modulo count stays a count.
+@pytest.mark.parametrize("limit, refused", [("LIMIT 50%", True), ("LIMIT 50 PERCENT", True), ("LIMIT 10 % 3", False)])
+def test_a_share_of_the_rows_is_refused_by_name(databases, limit, refused):
+    sql = f"SELECT id FROM orders ORDER BY id {limit}"
+    databases["duckdb", SEEDS[0]].run(sql)
+    verdict = q.check_equivalence(sql, sql, SCHEMA, "duckdb")
+    assert verdict["decidable"] is not refused, verdict["validation_errors"]
+    if refused:
+        assert all("LIMIT n% (a share of the rows)" in e for e in verdict["validation_errors"]), verdict

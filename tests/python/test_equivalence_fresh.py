@@ -288,6 +288,31 @@ def test_difference_sides_read_apart(pair):
     assert not alike
 
 
+# What the differences of a pair must say of its queries, and what they must never say (a pattern), in every
+# dialect and either way round: a set operation as written, one cap for one OFFSET ... FETCH, the branches of a
+# union each with their own filters, a subquery's condition only inside it, output names as SQL.
+TEXTS = [
+    ("limit-offset-vs-offset-fetch-other-count", "LIMIT 2 OFFSET 2 over orders", r"FETCH FIRST"),
+    ("union-all-of-filters-vs-or", "UNION ALL SELECT orders.status", r"UNION (?!ALL)"),
+    ("or-vs-union-of-filters-on-non-key",
+     "over UNION ALL of (orders WHERE orders.discount > 0), (orders WHERE orders.channel = 'web')",
+     r"orders, orders|discount > 0 AND"),
+    ("not-in-subquery-filter-vs-outer-filter", "NOT IN (SELECT ... FROM customers c WHERE c.country = 'US')",
+     r"\); c\.country = 'US'|; c\.country = 'US'$"),
+    ("rollup-vs-union-all-of-filtered-total", "UNION ALL SELECT CAST(NULL AS VARCHAR), count(*)",
+     r" AS NULL\b|UNION (?!ALL)"),
+    ("self-join-filter-side", "Filters only in query A: c.country = 'US'", r"read otherwise"),
+]
+
+
+@pytest.mark.parametrize("pair_id, told, never", TEXTS, ids=[t[0] for t in TEXTS])
+def test_difference_texts_follow_the_queries(pair_id, told, never):
+    for (d, o), v in VERDICTS[pair_id].items():
+        texts = [x["description"] for x in v["differences"]]
+        assert any(told in t for t in texts) or o == "b,a", (d, texts)
+        assert not [t for t in texts if re.search(never, t)], (d, o)
+
+
 @pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])
 def test_verdict_same_both_ways_round(pair):
     for d in engines_of(pair):

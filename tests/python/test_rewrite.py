@@ -277,6 +277,24 @@ COMPARISONS = [
      [("move", "Moved: ORDER BY a, b -> ORDER BY b, a")]),
     ("SELECT a FROM t JOIN u ON t.x = u.y", "SELECT a FROM u JOIN t ON t.x = u.y", "postgres",
      [("move", "Moved: FROM t -> JOIN t ON t.x = u.y"), ("move", "Moved: JOIN u ON t.x = u.y -> FROM u")]),
+    # Parts paired across unrelated clauses (an output with a condition, a CTE with a column, a condition with an
+    # ORDER BY key) are no move or change: what stays where it stood is no edit, the rest is removed and added;
+    # a condition moved between WHERE and ON is told by the clauses.
+    ("SELECT e.id, m.id FROM emp e JOIN emp m ON e.mgr = m.id", "SELECT e.id, m.id FROM emp e JOIN emp m ON m.mgr = e.id",
+     "postgres", [("update", "Changed: m.id -> e.id"), ("update", "Changed: e.mgr -> m.mgr")]),
+    ("WITH big AS (SELECT id, c FROM t WHERE x > 5) SELECT id FROM big",
+     "SELECT id FROM (SELECT id, c FROM t WHERE x > 5) AS b", "duckdb",
+     [("remove", "Removed: big AS (SELECT id, c FROM t WHERE x > 5)"), ("remove", "Removed: big"),
+      ("insert", "Added: (SELECT id, c FROM t WHERE x > 5) AS b")]),
+    ("SELECT id, s FROM t", "SELECT id FROM t WHERE s = 'new'", "postgres",
+     [("insert", "Added: s = 'new'"), ("update", "Changed: SELECT id, s FROM t -> SELECT id FROM t WHERE s = 'new'"),
+      ("remove", "Removed: s")]),
+    ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t ORDER BY x", "sqlite",
+     [("remove", "Removed: x = 1"), ("insert", "Added: ORDER BY x")]),
+    ("SELECT t.a FROM t, u WHERE t.x = u.y", "SELECT t.a FROM t JOIN u ON t.x = u.y", "postgres",
+     [("update", "Changed: u -> JOIN u ON t.x = u.y"), ("move", "Moved: WHERE t.x = u.y -> ON t.x = u.y")]),
+    ("SELECT e.id, e.pay FROM emp e JOIN emp m ON e.mgr = m.id", "SELECT e.id, m.pay FROM emp e JOIN emp m ON e.mgr = m.id",
+     "postgres", [("update", "Changed: e.pay -> m.pay")]),
     # DISTINCT ON keys are told as the clause, not as outputs.
     ("SELECT DISTINCT a, b FROM t", "SELECT DISTINCT ON (a) a, b FROM t", "postgres", [("insert", "Added: DISTINCT ON (a)")]),
     ("SELECT DISTINCT ON (a) a, b FROM t", "SELECT DISTINCT a, b FROM t", "duckdb", [("remove", "Removed: DISTINCT ON (a)")]),
@@ -288,6 +306,29 @@ def test_compare_queries_tells_edits_as_sql(left, right, dialect, edits):
     r = q.compare_queries(left, right, dialect)
     assert [(d["change_type"], d["description"]) for d in r["diffs"]] == edits
     assert r["identical"] == (edits == []) and r["diff_count"] == len(edits)
+
+
+# Pairs whose trees the diff pairs across queries (a CTE's query with the outer one, a derived table with a
+# CTE): no edit may read the same on both sides, which tells the reader nothing.
+ACROSS_QUERIES = [
+    ("WITH t AS (SELECT id FROM orders ORDER BY id LIMIT 3) SELECT id FROM t", "SELECT id FROM orders ORDER BY id LIMIT 3"),
+    ("WITH t AS (SELECT id FROM orders ORDER BY id LIMIT 3) SELECT id FROM t",
+     "SELECT id FROM (SELECT id FROM orders ORDER BY id LIMIT 3) s"),
+    ("WITH big AS (SELECT id, customer_id FROM orders WHERE amount > 5) SELECT id FROM big",
+     "SELECT id FROM (SELECT id, customer_id FROM orders WHERE amount > 5) t"),
+    ("SELECT o.id FROM orders o, customers c WHERE o.customer_id = c.id",
+     "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id"),
+]
+
+
+@pytest.mark.parametrize("left, right", ACROSS_QUERIES)
+@pytest.mark.parametrize("dialect", ["postgres", "duckdb"])
+def test_compare_queries_edits_read_apart(left, right, dialect):
+    for a, b in ((left, right), (right, left)):
+        told = [d["description"] for d in q.compare_queries(a, b, dialect)["diffs"]]
+        sides = [t.split(": ", 1)[1].split(" -> ") for t in told if " -> " in t]
+        alike = [s for s in sides if len(s) == 2 and s[0] == s[1]]
+        assert not alike, told
 
 
 @pytest.mark.parametrize("left, right, dialect, error, start", [

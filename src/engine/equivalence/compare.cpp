@@ -298,15 +298,20 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, 
 namespace {
 // The output columns as SQL, position by position, where output_sources reads them that way; a
 // UNION as its branches.
-std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches) {
+std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches, bool* distinct = nullptr) {
   branches = false;
   const LogicalPlan* p = &plan;
+  // A union keeps every branch's rows (UNION ALL) unless a DISTINCT stands right above it.
+  bool deduplicated = false;
   while (p && !p->is<plan::Projection>() && !p->is<plan::Union>()) {
     if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
           p->is<plan::Distinct>()))
       return std::nullopt;
+    const auto* d = p->as<plan::Distinct>();
+    deduplicated = d && d->form == plan::Distinct::Form::All;
     p = single_input(*p);
   }
+  if (distinct) *distinct = deduplicated;
   if (!p) return std::nullopt;
   if (const auto* proj = p->as<plan::Projection>()) {
     std::vector<std::string> out;
@@ -329,9 +334,9 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
   auto sa = output_sources(a, pks);
   auto sb = output_sources(b, pks);
   if (!sa || !sb || *sa == *sb) return;
-  bool branches_a = false, branches_b = false;
-  const auto qa = as_written(a, [&] { return output_sql(a, branches_a); });
-  const auto qb = as_written(b, [&] { return output_sql(b, branches_b); });
+  bool branches_a = false, branches_b = false, distinct_a = false, distinct_b = false;
+  const auto qa = as_written(a, [&] { return output_sql(a, branches_a, &distinct_a); });
+  const auto qb = as_written(b, [&] { return output_sql(b, branches_b, &distinct_b); });
   std::string what;
   if (qa && qb && !branches_a && !branches_b && qa->size() == sa->size() && qb->size() == sb->size()) {
     std::vector<std::string> parts;
@@ -341,19 +346,20 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
       std::string name = i < fields.size() ? fields[i].field.name() : std::string();
       if (name.find('(') != std::string::npos) name.clear();
       const std::string column = "column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")");
-      // The same text over FROM items the two queries read otherwise (another join, a second read).
+      // The same text over FROM items the two queries read otherwise (another join, a second read,
+      // another grouping).
       if ((*qa)[i] == (*qb)[i])
-        parts.push_back(column + " is " + (*qa)[i] + " in both, but from a FROM item A and B read otherwise");
+        parts.push_back(column + " is " + (*qa)[i] + " in both, but over rows A and B join, filter or group otherwise");
       else
         parts.push_back(column + " is " + (*qa)[i] + " in A and " + (*qb)[i] + " in B");
     }
     what = "Output columns come from other columns or expressions: " + join_texts(parts, "; ");
   } else if (qa && qb) {
-    const auto listed = [](const std::vector<std::string>& q, bool branches) {
-      return branches ? join_texts(q, " UNION ") : "SELECT " + join_texts(q, ", ");
+    const auto listed = [](const std::vector<std::string>& q, bool branches, bool distinct) {
+      return branches ? join_texts(q, distinct ? " UNION " : " UNION ALL ") : "SELECT " + join_texts(q, ", ");
     };
-    what = "Output columns come from other columns or expressions: A " + listed(*qa, branches_a) + "; B " +
-           listed(*qb, branches_b);
+    what = "Output columns come from other columns or expressions: A " + listed(*qa, branches_a, distinct_a) +
+           "; B " + listed(*qb, branches_b, distinct_b);
   } else {
     what = "Output columns come from other columns or expressions";
   }
@@ -494,14 +500,29 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   if (only_a.empty() && only_b.empty()) return;
   if (!has_non_inner_join(a) && !has_non_inner_join(b) && collect_pooled_predicates(a) == collect_pooled_predicates(b))
     return;
-  const auto as_sql = [&](std::vector<std::string> keys) {
-    for (auto& k : keys) k = sql[k];
-    return join_texts(keys, "; ");
+  // A subquery's own conditions are told inside the condition that holds it, not as filters of
+  // the outer rows.
+  const auto inner_keys = [](const LogicalPlan& plan) {
+    std::set<std::string> keys;
+    walk_plan(plan, [&](const LogicalPlan& p) {
+      for (const auto& e : p.expressions())
+        for (const auto& sub : subquery_plans(*e))
+          for (auto& f : collect_filters(*sub)) keys.insert(f.first);
+    });
+    return keys;
+  };
+  const auto as_sql = [&](std::vector<std::string> keys, const std::set<std::string>& inner) {
+    std::vector<std::string> shown;
+    for (const auto& k : keys)
+      if (!inner.count(k)) shown.push_back(sql[k]);
+    if (shown.empty())
+      for (const auto& k : keys) shown.push_back(sql[k]);
+    return join_texts(shown, "; ");
   };
   if (!only_a.empty())
-    append(out, "filters", "Filters only in query A: " + as_sql(only_a), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query A: " + as_sql(only_a, inner_keys(a)), DifferenceSeverity::Semantic);
   if (!only_b.empty())
-    append(out, "filters", "Filters only in query B: " + as_sql(only_b), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query B: " + as_sql(only_b, inner_keys(b)), DifferenceSeverity::Semantic);
 }
 
 // --- joins ---
@@ -1107,7 +1128,7 @@ std::string limit_label(const LogicalPlan& input) {
 }  // namespace
 
 namespace {
-// The whole number a count of integer constants and + - * / gives (LIMIT 1 + 2 is LIMIT 3), kept
+// The whole number a count of integer constants and + - * / % gives (LIMIT 1 + 2 is LIMIT 3), kept
 // where any step would leave 64 bits.
 std::optional<std::int64_t> constant_count(const ExprPtr& e) {
   return vernatic::maybe_grow([&]() -> std::optional<std::int64_t> {
@@ -1132,6 +1153,10 @@ std::optional<std::int64_t> constant_count(const ExprPtr& e) {
     const auto x = constant_count(b->left), y = constant_count(b->right);
     if (!x || !y) return std::nullopt;
     if (b->op == Operator::Divide) return quotient(x, y);  // both integers, so the division is theirs
+    if (b->op == Operator::Modulo) {
+      const auto q = quotient(x, y);
+      return q ? std::optional(*x - *q * *y) : std::nullopt;
+    }
     std::int64_t r = 0;
     bool overflow = true;
     if (b->op == Operator::Plus) overflow = __builtin_add_overflow(*x, *y, &r);
@@ -1184,6 +1209,19 @@ std::optional<std::string> fetch_from_text(front::Front& input, SqlDialect diale
   return "Int64(" + std::string(negative && n != 0 ? "-" : "") + digits + ")";
 }
 
+namespace {
+// The text's FETCH stands for a cap only where the plan's outer query holds none: once planned
+// it is that Limit (with its OFFSET), and counting it again told one cap as two.
+std::optional<std::string> unplanned_fetch(const LogicalPlan& plan, front::Front& input, SqlDialect dialect) {
+  for (const LogicalPlan* p = &plan; p; p = single_input(*p)) {
+    if (const auto* l = p->as<plan::Limit>(); l && l->fetch) return std::nullopt;
+    if (const auto* s = p->as<plan::Sort>(); s && s->fetch) return std::nullopt;
+    if (p->is<plan::Union>()) break;
+  }
+  return fetch_from_text(input, dialect);
+}
+}  // namespace
+
 std::vector<std::string> order_keys(const LogicalPlan& plan) {
   std::vector<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
@@ -1205,6 +1243,16 @@ std::string orders_sql(const LogicalPlan& plan) {
   return out.empty() ? "no ORDER BY" : join_texts(out, ", then ");
 }
 std::string capped_sql(const LogicalPlan& input) {
+  // The branches of a union each with their own filters: one FROM list and one AND of all
+  // their filters would tell another query.
+  for (const LogicalPlan* p = &input; p; p = single_input(*p)) {
+    if (p->is<plan::TableScan>() || p->is<plan::Join>()) break;
+    if (const auto* u = p->as<plan::Union>()) {
+      std::vector<std::string> branches;
+      for (const auto& b : u->branches) branches.push_back("(" + capped_sql(*b).substr(6) + ")");
+      return " over UNION ALL of " + join_texts(branches, ", ");
+    }
+  }
   std::string d = " over " + from_list(input);
   std::vector<std::string> filters;
   for (const auto& [t, e] : collect_filters(input)) filters.push_back(sql_text(e));
@@ -1234,14 +1282,16 @@ void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, front::
                              SqlDialect dialect, Differences& out) {
   auto sa = limit_signatures(a);
   auto sb = limit_signatures(b);
-  if (auto f = fetch_from_text(text_a, dialect)) sa.insert("L[" + limit_label(a) + "]f=" + *f + "s=none");
-  if (auto f = fetch_from_text(text_b, dialect)) sb.insert("L[" + limit_label(b) + "]f=" + *f + "s=none");
+  const auto fetch_a = unplanned_fetch(a, text_a, dialect);
+  const auto fetch_b = unplanned_fetch(b, text_b, dialect);
+  if (fetch_a) sa.insert("L[" + limit_label(a) + "]f=" + *fetch_a + "s=none");
+  if (fetch_b) sb.insert("L[" + limit_label(b) + "]f=" + *fetch_b + "s=none");
   const auto la = order_keys(a);
   const auto lb = order_keys(b);
   if (sa != sb)
     append(out, "limit", "LIMIT/OFFSET differs (value, or which rows/branch it caps): A: " +
-                             as_written(a, [&] { return limits_sql(a, fetch_from_text(text_a, dialect)); }) + "; B: " +
-                             as_written(b, [&] { return limits_sql(b, fetch_from_text(text_b, dialect)); }),
+                             as_written(a, [&] { return limits_sql(a, fetch_a); }) + "; B: " +
+                             as_written(b, [&] { return limits_sql(b, fetch_b); }),
            DifferenceSeverity::Semantic);
   const bool limited = !sa.empty() || !sb.empty();
   if (la != lb) {

@@ -97,6 +97,17 @@ std::string literal_sql(const ScalarValue& v) {
 
 ExprPtr as_text(std::string t) { return col(std::move(t)); }
 
+std::string alias_sql(const std::string& name) {
+  const bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+                     });
+  if (plain) return name;
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 ExprPtr strip_aliases(ExprPtr e) {
   while (const auto* a = e->as<Alias>()) e = a->expr;
   return e;
@@ -390,6 +401,8 @@ std::string sql_text(const ExprPtr& planned) {
                        display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
+    // A name the planner gives (NULL, count(*)) is no identifier as it stands.
+    if (const auto* a = n->as<Alias>()) return as_text(display(*a->expr) + " AS " + alias_sql(a->name));
     if (const auto* m = n->as<Negative>()) {
       // -(qty - 1), and -(-x) rather than --x, which would start a comment.
       std::string operand = display(*m->expr);

@@ -1064,6 +1064,7 @@ struct Query {
   Own<Expr> limit;  // optional
   bool limit_all = false;    // LIMIT ALL: no limit, as written
   bool limit_comma = false;  // LIMIT offset, count
+  bool limit_percent = false;  // LIMIT n% or LIMIT n PERCENT: a share of the rows
   std::vector<Expr> limit_by;
   std::optional<Offset> offset;
   std::optional<Fetch> fetch;
@@ -1071,8 +1072,8 @@ struct Query {
   std::string for_clause;  // FOR XML ... / FOR JSON ... / FOR BROWSE, as written
   std::vector<Setting> settings;
   std::optional<Ident> format;
-  QL_NODE(Query, with, body, order_by, limit, limit_all, limit_comma, limit_by, offset, fetch, locks, for_clause, settings,
-          format)
+  QL_NODE(Query, with, body, order_by, limit, limit_all, limit_comma, limit_percent, limit_by, offset, fetch, locks,
+          for_clause, settings, format)
 };
 
 // ---------------------------------------------------------------------------------------

@@ -58,6 +58,7 @@ struct DialectSettings {
   bool executable_comments;    // /*! ... */ and /*M! ... */ hold text the engine runs
   bool slash_slash_division;   // a // b is integer division
   bool from_first;             // a query may start with FROM, its SELECT list after it or left out
+  bool percent_limit;          // LIMIT 10% and LIMIT 10 PERCENT keep a share of the rows
 };
 
 const DialectSettings& settings(Dialect d);

@@ -32,8 +32,17 @@ Query Parser::query() {
       progress = true;
     }
     if (!q.limit && !q.limit_all && eat(Keyword::LIMIT)) {
+      // LIMIT 10%: the % ends the count, where a modulo would have an operand after it.
+      const Token& after = peek(2);
+      const bool share = set_.percent_limit && peek().kind == TokenKind::Number && op("%", 1) &&
+                         (after.kind == TokenKind::Eof || after.is_punct(')') || after.is_punct(';') ||
+                          after.is(Keyword::OFFSET));
       if (eat(Keyword::ALL)) {
         q.limit_all = true;
+      } else if (share) {
+        q.limit = Own<Expr>(subexpr(prec::kMul));
+        next();
+        q.limit_percent = true;
       } else {
         Expr first = expr();
         if (eat_punct(',')) {
@@ -44,6 +53,7 @@ Query Parser::query() {
           q.limit = Own<Expr>(expr());
         } else {
           q.limit = Own<Expr>(std::move(first));
+          if (set_.percent_limit && eat(Keyword::PERCENT)) q.limit_percent = true;
         }
       }
       if (kw(Keyword::BY)) {

@@ -812,6 +812,7 @@ class Printer {
         s(", ");
       }
       expr(*q.limit);
+      if (q.limit_percent) s("%");
     }
     if (!q.limit_by.empty()) {
       s(" BY ");

@@ -296,6 +296,41 @@ std::string around(const vernatic::diff::DiffTree& t, std::size_t i, DialectType
   return std::string();
 }
 
+// The clause of its query a node stands in (the select list, FROM and its joins, WHERE, ...):
+// found by walking up to the nearest SELECT. A node outside any SELECT is in none.
+std::string_view clause_in(const vernatic::diff::DiffTree& t, std::size_t i) {
+  for (std::size_t n = i;;) {
+    const vernatic::Expression& e = *t.nodes[n];
+    if (e.is(vernatic::Kind::Cte) || e.is(vernatic::Kind::With)) return "WITH";
+    if (e.is(vernatic::Kind::Join) || e.is(vernatic::Kind::From)) return "FROM";
+    if (e.is(vernatic::Kind::Ordered)) return "ORDER BY";
+    if (e.is(vernatic::Kind::Where)) return "WHERE";
+    if (e.is(vernatic::Kind::Having)) return "HAVING";
+    if (e.is(vernatic::Kind::Group)) return "GROUP BY";
+    if (e.is(vernatic::Kind::Limit) || e.is(vernatic::Kind::Offset)) return "LIMIT";
+    const auto p = t.parents[n];
+    if (!p) return "";
+    if (const auto* select = t.nodes[*p]->get_if<vernatic::Kind::Select>()) {
+      const auto among = [&](const auto& items) {
+        return std::any_of(items.begin(), items.end(), [&](const vernatic::Expression& x) { return &x == &e; });
+      };
+      if (among(select->expressions)) return "SELECT";
+      if (select->from && among(select->from->expressions)) return "FROM";
+      if (select->where_clause && &select->where_clause->this_ == &e) return "WHERE";
+      if (select->having && &select->having->this_ == &e) return "HAVING";
+      if (select->group_by && among(select->group_by->expressions)) return "GROUP BY";
+      if (select->distinct_on && among(*select->distinct_on)) return "SELECT";
+      if ((select->limit && &select->limit->this_ == &e) || (select->offset && &select->offset->this_ == &e))
+        return "LIMIT";
+      return "";
+    }
+    n = *p;
+  }
+}
+
+// Conditions keep rows alike wherever they stand: a move among them is a move a reader follows.
+bool condition_clause(std::string_view c) { return c == "WHERE" || c == "HAVING" || c == "FROM"; }
+
 // The edits a reader sees in a script: a node added or removed with everything under it is one
 // edit, of its top; a move of a node to a copy of itself, where the same text was also added, is
 // the new copy taken for the old node (ORDER BY a after SELECT a): the copy is what was added.
@@ -441,6 +476,52 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     if (const auto mv = moves.find(m.first.nodes[from->second].get()); mv != moves.end())
       script[mv->second].kind = DiffEditKind::Unchanged;
   }
+  // A pairing of nodes in unrelated clauses (a select list and a condition, a CTE and a column, a
+  // join and a GROUP BY) is no edit a reader made: a node that reads alike and stands where it
+  // stood on the other side too did not move, and otherwise the two are one removed and one added.
+  std::vector<DiffEdit> split;
+  for (DiffEdit& e : script) {
+    if ((e.kind != DiffEditKind::Move && e.kind != DiffEditKind::Update) || !e.first || !e.second) continue;
+    const std::size_t i = at1.at(e.first.get()), j = at2.at(e.second.get());
+    const auto pa = m.first.parents[i], pb = m.second.parents[j];
+    const auto partner_a = pa ? partner_of(*pa) : std::nullopt;
+    std::optional<std::size_t> partner_b;
+    if (pb)
+      if (const auto it = paired_from.find(*pb); it != paired_from.end()) partner_b = it->second;
+    // Whether the node at `p` of tree t holds a child that reads as `text`.
+    const auto holds_alike = [&](const vernatic::diff::DiffTree& t, std::optional<std::size_t> p,
+                                 const std::string& text) {
+      if (!p) return false;
+      return std::any_of(t.children[*p].begin(), t.children[*p].end(),
+                         [&](std::size_t c) { return sql_of(t.nodes[c], d) == text; });
+    };
+    const std::string text_a = sql_of(e.first, d), text_b = sql_of(e.second, d);
+    const bool stays_a = holds_alike(m.second, partner_a, text_a);  // still where it stood
+    const bool stood_b = holds_alike(m.first, partner_b, text_b);   // already where it is
+    // Between two nodes that are not partners: a node reading alike that is still where it was,
+    // or was already where it is, moved nowhere (SELECT id read again in a derived table).
+    if (e.kind == DiffEditKind::Move && text_a == text_b && partner_a != pb && (stays_a || stood_b)) {
+      e.kind = DiffEditKind::Unchanged;
+      continue;
+    }
+    const std::string_view ca = clause_in(m.first, i), cb = clause_in(m.second, j);
+    if (ca == cb || (condition_clause(ca) && condition_clause(cb))) continue;
+    removed[i] = true;
+    inserted[j] = true;
+    if (!stood_b) {
+      DiffEdit added = e;
+      added.kind = DiffEditKind::Insert;
+      added.first = nullptr;
+      split.push_back(std::move(added));
+    }
+    if (stays_a)
+      e.kind = DiffEditKind::Unchanged;
+    else {
+      e.kind = DiffEditKind::Remove;
+      e.second = nullptr;
+    }
+  }
+  for (auto& e : split) script.push_back(std::move(e));
   std::vector<DiffEntry> out;
   std::set<std::string> moves_told;
   for (const DiffEdit& e : script) {
@@ -461,7 +542,18 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
     };
     std::string first = sql_of(e.first, d, parent(m.first, at1, e.first));
     std::string second = sql_of(e.second, d, parent(m.second, at2, e.second));
+    // A node paired with one that reads as it does, with its clause, was not changed as a reader sees it
+    // (ORDER BY id of a CTE's query and of the outer one): what changed around it is told by its own edits.
+    if (e.kind == DiffEditKind::Update && first == second) continue;
     if (e.kind == DiffEditKind::Move && first == second) {
+      // A condition moved between clauses (WHERE to a join's ON) is told by the clauses.
+      const std::string_view ca = clause_in(m.first, at1.at(e.first.get()));
+      const std::string_view cb = clause_in(m.second, at2.at(e.second.get()));
+      if (ca != cb) {
+        const auto where = [](std::string_view c) { return std::string(c == "FROM" ? "ON" : c) + " "; };
+        out.push_back(entry(e.kind, where(ca) + first, where(cb) + second));
+        continue;
+      }
       // A node moved to where it reads as it did (qty > price to price > qty, SELECT a, b to
       // SELECT b, a) is told by the node around it, in which the order changed; a move that reads
       // alike there too changes nothing a reader sees.
