@@ -1162,6 +1162,21 @@ RISKS = [
     ("SELECT name FROM users WHERE email = 'a@x' OR 2 > 1", "users"),
     ("SELECT name FROM users WHERE id = 1 AND 1 = 1", "users"),
     ("TRUNCATE order_items", "order_items"), ("DROP TABLE order_items", "order_items"),
+    # A whole WHERE every row meets, constant or by the key's values; a nullable column's NULL keeps its row.
+    ("DELETE FROM order_items WHERE 1 = 1", "order_items"), ("DELETE FROM order_items WHERE TRUE", "order_items"),
+    ("DELETE FROM order_items WHERE NOT (1 = 0)", "order_items"),
+    ("DELETE FROM order_items WHERE COALESCE(1, 1) = 1", "order_items"),
+    ("DELETE FROM order_items WHERE 1 = 0", "order_items"), ("UPDATE order_items SET qty = 0 WHERE 2 > 1", "order_items"),
+    ("DELETE FROM order_items WHERE id = id", "order_items"), ("DELETE FROM order_items WHERE qty = qty", "order_items"),
+    ("DELETE FROM order_items WHERE id IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE qty IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE id > 2 OR id <= 2", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE qty > 1 OR qty <= 1", "order_items"),
+    ("DELETE FROM order_items WHERE order_id = 10 OR (id >= 3 OR id < 3)", "order_items"),
+    ("WITH x AS (SELECT id FROM order_items) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
+    ("WITH x AS (SELECT id FROM order_items WHERE qty > 1) DELETE FROM order_items WHERE id IN (SELECT id FROM x)",
+     "order_items"),
+    ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
 ]
 
 
