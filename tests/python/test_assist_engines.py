@@ -734,6 +734,15 @@ REPAIRS = [
      "ON s.user_id = u.id",
      "SELECT u.name, s.total FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
      "ON s.user_id = u.id"),
+    # A misspelled qualifier is mended to the name its FROM item answers to: the alias, which hides the table's name.
+    ("SELECT usr.email FROM users u", "SELECT u.email FROM users u"),
+    ("SELECT u.name FROM users u WHERE usr.id = 2", "SELECT u.name FROM users u WHERE u.id = 2"),
+    ("SELECT o.id FROM orders o JOIN users u ON u.id = ordrs.user_id",
+     "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id"),
+    ("SELECT o.id FROM orders AS o ORDER BY ordr.total", "SELECT o.id FROM orders AS o ORDER BY o.total"),
+    ("SELECT usr.email FROM users", "SELECT users.email FROM users"),
+    ("SELECT usr.email FROM users u JOIN users v ON v.id = u.id", None),
+    ("SELECT usr.email FROM orders", None),
     # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column.
     ("SELECT orders FROM orders", None),
     ("SELECT products FROM products JOIN order_items oi ON oi.product_id = products.id", None),
