@@ -286,7 +286,11 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id FROM orders ORDER BY id LIMIT 5 OFFSET |", "SELECT id FROM orders LIMIT 5, |",
            "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
            "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'",
-           "SELECT TOP | id FROM orders"]
+           "SELECT TOP | id FROM orders",
+           # Where a new name goes: an alias, a WITH query's column list.
+           "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
+           "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t",
+           "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t"]
 SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
              ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
              ("SELECT CAST(| AS TEXT) FROM orders", "")]
@@ -667,6 +671,45 @@ CALL_NAMES = [
     ("duckdb", "INSERT INTO teams (id, name) VALUES (9, upp|)", "UPPER", "upper('x')", True),
     ("postgres", "INSERT INTO teams (id, name) VALUES (9, cou|)", "COUNT", "count(*)", False),
 ]
+
+
+# After IS (and IS NOT) only the words that finish the test: each word is offered exactly where the engine takes it.
+AFTER_IS = {"NULL": "", "NOT NULL": "", "NOT": " NULL", "TRUE": "", "FALSE": "", "DISTINCT FROM": " TRUE",
+            "AND": " TRUE", "ORDER BY": " 1", "IS": " NULL"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("text", ["SELECT id FROM orders WHERE (total > 1) IS |",
+                                  "SELECT id FROM orders WHERE (total > 1) IS NOT |",
+                                  "SELECT id FROM orders WHERE id IN (SELECT id FROM orders WHERE (total > 1) IS |)"])
+def test_after_is_the_words_of_the_test(app, engine, text):
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(APP_DDL, engine))
+    offered = {i["label"] for i in r["items"]}
+    assert offered <= set(AFTER_IS), r
+    for word, tail in AFTER_IS.items():
+        # SQLite's IS compares with any value (x IS NOT NOT NULL runs there): only what is offered must run.
+        if engine != "sqlite" or word in offered:
+            assert _engine_accepts(app[engine], text.replace("|", word + tail)) == (word in offered), word
+
+
+# A group's condition is offered the dialect's aggregates before a letter is typed; each, called, runs there.
+GROUP_CALLS = {"COUNT": "count(*) > 0", "SUM": "sum(total) > 0", "AVG": "avg(total) > 0", "MIN": "min(total) > 0",
+               "MAX": "max(total) > 0", "STDDEV": "stddev(total) >= 0", "VARIANCE": "variance(total) >= 0",
+               "STRING_AGG": "string_agg(status, ',') <> ''", "ARRAY_AGG": "array_agg(id) IS NOT NULL",
+               "JSON_AGG": "json_agg(id) IS NOT NULL", "BOOL_AND": "bool_and(total > 0)", "BOOL_OR": "bool_or(total > 0)",
+               "PERCENTILE_CONT": "percentile_cont(0.5) WITHIN GROUP (ORDER BY total) > 0",
+               "PERCENTILE_DISC": "percentile_disc(0.5) WITHIN GROUP (ORDER BY total) > 0",
+               "RANK": "rank(1) WITHIN GROUP (ORDER BY id) > 0", "DENSE_RANK": "dense_rank(1) WITHIN GROUP (ORDER BY id) > 0"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_having_offers_the_aggregates(app, engine):
+    text = "SELECT status FROM orders GROUP BY status HAVING "
+    r = q.complete(text, len(text), q.Schema.from_ddl(APP_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert "COUNT" in calls, r
+    for label in calls:
+        assert _engine_accepts(app[engine], text + GROUP_CALLS[label]), label
 
 
 @pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])
