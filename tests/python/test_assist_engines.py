@@ -1501,13 +1501,12 @@ def test_compare_queries_tells_keyword_calls_from_names(engine_servers):
     assert _keyword_disagreements(db, "postgres", ["user", "current_date"]) == []
 
 
-# Two operands swapped change the rows; the edit must say so as SQL, not as a name moved onto itself. The edit texts are
-# written by the structural comparison, which tells these as a move today.
+# Two operands swapped change the rows; the edit must say so as SQL, not as a name moved onto itself.
 SWAPS = [("SELECT id FROM orders WHERE total > user_id", "SELECT id FROM orders WHERE user_id > total"),
-         ("SELECT total - user_id FROM orders", "SELECT user_id - total FROM orders")]
+         ("SELECT total - user_id FROM orders", "SELECT user_id - total FROM orders"),
+         ("SELECT id, total FROM orders WHERE total > 60", "SELECT total, id FROM orders WHERE total > 60")]
 
 
-@pytest.mark.xfail(strict=True, reason="issue 94: compare_queries tells swapped operands as a move of a name onto itself")
 @pytest.mark.parametrize("left, right", SWAPS)
 def test_compare_queries_tells_swapped_operands_as_changed(app, left, right):
     assert _bag(app["postgres"], left) != _bag(app["postgres"], right)

@@ -190,6 +190,7 @@ std::string_view clause_of(const vernatic::Expression& n, const vernatic::Expres
       for (const vernatic::Expression& key : select->group_by->expressions)
         if (&key == &n) return "GROUP BY ";
     if (select->having && &select->having->this_ == &n) return "HAVING ";
+
     // A row count alone would not say whether it counts the rows kept or skipped.
     if (select->limit && &select->limit->this_ == &n) return "LIMIT ";
     if (select->offset && &select->offset->this_ == &n) return "OFFSET ";
@@ -408,8 +409,48 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
       const auto p = t.parents[at.at(n.get())];
       return p ? t.nodes[*p].get() : nullptr;
     };
-    out.push_back(entry(e.kind, sql_of(e.first, d, parent(m.first, at1, e.first)),
-                        sql_of(e.second, d, parent(m.second, at2, e.second))));
+    std::string first = sql_of(e.first, d, parent(m.first, at1, e.first));
+    std::string second = sql_of(e.second, d, parent(m.second, at2, e.second));
+    DiffEditKind kind = e.kind;
+    // A node moved with its text kept (id from first to second in the select list, the operands
+    // of a > b swapped) is told by the nearest node around it whose text changed: "Moved: id -> id"
+    // would say nothing.
+    if (kind == DiffEditKind::Move && first == second) {
+      std::optional<std::size_t> p1 = m.first.parents[at1.at(e.first.get())];
+      std::optional<std::size_t> p2 = m.second.parents[at2.at(e.second.get())];
+      while (p1 && p2) {
+        const auto up1 = m.first.parents[*p1], up2 = m.second.parents[*p2];
+        first = sql_of(m.first.nodes[*p1], d, up1 ? m.first.nodes[*up1].get() : nullptr);
+        second = sql_of(m.second.nodes[*p2], d, up2 ? m.second.nodes[*up2].get() : nullptr);
+        if (first != second) break;
+        p1 = up1;
+        p2 = up2;
+      }
+      if (first != second) kind = DiffEditKind::Update;
+    }
+    // An edit inside a WITH query says which one: the same text may stand in the main query too.
+    std::string in;
+    {
+      const vernatic::diff::DiffTree& t = e.second ? m.second : m.first;
+      auto& at = e.second ? at2 : at1;
+      for (auto p = t.parents[at.at((e.second ? e.second : e.first).get())]; p && in.empty(); p = t.parents[*p])
+        if (const auto* cte = t.nodes[*p]->get_if<vernatic::Kind::Cte>())
+          in = " (in WITH query " + std::string(cte->alias.name.view()) + ")";
+    }
+    // A whole condition added or removed is its clause added or removed.
+    auto whole_condition = [&](const SharedNode& n, const vernatic::Expression* around) {
+      const auto* select = around ? around->get_if<vernatic::Kind::Select>() : nullptr;
+      return select && select->where_clause && &select->where_clause->this_ == n.get();
+    };
+    if (kind == DiffEditKind::Insert && whole_condition(e.second, parent(m.second, at2, e.second))) second = "WHERE " + second;
+    if (kind == DiffEditKind::Remove && whole_condition(e.first, parent(m.first, at1, e.first))) first = "WHERE " + first;
+    DiffEntry told = entry(kind, first, second);
+    told.description += in;
+    // Two nodes swapped are one change of the node around them.
+    if (kind != e.kind &&
+        std::any_of(out.begin(), out.end(), [&](const DiffEntry& o) { return o.description == told.description; }))
+      continue;
+    out.push_back(std::move(told));
   }
   return out;
 }
