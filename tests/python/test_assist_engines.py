@@ -286,7 +286,11 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id FROM orders ORDER BY id LIMIT 5 OFFSET |", "SELECT id FROM orders LIMIT 5, |",
            "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
            "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'",
-           "SELECT TOP | id FROM orders"]
+           "SELECT TOP | id FROM orders",
+           # Where a new name goes: an alias, a WITH query's column list.
+           "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
+           "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t",
+           "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t"]
 SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
              ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
              ("SELECT CAST(| AS TEXT) FROM orders", "")]
@@ -669,6 +673,45 @@ CALL_NAMES = [
 ]
 
 
+# After IS (and IS NOT) only the words that finish the test: each word is offered exactly where the engine takes it.
+AFTER_IS = {"NULL": "", "NOT NULL": "", "NOT": " NULL", "TRUE": "", "FALSE": "", "DISTINCT FROM": " TRUE",
+            "AND": " TRUE", "ORDER BY": " 1", "IS": " NULL"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("text", ["SELECT id FROM orders WHERE (total > 1) IS |",
+                                  "SELECT id FROM orders WHERE (total > 1) IS NOT |",
+                                  "SELECT id FROM orders WHERE id IN (SELECT id FROM orders WHERE (total > 1) IS |)"])
+def test_after_is_the_words_of_the_test(app, engine, text):
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(APP_DDL, engine))
+    offered = {i["label"] for i in r["items"]}
+    assert offered <= set(AFTER_IS), r
+    for word, tail in AFTER_IS.items():
+        # SQLite's IS compares with any value (x IS NOT NOT NULL runs there): only what is offered must run.
+        if engine != "sqlite" or word in offered:
+            assert _engine_accepts(app[engine], text.replace("|", word + tail)) == (word in offered), word
+
+
+# A group's condition is offered the dialect's aggregates before a letter is typed; each, called, runs there.
+GROUP_CALLS = {"COUNT": "count(*) > 0", "SUM": "sum(total) > 0", "AVG": "avg(total) > 0", "MIN": "min(total) > 0",
+               "MAX": "max(total) > 0", "STDDEV": "stddev(total) >= 0", "VARIANCE": "variance(total) >= 0",
+               "STRING_AGG": "string_agg(status, ',') <> ''", "ARRAY_AGG": "array_agg(id) IS NOT NULL",
+               "JSON_AGG": "json_agg(id) IS NOT NULL", "BOOL_AND": "bool_and(total > 0)", "BOOL_OR": "bool_or(total > 0)",
+               "PERCENTILE_CONT": "percentile_cont(0.5) WITHIN GROUP (ORDER BY total) > 0",
+               "PERCENTILE_DISC": "percentile_disc(0.5) WITHIN GROUP (ORDER BY total) > 0",
+               "RANK": "rank(1) WITHIN GROUP (ORDER BY id) > 0", "DENSE_RANK": "dense_rank(1) WITHIN GROUP (ORDER BY id) > 0"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_having_offers_the_aggregates(app, engine):
+    text = "SELECT status FROM orders GROUP BY status HAVING "
+    r = q.complete(text, len(text), q.Schema.from_ddl(APP_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert "COUNT" in calls, r
+    for label in calls:
+        assert _engine_accepts(app[engine], text + GROUP_CALLS[label]), label
+
+
 @pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])
 def test_call_names_are_the_engines_at_their_place(app, engine, text, label, call, offered):
     r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(APP_DDL, engine))
@@ -734,6 +777,15 @@ REPAIRS = [
      "ON s.user_id = u.id",
      "SELECT u.name, s.total FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
      "ON s.user_id = u.id"),
+    # A misspelled qualifier is mended to the name its FROM item answers to: the alias, which hides the table's name.
+    ("SELECT usr.email FROM users u", "SELECT u.email FROM users u"),
+    ("SELECT u.name FROM users u WHERE usr.id = 2", "SELECT u.name FROM users u WHERE u.id = 2"),
+    ("SELECT o.id FROM orders o JOIN users u ON u.id = ordrs.user_id",
+     "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id"),
+    ("SELECT o.id FROM orders AS o ORDER BY ordr.total", "SELECT o.id FROM orders AS o ORDER BY o.total"),
+    ("SELECT usr.email FROM users", "SELECT users.email FROM users"),
+    ("SELECT usr.email FROM users u JOIN users v ON v.id = u.id", None),
+    ("SELECT usr.email FROM orders", None),
     # A FROM item's own name is its whole row (PostgreSQL and DuckDB read it as one), never a slip for a column: the
     # text is valid and stays as it is (its meant text is itself).
     ("SELECT orders FROM orders", "SELECT orders FROM orders"),
@@ -1170,6 +1222,21 @@ RISKS = [
     ("SELECT name FROM users WHERE email = 'a@x' OR 2 > 1", "users"),
     ("SELECT name FROM users WHERE id = 1 AND 1 = 1", "users"),
     ("TRUNCATE order_items", "order_items"), ("DROP TABLE order_items", "order_items"),
+    # A whole WHERE every row meets, constant or by the key's values; a nullable column's NULL keeps its row.
+    ("DELETE FROM order_items WHERE 1 = 1", "order_items"), ("DELETE FROM order_items WHERE TRUE", "order_items"),
+    ("DELETE FROM order_items WHERE NOT (1 = 0)", "order_items"),
+    ("DELETE FROM order_items WHERE COALESCE(1, 1) = 1", "order_items"),
+    ("DELETE FROM order_items WHERE 1 = 0", "order_items"), ("UPDATE order_items SET qty = 0 WHERE 2 > 1", "order_items"),
+    ("DELETE FROM order_items WHERE id = id", "order_items"), ("DELETE FROM order_items WHERE qty = qty", "order_items"),
+    ("DELETE FROM order_items WHERE id IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE qty IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE id > 2 OR id <= 2", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE qty > 1 OR qty <= 1", "order_items"),
+    ("DELETE FROM order_items WHERE order_id = 10 OR (id >= 3 OR id < 3)", "order_items"),
+    ("WITH x AS (SELECT id FROM order_items) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
+    ("WITH x AS (SELECT id FROM order_items WHERE qty > 1) DELETE FROM order_items WHERE id IN (SELECT id FROM x)",
+     "order_items"),
+    ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
 ]
 
 
@@ -1441,7 +1508,8 @@ def test_compare_queries_tells_keyword_calls_from_names(engine_servers):
 
 # Two operands swapped change the rows; the edit must say so as SQL, not as a name moved onto itself.
 SWAPS = [("SELECT id FROM orders WHERE total > user_id", "SELECT id FROM orders WHERE user_id > total"),
-         ("SELECT total - user_id FROM orders", "SELECT user_id - total FROM orders")]
+         ("SELECT total - user_id FROM orders", "SELECT user_id - total FROM orders"),
+         ("SELECT id, total FROM orders WHERE total > 60", "SELECT total, id FROM orders WHERE total > 60")]
 
 
 @pytest.mark.parametrize("left, right", SWAPS)

@@ -1731,6 +1731,66 @@ constexpr CallField kCallFields[] = {
 #undef QL_FUNCTION
 #undef QL_KEYWORD
 
+struct AfterIs {
+  std::string_view after, word;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+constexpr AfterIs kAfterIs[] = {
+#define QL_AFTER_IS(after, word) {after, word},
+#include "engine/assist/completer_words.def"
+#undef QL_AFTER_IS
+};
+constexpr SqlDialect kNoDistinctFrom[] = {
+#define QL_NO_DISTINCT_FROM(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_NO_DISTINCT_FROM
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// The words before the typed one in its own parenthesis, upper case.
+std::vector<std::string> words_before(std::string_view sql, const Level& here, std::size_t end) {
+  std::vector<std::string> out;
+  const std::string_view text = sql.substr(here.start, end > here.start ? end - here.start : 0);
+  for (std::string_view w : split_white(text)) out.push_back(base::ascii_upper(w));
+  return out;
+}
+
+// Whether a new name goes at the cursor: an alias after AS (not a CREATE's query, nor CAST's
+// type), or a WITH query's column list.
+bool names_something_new(std::string_view sql, const std::vector<Level>& levels, std::size_t word_start) {
+  const Level& here = levels.front();
+  const std::vector<std::string> words = words_before(sql, here, word_start);
+  if (!words.empty() && words.back() == "AS") {
+    const std::vector<std::string> all = words_before(sql, levels.back(), word_start);
+    return all.empty() || all.front() != "CREATE";
+  }
+  if (here.outermost || here.start == 0 || !words.empty()) return false;
+  // The words before the parenthesis: WITH [RECURSIVE] name, or ), name after a WITH query.
+  std::size_t open = here.start - 1;
+  std::string_view before = sql.substr(0, open);
+  while (!before.empty() && is_blank_byte(before.back())) before.remove_suffix(1);
+  std::size_t name = before.size();
+  while (name > 0 && (is_ident(static_cast<unsigned char>(before[name - 1])) || before[name - 1] == '"' ||
+                      before[name - 1] == '`'))
+    --name;
+  if (name == before.size()) return false;
+  std::string_view rest = before.substr(0, name);
+  while (!rest.empty() && is_blank_byte(rest.back())) rest.remove_suffix(1);
+  if (!rest.empty() && rest.back() == ',') {
+    rest.remove_suffix(1);
+    while (!rest.empty() && is_blank_byte(rest.back())) rest.remove_suffix(1);
+    return !rest.empty() && rest.back() == ')' && find_ascii_ci(base::ascii_upper(rest), "WITH") != std::string_view::npos;
+  }
+  const std::string last = base::ascii_upper(word_before(rest, rest.size()));
+  return last == "WITH" || last == "RECURSIVE";
+}
+
 // Where the cursor's argument of such a call stands: after one of its words, or first.
 struct InCall {
   const CallWord* after = nullptr;  // the word before the cursor
@@ -1843,6 +1903,9 @@ struct CallPlace {
 };
 
 bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e->is(fv::Scalar); }
+// An aggregate of the dialect (also a scalar or window function there or not): what a group's
+// condition reads.
+bool group_call(const fv::Entry* e) { return e && e->is(fv::Aggregate); }
 
 CallPlace call_place(const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor) {
   const Level& here = levels[query_at];
@@ -1922,6 +1985,29 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       if (f.call == worded->call)
         if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
+    return r;
+  }
+  // A test begun with IS goes on with its own words only.
+  {
+    const std::vector<std::string> words = words_before(sql, levels.front(), cursor - typed.size());
+    const std::size_t n = words.size();
+    const std::string_view after = n >= 2 && words[n - 2] == "IS" && words[n - 1] == "NOT" ? "IS NOT"
+                                   : n >= 1 && words[n - 1] == "IS"                    ? "IS"
+                                                                                       : "";
+    if (!after.empty()) {
+      r.context = "keyword";
+      const bool distinct = std::find(std::begin(kNoDistinctFrom), std::end(kNoDistinctFrom), schema.dialect) ==
+                            std::end(kNoDistinctFrom);
+      for (const AfterIs& a : kAfterIs)
+        if (a.after == after && (distinct || a.word != "DISTINCT FROM"))
+          if (auto item = keyword_item(a.word, typed)) r.items.push_back(std::move(*item));
+      sort_by_score(r.items);
+      return r;
+    }
+  }
+  // A new name is the writer's own: nothing of the schema or the language is it.
+  if (names_something_new(sql, levels, cursor - typed.size())) {
+    r.context = "keyword";
     return r;
   }
   const std::optional<InsertSpot> spot = insert_spot(sql, levels, cursor);
@@ -2117,12 +2203,16 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       keep(r.items, 30);
       // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
       // typed (SELECT cou| gives COUNT); only the dialect's, and of a kind the place takes.
-      if (d.context == Context::FunctionArgument || !typed.empty()) {
+      // A HAVING condition is about the group: its aggregates are offered before anything is typed.
+      const bool having = last_clause(typed_level) == "HAVING";
+      if (d.context == Context::FunctionArgument || !typed.empty() || having) {
         if (d.context == Context::FunctionArgument) r.context = "function";
         const CallPlace place = call_place(levels, query_at, cursor);
+        const vernatic::DialectType type = to_dialect_type(schema.dialect);
         std::vector<CompletionItem> calls;
         for (std::string_view w : kFunctions)
-          if (call_fits(w, schema.dialect, place))
+          if (call_fits(w, schema.dialect, place) &&
+              (!having || !typed.empty() || d.context == Context::FunctionArgument || group_call(fv::find(type, w))))
             if (auto item = function_item(w, typed)) calls.push_back(std::move(*item));
         sort_by_score(calls);
         keep(calls, 15);

@@ -158,8 +158,16 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
           },
           [](const validate::Suggestion& s) { return s.kind.value; });
       if (best.size() != 1) return {};
-      return Fix{FixAction::ReplaceTable, kind.table, best[0]->kind.value, best[0]->confidence,
-                 "Replace table '" + kind.table + "' with '" + best[0]->kind.value + "'", error.location};
+      std::string replacement = best[0]->kind.value;
+      // A name no FROM item has is a column's qualifier: it is mended to a name a FROM item answers
+      // to, the alias where there is one (the engine refuses a table name its alias hides).
+      if (!names.rows.empty() && !names.rows.contains(base::to_lower_full(kind.table))) {
+        const auto item = names.answers_to.find(base::to_lower_full(std::string(unqualified(replacement))));
+        if (item == names.answers_to.end() || item->second.size() != 1) return {};
+        replacement = *item->second.begin();
+      }
+      return Fix{FixAction::ReplaceTable, kind.table, replacement, best[0]->confidence,
+                 "Replace table '" + kind.table + "' with '" + replacement + "'", error.location};
     }
     case ErrorKind::Type::ColumnNotFound: {
       // A bare FROM item's name is its whole row, not a slip for one of its columns.
@@ -403,7 +411,11 @@ class NamesOfQueries : public gsp::Visitor {
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
     if (const auto* t = f.as<gsp::NamedTable>()) {
-      if (!t->name.parts.empty()) out.rows.insert(base::to_lower_full(t->name.parts.back().value));
+      if (!t->name.parts.empty()) {
+        out.rows.insert(base::to_lower_full(t->name.parts.back().value));
+        out.answers_to[base::to_lower_full(t->name.parts.back().value)].insert(
+            t->alias ? t->alias->name.value : t->name.parts.back().value);
+      }
       if (t->alias) out.rows.insert(base::to_lower_full(t->alias->name.value));
       // A WITH query read under an alias answers to it.
       if (t->alias && t->name.parts.size() == 1)

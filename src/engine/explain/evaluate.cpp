@@ -123,7 +123,23 @@ double safety_score(front::Front& input) {
   if (has(masked, "INTO OUTFILE") || has(masked, "INTO DUMPFILE")) score -= 0.4;
   // A condition joined by OR to one every row meets (OR 1=1, OR 'a'='a', OR TRUE) keeps every
   // row: as unsafe as no condition, and the mark of an injected one.
-  if (!safety::rule_tautology(safety::ScanText(sql, safety::ScanText::TokensOnly{})).empty()) score -= kEveryRow;
+  // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
+  // what one with no WHERE does.
+  const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
+  const schema::SchemaDefinition& schema = input.schema();
+  const auto not_null = [&](std::string_view column) {
+    bool seen = false;
+    for (const auto& [name, table] : schema.tables)
+      for (const schema::ColumnDef& col : table.columns) {
+        if (base::to_lower_full(col.name) != column) continue;
+        const bool key = table.primary_key && std::any_of(table.primary_key->begin(), table.primary_key->end(),
+                                                          [&](const std::string& k) { return base::to_lower_full(k) == column; });
+        if (col.nullable && !key) return false;
+        seen = true;
+      }
+    return seen;
+  };
+  if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null)) score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }
 

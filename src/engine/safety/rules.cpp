@@ -1855,6 +1855,82 @@ void tautology_in(const Lexed& r, Collector& out) {
   }
 }
 
+// Whether [from, end) is x IN (SELECT x FROM q) where q is a WITH query of the statement that reads
+// x of the very table the DELETE or UPDATE before the WHERE at w changes, with nothing to filter it.
+bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std::size_t end,
+                            const std::vector<std::size_t>& match) {
+  const auto col = column_at(c, from);
+  if (!col || !c.word(*col + 1, "in") || !c.punct(*col + 2, '(') || !c.word(*col + 3, "select")) return false;
+  const std::size_t open = *col + 2;
+  const auto inner = column_at(c, open + 2);
+  if (!inner || *inner != open + 2 || c.value(*inner) != c.value(*col) || !c.word(*inner + 1, "from") ||
+      !c.name(*inner + 2) || !c.punct(*inner + 3, ')') || match[open] != *inner + 3 || *inner + 4 != end)
+    return false;
+  const std::string query = c.value(*inner + 2);
+  // The changed table: the name after DELETE FROM or UPDATE, the last before the WHERE.
+  std::optional<std::string> changed;
+  for (std::size_t k = 0; k + 1 < w; ++k) {
+    if (c.word(k, "update") && c.name(k + 1)) changed = c.value(k + 1);
+    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) changed = c.value(k + 2);
+  }
+  if (!changed) return false;
+  for (std::size_t k = 1; k + 7 < w; ++k) {
+    if (!(c.word(k - 1, "with") || c.punct(k - 1, ',')) || !c.name(k) || c.value(k) != query) continue;
+    if (!c.word(k + 1, "as") || !c.punct(k + 2, '(') || !c.word(k + 3, "select")) continue;
+    const auto body = column_at(c, k + 4);
+    if (body && *body == k + 4 && c.value(*body) == c.value(*col) && c.word(k + 5, "from") && c.name(k + 6) &&
+        c.value(k + 6) == *changed && c.punct(k + 7, ')') && match[k + 2] == k + 7)
+      return true;
+  }
+  return false;
+}
+
+// Whether the condition from code token `start` of the WHERE at w, of a DELETE or UPDATE at the
+// text's own depth, keeps every row: one operand of its OR that every row meets by the judgements above (a constant the engine
+// finds true or one naming nothing of the row, a value compared with itself, x IN (SELECT x FROM
+// t) of the table it changes, two ranges taking in every value) or a NOT NULL column tested for
+// a value.
+bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std::vector<std::size_t>& match,
+                     const RelationUses& uses, const std::vector<bool>& relation,
+                     const std::function<bool(std::string_view)>& not_null) {
+  const Code c{r};
+  for (std::size_t from = start; from < c.size();) {
+    const std::size_t end = operand_end(c, from, match);
+    if (end <= from) return false;
+    if (c.punct(from, '(') && match[from] + 1 == end && !c.word(from + 1, "select") &&
+        keeps_every_row(r, w, from + 1, match, uses, relation, not_null))
+      return true;
+    const auto whole = [&](std::optional<std::size_t> e) { return e && *e == end; };
+    if (const auto t = always_true_operand(r, from); t && t->end == end) return true;
+    if (const auto t = row_free_operand(r, from); t && t->end == end) return true;
+    // A column's NULL fails every comparison: the judgements of values hold for columns that have one.
+    const auto valued = [&](Span s) {
+      constexpr std::string_view kWords[] = {"null", "true", "false", "not", "and", "or", "is", "in", "select", "from"};
+      for (std::size_t k = s.first; k < s.second; ++k) {
+        if (!c.name(k) || c.punct(k + 1, '(') || c.punct(k + 1, '.')) continue;
+        if (c.at(k).kind == Tok::Word && std::any_of(std::begin(kWords), std::end(kWords), [&](std::string_view x) { return c.word(k, x); }))
+          continue;
+        if (!not_null(c.value(k))) return false;
+      }
+      return true;
+    };
+    const auto parts = conjuncts_of(c, {from, end}, match);
+    if (valued({from, end}) &&
+        std::all_of(parts.begin(), parts.end(), [&](Span s) { return every_row_conjunct(c, s, match, false); }))
+      return true;
+    if (valued({from, end}) && whole(every_row_operand(c, from - 1, match, uses, relation))) return true;
+    if (const auto col = column_at(c, from);
+        col && *col + 4 == end && c.word(*col + 1, "is") && c.word(*col + 2, "not") && c.word(*col + 3, "null") &&
+        not_null(c.value(*col)))
+      return true;
+    if (const auto e = covering_ranges(c, {from, end}, match); e && valued({from, *e})) return true;
+    if (every_row_through_with(c, w, from, end, match) && valued({from, from + 1})) return true;
+    if (!c.word(end, "or") && !c.word(end, "xor")) return false;
+    from = end + 1;
+  }
+  return false;
+}
+
 // ------------------------------------------------------------------ sleep_attack
 
 struct WorkCall {
@@ -2905,6 +2981,27 @@ Findings rule_stacked_queries(const ScanText& t) {
 }
 
 Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautology_in); }
+
+bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null) {
+  for (const Lexed& r : t.readings) {
+    const Code c{r};
+    const auto match = matching_parentheses(c);
+    const auto relation = relation_positions(c);
+    const RelationUses uses(c, relation);
+    int depth = 0;
+    bool changing = false;  // the statement's last verb at its own depth deletes or updates
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      if (c.punct(i, '(')) ++depth;
+      if (c.punct(i, ')')) --depth;
+      if (depth != 0) continue;
+      if (c.punct(i, ';')) changing = false;
+      if (c.word(i, "delete") || c.word(i, "update")) changing = true;
+      if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing = false;
+      if (changing && c.word(i, "where") && keeps_every_row(r, i, i + 1, match, uses, relation, not_null)) return true;
+    }
+  }
+  return false;
+}
 
 Findings rule_time_delay(const ScanText& t) { return in_every_reading(t, time_delay_in); }
 

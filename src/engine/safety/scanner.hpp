@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -131,6 +132,10 @@ Findings rule_comment_injection(const ScanText& text);
 Findings rule_transaction_control(const ScanText& text);
 Findings rule_stacked_queries(const ScanText& text);
 Findings rule_tautology(const ScanText& text);
+// Whether a DELETE or UPDATE of the text has a WHERE every row meets, as the tautology rule judges
+// a condition (constants, a value compared with itself, ranges taking in every value), or that
+// tests for a value a column `not_null` (its lowered name) says always has.
+bool changes_every_row(const ScanText& text, const std::function<bool(std::string_view)>& not_null);
 Findings rule_time_delay(const ScanText& text);
 Findings rule_system_probe(const ScanText& text);
 Findings rule_string_concatenation(const ScanText& text);

@@ -571,7 +571,25 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
       }
       if (!moves_told.insert(first + "\n" + second).second) continue;
     }
-    out.push_back(entry(e.kind, first, second));
+    // An edit inside a WITH query says which one: the same text may stand in the main query too.
+    std::string in;
+    {
+      const vernatic::diff::DiffTree& t = e.second ? m.second : m.first;
+      auto& at = e.second ? at2 : at1;
+      for (auto p = t.parents[at.at((e.second ? e.second : e.first).get())]; p && in.empty(); p = t.parents[*p])
+        if (const auto* cte = t.nodes[*p]->get_if<vernatic::Kind::Cte>())
+          in = " (in WITH query " + std::string(cte->alias.name.view()) + ")";
+    }
+    // A whole condition added or removed is its clause added or removed.
+    auto whole_condition = [&](const SharedNode& n, const vernatic::Expression* around) {
+      const auto* select = around ? around->get_if<vernatic::Kind::Select>() : nullptr;
+      return select && select->where_clause && &select->where_clause->this_ == n.get();
+    };
+    if (e.kind == DiffEditKind::Insert && whole_condition(e.second, parent(m.second, at2, e.second))) second = "WHERE " + second;
+    if (e.kind == DiffEditKind::Remove && whole_condition(e.first, parent(m.first, at1, e.first))) first = "WHERE " + first;
+    DiffEntry told = entry(e.kind, first, second);
+    told.description += in;
+    out.push_back(std::move(told));
   }
   return out;
 }
