@@ -662,6 +662,10 @@ SEMANTICS = {
                      ("ARRAY_LENGTH(GENERATE_ARRAY(5, 1))", 0), ("ARRAY_LENGTH(GENERATE_ARRAY(5, 1, -2))", 3),
                      ("ARRAY_LENGTH(GENERATE_ARRAY(1, 0, 2))", 0),
                      ("(SELECT ARRAY_LENGTH(GENERATE_ARRAY(a, b)) FROM (SELECT 2 AS a, 4 AS b) AS v)", 3)],
+        "snowflake": [("ARRAY_SIZE(ARRAY_GENERATE_RANGE(1, 5))", 4), ("ARRAY_SIZE(ARRAY_GENERATE_RANGE(0, 10, 3))", 4),
+                      ("ARRAY_SIZE(ARRAY_GENERATE_RANGE(5, 1))", 0), ("ARRAY_SIZE(ARRAY_GENERATE_RANGE(5, 1, -2))", 2),
+                      ("ARRAY_SIZE(ARRAY_GENERATE_RANGE(1, 1))", 0),
+                      (_over_row("snowflake", "ARRAY_SIZE(ARRAY_GENERATE_RANGE(a, b))", a="2", b="5"), 3)],
     }),
     "Spark's builtins with ordinary arguments": ((), {"spark": SPARK_BUILTINS}),
     "arrays joined into a text, NULL elements left out or written": ((), {
