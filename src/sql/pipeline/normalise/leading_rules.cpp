@@ -251,7 +251,7 @@ Outcome length_of_a_column(Expression& node, Expression& x, bool bits, const Pai
   text.this_ = std::move(x);
   text.expression = str_lit("");
   x = Expression::make<Kind::DPipe>(std::move(text));
-  return Outcome::decline();
+  return Outcome::done(std::move(node));
 }
 
 // The length of a literal: a hex literal's count of bytes (outside MySQL's family, which reads it
