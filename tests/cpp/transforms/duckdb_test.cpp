@@ -206,7 +206,8 @@ TEST(DuckdbFunctions, NullHandlingAndConditionals) {
 TEST(DuckdbFunctions, StringsNumbersAndBits) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT LEN(s), SPACE(3), RPAD(s, 5), REPLACE(s, 'a'), SPLIT(s, ','), CHARINDEX('b', s)",
-       "SELECT LENGTH(s), REPEAT(' ', CAST(3 AS BIGINT)), RPAD(s, 5, ' '), REPLACE(s, 'a', ''), "
+       "SELECT CASE TYPEOF(s) WHEN 'BLOB' THEN OCTET_LENGTH(CAST(s AS BLOB)) ELSE LENGTH(CAST(s AS TEXT)) END, "
+       "REPEAT(' ', CAST(3 AS BIGINT)), RPAD(s, 5, ' '), REPLACE(s, 'a', ''), "
        "CASE WHEN ',' IS NULL THEN NULL WHEN ',' = '' THEN [s] ELSE STR_SPLIT(s, ',') END, STRPOS(s, 'b')"},
       {T::Snowflake, T::DuckDB, "SELECT CHARINDEX('b', s, i)",
        "SELECT CASE WHEN STRPOS(SUBSTRING(s, CASE WHEN i <= 0 THEN 1 ELSE i END), 'b') = 0 THEN 0 ELSE "

@@ -43,7 +43,7 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
 TEST(PostgresFunctions, NamesAndArgumentOrders) {
   static constexpr Case kCases[] = {
       {T::TSQL, T::PostgreSQL, "SELECT LEN(s), CHARINDEX('b', s), NEWID(), ISNULL(a, b), CEILING(x) FROM t",
-       "SELECT LENGTH(RTRIM(s)), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), CEIL(x) FROM t"},
+       "SELECT LENGTH(RTRIM(s || '')), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), CEIL(x) FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT ISNULL(a) FROM t", "error: Unsupported: ISNULL is not supported in postgresql"},
       {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), nvl(a, b), NVL(a, b, c) FROM t",
        "SELECT ENCODE(SHA512(CONVERT_TO(x, 'UTF8')), 'hex'), ENCODE(SHA256(CONVERT_TO(x, 'UTF8')), 'hex'), COALESCE(a, b), COALESCE(a, b, c) FROM t"},

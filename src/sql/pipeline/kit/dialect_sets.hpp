@@ -247,6 +247,8 @@ inline constexpr DialectSet kBigQuery = DialectSet::of(D::BigQuery);
 inline constexpr DialectSet kSnowflake = DialectSet::of(D::Snowflake);
 inline constexpr DialectSet kDuckDB = DialectSet::of(D::DuckDB);
 inline constexpr DialectSet kSQLite = DialectSet::of(D::SQLite);
+// Targets whose length calls take texts (and bytes) only: a number is refused.
+inline constexpr DialectSet kTextCallsTakeTextOnly = DialectSet::of(D::PostgreSQL, D::DuckDB);
 inline constexpr DialectSet kHive = DialectSet::of(D::Hive);
 inline constexpr DialectSet kRedshift = DialectSet::of(D::Redshift);
 inline constexpr DialectSet kOracle = DialectSet::of(D::Oracle);

@@ -132,7 +132,12 @@ Built series_from_exclusive_range(Expression node, const Pair& pair) {
     if (a.size() >= 3) out.push_back(std::move(a[2]));
     return call(name, std::move(out));
   };
-  auto minus_one = [](Expression x) { return binary<Kind::Sub>(std::move(x), int_lit(1)); };
+  // The last element before the end is one nearer the start: past it for a step that counts down.
+  const std::optional<std::int64_t> step = a.size() >= 3 ? numeric_literal_sign_value(a[2]) : std::nullopt;
+  const bool down = step && *step < 0;
+  auto minus_one = [down](Expression x) {
+    return down ? binary<Kind::Add>(std::move(x), int_lit(1)) : binary<Kind::Sub>(std::move(x), int_lit(1));
+  };
   if (pair.to(kPostgresPair)) return with_step("GENERATE_SERIES", minus_one(std::move(a[1])));
   if (pair.to(kBigQuery)) return with_step("GENERATE_ARRAY", minus_one(std::move(a[1])));
   if (pair.to(kSnowflake)) return with_step("ARRAY_GENERATE_RANGE", std::move(a[1]));
@@ -1961,9 +1966,26 @@ UnaryFunc* array_operand_of(Expression& node) {
 
 // The element count of a generated series of whole numbers (from start to end by step, 1 unless
 // given), as a number: none where the step leads away from the end. Nothing for another series.
-std::optional<Expression> series_count(const Expression& a) {
-  const GenerateSeries* g = a.get_if<Kind::GenerateSeries>();
-  if (!g || !g->start || !g->end || g->is_end_exclusive) return std::nullopt;
+std::optional<Expression> series_count(const Expression& a, const Pair& pair) {
+  const Expression* start = nullptr;
+  const Expression* end = nullptr;
+  const Expression* by = nullptr;
+  bool exclusive = false;
+  if (const GenerateSeries* g = a.get_if<Kind::GenerateSeries>(); g && g->start && g->end && !g->is_end_exclusive) {
+    start = &*g->start;
+    end = &*g->end;
+    by = g->step ? &*g->step : nullptr;
+  } else if (const Function* f = a.get_if<Kind::Function>(); f && (f->args.size() == 2 || f->args.size() == 3)) {
+    // A series already written as PostgreSQL's call (from a range that stops before its end), or
+    // Snowflake's range itself.
+    exclusive = pair.from(kSnowflake) && iequals(f->name, "ARRAY_GENERATE_RANGE");
+    if (exclusive || iequals(f->name, "GENERATE_SERIES")) {
+      start = &f->args[0];
+      end = &f->args[1];
+      by = f->args.size() == 3 ? &f->args[2] : nullptr;
+    }
+  }
+  if (!start) return std::nullopt;
   const auto whole = [](const Expression& e) {
     const auto is_whole = [](const Expression& x, const auto& self, int depth) -> bool {
       if (numeric_literal_sign_value(x) || x.is(Kind::Column)) return true;
@@ -1972,11 +1994,12 @@ std::optional<Expression> series_count(const Expression& a) {
     };
     return is_whole(e, is_whole, 0);
   };
-  const std::optional<std::int64_t> step = g->step ? numeric_literal_sign_value(*g->step) : std::optional<std::int64_t>(1);
-  if (!whole(*g->start) || !whole(*g->end) || !step || *step == 0) return std::nullopt;
-  Expression span = paren(binary<Kind::Sub>(g->end->clone(), g->start->clone()));
-  Expression steps = call("FLOOR", args_of(binary<Kind::Div>(std::move(span), cast_node(int_lit(*step), DataType(DT::Decimal{})))));
-  Expression count = call("GREATEST", args_of(binary<Kind::Add>(std::move(steps), int_lit(1)), int_lit(0)));
+  const std::optional<std::int64_t> step = by ? numeric_literal_sign_value(*by) : std::optional<std::int64_t>(1);
+  if (!whole(*start) || !whole(*end) || !step || *step == 0) return std::nullopt;
+  Expression span = paren(binary<Kind::Sub>(end->clone(), start->clone()));
+  Expression ratio = binary<Kind::Div>(std::move(span), cast_node(int_lit(*step), DataType(DT::Decimal{})));
+  Expression count = exclusive ? call("GREATEST", args_of(call("CEIL", args_of(std::move(ratio))), int_lit(0)))
+                               : call("GREATEST", args_of(binary<Kind::Add>(call("FLOOR", args_of(std::move(ratio))), int_lit(1)), int_lit(0)));
   return cast_node(std::move(count), DataType(DT::BigInt{}));
 }
 
@@ -1987,7 +2010,7 @@ Built array_length_by_target(Expression node, const Pair& pair) {
   // PostgreSQL's series is a set of rows, no array: the count of a series of whole numbers is
   // computed from its ends and step.
   if (pair.to(kPostgreSQL))
-    if (std::optional<Expression> count = series_count(a)) return std::move(*count);
+    if (std::optional<Expression> count = series_count(a, pair)) return std::move(*count);
   // PostgreSQL's ARRAY_LENGTH(a, 1) is NULL for an empty array; CARDINALITY counts its elements.
   if (pair.to(kPostgreSQL)) return unary_of<Kind::Cardinality>(std::move(a));
   if (pair.to(kPostgresPair)) return call("ARRAY_LENGTH", args_of(std::move(a), int_lit(1)));

@@ -68,6 +68,17 @@ Outcome len_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
   Expression a = take_arg(node, 0);
   if (pair.to(kSparkPair) && !is_string_literal(a)) a = varchar_cast(std::move(a));
+  // LEN reads a number as its text; RTRIM of a column whose type is unknown takes text only there.
+  if (pair.from(kTsqlFamily) && a.is(Kind::Column) && pair.to(kTextCallsTakeTextOnly)) {
+    if (pair.to(kDuckDB)) {
+      a = cast_node(std::move(a), DataType(DataType::Text{}));
+    } else {
+      DPipe text;
+      text.this_ = std::move(a);
+      text.expression = str_lit("");
+      a = Expression::make<Kind::DPipe>(std::move(text));
+    }
+  }
   if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) a = call("RTRIM", args_of(std::move(a)));
   UnaryFunc length;
   length.this_ = std::move(a);

@@ -228,19 +228,49 @@ constexpr DialectSet kTextCallsReadNumbers = kMysqlFamily | DialectSet::of(D::Ti
                                                                            D::Oracle);
 constexpr DialectSet kHexLiteralBytes = kMysqlFamily | DialectSet::of(D::TiDB, D::SQLite);
 
+// The length of a column, whose type the text does not show, for a target that refuses a number:
+// the source reads a number as its text and counts the bytes of a binary value. PostgreSQL's
+// `x || ''` is text for every type but bytea, which stays bytes; DuckDB's text of a BLOB is escaped,
+// so its bytes are counted apart.
+Outcome length_of_a_column(Expression& node, Expression& x, bool bits, const Pair& pair) {
+  if (pair.to(kDuckDB)) {
+    Expression column = x.clone();
+    Expression bytes = call("OCTET_LENGTH", args_of(cast_node(column.clone(), DataType(DataType::Blob{}))));
+    if (bits) bytes = binary<Kind::Mul>(std::move(bytes), int_lit(8));
+    x = cast_node(std::move(x), DataType(DataType::Text{}));
+    // DuckDB's OCTET_LENGTH takes bytes only: the text's byte count is its own node.
+    if (Function* f = node.get_if<Kind::Function>(); f && iequals(f->name, "OCTET_LENGTH")) {
+      UnaryFunc text_bytes;
+      text_bytes.this_ = std::move(x);
+      node = Expression::make<Kind::ByteLength>(std::move(text_bytes));
+    }
+    return Outcome::done(case_node(call("TYPEOF", args_of(std::move(column))), when_of(str_lit("BLOB"), std::move(bytes)),
+                                   std::move(node)));
+  }
+  DPipe text;
+  text.this_ = std::move(x);
+  text.expression = str_lit("");
+  x = Expression::make<Kind::DPipe>(std::move(text));
+  return Outcome::done(std::move(node));
+}
+
 // The length of a literal: a hex literal's count of bytes (outside MySQL's family, which reads it
 // alike, a printable one reaches the target as its text), and a whole number's as that of its text,
 // which the targets whose text calls take no number are given (the digits are every dialect's).
 // MySQL's decimal literals are texts as written as well.
 Outcome length_of_a_literal(Expression& node, const Pair& pair) {
   Expression* at_x = nullptr;
+  bool bits = false;
   if (Function* f = node.get_if<Kind::Function>()) {
-    if (f->args.size() == 1 && iequals(f->name, "OCTET_LENGTH")) at_x = &f->args[0];
+    bits = f->args.size() == 1 && iequals(f->name, "BIT_LENGTH");
+    if (f->args.size() == 1 && (bits || iequals(f->name, "OCTET_LENGTH"))) at_x = &f->args[0];
   } else if (UnaryFunc* len = node.get_as<UnaryFunc>()) {
     at_x = &len->this_;
   }
   if (!at_x) return Outcome::decline();
   Expression& x = *at_x;
+  if (x.is(Kind::Column) && pair.from(kTextCallsReadNumbers) && pair.to(kTextCallsTakeTextOnly))
+    return length_of_a_column(node, x, bits, pair);
   if (const Literal* l = x.get_if<Kind::Literal>(); l && pair.from(kHexLiteralBytes) && pair.source != pair.target &&
                                                  !pair.to(kMysqlFamily | DialectSet::of(D::TiDB))) {
     if (const auto* h = l->get_if<Literal::HexString>())

@@ -117,6 +117,9 @@ bool is_known_integer(const Expression& e) {
   }
   if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
     if (normalise::iequals(f->name, "nullif")) return known_integer_child(f->args.front());
+    // Counts of bytes and bits that stay calls are whole numbers as their nodes are.
+    for (std::string_view name : {"octet_length", "bit_length", "strlen"})
+      if (normalise::iequals(f->name, name)) return true;
     for (std::string_view name : {"coalesce", "nvl", "ifnull"})
       if (normalise::iequals(f->name, name)) return std::ranges::all_of(f->args, known_integer_or_null);
     // A length in the spelling a dialect's transform gave it.
