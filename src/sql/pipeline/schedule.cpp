@@ -155,6 +155,13 @@ constexpr ScheduleStep kSchedule[] = {
     // Before the normaliser, which writes the splits, lengths and positions in the target's calls.
     {"text-meanings", [](T s, T t) { return transforms::text_meanings_differ(s, t); }, A::Passes,
      {P::TextMeanings}},
+    // Before the normaliser, which writes date differences in the target's calls and builds
+    // quotients of day counts of its own.
+    {"exact-date-difference-division",
+     [](T s, T t) {
+       return integer_division_is(s, IntegerDivision::Exact) && integer_division_is(t, IntegerDivision::Truncating);
+     },
+     A::Passes, {P::ExactDateDifferenceDivision}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
     {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
