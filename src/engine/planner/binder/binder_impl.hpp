@@ -307,6 +307,8 @@ class Binder {
   Result<Bound> like(const gsp::Like& l, const ExprEnv& env);
   Result<Bound> case_(const gsp::Case& c, const ExprEnv& env);
   Result<Bound> cast(const gsp::Cast& c, const ExprEnv& env);
+  // `b`, cast to `written`, cut to the length the dialect's engine cuts that type to.
+  Result<Bound> cut(Bound b, const gsp::DataType& written);
   Result<Bound> access(const gsp::CompoundFieldAccess& a, const ExprEnv& env);
   Result<Bound> value(const gsp::Value& v);
   Result<Bound> interval(const gsp::Interval& i);
@@ -393,8 +395,11 @@ std::string ident_name(const gsp::Ident& id);
 std::vector<std::string> ident_names(std::span<const gsp::Ident> parts);
 // A table name of one to three parts; more are refused.
 Result<TableReference> table_name(const gsp::ObjectName& name);
-// The planner's type of a written type.
-Result<DataType> data_type_of(const gsp::DataType& t);
+// The planner's type of a written type, its parameters read as `reading` says; a length that
+// cuts is not part of the type (the cast adds the cut).
+Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading = {});
+// The length a written text type keeps of a value cast to it, where `reading` cuts there.
+std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes& reading);
 // The number of an integer literal written as a position (GROUP BY 1, ORDER BY 2).
 std::optional<std::size_t> position_of(const gsp::Expr& e);
 // "Lambda", "JsonAccess" ...: how refusals name a kind of expression.
