@@ -152,11 +152,11 @@ BindOptions build(SqlDialect d) {
   // DuckDB's FLOAT is single precision and its lengths are ignored, with DECIMAL (18, 3) when
   // bare; MariaDB's FLOAT is single, REAL double, CHAR(n) and VARCHAR(n) cut, BINARY(n) pads with
   // zero bytes and a bare DECIMAL is (10, 0); SQLite reads every float as a double and ignores
-  // lengths. Each honours FLOAT(p) but SQLite.
+  // lengths. Each honours FLOAT(p) but SQLite. What the planner cannot hold is held apart.
   planner::CastTypes postgres_casts;
   postgres_casts.float_bits = 64;
   postgres_casts.varchar_cuts = true;
-  postgres_casts.char_length = planner::CharCast::Refused;
+  postgres_casts.char_length = planner::CharCast::Apart;
   planner::CastTypes duckdb_casts;
   duckdb_casts.decimal_precision = 18, duckdb_casts.decimal_scale = 3;
   planner::CastTypes mysql_casts;

@@ -846,6 +846,8 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
 
 Result<Bound> Binder::cut(Bound b, const gsp::DataType& written) {
   // A text type's length that the engine cuts to is the text's first characters.
+  if (held_apart(written, options_.cast_types))
+    return scalar_call("__quorlane_typed", {std::move(b), Bound{lit_utf8(gsp::to_sql(written)), DataType::utf8()}});
   const std::optional<std::uint64_t> n = cut_length(written, options_.cast_types);
   if (!n) return b;
   if (*n > static_cast<std::uint64_t>(INT64_MAX)) return b;

@@ -108,7 +108,8 @@ struct BooleanAggregates {
 enum class CharCast : std::uint8_t {
   Kept,     // CHAR(n) is text of any length
   Cut,      // CHAR(n) keeps the first n characters
-  Refused,  // CHAR(n) pads with blanks that comparisons ignore: the planner has no such text
+  Apart,    // CHAR(n) pads with blanks that comparisons ignore: the planner has no such text, so
+            // the cast stays apart from every other reading
 };
 struct CastTypes {
   std::uint8_t float_bits = 32;   // FLOAT without a precision
@@ -116,11 +117,11 @@ struct CastTypes {
   bool float_precision = true;    // FLOAT(p): single precision up to 24 binary digits, double beyond
   bool varchar_cuts = false;      // VARCHAR(n) keeps the first n characters
   CharCast char_length = CharCast::Kept;
-  bool binary_lengths = false;    // BINARY(n) cuts and pads with zero bytes: refused
+  bool binary_lengths = false;    // BINARY(n) cuts and pads with zero bytes: held apart
   // DECIMAL without a precision; none takes the catalog's (38, 10).
   std::uint8_t decimal_precision = 0;
   std::int8_t decimal_scale = 0;
-  // TIME(p) and TIMESTAMP(p) round or cut the fraction of a second: refused.
+  // TIME(p) and TIMESTAMP(p) round or cut the fraction of a second: held apart.
   bool time_precision = true;
 };
 

@@ -101,6 +101,15 @@ std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes&
   return std::nullopt;
 }
 
+bool held_apart(const gsp::DataType& t, const CastTypes& reading) {
+  if (is_char(t.kind) && reading.char_length == CharCast::Apart) return true;
+  if ((t.kind == gsp::TypeKind::Binary || t.kind == gsp::TypeKind::Varbinary) && t.length && reading.binary_lengths)
+    return true;
+  return (t.kind == gsp::TypeKind::Time || t.kind == gsp::TypeKind::Timestamp ||
+          t.kind == gsp::TypeKind::TimestampTz) &&
+         t.precision && reading.time_precision;
+}
+
 Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading) {
   if (t.kind == gsp::TypeKind::Array) {
     if (t.args.size() != 1) return unsupported(t);
@@ -114,8 +123,7 @@ Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading) 
   std::string name(row->name);
   if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) name = "TIMESTAMP WITH TIME ZONE";
   if (t.is_unsigned && name.find("UNSIGNED") == std::string::npos) name += " UNSIGNED";
-  // The parameters the engine honours: a float's width, a blank-padded CHAR, a zero-padded
-  // BINARY, a fraction of a second rounded.
+  // A float's width is the engine's, by its spelling and precision.
   if (t.kind == gsp::TypeKind::Float) {
     if (t.precision && reading.float_precision) {
       if (*t.precision == 0 || *t.precision > 53) return unsupported(t);
@@ -124,12 +132,6 @@ Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading) 
     return float_of_bits(reading.float_bits);
   }
   if (t.kind == gsp::TypeKind::Real) return float_of_bits(reading.real_bits);
-  if (is_char(t.kind) && reading.char_length == CharCast::Refused) return unsupported(t);
-  if ((t.kind == gsp::TypeKind::Binary || t.kind == gsp::TypeKind::Varbinary) && t.length && reading.binary_lengths)
-    return unsupported(t);
-  if ((t.kind == gsp::TypeKind::Time || t.kind == gsp::TypeKind::Timestamp || t.kind == gsp::TypeKind::TimestampTz) &&
-      t.precision && reading.time_precision)
-    return unsupported(t);
   std::optional<std::uint64_t> precision;
   std::optional<std::int64_t> scale;
   if ((t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) &&
