@@ -392,6 +392,14 @@ std::string sql_text(const ExprPtr& planned) {
       if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
       if (name == "array_has" && f->args.size() == 2)
         return as_text(display(*f->args[1]) + " = ANY(" + display(*f->args[0]) + ")");
+      // A cast to a written type the planner holds apart: the cast as written.
+      if (name == "__quorlane_typed" && f->args.size() == 2) {
+        const std::string written = display(*f->args[1]);
+        const auto* c = f->args[0]->as<Cast>();
+        if (written.size() > 2 && written.front() == '\'' && written.back() == '\'')
+          return as_text("CAST(" + display(c ? *c->expr : *f->args[0]) + " AS " +
+                         written.substr(1, written.size() - 2) + ")");
+      }
       // Any other quantified comparison over an array holds its operator and quantifier as a text
       // (here already written as the SQL string '<> ANY').
       if (const auto* how = f->args.size() == 3 ? f->args[0]->as<Column>() : nullptr;

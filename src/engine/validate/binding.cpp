@@ -190,6 +190,30 @@ BindOptions build(SqlDialect d) {
   // TRUNCATE: PostgreSQL of several tables, MariaDB and DuckDB of one; SQLite has none.
   apply<std::size_t>(o, d, [](BindOptions& b, std::size_t v) { b.truncate_tables = v; },
                      {{SIZE_MAX, {D::Postgres}}, {1, {D::MySql, D::DuckDb}}});
+  // What a written type's parameters mean in a CAST. PostgreSQL's FLOAT is double precision, its
+  // VARCHAR(n) keeps n characters and its CHAR pads with blanks (one character without a length);
+  // DuckDB's FLOAT is single precision and its lengths are ignored, with DECIMAL (18, 3) when
+  // bare; MariaDB's FLOAT is single, REAL double, CHAR(n) and VARCHAR(n) cut, BINARY(n) pads with
+  // zero bytes and a bare DECIMAL is (10, 0); SQLite reads every float as a double and ignores
+  // lengths. Each honours FLOAT(p) but SQLite. What the planner cannot hold is held apart.
+  planner::CastTypes postgres_casts;
+  postgres_casts.float_bits = 64;
+  postgres_casts.varchar_cuts = true;
+  postgres_casts.char_length = planner::CharCast::Apart;
+  planner::CastTypes duckdb_casts;
+  duckdb_casts.decimal_precision = 18, duckdb_casts.decimal_scale = 3;
+  planner::CastTypes mysql_casts;
+  mysql_casts.real_bits = 64;
+  mysql_casts.varchar_cuts = true;
+  mysql_casts.char_length = planner::CharCast::Cut;
+  mysql_casts.binary_lengths = true;
+  mysql_casts.decimal_precision = 10, mysql_casts.decimal_scale = 0;
+  planner::CastTypes sqlite_casts;
+  sqlite_casts.float_bits = sqlite_casts.real_bits = 64;
+  sqlite_casts.float_precision = false;
+  apply<planner::CastTypes>(o, d, [](BindOptions& b, const planner::CastTypes& v) { b.cast_types = v; },
+                            {{postgres_casts, {D::Postgres}}, {duckdb_casts, {D::DuckDb}}, {mysql_casts, {D::MySql}},
+                             {sqlite_casts, {D::Sqlite}}});
   // Where NULL sorts without NULLS FIRST or LAST is the engine's fact, as the transpiler reads it.
   switch (vernatic::dialect_semantics(to_dialect_type(d)).null_ordering) {
     case vernatic::NullOrdering::NullsSmall: o.nulls_first_ascending = true, o.nulls_first_descending = false; break;

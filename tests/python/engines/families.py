@@ -519,6 +519,15 @@ DATE_DIFFERENCE_FORM = (
     "date-difference", "SELECT id, (placed - DATE '2024-01-01') / 7 AS w, (DATE '2024-12-31' - placed) / 10 AS r FROM orders",
     "SELECT id, (placed - DATE '2024-01-01') / 7.0, (DATE '2024-12-31' - placed) / 10.0 FROM orders",
     "SELECT id, (placed - DATE '2024-01-01') / 7, (DATE '2024-12-31' - placed) / 10 FROM orders")
+# The date difference calls divided, in each dialect's spelling ({d} the days of placed since 2024-01-01).
+DATE_DIFFERENCE_CALLS = {
+    "mysql": "DATEDIFF(placed, DATE '2024-01-01')", "snowflake": "DATEDIFF(day, DATE '2024-01-01', placed)",
+    "tsql": "DATEDIFF(day, '2024-01-01', placed)", "duckdb": "DATE_DIFF('day', DATE '2024-01-01', placed)",
+    "bigquery": "DATE_DIFF(placed, DATE '2024-01-01', DAY)", "spark": "DATEDIFF(placed, DATE '2024-01-01')",
+}
+DATE_DIFFERENCE_CALL_FORM = ("SELECT id, {d} / 7 AS w FROM orders",
+                             "SELECT id, (placed - DATE '2024-01-01') / 7.0 FROM orders",
+                             "SELECT id, (placed - DATE '2024-01-01') / 7 FROM orders")
 # Where the source's `/` keeps the fraction whatever the operands, a quotient of columns keeps it too, in
 # every clause; a decimal column stays exact. (A truncating source's column quotient keeps the target's
 # reading: the column's type is not in the text.)
@@ -622,6 +631,10 @@ def division_cases(facts):
             for form, sql, exact, truncating in DIVISION_FORMS + ((DATE_DIFFERENCE_FORM,) if source in
                                                                   DATE_DIFFERENCE_SOURCES else ()):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
+        if how in ("Exact", "Truncating") and source in DATE_DIFFERENCE_CALLS:
+            sql, exact, truncating = DATE_DIFFERENCE_CALL_FORM
+            case_of("date-difference-call", source, sql.format(d=DATE_DIFFERENCE_CALLS[source]),
+                    exact if how == "Exact" else truncating)
         if how == "Exact":
             for form, sql, reference in EXACT_COLUMN_FORMS:
                 case_of(form, source, sql, reference)

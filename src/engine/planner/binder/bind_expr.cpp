@@ -318,10 +318,10 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::TypedString: {
         const auto& ts = *e.as<gsp::TypedString>();
         if (!options_.typed_literals) return unsupported("a typed literal (" + gsp::to_sql(ts.type) + " '...') in this dialect");
-        QL_BIND_TRY(t, data_type_of(ts.type, options_.decimals));
+        QL_BIND_TRY(t, data_type_of(ts.type, options_.cast_types, options_.decimals));
         ExprPtr text = lit_utf8(ts.value.unquoted());
         if (options_.reading.typed) QL_BIND_CHECK(literal_reads_as(*text, t, options_.reading.forms));
-        return Bound{planner::cast(std::move(text), t), t};
+        return cut(Bound{planner::cast(std::move(text), t), t}, ts.type);
       }
       case K::IntroducedString: return Bound{lit_utf8(e.as<gsp::IntroducedString>()->value.unquoted()), DataType::utf8()};
       case K::Interval: return interval(*e.as<gsp::Interval>());
@@ -374,9 +374,9 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
             return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), "a charset"));
           return b;
         }
-        QL_BIND_TRY(t, data_type_of(*c->type, options_.decimals));
+        QL_BIND_TRY(t, data_type_of(*c->type, options_.cast_types, options_.decimals));
         if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
-        return Bound{planner::cast(b.expr, t), t};
+        return cut(Bound{planner::cast(b.expr, t), t}, *c->type);
       }
       case K::AtTimeZone: {
         const auto& a = *e.as<gsp::AtTimeZone>();
@@ -935,10 +935,23 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
-  QL_BIND_TRY(t, data_type_of(c.type, options_.decimals));
+  QL_BIND_TRY(t, data_type_of(c.type, options_.cast_types, options_.decimals));
   if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
-  return Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t};
+  // A text cut to a length needs no cast to text first: the cut is the whole reading.
+  if (b.type == t && t.kind() == TypeKind::Utf8 && cut_length(c.type, options_.cast_types)) return cut(std::move(b), c.type);
+  return cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type);
+}
+
+Result<Bound> Binder::cut(Bound b, const gsp::DataType& written) {
+  // A text type's length that the engine cuts to is the text's first characters.
+  if (held_apart(written, options_.cast_types))
+    return scalar_call("__quorlane_typed", {std::move(b), Bound{lit_utf8(gsp::to_sql(written)), DataType::utf8()}});
+  const std::optional<std::uint64_t> n = cut_length(written, options_.cast_types);
+  if (!n) return b;
+  if (*n > static_cast<std::uint64_t>(INT64_MAX)) return b;
+  return scalar_call("substr", {std::move(b), Bound{lit_int64(1), DataType::int64()},
+                                Bound{lit_int64(static_cast<std::int64_t>(*n)), DataType::int64()}});
 }
 
 Result<Bound> Binder::access(const gsp::CompoundFieldAccess& a, const ExprEnv& env) {

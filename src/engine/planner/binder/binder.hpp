@@ -119,7 +119,31 @@ struct BooleanAggregates {
   bool min_max = true;
 };
 
+// How a dialect's engine reads the parameters of a type written in a CAST: what a float's
+// spelling holds, and whether a length cuts the text. The planner's own rules are the first
+// values.
+enum class CharCast : std::uint8_t {
+  Kept,     // CHAR(n) is text of any length
+  Cut,      // CHAR(n) keeps the first n characters
+  Apart,    // CHAR(n) pads with blanks that comparisons ignore: the planner has no such text, so
+            // the cast stays apart from every other reading
+};
+struct CastTypes {
+  std::uint8_t float_bits = 32;   // FLOAT without a precision
+  std::uint8_t real_bits = 32;    // REAL
+  bool float_precision = true;    // FLOAT(p): single precision up to 24 binary digits, double beyond
+  bool varchar_cuts = false;      // VARCHAR(n) keeps the first n characters
+  CharCast char_length = CharCast::Kept;
+  bool binary_lengths = false;    // BINARY(n) cuts and pads with zero bytes: held apart
+  // DECIMAL without a precision; none takes the catalog's (38, 10).
+  std::uint8_t decimal_precision = 0;
+  std::int8_t decimal_scale = 0;
+  // TIME(p) and TIMESTAMP(p) round or cut the fraction of a second: held apart.
+  bool time_precision = true;
+};
+
 struct BindOptions {
+  CastTypes cast_types;
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
   std::size_t max_depth = 1000;

@@ -311,6 +311,9 @@ class Binder {
   Result<Bound> like(const gsp::Like& l, const ExprEnv& env);
   Result<Bound> case_(const gsp::Case& c, const ExprEnv& env);
   Result<Bound> cast(const gsp::Cast& c, const ExprEnv& env);
+  // `b`, cast to `written`, cut to the length the dialect's engine cuts that type to, or marked
+  // with the written type where the planner cannot hold its reading.
+  Result<Bound> cut(Bound b, const gsp::DataType& written);
   Result<Bound> access(const gsp::CompoundFieldAccess& a, const ExprEnv& env);
   Result<Bound> value(const gsp::Value& v);
   Result<Bound> interval(const gsp::Interval& i);
@@ -397,8 +400,16 @@ std::string ident_name(const gsp::Ident& id);
 std::vector<std::string> ident_names(std::span<const gsp::Ident> parts);
 // A table name of one to three parts; more are refused.
 Result<TableReference> table_name(const gsp::ObjectName& name);
-// The planner's type of a written type, a DECIMAL's parameters judged by `decimals`.
-Result<DataType> data_type_of(const gsp::DataType& t, const DecimalLimits& decimals = {});
+// The planner's type of a written type, its parameters read as `reading` says and a DECIMAL's
+// judged by `decimals`; a length that cuts is not part of the type (the cast adds the cut).
+Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading = {},
+                              const DecimalLimits& decimals = {});
+// The length a written text type keeps of a value cast to it, where `reading` cuts there.
+std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes& reading);
+// Whether the engine gives `t`'s parameters a meaning the planner's types cannot hold (a
+// blank-padded CHAR, a zero-padded BINARY(n), a rounded fraction of a second): a cast to it
+// then equals a cast to the same written type only.
+bool held_apart(const gsp::DataType& t, const CastTypes& reading);
 // The number of an integer literal written as a position (GROUP BY 1, ORDER BY 2).
 std::optional<std::size_t> position_of(const gsp::Expr& e);
 // "Lambda", "JsonAccess" ...: how refusals name a kind of expression.

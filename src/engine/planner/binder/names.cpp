@@ -82,10 +82,40 @@ Result<TableReference> table_name(const gsp::ObjectName& name) {
   return table_reference_from_parts(ident_names(name.parts));
 }
 
-Result<DataType> data_type_of(const gsp::DataType& t, const DecimalLimits& decimals) {
+namespace {
+
+bool is_char(gsp::TypeKind k) {
+  return k == gsp::TypeKind::Character || k == gsp::TypeKind::Char || k == gsp::TypeKind::Nchar;
+}
+bool is_varchar(gsp::TypeKind k) {
+  return k == gsp::TypeKind::CharacterVarying || k == gsp::TypeKind::CharVarying || k == gsp::TypeKind::Varchar ||
+         k == gsp::TypeKind::Nvarchar;
+}
+
+DataType float_of_bits(std::uint8_t bits) { return bits > 32 ? DataType::float64() : DataType::float32(); }
+
+}  // namespace
+
+std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes& reading) {
+  if (!t.length || t.length_max) return std::nullopt;
+  if ((is_varchar(t.kind) && reading.varchar_cuts) || (is_char(t.kind) && reading.char_length == CharCast::Cut))
+    return t.length;
+  return std::nullopt;
+}
+
+bool held_apart(const gsp::DataType& t, const CastTypes& reading) {
+  if (is_char(t.kind) && reading.char_length == CharCast::Apart) return true;
+  if ((t.kind == gsp::TypeKind::Binary || t.kind == gsp::TypeKind::Varbinary) && t.length && reading.binary_lengths)
+    return true;
+  return (t.kind == gsp::TypeKind::Time || t.kind == gsp::TypeKind::Timestamp ||
+          t.kind == gsp::TypeKind::TimestampTz) &&
+         t.precision && reading.time_precision;
+}
+
+Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading, const DecimalLimits& decimals) {
   if (t.kind == gsp::TypeKind::Array) {
     if (t.args.size() != 1) return unsupported(t);
-    QL_BIND_TRY(element, data_type_of(t.args.front(), decimals));
+    QL_BIND_TRY(element, data_type_of(t.args.front(), reading, decimals));
     return DataType::list_of(std::move(element));
   }
   const TypeSpelling* row = nullptr;
@@ -95,9 +125,22 @@ Result<DataType> data_type_of(const gsp::DataType& t, const DecimalLimits& decim
   std::string name(row->name);
   if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) name = "TIMESTAMP WITH TIME ZONE";
   if (t.is_unsigned && name.find("UNSIGNED") == std::string::npos) name += " UNSIGNED";
+  // A float's width is the engine's, by its spelling and precision.
+  if (t.kind == gsp::TypeKind::Float) {
+    if (t.precision && reading.float_precision) {
+      if (*t.precision == 0 || *t.precision > 53) return unsupported(t);
+      return float_of_bits(*t.precision > 24 ? 64 : 32);
+    }
+    return float_of_bits(reading.float_bits);
+  }
+  if (t.kind == gsp::TypeKind::Real) return float_of_bits(reading.real_bits);
   std::optional<std::uint64_t> precision;
   std::optional<std::int64_t> scale;
-  if (t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) {
+  if ((t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) &&
+      !t.precision && reading.decimal_precision) {
+    precision = reading.decimal_precision;
+    scale = reading.decimal_scale;
+  } else if (t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) {
     precision = t.precision;
     if (t.scale) scale = static_cast<std::int64_t>(*t.scale);
     else if (t.precision) scale = 0;

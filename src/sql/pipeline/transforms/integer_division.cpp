@@ -160,6 +160,33 @@ Result<Expression> walk_truncating_division(Expression statement) {
   return rewrite_walk(std::move(statement), truncating_division);
 }
 
+namespace {
+
+// A difference of dates, in the source's own text: a subtraction with a date by its text on a
+// side, or a date difference call.
+bool date_difference(const Expression& node) {
+  const Expression* x = &node;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const BinaryOp* op = x->get_if<Kind::Sub>()) return shows_date(op->left) || shows_date(op->right);
+  if (std::ranges::find(kDifferences, x->kind()) != kDifferences.end()) return true;
+  const Function* f = x->get_if<Kind::Function>();
+  if (!f) return false;
+  for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
+    if (normalise::iequals(f->name, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<Expression> walk_exact_date_difference_division(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) {
+    BinaryOp* op = node.get_if<Kind::Div>();
+    if (!op || !(date_difference(op->left) || date_difference(op->right))) return node;
+    op->left = cast_node(std::move(op->left), DataType(DataType::Double{}));
+    return node;
+  });
+}
+
 Result<Expression> walk_integer_average(Expression statement) {
   return rewrite_walk(std::move(statement), [](Expression node) {
     const AggFunc* avg = node.get_if<Kind::Avg>();

@@ -16,6 +16,11 @@ bool is_known_integer(const Expression& e);
 // spells it (`//`, DIV). Anything else keeps its `/`, which on such a target may not truncate.
 Expression truncating_division(Expression node);
 Result<Expression> walk_truncating_division(Expression statement);
+// A quotient of a date difference as the source wrote it, its dividend cast to a double, for a
+// source whose `/` keeps the fraction and a target whose `/` cuts it. It runs before the
+// normaliser, whose rewrites build quotients of day counts meant for the target's `/`, which the
+// exact division after it cannot tell from the source's.
+Result<Expression> walk_exact_date_difference_division(Expression statement);
 // AVG(x) of a known integer as CAST(AVG(x) AS BIGINT), for a source whose AVG of integers is
 // an integer with the fraction cut, as its casts cut one.
 Result<Expression> walk_integer_average(Expression statement);
