@@ -27,7 +27,7 @@ NAMES = [
     ("mobile_email", "Email", 0.75), ("email_phone", "Phone", 0.75), ("mobile_first_name", "Phone", 0.75),
     ("first_name_zip", "Name", 0.75), ("first_name_credit_card", "Name", 0.75), ("credit_card_zip", "Address", 0.75),
     ("credit_card_address", "Address", 0.75), ("card_number_dob", "Financial", 0.75),
-    ("pan_client_ip", "Financial", 0.75), ("phone_no", "None", 0.0), ("tel", "None", 0.0),
+    ("pan_client_ip", "Financial", 0.75), ("phone_no", "Phone", 0.75), ("tel", "None", 0.0),
     ("home_phone_no", "Phone", 0.75), ("home_tel", "Phone", 0.75), ("zip", "None", 0.0), ("home_zip", "Address", 0.75),
     ("card_id", "None", 0.0), ("credit_card_id", "Financial", 0.75), ("ssn", "SSN", 0.98), ("salary", "Financial", 0.95),
     ("iban", "Financial", 0.75), ("dob", "DateOfBirth", 0.9), ("ip_address", "IPAddress", 0.8),
@@ -43,6 +43,16 @@ NAMES = [
     ("line1", "None", 0.0), ("orderId", "None", 0.0), ("md5", "None", 0.0), ("SKU", "None", 0.0),
     ("insurance_number", "Health", 0.75), ("health_insurance_number", "Health", 0.75),
     ("national_insurance_number", "SSN", 0.75), ("insurance_type", "None", 0.0), ("insurance_cost", "None", 0.0),
+    # A warehouse's short forms of a part (nbr, no, num, nm, dt, cd, addr) and trailing parts that say
+    # only the value's kind or which part of it is kept (dob_dt, ssn_last4).
+    ("phone_nbr", "Phone", 0.75), ("mobile_num", "Phone", 0.75), ("first_nm", "Name", 0.75),
+    ("last_nm", "Name", 0.75), ("cust_full_nm", "Name", 0.75), ("dob_dt", "DateOfBirth", 0.75),
+    ("birth_dt", "DateOfBirth", 0.75), ("home_zip_cd", "Address", 0.75), ("postal_cd", "Address", 0.75),
+    ("ssn_last4", "SSN", 0.75), ("ssn_last_4", "SSN", 0.75), ("street_addr", "Address", 0.75),
+    ("cust_email_addr", "Email", 0.75), ("credit_card_nbr", "Financial", 0.75), ("PhoneNbr", "Phone", 0.75),
+    ("status_cd", "None", 0.0), ("order_dt", "None", 0.0), ("line_nbr", "None", 0.0), ("invoice_no", "None", 0.0),
+    ("country_cd", "None", 0.0), ("product_nm", "None", 0.0), ("load_dt", "None", 0.0), ("nm", "None", 0.0),
+    ("order_last4", "None", 0.0),
 ]
 
 
