@@ -332,6 +332,13 @@ RAW_BESIDE_MASK_QUERIES = [
     "SELECT md5(ssn) AS x FROM people UNION ALL SELECT email FROM people",
     "SELECT md5(ssn) AS x FROM people UNION ALL SELECT 'n/a' FROM people",
     "SELECT {email} AS x FROM people UNION SELECT concat(md5(ssn), email) FROM people",
+    # A derived table's or a CTE's column is masked or not by what the outer query makes of it.
+    "SELECT md5(p.e) AS x FROM (SELECT email e FROM people) p",
+    "SELECT md5(p.email) AS x FROM (SELECT id, email FROM people) p",
+    "WITH p AS (SELECT ssn s FROM people) SELECT md5(s) AS x FROM p",
+    "SELECT concat(md5(p.e), p.e) AS x FROM (SELECT email e FROM people) p",
+    "SELECT md5(p.e) AS x, p.s FROM (SELECT email e, ssn s FROM people) p",
+    "SELECT p.e AS x FROM (SELECT email e FROM people) p",
 ]
 RAW = {"id": "7", "email": "alice@example.com", "ssn": "123-45-6789"}
 
@@ -357,3 +364,24 @@ def test_raw_column_beside_a_mask(request, fixture, dialect):
         raw = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         reported = sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"])
         assert reported == raw, (dialect, sql, rows)
+
+
+# A warehouse's short forms, on the engines: each column's value comes back whole from a plain read
+# and the check reports it; the columns of codes and dates of the row's own events are not personal.
+WAREHOUSE = [("phone_nbr", "+1 555 0101", True), ("first_nm", "Bo", True), ("last_nm", "Li", True),
+             ("dob_dt", "1980-02-03", True), ("home_zip_cd", "02139", True), ("ssn_last4", "6789", True),
+             ("cust_email_addr", "bo@example.com", True), ("status_cd", "A", False), ("load_dt", "2024-01-01", False)]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_warehouse_short_forms(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE dim_customer (" + ", ".join(f"{n} VARCHAR(32)" for n, _, _ in WAREHOUSE) + ")")
+    engine.run("INSERT INTO dim_customer VALUES (" + ", ".join(f"'{v}'" for _, v, _ in WAREHOUSE) + ")")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"dim_customer": {"columns": [
+        {"name": n, "type": "VARCHAR(32)"} for n, _, _ in WAREHOUSE]}}}))
+    for name, value, personal in WAREHOUSE:
+        ((out,),) = engine.run(f"SELECT {name} FROM dim_customer")
+        assert str(out) == value
+        result = core.check_query_pii(f"SELECT {name} FROM dim_customer", schema)
+        assert result["accesses_pii"] == personal, (dialect, name)
