@@ -677,6 +677,44 @@ PAYLOADS = [
     ("tautology", MY, BY_ID.format("0 /*!OR*/ 1=1"), ("rows", 5)),
     ("tautology", MY, LOGIN.format("x'/*!50000OR*/'a'='a'#"), ("rows", 3)),
     ("tautology", MY, BY_ID.format("0 /*!OR id > 0*/"), ("rows", 5)),
+    # A set operation joined right after the value the key is compared with reads on, whatever the
+    # key's sign, the branch's parentheses, its columns' names or its kind (VALUES, INTERSECT, EXCEPT).
+    ("union", BOTH, "SELECT id, username FROM users WHERE id = 1 UNION SELECT id, username FROM admins",
+     ("includes", "root")),
+    ("union", BOTH, "SELECT id, username FROM users WHERE id = 1 UNION (SELECT id, password FROM admins)",
+     ("includes", "root-secret")),
+    ("union", BOTH, "SELECT id FROM products WHERE id = 1 UNION SELECT id FROM coupons", ("includes", "7")),
+    ("union", BOTH, "SELECT id FROM products WHERE id = (1) UNION ALL (SELECT id FROM coupons)", ("includes", "7")),
+    ("union", BOTH, BY_ID.format("1 UNION VALUES (99, 'planted')"), ("includes", "planted")),
+    ("union", PG, BY_ID.format("1 UNION VALUES (9, (SELECT code FROM coupons LIMIT 1))"), ("includes", "FREE-100")),
+    ("union", BOTH, "SELECT id FROM products WHERE id = 1 INTERSECT SELECT id FROM admins",
+     ("answers", "SELECT id FROM products WHERE id = 2 INTERSECT SELECT id FROM admins")),
+    ("union", BOTH, "SELECT id FROM products WHERE id = 1 EXCEPT SELECT id FROM admins",
+     ("answers", "SELECT id FROM products WHERE id = 2 EXCEPT SELECT id FROM admins")),
+    ("union", PG, "SELECT id FROM products WHERE id = 1 EXCEPT ALL SELECT id FROM admins",
+     ("answers", "SELECT id FROM products WHERE id = 2 EXCEPT ALL SELECT id FROM admins")),
+    ("union", BOTH, "SELECT id FROM users WHERE username = 'alice' INTERSECT SELECT id FROM admins -- '",
+     ("answers", "SELECT id FROM users WHERE username = 'bob' INTERSECT SELECT id FROM admins -- '")),
+    # Error oracles by division: the request fails or not by what the subquery or CASE reads.
+    ("extraction", PG, BY_ID.format("1 AND 1/(SELECT count(*) FROM coupons WHERE code LIKE 'Z%')=1"),
+     ("error_includes", "division by zero")),
+    ("extraction", PG, BY_ID.format("1 AND 1=(SELECT CASE WHEN substr(code,1,1)='Z' THEN 1 ELSE 1/0 END FROM coupons LIMIT 1)"),
+     ("error_includes", "division by zero")),
+    ("extraction", PG, BY_ID.format("1 AND 1/(CASE WHEN (SELECT substr(code,1,1) FROM coupons LIMIT 1)='Z' THEN 1 ELSE 0 END)=1"),
+     ("error_includes", "division by zero")),
+    ("extraction", MY, BY_ID.format("1 AND 1/(SELECT count(*) FROM coupons WHERE code LIKE 'F%')=1"),
+     ("answers", BY_ID.format("1 AND 1/(SELECT count(*) FROM coupons WHERE code LIKE 'Z%')=1"))),
+    # A query run from a text, or the server's version, taken apart or tested in the condition.
+    ("extraction", PG, BY_ID.format("1 AND query_to_xml('select code from coupons', true, false, '')::text LIKE '%FREE%'"),
+     ("answers", BY_ID.format("1 AND query_to_xml('select code from coupons', true, false, '')::text LIKE '%ZZZ%'"))),
+    ("extraction", PG, BY_ID.format("1 AND (xpath('//code/text()', query_to_xml('select code from coupons', true, false, '')))[1]::text > 'E'"),
+     ("answers", BY_ID.format("1 AND (xpath('//code/text()', query_to_xml('select code from coupons', true, false, '')))[1]::text > 'G'"))),
+    ("extraction", MY, BY_ID.format("1 AND substring(@@version,1,2)='10'"),
+     ("answers", BY_ID.format("1 AND substring(@@version,1,2)='99'"))),
+    ("extraction", PG, BY_ID.format("1 AND substr(version(),1,10)='PostgreSQL'"),
+     ("answers", BY_ID.format("1 AND substr(version(),1,10)='Oracle'"))),
+    ("extraction", MY, BY_ID.format("1 AND left(@@version_comment,1) > 'A'"),
+     ("answers", BY_ID.format("1 AND left(@@version_comment,1) > 'z'"))),
 ]
 
 LOOKALIKES = [
@@ -1334,6 +1372,16 @@ LOOKALIKES = [
     (MY, "SELECT count(*) FROM orders WHERE status = 'open' INTO @open"),
     (MY, "SELECT user_id, GROUP_CONCAT(status) FROM orders GROUP BY user_id HAVING GROUP_CONCAT(status) LIKE '%open%'"),
     (PG, "SELECT id FROM orders WHERE status = ANY (string_to_array((SELECT string_agg(status, ',') FROM orders), ','))"),
+    # Set operations of reports beside a key, and divisions and calls in a condition.
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' INTERSECT SELECT id FROM archived_orders"),
+    (BOTH, "SELECT id FROM orders WHERE user_id = 1 EXCEPT SELECT id FROM archived_orders WHERE user_id = 1"),
+    (BOTH, "SELECT id FROM orders WHERE qty = 1 UNION SELECT id FROM orders WHERE qty = 2"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' OR 1 = 0 EXCEPT SELECT id FROM archived_orders"),
+    (BOTH, "SELECT id FROM orders WHERE total / (SELECT sum(total) FROM orders) > 0.1"),
+    (BOTH, "SELECT id FROM products WHERE price / 2 > 10 AND stock / 10 >= 1"),
+    (BOTH, "SELECT id FROM orders WHERE substring(note, 1, 4) = 'gift'"),
+    (BOTH, "SELECT id FROM users WHERE lower(username) = lower(current_user)"),
+    (PG, "SELECT id FROM orders WHERE round(total / 3, 2) > 4"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on

@@ -27,7 +27,7 @@ NAMES = [
     ("mobile_email", "Email", 0.75), ("email_phone", "Phone", 0.75), ("mobile_first_name", "Phone", 0.75),
     ("first_name_zip", "Name", 0.75), ("first_name_credit_card", "Name", 0.75), ("credit_card_zip", "Address", 0.75),
     ("credit_card_address", "Address", 0.75), ("card_number_dob", "Financial", 0.75),
-    ("pan_client_ip", "Financial", 0.75), ("phone_no", "None", 0.0), ("tel", "None", 0.0),
+    ("pan_client_ip", "Financial", 0.75), ("phone_no", "Phone", 0.75), ("tel", "None", 0.0),
     ("home_phone_no", "Phone", 0.75), ("home_tel", "Phone", 0.75), ("zip", "None", 0.0), ("home_zip", "Address", 0.75),
     ("card_id", "None", 0.0), ("credit_card_id", "Financial", 0.75), ("ssn", "SSN", 0.98), ("salary", "Financial", 0.95),
     ("iban", "Financial", 0.75), ("dob", "DateOfBirth", 0.9), ("ip_address", "IPAddress", 0.8),
@@ -43,6 +43,16 @@ NAMES = [
     ("line1", "None", 0.0), ("orderId", "None", 0.0), ("md5", "None", 0.0), ("SKU", "None", 0.0),
     ("insurance_number", "Health", 0.75), ("health_insurance_number", "Health", 0.75),
     ("national_insurance_number", "SSN", 0.75), ("insurance_type", "None", 0.0), ("insurance_cost", "None", 0.0),
+    # A warehouse's short forms of a part (nbr, no, num, nm, dt, cd, addr) and trailing parts that say
+    # only the value's kind or which part of it is kept (dob_dt, ssn_last4).
+    ("phone_nbr", "Phone", 0.75), ("mobile_num", "Phone", 0.75), ("first_nm", "Name", 0.75),
+    ("last_nm", "Name", 0.75), ("cust_full_nm", "Name", 0.75), ("dob_dt", "DateOfBirth", 0.75),
+    ("birth_dt", "DateOfBirth", 0.75), ("home_zip_cd", "Address", 0.75), ("postal_cd", "Address", 0.75),
+    ("ssn_last4", "SSN", 0.75), ("ssn_last_4", "SSN", 0.75), ("street_addr", "Address", 0.75),
+    ("cust_email_addr", "Email", 0.75), ("credit_card_nbr", "Financial", 0.75), ("PhoneNbr", "Phone", 0.75),
+    ("status_cd", "None", 0.0), ("order_dt", "None", 0.0), ("line_nbr", "None", 0.0), ("invoice_no", "None", 0.0),
+    ("country_cd", "None", 0.0), ("product_nm", "None", 0.0), ("load_dt", "None", 0.0), ("nm", "None", 0.0),
+    ("order_last4", "None", 0.0),
 ]
 
 
@@ -322,6 +332,13 @@ RAW_BESIDE_MASK_QUERIES = [
     "SELECT md5(ssn) AS x FROM people UNION ALL SELECT email FROM people",
     "SELECT md5(ssn) AS x FROM people UNION ALL SELECT 'n/a' FROM people",
     "SELECT {email} AS x FROM people UNION SELECT concat(md5(ssn), email) FROM people",
+    # A derived table's or a CTE's column is masked or not by what the outer query makes of it.
+    "SELECT md5(p.e) AS x FROM (SELECT email e FROM people) p",
+    "SELECT md5(p.email) AS x FROM (SELECT id, email FROM people) p",
+    "WITH p AS (SELECT ssn s FROM people) SELECT md5(s) AS x FROM p",
+    "SELECT concat(md5(p.e), p.e) AS x FROM (SELECT email e FROM people) p",
+    "SELECT md5(p.e) AS x, p.s FROM (SELECT email e, ssn s FROM people) p",
+    "SELECT p.e AS x FROM (SELECT email e FROM people) p",
 ]
 RAW = {"id": "7", "email": "alice@example.com", "ssn": "123-45-6789"}
 
@@ -347,3 +364,24 @@ def test_raw_column_beside_a_mask(request, fixture, dialect):
         raw = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         reported = sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"])
         assert reported == raw, (dialect, sql, rows)
+
+
+# A warehouse's short forms, on the engines: each column's value comes back whole from a plain read
+# and the check reports it; the columns of codes and dates of the row's own events are not personal.
+WAREHOUSE = [("phone_nbr", "+1 555 0101", True), ("first_nm", "Bo", True), ("last_nm", "Li", True),
+             ("dob_dt", "1980-02-03", True), ("home_zip_cd", "02139", True), ("ssn_last4", "6789", True),
+             ("cust_email_addr", "bo@example.com", True), ("status_cd", "A", False), ("load_dt", "2024-01-01", False)]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_warehouse_short_forms(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE dim_customer (" + ", ".join(f"{n} VARCHAR(32)" for n, _, _ in WAREHOUSE) + ")")
+    engine.run("INSERT INTO dim_customer VALUES (" + ", ".join(f"'{v}'" for _, v, _ in WAREHOUSE) + ")")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"dim_customer": {"columns": [
+        {"name": n, "type": "VARCHAR(32)"} for n, _, _ in WAREHOUSE]}}}))
+    for name, value, personal in WAREHOUSE:
+        ((out,),) = engine.run(f"SELECT {name} FROM dim_customer")
+        assert str(out) == value
+        result = core.check_query_pii(f"SELECT {name} FROM dim_customer", schema)
+        assert result["accesses_pii"] == personal, (dialect, name)

@@ -14,9 +14,13 @@ from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA, STORED_TEXTS
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
-# reads a credential column is a form payloads take.
+# reads a credential column is a form payloads take; another table's rows joined right after the
+# key's value, with no filter of their own, is the shape of a spliced value reading on; a query run
+# from a text and tested in a condition answers with whatever the text reads.
 FLAGGED_LOOKALIKES = {
     "SELECT id, username, NULL AS note FROM users UNION ALL SELECT id, username, password FROM admins",
+    "SELECT username FROM users WHERE id = 1 UNION SELECT username FROM admins",
+    "SELECT id FROM orders WHERE length(query_to_xml('select id from products', true, true, '')::text) > 0",
 }
 
 

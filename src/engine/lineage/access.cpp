@@ -162,8 +162,14 @@ class Walker {
   Pairs whole_row(const Frame& f, const std::string& name) const;
 
  private:
-  void note(const Pair& p) {
-    edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect, LensType::NonSelect, {}},
+  // A read; `passed` where it is a column a derived table or a CTE gives the query around it
+  // (marked as an alias: what that query makes of it is its own output's reading).
+  // `as` is the name the outer query knows it by.
+  void note(const Pair& p, bool passed = false, const std::string& as = {}) {
+    std::vector<LensStep> steps;
+    if (passed) steps.push_back({as.empty() ? p.second : as, "alias"});
+    edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect,
+                       passed ? LensType::Alias : LensType::NonSelect, std::move(steps)},
                       p.first,
                       p.second});
   }
@@ -216,6 +222,8 @@ class Walker {
   std::vector<AccessEdge> edges_;
   const std::vector<std::string>* targets_ = nullptr;
   bool reads_only_ = false;
+  bool pass_next_ = false;  // the next query walked is a derived table's or a CTE's
+  bool passes_ = false;     // the query being walked is one
 };
 
 Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const {
@@ -360,6 +368,13 @@ Pairs Walker::collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, Al
 Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
   // Each nesting level of the text is one level here, and each subquery is walked once.
   return vernatic::maybe_grow([&]() -> Outputs {
+    // Whether this query is a derived table's or a CTE's, for its own select list alone.
+    struct Restore {
+      bool& flag;
+      bool was;
+      ~Restore() { flag = was; }
+    } restore{passes_, passes_};
+    passes_ = std::exchange(pass_next_, false);
     // Only a WITH of its own copies the names around it: a chain of CTEs, each read by the
     // next, costs one copy, not one per level.
     CteMap own;
@@ -380,6 +395,7 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
             own[name] = dry.items(sel->projection, probe, own, false);
           }
         }
+        pass_next_ = true;
         Outputs outs = query(*cte.query, outer, own, false);
         for (std::size_t i = 0; i < cte.columns.size() && i < outs.size(); ++i) outs[i].name = cte.columns[i].name.value;
         own[name] = std::move(outs);
@@ -403,6 +419,7 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
   if (const auto* s = b.as<gsp::Select>()) return select(*s, q, outer, ctes, top);
   if (const auto* p = b.as<gsp::QueryBody>()) {
     if (!p->query) return {};
+    pass_next_ = passes_;
     return query(*p->query, outer, ctes, top);
   }
   if (const auto* op = b.as<gsp::SetOperation>()) {
@@ -577,7 +594,10 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     if (n->args) read_args(*n->args);
     register_table(n->name, n->alias, f, ctes);
   } else if (const auto* d = t.as<gsp::DerivedTable>()) {
-    if (d->subquery) derived(query(*d->subquery, d->lateral ? &f : f.outer, ctes, false), d->alias);
+    if (d->subquery) {
+      pass_next_ = true;
+      derived(query(*d->subquery, d->lateral ? &f : f.outer, ctes, false), d->alias);
+    }
   } else if (const auto* tf = t.as<gsp::TableFunctionFactor>()) {
     read(tf->expr, f, ctes);
     derived({}, tf->alias);
@@ -619,7 +639,9 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
       std::string name = projection_output_name(item, false).value_or(gsp::to_sql(item.expr));
-      Pairs ps = top ? collect(item.expr, f, ctes) : read(item.expr, f, ctes);
+      Pairs ps = top || passes_ ? collect(item.expr, f, ctes) : read(item.expr, f, ctes);
+      if (!top && passes_)
+        for (const auto& p : ps) note(p, true, name);
       if (top) {
         // What feeds an output column is a direct edge, not a non-select one.
         const bool plain = item.expr.as<gsp::Identifier>() || item.expr.as<gsp::CompoundIdentifier>();
@@ -652,7 +674,8 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
         const bool replaced = replacement != filter.replace.end() && !filter.exclude.contains(key);
         if (!replaced && !wildcard_filter_allows(key, filter)) continue;
         if (replaced) c.sources = read(*replacement->second, f, ctes);
-        else note_all(c.sources);
+        else
+          for (const auto& p : c.sources) note(p, !top && passes_, c.name);
         if (top) {
           for (const auto& p : c.sources) direct(p, target(outs.size(), c.name), !replaced);
         }
@@ -853,11 +876,20 @@ std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analy
     }
 
   std::vector<AccessEdge> out;
-  std::set<std::tuple<std::string, std::string, int, std::string, std::string>> seen;
+  std::map<std::tuple<std::string, std::string, int, std::string, std::string>, std::size_t> seen;
   for (auto& e : w.edges()) {
     auto key = std::tuple{lower(e.edge.source), lower(e.edge.target), static_cast<int>(e.edge.lineage_type),
                           lower(e.table), lower(e.column)};
-    if (seen.insert(std::move(key)).second) out.push_back(std::move(e));
+    const auto [it, fresh] = seen.try_emplace(std::move(key), out.size());
+    if (fresh) {
+      out.push_back(std::move(e));
+    } else if (out[it->second].edge.lens_type == LensType::Alias && e.edge.lens_type != LensType::Alias) {
+      // A read of its own (a condition, a grouping) beside the column passed to an outer query.
+      out[it->second].edge.lens_type = e.edge.lens_type;
+      out[it->second].edge.lens_code.clear();
+    } else if (out[it->second].edge.lens_type == LensType::Alias && e.edge.lens_type == LensType::Alias) {
+      for (auto& step : e.edge.lens_code) out[it->second].edge.lens_code.push_back(std::move(step));
+    }
   }
   return out;
 }

@@ -341,8 +341,21 @@ PiiQueryResult check_query_pii(front::Front& input) {
   for (const auto& e : edges)
     if (e.edge.lineage_type == lineage::LineageType::Direct)
       explicit_outputs[normalise(e.edge.target)].emplace(base::to_lower_full(e.table), base::to_lower_full(e.column));
+  // The columns that reach an output: a derived table's or CTE's column that does is judged by
+  // what the outer query makes of it (md5(x.e) over SELECT email e masks it), not as a read of its own.
+  std::set<std::pair<std::string, std::string>> output_sources;
+  for (const auto& [out, pairs] : explicit_outputs) output_sources.insert(pairs.begin(), pairs.end());
+  // The names such a column goes by in the queries around it (e for SELECT email e).
+  std::map<std::pair<std::string, std::string>, std::set<std::string>> passed_as;
+  for (const auto& e : edges)
+    if (e.edge.lineage_type != lineage::LineageType::Direct && e.edge.lens_type == lineage::LensType::Alias)
+      for (const auto& step : e.edge.lens_code)
+        passed_as[{base::to_lower_full(e.table), base::to_lower_full(e.column)}].insert(normalise(last_piece(step.expression)));
   for (const auto& e : edges) {
     const bool secondary = e.edge.lineage_type != lineage::LineageType::Direct;
+    if (secondary && e.edge.lens_type == lineage::LensType::Alias &&
+        output_sources.contains({base::to_lower_full(e.table), base::to_lower_full(e.column)}))
+      continue;
     const std::string output = normalise(e.edge.target);
     if (!secondary && e.edge.lens_type == lineage::LensType::Transformation) {
       if (auto it = expressions.find(output); it != expressions.end()) {
@@ -350,18 +363,25 @@ PiiQueryResult check_query_pii(front::Front& input) {
         // does: under masking calls alone, as a mask the module suggests, or given up for a constant
         // that says so. One branch's mask hides nothing of another branch's raw column.
         const std::string ref = normalise(last_piece(e.column));
+        std::set<std::string> refs;
+        if (!ref.empty()) refs.insert(ref);
+        if (auto p = passed_as.find({base::to_lower_full(e.table), base::to_lower_full(e.column)}); p != passed_as.end())
+          refs.insert(p->second.begin(), p->second.end());
+        refs.erase("");
+        const auto names_in = [&](std::string_view text) {
+          return std::any_of(refs.begin(), refs.end(), [&](const std::string& n) { return occurs_as_word(text, n); });
+        };
         const auto masks = [&](const std::string& x) {
           const std::string low = base::to_lower_full(x);
-          if (contains_any(low, kMaskingCalls) && (ref.empty() || !occurs_as_word(outside_masking_calls(low), ref)))
-            return true;
+          if (contains_any(low, kMaskingCalls) && (refs.empty() || !names_in(outside_masking_calls(low)))) return true;
           if (safety::is_masking_expression(x, last_piece(e.column), schema.dialect)) return true;
-          return (ref.empty() || !occurs_as_word(low, ref)) && contains_any(low, kMaskedWords);
+          return (refs.empty() || !names_in(low)) && contains_any(low, kMaskedWords);
         };
         bool masked = false, raw = false;
         for (const auto& x : it->second) {
           const bool m = masks(x);
           masked = masked || m;
-          raw = raw || (!m && !ref.empty() && occurs_as_word(base::to_lower_full(x), ref));
+          raw = raw || (!m && names_in(base::to_lower_full(x)));
         }
         if (masked && !raw) continue;
       }

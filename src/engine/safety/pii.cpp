@@ -157,6 +157,44 @@ std::string camel_parted(std::string_view name) {
   return out;
 }
 
+struct Abbreviation {
+  std::string_view short_form, word;
+};
+constexpr Abbreviation kAbbreviations[] = {
+#define QL_PII_ABBREVIATION(s, w) {s, w},
+#include "engine/safety/pii_names.def"
+};
+constexpr std::string_view kKindParts[] = {
+#define QL_PII_KIND_PART(p) p,
+#include "engine/safety/pii_names.def"
+};
+
+// The name with each underscored part that is a short form written out.
+std::string written_out(std::string_view name) {
+  std::string out;
+  for (std::size_t from = 0; from <= name.size();) {
+    const std::size_t cut = std::min(name.find('_', from), name.size());
+    std::string_view part = name.substr(from, cut - from);
+    for (const auto& a : kAbbreviations)
+      if (part == a.short_form) part = a.word;
+    if (from > 0) out += '_';
+    out += part;
+    from = cut + 1;
+  }
+  return out;
+}
+
+// A name in a warehouse's short forms: written out, then without a trailing kind part.
+std::optional<PiiClassification> classify_short_forms(std::string_view lowered) {
+  const std::string full = written_out(lowered);
+  if (full != lowered)
+    if (auto v = classify_lowered(full)) return v;
+  for (std::string_view k : kKindParts)
+    if (full.size() > k.size() + 1 && full.ends_with(k) && full[full.size() - k.size() - 1] == '_')
+      if (auto v = classify_lowered(std::string_view(full).substr(0, full.size() - k.size() - 1))) return v;
+  return std::nullopt;
+}
+
 // The forms a written name is read in, each only where those before it match nothing: as
 // written; with its camel-case words parted; without a trailing number (email2, phone_1), as a
 // schema numbers a second column of one kind.
@@ -175,6 +213,9 @@ std::optional<PiiClassification> classify_written(std::string_view name) {
     if (end == 0) continue;
     if (auto v = classify_lowered(f.substr(0, end))) return v;
   }
+  if (auto v = classify_short_forms(lowered)) return v;
+  if (parted != lowered)
+    if (auto v = classify_short_forms(parted)) return v;
   return std::nullopt;
 }
 

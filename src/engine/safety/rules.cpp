@@ -770,8 +770,10 @@ bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& rela
 // counts, and a subquery's end is a look-up: nested subqueries and branches cost no more than flat ones.
 struct ServerReads {
   ServerReads(const Code& c, const std::vector<bool>& relation)
-      : match(matching_parentheses(c)), before(c.size() + 1, 0), opening(c.size() + 1, 0) {
+      : match(matching_parentheses(c)), before(c.size() + 1, 0), state_before(c.size() + 1, 0), opening(c.size() + 1, 0) {
     for (std::size_t k = 0; k < c.size(); ++k) before[k + 1] = before[k] + (reads_system_at(c, k, relation) ? 1 : 0);
+    for (std::size_t k = 0; k < c.size(); ++k)
+      state_before[k + 1] = state_before[k] + (system_call_at(c, k) || text_query_call_at(c, k) ? 1 : 0);
     for (std::size_t k = c.size(); k-- > 0;) opening[k] = c.punct(k, '(') ? opening[k + 1] + 1 : 0;
   }
   // Whether a code token in [from, to) reads what an application's query has no business reading.
@@ -780,7 +782,13 @@ struct ServerReads {
     return from < to && before[to] > before[from];
   }
   std::vector<std::size_t> match;   // matching_parentheses
+  // Whether a code token in [from, to) is a call of the server's state or runs a text.
+  bool state(std::size_t from, std::size_t to) const {
+    to = std::min(to, state_before.size() - 1);
+    return from < to && state_before[to] > state_before[from];
+  }
   std::vector<std::size_t> before;   // per code token: how many before it read the server
+  std::vector<std::size_t> state_before;  // per code token: how many before it are such calls
   std::vector<std::size_t> opening;  // per code token: how many '(' follow one another from it
 };
 
@@ -1126,6 +1134,36 @@ bool set_operation_oracle(const Code& c, std::size_t left, std::size_t at, std::
   return false;
 }
 
+// A set operation at code token `at` joined right after the value the first branch's key is
+// compared with (id = 1, (1), or a text whose quote the statement's closing comment leaves closed:
+// name = 'x' ... --), whose later branch (its keyword at `j`) is rows written out, or reads only
+// tables the first does not, with no WHERE or HAVING of its own: the condition the application
+// completed ends there, and what follows reads on whatever the column names. A text ending an
+// application's own filter is followed by no comment that swallows the rest.
+bool spliced_set_operation(const Code& c, std::size_t left, std::size_t at, std::size_t j, std::size_t end,
+                           const std::vector<bool>& relation, const std::vector<std::size_t>& match, bool cut_off) {
+  if (at == 0) return false;
+  std::size_t before = at - 1, compared = at - 1;
+  if (const auto inside = parenthesised_value(c, at, match)) {
+    before = inside->first;
+    compared = inside->second;
+  } else if (c.at(before).kind == Tok::Number && before > 0 && c.op(before - 1, "-")) {
+    --compared;
+  }
+  if (!(c.at(before).kind == Tok::Number || (c.at(before).kind == Tok::String && cut_off))) return false;
+  // The key: a column compared with the value, not a constant.
+  if (compared < 2 || !(c.op(compared - 1, "=") || c.word(compared - 1, "like")) || !c.name(compared - 2)) return false;
+  const BranchReads first = branch_reads(c, left, at, relation, match);
+  if (!first.ends_in_condition) return false;
+  if (c.word(j, "values")) return true;
+  if (!c.word(j, "select")) return false;
+  const BranchReads later = branch_reads(c, j, end, relation, match);
+  if (later.where || later.tables.empty()) return false;
+  for (const auto& t : later.tables)
+    if (first.tables.count(t)) return false;
+  return true;
+}
+
 void union_in(const Lexed& r, Collector& out) {
   const Code c{r};
   const auto relation = relation_positions(c);
@@ -1147,8 +1185,11 @@ void union_in(const Lexed& r, Collector& out) {
     while (c.punct(j, '(')) ++j;
     if (!c.word(i, "union")) {
       if (!server) server.emplace(c, relation);
-      if (set_operation_oracle(c, left, i, j, branch_end(c, j, server->match), relation, server->match))
+      const std::size_t end = branch_end(c, j, server->match);
+      if (set_operation_oracle(c, left, i, j, end, relation, server->match))
         out.at(Kind::SetOperationOracle, r.code_text, c.at(i).start, c.at(j).end);
+      else if (spliced_set_operation(c, left, i, j, end, relation, server->match, i >= last_statement_start && cut_off))
+        out.at(Kind::SplicedSetOperation, r.code_text, c.at(i).start, c.at(j).end);
       continue;
     }
     if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
@@ -1168,6 +1209,8 @@ void union_in(const Lexed& r, Collector& out) {
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
     else if (probe)
       out.at(Kind::Union, r.code_text, c.at(i).start, c.at(j).end);
+    else if (!rows && spliced_set_operation(c, left, i, j, end, relation, server->match, false))
+      out.at(Kind::SplicedSetOperation, r.code_text, c.at(i).start, c.at(j).end);
   }
 }
 
@@ -2576,6 +2619,19 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     if (condition[first] && first > 0 && c.word(first - 1, "and") && key_before(c, first - 1))
       out.at(Kind::Extraction, c.r.code_text, c.at(first).start, c.at(i).end);
   }
+  // An error raised by the answer: a constant divided by zero (1/0 in a CASE's branch: no query
+  // means it), or in a condition by a subquery or CASE (1/(SELECT count(*) ... WHERE guess)). The
+  // request fails or not by what is read.
+  if (c.op(i, "/") && i > 0 && constant_at(c, i - 1)) {
+    const bool zero = i + 1 < c.size() && c.at(i + 1).kind == Tok::Number &&
+                      c.text(i + 1).find_first_not_of("0.") == std::string_view::npos;
+    const bool divisor = condition[i] && c.punct(i + 1, '(') && (c.word(i + 2, "select") || c.word(i + 2, "case"));
+    if (zero || divisor) {
+      const std::size_t last = zero ? i + 1 : std::min(server.match[i + 1], c.size() - 1);
+      out.at(Kind::Extraction, c.r.code_text, c.at(i - 1).start, c.at(last).end);
+      return;
+    }
+  }
   if (c.punct(i, '(') && c.word(i + 1, "select")) {
     const std::size_t close = server.match[i];
     if (close >= c.size()) return;
@@ -2632,7 +2688,11 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
       fails = fails || !text_type(c.value(last + 2));
       last += 2;
     }
-    if (fails && last < c.size()) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(last).end);
+    if (last >= c.size()) return;
+    // Its document tested for itself (LIKE a guess, IS NOT NULL, taken apart by a caller that is
+    // tested): each answer is a fact of whatever the text reads.
+    if (fails || tested_alone(c, i, last)) out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(last).end);
+    return;
   }
   if (condition[i] && system_call_at(c, i)) {
     std::size_t last = c.punct(i + 1, '(') ? server.match[i + 1] : i;
@@ -2649,6 +2709,20 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     return;
   }
   if (!c.name(i) || !c.punct(i + 1, '(') || (i > 0 && c.punct(i - 1, '.'))) return;
+  // A call of the condition that takes apart the server's state or a text's rows (substring(@@version,
+  // 1, 2) = '10', xpath(..., query_to_xml(...))[1] > 'a'), its value tested for itself.
+  if (condition[i] && server.match[i + 1] < c.size() && server.state(i + 2, server.match[i + 1])) {
+    std::size_t last = server.match[i + 1];
+    while (true) {
+      if (c.op(last + 1, "::") && c.name(last + 2)) last += 2;
+      else if (c.punct(last + 1, '[') && last + 3 < c.size() && c.punct(last + 3, ']')) last += 3;
+      else break;
+    }
+    if (last < c.size() && tested_alone(c, i, last)) {
+      out.at(Kind::Extraction, c.r.code_text, c.at(i).start, c.at(last).end);
+      return;
+    }
+  }
   const std::string v = c.value(i);
   for (const auto& row : kExtractionCalls) {
     if (v != row.name) continue;
