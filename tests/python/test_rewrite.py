@@ -177,8 +177,8 @@ COMPARISONS = [
      [("insert", "Added: WHERE x = 1 AND y > 2")]),
     ("SELECT a FROM t WHERE x = 1", "SELECT a FROM t", "postgres", [("remove", "Removed: WHERE x = 1")]),
     # A node moved with its text kept is told by the node around it that changed.
-    ("SELECT a, b FROM t", "SELECT b, a FROM t", "postgres", [("update", "Changed: SELECT a, b FROM t -> SELECT b, a FROM t")]),
-    ("SELECT a FROM t WHERE x > y", "SELECT a FROM t WHERE y > x", "postgres", [("update", "Changed: x > y -> y > x")]),
+    ("SELECT a, b FROM t", "SELECT b, a FROM t", "postgres", [("move", "Moved: SELECT a, b -> SELECT b, a")]),
+    ("SELECT a FROM t WHERE x > y", "SELECT a FROM t WHERE y > x", "postgres", [("move", "Moved: x > y -> y > x")]),
     # An edit inside a WITH query names it.
     ("WITH w AS (SELECT a FROM t) SELECT a FROM w", "WITH w AS (SELECT a FROM t WHERE x > 1) SELECT a FROM w", "postgres",
      [("insert", "Added: WHERE x > 1 (in WITH query w)")]),
