@@ -75,9 +75,11 @@ class PostgresServer(ProcessServer):
         self.port = 5432  # only names the socket file: nothing listens on TCP
         p.call([initdb, "-D", data, "-U", SUPERUSER, "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync",
                 "--no-instructions"], "initdb")
+        # Each test database keeps its connection for the whole run, and the suite holds more than
+        # forty of them: a full server refuses the next one, failing every test that needs it.
         p.start([postgres, "-D", data, "-k", self.socket_dir, "-p", str(self.port), "-c", "listen_addresses=",
                  "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off",
-                 "-c", "max_connections=40", "-c", "shared_buffers=32MB"])
+                 "-c", "max_connections=200", "-c", "shared_buffers=32MB"])
         import psycopg2
 
         def connect():
