@@ -98,9 +98,10 @@ const std::vector<Finding>& findings() {
       {"CREATE TABLE t ENGINE = Memory AS SELECT", Outcome::ReadsBack, {"clickhouse"}},
       // A PIVOT's IN list keeps its brackets; a bare IN names its field or is refused.
       {"SELECT * FROM a PIVOT (x FOR y IN (1)) UNPIVOT (v FOR n IN (c))", Outcome::ReadsBack, {"snowflake"}},
-      // ClickHouse has no UNPIVOT: its text is refused by name, not written back.
+      // ClickHouse has neither PIVOT nor UNPIVOT: its text is refused by name, not written back.
       {"SELECT * FROM a PIVOT (x FOR y IN (1)) UNPIVOT (v FOR n IN (c))", Outcome::Refused, {"clickhouse"}},
-      {"SELECT * FROM a PIVOT (x FOR y IN (b))", Outcome::ReadsBack, {"clickhouse", "generic", "duckdb"}},
+      {"SELECT * FROM a PIVOT (x FOR y IN (b))", Outcome::ReadsBack, {"generic", "duckdb"}},
+      {"SELECT * FROM a PIVOT (x FOR y IN (b))", Outcome::Refused, {"clickhouse"}},
       {"SELECT * FROM a PIVOT (x FOR y IN )", Outcome::Refused, {"generic", "snowflake", "clickhouse", "redshift", "duckdb"}},
       // A colon path key that needs quotes is bracketed once, with no dot before the bracket.
       {"SELECT j #>> '{a b,c}', j #>> '{a,)b}', j #>> '{a,b c}'", Outcome::ReadsBack, {"databricks"}},
