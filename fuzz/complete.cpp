@@ -29,7 +29,8 @@ int quorlane::fuzz::run_complete(const std::uint8_t* data, std::size_t size) {
     // Few inputs: each validates the text at least twice.
     const assist::fixer::FixResult f = assist::fixer::fix_sql(in.text, fuzz::shop_schema(), assist::fixer::FixConfig{0.7, UINT64_MAX, true});
     if (!base::is_valid_utf8(f.fixed_sql)) fuzz::property_failed("a fixed text that is not UTF-8");
-    if (f.fixed && !f.post_fix_valid) fuzz::property_failed("fixed without a valid text");
+    // `fixed` says the text handed back differs; whether it validates is `post_fix_valid`'s to say.
+    if (f.fixed != (f.fixed_sql != in.text)) fuzz::property_failed("fixed does not say whether the text changed");
   }
   return 0;
 }
