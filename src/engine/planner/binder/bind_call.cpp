@@ -156,18 +156,9 @@ Result<void> Binder::text_arguments(std::string_view function, const Signature& 
   return {};
 }
 
-Result<Bound> Binder::scalar_call(const std::string& name, std::vector<Bound> args) {
-  ScalarUdfPtr fn = session_.scalar_function(name);
-  if (!fn) return fail(PlanError::make(Msg::invalid_function, name));
-  return scalar_call(fn, std::move(args));
-}
-
-Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args) {
-  // Arguments brought to one type meet as an equality's sides (NULLIF) or as CASE results do.
-  const TypeSignature::Kind kind = fn->signature().type_signature.kind;
-  if (kind == TypeSignature::Kind::Comparable) meet(args, &MeetPlaces::equality);
-  if (kind == TypeSignature::Kind::VariadicEqual) meet(args, &MeetPlaces::common);
-  auto found = coerce_arguments(fn->name(), fn->signature(), types_of(args));
+Result<std::vector<DataType>> Binder::matched_arguments(std::string_view function, const Signature& signature,
+                                                        std::vector<Bound>& args) {
+  auto found = coerce_arguments(function, signature, types_of(args));
   // Where text computes as a number and a number or a moment reads as text (SQLite, MariaDB), a
   // call whose argument types the function takes in no form is tried with its texts and moments
   // as numbers, with its numbers and moments as texts, then with its first argument alone as a
@@ -185,7 +176,7 @@ Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> arg
         else if ((attempt == 1 || (attempt == 2 && i == 0)) && number_like(a.type))
           a = coerce_to(std::move(a), DataType::utf8());
       }
-      auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried));
+      auto again = coerce_arguments(function, signature, types_of(tried));
       if (!again) continue;
       args = std::move(tried);
       found = std::move(again);
@@ -203,12 +194,26 @@ Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> arg
         any = true;
       }
     if (any)
-      if (auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried))) {
+      if (auto again = coerce_arguments(function, signature, types_of(tried))) {
         args = std::move(tried);
         found = std::move(again);
       }
   }
-  QL_BIND_TRY(targets, std::move(found));
+  return found;
+}
+
+Result<Bound> Binder::scalar_call(const std::string& name, std::vector<Bound> args) {
+  ScalarUdfPtr fn = session_.scalar_function(name);
+  if (!fn) return fail(PlanError::make(Msg::invalid_function, name));
+  return scalar_call(fn, std::move(args));
+}
+
+Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args) {
+  // Arguments brought to one type meet as an equality's sides (NULLIF) or as CASE results do.
+  const TypeSignature::Kind kind = fn->signature().type_signature.kind;
+  if (kind == TypeSignature::Kind::Comparable) meet(args, &MeetPlaces::equality);
+  if (kind == TypeSignature::Kind::VariadicEqual) meet(args, &MeetPlaces::common);
+  QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   QL_BIND_TRY(t, fn->return_type_from_exprs(exprs, no_fields(), targets));
@@ -236,48 +241,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     else if ((name == "min" || name == "max") && !booleans.min_max)
       return fail(PlanError::make(Msg::no_function_matches, name, a.type.debug()));
   }
-  auto found = coerce_arguments(fn->name(), fn->signature(), types_of(args));
-  // Where text computes as a number and a number or a moment reads as text (SQLite, MariaDB), a
-  // call whose argument types the function takes in no form is tried with its texts and moments
-  // as numbers, with its numbers and moments as texts, then with its first argument alone as a
-  // text (abs('-1'), upper(123), substr(12345, 2)).
-  const auto text_like = [](const DataType& t) { return t.family() == TypeFamily::String || t.is_temporal(); };
-  const auto number_like = [](const DataType& t) { return t.is_numeric() || t.is_temporal(); };
-  if (!found && options_.text_arithmetic) {
-    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
-      std::vector<Bound> tried = args;
-      for (std::size_t i = 0; i < tried.size(); ++i) {
-        Bound& a = tried[i];
-        // A moment reads as a number through its text.
-        if (attempt == 0 && a.type.is_temporal()) a = coerce_to(std::move(a), DataType::utf8());
-        if (attempt == 0 && text_like(a.type)) a = coerce_to(std::move(a), DataType::float64());
-        else if ((attempt == 1 || (attempt == 2 && i == 0)) && number_like(a.type))
-          a = coerce_to(std::move(a), DataType::utf8());
-      }
-      auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried));
-      if (!again) continue;
-      args = std::move(tried);
-      found = std::move(again);
-    }
-  }
-  // Where a bare string literal takes the type it meets (PostgreSQL), one that no form of the
-  // function takes as text is tried as a number it must read as (abs('-1'), round('2.5')).
-  if (!found && options_.literals_read) {
-    std::vector<Bound> tried = args;
-    bool any = false;
-    for (Bound& a : tried)
-      if (a.type.family() == TypeFamily::String && a.expr->is<Literal>()) {
-        QL_BIND_CHECK(literal_reads_as(*a.expr, DataType::float64(), options_.reading.forms));
-        a = coerce_to(std::move(a), DataType::float64());
-        any = true;
-      }
-    if (any)
-      if (auto again = coerce_arguments(fn->name(), fn->signature(), types_of(tried))) {
-        args = std::move(tried);
-        found = std::move(again);
-      }
-  }
-  QL_BIND_TRY(targets, std::move(found));
+  QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   ExprPtr filter;

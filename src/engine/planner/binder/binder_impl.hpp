@@ -334,6 +334,10 @@ class Binder {
   Result<Bound> scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args);
   Result<Bound> aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
                                bool count_star, const ExprEnv& env);
+  // The argument types `function` takes `args` as, trying the dialect's readings of texts and
+  // numbers where the written types match no form; `args` become the reading that matched.
+  Result<std::vector<DataType>> matched_arguments(std::string_view function, const Signature& signature,
+                                                  std::vector<Bound>& args);
   Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);
   // A call of a sequence function whose first argument names the sequence.
   Result<Bound> sequence_call(const gsp::FunctionCall& f, const ScalarUdfPtr& fn, const ExprEnv& env);
