@@ -1,5 +1,8 @@
 #include "engine/front/kept.hpp"
 
+#include "engine/text/scan.hpp"
+#include "engine/text/source.hpp"
+
 namespace quorlane::front {
 
 namespace {
@@ -12,24 +15,11 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// The index of the ')' that closes the '(' at `open`, past quoted strings and names; npos when
-// the text does not close it.
+// The index of the ')' that closes the '(' at `open`, past strings, quoted names and comments;
+// npos when the text does not close it.
 std::size_t closing(std::string_view s, std::size_t open) {
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = open; i < s.size(); ++i) {
-    const char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
+  const text::Source src(s);
+  return src.matching_paren(open).value_or(std::string_view::npos);
 }
 
 bool starts_with_word(std::string_view s, std::string_view word) {
@@ -58,62 +48,31 @@ std::vector<std::string> column_names(std::string_view list) {
   return out;
 }
 
-bool word_at(std::string_view s, std::size_t at, std::string_view word) {
-  if (at + word.size() > s.size() || (at > 0 && !blank(s[at - 1]) && s[at - 1] != ')')) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if ((s[at + i] | 0x20) != word[i]) return false;
-  const std::size_t end = at + word.size();
-  return end == s.size() || blank(s[end]) || s[end] == '(';
-}
-
-// Where the word `word` first stands outside parentheses and quotes in `s`, or npos.
+// Where the word `word` (lower case) first stands outside parentheses, strings, quoted names and
+// comments in `s`, or npos.
 std::size_t top_level_word(std::string_view s, std::string_view word) {
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (depth == 0 && word_at(s, i, word)) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
+  const text::Source src(s);
+  const auto found = text::find_keyword(src, 0, word);
+  return found ? found->start : std::string_view::npos;
 }
 
-// The pieces of `s` between its commas outside parentheses and quotes.
+// The pieces of `s` between its commas outside parentheses, strings, quoted names and comments.
 std::vector<std::string_view> top_level_items(std::string_view s) {
+  const text::Source src(s);
   std::vector<std::string_view> out;
-  int depth = 0;
-  char quote = 0;
   std::size_t from = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    const char c = i < s.size() ? s[i] : ',';
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      out.push_back(trimmed(s.substr(from, i - from)));
-      from = i + 1;
+  for (text::Cursor c(src); !c.done(); c.next())
+    if (c.ch() == ',' && src.depth_at(c.pos()) == 0) {
+      out.push_back(trimmed(s.substr(from, c.pos() - from)));
+      from = c.pos() + 1;
     }
-  }
+  out.push_back(trimmed(s.substr(from)));
   return out;
 }
 
 // A block of code rather than an expression: PostgreSQL's DO '...', DO $$...$$, DO LANGUAGE x ...
 bool code_block(std::string_view rest) {
-  return rest.starts_with("$") || rest.starts_with("'") || word_at(rest, 0, "language");
+  return rest.starts_with("$") || rest.starts_with("'") || top_level_word(rest, "language") == 0;
 }
 
 }  // namespace

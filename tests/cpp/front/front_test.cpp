@@ -283,6 +283,12 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"EXECUTE", " IMMEDIATE 'SELECT 1'", std::nullopt, true},
       {"CALL", " p()", std::nullopt, true},
       {"VACUUM", " t", std::nullopt, false},
+      // Comments and dollar-quoted strings hold no words, parentheses or commas of the statement.
+      {"COPY", " (SELECT a FROM t /* ) */) TO STDOUT", "SELECT a FROM t /* ) */", false},
+      {"DECLARE", " c /* no cursor for you */ CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
+      {"DECLARE", " c -- cursor for\n CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
+      {"PREPARE", " s /* from */ AS SELECT a FROM t", "SELECT a FROM t", false},
+      {"SET", " @a = $$it's, (x$$, @b = 2", "SELECT $$it's, (x$$, 2", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(query_run_by(c.keyword, c.rest), c.query) << c.keyword << c.rest;
