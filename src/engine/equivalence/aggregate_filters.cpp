@@ -9,6 +9,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/text/function_classes.hpp"
 
 namespace quorlane::equivalence {
 
@@ -17,15 +18,9 @@ namespace {
 using namespace gsp;
 
 // Aggregates whose value is that of their input's values other than NULL: a row the FILTER
-// drops and a row whose argument is NULL count alike.
-constexpr std::array<std::string_view, 14> kSkipNulls = {
-    "count", "sum", "avg", "min", "max", "bool_and", "bool_or", "every", "stddev", "stddev_pop", "stddev_samp",
-    "variance", "var_pop", "var_samp"};
-
+// drops and a row whose argument is NULL count alike (the filter column of the function classes).
 bool skips_nulls(const FunctionCall& call) {
-  if (call.name.parts.size() != 1) return false;
-  const std::string name = base::ascii_lower(call.name.parts[0].value);
-  return std::find(kSkipNulls.begin(), kSkipNulls.end(), name) != kSkipNulls.end();
+  return call.name.parts.size() == 1 && text::aggregates_for(text::AggregateReader::Filter, call.name.parts[0].value);
 }
 
 Expr number_one() {

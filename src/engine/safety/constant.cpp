@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "engine/text/function_classes.hpp"
 
 namespace quorlane::safety {
 namespace {
@@ -793,11 +794,9 @@ constexpr std::string_view kOperatorWords[] = {
     "sounds", "between", "symmetric", "in", "any", "some", "all", "exists", "cast", "as", "collate", "escape",
     "distinct", "div", "mod", "select", "binary", "array", "row", "interval", "glob", "match"};
 
-// Aggregates: a call of one is a value of the group's rows, whatever its arguments (COUNT(*)).
-constexpr std::string_view kAggregateWords[] = {"count", "sum", "avg", "min", "max", "group_concat", "string_agg",
-                                                "array_agg", "listagg", "bool_and", "bool_or", "every", "stddev",
-                                                "variance", "any_value", "first_value", "last_value", "row_number",
-                                                "rank", "dense_rank", "ntile", "lag", "lead"};
+// An aggregate or window function: a call of one is a value of the group's (or the window's) rows,
+// whatever its arguments (COUNT(*), RANK()).
+bool groups_rows(std::string_view word) { return text::aggregates_for(text::AggregateReader::Constant, word); }
 
 bool among_words(std::string_view text, std::span<const std::string_view> words) {
   for (std::string_view w : words)
@@ -864,7 +863,7 @@ std::optional<ConstantCondition> row_free_operand(const Lexed& lexed, std::size_
         if (among_words(text, kOperatorWords)) continue;
         if (depth > 0 && among_words(text, kClauseWords)) continue;
         // A call, a type (after :: or AS), a collation, or a typed literal (int4 '1').
-        if (punct_at(i + 1, "(") && among_words(text, kAggregateWords)) return std::nullopt;
+        if (punct_at(i + 1, "(") && groups_rows(text)) return std::nullopt;
         if (punct_at(i + 1, "(") || kind_at(i + 1) == Tok::String) continue;
         if (i > from && ((kind_at(i - 1) == Tok::Operator && text_at(i - 1) == "::") || word_at(i - 1, "as") ||
                          word_at(i - 1, "collate")))

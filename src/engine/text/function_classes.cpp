@@ -10,13 +10,13 @@ namespace {
 
 struct Row {
   std::string_view name;
-  std::uint8_t readers;  // bit n: AggregateReader n
+  std::uint16_t readers;  // bit n: AggregateReader n
 };
 
-constexpr std::uint8_t bits(int lineage, int transform, int rewrite, int item, int planner, int validator,
-                            int facts) {
-  return static_cast<std::uint8_t>(lineage | transform << 1 | rewrite << 2 | item << 3 | planner << 4 |
-                                   validator << 5 | facts << 6);
+constexpr std::uint16_t bits(int lineage, int transform, int rewrite, int item, int planner, int validator,
+                             int facts, int filter, int constant) {
+  return static_cast<std::uint16_t>(lineage | transform << 1 | rewrite << 2 | item << 3 | planner << 4 |
+                                    validator << 5 | facts << 6 | filter << 7 | constant << 8);
 }
 
 constexpr Row kRows[] = {
@@ -42,7 +42,7 @@ const std::array<Row, std::size(kRows)>& sorted() {
   return rows;
 }
 
-std::uint8_t bit(AggregateReader reader) { return static_cast<std::uint8_t>(1U << static_cast<unsigned>(reader)); }
+std::uint16_t bit(AggregateReader reader) { return static_cast<std::uint16_t>(1U << static_cast<unsigned>(reader)); }
 
 }  // namespace
 

@@ -8,7 +8,17 @@
 namespace quorlane::text {
 
 // The readers of the table, one column each.
-enum class AggregateReader : std::uint8_t { Lineage, Transform, Rewrite, Item, Planner, Validator, Facts };
+enum class AggregateReader : std::uint8_t {
+  Lineage,
+  Transform,
+  Rewrite,
+  Item,
+  Planner,
+  Validator,
+  Facts,
+  Filter,
+  Constant
+};
 
 // Whether the reader takes a call of the name (in any ASCII letter case) as an aggregate.
 bool aggregates_for(AggregateReader reader, std::string_view name);

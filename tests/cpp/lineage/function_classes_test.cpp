@@ -79,6 +79,10 @@ TEST(FunctionClasses, EachReaderAsksItsOwnColumnInAnyLetterCase) {
       {"mean", AggregateReader::Lineage, false},     {"count_big", AggregateReader::Validator, true},
       {"count_bi", AggregateReader::Validator, false}, {"", AggregateReader::Lineage, false},
       {"upper", AggregateReader::Lineage, false},    {"summ", AggregateReader::Item, false},
+      // The constant reader takes windows as values of their rows; the lineage builder does not.
+      {"Every", AggregateReader::Filter, true},      {"string_agg", AggregateReader::Filter, false},
+      {"row_number", AggregateReader::Constant, true}, {"lag", AggregateReader::Lineage, false},
+      {"median", AggregateReader::Constant, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
