@@ -178,6 +178,8 @@ S build(DialectType d) {
                        {&S::array_text, ArrayText::Brackets, {D::DuckDB, D::Spark, D::Databricks}},
                        {&S::array_text, ArrayText::Json, {D::Snowflake}},
                    });
+  apply<bool>(s, d, {{&S::identity_columns, false, {D::DuckDB}}});
+  apply<bool>(s, d, {{&S::vector_distance_operators, true, {D::PostgreSQL}}});
   return s;
 }
 

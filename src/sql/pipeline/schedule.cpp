@@ -30,7 +30,12 @@ using P = PassId;
 using A = StepAction;
 
 // Targets without identity columns, whose numbered columns take their values from a sequence.
-bool numbers_with_sequences(T d) { return d == T::DuckDB; }
+bool numbers_with_sequences(T d) { return !dialect_semantics(d).identity_columns; }
+// The dialect that writes what it read: a pair of two runs no step, only the writer.
+bool writes_as_read(T d) { return !generator_dialect_facts(d).foreign_forms_refused; }
+// The targets that refuse the pgvector operators from the source's tokens, before the text is
+// read: SQLite, which the refusal names.
+constexpr normalise::DialectSet kRefusesVectorOperators = normalise::DialectSet::of(T::SQLite);
 
 // The words the rows of schedule.def are written in: the sides, the named sets and the facts of
 // one dialect, and the relations of a pair.
@@ -195,7 +200,7 @@ std::span<const StepUnless> schedule_exclusions() { return kUnless; }
 
 std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t) {
   std::vector<std::string_view> out;
-  if (s == T::Generic && t == T::Generic) return {kGenerateStep};
+  if (writes_as_read(s) && writes_as_read(t)) return {kGenerateStep};
   for (std::uint64_t open = open_steps_of(s, t); open != 0; open &= open - 1)
     out.push_back(kSchedule[std::countr_zero(open)].name);
   out.push_back(kGenerateStep);
@@ -394,7 +399,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                                                       const EngineDialect& target, bool pretty) {
   const T s = source.type();
   const T t = target.type();
-  if (s == T::PostgreSQL && t == T::SQLite) {
+  if (dialect_semantics(s).vector_distance_operators && kRefusesVectorOperators.has(t)) {
     auto checked = reject_pgvector_operators(source, sql);
     if (!checked) return unexpected(std::move(checked).error());
   }
@@ -412,7 +417,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                         plan.asking,
                         plan.kinds_for(source, target),
                         sql};
-  const bool generic_pair = s == T::Generic && t == T::Generic;
+  const bool generic_pair = writes_as_read(s) && writes_as_read(t);
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;
   // A statement may need others around it (the sequences of its identity columns before it): those
