@@ -78,14 +78,20 @@ bool Lexer::hex4(std::uint32_t& out) {
 
 bool Lexer::string(std::string& out) {
   ++p_;
+  return characters(out, true);
+}
+
+bool Lexer::string_body(std::string& out) { return characters(out, false); }
+
+bool Lexer::characters(std::string& out, bool quoted) {
   for (;;) {
-    if (p_ >= t_.size()) return fail(Fault::StringEnd, p_);
+    if (p_ >= t_.size()) return quoted ? fail(Fault::StringEnd, p_) : true;
     const char c = t_[p_];
-    if (c == '"') {
+    if (quoted && c == '"') {
       ++p_;
       return true;
     }
-    if (static_cast<unsigned char>(c) < 0x20) return fail(Fault::ControlCharacter, p_);
+    if (quoted && static_cast<unsigned char>(c) < 0x20) return fail(Fault::ControlCharacter, p_);
     if (c != '\\') {
       if (!rules_.utf8_only || static_cast<unsigned char>(c) < 0x80) {
         out += c;

@@ -84,6 +84,10 @@ class Lexer {
   // Each reads one scalar at the current position (a string from its opening quote, a number
   // from its sign or first digit) and moves past it; false with fault() set when it is faulty.
   bool string(std::string& out);
+  // The characters from the current position to the end of the text, read as a string's body
+  // with its escapes: a JSON string written inside another text (a path's key in SQL), where a
+  // quote or a raw control character is one more character.
+  bool string_body(std::string& out);
   bool number(Event& out);  // kind UInt, Int or Float, with its value
   bool literal(std::string_view word);
 
@@ -95,6 +99,8 @@ class Lexer {
     return false;
   }
   bool hex4(std::uint32_t& out);
+  // A string's characters: up to its closing quote when `quoted`, else to the end of the text.
+  bool characters(std::string& out, bool quoted);
 
   std::string_view t_;
   LexRules rules_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_events.hpp"
 #include "base/utf8.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/generator/function_call.hpp"
@@ -18,19 +19,6 @@ using generator::keyword_call;
 
 namespace generator {
 namespace {
-
-// The four hex digits at `i`, as a code unit.
-std::optional<char32_t> hex4(std::string_view s, std::size_t i) {
-  if (i + 4 > s.size()) return std::nullopt;
-  char32_t v = 0;
-  for (std::size_t k = i; k < i + 4; ++k) {
-    const char c = s[k];
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return std::nullopt;
-    v = v * 16 + static_cast<char32_t>(d);
-  }
-  return v;
-}
 
 // A key in double quotes, `i` just after the opening quote; `i` ends after the closing one. A
 // backslash escapes the next character.
@@ -48,40 +36,8 @@ std::string read_quoted_key(std::string_view path, std::size_t& i) {
 
 std::optional<std::string> json_unescaped(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i++];
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
-    if (i >= text.size()) return std::nullopt;
-    const char e = text[i++];
-    switch (e) {
-      case '"': case '\\': case '/': out.push_back(e); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      case 'u': {
-        std::optional<char32_t> unit = hex4(text, i);
-        if (!unit) return std::nullopt;
-        i += 4;
-        char32_t cp = *unit;
-        if (cp >= 0xD800 && cp < 0xDC00) {  // a pair of surrogates is one character
-          std::optional<char32_t> low = i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u' ? hex4(text, i + 2) : std::nullopt;
-          if (!low || *low < 0xDC00 || *low >= 0xE000) return std::nullopt;
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
-          i += 6;
-        } else if (cp >= 0xDC00 && cp < 0xE000) {
-          return std::nullopt;
-        }
-        quorlane::base::append_utf8(out, cp);
-        break;
-      }
-      default: return std::nullopt;
-    }
-  }
+  quorlane::base::json::Lexer lexer(text, {});
+  if (!lexer.string_body(out)) return std::nullopt;
   return out;
 }
 

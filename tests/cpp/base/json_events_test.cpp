@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,36 @@ TEST(JsonLexer, ValuesAndTheRulesThatTellTheReadersApart) {
   ASSERT_TRUE(read("-1e-999", kEvents, v, f));  // an underflow reads as a signed zero
   EXPECT_EQ(v.kind, json::Kind::Float);
   EXPECT_TRUE(v.f == 0.0 && std::signbit(v.f));
+}
+
+// A string's body written inside another text (a JSON path's key in SQL): its escapes read as a
+// string's, up to the end of the text, where a quote or a raw control character is a character.
+TEST(JsonLexer, StringBodiesReadTheirEscapesToTheEndOfTheText) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> read;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {R"(a\"b)", "a\"b"},
+      {R"(a"b)", "a\"b"},
+      {"a\tb\x01", "a\tb\x01"},
+      {R"(caf\u00e9 \ud83d\ude00 \/)", "caf\xc3\xa9 \xf0\x9f\x98\x80 /"},
+      {"\xff", "\xff"},
+      {R"(a\)", std::nullopt},
+      {R"(a\q)", std::nullopt},
+      {R"(\u12)", std::nullopt},
+      {R"(\udc00)", std::nullopt},
+      {R"(\ud800x)", std::nullopt},
+      {R"(\ud800\u0041)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    std::string out;
+    json::Lexer lex(c.text, kEvents);
+    const bool ok = lex.string_body(out);
+    EXPECT_EQ(ok ? std::optional(out) : std::nullopt, c.read);
+  }
 }
 
 TEST(JsonTokenizer, FaultsAreWordedAndPlacedAsTheDocumentReadersReport) {
