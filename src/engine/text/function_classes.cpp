@@ -10,13 +10,17 @@ namespace {
 
 struct Row {
   std::string_view name;
-  std::uint16_t readers;  // bit n: AggregateReader n
+  std::uint16_t readers;  // bit n: AggregateReader n, then WindowReader n at bit kWindowBit + n
 };
 
+constexpr unsigned kWindowBit = 9;
+
 constexpr std::uint16_t bits(int lineage, int transform, int rewrite, int item, int planner, int validator,
-                             int facts, int filter, int constant) {
+                             int facts, int filter, int constant, int unwrap, int partition, int ranking) {
   return static_cast<std::uint16_t>(lineage | transform << 1 | rewrite << 2 | item << 3 | planner << 4 |
-                                    validator << 5 | facts << 6 | filter << 7 | constant << 8);
+                                    validator << 5 | facts << 6 | filter << 7 | constant << 8 |
+                                    unwrap << kWindowBit | partition << (kWindowBit + 1) |
+                                    ranking << (kWindowBit + 2));
 }
 
 constexpr Row kRows[] = {
@@ -43,15 +47,22 @@ const std::array<Row, std::size(kRows)>& sorted() {
 }
 
 std::uint16_t bit(AggregateReader reader) { return static_cast<std::uint16_t>(1U << static_cast<unsigned>(reader)); }
+std::uint16_t bit(WindowReader reader) {
+  return static_cast<std::uint16_t>(1U << (kWindowBit + static_cast<unsigned>(reader)));
+}
 
-}  // namespace
-
-bool aggregates_for(AggregateReader reader, std::string_view name) {
+bool has(std::uint16_t column, std::string_view name) {
   const auto& rows = sorted();
   const auto it = std::lower_bound(rows.begin(), rows.end(), name,
                                    [](const Row& r, std::string_view n) { return less_ignore_case(r.name, n); });
-  return it != rows.end() && !less_ignore_case(name, it->name) && (it->readers & bit(reader));
+  return it != rows.end() && !less_ignore_case(name, it->name) && (it->readers & column);
 }
+
+}  // namespace
+
+bool aggregates_for(AggregateReader reader, std::string_view name) { return has(bit(reader), name); }
+
+bool windows_for(WindowReader reader, std::string_view name) { return has(bit(reader), name); }
 
 std::vector<std::string_view> aggregate_names(AggregateReader reader) {
   std::vector<std::string_view> out;

@@ -1,4 +1,5 @@
-// Which functions aggregate, for each reader that asks (the rows of function_classes.def).
+// Which functions aggregate or compute over a window, for each reader that asks (the rows of
+// function_classes.def).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,13 @@ enum class AggregateReader : std::uint8_t {
   Constant
 };
 
+// The readers of the table's window columns.
+enum class WindowReader : std::uint8_t { Unwrap, Partition, Ranking };
+
 // Whether the reader takes a call of the name (in any ASCII letter case) as an aggregate.
 bool aggregates_for(AggregateReader reader, std::string_view name);
+// Whether the reader takes a call of the name (in any ASCII letter case) as a window function.
+bool windows_for(WindowReader reader, std::string_view name);
 
 // The names the reader takes, upper case, in the table's order.
 std::vector<std::string_view> aggregate_names(AggregateReader reader);

@@ -13,6 +13,8 @@ namespace {
 using quorlane::text::AggregateReader;
 using quorlane::text::aggregate_names;
 using quorlane::text::aggregates_for;
+using quorlane::text::WindowReader;
+using quorlane::text::windows_for;
 
 std::vector<std::string> sorted_upper(std::vector<std::string> names) {
   for (std::string& n : names) n = quorlane::base::ascii_upper(n);
@@ -87,6 +89,25 @@ TEST(FunctionClasses, EachReaderAsksItsOwnColumnInAnyLetterCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
     EXPECT_EQ(aggregates_for(c.reader, c.name), c.aggregates);
+  }
+}
+
+// The window columns share the rows: SUM is unwrapped before OVER but reported by no window rule.
+TEST(FunctionClasses, WindowReadersAskTheirOwnColumns) {
+  struct Case {
+    std::string_view name;
+    WindowReader reader;
+    bool windows;
+  };
+  const Case cases[] = {
+      {"sum", WindowReader::Unwrap, true},        {"sum", WindowReader::Partition, false},
+      {"Dense_Rank", WindowReader::Ranking, true}, {"ntile", WindowReader::Ranking, false},
+      {"NTH_VALUE", WindowReader::Partition, true}, {"nth_value", WindowReader::Unwrap, false},
+      {"rank", WindowReader::Partition, true},    {"median", WindowReader::Unwrap, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_EQ(windows_for(c.reader, c.name), c.windows);
   }
 }
 

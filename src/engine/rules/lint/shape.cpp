@@ -10,6 +10,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/rules/lint/rule_checks.hpp"
 #include "engine/rules/lint/toolkit.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::rules::lint {
@@ -170,11 +171,10 @@ struct DedupWindow {
 };
 
 std::optional<DedupWindow> dedup_window(const g::Expr& e) {
-  static constexpr std::string_view kRanking[] = {"row_number", "rank", "dense_rank"};
   const auto* f = e.as<g::FunctionCall>();
   if (!f || !f->over || f->over->kind != g::WindowRef::Kind::Spec) return std::nullopt;
   std::string name = function_name(*f);
-  if (!in_list(name, kRanking) || f->over->spec.order_by.empty()) return std::nullopt;
+  if (!text::windows_for(text::WindowReader::Ranking, name) || f->over->spec.order_by.empty()) return std::nullopt;
   DedupWindow w{std::move(name), {}};
   for (const g::OrderByItem& o : f->over->spec.order_by) {
     auto ref = column_ref(o.expr);
@@ -317,9 +317,6 @@ void check_redundant_distinct_with_group_by(const LintInput& in, Report& out) {
 }
 
 void check_window_without_partition(const LintInput& in, Report& out) {
-  static constexpr std::string_view kNames[] = {"ROW_NUMBER", "RANK",        "DENSE_RANK", "NTILE",
-                                                "LAG",        "LEAD",        "FIRST_VALUE", "LAST_VALUE",
-                                                "NTH_VALUE",  "CUME_DIST",   "PERCENT_RANK"};
   for_each_query(in, [&](const g::Query& q) {
     const g::Select* s = plain_select(q);
     if (!s) return;
@@ -329,7 +326,7 @@ void check_window_without_partition(const LintInput& in, Report& out) {
       const auto* f = item.expr.as<g::FunctionCall>();
       if (!f || !f->over) continue;
       const std::string name = upper(display_name(f->name));
-      if (!in_list(name, kNames)) continue;
+      if (!text::windows_for(text::WindowReader::Partition, name)) continue;
       bool report;
       if (f->over->kind == g::WindowRef::Kind::Spec) {
         report = f->over->spec.partition_by.empty();

@@ -50,9 +50,6 @@ std::optional<Group> type_call(const Source& src, Span type, std::string_view na
   return g;
 }
 
-constexpr auto kWindowFunctions = word_set("avg", "lag", "max", "min", "sum", "lead", "rank", "count", "ntile",
-                                           "cume_dist", "dense_rank", "last_value", "row_number", "first_value",
-                                           "percent_rank");
 constexpr auto kWindowSpecStarts = word_set("rows", "order", "range", "groups", "partition");
 constexpr auto kGroupByEnds =
     word_set("order", "limit", "fetch", "union", "having", "window", "offset", "except", "qualify", "intersect");
@@ -375,7 +372,7 @@ PassResult rewrite_generic_parenthesized_window_functions(const Source& src) {
     const auto at = next_pos(src, c.pos() + 1);
     if (!at) continue;
     const auto id = read_identifier(t, *at);
-    if (!id || !kWindowFunctions.contains_ignore_case(src.slice(*id))) continue;
+    if (!id || !text::windows_for(text::WindowReader::Unwrap, src.slice(*id))) continue;
     const auto args = group_after(src, id->end);
     if (!args) continue;
     const auto d = next_pos(src, args->close + 1);
