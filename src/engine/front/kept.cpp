@@ -29,25 +29,6 @@ bool starts_with_word(std::string_view s, std::string_view word) {
   return s.size() == word.size() || blank(s[word.size()]);
 }
 
-// The names of a column list, as written, split at its commas outside quotes.
-std::vector<std::string> column_names(std::string_view list) {
-  std::vector<std::string> out;
-  char quote = 0;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i <= list.size(); ++i) {
-    const char c = i < list.size() ? list[i] : ',';
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '`') {
-      quote = c;
-    } else if (c == ',') {
-      if (const auto name = trimmed(list.substr(from, i - from)); !name.empty()) out.emplace_back(name);
-      from = i + 1;
-    }
-  }
-  return out;
-}
-
 // Where the word `word` (lower case) first stands outside parentheses, strings, quoted names and
 // comments in `s`, or npos.
 std::size_t top_level_word(std::string_view s, std::string_view word) {
@@ -70,36 +51,70 @@ std::vector<std::string_view> top_level_items(std::string_view s) {
   return out;
 }
 
-// A block of code rather than an expression: PostgreSQL's DO '...', DO $$...$$, DO LANGUAGE x ...
+// `s` with each comment read as one blank: the names and words a statement's own scan looks
+// for stand between comments, never inside them, and a name taken from it carries none.
+std::string without_comments(std::string_view s) {
+  const text::Source src(s);
+  std::string out;
+  std::size_t from = 0;
+  for (const text::Region& r : src.regions())
+    if (r.is_comment()) {
+      out.append(s.substr(from, r.start - from)).push_back(' ');
+      from = r.end;
+    }
+  out.append(s.substr(from));
+  return out;
+}
+
+// The names of a column list, as written (comments left out), split at its top-level commas.
+std::vector<std::string> column_names(std::string_view list) {
+  std::vector<std::string> out;
+  const std::string bare = without_comments(list);
+  for (std::string_view name : top_level_items(bare))
+    if (!name.empty()) out.emplace_back(name);
+  return out;
+}
+
+// `s` from its first byte that is neither a blank nor part of a comment.
+std::string_view past_comments(std::string_view s) {
+  const text::Source src(s);
+  std::size_t at = 0;
+  for (const text::Region& r : src.regions()) {
+    while (at < r.start && blank(s[at])) ++at;
+    if (at < r.start || !r.is_comment()) break;
+    at = r.end;
+  }
+  return trimmed(s.substr(at));
+}
+
+// A block of code rather than an expression: PostgreSQL's DO '...', DO $$...$$, DO LANGUAGE x ...,
+// whatever comments stand before it.
 bool code_block(std::string_view rest) {
-  return rest.starts_with("$") || rest.starts_with("'") || top_level_word(rest, "language") == 0;
+  const std::string_view first = past_comments(rest);
+  return first.starts_with("$") || first.starts_with("'") || top_level_word(first, "language") == 0;
 }
 
 }  // namespace
 
 std::optional<CopyStatement> read_copy(std::string_view rest) {
-  rest = trimmed(rest);
+  rest = past_comments(rest);
   CopyStatement out;
   if (rest.starts_with("(")) {
     const std::size_t close = closing(rest, 0);
-    if (close == std::string_view::npos || !starts_with_word(trimmed(rest.substr(close + 1)), "to")) return std::nullopt;
+    if (close == std::string_view::npos || !starts_with_word(past_comments(rest.substr(close + 1)), "to"))
+      return std::nullopt;
     out.query = std::string(rest.substr(1, close - 1));
     return out;
   }
-  std::size_t end = 0;
-  char quote = 0;
-  for (; end < rest.size(); ++end) {
-    const char c = rest[end];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '`') {
-      quote = c;
-    } else if (blank(c) || c == '(') {
-      break;
-    }
-  }
-  out.table = std::string(rest.substr(0, end));
-  std::string_view after = trimmed(rest.substr(end));
+  // The table's name runs to the first blank or '(' outside its quotes; comments are blanks.
+  const std::string bare = without_comments(rest);
+  const std::string_view named = trimmed(bare);
+  const text::Source src(named);
+  text::Cursor c(src);
+  while (!c.done() && !blank(c.ch()) && c.ch() != '(') c.next();
+  const std::size_t end = c.done() ? named.size() : c.pos();
+  out.table = std::string(named.substr(0, end));
+  std::string_view after = trimmed(named.substr(end));
   if (after.starts_with("(")) {
     const std::size_t close = closing(after, 0);
     if (close == std::string_view::npos) return std::nullopt;

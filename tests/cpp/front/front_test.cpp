@@ -244,6 +244,9 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
   };
   for (const auto& r : rows) {
     const Work w = measure(r.call);
+    // The counts themselves, for the note that compares them (--gtest_output=json shows them).
+    RecordProperty(std::string(r.entry) + ".parses", static_cast<int>(w.parses));
+    RecordProperty(std::string(r.entry) + ".plans", static_cast<int>(w.plans));
     EXPECT_LE(w.parses, r.parses) << r.entry;
     EXPECT_EQ(w.plans, r.plans) << r.entry;
   }
@@ -289,6 +292,20 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"DECLARE", " c -- cursor for\n CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
       {"PREPARE", " s /* from */ AS SELECT a FROM t", "SELECT a FROM t", false},
       {"SET", " @a = $$it's, (x$$, @b = 2", "SELECT $$it's, (x$$, 2", false},
+      // ... nor any of the names COPY reads: a comment stands where a blank may.
+      {"COPY", " /* c */ t TO STDOUT", "SELECT * FROM t", false},
+      {"COPY", " t/* c */TO STDOUT", "SELECT * FROM t", false},
+      {"COPY", " t /* c */ (a, b) TO STDOUT", "SELECT a, b FROM t", false},
+      {"COPY", " t (a -- x, y\n, b) TO STDOUT", "SELECT a, b FROM t", false},
+      {"COPY", " t (a /* , */, b) -- c\n TO STDOUT", "SELECT a, b FROM t", false},
+      {"COPY", " -- c\n (SELECT a FROM t) /* out */ TO STDOUT", "SELECT a FROM t", false},
+      {"COPY", " \"a /* b\" (\"x, -- y\") TO STDOUT", "SELECT \"x, -- y\" FROM \"a /* b\"", false},
+      {"COPY", " /* c */ t (a) FROM STDIN", std::nullopt, false},
+      // A block of code whatever comments stand before it; an expression whatever they hold.
+      {"DO", " /* c */ $$BEGIN END$$", std::nullopt, true},
+      {"DO", " -- c\n 'BEGIN END'", std::nullopt, true},
+      {"DO", " /* a */ -- b\n LANGUAGE plpgsql $$BEGIN END$$", std::nullopt, true},
+      {"DO", " /* $$ */ (SELECT a FROM t)", "SELECT /* $$ */ (SELECT a FROM t)", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(query_run_by(c.keyword, c.rest), c.query) << c.keyword << c.rest;
