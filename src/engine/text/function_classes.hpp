@@ -18,7 +18,9 @@ enum class AggregateReader : std::uint8_t {
   Validator,
   Facts,
   Filter,
-  Constant
+  Constant,
+  Inflate,
+  Duplicated
 };
 
 // The readers of the table's window columns.

@@ -85,6 +85,12 @@ TEST(FunctionClasses, EachReaderAsksItsOwnColumnInAnyLetterCase) {
       {"Every", AggregateReader::Filter, true},      {"string_agg", AggregateReader::Filter, false},
       {"row_number", AggregateReader::Constant, true}, {"lag", AggregateReader::Lineage, false},
       {"median", AggregateReader::Constant, false},
+      // A join's duplicated rows: lint reports every sum, average and count they inflate, the
+      // semantic rule only the ones each duplicate adds to.
+      {"total", AggregateReader::Inflate, true},     {"Avg", AggregateReader::Inflate, true},
+      {"max", AggregateReader::Inflate, false},      {"total", AggregateReader::Lineage, false},
+      {"avg", AggregateReader::Duplicated, false},   {"Count", AggregateReader::Duplicated, true},
+      {"sum_distinct", AggregateReader::Duplicated, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));

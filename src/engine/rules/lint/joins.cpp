@@ -6,6 +6,7 @@
 
 #include "engine/rules/lint/rule_checks.hpp"
 #include "engine/rules/lint/toolkit.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::rules::lint {
@@ -125,8 +126,7 @@ bool checked_for_condition(g::JoinOperator op) {
 // ---- L037: aggregates a join can inflate
 
 bool is_fan_out_call(const g::FunctionCall& f) {
-  static constexpr std::string_view kNames[] = {"sum", "avg", "count", "total", "sum_distinct"};
-  return in_list(function_name(f), kNames);
+  return text::aggregates_for(text::AggregateReader::Inflate, function_name(f));
 }
 
 bool holds(const std::vector<std::string>& names, std::string_view name) {

@@ -12,6 +12,7 @@
 #include "engine/rules/semantic/fanout.hpp"
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"
+#include "engine/text/function_classes.hpp"
 #include "engine/validate/binding.hpp"
 
 namespace quorlane::rules::semantic {
@@ -63,10 +64,7 @@ std::set<std::size_t> value_relations(const pl::Expr& arg, const JoinFanout& fan
 }
 
 bool counts_or_sums(const pl::AggregateFunction& call) {
-  std::string name = call.func ? call.func->name() : std::string();
-  for (char& ch : name)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return name == "COUNT" || name == "SUM";
+  return call.func && text::aggregates_for(text::AggregateReader::Duplicated, call.func->name());
 }
 
 std::string lower_name(const pl::AggregateFunction& call) {
