@@ -374,6 +374,17 @@ std::optional<Expression> hex_of_column(Expression& node, const Pair& pair, bool
   const Expression* x = &arg(node, 0);
   while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
   if (!x->is(Kind::Column)) return std::nullopt;
+  // PostgreSQL's TO_HEX of an INTEGER (and of a SMALLINT, which it widens to one) writes 32 bits'
+  // two's complement; DuckDB's HEX writes every integer in 64: its narrow integers keep 32 there.
+  if (pair.from(kPostgreSQL) && pair.to(kDuckDB)) {
+    In narrow;
+    narrow.this_ = call("TYPEOF", args_of(x->clone()));
+    for (const char* type : {"INTEGER", "SMALLINT", "TINYINT"}) narrow.expressions.push_back(str_lit(type));
+    Expression low = binary<Kind::BitwiseAnd>(cast_node(x->clone(), DataType(DataType::BigInt{})), int_lit(4294967295LL));
+    lower_digits = false;
+    return case_node(std::nullopt, when_of(Expression::make<Kind::In>(std::move(narrow)), call("HEX", args_of(std::move(low)))),
+                     call("HEX", args_of(x->clone())));
+  }
   const bool digits = pair.from(kHexOfNumberDigits);
   const bool as_text = pair.from(kHexOfNumberText);
   if (!digits && !as_text) return std::nullopt;
