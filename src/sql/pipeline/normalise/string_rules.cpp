@@ -488,8 +488,14 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
            x.is(Kind::BitwiseOr) || x.is(Kind::BitwiseXor) || x.is(Kind::BitwiseNot) || x.is(Kind::BitwiseLeftShift) ||
            x.is(Kind::BitwiseRightShift);
   };
-  if (pair.to(kSQLite) && !pair.from(kSQLite) && whole_number(arg(node, 0)))
-    return Outcome::done(in_case(call("PRINTF", args_of(str_lit("%X"), take_arg(node, 0))), false));
+  if (pair.to(kSQLite) && !pair.from(kSQLite) && whole_number(arg(node, 0))) {
+    // PRINTF writes a NULL as 0: a value that may be NULL keeps its NULL.
+    Expression x = take_arg(node, 0);
+    const bool known = number_text(x) || numeric_literal_sign_value(x) || transforms::unrepeatable(x);
+    Expression printed = call("PRINTF", args_of(str_lit("%X"), x.clone()));
+    if (!known) printed = case_node(std::nullopt, when_of(is_null_node(std::move(x)), null_node()), std::move(printed));
+    return Outcome::done(in_case(std::move(printed), false));
+  }
   // DuckDB's TO_HEX is the lower-case hex of another dialect's rules: its HEX is upper case.
   if (pair.to(kDuckDB)) return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
   if (pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), false));
