@@ -205,3 +205,23 @@ def test_ilike_reaches_only_the_targets_that_have_the_operator():
         if (kept, lowered) != ((True, False) if facts.get("ilike_operator") == "true" else (False, True)):
             wrong.append(f"{target} (ilike_operator = {facts.get('ilike_operator')}): {text}")
     assert not wrong, "\n".join(wrong)
+
+
+# PostgreSQL's TO_HEX of an INTEGER column writes its 32 bits, of a BIGINT its 64: (column value, hex).
+NARROW_HEX = [("-1", "ffffffff"), ("-256", "ffffff00"), ("255", "ff"), ("CAST(-1 AS BIGINT)", "ffffffffffffffff"),
+              ("CAST(NULL AS INT)", None)]
+_WIDTH_UNASKED = pytest.mark.xfail(strict=True, reason="issue 88: MariaDB and SQLite hold every integer in 64 bits; "
+                                                     "the column's width is not asked there")
+
+
+@pytest.mark.parametrize("target", [pytest.param(t, marks=_WIDTH_UNASKED) if t in ("mysql", "sqlite") else t
+                                    for t in ENGINES if t != "postgres"])
+def test_postgres_to_hex_keeps_an_integer_columns_width(engine_servers, target):
+    probes = [(f"(SELECT to_hex(x) FROM (SELECT {v} AS x) AS v)", hex_) for v, hex_ in NARROW_HEX]
+    source = run_batch(engine_servers.get("postgres").database("call_forms"), [sql for sql, _ in probes])
+    assert [v for v in source] == [h for _, h in probes]
+    texts = [translated_expression(q, f"SELECT {sql} AS p", "postgres", target) for sql, _ in probes]
+    assert all(status == "ok" for status, _ in texts), texts
+    values = run_batch(engine_servers.get(target).database("call_forms"), [t for _, t in texts])
+    wrong = [f"{sql} -> {t}: {v!r}, PostgreSQL's {h!r}" for (sql, h), (_, t), v in zip(probes, texts, values) if v != h]
+    assert not wrong, "\n".join(wrong)

@@ -8,6 +8,7 @@ The probes of one source and target go to the engine in batches (engines/functio
 written back into it is not probed: its list is the engine's own."""
 import collections
 import os
+import re
 
 import pytest
 
@@ -69,6 +70,24 @@ def probes(source):
         yield name, f"SELECT {probe_text(name, lo, hi, kinds)} AS p"
 
 
+# The engines' words for a name they read as a column: a call written without parentheses that the
+# engine takes for a column is no call it has.
+_COLUMN = {"postgres": re.compile(r'column "([^"]+)" does not exist'),
+           "mysql": re.compile(r"Unknown column '([^']+)'"),
+           "sqlite": re.compile(r"no such column: (\S+)"),
+           "duckdb": re.compile(r'Referenced column "([^"]+)" (?:was )?not found')}
+
+
+# Bare names some sources read as a column and others as the call: the probe cannot tell which.
+READ_EITHER_WAY = {"user"}
+
+
+def read_as_column(target, message, name):
+    m = _COLUMN[target].search(message)
+    return (bool(m) and name.lower() in NILADIC and name.lower() not in READ_EITHER_WAY
+            and m.group(1).lower() == name.lower())
+
+
 def outcome(engine_servers, source, target):
     """The names whose translation ran, was refused, failed otherwise, or reached the engine as a call it has
     not got, with the evidence of each failure."""
@@ -87,7 +106,8 @@ def outcome(engine_servers, source, target):
     values = run_batch(engine, [text for _, _, text in ran])
     for (name, sql, text), value in zip(ran, values):
         message = getattr(value, "message", None)
-        if message is not None and missing_call(target, message, VOCABULARIES[target]):
+        if message is not None and (missing_call(target, message, VOCABULARIES[target]) or
+                                    read_as_column(target, message, name)):
             failures[name.upper()] = f"{sql} -> {text}: {message.splitlines()[0]}"
             counts["missing"] += 1
         else:

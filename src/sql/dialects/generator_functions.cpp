@@ -157,6 +157,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::regexp_ilike_form, RegexpILikeForm::RegexpInlineFlag, {D::SQLite});
   // calls by name
   r.row(&FF::session_names_with_parens, true, {D::Snowflake, D::Hive, D::Spark, D::Databricks})
+      .row(&FF::session_user_only_called, true, {D::MySQL})
       .row(&FF::table_flatten_one_line, true, {D::Snowflake})
       .row(&FF::array_construct_compact_as_filter, true, {D::DuckDB})
       .row(&FF::to_variant_array_construct, true, {D::Snowflake})

@@ -131,6 +131,8 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(bool, regexp_ilike_infix_read, false)                              \
   /* calls by name */                                                  \
   X(bool, session_names_with_parens, false)                            \
+  /* SESSION_USER and SYSTEM_USER are calls only; CURRENT_USER is a keyword too */ \
+  X(bool, session_user_only_called, false)                             \
   X(bool, table_flatten_one_line, false)                               \
   X(bool, array_construct_compact_as_filter, false)                    \
   X(bool, to_variant_array_construct, false)                           \

@@ -574,7 +574,8 @@ GenStatus Generator::visit_Function(const Function& f) {
                             name_is(name, "SYSTEM_USER");
   // The session names are keywords where the target writes them without parentheses: a call the
   // source wrote with them (SUSER_NAME() read as CURRENT_USER()) is written bare there too.
-  const bool with_parens = forms_of(*this).session_names_with_parens;
+  const bool with_parens = forms_of(*this).session_names_with_parens ||
+                           (forms_of(*this).session_user_only_called && !name_is(name, "CURRENT_USER"));
   const bool bare = (f.no_parens || (session_name && !with_parens)) && f.args.empty() && !f.distinct &&
                     !(session_name && with_parens);
   if (!bare) {

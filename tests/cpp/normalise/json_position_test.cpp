@@ -94,9 +94,12 @@ TEST(StringPosition, SearchFromAStart) {
       {T::BigQuery, T::PostgreSQL, "SELECT INSTR(s, 'a', 2), STRPOS(s, 'a') FROM t",
        "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s FROM 2)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s FROM 2)) + 2 - 1 "
        "END, POSITION('a' IN s) FROM t"},
-      {T::BigQuery, T::SQLite, "SELECT INSTR(s, 'a', p + 1), STRPOS(s, 'a') FROM t",
+      {T::Snowflake, T::SQLite, "SELECT CHARINDEX('a', s, p + 1), CHARINDEX('a', s) FROM t",
        "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(p + 1, 1)), 'a') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(p + 1, 1)), 'a') + "
        "MAX(p + 1, 1) - 1 END, INSTR(s, 'a') FROM t"},
+      // BigQuery's start held in a column may be negative, a backward search SQLite cannot reverse.
+      {T::BigQuery, T::SQLite, "SELECT INSTR(s, 'a', p + 1), STRPOS(s, 'a') FROM t",
+       "error: Unsupported: REVERSE is not supported in sqlite"},
       {T::Spark, T::PostgreSQL, "SELECT LOCATE('a', s, 3) FROM t",
        "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s FROM 3)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s FROM 3)) + 3 - 1 END "
        "FROM t"},

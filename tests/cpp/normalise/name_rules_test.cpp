@@ -426,7 +426,7 @@ TEST(LaterNames, HandedOnArrays) {
       {T::DuckDB, T::PostgreSQL, "LIST_HAS", {"[1, 2]", "x"},
        "CASE WHEN x IS NULL THEN NULL ELSE COALESCE(x = ANY(ARRAY[1, 2]), FALSE) END"},
       {T::DuckDB, T::Snowflake, "RANGE", {"0", "10"}, "ARRAY_GENERATE_RANGE(0, 10)"},
-      {T::DuckDB, T::SQLite, "RANGE", {"0", "10", "2"}, "GENERATE_SERIES(0, 10, 2)"},
+      {T::DuckDB, T::SQLite, "RANGE", {"0", "10", "2"}, "GENERATE_SERIES(0, 10 - 1, 2)"},
       {T::DuckDB, T::Spark, "RANGE", {"1", "1"}, "ARRAY()"},
       {T::DuckDB, T::Spark, "RANGE", {"0", "10", "0"}, "ARRAY()"},
       {T::DuckDB, T::Spark, "RANGE", {"0", "10"}, "SEQUENCE(0, 9)"},

@@ -164,8 +164,12 @@ inline constexpr DialectSet kIntegerLiteralsIn32Bits = DialectSet::of(D::Postgre
 // Dialects whose RANDOM() is a signed 64-bit integer; elsewhere it is a fraction in [0, 1).
 inline constexpr DialectSet kIntegerRandom = DialectSet::of(D::SQLite, D::Snowflake);
 // How a search from a start (LOCATE, CHARINDEX) reads a start below one: Nothing, found nowhere
-// (0); AsOne, from the first character. The dialects not listed pass as written.
-inline constexpr DialectSet kSearchStartBelowOneNothing = DialectSet::of(D::MySQL);
+// (0); AsOne, from the first character. The dialects not listed pass as written. Of the first,
+// MySQL finds nothing past the last character either (not even ''), and the Spark family nothing
+// from a NULL start.
+inline constexpr DialectSet kSearchStartBelowOneNothing = DialectSet::of(D::MySQL, D::Spark, D::Databricks, D::Hive);
+inline constexpr DialectSet kSearchStartPastEndNothing = DialectSet::of(D::MySQL);
+inline constexpr DialectSet kSearchNullStartNothing = DialectSet::of(D::Spark, D::Databricks, D::Hive);
 inline constexpr DialectSet kSearchStartBelowOneAsOne = DialectSet::of(D::TSQL, D::Fabric);
 
 // How a dialect reads a negative count of SUBSTRING and of LEFT/RIGHT. Empty: ''. Before: the

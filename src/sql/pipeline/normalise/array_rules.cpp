@@ -1,6 +1,7 @@
 // Rows of the later name table for arrays, lists and maps.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
@@ -83,6 +84,21 @@ Outcome array_intersection(Expression& node, const Pair& pair) {
 
 Outcome array_length(Expression& node, const Pair& pair) {
   if (argc(node) == 0) return same_name(node);
+  // A generated series is counted by the target's rule of array lengths, from its ends and step
+  // where the target's series is no array or the target lacks the call.
+  const auto built_empty = [](const Expression& a) {
+    const ArrayConstructor* built = a.get_if<Kind::ArrayFunc>();
+    const Function* f = a.get_if<Kind::Function>();
+    return (built && built->expressions.empty()) || (f && f->args.empty() && (iequals(f->name, "ARRAY") || iequals(f->name, "ARRAY_CONSTRUCT")));
+  };
+  if (const Expression& a = arg(node, 0); argc(node) == 1 && (a.is(Kind::GenerateSeries) || call_named(a, "SEQUENCE") ||
+                                                             call_named(a, "RANGE") || call_named(a, "GENERATE_SERIES") ||
+                                                             built_empty(a))) {
+    UnaryFunc u;
+    u.this_ = take_arg(node, 0);
+    Expression count = Expression::make<Kind::ArraySize>(std::move(u));
+    return run_action(Action::ArrayLengthByTarget, count, pair);
+  }
   if (pair.to(kHiveFamily)) return renamed_first(node, "SIZE", 1);
   if (pair.to(kTrinoPair)) return renamed_first(node, "CARDINALITY", 1);
   if (pair.to(kClickHouse)) return renamed_first(node, "LENGTH", 1);

@@ -1677,7 +1677,7 @@ Outcome position_start_past_end(Expression& node, const Pair& pair) {
     if (const std::optional<std::int64_t> v = numeric_literal_sign_value(*sp.position)) start = *v;
   const CompactText* needle = sp.substr ? string_text(*sp.substr) : nullptr;
   if (start < 1 || !sp.substr || (needle && !needle->view().empty()) ||
-      !pair.from(kSearchStartBelowOneNothing) || pair.to(kSearchStartBelowOneNothing) ||
+      !pair.from(kSearchStartPastEndNothing) || pair.to(kSearchStartPastEndNothing) ||
       !(sp.this_.is(Kind::Column) || sp.this_.is(Kind::Literal)))
     return Outcome::decline();
   Expression past = binary<Kind::Gt>(int_lit(start), char_length_of(sp.this_));
@@ -1695,7 +1695,10 @@ Outcome position_start_unshown(Expression& node, const Pair& pair) {
   StrPosition& sp = node.get<Kind::StrPosition>();
   if (!sp.position || !sp.substr || numeric_literal_sign_value(*sp.position) || pair.from(kInstrBackwards))
     return Outcome::decline();
-  const bool nothing = pair.from(kSearchStartBelowOneNothing) && !pair.to(kSearchStartBelowOneNothing);
+  const bool below = pair.from(kSearchStartBelowOneNothing) && !pair.to(kSearchStartBelowOneNothing);
+  const bool past = pair.from(kSearchStartPastEndNothing) && !pair.to(kSearchStartPastEndNothing);
+  const bool null_start = pair.from(kSearchNullStartNothing) && !pair.to(kSearchNullStartNothing);
+  const bool nothing = below || past || null_start;
   const bool as_one = pair.from(kSearchStartBelowOneAsOne) && !pair.to(kSearchStartBelowOneAsOne);
   if (!nothing && !as_one) return Outcome::decline();
   if (transforms::unrepeatable(*sp.position) || (nothing && (transforms::unrepeatable(sp.this_) ||
@@ -1703,14 +1706,19 @@ Outcome position_start_unshown(Expression& node, const Pair& pair) {
     return Outcome::done(unexpected(Error::unsupported("a search from a start held in a value that cannot be repeated",
                                                        dialect_name(pair.target))));
   if (as_one) {
-    Expression below = binary<Kind::Lt>(sp.position->clone(), int_lit(1));
-    *sp.position = case_node(std::nullopt, when_of(std::move(below), int_lit(1)), std::move(*sp.position));
+    Expression under = binary<Kind::Lt>(sp.position->clone(), int_lit(1));
+    *sp.position = case_node(std::nullopt, when_of(std::move(under), int_lit(1)), std::move(*sp.position));
     Outcome searched = position_with_start(node, pair);
     return searched.declined() ? Outcome::done(std::move(node)) : std::move(searched);
   }
   const Expression& p = *sp.position;
-  Expression outside = binary<Kind::Or>(binary<Kind::Lt>(p.clone(), int_lit(1)),
-                                        binary<Kind::Gt>(p.clone(), char_length_of(sp.this_)));
+  std::optional<Expression> outside;
+  if (below) outside = binary<Kind::Lt>(p.clone(), int_lit(1));
+  if (past) {
+    Expression beyond = binary<Kind::Gt>(p.clone(), char_length_of(sp.this_));
+    outside = outside ? binary<Kind::Or>(std::move(*outside), std::move(beyond)) : std::move(beyond);
+  }
+  Expression unknown_start = is_null_node(p.clone());
   StrPosition copy;
   copy.this_ = sp.this_.clone();
   copy.substr = sp.substr->clone();
@@ -1721,7 +1729,10 @@ Outcome position_start_unshown(Expression& node, const Pair& pair) {
   Result<Expression> found = searched.declined() ? Result<Expression>(std::move(search)) : std::move(searched).take(search);
   if (!found) return Outcome::done(std::move(found));
   if (!none) return Outcome::done(std::move(none));
-  return Outcome::done(case_node(std::nullopt, when_of(std::move(outside), std::move(*none)), std::move(*found)));
+  std::vector<std::pair<Expression, Expression>> arms;
+  if (null_start) arms.emplace_back(std::move(unknown_start), int_lit(0));
+  if (outside) arms.emplace_back(std::move(*outside), std::move(*none));
+  return Outcome::done(case_node(std::nullopt, std::move(arms), std::move(*found)));
 }
 
 Outcome below_one_found_nowhere(StrPosition& sp) {
@@ -1730,23 +1741,23 @@ Outcome below_one_found_nowhere(StrPosition& sp) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(unknown), null_node()), int_lit(0)));
 }
 
-// A backward search from the last character (INSTR(s, x, -1)): the last occurrence, found as the
-// first one in the reversed text. Another negative start, or a later occurrence, is refused.
+// A backward search from a negative start (INSTR(s, x, -n)): the last occurrence that begins at
+// most n - 1 characters before the end, found as the first one in the reversed text from where the
+// reversed needle would end there. A start held in a value searches backwards, forwards or (0)
+// finds nothing by its sign as the query runs. A later occurrence backwards is refused.
 Outcome position_from_end(Expression& node, const Pair& pair) {
   StrPosition& sp = node.get<Kind::StrPosition>();
   if (!sp.position || !sp.substr || !pair.from(kInstrBackwards) || pair.to(kInstrBackwards)) return Outcome::decline();
   const std::optional<std::int64_t> start = numeric_literal_sign_value(*sp.position);
-  if (!start || *start >= 0) return Outcome::decline();
+  if (start && *start >= 0) return Outcome::decline();
   const std::optional<std::int64_t> occurrence = sp.occurrence ? numeric_literal_sign_value(*sp.occurrence) : 1;
-  if (*start != -1 || occurrence != 1)
-    return Outcome::done(unexpected(Error::unsupported("INSTR searching backwards from before the last character",
+  if (occurrence != 1)
+    return Outcome::done(unexpected(Error::unsupported("INSTR searching backwards for a later occurrence",
                                                        dialect_name(pair.target))));
-  const auto position = [](Expression s, Expression x) {
-    StrPosition p;
-    p.this_ = std::move(s);
-    p.substr = std::move(x);
-    return Expression::make<Kind::StrPosition>(std::move(p));
-  };
+  if (!start && (transforms::unrepeatable(*sp.position) || transforms::unrepeatable(sp.this_) ||
+                 transforms::unrepeatable(*sp.substr)))
+    return Outcome::done(unexpected(Error::unsupported("a search from a start held in a value that cannot be repeated",
+                                                       dialect_name(pair.target))));
   const auto reversed = [](const Expression& x) {
     UnaryFunc r;
     r.this_ = x.clone();
@@ -1754,11 +1765,52 @@ Outcome position_from_end(Expression& node, const Pair& pair) {
   };
   const Expression& s = sp.this_;
   const Expression& x = *sp.substr;
-  Expression none = binary<Kind::Eq>(position(s.clone(), x.clone()), int_lit(0));
-  Expression last = binary<Kind::Add>(
-      binary<Kind::Sub>(binary<Kind::Sub>(char_length_of(s), position(reversed(s), reversed(x))), char_length_of(x)),
-      int_lit(2));
-  return Outcome::done(case_node(std::nullopt, when_of(std::move(none), int_lit(0)), std::move(last)));
+  const Expression& p = *sp.position;
+  // Where the reversed needle may begin in the reversed text: 1 - p - LENGTH(x), at least 1; from
+  // the last character (-1) that is the first of the reversed text for any needle but ''.
+  const auto characters = [](std::string_view t) {
+    return static_cast<std::int64_t>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  std::optional<std::int64_t> first;
+  if (start && *start == -1) first = 1;
+  if (const CompactText* needle = string_text(x); start && needle && *start > -(std::int64_t{1} << 40))
+    first = std::max<std::int64_t>(1, 1 - *start - characters(needle->view()));
+  const auto from = [&] {
+    if (first) return int_lit(*first);
+    const auto at = [&] { return binary<Kind::Sub>(binary<Kind::Sub>(int_lit(1), paren(p.clone())), char_length_of(x)); };
+    return case_node(std::nullopt, when_of(binary<Kind::Lt>(at(), int_lit(1)), int_lit(1)), at());
+  };
+  const auto position = [](Expression in, Expression of) {
+    StrPosition f;
+    f.this_ = std::move(in);
+    f.substr = std::move(of);
+    return Expression::make<Kind::StrPosition>(std::move(f));
+  };
+  Expression found = first == 1 ? position(reversed(s), reversed(x))
+                                : position(call("SUBSTRING", args_of(reversed(s), from())), reversed(x));
+  Expression none = binary<Kind::Eq>(found.clone(), int_lit(0));
+  // The match begins LENGTH(s) - LENGTH(x) + 3 - from - found characters in.
+  Expression back = first == 1
+      ? binary<Kind::Add>(binary<Kind::Sub>(binary<Kind::Sub>(char_length_of(s), std::move(found)), char_length_of(x)), int_lit(2))
+      : binary<Kind::Sub>(binary<Kind::Sub>(binary<Kind::Add>(binary<Kind::Sub>(char_length_of(s), char_length_of(x)),
+                                                              int_lit(3)), from()),
+                          std::move(found));
+  Expression backwards = case_node(std::nullopt, when_of(std::move(none), int_lit(0)), std::move(back));
+  if (start) return Outcome::done(std::move(backwards));
+  StrPosition copy;
+  copy.this_ = s.clone();
+  copy.substr = x.clone();
+  Result<Expression> nowhere = below_one_found_nowhere(copy).take(node);
+  if (!nowhere) return Outcome::done(std::move(nowhere));
+  Expression forward = node.clone();
+  forward.get<Kind::StrPosition>().occurrence.reset();
+  Outcome searched = position_with_start(forward, pair);
+  Result<Expression> ahead = searched.declined() ? Result<Expression>(std::move(forward)) : std::move(searched).take(forward);
+  if (!ahead) return Outcome::done(std::move(ahead));
+  std::vector<std::pair<Expression, Expression>> arms = when_of(binary<Kind::Lt>(p.clone(), int_lit(0)), std::move(backwards));
+  arms.emplace_back(binary<Kind::Gt>(p.clone(), int_lit(0)), std::move(*ahead));
+  arms.emplace_back(binary<Kind::Eq>(p.clone(), int_lit(0)), std::move(*nowhere));
+  return Outcome::done(case_node(std::nullopt, std::move(arms), std::nullopt));
 }
 
 // A search from a start offset, for targets whose STRPOS has no offset: search the rest of the

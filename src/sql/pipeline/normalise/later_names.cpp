@@ -10,6 +10,7 @@
 #include "sql/pipeline/kit/template_formats.hpp"
 #include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
@@ -597,7 +598,11 @@ Outcome range_rule(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   if (n < 2) return Outcome::decline();
   if (pair.to(kSnowflake)) return renamed_first(node, "ARRAY_GENERATE_RANGE", std::min<std::size_t>(n, 3));
-  if (pair.to(kSQLite)) return renamed_first(node, "GENERATE_SERIES", std::min<std::size_t>(n, 3));
+  // SQLite's series includes its end, as PostgreSQL's does.
+  if (pair.to(kSQLite)) {
+    if (n > 3) return Outcome::decline();
+    return run_action(Action::SeriesFromExclusiveRange, node, pair);
+  }
   if (pair.to(kSparkPair)) return range_for_spark(node);
   return Outcome::decline();
 }

@@ -12,6 +12,7 @@
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
@@ -296,6 +297,39 @@ Outcome length_of_a_literal(Expression& node, const Pair& pair) {
   // The edit is the node's own: the other rules of lengths read the text after it.
   x = str_lit((negative ? "-" : "") + std::string(d));
   return Outcome::decline();
+}
+
+// Dialects whose LENGTH of a list counts its elements, as their text's own length does characters.
+constexpr DialectSet kLengthCountsElements = DialectSet::of(D::DuckDB, D::ClickHouse);
+
+// A list as the text shows it: built, aggregated, generated or split out of a text.
+bool shown_list(const Expression& x) {
+  if (is_visible_array(x) || x.is(Kind::ArrayFunc) || x.is(Kind::GenerateSeries) || x.is(Kind::Split) ||
+      x.is(Kind::RegexpSplit) || x.is(Kind::StringToArray))
+    return true;
+  static constexpr std::string_view kLists[] = {"RANGE", "GENERATE_SERIES", "LIST_VALUE", "ARRAY", "SPLITBYCHAR",
+                                                "SPLITBYSTRING", "STRING_SPLIT", "STR_SPLIT", "LIST_DISTINCT",
+                                                "ARRAY_DISTINCT", "LIST_FILTER", "ARRAYFILTER", "ARRAYDISTINCT"};
+  const Function* f = x.get_if<Kind::Function>();
+  for (std::string_view n : kLists)
+    if (f && iequals(f->name, n)) return true;
+  return false;
+}
+
+// The LENGTH of a list is its element count, spelt by the target's rule of array lengths.
+Outcome length_of_a_list(Expression& node, const Pair& pair) {
+  Expression* x = nullptr;
+  if (UnaryFunc* len = node.get_if<Kind::Length>()) x = &len->this_;
+  // ClickHouse's LENGTH of a text counts bytes.
+  else if (UnaryFunc* bytes = node.get_if<Kind::ByteLength>(); bytes && pair.from(kClickHouse)) x = &bytes->this_;
+  else if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 1 && (iequals(f->name, "LEN") || iequals(f->name, "LENGTH")))
+    x = &f->args[0];
+  if (!x || !shown_list(*x)) return Outcome::decline();
+  UnaryFunc u;
+  u.this_ = std::move(*x);
+  Expression count = Expression::make<Kind::ArrayLength>(std::move(u));
+  Outcome spelt = run_action(Action::ArrayLengthByTarget, count, pair);
+  return spelt.declined() ? Outcome::done(std::move(count)) : std::move(spelt);
 }
 
 // BigQuery's LENGTH counts bytes of BYTES and characters of STRING; DuckDB decides by the type.
@@ -1087,6 +1121,7 @@ constexpr std::array kRules{
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
+    KindRule{&length_of_a_list, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kLengthCountsElements},
     KindRule{&length_of_a_literal, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kTextCallsReadNumbers},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
     KindRule{&byte_count_for_duckdb, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, ~kDuckDB, kDuckDB},

@@ -374,6 +374,17 @@ std::optional<Expression> hex_of_column(Expression& node, const Pair& pair, bool
   const Expression* x = &arg(node, 0);
   while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
   if (!x->is(Kind::Column)) return std::nullopt;
+  // PostgreSQL's TO_HEX of an INTEGER (and of a SMALLINT, which it widens to one) writes 32 bits'
+  // two's complement; DuckDB's HEX writes every integer in 64: its narrow integers keep 32 there.
+  if (pair.from(kPostgreSQL) && pair.to(kDuckDB)) {
+    In narrow;
+    narrow.this_ = call("TYPEOF", args_of(x->clone()));
+    for (const char* type : {"INTEGER", "SMALLINT", "TINYINT"}) narrow.expressions.push_back(str_lit(type));
+    Expression low = binary<Kind::BitwiseAnd>(cast_node(x->clone(), DataType(DataType::BigInt{})), int_lit(4294967295LL));
+    lower_digits = false;
+    return case_node(std::nullopt, when_of(Expression::make<Kind::In>(std::move(narrow)), call("HEX", args_of(std::move(low)))),
+                     call("HEX", args_of(x->clone())));
+  }
   const bool digits = pair.from(kHexOfNumberDigits);
   const bool as_text = pair.from(kHexOfNumberText);
   if (!digits && !as_text) return std::nullopt;
@@ -477,8 +488,14 @@ Outcome hex_rule(Expression& node, const Pair& pair) {
            x.is(Kind::BitwiseOr) || x.is(Kind::BitwiseXor) || x.is(Kind::BitwiseNot) || x.is(Kind::BitwiseLeftShift) ||
            x.is(Kind::BitwiseRightShift);
   };
-  if (pair.to(kSQLite) && !pair.from(kSQLite) && whole_number(arg(node, 0)))
-    return Outcome::done(in_case(call("PRINTF", args_of(str_lit("%X"), take_arg(node, 0))), false));
+  if (pair.to(kSQLite) && !pair.from(kSQLite) && whole_number(arg(node, 0))) {
+    // PRINTF writes a NULL as 0: a value that may be NULL keeps its NULL.
+    Expression x = take_arg(node, 0);
+    const bool known = number_text(x) || numeric_literal_sign_value(x) || transforms::unrepeatable(x);
+    Expression printed = call("PRINTF", args_of(str_lit("%X"), x.clone()));
+    if (!known) printed = case_node(std::nullopt, when_of(is_null_node(std::move(x)), null_node()), std::move(printed));
+    return Outcome::done(in_case(std::move(printed), false));
+  }
   // DuckDB's TO_HEX is the lower-case hex of another dialect's rules: its HEX is upper case.
   if (pair.to(kDuckDB)) return Outcome::done(in_case(call("HEX", std::move(fn_of(node).args)), false));
   if (pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::done(in_case(call("TO_HEX", std::move(fn_of(node).args)), false));
