@@ -734,9 +734,10 @@ for dialect in ("postgres", "duckdb"):
     row("interval-parts", "EPOCH", dialect, "EXTRACT(EPOCH FROM INTERVAL {s})", "interval text")
 
 
-# The seconds since 1970 with their fraction; MySQL's time of day of a value, with its digits of a second.
+# The seconds since 1970 with their fraction; MySQL's time of day of a value, with its digits of a second, and its
+# whole second.
 for dialect, template in (("postgres", "EXTRACT(EPOCH FROM {v})"), ("duckdb", "EXTRACT(epoch FROM {v})"),
-                          ("mysql", "TIME({v})")):
+                          ("mysql", "TIME({v})"), ("mysql", "SECOND({v})")):
     row("parts", template.format(v="x"), dialect, template, "timestamp")
 # A part only MySQL reads: the year and month as one number.
 row("parts", "EXTRACT(YEAR_MONTH FROM x)", "mysql", "EXTRACT(YEAR_MONTH FROM {v})", "date")

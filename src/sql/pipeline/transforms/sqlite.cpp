@@ -1481,6 +1481,12 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return field_of(std::move(node), DTF(DTF::DayOfYear{}));
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
+    // The whole second, which %S writes (EXTRACT's keeps the fraction).
+    case Kind::Second: {
+      UnaryFunc* u = node.get_as<UnaryFunc>();
+      if (!u) return node;
+      return cast_node(strftime_call("%S", std::move(u->this_)), integer_type());
+    }
     case Kind::Quarter: return field_of(std::move(node), DTF(DTF::Quarter{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
     // As for CONCAT calls: || binds tighter than arithmetic in SQLite.
@@ -1519,7 +1525,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::DateTrunc: case Kind::Day: case Kind::DayOfMonth: case Kind::DayOfYear: case Kind::Extract:
     case Kind::Function: case Kind::Greatest: case Kind::Hour: case Kind::ILike: case Kind::IntDiv:
     case Kind::LastDay: case Kind::Lateral: case Kind::Least: case Kind::Literal: case Kind::LogicalAnd:
-    case Kind::LogicalOr: case Kind::Minute: case Kind::Month: case Kind::NextDay: case Kind::Nvl:
+    case Kind::LogicalOr: case Kind::Minute: case Kind::Month: case Kind::NextDay: case Kind::Nvl: case Kind::Second:
     case Kind::Pragma: case Kind::Quarter: case Kind::Rand: case Kind::Random: case Kind::SafeCast: case Kind::SplitPart:
     case Kind::StrPosition: case Kind::StrToDate: case Kind::StrToTime: case Kind::Sub: case Kind::Substring:
     case Kind::Table: case Kind::Trim: case Kind::TryCast: case Kind::Year:
