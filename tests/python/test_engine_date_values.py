@@ -1,7 +1,7 @@
 """Date and time values proved on the engines, row by row: each row of engines/date_values.py (days added and
 taken, a date less a date, the time of day under steps, differences by unit and counting rule, month steps and
 month ends, truncation and week starts, part numbering, names, construction, safe casts) over edge dates and
-times, to each engine target. Each probe gives the source's value, or is refused by name; the rows that still
+times, and columns of them whose type no text shows, to each engine target. Each probe gives the source's value, or is refused by name; the rows that still
 give other values on a target are listed, with the issue they wait on, in cases/date_values_pending.tsv."""
 import collections
 
@@ -23,6 +23,7 @@ def outcomes(engine_servers):
         if dialect not in databases:
             databases[dialect] = engine_servers.get(dialect).database("date_values")
             databases[dialect].reset()
+            date_values.fill_columns(databases[dialect], dialect)
         return databases[dialect]
 
     return evaluate(database, q.transpile, date_values.probes())

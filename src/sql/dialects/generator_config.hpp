@@ -654,6 +654,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, date_trunc_calls, true)                                            \
   X(bool, from_unixtime_calls, true)                                         \
   X(bool, make_interval_calls, true)                                         \
+  /* the target's own rules write Snowflake's DATE_FROM_PARTS, months and days carried over */ \
+  X(bool, carried_date_from_parts, false)                                    \
   X(bool, json_length_calls, true)                                           \
   X(bool, jsonb_build_object_calls, true)                                    \
   /* the separator of a LISTAGG that names none, as SQL text */              \

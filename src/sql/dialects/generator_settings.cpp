@@ -734,6 +734,7 @@ const FactRows<bool>& function_bool_rows() {
       {&F::date_trunc_calls, false, {D::MySQL, D::TiDB, D::SQLite}},
       {&F::from_unixtime_calls, false, {D::SQLite, D::PostgreSQL, D::DuckDB}},
       {&F::make_interval_calls, false, {D::MySQL, D::SQLite, D::DuckDB}},
+      {&F::carried_date_from_parts, true, {D::Snowflake, D::DuckDB}},
       {&F::json_length_calls, false, {D::PostgreSQL, D::DuckDB, D::SQLite}},
       {&F::jsonb_build_object_calls, false, {D::MySQL, D::SQLite, D::DuckDB}},
       {&F::group_concat_comma_separator, true, {D::SQLite, D::DuckDB}},

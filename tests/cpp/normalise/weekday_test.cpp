@@ -16,7 +16,7 @@ TEST(Weekday, SundayOneSources) {
   static constexpr Case kCases[] = {
       {T::MySQL, T::PostgreSQL, "SELECT DAYOFWEEK(d) FROM t", "SELECT (EXTRACT(DOW FROM d) + 1) FROM t"},
       {T::MySQL, T::DuckDB, "SELECT DAYOFWEEK(d) FROM t", "SELECT (DAYOFWEEK(d) + 1) FROM t"},
-      {T::MySQL, T::SQLite, "SELECT DAYOFWEEK(d) FROM t", "SELECT (CAST(STRFTIME('%w', d) AS INTEGER) + 1) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT DAYOFWEEK(d) FROM t", "SELECT (CAST(STRFTIME('%w', DATE(d)) AS INTEGER) + 1) FROM t"},
       {T::MySQL, T::Snowflake, "SELECT DAYOFWEEK(d) FROM t", "SELECT (DAYOFWEEK(d) + 1) FROM t"},
       {T::MySQL, T::Trino, "SELECT DAYOFWEEK(d) FROM t", "SELECT ((DAY_OF_WEEK(d) % 7) + 1) FROM t"},
       // Both count from 1 = Sunday: the call stays.
@@ -29,7 +29,7 @@ TEST(Weekday, SundayOneSources) {
       {T::BigQuery, T::MySQL, "SELECT EXTRACT(DAYOFWEEK FROM d) FROM t", "SELECT DAYOFWEEK(d) FROM t"},
       {T::TSQL, T::DuckDB, "SELECT DATEPART(weekday, d), DATEPART(dw, d) FROM t",
        "SELECT (DAYOFWEEK(d) + 1), (DAYOFWEEK(d) + 1) FROM t"},
-      {T::TSQL, T::SQLite, "SELECT DATEPART(weekday, d) FROM t", "SELECT (CAST(STRFTIME('%w', d) AS INTEGER) + 1) FROM t"},
+      {T::TSQL, T::SQLite, "SELECT DATEPART(weekday, d) FROM t", "SELECT (CAST(STRFTIME('%w', DATE(d)) AS INTEGER) + 1) FROM t"},
       // Inside a larger expression the renumbered day keeps its own parentheses.
       {T::MySQL, T::PostgreSQL, "SELECT DAYOFWEEK(d) * 2 FROM t", "SELECT (EXTRACT(DOW FROM d) + 1) * 2 FROM t"},
   };
@@ -48,7 +48,7 @@ TEST(Weekday, SundayZeroSources) {
       {T::PostgreSQL, T::TSQL, "SELECT EXTRACT(DOW FROM d) FROM t", "SELECT (DATEPART(WEEKDAY, d) - 1) FROM t"},
       {T::PostgreSQL, T::Trino, "SELECT EXTRACT(DOW FROM d) FROM t", "SELECT (DAY_OF_WEEK(d) % 7) FROM t"},
       // The same numbering and a date part the target reads: nothing to translate.
-      {T::PostgreSQL, T::SQLite, "SELECT EXTRACT(DOW FROM d) FROM t", "SELECT CAST(STRFTIME('%w', d) AS INTEGER) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT EXTRACT(DOW FROM d) FROM t", "SELECT CAST(STRFTIME('%w', DATE(d)) AS INTEGER) FROM t"},
       {T::PostgreSQL, T::DuckDB, "SELECT EXTRACT(DOW FROM d) FROM t", "SELECT EXTRACT(DAYOFWEEK FROM d) FROM t"},
   };
   expect_cases(kCases);
@@ -64,7 +64,7 @@ TEST(Weekday, IsoSources) {
       {T::DuckDB, T::PostgreSQL, "SELECT ISODOW(d) FROM t", "SELECT EXTRACT(ISODOW FROM d) FROM t"},
       {T::DuckDB, T::Snowflake, "SELECT ISODOW(d) FROM t", "SELECT DAYOFWEEKISO(d) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT EXTRACT(ISODOW FROM d) FROM t",
-       "SELECT (((CAST(STRFTIME('%w', d) AS INTEGER) + 6) % 7) + 1) FROM t"},
+       "SELECT (((CAST(STRFTIME('%w', DATE(d)) AS INTEGER) + 6) % 7) + 1) FROM t"},
       {T::Spark, T::PostgreSQL, "SELECT DAYOFWEEK_ISO(d) FROM t", "SELECT EXTRACT(ISODOW FROM d) FROM t"},
   };
   expect_cases(kCases);

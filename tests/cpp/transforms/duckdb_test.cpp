@@ -155,8 +155,10 @@ TEST(DuckdbFunctions, DateArithmeticAndParts) {
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(fortnight, 5, d)", "error: Unsupported: DATEADD is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(quarter, 2, d), DATEADD(week, n, d), DATEADD(ns, 10, t)",
        "SELECT d + INTERVAL 2 QUARTER, d + INTERVAL (n) WEEK, MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
-      {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v), DATE_PART('foo', v)",
-       "SELECT EXTRACT(DAYOFWEEK FROM v), EPOCH_MS(v), EXTRACT(FOO FROM v)"},
+      {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v)",
+       "SELECT EXTRACT(DAYOFWEEK FROM v), EPOCH_MS(v)"},
+      // DuckDB refuses a part it has no specifier for when it runs.
+      {T::Snowflake, T::DuckDB, "SELECT DATE_PART('foo', v)", "error: Unsupported: EXTRACT of the part FOO is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART(x + 1, v), DATE_PART('nanosecond', v)",
        "SELECT DATE_PART(x + 1, v), CAST(STRFTIME(CAST(v AS TIMESTAMP_NS), '%n') AS BIGINT)"},
       {T::Snowflake, T::DuckDB, "SELECT LAST_DAY(d, year), LAST_DAY(d, quarter), last_day(d, 'month')",

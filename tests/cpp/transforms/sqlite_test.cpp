@@ -132,7 +132,7 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
       {T::PostgreSQL, T::SQLite, "SELECT DATE_TRUNC('day', d), DATE_TRUNC('hour', d), DATE_TRUNC('month', d) FROM t",
        "SELECT DATE(d), STRFTIME('%Y-%m-%d %H:00:00', d), STRFTIME('%Y-%m-01', d) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT DATE_PART('dow', d), DATE_PART(dow, d), DATE_PART('quarter', d) FROM t",
-       "SELECT CAST(STRFTIME('%w', d) AS INTEGER), CAST(STRFTIME('%w', d) AS INTEGER), "
+       "SELECT CAST(STRFTIME('%w', DATE(d)) AS INTEGER), CAST(STRFTIME('%w', DATE(d)) AS INTEGER), "
        "CAST(CAST((CAST(STRFTIME('%m', d) AS INTEGER) + 2) AS REAL) / 3 AS INTEGER) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT DATE_TRUNC('week', d) FROM t",
        "SELECT DATETIME(d, 'start of day', '-6 days', 'weekday 1') FROM t"},

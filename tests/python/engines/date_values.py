@@ -734,6 +734,78 @@ for dialect in ("postgres", "duckdb"):
     row("interval-parts", "EPOCH", dialect, "EXTRACT(EPOCH FROM INTERVAL {s})", "interval text")
 
 
+# The seconds since 1970 with their fraction; MySQL's time of day of a value, with its digits of a second, and its
+# whole second.
+for dialect, template in (("postgres", "EXTRACT(EPOCH FROM {v})"), ("duckdb", "EXTRACT(epoch FROM {v})"),
+                          ("mysql", "TIME({v})"), ("mysql", "SECOND({v})")):
+    row("parts", template.format(v="x"), dialect, template, "timestamp")
+# A part only MySQL reads: the year and month as one number.
+row("parts", "EXTRACT(YEAR_MONTH FROM x)", "mysql", "EXTRACT(YEAR_MONTH FROM {v})", "date")
+# PostgreSQL's interval text with signs apart from their counts.
+for template in ("CAST({v} + INTERVAL '1 month - 1 day' AS DATE)", "{v} + INTERVAL '1 year - 2 months + 3 days'"):
+    row("days", template.format(v="x"), "postgres", template, "date")
+
+
+# Columns, whose type no text shows: the value is read from a table of the edge values (a DATE column and a
+# timestamp column of each engine's own type, SQLite's texts), one probe per row of it. A step of days or months
+# keeps the timestamp's time of day and the date's shape; a weekday and an epoch are the value's. The third
+# column holds times finer than SQLite's milliseconds, late on days whose weekday and day of the year they keep.
+COLUMN_TABLE = "dv_columns"
+COLUMN_ROWS = (("2024-01-31", "2024-01-31 23:59:59.999", "2024-12-31 23:59:59.999999"),
+               ("2024-02-29", "2024-02-29 00:00:00", "2023-12-31 23:59:59.9999"),
+               ("2023-02-28", "2023-12-31 23:59:59.999", "2024-01-06 23:59:59.99995"),
+               ("2023-12-31", "2024-01-07 12:34:56", "2024-02-29 23:59:59.999999"),
+               ("2024-01-07", "2024-02-29 12:00:00", "2024-03-01 00:00:00.000001"),
+               ("2024-01-08", "2023-04-30 23:59:59.5", None), (None, None, None))
+COLUMN_KINDS = ("date column", "timestamp column", "precise timestamp column")
+COLUMN_TYPES = {"postgres": ("DATE", "TIMESTAMP(6)"), "mysql": ("DATE", "DATETIME(6)"), "sqlite": ("TEXT", "TEXT"),
+                "duckdb": ("DATE", "TIMESTAMP")}
+
+
+def fill_columns(engine, dialect):
+    """The table of edge values the column probes read, on one engine."""
+    date_type, timestamp_type = COLUMN_TYPES[dialect]
+    engine.run(f"CREATE TABLE {COLUMN_TABLE} (id INTEGER, d {date_type}, ts {timestamp_type}, pts {timestamp_type})")
+    values = ", ".join("(" + ", ".join([str(k)] + [string_literal(v) if v else "NULL" for v in r]) + ")"
+                       for k, r in enumerate(COLUMN_ROWS))
+    engine.run(f"INSERT INTO {COLUMN_TABLE} VALUES {values}")
+
+
+for dialect, template, kind, rule in (
+        ("postgres", "ts - INTERVAL '1 day'", "timestamp column", None),
+        ("postgres", "ts + INTERVAL '1 month'", "timestamp column", None),
+        ("postgres", "ts + INTERVAL '1 second'", "timestamp column", None),
+        ("postgres", "ts - INTERVAL '1 month - 1 day'", "timestamp column", None),
+        ("postgres", "d - INTERVAL '1 day'", "date column", None),
+        ("postgres", "d + INTERVAL '1 month'", "date column", None),
+        ("postgres", "EXTRACT(DOW FROM ts)", "timestamp column", None),
+        ("postgres", "EXTRACT(EPOCH FROM ts)", "timestamp column", None),
+        ("postgres", "CAST(ts AS TIME)", "timestamp column", None),
+        ("mysql", "DATE_ADD(ts, INTERVAL 1 DAY)", "timestamp column", None),
+        ("mysql", "DATE_SUB(ts, INTERVAL 1 MONTH)", "timestamp column", None),
+        ("mysql", "ts + INTERVAL 1 DAY", "timestamp column", None),
+        ("mysql", "ADDDATE(ts, 1)", "timestamp column", None),
+        ("mysql", "DATE_ADD(d, INTERVAL 1 DAY)", "date column", None),
+        ("mysql", "DATE_SUB(d, INTERVAL 1 MONTH)", "date column", None),
+        ("mysql", "TIME(ts)", "timestamp column", None),
+        ("mysql", "DAYOFWEEK(ts)", "timestamp column", None),
+        ("duckdb", "ts + INTERVAL 1 DAY", "timestamp column", None),
+        ("duckdb", "ts - INTERVAL 1 MONTH", "timestamp column", None),
+        ("duckdb", "dayofweek(ts)", "timestamp column", None),
+        ("snowflake", "DATEADD(day, 1, ts)", "timestamp column", days(1)),
+        ("snowflake", "DATEADD(day, -1, d)", "date column", days(-1)),
+        ("tsql", "DATEADD(day, 1, ts)", "timestamp column", days(1)),
+        ("tsql", "DATEADD(month, 1, ts)", "timestamp column", lambda v: add_months(v, 1)),
+        ("bigquery", "DATETIME_ADD(ts, INTERVAL 1 DAY)", "timestamp column", days(1)),
+        ("postgres", "EXTRACT(DOW FROM pts)", "precise timestamp column", None),
+        ("postgres", "EXTRACT(DOY FROM pts)", "precise timestamp column", None),
+        ("mysql", "DAYOFWEEK(pts)", "precise timestamp column", None),
+        ("mysql", "DAYNAME(pts)", "precise timestamp column", None),
+        ("duckdb", "dayofweek(pts)", "precise timestamp column", None),
+        ("spark", "dayofweek(pts)", "precise timestamp column", lambda v: weekday(v, 6, 1))):
+    row("columns", template, dialect, template, kind, rule)
+
+
 # ---------------------------------------------------------------- probes
 
 def _parse(text):
@@ -823,6 +895,8 @@ def _inputs(dialect, kind):
         return [({"p": p, "q": q}, ()) for p, q in PERIOD_PAIRS]
     if kind == "interval text":
         return [({"s": string_literal(x)}, ()) for x in INTERVAL_TEXTS]
+    if kind in COLUMN_KINDS:
+        return [({}, (_parse(r[COLUMN_KINDS.index(kind)]),)) for r in COLUMN_ROWS]
     assert kind == "text", kind
     return [({"s": string_literal(x)}, (_text_value(x),)) for x in CAST_TEXTS] + [({"s": "NULL"}, (None,))]
 
@@ -838,8 +912,11 @@ def probes():
             kwargs = {}
             if hand:
                 kwargs["value"] = None if None in values else rule(*values)
+            expr = template.format(**fields)
+            if kind in COLUMN_KINDS:
+                expr = f"(SELECT {expr} FROM {COLUMN_TABLE} WHERE id = {k})"
             out.append(Probe(id=f"{family}:{form}:{dialect}#{kind}{k}", source=dialect,
-                             expr=template.format(**fields), targets=targets, **kwargs))
+                             expr=expr, targets=targets, **kwargs))
     return out
 
 
@@ -898,6 +975,7 @@ if __name__ == "__main__":
         if dialect not in databases:
             databases[dialect] = servers.get(dialect).database("date_values")
             databases[dialect].reset()
+            fill_columns(databases[dialect], dialect)
         return databases[dialect]
 
     try:

@@ -403,6 +403,31 @@ Outcome second_part(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(*form));
 }
 
+// Snowflake's epoch counts whole seconds; the engine targets' keep the fraction. Each gets the
+// whole seconds in its own calls; {0} is the value.
+constexpr DialectSet kWholeEpochSources = kSnowflake;
+struct EpochForm {
+  DialectSet targets;
+  std::string_view text;
+};
+constexpr EpochForm kWholeEpochForms[] = {
+    {kPostgreSQL, "CAST(FLOOR(EXTRACT(EPOCH FROM {0})) AS BIGINT)"},
+    {kDuckDB, "CAST(FLOOR(EPOCH({0})) AS BIGINT)"},
+    {kSQLite, "CAST(STRFTIME('%s', {0}) AS INTEGER)"},
+};
+Outcome whole_epoch_part(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Epoch>() || !pair.from(kWholeEpochSources)) return Outcome::decline();
+  for (const EpochForm& f : kWholeEpochForms) {
+    if (!pair.to(f.targets)) continue;
+    TargetForm form;
+    form.text = std::string(f.text);
+    form.args.push_back(std::move(x.this_));
+    return Outcome::done(Expression::make<Kind::TargetForm>(std::move(form)));
+  }
+  return Outcome::decline();
+}
+
 // The millisecond and microsecond parts count within the second in some dialects (MySQL's
 // MICROSECOND, T-SQL's DATEPART, BigQuery's and Trino's EXTRACT: 999 at 23:59:59.999) and within the minute in
 // others, seconds included (PostgreSQL's with the fraction of a millisecond: 59999.999; DuckDB's
@@ -620,7 +645,7 @@ Outcome interval_literal_part(Expression& node, const Pair& pair) {
   return refused("EXTRACT of this part of an interval");
 }
 
-constexpr std::array kExtract{&interval_literal_part, &weekday_by_target, &interval_part_of_difference, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
+constexpr std::array kExtract{&interval_literal_part, &whole_epoch_part, &weekday_by_target, &interval_part_of_difference, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
                               &iso_week_for_sqlite, &sunday_week_part, &second_part, &subsecond_part, &iso_part};
 
 // DuckDB's, Trino's and Snowflake's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.

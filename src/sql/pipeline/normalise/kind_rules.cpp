@@ -2644,6 +2644,35 @@ Outcome interval_text_split_as_read(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 
+// PostgreSQL reads a sign apart from its count ('1 month - 1 day') and a plus before one; DuckDB
+// reads neither, and refuses the text: the minus joined to its count, the plus dropped.
+Outcome interval_text_signs_for_duckdb(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.from(kPostgreSQL) || !pair.to(kDuckDB) || !i.this_ || i.unit) return Outcome::decline();
+  const CompactText* text = string_text(*i.this_);
+  if (!text) return Outcome::decline();
+  const std::string_view t = text->view();
+  std::string out;
+  out.reserve(t.size());
+  bool changed = false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const char ch = t[k];
+    const bool starts_term = (ch == '-' || ch == '+') && (k == 0 || t[k - 1] == ' ');
+    std::size_t next = k + 1;
+    while (starts_term && next < t.size() && t[next] == ' ') ++next;
+    if (!starts_term || next == t.size() || t[next] < '0' || t[next] > '9' || (ch == '-' && next == k + 1)) {
+      out += ch;
+      continue;
+    }
+    if (ch == '-') out += '-';
+    k = next - 1;
+    changed = true;
+  }
+  if (!changed) return Outcome::decline();
+  i.this_ = str_lit(out);
+  return Outcome::keep();
+}
+
 // Oracle's interval literal holds at most two digits of count and has no weeks or quarters ('100'
 // DAY does not read), and it reads no unit inside the text: a one-string interval is split, and a
 // longer count, weeks or quarters go in through NUMTODSINTERVAL or NUMTOYMINTERVAL, which take any
@@ -3649,7 +3678,8 @@ constexpr std::array kMonthsBetweenRules{&months_between};
 constexpr std::array kIntervalRules{&mysql_span_as_one_unit, &mysql_fractional_interval_count, &postgres_fractional_interval_count,
                                      &interval_literal_for_oracle,      &interval_unit_into_text,
                                      &interval_text_split_for_mysql,    &interval_text_split_as_read,
-                                     &milliseconds_as_microseconds,     &interval_parenthesised_count_for_text};
+                                     &milliseconds_as_microseconds,     &interval_parenthesised_count_for_text,
+                                     &interval_text_signs_for_duckdb};
 // The rules after the count's: they write a whole count in the target's form.
 constexpr std::span<const Rule> kIntervalFormRules = std::span<const Rule>(kIntervalRules).subspan(3);
 

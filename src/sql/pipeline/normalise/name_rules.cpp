@@ -150,6 +150,10 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();
   if (Outcome o = early_name_test(node, name, pair); o.tag() != Outcome::Tag::Decline) return o;
+  // MySQL's TIME of a value is its time of day with its digits of a second: a cast to TIME, which
+  // PostgreSQL and DuckDB (no such call) and SQLite (whose TIME cuts the fraction) write alike.
+  if (name == "TIME" && argc(node) == 1 && pair.from(kMysqlFamily) && pair.to(kPostgreSQL | kDuckDB | kSQLite))
+    return Outcome::done(cast_node(std::move(fn(node).args[0]), DataType(DataType::Time{})));
   if (pair.from(kBigQuery)) {
     // Snowflake's REGEXP_SUBSTR_ALL takes the group through its own builder.
     if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))

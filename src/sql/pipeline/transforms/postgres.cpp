@@ -316,6 +316,13 @@ Expression date_field(Expression node, DateTimeField field) {
   return cast_node(extract(std::move(field), std::move(u->this_)), int_type());
 }
 
+// SECOND(x) is the whole second; EXTRACT keeps its fraction, which the cast alone would round.
+Expression whole_second_field(Expression node) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u) return node;
+  return cast_node(call("FLOOR", args_of(extract(DateTimeField(DateTimeField::Second{}), std::move(u->this_)))), int_type());
+}
+
 // RESPECT NULLS is the default, which PostgreSQL does not spell either.
 // `ignore_nulls` lies in the payload of `node`, which a move of the node handle does not move.
 Result<Expression> null_treatment_rule(Expression node, std::optional<bool>& ignore_nulls) {
@@ -404,7 +411,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::JSONPathRoot: case Kind::Join: case Kind::JsonExtract: case Kind::JsonExtractScalar: case Kind::Lag:
     case Kind::LastValue: case Kind::Lateral: case Kind::Lead: case Kind::Like: case Kind::Literal: case Kind::Lt:
     case Kind::Lte: case Kind::Minute: case Kind::Month: case Kind::Neq: case Kind::Not: case Kind::Nvl:
-    case Kind::Position: case Kind::Quarter: case Kind::Rand: case Kind::StrPosition: case Kind::Subscript: case Kind::Table:
+    case Kind::Position: case Kind::Quarter: case Kind::Rand: case Kind::Second: case Kind::StrPosition: case Kind::Subscript: case Kind::Table:
     case Kind::Trim: case Kind::Unicode: case Kind::Unnest: case Kind::Uuid: case Kind::Xor: case Kind::Year:
       return true;
     default: return false;
@@ -627,6 +634,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return date_field(std::move(node), DateTimeField(DateTimeField::DayOfYear{}));
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
+    case Kind::Second: return whole_second_field(std::move(node));
     case Kind::Quarter: return date_field(std::move(node), DateTimeField(DateTimeField::Quarter{}));
     case Kind::Function:
       if (call_kept(node)) return node;

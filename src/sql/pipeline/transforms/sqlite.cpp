@@ -324,9 +324,24 @@ Expression trimmed_fraction(Expression text) {
   return call("RTRIM", args_of(std::move(digits), str_lit(".")));
 }
 
+// A call whose value carries a time of day: the clock, SQLite's DATETIME, and the text of a
+// timestamp a step of one was written as (STRFTIME of an hour, its fraction trimmed).
+bool timestamp_call(const Function& call) {
+  const Function* f = &call;
+  while (normalise::iequals(f->name, "RTRIM") && !f->args.empty() && f->args[0].is(Kind::Function))
+    f = f->args[0].get_if<Kind::Function>();
+  if (normalise::iequals(f->name, "CURRENT_TIMESTAMP") || normalise::iequals(f->name, "LOCALTIMESTAMP") ||
+      normalise::iequals(f->name, "DATETIME"))
+    return true;
+  if (!normalise::iequals(f->name, "STRFTIME") || f->args.size() < 2) return false;
+  const CompactText* format = string_text(f->args[0]);
+  return format && format->find("%H") != std::string::npos;
+}
+
 // Whether a date operand carries a time of day, so that DATE would drop it.
 bool has_time_of_day(const Expression& x) {
   if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
+  if (const Function* f = x.get_if<Kind::Function>()) return timestamp_call(*f);
   // A typed timestamp literal reaches SQLite as its text.
   if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
   if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to);
@@ -389,21 +404,15 @@ bool repeatable_date(const Expression& e, int depth = 0) {
 
 // date shifted by amount units. A month step past the end of a shorter month lands on that
 // month's last day, as on the other engines; SQLite itself would run on into the next month.
-// The operands are taken only when the unit has a modifier.
-std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract,
-                                     bool fraction = false) {
-  std::optional<ShiftUnit> unit = shift_unit(u);
-  if (!unit || (unit->months && !repeatable_date(date))) return std::nullopt;
-  // An amount that may have a fraction of a day moves the time of day too.
-  const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
+Expression shifted_as(Expression date, Expression amount, const ShiftUnit& unit, bool subtract, bool timestamp) {
   if (!timestamp) date = clock_value(std::move(date));
   auto at = [timestamp](std::vector<Expression> args) {
     return timestamp ? timestamp_text(std::move(args)) : call("DATE", std::move(args));
   };
   // Only a month step reads the date again.
   std::optional<Expression> start;
-  if (unit->months) start = date.clone();
-  Expression shifted = at(args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
+  if (unit.months) start = date.clone();
+  Expression shifted = at(args_of(std::move(date), shift_modifier(std::move(amount), unit, subtract)));
   if (!start) return shifted;
   auto day_of = [](Expression x) { return call("STRFTIME", args_of(str_lit("%d"), std::move(x))); };
   Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(*start)));
@@ -413,6 +422,31 @@ std::optional<Expression> date_shift(Expression& date, Expression& amount, Inter
       !timestamp ? at(args_of(shifted.clone(), str_lit("start of month"), str_lit("-1 days")))
                  : at(args_of(shifted.clone(), dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"))));
   return case_node(std::nullopt, when_of(std::move(overran), std::move(month_end)), std::move(shifted));
+}
+
+// A column's type is not known here: its text is a date's (ten characters, which the date form
+// keeps) or a timestamp's, whose time of day the date form would drop. Either is shifted as its
+// text shows, when the column and the amount may be read twice.
+bool column_of_unknown_type(const Expression& date, const Expression& amount) {
+  const Expression* x = &date;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  return x->is(Kind::Column) && is_repeatable_operand(amount);
+}
+
+// The operands are taken only when the unit has a modifier.
+std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract,
+                                     bool fraction = false) {
+  std::optional<ShiftUnit> unit = shift_unit(u);
+  if (!unit || (unit->months && !repeatable_date(date))) return std::nullopt;
+  // An amount that may have a fraction of a day moves the time of day too.
+  const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
+  if (!timestamp && column_of_unknown_type(date, amount)) {
+    Expression has_time = binary<Kind::Gt>(call("LENGTH", args_of(date.clone())), int_lit(10));
+    Expression as_timestamp = shifted_as(date.clone(), amount.clone(), *unit, subtract, true);
+    Expression as_date = shifted_as(std::move(date), std::move(amount), *unit, subtract, false);
+    return case_node(std::nullopt, when_of(std::move(has_time), std::move(as_timestamp)), std::move(as_date));
+  }
+  return shifted_as(std::move(date), std::move(amount), *unit, subtract, timestamp);
 }
 
 std::optional<Expression> interval_shift(Expression& date, const Expression& interval, bool subtract) {
@@ -673,12 +707,22 @@ Expression table_hints(Expression node) {
   return node;
 }
 
+// The day of a value, for the formats that count days (the weekday, the day of the year): SQLite
+// counts them on its clock, a time rounded to the millisecond, so a column's 23:59:59.9999 is the
+// next day's there; DATE gives the day the text writes. A written text is cut before it comes here.
+Expression day_of_value(Expression x) {
+  const Expression* inner = &x;
+  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  if (inner->is(Kind::Column)) return call("DATE", args_of(std::move(x)));
+  return x;
+}
+
 // SQLite's STRFTIME writes no names: the English name by the weekday (Sunday is 0) or month.
 Expression day_or_month_name(bool day, Expression date) {
   static constexpr std::string_view kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
   static constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};
-  Expression number = cast_node(strftime_call(day ? "%w" : "%m", std::move(date)), integer_type());
+  Expression number = cast_node(strftime_call(day ? "%w" : "%m", day ? day_of_value(std::move(date)) : std::move(date)), integer_type());
   std::vector<std::pair<Expression, Expression>> whens;
   const std::span<const std::string_view> names = day ? std::span<const std::string_view>(kDays) : std::span<const std::string_view>(kMonths);
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -896,13 +940,18 @@ Expression transform_extract(ExtractFunc x) {
   else if (f.is<DTF::Second>()) format = "%f", real = true;
   else if (f.is<DTF::DayOfWeek>()) format = "%w";
   else if (f.is<DTF::DayOfYear>()) format = "%j";
-  else if (f.is<DTF::Epoch>()) format = "%s", real = true;
   // The seconds of a difference of two times (an interval), to the millisecond SQLite's clock
   // holds: the Julian days' reals are exact to well under that.
   if (const BinaryOp* d = f.is<DTF::Epoch>() ? x.this_.get_if<Kind::Sub>() : nullptr; d && !d->right.is(Kind::Interval)) {
     BinaryOp& op = x.this_.get<Kind::Sub>();
     Expression days = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(clock_value(std::move(op.left)))),
                                               call("JULIANDAY", args_of(clock_value(std::move(op.right))))));
+    return call("ROUND", args_of(binary<Kind::Mul>(std::move(days), num_lit("86400.0")), int_lit(3)));
+  }
+  // The seconds since 1970 with their fraction, which %s drops: the Julian day's real, exact to
+  // well under the millisecond SQLite's clock holds.
+  if (f.is<DTF::Epoch>()) {
+    Expression days = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(clock_value(std::move(x.this_)))), num_lit("2440587.5")));
     return call("ROUND", args_of(binary<Kind::Mul>(std::move(days), num_lit("86400.0")), int_lit(3)));
   }
   if (!format && f.is<DTF::Quarter>()) {
@@ -918,6 +967,7 @@ Expression transform_extract(ExtractFunc x) {
     return cast_node(binary<Kind::Add>(std::move(weeks), int_lit(1)), integer_type());
   }
   if (!format) return Expression::make<Kind::Extract>(std::move(x));
+  if (f.is<DTF::DayOfWeek>() || f.is<DTF::DayOfYear>()) x.this_ = day_of_value(std::move(x.this_));
   return cast_node(strftime_call(format, std::move(x.this_)), real ? real_type() : integer_type());
 }
 
@@ -1040,10 +1090,13 @@ Expression date_cast_as_function(Expression node) {
     if (digits) return trimmed_fraction(rounded_seconds(std::move(value), *digits));
     return timestamp_text(args_of(std::move(value)));
   }
-  // A TIME type has numeric affinity as well: a text is SQLite's time of day as it is, another
-  // value the text of its time with the milliseconds SQLite holds.
+  // A TIME type has numeric affinity as well: a text is SQLite's time of day as it is (a
+  // timestamp's text, as a timestamp literal reaches here, its time), another value the text of
+  // its time with the milliseconds SQLite holds.
   if (c->to.is<DataType::Time>()) {
     Expression value = std::move(c->this_);
+    if (const CompactText* text = string_text(value); text && iso_timestamp_text(text->view()))
+      return str_lit(text->view().substr(11));
     if (string_text(value)) return value;
     return trimmed_fraction(call("STRFTIME", args_of(str_lit("%H:%M:%f"), std::move(value))));
   }
@@ -1428,6 +1481,12 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return field_of(std::move(node), DTF(DTF::DayOfYear{}));
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
+    // The whole second, which %S writes (EXTRACT's keeps the fraction).
+    case Kind::Second: {
+      UnaryFunc* u = node.get_as<UnaryFunc>();
+      if (!u) return node;
+      return cast_node(strftime_call("%S", std::move(u->this_)), integer_type());
+    }
     case Kind::Quarter: return field_of(std::move(node), DTF(DTF::Quarter{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
     // As for CONCAT calls: || binds tighter than arithmetic in SQLite.
@@ -1466,7 +1525,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::DateTrunc: case Kind::Day: case Kind::DayOfMonth: case Kind::DayOfYear: case Kind::Extract:
     case Kind::Function: case Kind::Greatest: case Kind::Hour: case Kind::ILike: case Kind::IntDiv:
     case Kind::LastDay: case Kind::Lateral: case Kind::Least: case Kind::Literal: case Kind::LogicalAnd:
-    case Kind::LogicalOr: case Kind::Minute: case Kind::Month: case Kind::NextDay: case Kind::Nvl:
+    case Kind::LogicalOr: case Kind::Minute: case Kind::Month: case Kind::NextDay: case Kind::Nvl: case Kind::Second:
     case Kind::Pragma: case Kind::Quarter: case Kind::Rand: case Kind::Random: case Kind::SafeCast: case Kind::SplitPart:
     case Kind::StrPosition: case Kind::StrToDate: case Kind::StrToTime: case Kind::Sub: case Kind::Substring:
     case Kind::Table: case Kind::Trim: case Kind::TryCast: case Kind::Year:
