@@ -200,6 +200,17 @@ class Walker {
   void read_window(const gsp::WindowSpec& w, const Frame& f, const CteMap& ctes) {
     read_all(w.partition_by, f, ctes);
     read_order(w.order_by, f, ctes);
+    // A frame's offsets are values too: a subquery there reads as anywhere else.
+    if (w.frame) {
+      read_opt(w.frame->start.offset, f, ctes);
+      if (w.frame->end) read_opt(w.frame->end->offset, f, ctes);
+    }
+  }
+  // LIMIT, OFFSET and FETCH counts: which rows come back follows what a subquery there reads.
+  void read_bounds(const gsp::Query& q, const Frame& f, const CteMap& ctes) {
+    read_opt(q.limit, f, ctes);
+    if (q.offset) read(q.offset->value, f, ctes);
+    if (q.fetch) read_opt(q.fetch->quantity, f, ctes);
   }
   void read_opt(const gsp::Own<gsp::Expr>& e, const Frame& f, const CteMap& ctes, AliasView a = {}) {
     if (e) read(*e, f, ctes, a);
@@ -409,6 +420,7 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
       f.outer = outer;
       read_order(q.order_by, f, scope, {&outs, true});
       read_all(q.limit_by, f, scope, {&outs, true});
+      read_bounds(q, f, scope);
     }
     return outs;
   });
@@ -500,6 +512,7 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   if (q.body.as<gsp::Select>() == &s) {
     read_order(q.order_by, f, ctes, {&outs, true});
     read_all(q.limit_by, f, ctes, {&outs, true});
+    read_bounds(q, f, ctes);
   }
   return outs;
 }
