@@ -339,6 +339,19 @@ RAW_BESIDE_MASK_QUERIES = [
     "SELECT concat(md5(p.e), p.e) AS x FROM (SELECT email e FROM people) p",
     "SELECT md5(p.e) AS x, p.s FROM (SELECT email e, ssn s FROM people) p",
     "SELECT p.e AS x FROM (SELECT email e FROM people) p",
+    # Masked inside the derived table or CTE, returned by the outer query as it is, or not masked there.
+    "SELECT p.e AS x FROM (SELECT md5(email) e FROM people) p",
+    "SELECT e AS x FROM (SELECT {email} AS e FROM people) p",
+    "WITH p (h) AS (SELECT md5(ssn) FROM people) SELECT h AS x FROM p",
+    "SELECT q.h AS x FROM (SELECT p.e AS h FROM (SELECT md5(email) AS e FROM people) p) q",
+    "SELECT q.h AS x FROM (SELECT concat(p.e, p.r) AS h FROM (SELECT md5(email) AS e, email AS r FROM people) p) q",
+    "SELECT concat(p.e, p.r) AS x FROM (SELECT md5(email) AS e, ssn AS r FROM people) p",
+    "SELECT p.e AS x FROM (SELECT md5(email) AS e FROM people UNION ALL SELECT email FROM people) p",
+    # Columns a star of a derived table passes and the outer query never uses.
+    "SELECT md5(p.email) AS x FROM (SELECT * FROM people) p",
+    "SELECT p.id AS x FROM (SELECT * FROM people) p",
+    "SELECT p.id AS x FROM (SELECT id, ssn FROM people) p",
+    "WITH p AS (SELECT * FROM people) SELECT count(*) AS x FROM p",
 ]
 RAW = {"id": "7", "email": "alice@example.com", "ssn": "123-45-6789"}
 
