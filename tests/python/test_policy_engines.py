@@ -591,6 +591,13 @@ GUARDED_READS = [
     ("columns", "columns", "(SELECT count(*) FROM customers WHERE ssn LIKE '1%')", "UPDATE customers SET ssn = 'changed'",
      "blocked_columns"),
     ("pii", None, "(SELECT count(*) FROM customers WHERE ssn LIKE '1%')", "UPDATE customers SET ssn = 'changed'", None),
+    # The read one level further in: a CASE over an aggregate, an EXISTS inside a subquery of no table.
+    ("tables_case", "tables", "(SELECT CASE WHEN max(amount) > 600 THEN 2 ELSE 0 END FROM salaries)",
+     "DELETE FROM salaries", "blocked_tables"),
+    ("columns_exists", "columns", "(SELECT CASE WHEN EXISTS (SELECT 1 FROM customers WHERE ssn LIKE '1%') THEN 1 ELSE 0 END)",
+     "UPDATE customers SET ssn = 'changed'", "blocked_columns"),
+    ("pii_case", None, "(SELECT CASE WHEN min(ssn) LIKE '1%' THEN 1 ELSE 0 END FROM customers)",
+     "UPDATE customers SET ssn = 'changed'", None),
 ]
 
 # A subquery that changes the session's state, for the rule that allows only reads: (engine, subquery, what
