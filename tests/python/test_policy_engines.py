@@ -582,6 +582,12 @@ POSITIONS = [
     ("update where", BOTH, "UPDATE orders SET amount = 0 WHERE id <= {s}", True),
     ("delete where", BOTH, "DELETE FROM orders WHERE id <= {s}", True),
     ("insert values", BOTH, "INSERT INTO orders VALUES (9, 1, {s})", True),
+    ("insert select", BOTH, "INSERT INTO orders SELECT id + 10, id, {s} FROM users", True),
+    ("update join", MY, "UPDATE orders o JOIN users u ON u.id = o.customer_id AND u.id <= {s} SET o.amount = 0", True),
+    ("delete join", MY, "DELETE o FROM orders o JOIN users u ON u.id = o.customer_id WHERE o.id <= {s}", True),
+    ("update from", PG, "UPDATE orders o SET amount = 0 FROM users u WHERE u.id = o.customer_id AND o.id <= {s}", True),
+    ("delete using", PG, "DELETE FROM orders o USING users u WHERE u.id = o.customer_id AND o.id <= {s}", True),
+    ("update order", MY, "UPDATE orders SET amount = 0 ORDER BY id * {s}, id DESC LIMIT 1", True),
 ]
 
 # The guardrails: (name, policy, subquery, how the guarded data is changed, the rule that refuses it). The
