@@ -398,3 +398,29 @@ def test_warehouse_short_forms(request, fixture, dialect):
         assert str(out) == value
         result = core.check_query_pii(f"SELECT {name} FROM dim_customer", schema)
         assert result["accesses_pii"] == personal, (dialect, name)
+
+
+# A derived table's or WITH query's columns used by the query around it, in a condition, an order, a
+# grouping, a join or a whole row, are read there; the ones it passes and nothing uses are not. Each
+# text runs on PostgreSQL.
+DERIVED_USES = [
+    ("SELECT p.id FROM (SELECT id, ssn s FROM people) p WHERE p.s LIKE '1%'", ["ssn"]),
+    ("SELECT p.id FROM (SELECT * FROM people) p ORDER BY p.ssn", ["ssn"]),
+    ("SELECT count(*) FROM (SELECT * FROM people) p GROUP BY p.email", ["email"]),
+    ("SELECT o.id FROM people o JOIN (SELECT id, ssn FROM people) p ON p.ssn = o.id::text", ["ssn"]),
+    ("WITH x AS (SELECT * FROM people) SELECT id FROM x WHERE ssn IS NOT NULL", ["ssn"]),
+    ("SELECT (SELECT max(p.ssn) FROM (SELECT * FROM people) p) AS m", ["ssn"]),
+    ("SELECT row_to_json(p) FROM (SELECT * FROM people) p", ["email", "ssn"]),
+    ("SELECT p.* FROM (SELECT * FROM people) p", ["email", "ssn"]),
+    ("SELECT p.id FROM (SELECT id, ssn FROM people) p", []),
+    ("SELECT x.id FROM (SELECT * FROM (SELECT * FROM people) p) x", []),
+]
+
+
+def test_derived_columns_read_where_used(postgres_engine):
+    postgres_engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for sql, columns in DERIVED_USES:
+        postgres_engine.run(sql)
+        assert sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"]) == columns, sql
