@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kMaskingCalls[] = {"sha2(", "sha256(", "md5(", "hash(", "mask(", "redact("};
 constexpr std::string_view kMaskedWords[] = {"***", "redacted", "masked", "anonymized", "anonymous"};
+// The names of derived tables' and WITH queries' columns a mask is traced through.
+constexpr std::size_t kMaxDefinitions = 256;
 
 bool contains_any(std::string_view text, std::span<const std::string_view> words) {
   return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
@@ -301,30 +303,34 @@ std::vector<std::string> row_names(const gsp::Query& q, std::vector<std::string>
 }
 
 void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
-  if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) {
-    std::vector<std::string> renames;
-    if (d->alias)
-      for (const auto& c : d->alias->columns) renames.push_back(c.name.value);
-    top_level_expressions(d->subquery->body, out, row_names(*d->subquery, std::move(renames)));
-    nested_definitions(*d->subquery, out);
-  } else if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table) {
-    nested_definitions(n->table->relation, out);
-    for (const auto& j : n->table->joins) nested_definitions(j.relation, out);
-  }
+  vernatic::maybe_grow([&] {
+    if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) {
+      std::vector<std::string> renames;
+      if (d->alias)
+        for (const auto& c : d->alias->columns) renames.push_back(c.name.value);
+      top_level_expressions(d->subquery->body, out, row_names(*d->subquery, std::move(renames)));
+      nested_definitions(*d->subquery, out);
+    } else if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table) {
+      nested_definitions(n->table->relation, out);
+      for (const auto& j : n->table->joins) nested_definitions(j.relation, out);
+    }
+  });
 }
 
 void nested_definitions(const gsp::SetExpr& b, Definitions& out) {
-  if (const auto* op = b.as<gsp::SetOperation>()) {
-    if (op->left) nested_definitions(*op->left, out);
-    if (op->right) nested_definitions(*op->right, out);
-  } else if (const auto* p = b.as<gsp::QueryBody>()) {
-    if (p->query) nested_definitions(*p->query, out);
-  } else if (const auto* s = b.as<gsp::Select>()) {
-    for (const auto& t : s->from) {
-      nested_definitions(t.relation, out);
-      for (const auto& j : t.joins) nested_definitions(j.relation, out);
+  vernatic::maybe_grow([&] {
+    if (const auto* op = b.as<gsp::SetOperation>()) {
+      if (op->left) nested_definitions(*op->left, out);
+      if (op->right) nested_definitions(*op->right, out);
+    } else if (const auto* p = b.as<gsp::QueryBody>()) {
+      if (p->query) nested_definitions(*p->query, out);
+    } else if (const auto* s = b.as<gsp::Select>()) {
+      for (const auto& t : s->from) {
+        nested_definitions(t.relation, out);
+        for (const auto& j : t.joins) nested_definitions(j.relation, out);
+      }
     }
-  }
+  });
 }
 
 // The expressions under each output name of the derived tables and WITH queries a query reads
@@ -459,8 +465,10 @@ PiiQueryResult check_query_pii(front::Front& input) {
         // table or WITH query passes it by where some definition of that name gives it unmasked;
         // the others carry it masked (SELECT e FROM (SELECT md5(email) e ...)).
         // A name a derived table's or WITH query's column list gives a definition that names one of
-        // these goes with them (h for WITH p (h) AS (SELECT md5(ssn) ...)).
-        for (bool grew = true; grew;) {
+        // these goes with them (h for WITH p (h) AS (SELECT md5(ssn) ...)). Past kMaxDefinitions names
+        // every one is taken as raw, so that the search stays short.
+        const bool traced = inner.size() <= kMaxDefinitions;
+        for (bool grew = traced; grew;) {
           grew = false;
           for (const auto& [n, defined] : inner)
             if (!refs.contains(n) && std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
@@ -472,8 +480,8 @@ PiiQueryResult check_query_pii(front::Front& input) {
         }
         std::set<std::string> raw_names, masked_names;
         for (const auto& n : refs)
-          if (n == ref || !inner.contains(n)) raw_names.insert(n);
-        for (bool grew = true; grew;) {
+          if (n == ref || !traced || !inner.contains(n)) raw_names.insert(n);
+        for (bool grew = traced; grew;) {
           grew = false;
           for (const auto& n : refs) {
             if (raw_names.contains(n)) continue;
