@@ -347,6 +347,14 @@ RAW_BESIDE_MASK_QUERIES = [
     "SELECT q.h AS x FROM (SELECT concat(p.e, p.r) AS h FROM (SELECT md5(email) AS e, email AS r FROM people) p) q",
     "SELECT concat(p.e, p.r) AS x FROM (SELECT md5(email) AS e, ssn AS r FROM people) p",
     "SELECT p.e AS x FROM (SELECT md5(email) AS e FROM people UNION ALL SELECT email FROM people) p",
+    # Masked or not inside a scalar subquery whose value the output is, or around one.
+    "SELECT (SELECT md5(ssn) FROM people LIMIT 1) AS x",
+    "SELECT md5((SELECT ssn FROM people LIMIT 1)) AS x",
+    "SELECT (SELECT ssn FROM people LIMIT 1) AS x",
+    "SELECT (SELECT concat(md5(email), ssn) FROM people LIMIT 1) AS x",
+    "SELECT coalesce((SELECT {email} FROM people LIMIT 1), 'none') AS x",
+    "SELECT p.id AS x, (SELECT md5(q.email) FROM people q WHERE q.id = p.id) AS y FROM people p",
+    "SELECT p.id AS x, (SELECT q.email FROM people q WHERE q.id = p.id) AS y FROM people p",
     # Columns a star of a derived table passes and the outer query never uses.
     "SELECT md5(p.email) AS x FROM (SELECT * FROM people) p",
     "SELECT p.id AS x FROM (SELECT * FROM people) p",

@@ -156,6 +156,12 @@ class Walker {
   // The same without recording the columns themselves; nested queries still record theirs.
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
   Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
+  // A subquery whose rows are a value of the expression around it: its select list passes its
+  // columns to that expression, which reads them (in a condition) or makes an output of them.
+  Outputs value_query(const gsp::Query& q, const Frame* outer, const CteMap& ctes) {
+    pass_next_ = true;
+    return query(q, outer, ctes, false);
+  }
   Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const;
   // The columns of the relation `name` names at the nearest level that has it: a relation
   // written where a value stands is its whole row (row_to_json(c), c::text, f(c.*)).
@@ -324,7 +330,7 @@ class ExprReader : public gsp::Visitor {
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl enter_query(const gsp::Query& q) override {
-    for (auto& o : w_.query(q, &f_, ctes_, false)) out_.insert(out_.end(), o.sources.begin(), o.sources.end());
+    for (auto& o : w_.value_query(q, &f_, ctes_)) out_.insert(out_.end(), o.sources.begin(), o.sources.end());
     return gsp::WalkControl::SkipChildren;
   }
 
