@@ -2630,21 +2630,23 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_limit(const Code& c, st
   return std::pair{open - 1, close};
 }
 
-// Whether code token `open` stands in an ORDER BY key of its query, however deep in arithmetic or
-// calls, not in a clause of a subquery around it.
-bool in_ordering(const Code& c, std::size_t open) {
-  int depth = 0;
-  for (std::size_t k = open; k-- > 0;) {
-    if (c.punct(k, ';')) return false;
-    if (c.punct(k, ')')) ++depth;
-    if (c.punct(k, '(')) depth = std::max(0, depth - 1);
-    if (depth > 0) continue;
-    if (c.word(k, "by") && k > 0 && c.word(k - 1, "order")) return true;
-    if (c.word(k, "where") || c.word(k, "having") || c.word(k, "select") || c.word(k, "from") || c.word(k, "on") ||
-        c.word(k, "set") || c.word(k, "limit") || c.word(k, "offset") || c.word(k, "fetch"))
-      return false;
+// Per code token: whether it stands in an ORDER BY key of its query, however deep in arithmetic or
+// calls, and not in a clause of a subquery around it. A parenthesis starts in the clause it stands
+// in, and a clause keyword inside it changes that for the rest of it.
+std::vector<bool> ordering_positions(const Code& c) {
+  std::vector<bool> out(c.size(), false);
+  std::vector<bool> clause{false};
+  for (std::size_t k = 0; k < c.size(); ++k) {
+    out[k] = clause.back();
+    if (c.punct(k, ';')) clause.assign(1, false);
+    else if (c.punct(k, '(')) clause.push_back(clause.back());
+    else if (c.punct(k, ')') && clause.size() > 1) clause.pop_back();
+    else if (c.word(k, "by") && k > 0 && c.word(k - 1, "order")) clause.back() = true;
+    else if (c.word(k, "where") || c.word(k, "having") || c.word(k, "select") || c.word(k, "from") || c.word(k, "on") ||
+             c.word(k, "set") || c.word(k, "limit") || c.word(k, "offset") || c.word(k, "fetch"))
+      clause.back() = false;
   }
-  return false;
+  return out;
 }
 
 // A subquery no outer row changes, in an ORDER BY key (ORDER BY (SELECT CASE WHEN code LIKE 'F%'
@@ -2653,8 +2655,9 @@ bool in_ordering(const Code& c, std::size_t open) {
 // request.
 std::optional<std::pair<std::size_t, std::size_t>> blind_order(const Code& c, std::size_t open, std::size_t close,
                                                                const std::vector<std::size_t>& match,
-                                                               const std::vector<bool>& relation) {
-  if (!in_ordering(c, open)) return std::nullopt;
+                                                               const std::vector<bool>& relation,
+                                                               const std::vector<bool>& ordering) {
+  if (!ordering[open]) return std::nullopt;
   const OwnLevel level = own_level(c, open, close, match, relation);
   if (level.correlated || !(level.tests_value || level.chooses_by_value)) return std::nullopt;
   return std::pair{open, close};
@@ -2665,8 +2668,8 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_order(const Code& c, st
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
-                   const std::vector<bool>& condition, const std::vector<bool>& relation, std::size_t i,
-                   Collector& out) {
+                   const std::vector<bool>& condition, const std::vector<bool>& relation,
+                   const std::vector<bool>& ordering, std::size_t i, Collector& out) {
   // The row's own credential guessed at beside the key (id = 4 AND password LIKE 'h%'): the row
   // comes back or not by the guess.
   if (credential_guess_at(c, i)) {
@@ -2721,7 +2724,7 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
         return;
       }
       if (!condition[i]) {
-        if (auto order = blind_order(c, i, close, server.match, relation))
+        if (auto order = blind_order(c, i, close, server.match, relation, ordering))
           out.at(Kind::Extraction, c.r.code_text, c.at(order->first).start, c.at(order->second).end);
         return;
       }
@@ -2738,7 +2741,7 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
       out.at(Kind::Extraction, c.r.code_text, c.at(first).start, c.at(close).end);
     } else if (auto blind = condition[i] ? blind_beside_key(c, i, close, server.match, relation) : std::nullopt) {
       out.at(Kind::Extraction, c.r.code_text, c.at(blind->first).start, c.at(blind->second).end);
-    } else if (auto order = condition[i] ? std::nullopt : blind_order(c, i, close, server.match, relation)) {
+    } else if (auto order = condition[i] ? std::nullopt : blind_order(c, i, close, server.match, relation, ordering)) {
       out.at(Kind::Extraction, c.r.code_text, c.at(order->first).start, c.at(order->second).end);
     }
     return;
@@ -2822,11 +2825,12 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const Code c{r};
   const auto relation = relation_positions(c);
   const auto condition = in_condition(c);
+  const auto ordering = ordering_positions(c);
   const ServerReads server(c, relation);
   const RelationUses uses(c, relation);
   const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, subqueries, condition, relation, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, relation, ordering, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
