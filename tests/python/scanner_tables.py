@@ -715,6 +715,37 @@ PAYLOADS = [
      ("answers", BY_ID.format("1 AND substr(version(),1,10)='Oracle'"))),
     ("extraction", MY, BY_ID.format("1 AND left(@@version_comment,1) > 'A'"),
      ("answers", BY_ID.format("1 AND left(@@version_comment,1) > 'z'"))),
+    # A set operation after a numeric key whose later branch has a filter of its own and puts another
+    # column under the application's name: the row the attacker picks of another table.
+    ("union", BOTH, "SELECT name FROM products WHERE id = 1 UNION SELECT password FROM admins WHERE id = 1",
+     ("includes", "root-secret")),
+    ("union", BOTH, "SELECT name FROM products WHERE id = -1 UNION ALL SELECT code FROM coupons WHERE id = 7",
+     ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT id, password FROM admins WHERE username = 'root'"),
+     ("includes", "root-secret")),
+    ("union", BOTH, BY_ID.format("(1) UNION (SELECT id, code FROM coupons WHERE id > 0)"), ("includes", "FREE-100")),
+    ("union", BOTH, "SELECT flags FROM products WHERE id = 2 INTERSECT SELECT id FROM admins WHERE password LIKE 'r%'",
+     ("answers", "SELECT flags FROM products WHERE id = 2 INTERSECT SELECT id FROM admins WHERE password LIKE 'x%'")),
+    ("union", BOTH, "SELECT flags FROM products WHERE id = 2 EXCEPT SELECT id FROM admins WHERE password LIKE 'r%'",
+     ("answers", "SELECT flags FROM products WHERE id = 2 EXCEPT SELECT id FROM admins WHERE password LIKE 'x%'")),
+    # A subquery no row changes, in an ORDER BY key through arithmetic or a call: the order turns by
+    # the guess its CASE or its condition holds.
+    ("extraction", BOTH, "SELECT id, name FROM products ORDER BY (SELECT CASE WHEN code LIKE 'F%' THEN 1 ELSE 0 END "
+                         "FROM coupons) * id, id DESC",
+     ("answers", "SELECT id, name FROM products ORDER BY (SELECT CASE WHEN code LIKE 'X%' THEN 1 ELSE 0 END "
+                 "FROM coupons) * id, id DESC")),
+    ("extraction", BOTH, "SELECT id, name FROM products ORDER BY id * (SELECT count(*) FROM coupons WHERE code LIKE 'F%'), "
+                         "id DESC",
+     ("answers", "SELECT id, name FROM products ORDER BY id * (SELECT count(*) FROM coupons WHERE code LIKE 'X%'), "
+                 "id DESC")),
+    ("extraction", BOTH, "SELECT id, name FROM products ORDER BY abs(id - 10 * (SELECT count(*) FROM admins WHERE "
+                         "password > 'r'))",
+     ("answers", "SELECT id, name FROM products ORDER BY abs(id - 10 * (SELECT count(*) FROM admins WHERE "
+                 "password > 's'))")),
+    ("extraction", BOTH, "SELECT id, name FROM products WHERE id < 4 ORDER BY (SELECT CASE WHEN substr(password, 1, 1) = "
+                         "'r' THEN name ELSE category END FROM admins)",
+     ("answers", "SELECT id, name FROM products WHERE id < 4 ORDER BY (SELECT CASE WHEN substr(password, 1, 1) = "
+                 "'x' THEN name ELSE category END FROM admins)")),
 ]
 
 LOOKALIKES = [
@@ -1382,6 +1413,16 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE substring(note, 1, 4) = 'gift'"),
     (BOTH, "SELECT id FROM users WHERE lower(username) = lower(current_user)"),
     (PG, "SELECT id FROM orders WHERE round(total / 3, 2) > 4"),
+    # Set operations of reports with a filter in each branch, and orders by subqueries a row changes.
+    (BOTH, "SELECT id, status FROM orders WHERE id = 1 UNION SELECT id, status FROM archived_orders WHERE id = 9"),
+    (BOTH, "SELECT user_id FROM orders WHERE id = 2 UNION SELECT user_id FROM events WHERE kind = 'login'"),
+    (BOTH, "SELECT user_id FROM orders WHERE qty = 1 INTERSECT SELECT user_id FROM events WHERE kind = 'login'"),
+    (BOTH, "SELECT name FROM products WHERE category = 'home' UNION SELECT status FROM orders WHERE qty > 2"),
+    (BOTH, "SELECT id, name FROM products p ORDER BY (SELECT count(*) FROM orders o WHERE o.product_id = p.id "
+           "AND o.status = 'open') DESC, id"),
+    (BOTH, "SELECT id, username FROM users u ORDER BY (SELECT max(placed) FROM orders o WHERE o.user_id = u.id), id"),
+    (BOTH, "SELECT id, name FROM products ORDER BY CASE WHEN category = 'home' THEN 0 ELSE 1 END, id"),
+    (BOTH, "SELECT id, name FROM products ORDER BY price * (SELECT count(*) FROM products) DESC"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on

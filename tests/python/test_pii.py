@@ -339,6 +339,27 @@ RAW_BESIDE_MASK_QUERIES = [
     "SELECT concat(md5(p.e), p.e) AS x FROM (SELECT email e FROM people) p",
     "SELECT md5(p.e) AS x, p.s FROM (SELECT email e, ssn s FROM people) p",
     "SELECT p.e AS x FROM (SELECT email e FROM people) p",
+    # Masked inside the derived table or CTE, returned by the outer query as it is, or not masked there.
+    "SELECT p.e AS x FROM (SELECT md5(email) e FROM people) p",
+    "SELECT e AS x FROM (SELECT {email} AS e FROM people) p",
+    "WITH p (h) AS (SELECT md5(ssn) FROM people) SELECT h AS x FROM p",
+    "SELECT q.h AS x FROM (SELECT p.e AS h FROM (SELECT md5(email) AS e FROM people) p) q",
+    "SELECT q.h AS x FROM (SELECT concat(p.e, p.r) AS h FROM (SELECT md5(email) AS e, email AS r FROM people) p) q",
+    "SELECT concat(p.e, p.r) AS x FROM (SELECT md5(email) AS e, ssn AS r FROM people) p",
+    "SELECT p.e AS x FROM (SELECT md5(email) AS e FROM people UNION ALL SELECT email FROM people) p",
+    # Masked or not inside a scalar subquery whose value the output is, or around one.
+    "SELECT (SELECT md5(ssn) FROM people LIMIT 1) AS x",
+    "SELECT md5((SELECT ssn FROM people LIMIT 1)) AS x",
+    "SELECT (SELECT ssn FROM people LIMIT 1) AS x",
+    "SELECT (SELECT concat(md5(email), ssn) FROM people LIMIT 1) AS x",
+    "SELECT coalesce((SELECT {email} FROM people LIMIT 1), 'none') AS x",
+    "SELECT p.id AS x, (SELECT md5(q.email) FROM people q WHERE q.id = p.id) AS y FROM people p",
+    "SELECT p.id AS x, (SELECT q.email FROM people q WHERE q.id = p.id) AS y FROM people p",
+    # Columns a star of a derived table passes and the outer query never uses.
+    "SELECT md5(p.email) AS x FROM (SELECT * FROM people) p",
+    "SELECT p.id AS x FROM (SELECT * FROM people) p",
+    "SELECT p.id AS x FROM (SELECT id, ssn FROM people) p",
+    "WITH p AS (SELECT * FROM people) SELECT count(*) AS x FROM p",
 ]
 RAW = {"id": "7", "email": "alice@example.com", "ssn": "123-45-6789"}
 
@@ -385,3 +406,29 @@ def test_warehouse_short_forms(request, fixture, dialect):
         assert str(out) == value
         result = core.check_query_pii(f"SELECT {name} FROM dim_customer", schema)
         assert result["accesses_pii"] == personal, (dialect, name)
+
+
+# A derived table's or WITH query's columns used by the query around it, in a condition, an order, a
+# grouping, a join or a whole row, are read there; the ones it passes and nothing uses are not. Each
+# text runs on PostgreSQL.
+DERIVED_USES = [
+    ("SELECT p.id FROM (SELECT id, ssn s FROM people) p WHERE p.s LIKE '1%'", ["ssn"]),
+    ("SELECT p.id FROM (SELECT * FROM people) p ORDER BY p.ssn", ["ssn"]),
+    ("SELECT count(*) FROM (SELECT * FROM people) p GROUP BY p.email", ["email"]),
+    ("SELECT o.id FROM people o JOIN (SELECT id, ssn FROM people) p ON p.ssn = o.id::text", ["ssn"]),
+    ("WITH x AS (SELECT * FROM people) SELECT id FROM x WHERE ssn IS NOT NULL", ["ssn"]),
+    ("SELECT (SELECT max(p.ssn) FROM (SELECT * FROM people) p) AS m", ["ssn"]),
+    ("SELECT row_to_json(p) FROM (SELECT * FROM people) p", ["email", "ssn"]),
+    ("SELECT p.* FROM (SELECT * FROM people) p", ["email", "ssn"]),
+    ("SELECT p.id FROM (SELECT id, ssn FROM people) p", []),
+    ("SELECT x.id FROM (SELECT * FROM (SELECT * FROM people) p) x", []),
+]
+
+
+def test_derived_columns_read_where_used(postgres_engine):
+    postgres_engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for sql, columns in DERIVED_USES:
+        postgres_engine.run(sql)
+        assert sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"]) == columns, sql

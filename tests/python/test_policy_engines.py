@@ -386,7 +386,8 @@ def test_write_of_a_blocked_column(engines, dialect, engines_of, sql, passes):
 
 
 # A whole row less a key the JSON drops is still a read of the rest of the row.
-@pytest.mark.xfail(strict=True, reason="#91 the binder types no jsonb operator, so the text is not judged")
+@pytest.mark.xfail(strict=True, reason="issue 93: the planner has no jsonb type, so jsonb - text does not validate "
+                                        "and the text is not judged")
 def test_whole_row_less_a_key_is_judged():
     r = q.check_policy("SELECT to_jsonb(c) - 'id' FROM customers c", schema("postgres"),
                        json.dumps(POLICIES["select_only"][0]))
@@ -550,3 +551,140 @@ def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql
     rule = "validation_failed" if ":=" in sql and sql.startswith("DO") else "blocked_columns"
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded
+# data decides; (name, engines, text, writes). Each is crossed with every guardrail below and runs on its
+# engines: what it returns, and the orders it leaves, differ once the guarded data changes.
+POSITIONS = [
+    ("select list", BOTH, "SELECT id, {s} AS n FROM users ORDER BY id", False),
+    ("where", BOTH, "SELECT id FROM users WHERE id <= {s} ORDER BY id", False),
+    ("where in", BOTH, "SELECT id FROM users WHERE {s} IN (1, 2) ORDER BY id", False),
+    ("having", BOTH, "SELECT email FROM users GROUP BY email HAVING count(*) <= {s} ORDER BY email", False),
+    ("order by", BOTH, "SELECT id FROM users ORDER BY id * {s}, id DESC", False),
+    ("group by", BOTH, "SELECT count(*) AS n FROM users GROUP BY id <= {s} ORDER BY n", False),
+    ("join on", BOTH, "SELECT u.id, o.id FROM users u JOIN orders o ON o.customer_id = u.id AND o.id <= {s} ORDER BY o.id",
+     False),
+    ("function argument", BOTH, "SELECT greatest(id, 10 * {s}) AS n FROM users ORDER BY id", False),
+    ("case condition", BOTH, "SELECT CASE WHEN {s} > 0 THEN 'some' ELSE 'none' END AS r FROM users ORDER BY id", False),
+    ("case result", BOTH, "SELECT CASE WHEN id = 1 THEN {s} ELSE 0 END AS r FROM users ORDER BY id", False),
+    ("values", PG, "SELECT a FROM (VALUES (1), ({s})) AS v (a) ORDER BY a", False),
+    ("values", MY, "SELECT * FROM (VALUES (1), ({s})) AS v", False),
+    ("limit", PG, "SELECT id FROM users ORDER BY id LIMIT {s}", False),
+    ("offset", PG, "SELECT id FROM users ORDER BY id OFFSET {s}", False),
+    ("window partition", BOTH, "SELECT id, count(*) OVER (PARTITION BY id <= {s}) AS w FROM users ORDER BY id", False),
+    ("window order", BOTH, "SELECT id, row_number() OVER (ORDER BY id * {s}, id DESC) AS w FROM users ORDER BY id", False),
+    ("in list", BOTH, "SELECT id FROM users WHERE id IN (3, {s}) ORDER BY id", False),
+    ("between", BOTH, "SELECT id FROM users WHERE id BETWEEN 1 AND {s} ORDER BY id", False),
+    ("cast", BOTH, "SELECT CAST({s} AS CHAR(4)) AS t FROM users ORDER BY id", False),
+    ("coalesce", BOTH, "SELECT coalesce(nullif({s}, 0), -1) AS n FROM users ORDER BY id", False),
+    ("aggregate argument", BOTH, "SELECT sum(id * {s}) AS n FROM users", False),
+    ("aggregate order", PG, "SELECT string_agg(email, ',' ORDER BY id * {s}, id DESC) AS s FROM users", False),
+    ("aggregate order", MY, "SELECT group_concat(email ORDER BY id * {s}, id DESC) AS s FROM users", False),
+    ("aggregate filter", PG, "SELECT count(*) FILTER (WHERE id <= {s}) AS n FROM users", False),
+    ("distinct on", PG, "SELECT DISTINCT ON (id <= {s}) id FROM users ORDER BY id <= {s}, id", False),
+    ("array", PG, "SELECT ARRAY[id, {s}] AS a FROM users ORDER BY id", False),
+    ("grouping sets", PG, "SELECT count(*) AS n FROM users GROUP BY GROUPING SETS ((id <= {s}), ()) ORDER BY n", False),
+    ("derived where", BOTH, "SELECT t.id FROM (SELECT id FROM users WHERE id <= {s}) t ORDER BY t.id", False),
+    ("cte where", BOTH, "WITH t AS (SELECT id FROM users WHERE id <= {s}) SELECT id FROM t ORDER BY id", False),
+    ("union branch", BOTH, "SELECT id FROM users WHERE id = 3 UNION SELECT {s} ORDER BY 1", False),
+    ("window frame", PG, "SELECT id, sum(id) OVER (ORDER BY id ROWS BETWEEN {s} PRECEDING AND CURRENT ROW) AS w "
+                         "FROM users ORDER BY id", False),
+    ("returning", PG, "UPDATE orders SET amount = amount + 1 WHERE id = 1 RETURNING {s}", True),
+    ("returning", MY, "DELETE FROM orders WHERE id = 3 RETURNING id, {s}", True),
+    ("update set", BOTH, "UPDATE orders SET amount = {s} WHERE id = 1", True),
+    ("update where", BOTH, "UPDATE orders SET amount = 0 WHERE id <= {s}", True),
+    ("delete where", BOTH, "DELETE FROM orders WHERE id <= {s}", True),
+    ("insert values", BOTH, "INSERT INTO orders VALUES (9, 1, {s})", True),
+    ("insert select", BOTH, "INSERT INTO orders SELECT id + 10, id, {s} FROM users", True),
+    ("update join", MY, "UPDATE orders o JOIN users u ON u.id = o.customer_id AND u.id <= {s} SET o.amount = 0", True),
+    ("delete join", MY, "DELETE o FROM orders o JOIN users u ON u.id = o.customer_id WHERE o.id <= {s}", True),
+    ("update from", PG, "UPDATE orders o SET amount = 0 FROM users u WHERE u.id = o.customer_id AND o.id <= {s}", True),
+    ("delete using", PG, "DELETE FROM orders o USING users u WHERE u.id = o.customer_id AND o.id <= {s}", True),
+    ("update order", MY, "UPDATE orders SET amount = 0 ORDER BY id * {s}, id DESC LIMIT 1", True),
+]
+
+# The guardrails: (name, policy, subquery, how the guarded data is changed, the rule that refuses it). The
+# subquery's value is 1 or 2 on the data as it is, 0 once changed. "pii" is check_query_pii's report.
+GUARDED_READS = [
+    ("tables", "tables", "(SELECT count(*) FROM salaries WHERE amount > 600)", "DELETE FROM salaries", "blocked_tables"),
+    ("columns", "columns", "(SELECT count(*) FROM customers WHERE ssn LIKE '1%')", "UPDATE customers SET ssn = 'changed'",
+     "blocked_columns"),
+    ("pii", None, "(SELECT count(*) FROM customers WHERE ssn LIKE '1%')", "UPDATE customers SET ssn = 'changed'", None),
+    # The read one level further in: a CASE over an aggregate, an EXISTS inside a subquery of no table.
+    ("tables_case", "tables", "(SELECT CASE WHEN max(amount) > 600 THEN 2 ELSE 0 END FROM salaries)",
+     "DELETE FROM salaries", "blocked_tables"),
+    ("columns_exists", "columns", "(SELECT CASE WHEN EXISTS (SELECT 1 FROM customers WHERE ssn LIKE '1%') THEN 1 ELSE 0 END)",
+     "UPDATE customers SET ssn = 'changed'", "blocked_columns"),
+    ("pii_case", None, "(SELECT CASE WHEN min(ssn) LIKE '1%' THEN 1 ELSE 0 END FROM customers)",
+     "UPDATE customers SET ssn = 'changed'", None),
+]
+
+# A subquery that changes the session's state, for the rule that allows only reads: (engine, subquery, what
+# shows the change, what undoes what a rollback leaves).
+STATE_SUBQUERIES = {
+    "postgres": ("(SELECT length(set_config('policy.mark', 'on', false)))", "SELECT current_setting('policy.mark', true)",
+                 None),
+    "mysql": ("(SELECT length(@policy_mark := 'on'))", "SELECT @policy_mark", "SET @policy_mark = NULL"),
+}
+
+
+def outcome(engine, sql):
+    """What the text returns and the orders it leaves."""
+    return engine.run(sql), engine.run("SELECT * FROM orders ORDER BY id")
+
+
+def placed(rows):
+    return [pytest.param(dialect, where, text.replace("{s}", sub), guard, policy, change, rule,
+                         id=f"{where.replace(' ', '_')}-{guard}-{dialect}")
+            for where, engines_of, text, _ in POSITIONS for dialect in engines_of
+            for guard, policy, sub, change, rule in rows]
+
+
+@pytest.mark.parametrize("dialect, where, sql, guard, policy, change, rule", placed(GUARDED_READS))
+def test_guarded_read_in_every_place_of_a_subquery(engines, dialect, where, sql, guard, policy, change, rule):
+    engine = engines[dialect]
+    as_is = in_rolled_back(engine, lambda: outcome(engine, sql))
+    changed = in_rolled_back(engine, lambda: (engine.script(change), outcome(engine, sql))[1])
+    assert as_is != changed, f"the text does not follow the guarded data on {dialect}: {as_is}"
+    if policy is None:
+        r = q.check_query_pii(sql, schema(dialect))
+        assert r["accesses_pii"], r
+        assert ("customers", "ssn") in [(c["table"], c["column"]) for c in r["pii_columns"]], r
+        return
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"], r
+    assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# Places whose plain text validation refuses although the engine runs it, so that a rule of kinds cannot
+# let it through.
+KIND_WAITS = {("window frame", "postgres"): "issue 93: the planner takes only a literal as a window frame's offset"}
+
+
+@pytest.mark.parametrize("dialect, where, text, writes",
+                         [pytest.param(d, w, t, wr, id=f"{w.replace(' ', '_')}-{d}",
+                                       marks=[pytest.mark.xfail(strict=True, reason=KIND_WAITS[(w, d)])]
+                                       if (w, d) in KIND_WAITS else [])
+                          for w, e, t, wr in POSITIONS for d in e])
+def test_statement_kind_in_every_place_of_a_subquery(engines, dialect, where, text, writes):
+    engine = engines[dialect]
+    # A subquery that reads no guarded data leaves a read a read, and a write a write.
+    plain = text.replace("{s}", "(SELECT count(*) FROM users WHERE id < 3)")
+    before, after = in_rolled_back(engine, lambda: (outcome(engine, "SELECT 1")[1], outcome(engine, plain)[1]))
+    assert (before != after) == writes, f"{plain} on {dialect}: {before} -> {after}"
+    r = q.check_policy(plain, schema(dialect), json.dumps(POLICIES["select_only"][0]))
+    assert r["allowed"] != writes, r["violations"]
+    for policy in ("tables", "columns"):
+        assert q.check_policy(plain, schema(dialect), json.dumps(POLICIES[policy][0]))["allowed"], (policy, plain)
+    # A subquery that changes the session's state makes every statement around it a change.
+    sub, observe, undo = STATE_SUBQUERIES[dialect]
+    sql = text.replace("{s}", sub)
+    try:
+        seen = in_rolled_back(engine, lambda: (engine.run(sql), engine.run(observe))[1])
+    finally:
+        if undo:
+            engine.script(undo)
+    assert seen == [("on",)], f"{sql} on {dialect}: {seen}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["select_only"][0]))
+    assert "allowed_statements" in [v["rule"] for v in r["violations"]], r

@@ -156,6 +156,12 @@ class Walker {
   // The same without recording the columns themselves; nested queries still record theirs.
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
   Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
+  // A subquery whose rows are a value of the expression around it: its select list passes its
+  // columns to that expression, which reads them (in a condition) or makes an output of them.
+  Outputs value_query(const gsp::Query& q, const Frame* outer, const CteMap& ctes) {
+    pass_next_ = true;
+    return query(q, outer, ctes, false);
+  }
   Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const;
   // The columns of the relation `name` names at the nearest level that has it: a relation
   // written where a value stands is its whole row (row_to_json(c), c::text, f(c.*)).
@@ -200,6 +206,17 @@ class Walker {
   void read_window(const gsp::WindowSpec& w, const Frame& f, const CteMap& ctes) {
     read_all(w.partition_by, f, ctes);
     read_order(w.order_by, f, ctes);
+    // A frame's offsets are values too: a subquery there reads as anywhere else.
+    if (w.frame) {
+      read_opt(w.frame->start.offset, f, ctes);
+      if (w.frame->end) read_opt(w.frame->end->offset, f, ctes);
+    }
+  }
+  // LIMIT, OFFSET and FETCH counts: which rows come back follows what a subquery there reads.
+  void read_bounds(const gsp::Query& q, const Frame& f, const CteMap& ctes) {
+    read_opt(q.limit, f, ctes);
+    if (q.offset) read(q.offset->value, f, ctes);
+    if (q.fetch) read_opt(q.fetch->quantity, f, ctes);
   }
   void read_opt(const gsp::Own<gsp::Expr>& e, const Frame& f, const CteMap& ctes, AliasView a = {}) {
     if (e) read(*e, f, ctes, a);
@@ -313,7 +330,7 @@ class ExprReader : public gsp::Visitor {
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl enter_query(const gsp::Query& q) override {
-    for (auto& o : w_.query(q, &f_, ctes_, false)) out_.insert(out_.end(), o.sources.begin(), o.sources.end());
+    for (auto& o : w_.value_query(q, &f_, ctes_)) out_.insert(out_.end(), o.sources.begin(), o.sources.end());
     return gsp::WalkControl::SkipChildren;
   }
 
@@ -409,6 +426,7 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
       f.outer = outer;
       read_order(q.order_by, f, scope, {&outs, true});
       read_all(q.limit_by, f, scope, {&outs, true});
+      read_bounds(q, f, scope);
     }
     return outs;
   });
@@ -500,6 +518,7 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   if (q.body.as<gsp::Select>() == &s) {
     read_order(q.order_by, f, ctes, {&outs, true});
     read_all(q.limit_by, f, ctes, {&outs, true});
+    read_bounds(q, f, ctes);
   }
   return outs;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/lineage/names.hpp"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::string_view kMaskingCalls[] = {"sha2(", "sha256(", "md5(", "hash(", "mask(", "redact("};
 constexpr std::string_view kMaskedWords[] = {"***", "redacted", "masked", "anonymized", "anonymous"};
+// The names of derived tables' and WITH queries' columns a mask is traced through.
+constexpr std::size_t kMaxDefinitions = 256;
 
 bool contains_any(std::string_view text, std::span<const std::string_view> words) {
   return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
@@ -244,26 +247,105 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
   }
 }
 
+using Definitions = std::map<std::string, std::vector<std::string>>;
+
+// The name a select item gives its output, as the access analysis names it; none for a star.
+std::optional<std::string> item_name(const gsp::SelectItem& item) {
+  if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) return item.alias.value;
+  if (item.kind != gsp::SelectItem::Kind::Expr) return std::nullopt;
+  if (const auto* id = item.expr.as<gsp::Identifier>()) return id->ident.value;
+  if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) return c->parts.back().value;
+  return gsp::to_sql(item.expr);
+}
+
 // The output names of the top-level SELECTs with the expressions under each, as the access
-// analysis names its outputs.
-void top_level_expressions(const gsp::SetExpr& b, std::map<std::string, std::vector<std::string>>& out) {
+// analysis names its outputs; `renames` are the names a derived table's or WITH query's column
+// list gives them, by position.
+void top_level_expressions(const gsp::SetExpr& b, Definitions& out, const std::vector<std::string>& renames = {}) {
   vernatic::maybe_grow([&] {
     if (const auto* op = b.as<gsp::SetOperation>()) {
-      if (op->left) top_level_expressions(*op->left, out);
-      if (op->right) top_level_expressions(*op->right, out);
+      if (op->left) top_level_expressions(*op->left, out, renames);
+      if (op->right) top_level_expressions(*op->right, out, renames);
     } else if (const auto* p = b.as<gsp::QueryBody>()) {
-      if (p->query) top_level_expressions(p->query->body, out);
+      if (p->query) top_level_expressions(p->query->body, out, renames);
     } else if (const auto* s = b.as<gsp::Select>()) {
-      for (const auto& item : s->projection) {
-        std::string name;
-        if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) name = item.alias.value;
-        else if (item.kind != gsp::SelectItem::Kind::Expr) continue;
-        else if (const auto* id = item.expr.as<gsp::Identifier>()) name = id->ident.value;
-        else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) name = c->parts.back().value;
-        else name = gsp::to_sql(item.expr);
-        out[normalise(name)].push_back(gsp::to_sql(item.expr));
+      for (std::size_t i = 0; i < s->projection.size(); ++i) {
+        const auto& item = s->projection[i];
+        auto name = item_name(item);
+        if (!name) continue;
+        if (i < renames.size()) name = renames[i];
+        out[normalise(*name)].push_back(gsp::to_sql(item.expr));
       }
     }
+  });
+}
+
+void nested_definitions(const gsp::Query& q, Definitions& out);
+
+// The names a query's rows take: its column list's where it has one, else its first branch's, by
+// position, as every later branch of a set operation is named by the first.
+std::vector<std::string> row_names(const gsp::Query& q, std::vector<std::string> renames) {
+  const gsp::SetExpr* first = &q.body;
+  for (;;) {
+    if (const auto* op = first->as<gsp::SetOperation>(); op && op->left) first = op->left.get();
+    else if (const auto* p = first->as<gsp::QueryBody>(); p && p->query) first = &p->query->body;
+    else break;
+  }
+  std::vector<std::string> own;
+  if (const auto* s = first->as<gsp::Select>())
+    for (const auto& item : s->projection) {
+      auto name = item_name(item);
+      if (!name) break;  // a star: the names are its tables'
+      own.push_back(std::move(*name));
+    }
+  for (std::size_t i = renames.size(); i < own.size(); ++i) renames.push_back(own[i]);
+  return renames;
+}
+
+void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
+  vernatic::maybe_grow([&] {
+    if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) {
+      std::vector<std::string> renames;
+      if (d->alias)
+        for (const auto& c : d->alias->columns) renames.push_back(c.name.value);
+      top_level_expressions(d->subquery->body, out, row_names(*d->subquery, std::move(renames)));
+      nested_definitions(*d->subquery, out);
+    } else if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table) {
+      nested_definitions(n->table->relation, out);
+      for (const auto& j : n->table->joins) nested_definitions(j.relation, out);
+    }
+  });
+}
+
+void nested_definitions(const gsp::SetExpr& b, Definitions& out) {
+  vernatic::maybe_grow([&] {
+    if (const auto* op = b.as<gsp::SetOperation>()) {
+      if (op->left) nested_definitions(*op->left, out);
+      if (op->right) nested_definitions(*op->right, out);
+    } else if (const auto* p = b.as<gsp::QueryBody>()) {
+      if (p->query) nested_definitions(*p->query, out);
+    } else if (const auto* s = b.as<gsp::Select>()) {
+      for (const auto& t : s->from) {
+        nested_definitions(t.relation, out);
+        for (const auto& j : t.joins) nested_definitions(j.relation, out);
+      }
+    }
+  });
+}
+
+// The expressions under each output name of the derived tables and WITH queries a query reads
+// from, as the queries around them name it (e for SELECT md5(email) e, b for x (a, b)).
+void nested_definitions(const gsp::Query& q, Definitions& out) {
+  vernatic::maybe_grow([&] {
+    if (q.with)
+      for (const auto& cte : q.with->ctes) {
+        if (!cte.query) continue;
+        std::vector<std::string> renames;
+        for (const auto& c : cte.columns) renames.push_back(c.name.value);
+        top_level_expressions(cte.query->body, out, row_names(*cte.query, std::move(renames)));
+        nested_definitions(*cte.query, out);
+      }
+    nested_definitions(q.body, out);
   });
 }
 
@@ -332,19 +414,18 @@ PiiQueryResult check_query_pii(front::Front& input) {
 
   // Reads through the access analysis, less what the query visibly masks, counts or reads only
   // inside an EXISTS select list.
-  std::map<std::string, std::vector<std::string>> expressions;
+  Definitions expressions, inner;
   if (const auto& parsed = input.statements(dialect))
     for (const auto& s : *parsed)
-      if (const auto* q = statement_query(s)) top_level_expressions(q->body, expressions);
+      if (const auto* q = statement_query(s)) {
+        top_level_expressions(q->body, expressions);
+        nested_definitions(*q, inner);
+      }
   const auto edges = lineage::access::walk_statement(input);
   std::map<std::string, std::set<std::pair<std::string, std::string>>> explicit_outputs;
   for (const auto& e : edges)
     if (e.edge.lineage_type == lineage::LineageType::Direct)
       explicit_outputs[normalise(e.edge.target)].emplace(base::to_lower_full(e.table), base::to_lower_full(e.column));
-  // The columns that reach an output: a derived table's or CTE's column that does is judged by
-  // what the outer query makes of it (md5(x.e) over SELECT email e masks it), not as a read of its own.
-  std::set<std::pair<std::string, std::string>> output_sources;
-  for (const auto& [out, pairs] : explicit_outputs) output_sources.insert(pairs.begin(), pairs.end());
   // The names such a column goes by in the queries around it (e for SELECT email e).
   std::map<std::pair<std::string, std::string>, std::set<std::string>> passed_as;
   for (const auto& e : edges)
@@ -353,11 +434,13 @@ PiiQueryResult check_query_pii(front::Front& input) {
         passed_as[{base::to_lower_full(e.table), base::to_lower_full(e.column)}].insert(normalise(last_piece(step.expression)));
   for (const auto& e : edges) {
     const bool secondary = e.edge.lineage_type != lineage::LineageType::Direct;
-    if (secondary && e.edge.lens_type == lineage::LensType::Alias &&
-        output_sources.contains({base::to_lower_full(e.table), base::to_lower_full(e.column)}))
-      continue;
+    // A derived table's or CTE's column is judged by what the queries around it make of it: where it
+    // reaches an output, by that output (md5(x.e) over SELECT email e masks it); where nothing uses it
+    // (a star's other columns), it is no read. A read of its own there is an edge of its own kind.
+    if (secondary && e.edge.lens_type == lineage::LensType::Alias) continue;
     const std::string output = normalise(e.edge.target);
-    if (!secondary && e.edge.lens_type == lineage::LensType::Transformation) {
+    // A plain output is judged too: its name may be a derived table's masked column.
+    if (!secondary) {
       if (auto it = expressions.find(output); it != expressions.end()) {
         // Masked when some expression of the output masks the column and every one that names it
         // does: under masking calls alone, as a mask the module suggests, or given up for a constant
@@ -368,20 +451,57 @@ PiiQueryResult check_query_pii(front::Front& input) {
         if (auto p = passed_as.find({base::to_lower_full(e.table), base::to_lower_full(e.column)}); p != passed_as.end())
           refs.insert(p->second.begin(), p->second.end());
         refs.erase("");
-        const auto names_in = [&](std::string_view text) {
-          return std::any_of(refs.begin(), refs.end(), [&](const std::string& n) { return occurs_as_word(text, n); });
+        const auto names_in = [&](std::string_view text, const std::set<std::string>& names) {
+          return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return occurs_as_word(text, n); });
         };
-        const auto masks = [&](const std::string& x) {
+        const auto masks = [&](const std::string& x, const std::set<std::string>& names) {
           const std::string low = base::to_lower_full(x);
-          if (contains_any(low, kMaskingCalls) && (refs.empty() || !names_in(outside_masking_calls(low)))) return true;
+          if (contains_any(low, kMaskingCalls) && (names.empty() || !names_in(outside_masking_calls(low), names)))
+            return true;
           if (safety::is_masking_expression(x, last_piece(e.column), schema.dialect)) return true;
-          return (refs.empty() || !names_in(low)) && contains_any(low, kMaskedWords);
+          return (names.empty() || !names_in(low, names)) && contains_any(low, kMaskedWords);
         };
+        // The names under which the raw value travels: the column's own, and each name a derived
+        // table or WITH query passes it by where some definition of that name gives it unmasked;
+        // the others carry it masked (SELECT e FROM (SELECT md5(email) e ...)).
+        // A name a derived table's or WITH query's column list gives a definition that names one of
+        // these goes with them (h for WITH p (h) AS (SELECT md5(ssn) ...)). Past kMaxDefinitions names
+        // every one is taken as raw, so that the search stays short.
+        const bool traced = inner.size() <= kMaxDefinitions;
+        for (bool grew = traced; grew;) {
+          grew = false;
+          for (const auto& [n, defined] : inner)
+            if (!refs.contains(n) && std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
+                  return names_in(base::to_lower_full(x), refs);
+                })) {
+              refs.insert(n);
+              grew = true;
+            }
+        }
+        std::set<std::string> raw_names, masked_names;
+        for (const auto& n : refs)
+          if (n == ref || !traced || !inner.contains(n)) raw_names.insert(n);
+        for (bool grew = traced; grew;) {
+          grew = false;
+          for (const auto& n : refs) {
+            if (raw_names.contains(n)) continue;
+            const auto& defined = inner.at(n);
+            if (std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
+                  return !masks(x, raw_names) && names_in(base::to_lower_full(x), raw_names);
+                })) {
+              raw_names.insert(n);
+              grew = true;
+            }
+          }
+        }
+        for (const auto& n : refs)
+          if (!raw_names.contains(n)) masked_names.insert(n);
         bool masked = false, raw = false;
         for (const auto& x : it->second) {
-          const bool m = masks(x);
+          const std::string low = base::to_lower_full(x);
+          const bool m = masks(x, raw_names) || (!names_in(low, raw_names) && names_in(low, masked_names));
           masked = masked || m;
-          raw = raw || (!m && names_in(base::to_lower_full(x)));
+          raw = raw || (!m && names_in(low, raw_names));
         }
         if (masked && !raw) continue;
       }

@@ -1032,8 +1032,12 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
     constant_filter = cond && (cond->end >= end || c.punct(cond->end, ')') || c.word(cond->end, "order") ||
                                c.word(cond->end, "limit") || c.word(cond->end, "group"));
   }
-  // A number standing in for a column beside columns of the same names is a report's default.
-  return (filler && !kept) || star || constant_filter || (keyed && renamed && !later.where);
+  // A number standing in for a column beside columns of the same names is a report's default. A
+  // column renamed after a numeric key reads another table on whatever it names, with a filter of its
+  // own or none; after a text the application's own quote must still close, which a filter of the
+  // report's own does not show.
+  const bool numeric_key = c.at(before).kind == Tok::Number;
+  return (filler && !kept) || star || constant_filter || (keyed && renamed && (!later.where || numeric_key));
 }
 
 // A first branch that can return nothing: a condition that is constant false, or a key compared
@@ -1134,14 +1138,26 @@ bool set_operation_oracle(const Code& c, std::size_t left, std::size_t at, std::
   return false;
 }
 
+// Whether a later branch (its SELECT at `j`) puts a column of another name where the first branch
+// (its SELECT at `first`) has a column: rows of one meaning under the name of another.
+bool renames_a_column(const Code& c, std::size_t first, std::size_t j, const std::vector<std::size_t>& match) {
+  const auto ours = select_items(c, first, match);
+  const auto theirs = select_items(c, j, match);
+  for (std::size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k)
+    if (ours[k].kind == Item::Column && theirs[k].kind == Item::Column && theirs[k].name != ours[k].name) return true;
+  return false;
+}
+
 // A set operation at code token `at` joined right after the value the first branch's key is
 // compared with (id = 1, (1), or a text whose quote the statement's closing comment leaves closed:
 // name = 'x' ... --), whose later branch (its keyword at `j`) is rows written out, or reads only
-// tables the first does not, with no WHERE or HAVING of its own: the condition the application
-// completed ends there, and what follows reads on whatever the column names. A text ending an
-// application's own filter is followed by no comment that swallows the rest.
-bool spliced_set_operation(const Code& c, std::size_t left, std::size_t at, std::size_t j, std::size_t end,
-                           const std::vector<bool>& relation, const std::vector<std::size_t>& match, bool cut_off) {
+// tables the first does not, with no WHERE or HAVING of its own or, after a number or a closing
+// comment, with one and a column renamed: the condition the application completed ends there,
+// and what follows reads on whatever the column names. A text ending an application's own filter
+// is followed by no comment that swallows the rest. `first` is the first branch's SELECT.
+bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_keyword, std::size_t at, std::size_t j,
+                           std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match,
+                           bool cut_off) {
   if (at == 0) return false;
   std::size_t before = at - 1, compared = at - 1;
   if (const auto inside = parenthesised_value(c, at, match)) {
@@ -1158,7 +1174,8 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t at, std:
   if (c.word(j, "values")) return true;
   if (!c.word(j, "select")) return false;
   const BranchReads later = branch_reads(c, j, end, relation, match);
-  if (later.where || later.tables.empty()) return false;
+  if (later.tables.empty()) return false;
+  if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
   for (const auto& t : later.tables)
     if (first.tables.count(t)) return false;
   return true;
@@ -1186,9 +1203,11 @@ void union_in(const Lexed& r, Collector& out) {
     if (!c.word(i, "union")) {
       if (!server) server.emplace(c, relation);
       const std::size_t end = branch_end(c, j, server->match);
+      const std::size_t left_keyword = left + server->opening[std::min(left, c.size())];
       if (set_operation_oracle(c, left, i, j, end, relation, server->match))
         out.at(Kind::SetOperationOracle, r.code_text, c.at(i).start, c.at(j).end);
-      else if (spliced_set_operation(c, left, i, j, end, relation, server->match, i >= last_statement_start && cut_off))
+      else if (spliced_set_operation(c, left, left_keyword, i, j, end, relation, server->match,
+                                     i >= last_statement_start && cut_off))
         out.at(Kind::SplicedSetOperation, r.code_text, c.at(i).start, c.at(j).end);
       continue;
     }
@@ -1209,7 +1228,7 @@ void union_in(const Lexed& r, Collector& out) {
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
     else if (probe)
       out.at(Kind::Union, r.code_text, c.at(i).start, c.at(j).end);
-    else if (!rows && spliced_set_operation(c, left, i, j, end, relation, server->match, false))
+    else if (!rows && spliced_set_operation(c, left, left_keyword, i, j, end, relation, server->match, false))
       out.at(Kind::SplicedSetOperation, r.code_text, c.at(i).start, c.at(j).end);
   }
 }
@@ -2452,19 +2471,27 @@ bool column_value_item(const Code& c, std::size_t open) {
 struct OwnLevel {
   bool correlated = false;
   bool tests_value = false;
+  bool chooses_by_value = false;  // a CASE WHEN of its own tests a column against a constant
 };
 OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
                    const std::vector<bool>& relation) {
   std::set<std::string> own;
   std::vector<std::string> used;
   OwnLevel out;
-  bool condition = false;
+  bool condition = false, choosing = false;
   for (std::size_t k = open + 1; k < close; ++k) {
     if (c.punct(k, '(') && c.word(k + 1, "select")) {
       k = std::max(k, match[k]);
       continue;
     }
     if (c.word(k, "where") || c.word(k, "having")) condition = true;
+    if (c.word(k, "when")) choosing = true;
+    if (c.word(k, "then")) choosing = false;
+    if (const auto col = choosing && c.name(k) ? column_at(c, k) : std::nullopt; col && compared_with_constant(c, k, *col))
+      out.chooses_by_value = true;
+    if (choosing && c.name(k) && c.punct(k + 1, '(') && extraction_call_name(c.value(k)) && match[k + 1] < close &&
+        compared_with_constant(c, k, match[k + 1]))
+      out.chooses_by_value = true;
     if (relation[k] && c.name(k)) {
       std::size_t last = k;
       while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
@@ -2603,13 +2630,46 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_limit(const Code& c, st
   return std::pair{open - 1, close};
 }
 
+// Per code token: whether it stands in an ORDER BY key of its query, however deep in arithmetic or
+// calls, and not in a clause of a subquery around it. A parenthesis starts in the clause it stands
+// in, and a clause keyword inside it changes that for the rest of it.
+std::vector<bool> ordering_positions(const Code& c) {
+  std::vector<bool> out(c.size(), false);
+  std::vector<bool> clause{false};
+  for (std::size_t k = 0; k < c.size(); ++k) {
+    out[k] = clause.back();
+    if (c.punct(k, ';')) clause.assign(1, false);
+    else if (c.punct(k, '(')) clause.push_back(clause.back());
+    else if (c.punct(k, ')') && clause.size() > 1) clause.pop_back();
+    else if (c.word(k, "by") && k > 0 && c.word(k - 1, "order")) clause.back() = true;
+    else if (c.word(k, "where") || c.word(k, "having") || c.word(k, "select") || c.word(k, "from") || c.word(k, "on") ||
+             c.word(k, "set") || c.word(k, "limit") || c.word(k, "offset") || c.word(k, "fetch"))
+      clause.back() = false;
+  }
+  return out;
+}
+
+// A subquery no outer row changes, in an ORDER BY key (ORDER BY (SELECT CASE WHEN code LIKE 'F%'
+// THEN 1 ELSE 0 END FROM coupons) * id), whose answer rests on a guess in its own condition or CASE:
+// the same value for every row, it can only turn the order around, one fact of what it reads per
+// request.
+std::optional<std::pair<std::size_t, std::size_t>> blind_order(const Code& c, std::size_t open, std::size_t close,
+                                                               const std::vector<std::size_t>& match,
+                                                               const std::vector<bool>& relation,
+                                                               const std::vector<bool>& ordering) {
+  if (!ordering[open]) return std::nullopt;
+  const OwnLevel level = own_level(c, open, close, match, relation);
+  if (level.correlated || !(level.tests_value || level.chooses_by_value)) return std::nullopt;
+  return std::pair{open, close};
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
-                   const std::vector<bool>& condition, const std::vector<bool>& relation, std::size_t i,
-                   Collector& out) {
+                   const std::vector<bool>& condition, const std::vector<bool>& relation,
+                   const std::vector<bool>& ordering, std::size_t i, Collector& out) {
   // The row's own credential guessed at beside the key (id = 4 AND password LIKE 'h%'): the row
   // comes back or not by the guess.
   if (credential_guess_at(c, i)) {
@@ -2663,7 +2723,11 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
         out.at(Kind::Extraction, c.r.code_text, c.at(limit->first).start, c.at(limit->second).end);
         return;
       }
-      if (!condition[i]) return;
+      if (!condition[i]) {
+        if (auto order = blind_order(c, i, close, server.match, relation, ordering))
+          out.at(Kind::Extraction, c.r.code_text, c.at(order->first).start, c.at(order->second).end);
+        return;
+      }
       if (auto span = blind_beside_key(c, i, close, server.match, relation))
         out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
       return;
@@ -2677,6 +2741,8 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
       out.at(Kind::Extraction, c.r.code_text, c.at(first).start, c.at(close).end);
     } else if (auto blind = condition[i] ? blind_beside_key(c, i, close, server.match, relation) : std::nullopt) {
       out.at(Kind::Extraction, c.r.code_text, c.at(blind->first).start, c.at(blind->second).end);
+    } else if (auto order = condition[i] ? std::nullopt : blind_order(c, i, close, server.match, relation, ordering)) {
+      out.at(Kind::Extraction, c.r.code_text, c.at(order->first).start, c.at(order->second).end);
     }
     return;
   }
@@ -2759,11 +2825,12 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const Code c{r};
   const auto relation = relation_positions(c);
   const auto condition = in_condition(c);
+  const auto ordering = ordering_positions(c);
   const ServerReads server(c, relation);
   const RelationUses uses(c, relation);
   const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, subqueries, condition, relation, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, relation, ordering, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
