@@ -276,7 +276,7 @@ def sides_told_alike(verdict):
 
 
 # Two readings of one table (or two derived tables over it) without aliases both write the table's name.
-SIDES_WAIT = {"two-derived-tables-filters-swapped"}
+SIDES_WAIT = {"except-of-one-table-branches-swapped", "two-derived-tables-filters-swapped"}
 
 
 @pytest.mark.parametrize("pair", [

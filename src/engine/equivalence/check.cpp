@@ -276,7 +276,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   if (na) written_a.emplace(*na, std::move(names_a));
   const auto counts = item_counts(plan_b);
   std::optional<std::pair<Differences, bool>> first;
-  std::pair<std::size_t, std::size_t> best{0, 0};  // aliases paired alike, then fewer differences
+  std::size_t best = 0;  // items paired with the item of their alias
   if (na)
     for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
       ItemNames names_b;
@@ -290,11 +290,10 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       const bool same = r.first.empty() && r.second;
       if (same) return verdict({}, true);
       // What differs is told under the pairing a reader makes: items of one alias in both texts
-      // paired, then the fewest differences (the others also list what only the pairing moved).
-      const std::pair<std::size_t, std::size_t> rank{alike, SIZE_MAX - r.first.size()};
-      if (!first || rank > best) {
+      // paired, else items by their places in the join tree (the walk order, tried first).
+      if (!first || alike > best) {
         first = std::move(r);
-        best = rank;
+        best = alike;
       }
     }
   if (first) return verdict(std::move(first->first), first->second);
