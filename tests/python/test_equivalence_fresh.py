@@ -302,6 +302,7 @@ TEXTS = [
      r" AS NULL\b|UNION (?!ALL)"),
     ("self-join-filter-side", "Filters only in query A: c.country = 'US'", r"read otherwise"),
     ("self-join-sides-swapped-filter-side", "Filters only in query B: r.country = 'US'", r"join structure"),
+    ("in-subquery-vs-distinct-join-other-side-filtered", "(orders o WHERE o.status = 'paid')", r"A: (.*)\. B: \1$"),
 ]
 
 

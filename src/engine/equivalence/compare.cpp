@@ -673,8 +673,14 @@ std::string joins_sql(const LogicalPlan& plan) {
       case JoinType::LeftAnti: case JoinType::RightAnti: word = "anti-join (NOT EXISTS / NOT IN)"; break;
       case JoinType::LeftMark: word = "mark join (IN / EXISTS under OR)"; break;
     }
+    // A side filtered before the join shows its conditions: two joins that differ only there
+    // would read alike.
     const auto side = [](const LogicalPlan& p) {
       std::string items = from_list(p);
+      std::vector<std::string> conditions;
+      for (const LogicalPlan* n = &p; const auto* f = n->as<plan::Filter>(); n = f->input.get())
+        conditions.push_back(sql_text(f->predicate));
+      if (!conditions.empty()) return "(" + items + " WHERE " + join_texts(conditions, " AND ") + ")";
       return items.find(", ") == std::string::npos ? items : "(" + items + ")";
     };
     std::string d = side(*j->left) + " " + word + " " + side(*j->right);
