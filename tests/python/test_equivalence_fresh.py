@@ -294,14 +294,15 @@ def test_difference_sides_read_apart(pair):
 TEXTS = [
     ("limit-offset-vs-offset-fetch-other-count", "LIMIT 2 OFFSET 2 over orders", r"FETCH FIRST"),
     ("union-all-of-filters-vs-or", "UNION ALL SELECT orders.status", r"UNION (?!ALL)"),
-    ("or-vs-union-of-filters-on-non-key",
-     "over UNION ALL of (orders WHERE orders.discount > 0), (orders WHERE orders.channel = 'web')",
+    ("or-vs-union-of-filters-on-non-key", "over orders WHERE orders.discount > 0 OR orders.channel = 'web'",
      r"orders, orders|discount > 0 AND"),
     ("not-in-subquery-filter-vs-outer-filter", "NOT IN (SELECT ... FROM customers c WHERE c.country = 'US')",
      r"\); c\.country = 'US'|; c\.country = 'US'$"),
     ("rollup-vs-union-all-of-filtered-total", "UNION ALL SELECT CAST(NULL AS VARCHAR), count(*)",
      r" AS NULL\b|UNION (?!ALL)"),
     ("self-join-filter-side", "Filters only in query A: c.country = 'US'", r"read otherwise"),
+    ("self-join-sides-swapped-filter-side", "Filters only in query B: r.country = 'US'", r"join structure"),
+    ("in-subquery-vs-distinct-join-other-side-filtered", "(orders o WHERE o.status = 'paid')", r"A: (.*)\. B: \1$"),
 ]
 
 

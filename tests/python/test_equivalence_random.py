@@ -4,7 +4,9 @@ predicates are split between ON and WHERE under inner, cross, left and right joi
 where two FROM items read one table or an order picks the rows: self-joins, a dimension joined twice,
 a CTE used twice, DISTINCT ON, LIMIT in a subquery, window frames and FETCH ... WITH TIES against its
 RANK() filter and LIMIT (on PostgreSQL), each with either side selected, either order direction and
-with or without a tie-breaker (keys after it, NULLS FIRST or LAST on it). Half of those pairs are a
+with or without a tie-breaker (keys after it, NULLS FIRST or LAST on it); and shapes that say one thing
+in several ways (OR against UNION and UNION ALL, IN and EXISTS against joins with and without DISTINCT,
+ROLLUP, CUBE and GROUPING SETS against each other, a join to the table's own grouping against a window). Half of those pairs are a
 rewrite of one query (aliases renamed or swapped, a comma join for JOIN ... ON), half two independent
 draws. Every pair called equivalent must give equal row multisets on every database."""
 import os
@@ -175,6 +177,75 @@ FAMILIES = {
 }
 
 
+# Shapes that say one thing in several ways, each a function of drawn parameters: a pair is two shapes
+# over the same parameters (a rewrite where the shapes agree, a lookalike where they do not) or over
+# parameters drawn again.
+def union_or_or(p):
+    out, x, y = p
+    return [f"SELECT {out} FROM orders WHERE {x} OR {y}",
+            f"SELECT {out} FROM orders WHERE {x} UNION SELECT {out} FROM orders WHERE {y}",
+            f"SELECT DISTINCT {out} FROM orders WHERE {y} OR {x}",
+            f"SELECT {out} FROM orders WHERE {x} UNION ALL SELECT {out} FROM orders WHERE {y}"]
+
+
+def semi_joins(p):
+    out, cond = p
+    return [f"SELECT {out} FROM customers c WHERE c.id IN (SELECT o.customer_id FROM orders o WHERE {cond})",
+            f"SELECT {out} FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id AND {cond})",
+            f"SELECT DISTINCT {out} FROM customers c JOIN orders o ON o.customer_id = c.id WHERE {cond}",
+            f"SELECT DISTINCT {out} FROM orders o JOIN customers c ON c.id = o.customer_id AND {cond}",
+            f"SELECT {out} FROM customers c JOIN orders o ON o.customer_id = c.id WHERE {cond}",
+            f"SELECT {out} FROM customers c WHERE c.id NOT IN (SELECT o.customer_id FROM orders o WHERE {cond})",
+            f"SELECT {out} FROM customers c WHERE NOT EXISTS "
+            f"(SELECT 1 FROM orders o WHERE o.customer_id = c.id AND {cond})"]
+
+
+def grouping_sets(p):
+    (k1, k2), agg = p
+    return [f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY ROLLUP ({k1}, {k2})",
+            f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY GROUPING SETS (({k2}, {k1}), ({k1}), ())",
+            f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY CUBE ({k1}, {k2})",
+            f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY GROUPING SETS ((), ({k2}), ({k1}, {k2}), ({k1}))",
+            f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY GROUPING SETS (({k1}, {k2}))",
+            f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY {k2}, {k1}",
+            f"SELECT {k1}, {k2}, {agg} AS v FROM orders GROUP BY GROUPING SETS (({k1}, {k2}), ({k1}))"]
+
+
+def grouped_joins(p):
+    key, agg = p
+    grouped = f"(SELECT {key}, {agg} AS v FROM orders GROUP BY {key}) t"
+    return [f"SELECT o.id, t.v FROM orders o JOIN {grouped} ON t.{key} = o.{key}",
+            f"SELECT id, {agg} OVER (PARTITION BY {key}) AS v FROM orders WHERE {key} IS NOT NULL",
+            f"SELECT id, {agg} OVER (PARTITION BY {key}) AS v FROM orders",
+            f"SELECT o.id, t.v FROM orders o LEFT JOIN {grouped} ON t.{key} = o.{key}",
+            f"SELECT o.id, t.v FROM orders o CROSS JOIN (SELECT {agg} AS v FROM orders) t",
+            f"SELECT id, {agg} OVER () AS v FROM orders"]
+
+
+SHAPES = {
+    "union_or_or": (union_or_or, lambda rng: (rng.choice(["id", "id, status", "customer_id", "status, id"]),
+                                              rng.choice(ATOMS), rng.choice(ATOMS))),
+    "semi_joins": (semi_joins, lambda rng: (rng.choice(["c.id", "c.id, c.name", "c.name", "c.region, c.id"]),
+                                            rng.choice(["o.amount > 5", "o.status = 'open'", "TRUE",
+                                                        "o.customer_id IS NOT NULL", "o.amount IS NULL"]))),
+    "grouping_sets": (grouping_sets, lambda rng: (rng.sample(["status", "customer_id", "amount"], 2),
+                                                  rng.choice(["count(*)", "sum(amount)", "max(id)"]))),
+    "grouped_joins": (grouped_joins, lambda rng: (rng.choice(["status", "customer_id"]),
+                                                  rng.choice(["count(*)", "sum(amount)", "max(amount)",
+                                                              "count(amount)"]))),
+}
+
+
+def shape_pair(name):
+    shapes, draw = SHAPES[name]
+
+    def make(rng):
+        p = draw(rng)
+        q_ = p if rng.random() < 0.6 else draw(rng)
+        return rng.choice(shapes(p)), rng.choice(shapes(q_))
+    return make
+
+
 def family_pair(name):
     make, aliases = FAMILIES[name]
     return lambda rng: rewrite_or_draw(rng, make, aliases)
@@ -193,12 +264,13 @@ def databases(engine_servers):
 
 
 CASES = [(chain_pair, 7, 3000, 20), (join_pair, 12, 8000, 20)] + [
-    (family_pair(name), 100 + i, 800, 5) for i, name in enumerate(FAMILIES)] + [(ties_pair, 120, 800, 5)]
+    (family_pair(name), 100 + i, 800, 5) for i, name in enumerate(FAMILIES)] + [(ties_pair, 120, 800, 5)] + [
+    (shape_pair(name), 140 + i, 600, 5) for i, name in enumerate(SHAPES)]
 # FETCH ... WITH TIES is PostgreSQL's: its pairs run on the PostgreSQL databases (the first of the list).
 POSTGRES_ONLY = {ties_pair}
 
 
-@pytest.mark.parametrize("make, seed, count, least", CASES, ids=["chains", "joins"] + list(FAMILIES) + ["with_ties"])
+@pytest.mark.parametrize("make, seed, count, least", CASES, ids=["chains", "joins"] + list(FAMILIES) + ["with_ties"] + list(SHAPES))
 def test_called_equivalent_means_equal_rows(databases, make, seed, count, least):
     if make in POSTGRES_ONLY:
         databases = databases[:4]

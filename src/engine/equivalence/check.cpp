@@ -271,20 +271,30 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   // each order is only a renaming of B, so any order under which nothing differs proves the pair.
   ItemNames names_a;
   const PlanPtr na = name_items(plan_a, {}, &names_a);
+  const ItemNames aliases_a = names_a;
   std::optional<WrittenNames> written_a;
   if (na) written_a.emplace(*na, std::move(names_a));
   const auto counts = item_counts(plan_b);
   std::optional<std::pair<Differences, bool>> first;
+  std::size_t best = 0;  // items paired with the item of their alias
   if (na)
     for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
       ItemNames names_b;
       const PlanPtr nb = name_items(plan_b, order, &names_b);
       if (!nb) break;
+      std::size_t alike = 0;
+      for (const auto& [item, written] : names_b)
+        if (auto it = aliases_a.find(item); it != aliases_a.end() && it->second == written) ++alike;
       WrittenNames written_b(*nb, std::move(names_b));
       auto r = compare(*na, *nb);
       const bool same = r.first.empty() && r.second;
-      if (!first) first = std::move(r);
       if (same) return verdict({}, true);
+      // What differs is told under the pairing a reader makes: items of one alias in both texts
+      // paired, else items by their places in the join tree (the walk order, tried first).
+      if (!first || alike > best) {
+        first = std::move(r);
+        best = alike;
+      }
     }
   if (first) return verdict(std::move(first->first), first->second);
   const auto repeated = [](const std::map<std::string, std::size_t>& c) {

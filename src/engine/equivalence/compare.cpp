@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/equivalence/normal_form.hpp"
+#include "engine/equivalence/row_picking.hpp"
 #include "engine/equivalence/sql_text.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -672,8 +673,14 @@ std::string joins_sql(const LogicalPlan& plan) {
       case JoinType::LeftAnti: case JoinType::RightAnti: word = "anti-join (NOT EXISTS / NOT IN)"; break;
       case JoinType::LeftMark: word = "mark join (IN / EXISTS under OR)"; break;
     }
+    // A side filtered before the join shows its conditions: two joins that differ only there
+    // would read alike.
     const auto side = [](const LogicalPlan& p) {
       std::string items = from_list(p);
+      std::vector<std::string> conditions;
+      for (const LogicalPlan* n = &p; const auto* f = n->as<plan::Filter>(); n = f->input.get())
+        conditions.push_back(sql_text(f->predicate));
+      if (!conditions.empty()) return "(" + items + " WHERE " + join_texts(conditions, " AND ") + ")";
       return items.find(", ") == std::string::npos ? items : "(" + items + ")";
     };
     std::string d = side(*j->left) + " " + word + " " + side(*j->right);
@@ -768,8 +775,8 @@ std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const Pri
     if (f->distinct) {
       bool plain = false;
       if (is_count_named(*f) && f->args.size() == 1)
-        if (const auto* c = f->args[0]->as<Column>())
-          plain = dedup_is_redundant(input, {lower_last(c->name)}, pks);
+        if (f->args[0]->is<Column>())
+          plain = dedup_is_redundant(input, {f->args[0]}, pks);
       if (name_ascii_is(f->func->name(), "min") || name_ascii_is(f->func->name(), "max")) plain = true;
       if (plain) {
         AggregateFunction copy = *f;
@@ -953,20 +960,10 @@ void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differ
 
 // --- deduplication ---
 
-bool dedup_is_redundant(const LogicalPlan& input, const std::vector<std::string>& keys, const PrimaryKeyMap& pks) {
-  if (pks.empty()) return false;
-  std::vector<std::string> tables;
-  bool joined = false;
-  walk_plan(input, [&](const LogicalPlan& p) {
-    if (const auto* s = p.as<plan::TableScan>()) tables.push_back(base::to_lower_full(s->table_name.table()));
-    if (p.is<plan::Join>() || p.is<plan::Union>()) joined = true;
-  });
-  if (joined || tables.size() != 1) return false;
-  auto it = pks.find(tables[0]);
-  if (it == pks.end() || it->second.empty()) return false;
-  for (const auto& k : it->second)
-    if (std::find(keys.begin(), keys.end(), k) == keys.end()) return false;
-  return true;
+bool dedup_is_redundant(const LogicalPlan& input, const std::vector<ExprPtr>& keys, const PrimaryKeyMap& pks) {
+  // By the columns the keys are, followed to their FROM items: an output named like a key column
+  // (customer_id AS id) is not that key.
+  return !pks.empty() && !keys.empty() && tells_rows_apart(input, keys, pks);
 }
 
 namespace {
@@ -976,19 +973,14 @@ std::string key_text(const ExprPtr& e) {
   if (const auto* c = bare->as<Column>()) return base::to_lower_full(c->flat_name());
   return folded_text(bare);
 }
-std::string bare_key(const ExprPtr& e) {
-  const ExprPtr bare = strip_aliases(e);
-  if (const auto* c = bare->as<Column>()) return lower_last(c->name);
-  return folded_text(bare);
-}
 std::vector<std::string> column_keys(const LogicalPlan& p) {
   std::vector<std::string> out;
   for (const auto& f : p.schema().fields()) out.push_back(base::to_lower_full(f.flat_name()));
   return out;
 }
-std::vector<std::string> bare_column_keys(const LogicalPlan& p) {
-  std::vector<std::string> out;
-  for (const auto& f : p.schema().fields()) out.push_back(lower_last(f.field.name()));
+std::vector<ExprPtr> column_exprs(const LogicalPlan& p) {
+  std::vector<ExprPtr> out;
+  for (const auto& f : p.schema().fields()) out.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
   return out;
 }
 std::string sorted_keys(std::vector<std::string> keys) {
@@ -1032,14 +1024,14 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
         out.insert("dedup(union of " + std::to_string(d->input->schema().size()) + ")@" + source_label(*d->input));
         return;
       }
-      if (!dedup_is_redundant(*d->input, bare_column_keys(*d->input), pks))
+      if (!dedup_is_redundant(*d->input, column_exprs(*d->input), pks))
         out.insert("dedup(" + sorted_keys(column_keys(*d->input)) + ")@" + source_label(*d->input));
       return;
     }
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::LeftSemi) {
       if (const LogicalPlan* in = under_plain_distinct(*j->left)) {
         const auto keys = column_keys(*in);
-        if (!dedup_is_redundant(*in, bare_column_keys(*in), pks))
+        if (!dedup_is_redundant(*in, column_exprs(*in), pks))
           out.insert("dedup(" + sorted_keys(keys) + ")@intersect:" + source_label(p));
       }
       return;
@@ -1048,12 +1040,9 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
       bool only_counts = !a->group_exprs.empty();
       for (const auto& e : a->aggr_exprs) only_counts = only_counts && counts_rows(e, *a, pks);
       if (!a->aggr_exprs.empty() && !only_counts) return;
-      std::vector<std::string> keys, bare;
-      for (const auto& g : a->group_exprs) {
-        keys.push_back(key_text(g));
-        bare.push_back(bare_key(g));
-      }
-      if (!dedup_is_redundant(*a->input, bare, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
+      std::vector<std::string> keys;
+      for (const auto& g : a->group_exprs) keys.push_back(key_text(g));
+      if (!dedup_is_redundant(*a->input, a->group_exprs, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
     }
   });
   return out;

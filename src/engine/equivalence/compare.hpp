@@ -60,7 +60,7 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
 std::set<std::string> computed_output_keys(const LogicalPlan& plan);
 std::string plain_expression_text(const planner::ExprPtr& e);
 std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const PrimaryKeyMap& keys);
-bool dedup_is_redundant(const LogicalPlan& input, const std::vector<std::string>& keys, const PrimaryKeyMap& pks);
+bool dedup_is_redundant(const LogicalPlan& input, const std::vector<planner::ExprPtr>& keys, const PrimaryKeyMap& pks);
 std::set<std::string> limit_signatures(const LogicalPlan& plan);
 std::optional<std::string> fetch_from_text(front::Front& input, SqlDialect dialect);
 std::vector<std::string> order_keys(const LogicalPlan& plan);

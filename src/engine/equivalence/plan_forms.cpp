@@ -15,6 +15,7 @@
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/validate/binding.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
@@ -178,7 +179,16 @@ class Forms {
       if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
       if (const auto* d = node->as<plan::Distinct>())
         if (PlanPtr r = distinct_on_as_distinct(*d)) return r;
+      if (const auto* d = node->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::All) {
+        if (PlanPtr r = union_of_filters_as_or(*d)) node = std::move(r);
+        if (PlanPtr r = distinct_join_as_semi_join(*node)) node = std::move(r);
+        if (PlanPtr r = without_distinct_of_unique_rows(*node)) return r;
+        return node;
+      }
+      if (const auto* a = node->as<plan::Aggregate>())
+        if (PlanPtr r = grouping_sets_spelt_out(*a)) return r;
       if (const auto* proj = node->as<plan::Projection>()) {
+        if (PlanPtr r = grouped_join_as_window(*proj)) return r;
         // Only below a projection that does not read the aggregate, which the rewrite drops.
         if (const auto* f = proj->input->as<plan::Filter>())
           if (PlanPtr below = having_as_where(*f))
@@ -269,7 +279,7 @@ class Forms {
     bool changed = false;
     // A subquery that tests for a match, as the join it is.
     for (auto it = conjuncts.begin(); it != conjuncts.end();) {
-      if (PlanPtr j = subquery_join(*it, input)) {
+      if (PlanPtr j = subquery_join(*it, input, conjuncts)) {
         input = std::move(j);
         it = conjuncts.erase(it);
         changed = true;
@@ -295,7 +305,7 @@ class Forms {
   }
 
   // The semi- or anti-join a conjunct tests for, over `input`; null for any other conjunct.
-  PlanPtr subquery_join(const ExprPtr& conjunct, const PlanPtr& input) {
+  PlanPtr subquery_join(const ExprPtr& conjunct, const PlanPtr& input, const std::vector<ExprPtr>& beside) {
     const Subquery* sub = nullptr;
     ExprPtr probe;
     bool negated = false;
@@ -363,9 +373,21 @@ class Forms {
       across.push_back(plain);
     }
     if (keys.empty()) return nullptr;
-    // NOT IN differs from NOT EXISTS wherever either side holds NULL.
-    if (negated && probe && (!non_nullable(probe, input->schema()) || !non_nullable(projected, p->schema())))
+    // NOT IN differs from NOT EXISTS wherever either side holds NULL; a side no row reaching the
+    // test holds NULL in (its column is NOT NULL, or a filter beside the test rules NULL out) is
+    // as good as a NOT NULL one.
+    if (negated && probe &&
+        (!(non_nullable(probe, input->schema()) || null_rejected(*probe, beside)) ||
+         !(non_nullable(projected, p->schema()) || null_rejected(*projected, inner))))
       return nullptr;
+    // A right key compared with = is never NULL in a row that matches: its IS NOT NULL decides
+    // nothing.
+    std::erase_if(inner, [&](const ExprPtr& c) {
+      const auto* n = c->as<IsNotNull>();
+      if (!n) return false;
+      const std::string tested = display(*n->expr);
+      return std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return display(*k.second) == tested; });
+    });
     PlanPtr right = rebuild(p);
     if (!inner.empty()) right = value_or_null(make_filter(right, conjunction(inner)));
     if (!right || shares_a_name(input->schema(), right->schema())) return nullptr;
@@ -373,6 +395,356 @@ class Forms {
     if (!negated && unique_on(*right, keys, false))
       if (PlanPtr inner_join = value_or_null(make_join(input, right, JoinType::Inner, keys, filter))) return inner_join;
     return value_or_null(make_join(input, right, negated ? JoinType::LeftAnti : JoinType::LeftSemi, keys, filter));
+  }
+
+  // Whether a conjunct of `terms` is TRUE only where `x` is not NULL: x IS NOT NULL, or x compared
+  // with anything (a filter keeps only TRUE rows).
+  static bool null_rejected(const Expr& x, const std::vector<ExprPtr>& terms) {
+    // A cast of NULL is NULL: the operand under casts is what is tested.
+    const auto bare = [](const Expr& e) { return display(under_casts(e)); };
+    const std::string want = bare(x);
+    for (const auto& t : terms) {
+      if (const auto* n = t->as<IsNotNull>(); n && bare(*n->expr) == want) return true;
+      if (const auto* b = t->as<BinaryExpr>();
+          b && is_comparison(b->op) && (bare(*b->left) == want || bare(*b->right) == want))
+        return true;
+    }
+    return false;
+  }
+
+  // --- DISTINCT ---
+
+  // Nodes that give the same rows each time they are read: a union's branches over them can be
+  // read as one. (A LIMIT or DISTINCT ON over ties, a window, may pick other rows each time.)
+  static bool reads_alike_each_time(const LogicalPlan& p) {
+    return vernatic::maybe_grow([&]() -> bool {
+      if (!(p.is<plan::TableScan>() || p.is<plan::SubqueryAlias>() || p.is<plan::Filter>() ||
+            p.is<plan::Projection>() || p.is<plan::Join>()))
+        return false;
+      for (const auto& e : p.expressions())
+        if (has_subquery(e)) return false;
+      for (const auto& in : p.inputs())
+        if (!reads_alike_each_time(*in)) return false;
+      return true;
+    });
+  }
+
+  // UNION (DISTINCT) of branches that select the same expressions from the same rows, each with
+  // its own WHERE, keeps the distinct selections of the rows any of the filters keeps: one
+  // SELECT DISTINCT with the filters ORed (a row passes the OR exactly where some filter is TRUE).
+  static PlanPtr union_of_filters_as_or(const plan::Distinct& d) {
+    const auto* u = d.input->as<plan::Union>();
+    if (!u || u->branches.size() < 2) return nullptr;
+    const plan::Projection* first = nullptr;
+    std::string from, selected;
+    std::vector<ExprPtr> filters;
+    bool unfiltered = false;
+    for (const auto& b : u->branches) {
+      const auto* proj = b->as<plan::Projection>();
+      if (!proj) return nullptr;
+      PlanPtr rows = proj->input;
+      if (const auto* f = rows->as<plan::Filter>()) {
+        if (has_subquery(f->predicate)) return nullptr;
+        filters.push_back(f->predicate);
+        rows = f->input;
+      } else {
+        unfiltered = true;
+      }
+      if (!reads_alike_each_time(*rows)) return nullptr;
+      std::string sel;
+      for (const auto& e : proj->exprs) {
+        if (e->is<Wildcard>()) return nullptr;
+        sel += display(*strip_aliases(e)) + "\x1f";
+      }
+      const std::string src = display_one_line(*rows);
+      if (!first) {
+        first = proj;
+        from = src;
+        selected = std::move(sel);
+      } else if (src != from || sel != selected) {
+        return nullptr;
+      }
+    }
+    PlanPtr rows = first->input;
+    if (const auto* f = rows->as<plan::Filter>()) rows = f->input;
+    if (!unfiltered) rows = value_or_null(make_filter(rows, disjunction(filters)));
+    if (!rows) return nullptr;
+    PlanPtr proj = value_or_null(make_projection(rows, first->exprs));
+    return proj ? make_distinct(proj) : nullptr;
+  }
+
+  // Whether every column `e` reads is one of `side` and none reads one of `other`.
+  static bool reads_only(const ExprPtr& e, const PlanSchema& side, const PlanSchema& other) {
+    const auto cols = expr_columns(*e);
+    return std::all_of(cols.begin(), cols.end(), [&](const Column& c) {
+      return c.relation && side.find(c.relation, c.name) && !other.find(c.relation, c.name);
+    });
+  }
+
+  // SELECT DISTINCT of one side's columns over an inner join keeps the distinct selections of
+  // that side's rows that have a partner, however many partners each has: the semi-join. A WHERE
+  // above the join splits as the inner join lets it: conditions on the kept side stay above,
+  // those on the other side filter its rows, the rest join the ON condition.
+  static PlanPtr distinct_join_as_semi_join(const LogicalPlan& node) {
+    const auto* d = node.as<plan::Distinct>();
+    const auto* proj = d ? d->input->as<plan::Projection>() : nullptr;
+    if (!proj) return nullptr;
+    PlanPtr below = proj->input;
+    std::vector<ExprPtr> above;
+    while (const auto* f = below->as<plan::Filter>()) {
+      for (auto& c : split_conjunction(f->predicate)) above.push_back(c);
+      below = f->input;
+    }
+    const auto* j = below->as<plan::Join>();
+    if (!j || j->join_type != JoinType::Inner || j->null_equals_null) return nullptr;
+    if (std::any_of(above.begin(), above.end(), [](const ExprPtr& c) { return has_subquery(c); })) return nullptr;
+    for (const bool left : {true, false}) {
+      const PlanPtr& kept = left ? j->left : j->right;
+      const PlanPtr& other = left ? j->right : j->left;
+      const auto only = [&](const ExprPtr& e) {
+        return !e->is<Wildcard>() && !has_subquery(e) && reads_only(e, kept->schema(), other->schema());
+      };
+      if (!std::all_of(proj->exprs.begin(), proj->exprs.end(), only)) continue;
+      std::vector<ExprPtr> stay, on_other, across;
+      for (const auto& c : above) {
+        if (only(c))
+          stay.push_back(c);
+        else if (reads_only(c, other->schema(), kept->schema()))
+          on_other.push_back(c);
+        else
+          across.push_back(c);
+      }
+      if (j->filter) across.push_back(j->filter);
+      PlanPtr partner = on_other.empty() ? other : value_or_null(make_filter(other, conjunction(on_other)));
+      if (!partner) return nullptr;
+      JoinKeys keys = j->on;
+      if (!left)
+        for (auto& [l, r] : keys) std::swap(l, r);
+      PlanPtr semi = value_or_null(make_join(kept, partner, JoinType::LeftSemi, std::move(keys),
+                                             across.empty() ? nullptr : conjunction(across), j->constraint, false));
+      if (semi && !stay.empty()) semi = value_or_null(make_filter(semi, conjunction(stay)));
+      PlanPtr p = semi ? value_or_null(make_projection(semi, proj->exprs)) : nullptr;
+      return p ? make_distinct(p) : nullptr;
+    }
+    return nullptr;
+  }
+
+  // DISTINCT over rows its columns already tell apart (they hold a primary key of every FROM item)
+  // removes nothing. Not where a primary key may hold NULL twice.
+  PlanPtr without_distinct_of_unique_rows(const LogicalPlan& node) const {
+    const auto* d = node.as<plan::Distinct>();
+    if (!d || d->form != plan::Distinct::Form::All || !validate::binding_options(dialect_).not_null_enforced)
+      return nullptr;
+    std::vector<ExprPtr> keys;
+    for (const QualifiedField& f : d->input->schema().fields())
+      keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+    if (keys.empty() || !tells_rows_apart(*d->input, keys, pks_)) return nullptr;
+    return d->input;
+  }
+
+  // --- a join to the table's own grouping ---
+
+  // A table scan, aliased or not, with no filter: the table and the qualifier of its columns.
+  static std::optional<std::pair<std::string, TableReference>> bare_scan(const LogicalPlan& p) {
+    const LogicalPlan* n = &p;
+    if (const auto* a = n->as<plan::SubqueryAlias>()) n = a->input.get();
+    const auto* scan = n->as<plan::TableScan>();
+    if (!scan || p.schema().fields().empty() || !p.schema().at(0).qualifier) return std::nullopt;
+    return std::make_pair(scan->table_name.to_string(), *p.schema().at(0).qualifier);
+  }
+
+  // The expression with every column of `from` read as the same column of `to`.
+  static ExprPtr requalified(const ExprPtr& e, const TableReference& from, const TableReference& to) {
+    auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+      if (const auto* c = n->as<Column>(); c && c->relation && *c->relation == from) return col(to, c->name);
+      return n;
+    });
+    return r ? *r : nullptr;
+  }
+
+  // SELECT ... FROM t o JOIN (SELECT k, SUM(x) AS s FROM t GROUP BY k) g ON g.k = o.k: each row of
+  // t whose k is not NULL meets the one group of its k, so g.s is SUM(x) OVER (PARTITION BY o.k)
+  // over the rows of t whose k is not NULL (a CROSS JOIN to a grouping of no keys is the
+  // window over all rows). Only plain aggregates, over the whole table on both sides.
+  static PlanPtr grouped_join_as_window(const plan::Projection& proj) {
+    const auto* j = proj.input->as<plan::Join>();
+    if (!j || j->join_type != JoinType::Inner || j->filter || j->null_equals_null ||
+        j->constraint != JoinConstraint::On)
+      return nullptr;
+    for (const bool grouped_right : {true, false}) {
+      const PlanPtr& rows = grouped_right ? j->left : j->right;
+      const PlanPtr& grouped = grouped_right ? j->right : j->left;
+      const auto* g = grouped->as<plan::SubqueryAlias>();
+      if (!g) continue;
+      const auto* inner = g->input->as<plan::Projection>();
+      const PlanPtr& agg_node = inner ? inner->input : g->input;
+      const auto* agg = agg_node->as<plan::Aggregate>();
+      const auto outer_scan = bare_scan(*rows);
+      const auto grouped_scan = agg ? bare_scan(*agg->input) : std::nullopt;
+      if (!agg || !outer_scan || !grouped_scan || outer_scan->first != grouped_scan->first) continue;
+      const TableReference& from = grouped_scan->second;
+      const TableReference& to = outer_scan->second;
+      // The join's keys: each grouping key, a plain column, equal to the same column of the rows.
+      std::vector<ExprPtr> partition;
+      std::vector<std::string> key_names;
+      for (const auto& k : agg->group_exprs) {
+        const auto* c = k->as<Column>();
+        if (!c) return nullptr;
+        partition.push_back(col(to, c->name));
+        key_names.push_back(c->name);
+      }
+      // The derived table's columns, each a grouping key or an aggregate of the node.
+      const PlanSchema& gs = grouped->schema();
+      std::vector<std::size_t> source;  // derived table column -> Aggregate output position
+      for (std::size_t i = 0; i < gs.size(); ++i) {
+        if (!inner) {
+          source.push_back(i);
+          continue;
+        }
+        ExprPtr e = inner->exprs[i];
+        while (const auto* a = e->as<Alias>()) e = a->expr;
+        const auto* c = e->as<Column>();
+        const auto at = c ? agg_node->schema().find(c->relation, c->name) : std::nullopt;
+        if (!at) return nullptr;
+        source.push_back(*at);
+      }
+      if (j->on.size() != agg->group_exprs.size()) return nullptr;
+      std::vector<bool> matched(agg->group_exprs.size(), false);
+      for (const auto& [l, r] : j->on) {
+        const auto* rc = (grouped_right ? r : l)->as<Column>();
+        const auto* oc = (grouped_right ? l : r)->as<Column>();
+        if (!rc || !oc || !oc->relation || !(*oc->relation == to)) return nullptr;
+        const auto at = gs.find(rc->relation, rc->name);
+        if (!at || source[*at] >= agg->group_exprs.size()) return nullptr;
+        const std::size_t k = source[*at];
+        if (matched[k] || oc->name != key_names[k]) return nullptr;
+        matched[k] = true;
+      }
+      // The aggregates as windows over the partition of the keys.
+      std::vector<ExprPtr> windows;
+      for (const auto& e : agg->aggr_exprs) {
+        ExprPtr bare = e;
+        while (const auto* a = bare->as<Alias>()) bare = a->expr;
+        const auto* f = bare->as<AggregateFunction>();
+        if (!f || f->distinct || f->filter || !f->order_by.empty()) return nullptr;
+        std::vector<ExprPtr> args;
+        for (const auto& a : f->args) {
+          if (has_subquery(a)) return nullptr;
+          ExprPtr m = requalified(a, from, to);
+          if (!m) return nullptr;
+          args.push_back(std::move(m));
+        }
+        windows.push_back(window(WindowFunctionDefinition{f->func, nullptr}, std::move(args), partition, {},
+                                 WindowFrame::default_for(false), f->null_treatment));
+      }
+      PlanPtr kept = rows;
+      if (!partition.empty()) {
+        std::vector<ExprPtr> tests;
+        for (const auto& k : partition) tests.push_back(is_not_null(k));
+        kept = value_or_null(make_filter(rows, conjunction(tests)));
+        if (const auto* f = kept ? kept->as<plan::Filter>() : nullptr)
+          if (PlanPtr r = without_null_tests_of_not_null(*f)) kept = std::move(r);
+      }
+      PlanPtr w = kept && !windows.empty() ? value_or_null(make_window(kept, windows)) : nullptr;
+      if (!w) return nullptr;
+      const std::size_t width = rows->schema().size();
+      const auto replacement = [&](const Column& c) -> ExprPtr {
+        const auto at = gs.find(c.relation, c.name);
+        if (!at) return nullptr;
+        const std::size_t s = source[*at];
+        if (s < partition.size()) return partition[s];
+        const QualifiedField& f = w->schema().at(width + (s - partition.size()));
+        return f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+      };
+      std::vector<ExprPtr> exprs;
+      for (const auto& e : proj.exprs) {
+        if (e->is<Wildcard>() || has_subquery(e)) return nullptr;
+        if (const auto* c = e->as<Column>(); c && gs.find(c->relation, c->name)) {
+          ExprPtr r = replacement(*c);
+          if (!r) return nullptr;
+          exprs.push_back(alias(r, c->name));
+          continue;
+        }
+        bool failed = false;
+        auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+          if (const auto* c = n->as<Column>(); c && gs.find(c->relation, c->name)) {
+            if (ExprPtr x = replacement(*c)) return x;
+            failed = true;
+          }
+          return n;
+        });
+        if (!r || failed) return nullptr;
+        exprs.push_back(*r);
+      }
+      return value_or_null(make_projection(w, std::move(exprs)));
+    }
+    return nullptr;
+  }
+
+  // --- grouping sets ---
+
+  // ROLLUP and CUBE as the grouping sets they list, each set's keys and the sets in one order (a
+  // set's rows do not depend on either); a single set as the plain GROUP BY it is.
+  static PlanPtr grouping_sets_spelt_out(const plan::Aggregate& a) {
+    if (a.group_exprs.size() != 1) return nullptr;
+    const auto* g = a.group_exprs[0]->as<GroupingSet>();
+    if (!g) return nullptr;
+    std::vector<std::vector<ExprPtr>> sets;
+    if (g->kind == GroupingSet::Kind::GroupingSets) {
+      sets = g->sets;
+    } else {
+      if (g->sets.size() != 1) return nullptr;
+      const std::vector<ExprPtr>& items = g->sets[0];
+      const std::size_t n = items.size();
+      if (g->kind == GroupingSet::Kind::Rollup) {
+        for (std::size_t k = n + 1; k-- > 0;) sets.emplace_back(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k));
+      } else {
+        if (n > 12) return nullptr;
+        for (std::size_t mask = (std::size_t{1} << n); mask-- > 0;) {
+          std::vector<ExprPtr> set;
+          for (std::size_t i = 0; i < n; ++i)
+            if (mask & (std::size_t{1} << (n - 1 - i))) set.push_back(items[i]);
+          sets.push_back(std::move(set));
+        }
+      }
+    }
+    const auto by_text = [](const ExprPtr& x, const ExprPtr& y) { return display(*x) < display(*y); };
+    std::vector<std::pair<std::string, std::vector<ExprPtr>>> keyed;
+    for (auto& s : sets) {
+      std::sort(s.begin(), s.end(), by_text);
+      std::string k;
+      for (const auto& e : s) k += display(*e) + "\x1f";
+      keyed.emplace_back(std::move(k), std::move(s));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
+      return x.second.size() != y.second.size() ? x.second.size() > y.second.size() : x.first < y.first;
+    });
+    std::vector<std::vector<ExprPtr>> ordered;
+    for (auto& [k, s] : keyed) ordered.push_back(std::move(s));
+    const bool reads_grouping = std::any_of(a.aggr_exprs.begin(), a.aggr_exprs.end(), [](const ExprPtr& e) {
+      bool found = false;
+      visit(*e, [&](const Expr& x) {
+        if (const auto* f = x.as<AggregateFunction>(); f && base::ascii_lower(f->func->name()) == "grouping")
+          found = true;
+        if (const auto* f = x.as<ScalarFunction>(); f && base::ascii_lower(f->func->name()) == "grouping")
+          found = true;
+        return Recursion::Continue;
+      });
+      return found;
+    });
+    std::vector<ExprPtr> group;
+    if (ordered.size() == 1 && !reads_grouping) {
+      group = ordered[0];
+    } else {
+      if (g->kind == GroupingSet::Kind::GroupingSets && ordered.size() == g->sets.size() &&
+          std::equal(ordered.begin(), ordered.end(), g->sets.begin(), [](const auto& x, const auto& y) {
+            return x.size() == y.size() &&
+                   std::equal(x.begin(), x.end(), y.begin(), [](const ExprPtr& p, const ExprPtr& q) { return p == q; });
+          }))
+        return nullptr;
+      group = {grouping_set(GroupingSet::Kind::GroupingSets, std::move(ordered))};
+    }
+    return value_or_null(make_aggregate(a.input, std::move(group), a.aggr_exprs));
   }
 
   // A subquery over a FROM item named as one outside it: its keys would read as either side.
@@ -550,12 +922,28 @@ class Forms {
     return vernatic::maybe_grow([&]() -> ExprPtr {
       ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
+      if (ExprPtr r = nullif_as_case(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
         if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
       }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });
+  }
+
+  // NULLIF(a, b) is CASE WHEN a = b THEN NULL ELSE a END. Only where the first operand was not
+  // widened to meet the second, or only from one integer type to another (which prints alike):
+  // engines differ in the type a widened one comes back in.
+  static ExprPtr nullif_as_case(const ExprPtr& node, const PlanSchema& s) {
+    const auto* f = node->as<ScalarFunction>();
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "nullif") return nullptr;
+    ExprPtr value = f->args[0];
+    if (const auto* c = value->as<Cast>()) {
+      const auto from = data_type(*c->expr, s);
+      if (!from || !from->is_integer() || !c->type.is_integer()) return nullptr;
+      value = c->expr;
+    }
+    return case_(nullptr, {WhenThen{eq(f->args[0], f->args[1]), null_lit()}}, value);
   }
 
   // DISTINCT ON whose outputs are its keys, each key output, keeps one row per set of outputs

@@ -41,6 +41,33 @@ bool named_in(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), n) != names.end();
 }
 
+// Whether some dialect's list has the name as a function of rows (UNNEST, generate_series): in a
+// SELECT list it may make several rows of one.
+bool returns_rows_in_any_dialect(const std::string& name) {
+  for (std::size_t d = 0; d < vernatic::kDialectCount; ++d)
+    if (const auto* e = vernatic::function_vocabulary::find(static_cast<vernatic::DialectType>(d), name);
+        e && e->is(vernatic::function_vocabulary::Table))
+      return true;
+  return false;
+}
+
+// Whether a SELECT list makes several rows of one: a key of the rows below then tells none of
+// them apart.
+bool spreads_rows(const LogicalPlan& p) {
+  const auto* proj = p.as<plan::Projection>();
+  if (!proj) return false;
+  for (const auto& e : proj->exprs) {
+    bool found = false;
+    visit(*e, [&](const Expr& x) {
+      if (const auto* f = x.as<ScalarFunction>()) found = found || returns_rows_in_any_dialect(f->func->name());
+      found = found || x.is<Unnest>();
+      return found ? Recursion::Stop : Recursion::Continue;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
 // Whether the key columns hold the primary key of every FROM item that `plan` draws rows from.
 // Unknown shapes answer no.
 bool keys_cover_items(const LogicalPlan& plan, const std::set<std::string>& keys, const PrimaryKeyMap& pks) {
@@ -64,6 +91,7 @@ bool keys_cover_items(const LogicalPlan& plan, const std::set<std::string>& keys
       if (j->join_type == JoinType::LeftMark) return keys_cover_items(*j->left, keys, pks);
       return keys_cover_items(*j->left, keys, pks) && keys_cover_items(*j->right, keys, pks);
     }
+    if (spreads_rows(plan)) return false;
     if (plan.is<plan::Filter>() || plan.is<plan::Projection>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() ||
         plan.is<plan::Window>() || plan.is<plan::Distinct>())
       return keys_cover_items(*plan.inputs()[0], keys, pks);
@@ -97,6 +125,7 @@ bool rows_unique_in(const LogicalPlan& plan, std::set<std::size_t> positions) {
       return true;
     }
     if (const auto* p = n->as<plan::Projection>()) {
+      if (spreads_rows(*n)) return false;
       std::set<std::size_t> below;
       for (std::size_t i : positions) {
         ExprPtr e = i < p->exprs.size() ? p->exprs[i] : nullptr;

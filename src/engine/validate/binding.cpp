@@ -191,7 +191,8 @@ BindOptions build(SqlDialect d) {
   apply<std::size_t>(o, d, [](BindOptions& b, std::size_t v) { b.truncate_tables = v; },
                      {{SIZE_MAX, {D::Postgres}}, {1, {D::MySql, D::DuckDb}}});
   // What a written type's parameters mean in a CAST. PostgreSQL's FLOAT is double precision, its
-  // VARCHAR(n) keeps n characters and its CHAR pads with blanks (one character without a length);
+  // VARCHAR(n) keeps n characters, its CHAR pads with blanks (one character without a length) and
+  // its bare NUMERIC keeps every digit;
   // DuckDB's FLOAT is single precision and its lengths are ignored, with DECIMAL (18, 3) when
   // bare; MariaDB's FLOAT is single, REAL double, CHAR(n) and VARCHAR(n) cut, BINARY(n) pads with
   // zero bytes and a bare DECIMAL is (10, 0); SQLite reads every float as a double and ignores
@@ -200,6 +201,7 @@ BindOptions build(SqlDialect d) {
   postgres_casts.float_bits = 64;
   postgres_casts.varchar_cuts = true;
   postgres_casts.char_length = planner::CharCast::Apart;
+  postgres_casts.decimal_any_scale = true;
   planner::CastTypes duckdb_casts;
   duckdb_casts.decimal_precision = 18, duckdb_casts.decimal_scale = 3;
   planner::CastTypes mysql_casts;

@@ -138,6 +138,9 @@ struct CastTypes {
   // DECIMAL without a precision; none takes the catalog's (38, 10).
   std::uint8_t decimal_precision = 0;
   std::int8_t decimal_scale = 0;
+  // DECIMAL without a precision keeps every digit it is given, which no precision the planner
+  // holds does: held apart.
+  bool decimal_any_scale = false;
   // TIME(p) and TIMESTAMP(p) round or cut the fraction of a second: held apart.
   bool time_precision = true;
 };

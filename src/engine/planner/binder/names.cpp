@@ -105,6 +105,9 @@ std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes&
 
 bool held_apart(const gsp::DataType& t, const CastTypes& reading) {
   if (is_char(t.kind) && reading.char_length == CharCast::Apart) return true;
+  if ((t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) &&
+      !t.precision && reading.decimal_any_scale)
+    return true;
   if ((t.kind == gsp::TypeKind::Binary || t.kind == gsp::TypeKind::Varbinary) && t.length && reading.binary_lengths)
     return true;
   return (t.kind == gsp::TypeKind::Time || t.kind == gsp::TypeKind::Timestamp ||
