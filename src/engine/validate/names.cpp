@@ -210,12 +210,15 @@ std::string_view declared_table(std::string_view key) {
 }  // namespace
 
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
-                                                   const schema::SchemaDefinition& schema) {
+                                                   const schema::SchemaDefinition& schema, TableNameCase mode) {
   TableNames names;
   gsp::walk(statement, names);
   for (const gsp::ObjectName* n : names.tables) {
     if (n->parts.empty()) continue;
-    const std::string& written = n->parts.back().value;
+    const gsp::Ident& last = n->parts.back();
+    // PostgreSQL folds ASCII letters only.
+    const std::string written =
+        mode == TableNameCase::FoldedLower && !last.quote ? base::ascii_lower(last.value) : last.value;
     const std::string lower = base::ascii_lower(written);
     if (n->parts.size() == 1 &&
         std::find(names.with_names.begin(), names.with_names.end(), lower) != names.with_names.end())
@@ -230,6 +233,7 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
     if (exact || !other) continue;
     return missing_table(written, *other);
   }
+  if (mode == TableNameCase::FoldedLower) return std::nullopt;
   // A qualifier names a FROM item by its name as written there, in its letter case.
   for (const std::string& q : names.qualifiers) {
     const std::string lower = base::ascii_lower(q);
