@@ -814,6 +814,9 @@ FAMILY_DIFFERENCES = {
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
+    ("DELETE FROM orders USING orders JOIN customers c ON c.id = orders.customer_id WHERE c.city = 'x'", "duck"):
+        "DuckDB reads the USING list's orders as a second item beside the target; validate refuses the repeated "
+        "name as PostgreSQL does",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",
