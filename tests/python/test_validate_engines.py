@@ -793,6 +793,14 @@ FAMILIES["UNION BY NAME"] = [
     "SELECT id FROM customers UNION BY NAME SELECT nope FROM orders",
 ]
 
+# FETCH FIRST ... WITH TIES: the first rows and their peers in the order, which the query must have.
+FAMILIES["FETCH ... WITH TIES"] = [
+    "SELECT id FROM orders ORDER BY id FETCH FIRST 3 ROWS WITH TIES",
+    "SELECT id, status FROM orders ORDER BY status DESC FETCH NEXT 1 ROW WITH TIES",
+    "SELECT c.name FROM customers c ORDER BY c.city FETCH FIRST 2 ROWS WITH TIES",
+    "SELECT id FROM orders FETCH FIRST 3 ROWS WITH TIES",
+]
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 FAMILY_DIFFERENCES = {
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "

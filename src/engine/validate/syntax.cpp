@@ -20,7 +20,7 @@ enum class Construct : std::uint8_t {
   NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
   DefaultValues, Glob, SubstringFrom, Convert, Merge, NotGlob, Interval, IntervalText, IntervalExpression,
   IntervalBareExpression, IntervalRange, Apply, JsonArrow, JsonPath, JsonContains, DeleteUsing, Extract,
-  CteMaterialized, NestedSetBranch, IntervalFrame, ByName
+  CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies
 };
 
 struct Row {
@@ -94,6 +94,7 @@ constexpr Row kRows[] = {
     {Construct::NestedSetBranch, "a parenthesised branch of a set operation", {D::Sqlite}},
     {Construct::IntervalFrame, "an INTERVAL frame offset", {D::MySql}},
     {Construct::ByName, "UNION BY NAME", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::WithTies, "FETCH ... WITH TIES", {D::DuckDb}},
 };
 
 bool is_default(const gsp::Expr& e) {
@@ -142,6 +143,7 @@ class Finder final : public gsp::Visitor {
         if (c.materialized) note_written(Construct::CteMaterialized);
     if (q.limit_comma) note(Construct::LimitComma);
     if (q.fetch) note(Construct::Fetch);
+    if (q.fetch && q.fetch->with_ties) note_written(Construct::WithTies);
     if (q.limit_all) note(Construct::LimitAll);
     if (q.offset && !q.limit && !q.limit_all && !q.fetch) note(Construct::OffsetAlone);
     for (const gsp::OrderByItem& o : q.order_by)
