@@ -443,6 +443,17 @@ FAMILIES["IS DISTINCT FROM"] = [
     "SELECT id FROM orders WHERE id = customer_id OR (id IS NULL AND customer_id IS NULL)",
 ]
 
+# What a WITH entry sees: SQLite reads an entry that names itself as recursive without the word RECURSIVE, and
+# lets an entry read a later one; the other engines see only the entries before it (itself with RECURSIVE).
+FAMILIES["what a WITH entry sees"] = [
+    "WITH n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) SELECT x FROM n",
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) SELECT x FROM n",
+    "WITH a AS (SELECT 1 AS x), n(x) AS (SELECT x FROM a UNION ALL SELECT x + 1 FROM n WHERE x < 3) SELECT x FROM n",
+    "WITH n AS (SELECT id FROM orders UNION SELECT customer_id FROM n) SELECT id FROM n",
+    "WITH n AS (SELECT id FROM n) SELECT id FROM n",
+    "WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT x FROM b",
+]
+
 # The recursive term of a WITH RECURSIVE query meets its starting term as a set operation's branches do.
 FAMILIES["the recursive term of a recursive WITH"] = [
     "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r",
@@ -822,6 +833,8 @@ FAMILY_DIFFERENCES = {
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
+    ("WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT x FROM b", "lite"):
+        "issue 93: SQLite lets a WITH entry read a later one; validate binds the entries in their order",
     ("DELETE FROM orders USING orders JOIN customers c ON c.id = orders.customer_id WHERE c.city = 'x'", "duck"):
         "DuckDB reads the USING list's orders as a second item beside the target; validate refuses the repeated "
         "name as PostgreSQL does",

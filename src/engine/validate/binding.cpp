@@ -193,6 +193,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.dml_limits = v; }, {{true, {D::MySql, D::Sqlite}}});
   // MariaDB deletes from targets it names among the joined tables it reads.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.multi_table_delete = v; }, {{true, {D::MySql}}});
+  // SQLite reads a WITH entry that names itself as recursive, RECURSIVE written or not.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.recursion_without_keyword = v; }, {{true, {D::Sqlite}}});
   // TRUNCATE: PostgreSQL of several tables, MariaDB and DuckDB of one; SQLite has none.
   apply<std::size_t>(o, d, [](BindOptions& b, std::size_t v) { b.truncate_tables = v; },
                      {{SIZE_MAX, {D::Postgres}}, {1, {D::MySql, D::DuckDb}}});

@@ -56,7 +56,7 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
     std::string name = ident_name(cte.alias);
     if (!names.insert(name).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
     PlanPtr plan;
-    if (with.recursive && reads_table(*cte.query, name)) {
+    if ((with.recursive || options_.recursion_without_keyword) && reads_table(*cte.query, name)) {
       QL_BIND_TRY(p, recursive_cte(cte, outer));
       plan = std::move(p);
     } else {

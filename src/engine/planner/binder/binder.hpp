@@ -238,6 +238,8 @@ struct BindOptions {
   // DELETE naming its targets among the joined tables it reads, DELETE t FROM t JOIN u ... and
   // DELETE FROM t USING t JOIN u ... (MariaDB); elsewhere USING lists the other tables only.
   bool multi_table_delete = false;
+  // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
+  bool recursion_without_keyword = false;
   // TRUNCATE of tables of the catalog: how many one statement may name (none: no TRUNCATE).
   std::size_t truncate_tables = 0;
   // Where NULL sorts when a sort key says nothing: the planner's own rule is last ascending,
