@@ -452,6 +452,10 @@ FAMILIES["what a WITH entry sees"] = [
     "WITH n AS (SELECT id FROM orders UNION SELECT customer_id FROM n) SELECT id FROM n",
     "WITH n AS (SELECT id FROM n) SELECT id FROM n",
     "WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT x FROM b",
+    # A column list longer than the entry's columns: DuckDB names the columns there are.
+    "WITH w(a, b) AS (SELECT id FROM customers) SELECT a FROM w", "WITH w(a, b) AS (SELECT id FROM customers) SELECT b FROM w",
+    "WITH w(a) AS (SELECT id, name FROM customers) SELECT a, name FROM w",
+    "SELECT a FROM (SELECT id FROM customers) AS x(a, b)",
 ]
 
 # The recursive term of a WITH RECURSIVE query meets its starting term as a set operation's branches do.

@@ -48,6 +48,18 @@ std::vector<std::string> column_names(const gsp::Cte& cte) {
   return out;
 }
 
+// The names a WITH entry's column list gives its query's columns, counted as the dialect counts
+// them: at most the columns (the rest keep their names), any number (the names past the columns
+// go), or exactly the columns.
+Result<std::vector<std::string>> fitted_names(const gsp::Cte& cte, std::size_t width, WithColumnNames mode,
+                                              const std::string& name) {
+  std::vector<std::string> names = column_names(cte);
+  if (mode == WithColumnNames::Any && names.size() > width) names.resize(width);
+  if (mode == WithColumnNames::Exact && names.size() != width)
+    return fail(PlanError::make(Msg::alias_column_count, "WITH query " + name, width, names.size()));
+  return names;
+}
+
 }  // namespace
 
 Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
@@ -62,7 +74,8 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
     } else {
       QL_BIND_TRY(p, query(*cte.query, outer));
       if (!cte.columns.empty()) {
-        QL_BIND_TRY(renamed, rename_columns(std::move(p), column_names(cte), "WITH query " + name));
+        QL_BIND_TRY(names, fitted_names(cte, p->schema().size(), options_.with_column_names, name));
+        QL_BIND_TRY(renamed, rename_columns(std::move(p), names, "WITH query " + name));
         p = std::move(renamed);
       }
       plan = std::move(p);
@@ -85,7 +98,8 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
     if (q.with) QL_BIND_CHECK(with_clause(*q.with, outer));
     QL_BIND_TRY(start, set_expr(*op->left, nullptr, outer));
     if (!cte.columns.empty()) {
-      QL_BIND_TRY(renamed, rename_columns(std::move(start), column_names(cte), "WITH query " + name));
+      QL_BIND_TRY(names, fitted_names(cte, start->schema().size(), options_.with_column_names, name));
+      QL_BIND_TRY(renamed, rename_columns(std::move(start), names, "WITH query " + name));
       start = std::move(renamed);
     }
     // The recursive term sees the query's own name as the rows of the term before it.

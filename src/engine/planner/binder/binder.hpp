@@ -32,6 +32,9 @@ struct AliasReach {
   bool qualify = true;
 };
 
+// How many names a WITH entry's column list may give its query's columns.
+enum class WithColumnNames : std::uint8_t { AtMost, Any, Exact };
+
 // What the columns of a derived table or WITH query that share a name mean.
 enum class RepeatedNames : std::uint8_t {
   Ambiguous,  // each is there; a reference to the name is ambiguous
@@ -240,6 +243,10 @@ struct BindOptions {
   bool multi_table_delete = false;
   // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
   bool recursion_without_keyword = false;
+  // How many names a WITH entry's column list gives: at most its query's columns (PostgreSQL),
+  // any number, those past the columns left unused (DuckDB), or exactly the columns (SQLite,
+  // MariaDB).
+  WithColumnNames with_column_names = WithColumnNames::AtMost;
   // TRUNCATE of tables of the catalog: how many one statement may name (none: no TRUNCATE).
   std::size_t truncate_tables = 0;
   // Where NULL sorts when a sort key says nothing: the planner's own rule is last ascending,
