@@ -379,10 +379,20 @@ FAMILIES["a window function without OVER"] = [
     "SELECT customer_id, RANK() FROM orders GROUP BY customer_id",
     "SELECT id FROM orders WHERE id IN (SELECT ROW_NUMBER() FROM orders)",
 ]
+
 FAMILIES["SUBSTRING and its arguments"] = [
     "SELECT SUBSTRING(status) FROM orders", "SELECT SUBSTRING(status, 2) FROM orders",
     "SELECT SUBSTRING(status, 1, 2) FROM orders", "SELECT SUBSTRING(status FROM 2) FROM orders",
     "SELECT SUBSTRING(status FROM 1 FOR 2) FROM orders", "SELECT id FROM orders WHERE SUBSTRING(status) = 'x'",
+]
+
+# Each window function over a window with a frame: MariaDB refuses a frame beside the functions that rank or reach
+# another row (the frame means nothing to them); the other engines ignore it there.
+FAMILIES["a window frame beside each window function"] = [
+    f"SELECT {call} OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM orders"
+    for call in WINDOW_CALLS + ["COUNT(*)", "SUM(amount)"]] + [
+    "SELECT RANK() OVER w FROM orders WINDOW w AS (ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW)",
+    "SELECT ROW_NUMBER() OVER (ORDER BY id RANGE BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM orders",
 ]
 
 # An interval times a whole number, and days counted by arithmetic of literals: PostgreSQL and DuckDB compute both
