@@ -462,6 +462,9 @@ FAMILIES["what a WITH entry sees"] = [
     "WITH n AS (SELECT id FROM orders UNION SELECT customer_id FROM n) SELECT id FROM n",
     "WITH n AS (SELECT id FROM n) SELECT id FROM n",
     "WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT x FROM b",
+    "WITH c AS (SELECT x FROM b), b AS (SELECT x + 1 AS x FROM a), a AS (SELECT 1 AS x) SELECT x FROM c",
+    "WITH b AS (SELECT x FROM a), a AS (SELECT x FROM b) SELECT x FROM a",
+    "WITH b AS (SELECT nope FROM a), a AS (SELECT 1 AS x) SELECT x FROM b",
     # A column list longer than the entry's columns: DuckDB names the columns there are.
     "WITH w(a, b) AS (SELECT id FROM customers) SELECT a FROM w", "WITH w(a, b) AS (SELECT id FROM customers) SELECT b FROM w",
     "WITH w(a) AS (SELECT id, name FROM customers) SELECT a, name FROM w",
@@ -847,8 +850,6 @@ FAMILY_DIFFERENCES = {
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
-    ("WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT x FROM b", "lite"):
-        "issue 93: SQLite lets a WITH entry read a later one; validate binds the entries in their order",
     ("DELETE FROM orders USING orders JOIN customers c ON c.id = orders.customer_id WHERE c.city = 'x'", "duck"):
         "DuckDB reads the USING list's orders as a second item beside the target; validate refuses the repeated "
         "name as PostgreSQL does",

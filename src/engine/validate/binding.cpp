@@ -195,6 +195,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.multi_table_delete = v; }, {{true, {D::MySql}}});
   // SQLite reads a WITH entry that names itself as recursive, RECURSIVE written or not.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.recursion_without_keyword = v; }, {{true, {D::Sqlite}}});
+  // SQLite lets a WITH entry read a later one.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.with_entries_see_later = v; }, {{true, {D::Sqlite}}});
   // A WITH entry's column list: DuckDB lets it run past the query's columns, SQLite and MariaDB
   // want one name for each; PostgreSQL (the default) takes fewer.
   apply<planner::WithColumnNames>(o, d, [](BindOptions& b, planner::WithColumnNames v) { b.with_column_names = v; },

@@ -243,6 +243,8 @@ struct BindOptions {
   bool multi_table_delete = false;
   // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
   bool recursion_without_keyword = false;
+  // A WITH entry sees every entry of its WITH, later ones too (SQLite); elsewhere those before it.
+  bool with_entries_see_later = false;
   // How many names a WITH entry's column list gives: at most its query's columns (PostgreSQL),
   // any number, those past the columns left unused (DuckDB), or exactly the columns (SQLite,
   // MariaDB).
