@@ -259,6 +259,28 @@ STORE_WRONG_ANSWERS = [
     pytest.param("missing_join_condition",
                  "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = o.customer_id",
                  "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id", id="on-one-item"),
+    # A WHERE condition on the side an outer join fills with NULL drops the rows the outer join keeps.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "WHERE o.status = 'open' GROUP BY c.id ORDER BY c.id",
+                 "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "AND o.status = 'open' GROUP BY c.id ORDER BY c.id", id="left-join-undone"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id WHERE o.amount > 5 "
+                 "ORDER BY c.id, o.id",
+                 "SELECT c.id, o.id FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id AND o.amount > 5 "
+                 "ORDER BY c.id, o.id", id="right-join-undone"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, t.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "JOIN tickets t ON t.customer_id = c.id WHERE o.amount BETWEEN 15 AND 30 ORDER BY c.id, t.id",
+                 "SELECT c.id, t.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "AND o.amount BETWEEN 15 AND 30 JOIN tickets t ON t.customer_id = c.id ORDER BY c.id, t.id",
+                 id="left-join-undone-past-a-join"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id FROM customers c FULL JOIN orders o ON o.customer_id = c.id "
+                 "WHERE c.credit > 0 ORDER BY c.id, o.id",
+                 "SELECT c.id, o.id FROM customers c FULL JOIN orders o ON o.customer_id = c.id "
+                 "WHERE c.credit > 0 OR c.id IS NULL ORDER BY c.id, o.id", id="full-join-undone"),
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -352,6 +374,13 @@ CORRECT_STORE_QUERIES = [
     "SELECT o.id, CASE WHEN o.status IS NULL THEN 'new' ELSE o.status END FROM orders o WHERE o.amount > 10",
     "SELECT i.order_id, SUM(i.qty) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
     "ON c.id = o.customer_id WHERE c.name = 'ann' GROUP BY i.order_id",
+    # Conditions an outer join's NULL rows pass, or on the side it keeps whole.
+    "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.id IS NULL",
+    "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE c.credit > 10",
+    "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+    "WHERE o.status = 'open' OR o.id IS NULL",
+    "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE COALESCE(o.amount, 0) < 100",
+    "SELECT c.id, o.id FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id WHERE c.name = 'ann'",
 ]
 
 

@@ -64,10 +64,12 @@ BindOptions build(SqlDialect d) {
   // SQLite and MariaDB (whose default mode has no ONLY_FULL_GROUP_BY) take any bare column in a
   // grouped query.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
-  // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names
-  // (a table's name it compares byte for byte on Linux: the validator checks those).
+  // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names.
+  // The catalog holds tables lower-cased: MariaDB's and PostgreSQL's table names are found in any
+  // case there and judged by the validator as those engines compare them (`table_name_case`).
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
-  apply<bool>(o, d, [](BindOptions& b, bool v) { b.table_names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.table_names_ignore_case = v; },
+              {{true, {D::DuckDb, D::Sqlite, D::MySql, D::Postgres}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
@@ -184,9 +186,22 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_update_targets = v; }, {{false, {D::Postgres, D::DuckDb}}});
   // SQLite lets a primary key column that is not declared NOT NULL hold NULL.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.not_null_enforced = v; }, {{false, {D::Sqlite}}});
+  // PostgreSQL's INSERT without a column list may give fewer values than the table has columns.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.insert_fills_leading_columns = v; }, {{true, {D::Postgres}}});
   // MariaDB and SQLite (as built here and by the distributions) take ORDER BY and LIMIT on
   // UPDATE and DELETE.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.dml_limits = v; }, {{true, {D::MySql, D::Sqlite}}});
+  // MariaDB deletes from targets it names among the joined tables it reads.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.multi_table_delete = v; }, {{true, {D::MySql}}});
+  // SQLite reads a WITH entry that names itself as recursive, RECURSIVE written or not.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.recursion_without_keyword = v; }, {{true, {D::Sqlite}}});
+  // SQLite lets a WITH entry read a later one.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.with_entries_see_later = v; }, {{true, {D::Sqlite}}});
+  // A WITH entry's column list: DuckDB lets it run past the query's columns, SQLite and MariaDB
+  // want one name for each; PostgreSQL (the default) takes fewer.
+  apply<planner::WithColumnNames>(o, d, [](BindOptions& b, planner::WithColumnNames v) { b.with_column_names = v; },
+                                  {{planner::WithColumnNames::Any, {D::DuckDb}},
+                                   {planner::WithColumnNames::Exact, {D::Sqlite, D::MySql}}});
   // TRUNCATE: PostgreSQL of several tables, MariaDB and DuckDB of one; SQLite has none.
   apply<std::size_t>(o, d, [](BindOptions& b, std::size_t v) { b.truncate_tables = v; },
                      {{SIZE_MAX, {D::Postgres}}, {1, {D::MySql, D::DuckDb}}});
@@ -236,6 +251,12 @@ const planner::BindOptions& binding_options(SqlDialect dialect) {
   return all[static_cast<std::size_t>(dialect)];
 }
 
-bool table_case_counts(SqlDialect dialect) { return dialect == SqlDialect::MySql; }
+TableNameCase table_name_case(SqlDialect dialect) {
+  switch (dialect) {
+    case SqlDialect::MySql: return TableNameCase::AsWritten;
+    case SqlDialect::Postgres: return TableNameCase::FoldedLower;
+    default: return TableNameCase::Any;
+  }
+}
 
 }  // namespace quorlane::validate

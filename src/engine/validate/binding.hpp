@@ -11,8 +11,11 @@ namespace quorlane::validate {
 
 const planner::BindOptions& binding_options(SqlDialect dialect);
 
-// Whether the dialect's engine finds a table only by its name in the schema's letter case, as
-// MariaDB on Linux does (its columns and WITH entries in any case).
-bool table_case_counts(SqlDialect dialect);
+// How the dialect's engine matches a written table name with the schema's: in any case (the
+// planner's default), byte for byte as written, quoted or not (MariaDB on Linux; its columns and
+// WITH entries in any case), or byte for byte once an unquoted name is folded to lower case
+// (PostgreSQL, whose quoted names keep their case).
+enum class TableNameCase { Any, AsWritten, FoldedLower };
+TableNameCase table_name_case(SqlDialect dialect);
 
 }  // namespace quorlane::validate

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -31,6 +32,11 @@ struct GrammarRow {
 
 constexpr GrammarRow kGrammarRows[] = {
 #define QL_GRAMMAR_CALLS(d, names) {SqlDialect::d, names},
+#include "engine/validate/names.def"
+};
+
+constexpr GrammarRow kFramelessRows[] = {
+#define QL_FRAMELESS_WINDOWS(d, names) {SqlDialect::d, names},
 #include "engine/validate/names.def"
 };
 
@@ -101,8 +107,22 @@ class Finder final : public gsp::Visitor {
   explicit Finder(SqlDialect d) : dialect_(d), open_(!fv::counts_are_exact(to_dialect_type(d))) {}
   std::optional<ValidationError> found;
 
+  void enter_select(const gsp::Select& s) override {
+    std::vector<std::pair<std::string, bool>> named;
+    for (const gsp::NamedWindow& w : s.named_windows)
+      named.emplace_back(base::ascii_lower(w.name.value), w.window.kind == gsp::WindowRef::Kind::Spec &&
+                                                              w.window.spec.frame.has_value());
+    windows_.push_back(std::move(named));
+  }
+  void leave_select(const gsp::Select&) override {
+    if (!windows_.empty()) windows_.pop_back();
+  }
+
   gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (const auto* call = e.as<gsp::FunctionCall>()) judge(*call);
+    if (const auto* call = e.as<gsp::FunctionCall>()) {
+      judge(*call);
+      if (!found) frame(*call);
+    }
     const gsp::DataType* to = nullptr;
     if (const auto* c = e.as<gsp::Cast>()) to = &c->type;
     if (const auto* c = e.as<gsp::Convert>(); c && c->type) to = &*c->type;
@@ -112,6 +132,26 @@ class Finder final : public gsp::Visitor {
   }
 
  private:
+  // A frame beside a window function that takes none where the dialect refuses it.
+  void frame(const gsp::FunctionCall& call) {
+    if (!call.over || call.name.parts.size() != 1) return;
+    const std::string name = base::ascii_lower(call.name.parts.front().value);
+    const auto row = std::find_if(std::begin(kFramelessRows), std::end(kFramelessRows),
+                                  [&](const GrammarRow& r) { return r.dialect == dialect_; });
+    if (row == std::end(kFramelessRows) || !listed(row->names, name)) return;
+    bool framed = false;
+    const gsp::WindowRef& w = *call.over;
+    const std::string base_name = base::ascii_lower(
+        w.kind == gsp::WindowRef::Kind::Named ? w.name.value : (w.spec.base ? w.spec.base->value : std::string()));
+    if (w.kind == gsp::WindowRef::Kind::Spec) framed = w.spec.frame.has_value();
+    if (!framed && !base_name.empty() && !windows_.empty())
+      for (const auto& [n, has_frame] : windows_.back())
+        if (n == base_name) framed = has_frame;
+    if (framed) found = other("Window frame is not allowed with '" + call.name.parts.front().value + "'");
+  }
+
+  std::vector<std::vector<std::pair<std::string, bool>>> windows_;
+
   void judge(const gsp::FunctionCall& call) {
     // A qualified name is the user's own function, written with dots or quoted whole.
     if (call.name.parts.size() != 1) return;
@@ -210,12 +250,15 @@ std::string_view declared_table(std::string_view key) {
 }  // namespace
 
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
-                                                   const schema::SchemaDefinition& schema) {
+                                                   const schema::SchemaDefinition& schema, TableNameCase mode) {
   TableNames names;
   gsp::walk(statement, names);
   for (const gsp::ObjectName* n : names.tables) {
     if (n->parts.empty()) continue;
-    const std::string& written = n->parts.back().value;
+    const gsp::Ident& last = n->parts.back();
+    // PostgreSQL folds ASCII letters only.
+    const std::string written =
+        mode == TableNameCase::FoldedLower && !last.quote ? base::ascii_lower(last.value) : last.value;
     const std::string lower = base::ascii_lower(written);
     if (n->parts.size() == 1 &&
         std::find(names.with_names.begin(), names.with_names.end(), lower) != names.with_names.end())
@@ -230,6 +273,7 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
     if (exact || !other) continue;
     return missing_table(written, *other);
   }
+  if (mode == TableNameCase::FoldedLower) return std::nullopt;
   // A qualifier names a FROM item by its name as written there, in its letter case.
   for (const std::string& q : names.qualifiers) {
     const std::string lower = base::ascii_lower(q);

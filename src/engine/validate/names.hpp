@@ -8,6 +8,7 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/schema/model.hpp"
+#include "engine/validate/binding.hpp"
 #include "engine/validate/result.hpp"
 
 namespace quorlane::validate {
@@ -15,12 +16,14 @@ namespace quorlane::validate {
 // The error for the statement's first such name, as the user wrote it.
 std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect);
 
-// Where the dialect's engine compares table names byte for byte (MariaDB on Linux): the first
-// table the statement names in another letter case than the schema's, or qualifier in another
-// case than the FROM item's name, as a missing table with the right spelling as the suggestion.
-// A WITH entry is found in any case, as there.
+// Where the dialect's engine compares table names byte for byte (`table_name_case`): the first
+// table the statement names in another letter case than the schema's (as written, or with an
+// unquoted name folded to lower case), or, as written, a qualifier in another case than the FROM
+// item's name, as a missing table with the right spelling as the suggestion. A WITH entry is
+// found in any case, as there. Folded names are case-sensitive columns' qualifiers too, which the
+// binder compares itself.
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
-                                                   const schema::SchemaDefinition& schema);
+                                                   const schema::SchemaDefinition& schema, TableNameCase mode);
 
 // Whether the dialect's CAST takes the type (every dialect without a list takes all).
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect);

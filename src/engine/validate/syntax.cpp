@@ -19,7 +19,8 @@ enum class Construct : std::uint8_t {
   UpdateFrom, DistinctOn, StarExclude, TryCast, SimilarTo, RLike, Regexp, DoubleEqual, LimitAll, OffsetAlone,
   NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
   DefaultValues, Glob, SubstringFrom, Convert, Merge, NotGlob, Interval, IntervalText, IntervalExpression,
-  IntervalBareExpression, IntervalRange
+  IntervalBareExpression, IntervalRange, Apply, JsonArrow, JsonPath, JsonContains, DeleteUsing, Extract,
+  CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies
 };
 
 struct Row {
@@ -82,6 +83,18 @@ constexpr Row kRows[] = {
     {Construct::IntervalExpression, "INTERVAL of an unquoted amount", {D::Postgres}},
     {Construct::IntervalBareExpression, "INTERVAL of an unquoted amount that is no whole number", {D::DuckDb}},
     {Construct::IntervalRange, "INTERVAL ... TO ...", {D::MySql, D::DuckDb}},
+    {Construct::Apply, "CROSS APPLY or OUTER APPLY", {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    // JSON operators: MariaDB has none (its JSON is functions only), SQLite and DuckDB only -> and ->>.
+    {Construct::JsonArrow, "the -> and ->> operators", {D::MySql}},
+    {Construct::JsonPath, "the #> and #>> operators", {D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::JsonContains, "the @> and <@ operators", {D::MySql, D::Sqlite}},
+    {Construct::DeleteUsing, "DELETE ... USING", {D::Sqlite}},
+    {Construct::Extract, "EXTRACT", {D::Sqlite}},
+    {Construct::CteMaterialized, "WITH ... AS MATERIALIZED", {D::MySql}},
+    {Construct::NestedSetBranch, "a parenthesised branch of a set operation", {D::Sqlite}},
+    {Construct::IntervalFrame, "an INTERVAL frame offset", {D::MySql}},
+    {Construct::ByName, "UNION BY NAME", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::WithTies, "FETCH ... WITH TIES", {D::DuckDb}},
 };
 
 bool is_default(const gsp::Expr& e) {
@@ -112,6 +125,8 @@ class Finder final : public gsp::Visitor {
         for (const auto& row : v->rows)
           for (const gsp::Expr& e : row)
             if (is_default(e)) note(Construct::DefaultValue);
+    } else if (const auto* del = st.as<gsp::Delete>(); del && !del->using_.empty()) {
+      note_written(Construct::DeleteUsing);
     } else if (st.as<gsp::Merge>()) {
       note(Construct::Merge);
     } else if (const auto* up = st.as<gsp::Update>()) {
@@ -123,8 +138,12 @@ class Finder final : public gsp::Visitor {
     return go();
   }
   gsp::WalkControl enter_query(const gsp::Query& q) override {
+    if (q.with)
+      for (const gsp::Cte& c : q.with->ctes)
+        if (c.materialized) note_written(Construct::CteMaterialized);
     if (q.limit_comma) note(Construct::LimitComma);
     if (q.fetch) note(Construct::Fetch);
+    if (q.fetch && q.fetch->with_ties) note_written(Construct::WithTies);
     if (q.limit_all) note(Construct::LimitAll);
     if (q.offset && !q.limit && !q.limit_all && !q.fetch) note(Construct::OffsetAlone);
     for (const gsp::OrderByItem& o : q.order_by)
@@ -148,7 +167,10 @@ class Finder final : public gsp::Visitor {
       for (const gsp::Join& j : t.joins) {
         if (j.op == gsp::JoinOperator::StraightJoin) note(Construct::StraightJoin);
         if (j.op == gsp::JoinOperator::Full || j.op == gsp::JoinOperator::FullOuter) note(Construct::FullJoin);
+        if (j.op == gsp::JoinOperator::CrossApply || j.op == gsp::JoinOperator::OuterApply)
+          note_written(Construct::Apply);
       }
+    for (const gsp::NamedWindow& w : s.named_windows) window(w.window);
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
     if (const auto* d = t.as<gsp::DerivedTable>(); d && d->lateral) note(Construct::Lateral);
@@ -156,6 +178,8 @@ class Finder final : public gsp::Visitor {
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
+    if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) window(*f->over);
+    if (e.as<gsp::Extract>()) note_written(Construct::Extract);
     if (const auto* sub = e.as<gsp::Substring>(); sub && !sub->comma && (sub->from || sub->for_))
       note(Construct::SubstringFrom);
     if (const auto* cv = e.as<gsp::Convert>(); cv && !cv->type_first) note(Construct::Convert);
@@ -179,6 +203,12 @@ class Finder final : public gsp::Visitor {
       if (b->op == gsp::BinaryOperator::RegexMatch || b->op == gsp::BinaryOperator::RegexIMatch ||
           b->op == gsp::BinaryOperator::RegexNotMatch || b->op == gsp::BinaryOperator::RegexNotIMatch)
         note(Construct::RegexOperator);
+      if (b->op == gsp::BinaryOperator::Arrow || b->op == gsp::BinaryOperator::LongArrow)
+        note_written(Construct::JsonArrow);
+      if (b->op == gsp::BinaryOperator::HashArrow || b->op == gsp::BinaryOperator::HashLongArrow)
+        note_written(Construct::JsonPath);
+      if (b->op == gsp::BinaryOperator::AtArrow || b->op == gsp::BinaryOperator::ArrowAt)
+        note_written(Construct::JsonContains);
     }
     return go();
   }
@@ -190,8 +220,20 @@ class Finder final : public gsp::Visitor {
     if (!op) return;
     if (op->op == gsp::SetOperator::Minus) note(Construct::Minus);
     if (op->op != gsp::SetOperator::Union && op->quantifier == gsp::SetQuantifier::All) note(Construct::IntersectAll);
-    if (op->left) set_operations(*op->left);
-    if (op->right) set_operations(*op->right);
+    using Q = gsp::SetQuantifier;
+    if (op->quantifier == Q::ByName || op->quantifier == Q::AllByName || op->quantifier == Q::DistinctByName)
+      note(Construct::ByName);
+    for (const gsp::Own<gsp::SetExpr>* side : {&op->left, &op->right}) {
+      if (!*side) continue;
+      if ((*side)->as<gsp::QueryBody>()) note_written(Construct::NestedSetBranch);
+      set_operations(**side);
+    }
+  }
+  void window(const gsp::WindowRef& w) {
+    if (w.kind != gsp::WindowRef::Kind::Spec || !w.spec.frame) return;
+    const gsp::WindowFrame& f = *w.spec.frame;
+    for (const gsp::FrameBound* b : {&f.start, f.end ? &*f.end : nullptr})
+      if (b && b->offset && b->offset->as<gsp::Interval>()) note_written(Construct::IntervalFrame);
   }
   void interval(const gsp::Interval& i) {
     note(Construct::Interval);
@@ -206,6 +248,10 @@ class Finder final : public gsp::Visitor {
   }
   void note(Construct c) {
     if (!found) found = lacking(c, dialect_);
+  }
+  // Judged on the text as written only: the dialect's passes may spell what they write so.
+  void note_written(Construct c) {
+    if (as_written_) note(c);
   }
   gsp::WalkControl go() const { return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue; }
   SqlDialect dialect_;

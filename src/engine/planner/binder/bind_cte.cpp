@@ -1,5 +1,6 @@
 // WITH: each entry planned in order and visible to the later ones, to the query and to its
-// subqueries, shadowing tables of the same name; recursive entries as a RecursiveQuery.
+// subqueries, shadowing tables of the same name; recursive entries as a RecursiveQuery. Where
+// every entry sees every other (SQLite), an entry is planned after those it reads.
 #include "engine/gsp/walk.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -48,21 +49,85 @@ std::vector<std::string> column_names(const gsp::Cte& cte) {
   return out;
 }
 
+// The names a WITH entry's column list gives its query's columns, counted as the dialect counts
+// them: at most the columns (the rest keep their names), any number (the names past the columns
+// go), or exactly the columns.
+Result<std::vector<std::string>> fitted_names(const gsp::Cte& cte, std::size_t width, WithColumnNames mode,
+                                              const std::string& name) {
+  std::vector<std::string> names = column_names(cte);
+  if (mode == WithColumnNames::Any && names.size() > width) names.resize(width);
+  if (mode == WithColumnNames::Exact && names.size() != width)
+    return fail(PlanError::make(Msg::alias_column_count, "WITH query " + name, width, names.size()));
+  return names;
+}
+
+}  // namespace
+
+namespace {
+
+// The order to bind WITH entries in where each sees every other (SQLite): an entry after those it
+// reads, found by a walk of the reads (kept on the heap: many entries cost no stack). Entries
+// that read each other have no order.
+Result<std::vector<std::size_t>> reading_order(const gsp::With& with) {
+  const std::size_t n = with.ctes.size();
+  std::vector<std::string> names;
+  for (const gsp::Cte& c : with.ctes) names.push_back(ident_name(c.alias));
+  std::vector<std::vector<std::size_t>> reads(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j)
+      if (i != j && names[i] != names[j] && reads_table(*with.ctes[i].query, names[j])) reads[i].push_back(j);
+  std::vector<std::uint8_t> state(n, 0);  // 0 not met, 1 on the walk, 2 placed
+  std::vector<std::size_t> order;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (state[root]) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> walk{{root, 0}};
+    state[root] = 1;
+    while (!walk.empty()) {
+      const std::size_t v = walk.back().first;
+      if (walk.back().second < reads[v].size()) {
+        const std::size_t w = reads[v][walk.back().second++];
+        if (state[w] == 1) return fail(PlanError::make(Msg::cte_cycle, names[v], names[w]));
+        if (state[w] == 0) {
+          state[w] = 1;
+          walk.emplace_back(w, 0);
+        }
+        continue;
+      }
+      state[v] = 2;
+      order.push_back(v);
+      walk.pop_back();
+    }
+  }
+  return order;
+}
+
 }  // namespace
 
 Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
   std::unordered_set<std::string> names;
-  for (const gsp::Cte& cte : with.ctes) {
+  std::vector<std::size_t> order(with.ctes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (options_.with_entries_see_later && with.ctes.size() > 1) {
+    for (const gsp::Cte& cte : with.ctes)
+      if (!names.insert(ident_name(cte.alias)).second)
+        return fail(PlanError::make(Msg::duplicate_cte_name, ident_name(cte.alias)));
+    names.clear();
+    QL_BIND_TRY(o, reading_order(with));
+    order = std::move(o);
+  }
+  for (const std::size_t at : order) {
+    const gsp::Cte& cte = with.ctes[at];
     std::string name = ident_name(cte.alias);
     if (!names.insert(name).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
     PlanPtr plan;
-    if (with.recursive && reads_table(*cte.query, name)) {
+    if ((with.recursive || options_.recursion_without_keyword) && reads_table(*cte.query, name)) {
       QL_BIND_TRY(p, recursive_cte(cte, outer));
       plan = std::move(p);
     } else {
       QL_BIND_TRY(p, query(*cte.query, outer));
       if (!cte.columns.empty()) {
-        QL_BIND_TRY(renamed, rename_columns(std::move(p), column_names(cte), "WITH query " + name));
+        QL_BIND_TRY(names, fitted_names(cte, p->schema().size(), options_.with_column_names, name));
+        QL_BIND_TRY(renamed, rename_columns(std::move(p), names, "WITH query " + name));
         p = std::move(renamed);
       }
       plan = std::move(p);
@@ -85,7 +150,8 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
     if (q.with) QL_BIND_CHECK(with_clause(*q.with, outer));
     QL_BIND_TRY(start, set_expr(*op->left, nullptr, outer));
     if (!cte.columns.empty()) {
-      QL_BIND_TRY(renamed, rename_columns(std::move(start), column_names(cte), "WITH query " + name));
+      QL_BIND_TRY(names, fitted_names(cte, start->schema().size(), options_.with_column_names, name));
+      QL_BIND_TRY(renamed, rename_columns(std::move(start), names, "WITH query " + name));
       start = std::move(renamed);
     }
     // The recursive term sees the query's own name as the rows of the term before it.

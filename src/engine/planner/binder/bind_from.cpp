@@ -114,7 +114,8 @@ Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::
   if (!ref) return found;
   auto again = session_.table(*ref);
   if (!again) return found;
-  name = std::move(*ref);
+  // Where column names keep their case, so do qualifiers: the item keeps its name as written.
+  if (options_.names_ignore_case) name = std::move(*ref);
   return again;
 }
 

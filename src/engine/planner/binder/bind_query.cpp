@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/planner/types/coercion.hpp"
 
@@ -15,16 +16,49 @@ namespace {
 
 enum class SetKind : std::uint8_t { UnionAll, Union, Intersect, IntersectAll, Except, ExceptAll };
 
+bool by_name(const gsp::SetOperation& op) {
+  using Q = gsp::SetQuantifier;
+  return op.quantifier == Q::ByName || op.quantifier == Q::AllByName || op.quantifier == Q::DistinctByName;
+}
+
 Result<SetKind> set_kind(const gsp::SetOperation& op) {
   using Q = gsp::SetQuantifier;
-  if (op.quantifier != Q::None && op.quantifier != Q::All && op.quantifier != Q::Distinct)
-    return fail(PlanError::make(Msg::unsupported_expression, "set operations BY NAME"));
-  const bool all = op.quantifier == Q::All;
+  if (by_name(op) && op.op != gsp::SetOperator::Union)
+    return fail(PlanError::make(Msg::unsupported_expression, "INTERSECT or EXCEPT BY NAME"));
+  const bool all = op.quantifier == Q::All || op.quantifier == Q::AllByName;
   switch (op.op) {
     case gsp::SetOperator::Union: return all ? SetKind::UnionAll : SetKind::Union;
     case gsp::SetOperator::Intersect: return all ? SetKind::IntersectAll : SetKind::Intersect;
     default: return all ? SetKind::ExceptAll : SetKind::Except;
   }
+}
+
+// UNION BY NAME: the left branch's columns, then those only the right has, matched by name in
+// any letter case; a branch lacking one gives NULL there.
+Result<std::pair<PlanPtr, PlanPtr>> by_name_branches(PlanPtr left, PlanPtr right) {
+  std::vector<std::string> names;
+  const auto has = [](const PlanSchema& s, const std::string& name) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (base::to_lower_full(s.at(i).field.name()) == base::to_lower_full(name)) return i;
+    return std::nullopt;
+  };
+  for (const PlanPtr* side : {&left, &right})
+    for (const QualifiedField& f : (*side)->schema().fields()) {
+      bool known = false;
+      for (const std::string& n : names) known = known || base::to_lower_full(n) == base::to_lower_full(f.field.name());
+      if (!known) names.push_back(f.field.name());
+    }
+  const auto arranged = [&](PlanPtr plan) -> Result<PlanPtr> {
+    std::vector<ExprPtr> exprs;
+    for (const std::string& n : names) {
+      const auto at = has(plan->schema(), n);
+      exprs.push_back(alias(at ? column_of(plan->schema().at(*at)) : lit(ScalarValue()), n));
+    }
+    return make_projection(std::move(plan), std::move(exprs));
+  };
+  QL_BIND_TRY(l, arranged(std::move(left)));
+  QL_BIND_TRY(r, arranged(std::move(right)));
+  return std::pair{std::move(l), std::move(r)};
 }
 
 std::string_view set_word(SetKind k) {
@@ -272,6 +306,12 @@ Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope*
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
     QL_BIND_TRY(kind, set_kind(**it));
     QL_BIND_TRY(right, set_expr(*(*it)->right, nullptr, outer));
+    if (by_name(**it)) {
+      QL_BIND_TRY(left, settle());
+      QL_BIND_TRY(pair, by_name_branches(std::move(left), std::move(right)));
+      pending = {std::move(pair.first)};
+      right = std::move(pair.second);
+    }
     if (kind == SetKind::UnionAll) {
       if (pending.front()->schema().size() != right->schema().size())
         return fail(PlanError::make(Msg::set_operation_arity, "UNION", pending.front()->schema().size(),

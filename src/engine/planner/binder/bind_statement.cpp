@@ -2,6 +2,7 @@
 // VIEW and EXPLAIN over their queries with their target tables and columns resolved; every
 // other statement refused.
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
+#include <algorithm>
 #include <atomic>
 
 #include "base/ascii.hpp"
@@ -130,8 +131,11 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   } else {
     source = make_empty_relation(true);
   }
-  if (targets.empty() && !s.default_values)
-    for (std::size_t i = 0; i < table->fields.size(); ++i) targets.push_back(i);
+  if (targets.empty() && !s.default_values) {
+    std::size_t filled = table->fields.size();
+    if (options_.insert_fills_leading_columns) filled = std::min(filled, source->schema().size());
+    for (std::size_t i = 0; i < filled; ++i) targets.push_back(i);
+  }
   if (source->schema().size() != targets.size())
     return fail(PlanError::make(Msg::insert_arity, targets.size(), source->schema().size()));
   for (const gsp::Ident& c : s.on_conflict ? s.on_conflict->columns : std::vector<gsp::Ident>{})
@@ -212,6 +216,10 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
     }
     QL_BIND_TRY(v, expr(a.value, env));
     const bool typed = typed_text(v), constant = false;
+    // NULL set into a column that takes none fails on every row the UPDATE changes.
+    if (const auto* n = a.value.as<gsp::Value>();
+        n && n->kind == gsp::ValueKind::Null && options_.not_null_enforced && !table->fields[i].is_nullable())
+      return fail(PlanError::make(Msg::null_set_not_null, table->fields[i].name(), name.table()));
     QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_, typed, constant));
     values[i] = std::move(e);
   }
@@ -287,7 +295,73 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
   return make_dml(std::move(name), table, WriteOp::Update, std::move(joined));
 }
 
+namespace {
+
+// The named table a FROM item's name (its alias, else its table name) stands for, among the
+// items of `from` and their joins.
+const gsp::NamedTable* item_named(std::span<const gsp::TableWithJoins> from, const std::string& name) {
+  const auto named = [&](const gsp::TableFactor& f) -> const gsp::NamedTable* {
+    const auto* t = f.as<gsp::NamedTable>();
+    if (!t || t->name.parts.empty()) return nullptr;
+    return ident_name(t->alias ? t->alias->name : t->name.parts.back()) == name ? t : nullptr;
+  };
+  for (const gsp::TableWithJoins& t : from) {
+    if (const auto* n = named(t.relation)) return n;
+    for (const gsp::Join& j : t.joins)
+      if (const auto* n = named(j.relation)) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// DELETE t1, t2 FROM t1 JOIN t2 ..., or DELETE FROM t1, t2 USING t1 JOIN t2 ...: each target
+// names an item of the tables read, whose rows the joined rows pick. The plan deletes from the
+// first target.
+Result<PlanPtr> Binder::delete_of_items(const gsp::Delete& s) {
+  const bool using_form = s.tables.empty();
+  const std::vector<gsp::TableWithJoins>& read = using_form ? s.using_ : s.from;
+  std::vector<const gsp::ObjectName*> targets;
+  if (using_form) {
+    for (const gsp::TableWithJoins& t : s.from) {
+      const auto* n = t.relation.as<gsp::NamedTable>();
+      if (!n || n->alias || !t.joins.empty()) return refuse("DELETE ... USING of a derived table or a join");
+      targets.push_back(&n->name);
+    }
+  } else {
+    for (const gsp::ObjectName& n : s.tables) targets.push_back(&n);
+  }
+  QL_BIND_TRY(input, from_clause(read, nullptr));
+  std::optional<TableReference> first;
+  TableProviderPtr first_provider;
+  for (const gsp::ObjectName* t : targets) {
+    if (t->parts.empty()) return refuse("DELETE of an unnamed target");
+    const std::string written = ident_name(t->parts.back());
+    const gsp::NamedTable* item = item_named(read, written);
+    if (!item) return fail(PlanError::make(Msg::delete_target_unlisted, written));
+    QL_BIND_TRY(name, table_name(item->name));
+    QL_BIND_TRY(provider, catalog_table(name, item->name));
+    if (!first) {
+      first = name;
+      first_provider = provider;
+    }
+  }
+  Scope scope{&input.plan->schema(), &input.using_groups, nullptr};
+  ExprEnv env{&scope, ExprContext::Where};
+  PlanPtr plan = input.plan;
+  if (s.selection) {
+    QL_BIND_TRY(p, predicate(*s.selection, env));
+    QL_BIND_TRY(filtered, make_filter(std::move(plan), std::move(p.expr)));
+    plan = std::move(filtered);
+  }
+  return make_dml(std::move(*first), first_provider->schema(), WriteOp::Delete, std::move(plan));
+}
+
 Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
+  // MariaDB's DELETE of the joined rows of several tables, in either form; no ORDER BY or LIMIT.
+  if (options_.multi_table_delete && (!s.tables.empty() || !s.using_.empty()) && s.order_by.empty() && !s.limit &&
+      s.returning.empty())
+    return delete_of_items(s);
   if (!s.tables.empty() || ((!s.order_by.empty() || s.limit) && !options_.dml_limits))
     return refuse("DELETE of several tables, or with ORDER BY or LIMIT");
   if (s.from.size() != 1) return refuse("DELETE of several tables");

@@ -32,6 +32,9 @@ struct AliasReach {
   bool qualify = true;
 };
 
+// How many names a WITH entry's column list may give its query's columns.
+enum class WithColumnNames : std::uint8_t { AtMost, Any, Exact };
+
 // What the columns of a derived table or WITH query that share a name mean.
 enum class RepeatedNames : std::uint8_t {
   Ambiguous,  // each is there; a reference to the name is ambiguous
@@ -162,7 +165,8 @@ struct BindOptions {
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
   // Names that differ from a column's, or a table's, only in letter case, quoted or not, still
-  // name it (DuckDB and SQLite; MariaDB for columns): the exact name is tried first.
+  // name it (DuckDB and SQLite; MariaDB for columns): the exact name is tried first. A table is
+  // found in any case where the caller judges its case itself (MariaDB, PostgreSQL).
   bool names_ignore_case = false;
   bool table_names_ignore_case = false;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
@@ -228,11 +232,26 @@ struct BindOptions {
   bool repeated_insert_targets = true;
   bool repeated_update_targets = true;
   // An INSERT's VALUES row that gives NULL to a column the schema declares NOT NULL is refused:
-  // the engine fails it on any data. SQLite keeps a NULL in a key column that is not declared
+  // the engine fails it on any data; so is an UPDATE's SET of NULL there, on any row it changes. SQLite keeps a NULL in a key column that is not declared
   // NOT NULL, which the schema cannot tell from one that is.
   bool not_null_enforced = true;
+  // An INSERT without a column list whose source gives fewer columns than the table fills the
+  // table's first columns, the rest taking their defaults (PostgreSQL); elsewhere a count that
+  // differs is refused.
+  bool insert_fills_leading_columns = false;
   // UPDATE and DELETE with ORDER BY and LIMIT: the rows changed are the first the order gives.
   bool dml_limits = false;
+  // DELETE naming its targets among the joined tables it reads, DELETE t FROM t JOIN u ... and
+  // DELETE FROM t USING t JOIN u ... (MariaDB); elsewhere USING lists the other tables only.
+  bool multi_table_delete = false;
+  // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
+  bool recursion_without_keyword = false;
+  // A WITH entry sees every entry of its WITH, later ones too (SQLite); elsewhere those before it.
+  bool with_entries_see_later = false;
+  // How many names a WITH entry's column list gives: at most its query's columns (PostgreSQL),
+  // any number, those past the columns left unused (DuckDB), or exactly the columns (SQLite,
+  // MariaDB).
+  WithColumnNames with_column_names = WithColumnNames::AtMost;
   // TRUNCATE of tables of the catalog: how many one statement may name (none: no TRUNCATE).
   std::size_t truncate_tables = 0;
   // Where NULL sorts when a sort key says nothing: the planner's own rule is last ascending,

@@ -203,6 +203,7 @@ class Binder {
   Result<PlanPtr> insert(const gsp::Insert& s);
   Result<PlanPtr> update(const gsp::Update& s);
   Result<PlanPtr> delete_(const gsp::Delete& s);
+  Result<PlanPtr> delete_of_items(const gsp::Delete& s);
   Result<PlanPtr> merge(const gsp::Merge& s);
   Result<PlanPtr> truncate(const gsp::Truncate& s);
   Result<void> ordered_limit(const std::vector<gsp::OrderByItem>& order, const gsp::Expr* limit, const ExprEnv& env,

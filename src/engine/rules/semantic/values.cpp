@@ -116,6 +116,47 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
   });
 }
 
+// The sides an outer join fills with NULL where a row has no partner (the right of a LEFT JOIN,
+// the left of a RIGHT JOIN, both of a FULL JOIN), among the joins right under a filter: inner
+// joins are walked through, since their rows keep the NULLs of an outer join below them.
+void null_filled_sides(const pl::LogicalPlan& n, std::vector<const pl::LogicalPlan*>& out) {
+  const auto* j = n.as<pl::plan::Join>();
+  if (!j || !j->left || !j->right) return;
+  const bool left = j->join_type == pl::JoinType::Right || j->join_type == pl::JoinType::Full;
+  const bool right = j->join_type == pl::JoinType::Left || j->join_type == pl::JoinType::Full;
+  if (j->join_type != pl::JoinType::Inner && !left && !right) return;
+  if (left) out.push_back(j->left.get());
+  if (right) out.push_back(j->right.get());
+  grow([&] {
+    null_filled_sides(*j->left, out);
+    null_filled_sides(*j->right, out);
+  });
+}
+
+// A WHERE condition that no row passes while a NULL-filled side's columns are NULL keeps only
+// the rows that found a partner: the outer join is an inner join, and the rows it was written to
+// keep (a customer without orders) are gone from the result.
+void scan_outer_join_undone(const pl::plan::Filter& f, Findings& out) {
+  std::vector<const pl::LogicalPlan*> sides;
+  null_filled_sides(*f.input, sides);
+  for (const pl::LogicalPlan* side : sides) {
+    const pl::PlanSchema& filled = side->schema();
+    const auto on_side = [&](const pl::Column& c) {
+      for (const pl::QualifiedField& x : filled.fields())
+        if (x.qualifier == c.relation && x.field.name() == c.name) return true;
+      return false;
+    };
+    if (!pl::rejects_nulls(*f.predicate, on_side)) continue;
+    out.report(finding(RuleId::null_unsafe_comparison,
+                       "WHERE rejects the NULL rows of an outer join \u2014 the outer join acts as an inner join",
+                       "The outer join keeps each row without a partner, with NULL in the other side's columns; the "
+                       "condition '" + pl::display(*f.predicate) + "' is never TRUE on those NULLs, so WHERE removes "
+                       "exactly the rows the outer join was written to keep.",
+                       "Move the condition on the outer-joined table into the ON clause, or write an inner join."));
+    return;
+  }
+}
+
 bool is_cast(const pl::Expr& e) { return e.is<pl::Cast>() || e.is<pl::TryCast>(); }
 
 // The type a column had before the casts around it.
@@ -220,6 +261,7 @@ void run_null_unsafe_comparison(const Context& cx, Findings& out) {
   // Every expression of every node: WHERE and HAVING, ON, the select list, CASE, ORDER BY.
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     for (const pl::ExprPtr& e : n.expressions()) scan_null_comparisons(*e, cx.schema, out);
+    if (const auto* f = n.as<pl::plan::Filter>(); f && f->input && f->predicate) scan_outer_join_undone(*f, out);
   });
 }
 
