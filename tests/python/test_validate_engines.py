@@ -1205,7 +1205,8 @@ def test_grouping_by_a_key_agrees_with_engine(keyed, engine, sql):
 # Tables created with quoted mixed-case names, which every engine stores as declared, named as written ({q} the
 # engine's identifier quote): PostgreSQL folds a bare name to lower case and compares it byte for byte, so only the
 # quoted spelling finds the table; MariaDB (on Linux) compares a table's name as written, quoted or not; DuckDB and
-# SQLite find a table in any case.
+# SQLite find a table in any case. A schema keeps a name as written, not whether it was quoted, so on PostgreSQL a
+# bare name is found in any case (see the tables declared unquoted below): those rows are held apart.
 QUOTE = {"pg": '"', "duck": '"', "lite": '"', "maria": "`"}
 MIXED_CASE_DDL = ("CREATE TABLE {q}UserEvents{q} ({q}EventId{q} INT, {q}Kind{q} VARCHAR(20), user_id INT); "
                   "CREATE TABLE {q}Members{q} (id INT, {q}Name{q} VARCHAR(20))")
@@ -1232,12 +1233,53 @@ def mixed_case(databases):
     return databases
 
 
+# Bare names of a quoted mixed-case table, which PostgreSQL folds and so does not find.
+PG_BARE_NAMES_FOUND = {
+    "SELECT {q}EventId{q} FROM userevents", "SELECT {q}EventId{q} FROM UserEvents", "SELECT {q}EventId{q} FROM USEREVENTS",
+    "SELECT m.id FROM {q}Members{q} m WHERE EXISTS (SELECT 1 FROM userevents e WHERE e.user_id = m.id)",
+    "INSERT INTO UserEvents (user_id) VALUES (2)", "UPDATE members SET id = 2", "DELETE FROM Members",
+}
+SCHEMA_KEEPS_NO_QUOTING = pytest.mark.xfail(
+    strict=True, reason="issue 93: the schema keeps a table's name as written, not whether it was quoted")
+
+
 @pytest.mark.parametrize("engine", list(ENGINES))
 @pytest.mark.parametrize("sql", MIXED_CASE_TABLES)
-def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql):
+def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql, request):
+    if engine == "pg" and sql in PG_BARE_NAMES_FOUND:
+        request.applymarker(SCHEMA_KEEPS_NO_QUOTING)
     dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
     theirs = statement_verdict(mixed_case, engine, text)
     result = q.validate(text, q.Schema.from_ddl(MIXED_CASE_DDL.format(q=QUOTE[engine]), dialect))
+    assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
+# Tables declared without quotes in mixed case: PostgreSQL stores the name folded, MariaDB as written, and the schema
+# read from the DDL keeps it as written. PostgreSQL's quoted spelling as declared is the one row held apart.
+UNQUOTED_DDL = "CREATE TABLE Ledger (id INT, note VARCHAR(20)); CREATE TABLE AcctRows (id INT)"
+UNQUOTED_TABLES = [
+    "SELECT id FROM ledger", "SELECT id FROM Ledger", "SELECT id FROM LEDGER", "SELECT l.note FROM Ledger l",
+    "SELECT a.id FROM AcctRows a JOIN ledger l ON l.id = a.id", "UPDATE ledger SET note = 'x'",
+    "DELETE FROM LEDGER WHERE id = 1", "INSERT INTO acctrows (id) VALUES (1)", "SELECT id FROM {q}ledger{q}",
+    "SELECT id FROM {q}Ledger{q}",
+]
+
+
+@pytest.fixture(scope="module")
+def unquoted(databases):
+    for engine in databases.values():
+        engine.script(UNQUOTED_DDL)
+    return databases
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+@pytest.mark.parametrize("sql", UNQUOTED_TABLES)
+def test_unquoted_mixed_case_tables_agree_with_engine(unquoted, engine, sql, request):
+    if engine == "pg" and sql == "SELECT id FROM {q}Ledger{q}":
+        request.applymarker(SCHEMA_KEEPS_NO_QUOTING)
+    dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
+    theirs = statement_verdict(unquoted, engine, text)
+    result = q.validate(text, q.Schema.from_ddl(UNQUOTED_DDL, dialect))
     assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
 
 

@@ -256,9 +256,11 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
   for (const gsp::ObjectName* n : names.tables) {
     if (n->parts.empty()) continue;
     const gsp::Ident& last = n->parts.back();
-    // PostgreSQL folds ASCII letters only.
-    const std::string written =
-        mode == TableNameCase::FoldedLower && !last.quote ? base::ascii_lower(last.value) : last.value;
+    // A schema keeps a table's name as written, not whether it was quoted: `CREATE TABLE Users`
+    // and `CREATE TABLE "Users"` both give "Users". An unquoted name is found in any case there,
+    // so the first stays readable as users; only a quoted name must match as declared.
+    if (mode == TableNameCase::FoldedLower && !last.quote) continue;
+    const std::string& written = last.value;
     const std::string lower = base::ascii_lower(written);
     if (n->parts.size() == 1 &&
         std::find(names.with_names.begin(), names.with_names.end(), lower) != names.with_names.end())

@@ -17,8 +17,8 @@ namespace quorlane::validate {
 std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect);
 
 // Where the dialect's engine compares table names byte for byte (`table_name_case`): the first
-// table the statement names in another letter case than the schema's (as written, or with an
-// unquoted name folded to lower case), or, as written, a qualifier in another case than the FROM
+// table the statement names in another letter case than the schema's (as written; on PostgreSQL
+// a quoted name only, since the schema does not keep how a name was declared), or, as written, a qualifier in another case than the FROM
 // item's name, as a missing table with the right spelling as the suggestion. A WITH entry is
 // found in any case, as there. Folded names are case-sensitive columns' qualifiers too, which the
 // binder compares itself.
