@@ -631,7 +631,23 @@ Built integer_division_call(Expression node, const Pair& pair) {
   if (!f || !iequals(f->name, "DIV") || f->args.size() != 2) return node;
   Expression a = std::move(f->args[0]), b = std::move(f->args[1]);
   if (pair.to(kBigQuery)) return cast_node(call("DIV", args_of(std::move(a), std::move(b))), custom_type("NUMERIC"));
+  // PostgreSQL's DIV cuts toward zero, as the operator does.
+  if (pair.to(kDivOperatorOnly)) {
+    BinaryFunc d;
+    d.this_ = std::move(a);
+    d.expression = std::move(b);
+    return Expression::make<Kind::IntDiv>(std::move(d));
+  }
   if (pair.to(kDuckDB)) {
+    // DuckDB's // divides a fraction exactly: a quotient the text shows to have one is cut.
+    auto fraction = [](const Expression& e) {
+      const Expression* x = &e;
+      if (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+      const CompactText* n = number_text(*x);
+      return n && n->view().find_first_of(".eE") != std::string_view::npos;
+    };
+    if (fraction(a) || fraction(b))
+      return cast_node(call("TRUNC", args_of(binary<Kind::Div>(std::move(a), std::move(b)))), DataType(DT::Decimal{}));
     BinaryFunc d;
     d.this_ = std::move(a);
     d.expression = std::move(b);
