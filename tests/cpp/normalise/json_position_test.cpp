@@ -60,8 +60,8 @@ TEST(JsonExtraction, ScalarAndJsonCallsOnTheEngines) {
        "JSON_EXTRACT_PATH(CAST(j AS JSON), 'a') FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, 'strict $.a') FROM t", "error: Unsupported: JSON_VALUE is not supported in postgresql"},
       {T::TSQL, T::DuckDB, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a'), JSON_VALUE(j, 'strict $.a') FROM t",
-       "SELECT CASE SUBSTR(CAST((j -> '$.a.b') AS TEXT), 1, 1) WHEN '[' THEN NULL WHEN '{' THEN NULL ELSE j "
-       "->> '$.a.b' END, j -> '$.a', JSON_VALUE(j, 'strict $.a') FROM t"},
+       "SELECT CASE SUBSTRING(CAST((j -> '$.a.b') AS TEXT), 1, 1) WHEN '[' THEN NULL WHEN '{' THEN NULL "
+       "ELSE j ->> '$.a.b' END, j -> '$.a', JSON_VALUE(j, 'strict $.a') FROM t"},
       {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, '$.a') FROM t",
        "SELECT CASE SUBSTR(CAST((j -> '$.a.b') AS TEXT), 1, 1) WHEN '[' THEN NULL WHEN '{' THEN NULL ELSE "
        "CASE (j -> '$.a.b') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE CAST(j ->> '$.a.b' AS "

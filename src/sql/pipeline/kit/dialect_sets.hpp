@@ -47,9 +47,9 @@ inline constexpr DialectSet kTrinoFamily = DialectSet::of(D::Trino, D::Presto, D
 inline constexpr DialectSet kTsqlFamily = DialectSet::of(D::TSQL, D::Fabric);
 inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks);
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
-// Dialects whose whole quotient cut toward zero (of fractions too) is the DIV operator, with no
-// DIV call of that meaning.
-inline constexpr DialectSet kDivOperatorOnly = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+// Dialects whose whole quotient cut toward zero is the DIV operator, whose readers take no DIV call.
+inline constexpr DialectSet kDivOperatorOnly =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Spark, D::Databricks, D::Hive);
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
 // MySQL's family without DATE_TRUNC: a truncation reaches them as DATE_TRUNC(unit, x), which their

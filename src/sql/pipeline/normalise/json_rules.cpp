@@ -282,8 +282,11 @@ Outcome get_json_object(Expression& node, const Pair& pair) {
 // JSON_VALUE answers NULL for an object or an array it finds, where the targets' text extraction
 // answers its JSON text: the JSON found is told by its first character.
 Expression scalar_only(Expression text, Expression found) {
-  Expression first =
-      call("SUBSTR", args_of(cast_node(paren(std::move(found)), DataType(DataType::Text{})), int_lit(1), int_lit(1)));
+  SubstringFunc sub;
+  sub.this_ = cast_node(paren(std::move(found)), DataType(DataType::Text{}));
+  sub.start = int_lit(1);
+  sub.length = int_lit(1);
+  Expression first = Expression::make<Kind::Substring>(std::move(sub));
   std::vector<std::pair<Expression, Expression>> whens;
   for (const char* open : {"[", "{"}) whens.emplace_back(str_lit(open), null_node());
   return case_node(std::move(first), std::move(whens), std::move(text));
