@@ -48,6 +48,19 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
+  // A double's ties as each engine breaks them (the engine dialects run), or as the dialect's
+  // documentation has it; an exact number's ROUND breaks them away from zero everywhere.
+  apply<RoundTies>(s, d,
+                   {
+                       {&S::double_round_ties, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::ClickHouse, D::CockroachDB}},
+                       {&S::double_round_ties, RoundTies::AwayFromZero,
+                        {D::SQLite, D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::Snowflake, D::Trino,
+                         D::Presto, D::Athena}},
+                       {&S::double_integer_cast, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::DuckDB}},
+                       {&S::double_integer_cast, RoundTies::AwayFromZero, {D::BigQuery, D::Trino, D::Presto, D::Athena}},
+                       {&S::double_integer_cast, RoundTies::TowardZero,
+                        {D::SQLite, D::Spark, D::Databricks, D::Hive, D::TSQL, D::Fabric}},
+                   });
   // Spark as its defaults have it, with ANSI mode off; Databricks SQL has it on.
   apply<DivisionByZero>(
       s, d,
@@ -71,6 +84,9 @@ S build(DialectType d) {
   // Overloaded on every numeric type, with no text overload for an unknown argument to fall to.
   apply<bool>(s, d, {{&S::numeric_aggregate_typed_null, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::empty_text_is_null, true, {D::Oracle}}});
+  apply<bool>(s, d,
+              {{&S::conditions_are_numbers, true,
+                {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite, D::ClickHouse}}});
   apply<TextArithmetic>(s, d,
                         {
                             {&S::text_arithmetic, TextArithmetic::LeadingNumber, {D::SQLite, D::MySQL}},

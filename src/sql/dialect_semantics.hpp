@@ -60,6 +60,14 @@ enum class LikeCase : std::uint8_t {
   FoldsAscii,   // ignoring the case of ASCII letters, where = does not
 };
 
+// Which whole number a double with a fraction becomes (of one halfway between two, for ROUND).
+enum class RoundTies : std::uint8_t {
+  Unstated,      // not checked against the engine, or not documented
+  ToEven,        // the even one: 2.5 gives 2, -0.5 gives 0
+  AwayFromZero,  // the one further from zero: 2.5 gives 3, -0.5 gives -1
+  TowardZero,    // the fraction is cut: 2.7 gives 2
+};
+
 // What 1 / 0 gives.
 enum class DivisionByZero : std::uint8_t {
   Unstated,  // not checked against the engine

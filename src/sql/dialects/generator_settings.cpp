@@ -1266,6 +1266,9 @@ std::string show(TrimRemoves v) {
 std::string show(LikeCase v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "AsEquality", "FoldsAscii"});
 }
+std::string show(RoundTies v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "ToEven", "AwayFromZero", "TowardZero"});
+}
 std::string show(DivisionByZero v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});
 }

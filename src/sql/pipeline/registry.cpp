@@ -16,6 +16,8 @@
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/double_values.hpp"
+#include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
@@ -33,6 +35,7 @@
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/text_meanings.hpp"
+#include "sql/pipeline/transforms/condition_numbers.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 #include "sql/stack.hpp"
@@ -131,6 +134,9 @@ Result<Expression> exact_division_pass(Expression statement, const PassArgs& arg
 }
 Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_text_meanings(std::move(statement), args.source, args.target);
+}
+Result<Expression> double_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_double_integer_casts(std::move(statement), args.source, args.target);
 }
 Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_number_casts(std::move(statement), args.source, args.target);

@@ -13,11 +13,14 @@
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/normalise/double_values.hpp"
+#include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/text_meanings.hpp"
+#include "sql/pipeline/transforms/condition_numbers.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -117,14 +120,14 @@ constexpr StepUnless kUnless[] = {
 using gate_rows::kSchedule;
 using gate_rows::kUnless;
 
-static_assert(std::size(kSchedule) <= 64, "the open steps of a pair are one bit per row");
+static_assert(std::size(kSchedule) <= 128, "the open steps of a pair are one bit per row");
 
-std::uint64_t open_steps_of(T s, T t) {
-  std::uint64_t open = 0;
+StepMask open_steps_of(T s, T t) {
+  StepMask open = 0;
   for (std::size_t i = 0; i < std::size(kSchedule); ++i)
-    if (kSchedule[i].gate.opens(s, t)) open |= std::uint64_t{1} << i;
+    if (kSchedule[i].gate.opens(s, t)) open |= StepMask{1} << i;
   for (const StepUnless& u : kUnless)
-    if (open & (std::uint64_t{1} << u.other)) open &= ~(std::uint64_t{1} << u.step);
+    if (open & (StepMask{1} << u.other)) open &= ~(StepMask{1} << u.step);
   return open;
 }
 
@@ -138,10 +141,10 @@ bool step_asks(const ScheduleStep& step) {
 }
 
 // The open steps that may ask the scan: a walk after the last of them need not be followed.
-std::uint64_t asking_steps_of(std::uint64_t open) {
-  std::uint64_t asking = 0;
-  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1)
-    if (step_asks(kSchedule[std::countr_zero(steps)])) asking |= steps & -steps;
+StepMask asking_steps_of(StepMask open) {
+  StepMask asking = 0;
+  for (StepMask steps = open; steps != 0; steps &= steps - 1)
+    if (step_asks(kSchedule[lowest_step(steps)])) asking |= steps & -steps;
   return asking;
 }
 
@@ -201,8 +204,8 @@ std::span<const StepUnless> schedule_exclusions() { return kUnless; }
 std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t) {
   std::vector<std::string_view> out;
   if (writes_as_read(s) && writes_as_read(t)) return {kGenerateStep};
-  for (std::uint64_t open = open_steps_of(s, t); open != 0; open &= open - 1)
-    out.push_back(kSchedule[std::countr_zero(open)].name);
+  for (StepMask open = open_steps_of(s, t); open != 0; open &= open - 1)
+    out.push_back(kSchedule[lowest_step(open)].name);
   out.push_back(kGenerateStep);
   return out;
 }
@@ -247,7 +250,7 @@ namespace {
 
 // The node tests of the passes the open steps run, the dialect transforms' own lists included:
 // the statement's scans evaluate them, so that those passes need not search the tree themselves.
-NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
+NodeTests node_tests_of_steps(StepMask open, const ScheduleEnv& env) {
   NodeTests out = 0;
   const auto add = [&](std::span<const PassId> ids, const PassArgs& args) {
     for (PassId id : ids) out |= pass_watched_tests(id, args);
@@ -255,7 +258,7 @@ NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
   const T s = env.source.type();
   const T t = env.target.type();
   for (; open != 0; open &= open - 1) {
-    const ScheduleStep& step = kSchedule[std::countr_zero(open)];
+    const ScheduleStep& step = kSchedule[lowest_step(open)];
     switch (step.action) {
       case A::Passes: add(step.passes.span(), {s, env.target_type}); break;
       case A::SourceTransform: add(pass_list(s), {s, s}); break;
@@ -268,13 +271,13 @@ NodeTests node_tests_of_steps(std::uint64_t open, const ScheduleEnv& env) {
 // The scan a statement starts from, before it is made: the node tests of the open steps' passes,
 // and the dialect transforms' and the normaliser's node walks, which then need not visit a
 // statement that holds nothing for them.
-StatementKinds unscanned_kinds(std::uint64_t open, NodeTests tests, const ScheduleEnv& env) {
+StatementKinds unscanned_kinds(StepMask open, NodeTests tests, const ScheduleEnv& env) {
   StatementKinds out;
   out.watch(tests);
   const T s = env.source.type();
   const T t = env.target_type;
-  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
-    const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
+  for (StepMask steps = open; steps != 0; steps &= steps - 1) {
+    const ScheduleStep& step = kSchedule[lowest_step(steps)];
     if (step.action == A::SourceTransform) out.watch(node_walk_gate(env.source));
     if (step.action == A::TargetTransform) out.watch(node_walk_gate(env.target));
     if (step.action == A::Passes)
@@ -287,9 +290,9 @@ StatementKinds unscanned_kinds(std::uint64_t open, NodeTests tests, const Schedu
 // their passes' node tests, and the scan each statement starts from, which holds for dialects
 // with the same hooks as that text's.
 struct PairPlan {
-  std::uint64_t open = 0;
+  StepMask open = 0;
   NodeTests node_tests = 0;
-  std::uint64_t asking = 0;
+  StepMask asking = 0;
   StatementKinds kinds;
   NodeWalkHooks source_hooks;
   NodeWalkHooks target_hooks;
@@ -336,17 +339,17 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const T s = env.source.type();
   const T t = env.target_type;
   const bool hooked = pipeline::print_hooks_active();
-  const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
+  const StepMask open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
   // One scan of the statement serves every step's passes with needs until a pass acts.
   StatementKinds seen =
       env.unscanned ? *env.unscanned
                     : unscanned_kinds(open, env.node_tests ? *env.node_tests : node_tests_of_steps(open, env), env);
-  const std::uint64_t asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
+  const StepMask asking = env.asking_steps ? *env.asking_steps : asking_steps_of(open);
   // What the calls are as the source text has them, before any step rewrites them.
   const generator::CallCheck calls = generator::call_check_of(statement, s, env.text);
   // The open steps only, in row order: a pair opens a few of the rows.
-  for (std::uint64_t steps = open; steps != 0; steps &= steps - 1) {
-    const ScheduleStep& step = kSchedule[std::countr_zero(steps)];
+  for (StepMask steps = open; steps != 0; steps &= steps - 1) {
+    const ScheduleStep& step = kSchedule[lowest_step(steps)];
     // The later passes of the step itself, or a later step, may ask.
     seen.expect_questions(step.passes.count > 1 || (asking & ~(steps ^ (steps - 1))) != 0);
     const bool print_step = hooked && !step_is_its_pass(step);

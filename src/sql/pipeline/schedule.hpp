@@ -2,6 +2,7 @@
 // rewrite steps, write each statement for the target dialect.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -19,6 +20,15 @@
 
 namespace vernatic {
 
+// The steps of the schedule a pair opens, bit i for row i.
+__extension__ typedef unsigned __int128 StepMask;
+
+// The row of the lowest step of a mask that has one.
+inline int lowest_step(StepMask m) {
+  const auto low = static_cast<std::uint64_t>(m);
+  return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
+}
+
 struct ScheduleEnv {
   const EngineDialect& source;
   DialectType target_type;
@@ -29,10 +39,10 @@ struct ScheduleEnv {
   // that picks them per statement, and the node tests of the open steps' passes for the
   // statement's scans, and the open steps that may ask a scan. Left empty, each statement works
   // them out itself.
-  std::optional<std::uint64_t> open_steps = std::nullopt;
+  std::optional<StepMask> open_steps = std::nullopt;
   std::shared_ptr<const GeneratorConfig> generator_config = nullptr;
   std::optional<NodeTests> node_tests = std::nullopt;
-  std::optional<std::uint64_t> asking_steps = std::nullopt;
+  std::optional<StepMask> asking_steps = std::nullopt;
   // The same for the scan each statement starts from, with the open steps' tests and gates
   // watched (it must have been made from these open steps and dialects).
   const StatementKinds* unscanned = nullptr;

@@ -18,8 +18,9 @@ using T = DialectType;
 TEST(JsonExtraction, SnowflakeVariantPaths) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::PostgreSQL, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",
-       "SELECT CAST(JSON_EXTRACT_PATH_TEXT(v, 'a', 'b') AS INT), CAST(JSON_EXTRACT_PATH_TEXT(v, 'a', '0', 'c') AS "
-       "VARCHAR), JSON_EXTRACT_PATH(v, 'a', 'b') FROM t"},
+       "SELECT CAST(JSON_EXTRACT_PATH_TEXT(CAST(v AS JSON), 'a', 'b') AS INT), "
+       "CAST(JSON_EXTRACT_PATH_TEXT(CAST(v AS JSON), 'a', '0', 'c') AS VARCHAR), JSON_EXTRACT_PATH(v, 'a', "
+       "'b') FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",
        "SELECT CAST(v ->> '$.a.b' AS INT), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b' FROM t"},
       // SQLite has no GET_PATH; a quoted key keeps its space; Snowflake's integer cast rounds.
@@ -40,8 +41,8 @@ TEST(JsonExtraction, ScalarAndJsonCallsOnTheEngines) {
       {T::BigQuery, T::PostgreSQL,
        "SELECT JSON_EXTRACT_SCALAR(j, '$.a.b'), JSON_VALUE(j, '$.a[0]'), JSON_QUERY(j, '$.a'), JSON_EXTRACT(j, '$.a') "
        "FROM t",
-       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', 'b'), JSON_EXTRACT_PATH_TEXT(j, 'a', '0'), JSON_EXTRACT_PATH(j, 'a'), "
-       "JSON_EXTRACT_PATH(j, 'a') FROM t"},
+       "SELECT JSON_EXTRACT_PATH_TEXT(CAST(j AS JSON), 'a', 'b'), JSON_EXTRACT_PATH_TEXT(CAST(j AS JSON), "
+       "'a', '0'), JSON_EXTRACT_PATH(CAST(j AS JSON), 'a'), JSON_EXTRACT_PATH(CAST(j AS JSON), 'a') FROM t"},
       {T::BigQuery, T::DuckDB,
        "SELECT JSON_EXTRACT_SCALAR(j, '$.a.b'), JSON_VALUE(j, '$.a[0]'), JSON_QUERY(j, '$.a'), JSON_EXTRACT(j, '$.a') "
        "FROM t",
@@ -49,25 +50,35 @@ TEST(JsonExtraction, ScalarAndJsonCallsOnTheEngines) {
       {T::BigQuery, T::SQLite,
        "SELECT JSON_EXTRACT_SCALAR(j, '$.a.b'), JSON_VALUE(j, '$.a[0]'), JSON_QUERY(j, '$.a'), JSON_EXTRACT(j, "
        "\"$['x y']\") FROM t",
-       "SELECT CAST(j ->> '$.a.b' AS TEXT), CAST(j ->> '$.a[0]' AS TEXT), j -> '$.a', j -> '$.\"x y\"' FROM t"},
+       "SELECT CASE (j -> '$.a.b') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE CAST(j ->> "
+       "'$.a.b' AS TEXT) END, CASE (j -> '$.a[0]') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE "
+       "CAST(j ->> '$.a[0]' AS TEXT) END, j -> '$.a', j -> '$.\"x y\"' FROM t"},
       // Lax is what the targets do; a strict path would raise errors they do not, and stays.
       {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a') FROM t",
-       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', 'b'), JSON_EXTRACT_PATH(j, 'a') FROM t"},
+       "SELECT CASE SUBSTRING(CAST((JSON_EXTRACT_PATH(CAST(j AS JSON), 'a', 'b')) AS TEXT) FROM 1 FOR 1) "
+       "WHEN '[' THEN NULL WHEN '{' THEN NULL ELSE JSON_EXTRACT_PATH_TEXT(CAST(j AS JSON), 'a', 'b') END, "
+       "JSON_EXTRACT_PATH(CAST(j AS JSON), 'a') FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, 'strict $.a') FROM t", "error: Unsupported: JSON_VALUE is not supported in postgresql"},
       {T::TSQL, T::DuckDB, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a'), JSON_VALUE(j, 'strict $.a') FROM t",
-       "SELECT j ->> '$.a.b', j -> '$.a', JSON_VALUE(j, 'strict $.a') FROM t"},
+       "SELECT CASE SUBSTRING(CAST((j -> '$.a.b') AS TEXT), 1, 1) WHEN '[' THEN NULL WHEN '{' THEN NULL "
+       "ELSE j ->> '$.a.b' END, j -> '$.a', JSON_VALUE(j, 'strict $.a') FROM t"},
       {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, '$.a') FROM t",
-       "SELECT CAST(j ->> '$.a.b' AS TEXT), j -> '$.a' FROM t"},
+       "SELECT CASE SUBSTR(CAST((j -> '$.a.b') AS TEXT), 1, 1) WHEN '[' THEN NULL WHEN '{' THEN NULL ELSE "
+       "CASE (j -> '$.a.b') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE CAST(j ->> '$.a.b' AS "
+       "TEXT) END END, j -> '$.a' FROM t"},
       {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, p) FROM t", "error: Unsupported: JSON_VALUE is not supported in sqlite"},
       // A computed path cannot be split into PostgreSQL's keys.
       {T::Spark, T::PostgreSQL, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t",
-       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', '1', 'b') FROM t"},
+       "SELECT JSON_EXTRACT_PATH_TEXT(CAST(j AS JSON), 'a', '1', 'b') FROM t"},
       {T::Spark, T::PostgreSQL, "SELECT GET_JSON_OBJECT(j, p) FROM t", "error: Unsupported: GET_JSON_OBJECT is not supported in postgresql"},
       {T::Spark, T::DuckDB, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT j ->> '$.a[1].b' FROM t"},
-      {T::Spark, T::SQLite, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT CAST(j ->> '$.a[1].b' AS TEXT) FROM t"},
+      {T::Spark, T::SQLite, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT CASE (j -> '$.a[1].b') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE CAST(j ->> "
+      "'$.a[1].b' AS TEXT) END FROM t"},
       // A JSON type has numeric affinity in SQLite: the cast would make the document 0.
       {T::PostgreSQL, T::SQLite, "SELECT CAST(s AS JSON) -> 'a' ->> 'b', JSON_EXTRACT_PATH_TEXT(j, 'a', 'b') FROM t",
-       "SELECT CAST(s -> 'a' ->> 'b' AS TEXT), CAST(j ->> '$.a.b' AS TEXT) FROM t"},
+       "SELECT CASE (s -> 'a' -> 'b') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE CAST(s -> 'a' "
+       "->> 'b' AS TEXT) END, CASE (j -> '$.a.b') WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE "
+       "CAST(j ->> '$.a.b' AS TEXT) END FROM t"},
       {T::SQLite, T::SQLite, "SELECT j ->> '$.a' FROM t", "SELECT j ->> '$.a' FROM t"},
   };
   expect_cases(kCases);

@@ -321,7 +321,7 @@ TEST(EmulateFullOuterJoin, UnionOfLeftAndUnmatchedRight) {
                    read("SELECT a.x FROM a JOIN c ON p FULL JOIN b ON a.id = b.id ORDER BY a.x LIMIT 3 OFFSET 1"),
                    "SELECT a.x FROM a JOIN c ON p LEFT JOIN b ON a.id = b.id UNION ALL SELECT a.x FROM a JOIN c ON p "
                    "RIGHT JOIN b ON a.id = b.id WHERE NOT EXISTS(SELECT 1 FROM a JOIN c ON p WHERE a.id = b.id) ORDER BY "
-                   "a.x LIMIT 3 OFFSET 1"});
+                   "x LIMIT 3 OFFSET 1"});
   {
     Select s = std::move(read("SELECT a.x FROM a FULL JOIN b ON a.id = b.id").get<Kind::Select>());
     s.expressions.push_back(subquery(select_node(Select{}.column(call("MAX", list(col("y")))).from_(table("d")))));
@@ -369,6 +369,15 @@ TEST(EmulateFullOuterJoin, WhatCannotBeEmulatedIsRefused) {
     auto out = transforms::emulate_full_outer_join(std::move(*in));
     ASSERT_FALSE(out) << sql;
     EXPECT_EQ(out.error().to_string(), "Unsupported: FULL OUTER JOIN is not supported in the transpile pipeline yet");
+  }
+  // The union orders by its result's columns: one the select list does not show, or shows under a
+  // name two columns share, has none.
+  for (const char* sql : {"SELECT a.k FROM a FULL JOIN b ON a.id = b.id ORDER BY b.v",
+                          "SELECT a.k, b.k FROM a FULL JOIN b ON a.id = b.id ORDER BY a.k"}) {
+    auto out = transforms::emulate_full_outer_join(read(sql));
+    ASSERT_FALSE(out) << sql;
+    EXPECT_EQ(out.error().to_string(), "Unsupported: FULL OUTER JOIN ordered by a column it does not select is not "
+                                       "supported in the transpile pipeline yet");
   }
   {
     Select s = std::move(read("SELECT a.k FROM a FULL JOIN b ON a.id = b.id").get<Kind::Select>());

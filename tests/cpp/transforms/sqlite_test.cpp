@@ -301,7 +301,9 @@ TEST(SqliteNodes, RoundingCastsExclusiveOrAndTruthAggregates) {
   static constexpr Case kCases[] = {
       // The source rounds to an integer; SQLite truncates.
       {T::PostgreSQL, T::SQLite, "SELECT price::integer, CAST('7' AS INT), CAST(CAST(a AS REAL) AS BIGINT) FROM t",
-       "SELECT CAST(ROUND(price) AS INTEGER), CAST('7' AS INTEGER), CAST(CAST(a AS REAL) AS BIGINT) FROM t"},
+       "SELECT CAST(ROUND(price) AS INTEGER), CAST('7' AS INTEGER), CAST(ROUND(CASE WHEN CAST(a AS REAL) - "
+       "FLOOR(CAST(a AS REAL)) = 0.5 THEN 2 * FLOOR((CAST(a AS REAL) + 0.5) / 2) ELSE CAST(a AS REAL) END) "
+       "AS BIGINT) FROM t"},
       {T::TSQL, T::SQLite, "SELECT CAST(price AS INT) FROM t", "SELECT CAST(price AS INTEGER) FROM t"},
       {T::MySQL, T::SQLite, "SELECT a ^ 6, a DIV 2 FROM t",
        "SELECT ((a | 6) - (a & 6)), CAST(CAST(a AS REAL) / 2 AS INTEGER) FROM t"},

@@ -61,7 +61,7 @@ TEST(TsqlNodes, NullTestAndTextPlusForOtherTargets) {
       {T::TSQL, T::TSQL, "SELECT ISNULL(a, 0), a + '!' FROM t", "SELECT ISNULL(a, 0), a + '!' FROM t"},
       // The JSON form still finds its ISNULL.
       {T::TSQL, T::PostgreSQL, "SELECT ISNULL(JSON_QUERY(j, '$.a'), JSON_VALUE(j, '$.a')) FROM t",
-       "SELECT JSON_EXTRACT_PATH(j, 'a') FROM t"},
+       "SELECT JSON_EXTRACT_PATH(CAST(j AS JSON), 'a') FROM t"},
   };
   expect_cases(kCases);
 }

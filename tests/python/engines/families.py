@@ -459,6 +459,100 @@ def float_text_refusals(facts):
     return out
 
 
+# ---------------------------------------------------------------- whole numbers of a double
+
+# Which whole number a double halfway between two becomes, by ROUND and by a cast to an integer type,
+# as each dialect documents it ("even", "away" from zero, or "cut" for a cast that drops the
+# fraction); the engine dialects are their own references, and the facts must name the same.
+DOCUMENTED_DOUBLE_ROUND = {
+    "postgres": "even", "mysql": "even", "clickhouse": "even", "cockroachdb": "even",
+    "sqlite": "away", "duckdb": "away", "spark": "away", "databricks": "away", "hive": "away",
+    "bigquery": "away", "snowflake": "away", "trino": "away", "presto": "away", "athena": "away",
+}
+DOCUMENTED_DOUBLE_CAST = {
+    "postgres": "even", "mysql": "even", "duckdb": "even", "bigquery": "away", "trino": "away", "presto": "away",
+    "athena": "away", "sqlite": "cut", "spark": "cut", "databricks": "cut", "hive": "cut", "tsql": "cut",
+    "fabric": "cut",
+}
+_FACT_TIES = {"ToEven": "even", "AwayFromZero": "away", "TowardZero": "cut"}
+_DOUBLE_SPELLING = {"postgres": "DOUBLE PRECISION", "sqlite": "REAL", "bigquery": "FLOAT64", "clickhouse": "Float64",
+                    "cockroachdb": "FLOAT8", "tsql": "FLOAT", "fabric": "FLOAT"}
+# Prices 0.50 and 1.50 are ties themselves, 1.50 + 1 and its negation too; the other prices are none.
+_TIE_REFERENCE = {
+    "even": "SELECT id, ROUND(CAST(price AS DOUBLE PRECISION)), ROUND(-CAST(price AS DOUBLE PRECISION)), "
+            "ROUND(CAST(price AS DOUBLE PRECISION) + 1) FROM items",
+    "away": "SELECT id, ROUND(price), ROUND(-price), ROUND(price + 1) FROM items",
+    "cut": "SELECT id, TRUNC(price), TRUNC(-price), TRUNC(price + 1) FROM items",
+}
+DOUBLE_ROUND_SQL = "SELECT id, ROUND(CAST(price AS {d})) AS r, ROUND(-CAST(price AS {d})) AS n, ROUND(CAST(price AS {d}) + 1) AS p FROM items"
+DOUBLE_CAST_SQL = ("SELECT id, CAST(CAST(price AS {d}) AS {i}) AS c, CAST(-CAST(price AS {d}) AS {i}) AS n, "
+                   "CAST(CAST(price AS {d}) + 1 AS {i}) AS p FROM items")
+
+
+def documented_ties(facts, fact):
+    """{dialect: its ties} as the facts state them."""
+    return {d: _FACT_TIES[v[fact]] for d, v in facts.items() if v.get(fact, "Unstated") in _FACT_TIES}
+
+
+def double_whole_number_cases(facts):
+    out = []
+    for form, fact, documented, sql in (("round", "double_round_ties", DOCUMENTED_DOUBLE_ROUND, DOUBLE_ROUND_SQL),
+                                        ("cast", "double_integer_cast", DOCUMENTED_DOUBLE_CAST, DOUBLE_CAST_SQL)):
+        for source in sorted(documented_ties(facts, fact)):
+            text = sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), i=_INT_TYPES.get(source, "INT"))
+            out.append(case("double-ties", form, source, text, _TIE_REFERENCE[documented[source]]))
+    return out
+
+
+# ---------------------------------------------------------------- FULL OUTER JOIN ordered
+
+# A FULL OUTER JOIN whose ORDER BY names the joined tables' columns, as the select list shows them (plain and
+# aliased, in a computed key too), from the engine dialects that have the join; MariaDB, which has none,
+# gets a union whose ordering must name the result's columns. A column the list does not show is refused
+# there by name.
+FULL_JOIN_SOURCES = ("duckdb", "postgres", "sqlite")
+FULL_JOIN_ORDER_FORMS = (
+    ("plain", "SELECT o.id, i.name FROM orders AS o FULL OUTER JOIN items AS i ON o.item_id = i.id "
+     "ORDER BY o.id, i.name"),
+    ("aliased", "SELECT o.id AS oid, i.name AS n, i.price FROM orders AS o FULL OUTER JOIN items AS i "
+     "ON o.item_id = i.id ORDER BY o.id DESC, i.name, i.price + 1"),
+)
+FULL_JOIN_UNSELECTED = ("SELECT o.id, i.name FROM orders AS o FULL OUTER JOIN items AS i ON o.item_id = i.id "
+                        "ORDER BY o.amount, o.id, i.name")
+
+
+def full_join_order_cases(facts):
+    return [case("full-join-order", form, source, sql) for source in FULL_JOIN_SOURCES
+            for form, sql in FULL_JOIN_ORDER_FORMS]
+
+
+def full_join_order_refusals(facts):
+    return [(source, "mysql", FULL_JOIN_UNSELECTED, "FULL OUTER JOIN ordered by a column it does not select")
+            for source in FULL_JOIN_SOURCES]
+
+
+# ---------------------------------------------------------------- conditions as numbers
+
+# Where the conditions_are_numbers fact holds, a condition is 1 or 0 (NULL where unknown) to arithmetic and
+# SUM, as those dialects document it; each condition form stands as an operand and as an aggregate's argument.
+CONDITION_NUMBER_FORMS = (
+    ("aggregates", "SELECT item_id, SUM(amount > 2) AS s, AVG(note = 'gift') AS g, SUM(note IS NULL) AS n FROM orders "
+     "GROUP BY item_id",
+     "SELECT item_id, SUM(CAST(amount > 2 AS INT)), AVG(CAST(note = 'gift' AS INT)), SUM(CAST(note IS NULL AS INT)) "
+     "FROM orders GROUP BY item_id"),
+    ("arithmetic", "SELECT id, (amount > 2) + (note IS NULL) AS t, (amount BETWEEN 2 AND 4) * 10 AS m, "
+     "-(item_id IN (1, 7)) AS n, 5 - (note LIKE 'g%' OR amount = 1) AS o FROM orders",
+     "SELECT id, CAST(amount > 2 AS INT) + CAST(note IS NULL AS INT), CAST(amount BETWEEN 2 AND 4 AS INT) * 10, "
+     "-CAST(item_id IN (1, 7) AS INT), 5 - CAST(note LIKE 'g%' OR amount = 1 AS INT) FROM orders"),
+)
+
+
+def condition_number_cases(facts):
+    return [case("condition-numbers", form, source, sql, reference)
+            for source in sorted(d for d, v in facts.items() if v.get("conditions_are_numbers") == "true")
+            for form, sql, reference in CONDITION_NUMBER_FORMS]
+
+
 # AVG of whole numbers is a whole number, its fraction cut, in T-SQL and Fabric (as documented); elsewhere it
 # keeps the fraction. The argument's type must show in the text: a column's keeps the target's reading.
 INTEGER_AVERAGE_SOURCES = ("tsql", "fabric")
@@ -591,6 +685,21 @@ def whole_quotient_cases(facts):
                      else "SELECT id, 2, 3, -3 FROM orders WHERE id < 3")
         out.append(case("division", "whole-quotient-fraction", source, sql,
                         None if source in ENGINES else reference))
+    return out
+
+
+# The whole quotient as a call, DIV(a, b), cut toward zero, in the dialects that read it as a call (as
+# documented; PostgreSQL's runs; Spark's DIV is an operator); PostgreSQL's takes fractions too.
+DIV_CALL_SOURCES = ("postgres", "bigquery")
+DIV_CALL_SQL = "SELECT id, DIV(-7, 2) AS q, DIV(amount, 4) AS a, DIV(-amount, 4) AS n FROM orders"
+DIV_CALL_REFERENCE = "SELECT id, -3, amount / 4, -amount / 4 FROM orders"
+
+
+def div_call_cases(facts):
+    out = [case("division", "div-call", source, DIV_CALL_SQL, None if source in ENGINES else DIV_CALL_REFERENCE)
+           for source in DIV_CALL_SOURCES]
+    out.append(case("division", "div-call-fraction", "postgres",
+                    "SELECT id, DIV(7.5, 2) AS q, DIV(-7.5, 2) AS n FROM orders WHERE id < 3"))
     return out
 
 
@@ -967,6 +1076,60 @@ def json_column_cases(facts):
     return out
 
 
+# The same text column read with the scalar extraction calls of the sources that run on no engine here (each
+# takes a text document, as documented): a string, and a string or JSON null inside an object. References by
+# hand.
+JSON_TEXT_CALLS = {
+    "tsql": ("JSON_VALUE({j}, '$.s')", "JSON_VALUE({j}, '$.o.k')"),
+    "fabric": ("JSON_VALUE({j}, '$.s')", "JSON_VALUE({j}, '$.o.k')"),
+    "bigquery": ("JSON_VALUE({j}, '$.s')", "JSON_EXTRACT_SCALAR({j}, '$.o.k')"),
+    "spark": ("GET_JSON_OBJECT({j}, '$.s')", "GET_JSON_OBJECT({j}, '$.o.k')"),
+    "databricks": ("GET_JSON_OBJECT({j}, '$.s')", "GET_JSON_OBJECT({j}, '$.o.k')"),
+    "hive": ("GET_JSON_OBJECT({j}, '$.s')", "GET_JSON_OBJECT({j}, '$.o.k')"),
+    "trino": ("JSON_EXTRACT_SCALAR({j}, '$.s')", "JSON_EXTRACT_SCALAR({j}, '$.o.k')"),
+    "snowflake": ("JSON_EXTRACT_PATH_TEXT({j}, 's')", "JSON_EXTRACT_PATH_TEXT({j}, 'o.k')"),
+}
+JSON_TEXT_CALL_REFERENCES = ("SELECT 1, 'p' UNION ALL SELECT 2, 'q r'", "SELECT 1, 'v w' UNION ALL SELECT 2, NULL")
+
+
+# The lax JSON_VALUE answers NULL for an object or an array it finds (T-SQL's, as documented).
+JSON_VALUE_OF_CONTAINERS = ("tsql", "fabric")
+
+
+def json_text_call_cases(facts):
+    out = [case("json-column", f"call-{column}", source,
+                f"SELECT id, {template.format(j='doc')} AS v FROM ({JSON_COLUMN_ROWS}) AS t", reference)
+           for source, templates in sorted(JSON_TEXT_CALLS.items())
+           for column, template, reference in zip(("s", "k"), templates, JSON_TEXT_CALL_REFERENCES)]
+    out += [case("json-column", "call-containers", source,
+                 f"SELECT id, JSON_VALUE(doc, '$.a') AS a, JSON_VALUE(doc, '$.o') AS o, JSON_VALUE(doc, '$.a[0]') AS e "
+                 f"FROM ({JSON_COLUMN_ROWS}) AS t",
+                 "SELECT 1, CAST(NULL AS TEXT), CAST(NULL AS TEXT), '10' UNION ALL SELECT 2, NULL, NULL, '1'")
+            for source in JSON_VALUE_OF_CONTAINERS]
+    return out
+
+
+# A JSON true, false and the string "true" taken out as text: the words, in every dialect that has a scalar
+# extraction (the engine sources are their own references; the others documented, by hand).
+JSON_BOOLEAN_ROWS = ("SELECT 1 AS id, '{\"b\": true, \"f\": false, \"s\": \"true\"}' AS doc "
+                     "UNION ALL SELECT 2, '{\"b\": false, \"f\": null, \"s\": \"no\"}'")
+JSON_BOOLEAN_CALLS = {
+    "postgres": "CAST(doc AS JSON) ->> '{k}'", "duckdb": "CAST(doc AS JSON) ->> '{k}'",
+    "mysql": "JSON_UNQUOTE(JSON_EXTRACT(doc, '$.{k}'))", "tsql": "JSON_VALUE(doc, '$.{k}')",
+    "bigquery": "JSON_VALUE(doc, '$.{k}')", "spark": "GET_JSON_OBJECT(doc, '$.{k}')",
+}
+JSON_BOOLEAN_REFERENCE = "SELECT 1, 'true', 'false', 'true' UNION ALL SELECT 2, 'false', NULL, 'no'"
+
+
+def json_boolean_cases(facts):
+    out = []
+    for source, template in sorted(JSON_BOOLEAN_CALLS.items()):
+        values = ", ".join(f"{template.format(k=k)} AS {k}" for k in ("b", "f", "s"))
+        out.append(case("json-boolean", "text", source, f"SELECT id, {values} FROM ({JSON_BOOLEAN_ROWS}) AS t",
+                        None if source in ENGINES else JSON_BOOLEAN_REFERENCE))
+    return out
+
+
 # ---------------------------------------------------------------- arrays as text
 
 # An aggregated array joined into one text, in each source's spellings; the targets are those that
@@ -1131,14 +1294,20 @@ FAMILIES = {
     "safe-cast": safe_cast_cases,
     "division": division_cases,
     "whole-quotient": whole_quotient_cases,
+    "div-call": div_call_cases,
     "remainder-fraction": remainder_of_fractions_cases,
     "empty-match": empty_match_cases,
     "json": json_cases,
     "array-text": array_text_cases,
     "like": like_cases,
     "json-column": json_column_cases,
+    "json-text-calls": json_text_call_cases,
+    "json-boolean": json_boolean_cases,
     "pivot": pivot_cases,
     "integer-cast": integer_cast_cases,
+    "double-ties": double_whole_number_cases,
+    "condition-numbers": condition_number_cases,
+    "full-join-order": full_join_order_cases,
     "float-text": float_text_cases,
     "integer-average": integer_average_cases,
     "values-table": values_table_cases,

@@ -47,6 +47,9 @@ inline constexpr DialectSet kTrinoFamily = DialectSet::of(D::Trino, D::Presto, D
 inline constexpr DialectSet kTsqlFamily = DialectSet::of(D::TSQL, D::Fabric);
 inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks);
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
+// Dialects whose whole quotient cut toward zero is the DIV operator, whose readers take no DIV call.
+inline constexpr DialectSet kDivOperatorOnly =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Spark, D::Databricks, D::Hive);
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
 // MySQL's family without DATE_TRUNC: a truncation reaches them as DATE_TRUNC(unit, x), which their
@@ -103,11 +106,6 @@ inline constexpr DialectSet kRegexpInlineOptions =
 inline constexpr DialectSet kSimilarToRegex = DialectSet::of(D::DuckDB);
 // Dialects whose bitwise operators give an unsigned 64-bit result: ~0 is 18446744073709551615.
 inline constexpr DialectSet kUnsignedBitwise = DialectSet::of(D::MySQL);
-// ROUND of a double breaks a tie to the even neighbour on PostgreSQL and MySQL, away from zero on
-// SQLite and DuckDB (every engine rounds an exact number away from zero); the other dialects are
-// not known here and pass as written.
-inline constexpr DialectSet kDoubleRoundsHalfEven = DialectSet::of(D::PostgreSQL, D::MySQL, D::ClickHouse);
-inline constexpr DialectSet kRoundTiesKnown = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::ClickHouse);
 // Hex text: the dialects whose HEX or TO_HEX writes lower-case digits (the others upper case),
 // the dialects whose digests (MD5, SHA1, SHA256) are bytes, and per digest the dialects whose
 // call of that name answers its lower-case hex text instead.

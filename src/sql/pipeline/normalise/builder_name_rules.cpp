@@ -182,7 +182,7 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
     return action_or_after(pair.from(kSparkSources) && !pair.to(kHiveFamily), Action::StructFromSpark, node, pair);
   // MAX and MIN of several arguments compare them; SQLite alone spells GREATEST and LEAST so.
   if ((name == "MAX" || name == "MIN") && n >= 2 && !pair.to(kSQLite)) return run_action(Action::ScalarMaxMin, node, pair);
-  if (name == "DIV" && n == 2 && pair.from(kPostgreSQL) && pair.to(kBigQuery | kDuckDB | kSQLite | kMySQL))
+  if (name == "DIV" && n == 2 && pair.from(kPostgreSQL) && pair.to(kBigQuery | kDuckDB | kSQLite | kDivOperatorOnly))
     return run_action(Action::IntegerDivisionCall, node, pair);
   if (name == "STR_POSITION") return run_action(Action::StrPositionByTarget, node, pair);
   if (name == "TIMESTAMP_TRUNC" && n >= 2 && pair.from(kGeneric))

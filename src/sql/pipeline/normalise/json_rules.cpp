@@ -279,6 +279,19 @@ Outcome get_json_object(Expression& node, const Pair& pair) {
   return Outcome::done(call("JSON_EXTRACT_PATH_TEXT", std::move(args)));
 }
 
+// JSON_VALUE answers NULL for an object or an array it finds, where the targets' text extraction
+// answers its JSON text: the JSON found is told by its first character.
+Expression scalar_only(Expression text, Expression found) {
+  SubstringFunc sub;
+  sub.this_ = cast_node(paren(std::move(found)), DataType(DataType::Text{}));
+  sub.start = int_lit(1);
+  sub.length = int_lit(1);
+  Expression first = Expression::make<Kind::Substring>(std::move(sub));
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (const char* open : {"[", "{"}) whens.emplace_back(str_lit(open), null_node());
+  return case_node(std::move(first), std::move(whens), std::move(text));
+}
+
 // T-SQL's JSON_VALUE (scalar text) and JSON_QUERY (JSON text) of a literal path. The lax mode,
 // the default, is what these targets do; a strict path raises errors they would not, and stays.
 Outcome tsql_extraction_for_engines(Expression& node, const Pair& pair, bool scalar) {
@@ -294,15 +307,20 @@ Outcome tsql_extraction_for_engines(Expression& node, const Pair& pair, bool sca
   Expression doc = take_arg(node, 0);
   if (!postgres) {
     Expression p = str_lit(std::string(path));
-    return Outcome::done(scalar ? scalar_text(arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(p)), pair)
-                                : arrow(std::move(doc), std::move(p)));
+    if (!scalar) return Outcome::done(arrow(std::move(doc), std::move(p)));
+    Expression found = arrow(doc.clone(), p.clone());
+    return Outcome::done(
+        scalar_only(scalar_text(arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(p)), pair), std::move(found)));
   }
   std::vector<Expression> args = args_of(std::move(doc));
   for (const std::string& key : parse_json_path_segments(path)) {
     if (key.empty()) break;
     args.push_back(str_lit(key));
   }
-  return Outcome::done(call(scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH", std::move(args)));
+  if (!scalar) return Outcome::done(call("JSON_EXTRACT_PATH", std::move(args)));
+  std::vector<Expression> found;
+  for (const Expression& a : args) found.push_back(a.clone());
+  return Outcome::done(scalar_only(call("JSON_EXTRACT_PATH_TEXT", std::move(args)), call("JSON_EXTRACT_PATH", std::move(found))));
 }
 
 constexpr std::array kGetJsonObject{&get_json_object};

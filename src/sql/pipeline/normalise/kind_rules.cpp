@@ -31,6 +31,8 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
@@ -750,6 +752,8 @@ std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>&
   return out;
 }
 
+}  // namespace
+
 // Whether a document is JSON by its own text: a cast to a JSON type, a parse, a JSON built or
 // modified, or what an arrow keeping JSON answers.
 bool shows_json(const Expression& node) {
@@ -763,6 +767,34 @@ bool shows_json(const Expression& node) {
   return std::ranges::find(kJsonKinds, e.kind()) != kJsonKinds.end();
 }
 
+// PostgreSQL's JSON_EXTRACT_PATH and JSON_EXTRACT_PATH_TEXT are defined for json and jsonb,
+// never for text; the calls the translation writes for other sources' extraction (JSON_VALUE,
+// GET_JSON_OBJECT, JSON_EXTRACT_PATH_TEXT of a text) would hand them the source's text document.
+Expression document_as_json(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.empty() || !(iequals(f->name, "JSON_EXTRACT_PATH") || iequals(f->name, "JSON_EXTRACT_PATH_TEXT")))
+    return node;
+  Expression& doc = f->args[0];
+  // A text literal is read as json by the call itself.
+  if (shows_json(doc) || string_text(doc) || doc.is(Kind::Null)) return node;
+  doc = cast_node(std::move(doc), DataType(DT::Json{}));
+  return node;
+}
+
+bool text_json_documents_differ(DialectType source, DialectType target) {
+  // The dialects whose extraction calls take json or jsonb values, as PostgreSQL's do; the
+  // generic dialect's texts keep the documents they were read with.
+  constexpr DialectSet kJsonValueDocuments =
+      DialectSet::of(D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave, D::Generic);
+  return target == D::PostgreSQL && !kJsonValueDocuments.has(source);
+}
+
+Result<Expression> walk_json_text_documents(Expression statement) {
+  return rewrite_walk(std::move(statement), document_as_json);
+}
+
+namespace {
+
 // PostgreSQL's arrows and extraction calls are defined for json and jsonb, never for text: a
 // document from a source whose JSON arrows and calls read text (MySQL's, DuckDB's, SQLite's) is
 // read as json, unless its own text shows it to be JSON already. A text literal is ambiguous
@@ -773,7 +805,10 @@ Outcome text_document_as_json_for_postgres(Expression& node, const Pair& pair) {
   JsonExtractFunc& x = json_of(node);
   const bool arrow = x.arrow_syntax || x.hash_arrow_syntax;
   const ArrowOperand reading = arrow_operand_reading(pair.source, false);
-  const bool text_documents = reading == ArrowOperand::Path || reading == ArrowOperand::KeyOrPath;
+  // The other sources' extraction calls (JSON_VALUE, GET_JSON_OBJECT, JSON_EXTRACT_SCALAR) take
+  // a text document too, or a JSON value, which the cast keeps as it is.
+  const bool text_documents = reading == ArrowOperand::Path || reading == ArrowOperand::KeyOrPath ||
+                              (!arrow && reading == ArrowOperand::Unknown);
   if (string_text(x.this_) ? !arrow : !text_documents || shows_json(x.this_)) return Outcome::decline();
   x.this_ = cast_node(std::move(x.this_), DataType(DT::Json{}));
   return Outcome::done(dialects::cross_dialect_rewrite(std::move(node), pair.source, pair.target));

@@ -4,13 +4,16 @@
 #include <array>
 
 #include "sql/ast/date_time_fields.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/template_formats.hpp"
 #include "sql/pipeline/kit/templates.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/normalise/bigquery_calls.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
@@ -202,9 +205,11 @@ Outcome trim_side(Expression& node, const Pair& pair) {
   return Outcome::done(trim_node(node, P));
 }
 
-// ROUND(x) of a double: whether `d` rounds x as one, x being a cast to a floating type or a literal
-// with an exponent where such a literal is a double.
-bool rounds_as_double(const Expression& x, DialectType d) {
+// Whether `d` reads x as a double by its text: a cast to a floating type, a literal with an
+// exponent where such a literal is a double, arithmetic with such an operand, a CASE whose results
+// are such (or NULL). Past a depth no input of sense reaches it answers no, as for an unknown type.
+bool shows_double_at(const Expression& x, DialectType d, int depth) {
+  if (depth > 64) return false;
   // A sign or parentheses keep the operand's type.
   const Expression* e = &x;
   for (;;) {
@@ -212,11 +217,98 @@ bool rounds_as_double(const Expression& x, DialectType d) {
     else if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
     else break;
   }
-  if (const Cast* c = e->get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  if (const Cast* c = e->get_if<Kind::Cast>()) {
+    if (c->to.is<DT::Double>() || c->to.is<DT::Float>()) return true;
+    // A floating type a source's transform keeps under its own name (BigQuery's FLOAT64).
+    const auto* custom = c->to.get_if<DT::Custom>();
+    if (!custom) return false;
+    for (std::string_view name : {"float64", "float32", "float8", "float4", "binary_double", "binary_float"})
+      if (iequals(custom->name, name)) return true;
+    return false;
+  }
+  const BinaryOp* op = e->is(Kind::Add)   ? e->get_if<Kind::Add>()
+                       : e->is(Kind::Sub) ? e->get_if<Kind::Sub>()
+                       : e->is(Kind::Mul) ? e->get_if<Kind::Mul>()
+                       : e->is(Kind::Div) ? e->get_if<Kind::Div>()
+                                          : nullptr;
+  if (op) return shows_double_at(op->left, d, depth + 1) || shows_double_at(op->right, d, depth + 1);
+  if (const Case* c = e->get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (then.is(Kind::Null)) continue;
+      if (!shows_double_at(then, d, depth + 1)) return false;
+      any = true;
+    }
+    if (c->else_ && !c->else_->is(Kind::Null)) {
+      if (!shows_double_at(*c->else_, d, depth + 1)) return false;
+      any = true;
+    }
+    return any;
+  }
   const CompactText* text = number_text(*e);
   if (text && kFractionLiteralDouble.has(d) && text->find_first_of(".eE") != std::string::npos) return true;
   return text && kExponentLiteralDouble.has(d) && text->find_first_of("eE") != std::string::npos;
 }
+
+}  // namespace
+
+bool rounds_as_double(const Expression& x, DialectType d) { return shows_double_at(x, d, 0); }
+
+namespace {
+
+// The integer types a cast of a double can name, in their own spellings too (BigQuery's INT64,
+// MySQL's SIGNED and UNSIGNED reach the casts' step under the source's names).
+bool is_cast_integer_type(const DataType& t) {
+  if (t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>()) return true;
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64",
+                                "signed", "unsigned"})
+    if (iequals(custom->name, name)) return true;
+  return false;
+}
+
+// CAST(x AS INT) of a double x, written so that the target takes the whole number the source's
+// cast takes: a tie (x - FLOOR(x) is one half, exactly, for a double) is given its neighbour as
+// the source's cast breaks ties; any other x is left to the target's cast where that rounds, and
+// rounded first where it cuts the fraction (a ROUND of no tie is the nearest whole number
+// everywhere).
+Expression double_cast_as_source(Expression node, DialectType source, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_cast_integer_type(c->to) || !rounds_as_double(c->this_, source))
+    return node;
+  const RoundTies from = dialect_semantics(source).double_integer_cast;
+  Expression x = std::move(c->this_);
+  if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
+  auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
+  Expression tie = binary<Kind::Eq>(binary<Kind::Sub>(x.clone(), floor_of(x.clone())), num_lit("0.5"));
+  // Of x = k + 0.5, the even one of k and k + 1 is twice the floor of (k + 1) / 2.
+  Expression neighbour =
+      from == RoundTies::ToEven
+          ? binary<Kind::Mul>(int_lit(2),
+                              floor_of(binary<Kind::Div>(paren(binary<Kind::Add>(x.clone(), num_lit("0.5"))), int_lit(2))))
+          : binary<Kind::Add>(x.clone(), binary<Kind::Mul>(call("SIGN", args_of(x.clone())), num_lit("0.5")));
+  Expression chosen = case_node(std::nullopt, when_of(std::move(tie), std::move(neighbour)), std::move(x));
+  if (dialect_semantics(target).double_integer_cast == RoundTies::TowardZero)
+    chosen = call("ROUND", args_of(std::move(chosen)));
+  c->this_ = std::move(chosen);
+  return node;
+}
+
+}  // namespace
+
+bool double_casts_differ(DialectType source, DialectType target) {
+  const RoundTies from = dialect_semantics(source).double_integer_cast;
+  const RoundTies to = dialect_semantics(target).double_integer_cast;
+  return (from == RoundTies::ToEven || from == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != from;
+}
+
+Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target) {
+  return rewrite_walk(std::move(statement),
+                      [=](Expression node) { return double_cast_as_source(std::move(node), source, target); });
+}
+
+namespace {
 
 // The dividend's cast of a MySQL or DuckDB quotient as PostgreSQL gets it (CAST(a AS DOUBLE
 // PRECISION) / NULLIF(b, 0)): the quotient is a double there, an exact number (MySQL) or a double
@@ -234,13 +326,15 @@ const Cast* carried_quotient_cast(const Expression& x, const Pair& pair) {
 // where ROUND moves x by exactly one half; the source's way is then written out: 2 * ROUND(x / 2)
 // (x / 2 is never a tie) for the even neighbour, x + SIGN(x) * 0.5 away from zero.
 Outcome round_ties_as_source(Expression& node, const Pair& pair) {
-  if (argc(node) != 1 || !pair.from(kRoundTiesKnown) || !pair.to(kRoundTiesKnown)) return Outcome::decline();
+  const RoundTies from = dialect_semantics(pair.source).double_round_ties;
+  const RoundTies to = dialect_semantics(pair.target).double_round_ties;
+  if (argc(node) != 1 || from == RoundTies::Unstated || to == RoundTies::Unstated) return Outcome::decline();
   const Expression& x = arg(node, 0);
   const Cast* quotient = carried_quotient_cast(x, pair);
   // A MySQL quotient is a double where the dividend was one already (the cast then wraps it).
-  const bool even = pair.from(kDoubleRoundsHalfEven) &&
+  const bool even = from == RoundTies::ToEven &&
                     (quotient ? rounds_as_double(quotient->this_, pair.source) : rounds_as_double(x, pair.source));
-  const bool target_even = pair.to(kDoubleRoundsHalfEven) && (quotient || rounds_as_double(x, pair.target));
+  const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target));
   if (even == target_even) return Outcome::decline();
   auto round_of = [](Expression v) { return call("ROUND", args_of(std::move(v))); };
   UnaryFunc distance;

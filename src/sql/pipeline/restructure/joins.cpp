@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sql/function_registry.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
@@ -110,6 +111,46 @@ std::optional<std::size_t> emulated_full_join(const Select& s) {
   return at;
 }
 
+// The name a select item gives its column, where it is a plain name.
+std::optional<std::string_view> result_name(const Expression& item, Expression& scratch) {
+  scratch = outer_column(item);
+  const Column* c = scratch.get_if<Kind::Column>();
+  if (!c || c->table()) return std::nullopt;
+  return c->name.name.view();
+}
+
+// A union orders its rows by its result's columns, and MariaDB refuses a branch's table there: a
+// qualified column of the ordering that the select list shows becomes the name that item gives
+// its column. False where one is not shown, or shown under a name two items share.
+Result<bool> order_by_result_names(OrderBy& order, const Select& s) {
+  bool named = true;
+  auto rename = [&](Expression node) {
+    const Column* c = node.get_if<Kind::Column>();
+    if (!c || !c->table()) return node;
+    for (const Expression& item : s.expressions) {
+      const Alias* a = item.get_if<Kind::Alias>();
+      if (!((a ? a->this_ : item) == node)) continue;
+      Expression scratch, other;
+      const std::optional<std::string_view> name = result_name(item, scratch);
+      std::size_t sharing = 0;
+      for (const Expression& each : s.expressions) {
+        const std::optional<std::string_view> n = name ? result_name(each, other) : std::nullopt;
+        sharing += n && iequals(*n, *name);
+      }
+      if (!name || sharing != 1) break;
+      return scratch;
+    }
+    named = false;
+    return node;
+  };
+  for (Ordered& o : order.expressions) {
+    Result<Expression> r = rewrite_walk(std::move(o.this_), rename);
+    if (!r) return unexpected(std::move(r.error()));
+    o.this_ = std::move(*r);
+  }
+  return named;
+}
+
 }  // namespace
 
 Result<Expression> emulate_full_outer_join(Expression statement) {
@@ -137,6 +178,11 @@ Result<Expression> emulate_full_outer_join(Expression statement) {
       // The ordering and the row limit apply to the whole result, not to each branch.
       u.order_by = std::move(left->order_by);
       left->order_by.reset();
+      if (u.order_by) {
+        Result<bool> named = order_by_result_names(*u.order_by, *left);
+        if (!named) return unexpected(std::move(named.error()));
+        if (!*named) return unexpected(not_rebuilt("FULL OUTER JOIN ordered by a column it does not select"));
+      }
       right.order_by.reset();
       if (left->limit) u.limit = limit_to_expression(std::move(*left->limit));
       if (left->offset) u.offset = std::move(left->offset->this_);

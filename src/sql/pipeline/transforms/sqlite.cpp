@@ -1117,6 +1117,10 @@ Expression rounding_integer_cast(Expression node) {
       !int64)
     return node;
   if (c->this_.is(Kind::Cast)) return node;
+  // ROUND(x) is a whole number already.
+  if (const Function* f = c->this_.get_if<Kind::Function>();
+      f && f->args.size() == 1 && normalise::iequals(f->name, "ROUND"))
+    return node;
   // A whole number needs no rounding; a fractional one does, as any other operand (SQLite's
   // CAST(2.5 AS INTEGER) is 2 where the sources give 3).
   if (c->this_.is(Kind::Literal)) {
@@ -1131,6 +1135,25 @@ Expression rounding_integer_cast(Expression node) {
 
 Result<Expression> walk_rounding_integer_casts(Expression statement) {
   return rewrite_walk(std::move(statement), rounding_integer_cast);
+}
+
+// A JSON true or false taken out as text is 1 or 0 through SQLite's ->> (a number, as SQLite
+// answers a JSON boolean), the text true or false in the other dialects: -> answers its JSON text,
+// which for a boolean is that word (and a string's is quoted).
+Expression json_boolean_text(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || !c->to.is<DataType::Text>()) return node;
+  const JsonExtractFunc* x = c->this_.get_if<Kind::JsonExtractScalar>();
+  if (!x || !x->arrow_syntax) return node;
+  Expression scalar = c->this_.clone();
+  Expression json = Expression::make<Kind::JsonExtract>(std::move(scalar.get<Kind::JsonExtractScalar>()));
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (const char* word : {"true", "false"}) whens.emplace_back(str_lit(word), str_lit(word));
+  return case_node(paren(std::move(json)), std::move(whens), std::move(node));
+}
+
+Result<Expression> walk_json_boolean_texts(Expression statement) {
+  return rewrite_walk(std::move(statement), json_boolean_text);
 }
 
 bool rewrites_date_cast(const Expression& node) {

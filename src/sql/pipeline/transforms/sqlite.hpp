@@ -52,6 +52,8 @@ bool rewrites_date_cast(const Expression& node);
 // SQLite's truncates. Literals and casts are left as they are.
 Expression rounding_integer_cast(Expression node);
 Result<Expression> walk_rounding_integer_casts(Expression statement);
+// A JSON boolean taken out as text (CAST(d ->> p AS TEXT)) as the word, not SQLite's 1 or 0.
+Result<Expression> walk_json_boolean_texts(Expression statement);
 Expression order_by_output_name(Expression node);
 
 // ---- Arrays and maps (sqlite_arrays.cpp)

@@ -1,0 +1,20 @@
+// Whether a dialect reads a value as a double by its text alone, for the steps that round one.
+#pragma once
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::normalise {
+
+// x is a cast to a floating type, a literal that `d` reads as a double, arithmetic with such an
+// operand, or a CASE whose results are such; a column's type is not known here.
+bool rounds_as_double(const Expression& x, DialectType d);
+
+// Where the source's cast of a double to an integer rounds, and the target's takes another whole
+// number of a tie or cuts the fraction.
+bool double_casts_differ(DialectType source, DialectType target);
+// Each such cast of a double the text shows takes the whole number the source's takes.
+Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target);
+
+}  // namespace vernatic::normalise
