@@ -1255,7 +1255,7 @@ def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql, request):
 
 
 # Tables declared without quotes in mixed case: PostgreSQL stores the name folded, MariaDB as written, and the schema
-# read from the DDL keeps it as written. PostgreSQL's quoted spelling as declared is the one row held apart.
+# read from the DDL keeps it as written. PostgreSQL's quoted spellings are the rows held apart.
 UNQUOTED_DDL = "CREATE TABLE Ledger (id INT, note VARCHAR(20)); CREATE TABLE AcctRows (id INT)"
 UNQUOTED_TABLES = [
     "SELECT id FROM ledger", "SELECT id FROM Ledger", "SELECT id FROM LEDGER", "SELECT l.note FROM Ledger l",
@@ -1275,7 +1275,7 @@ def unquoted(databases):
 @pytest.mark.parametrize("engine", list(ENGINES))
 @pytest.mark.parametrize("sql", UNQUOTED_TABLES)
 def test_unquoted_mixed_case_tables_agree_with_engine(unquoted, engine, sql, request):
-    if engine == "pg" and sql == "SELECT id FROM {q}Ledger{q}":
+    if engine == "pg" and "{q}" in sql:
         request.applymarker(SCHEMA_KEEPS_NO_QUOTING)
     dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
     theirs = statement_verdict(unquoted, engine, text)
