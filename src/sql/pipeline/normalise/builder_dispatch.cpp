@@ -138,7 +138,7 @@ Built series_from_exclusive_range(Expression node, const Pair& pair) {
   auto minus_one = [down](Expression x) {
     return down ? binary<Kind::Add>(std::move(x), int_lit(1)) : binary<Kind::Sub>(std::move(x), int_lit(1));
   };
-  if (pair.to(kPostgresPair)) return with_step("GENERATE_SERIES", minus_one(std::move(a[1])));
+  if (pair.to(kPostgresPair | kSQLite)) return with_step("GENERATE_SERIES", minus_one(std::move(a[1])));
   if (pair.to(kBigQuery)) return with_step("GENERATE_ARRAY", minus_one(std::move(a[1])));
   if (pair.to(kSnowflake)) return with_step("ARRAY_GENERATE_RANGE", std::move(a[1]));
   if (pair.to(kDuckDB)) return with_step("RANGE", std::move(a[1]));
@@ -1980,6 +1980,15 @@ UnaryFunc* array_operand_of(Expression& node) {
   return nullptr;
 }
 
+// Dialects whose RANGE stops before its end, and the targets whose generated series are rows of a
+// table, never an array value.
+constexpr DialectSet kRangeStopsBeforeEnd = DialectSet::of(D::DuckDB, D::ClickHouse);
+constexpr DialectSet kSeriesAreRows = DialectSet::of(D::PostgreSQL, D::SQLite, D::MySQL);
+// Dialects whose SEQUENCE(a, b) without a step counts down from a start past its end; the
+// targets that have no such call count it as well.
+constexpr DialectSet kSequenceCountsEitherWay = kTrinoFamily | DialectSet::of(D::Spark, D::Databricks);
+constexpr DialectSet kHaveSequence = kTrinoFamily | kHiveFamily;
+
 // The element count of a generated series of whole numbers (from start to end by step, 1 unless
 // given), as a number: none where the step leads away from the end. Nothing for another series.
 std::optional<Expression> series_count(const Expression& a, const Pair& pair) {
@@ -1987,21 +1996,7 @@ std::optional<Expression> series_count(const Expression& a, const Pair& pair) {
   const Expression* end = nullptr;
   const Expression* by = nullptr;
   bool exclusive = false;
-  if (const GenerateSeries* g = a.get_if<Kind::GenerateSeries>(); g && g->start && g->end && !g->is_end_exclusive) {
-    start = &*g->start;
-    end = &*g->end;
-    by = g->step ? &*g->step : nullptr;
-  } else if (const Function* f = a.get_if<Kind::Function>(); f && (f->args.size() == 2 || f->args.size() == 3)) {
-    // A series already written as PostgreSQL's call (from a range that stops before its end), or
-    // Snowflake's range itself.
-    exclusive = pair.from(kSnowflake) && iequals(f->name, "ARRAY_GENERATE_RANGE");
-    if (exclusive || iequals(f->name, "GENERATE_SERIES")) {
-      start = &f->args[0];
-      end = &f->args[1];
-      by = f->args.size() == 3 ? &f->args[2] : nullptr;
-    }
-  }
-  if (!start) return std::nullopt;
+  const Expression zero = int_lit(0);
   const auto whole = [](const Expression& e) {
     const auto is_whole = [](const Expression& x, const auto& self, int depth) -> bool {
       if (numeric_literal_sign_value(x) || x.is(Kind::Column)) return true;
@@ -2010,6 +2005,33 @@ std::optional<Expression> series_count(const Expression& a, const Pair& pair) {
     };
     return is_whole(e, is_whole, 0);
   };
+  if (const GenerateSeries* g = a.get_if<Kind::GenerateSeries>(); g && g->end && (g->start || g->is_end_exclusive)) {
+    exclusive = g->is_end_exclusive.has_value();
+    start = g->start ? &*g->start : &zero;
+    end = &*g->end;
+    by = g->step ? &*g->step : nullptr;
+  } else if (const Function* f = a.get_if<Kind::Function>(); f && (f->args.size() == 2 || f->args.size() == 3)) {
+    // A series already written as PostgreSQL's call (from a range that stops before its end), or
+    // Snowflake's range itself, or DuckDB's and ClickHouse's RANGE, which stops before its end too.
+    exclusive = (pair.from(kSnowflake) && iequals(f->name, "ARRAY_GENERATE_RANGE")) ||
+                (pair.from(kRangeStopsBeforeEnd) && iequals(f->name, "RANGE"));
+    // The Trino and Spark families' SEQUENCE counts down without a step from a start past its end.
+    if (!exclusive && f->args.size() == 2 && pair.from(kSequenceCountsEitherWay) && iequals(f->name, "SEQUENCE")) {
+      if (!whole(f->args[0]) || !whole(f->args[1])) return std::nullopt;
+      Expression span = call("ABS", args_of(binary<Kind::Sub>(f->args[1].clone(), f->args[0].clone())));
+      return cast_node(binary<Kind::Add>(std::move(span), int_lit(1)), DataType(DT::BigInt{}));
+    }
+    if (exclusive || iequals(f->name, "GENERATE_SERIES") || (pair.from(kSequenceCountsEitherWay) && iequals(f->name, "SEQUENCE"))) {
+      start = &f->args[0];
+      end = &f->args[1];
+      by = f->args.size() == 3 ? &f->args[2] : nullptr;
+    }
+  } else if (f && f->args.size() == 1 && pair.from(kRangeStopsBeforeEnd) && iequals(f->name, "RANGE")) {
+    exclusive = true;
+    start = &zero;
+    end = &f->args[0];
+  }
+  if (!start) return std::nullopt;
   const std::optional<std::int64_t> step = by ? numeric_literal_sign_value(*by) : std::optional<std::int64_t>(1);
   if (!whole(*start) || !whole(*end) || !step || *step == 0) return std::nullopt;
   Expression span = paren(binary<Kind::Sub>(end->clone(), start->clone()));
@@ -2023,9 +2045,14 @@ Built array_length_by_target(Expression node, const Pair& pair) {
   UnaryFunc* u = array_operand_of(node);
   if (!u) return node;
   Expression a = std::move(u->this_);
-  // PostgreSQL's series is a set of rows, no array: the count of a series of whole numbers is
-  // computed from its ends and step.
-  if (pair.to(kPostgreSQL))
+  // An array built of nothing has no element type some targets can give it: its count is 0.
+  if (const ArrayConstructor* built = a.get_if<Kind::ArrayFunc>(); built && built->expressions.empty()) return int_lit(0);
+  if (const Function* f = a.get_if<Kind::Function>();
+      f && f->args.empty() && (iequals(f->name, "ARRAY") || iequals(f->name, "ARRAY_CONSTRUCT") || iequals(f->name, "LIST_VALUE")))
+    return int_lit(0);
+  // Where a series is a set of rows, no array, the count of a series of whole numbers is computed
+  // from its ends and step.
+  if (pair.to(kSeriesAreRows) || (call_named(a, "SEQUENCE") && !pair.to(kHaveSequence)))
     if (std::optional<Expression> count = series_count(a, pair)) return std::move(*count);
   // PostgreSQL's ARRAY_LENGTH(a, 1) is NULL for an empty array; CARDINALITY counts its elements.
   if (pair.to(kPostgreSQL)) return unary_of<Kind::Cardinality>(std::move(a));
