@@ -357,13 +357,129 @@ def test_keywords_after_a_finished_item_run(app, engines, text, first):
 
 
 # An item still open is no place for a keyword: the operand, the table, the alias's columns come first.
-@pytest.mark.parametrize("text", ["SELECT status FROM orders WHERE total |", "SELECT status FROM |",
+@pytest.mark.parametrize("text", ["SELECT status FROM |",
                                   "SELECT status FROM orders WHERE total > |", "SELECT status, | FROM orders",
                                   "SELECT status FROM orders o WHERE o.|", "SELECT status FROM orders WHERE total IN (|"])
 def test_no_keywords_inside_an_open_item(text):
     cursor = text.index("|")
     r = q.complete(text.replace("|", ""), cursor, APP)
     assert r["context"] != "keyword", r
+
+
+# A value just written inside an item goes on with the words of that item, never with a second value: a condition's
+# operand with its test, BETWEEN's low bound with AND, a CASE with its own words, a call parted by words with its next
+# word. (text with the cursor at "|", {each label offered: what makes the statement whole after it})
+def _tested(value):
+    return {"=": f" {value}", "<>": f" {value}", "IS NULL": "", "IS NOT NULL": "", "IN": f" ({value})",
+            "NOT IN": f" ({value})", "BETWEEN": f" {value} AND {value}"}
+
+
+GOING_ON = [
+    ("SELECT id FROM orders WHERE total |", _tested("60")),
+    ("SELECT id FROM orders WHERE status |", _tested("'open'")),
+    ("SELECT o.id FROM orders o WHERE o.total > 1 AND o.status |", _tested("'open'")),
+    ("SELECT id FROM orders WHERE NOT total |", _tested("60")),
+    ("SELECT u.id FROM users u JOIN orders o ON o.user_id |", _tested("u.id")),
+    ("SELECT status FROM orders GROUP BY status HAVING count(*) |", _tested("1")),
+    ("SELECT id FROM orders WHERE (total + 1) |", _tested("61")),
+    ("SELECT id FROM orders WHERE total I|", {k: v for k, v in _tested("60").items() if k.startswith("I")}),
+    ("SELECT id FROM orders WHERE total BETWEEN 10 |", {"AND": " 80"}),
+    ("SELECT id FROM orders WHERE total BETWEEN 10 A|", {"AND": " 80"}),
+    ("SELECT CASE status | FROM orders", {"WHEN": " 'open' THEN 1 END"}),
+    ("SELECT CASE status WHEN 'open' | FROM orders", {"THEN": " 1 END"}),
+    ("SELECT CASE WHEN total > 60 | FROM orders", {"THEN": " 1 END", "AND": " TRUE THEN 1 END",
+                                                   "OR": " TRUE THEN 1 END"}),
+    ("SELECT CASE WHEN total > 60 T| FROM orders", {"THEN": " 1 END"}),
+    ("SELECT CASE WHEN total | FROM orders", {k: v + " THEN 1 END" for k, v in _tested("60").items()}),
+    ("SELECT CASE WHEN total > 60 THEN 'big' | FROM orders", {"WHEN": " total < 10 THEN 'small' END",
+                                                             "ELSE": " 'small' END", "END": ""}),
+    ("SELECT CASE WHEN total > 60 THEN 'big' ELSE 'small' | FROM orders", {"END": ""}),
+    ("SELECT id FROM orders ORDER BY CASE WHEN total > 60 THEN 1 E|", {"ELSE": " 2 END", "END": ""}),
+    ("SELECT id FROM orders WHERE CASE WHEN total > 60 THEN 1 ELSE 0 END |", _tested("1")),
+    ("SELECT CAST(total | FROM orders", {"AS": " CHAR)"}),
+    ("SELECT CAST(total A| FROM orders", {"AS": " CHAR)"}),
+    ("SELECT CAST((total + 1) | FROM orders", {"AS": " CHAR)"}),
+]
+# Calls parted by words that SQLite writes with commas alone.
+WORDED_GOING_ON = [
+    ("SELECT SUBSTRING(status | FROM orders", {"FROM": " 2)"}),
+    ("SELECT SUBSTRING(status FROM 2 | FROM orders", {"FOR": " 1)"}),
+    ("SELECT EXTRACT(YEAR | FROM orders", {"FROM": " DATE '2024-01-02')"}),
+    ("SELECT POSITION('o' | FROM orders", {"IN": " status)"}),
+]
+
+
+def _goes_on(app, engines, text, tails, schema=APP):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    r = q.complete(before + after, len(before.encode()), schema)
+    assert r["context"] == "keyword" and {i["label"] for i in r["items"]} == set(tails), r
+    for label in tails:
+        _runs_everywhere(app, engines, before[:len(before) - len(typed)] + label + tails[label] + after)
+
+
+@pytest.mark.parametrize("text, tails", GOING_ON, ids=[c[0] for c in GOING_ON])
+def test_a_value_goes_on_with_its_items_words(app, text, tails):
+    _goes_on(app, ("postgres", "duckdb", "mysql", "sqlite"), text, tails)
+
+
+@pytest.mark.parametrize("text, tails", WORDED_GOING_ON, ids=[c[0] for c in WORDED_GOING_ON])
+def test_a_worded_call_goes_on_with_its_next_word(app, text, tails):
+    _goes_on(app, ALL_THREE, text, tails)
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, q.Schema.from_ddl(APP_DDL, "sqlite"))
+    assert r["items"] == [], r
+
+
+# A statement begins with its verb, and a word that asks for one word alone gets only it. (engines, text with the cursor
+# at "|", {each label offered: what makes the statement whole after it}); MariaDB commits its DDL, so it runs the
+# statements that change rows only.
+TRANSACTIONAL = ("postgres", "duckdb", "sqlite")
+STATEMENT_WORDS = [
+    (TRANSACTIONAL, "|", {"SELECT": " 1", "WITH": " x AS (SELECT 1 AS a) SELECT a FROM x",
+                          "INSERT INTO": " teams VALUES (9, 'x')", "UPDATE": " teams SET name = 'y'",
+                          "DELETE FROM": " order_items", "CREATE TABLE": " scratch_t (a INT)",
+                          "ALTER TABLE": " teams ADD COLUMN extra INT", "DROP TABLE": " order_items"}),
+    (TRANSACTIONAL + ("mysql",), "U|", {"UPDATE": " teams SET name = 'y'"}),
+    (TRANSACTIONAL + ("mysql",), "DEL|", {"DELETE FROM": " order_items"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT id FROM orders ORDER |", {"BY": " id"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT id FROM orders ORDER B|", {"BY": " id"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT status FROM orders GROUP |", {"BY": " status"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT row_number() OVER (PARTITION |) FROM orders", {"BY": " status"}),
+    (TRANSACTIONAL + ("mysql",), "DELETE |", {"FROM": " order_items"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT |", {"INTO": " teams VALUES (9, 'x')"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams |", {"SET": " name = 'y'"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams S|", {"SET": " name = 'y'"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT name FROM users u WHERE EXISTS (|)", {"SELECT": " 1"}),
+    (TRANSACTIONAL + ("mysql",), "WITH big AS (|) SELECT * FROM big", {"SELECT": " 1"}),
+]
+
+
+@pytest.mark.parametrize("engines, text, tails", STATEMENT_WORDS, ids=[c[1] for c in STATEMENT_WORDS])
+def test_a_word_asked_for_alone_is_offered_alone(app, engines, text, tails):
+    _goes_on(app, engines, text, tails)
+
+
+# After a cast's AS only a type goes: the dialect's own names of them, those the value casts to, each inserted and
+# run on its engine over no rows (a text's cast to a number is taken; whether each text reads as one is the data's).
+CASTS = ["SELECT CAST(total AS |) FROM orders WHERE 1 = 0", "SELECT CAST(status AS V|) FROM orders WHERE 1 = 0",
+         "SELECT CAST(o.status AS |) FROM orders o WHERE 1 = 0",
+         "SELECT id FROM orders WHERE CAST(total AS |) IS NOT NULL AND 1 = 0",
+         "SELECT CAST(CAST(total AS |) AS CHAR(9)) FROM orders WHERE 1 = 0"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text", CASTS)
+def test_a_cast_offers_the_dialects_types(app, engine, text):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    r, items = _items(text, schema)
+    labels = [i["label"] for i in items]
+    typed = re.search(r"\w*(?=\|)", text).group(0)
+    assert r["context"] == "keyword" and (labels or typed), r
+    assert not set(labels) & {c for cols in APP_COLUMNS.values() for c in cols}, labels
+    for label in labels:
+        _runs_everywhere(app, (engine,), text.replace(typed + "|", label))
 
 
 # Where every table would do, the ones holding the columns the query names at the cursor's level come first; a
@@ -945,6 +1061,52 @@ def test_the_refused_unions_would_change_rows(app):
     assert changed >= 4
 
 
+# Every rewrite kind where it is offered and where it is not, on every engine in its own dialect: the rules offered are
+# the ones listed, and each rewritten text returns the rows of the query. (query, the rules offered)
+REWRITE_KINDS = [
+    ("SELECT name FROM users WHERE team_id IN (SELECT id FROM teams WHERE name = 'ann')", {"subquery_to_join"}),
+    ("SELECT u.name FROM users u WHERE u.team_id IN (SELECT t.id FROM teams t WHERE t.name <> 'x')",
+     {"subquery_to_join"}),
+    ("SELECT name FROM users WHERE team_id IN (SELECT id FROM teams) ORDER BY name", {"subquery_to_join"}),
+    ("SELECT name, count(*) FROM users WHERE team_id IN (SELECT id FROM teams) GROUP BY name", {"subquery_to_join"}),
+    # The subquery's values repeat (a join would repeat the rows), or it is one condition of several.
+    ("SELECT title FROM products WHERE id IN (SELECT product_id FROM order_items)", set()),
+    ("SELECT id FROM orders WHERE user_id IN (SELECT id FROM users WHERE team_id = 1) OR total > 80", set()),
+    ("SELECT name FROM users WHERE team_id NOT IN (SELECT id FROM teams WHERE name = 'ann')", set()),
+    ("SELECT DISTINCT name FROM users GROUP BY name", {"redundant_distinct"}),
+    ("SELECT DISTINCT name, team_id FROM users GROUP BY name, team_id", {"redundant_distinct"}),
+    # DISTINCT over part of the grouping keys, or over an aggregate, removes rows GROUP BY keeps.
+    ("SELECT DISTINCT team_id FROM users GROUP BY team_id, name", set()),
+    ("SELECT DISTINCT count(*) FROM users GROUP BY team_id", set()),
+    ("SELECT name FROM users u WHERE (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id) > 0",
+     {"exists_instead_of_count"}),
+    ("SELECT name FROM users u WHERE (SELECT count(*) FROM orders o WHERE o.user_id = u.id AND o.total > 60) > 0 "
+     "AND u.id > 1", {"exists_instead_of_count"}),
+    ("SELECT name FROM users u WHERE id = 3 OR (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id) > 0",
+     {"exists_instead_of_count"}),
+    # A count of a column's values, or of groups, is not whether a row exists.
+    ("SELECT name FROM users u WHERE (SELECT COUNT(o.total) FROM orders o WHERE o.user_id = u.id) > 0", set()),
+    ("SELECT name FROM users u WHERE (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id GROUP BY o.status) > 0",
+     set()),
+    ("SELECT id, status FROM orders WHERE status = 'open' UNION SELECT id, status FROM orders WHERE status = 'done'",
+     {"union_to_union_all"}),
+    ("SELECT user_id FROM orders WHERE status = 'open' UNION SELECT user_id FROM orders WHERE status = 'done'", set()),
+    ("SELECT * FROM users WHERE team_id IN (SELECT id FROM teams)", {"star_to_columns"}),
+    ("SELECT *, 1 AS k FROM teams", {"star_to_columns"}),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql, rules", REWRITE_KINDS, ids=[r[0] for r in REWRITE_KINDS])
+def test_every_rewrite_kind_keeps_the_rows(app, engine, sql, rules):
+    suggestions = q.rewrite(sql, q.Schema.from_ddl(APP_DDL, engine))["suggestions"]
+    assert {s["rule"] for s in suggestions} == rules, suggestions
+    db = app[engine]
+    for s in suggestions:
+        assert not s["rewritten_sql"].startswith("--"), s
+        assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), s["rewritten_sql"]
+
+
 # Every place a star stands in a select list: alone, qualified, beside other items, after DISTINCT, in front of a
 # CTE's body, over a join. The expansion lists what the star stood for, in its place, and nothing else.
 STARS = [
@@ -1116,6 +1278,50 @@ def test_index_suggestions_name_what_lacks_an_index(shop):
     assert wrong == [], "\n".join(map(repr, wrong))
 
 
+# A range searched by an index is served where it keeps few rows: with the column's least and greatest values in the
+# schema's statistics, a range keeping a tenth of the table or more gets no suggestion, and PostgreSQL's plan (from
+# its own statistics, an index on the column made) reads the table; a narrow one gets the suggestion and the plan
+# takes the index. (query, whether orders.total is suggested)
+RANGES = [
+    ("SELECT id FROM orders WHERE total > 5", False),
+    ("SELECT id FROM orders WHERE total >= 400", False),
+    ("SELECT id FROM orders WHERE 990 > total", False),
+    ("SELECT id FROM orders WHERE total BETWEEN 100 AND 900", False),
+    ("SELECT id FROM orders WHERE total > 100 AND status = 'open'", False),
+    ("SELECT id FROM orders WHERE total < 5", True),
+    ("SELECT id FROM orders WHERE total > 990", True),
+    ("SELECT id FROM orders WHERE total BETWEEN 500 AND 510", True),
+    ("SELECT id FROM orders WHERE total > 500 AND total < 510", True),
+    ("SELECT id FROM orders WHERE 5 > total", True),
+    ("SELECT id FROM orders WHERE total = 500", True),
+]
+
+
+def _with_statistics(schema, table, column, **statistics):
+    d = schema.to_dict()
+    for c in d["tables"][table]["columns"]:
+        if c["name"] == column:
+            c["statistics"] = statistics
+    return q.Schema.from_json(json.dumps(d))
+
+
+@pytest.mark.parametrize("sql, suggested", RANGES, ids=[r[0] for r in RANGES])
+def test_a_range_gets_an_index_where_it_keeps_few_rows(shop, sql, suggested):
+    bounds = shop.run("SELECT min(total), max(total), avg((total IS NULL)::int) FROM orders")[0]
+    schema = _with_statistics(SHOP, "orders", "total", min_value=str(bounds[0]), max_value=str(bounds[1]),
+                              null_fraction=float(bounds[2]))
+    found = {f"{ix['table']}.{ix['columns'][0]}" for ix in q.rewrite(sql, schema)["index_suggestions"]}
+    assert ("orders.total" in found) == suggested, found
+    # Without statistics the range is judged by nothing: the column is suggested as before.
+    assert "orders.total" in {f"{ix['table']}.{ix['columns'][0]}" for ix in q.rewrite(sql, SHOP)["index_suggestions"]}
+    shop.run("BEGIN")
+    try:
+        shop.run("CREATE INDEX probe_orders_total ON orders (total)")
+        assert ("probe_orders_total" in _plan(shop, sql)) == suggested, _plan(shop, sql)
+    finally:
+        shop.run("ROLLBACK")
+
+
 # MariaDB's InnoDB makes an index for each foreign key whose columns no index leads: a MySQL schema gets no
 # suggestion for a column that leads one, and gets every other column the PostgreSQL schema gets. The indexes are
 # read from the engine's own catalogue.
@@ -1261,6 +1467,44 @@ def test_a_grade_is_no_better_than_what_the_statement_does(app, sql, table):
     every = _touches_every_row(app["postgres"], sql, table)
     grade = q.evaluate(sql, APP)["overall_grade"]
     assert grade in (("D", "F") if every else ("A", "B")), (every, q.evaluate(sql, APP)["scores"])
+
+
+# A NOT NULL foreign key holds one of the parent's values in every row: asking for the parent's values keeps them all.
+# A nullable one, a filtered parent, another parent column or a WITH query in the parent's name does not.
+LINKED_DDL = """
+CREATE TABLE lists (id INT PRIMARY KEY, code INT);
+CREATE TABLE entries (id INT PRIMARY KEY, list_id INT NOT NULL REFERENCES lists (id),
+                      spare_id INT REFERENCES lists (id), note TEXT)
+"""
+LINKED_SEED = """
+INSERT INTO lists VALUES (1, 10), (2, 20), (3, 30);
+INSERT INTO entries VALUES (1, 1, NULL, 'a'), (2, 2, 1, 'b'), (3, 2, 3, NULL)
+"""
+LINKED_RISKS = [
+    "DELETE FROM entries WHERE list_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE entries.list_id IN (SELECT id FROM lists)",
+    "UPDATE entries SET note = 'x' WHERE list_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE id = 1 OR list_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE spare_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE list_id IN (SELECT id FROM lists WHERE code > 10)",
+    "DELETE FROM entries WHERE list_id IN (SELECT code FROM lists)",
+    "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE list_id IN (SELECT id FROM lists)",
+]
+
+
+@pytest.fixture(scope="module")
+def linked(engine_servers):
+    db = engine_servers.get("postgres").database("assist_linked")
+    db.reset()
+    db.script(LINKED_DDL + ";" + LINKED_SEED)
+    return db
+
+
+@pytest.mark.parametrize("sql", LINKED_RISKS)
+def test_a_foreign_key_asked_for_its_parents_values_changes_every_row(linked, sql):
+    every = _touches_every_row(linked, sql, "entries")
+    scores = q.evaluate(sql, q.Schema.from_ddl(LINKED_DDL, "postgres"))
+    assert scores["overall_grade"] in (("D", "F") if every else ("A", "B")), (every, scores["scores"])
 
 
 # What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "sql/function_vocabulary.hpp"
 
 namespace quorlane::assist::completer {
@@ -896,8 +898,14 @@ const schema::ColumnDef* filled_column(const schema::TableDef& def, const Insert
 // ---------------------------------------------------------------- after a finished item
 
 // The clauses whose finished items are followed by keywords; `Sorted` is a sort key with its
-// direction, `Join` a joined table before its condition.
-enum class Clause : std::uint8_t { Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit };
+// direction, `Join` a joined table before its condition. The rest are places inside an item
+// that go on with words only: `Operand` a condition's value before its test, `Between` BETWEEN's
+// low bound, and within a CASE its subject (`CaseSubject`), a simple CASE's WHEN value
+// (`CaseValue`), a searched CASE's whole WHEN condition (`CaseWhen`), a THEN or ELSE result.
+enum class Clause : std::uint8_t {
+  Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit,
+  Operand, Between, CaseSubject, CaseValue, CaseWhen, CaseThen, CaseElse
+};
 
 struct Follows {
   Clause clause;
@@ -994,6 +1002,50 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
   if (t.empty() || !ends_value(t.back())) return std::nullopt;
   // A star after a value multiplies it: the other operand is still to come.
   if (t.back() == "*" && t.size() >= 2 && ends_value(t[t.size() - 2])) return std::nullopt;
+  // Whether the last condition of the tokens from the one given has both sides (Where), waits
+  // for its test (Operand) or has a BETWEEN waiting for its AND (Between).
+  const auto condition = [&t](std::size_t from_token) {
+    bool compared = false, between = false;
+    long cases = 0;  // a CASE's own conditions are inside its value
+    for (std::size_t k = from_token; k < t.size(); ++k) {
+      const std::string& w = t[k];
+      cases += w == "CASE" ? 1 : w == "END" && cases > 0 ? -1 : 0;
+      if (cases > 0 || w == "END") continue;
+      if (w == "AND" && between) {
+        between = false;
+      } else if (w == "AND" || w == "OR" || w == "NOT") {
+        compared = false;
+      } else if (w == "BETWEEN") {
+        between = compared = true;
+      } else if (w == "=" || w == "<" || w == ">" || w == "!" || w == "IS" || w == "IN" || w == "LIKE" ||
+                 w == "ILIKE" || w == "EXISTS") {
+        compared = true;
+      }
+    }
+    return between ? Clause::Between : compared ? Clause::Where : Clause::Operand;
+  };
+  // Inside an open CASE the value just written is followed by the CASE's own words.
+  {
+    struct Open {
+      std::size_t at, last;  // the CASE, and its last word of its own (CASE, WHEN, THEN, ELSE)
+    };
+    std::vector<Open> open;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      if (t[k] == "CASE") open.push_back({k, k});
+      else if (t[k] == "END" && !open.empty()) open.pop_back();
+      else if (!open.empty() && (t[k] == "WHEN" || t[k] == "THEN" || t[k] == "ELSE")) open.back().last = k;
+    }
+    if (!open.empty()) {
+      const Open& c = open.back();
+      const std::string& w = t[c.last];
+      if (w == "CASE") return Clause::CaseSubject;
+      if (w == "THEN") return Clause::CaseThen;
+      if (w == "ELSE") return Clause::CaseElse;
+      if (c.last != c.at + 1) return Clause::CaseValue;  // CASE x WHEN v: a value, not a condition
+      const Clause cond = condition(c.last + 1);
+      return cond == Clause::Where ? Clause::CaseWhen : cond;
+    }
+  }
   // The last clause word and what follows it.
   std::size_t at = t.size();
   std::optional<Clause> clause;
@@ -1017,9 +1069,6 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
   }
   if (!clause || at >= t.size()) return std::nullopt;
   const std::vector<std::string> item(t.begin() + static_cast<std::ptrdiff_t>(at), t.end());
-  long cases = 0;
-  for (const std::string& w : item) cases += w == "CASE" ? 1 : w == "END" ? -1 : 0;
-  if (cases > 0) return std::nullopt;
   switch (*clause) {
     case Clause::Select:
     case Clause::GroupBy:
@@ -1037,25 +1086,21 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
     case Clause::On:
     case Clause::Where:
     case Clause::Having: {
-      // The last condition has both sides: an operator in it, and a BETWEEN its AND.
-      bool compared = false, between = false;
-      for (const std::string& w : item) {
-        if (w == "AND" && between) {
-          between = false;
-        } else if (w == "AND" || w == "OR" || w == "NOT") {
-          compared = false;
-        } else if (w == "BETWEEN") {
-          between = compared = true;
-        } else if (w == "=" || w == "<" || w == ">" || w == "!" || w == "IS" || w == "IN" || w == "LIKE" ||
-                   w == "ILIKE" || w == "EXISTS") {
-          compared = true;
-        }
-      }
-      return compared && !between ? clause : std::nullopt;
+      // The last condition has both sides (an operator in it, and a BETWEEN its AND), or a value
+      // waits for its test, or a BETWEEN for its AND: a column there is never what goes on.
+      const Clause cond = condition(at);
+      return cond == Clause::Where ? clause : cond;
     }
     case Clause::Limit:
       return item.size() == 1 ? clause : std::nullopt;
-    case Clause::Sorted: break;
+    case Clause::Sorted:
+    case Clause::Operand:
+    case Clause::Between:
+    case Clause::CaseSubject:
+    case Clause::CaseValue:
+    case Clause::CaseWhen:
+    case Clause::CaseThen:
+    case Clause::CaseElse: break;
   }
   return std::nullopt;
 }
@@ -1316,6 +1361,41 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 }
 
 namespace {
+
+// The class of a cast's value where it is a column alone (CAST(o.total AS |): its declared type's,
+// by the FROM items of the first query level around the cast that has any.
+std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
+                                                  const std::vector<Level>& levels, std::size_t as_at) {
+  const Level& here = levels.front();
+  if (as_at <= here.start) return std::nullopt;
+  std::string_view written = sql.substr(here.start, as_at - here.start);
+  while (!written.empty() && is_blank_byte(written.front())) written.remove_prefix(1);
+  while (!written.empty() && is_blank_byte(written.back())) written.remove_suffix(1);
+  const std::vector<std::string> parts = name_parts(written);
+  if (parts.empty() || parts.back().empty() ||
+      !std::all_of(written.begin(), written.end(), [](char c) {
+        return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`';
+      }))
+    return std::nullopt;
+  const std::string column = base::to_lower_full(parts.back());
+  for (std::size_t k = 1; k < levels.size(); ++k) {
+    std::vector<FromItem> items;
+    if (parts.size() >= 2) {
+      if (auto item = resolve_qualifier({levels.begin() + static_cast<std::ptrdiff_t>(k), levels.end()},
+                                        base::to_lower_full(parts[parts.size() - 2])))
+        items.push_back(std::move(*item));
+    } else {
+      items = from_items(levels[k].text);
+    }
+    if (items.empty()) continue;
+    for (const FromItem& item : items)
+      if (const schema::TableDef* def = find_table(schema, item))
+        for (const schema::ColumnDef& col : def->columns)
+          if (base::to_lower_full(col.name) == column) return schema::type_class(col.type, schema.dialect);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 // The kind of a column named as written (`col` or `q.col`): a qualified one by the FROM item its
 // qualifier names, a bare one by the FROM items given.
@@ -1748,10 +1828,94 @@ constexpr SqlDialect kNoDistinctFrom[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_NO_DISTINCT_FROM
 };
+constexpr std::string_view kStatements[] = {
+#define QL_STATEMENT(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_STATEMENT
+};
+struct Next {
+  std::string_view before, after, word;
+};
+constexpr Next kNext[] = {
+#define QL_NEXT(before, after, word) {before, after, word},
+#include "engine/assist/completer_words.def"
+#undef QL_NEXT
+};
+constexpr std::string_view kOpensQuery[] = {
+#define QL_OPENS_QUERY(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_OPENS_QUERY
+};
+constexpr SqlDialect kCommaCalls[] = {
+#define QL_COMMA_CALLS(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_COMMA_CALLS
+};
 #undef QL_ARGUMENT
 #undef QL_VALUE
 #undef QL_FUNCTION
 #undef QL_KEYWORD
+
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+constexpr std::string_view kCastTypes[] = {
+#define QL_CAST_TYPE(t) t,
+#include "engine/assist/completer_words.def"
+#undef QL_CAST_TYPE
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+struct CastFrom {
+  schema::TypeClass from, to;
+};
+constexpr CastFrom kCastFrom[] = {
+#define QL_CAST_FROM(from, to) {schema::TypeClass::from, schema::TypeClass::to},
+#include "engine/assist/completer_words.def"
+#undef QL_CAST_FROM
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// Whether a value of the class casts to a type of the other on every engine: a value of no known
+// class (an expression, a column of another type) may cast to any.
+bool casts_to(std::optional<schema::TypeClass> from, schema::TypeClass to) {
+  if (!from || *from == schema::TypeClass::Other) return true;
+  return std::any_of(std::begin(kCastFrom), std::end(kCastFrom), [&](const CastFrom& c) { return c.from == *from && c.to == to; });
+}
+
+// The type names a cast of the dialect takes: each listed type as the dialect's writer spells it
+// in a cast, once each, in the list's order. A type the writer refuses, or writes as anything but
+// a cast, is left out. Read once per dialect.
+const std::vector<std::string>& cast_types(SqlDialect dialect) {
+  static std::mutex lock;
+  static std::unordered_map<SqlDialect, std::vector<std::string>> read;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (auto it = read.find(dialect); it != read.end()) return it->second;
+  std::vector<std::string> names;
+  constexpr std::string_view head = "SELECT CAST(x AS ";
+  for (std::string_view t : kCastTypes) {
+    const sqlbridge::TranspileResult r =
+        sqlbridge::transpile_on_thread("SELECT CAST(x AS " + std::string(t) + ")", SqlDialect::Generic, dialect);
+    if (!r.success || r.transpiled_sql.size() != 1) continue;
+    const std::string& text = r.transpiled_sql.front();
+    if (text.size() <= head.size() + 1 || !starts_with_ci(text, head) || text.back() != ')') continue;
+    std::string name = text.substr(head.size(), text.size() - head.size() - 1);
+    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(std::move(name));
+  }
+  return read.emplace(dialect, std::move(names)).first->second;
+}
 
 // The words before the typed one in its own parenthesis, upper case.
 std::vector<std::string> words_before(std::string_view sql, const Level& here, std::size_t end) {
@@ -1813,6 +1977,31 @@ std::optional<InCall> in_worded_call(std::string_view sql, const Level& l, std::
   for (const CallWord& w : kCallWords)
     if (w.call == name && t.back() == w.word) out.after = &w;
   return out.after ? std::optional<InCall>(out) : std::nullopt;
+}
+
+// In a call parted by words, after a whole value (CAST(x |, SUBSTRING(s FROM 2 |) the call's next
+// word in its order: a column or call there would be a second value with nothing between.
+std::optional<std::string_view> next_call_word(std::string_view sql, const Level& l, std::size_t word_start,
+                                               SqlDialect dialect) {
+  if (l.outermost || l.start == 0 || word_start <= l.start || opens_query(l.text)) return std::nullopt;
+  if (const char c = sql[word_start - 1]; c != ' ' && c != '\t' && c != '\n' && c != '\r') return std::nullopt;
+  const std::string name = base::ascii_upper(word_before(sql, skip_blanks_back(sql, l.start - 1)));
+  const std::vector<std::string> t = level_tokens(sql, byte_kinds(sql), l.start, word_start);
+  if (t.empty() || !ends_value(t.back()) || std::find(t.begin(), t.end(), ",") != t.end()) return std::nullopt;
+  const CallWord* last = nullptr;
+  bool any = false;
+  for (const CallWord& w : kCallWords)
+    if (w.call == name) {
+      any = true;
+      if (std::find(t.begin(), t.end(), w.word) != t.end()) last = &w;
+    }
+  if (!any) return std::nullopt;
+  // Where calls part their arguments by commas, only a cast's type follows a word.
+  const bool commas = std::find(std::begin(kCommaCalls), std::end(kCommaCalls), dialect) != std::end(kCommaCalls);
+  // There the place takes no word, nor a second value: nothing is offered (an empty word).
+  for (const CallWord* w = last ? last + 1 : std::begin(kCallWords); w != std::end(kCallWords); ++w)
+    if (w->call == name) return commas && !w->type ? std::string_view() : w->word;
+  return std::nullopt;
 }
 
 // The column a comparison sets against the cursor's place (ON o.id = |): its FROM item and name.
@@ -1973,8 +2162,21 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           sql[name_start - 1] == '"' || sql[name_start - 1] == '`'))
     --name_start;
   const std::optional<InCall> worded = in_worded_call(sql, levels.front(), name_start);
+  // After a cast's AS only a type stands: the dialect's own names of them.
   if (worded && worded->after && worded->after->type) {
     r.context = "keyword";
+    // Only the types the value casts to whatever it holds.
+    const std::size_t as_at = skip_blanks_back(sql, name_start) - worded->after->word.size();
+    const std::optional<schema::TypeClass> from = cast_value_class(sql, schema, levels, as_at);
+    if (name_start == cursor - typed.size())
+      for (const std::string& t : cast_types(schema.dialect)) {
+        if (!casts_to(from, schema::type_class(t, schema.dialect))) continue;
+        if (auto item = keyword_item(t, typed)) {
+          item->detail = "SQL type";
+          r.items.push_back(std::move(*item));
+        }
+      }
+    sort_by_score(r.items);
     return r;
   }
   if (worded && worded->after && d.context != Context::QualifiedColumn) d.context = Context::FunctionArgument;
@@ -1991,6 +2193,31 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   {
     const std::vector<std::string> words = words_before(sql, levels.front(), cursor - typed.size());
     const std::size_t n = words.size();
+    // A statement begins with its verb; a word that asks for one word alone gets it.
+    std::vector<std::string_view> asked;
+    if (n == 0 && levels.front().outermost) asked.assign(std::begin(kStatements), std::end(kStatements));
+    // A parenthesis after EXISTS, or a WITH query's AS, holds a query.
+    if (const Level& l = levels.front(); n == 0 && !l.outermost && l.start > 0) {
+      const std::string opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, l.start - 1)));
+      if (std::find(std::begin(kOpensQuery), std::end(kOpensQuery), opener) != std::end(kOpensQuery))
+        asked.push_back("SELECT");
+    }
+    // A name after a word that begins the statement (or follows its WITH queries): UPDATE t, not
+    // MySQL's ON DUPLICATE KEY UPDATE c.
+    const bool begins = n == 2 || (n > 2 && words[n - 3].back() == ')');
+    for (const Next& x : kNext)
+      if (x.after == "name" ? begins && words[n - 2] == x.before && !is_listed_keyword(words[n - 1])
+                            : n >= 1 && words[n - 1] == x.after &&
+                                  (x.before.empty() || (n >= 2 && words[n - 2] == x.before)))
+        asked.push_back(x.word);
+    if (!asked.empty()) {
+      r.context = "keyword";
+      for (std::string_view w : asked)
+        if (starts_with_ci(w, typed))
+          if (auto item = keyword_item(w, typed)) r.items.push_back(std::move(*item));
+      sort_by_score(r.items);
+      return r;
+    }
     const std::string_view after = n >= 2 && words[n - 2] == "IS" && words[n - 1] == "NOT" ? "IS NOT"
                                    : n >= 1 && words[n - 1] == "IS"                    ? "IS"
                                                                                        : "";
@@ -2004,6 +2231,13 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       sort_by_score(r.items);
       return r;
     }
+  }
+  // A whole value in a call parted by words goes on with the call's next word only.
+  if (const auto next = next_call_word(sql, levels.front(), cursor - typed.size(), schema.dialect)) {
+    r.context = "keyword";
+    if (!next->empty())
+      if (auto item = keyword_item(*next, typed)) r.items.push_back(std::move(*item));
+    return r;
   }
   // A new name is the writer's own: nothing of the schema or the language is it.
   if (names_something_new(sql, levels, cursor - typed.size())) {

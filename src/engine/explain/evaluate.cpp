@@ -139,7 +139,28 @@ double safety_score(front::Front& input) {
       }
     return seen;
   };
-  if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null)) score -= kEveryRow;
+  // A NOT NULL column whose foreign key is the parent's column holds one of the parent's values in
+  // every row: x IN (SELECT parent_column FROM parent) keeps them all.
+  const auto references = [&](std::string_view table, std::string_view column, std::string_view parent,
+                              std::string_view parent_column) {
+    for (const auto& [name, def] : schema.tables) {
+      if (base::to_lower_full(name) != table) continue;
+      const auto col = std::find_if(def.columns.begin(), def.columns.end(),
+                                    [&](const schema::ColumnDef& c) { return base::to_lower_full(c.name) == column; });
+      const bool key = def.primary_key &&
+                       std::any_of(def.primary_key->begin(), def.primary_key->end(),
+                                   [&](const std::string& k) { return base::to_lower_full(k) == column; });
+      if (col == def.columns.end() || (col->nullable && !key)) return false;
+      for (const schema::ForeignKeyDef& fk : def.foreign_keys)
+        if (fk.columns.size() == 1 && base::to_lower_full(fk.columns.front()) == column &&
+            base::to_lower_full(fk.references.table) == parent && fk.references.columns.size() == 1 &&
+            base::to_lower_full(fk.references.columns.front()) == parent_column)
+          return true;
+    }
+    return false;
+  };
+  if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references))
+    score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }
 

@@ -1898,6 +1898,40 @@ void tautology_in(const Lexed& r, Collector& out) {
   }
 }
 
+// The table a DELETE or UPDATE changes: the name after DELETE FROM or UPDATE, the last before the
+// WHERE at code token w.
+std::optional<std::string> changed_table(const Code& c, std::size_t w) {
+  std::optional<std::string> changed;
+  for (std::size_t k = 0; k + 1 < w; ++k) {
+    if (c.word(k, "update") && c.name(k + 1)) changed = c.value(k + 1);
+    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) changed = c.value(k + 2);
+  }
+  return changed;
+}
+
+// Whether [from, end) is x IN (SELECT y FROM p), nothing filtering p, where x of the changed table
+// holds a value of p.y in every row (`references` says so: a NOT NULL column whose foreign key is
+// p.y). A WITH query named p is not the table.
+bool every_row_through_reference(const Code& c, std::size_t w, std::size_t from, std::size_t end,
+                                 const std::vector<std::size_t>& match, const References& references) {
+  if (!references) return false;
+  const auto col = column_at(c, from);
+  if (!col || !c.word(*col + 1, "in") || !c.punct(*col + 2, '(') || !c.word(*col + 3, "select")) return false;
+  const std::size_t open = *col + 2;
+  const auto inner = column_at(c, open + 2);
+  if (!inner || *inner != open + 2 || !c.word(*inner + 1, "from") || !c.name(*inner + 2) || !c.punct(*inner + 3, ')') ||
+      match[open] != *inner + 3 || *inner + 4 != end)
+    return false;
+  const std::string parent = c.value(*inner + 2);
+  for (std::size_t k = 1; k + 2 < w; ++k)
+    if ((c.word(k - 1, "with") || c.word(k - 1, "recursive") || c.punct(k - 1, ',')) && c.name(k) &&
+        c.value(k) == parent && c.word(k + 1, "as") && c.punct(k + 2, '('))
+      return false;
+  const std::optional<std::string> changed = changed_table(c, w);
+  if (!changed || (*col >= from + 2 && c.value(*col - 2) != *changed)) return false;
+  return references(*changed, c.value(*col), parent, c.value(*inner));
+}
+
 // Whether [from, end) is x IN (SELECT x FROM q) where q is a WITH query of the statement that reads
 // x of the very table the DELETE or UPDATE before the WHERE at w changes, with nothing to filter it.
 bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std::size_t end,
@@ -1910,12 +1944,7 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
       !c.name(*inner + 2) || !c.punct(*inner + 3, ')') || match[open] != *inner + 3 || *inner + 4 != end)
     return false;
   const std::string query = c.value(*inner + 2);
-  // The changed table: the name after DELETE FROM or UPDATE, the last before the WHERE.
-  std::optional<std::string> changed;
-  for (std::size_t k = 0; k + 1 < w; ++k) {
-    if (c.word(k, "update") && c.name(k + 1)) changed = c.value(k + 1);
-    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) changed = c.value(k + 2);
-  }
+  const std::optional<std::string> changed = changed_table(c, w);
   if (!changed) return false;
   for (std::size_t k = 1; k + 7 < w; ++k) {
     if (!(c.word(k - 1, "with") || c.punct(k - 1, ',')) || !c.name(k) || c.value(k) != query) continue;
@@ -1935,13 +1964,13 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
 // a value.
 bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std::vector<std::size_t>& match,
                      const RelationUses& uses, const std::vector<bool>& relation,
-                     const std::function<bool(std::string_view)>& not_null) {
+                     const std::function<bool(std::string_view)>& not_null, const References& references) {
   const Code c{r};
   for (std::size_t from = start; from < c.size();) {
     const std::size_t end = operand_end(c, from, match);
     if (end <= from) return false;
     if (c.punct(from, '(') && match[from] + 1 == end && !c.word(from + 1, "select") &&
-        keeps_every_row(r, w, from + 1, match, uses, relation, not_null))
+        keeps_every_row(r, w, from + 1, match, uses, relation, not_null, references))
       return true;
     const auto whole = [&](std::optional<std::size_t> e) { return e && *e == end; };
     if (const auto t = always_true_operand(r, from); t && t->end == end) return true;
@@ -1968,6 +1997,7 @@ bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std
       return true;
     if (const auto e = covering_ranges(c, {from, end}, match); e && valued({from, *e})) return true;
     if (every_row_through_with(c, w, from, end, match) && valued({from, from + 1})) return true;
+    if (every_row_through_reference(c, w, from, end, match, references)) return true;
     if (!c.word(end, "or") && !c.word(end, "xor")) return false;
     from = end + 1;
   }
@@ -3056,7 +3086,8 @@ Findings rule_stacked_queries(const ScanText& t) {
 
 Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautology_in); }
 
-bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null) {
+bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null,
+                       const References& references) {
   for (const Lexed& r : t.readings) {
     const Code c{r};
     const auto match = matching_parentheses(c);
@@ -3071,7 +3102,8 @@ bool changes_every_row(const ScanText& t, const std::function<bool(std::string_v
       if (c.punct(i, ';')) changing = false;
       if (c.word(i, "delete") || c.word(i, "update")) changing = true;
       if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing = false;
-      if (changing && c.word(i, "where") && keeps_every_row(r, i, i + 1, match, uses, relation, not_null)) return true;
+      if (changing && c.word(i, "where") && keeps_every_row(r, i, i + 1, match, uses, relation, not_null, references))
+        return true;
     }
   }
   return false;
