@@ -285,7 +285,6 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id FROM orders WHERE status = 'it''s |'", "SELECT id FROM orders LIMIT |",
            "SELECT id FROM orders ORDER BY id LIMIT 5 OFFSET |", "SELECT id FROM orders LIMIT 5, |",
            "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
-           "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'",
            "SELECT TOP | id FROM orders",
            # Where a new name goes: an alias, a WITH query's column list.
            "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
@@ -465,6 +464,7 @@ def test_a_word_asked_for_alone_is_offered_alone(app, engines, text, tails):
 # run on its engine over no rows (a text's cast to a number is taken; whether each text reads as one is the data's).
 CASTS = ["SELECT CAST(total AS |) FROM orders WHERE 1 = 0", "SELECT CAST(status AS V|) FROM orders WHERE 1 = 0",
          "SELECT CAST(o.status AS |) FROM orders o WHERE 1 = 0",
+         "SELECT id FROM orders WHERE CAST(status AS |) IS NULL AND 1 = 0",
          "SELECT id FROM orders WHERE CAST(total AS |) IS NOT NULL AND 1 = 0",
          "SELECT CAST(CAST(total AS |) AS CHAR(9)) FROM orders WHERE 1 = 0"]
 
