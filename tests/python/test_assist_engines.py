@@ -469,6 +469,29 @@ CASTS = ["SELECT CAST(total AS |) FROM orders WHERE 1 = 0", "SELECT CAST(status 
          "SELECT CAST(CAST(total AS |) AS CHAR(9)) FROM orders WHERE 1 = 0"]
 
 
+# Before the AS, the columns whose values cast to the type written after it.
+CAST_VALUES = ["SELECT CAST(| AS INTEGER) FROM orders WHERE 1 = 0", "SELECT CAST(| AS DATE) FROM orders WHERE 1 = 0",
+               "SELECT CAST(| AS BOOLEAN) FROM orders WHERE 1 = 0", "SELECT CAST(u.| AS DATE) FROM users u WHERE 1 = 0",
+               "SELECT CAST(to| AS TEXT) FROM orders WHERE 1 = 0"]
+TIMED_DDL = """
+CREATE TABLE stamps (id INT PRIMARY KEY, seen_at TIMESTAMP, day DATE, note TEXT, flag BOOLEAN, amount DECIMAL(8, 2))
+"""
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("text", CAST_VALUES + [t.replace("orders", "stamps").replace("users u", "stamps u")
+                                                for t in CAST_VALUES])
+def test_a_casts_value_casts_to_its_type(engine_servers, engine, text):
+    db = engine_servers.get(engine).database("assist_stamps")
+    db.reset()
+    db.script(APP_DDL + ";" + TIMED_DDL)
+    r, items = _items(text, q.Schema.from_ddl(APP_DDL + ";" + TIMED_DDL, engine))
+    typed = re.search(r"\w*(?=\|)", text).group(0)
+    for i in items:
+        if i["kind"] == "column":
+            db.run(text.replace(typed + "|", i["label"]))
+
+
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
 @pytest.mark.parametrize("text", CASTS)
 def test_a_cast_offers_the_dialects_types(app, engine, text):

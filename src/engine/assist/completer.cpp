@@ -2004,6 +2004,32 @@ std::optional<std::string_view> next_call_word(std::string_view sql, const Level
   return std::nullopt;
 }
 
+// The class of the type a cast's value goes to, written after the cursor's word (CAST(| AS
+// INTEGER)), where the cursor is the cast's first argument.
+std::optional<schema::TypeClass> cast_target(std::string_view sql, std::size_t cursor,
+                                             const std::optional<InCall>& worded,
+                                             SqlDialect dialect) {
+  if (!worded || !worded->first) return std::nullopt;
+  for (const CallWord& w : kCallWords) {
+    if (w.call != worded->call || !w.type) continue;
+    std::size_t at = cursor;
+    while (at < sql.size() && is_ident(static_cast<unsigned char>(sql[at]))) ++at;
+    while (at < sql.size() && is_blank_byte(sql[at])) ++at;
+    if (at + w.word.size() >= sql.size() || !starts_with_ci(sql.substr(at, w.word.size()), w.word) ||
+        !is_blank_byte(sql[at + w.word.size()]))
+      return std::nullopt;
+    at += w.word.size();
+    while (at < sql.size() && is_blank_byte(sql[at])) ++at;
+    std::size_t end = at;
+    while (end < sql.size() && sql[end] != ')' && sql[end] != '(') ++end;
+    std::string_view type = sql.substr(at, end - at);
+    while (!type.empty() && is_blank_byte(type.back())) type.remove_suffix(1);
+    if (type.empty()) return std::nullopt;
+    return schema::type_class(type, dialect);
+  }
+  return std::nullopt;
+}
+
 // The column a comparison sets against the cursor's place (ON o.id = |): its FROM item and name.
 struct ComparedColumn {
   FromItem item;
@@ -2405,6 +2431,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       }
       if (items.empty())
         for (const auto& [name, table] : schema.tables) known.push_back({nullptr, {name, &table}});
+      // A cast's value is one that casts to the type written after its AS (CAST(| AS INTEGER)).
+      const std::optional<schema::TypeClass> cast_to = cast_target(sql, cursor, worded, schema.dialect);
       std::unordered_map<std::string, ValueKind> kinds;
       // Which FROM item and column each label names.
       std::unordered_map<std::string, std::pair<const FromItem*, std::string>> owner;
@@ -2414,6 +2442,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           if (score < kMinScore || assigned.contains(base::to_lower_full(c.name))) continue;
           if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
+          if (cast_to && !casts_to(schema::type_class(c.type, schema.dialect), *cast_to)) continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes.
           std::size_t holders = 0;
           for (const auto& other : known)
@@ -2486,6 +2515,12 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         std::unordered_map<std::string, ValueKind> kinds;
         for (const schema::ColumnDef& c : def->columns) kinds.emplace(c.name, value_kind(c.type, schema.dialect));
         keep_fitting(r.items, kinds, fits);
+        if (const auto cast_to = cast_target(sql, cursor, worded, schema.dialect))
+          std::erase_if(r.items, [&](const CompletionItem& i) {
+            for (const schema::ColumnDef& c : def->columns)
+              if (c.name == i.label) return !casts_to(schema::type_class(c.type, schema.dialect), *cast_to);
+            return false;
+          });
         keep_grouped(r.items, sql, levels, query_level(levels), cursor);
       }
       break;
