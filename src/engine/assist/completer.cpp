@@ -1362,39 +1362,68 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 
 namespace {
 
-// The class of a cast's value where it is a column alone (CAST(o.total AS |): its declared type's,
-// by the FROM items of the first query level around the cast that has any.
+// The class of a cast's value where it is a column alone (CAST(o.total AS |)), by the FROM items
+// of the first query level around the cast that has any; of arithmetic on number columns and
+// numbers alone (CAST(total + 1 AS |)), a number's.
 std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
                                                   const std::vector<Level>& levels, std::size_t as_at) {
   const Level& here = levels.front();
   if (as_at <= here.start) return std::nullopt;
-  std::string_view written = sql.substr(here.start, as_at - here.start);
-  while (!written.empty() && is_blank_byte(written.front())) written.remove_prefix(1);
-  while (!written.empty() && is_blank_byte(written.back())) written.remove_suffix(1);
-  const std::vector<std::string> parts = name_parts(written);
-  if (parts.empty() || parts.back().empty() ||
-      !std::all_of(written.begin(), written.end(), [](char c) {
-        return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`';
-      }))
-    return std::nullopt;
-  const std::string column = base::to_lower_full(parts.back());
-  for (std::size_t k = 1; k < levels.size(); ++k) {
-    std::vector<FromItem> items;
-    if (parts.size() >= 2) {
-      if (auto item = resolve_qualifier({levels.begin() + static_cast<std::ptrdiff_t>(k), levels.end()},
-                                        base::to_lower_full(parts[parts.size() - 2])))
-        items.push_back(std::move(*item));
-    } else {
-      items = from_items(levels[k].text);
+  const auto column_class = [&](std::string_view written) -> std::optional<schema::TypeClass> {
+    const std::vector<std::string> parts = name_parts(written);
+    if (parts.empty() || parts.back().empty()) return std::nullopt;
+    const std::string column = base::to_lower_full(parts.back());
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+      std::vector<FromItem> items;
+      if (parts.size() >= 2) {
+        if (auto item = resolve_qualifier({levels.begin() + static_cast<std::ptrdiff_t>(k), levels.end()},
+                                          base::to_lower_full(parts[parts.size() - 2])))
+          items.push_back(std::move(*item));
+      } else {
+        items = from_items(levels[k].text);
+      }
+      if (items.empty()) continue;
+      for (const FromItem& item : items)
+        if (const schema::TableDef* def = find_table(schema, item))
+          for (const schema::ColumnDef& col : def->columns)
+            if (base::to_lower_full(col.name) == column) return schema::type_class(col.type, schema.dialect);
+      return std::nullopt;
     }
-    if (items.empty()) continue;
-    for (const FromItem& item : items)
-      if (const schema::TableDef* def = find_table(schema, item))
-        for (const schema::ColumnDef& col : def->columns)
-          if (base::to_lower_full(col.name) == column) return schema::type_class(col.type, schema.dialect);
     return std::nullopt;
+  };
+  const std::string_view written = sql.substr(here.start, as_at - here.start);
+  const auto name_char = [](char c) { return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`'; };
+  const auto number = [](std::string_view w) {
+    return std::all_of(w.begin(), w.end(), [](char d) { return (d >= '0' && d <= '9') || d == '.'; });
+  };
+  std::vector<std::string_view> words;
+  bool operators = false;
+  for (std::size_t k = 0; k < written.size();) {
+    const char c = written[k];
+    if (is_blank_byte(c) || c == '(' || c == ')') {
+      ++k;
+    } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '%') {
+      operators = true;
+      ++k;
+    } else if (name_char(c)) {
+      std::size_t end = k;
+      while (end < written.size() && name_char(written[end])) ++end;
+      words.push_back(written.substr(k, end - k));
+      k = end;
+    } else {
+      return std::nullopt;  // a literal, a call's arguments: not read here
+    }
   }
-  return std::nullopt;
+  if (words.empty()) return std::nullopt;
+  if (words.size() == 1 && !operators)
+    return number(words.front()) ? std::optional<schema::TypeClass>(schema::TypeClass::Decimal) : column_class(words.front());
+  for (std::string_view w : words) {
+    if (number(w)) continue;
+    const std::optional<schema::TypeClass> c = column_class(w);
+    if (!c || (*c != schema::TypeClass::Integer && *c != schema::TypeClass::Decimal && *c != schema::TypeClass::Float))
+      return std::nullopt;
+  }
+  return operators ? std::optional<schema::TypeClass>(schema::TypeClass::Decimal) : std::nullopt;
 }
 
 // The kind of a column named as written (`col` or `q.col`): a qualified one by the FROM item its
