@@ -288,7 +288,8 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT TOP | id FROM orders",
            # Where a new name goes: an alias, a WITH query's column list.
            "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
-           "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t",
+           "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t", "WITH |", "WITH b|", "WITH RECURSIVE |",
+           "WITH a AS (SELECT 1), |", "WITH a AS (SELECT 1) , b|",
            "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t"]
 SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
              ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
@@ -452,6 +453,11 @@ STATEMENT_WORDS = [
     (TRANSACTIONAL + ("mysql",), "UPDATE teams S|", {"SET": " name = 'y'"}),
     (TRANSACTIONAL + ("mysql",), "SELECT name FROM users u WHERE EXISTS (|)", {"SELECT": " 1"}),
     (TRANSACTIONAL + ("mysql",), "WITH big AS (|) SELECT * FROM big", {"SELECT": " 1"}),
+    (TRANSACTIONAL + ("mysql",), "WITH big |", {"AS": " (SELECT 1) SELECT * FROM big"}),
+    (TRANSACTIONAL + ("mysql",), "WITH big A|", {"AS": " (SELECT 1) SELECT * FROM big"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams SET name = 'y' |", {"WHERE": " id = 1"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams SET name = 'y', id = id + 100 W|", {"WHERE": " id = 1"}),
+    (ALL_THREE, "UPDATE teams t SET name = 'y' |", {"WHERE": " t.id = 1"}),
 ]
 
 

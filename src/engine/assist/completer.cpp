@@ -903,7 +903,7 @@ const schema::ColumnDef* filled_column(const schema::TableDef& def, const Insert
 // low bound, and within a CASE its subject (`CaseSubject`), a simple CASE's WHEN value
 // (`CaseValue`), a searched CASE's whole WHEN condition (`CaseWhen`), a THEN or ELSE result.
 enum class Clause : std::uint8_t {
-  Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit,
+  Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit, Set,
   Operand, Between, CaseSubject, CaseValue, CaseWhen, CaseThen, CaseElse
 };
 
@@ -1062,6 +1062,7 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
     else if (w == "HAVING") clause = Clause::Having;
     else if (w == "LIMIT") clause = Clause::Limit;
     else if ((w == "GROUP" || w == "ORDER") && next == "BY") clause = w == "GROUP" ? Clause::GroupBy : Clause::OrderBy;
+    else if (w == "SET" && k > 0) clause = Clause::Set;
     else if (w == "SET" || w == "VALUES" || w == "UPDATE" || w == "INTO" || w == "OFFSET" || w == "UNION" ||
              w == "EXCEPT" || w == "INTERSECT" || w == "WITH" || w == "USING")
       return std::nullopt;
@@ -1093,6 +1094,18 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
     }
     case Clause::Limit:
       return item.size() == 1 ? clause : std::nullopt;
+    case Clause::Set: {
+      // An UPDATE's last assignment has its value: c = v after the last comma (MySQL's INSERT ...
+      // SET is no UPDATE).
+      if (std::find(t.begin(), t.end(), "UPDATE") == t.end()) return std::nullopt;
+      std::size_t from = 0;
+      for (std::size_t k = 0; k < item.size(); ++k)
+        if (item[k] == ",") from = k + 1;
+      const auto eq = std::find(item.begin() + static_cast<std::ptrdiff_t>(from), item.end(), "=");
+      return eq != item.end() && eq != item.begin() + static_cast<std::ptrdiff_t>(from) && eq + 1 != item.end()
+                 ? clause
+                 : std::nullopt;
+    }
     case Clause::Sorted:
     case Clause::Operand:
     case Clause::Between:
@@ -1963,6 +1976,12 @@ bool names_something_new(std::string_view sql, const std::vector<Level>& levels,
     const std::vector<std::string> all = words_before(sql, levels.back(), word_start);
     return all.empty() || all.front() != "CREATE";
   }
+  // A WITH query's name: after WITH [RECURSIVE], or after the comma that ends one.
+  if (here.outermost && !words.empty() &&
+      (words.back() == "RECURSIVE" || (words.back() == "WITH" && words.size() == 1) ||
+       (words.back().size() >= 2 && words.back().substr(words.back().size() - 2) == ")," && words.front() == "WITH") ||
+       (words.back() == "," && words.size() >= 2 && words[words.size() - 2].back() == ')' && words.front() == "WITH")))
+    return true;
   if (here.outermost || here.start == 0 || !words.empty()) return false;
   // The words before the parenthesis: WITH [RECURSIVE] name, or ), name after a WITH query.
   std::size_t open = here.start - 1;
