@@ -456,6 +456,9 @@ STATEMENT_WORDS = [
     (TRANSACTIONAL + ("mysql",), "WITH big |", {"AS": " (SELECT 1) SELECT * FROM big"}),
     (TRANSACTIONAL + ("mysql",), "WITH big A|", {"AS": " (SELECT 1) SELECT * FROM big"}),
     (TRANSACTIONAL + ("mysql",), "UPDATE teams SET name = 'y' |", {"WHERE": " id = 1"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT INTO teams |", {"VALUES": " (9, 'x')", "SELECT": " 9, 'x'"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT INTO teams (id, name) |", {"VALUES": " (9, 'x')", "SELECT": " 9, 'x'"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT INTO teams (id, name) V|", {"VALUES": " (9, 'x')"}),
     (TRANSACTIONAL + ("mysql",), "UPDATE teams SET name = 'y', id = id + 100 W|", {"WHERE": " id = 1"}),
     (ALL_THREE, "UPDATE teams t SET name = 'y' |", {"WHERE": " t.id = 1"}),
 ]

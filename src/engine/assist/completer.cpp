@@ -1405,7 +1405,9 @@ std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const sc
     return std::nullopt;
   };
   const std::string_view written = sql.substr(here.start, as_at - here.start);
-  const auto name_char = [](char c) { return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`'; };
+  const auto name_char = [](char c) {
+    return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`';
+  };
   const auto number = [](std::string_view w) {
     return std::all_of(w.begin(), w.end(), [](char d) { return (d >= '0' && d <= '9') || d == '.'; });
   };
@@ -1429,7 +1431,8 @@ std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const sc
   }
   if (words.empty()) return std::nullopt;
   if (words.size() == 1 && !operators)
-    return number(words.front()) ? std::optional<schema::TypeClass>(schema::TypeClass::Decimal) : column_class(words.front());
+    return number(words.front()) ? std::optional<schema::TypeClass>(schema::TypeClass::Decimal)
+                                 : column_class(words.front());
   for (std::string_view w : words) {
     if (number(w)) continue;
     const std::optional<schema::TypeClass> c = column_class(w);
@@ -1888,6 +1891,11 @@ constexpr std::string_view kOpensQuery[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_OPENS_QUERY
 };
+constexpr std::string_view kInsertRows[] = {
+#define QL_INSERT_ROWS(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_INSERT_ROWS
+};
 constexpr SqlDialect kCommaCalls[] = {
 #define QL_COMMA_CALLS(d) SqlDialect::d,
 #include "engine/assist/completer_words.def"
@@ -1933,7 +1941,8 @@ constexpr CastFrom kCastFrom[] = {
 // class (an expression, a column of another type) may cast to any.
 bool casts_to(std::optional<schema::TypeClass> from, schema::TypeClass to) {
   if (!from || *from == schema::TypeClass::Other) return true;
-  return std::any_of(std::begin(kCastFrom), std::end(kCastFrom), [&](const CastFrom& c) { return c.from == *from && c.to == to; });
+  return std::any_of(std::begin(kCastFrom), std::end(kCastFrom),
+                     [&](const CastFrom& c) { return c.from == *from && c.to == to; });
 }
 
 // The type names a cast of the dialect takes: each listed type as the dialect's writer spells it
@@ -2318,6 +2327,20 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
     r.context = "keyword";
     return r;
   }
+  // After an INSERT's target and its column list come its rows: VALUES or a query.
+  if (const Level& l = levels.front();
+      l.outermost && cursor > typed.size() && is_blank_byte(sql[cursor - typed.size() - 1]))
+    if (const auto h = insert_header(sql, byte_kinds(sql), l)) {
+      std::size_t rest = l.start + h->rest;
+      while (rest < sql.size() && is_blank_byte(sql[rest])) ++rest;
+      if (rest == cursor - typed.size() && (h->list_open == std::string_view::npos || h->list_close < cursor)) {
+        r.context = "keyword";
+        for (std::string_view w : kInsertRows)
+          if (starts_with_ci(w, typed))
+            if (auto item = keyword_item(w, typed)) r.items.push_back(std::move(*item));
+        return r;
+      }
+    }
   const std::optional<InsertSpot> spot = insert_spot(sql, levels, cursor);
   std::string target_key;
   const schema::TableDef* filled = spot ? find_table(schema, spot->target, &target_key) : nullptr;
