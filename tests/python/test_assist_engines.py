@@ -476,8 +476,8 @@ CASTS = ["SELECT CAST(total AS |) FROM orders WHERE 1 = 0", "SELECT CAST(status 
          "SELECT id FROM orders WHERE CAST(status AS |) IS NULL AND 1 = 0",
          "SELECT id FROM orders WHERE CAST(total AS |) IS NOT NULL AND 1 = 0",
          "SELECT CAST(CAST(total AS |) AS CHAR(9)) FROM orders WHERE 1 = 0",
-         "SELECT CAST(total + 1 AS |) FROM orders WHERE 1 = 0", "SELECT CAST((o.total * 2) AS |) FROM orders o WHERE 1 = 0",
-         "SELECT CAST(5 AS |) FROM orders WHERE 1 = 0"]
+         "SELECT CAST(total + 1 AS |) FROM orders WHERE 1 = 0",
+         "SELECT CAST((o.total * 2) AS |) FROM orders o WHERE 1 = 0", "SELECT CAST(5 AS |) FROM orders WHERE 1 = 0"]
 
 
 # Before the AS, the columns whose values cast to the type written after it.
