@@ -406,6 +406,8 @@ WORDED_GOING_ON = [
     ("SELECT SUBSTRING(status FROM 2 | FROM orders", {"FOR": " 1)"}),
     ("SELECT EXTRACT(YEAR | FROM orders", {"FROM": " DATE '2024-01-02')"}),
     ("SELECT POSITION('o' | FROM orders", {"IN": " status)"}),
+    ("SELECT EXTRACT(| FROM orders", {f: " FROM TIMESTAMP '2024-01-02 03:04:05')"
+                                      for f in ("YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND")}),
 ]
 
 

@@ -2266,8 +2266,11 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   if (worded && worded->first &&
       std::any_of(std::begin(kCallFields), std::end(kCallFields), [&](const CallField& f) { return f.call == worded->call; })) {
     r.context = "keyword";
+    // Where calls part their arguments by commas alone, no such call is written at all.
+    const bool commas =
+        std::find(std::begin(kCommaCalls), std::end(kCommaCalls), schema.dialect) != std::end(kCommaCalls);
     for (const CallField& f : kCallFields)
-      if (f.call == worded->call)
+      if (f.call == worded->call && !commas)
         if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
