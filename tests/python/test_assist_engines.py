@@ -1479,6 +1479,15 @@ RISKS = [
     ("WITH x AS (SELECT id FROM order_items WHERE qty > 1) DELETE FROM order_items WHERE id IN (SELECT id FROM x)",
      "order_items"),
     ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
+    # Behind a WITH, or as a WITH query's body, a statement changes what it does standing alone.
+    ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items", "order_items"),
+    ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items WHERE id = 1", "order_items"),
+    ("WITH x AS (SELECT 1 AS n) UPDATE order_items SET qty = 0", "order_items"),
+    ("WITH d AS (DELETE FROM order_items RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (UPDATE order_items SET qty = 0 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH a AS (SELECT 1 AS n), d AS (DELETE FROM order_items RETURNING id) SELECT n FROM a", "order_items"),
+    ("EXPLAIN ANALYZE DELETE FROM order_items", "order_items"), ("EXPLAIN DELETE FROM order_items", "order_items"),
 ]
 
 
@@ -1525,6 +1534,27 @@ LINKED_RISKS = [
     "DELETE FROM entries WHERE list_id IN (SELECT id FROM lists WHERE code > 10)",
     "DELETE FROM entries WHERE list_id IN (SELECT code FROM lists)",
     "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE list_id IN (SELECT id FROM lists)",
+    # The same question with the parent aliased, its column qualified or DISTINCT, the changed table aliased, or
+    # asked as EXISTS with the key compared to the changed row's column.
+    "DELETE FROM entries WHERE list_id IN (SELECT l.id FROM lists l)",
+    "DELETE FROM entries WHERE list_id IN (SELECT l.id FROM lists AS l)",
+    "DELETE FROM entries WHERE list_id IN (SELECT lists.id FROM lists)",
+    "DELETE FROM entries WHERE list_id IN (SELECT DISTINCT id FROM lists)",
+    "DELETE FROM entries e WHERE e.list_id IN (SELECT id FROM lists)",
+    "UPDATE entries e SET note = 'x' WHERE e.list_id IN (SELECT l.id FROM lists l)",
+    "DELETE FROM entries WHERE spare_id IN (SELECT l.id FROM lists l)",
+    "DELETE FROM entries WHERE list_id IN (SELECT l.id FROM lists l WHERE l.code > 10)",
+    "DELETE FROM entries WHERE list_id IN (SELECT l.code FROM lists l)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries e WHERE EXISTS (SELECT * FROM lists WHERE e.list_id = lists.id)",
+    "DELETE FROM entries e WHERE EXISTS (SELECT 1 FROM lists AS l WHERE id = e.list_id)",
+    "UPDATE entries SET note = 'x' WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries WHERE id = 1 OR EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries WHERE NOT EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.spare_id)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.code = entries.list_id)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id AND l.code > 10)",
+    "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
 ]
 
 

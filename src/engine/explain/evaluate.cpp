@@ -10,6 +10,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -88,13 +89,20 @@ std::uint64_t occurrences(std::string_view text, std::string_view word) {
 // Changing or removing every row costs what TRUNCATE's emptying the table does.
 constexpr double kEveryRow = 0.4;
 
-double statement_penalty(const gsp::Statement& s) {
+double own_penalty(const gsp::Statement& s) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (s.as<gsp::Drop>()) return 0.5;
   if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
   if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
   if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
   return 0.0;
+}
+
+// A DELETE behind a WITH, or one a WITH query runs, empties its table as one standing alone does.
+double statement_penalty(const gsp::Statement& s) {
+  double penalty = 0.0;
+  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st); });
+  return penalty;
 }
 
 }  // namespace

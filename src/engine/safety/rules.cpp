@@ -1909,27 +1909,127 @@ std::optional<std::string> changed_table(const Code& c, std::size_t w) {
   return changed;
 }
 
-// Whether [from, end) is x IN (SELECT y FROM p), nothing filtering p, where x of the changed table
-// holds a value of p.y in every row (`references` says so: a NOT NULL column whose foreign key is
-// p.y). A WITH query named p is not the table.
+// The name a FROM item at code token k is known by after it: the alias after the name ([AS] a),
+// or the name itself; and the code token past the item.
+std::pair<std::string, std::size_t> known_as(const Code& c, std::size_t k) {
+  constexpr std::string_view kAfter[] = {"where", "set", "using", "join", "on", "group", "order", "limit",
+                                         "returning", "inner", "left", "right", "full", "cross", "natural"};
+  std::size_t a = c.word(k + 1, "as") ? k + 2 : k + 1;
+  if (c.name(a) && std::none_of(std::begin(kAfter), std::end(kAfter), [&](std::string_view w) { return c.word(a, w); }))
+    return {c.value(a), a + 1};
+  return {c.value(k), k + 1};
+}
+
+// The table a DELETE or UPDATE at the text's own depth changes before the WHERE at code token w,
+// and the name its columns are qualified with there.
+struct Changed {
+  std::string table, known;
+};
+std::optional<Changed> changed_item(const Code& c, std::size_t w) {
+  std::optional<Changed> out;
+  for (std::size_t k = 0; k + 1 < w; ++k) {
+    std::optional<std::size_t> at;
+    if (c.word(k, "update") && c.name(k + 1)) at = k + 1;
+    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) at = k + 2;
+    if (at) out = Changed{c.value(*at), known_as(c, *at).first};
+  }
+  return out;
+}
+
+// A column written at code token k as x or q.x: its qualifier (empty when none), its name and the
+// code token past it.
+struct Written {
+  std::string qualifier, column;
+  std::size_t after;
+};
+std::optional<Written> written_column(const Code& c, std::size_t k) {
+  const auto last = column_at(c, k);
+  if (!last) return std::nullopt;
+  if (*last == k) return Written{"", c.value(k), k + 1};
+  if (*last == k + 2) return Written{c.value(k), c.value(k + 2), k + 3};
+  return std::nullopt;
+}
+
+// A query of a parent's rows with nothing to filter them, opened at code token `open`:
+// ( SELECT [DISTINCT] [q.]y FROM p [[AS] a] ...: the parent, y (or, where `any_list`, nothing of
+// the select list read) and the code token past the FROM item. q is p or a.
+struct ParentQuery {
+  std::string parent, known, column;
+  std::size_t after;
+};
+std::optional<ParentQuery> parent_query(const Code& c, std::size_t open, bool any_list) {
+  if (!c.punct(open, '(') || !c.word(open + 1, "select")) return std::nullopt;
+  std::size_t k = open + 2;
+  if (c.word(k, "distinct")) ++k;
+  std::string column;
+  if (any_list) {
+    while (k < c.size() && !c.word(k, "from") && !c.punct(k, '(') && !c.punct(k, ')')) ++k;
+  } else {
+    const auto col = written_column(c, k);
+    if (!col) return std::nullopt;
+    column = col->column;
+    k = col->after;
+    if (!col->qualifier.empty()) column.insert(0, col->qualifier + ".");
+  }
+  if (!c.word(k, "from") || !c.name(k + 1) || c.punct(k + 2, '.')) return std::nullopt;
+  const std::string parent = c.value(k + 1);
+  const auto [known, after] = known_as(c, k + 1);
+  if (!any_list) {
+    if (const auto dot = column.find('.'); dot != std::string::npos) {
+      const std::string q = column.substr(0, dot);
+      if (q != known && q != parent) return std::nullopt;
+      column.erase(0, dot + 1);
+    }
+  }
+  return ParentQuery{parent, known, column, after};
+}
+
+// Whether the WITH of the statement before the WHERE at w names a query p: then p is not the table.
+bool shadowed(const Code& c, std::size_t w, const std::string& name) {
+  for (std::size_t k = 1; k + 2 < w; ++k)
+    if ((c.word(k - 1, "with") || c.word(k - 1, "recursive") || c.punct(k - 1, ',')) && c.name(k) &&
+        c.value(k) == name && c.word(k + 1, "as") && c.punct(k + 2, '('))
+      return true;
+  return false;
+}
+
+// Whether [from, end) asks of each changed row that x of it holds a value of p.y, p's rows not
+// filtered, where x holds one in every row (`references` says so: a NOT NULL column whose foreign
+// key is p.y): x IN (SELECT y FROM p), with p aliased, y qualified or DISTINCT too, or
+// EXISTS (SELECT ... FROM p WHERE p.y = t.x), the changed table's column qualified. A WITH query
+// named p is not the table.
 bool every_row_through_reference(const Code& c, std::size_t w, std::size_t from, std::size_t end,
                                  const std::vector<std::size_t>& match, const References& references) {
   if (!references) return false;
-  const auto col = column_at(c, from);
-  if (!col || !c.word(*col + 1, "in") || !c.punct(*col + 2, '(') || !c.word(*col + 3, "select")) return false;
-  const std::size_t open = *col + 2;
-  const auto inner = column_at(c, open + 2);
-  if (!inner || *inner != open + 2 || !c.word(*inner + 1, "from") || !c.name(*inner + 2) || !c.punct(*inner + 3, ')') ||
-      match[open] != *inner + 3 || *inner + 4 != end)
+  const std::optional<Changed> changed = changed_item(c, w);
+  if (!changed) return false;
+  const auto of_changed = [&](const Written& x) {
+    return x.qualifier.empty() || x.qualifier == changed->known || x.qualifier == changed->table;
+  };
+  if (c.word(from, "exists")) {
+    const std::size_t open = from + 1;
+    const auto q = parent_query(c, open, true);
+    if (!q || !c.word(q->after, "where") || shadowed(c, w, q->parent)) return false;
+    const auto a = written_column(c, q->after + 1);
+    if (!a || !c.op(a->after, "=")) return false;
+    const auto b = written_column(c, a->after + 1);
+    if (!b || !c.punct(b->after, ')') || match[open] != b->after || b->after + 1 != end) return false;
+    // The parent's side named by the subquery's own table or bare; the changed row's by its name.
+    const auto of_parent = [&](const Written& x) { return x.qualifier.empty() || x.qualifier == q->known; };
+    const auto outer = [&](const Written& x) {
+      return !x.qualifier.empty() && x.qualifier != q->known && of_changed(x);
+    };
+    for (const auto& [p, x] : {std::pair{*a, *b}, std::pair{*b, *a}})
+      if (of_parent(p) && outer(x) && references(changed->table, x.column, q->parent, p.column)) return true;
     return false;
-  const std::string parent = c.value(*inner + 2);
-  for (std::size_t k = 1; k + 2 < w; ++k)
-    if ((c.word(k - 1, "with") || c.word(k - 1, "recursive") || c.punct(k - 1, ',')) && c.name(k) &&
-        c.value(k) == parent && c.word(k + 1, "as") && c.punct(k + 2, '('))
-      return false;
-  const std::optional<std::string> changed = changed_table(c, w);
-  if (!changed || (*col >= from + 2 && c.value(*col - 2) != *changed)) return false;
-  return references(*changed, c.value(*col), parent, c.value(*inner));
+  }
+  const auto x = written_column(c, from);
+  if (!x || !of_changed(*x) || !c.word(x->after, "in")) return false;
+  const std::size_t open = x->after + 1;
+  const auto q = parent_query(c, open, false);
+  if (!q || !c.punct(q->after, ')') || match[open] != q->after || q->after + 1 != end || shadowed(c, w, q->parent))
+    return false;
+  return references(changed->table, x->column, q->parent, q->column);
 }
 
 // Whether [from, end) is x IN (SELECT x FROM q) where q is a WITH query of the statement that reads
