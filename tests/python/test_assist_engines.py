@@ -1487,6 +1487,12 @@ RISKS = [
     ("WITH d AS (DELETE FROM order_items WHERE id = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
     ("WITH d AS (UPDATE order_items SET qty = 0 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
     ("WITH a AS (SELECT 1 AS n), d AS (DELETE FROM order_items RETURNING id) SELECT n FROM a", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE 1 = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id IS NOT NULL RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (UPDATE order_items SET qty = 0 WHERE TRUE RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id = 1 OR 1 = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id > 2 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (SELECT id FROM order_items WHERE 1 = 1) DELETE FROM order_items WHERE id = 1", "order_items"),
     ("EXPLAIN ANALYZE DELETE FROM order_items", "order_items"), ("EXPLAIN DELETE FROM order_items", "order_items"),
 ]
 
@@ -1554,22 +1560,32 @@ LINKED_RISKS = [
     "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.spare_id)",
     "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.code = entries.list_id)",
     "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id AND l.code > 10)",
+    "WITH d AS (DELETE FROM entries WHERE list_id IN (SELECT id FROM lists) RETURNING id) SELECT COUNT(*) FROM d",
+    "WITH d AS (DELETE FROM entries e WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = e.list_id) RETURNING id) "
+    "SELECT COUNT(*) FROM d",
+    "WITH d AS (DELETE FROM entries WHERE spare_id IN (SELECT id FROM lists) RETURNING id) SELECT COUNT(*) FROM d",
     "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
 ]
 
 
 @pytest.fixture(scope="module")
 def linked(engine_servers):
-    db = engine_servers.get("postgres").database("assist_linked")
-    db.reset()
-    db.script(LINKED_DDL + ";" + LINKED_SEED)
-    return db
+    dbs = {}
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(dialect).database("assist_linked")
+        db.reset()
+        db.script(LINKED_DDL + ";" + LINKED_SEED)
+        dbs[dialect] = db
+    return dbs
 
 
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
 @pytest.mark.parametrize("sql", LINKED_RISKS)
-def test_a_foreign_key_asked_for_its_parents_values_changes_every_row(linked, sql):
-    every = _touches_every_row(linked, sql, "entries")
-    scores = q.evaluate(sql, q.Schema.from_ddl(LINKED_DDL, "postgres"))
+def test_a_foreign_key_asked_for_its_parents_values_changes_every_row(linked, engine, sql):
+    if not _engine_accepts(linked[engine], sql):
+        pytest.skip(f"{engine} has no such statement")
+    every = _touches_every_row(linked[engine], sql, "entries")
+    scores = q.evaluate(sql, q.Schema.from_ddl(LINKED_DDL, engine))
     assert scores["overall_grade"] in (("D", "F") if every else ("A", "B")), (every, scores["scores"])
 
 

@@ -1920,7 +1920,7 @@ std::pair<std::string, std::size_t> known_as(const Code& c, std::size_t k) {
   return {c.value(k), k + 1};
 }
 
-// The table a DELETE or UPDATE at the text's own depth changes before the WHERE at code token w,
+// The table the last DELETE or UPDATE before the WHERE at code token w changes (a WITH query's own too),
 // and the name its columns are qualified with there.
 struct Changed {
   std::string table, known;
@@ -2058,7 +2058,7 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
 }
 
 // Whether the condition from code token `start` of the WHERE at w, of a DELETE or UPDATE at the
-// text's own depth, keeps every row: one operand of its OR that every row meets by the judgements above (a constant the engine
+// text's own depth or a WITH query's body, keeps every row: one operand of its OR that every row meets by the judgements above (a constant the engine
 // finds true or one naming nothing of the row, a value compared with itself, x IN (SELECT x FROM
 // t) of the table it changes, two ranges taking in every value) or a NOT NULL column tested for
 // a value.
@@ -3193,16 +3193,23 @@ bool changes_every_row(const ScanText& t, const std::function<bool(std::string_v
     const auto match = matching_parentheses(c);
     const auto relation = relation_positions(c);
     const RelationUses uses(c, relation);
-    int depth = 0;
-    bool changing = false;  // the statement's last verb at its own depth deletes or updates
+    // Per open parenthesis, and the text's own depth first: whether the last verb at that depth
+    // deletes or updates. A WITH query's body (AS (DELETE ... WHERE ...)) runs as a statement does.
+    std::vector<bool> changing{false};
     for (std::size_t i = 0; i < c.size(); ++i) {
-      if (c.punct(i, '(')) ++depth;
-      if (c.punct(i, ')')) --depth;
-      if (depth != 0) continue;
-      if (c.punct(i, ';')) changing = false;
-      if (c.word(i, "delete") || c.word(i, "update")) changing = true;
-      if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing = false;
-      if (changing && c.word(i, "where") && keeps_every_row(r, i, i + 1, match, uses, relation, not_null, references))
+      if (c.punct(i, '(')) {
+        changing.push_back(false);
+        continue;
+      }
+      if (c.punct(i, ')')) {
+        if (changing.size() > 1) changing.pop_back();
+        continue;
+      }
+      if (c.punct(i, ';')) changing.assign(1, false);
+      if (c.word(i, "delete") || c.word(i, "update")) changing.back() = true;
+      if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing.back() = false;
+      if (changing.back() && c.word(i, "where") &&
+          keeps_every_row(r, i, i + 1, match, uses, relation, not_null, references))
         return true;
     }
   }
