@@ -624,6 +624,30 @@ def test_using_offers_the_shared_columns(app, left, right):
     assert [i["label"] for i in r["items"]] == shared[1:], r
 
 
+# After `alias.` and the first letters of a name, the items are that alias's columns alone, each inserted as the rest
+# of the name: every column of either side of a join, its first two letters typed, in the select list, a condition
+# and the order.
+QUALIFIED_FORMS = ["SELECT {name}| FROM {left} a CROSS JOIN {right} b",
+                   "SELECT 1 FROM {left} a CROSS JOIN {right} b WHERE {name}| IS NULL",
+                   "SELECT 1 FROM {left} a CROSS JOIN {right} b ORDER BY {name}|"]
+QUALIFIED_TYPED = [(form.format(name=f"{alias}.{column[:2]}", left=left, right=right), column,
+                    right if alias == "b" else left)
+                   for left, right in (("orders", "users"), ("order_items", "products"), ("users", "teams"))
+                   for alias in ("a", "b") for column in APP_COLUMNS[right if alias == "b" else left]
+                   for form in QUALIFIED_FORMS]
+
+
+@pytest.mark.parametrize("text, column, table", QUALIFIED_TYPED, ids=[c[0] for c in QUALIFIED_TYPED])
+def test_a_qualified_name_begun_offers_its_tables_columns(app, text, column, table):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", "", 1), cursor, APP)
+    labels = [i["label"] for i in r["items"]]
+    assert column in labels and set(labels) <= set(APP_COLUMNS[table]), r
+    before, after = text[:cursor - 2], text[cursor + 1:]
+    for label in labels:
+        _runs_everywhere(app, ALL_THREE + ("sqlite",), before + label + after)
+
+
 # An operand of arithmetic, wherever the expression stands (a select item, inside parentheses, a condition): the
 # number columns of the query's own tables, never a keyword read from `*`. Every operator at every position.
 ARITHMETIC = [form.format(op=op) for op in ("+", "-", "*", "/")

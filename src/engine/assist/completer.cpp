@@ -479,9 +479,11 @@ Context clause_context(std::string_view upper) {
 
 Decided decide(std::string_view prefix, std::string_view upper, const std::vector<Char>& chars) {
   Decided d;
-  if (prefix.size() >= 2 && prefix.back() == '.') {
+  // After `q.`, with or without the first letters of the name typed (q.| and q.na|), a column of q.
+  const std::size_t word = ident_run_before(prefix, chars, prefix.size()).size();
+  if (prefix.size() >= word + 2 && prefix[prefix.size() - word - 1] == '.') {
     d.context = Context::QualifiedColumn;
-    const std::size_t dot = prefix.size() - 1;
+    const std::size_t dot = prefix.size() - word - 1;
     // A quoted qualifier is read back to its opening quote.
     if (const char q = prefix[dot - 1]; (q == '"' || q == '`' || q == ']') && dot >= 2)
       if (const std::size_t at = prefix.rfind(q == ']' ? '[' : q, dot - 2); at != std::string_view::npos) {
@@ -2569,6 +2571,12 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
+        // The letters typed after the dot choose among its columns, as they do among bare names.
+        if (!typed.empty()) {
+          for (CompletionItem& i : r.items) i.score = schema::name_similarity(i.label, typed);
+          std::erase_if(r.items, [](const CompletionItem& i) { return i.score < kMinScore; });
+          sort_by_score(r.items);
+        }
         // Compared with a value (o.customer_id = c.|, c.| > 100), an argument of a call that takes one
         // kind (AVG(x.|)), an operand of arithmetic (a.| * 2): only the columns of a kind it takes.
         Kinds fits = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
