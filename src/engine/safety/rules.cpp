@@ -1936,8 +1936,8 @@ std::optional<Changed> changed_item(const Code& c, std::size_t w) {
   return out;
 }
 
-// A column written at code token k as x or q.x: its qualifier (empty when none), its name and the
-// code token past it.
+// A column written at code token k as x, q.x or s.q.x: its qualifier (the name before it, empty
+// when none), its name and the code token past it.
 struct Written {
   std::string qualifier, column;
   std::size_t after;
@@ -1946,8 +1946,7 @@ std::optional<Written> written_column(const Code& c, std::size_t k) {
   const auto last = column_at(c, k);
   if (!last) return std::nullopt;
   if (*last == k) return Written{"", c.value(k), k + 1};
-  if (*last == k + 2) return Written{c.value(k), c.value(k + 2), k + 3};
-  return std::nullopt;
+  return Written{c.value(*last - 2), c.value(*last), *last + 1};
 }
 
 // A query of a parent's rows with nothing to filter them, opened at code token `open`:
