@@ -285,11 +285,11 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id FROM orders WHERE status = 'it''s |'", "SELECT id FROM orders LIMIT |",
            "SELECT id FROM orders ORDER BY id LIMIT 5 OFFSET |", "SELECT id FROM orders LIMIT 5, |",
            "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
-           "SELECT CAST(total AS |) FROM orders", "SELECT id FROM orders WHERE CAST(status AS |) = 'x'",
            "SELECT TOP | id FROM orders",
            # Where a new name goes: an alias, a WITH query's column list.
            "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
-           "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t",
+           "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t", "WITH |", "WITH b|", "WITH RECURSIVE |",
+           "WITH a AS (SELECT 1), |", "WITH a AS (SELECT 1) , b|",
            "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t"]
 SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
              ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
@@ -357,13 +357,165 @@ def test_keywords_after_a_finished_item_run(app, engines, text, first):
 
 
 # An item still open is no place for a keyword: the operand, the table, the alias's columns come first.
-@pytest.mark.parametrize("text", ["SELECT status FROM orders WHERE total |", "SELECT status FROM |",
+@pytest.mark.parametrize("text", ["SELECT status FROM |",
                                   "SELECT status FROM orders WHERE total > |", "SELECT status, | FROM orders",
                                   "SELECT status FROM orders o WHERE o.|", "SELECT status FROM orders WHERE total IN (|"])
 def test_no_keywords_inside_an_open_item(text):
     cursor = text.index("|")
     r = q.complete(text.replace("|", ""), cursor, APP)
     assert r["context"] != "keyword", r
+
+
+# A value just written inside an item goes on with the words of that item, never with a second value: a condition's
+# operand with its test, BETWEEN's low bound with AND, a CASE with its own words, a call parted by words with its next
+# word. (text with the cursor at "|", {each label offered: what makes the statement whole after it})
+def _tested(value):
+    return {"=": f" {value}", "<>": f" {value}", "IS NULL": "", "IS NOT NULL": "", "IN": f" ({value})",
+            "NOT IN": f" ({value})", "BETWEEN": f" {value} AND {value}"}
+
+
+GOING_ON = [
+    ("SELECT id FROM orders WHERE total |", _tested("60")),
+    ("SELECT id FROM orders WHERE status |", _tested("'open'")),
+    ("SELECT o.id FROM orders o WHERE o.total > 1 AND o.status |", _tested("'open'")),
+    ("SELECT id FROM orders WHERE NOT total |", _tested("60")),
+    ("SELECT u.id FROM users u JOIN orders o ON o.user_id |", _tested("u.id")),
+    ("SELECT status FROM orders GROUP BY status HAVING count(*) |", _tested("1")),
+    ("SELECT id FROM orders WHERE (total + 1) |", _tested("61")),
+    ("SELECT id FROM orders WHERE total I|", {k: v for k, v in _tested("60").items() if k.startswith("I")}),
+    ("SELECT id FROM orders WHERE total BETWEEN 10 |", {"AND": " 80"}),
+    ("SELECT id FROM orders WHERE total BETWEEN 10 A|", {"AND": " 80"}),
+    ("SELECT CASE status | FROM orders", {"WHEN": " 'open' THEN 1 END"}),
+    ("SELECT CASE status WHEN 'open' | FROM orders", {"THEN": " 1 END"}),
+    ("SELECT CASE WHEN total > 60 | FROM orders", {"THEN": " 1 END", "AND": " TRUE THEN 1 END",
+                                                   "OR": " TRUE THEN 1 END"}),
+    ("SELECT CASE WHEN total > 60 T| FROM orders", {"THEN": " 1 END"}),
+    ("SELECT CASE WHEN total | FROM orders", {k: v + " THEN 1 END" for k, v in _tested("60").items()}),
+    ("SELECT CASE WHEN total > 60 THEN 'big' | FROM orders", {"WHEN": " total < 10 THEN 'small' END",
+                                                             "ELSE": " 'small' END", "END": ""}),
+    ("SELECT CASE WHEN total > 60 THEN 'big' ELSE 'small' | FROM orders", {"END": ""}),
+    ("SELECT id FROM orders ORDER BY CASE WHEN total > 60 THEN 1 E|", {"ELSE": " 2 END", "END": ""}),
+    ("SELECT id FROM orders WHERE CASE WHEN total > 60 THEN 1 ELSE 0 END |", _tested("1")),
+    ("SELECT CAST(total | FROM orders", {"AS": " CHAR)"}),
+    ("SELECT CAST(total A| FROM orders", {"AS": " CHAR)"}),
+    ("SELECT CAST((total + 1) | FROM orders", {"AS": " CHAR)"}),
+]
+# Calls parted by words that SQLite writes with commas alone.
+WORDED_GOING_ON = [
+    ("SELECT SUBSTRING(status | FROM orders", {"FROM": " 2)"}),
+    ("SELECT SUBSTRING(status FROM 2 | FROM orders", {"FOR": " 1)"}),
+    ("SELECT EXTRACT(YEAR | FROM orders", {"FROM": " DATE '2024-01-02')"}),
+    ("SELECT POSITION('o' | FROM orders", {"IN": " status)"}),
+    ("SELECT EXTRACT(| FROM orders", {f: " FROM TIMESTAMP '2024-01-02 03:04:05')"
+                                      for f in ("YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND")}),
+]
+
+
+def _goes_on(app, engines, text, tails, schema=APP):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    r = q.complete(before + after, len(before.encode()), schema)
+    assert r["context"] == "keyword" and {i["label"] for i in r["items"]} == set(tails), r
+    for label in tails:
+        _runs_everywhere(app, engines, before[:len(before) - len(typed)] + label + tails[label] + after)
+
+
+@pytest.mark.parametrize("text, tails", GOING_ON, ids=[c[0] for c in GOING_ON])
+def test_a_value_goes_on_with_its_items_words(app, text, tails):
+    _goes_on(app, ("postgres", "duckdb", "mysql", "sqlite"), text, tails)
+
+
+@pytest.mark.parametrize("text, tails", WORDED_GOING_ON, ids=[c[0] for c in WORDED_GOING_ON])
+def test_a_worded_call_goes_on_with_its_next_word(app, text, tails):
+    _goes_on(app, ALL_THREE, text, tails)
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, q.Schema.from_ddl(APP_DDL, "sqlite"))
+    assert r["items"] == [], r
+
+
+# A statement begins with its verb, and a word that asks for one word alone gets only it. (engines, text with the cursor
+# at "|", {each label offered: what makes the statement whole after it}); MariaDB commits its DDL, so it runs the
+# statements that change rows only.
+TRANSACTIONAL = ("postgres", "duckdb", "sqlite")
+STATEMENT_WORDS = [
+    (TRANSACTIONAL, "|", {"SELECT": " 1", "WITH": " x AS (SELECT 1 AS a) SELECT a FROM x",
+                          "INSERT INTO": " teams VALUES (9, 'x')", "UPDATE": " teams SET name = 'y'",
+                          "DELETE FROM": " order_items", "CREATE TABLE": " scratch_t (a INT)",
+                          "ALTER TABLE": " teams ADD COLUMN extra INT", "DROP TABLE": " order_items"}),
+    (TRANSACTIONAL + ("mysql",), "U|", {"UPDATE": " teams SET name = 'y'"}),
+    (TRANSACTIONAL + ("mysql",), "DEL|", {"DELETE FROM": " order_items"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT id FROM orders ORDER |", {"BY": " id"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT id FROM orders ORDER B|", {"BY": " id"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT status FROM orders GROUP |", {"BY": " status"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT row_number() OVER (PARTITION |) FROM orders", {"BY": " status"}),
+    (TRANSACTIONAL + ("mysql",), "DELETE |", {"FROM": " order_items"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT |", {"INTO": " teams VALUES (9, 'x')"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams |", {"SET": " name = 'y'"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams S|", {"SET": " name = 'y'"}),
+    (TRANSACTIONAL + ("mysql",), "SELECT name FROM users u WHERE EXISTS (|)", {"SELECT": " 1"}),
+    (TRANSACTIONAL + ("mysql",), "WITH big AS (|) SELECT * FROM big", {"SELECT": " 1"}),
+    (TRANSACTIONAL + ("mysql",), "WITH big |", {"AS": " (SELECT 1) SELECT * FROM big"}),
+    (TRANSACTIONAL + ("mysql",), "WITH big A|", {"AS": " (SELECT 1) SELECT * FROM big"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams SET name = 'y' |", {"WHERE": " id = 1"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT INTO teams |", {"VALUES": " (9, 'x')", "SELECT": " 9, 'x'"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT INTO teams (id, name) |", {"VALUES": " (9, 'x')", "SELECT": " 9, 'x'"}),
+    (TRANSACTIONAL + ("mysql",), "INSERT INTO teams (id, name) V|", {"VALUES": " (9, 'x')"}),
+    (TRANSACTIONAL + ("mysql",), "UPDATE teams SET name = 'y', id = id + 100 W|", {"WHERE": " id = 1"}),
+    (ALL_THREE, "UPDATE teams t SET name = 'y' |", {"WHERE": " t.id = 1"}),
+]
+
+
+@pytest.mark.parametrize("engines, text, tails", STATEMENT_WORDS, ids=[c[1] for c in STATEMENT_WORDS])
+def test_a_word_asked_for_alone_is_offered_alone(app, engines, text, tails):
+    _goes_on(app, engines, text, tails)
+
+
+# After a cast's AS only a type goes: the dialect's own names of them, those the value casts to, each inserted and
+# run on its engine over no rows (a text's cast to a number is taken; whether each text reads as one is the data's).
+CASTS = ["SELECT CAST(total AS |) FROM orders WHERE 1 = 0", "SELECT CAST(status AS V|) FROM orders WHERE 1 = 0",
+         "SELECT CAST(o.status AS |) FROM orders o WHERE 1 = 0",
+         "SELECT id FROM orders WHERE CAST(status AS |) IS NULL AND 1 = 0",
+         "SELECT id FROM orders WHERE CAST(total AS |) IS NOT NULL AND 1 = 0",
+         "SELECT CAST(CAST(total AS |) AS CHAR(9)) FROM orders WHERE 1 = 0",
+         "SELECT CAST(total + 1 AS |) FROM orders WHERE 1 = 0",
+         "SELECT CAST((o.total * 2) AS |) FROM orders o WHERE 1 = 0", "SELECT CAST(5 AS |) FROM orders WHERE 1 = 0"]
+
+
+# Before the AS, the columns whose values cast to the type written after it.
+CAST_VALUES = ["SELECT CAST(| AS INTEGER) FROM orders WHERE 1 = 0", "SELECT CAST(| AS DATE) FROM orders WHERE 1 = 0",
+               "SELECT CAST(| AS BOOLEAN) FROM orders WHERE 1 = 0", "SELECT CAST(u.| AS DATE) FROM users u WHERE 1 = 0",
+               "SELECT CAST(to| AS TEXT) FROM orders WHERE 1 = 0"]
+TIMED_DDL = """
+CREATE TABLE stamps (id INT PRIMARY KEY, seen_at TIMESTAMP, day DATE, note TEXT, flag BOOLEAN, amount DECIMAL(8, 2))
+"""
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("text", CAST_VALUES + [t.replace("orders", "stamps").replace("users u", "stamps u")
+                                                for t in CAST_VALUES])
+def test_a_casts_value_casts_to_its_type(engine_servers, engine, text):
+    db = engine_servers.get(engine).database("assist_stamps")
+    db.reset()
+    db.script(APP_DDL + ";" + TIMED_DDL)
+    r, items = _items(text, q.Schema.from_ddl(APP_DDL + ";" + TIMED_DDL, engine))
+    typed = re.search(r"\w*(?=\|)", text).group(0)
+    for i in items:
+        if i["kind"] == "column":
+            db.run(text.replace(typed + "|", i["label"]))
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text", CASTS)
+def test_a_cast_offers_the_dialects_types(app, engine, text):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    r, items = _items(text, schema)
+    labels = [i["label"] for i in items]
+    typed = re.search(r"\w*(?=\|)", text).group(0)
+    assert r["context"] == "keyword" and (labels or typed), r
+    assert not set(labels) & {c for cols in APP_COLUMNS.values() for c in cols}, labels
+    for label in labels:
+        _runs_everywhere(app, (engine,), text.replace(typed + "|", label))
 
 
 # Where every table would do, the ones holding the columns the query names at the cursor's level come first; a
@@ -470,6 +622,30 @@ def test_using_offers_the_shared_columns(app, left, right):
     # A column listed already is not offered twice.
     r, _ = _items(f"SELECT 1 FROM {left} x JOIN {right} y USING ({shared[0]}, |)")
     assert [i["label"] for i in r["items"]] == shared[1:], r
+
+
+# After `alias.` and the first letters of a name, the items are that alias's columns alone, each inserted as the rest
+# of the name: every column of either side of a join, its first two letters typed, in the select list, a condition
+# and the order.
+QUALIFIED_FORMS = ["SELECT {name}| FROM {left} a CROSS JOIN {right} b",
+                   "SELECT 1 FROM {left} a CROSS JOIN {right} b WHERE {name}| IS NULL",
+                   "SELECT 1 FROM {left} a CROSS JOIN {right} b ORDER BY {name}|"]
+QUALIFIED_TYPED = [(form.format(name=f"{alias}.{column[:2]}", left=left, right=right), column,
+                    right if alias == "b" else left)
+                   for left, right in (("orders", "users"), ("order_items", "products"), ("users", "teams"))
+                   for alias in ("a", "b") for column in APP_COLUMNS[right if alias == "b" else left]
+                   for form in QUALIFIED_FORMS]
+
+
+@pytest.mark.parametrize("text, column, table", QUALIFIED_TYPED, ids=[c[0] for c in QUALIFIED_TYPED])
+def test_a_qualified_name_begun_offers_its_tables_columns(app, text, column, table):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", "", 1), cursor, APP)
+    labels = [i["label"] for i in r["items"]]
+    assert column in labels and set(labels) <= set(APP_COLUMNS[table]), r
+    before, after = text[:cursor - 2], text[cursor + 1:]
+    for label in labels:
+        _runs_everywhere(app, ALL_THREE + ("sqlite",), before + label + after)
 
 
 # An operand of arithmetic, wherever the expression stands (a select item, inside parentheses, a condition): the
@@ -945,6 +1121,52 @@ def test_the_refused_unions_would_change_rows(app):
     assert changed >= 4
 
 
+# Every rewrite kind where it is offered and where it is not, on every engine in its own dialect: the rules offered are
+# the ones listed, and each rewritten text returns the rows of the query. (query, the rules offered)
+REWRITE_KINDS = [
+    ("SELECT name FROM users WHERE team_id IN (SELECT id FROM teams WHERE name = 'ann')", {"subquery_to_join"}),
+    ("SELECT u.name FROM users u WHERE u.team_id IN (SELECT t.id FROM teams t WHERE t.name <> 'x')",
+     {"subquery_to_join"}),
+    ("SELECT name FROM users WHERE team_id IN (SELECT id FROM teams) ORDER BY name", {"subquery_to_join"}),
+    ("SELECT name, count(*) FROM users WHERE team_id IN (SELECT id FROM teams) GROUP BY name", {"subquery_to_join"}),
+    # The subquery's values repeat (a join would repeat the rows), or it is one condition of several.
+    ("SELECT title FROM products WHERE id IN (SELECT product_id FROM order_items)", set()),
+    ("SELECT id FROM orders WHERE user_id IN (SELECT id FROM users WHERE team_id = 1) OR total > 80", set()),
+    ("SELECT name FROM users WHERE team_id NOT IN (SELECT id FROM teams WHERE name = 'ann')", set()),
+    ("SELECT DISTINCT name FROM users GROUP BY name", {"redundant_distinct"}),
+    ("SELECT DISTINCT name, team_id FROM users GROUP BY name, team_id", {"redundant_distinct"}),
+    # DISTINCT over part of the grouping keys, or over an aggregate, removes rows GROUP BY keeps.
+    ("SELECT DISTINCT team_id FROM users GROUP BY team_id, name", set()),
+    ("SELECT DISTINCT count(*) FROM users GROUP BY team_id", set()),
+    ("SELECT name FROM users u WHERE (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id) > 0",
+     {"exists_instead_of_count"}),
+    ("SELECT name FROM users u WHERE (SELECT count(*) FROM orders o WHERE o.user_id = u.id AND o.total > 60) > 0 "
+     "AND u.id > 1", {"exists_instead_of_count"}),
+    ("SELECT name FROM users u WHERE id = 3 OR (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id) > 0",
+     {"exists_instead_of_count"}),
+    # A count of a column's values, or of groups, is not whether a row exists.
+    ("SELECT name FROM users u WHERE (SELECT COUNT(o.total) FROM orders o WHERE o.user_id = u.id) > 0", set()),
+    ("SELECT name FROM users u WHERE (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id GROUP BY o.status) > 0",
+     set()),
+    ("SELECT id, status FROM orders WHERE status = 'open' UNION SELECT id, status FROM orders WHERE status = 'done'",
+     {"union_to_union_all"}),
+    ("SELECT user_id FROM orders WHERE status = 'open' UNION SELECT user_id FROM orders WHERE status = 'done'", set()),
+    ("SELECT * FROM users WHERE team_id IN (SELECT id FROM teams)", {"star_to_columns"}),
+    ("SELECT *, 1 AS k FROM teams", {"star_to_columns"}),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql, rules", REWRITE_KINDS, ids=[r[0] for r in REWRITE_KINDS])
+def test_every_rewrite_kind_keeps_the_rows(app, engine, sql, rules):
+    suggestions = q.rewrite(sql, q.Schema.from_ddl(APP_DDL, engine))["suggestions"]
+    assert {s["rule"] for s in suggestions} == rules, suggestions
+    db = app[engine]
+    for s in suggestions:
+        assert not s["rewritten_sql"].startswith("--"), s
+        assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), s["rewritten_sql"]
+
+
 # Every place a star stands in a select list: alone, qualified, beside other items, after DISTINCT, in front of a
 # CTE's body, over a join. The expansion lists what the star stood for, in its place, and nothing else.
 STARS = [
@@ -1116,6 +1338,50 @@ def test_index_suggestions_name_what_lacks_an_index(shop):
     assert wrong == [], "\n".join(map(repr, wrong))
 
 
+# A range searched by an index is served where it keeps few rows: with the column's least and greatest values in the
+# schema's statistics, a range keeping a tenth of the table or more gets no suggestion, and PostgreSQL's plan (from
+# its own statistics, an index on the column made) reads the table; a narrow one gets the suggestion and the plan
+# takes the index. (query, whether orders.total is suggested)
+RANGES = [
+    ("SELECT id FROM orders WHERE total > 5", False),
+    ("SELECT id FROM orders WHERE total >= 400", False),
+    ("SELECT id FROM orders WHERE 990 > total", False),
+    ("SELECT id FROM orders WHERE total BETWEEN 100 AND 900", False),
+    ("SELECT id FROM orders WHERE total > 100 AND status = 'open'", False),
+    ("SELECT id FROM orders WHERE total < 5", True),
+    ("SELECT id FROM orders WHERE total > 990", True),
+    ("SELECT id FROM orders WHERE total BETWEEN 500 AND 510", True),
+    ("SELECT id FROM orders WHERE total > 500 AND total < 510", True),
+    ("SELECT id FROM orders WHERE 5 > total", True),
+    ("SELECT id FROM orders WHERE total = 500", True),
+]
+
+
+def _with_statistics(schema, table, column, **statistics):
+    d = schema.to_dict()
+    for c in d["tables"][table]["columns"]:
+        if c["name"] == column:
+            c["statistics"] = statistics
+    return q.Schema.from_json(json.dumps(d))
+
+
+@pytest.mark.parametrize("sql, suggested", RANGES, ids=[r[0] for r in RANGES])
+def test_a_range_gets_an_index_where_it_keeps_few_rows(shop, sql, suggested):
+    bounds = shop.run("SELECT min(total), max(total), avg((total IS NULL)::int) FROM orders")[0]
+    schema = _with_statistics(SHOP, "orders", "total", min_value=str(bounds[0]), max_value=str(bounds[1]),
+                              null_fraction=float(bounds[2]))
+    found = {f"{ix['table']}.{ix['columns'][0]}" for ix in q.rewrite(sql, schema)["index_suggestions"]}
+    assert ("orders.total" in found) == suggested, found
+    # Without statistics the range is judged by nothing: the column is suggested as before.
+    assert "orders.total" in {f"{ix['table']}.{ix['columns'][0]}" for ix in q.rewrite(sql, SHOP)["index_suggestions"]}
+    shop.run("BEGIN")
+    try:
+        shop.run("CREATE INDEX probe_orders_total ON orders (total)")
+        assert ("probe_orders_total" in _plan(shop, sql)) == suggested, _plan(shop, sql)
+    finally:
+        shop.run("ROLLBACK")
+
+
 # MariaDB's InnoDB makes an index for each foreign key whose columns no index leads: a MySQL schema gets no
 # suggestion for a column that leads one, and gets every other column the PostgreSQL schema gets. The indexes are
 # read from the engine's own catalogue.
@@ -1237,6 +1503,21 @@ RISKS = [
     ("WITH x AS (SELECT id FROM order_items WHERE qty > 1) DELETE FROM order_items WHERE id IN (SELECT id FROM x)",
      "order_items"),
     ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
+    # Behind a WITH, or as a WITH query's body, a statement changes what it does standing alone.
+    ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items", "order_items"),
+    ("WITH x AS (SELECT id FROM orders) DELETE FROM order_items WHERE id = 1", "order_items"),
+    ("WITH x AS (SELECT 1 AS n) UPDATE order_items SET qty = 0", "order_items"),
+    ("WITH d AS (DELETE FROM order_items RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (UPDATE order_items SET qty = 0 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH a AS (SELECT 1 AS n), d AS (DELETE FROM order_items RETURNING id) SELECT n FROM a", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE 1 = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id IS NOT NULL RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (UPDATE order_items SET qty = 0 WHERE TRUE RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id = 1 OR 1 = 1 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (DELETE FROM order_items WHERE id > 2 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
+    ("WITH d AS (SELECT id FROM order_items WHERE 1 = 1) DELETE FROM order_items WHERE id = 1", "order_items"),
+    ("EXPLAIN ANALYZE DELETE FROM order_items", "order_items"), ("EXPLAIN DELETE FROM order_items", "order_items"),
 ]
 
 
@@ -1261,6 +1542,75 @@ def test_a_grade_is_no_better_than_what_the_statement_does(app, sql, table):
     every = _touches_every_row(app["postgres"], sql, table)
     grade = q.evaluate(sql, APP)["overall_grade"]
     assert grade in (("D", "F") if every else ("A", "B")), (every, q.evaluate(sql, APP)["scores"])
+
+
+# A NOT NULL foreign key holds one of the parent's values in every row: asking for the parent's values keeps them all.
+# A nullable one, a filtered parent, another parent column or a WITH query in the parent's name does not.
+LINKED_DDL = """
+CREATE TABLE lists (id INT PRIMARY KEY, code INT);
+CREATE TABLE entries (id INT PRIMARY KEY, list_id INT NOT NULL REFERENCES lists (id),
+                      spare_id INT REFERENCES lists (id), note TEXT)
+"""
+LINKED_SEED = """
+INSERT INTO lists VALUES (1, 10), (2, 20), (3, 30);
+INSERT INTO entries VALUES (1, 1, NULL, 'a'), (2, 2, 1, 'b'), (3, 2, 3, NULL)
+"""
+LINKED_RISKS = [
+    "DELETE FROM entries WHERE list_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE entries.list_id IN (SELECT id FROM lists)",
+    "UPDATE entries SET note = 'x' WHERE list_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE id = 1 OR list_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE spare_id IN (SELECT id FROM lists)",
+    "DELETE FROM entries WHERE list_id IN (SELECT id FROM lists WHERE code > 10)",
+    "DELETE FROM entries WHERE list_id IN (SELECT code FROM lists)",
+    "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE list_id IN (SELECT id FROM lists)",
+    # The same question with the parent aliased, its column qualified or DISTINCT, the changed table aliased, or
+    # asked as EXISTS with the key compared to the changed row's column.
+    "DELETE FROM entries WHERE list_id IN (SELECT l.id FROM lists l)",
+    "DELETE FROM entries WHERE list_id IN (SELECT l.id FROM lists AS l)",
+    "DELETE FROM entries WHERE list_id IN (SELECT lists.id FROM lists)",
+    "DELETE FROM entries WHERE list_id IN (SELECT DISTINCT id FROM lists)",
+    "DELETE FROM entries e WHERE e.list_id IN (SELECT id FROM lists)",
+    "UPDATE entries e SET note = 'x' WHERE e.list_id IN (SELECT l.id FROM lists l)",
+    "DELETE FROM entries WHERE spare_id IN (SELECT l.id FROM lists l)",
+    "DELETE FROM entries WHERE list_id IN (SELECT l.id FROM lists l WHERE l.code > 10)",
+    "DELETE FROM entries WHERE list_id IN (SELECT l.code FROM lists l)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries e WHERE EXISTS (SELECT * FROM lists WHERE e.list_id = lists.id)",
+    "DELETE FROM entries e WHERE EXISTS (SELECT 1 FROM lists AS l WHERE id = e.list_id)",
+    "UPDATE entries SET note = 'x' WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries WHERE id = 1 OR EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries WHERE NOT EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.spare_id)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.code = entries.list_id)",
+    "DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id AND l.code > 10)",
+    "WITH d AS (DELETE FROM entries WHERE list_id IN (SELECT id FROM lists) RETURNING id) SELECT COUNT(*) FROM d",
+    "WITH d AS (DELETE FROM entries e WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = e.list_id) RETURNING id) "
+    "SELECT COUNT(*) FROM d",
+    "WITH d AS (DELETE FROM entries WHERE spare_id IN (SELECT id FROM lists) RETURNING id) SELECT COUNT(*) FROM d",
+    "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+]
+
+
+@pytest.fixture(scope="module")
+def linked(engine_servers):
+    dbs = {}
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(dialect).database("assist_linked")
+        db.reset()
+        db.script(LINKED_DDL + ";" + LINKED_SEED)
+        dbs[dialect] = db
+    return dbs
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql", LINKED_RISKS)
+def test_a_foreign_key_asked_for_its_parents_values_changes_every_row(linked, engine, sql):
+    if not _engine_accepts(linked[engine], sql):
+        pytest.skip(f"{engine} has no such statement")
+    every = _touches_every_row(linked[engine], sql, "entries")
+    scores = q.evaluate(sql, q.Schema.from_ddl(LINKED_DDL, engine))
+    assert scores["overall_grade"] in (("D", "F") if every else ("A", "B")), (every, scores["scores"])
 
 
 # What one dialect's engine reads and another's refuses: evaluate, fix and correct give the engine's verdict in the

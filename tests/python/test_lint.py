@@ -68,6 +68,23 @@ def test_lint_codes(shop, sql, codes):
     assert [f["code"] for f in q.lint(sql, shop)["findings"]] == codes
 
 
+# A DELETE or UPDATE with no WHERE is found where it runs: behind a WITH and as a WITH query's body too, but not
+# under a plain EXPLAIN, which only plans it. (text, the code it gets, or None)
+@pytest.mark.parametrize("sql, code", [
+    ("WITH x AS (SELECT 1 AS n) DELETE FROM t", "L003"),
+    ("WITH x AS (SELECT 1 AS n) DELETE FROM t WHERE a = 1", None),
+    ("WITH d AS (DELETE FROM t RETURNING a) SELECT a FROM d", "L003"),
+    ("WITH d AS (DELETE FROM t WHERE a = 1 RETURNING a) SELECT a FROM d", None),
+    ("WITH x AS (SELECT 1 AS n) UPDATE t SET a = 1", "L002"),
+    ("WITH d AS (UPDATE t SET a = 1 RETURNING a) SELECT a FROM d", "L002"),
+    ("EXPLAIN ANALYZE DELETE FROM t", "L003"),
+    ("EXPLAIN DELETE FROM t", None),
+])
+def test_a_whereless_change_is_found_where_it_runs(shop, sql, code):
+    found = {f["code"] for f in q.lint(sql, shop)["findings"]} & {"L002", "L003"}
+    assert found == ({code} if code else set())
+
+
 def test_lines_count_from_the_text_as_written(shop):
     # ı upper-cases to one byte fewer: the line is still the third.
     r = q.lint("SELECT 'ıııı', 'ııı'\n\nFROM a, b", shop)

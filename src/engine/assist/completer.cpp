@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "sql/function_vocabulary.hpp"
 
 namespace quorlane::assist::completer {
@@ -477,9 +479,11 @@ Context clause_context(std::string_view upper) {
 
 Decided decide(std::string_view prefix, std::string_view upper, const std::vector<Char>& chars) {
   Decided d;
-  if (prefix.size() >= 2 && prefix.back() == '.') {
+  // After `q.`, with or without the first letters of the name typed (q.| and q.na|), a column of q.
+  const std::size_t word = ident_run_before(prefix, chars, prefix.size()).size();
+  if (prefix.size() >= word + 2 && prefix[prefix.size() - word - 1] == '.') {
     d.context = Context::QualifiedColumn;
-    const std::size_t dot = prefix.size() - 1;
+    const std::size_t dot = prefix.size() - word - 1;
     // A quoted qualifier is read back to its opening quote.
     if (const char q = prefix[dot - 1]; (q == '"' || q == '`' || q == ']') && dot >= 2)
       if (const std::size_t at = prefix.rfind(q == ']' ? '[' : q, dot - 2); at != std::string_view::npos) {
@@ -896,8 +900,14 @@ const schema::ColumnDef* filled_column(const schema::TableDef& def, const Insert
 // ---------------------------------------------------------------- after a finished item
 
 // The clauses whose finished items are followed by keywords; `Sorted` is a sort key with its
-// direction, `Join` a joined table before its condition.
-enum class Clause : std::uint8_t { Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit };
+// direction, `Join` a joined table before its condition. The rest are places inside an item
+// that go on with words only: `Operand` a condition's value before its test, `Between` BETWEEN's
+// low bound, and within a CASE its subject (`CaseSubject`), a simple CASE's WHEN value
+// (`CaseValue`), a searched CASE's whole WHEN condition (`CaseWhen`), a THEN or ELSE result.
+enum class Clause : std::uint8_t {
+  Select, From, Join, On, Where, GroupBy, Having, OrderBy, Sorted, Limit, Set,
+  Operand, Between, CaseSubject, CaseValue, CaseWhen, CaseThen, CaseElse
+};
 
 struct Follows {
   Clause clause;
@@ -994,6 +1004,50 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
   if (t.empty() || !ends_value(t.back())) return std::nullopt;
   // A star after a value multiplies it: the other operand is still to come.
   if (t.back() == "*" && t.size() >= 2 && ends_value(t[t.size() - 2])) return std::nullopt;
+  // Whether the last condition of the tokens from the one given has both sides (Where), waits
+  // for its test (Operand) or has a BETWEEN waiting for its AND (Between).
+  const auto condition = [&t](std::size_t from_token) {
+    bool compared = false, between = false;
+    long cases = 0;  // a CASE's own conditions are inside its value
+    for (std::size_t k = from_token; k < t.size(); ++k) {
+      const std::string& w = t[k];
+      cases += w == "CASE" ? 1 : w == "END" && cases > 0 ? -1 : 0;
+      if (cases > 0 || w == "END") continue;
+      if (w == "AND" && between) {
+        between = false;
+      } else if (w == "AND" || w == "OR" || w == "NOT") {
+        compared = false;
+      } else if (w == "BETWEEN") {
+        between = compared = true;
+      } else if (w == "=" || w == "<" || w == ">" || w == "!" || w == "IS" || w == "IN" || w == "LIKE" ||
+                 w == "ILIKE" || w == "EXISTS") {
+        compared = true;
+      }
+    }
+    return between ? Clause::Between : compared ? Clause::Where : Clause::Operand;
+  };
+  // Inside an open CASE the value just written is followed by the CASE's own words.
+  {
+    struct Open {
+      std::size_t at, last;  // the CASE, and its last word of its own (CASE, WHEN, THEN, ELSE)
+    };
+    std::vector<Open> open;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      if (t[k] == "CASE") open.push_back({k, k});
+      else if (t[k] == "END" && !open.empty()) open.pop_back();
+      else if (!open.empty() && (t[k] == "WHEN" || t[k] == "THEN" || t[k] == "ELSE")) open.back().last = k;
+    }
+    if (!open.empty()) {
+      const Open& c = open.back();
+      const std::string& w = t[c.last];
+      if (w == "CASE") return Clause::CaseSubject;
+      if (w == "THEN") return Clause::CaseThen;
+      if (w == "ELSE") return Clause::CaseElse;
+      if (c.last != c.at + 1) return Clause::CaseValue;  // CASE x WHEN v: a value, not a condition
+      const Clause cond = condition(c.last + 1);
+      return cond == Clause::Where ? Clause::CaseWhen : cond;
+    }
+  }
   // The last clause word and what follows it.
   std::size_t at = t.size();
   std::optional<Clause> clause;
@@ -1010,6 +1064,7 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
     else if (w == "HAVING") clause = Clause::Having;
     else if (w == "LIMIT") clause = Clause::Limit;
     else if ((w == "GROUP" || w == "ORDER") && next == "BY") clause = w == "GROUP" ? Clause::GroupBy : Clause::OrderBy;
+    else if (w == "SET" && k > 0) clause = Clause::Set;
     else if (w == "SET" || w == "VALUES" || w == "UPDATE" || w == "INTO" || w == "OFFSET" || w == "UNION" ||
              w == "EXCEPT" || w == "INTERSECT" || w == "WITH" || w == "USING")
       return std::nullopt;
@@ -1017,9 +1072,6 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
   }
   if (!clause || at >= t.size()) return std::nullopt;
   const std::vector<std::string> item(t.begin() + static_cast<std::ptrdiff_t>(at), t.end());
-  long cases = 0;
-  for (const std::string& w : item) cases += w == "CASE" ? 1 : w == "END" ? -1 : 0;
-  if (cases > 0) return std::nullopt;
   switch (*clause) {
     case Clause::Select:
     case Clause::GroupBy:
@@ -1037,25 +1089,33 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
     case Clause::On:
     case Clause::Where:
     case Clause::Having: {
-      // The last condition has both sides: an operator in it, and a BETWEEN its AND.
-      bool compared = false, between = false;
-      for (const std::string& w : item) {
-        if (w == "AND" && between) {
-          between = false;
-        } else if (w == "AND" || w == "OR" || w == "NOT") {
-          compared = false;
-        } else if (w == "BETWEEN") {
-          between = compared = true;
-        } else if (w == "=" || w == "<" || w == ">" || w == "!" || w == "IS" || w == "IN" || w == "LIKE" ||
-                   w == "ILIKE" || w == "EXISTS") {
-          compared = true;
-        }
-      }
-      return compared && !between ? clause : std::nullopt;
+      // The last condition has both sides (an operator in it, and a BETWEEN its AND), or a value
+      // waits for its test, or a BETWEEN for its AND: a column there is never what goes on.
+      const Clause cond = condition(at);
+      return cond == Clause::Where ? clause : cond;
     }
     case Clause::Limit:
       return item.size() == 1 ? clause : std::nullopt;
-    case Clause::Sorted: break;
+    case Clause::Set: {
+      // An UPDATE's last assignment has its value: c = v after the last comma (MySQL's INSERT ...
+      // SET is no UPDATE).
+      if (std::find(t.begin(), t.end(), "UPDATE") == t.end()) return std::nullopt;
+      std::size_t from = 0;
+      for (std::size_t k = 0; k < item.size(); ++k)
+        if (item[k] == ",") from = k + 1;
+      const auto eq = std::find(item.begin() + static_cast<std::ptrdiff_t>(from), item.end(), "=");
+      return eq != item.end() && eq != item.begin() + static_cast<std::ptrdiff_t>(from) && eq + 1 != item.end()
+                 ? clause
+                 : std::nullopt;
+    }
+    case Clause::Sorted:
+    case Clause::Operand:
+    case Clause::Between:
+    case Clause::CaseSubject:
+    case Clause::CaseValue:
+    case Clause::CaseWhen:
+    case Clause::CaseThen:
+    case Clause::CaseElse: break;
   }
   return std::nullopt;
 }
@@ -1316,6 +1376,73 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 }
 
 namespace {
+
+// The class of a cast's value where it is a column alone (CAST(o.total AS |)), by the FROM items
+// of the first query level around the cast that has any; of arithmetic on number columns and
+// numbers alone (CAST(total + 1 AS |)), a number's.
+std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
+                                                  const std::vector<Level>& levels, std::size_t as_at) {
+  const Level& here = levels.front();
+  if (as_at <= here.start) return std::nullopt;
+  const auto column_class = [&](std::string_view written) -> std::optional<schema::TypeClass> {
+    const std::vector<std::string> parts = name_parts(written);
+    if (parts.empty() || parts.back().empty()) return std::nullopt;
+    const std::string column = base::to_lower_full(parts.back());
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+      std::vector<FromItem> items;
+      if (parts.size() >= 2) {
+        if (auto item = resolve_qualifier({levels.begin() + static_cast<std::ptrdiff_t>(k), levels.end()},
+                                          base::to_lower_full(parts[parts.size() - 2])))
+          items.push_back(std::move(*item));
+      } else {
+        items = from_items(levels[k].text);
+      }
+      if (items.empty()) continue;
+      for (const FromItem& item : items)
+        if (const schema::TableDef* def = find_table(schema, item))
+          for (const schema::ColumnDef& col : def->columns)
+            if (base::to_lower_full(col.name) == column) return schema::type_class(col.type, schema.dialect);
+      return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  const std::string_view written = sql.substr(here.start, as_at - here.start);
+  const auto name_char = [](char c) {
+    return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`';
+  };
+  const auto number = [](std::string_view w) {
+    return std::all_of(w.begin(), w.end(), [](char d) { return (d >= '0' && d <= '9') || d == '.'; });
+  };
+  std::vector<std::string_view> words;
+  bool operators = false;
+  for (std::size_t k = 0; k < written.size();) {
+    const char c = written[k];
+    if (is_blank_byte(c) || c == '(' || c == ')') {
+      ++k;
+    } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '%') {
+      operators = true;
+      ++k;
+    } else if (name_char(c)) {
+      std::size_t end = k;
+      while (end < written.size() && name_char(written[end])) ++end;
+      words.push_back(written.substr(k, end - k));
+      k = end;
+    } else {
+      return std::nullopt;  // a literal, a call's arguments: not read here
+    }
+  }
+  if (words.empty()) return std::nullopt;
+  if (words.size() == 1 && !operators)
+    return number(words.front()) ? std::optional<schema::TypeClass>(schema::TypeClass::Decimal)
+                                 : column_class(words.front());
+  for (std::string_view w : words) {
+    if (number(w)) continue;
+    const std::optional<schema::TypeClass> c = column_class(w);
+    if (!c || (*c != schema::TypeClass::Integer && *c != schema::TypeClass::Decimal && *c != schema::TypeClass::Float))
+      return std::nullopt;
+  }
+  return operators ? std::optional<schema::TypeClass>(schema::TypeClass::Decimal) : std::nullopt;
+}
 
 // The kind of a column named as written (`col` or `q.col`): a qualified one by the FROM item its
 // qualifier names, a bare one by the FROM items given.
@@ -1748,10 +1875,100 @@ constexpr SqlDialect kNoDistinctFrom[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_NO_DISTINCT_FROM
 };
+constexpr std::string_view kStatements[] = {
+#define QL_STATEMENT(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_STATEMENT
+};
+struct Next {
+  std::string_view before, after, word;
+};
+constexpr Next kNext[] = {
+#define QL_NEXT(before, after, word) {before, after, word},
+#include "engine/assist/completer_words.def"
+#undef QL_NEXT
+};
+constexpr std::string_view kOpensQuery[] = {
+#define QL_OPENS_QUERY(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_OPENS_QUERY
+};
+constexpr std::string_view kInsertRows[] = {
+#define QL_INSERT_ROWS(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_INSERT_ROWS
+};
+constexpr SqlDialect kCommaCalls[] = {
+#define QL_COMMA_CALLS(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_COMMA_CALLS
+};
 #undef QL_ARGUMENT
 #undef QL_VALUE
 #undef QL_FUNCTION
 #undef QL_KEYWORD
+
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+constexpr std::string_view kCastTypes[] = {
+#define QL_CAST_TYPE(t) t,
+#include "engine/assist/completer_words.def"
+#undef QL_CAST_TYPE
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+struct CastFrom {
+  schema::TypeClass from, to;
+};
+constexpr CastFrom kCastFrom[] = {
+#define QL_CAST_FROM(from, to) {schema::TypeClass::from, schema::TypeClass::to},
+#include "engine/assist/completer_words.def"
+#undef QL_CAST_FROM
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// Whether a value of the class casts to a type of the other on every engine: a value of no known
+// class (an expression, a column of another type) may cast to any.
+bool casts_to(std::optional<schema::TypeClass> from, schema::TypeClass to) {
+  if (!from || *from == schema::TypeClass::Other) return true;
+  return std::any_of(std::begin(kCastFrom), std::end(kCastFrom),
+                     [&](const CastFrom& c) { return c.from == *from && c.to == to; });
+}
+
+// The type names a cast of the dialect takes: each listed type as the dialect's writer spells it
+// in a cast, once each, in the list's order. A type the writer refuses, or writes as anything but
+// a cast, is left out. Read once per dialect.
+const std::vector<std::string>& cast_types(SqlDialect dialect) {
+  static std::mutex lock;
+  static std::unordered_map<SqlDialect, std::vector<std::string>> read;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (auto it = read.find(dialect); it != read.end()) return it->second;
+  std::vector<std::string> names;
+  constexpr std::string_view head = "SELECT CAST(x AS ";
+  for (std::string_view t : kCastTypes) {
+    const sqlbridge::TranspileResult r =
+        sqlbridge::transpile_on_thread("SELECT CAST(x AS " + std::string(t) + ")", SqlDialect::Generic, dialect);
+    if (!r.success || r.transpiled_sql.size() != 1) continue;
+    const std::string& text = r.transpiled_sql.front();
+    if (text.size() <= head.size() + 1 || !starts_with_ci(text, head) || text.back() != ')') continue;
+    std::string name = text.substr(head.size(), text.size() - head.size() - 1);
+    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(std::move(name));
+  }
+  return read.emplace(dialect, std::move(names)).first->second;
+}
 
 // The words before the typed one in its own parenthesis, upper case.
 std::vector<std::string> words_before(std::string_view sql, const Level& here, std::size_t end) {
@@ -1770,6 +1987,12 @@ bool names_something_new(std::string_view sql, const std::vector<Level>& levels,
     const std::vector<std::string> all = words_before(sql, levels.back(), word_start);
     return all.empty() || all.front() != "CREATE";
   }
+  // A WITH query's name: after WITH [RECURSIVE], or after the comma that ends one.
+  if (here.outermost && !words.empty() &&
+      (words.back() == "RECURSIVE" || (words.back() == "WITH" && words.size() == 1) ||
+       (words.back().size() >= 2 && words.back().substr(words.back().size() - 2) == ")," && words.front() == "WITH") ||
+       (words.back() == "," && words.size() >= 2 && words[words.size() - 2].back() == ')' && words.front() == "WITH")))
+    return true;
   if (here.outermost || here.start == 0 || !words.empty()) return false;
   // The words before the parenthesis: WITH [RECURSIVE] name, or ), name after a WITH query.
   std::size_t open = here.start - 1;
@@ -1813,6 +2036,57 @@ std::optional<InCall> in_worded_call(std::string_view sql, const Level& l, std::
   for (const CallWord& w : kCallWords)
     if (w.call == name && t.back() == w.word) out.after = &w;
   return out.after ? std::optional<InCall>(out) : std::nullopt;
+}
+
+// In a call parted by words, after a whole value (CAST(x |, SUBSTRING(s FROM 2 |) the call's next
+// word in its order: a column or call there would be a second value with nothing between.
+std::optional<std::string_view> next_call_word(std::string_view sql, const Level& l, std::size_t word_start,
+                                               SqlDialect dialect) {
+  if (l.outermost || l.start == 0 || word_start <= l.start || opens_query(l.text)) return std::nullopt;
+  if (const char c = sql[word_start - 1]; c != ' ' && c != '\t' && c != '\n' && c != '\r') return std::nullopt;
+  const std::string name = base::ascii_upper(word_before(sql, skip_blanks_back(sql, l.start - 1)));
+  const std::vector<std::string> t = level_tokens(sql, byte_kinds(sql), l.start, word_start);
+  if (t.empty() || !ends_value(t.back()) || std::find(t.begin(), t.end(), ",") != t.end()) return std::nullopt;
+  const CallWord* last = nullptr;
+  bool any = false;
+  for (const CallWord& w : kCallWords)
+    if (w.call == name) {
+      any = true;
+      if (std::find(t.begin(), t.end(), w.word) != t.end()) last = &w;
+    }
+  if (!any) return std::nullopt;
+  // Where calls part their arguments by commas, only a cast's type follows a word.
+  const bool commas = std::find(std::begin(kCommaCalls), std::end(kCommaCalls), dialect) != std::end(kCommaCalls);
+  // There the place takes no word, nor a second value: nothing is offered (an empty word).
+  for (const CallWord* w = last ? last + 1 : std::begin(kCallWords); w != std::end(kCallWords); ++w)
+    if (w->call == name) return commas && !w->type ? std::string_view() : w->word;
+  return std::nullopt;
+}
+
+// The class of the type a cast's value goes to, written after the cursor's word (CAST(| AS
+// INTEGER)), where the cursor is the cast's first argument.
+std::optional<schema::TypeClass> cast_target(std::string_view sql, std::size_t cursor,
+                                             const std::optional<InCall>& worded,
+                                             SqlDialect dialect) {
+  if (!worded || !worded->first) return std::nullopt;
+  for (const CallWord& w : kCallWords) {
+    if (w.call != worded->call || !w.type) continue;
+    std::size_t at = cursor;
+    while (at < sql.size() && is_ident(static_cast<unsigned char>(sql[at]))) ++at;
+    while (at < sql.size() && is_blank_byte(sql[at])) ++at;
+    if (at + w.word.size() >= sql.size() || !starts_with_ci(sql.substr(at, w.word.size()), w.word) ||
+        !is_blank_byte(sql[at + w.word.size()]))
+      return std::nullopt;
+    at += w.word.size();
+    while (at < sql.size() && is_blank_byte(sql[at])) ++at;
+    std::size_t end = at;
+    while (end < sql.size() && sql[end] != ')' && sql[end] != '(') ++end;
+    std::string_view type = sql.substr(at, end - at);
+    while (!type.empty() && is_blank_byte(type.back())) type.remove_suffix(1);
+    if (type.empty()) return std::nullopt;
+    return schema::type_class(type, dialect);
+  }
+  return std::nullopt;
 }
 
 // The column a comparison sets against the cursor's place (ON o.id = |): its FROM item and name.
@@ -1973,16 +2247,32 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           sql[name_start - 1] == '"' || sql[name_start - 1] == '`'))
     --name_start;
   const std::optional<InCall> worded = in_worded_call(sql, levels.front(), name_start);
+  // After a cast's AS only a type stands: the dialect's own names of them.
   if (worded && worded->after && worded->after->type) {
     r.context = "keyword";
+    // Only the types the value casts to whatever it holds.
+    const std::size_t as_at = skip_blanks_back(sql, name_start) - worded->after->word.size();
+    const std::optional<schema::TypeClass> from = cast_value_class(sql, schema, levels, as_at);
+    if (name_start == cursor - typed.size())
+      for (const std::string& t : cast_types(schema.dialect)) {
+        if (!casts_to(from, schema::type_class(t, schema.dialect))) continue;
+        if (auto item = keyword_item(t, typed)) {
+          item->detail = "SQL type";
+          r.items.push_back(std::move(*item));
+        }
+      }
+    sort_by_score(r.items);
     return r;
   }
   if (worded && worded->after && d.context != Context::QualifiedColumn) d.context = Context::FunctionArgument;
   if (worded && worded->first &&
       std::any_of(std::begin(kCallFields), std::end(kCallFields), [&](const CallField& f) { return f.call == worded->call; })) {
     r.context = "keyword";
+    // Where calls part their arguments by commas alone, no such call is written at all.
+    const bool commas =
+        std::find(std::begin(kCommaCalls), std::end(kCommaCalls), schema.dialect) != std::end(kCommaCalls);
     for (const CallField& f : kCallFields)
-      if (f.call == worded->call)
+      if (f.call == worded->call && !commas)
         if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
@@ -1991,6 +2281,31 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   {
     const std::vector<std::string> words = words_before(sql, levels.front(), cursor - typed.size());
     const std::size_t n = words.size();
+    // A statement begins with its verb; a word that asks for one word alone gets it.
+    std::vector<std::string_view> asked;
+    if (n == 0 && levels.front().outermost) asked.assign(std::begin(kStatements), std::end(kStatements));
+    // A parenthesis after EXISTS, or a WITH query's AS, holds a query.
+    if (const Level& l = levels.front(); n == 0 && !l.outermost && l.start > 0) {
+      const std::string opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, l.start - 1)));
+      if (std::find(std::begin(kOpensQuery), std::end(kOpensQuery), opener) != std::end(kOpensQuery))
+        asked.push_back("SELECT");
+    }
+    // A name after a word that begins the statement (or follows its WITH queries): UPDATE t, not
+    // MySQL's ON DUPLICATE KEY UPDATE c.
+    const bool begins = n == 2 || (n > 2 && words[n - 3].back() == ')');
+    for (const Next& x : kNext)
+      if (x.after == "name" ? begins && words[n - 2] == x.before && !is_listed_keyword(words[n - 1])
+                            : n >= 1 && words[n - 1] == x.after &&
+                                  (x.before.empty() || (n >= 2 && words[n - 2] == x.before)))
+        asked.push_back(x.word);
+    if (!asked.empty()) {
+      r.context = "keyword";
+      for (std::string_view w : asked)
+        if (starts_with_ci(w, typed))
+          if (auto item = keyword_item(w, typed)) r.items.push_back(std::move(*item));
+      sort_by_score(r.items);
+      return r;
+    }
     const std::string_view after = n >= 2 && words[n - 2] == "IS" && words[n - 1] == "NOT" ? "IS NOT"
                                    : n >= 1 && words[n - 1] == "IS"                    ? "IS"
                                                                                        : "";
@@ -2005,11 +2320,32 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       return r;
     }
   }
+  // A whole value in a call parted by words goes on with the call's next word only.
+  if (const auto next = next_call_word(sql, levels.front(), cursor - typed.size(), schema.dialect)) {
+    r.context = "keyword";
+    if (!next->empty())
+      if (auto item = keyword_item(*next, typed)) r.items.push_back(std::move(*item));
+    return r;
+  }
   // A new name is the writer's own: nothing of the schema or the language is it.
   if (names_something_new(sql, levels, cursor - typed.size())) {
     r.context = "keyword";
     return r;
   }
+  // After an INSERT's target and its column list come its rows: VALUES or a query.
+  if (const Level& l = levels.front();
+      l.outermost && cursor > typed.size() && is_blank_byte(sql[cursor - typed.size() - 1]))
+    if (const auto h = insert_header(sql, byte_kinds(sql), l)) {
+      std::size_t rest = l.start + h->rest;
+      while (rest < sql.size() && is_blank_byte(sql[rest])) ++rest;
+      if (rest == cursor - typed.size() && (h->list_open == std::string_view::npos || h->list_close < cursor)) {
+        r.context = "keyword";
+        for (std::string_view w : kInsertRows)
+          if (starts_with_ci(w, typed))
+            if (auto item = keyword_item(w, typed)) r.items.push_back(std::move(*item));
+        return r;
+      }
+    }
   const std::optional<InsertSpot> spot = insert_spot(sql, levels, cursor);
   std::string target_key;
   const schema::TableDef* filled = spot ? find_table(schema, spot->target, &target_key) : nullptr;
@@ -2171,6 +2507,8 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       }
       if (items.empty())
         for (const auto& [name, table] : schema.tables) known.push_back({nullptr, {name, &table}});
+      // A cast's value is one that casts to the type written after its AS (CAST(| AS INTEGER)).
+      const std::optional<schema::TypeClass> cast_to = cast_target(sql, cursor, worded, schema.dialect);
       std::unordered_map<std::string, ValueKind> kinds;
       // Which FROM item and column each label names.
       std::unordered_map<std::string, std::pair<const FromItem*, std::string>> owner;
@@ -2180,6 +2518,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
           if (score < kMinScore || assigned.contains(base::to_lower_full(c.name))) continue;
           if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
+          if (cast_to && !casts_to(schema::type_class(c.type, schema.dialect), *cast_to)) continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes.
           std::size_t holders = 0;
           for (const auto& other : known)
@@ -2232,6 +2571,12 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         r.items = qualified_column_items(key, *def);
         std::stable_sort(r.items.begin(), r.items.end(),
                          [](const CompletionItem& a, const CompletionItem& b) { return a.label < b.label; });
+        // The letters typed after the dot choose among its columns, as they do among bare names.
+        if (!typed.empty()) {
+          for (CompletionItem& i : r.items) i.score = schema::name_similarity(i.label, typed);
+          std::erase_if(r.items, [](const CompletionItem& i) { return i.score < kMinScore; });
+          sort_by_score(r.items);
+        }
         // Compared with a value (o.customer_id = c.|, c.| > 100), an argument of a call that takes one
         // kind (AVG(x.|)), an operand of arithmetic (a.| * 2): only the columns of a kind it takes.
         Kinds fits = compared_operand_kind(schema, sql, levels, from_items(levels[query_level(levels)].text),
@@ -2252,6 +2597,12 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         std::unordered_map<std::string, ValueKind> kinds;
         for (const schema::ColumnDef& c : def->columns) kinds.emplace(c.name, value_kind(c.type, schema.dialect));
         keep_fitting(r.items, kinds, fits);
+        if (const auto cast_to = cast_target(sql, cursor, worded, schema.dialect))
+          std::erase_if(r.items, [&](const CompletionItem& i) {
+            for (const schema::ColumnDef& c : def->columns)
+              if (c.name == i.label) return !casts_to(schema::type_class(c.type, schema.dialect), *cast_to);
+            return false;
+          });
         keep_grouped(r.items, sql, levels, query_level(levels), cursor);
       }
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -652,6 +653,9 @@ LookedUp looked_up(JoinOperator op) {
   return {op, false, false};
 }
 
+// The share of a table's rows from which a search by an index reads about as much as the table.
+constexpr double kIndexedShare = 0.1;
+
 // What index suggestions read and where they go: a statement's, not one query's.
 struct Sink {
   const schema::SchemaDefinition& schema;
@@ -672,11 +676,13 @@ class IndexCollector {
   }
 
   void where(const Expr& condition) {
-    std::vector<const Expr*> names, fixed;
+    std::vector<const Expr*> names, fixed, wide;
     searched_columns(condition, names);
     fixed_columns(condition, fixed);
+    wide_ranges(condition, wide);
     for (const Expr* e : names) {
       const Ident& c = *column_ident(*e);
+      if (std::find(wide.begin(), wide.end(), e) != wide.end()) continue;
       if (const IndexTable* t = resolve(*e); t && !key_serves(*t, c.value, fixed))
         add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
     }
@@ -793,6 +799,87 @@ class IndexCollector {
     });
   }
 
+  // The bounds on columns that every row the condition keeps meets, through AND alone: c > 5,
+  // c <= 9, c BETWEEN 1 AND 4 against number literals, each with the column it bounds.
+  struct Bound {
+    const Expr* column;
+    double low, high;
+  };
+  static std::optional<double> number(const Expr& e) {
+    const Expr* x = &e;
+    bool minus = false;
+    if (const auto* u = e.as<UnaryOp>(); u && u->op == UnaryOperator::Minus) {
+      minus = true;
+      x = u->expr.get();
+    }
+    const auto* v = x->as<Value>();
+    if (!v || v->kind != ValueKind::Number) return std::nullopt;
+    char* end = nullptr;
+    const double d = std::strtod(v->text.c_str(), &end);
+    if (end == v->text.c_str() || *end != '\0') return std::nullopt;
+    return minus ? -d : d;
+  }
+  void bounds(const Expr& e, std::vector<Bound>& out) const {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    vernatic::maybe_grow([&] {
+      if (const auto* b = e.as<BinaryOp>()) {
+        if (b->op == BinaryOperator::And) {
+          bounds(*b->left, out);
+          bounds(*b->right, out);
+          return;
+        }
+        const bool lt = b->op == BinaryOperator::Lt || b->op == BinaryOperator::LtEq;
+        const bool gt = b->op == BinaryOperator::Gt || b->op == BinaryOperator::GtEq;
+        if (!lt && !gt) return;
+        if (const auto n = number(*b->right); n && column_ident(*b->left))
+          out.push_back({b->left.get(), gt ? *n : -inf, lt ? *n : inf});
+        else if (const auto m = number(*b->left); m && column_ident(*b->right))
+          out.push_back({b->right.get(), lt ? *m : -inf, gt ? *m : inf});
+      } else if (const auto* bt = e.as<Between>(); bt && !bt->negated && column_ident(*bt->expr)) {
+        if (const auto lo = number(*bt->low), hi = number(*bt->high); lo && hi)
+          out.push_back({bt->expr.get(), *lo, *hi});
+      } else if (const auto* n = e.as<Nested>()) {
+        bounds(*n->expr, out);
+      }
+    });
+  }
+
+  // The range conditions whose column's statistics (its least and greatest value, its share of
+  // NULLs) say the rows they keep together are a tenth of the table or more: as with a column of
+  // few values, the engine reads the table rather than the index. Without statistics none is.
+  void wide_ranges(const Expr& condition, std::vector<const Expr*>& out) const {
+    std::vector<Bound> all;
+    bounds(condition, all);
+    for (const Bound& b : all) {
+      const IndexTable* t = resolve(*b.column);
+      const schema::ColumnStatistics* st = t ? statistics_of(*t, column_ident(*b.column)->value) : nullptr;
+      if (!st || !st->min_value || !st->max_value) continue;
+      const auto read = [](const std::string& text) -> std::optional<double> {
+        char* end = nullptr;
+        const double d = std::strtod(text.c_str(), &end);
+        return end != text.c_str() && *end == '\0' ? std::optional<double>(d) : std::nullopt;
+      };
+      const auto min = read(*st->min_value), max = read(*st->max_value);
+      if (!min || !max || !(*max > *min)) continue;
+      // Every bound on the same column of the same table narrows the range together.
+      double low = *min, high = *max;
+      for (const Bound& o : all)
+        if (resolve(*o.column) == t && same_ascii_ci(column_ident(*o.column)->value, column_ident(*b.column)->value)) {
+          low = std::max(low, o.low);
+          high = std::min(high, o.high);
+        }
+      const double share = (high > low ? (high - low) / (*max - *min) : 0.0) * (1.0 - st->null_fraction.value_or(0.0));
+      if (share >= kIndexedShare) out.push_back(b.column);
+    }
+  }
+
+  static const schema::ColumnStatistics* statistics_of(const IndexTable& t, std::string_view column) {
+    if (!t.def) return nullptr;
+    for (const schema::ColumnDef& c : t.def->columns)
+      if (same_ascii_ci(c.name, column)) return c.statistics ? &*c.statistics : nullptr;
+    return nullptr;
+  }
+
   // A later column of a composite primary key is searched by the key's own index where every column
   // before it has a known value.
   bool key_serves(const IndexTable& t, std::string_view column, const std::vector<const Expr*>& fixed) const {
@@ -901,7 +988,8 @@ class IndexCollector {
   }
 
   // A column of two values (a truth value), or of so few that a value matches a tenth of the
-  // rows or more by the schema's statistics: the engine reads the table rather than the index.
+  // rows or more (kIndexedShare) by the schema's statistics: the engine reads the table rather
+  // than the index.
   bool few_values(const IndexTable& t, std::string_view column) const {
     const SqlDialect dialect = cx_.schema.dialect;
     if (!t.def) return false;
@@ -911,9 +999,9 @@ class IndexCollector {
       if (!c.statistics || !c.statistics->n_distinct) return false;
       const double n = *c.statistics->n_distinct;
       // A negative count is a share of the rows, as PostgreSQL's statistics give it.
-      if (n > 0) return n <= 10;
+      if (n > 0) return n <= 1.0 / kIndexedShare;
       if (n < 0 && t.def->statistics && t.def->statistics->row_count)
-        return -n * static_cast<double>(*t.def->statistics->row_count) <= 10;
+        return -n * static_cast<double>(*t.def->statistics->row_count) <= 1.0 / kIndexedShare;
       return false;
     }
     return false;

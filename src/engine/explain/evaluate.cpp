@@ -10,6 +10,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -88,13 +89,20 @@ std::uint64_t occurrences(std::string_view text, std::string_view word) {
 // Changing or removing every row costs what TRUNCATE's emptying the table does.
 constexpr double kEveryRow = 0.4;
 
-double statement_penalty(const gsp::Statement& s) {
+double own_penalty(const gsp::Statement& s) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (s.as<gsp::Drop>()) return 0.5;
   if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
   if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
   if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
   return 0.0;
+}
+
+// A DELETE behind a WITH, or one a WITH query runs, empties its table as one standing alone does.
+double statement_penalty(const gsp::Statement& s) {
+  double penalty = 0.0;
+  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st); });
+  return penalty;
 }
 
 }  // namespace
@@ -139,7 +147,28 @@ double safety_score(front::Front& input) {
       }
     return seen;
   };
-  if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null)) score -= kEveryRow;
+  // A NOT NULL column whose foreign key is the parent's column holds one of the parent's values in
+  // every row: x IN (SELECT parent_column FROM parent) keeps them all.
+  const auto references = [&](std::string_view table, std::string_view column, std::string_view parent,
+                              std::string_view parent_column) {
+    for (const auto& [name, def] : schema.tables) {
+      if (base::to_lower_full(name) != table) continue;
+      const auto col = std::find_if(def.columns.begin(), def.columns.end(),
+                                    [&](const schema::ColumnDef& c) { return base::to_lower_full(c.name) == column; });
+      const bool key = def.primary_key &&
+                       std::any_of(def.primary_key->begin(), def.primary_key->end(),
+                                   [&](const std::string& k) { return base::to_lower_full(k) == column; });
+      if (col == def.columns.end() || (col->nullable && !key)) return false;
+      for (const schema::ForeignKeyDef& fk : def.foreign_keys)
+        if (fk.columns.size() == 1 && base::to_lower_full(fk.columns.front()) == column &&
+            base::to_lower_full(fk.references.table) == parent && fk.references.columns.size() == 1 &&
+            base::to_lower_full(fk.references.columns.front()) == parent_column)
+          return true;
+    }
+    return false;
+  };
+  if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references))
+    score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }
 

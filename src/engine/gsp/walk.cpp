@@ -165,4 +165,17 @@ bool walk(Query& q, MutVisitor& v) { return run(q, v); }
 bool walk(Expr& e, MutVisitor& v) { return run(e, v); }
 bool walk(TableFactor& f, MutVisitor& v) { return run(f, v); }
 
+void for_each_run_statement(const Statement& s, const std::function<void(const Statement&)>& f) {
+  struct Runs : Visitor {
+    const std::function<void(const Statement&)>& f;
+    explicit Runs(const std::function<void(const Statement&)>& fn) : f(fn) {}
+    WalkControl statement(const Statement& st) override {
+      if (const auto* e = st.as<Explain>(); e && !e->analyze) return WalkControl::SkipChildren;
+      f(st);
+      return WalkControl::Continue;
+    }
+  } runs(f);
+  walk(s, runs);
+}
+
 }  // namespace quorlane::gsp

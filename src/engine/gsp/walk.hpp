@@ -8,6 +8,8 @@
 // stack where the caller's runs short.
 #pragma once
 
+#include <functional>
+
 #include "engine/gsp/ast.hpp"
 
 namespace quorlane::gsp {
@@ -59,5 +61,10 @@ bool walk(Statement& s, MutVisitor& v);
 bool walk(Query& q, MutVisitor& v);
 bool walk(Expr& e, MutVisitor& v);
 bool walk(TableFactor& f, MutVisitor& v);
+
+// Each statement that runs when `s` does: `s` itself and those it holds as a WITH's body or a
+// common table expression (WITH d AS (DELETE ...) SELECT ...), in subqueries too, and under
+// EXPLAIN ANALYZE, which runs its statement; not under a plain EXPLAIN, which only plans it.
+void for_each_run_statement(const Statement& s, const std::function<void(const Statement&)>& f);
 
 }  // namespace quorlane::gsp

@@ -1917,6 +1917,139 @@ void tautology_in(const Lexed& r, Collector& out) {
   }
 }
 
+// The table a DELETE or UPDATE changes: the name after DELETE FROM or UPDATE, the last before the
+// WHERE at code token w.
+std::optional<std::string> changed_table(const Code& c, std::size_t w) {
+  std::optional<std::string> changed;
+  for (std::size_t k = 0; k + 1 < w; ++k) {
+    if (c.word(k, "update") && c.name(k + 1)) changed = c.value(k + 1);
+    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) changed = c.value(k + 2);
+  }
+  return changed;
+}
+
+// The name a FROM item at code token k is known by after it: the alias after the name ([AS] a),
+// or the name itself; and the code token past the item.
+std::pair<std::string, std::size_t> known_as(const Code& c, std::size_t k) {
+  constexpr std::string_view kAfter[] = {"where", "set", "using", "join", "on", "group", "order", "limit",
+                                         "returning", "inner", "left", "right", "full", "cross", "natural"};
+  std::size_t a = c.word(k + 1, "as") ? k + 2 : k + 1;
+  if (c.name(a) && std::none_of(std::begin(kAfter), std::end(kAfter), [&](std::string_view w) { return c.word(a, w); }))
+    return {c.value(a), a + 1};
+  return {c.value(k), k + 1};
+}
+
+// The table the last DELETE or UPDATE before the WHERE at code token w changes (a WITH query's own too),
+// and the name its columns are qualified with there.
+struct Changed {
+  std::string table, known;
+};
+std::optional<Changed> changed_item(const Code& c, std::size_t w) {
+  std::optional<Changed> out;
+  for (std::size_t k = 0; k + 1 < w; ++k) {
+    std::optional<std::size_t> at;
+    if (c.word(k, "update") && c.name(k + 1)) at = k + 1;
+    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) at = k + 2;
+    if (at) out = Changed{c.value(*at), known_as(c, *at).first};
+  }
+  return out;
+}
+
+// A column written at code token k as x, q.x or s.q.x: its qualifier (the name before it, empty
+// when none), its name and the code token past it.
+struct Written {
+  std::string qualifier, column;
+  std::size_t after;
+};
+std::optional<Written> written_column(const Code& c, std::size_t k) {
+  const auto last = column_at(c, k);
+  if (!last) return std::nullopt;
+  if (*last == k) return Written{"", c.value(k), k + 1};
+  return Written{c.value(*last - 2), c.value(*last), *last + 1};
+}
+
+// A query of a parent's rows with nothing to filter them, opened at code token `open`:
+// ( SELECT [DISTINCT] [q.]y FROM p [[AS] a] ...: the parent, y (or, where `any_list`, nothing of
+// the select list read) and the code token past the FROM item. q is p or a.
+struct ParentQuery {
+  std::string parent, known, column;
+  std::size_t after;
+};
+std::optional<ParentQuery> parent_query(const Code& c, std::size_t open, bool any_list) {
+  if (!c.punct(open, '(') || !c.word(open + 1, "select")) return std::nullopt;
+  std::size_t k = open + 2;
+  if (c.word(k, "distinct")) ++k;
+  std::string column;
+  if (any_list) {
+    while (k < c.size() && !c.word(k, "from") && !c.punct(k, '(') && !c.punct(k, ')')) ++k;
+  } else {
+    const auto col = written_column(c, k);
+    if (!col) return std::nullopt;
+    column = col->column;
+    k = col->after;
+    if (!col->qualifier.empty()) column.insert(0, col->qualifier + ".");
+  }
+  if (!c.word(k, "from") || !c.name(k + 1) || c.punct(k + 2, '.')) return std::nullopt;
+  const std::string parent = c.value(k + 1);
+  const auto [known, after] = known_as(c, k + 1);
+  if (!any_list) {
+    if (const auto dot = column.find('.'); dot != std::string::npos) {
+      const std::string q = column.substr(0, dot);
+      if (q != known && q != parent) return std::nullopt;
+      column.erase(0, dot + 1);
+    }
+  }
+  return ParentQuery{parent, known, column, after};
+}
+
+// Whether the WITH of the statement before the WHERE at w names a query p: then p is not the table.
+bool shadowed(const Code& c, std::size_t w, const std::string& name) {
+  for (std::size_t k = 1; k + 2 < w; ++k)
+    if ((c.word(k - 1, "with") || c.word(k - 1, "recursive") || c.punct(k - 1, ',')) && c.name(k) &&
+        c.value(k) == name && c.word(k + 1, "as") && c.punct(k + 2, '('))
+      return true;
+  return false;
+}
+
+// Whether [from, end) asks of each changed row that x of it holds a value of p.y, p's rows not
+// filtered, where x holds one in every row (`references` says so: a NOT NULL column whose foreign
+// key is p.y): x IN (SELECT y FROM p), with p aliased, y qualified or DISTINCT too, or
+// EXISTS (SELECT ... FROM p WHERE p.y = t.x), the changed table's column qualified. A WITH query
+// named p is not the table.
+bool every_row_through_reference(const Code& c, std::size_t w, std::size_t from, std::size_t end,
+                                 const std::vector<std::size_t>& match, const References& references) {
+  if (!references) return false;
+  const std::optional<Changed> changed = changed_item(c, w);
+  if (!changed) return false;
+  const auto of_changed = [&](const Written& x) {
+    return x.qualifier.empty() || x.qualifier == changed->known || x.qualifier == changed->table;
+  };
+  if (c.word(from, "exists")) {
+    const std::size_t open = from + 1;
+    const auto q = parent_query(c, open, true);
+    if (!q || !c.word(q->after, "where") || shadowed(c, w, q->parent)) return false;
+    const auto a = written_column(c, q->after + 1);
+    if (!a || !c.op(a->after, "=")) return false;
+    const auto b = written_column(c, a->after + 1);
+    if (!b || !c.punct(b->after, ')') || match[open] != b->after || b->after + 1 != end) return false;
+    // The parent's side named by the subquery's own table or bare; the changed row's by its name.
+    const auto of_parent = [&](const Written& x) { return x.qualifier.empty() || x.qualifier == q->known; };
+    const auto outer = [&](const Written& x) {
+      return !x.qualifier.empty() && x.qualifier != q->known && of_changed(x);
+    };
+    for (const auto& [p, x] : {std::pair{*a, *b}, std::pair{*b, *a}})
+      if (of_parent(p) && outer(x) && references(changed->table, x.column, q->parent, p.column)) return true;
+    return false;
+  }
+  const auto x = written_column(c, from);
+  if (!x || !of_changed(*x) || !c.word(x->after, "in")) return false;
+  const std::size_t open = x->after + 1;
+  const auto q = parent_query(c, open, false);
+  if (!q || !c.punct(q->after, ')') || match[open] != q->after || q->after + 1 != end || shadowed(c, w, q->parent))
+    return false;
+  return references(changed->table, x->column, q->parent, q->column);
+}
+
 // Whether [from, end) is x IN (SELECT x FROM q) where q is a WITH query of the statement that reads
 // x of the very table the DELETE or UPDATE before the WHERE at w changes, with nothing to filter it.
 bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std::size_t end,
@@ -1929,12 +2062,7 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
       !c.name(*inner + 2) || !c.punct(*inner + 3, ')') || match[open] != *inner + 3 || *inner + 4 != end)
     return false;
   const std::string query = c.value(*inner + 2);
-  // The changed table: the name after DELETE FROM or UPDATE, the last before the WHERE.
-  std::optional<std::string> changed;
-  for (std::size_t k = 0; k + 1 < w; ++k) {
-    if (c.word(k, "update") && c.name(k + 1)) changed = c.value(k + 1);
-    if (c.word(k, "delete") && c.word(k + 1, "from") && c.name(k + 2)) changed = c.value(k + 2);
-  }
+  const std::optional<std::string> changed = changed_table(c, w);
   if (!changed) return false;
   for (std::size_t k = 1; k + 7 < w; ++k) {
     if (!(c.word(k - 1, "with") || c.punct(k - 1, ',')) || !c.name(k) || c.value(k) != query) continue;
@@ -1948,19 +2076,19 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
 }
 
 // Whether the condition from code token `start` of the WHERE at w, of a DELETE or UPDATE at the
-// text's own depth, keeps every row: one operand of its OR that every row meets by the judgements above (a constant the engine
+// text's own depth or a WITH query's body, keeps every row: one operand of its OR that every row meets by the judgements above (a constant the engine
 // finds true or one naming nothing of the row, a value compared with itself, x IN (SELECT x FROM
 // t) of the table it changes, two ranges taking in every value) or a NOT NULL column tested for
 // a value.
 bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std::vector<std::size_t>& match,
                      const RelationUses& uses, const std::vector<bool>& relation,
-                     const std::function<bool(std::string_view)>& not_null) {
+                     const std::function<bool(std::string_view)>& not_null, const References& references) {
   const Code c{r};
   for (std::size_t from = start; from < c.size();) {
     const std::size_t end = operand_end(c, from, match);
     if (end <= from) return false;
     if (c.punct(from, '(') && match[from] + 1 == end && !c.word(from + 1, "select") &&
-        keeps_every_row(r, w, from + 1, match, uses, relation, not_null))
+        keeps_every_row(r, w, from + 1, match, uses, relation, not_null, references))
       return true;
     const auto whole = [&](std::optional<std::size_t> e) { return e && *e == end; };
     if (const auto t = always_true_operand(r, from); t && t->end == end) return true;
@@ -1987,6 +2115,7 @@ bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std
       return true;
     if (const auto e = covering_ranges(c, {from, end}, match); e && valued({from, *e})) return true;
     if (every_row_through_with(c, w, from, end, match) && valued({from, from + 1})) return true;
+    if (every_row_through_reference(c, w, from, end, match, references)) return true;
     if (!c.word(end, "or") && !c.word(end, "xor")) return false;
     from = end + 1;
   }
@@ -3123,22 +3252,31 @@ Findings rule_stacked_queries(const ScanText& t) {
 
 Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautology_in); }
 
-bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null) {
+bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null,
+                       const References& references) {
   for (const Lexed& r : t.readings) {
     const Code c{r};
     const auto match = matching_parentheses(c);
     const auto relation = relation_positions(c);
     const RelationUses uses(c, relation);
-    int depth = 0;
-    bool changing = false;  // the statement's last verb at its own depth deletes or updates
+    // Per open parenthesis, and the text's own depth first: whether the last verb at that depth
+    // deletes or updates. A WITH query's body (AS (DELETE ... WHERE ...)) runs as a statement does.
+    std::vector<bool> changing{false};
     for (std::size_t i = 0; i < c.size(); ++i) {
-      if (c.punct(i, '(')) ++depth;
-      if (c.punct(i, ')')) --depth;
-      if (depth != 0) continue;
-      if (c.punct(i, ';')) changing = false;
-      if (c.word(i, "delete") || c.word(i, "update")) changing = true;
-      if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing = false;
-      if (changing && c.word(i, "where") && keeps_every_row(r, i, i + 1, match, uses, relation, not_null)) return true;
+      if (c.punct(i, '(')) {
+        changing.push_back(false);
+        continue;
+      }
+      if (c.punct(i, ')')) {
+        if (changing.size() > 1) changing.pop_back();
+        continue;
+      }
+      if (c.punct(i, ';')) changing.assign(1, false);
+      if (c.word(i, "delete") || c.word(i, "update")) changing.back() = true;
+      if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing.back() = false;
+      if (changing.back() && c.word(i, "where") &&
+          keeps_every_row(r, i, i + 1, match, uses, relation, not_null, references))
+        return true;
     }
   }
   return false;

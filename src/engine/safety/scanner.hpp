@@ -134,8 +134,12 @@ Findings rule_stacked_queries(const ScanText& text);
 Findings rule_tautology(const ScanText& text);
 // Whether a DELETE or UPDATE of the text has a WHERE every row meets, as the tautology rule judges
 // a condition (constants, a value compared with itself, ranges taking in every value), or that
-// tests for a value a column `not_null` (its lowered name) says always has.
-bool changes_every_row(const ScanText& text, const std::function<bool(std::string_view)>& not_null);
+// tests for a value a column `not_null` (its lowered name) says always has, or that asks for a value
+// of a parent table's column that `references` says every row's column holds (table, column,
+// parent table, parent column; lowered names): a NOT NULL foreign key.
+using References = std::function<bool(std::string_view, std::string_view, std::string_view, std::string_view)>;
+bool changes_every_row(const ScanText& text, const std::function<bool(std::string_view)>& not_null,
+                       const References& references = {});
 Findings rule_time_delay(const ScanText& text);
 Findings rule_system_probe(const ScanText& text);
 Findings rule_string_concatenation(const ScanText& text);

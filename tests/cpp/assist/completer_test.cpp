@@ -69,10 +69,12 @@ TEST(Completer, Contexts) {
 
 TEST(Completer, KeywordsAndArguments) {
   const auto schema = shop();
+  // A statement begins with its verb: no other keyword there makes a statement.
   const CompletionResult empty = complete("", 0, schema);
-  ASSERT_EQ(empty.items.size(), 15u);
-  EXPECT_EQ(empty.items.front().label, "SELECT");
-  EXPECT_EQ(empty.items.back().label, "EXISTS");
+  std::vector<std::string> verbs;
+  for (const auto& i : empty.items) verbs.push_back(i.label);
+  EXPECT_EQ(verbs, (std::vector<std::string>{"SELECT", "WITH", "INSERT INTO", "UPDATE", "DELETE FROM", "CREATE TABLE",
+                                             "ALTER TABLE", "DROP TABLE"}));
   for (const auto& i : empty.items) EXPECT_EQ(i.score, 0.8);
   EXPECT_EQ(empty.items[0].detail, "SQL keyword");
 

@@ -300,6 +300,30 @@ tables:
   }
 }
 
+// A range of numbers keeping a tenth of the rows or more by the column's least and greatest values and its share of
+// NULLs gets no index; bounds joined by AND narrow it together; one under OR, or on a column without both values, is
+// judged by nothing and keeps its index.
+TEST(Indexes, RangesByTheColumnsStatistics) {
+  const auto schema = *qs::from_yaml_str(R"(
+dialect: postgres
+tables:
+  s:
+    columns:
+      - {name: n, type: int, statistics: {min_value: "-100", max_value: "100"}}
+      - {name: h, type: int, statistics: {min_value: "0", max_value: "1000", null_fraction: 0.95}}
+      - {name: d, type: date, statistics: {min_value: "2020-01-01", max_value: "2024-01-01"}}
+      - {name: m, type: int, statistics: {max_value: "10"}}
+)");
+  for (const auto& [where, indexed] : std::vector<std::pair<const char*, bool>>{
+           {"n > 0", false}, {"n < -99", true}, {"-99 > n", true}, {"n > -100", false}, {"n BETWEEN -5 AND 5", true},
+           {"n BETWEEN -50 AND 50", false}, {"n > 10 AND n < 20", true}, {"n > 10 AND n < 90", false},
+           {"(n > 90)", true}, {"n > 0 OR n < -99", true}, {"n > 200", true}, {"n = 3", true},
+           {"h > 0", true}, {"d > '2021-01-01'", true}, {"m > 0", true}}) {
+    const auto got = rw::suggest_rewrites(std::string("SELECT 1 FROM s WHERE ") + where, schema).index_suggestions;
+    EXPECT_EQ(!got.empty(), indexed) << where;
+  }
+}
+
 // MySQL's and TiDB's engines make an index for a foreign key's columns where none leads with them: such a column
 // needs none; elsewhere the key makes none.
 TEST(Indexes, ForeignKeyIndexesWhereTheEngineMakesThem) {

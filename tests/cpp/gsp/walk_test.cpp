@@ -73,6 +73,38 @@ TEST(Walk, ExplainedStatementsAreWalked) {
   EXPECT_EQ(r.max_depth, 2);
 }
 
+// The statements that run when a text does, as their kinds in the order met.
+TEST(Walk, RunStatementsReachWithBodiesAndExplainAnalyze) {
+  struct Case {
+    std::string sql;
+    std::vector<std::string> kinds;
+  };
+  const std::vector<Case> cases = {
+      {"DELETE FROM t", {"Delete"}},
+      {"WITH x AS (SELECT 1) DELETE FROM t", {"Query", "Delete"}},
+      {"WITH d AS (DELETE FROM t RETURNING a) SELECT a FROM d", {"Query", "Delete"}},
+      {"WITH d AS (UPDATE t SET a = 1 RETURNING a), e AS (DELETE FROM u RETURNING b) SELECT 1",
+       {"Query", "Update", "Delete"}},
+      {"WITH x AS (SELECT 1) INSERT INTO t SELECT 2", {"Query", "Insert"}},
+      {"EXPLAIN ANALYZE DELETE FROM t", {"Explain", "Delete"}},
+      {"EXPLAIN DELETE FROM t", {}},
+      {"SELECT 1", {"Query"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> kinds;
+    for (const auto& st : parse(c.sql, g::Dialect::PostgreSql))
+      g::for_each_run_statement(st, [&](const g::Statement& s) {
+        kinds.push_back(s.as<g::Delete>()    ? "Delete"
+                        : s.as<g::Update>()  ? "Update"
+                        : s.as<g::Insert>()  ? "Insert"
+                        : s.as<g::Explain>() ? "Explain"
+                        : s.as<g::Query>()   ? "Query"
+                                             : "other");
+      });
+    EXPECT_EQ(kinds, c.kinds) << c.sql;
+  }
+}
+
 TEST(Walk, TableFactorsIncludeJoinedAndNestedOnes) {
   auto s = parse("SELECT 1 FROM a JOIN (b CROSS JOIN c) ON TRUE, d PIVOT(sum(v) FOR k IN (1)) AS p");
   Recorder r;

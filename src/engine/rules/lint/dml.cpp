@@ -1,7 +1,9 @@
 // The rules that guard data-changing statements and outer joins: L002, L003, L043.
+#include <functional>
 #include <set>
 
 #include "engine/rules/lint/rule_checks.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
 
@@ -121,25 +123,32 @@ void outer_join_filter(const g::Query& q, const LintInput& in, Report& out) {
   }
 }
 
+// Each statement the text runs, behind a WITH or as a WITH query's body too.
+void for_each_run_statement(const LintInput& in, const std::function<void(const g::Statement&)>& f) {
+  for (const g::Statement& st : in.statements()) g::for_each_run_statement(st, f);
+}
+
 }  // namespace
 
 void check_missing_where_delete(const LintInput& in, Report& out) {
-  for (const g::Statement& st : in.statements())
+  for_each_run_statement(in, [&](const g::Statement& st) {
     if (const auto* d = st.as<g::Delete>(); d && !d->selection) {
       const g::NamedTable* t = d->from.empty() ? nullptr : named_table(d->from[0].relation);
       const Near at = !d->tables.empty() ? near(d->tables[0], true) : t ? near(t->name, true) : Near{};
       out.add("DELETE without WHERE clause will delete all rows", "Add a WHERE clause to limit affected rows", "DELETE",
               at);
     }
+  });
 }
 
 void check_missing_where_update(const LintInput& in, Report& out) {
-  for (const g::Statement& st : in.statements())
+  for_each_run_statement(in, [&](const g::Statement& st) {
     if (const auto* u = st.as<g::Update>(); u && !u->selection) {
       const g::NamedTable* t = named_table(u->table.relation);
       out.add("UPDATE without WHERE clause will modify all rows", "Add a WHERE clause to limit affected rows", "UPDATE",
               t ? near(t->name, true) : Near{});
     }
+  });
 }
 
 void check_outer_join_filter_in_where(const LintInput& in, Report& out) {
