@@ -54,7 +54,7 @@ Fixture read_fixture() {
 
 TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
   const Fixture f = read_fixture();
-  EXPECT_EQ(f.rows.size(), 228u);
+  EXPECT_EQ(f.rows.size(), 232u);
   EXPECT_EQ(f.main.size(), 67u);
   std::size_t pass_only = 0;
   for (std::uint16_t i = 1; i <= kKindCount; ++i) {
@@ -73,7 +73,7 @@ TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
     EXPECT_TRUE(kind_from_name(name).has_value()) << name;
     EXPECT_FALSE(f.rows.count(name)) << name << " is taken apart by the walk and has a row";
   }
-  EXPECT_EQ(pass_only, 628u);
+  EXPECT_EQ(pass_only, 624u);
 }
 
 // An expression kind whose payload holds operands has them rewritten, by its row or by the walk
@@ -257,9 +257,9 @@ TEST(RewriteRows, MatcherHandsChildrenOverInRowOrder) {
                      {"column_default=d", "column_on_update=u", "column_on_update=u2", "as_select=q"}});
   }
   {
-    Where w;
-    w.this_ = col("hidden");
-    cases.push_back({"a kind without a row", Expression::make<Kind::Where>(std::move(w)), {}});
+    Having h;
+    h.this_ = col("hidden");
+    cases.push_back({"a kind without a row", Expression::make<Kind::Having>(std::move(h)), {}});
     Join j;
     j.this_ = col("hidden");
     cases.push_back({"a join alone", Expression::make<Kind::Join>(std::move(j)), {}});

@@ -256,9 +256,9 @@ TEST(RewriteWalk, PassSeesNodesInPostOrder) {
                      Expression::make<Kind::JoinedTable>(std::move(jt)), {"table a", "table b", "c", "JoinedTable"}});
   }
   {
-    Where w;
-    w.this_ = col("hidden");
-    cases.push_back({"a kind without a row keeps its children", Expression::make<Kind::Where>(std::move(w)), {"Where"}});
+    Having h;
+    h.this_ = col("hidden");
+    cases.push_back({"a kind without a row keeps its children", Expression::make<Kind::Having>(std::move(h)), {"Having"}});
   }
   for (auto& c : cases) EXPECT_EQ(walk_log(std::move(c.tree)), c.want) << c.name;
 }
