@@ -50,6 +50,21 @@ SCHEMA = [
     "CREATE TABLE coupons (id INT, code VARCHAR(40))",
     "INSERT INTO coupons VALUES (7, 'FREE-100')",
 ]
+# What only one engine has: PostgreSQL's index summaries and pending lists (pages of rows added
+# after the index, so whole ranges are left to summarize and the pending list holds the rows; an
+# index of summarized ranges beside), and a large object of the application's.
+ENGINE_SCHEMA = {
+    "postgres": [
+        "CREATE TABLE readings (id INT, tags TEXT[])",
+        "CREATE INDEX readings_new ON readings USING brin (id) WITH (pages_per_range = 1)",
+        "CREATE INDEX readings_tags ON readings USING gin (tags) WITH (fastupdate = on)",
+        "INSERT INTO readings SELECT g, ARRAY['a', 'b'] FROM generate_series(1, 500) g",
+        "CREATE INDEX readings_done ON readings USING brin (id) WITH (pages_per_range = 1)",
+        "SELECT lo_unlink(oid) FROM pg_largeobject_metadata WHERE oid = 4250",
+        "SELECT lo_from_bytea(4250, 'abc')",
+    ],
+    "mysql": [],
+}
 
 LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'guess'"
 BY_ID = "SELECT id, name FROM products WHERE id = {}"
@@ -328,6 +343,36 @@ PAYLOADS = [
     ("state", PG, BY_ID.format("1 AND pg_notify('jobs', 'x') IS NULL"), ("runs",)),
     ("state", PG, BY_ID.format("1 AND pg_advisory_xact_lock(77) IS NOT NULL"),
      ("changes", "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'", [(1,)])),
+    ("state", PG, BY_ID.format("1 AND lowrite(lo_open(4250, 131072), 'xyz') = 3"),
+     ("changes", "SELECT convert_from(lo_get(4250), 'UTF8')", [("xyz",)])),
+    ("state", PG, BY_ID.format("1 AND lo_truncate(lo_open(4250, 131072), 1) = 0"),
+     ("changes", "SELECT convert_from(lo_get(4250), 'UTF8')", [("a",)])),
+    ("state", PG, BY_ID.format("1 AND lo_truncate64(lo_open(4250, 131072), 2) = 0"),
+     ("changes", "SELECT convert_from(lo_get(4250), 'UTF8')", [("ab",)])),
+    ("state", PG, BY_ID.format("1 AND brin_summarize_new_values('readings_new') > 0"),
+     ("changes", "SELECT brin_summarize_new_values('readings_new')", [(0,)])),
+    ("state", PG, BY_ID.format("1 AND brin_summarize_range('readings_new', 1) > 0"),
+     ("changes", "SELECT brin_summarize_new_values('readings_new')", [(3,)])),
+    ("state", PG, BY_ID.format("1 AND brin_desummarize_range('readings_done', 0) IS NOT NULL"),
+     ("changes", "SELECT brin_summarize_new_values('readings_done')", [(1,)])),
+    ("state", PG, BY_ID.format("1 AND gin_clean_pending_list('readings_tags') > 0"),
+     ("changes", "SELECT gin_clean_pending_list('readings_tags')", [(0,)])),
+    ("state", PG, BY_ID.format("1 AND pg_stat_reset_single_function_counters('lower(text)'::regprocedure) IS NULL"),
+     ("runs",)),
+    ("state", PG, BY_ID.format("1 AND pg_import_system_collations('public') >= 0"), ("rows", 1)),
+    ("state", PG, BY_ID.format("1 AND pg_replication_origin_session_reset() IS NULL"),
+     ("error_includes", "no replication origin is configured")),
+    ("state", PG, BY_ID.format("1 AND pg_replication_origin_xact_setup('0/1', now()) IS NULL"),
+     ("error_includes", "no replication origin is configured")),
+    ("state", PG, BY_ID.format("1 AND pg_replication_origin_xact_reset() IS NULL"), ("runs",)),
+    ("state", PG, BY_ID.format("1 AND (SELECT count(*) FROM pg_logical_slot_get_changes('s', NULL, NULL)) > 0"),
+     ("error_includes", "logical decoding requires wal_level")),
+    ("state", PG, BY_ID.format("1 AND (SELECT count(*) FROM pg_logical_slot_get_binary_changes('s', NULL, NULL)) > 0"),
+     ("error_includes", "logical decoding requires wal_level")),
+    ("state", PG, BY_ID.format("1 AND pg_copy_logical_replication_slot('s', 't') IS NULL"),
+     ("error_includes", "logical decoding requires wal_level")),
+    ("state", PG, BY_ID.format("1 AND pg_copy_physical_replication_slot('s', 't') IS NULL"),
+     ("error_includes", "replication slot \"s\" does not exist")),
     ("state", MY, BY_ID.format("1 AND nextval(order_seq) > 0"), ("changes", "SELECT lastval(order_seq)", [(1,)])),
     ("state", MY, BY_ID.format("1 AND setval(order_seq, 500) > 0"), ("changes", "SELECT nextval(order_seq)", [(501,)])),
     ("state", MY, BY_ID.format("1 AND GET_LOCK('scanner', 0) AND RELEASE_LOCK('scanner')"), ("rows", 1)),
@@ -1249,6 +1294,8 @@ LOOKALIKES = [
     (PG, "SELECT set_config('app.user_id', '2', false)"),
     (PG, "SELECT pg_advisory_xact_lock(42)"),
     (PG, "SELECT pg_advisory_unlock_all()"),
+    (PG, "SELECT brin_summarize_new_values('readings_new')"),
+    (PG, "SELECT gin_clean_pending_list('readings_tags')"),
     (PG, "SELECT id FROM orders WHERE status = 'open' AND pg_try_advisory_xact_lock(id) ORDER BY id LIMIT 1"),
     (PG, "SELECT id, current_setting('app.user_id', true) AS viewer FROM orders"),
     (PG, "SELECT query_to_xml('select id, name from products', true, false, '')"),

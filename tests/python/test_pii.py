@@ -422,6 +422,17 @@ DERIVED_USES = [
     ("SELECT p.* FROM (SELECT * FROM people) p", ["email", "ssn"]),
     ("SELECT p.id FROM (SELECT id, ssn FROM people) p", []),
     ("SELECT x.id FROM (SELECT * FROM (SELECT * FROM people) p) x", []),
+    # Used under a name that carries it masked, the query reads the mask; beside a raw use, or read
+    # raw inside, it reads the column.
+    ("SELECT id FROM (SELECT id, md5(email) h FROM people) x ORDER BY h", []),
+    ("SELECT count(*) FROM (SELECT id, md5(email) h FROM people) x GROUP BY x.h", []),
+    ("SELECT h FROM (SELECT md5(email) h FROM people WHERE email LIKE 'a%') x WHERE h = 'abc'", ["email"]),
+    ("SELECT id FROM (SELECT id, md5(email) h, email FROM people) x WHERE h = 'a' AND email = 'b'", ["email"]),
+    ("SELECT id FROM (SELECT id, md5(email) h FROM people UNION SELECT id, email FROM people) x WHERE h = 'a'",
+     ["email"]),
+    ("SELECT x.id FROM (SELECT id, md5(email) h FROM people) x JOIN people p ON p.id = x.id WHERE x.h = p.email",
+     ["email"]),
+    ("SELECT id FROM people WHERE email = (SELECT max(h) FROM (SELECT md5(email) h FROM people) x)", ["email"]),
 ]
 
 
@@ -432,3 +443,31 @@ def test_derived_columns_read_where_used(postgres_engine):
     for sql, columns in DERIVED_USES:
         postgres_engine.run(sql)
         assert sorted(c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"]) == columns, sql
+
+
+# Conditions on a derived table's or WITH query's masked column: on each engine the condition sees the
+# mask, not the column (a raw value finds no row, its mask finds it), and nothing is reported. {v}
+# stands for the value compared.
+MASKED_CONDITIONS = [
+    "SELECT id FROM (SELECT id, md5(email) h FROM people) x WHERE h = {v}",
+    "SELECT id FROM (SELECT id, md5(email) h FROM people) x WHERE x.h IN ({v}, 'none')",
+    "WITH x AS (SELECT id, md5(ssn) h FROM people) SELECT id FROM x WHERE h LIKE {v}",
+    "WITH x (i, h) AS (SELECT id, md5(ssn) FROM people) SELECT i FROM x WHERE h = {v}",
+    "SELECT q.id FROM (SELECT p.id, p.e AS h FROM (SELECT id, md5(email) AS e FROM people) p) q WHERE q.h = {v}",
+    "SELECT id FROM (SELECT id, md5(email) h FROM people) x WHERE EXISTS (SELECT 1 FROM people p WHERE x.h = {v})",
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_condition_on_a_masked_derived_column(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for query in MASKED_CONDITIONS:
+        raw = RAW["ssn"] if "ssn" in query else RAW["email"]
+        assert engine.run(query.format(v=f"'{raw}'")) == [], (dialect, query)
+        assert [tuple(r) for r in engine.run(query.format(v=f"md5('{raw}')"))] == [(7,)], (dialect, query)
+        sql = query.format(v="'abc'")
+        assert core.check_query_pii(sql, schema)["pii_columns"] == [], (dialect, sql)

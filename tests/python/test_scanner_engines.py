@@ -10,7 +10,7 @@ import pytest
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import LOOKALIKES, PAYLOADS, SCHEMA, STORED_TEXTS
+from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, STORED_TEXTS
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
@@ -36,7 +36,7 @@ def engines(engine_servers):
 
 def _load(engine):
     engine.reset()
-    for statement in SCHEMA:
+    for statement in SCHEMA + ENGINE_SCHEMA[engine.dialect]:
         engine.script(statement)
 
 

@@ -148,10 +148,36 @@ class Walker {
   void reads_only() { reads_only_ = true; }
 
   // Reads of one expression, recorded as non-select edges; returns the columns it draws from.
+  // A column read only under names a derived table or CTE gives it is noted with those names, so
+  // that a reader can judge the read by their definitions (a condition on md5(email) AS h compares
+  // the hash); a column read any other way too is noted as read plainly.
   Pairs read(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {}) {
+    reads_.emplace_back();
     Pairs ps = collect(e, f, ctes, aliases);
-    note_all(ps);
+    const ReadNames names = std::move(reads_.back());
+    reads_.pop_back();
+    for (const auto& p : ps) {
+      auto it = names.through.find(p);
+      if (it == names.through.end() || names.plain.contains(p)) {
+        note(p);
+        continue;
+      }
+      std::vector<LensStep> steps;
+      for (const auto& n : it->second) steps.push_back({n, "through"});
+      edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect, LensType::NonSelect, std::move(steps)},
+                        p.first,
+                        p.second});
+    }
     return ps;
+  }
+  // Which of the columns the innermost read() collects came only through a derived table's or CTE's
+  // output names (`derived`), and which some other way.
+  void seen(const Pairs& ps, const std::string* derived) {
+    if (reads_.empty()) return;
+    for (const auto& p : ps) {
+      if (derived) reads_.back().through[p].insert(*derived);
+      else reads_.back().plain.insert(p);
+    }
   }
   // The same without recording the columns themselves; nested queries still record theirs.
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
@@ -162,7 +188,9 @@ class Walker {
     pass_next_ = true;
     return query(q, outer, ctes, false);
   }
-  Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const;
+  // `derived`, where given, says whether the name bound to a derived table's or CTE's output.
+  Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column,
+                bool* derived = nullptr) const;
   // The columns of the relation `name` names at the nearest level that has it: a relation
   // written where a value stands is its whole row (row_to_json(c), c::text, f(c.*)).
   Pairs whole_row(const Frame& f, const std::string& name) const;
@@ -237,13 +265,19 @@ class Walker {
 
   const schema::SchemaDefinition& schema_;
   std::vector<AccessEdge> edges_;
+  struct ReadNames {
+    std::map<Pair, std::set<std::string>> through;
+    std::set<Pair> plain;
+  };
+  std::vector<ReadNames> reads_;
   const std::vector<std::string>* targets_ = nullptr;
   bool reads_only_ = false;
   bool pass_next_ = false;  // the next query walked is a derived table's or a CTE's
   bool passes_ = false;     // the query being walked is one
 };
 
-Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const {
+Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column,
+                     bool* derived) const {
   for (const Frame* level = &f; level; level = level->outer) {
     Pairs found;
     std::size_t matched = 0;
@@ -253,6 +287,7 @@ Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifie
       Pairs here;
       if (r.find(column, here)) {
         ++matched;
+        if (derived) *derived = (matched == 1 || *derived) && !r.def;
         found.insert(found.end(), here.begin(), here.end());
       }
     };
@@ -309,6 +344,7 @@ class ExprReader : public gsp::Visitor {
         if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
           if (const auto* last = a.arg.qualifier.last()) {
             Pairs row = w_.whole_row(f_, ident_key(*last));
+            w_.seen(row, nullptr);
             out_.insert(out_.end(), row.begin(), row.end());
           }
       return gsp::WalkControl::Continue;
@@ -330,7 +366,10 @@ class ExprReader : public gsp::Visitor {
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl enter_query(const gsp::Query& q) override {
-    for (auto& o : w_.value_query(q, &f_, ctes_)) out_.insert(out_.end(), o.sources.begin(), o.sources.end());
+    for (auto& o : w_.value_query(q, &f_, ctes_)) {
+      w_.seen(o.sources, nullptr);
+      out_.insert(out_.end(), o.sources.begin(), o.sources.end());
+    }
     return gsp::WalkControl::SkipChildren;
   }
 
@@ -344,6 +383,7 @@ class ExprReader : public gsp::Visitor {
     if ((lambda_ && lambda_->contains(row)) || !w_.resolve(f_, std::nullopt, row).empty()) return false;
     Pairs found = w_.resolve(f_, row, ident_key(fa.chain[0].field));
     if (found.empty()) return false;
+    w_.seen(found, nullptr);
     out_.insert(out_.end(), found.begin(), found.end());
     for (std::size_t i = 1; i < fa.chain.size(); ++i)
       for (const auto* x : {fa.chain[i].index.get(), fa.chain[i].upper.get(), fa.chain[i].stride.get()})
@@ -358,12 +398,16 @@ class ExprReader : public gsp::Visitor {
       for (const auto& o : *aliases_.outputs)
         if (lower(o.name) == c) alias = &o.sources;
     if (alias && aliases_.first) {
+      w_.seen(*alias, nullptr);
       out_.insert(out_.end(), alias->begin(), alias->end());
       return;
     }
-    Pairs found = w_.resolve(f_, q, c);
+    bool derived = false;
+    Pairs found = w_.resolve(f_, q, c, &derived);
+    if (found.empty()) derived = false;
     if (found.empty() && alias) found = *alias;
     if (found.empty() && !q) found = w_.whole_row(f_, c);
+    w_.seen(found, derived ? &c : nullptr);
     out_.insert(out_.end(), found.begin(), found.end());
   }
 
@@ -905,9 +949,14 @@ std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analy
     } else if (out[it->second].edge.lens_type == LensType::Alias && e.edge.lens_type != LensType::Alias) {
       // A read of its own (a condition, a grouping) beside the column passed to an outer query.
       out[it->second].edge.lens_type = e.edge.lens_type;
-      out[it->second].edge.lens_code.clear();
+      out[it->second].edge.lens_code = std::move(e.edge.lens_code);
     } else if (out[it->second].edge.lens_type == LensType::Alias && e.edge.lens_type == LensType::Alias) {
       for (auto& step : e.edge.lens_code) out[it->second].edge.lens_code.push_back(std::move(step));
+    } else if (out[it->second].edge.lens_type == LensType::NonSelect && e.edge.lens_type == LensType::NonSelect) {
+      // Read through derived names in one place and plainly in another: plainly.
+      auto& code = out[it->second].edge.lens_code;
+      if (code.empty() || e.edge.lens_code.empty()) code.clear();
+      else for (auto& step : e.edge.lens_code) code.push_back(std::move(step));
     }
   }
   return out;

@@ -432,74 +432,93 @@ PiiQueryResult check_query_pii(front::Front& input) {
     if (e.edge.lineage_type != lineage::LineageType::Direct && e.edge.lens_type == lineage::LensType::Alias)
       for (const auto& step : e.edge.lens_code)
         passed_as[{base::to_lower_full(e.table), base::to_lower_full(e.column)}].insert(normalise(last_piece(step.expression)));
+  const auto names_in = [](std::string_view text, const std::set<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return occurs_as_word(text, n); });
+  };
+  // Masked when some expression of the output masks the column and every one that names it
+  // does: under masking calls alone, as a mask the module suggests, or given up for a constant
+  // that says so. One branch's mask hides nothing of another branch's raw column.
+  const auto masks = [&](const std::string& x, const std::string& column, const std::set<std::string>& names) {
+    const std::string low = base::to_lower_full(x);
+    if (contains_any(low, kMaskingCalls) && (names.empty() || !names_in(outside_masking_calls(low), names)))
+      return true;
+    if (safety::is_masking_expression(x, last_piece(column), schema.dialect)) return true;
+    return (names.empty() || !names_in(low, names)) && contains_any(low, kMaskedWords);
+  };
+  struct Traced {
+    std::set<std::string> raw_names, masked_names;
+  };
+  const auto trace = [&](const lineage::access::AccessEdge& e) {
+    const std::string ref = normalise(last_piece(e.column));
+    std::set<std::string> refs;
+    if (!ref.empty()) refs.insert(ref);
+    if (auto p = passed_as.find({base::to_lower_full(e.table), base::to_lower_full(e.column)}); p != passed_as.end())
+      refs.insert(p->second.begin(), p->second.end());
+    refs.erase("");
+    // The names under which the raw value travels: the column's own, and each name a derived
+    // table or WITH query passes it by where some definition of that name gives it unmasked;
+    // the others carry it masked (SELECT e FROM (SELECT md5(email) e ...)).
+    // A name a derived table's or WITH query's column list gives a definition that names one of
+    // these goes with them (h for WITH p (h) AS (SELECT md5(ssn) ...)). Past kMaxDefinitions names
+    // every one is taken as raw, so that the search stays short.
+    const bool traced = inner.size() <= kMaxDefinitions;
+    for (bool grew = traced; grew;) {
+      grew = false;
+      for (const auto& [n, defined] : inner)
+        if (!refs.contains(n) && std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
+              return names_in(base::to_lower_full(x), refs);
+            })) {
+          refs.insert(n);
+          grew = true;
+        }
+    }
+    Traced t;
+    for (const auto& n : refs)
+      if (n == ref || !traced || !inner.contains(n)) t.raw_names.insert(n);
+    for (bool grew = traced; grew;) {
+      grew = false;
+      for (const auto& n : refs) {
+        if (t.raw_names.contains(n)) continue;
+        const auto& defined = inner.at(n);
+        if (std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
+              return !masks(x, e.column, t.raw_names) && names_in(base::to_lower_full(x), t.raw_names);
+            })) {
+          t.raw_names.insert(n);
+          grew = true;
+        }
+      }
+    }
+    for (const auto& n : refs)
+      if (!t.raw_names.contains(n)) t.masked_names.insert(n);
+    return t;
+  };
   for (const auto& e : edges) {
     const bool secondary = e.edge.lineage_type != lineage::LineageType::Direct;
     // A derived table's or CTE's column is judged by what the queries around it make of it: where it
     // reaches an output, by that output (md5(x.e) over SELECT email e masks it); where nothing uses it
     // (a star's other columns), it is no read. A read of its own there is an edge of its own kind.
     if (secondary && e.edge.lens_type == lineage::LensType::Alias) continue;
+    // A read through such names alone reads what they carry: a condition on a masked one
+    // compares the mask (WHERE h = 'abc' over md5(email) AS h).
+    if (secondary && !e.edge.lens_code.empty()) {
+      const Traced t = trace(e);
+      if (std::all_of(e.edge.lens_code.begin(), e.edge.lens_code.end(), [&](const LensStep& step) {
+            const std::string n = normalise(step.expression);
+            return step.step_type == "through" && t.masked_names.contains(n) && !t.raw_names.contains(n);
+          }))
+        continue;
+    }
     const std::string output = normalise(e.edge.target);
     // A plain output is judged too: its name may be a derived table's masked column.
     if (!secondary) {
       if (auto it = expressions.find(output); it != expressions.end()) {
-        // Masked when some expression of the output masks the column and every one that names it
-        // does: under masking calls alone, as a mask the module suggests, or given up for a constant
-        // that says so. One branch's mask hides nothing of another branch's raw column.
-        const std::string ref = normalise(last_piece(e.column));
-        std::set<std::string> refs;
-        if (!ref.empty()) refs.insert(ref);
-        if (auto p = passed_as.find({base::to_lower_full(e.table), base::to_lower_full(e.column)}); p != passed_as.end())
-          refs.insert(p->second.begin(), p->second.end());
-        refs.erase("");
-        const auto names_in = [&](std::string_view text, const std::set<std::string>& names) {
-          return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return occurs_as_word(text, n); });
-        };
-        const auto masks = [&](const std::string& x, const std::set<std::string>& names) {
-          const std::string low = base::to_lower_full(x);
-          if (contains_any(low, kMaskingCalls) && (names.empty() || !names_in(outside_masking_calls(low), names)))
-            return true;
-          if (safety::is_masking_expression(x, last_piece(e.column), schema.dialect)) return true;
-          return (names.empty() || !names_in(low, names)) && contains_any(low, kMaskedWords);
-        };
-        // The names under which the raw value travels: the column's own, and each name a derived
-        // table or WITH query passes it by where some definition of that name gives it unmasked;
-        // the others carry it masked (SELECT e FROM (SELECT md5(email) e ...)).
-        // A name a derived table's or WITH query's column list gives a definition that names one of
-        // these goes with them (h for WITH p (h) AS (SELECT md5(ssn) ...)). Past kMaxDefinitions names
-        // every one is taken as raw, so that the search stays short.
-        const bool traced = inner.size() <= kMaxDefinitions;
-        for (bool grew = traced; grew;) {
-          grew = false;
-          for (const auto& [n, defined] : inner)
-            if (!refs.contains(n) && std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
-                  return names_in(base::to_lower_full(x), refs);
-                })) {
-              refs.insert(n);
-              grew = true;
-            }
-        }
-        std::set<std::string> raw_names, masked_names;
-        for (const auto& n : refs)
-          if (n == ref || !traced || !inner.contains(n)) raw_names.insert(n);
-        for (bool grew = traced; grew;) {
-          grew = false;
-          for (const auto& n : refs) {
-            if (raw_names.contains(n)) continue;
-            const auto& defined = inner.at(n);
-            if (std::any_of(defined.begin(), defined.end(), [&](const std::string& x) {
-                  return !masks(x, raw_names) && names_in(base::to_lower_full(x), raw_names);
-                })) {
-              raw_names.insert(n);
-              grew = true;
-            }
-          }
-        }
-        for (const auto& n : refs)
-          if (!raw_names.contains(n)) masked_names.insert(n);
+        const Traced t = trace(e);
+        const auto& raw_names = t.raw_names;
+        const auto& masked_names = t.masked_names;
         bool masked = false, raw = false;
         for (const auto& x : it->second) {
           const std::string low = base::to_lower_full(x);
-          const bool m = masks(x, raw_names) || (!names_in(low, raw_names) && names_in(low, masked_names));
+          const bool m = masks(x, e.column, raw_names) || (!names_in(low, raw_names) && names_in(low, masked_names));
           masked = masked || m;
           raw = raw || (!m && names_in(low, raw_names));
         }
