@@ -160,6 +160,7 @@ S build(DialectType d) {
                             D::Athena}},
                       });
   apply<bool>(s, d, {{&S::split_takes_pattern, true, {D::Spark, D::Hive, D::Databricks}}});
+  apply<bool>(s, d, {{&S::array_dimensions_nest, false, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::array_length_empty_is_null, true, {D::PostgreSQL}}});
   apply<PositionOfEmpty>(s, d,
                          {

@@ -1317,3 +1317,89 @@ def test_null_set_into_not_null_agrees_with_engine(seeded, engine, sql):
     theirs = run_verdict(seeded, engine, sql)
     result = q.validate(sql, q.Schema.from_ddl(SEEDED_DDL, ENGINES[engine][0]))
     assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
+# --------------------------------------------------------------------------- array columns
+#
+# A column declared as an array, in each spelling the engine takes, is an array to validate, read from a JSON
+# document and from the DDL alike: the array operators and functions over it are accepted where the engine runs
+# them and refused where it refuses them. {v} is a value of the element's type.
+ARRAY_SPELLINGS = {
+    "pg": [("INT[]", "2"), ("INTEGER[]", "2"), ("int4[]", "2"), ("BIGINT[3]", "2"), ("INTEGER ARRAY", "2"),
+           ("INTEGER ARRAY[3]", "2"), ("INT[][]", "2"), ("TEXT[]", "'a'"), ("VARCHAR(8)[]", "'a'"),
+           ("NUMERIC(10,2)[]", "2.5")],
+    "duck": [("INT[]", "2"), ("INTEGER[]", "2"), ("BIGINT[]", "2"), ("VARCHAR[]", "'a'"), ("TEXT[]", "'a'"),
+             ("DECIMAL(10,2)[]", "2.5"), ("INT[][]", "2")],
+}
+ARRAY_QUERIES = {
+    "both": ["SELECT t.id, u.x FROM {t} t CROSS JOIN UNNEST(t.tags) AS u(x)",
+             "SELECT t.id, u.x FROM {t} t, UNNEST(t.tags) AS u(x)",
+             "SELECT u.x FROM {t} t JOIN UNNEST(t.tags) AS u(x) ON true",
+             "SELECT id FROM {t} WHERE {v} = ANY(tags)", "SELECT id FROM {t} WHERE {v} <> ALL(tags)",
+             "SELECT id FROM {t} WHERE NOT {v} = SOME(tags)", "SELECT UNNEST(tags) FROM {t}",
+             "SELECT id, UNNEST(tags) AS x FROM {t}", "SELECT cardinality(tags) FROM {t}",
+             "SELECT array_length(tags, 1) FROM {t}", "SELECT tags[1] FROM {t}", "SELECT tags[1] = {v} FROM {t}",
+             "SELECT id FROM {t} WHERE tags @> ARRAY[{v}]", "SELECT id FROM {t} WHERE tags && ARRAY[{v}]",
+             "SELECT id FROM {t} WHERE tags IS NULL", "SELECT id FROM {t} ORDER BY tags",
+             "SELECT tags, count(*) FROM {t} GROUP BY tags", "SELECT id FROM {t} WHERE tags = tags"],
+    "duck": ["SELECT id, count(*) FROM {t} GROUP BY ALL", "SELECT id, tags FROM {t} ORDER BY ALL",
+             "SELECT id, tags FROM {t} GROUP BY ALL ORDER BY ALL", "SELECT len(tags) FROM {t}",
+             "SELECT list_contains(tags, {v}) FROM {t}", "SELECT tags[1:2] FROM {t}"],
+    "pg": ["SELECT array_upper(tags, 1) FROM {t}", "SELECT tags[1:2] FROM {t}",
+           "SELECT x FROM {t}, UNNEST(tags) WITH ORDINALITY AS u(x, n)"],
+}
+# Acceptances the engines refuse, by (engine, spelling, query): the types of an array operator's or function's
+# operands are not yet checked against what each engine takes.
+ARRAY_WAITS = {
+    **{("pg", spelling, text): "issue 93: PostgreSQL's @> and && take two arrays of one element type, the literal "
+       "array's is not cast to the column's" for spelling in ("BIGINT[3]", "VARCHAR(8)[]")
+       for text in ARRAY_QUERIES["both"] if "ARRAY[" in text},
+    **{("duck", spelling, "SELECT cardinality(tags) FROM {t}"): "issue 93: DuckDB's cardinality takes a MAP only"
+       for spelling, _ in ARRAY_SPELLINGS["duck"]},
+    **{("duck", "INT[][]", text): "issue 93: an array of arrays is compared with, or searched for, a value of its "
+       "innermost element's type" for text in ("SELECT tags[1] = {v} FROM {t}", "SELECT list_contains(tags, {v}) FROM {t}",
+                                               "SELECT id FROM {t} WHERE tags @> ARRAY[{v}]",
+                                               "SELECT id FROM {t} WHERE tags && ARRAY[{v}]")},
+}
+
+
+def array_table(engine, index):
+    return f"tagged_{engine}_{index}"
+
+
+def array_ddl(engine, index):
+    return f"CREATE TABLE {array_table(engine, index)} (id INT, tags {ARRAY_SPELLINGS[engine][index][0]})"
+
+
+@pytest.fixture(scope="module")
+def tagged(databases):
+    for engine, spellings in ARRAY_SPELLINGS.items():
+        for index in range(len(spellings)):
+            databases[engine].script(f"DROP TABLE IF EXISTS {array_table(engine, index)}; {array_ddl(engine, index)}")
+    return databases
+
+
+def array_cases():
+    for engine, spellings in ARRAY_SPELLINGS.items():
+        for index, (spelling, value) in enumerate(spellings):
+            for text in ARRAY_QUERIES["both"] + ARRAY_QUERIES[engine]:
+                sql = text.format(t=array_table(engine, index), v=value)
+                for source in ("json", "ddl"):
+                    reason = ARRAY_WAITS.get((engine, spelling, text))
+                    yield pytest.param(engine, index, sql, source, id=f"{engine}-{spelling}-{source}-{text}",
+                                       marks=[pytest.mark.xfail(strict=True, reason=reason)] if reason else [])
+
+
+def array_schema(engine, index, source):
+    dialect = ENGINES[engine][0]
+    if source == "ddl":
+        return q.Schema.from_ddl(array_ddl(engine, index), dialect)
+    columns = [{"name": "id", "type": "INT"}, {"name": "tags", "type": ARRAY_SPELLINGS[engine][index][0]}]
+    return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {array_table(engine, index): {"columns": columns}}}))
+
+
+@pytest.mark.parametrize("engine,index,sql,source", array_cases())
+def test_array_columns_agree_with_engine(tagged, engine, index, sql, source):
+    theirs = run_verdict(tagged, engine, sql)
+    result = q.validate(sql, array_schema(engine, index, source))
+    assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"

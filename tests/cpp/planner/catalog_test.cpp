@@ -194,14 +194,57 @@ TEST(PlannerCatalog, ColumnTypeTexts) {
       {"FLOAT64", "Utf8"},
       {"BIGNUMERIC", "Utf8"},
       {"UUID", "Utf8"},
-      {"INT[]", "Utf8"},
-      {"ARRAY<INT>", "Utf8"},
       {"STRUCT<a INT>", "Utf8"},
       {"", "Utf8"},
       // Full Unicode upper-casing: the dotless i upper-cases to I.
       {"\xC4\xB1nt", "Int32"},
   };
   for (const Row& r : rows) EXPECT_EQ(catalog::map_column_type(r.text).debug(), r.debug) << r.text;
+}
+
+// Array spellings are lists of their element's type: one level for each [] where the dialect's
+// dimensions nest, one in all where they do not; a spelling that is no array stays unknown.
+TEST(PlannerCatalog, ArrayColumnTypeTexts) {
+  const auto list = [](DataType t, int levels) {
+    while (levels-- > 0) t = DataType::list_of(std::move(t));
+    return t;
+  };
+  struct Row {
+    std::string text;
+    bool nest;
+    DataType type;
+  };
+  const DataType int32 = DataType::int32();
+  const std::vector<Row> rows = {
+      {"INT[]", true, list(int32, 1)},
+      {"integer[]", false, list(int32, 1)},
+      {"INT4 []", true, list(int32, 1)},
+      {"BIGINT[3]", true, list(DataType::int64(), 1)},
+      {"INTEGER ARRAY", true, list(int32, 1)},
+      {"INTEGER ARRAY[3]", false, list(int32, 1)},
+      {"ARRAY<INT>", true, list(int32, 1)},
+      {"ARRAY < INT >", true, list(int32, 1)},
+      {"ARRAY<ARRAY<INT>>", true, list(int32, 2)},
+      {"INT[][]", true, list(int32, 2)},
+      {"INT[2][3]", true, list(int32, 2)},
+      {"INT[][]", false, list(int32, 1)},
+      {"TEXT[]", true, list(DataType::utf8(), 1)},
+      {"DECIMAL(10,2)[]", true, list(DataType::decimal128(10, 2), 1)},
+      {"NUMERIC(10, 2) ARRAY", true, list(DataType::decimal128(10, 2), 1)},
+      {"ARRAY<STRUCT<a INT>>", true, list(DataType::utf8(), 1)},
+      {"[]", true, DataType::utf8()},
+      {"ARRAY", true, DataType::utf8()},
+      {"ARRAY<>", true, DataType::utf8()},
+      {"INT[x]", true, DataType::utf8()},
+      {"INT]", true, DataType::utf8()},
+      {" ARRAY", true, DataType::utf8()},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(catalog::map_column_type(r.text, r.nest).debug(), r.type.debug()) << r.text << " nest " << r.nest;
+  // Nesting deeper than any engine declares reads as unknown, without running the stack deep.
+  std::string deep = "INT";
+  for (int i = 0; i < 100000; ++i) deep += "[]";
+  EXPECT_EQ(catalog::map_column_type(deep).debug(), "Utf8");
 }
 
 TEST(PlannerCatalog, QualifiedNameSplittingAndNormalising) {

@@ -6,6 +6,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/planner/types/type_names.hpp"
+#include "sql/dialect_semantics.hpp"
 
 namespace quorlane::planner {
 
@@ -87,6 +88,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
   };
   // catalog -> schema -> table -> fields
   std::map<std::string, std::map<std::string, std::map<std::string, Entry>>> tree;
+  const bool nest = vernatic::dialect_semantics(to_dialect_type(document.dialect)).array_dimensions_nest;
   for (const auto& [key, table] : document.tables) {
     const std::vector<std::string> parts = catalog::split_qualified_name(key);
     const std::string name = catalog::normalize_name_part(parts.back());
@@ -109,7 +111,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     Entry& entry = tree[catalog_name][schema_name][name];
     for (const schema::ColumnDef& c : table.columns)
       if (entry.lowered.insert(base::to_lower_full(c.name)).second)
-        entry.fields.emplace_back(c.name, catalog::map_column_type(c.type), c.nullable);
+        entry.fields.emplace_back(c.name, catalog::map_column_type(c.type, nest), c.nullable);
     // The key names its columns as the fields do; a key naming a column the table lacks is none.
     if (!entry.keyed && table.primary_key) {
       entry.keyed = true;
@@ -253,12 +255,53 @@ DataType decimal_of(const std::string& upper) {
 
 }  // namespace
 
-DataType map_column_type(std::string_view type_text) {
-  const std::string upper = base::to_upper_full(type_text);
+namespace {
+
+// The element type text of an array type's spelling, or nothing: T[] and T[N], T ARRAY and
+// T ARRAY[N], and ARRAY<T>.
+std::optional<std::string_view> array_element(std::string_view upper) {
+  upper = base::trim_white_space(upper);
+  if (upper.starts_with("ARRAY") && upper.ends_with(">")) {
+    const std::string_view rest = base::trim_white_space(upper.substr(5));
+    if (rest.starts_with("<")) return rest.substr(1, rest.size() - 2);
+  }
+  if (upper.ends_with("]")) {
+    const std::size_t open = upper.rfind('[');
+    if (open == std::string_view::npos || open == 0) return std::nullopt;
+    if (open + 2 != upper.size() && !all_digits(upper.substr(open + 1, upper.size() - open - 2))) return std::nullopt;
+    upper = base::trim_white_space(upper.substr(0, open));
+    if (upper.ends_with(" ARRAY")) upper = upper.substr(0, upper.size() - 6);
+    return upper;
+  }
+  if (upper.ends_with(" ARRAY") && upper.size() > 6) return upper.substr(0, upper.size() - 6);
+  return std::nullopt;
+}
+
+DataType map_named_type(const std::string& upper) {
   const std::string_view base_name = base::trim_white_space(std::string_view(upper).substr(0, upper.find('(')));
   const TypeNameRow* row = find_type_name(kColumnTypes, base_name);
   if (!row) return DataType::utf8();
   return row->rule == TypeRule::Decimal ? decimal_of(upper) : type_of_rule(row->rule);
+}
+
+}  // namespace
+
+DataType map_column_type(std::string_view type_text, bool dimensions_nest) {
+  const std::string whole = base::to_upper_full(type_text);
+  // Peeled a layer at a time, not by recursion, so no type text runs the stack deep; past any
+  // depth an engine declares, the text is unknown.
+  constexpr int kMostArrayLayers = 32;
+  std::string_view element_text = whole;
+  int layers = 0;
+  for (auto element = array_element(element_text); element && !base::trim_white_space(*element).empty();
+       element = array_element(element_text)) {
+    if (++layers > kMostArrayLayers) return DataType::utf8();
+    element_text = *element;
+  }
+  if (!dimensions_nest) layers = std::min(layers, 1);
+  DataType type = map_named_type(std::string(base::trim_white_space(element_text)));
+  while (layers-- > 0) type = DataType::list_of(std::move(type));
+  return type;
 }
 
 }  // namespace catalog

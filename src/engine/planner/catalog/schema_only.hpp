@@ -79,8 +79,9 @@ std::string normalize_name_part(std::string_view part);
 
 // The column type of a type text (upper-cased, read up to its first "("): INT is Int32,
 // DECIMAL(p, s) is Decimal128 with its parameters or (38, 10), TIMESTAMPTZ a timestamp in
-// "UTC"; unknown names are Utf8.
-DataType map_column_type(std::string_view type_text);
+// "UTC"; an array spelling (T[], T[N], T ARRAY, ARRAY<T>) a list of its element's type, one
+// level for each [] where the dialect's dimensions nest, else one in all; unknown names are Utf8.
+DataType map_column_type(std::string_view type_text, bool dimensions_nest = true);
 
 // The parts of a table key, split at dots outside "...", [...] and `...`; quotes stay.
 std::vector<std::string> split_qualified_name(std::string_view key);
