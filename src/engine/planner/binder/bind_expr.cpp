@@ -101,6 +101,16 @@ std::optional<std::pair<std::optional<TableReference>, std::string>> any_case_fi
   return std::nullopt;
 }
 
+// An unqualified name of a USING join's group: the join's merged value. One of an enclosing
+// query is an outer reference, which only a single column can be.
+Result<Bound> merged_or_column(const Scope& s, Column c, const DataType& t, std::size_t level) {
+  const Bound* m = s.using_groups ? s.using_groups->merged(c) : nullptr;
+  if (!m) return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
+  if (level == 0) return *m;
+  if (const auto* mc = m->expr->as<Column>()) return Bound{outer_ref(m->type, *mc), m->type};
+  return fail(PlanError::make(Msg::unsupported_expression, "an outer reference to a FULL JOIN's merged column"));
+}
+
 bool qualifier_known(const Scope* s, const TableReference& q) {
   for (; s; s = s->outer)
     if (!s->schema->positions_qualified_by(q).empty()) return true;
@@ -475,6 +485,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     if (m.found == Found::One) {
       const QualifiedField& f = s->schema->at(m.index);
       Column c{f.qualifier, f.field.name()};
+      if (!q && env.merged_names) return merged_or_column(*s, std::move(c), f.field.data_type(), level);
       const DataType& t = f.field.data_type();
       return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
     }
@@ -504,6 +515,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       if (m.found != Found::One) continue;
       const QualifiedField& f = s->schema->at(m.index);
       Column c{f.qualifier, f.field.name()};
+      if (!exact->first && env.merged_names) return merged_or_column(*s, std::move(c), f.field.data_type(), level);
       const DataType& t = f.field.data_type();
       return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
     }
