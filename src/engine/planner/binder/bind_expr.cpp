@@ -589,6 +589,15 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       r = std::move(sides[1]);
     }
   }
+  if (operator_class(op) == OperatorClass::Arithmetic && !widened_integers_.empty()) {
+    // The operand's own width is where the other text's arithmetic fails: the cast stays written.
+    for (Bound* side : {&l, &r}) {
+      const auto written = widened_integers_.find(side->expr.get());
+      if (written == widened_integers_.end() || !side->expr->is<Cast>()) continue;
+      QL_BIND_TRY(kept, scalar_call("__quorlane_typed", {*side, Bound{lit_utf8(written->second), DataType::utf8()}}));
+      *side = Bound{std::move(kept.expr), side->type};
+    }
+  }
   if (operator_class(op) == OperatorClass::Arithmetic) {
     const auto text_literal = [](const Bound& b) {
       const Expr* x = b.expr.get();
@@ -952,7 +961,12 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.
   if (b.type == t && t.kind() == TypeKind::Utf8 && cut_length(c.type, options_.cast_types)) return cut(std::move(b), c.type);
-  return cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type);
+  const bool widens = options_.cast_types.integer_widening_apart && b.type.is_integer() && t.is_integer() &&
+                      t.integer_bits() > b.type.integer_bits() &&
+                      (t.is_signed_integer() || !b.type.is_signed_integer());
+  QL_BIND_TRY(out, cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type));
+  if (widens) widened_integers_.emplace(out.expr.get(), gsp::to_sql(c.type));
+  return out;
 }
 
 Result<Bound> Binder::cut(Bound b, const gsp::DataType& written) {

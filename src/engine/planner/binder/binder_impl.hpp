@@ -388,6 +388,8 @@ class Binder {
   const SessionState& session_;
   BindOptions options_;
   std::size_t depth_ = 0;
+  // Written casts of an integer to a wider integer, by node, for the arithmetic beside them.
+  std::unordered_map<const Expr*, std::string> widened_integers_;  // -> the type as written
   // The WITH entries in reach, innermost last; a name is looked up from the end.
   std::vector<CteBinding> ctes_;
 };
