@@ -93,6 +93,12 @@ Result<void> Binder::select_list(SelectState& st) {
       case gsp::SelectItem::Kind::Expr: {
         QL_BIND_TRY(v, expr(item.expr, env));
         out.value = std::move(v);
+        // A bare name that a FULL join merged into an expression keeps the name as its output's.
+        if (!out.alias && item.expr.kind() == gsp::ExprKind::Identifier && out.value.expr->is<ScalarFunction>() &&
+            std::none_of(st.aliases.begin(), st.aliases.end(), [&](const SelectAlias& a) {
+              return a.name == ident_name(item.expr.as<gsp::Identifier>()->ident);
+            }))
+          out.alias = ident_name(item.expr.as<gsp::Identifier>()->ident);
         if (out.alias) st.aliases.push_back(SelectAlias{*out.alias, out.value});
         break;
       }
