@@ -571,6 +571,14 @@ static bool small_constant(const Expr& e) {
   return false;
 }
 
+Result<Bound> Binder::widening_kept(Bound b) {
+  // The operand's own width is where the other text's arithmetic fails: the cast stays written.
+  const auto written = widened_integers_.find(b.expr.get());
+  if (written == widened_integers_.end() || !b.expr->is<Cast>()) return b;
+  QL_BIND_TRY(kept, scalar_call("__quorlane_typed", {b, Bound{lit_utf8(written->second), DataType::utf8()}}));
+  return Bound{std::move(kept.expr), b.type};
+}
+
 Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
   l = typed_placeholder(std::move(l), r.type);
   r = typed_placeholder(std::move(r), l.type);
@@ -589,14 +597,11 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       r = std::move(sides[1]);
     }
   }
-  if (operator_class(op) == OperatorClass::Arithmetic && !widened_integers_.empty()) {
-    // The operand's own width is where the other text's arithmetic fails: the cast stays written.
-    for (Bound* side : {&l, &r}) {
-      const auto written = widened_integers_.find(side->expr.get());
-      if (written == widened_integers_.end() || !side->expr->is<Cast>()) continue;
-      QL_BIND_TRY(kept, scalar_call("__quorlane_typed", {*side, Bound{lit_utf8(written->second), DataType::utf8()}}));
-      *side = Bound{std::move(kept.expr), side->type};
-    }
+  if (operator_class(op) == OperatorClass::Arithmetic) {
+    QL_BIND_TRY(kl, widening_kept(std::move(l)));
+    QL_BIND_TRY(kr, widening_kept(std::move(r)));
+    l = std::move(kl);
+    r = std::move(kr);
   }
   if (operator_class(op) == OperatorClass::Arithmetic) {
     const auto text_literal = [](const Bound& b) {
@@ -702,7 +707,7 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
         return Bound{lit(std::move(n)), std::move(t)};
       }
       QL_BIND_TRY(bound, expr(*u.expr, env));
-      Bound b = std::move(bound);
+      QL_BIND_TRY(b, widening_kept(std::move(bound)));
       // Where booleans compute as numbers, -flag is 0 or -1.
       if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
         b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};

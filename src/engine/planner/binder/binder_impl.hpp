@@ -320,6 +320,8 @@ class Binder {
   Result<Bound> like(const gsp::Like& l, const ExprEnv& env);
   Result<Bound> case_(const gsp::Case& c, const ExprEnv& env);
   Result<Bound> cast(const gsp::Cast& c, const ExprEnv& env);
+  // An operand of arithmetic that is a written widening of an integer, held apart.
+  Result<Bound> widening_kept(Bound b);
   // `b`, cast to `written`, cut to the length the dialect's engine cuts that type to, or marked
   // with the written type where the planner cannot hold its reading.
   Result<Bound> cut(Bound b, const gsp::DataType& written);
