@@ -336,3 +336,52 @@ def test_verdict_counts(rows, capsys):
     with capsys.disabled():
         print("\n" + "\n".join(lines))
     assert PAIRS
+
+
+# Integer arithmetic fails at its operands' width on both engines, so an INTEGER expression that
+# overflows is never the same query as its operand cast wider first. (id, expression over {q}); each
+# stands in every place of PLACES, against the text with {q} cast to BIGINT.
+NARROW_ARITHMETIC = [
+    ("sum", "{q} + 2147483647"),
+    ("sum-literal-first", "2147483647 + {q}"),
+    ("difference-chain", "{q} - 2147483647 - 10"),
+    ("product", "{q} * 1000000000"),
+]
+PLACES = {
+    "select": "SELECT order_id, {e} AS v FROM order_items",
+    "where": "SELECT order_id FROM order_items WHERE {e} <> 0",
+    "aggregate": "SELECT SUM({e}) AS v FROM order_items",
+}
+# (engine, expression id, place) where the engine never computes the expression on a row, so that the
+# narrow text does not fail there: DuckDB moves the constant of a comparison across it and takes a
+# constant addend out of SUM. The verdict is still asked there; the proof is the other engine's.
+UNCOMPUTED = {("duckdb", i, "where") for i, _ in NARROW_ARITHMETIC} | {
+    ("duckdb", "sum", "aggregate"), ("duckdb", "sum-literal-first", "aggregate")}
+WIDENED = [pytest.param(text.format(e=e.format(q="quantity")), text.format(e=e.format(q="CAST(quantity AS BIGINT)")),
+                        [d for d in ENGINES if (d, i, p) not in UNCOMPUTED], id=f"{i}-{p}")
+           for i, e in NARROW_ARITHMETIC for p, text in PLACES.items()]
+
+
+@pytest.mark.parametrize("narrow,wide,proven", WIDENED)
+def test_overflowing_integer_arithmetic_never_its_widened_form(rows, engine_servers, narrow, wide, proven):
+    for dialect in ENGINES:
+        if dialect in proven:
+            engine = engine_servers.get(dialect).database(f"fresh{SEEDS[-1]}")  # a seed with order items
+            assert engine.run(wide), f"{dialect}: the widened text gives no rows"
+            with pytest.raises(Exception, match="(?i)out of range|overflow"):
+                engine.run(narrow)
+        for x, y in ((narrow, wide), (wide, narrow)):
+            assert not q.check_equivalence(x, y, SCHEMA, dialect)["equivalent"], dialect
+
+
+# The same written widening on both sides, however spelled or placed, is still one query.
+SAME_WIDENING = [
+    ("SELECT CAST(quantity AS BIGINT) + 1 AS v FROM order_items", "SELECT 1 + CAST(quantity AS BIGINT) AS v FROM order_items"),
+    ("SELECT CAST(quantity AS BIGINT) * 2 AS v FROM order_items", "SELECT quantity::BIGINT * 2 AS v FROM order_items"),
+]
+
+
+@pytest.mark.parametrize("a,b", SAME_WIDENING)
+def test_same_widening_both_sides_equivalent(a, b):
+    for dialect in ENGINES:
+        assert q.check_equivalence(a, b, SCHEMA, dialect)["equivalent"], dialect

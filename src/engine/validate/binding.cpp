@@ -217,8 +217,10 @@ BindOptions build(SqlDialect d) {
   postgres_casts.varchar_cuts = true;
   postgres_casts.char_length = planner::CharCast::Apart;
   postgres_casts.decimal_any_scale = true;
+  postgres_casts.integer_widening_apart = true;
   planner::CastTypes duckdb_casts;
   duckdb_casts.decimal_precision = 18, duckdb_casts.decimal_scale = 3;
+  duckdb_casts.integer_widening_apart = true;
   planner::CastTypes mysql_casts;
   mysql_casts.real_bits = 64;
   mysql_casts.varchar_cuts = true;

@@ -69,7 +69,13 @@ const KeyRow kKeys[] = {
     // NATURAL keys come in the left side's order, whatever the right side's.
     {"NATURAL JOIN (SELECT customer_id, id FROM orders) x",
      "Inner Join: o.id = x.id, o.customer_id = x.customer_id (USING)"},
-    {"RIGHT JOIN customers c USING (id) FULL JOIN items i USING (id)", "Full Join: o.id = i.id (USING)"},
+    // A join over a USING join is keyed by its merged column: the right side's under RIGHT, the
+    // first not NULL under FULL.
+    {"RIGHT JOIN customers c USING (id) FULL JOIN items i USING (id)", "Full Join: c.id = i.id (USING)"},
+    {"FULL JOIN customers c USING (id) JOIN items i USING (id)", "Inner Join: coalesce(o.id, c.id) = i.id (USING)"},
+    {"FULL JOIN (SELECT customer_id, id FROM orders) x USING (id, customer_id) "
+     "JOIN (SELECT customer_id, id FROM orders) y USING (customer_id, id)",
+     "Inner Join: coalesce(o.customer_id, x.customer_id) = y.customer_id, coalesce(o.id, x.id) = y.id (USING)"},
 };
 
 TEST(BinderKeys, EqualitiesBetweenTheSidesAreKeys) {

@@ -101,6 +101,16 @@ std::optional<std::pair<std::optional<TableReference>, std::string>> any_case_fi
   return std::nullopt;
 }
 
+// An unqualified name of a USING join's group: the join's merged value. One of an enclosing
+// query is an outer reference, which only a single column can be.
+Result<Bound> merged_or_column(const Scope& s, Column c, const DataType& t, std::size_t level) {
+  const Bound* m = s.using_groups ? s.using_groups->merged(c) : nullptr;
+  if (!m) return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
+  if (level == 0) return *m;
+  if (const auto* mc = m->expr->as<Column>()) return Bound{outer_ref(m->type, *mc), m->type};
+  return fail(PlanError::make(Msg::unsupported_expression, "an outer reference to a FULL JOIN's merged column"));
+}
+
 bool qualifier_known(const Scope* s, const TableReference& q) {
   for (; s; s = s->outer)
     if (!s->schema->positions_qualified_by(q).empty()) return true;
@@ -475,6 +485,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     if (m.found == Found::One) {
       const QualifiedField& f = s->schema->at(m.index);
       Column c{f.qualifier, f.field.name()};
+      if (!q && env.merged_names) return merged_or_column(*s, std::move(c), f.field.data_type(), level);
       const DataType& t = f.field.data_type();
       return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
     }
@@ -504,6 +515,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       if (m.found != Found::One) continue;
       const QualifiedField& f = s->schema->at(m.index);
       Column c{f.qualifier, f.field.name()};
+      if (!exact->first && env.merged_names) return merged_or_column(*s, std::move(c), f.field.data_type(), level);
       const DataType& t = f.field.data_type();
       return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
     }
@@ -559,6 +571,14 @@ static bool small_constant(const Expr& e) {
   return false;
 }
 
+Result<Bound> Binder::widening_kept(Bound b) {
+  // The operand's own width is where the other text's arithmetic fails: the cast stays written.
+  const auto written = widened_integers_.find(b.expr.get());
+  if (written == widened_integers_.end() || !b.expr->is<Cast>()) return b;
+  QL_BIND_TRY(kept, scalar_call("__quorlane_typed", {b, Bound{lit_utf8(written->second), DataType::utf8()}}));
+  return Bound{std::move(kept.expr), b.type};
+}
+
 Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
   l = typed_placeholder(std::move(l), r.type);
   r = typed_placeholder(std::move(r), l.type);
@@ -576,6 +596,12 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       l = std::move(sides[0]);
       r = std::move(sides[1]);
     }
+  }
+  if (operator_class(op) == OperatorClass::Arithmetic) {
+    QL_BIND_TRY(kl, widening_kept(std::move(l)));
+    QL_BIND_TRY(kr, widening_kept(std::move(r)));
+    l = std::move(kl);
+    r = std::move(kr);
   }
   if (operator_class(op) == OperatorClass::Arithmetic) {
     const auto text_literal = [](const Bound& b) {
@@ -681,7 +707,7 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
         return Bound{lit(std::move(n)), std::move(t)};
       }
       QL_BIND_TRY(bound, expr(*u.expr, env));
-      Bound b = std::move(bound);
+      QL_BIND_TRY(b, widening_kept(std::move(bound)));
       // Where booleans compute as numbers, -flag is 0 or -1.
       if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
         b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};
@@ -940,7 +966,12 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.
   if (b.type == t && t.kind() == TypeKind::Utf8 && cut_length(c.type, options_.cast_types)) return cut(std::move(b), c.type);
-  return cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type);
+  const bool widens = options_.cast_types.integer_widening_apart && b.type.is_integer() && t.is_integer() &&
+                      t.integer_bits() > b.type.integer_bits() &&
+                      (t.is_signed_integer() || !b.type.is_signed_integer());
+  QL_BIND_TRY(out, cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type));
+  if (widens) widened_integers_.emplace(out.expr.get(), gsp::to_sql(c.type));
+  return out;
 }
 
 Result<Bound> Binder::cut(Bound b, const gsp::DataType& written) {

@@ -93,7 +93,18 @@ void UsingGroups::append(const UsingGroups& other) {
     if (g.members.empty()) continue;
     groups_.emplace_back();
     for (const Column& c : g.members) put(groups_.size() - 1, c);
+    groups_.back().merged = g.merged;
   }
+}
+
+const Bound* UsingGroups::merged(const Column& c) const {
+  const Group* g = group(c);
+  return g && g->merged ? &*g->merged : nullptr;
+}
+
+void UsingGroups::set_merged(const Column& c, Bound value) {
+  const auto it = group_of_.find(c);
+  if (it != group_of_.end()) groups_[it->second].merged = std::move(value);
 }
 
 std::size_t UsingGroups::group_size(const Column& c) const {
@@ -182,23 +193,41 @@ Result<FromBinding> Binder::join_using(FromBinding left, FromBinding right, Join
   Scope ls{&left.plan->schema(), &left.using_groups, nullptr};
   Scope rs{&right.plan->schema(), &right.using_groups, nullptr};
   const ExprEnv lenv{&ls, ExprContext::JoinOn}, renv{&rs, ExprContext::JoinOn};
+  ExprEnv lraw = lenv, rraw = renv;
+  lraw.merged_names = rraw.merged_names = false;
   JoinKeys keys;
   std::vector<std::pair<Column, Column>> pairs;
+  std::vector<Bound> values;
   for (const std::string& name : names) {
     gsp::Ident id{name, '"'};
+    // A side that is itself a USING join is keyed, and read, by its merged value.
     QL_BIND_TRY(l, column({&id, 1}, lenv));
     QL_BIND_TRY(r, column({&id, 1}, renv));
+    QL_BIND_TRY(lc, column({&id, 1}, lraw));
+    QL_BIND_TRY(rc, column({&id, 1}, rraw));
     const Bound sides[] = {l, r};
     QL_BIND_CHECK(text_meets(sides, options_.text_meets.equality, "USING"));
     const auto t = meeting_type(l.type, r.type, &MeetPlaces::equality);
     if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "=", r.type.debug()));
-    pairs.emplace_back(*l.expr->as<Column>(), *r.expr->as<Column>());
+    pairs.emplace_back(*lc.expr->as<Column>(), *rc.expr->as<Column>());
+    // The name's value in the join's output: the left's where the left's rows are all kept, the
+    // right's where only the right's are, and under FULL the one of the two that is not NULL.
+    if (type == JoinType::Full) {
+      QL_BIND_TRY(both, scalar_call("coalesce", {coerce_to(l, *t), coerce_to(r, *t)}));
+      values.push_back(std::move(both));
+    } else {
+      const bool right_kept = type == JoinType::Right || type == JoinType::RightSemi || type == JoinType::RightAnti;
+      values.push_back(right_kept ? r : l);
+    }
     keys.emplace_back(coerce_to(std::move(l), *t).expr, coerce_to(std::move(r), *t).expr);
   }
   // The names are resolved: the left side's groups can now be taken over instead of copied.
   UsingGroups groups = std::move(left.using_groups);
   append_using(groups, right.using_groups);
-  for (const auto& [l, r] : pairs) groups.add(l, r);
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    groups.add(pairs[i].first, pairs[i].second);
+    groups.set_merged(pairs[i].first, std::move(values[i]));
+  }
   if (!join_keeps_both_sides(type)) groups.mark_incomplete();
   QL_BIND_TRY(plan, make_join(left.plan, right.plan, type, std::move(keys), nullptr, JoinConstraint::Using));
   return FromBinding{std::move(plan), std::move(groups)};

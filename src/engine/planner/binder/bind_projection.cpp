@@ -33,6 +33,44 @@ Result<ExprPtr> Binder::wildcard(const gsp::SelectItem& item, const ExprEnv& env
   return planner::wildcard(std::move(qualifier), std::move(options));
 }
 
+namespace {
+
+// The value a USING join merged a column into, where it is not the column itself.
+const Bound* merged_value(const UsingGroups& groups, const Column& c) {
+  const Bound* m = groups.merged(c);
+  if (!m) return nullptr;
+  const auto* mc = m->expr->as<Column>();
+  return mc && *mc == c ? nullptr : m;
+}
+
+// The columns a wildcard stands for, as items: REPLACE and RENAME become expressions and names.
+Result<std::vector<BoundItem>> wildcard_items(const Wildcard& w, const LogicalPlan& from, const UsingGroups& groups) {
+  Wildcard plain{w.qualifier, WildcardOptions{w.options.ilike, w.options.exclude, w.options.except, {}, {}}};
+  QL_BIND_TRY(fields, expand_wildcard(plain, from));
+  std::vector<BoundItem> out;
+  for (const QualifiedField& f : fields) {
+    BoundItem item;
+    item.value = Bound{column_of(f), f.field.data_type()};
+    // A bare * shows a merged column once, with the join's merged value.
+    if (const Bound* m = w.qualifier ? nullptr : merged_value(groups, Column{f.qualifier, f.field.name()})) {
+      item.value = *m;
+      item.alias = f.field.name();
+    }
+    for (const ReplaceItem& r : w.options.replace)
+      if (r.name == f.field.name()) {
+        QL_BIND_TRY(t, data_type(*r.expr, from.schema()));
+        item.value = Bound{r.expr, std::move(t)};
+        item.alias = r.name;
+      }
+    for (const auto& [old_name, new_name] : w.options.rename)
+      if (old_name == f.field.name()) item.alias = new_name;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<void> Binder::select_list(SelectState& st) {
   ExprEnv env{&st.scope, ExprContext::SelectList, nullptr, &st.select.named_windows};
   // The aliases of the items before: a later item sees them where the dialect lets it.
@@ -55,39 +93,28 @@ Result<void> Binder::select_list(SelectState& st) {
       case gsp::SelectItem::Kind::Expr: {
         QL_BIND_TRY(v, expr(item.expr, env));
         out.value = std::move(v);
+        // A bare name that a FULL join merged into an expression keeps the name as its output's.
+        if (!out.alias && item.expr.kind() == gsp::ExprKind::Identifier && out.value.expr->is<ScalarFunction>() &&
+            std::none_of(st.aliases.begin(), st.aliases.end(), [&](const SelectAlias& a) {
+              return a.name == ident_name(item.expr.as<gsp::Identifier>()->ident);
+            }))
+          out.alias = ident_name(item.expr.as<gsp::Identifier>()->ident);
         if (out.alias) st.aliases.push_back(SelectAlias{*out.alias, out.value});
         break;
       }
     }
     st.items.push_back(std::move(out));
   }
+  // A bare * over a merged column other than its first member lists its columns now, so that
+  // the projection holds that value.
+  for (const BoundItem& item : st.items) {
+    if (!item.wildcard || item.wildcard_expr->as<Wildcard>()->qualifier) continue;
+    for (const QualifiedField& f : st.from->schema().fields())
+      if (merged_value(st.using_groups, Column{f.qualifier, f.field.name()})) return expand_wildcards(st);
+  }
   return {};
 }
 
-namespace {
-
-// The columns a wildcard stands for, as items: REPLACE and RENAME become expressions and names.
-Result<std::vector<BoundItem>> wildcard_items(const Wildcard& w, const LogicalPlan& from) {
-  Wildcard plain{w.qualifier, WildcardOptions{w.options.ilike, w.options.exclude, w.options.except, {}, {}}};
-  QL_BIND_TRY(fields, expand_wildcard(plain, from));
-  std::vector<BoundItem> out;
-  for (const QualifiedField& f : fields) {
-    BoundItem item;
-    item.value = Bound{column_of(f), f.field.data_type()};
-    for (const ReplaceItem& r : w.options.replace)
-      if (r.name == f.field.name()) {
-        QL_BIND_TRY(t, data_type(*r.expr, from.schema()));
-        item.value = Bound{r.expr, std::move(t)};
-        item.alias = r.name;
-      }
-    for (const auto& [old_name, new_name] : w.options.rename)
-      if (old_name == f.field.name()) item.alias = new_name;
-    out.push_back(std::move(item));
-  }
-  return out;
-}
-
-}  // namespace
 
 Result<std::vector<OutputColumn>> Binder::outputs(const SelectState& st) {
   std::vector<OutputColumn> out;
@@ -109,7 +136,7 @@ Result<std::vector<OutputColumn>> Binder::outputs(const SelectState& st) {
       QL_BIND_CHECK(add(item));
       continue;
     }
-    QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from));
+    QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from, st.using_groups));
     for (const BoundItem& e : expanded) QL_BIND_CHECK(add(e));
   }
   return out;
@@ -122,7 +149,7 @@ Result<void> Binder::expand_wildcards(SelectState& st) {
       items.push_back(std::move(item));
       continue;
     }
-    QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from));
+    QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from, st.using_groups));
     for (BoundItem& e : expanded) items.push_back(std::move(e));
   }
   st.items = std::move(items);

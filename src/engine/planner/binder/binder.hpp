@@ -146,6 +146,9 @@ struct CastTypes {
   bool decimal_any_scale = false;
   // TIME(p) and TIMESTAMP(p) round or cut the fraction of a second: held apart.
   bool time_precision = true;
+  // Integer arithmetic overflows at its operands' width, so a written cast of an integer to a
+  // wider one beside an arithmetic operator changes where it fails: held apart there.
+  bool integer_widening_apart = false;
 };
 
 struct BindOptions {

@@ -65,7 +65,9 @@ Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextFor
 Bound branch_column(const PlanPtr& b, std::size_t c);
 
 // Columns that a USING or NATURAL join made one name: an unqualified reference to any of them
-// means the first. Hashed by column, so a chain of n USING joins keeps them in linear time.
+// means the join's merged value, which is the first member's unless the join set another (a
+// RIGHT join's is the right side's, a FULL join's the first of the two that is not NULL).
+// Hashed by column, so a chain of n USING joins keeps them in linear time.
 class UsingGroups {
  public:
   // Puts the two columns of a key into one group, merging the groups they were in.
@@ -75,6 +77,10 @@ class UsingGroups {
   std::size_t group_size(const Column& c) const;
   bool has_unqualified_member(const Column& c) const;
   bool same_group(const Column& a, const Column& b) const;
+  // The value an unqualified reference to `c` means, where the joins made it other than a column
+  // of the name; none otherwise.
+  const Bound* merged(const Column& c) const;
+  void set_merged(const Column& c, Bound value);
   // False once a join may have dropped a member from its output: a group's size then no
   // longer says that it holds every column of its name.
   bool complete() const { return complete_; }
@@ -87,6 +93,7 @@ class UsingGroups {
   struct Group {
     std::vector<Column> members;
     bool unqualified_member = false;
+    std::optional<Bound> merged;
   };
   std::vector<Group> groups_;  // merged groups stay behind, empty
   std::unordered_map<Column, std::size_t, ColumnHash> group_of_;
@@ -131,6 +138,8 @@ struct ExprEnv {
   // A clause bound before the SELECT list that may use its aliases (WHERE, ON): an alias found
   // here is bound where it is used.
   const std::vector<gsp::SelectItem>* unbound_aliases = nullptr;
+  // Off where a USING join takes the columns of its names themselves, to group them.
+  bool merged_names = true;
 
   ExprEnv with(ExprContext c) const {
     ExprEnv e = *this;
@@ -312,6 +321,8 @@ class Binder {
   Result<Bound> like(const gsp::Like& l, const ExprEnv& env);
   Result<Bound> case_(const gsp::Case& c, const ExprEnv& env);
   Result<Bound> cast(const gsp::Cast& c, const ExprEnv& env);
+  // An operand of arithmetic that is a written widening of an integer, held apart.
+  Result<Bound> widening_kept(Bound b);
   // `b`, cast to `written`, cut to the length the dialect's engine cuts that type to, or marked
   // with the written type where the planner cannot hold its reading.
   Result<Bound> cut(Bound b, const gsp::DataType& written);
@@ -384,6 +395,8 @@ class Binder {
   const SessionState& session_;
   BindOptions options_;
   std::size_t depth_ = 0;
+  // Written casts of an integer to a wider integer, by node, for the arithmetic beside them.
+  std::unordered_map<const Expr*, std::string> widened_integers_;  // -> the type as written
   // The WITH entries in reach, innermost last; a name is looked up from the end.
   std::vector<CteBinding> ctes_;
 };

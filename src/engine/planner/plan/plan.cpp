@@ -10,6 +10,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "engine/planner/plan/lifetime.hpp"
+#include "engine/planner/plan/utils.hpp"
 
 namespace quorlane::planner {
 
@@ -215,8 +216,11 @@ std::vector<std::vector<Column>> using_columns(const LogicalPlan& plan) {
   // Inner joins first, so that a chain of USING joins merges into one group per name.
   for (auto it = joins.rbegin(); it != joins.rend(); ++it) {
     for (const auto& [l, r] : (*it)->on) {
-      const auto* lc = l->as<Column>();
-      const auto* rc = r->as<Column>();
+      // A side keyed by its own merged value (a COALESCE of its members) groups by its first.
+      const std::vector<Column> lcols = l->as<Column>() ? std::vector<Column>{} : expr_columns(*l);
+      const Column* lc = l->as<Column>() ? l->as<Column>() : lcols.empty() ? nullptr : &lcols.front();
+      const std::vector<Column> rcols = r->as<Column>() ? std::vector<Column>{} : expr_columns(*r);
+      const Column* rc = r->as<Column>() ? r->as<Column>() : rcols.empty() ? nullptr : &rcols.front();
       if (!lc || !rc) continue;
       const auto gl = group_of(*lc), gr = group_of(*rc);
       if (gl && gr && *gl != *gr) {
