@@ -192,3 +192,21 @@ tables:
 def test_documented_dialects(dialect, sql, code):
     result = q.validate(sql, SHOP_IN[dialect])
     assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]
+
+
+# A table declared in mixed case is found by its quoted name as declared in every dialect (the catalogue keys tables
+# lower-cased), and by the bare name, which folds.
+MIXED_CASE_QUOTES = {
+    "generic": '"', "snowflake": '"', "postgres": '"', "bigquery": "`", "duckdb": '"', "mysql": "`", "hive": "`",
+    "redshift": '"', "sqlite": '"', "tsql": "[]", "clickhouse": '"', "databricks": "`", "singlestore": "`",
+}
+
+
+@pytest.mark.parametrize("dialect", sorted(MIXED_CASE_QUOTES))
+@pytest.mark.parametrize("written", ["{o}UserEvents{c}", "UserEvents", "{o}UserEvents{c} e"])
+def test_mixed_case_table_found_in_every_dialect(dialect, written):
+    quote = MIXED_CASE_QUOTES[dialect]
+    schema = q.Schema.from_yaml(f"dialect: {dialect}\ntables:\n  UserEvents:\n    columns:\n      - {{name: id, type: INT}}\n")
+    sql = "SELECT id FROM " + written.format(o=quote[0], c=quote[-1])
+    result = q.validate(sql, schema)
+    assert result["valid"] is True, (sql, result["errors"])

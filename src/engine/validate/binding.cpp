@@ -65,11 +65,11 @@ BindOptions build(SqlDialect d) {
   // grouped query.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
   // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names.
-  // The catalog holds tables lower-cased: MariaDB's and PostgreSQL's table names are found in any
-  // case there and judged by the validator as those engines compare them (`table_name_case`).
+  // The catalog holds tables lower-cased: every dialect's table names, quoted or not, are found in
+  // any case there, and MariaDB's and PostgreSQL's are judged by the validator as those engines
+  // compare them (`table_name_case`).
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
-  apply<bool>(o, d, [](BindOptions& b, bool v) { b.table_names_ignore_case = v; },
-              {{true, {D::DuckDb, D::Sqlite, D::MySql, D::Postgres}}});
+  o.table_names_ignore_case = true;
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
