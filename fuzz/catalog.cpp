@@ -32,11 +32,12 @@ int quorlane::fuzz::run_catalog(const std::uint8_t* data, std::size_t size) {
     for (std::size_t p = 0; p < parts.size(); ++p) joined += (p ? "." : "") + parts[p];
     if (joined != line) fuzz::property_failed("split parts do not join back to the key: " + line);
     (void)catalog::normalize_name_part(line);
-    // Only the catalog's own column types come out of a type text.
-    const DataType t = catalog::map_column_type(line);
+    // Only the catalog's own column types come out of a type text: arrays of them (T[], ARRAY<T>)
+    // among them, so an array is judged by its innermost element.
+    DataType t = catalog::map_column_type(line);
+    while (t.family() == TypeFamily::List) t = t.list_item().data_type();
     switch (t.family()) {
       case TypeFamily::Null:
-      case TypeFamily::List:
       case TypeFamily::Struct:
       case TypeFamily::Interval: fuzz::property_failed("a type text gave " + t.debug()); break;
       default: break;
