@@ -1905,7 +1905,15 @@ void tautology_in(const Lexed& r, Collector& out) {
   for (std::size_t k = 0; k < c.size(); ++k)
     if (match[k] < c.size()) opening[match[k]] = k;
   const RelationUses uses(c, relation);
+  // Per open parenthesis, and the text's own depth first: whether the last verb there deletes or
+  // updates, whose WHERE changes_every_row weighs by the columns' nulls.
+  std::vector<bool> changing{false};
   for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) changing.push_back(false);
+    if (c.punct(i, ')') && changing.size() > 1) changing.pop_back();
+    if (c.punct(i, ';')) changing.assign(1, false);
+    if (c.word(i, "delete") || c.word(i, "update")) changing.back() = true;
+    if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing.back() = false;
     if (!condition[i]) continue;
     if (auto end = string_arithmetic_at(c, i); end && !out.has_start(c.at(i - 1).start)) {
       out.at(Kind::TautologyString, r.live_text, c.at(i - 1).start, c.at(*end - 1).end);
@@ -1913,7 +1921,7 @@ void tautology_in(const Lexed& r, Collector& out) {
     }
     // A column where the application's value stood, compared with the column itself (WHERE id =
     // id, p.id = (id)): the filter keeps every row with a value. No query filters so.
-    if (c.word(i, "where") || c.word(i, "having")) {
+    if ((c.word(i, "where") || c.word(i, "having")) && !changing.back()) {
       for (Span part : conjuncts_of(c, {i + 1, operand_end(c, i + 1, match)}, match)) {
         const auto unwrapped = [&](Span v) {
           while (v.second - v.first > 2 && c.punct(v.first, '(') && match[v.first] + 1 == v.second) v = {v.first + 1, v.second - 1};
