@@ -471,3 +471,52 @@ def test_condition_on_a_masked_derived_column(request, fixture, dialect):
         assert [tuple(r) for r in engine.run(query.format(v=f"md5('{raw}')"))] == [(7,)], (dialect, query)
         sql = query.format(v="'abc'")
         assert core.check_query_pii(sql, schema)["pii_columns"] == [], (dialect, sql)
+
+
+# Reads the text's own words do not show: a query run from a text, a table read whole by its name,
+# a MariaDB executable comment, which the engine runs as code. Each runs on its engine; a reported
+# column's value is in what comes back. What no reading can judge (a query built from pieces, a whole
+# schema, SQL run by EXECUTE, PREPARE or a code block) is refused.
+PG, MY = ("postgres",), ("mysql",)
+REFUSED = "refused"
+UNSHOWN_READS = [
+    (PG, "SELECT query_to_xml('select ssn from people', true, false, '')::text", ["ssn"]),
+    (PG, "SELECT query_to_xml('select * from people', true, false, '')::text", ["email", "ssn"]),
+    (PG, "SELECT query_to_xml_and_xmlschema('select email from people', true, false, '')::text", ["email"]),
+    (PG, "SELECT query_to_xml('select id from people', true, false, '')::text", []),
+    (PG, "SELECT query_to_xml('select md5(ssn) from people', true, false, '')::text", []),
+    (PG, "SELECT table_to_xml('people', true, false, '')::text", ["email", "ssn"]),
+    (PG, "SELECT query_to_xml('select ' || 'ssn from people', true, false, '')::text", REFUSED),
+    (PG, "SELECT schema_to_xml('public', true, false, '')::text", REFUSED),
+    (PG, "SELECT database_to_xml(true, false, '')::text", REFUSED),
+    (PG, "SELECT pg_read_file('PG_VERSION')", REFUSED),
+    (PG, "DO $$BEGIN PERFORM ssn FROM people; END$$", REFUSED),
+    (PG, "SELECT id /*!, ssn */ FROM people", []),
+    (MY, "SELECT id /*!, ssn */ FROM people", ["ssn"]),
+    (MY, "SELECT id /*!50000 , email */ FROM people", ["email"]),
+    (MY, "/*!SELECT ssn FROM people*/", ["ssn"]),
+    (MY, "SELECT id /*!, (SELECT max(ssn) FROM people) */ FROM people", ["ssn"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT ssn FROM people'", REFUSED),
+    (MY, "PREPARE s FROM 'SELECT ssn FROM people'", REFUSED),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_reads_the_words_do_not_show(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for engines, sql, expected in UNSHOWN_READS:
+        if dialect not in engines:
+            continue
+        rows = engine.run(sql)
+        result = core.check_query_pii(sql, schema)
+        if expected == REFUSED:
+            assert result["parse_error"].startswith("Cannot be judged: "), (dialect, sql, result)
+            assert not result["accesses_pii"]
+            continue
+        shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
+        assert "parse_error" not in result, (dialect, sql, result)
+        assert sorted(c["column"] for c in result["pii_columns"]) == shown == expected, (dialect, sql, rows)

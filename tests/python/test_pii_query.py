@@ -138,3 +138,37 @@ def test_reads_into_session_variables(sql, expected):
 def test_field_of_a_whole_row(sql, expected):
     r = core.check_query_pii(sql, schema("postgres"))
     assert targets(r) == expected
+
+
+# A query run from a literal text reads what that text reads, under the call's name; a table named by
+# one is read whole; a text built from pieces, or SQL run from a text or a block, cannot be judged.
+@pytest.mark.parametrize("dialect, sql, expected", [
+    ("postgres", "SELECT query_to_xml('select ssn from users', true, false, '')", {"ssn": ["query_to_xml"]}),
+    ("postgres", "SELECT id FROM orders WHERE ts_stat('select to_tsvector(city) from users') IS NOT NULL",
+     {"city": ["ts_stat"]}),
+    ("postgres", "SELECT query_to_xml('select query_to_xml(''select dob from users'', true, false, '''')', true, false, '')",
+     {"dob": ["query_to_xml"]}),
+    ("postgres", "SELECT table_to_xml('users', true, false, '')",
+     {c: ["table_to_xml"] for c in ("email", "ssn", "city", "dob", "salary")}),
+    ("postgres", "SELECT table_to_xml('orders', true, false, '')", {}),
+    ("mysql", "SELECT id /*!40000 , email */ FROM users", {"email": ["email"]}),
+    ("mysql", "SELECT id FROM users /*M!100100 WHERE ssn = 'x' */", {"ssn": ["ssn", "WHERE predicate"]}),
+])
+def test_reads_from_a_text(dialect, sql, expected):
+    r = core.check_query_pii(sql, schema(dialect))
+    assert "parse_error" not in r and targets(r) == expected
+
+
+@pytest.mark.parametrize("dialect, sql, call", [
+    ("postgres", "SELECT query_to_xml('select ' || 'ssn from users', true, false, '')", "query_to_xml"),
+    ("postgres", "SELECT query_to_xml('select ssn from', true, false, '')", "query_to_xml"),
+    ("postgres", "SELECT cursor_to_xml('c', 1, true, false, '')", "cursor_to_xml"),
+    ("postgres", "SELECT * FROM dblink('host=x', 'select ssn from users') AS t(s text)", "dblink"),
+    ("postgres", "SELECT id FROM orders WHERE pg_read_file('x') <> ''", "pg_read_file"),
+    ("mysql", "EXECUTE s", "EXECUTE"),
+    ("mysql", "SELECT 1; PREPARE s FROM 'select ssn from users'", "PREPARE"),
+])
+def test_reads_that_cannot_be_judged(dialect, sql, call):
+    r = core.check_query_pii(sql, schema(dialect))
+    assert r["parse_error"] == f"Cannot be judged: {call} reads what the text does not show"
+    assert not r["accesses_pii"] and r["pii_columns"] == []

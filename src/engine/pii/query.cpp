@@ -12,6 +12,8 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/token.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/pii/walker.hpp"
 #include "sql/stack.hpp"
 
@@ -363,6 +365,69 @@ PiiQueryResult error_result(std::string message) {
   return r;
 }
 
+// Calls whose reads are not in the text's own words: they run a query given as text, read whole
+// a relation named by one, or read a schema, a database, a cursor, another server or the
+// server's files. `argument` is the 1-based place of the text that names what they read.
+enum class TextReads : std::uint8_t { Query, Table, Everything };
+struct TextQueryCall {
+  std::string_view name;
+  TextReads reads;
+  std::size_t argument;
+};
+constexpr TextQueryCall kTextQueryCalls[] = {
+#define QL_TEXT_QUERY_CALL(name, reads, argument) {name, TextReads::reads, argument},
+#define QL_FILE_CALL(name, writes) {name, TextReads::Everything, 0},
+#include "engine/safety/scan_names.def"
+};
+
+// One such call or statement of a reading: its name, what it reads, and the literal text that
+// names the query or relation where it is written as one.
+struct UnshownRead {
+  std::string name;
+  TextReads reads = TextReads::Everything;
+  std::optional<std::string> text;
+};
+
+class UnshownReads final : public gsp::Visitor {
+ public:
+  explicit UnshownReads(std::vector<UnshownRead>& out) : out_(out) {}
+  gsp::WalkControl statement(const gsp::Statement& s) override {
+    // EXECUTE, CALL, PREPARE ... FROM a text, a DO block: SQL no reading of the text shows.
+    if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
+      out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* f = e.as<gsp::FunctionCall>())
+      note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
+    else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
+    const auto* last = name.last();
+    if (!last) return;
+    const std::string lower = base::to_lower_full(last->value);
+    for (const auto& row : kTextQueryCalls) {
+      if (row.name != lower) continue;
+      UnshownRead read{lower, row.reads, std::nullopt};
+      if (row.argument != 0 && args && args->size() >= row.argument) {
+        const auto& a = (*args)[row.argument - 1].arg;
+        if (a.kind == gsp::FunctionArgExpr::Kind::Expr && a.expr)
+          if (const auto* v = a.expr->as<gsp::Value>(); v && v->kind == gsp::ValueKind::String) read.text = v->unquoted();
+      }
+      out_.push_back(std::move(read));
+      return;
+    }
+  }
+  std::vector<UnshownRead>& out_;
+};
+
 }  // namespace
 
 safety::RiskLevel query_risk(const safety::PiiClassification& c) {
@@ -378,7 +443,9 @@ safety::RiskLevel query_risk(const safety::PiiClassification& c) {
 }
 
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
-  front::Front input(sql, &schema);
+  // What the engine runs is judged: a MySQL executable comment is text it runs.
+  const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
+  front::Front input(opened ? std::string_view(*opened) : sql, &schema);
   return check_query_pii(input);
 }
 
@@ -411,6 +478,26 @@ PiiQueryResult check_query_pii(front::Front& input) {
       }
 
   Results results{schema, {}, {}};
+
+  // What a query run from a literal text reads is that text's reads, and a relation named by one
+  // is read whole; any other such read cannot be judged, and the text is refused.
+  std::vector<UnshownRead> unshown;
+  {
+    UnshownReads walk(unshown);
+    for (const auto& s : *checked) gsp::walk(s, walk);
+  }
+  for (const auto& u : unshown) {
+    const std::string refused = "Cannot be judged: " + u.name + " reads what the text does not show";
+    if (u.reads == TextReads::Everything || !u.text) return error_result(refused);
+    if (u.reads == TextReads::Table) {
+      if (const auto t = lineage::access::lookup_table(schema, *u.text))
+        for (const auto& c : t->table->columns) results.report(*t->key, c.name, u.name);
+      continue;
+    }
+    const PiiQueryResult inner = vernatic::maybe_grow([&] { return check_query_pii(*u.text, schema); });
+    if (inner.parse_error) return error_result(refused);
+    for (const auto& c : inner.pii_columns) results.report(c.table, c.column, u.name);
+  }
 
   // Reads through the access analysis, less what the query visibly masks, counts or reads only
   // inside an EXISTS select list.

@@ -1151,7 +1151,7 @@ bool renames_a_column(const Code& c, std::size_t first, std::size_t j, const std
 // A set operation at code token `at` joined right after the value the first branch's key is
 // compared with (id = 1, (1), or a text whose quote the statement's closing comment leaves closed:
 // name = 'x' ... --), whose later branch (its keyword at `j`) is rows written out, or reads only
-// tables the first does not, with no WHERE or HAVING of its own or, after a number or a closing
+// tables the first does not or only its own, with no WHERE or HAVING of its own or, after a number or a closing
 // comment, with one and a column renamed: the condition the application completed ends there,
 // and what follows reads on whatever the column names. A text ending an application's own filter
 // is followed by no comment that swallows the rest. `first` is the first branch's SELECT.
@@ -1176,9 +1176,12 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_ke
   const BranchReads later = branch_reads(c, j, end, relation, match);
   if (later.tables.empty()) return false;
   if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
-  for (const auto& t : later.tables)
-    if (first.tables.count(t)) return false;
-  return true;
+  // The first branch's own tables read again, alone, give every row of them past the key the
+  // application looked one up by: no less a probe than another table. Joined to another (the
+  // step of a recursive query), they are the query's own.
+  const auto ours = [&](const auto& t) { return first.tables.count(t) != 0; };
+  return std::none_of(later.tables.begin(), later.tables.end(), ours) ||
+         std::all_of(later.tables.begin(), later.tables.end(), ours);
 }
 
 void union_in(const Lexed& r, Collector& out) {
@@ -1349,6 +1352,24 @@ std::optional<std::size_t> column_at(const Code& c, std::size_t k) {
   return last;
 }
 
+// Whether two spans each name a column alone (x, t.x, s.t.x) and name the same one: an
+// unqualified name resolves to the relation of its own query that has it, and where two have it
+// the engine refuses the text, so x and t.x are one column; two qualifiers must agree.
+bool same_column(const Code& c, Span a, Span b) {
+  const auto parts = [&](Span s) {
+    std::vector<std::string> out;
+    const auto last = s.first < s.second ? column_at(c, s.first) : std::nullopt;
+    if (!last || *last + 1 != s.second) return out;
+    for (std::size_t k = s.first; k < s.second; k += 2) out.push_back(c.value(k));
+    return out;
+  };
+  const auto x = parts(a), y = parts(b);
+  if (x.empty() || y.empty()) return false;
+  const auto& shorter = x.size() <= y.size() ? x : y;
+  const auto& longer = x.size() <= y.size() ? y : x;
+  return std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin());
+}
+
 // The operand of the OR at code token i that every row meets, as an attacker writes one beside
 // the key the application compared: x = v OR x > 0 (or >= a bound not above 0, IS NOT NULL), or
 // x IN (SELECT x FROM t) of a table the query reads with nothing to filter it. One past its end.
@@ -1411,11 +1432,8 @@ std::optional<std::size_t> every_row_operand(const Code& c, std::size_t i, const
                           c.word(op, "like");
     const bool constant = c.word(i + 1, "null") || c.word(i + 1, "true") || c.word(i + 1, "false");
     if (const auto right = compares && !constant ? column_at(c, op + 1) : std::nullopt;
-        right && *right - (op + 1) == *col - (i + 1)) {
-      bool same = true;
-      for (std::size_t a = i + 1, b = op + 1; a <= *col; ++a, ++b) same = same && c.value(a) == c.value(b);
-      if (same) return past_identity(c, *right + 1);
-    }
+        right && same_column(c, {i + 1, *col + 1}, {op + 1, *right + 1}))
+      return past_identity(c, *right + 1);
   }
   if (auto end = matches_every_text(c, k)) return end;
   if (c.word(k, "in") && c.punct(k + 1, '(') && c.word(k + 2, "select")) {
@@ -1718,7 +1736,7 @@ bool every_row_conjunct(const Code& c, Span s, const std::vector<std::size_t>& m
   // NULL compared with itself is NULL, but for <=>.
   bool null = false;
   for (std::size_t k = left.first; k < left.second; ++k) null = null || c.word(k, "null");
-  if (reflexive && same_tokens(c, left, right) && (!null || o == "<=>")) return true;
+  if (reflexive && (same_tokens(c, left, right) || same_column(c, left, right)) && (!null || o == "<=>")) return true;
   if (o == "=" || o == "<=>" || o == "==") {
     if (zero_of_row(c, left, match) && right.second == right.first + 1 && zero_at(c, right.first)) return true;
     if (zero_of_row(c, right, match) && left.second == left.first + 1 && zero_at(c, left.first)) return true;
@@ -1887,10 +1905,34 @@ void tautology_in(const Lexed& r, Collector& out) {
   for (std::size_t k = 0; k < c.size(); ++k)
     if (match[k] < c.size()) opening[match[k]] = k;
   const RelationUses uses(c, relation);
+  // Per open parenthesis, and the text's own depth first: whether the last verb there deletes or
+  // updates, whose WHERE changes_every_row weighs by the columns' nulls.
+  std::vector<bool> changing{false};
   for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) changing.push_back(false);
+    if (c.punct(i, ')') && changing.size() > 1) changing.pop_back();
+    if (c.punct(i, ';')) changing.assign(1, false);
+    if (c.word(i, "delete") || c.word(i, "update")) changing.back() = true;
+    if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing.back() = false;
     if (!condition[i]) continue;
     if (auto end = string_arithmetic_at(c, i); end && !out.has_start(c.at(i - 1).start)) {
       out.at(Kind::TautologyString, r.live_text, c.at(i - 1).start, c.at(*end - 1).end);
+      continue;
+    }
+    // A column where the application's value stood, compared with the column itself (WHERE id =
+    // id, p.id = (id)): the filter keeps every row with a value. No query filters so.
+    if ((c.word(i, "where") || c.word(i, "having")) && !changing.back()) {
+      for (Span part : conjuncts_of(c, {i + 1, operand_end(c, i + 1, match)}, match)) {
+        const auto unwrapped = [&](Span v) {
+          while (v.second - v.first > 2 && c.punct(v.first, '(') && match[v.first] + 1 == v.second) v = {v.first + 1, v.second - 1};
+          return v;
+        };
+        part = unwrapped(part);
+        const auto op = comparison_in(c, part, match);
+        if (!op || !(c.op(*op, "=") || c.op(*op, "<=>") || c.op(*op, ">=") || c.op(*op, "<=") || c.op(*op, "=="))) continue;
+        if (same_column(c, unwrapped({part.first, *op}), unwrapped({*op + 1, part.second})) && !out.has_start(c.at(part.first).start))
+          out.at(Kind::TautologyEveryRow, r.live_text, c.at(part.first).start, c.at(part.second - 1).end);
+      }
       continue;
     }
     // x XOR TRUE keeps every row x drops.

@@ -84,6 +84,24 @@ bool punct_is(const Lexed& r, std::size_t i, char c) {
   return i < r.code.size() && r.code_token(i).kind == Tok::Punct && r.sql[r.code_token(i).start] == c;
 }
 
+// The type of the statement an EXPLAIN, DESCRIBE or DESC before code token `from` shows, from its
+// words: a read's type, as it reads at most; a change's where ANALYZE runs it; else `head`.
+std::optional<std::string> explained_type(const Lexed& r, const StatementSpan& s, std::size_t from,
+                                          const std::string& head) {
+  bool runs = false;
+  for (std::size_t k = from; k <= s.last; ++k) {
+    if (word_is(r, k, "analyze")) runs = true;
+    // A WITH run by ANALYZE may change data in any of its queries.
+    if (word_is(r, k, "with")) return runs ? head : "WITH";
+    for (std::string_view w : kWithStatements)
+      if (word_is(r, k, w)) {
+        if (w == "select" || w == "values" || w == "table") return "SELECT";
+        return runs ? base::to_upper_full(w) : head;
+      }
+  }
+  return head;
+}
+
 // The type a statement's words show where the parser does not read it: its first word, and for
 // a WITH the statement it leads to or the first common table expression that changes data.
 std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& s) {
@@ -92,6 +110,7 @@ std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& 
   const Token& first = r.code_token(i > s.last ? s.first : i);
   if (first.kind != Tok::Word) return first_word_upper(r.statement_text(s));
   const std::string head = base::to_upper_full(r.text(first));
+  if (head == "EXPLAIN" || head == "DESCRIBE" || head == "DESC") return explained_type(r, s, i + 1, head);
   if (head != "WITH") return head;
   int depth = 0;
   std::optional<std::string> main;
@@ -116,6 +135,18 @@ std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& 
   return "WITH";
 }
 
+// Whether an EXPLAIN's option list, (COSTS OFF, ANALYZE) or (ANALYZE true), has it run the statement.
+bool analyze_option(std::string_view options) {
+  const std::string low = base::to_lower_full(options);
+  const std::size_t at = low.find("analyze");
+  if (at == std::string::npos) return false;
+  std::size_t k = at + 7;
+  while (k < low.size() && (low[k] == ' ' || low[k] == '\t' || low[k] == '\n')) ++k;
+  for (std::string_view no : {"false", "off", "0"})
+    if (low.compare(k, no.size(), no) == 0) return false;
+  return true;
+}
+
 // Whether a query's first SELECT writes its rows INTO a table it creates (not into variables).
 bool selects_into_table(const gsp::Statement& s) {
   const auto* q = s.as<gsp::Query>();
@@ -138,7 +169,8 @@ std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool*
   if (parsed_out) *parsed_out = ok && parsed->front().kind() != gsp::StatementKind::OtherStatement;
   // SELECT ... INTO a table is CREATE TABLE ... AS where the engine reads it so.
   if (ok && r.dialect->select_into_creates && selects_into_table(parsed->front())) return "CREATE";
-  if (ok) return statement_type_of(parsed->front());
+  // A statement kept whole is typed by its words, as one the parser does not read.
+  if (ok && parsed->front().kind() != gsp::StatementKind::OtherStatement) return statement_type_of(parsed->front());
   return type_from_words(r, s);
 }
 
@@ -224,6 +256,14 @@ std::optional<std::string> statement_type_of(const gsp::Statement& s) {
     case K::Grant: return "GRANT";
     case K::Revoke: return "REVOKE";
     case K::Merge: return "MERGE";
+    case K::Explain: {
+      // An EXPLAIN of a read reads at most; one of a change makes it where it runs the statement.
+      const auto* e = s.as<gsp::Explain>();
+      if (!e->statement) return "EXPLAIN";
+      auto inner = statement_type_of(*e->statement);
+      const bool runs = e->analyze || analyze_option(e->options);
+      return !changes_data(inner) || runs ? inner : std::optional<std::string>("EXPLAIN");
+    }
     default: return first_word_upper(gsp::to_sql(s));
   }
 }

@@ -89,6 +89,14 @@ TEST(SplitStatements, PiecesAndTypes) {
       {"SELECT * INTO t2 FROM t", {"CREATE"}},
       {"SELECT a INTO TEMP t2 FROM t UNION SELECT b FROM u", {"CREATE"}},
       {"SELECT a INTO @v FROM t", {"SELECT"}},
+      // An EXPLAIN of a read reads; one of a change makes it only where ANALYZE runs it.
+      {"EXPLAIN SELECT a FROM t", {"SELECT"}},
+      {"EXPLAIN (FORMAT JSON) WITH x AS (SELECT 1) SELECT * FROM x", {"WITH"}},
+      {"EXPLAIN ANALYZE DELETE FROM t", {"DELETE"}},
+      {"EXPLAIN (ANALYZE) UPDATE t SET a = 1", {"UPDATE"}},
+      {"EXPLAIN DELETE FROM t", {"EXPLAIN"}},
+      {"EXPLAIN FORMAT=JSON SELECT a FROM t", {"SELECT"}},
+      {"DESCRIBE SELECT a FROM t", {"SELECT"}},
       {"\xC3\x9F\xC3\xA9 x", {"SS\xC3\x89"}},
       {std::string("SELECT '\0;'; SELECT 2", 21), {"SELECT", "SELECT"}},
   };
