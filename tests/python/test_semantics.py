@@ -563,18 +563,25 @@ def rows(db, sql):
 FANOUT_REPAIR = "FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)"
 
 
+def seeded_trap(scratch_engine, dialect, rule, sql, repair, says=""):
+    """Checks that `rule` reports `sql` (in a message holding `says`) and not its repair, and gives the dialect's
+    engine over the seeded store."""
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert any(f["rule"] == rule and says in f["message"] for f in r["findings"]), r["findings"]
+    assert rule not in rules_of(q.check_semantics(repair, schema))
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    return db
+
+
 @pytest.mark.parametrize("dialect, name, call", fanout_cases())
 def test_an_aggregate_over_a_fan_out_differs_from_its_repair(scratch_engine, dialect, name, call):
     assert call, f"{name} is a {dialect} aggregate of the class table: give it a call here"
-    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
     sql = f"SELECT {call} FROM customers c JOIN orders o ON o.customer_id = c.id"
     repair = f"SELECT {call} {FANOUT_REPAIR}"
-    r = q.check_semantics(sql, schema)
-    assert r["valid"], r["validation_errors"]
-    assert "duplicate_counting" in rules_of(r), r["findings"]
-    assert "duplicate_counting" not in rules_of(q.check_semantics(repair, schema))
-    db = scratch_engine(dialect)
-    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    db = seeded_trap(scratch_engine, dialect, "duplicate_counting", sql, repair)
     assert db.run(sql) != db.run(repair)
 
 
@@ -643,15 +650,9 @@ def null_passing_cases():
 @pytest.mark.parametrize("dialect, name, condition", null_passing_cases())
 def test_a_function_of_the_outer_side_undoes_the_outer_join(scratch_engine, dialect, name, condition):
     assert dialect, f"{name} passes NULL on: give it a condition here"
-    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
     sql = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE {condition}"
     repair = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id AND {condition}"
-    r = q.check_semantics(sql, schema)
-    assert r["valid"], r["validation_errors"]
-    assert any(f["rule"] == "null_unsafe_comparison" and "outer join" in f["message"] for f in r["findings"]), r
-    assert "null_unsafe_comparison" not in rules_of(q.check_semantics(repair, schema))
-    db = scratch_engine(dialect)
-    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    db = seeded_trap(scratch_engine, dialect, "null_unsafe_comparison", sql, repair, says="outer join")
     # Customer 4 has no order: the WHERE form drops the row the outer join keeps for it.
     assert sorted(db.run(sql), key=repr) != sorted(db.run(repair), key=repr)
 
