@@ -7,6 +7,7 @@ import re
 
 import pytest
 import quorlane_core as q
+from engines.base import EngineError
 
 BENCH = pathlib.Path(__file__).resolve().parents[2] / "bench" / "corpus"
 SCHEMA_TEXT = (BENCH / "tpch_schema.yaml").read_text()
@@ -38,6 +39,10 @@ JOINS = {
                      "WHERE o.o_orderstatus = 'F'",
     "left_rejected_by_arithmetic": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
                                    "WHERE o.o_totalprice * 2 > 100 AND c.c_acctbal > 0",
+    "left_rejected_by_function": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                                 "WHERE upper(o.o_orderstatus) = 'F' AND round(o.o_totalprice) > 1",
+    "left_kept_by_concat": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                           "WHERE concat(o.o_orderstatus, 'x') = 'x'",
     "left_kept_by_or": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
                        "WHERE o.o_orderstatus = 'F' OR o.o_orderstatus IS NULL",
     "right_rejected": "SELECT c.c_name FROM customer c RIGHT JOIN orders o ON c.c_custkey = o.o_custkey "
@@ -222,3 +227,60 @@ def test_tables_read_agree_with_postgres(tpch_pg, sql):
     tables, _, _, _, e = our_joins(sql)
     assert set(e["lineage"]["tables"]) == pg_tables, "\n".join(lines)
     assert tables == pg_tables, "\n".join(lines)
+
+
+# Every place a query reads a column, the wildcards among them: columns_read must name exactly the columns the
+# query needs. On PostgreSQL the query plans over copies of its tables holding only those columns, and fails (or
+# outputs other columns) over copies lacking any one of them.
+COLUMN_READS = {
+    "wildcard": "SELECT * FROM nation",
+    "qualified_wildcard": "SELECT n.*, r.r_name FROM nation n JOIN region r ON n.n_regionkey = r.r_regionkey",
+    "count_star": "SELECT COUNT(*) FROM orders",
+    "derived_unused_column": "SELECT t.n FROM (SELECT n_name AS n, n_comment FROM nation) t",
+    "order_by_alias": "SELECT n_name AS n FROM nation ORDER BY n",
+    "group_having": "SELECT o_custkey, COUNT(*) FROM orders GROUP BY o_custkey HAVING MAX(o_totalprice) > 5",
+    "window": "SELECT o_orderkey, RANK() OVER (PARTITION BY o_custkey ORDER BY o_orderdate) FROM orders",
+    "self_join": "SELECT a.n_name FROM nation a JOIN nation b ON a.n_regionkey = b.n_nationkey",
+    "same_alias_in_subquery": "SELECT n.n_name FROM nation n WHERE EXISTS "
+                              "(SELECT 1 FROM region n WHERE n.r_regionkey = 1)",
+    "union": "SELECT n_name FROM nation UNION ALL SELECT r_comment FROM region",
+}
+
+
+def narrow_output(engine, sql, reads, drop=None):
+    """The output columns PostgreSQL gives `sql` over copies of the tables holding only the columns of `reads`
+    (less `drop`), or None where it refuses the query."""
+    engine.script("DROP SCHEMA IF EXISTS narrow CASCADE; CREATE SCHEMA narrow")
+    for table, columns in reads.items():
+        keep = ", ".join(c for c in columns if (table, c) != drop)
+        engine.script(f"CREATE TABLE narrow.{table} AS SELECT {keep} FROM public.{table}")
+    engine.script("SET search_path TO narrow")
+    try:
+        engine.script(f"CREATE VIEW narrow.probe AS {sql}")
+        return engine.run("SELECT attname FROM pg_attribute WHERE attrelid = 'narrow.probe'::regclass AND attnum > 0 "
+                          "ORDER BY attnum")
+    except EngineError:
+        return None
+    finally:
+        engine.script("SET search_path TO public; DROP SCHEMA narrow CASCADE")
+
+
+@pytest.mark.parametrize("sql", [pytest.param(p.read_text(), id=p.stem) for p in TPCH] +
+                         [pytest.param(sql, id=k) for k, sql in {**READS, **JOINS, **COLUMN_READS}.items()])
+def test_columns_read_agree_with_postgres(tpch_pg, sql):
+    e = our_joins(sql)[4]
+    reads = {t: [] for t in e["lineage"]["tables"]}
+    for c in e["lineage"]["columns_read"]:
+        reads[c["table"]].append(c["column"])
+    # Each scan's step lists what the query reads of that table.
+    by_steps = {}
+    for s in walk_steps(e["plan_steps"]):
+        if s["operation"]["type"] == "table_scan":
+            by_steps.setdefault(s["operation"]["table"], set()).update(s["operation"]["columns_read"])
+    assert by_steps == {t: set(c) for t, c in reads.items()}
+    whole = narrow_output(tpch_pg, sql, {t: ["*"] for t in reads})
+    assert whole and narrow_output(tpch_pg, sql, reads) == whole
+    for table, columns in reads.items():
+        for column in columns:
+            assert narrow_output(tpch_pg, sql, reads, (table, column)) != whole, \
+                f"{table}.{column} is listed as read, yet the query runs without it"

@@ -1,5 +1,8 @@
 """check_semantics(sql, schema): the result dict, the score, statements checked one by one, and, on
-PostgreSQL over seeded rows, that the queries the rules call wrong do answer differently from their repairs."""
+the engines over seeded rows, that the queries the rules call wrong do answer differently from their repairs."""
+import pathlib
+import re
+
 import pytest
 
 import quorlane_core as q
@@ -476,3 +479,280 @@ def test_text_meeting_a_number_on_mariadb(scratch_engine):
     db.script(GROUPED_DDL + ";" + GROUPED_SEED)
     assert [r[0] for r in db.run("SELECT id FROM orders WHERE status = 0 ORDER BY id")] == [1, 2, 3, 4]
     assert db.run("SELECT id FROM orders WHERE status = '0'") == []
+
+
+# --- every aggregate a repeated row changes, over a one-to-many join, on each engine that has it ---
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+# Each parent's credit once per order: customer 1 three times, customer 2 twice, customer 4 never; the
+# credits chosen so that no statistic of the repeated rows meets that of the rows once.
+FANOUT_DDL = """
+CREATE TABLE customers (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), credit DECIMAL(10,2));
+CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, customer_id INT, amount DECIMAL(10,2), status VARCHAR(20))
+"""
+FANOUT_SEED = """
+INSERT INTO customers VALUES (1, 'ann', 10.00), (2, 'bob', 20.00), (3, 'cy', 30.00), (4, 'dee', 30.00);
+INSERT INTO orders VALUES (1, 1, 5.00, 'open'), (2, 1, 6.00, NULL), (3, 1, 7.00, 'done'), (4, 2, 8.00, 'open'),
+  (5, 2, 9.00, 'open'), (6, 3, 1.00, NULL), (7, NULL, 2.00, 'open')
+"""
+
+
+def function_classes():
+    """The aggregates of the class table with their duplicated and weighted columns."""
+    rows = {}
+    text = (REPO / "src" / "engine" / "text" / "function_classes.def").read_text()
+    for m in re.finditer(r'^QL_FUNCTION_CLASS\("(\w+)",([\d, ]+)\)', text, re.M):
+        values = [int(v) for v in m[2].split(",")]
+        rows[m[1].lower()] = (values[10], values[11])
+    return rows
+
+
+# The call of each aggregate over the parent's credit (x) and key (y), by dialect where the spelling differs.
+AGGREGATE_CALLS = {
+    "count": "COUNT(c.credit)", "sum": "SUM(c.credit)", "total": "TOTAL(c.credit)", "avg": "AVG(c.credit)",
+    "mean": "MEAN(c.credit)", "median": "MEDIAN(c.credit)", "product": "PRODUCT(c.credit)",
+    "stddev": "STDDEV(c.credit)", "stddev_samp": "STDDEV_SAMP(c.credit)", "stddev_pop": "STDDEV_POP(c.credit)",
+    "variance": "VARIANCE(c.credit)", "var_samp": "VAR_SAMP(c.credit)", "var_pop": "VAR_POP(c.credit)",
+    "kurtosis": "KURTOSIS(c.credit)", "skewness": "SKEWNESS(c.credit)", "bit_xor": "BIT_XOR(c.id)",
+    "count_if": "COUNT_IF(c.credit > 15)", "countif": "COUNTIF(c.credit > 15)",
+    "corr": "CORR(c.credit, c.id)", "covar_pop": "COVAR_POP(c.credit, c.id)", "covar_samp": "COVAR_SAMP(c.credit, c.id)",
+    "regr_slope": "REGR_SLOPE(c.credit, c.id)", "regr_intercept": "REGR_INTERCEPT(c.credit, c.id)",
+    "regr_r2": "REGR_R2(c.credit, c.id)", "regr_avgx": "REGR_AVGX(c.credit, c.id)",
+    "regr_avgy": "REGR_AVGY(c.credit, c.id)", "regr_count": "REGR_COUNT(c.credit, c.id)",
+    "regr_sxx": "REGR_SXX(c.credit, c.id)", "regr_syy": "REGR_SYY(c.credit, c.id)", "regr_sxy": "REGR_SXY(c.credit, c.id)",
+    "array_agg": "ARRAY_AGG(c.credit)", "group_concat": "GROUP_CONCAT(c.name)",
+    "string_agg": "STRING_AGG(c.name, ',')", "listagg": "LISTAGG(c.name, ',')",
+    "mode": {"postgres": "MODE() WITHIN GROUP (ORDER BY c.credit)", "duckdb": "MODE(c.credit)"},
+    "percentile_cont": "PERCENTILE_CONT(0.4) WITHIN GROUP (ORDER BY c.credit)",
+    "percentile_disc": "PERCENTILE_DISC(0.4) WITHIN GROUP (ORDER BY c.credit)",
+}
+FANOUT_ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
+# Aggregates of the engines' vocabularies that the validator plans as a function of each row.
+PLANNED_PER_ROW = {"bit_xor", "variance", "mode", "group_concat", "total", "kurtosis", "skewness", "mean", "product",
+                   "regr_slope", "regr_intercept", "regr_count", "regr_r2", "regr_avgx", "regr_avgy", "regr_sxx",
+                   "regr_syy", "regr_sxy"}
+# Aggregates whose values are their WITHIN GROUP ordering.
+ORDERED_SET = {"percentile_cont", "percentile_disc"}
+
+
+def fanout_cases(weighted_only=False):
+    from engines.vocabulary import read_list
+    cases = []
+    for dialect in FANOUT_ENGINES:
+        vocabulary = read_list(dialect)[0]
+        for name, (duplicated, weighted) in function_classes().items():
+            if not (weighted or (duplicated and not weighted_only)):
+                continue
+            if name not in vocabulary or "a" not in vocabulary[name].kinds:
+                continue
+            call = AGGREGATE_CALLS.get(name)
+            call = call.get(dialect) if isinstance(call, dict) else call
+            reason = None if weighted_only else (
+                f"issue 93: the validator plans {name} per row, not as an aggregate" if name in PLANNED_PER_ROW else
+                f"issue 93: the validator drops the WITHIN GROUP ordering of {name}" if name in ORDERED_SET else None)
+            marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
+            cases.append(pytest.param(dialect, name, call, id=f"{dialect}-{name}", marks=marks))
+    return cases
+
+
+def rows(db, sql):
+    """The rows, a NaN (a statistic of one repeated value) equal to another."""
+    return [tuple("NaN" if isinstance(v, float) and v != v else v for v in r) for r in db.run(sql)]
+
+
+FANOUT_REPAIR = "FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)"
+
+
+def seeded_trap(scratch_engine, dialect, rule, sql, repair, says=""):
+    """Checks that `rule` reports `sql` (in a message holding `says`) and not its repair, and gives the dialect's
+    engine over the seeded store."""
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert any(f["rule"] == rule and says in f["message"] for f in r["findings"]), r["findings"]
+    assert rule not in rules_of(q.check_semantics(repair, schema))
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    return db
+
+
+@pytest.mark.parametrize("dialect, name, call", fanout_cases())
+def test_an_aggregate_over_a_fan_out_differs_from_its_repair(scratch_engine, dialect, name, call):
+    assert call, f"{name} is a {dialect} aggregate of the class table: give it a call here"
+    sql = f"SELECT {call} FROM customers c JOIN orders o ON o.customer_id = c.id"
+    repair = f"SELECT {call} {FANOUT_REPAIR}"
+    db = seeded_trap(scratch_engine, dialect, "duplicate_counting", sql, repair)
+    assert db.run(sql) != db.run(repair)
+
+
+# An average over one parent's repeats is that parent's value: grouped by the parent's key, the weighted
+# aggregates answer as the repair does, and are not reported.
+@pytest.mark.parametrize("dialect, name, call", fanout_cases(weighted_only=True))
+def test_a_weighted_aggregate_per_parent_is_not_reported(scratch_engine, dialect, name, call):
+    assert call, f"{name} is a {dialect} aggregate of the class table: give it a call here"
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    sql = f"SELECT c.id, {call} FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id ORDER BY c.id"
+    repair = f"SELECT c.id, {call} {FANOUT_REPAIR} GROUP BY c.id ORDER BY c.id"
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert "duplicate_counting" not in rules_of(r), r["findings"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    assert rows(db, sql) == rows(db, repair)
+
+
+# --- an outer join undone by a condition on a function of its NULL-filled side ---
+
+# A condition for each function that passes NULL on, over the orders' text (s) or number (n) column; the
+# date functions need a date column the store has not.
+NULL_PASSING_CONDITIONS = {
+    "upper": "upper(o.status) = 'OPEN'", "lower": "lower(o.status) LIKE 'o%'", "length": "length(o.status) > 2",
+    "char_length": "char_length(o.status) > 2", "character_length": "character_length(o.status) > 2",
+    "octet_length": {"duckdb": "octet_length(CAST(o.status AS BLOB)) > 2", None: "octet_length(o.status) > 2"}, "trim": "trim(o.status) = 'open'", "btrim": "btrim(o.status) = 'open'",
+    "ltrim": "ltrim(o.status) = 'open'", "rtrim": "rtrim(o.status) = 'open'", "substr": "substr(o.status, 1, 2) = 'op'",
+    "substring": "substring(o.status, 1, 2) = 'op'", "replace": "replace(o.status, 'o', 'x') = 'xpen'",
+    "left": "left(o.status, 2) = 'op'", "right": "right(o.status, 2) = 'en'", "lpad": "lpad(o.status, 6, '-') = '--open'",
+    "rpad": "rpad(o.status, 6, '-') = 'open--'", "reverse": "reverse(o.status) = 'nepo'",
+    "repeat": "repeat(o.status, 2) = 'openopen'", "initcap": "initcap(o.status) = 'Open'",
+    "split_part": "split_part(o.status, 'p', 1) = 'o'", "strpos": "strpos(o.status, 'p') = 2",
+    "translate": "translate(o.status, 'o', 'x') = 'xpen'", "md5": "md5(o.status) <> ''", "ascii": "ascii(o.status) = 111",
+    "abs": "abs(o.amount) > 2", "ceil": "ceil(o.amount) > 2", "ceiling": "ceiling(o.amount) > 2",
+    "floor": "floor(o.amount) > 2", "round": "round(o.amount) > 2", "trunc": "trunc(o.amount) > 2",
+    "sign": "sign(o.amount) = 1", "sqrt": "sqrt(o.amount) > 1", "cbrt": "cbrt(o.amount) > 1", "exp": "exp(o.amount) > 1",
+    "ln": "ln(o.amount) > 0", "log10": "log10(o.amount) > 0",
+    "date_part": None, "date_trunc": None, "datepart": None,
+}
+
+
+NULL_PASSING_REFUSED = {
+    ("duckdb", "octet_length"): "issue 93: the validator refuses octet_length of a BLOB in duckdb, which DuckDB takes",
+}
+
+
+def null_passing_cases():
+    from engines.vocabulary import read_list
+    text = (REPO / "src" / "engine" / "planner" / "plan" / "null_passing.def").read_text()
+    names = re.findall(r'^QL_NULL_PASSING\("(\w+)"\)', text, re.M)
+    cases = [pytest.param(None, name, None, id=f"listed-{name}") for name in names if name not in NULL_PASSING_CONDITIONS]
+    for dialect in FANOUT_ENGINES:
+        vocabulary = read_list(dialect)[0]
+        for name in names:
+            condition = NULL_PASSING_CONDITIONS.get(name)
+            if isinstance(condition, dict):
+                condition = condition.get(dialect, condition[None])
+            if condition and name in vocabulary and "s" in vocabulary[name].kinds:
+                reason = NULL_PASSING_REFUSED.get((dialect, name))
+                marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
+                cases.append(pytest.param(dialect, name, condition, id=f"{dialect}-{name}", marks=marks))
+    return cases
+
+
+@pytest.mark.parametrize("dialect, name, condition", null_passing_cases())
+def test_a_function_of_the_outer_side_undoes_the_outer_join(scratch_engine, dialect, name, condition):
+    assert dialect, f"{name} passes NULL on: give it a condition here"
+    sql = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE {condition}"
+    repair = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id AND {condition}"
+    db = seeded_trap(scratch_engine, dialect, "null_unsafe_comparison", sql, repair, says="outer join")
+    # Customer 4 has no order: the WHERE form drops the row the outer join keeps for it.
+    assert sorted(db.run(sql), key=repr) != sorted(db.run(repair), key=repr)
+
+
+# A function that gives a value for NULL keeps the outer join's rows: no finding.
+@pytest.mark.parametrize("dialect, condition", [
+    ("postgres", "concat(o.status, '') = ''"),
+    ("postgres", "coalesce(upper(o.status), 'NONE') = 'NONE'"),
+    ("duckdb", "ifnull(o.status, 'none') = 'none'"),
+    ("postgres", "upper(o.status) IS NOT DISTINCT FROM NULL"),
+])
+def test_a_function_that_keeps_the_null_rows_is_not_reported(scratch_engine, dialect, condition):
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    sql = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE {condition}"
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert "null_unsafe_comparison" not in rules_of(r), r["findings"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    assert (4, None) in db.run(sql)
+
+
+# --- a condition excluding values of a nullable column drops its NULL rows too ---
+
+# (query, reported, the rows "every other" means): the note is given where the NULL rows go missing.
+EXCLUDING = [
+    ("SELECT id FROM orders WHERE status <> 'open' ORDER BY id", True,
+     "SELECT id FROM orders WHERE status IS DISTINCT FROM 'open' ORDER BY id"),
+    ("SELECT id FROM orders WHERE NOT (status = 'open') ORDER BY id", True,
+     "SELECT id FROM orders WHERE status IS DISTINCT FROM 'open' ORDER BY id"),
+    ("SELECT id FROM orders WHERE status NOT IN ('open', 'paid') ORDER BY id", True,
+     "SELECT id FROM orders WHERE status IS NULL OR status NOT IN ('open', 'paid') ORDER BY id"),
+    ("SELECT SUM(amount) FROM orders WHERE customer_id <> 1", True,
+     "SELECT SUM(amount) FROM orders WHERE customer_id IS DISTINCT FROM 1"),
+    # The safe forms: a NOT NULL column, a value given for NULL, IS DISTINCT FROM, the NULLs said either way.
+    ("SELECT id FROM orders WHERE id <> 3 ORDER BY id", False, None),
+    ("SELECT id FROM orders WHERE COALESCE(status, '') <> 'open' ORDER BY id", False, None),
+    ("SELECT id FROM orders WHERE status IS DISTINCT FROM 'open' ORDER BY id", False, None),
+    ("SELECT id FROM orders WHERE (status <> 'open' OR status IS NULL) ORDER BY id", False, None),
+    ("SELECT id FROM orders WHERE status <> 'open' AND status IS NOT NULL ORDER BY id", False, None),
+    ("SELECT id FROM orders WHERE status <> 'open' AND status LIKE 'd%' ORDER BY id", False, None),
+    ("SELECT id FROM customers c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id) ORDER BY id",
+     False, None),
+]
+
+
+@pytest.mark.parametrize("sql, reported, intended", EXCLUDING)
+def test_a_condition_excluding_values_drops_the_null_rows(postgres_engine, sql, reported, intended):
+    schema = q.Schema.from_ddl(FANOUT_DDL, "postgres")
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    notes = [f for f in r["findings"] if f["rule"] == "null_unsafe_comparison"]
+    assert bool(notes) == reported, r["findings"]
+    if not reported:
+        return
+    assert [f["severity"] for f in notes] == ["info"] and "IS NULL" in notes[0]["suggestion"]
+    assert "null_unsafe_comparison" not in rules_of(q.check_semantics(intended, schema))
+    postgres_engine.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    assert postgres_engine.run(sql) != postgres_engine.run(intended)
+
+
+# --- a wrong join key in a schema of mixed-case names, as each engine folds them ---
+
+def mixed_case_ddl(quote):
+    return (f"CREATE TABLE {quote('Customers')} ({quote('Id')} INT NOT NULL PRIMARY KEY, {quote('RegionId')} INT);"
+            f"CREATE TABLE {quote('Orders')} ({quote('Id')} INT NOT NULL PRIMARY KEY, {quote('CustomerId')} INT, "
+            f"FOREIGN KEY ({quote('CustomerId')}) REFERENCES {quote('Customers')} ({quote('Id')}))")
+
+
+MIXED_SEED = ("INSERT INTO {c} VALUES (1, 2), (2, 1), (3, 3);"
+              "INSERT INTO {o} VALUES (10, 1), (11, 1), (12, 2)")
+# (dialect, how names are written in the DDL, the wrong join and the one the foreign key says, with {c} and {o}
+# the tables as a query names them)
+MIXED_CASE = [
+    ("postgres", lambda n: f'"{n}"', '"Customers"', '"Orders"',
+     'SELECT o."Id", c."Id" FROM "Orders" o JOIN "Customers" c ON o."CustomerId" = c."RegionId" ORDER BY 1, 2',
+     'SELECT o."Id", c."Id" FROM "Orders" o JOIN "Customers" c ON o."CustomerId" = c."Id" ORDER BY 1, 2'),
+    ("mysql", lambda n: n, "Customers", "Orders",
+     "SELECT o.id, c.id FROM Orders o JOIN Customers c ON o.customerid = c.regionid ORDER BY 1, 2",
+     "SELECT o.id, c.id FROM Orders o JOIN Customers c ON o.customerid = c.id ORDER BY 1, 2"),
+    ("sqlite", lambda n: n, "customers", "orders",
+     "SELECT o.id, c.id FROM orders o JOIN customers c ON o.customerid = c.regionid ORDER BY 1, 2",
+     "SELECT o.id, c.id FROM orders o JOIN customers c ON o.customerid = c.id ORDER BY 1, 2"),
+    ("duckdb", lambda n: n, "CUSTOMERS", "ORDERS",
+     "SELECT o.ID, c.ID FROM ORDERS o JOIN CUSTOMERS c ON o.CUSTOMERID = c.REGIONID ORDER BY 1, 2",
+     "SELECT o.ID, c.ID FROM ORDERS o JOIN CUSTOMERS c ON o.CUSTOMERID = c.ID ORDER BY 1, 2"),
+    ("duckdb", lambda n: n, "customers", "orders",
+     "SELECT o.id, c.id FROM orders o JOIN customers c ON o.id = c.id ORDER BY 1, 2",
+     "SELECT o.id, c.id FROM orders o JOIN customers c ON o.customerid = c.id ORDER BY 1, 2"),
+]
+
+
+@pytest.mark.parametrize("dialect, quote, customers, orders, sql, repair", MIXED_CASE)
+def test_a_wrong_join_key_in_mixed_case_names(scratch_engine, dialect, quote, customers, orders, sql, repair):
+    schema = q.Schema.from_ddl(mixed_case_ddl(quote), dialect)
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert "wrong_join_key" in rules_of(r), r["findings"]
+    assert [f for f in r["findings"] if f.get("suggestion")][0]["suggestion"].endswith("CustomerId = Customers.Id")
+    assert "wrong_join_key" not in rules_of(q.check_semantics(repair, schema))
+    db = scratch_engine(dialect)
+    db.script(mixed_case_ddl(quote) + ";" + MIXED_SEED.format(c=customers, o=orders))
+    assert db.run(sql) != db.run(repair)

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -403,9 +404,15 @@ struct EqualityPairs {
 };
 using SharedPairs = std::shared_ptr<const EqualityPairs>;
 
+// The columns the query reads of each table scan (its subqueries' scans among them): those its
+// expressions name and those its wildcards stand for, by the scan's node.
+using ScanReads = std::unordered_map<const planner::LogicalPlan*, std::unordered_set<std::string>>;
+ScanReads scan_reads(const planner::LogicalPlan& root);
+
 // The steps of `plan` in post-order, numbered from `counter` + 1 as they are emitted.
 // `pairs` are the equality pairs of the filters above; `union_under_distinct` is set by a
-// plain DISTINCT over a union, the plan of UNION without ALL.
+// plain DISTINCT over a union, the plan of UNION without ALL. A scan's step lists the columns
+// the query reads of it (scan_reads).
 std::vector<PlanStepEntry> collect_plan_steps(const planner::LogicalPlan& plan, std::uint64_t& counter,
                                               const SharedPairs& pairs, bool union_under_distinct);
 

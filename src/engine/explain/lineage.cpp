@@ -1,5 +1,6 @@
-// Which tables and columns a plan reads (its subqueries' among them), where its output columns
-// come from, and how its tables are joined, from the plan's own output schemas and join keys.
+// Which tables and columns a plan reads (its subqueries' among them; of a table, the columns the
+// query names), where its output columns come from, and how its tables are joined, from the
+// plan's own output schemas and join keys.
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -74,6 +75,7 @@ struct LineageWalk {
   std::set<std::string> seen_tables;
   std::set<std::pair<std::string, std::string>> seen_columns;
   PlannedJoinKinds planned;  // the outer joins the filters above make inner
+  ScanReads read_columns;    // the columns read of each scan
 
   void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const SharedPairs& pairs) {
     const Sides sides{*j.left, *j.right};
@@ -112,8 +114,11 @@ struct LineageWalk {
   void scan(const pl::LogicalPlan& plan, const pl::plan::TableScan& s) {
     const std::string& t = s.table_name.table();
     if (seen_tables.insert(t).second) out.tables.push_back(t);
+    const auto read = read_columns.find(&plan);
+    if (read == read_columns.end()) return;
     for (const pl::QualifiedField& f : plan.schema().fields())
-      if (seen_columns.emplace(t, f.field.name()).second) out.columns_read.push_back({t, f.field.name()});
+      if (read->second.count(f.field.name()) && seen_columns.emplace(t, f.field.name()).second)
+        out.columns_read.push_back({t, f.field.name()});
   }
 
   void node(const pl::LogicalPlan& plan, const SharedPairs& pairs) {
@@ -153,7 +158,7 @@ struct LineageWalk {
 
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
-  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), {}};
+  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), scan_reads(plan), {}};
   walk.node(plan, nullptr);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
   for (const pl::QualifiedField& f : plan.schema().fields()) {

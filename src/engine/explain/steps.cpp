@@ -237,7 +237,8 @@ std::vector<std::string> displays(const std::vector<pl::ExprPtr>& exprs) {
 
 class StepWalk {
  public:
-  StepWalk(std::uint64_t& counter, const pl::LogicalPlan& root) : counter_(counter), planned_(planned_join_kinds(root)) {}
+  StepWalk(std::uint64_t& counter, const pl::LogicalPlan& root)
+      : counter_(counter), planned_(planned_join_kinds(root)), reads_(scan_reads(root)) {}
 
   std::vector<PlanStepEntry> walk(const pl::LogicalPlan& plan, const SharedPairs& pairs, bool under) {
     std::vector<PlanStepEntry> out;
@@ -370,7 +371,9 @@ class StepWalk {
       } else if constexpr (std::is_same_v<T, p::TableScan>) {
         s.type = StepType::TableScan;
         s.table = n.table_name.table();
-        for (const pl::QualifiedField& f : plan.schema().fields()) s.columns_read.push_back(f.field.name());
+        if (const auto read = reads_.find(&plan); read != reads_.end())
+          for (const pl::QualifiedField& f : plan.schema().fields())
+            if (read->second.count(f.field.name())) s.columns_read.push_back(f.field.name());
         s.filters = displays(n.filters);
         emit(out, std::move(s));
       }
@@ -380,6 +383,7 @@ class StepWalk {
 
   std::uint64_t& counter_;
   PlannedJoinKinds planned_;  // the outer joins the filters above make inner
+  ScanReads reads_;
 };
 
 }  // namespace

@@ -13,14 +13,14 @@ struct Row {
   std::uint16_t readers;  // bit n: AggregateReader n, then WindowReader n at bit kWindowBit + n
 };
 
-constexpr unsigned kWindowBit = 11;
+constexpr unsigned kWindowBit = 12;
 
 constexpr std::uint16_t bits(int lineage, int transform, int rewrite, int item, int planner, int validator,
-                             int facts, int filter, int constant, int inflate, int duplicated, int unwrap,
+                             int facts, int filter, int constant, int inflate, int duplicated, int weighted, int unwrap,
                              int partition, int ranking) {
   return static_cast<std::uint16_t>(lineage | transform << 1 | rewrite << 2 | item << 3 | planner << 4 |
                                     validator << 5 | facts << 6 | filter << 7 | constant << 8 | inflate << 9 |
-                                    duplicated << 10 | unwrap << kWindowBit | partition << (kWindowBit + 1) |
+                                    duplicated << 10 | weighted << 11 | unwrap << kWindowBit | partition << (kWindowBit + 1) |
                                     ranking << (kWindowBit + 2));
 }
 

@@ -20,7 +20,8 @@ enum class AggregateReader : std::uint8_t {
   Filter,
   Constant,
   Inflate,
-  Duplicated
+  Duplicated,
+  Weighted
 };
 
 // The readers of the table's window columns.

@@ -54,7 +54,7 @@ TEST(ExplainSteps, GoldenStepsOfPlanShapes) {
                   R"j([{"step":1,"operation":{"type":"empty_relation"}},
                       {"step":2,"operation":{"type":"projection","columns":["Int64(1)"]}}])j"});
   rows.push_back({"an alias over a scan adds no step", db.o().project({db.oc("id")}).build(),
-                  R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id","cust","amount"],"filters":[]}},
+                  R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id"],"filters":[]}},
                       {"step":2,"operation":{"type":"projection","columns":["o.id"]}}])j"});
   rows.push_back({"a derived table is a subquery step numbered after its inner steps",
                   PlanBuilder::from(db.orders_scan().project({col(t("orders"), "id")}).build())
@@ -62,12 +62,12 @@ TEST(ExplainSteps, GoldenStepsOfPlanShapes) {
                       .project({col(t("s"), "id")})
                       .build(),
                   R"j([{"step":3,"operation":{"type":"subquery","alias":"s","inner_steps":[
-                         {"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id","cust","amount"],"filters":[]}},
+                         {"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id"],"filters":[]}},
                          {"step":2,"operation":{"type":"projection","columns":["orders.id"]}}]}},
                       {"step":4,"operation":{"type":"projection","columns":["s.id"]}}])j"});
   rows.push_back({"a keyed join names its inputs and its condition",
                   db.o().join(db.c(), JoinType::Left, {{db.oc("cust"), db.cc("id")}}).project({db.cc("name")}).build(),
-                  R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id","cust","amount"],"filters":[]}},
+                  R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["cust"],"filters":[]}},
                       {"step":2,"operation":{"type":"table_scan","table":"customers","columns_read":["id","name"],"filters":[]}},
                       {"step":3,"operation":{"type":"join","join_type":"left","left":"o","right":"c","condition":"o.cust = c.id"}},
                       {"step":4,"operation":{"type":"projection","columns":["c.name"]}}])j"});
@@ -78,7 +78,7 @@ TEST(ExplainSteps, GoldenStepsOfPlanShapes) {
                       .sort({SortExpr{col(t("o"), "cust"), false, true}})
                       .limit(5, 10)
                       .build(),
-                  R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id","cust","amount"],"filters":[]}},
+                  R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["cust","amount"],"filters":[]}},
                       {"step":2,"operation":{"type":"filter","predicate":"o.amount > Int64(5)"}},
                       {"step":3,"operation":{"type":"aggregate","group_by":["o.cust"],"functions":["sum(o.amount)"]}},
                       {"step":4,"operation":{"type":"sort","order_by":[{"column":"o.cust","direction":"desc","nulls_first":true}]}},

@@ -222,7 +222,9 @@ TEST(SemanticAggregationRules, DuplicateCounting) {
       {"duplicate_counting", "SELECT count(c.id) FROM customers c JOIN orders o ON o.customer_id = c.id", 1},
       {"duplicate_counting", "SELECT SUM(o.amount) FROM customers c JOIN orders o ON o.customer_id = c.id", 0},
       {"duplicate_counting", "SELECT COUNT(DISTINCT c.id) FROM customers c JOIN orders o ON o.customer_id = c.id", 0},
-      {"duplicate_counting", "SELECT AVG(c.credit) FROM customers c JOIN orders o ON o.customer_id = c.id", 0},
+      // An average weighs each parent by its number of children; a minimum is the same over repeats.
+      {"duplicate_counting", "SELECT AVG(c.credit) FROM customers c JOIN orders o ON o.customer_id = c.id", 1},
+      {"duplicate_counting", "SELECT MIN(c.credit) FROM customers c JOIN orders o ON o.customer_id = c.id", 0},
       {"duplicate_counting", "SELECT SUM(c.credit * 2) FROM customers c JOIN orders o ON o.customer_id = c.id", 1},
       {"duplicate_counting", "SELECT SUM(c.credit) FROM customers c JOIN orders o ON o.customer_id = c.id", 0,
        nullptr, nullptr, nullptr, &shop_without_keys()},

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
+#include "engine/planner/plan/function.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::planner {
@@ -67,11 +69,32 @@ namespace {
 
 using IsNull = std::function<bool(const Column&)>;
 
+constexpr std::string_view kNullPassing[] = {
+#define QL_NULL_PASSING(name) name,
+#include "engine/planner/plan/null_passing.def"
+#undef QL_NULL_PASSING
+};
+
+bool passes_null(const ScalarFunction& f) {
+  if (!f.func) return false;
+  const std::string& name = f.func->name();
+  return std::any_of(std::begin(kNullPassing), std::end(kNullPassing), [&](std::string_view n) {
+    return n.size() == name.size() &&
+           std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return a == base::ascii_lower(b); });
+  });
+}
+
 // NULL whenever a picked column is: the column, a cast of it, an operation with it as an
-// operand that passes NULL on.
+// operand that passes NULL on, a call of a function that does.
 bool null_with(const Expr& e, const IsNull& is_null) {
   const Expr* x = &e;
   for (;;) {
+    if (const auto* f = x->as<ScalarFunction>()) {
+      if (!passes_null(*f)) return false;
+      return std::any_of(f->args.begin(), f->args.end(), [&](const ExprPtr& a) {
+        return vernatic::maybe_grow([&] { return null_with(*a, is_null); });
+      });
+    }
     if (const auto* c = x->as<Column>()) return is_null(*c);
     if (const auto* c = x->as<Cast>()) {
       x = c->expr.get();

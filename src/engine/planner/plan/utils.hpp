@@ -25,7 +25,7 @@ const Subquery* subquery_of(const Expr& e);
 // Whether `predicate` is never TRUE while every column `is_null` picks is NULL: each of its
 // conjuncts that could be is a comparison, a pattern, an IN list, a BETWEEN or an IS NOT NULL
 // of an expression that is NULL with those columns (a column, a cast of one, arithmetic on
-// one), or an OR whose every branch is. A predicate it cannot read this way is not rejecting:
+// one, a call of a function `null_passing.def` lists), or an OR whose every branch is. A predicate it cannot read this way is not rejecting:
 // the answer errs towards keeping NULL rows.
 bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null);
 

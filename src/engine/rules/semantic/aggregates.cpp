@@ -63,8 +63,14 @@ std::set<std::size_t> value_relations(const pl::Expr& arg, const JoinFanout& fan
   return out;
 }
 
-bool counts_or_sums(const pl::AggregateFunction& call) {
+// Each repeat of a row changes the call's value (a count, a sum, a list).
+bool repeats_add(const pl::AggregateFunction& call) {
   return call.func && text::aggregates_for(text::AggregateReader::Duplicated, call.func->name());
+}
+
+// The call's value moves only when some rows are repeated more often than others (an average).
+bool repeats_weigh(const pl::AggregateFunction& call) {
+  return call.func && text::aggregates_for(text::AggregateReader::Weighted, call.func->name());
 }
 
 std::string lower_name(const pl::AggregateFunction& call) {
@@ -185,8 +191,9 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
         "Potential duplicate counting: aggregate " + pl::display(e) + " after one-to-many JOIN between '" + parent +
             "' and '" + child + "'",
         "When you JOIN '" + parent + "' with '" + child + "' (one-to-many), rows from '" + parent +
-            "' are duplicated for each matching row in '" + child + "'. Aggregating (SUM/COUNT) on '" + parent +
-            "' columns will produce inflated results.",
+            "' are duplicated for each matching row in '" + child + "'. Aggregating '" + parent +
+            "' columns then takes each row once per match: sums and counts are inflated, and averages and other "
+            "statistics are weighted towards the rows with more matches.",
         "Use a subquery or CTE to aggregate the child table before joining, or use DISTINCT inside the "
         "aggregate."));
   };
@@ -195,9 +202,18 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
     if (!a) return;
     const JoinFanout fanout(*a->input, cx);
     if (fanout.size() < 2) return;
+    const std::vector<pl::TableReference> keyed = keyed_groups(*a);
+    // A group holding one row of a relation holds that row's repeats alone: alike, so an
+    // average over them is the row's value.
+    const auto one_row_per_group = [&](std::size_t r) {
+      return std::any_of(keyed.begin(), keyed.end(),
+                         [&](const pl::TableReference& k) { return k.table() == fanout.name(r); });
+    };
     for (const pl::ExprPtr& e : a->aggr_exprs) {
       const pl::AggregateFunction* call = aggregate_call(*e);
-      if (!call || call->distinct || !counts_or_sums(*call)) continue;
+      if (!call || call->distinct) continue;
+      const bool weighs = repeats_weigh(*call);
+      if (!weighs && !repeats_add(*call)) continue;
       if (counts_joined_rows(*call)) {
         // COUNT(*) counts the joined rows: a parent an outer join keeps without children counts
         // one, and joins that repeat every table's rows count none of them.
@@ -226,6 +242,10 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
       std::set<std::size_t> read;
       for (const pl::ExprPtr& arg : call->args)
         for (std::size_t r : value_relations(*arg, fanout)) read.insert(r);
+      // PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) takes its values from its ordering.
+      if (read.empty())
+        for (const pl::SortExpr& o : call->order_by)
+          for (std::size_t r : value_relations(*o.expr, fanout)) read.insert(r);
       // A sum of constants chosen by conditions (SUM(CASE WHEN o.x THEN 1 ELSE 0 END)) counts the
       // joined rows, as COUNT(*) does: it is wrong only where no table has each row once.
       if (read.empty()) {
@@ -233,6 +253,7 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
           if (const auto r = fanout.repeats(0)) repeated(*e, r->first, r->second);
         continue;
       }
+      if (weighs && std::all_of(read.begin(), read.end(), one_row_per_group)) continue;
       std::optional<std::pair<std::string, std::string>> first;
       bool all = !read.empty();
       for (std::size_t r : read) {

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <map>
 
-#include "base/ascii.hpp"
 #include "engine/planner/plan/utils.hpp"
 
 namespace quorlane::rules::semantic {
 namespace {
 
-bool same(std::string_view a, std::string_view b) { return base::ascii_lower(a) == base::ascii_lower(b); }
-
-const schema::TableDef* table_named(const schema::SchemaDefinition& s, std::string_view name) {
-  for (const auto& [key, t] : s.tables)
-    if (same(key, name)) return &t;
-  return nullptr;
-}
-
 bool has_pair(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view a, std::string_view b) {
-  return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same(p.first, a) && same(p.second, b); });
+  return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same_name(p.first, a) && same_name(p.second, b); });
 }
 
 // Whether every column of `key` is joined, on this side, to something.
@@ -26,7 +17,7 @@ bool joins_whole(const std::vector<std::string>& key, const std::vector<std::pai
                  bool first) {
   if (key.empty()) return false;
   return std::all_of(key.begin(), key.end(), [&](const std::string& k) {
-    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same(first ? p.first : p.second, k); });
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same_name(first ? p.first : p.second, k); });
   });
 }
 
@@ -36,7 +27,7 @@ bool foreign_key_joined(const schema::SchemaDefinition& s, std::string_view chil
   const schema::TableDef* t = table_named(s, child);
   if (!t) return false;
   for (const schema::ForeignKeyDef& fk : t->foreign_keys) {
-    if (!same(fk.references.table, parent) || fk.columns.empty() || fk.columns.size() != fk.references.columns.size())
+    if (!same_name(fk.references.table, parent) || fk.columns.empty() || fk.columns.size() != fk.references.columns.size())
       continue;
     bool all = true;
     for (std::size_t i = 0; i < fk.columns.size() && all; ++i)

@@ -39,6 +39,8 @@ class JoinFanout {
   };
   std::optional<KeptParent> kept_parent() const;
   std::size_t size() const { return relations_.size(); }
+  // The qualifier the columns of relation `r` carry.
+  const std::string& name(std::size_t r) const { return relations_[r].name; }
   // The relations whose columns an expression reads.
   std::set<std::size_t> relations_read(const pl::Expr& e) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "engine/planner/plan/utils.hpp"
 
 namespace quorlane::rules::semantic {
@@ -189,6 +190,18 @@ std::vector<ForeignKeyLink> foreign_key_links(const schema::SchemaDefinition& sc
         out.push_back({key, fk.columns[i], fk.references.table, fk.references.columns[i]});
     }
   return out;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return base::ascii_lower(x) == base::ascii_lower(y); });
+}
+
+const schema::TableDef* table_named(const schema::SchemaDefinition& s, std::string_view name) {
+  if (const auto it = s.tables.find(std::string(name)); it != s.tables.end()) return &it->second;
+  for (const auto& [key, t] : s.tables)
+    if (same_name(key, name)) return &t;
+  return nullptr;
 }
 
 bool contains_aggregate(const pl::Expr& e) {

@@ -125,6 +125,13 @@ std::optional<std::string> display_table_name(const pl::LogicalPlan& plan);
 
 std::vector<ForeignKeyLink> foreign_key_links(const schema::SchemaDefinition& schema);
 
+// The plan names a table or column as the query wrote it, folded or not as the dialect binds
+// names; the schema as it was declared. The planner has already matched them, so they are
+// compared in any ASCII letter case.
+bool same_name(std::string_view a, std::string_view b);
+// The schema's table of that name, in any letter case.
+const schema::TableDef* table_named(const schema::SchemaDefinition& s, std::string_view name);
+
 // An aggregate call, through aliases, casts and the operands of binary operators.
 bool contains_aggregate(const pl::Expr& e);
 // An aggregation at or below the node, through inputs only.

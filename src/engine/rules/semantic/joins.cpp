@@ -188,7 +188,7 @@ struct JoinKeyPair {
 // (l, r) with the left input's table first when the two match the sides crosswise.
 JoinKeyPair ordered(const std::pair<std::string, std::string>& kl, const std::pair<std::string, std::string>& kr,
                     const std::string& lt, const std::string& rt) {
-  if (kl.first == rt && kr.first == lt) return {kr.first, kr.second, kl.first, kl.second};
+  if (same_name(kl.first, rt) && same_name(kr.first, lt)) return {kr.first, kr.second, kl.first, kl.second};
   return {kl.first, kl.second, kr.first, kr.second};
 }
 
@@ -264,7 +264,7 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
   const auto& links = cx.links;
   const auto first_link = [&](const std::string& t, const std::string& c) -> const ForeignKeyLink* {
     for (const ForeignKeyLink& l : links)
-      if (l.table == t && l.column == c) return &l;
+      if (same_name(l.table, t) && same_name(l.column, c)) return &l;
     return nullptr;
   };
   // A column may be in several foreign keys (l_partkey alone to part, with l_suppkey to
@@ -272,24 +272,25 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
   const auto some_link_says = [&](const std::string& t, const std::string& c, const std::string& rt,
                                   const std::string& rc) {
     return std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& l) {
-      return l.table == t && l.column == c && l.ref_table == rt && l.ref_column == rc;
+      return same_name(l.table, t) && same_name(l.column, c) && same_name(l.ref_table, rt) && same_name(l.ref_column, rc);
     });
   };
   const auto has_column = [&](const std::string& t, const std::string& c) {
-    const auto it = cx.schema.tables.find(t);
-    return it != cx.schema.tables.end() &&
-           std::any_of(it->second.columns.begin(), it->second.columns.end(),
-                       [&](const schema::ColumnDef& d) { return d.name == c; });
+    const schema::TableDef* table = table_named(cx.schema, t);
+    return table && std::any_of(table->columns.begin(), table->columns.end(),
+                                [&](const schema::ColumnDef& d) { return same_name(d.name, c); });
   };
   // Whether the join's keys hold a declared link between the two tables.
   const auto keys_use = [&](const ForeignKeyLink& l) {
     return std::any_of(keys.begin(), keys.end(), [&](const JoinKeyPair& k) {
-      return (k.t1 == l.table && k.c1 == l.column && k.t2 == l.ref_table && k.c2 == l.ref_column) ||
-             (k.t2 == l.table && k.c2 == l.column && k.t1 == l.ref_table && k.c1 == l.ref_column);
+      return (same_name(k.t1, l.table) && same_name(k.c1, l.column) && same_name(k.t2, l.ref_table) &&
+              same_name(k.c2, l.ref_column)) ||
+             (same_name(k.t2, l.table) && same_name(k.c2, l.column) && same_name(k.t1, l.ref_table) &&
+              same_name(k.c1, l.ref_column));
     });
   };
   for (const JoinKeyPair& k : keys) {
-    if (k.t1 == k.t2 && k.c1 == k.c2) continue;
+    if (same_name(k.t1, k.t2) && same_name(k.c1, k.c2)) continue;
     const ForeignKeyLink* a = first_link(k.t1, k.c1);
     const ForeignKeyLink* b = first_link(k.t2, k.c2);
     if (!a && !b) {
@@ -300,7 +301,8 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
       // schema declares is a different column, and this join does not use it.
       const auto misses = [&](const std::string& t, const std::string& ref_table, const std::string& ref_column) {
         return std::find_if(links.begin(), links.end(), [&](const ForeignKeyLink& l) {
-          return l.table == t && l.ref_table == ref_table && l.ref_column == ref_column && !keys_use(l);
+          return same_name(l.table, t) && same_name(l.ref_table, ref_table) && same_name(l.ref_column, ref_column) &&
+                 !keys_use(l);
         });
       };
       auto l = misses(k.t1, k.t2, k.c2);
@@ -320,16 +322,17 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
     // Two foreign keys to one key (c_nationkey = s_nationkey, both to n_nationkey) meet at their
     // common parent: rows that share it.
     if (a && b && std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& la) {
-          return la.table == k.t1 && la.column == k.c1 &&
+          return same_name(la.table, k.t1) && same_name(la.column, k.c1) &&
                  std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& lb) {
-                   return lb.table == k.t2 && lb.column == k.c2 && lb.ref_table == la.ref_table &&
-                          lb.ref_column == la.ref_column;
+                   return same_name(lb.table, k.t2) && same_name(lb.column, k.c2) &&
+                          same_name(lb.ref_table, la.ref_table) && same_name(lb.ref_column, la.ref_column);
                  });
         }))
       continue;
     std::optional<std::string> suggestion;
     for (const ForeignKeyLink& l : links)
-      if ((l.table == k.t1 && l.ref_table == k.t2) || (l.table == k.t2 && l.ref_table == k.t1)) {
+      if ((same_name(l.table, k.t1) && same_name(l.ref_table, k.t2)) ||
+          (same_name(l.table, k.t2) && same_name(l.ref_table, k.t1))) {
         suggestion = "Use the FK relationship: " + l.table + "." + l.column + " = " + l.ref_table + "." + l.ref_column;
         break;
       }

@@ -136,9 +136,8 @@ void null_filled_sides(const pl::LogicalPlan& n, std::vector<const pl::LogicalPl
 // A WHERE condition that no row passes while a NULL-filled side's columns are NULL keeps only
 // the rows that found a partner: the outer join is an inner join, and the rows it was written to
 // keep (a customer without orders) are gone from the result.
-void scan_outer_join_undone(const pl::plan::Filter& f, Findings& out) {
-  std::vector<const pl::LogicalPlan*> sides;
-  null_filled_sides(*f.input, sides);
+void scan_outer_join_undone(const pl::plan::Filter& f, const std::vector<const pl::LogicalPlan*>& sides,
+                            Findings& out) {
   for (const pl::LogicalPlan* side : sides) {
     const pl::PlanSchema& filled = side->schema();
     const auto on_side = [&](const pl::Column& c) {
@@ -154,6 +153,66 @@ void scan_outer_join_undone(const pl::plan::Filter& f, Findings& out) {
                        "exactly the rows the outer join was written to keep.",
                        "Move the condition on the outer-joined table into the ON clause, or write an inner join."));
     return;
+  }
+}
+
+// The column a WHERE conjunct excludes values of, when it keeps no row with that column NULL:
+// x <> 'a', NOT (x = 'a'), x NOT IN ('a', 'b'), with x a plain column and the rest literals.
+const pl::Column* excluded_column(const pl::Expr& term) {
+  const pl::Expr* t = &term;
+  bool negated = false;
+  if (const auto* n = t->as<pl::Not>()) {
+    t = n->expr.get();
+    negated = true;
+  }
+  if (const auto* b = t->as<pl::BinaryExpr>(); b && b->op == (negated ? pl::Operator::Eq : pl::Operator::NotEq)) {
+    const pl::Column* l = column_through_casts(*b->left);
+    const pl::Column* r = column_through_casts(*b->right);
+    const bool lit_l = strip_casts(*b->left).is<pl::Literal>(), lit_r = strip_casts(*b->right).is<pl::Literal>();
+    if (l && lit_r && !is_null_literal(strip_casts(*b->right))) return l;
+    if (r && lit_l && !is_null_literal(strip_casts(*b->left))) return r;
+    return nullptr;
+  }
+  if (const auto* i = t->as<pl::InList>(); i && i->negated != negated && i->expr) {
+    const bool literals = std::all_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& m) {
+      const pl::Expr& x = strip_casts(*m);
+      return x.is<pl::Literal>() && !is_null_literal(x);
+    });
+    return literals ? column_through_casts(*i->expr) : nullptr;
+  }
+  return nullptr;
+}
+
+// `x <> 'a'` reads as "every row but the a's", yet it drops the rows where x is NULL too. Said
+// (as a note, not a fault: the query may mean it) for a column that can be NULL, where no other
+// condition of the filter drops those rows anyway and no outer join made the NULLs.
+void scan_excluding_comparisons(const pl::plan::Filter& f, const std::vector<const pl::LogicalPlan*>& filled,
+                                const schema::SchemaDefinition& schema, Findings& out) {
+  const std::vector<pl::ExprPtr> terms = pl::split_conjunction(f.predicate);
+  const pl::PlanSchema& in = f.input->schema();
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    const pl::Column* c = excluded_column(*terms[i]);
+    if (!c) continue;
+    const auto at = in.find(c->relation, c->name);
+    if (!at || !in.at(*at).field.is_nullable() || in_primary_key(*c, *f.input, schema)) continue;
+    const auto is_c = [&](const pl::Column& x) { return x == *c; };
+    if (std::any_of(filled.begin(), filled.end(), [&](const pl::LogicalPlan* side) { return outputs_column(*side, *c); }))
+      continue;
+    bool dropped_anyway = false;
+    for (std::size_t j = 0; j < terms.size() && !dropped_anyway; ++j)
+      dropped_anyway = j != i && pl::rejects_nulls(*terms[j], is_c);
+    if (dropped_anyway) continue;
+    const std::string name = column_name_text(*c);
+    SemanticFinding found = finding(
+        RuleId::null_unsafe_comparison, "The condition excluding values of " + name + " also drops the rows where it is NULL",
+        "A comparison with NULL is unknown, and WHERE keeps only the rows where the condition is TRUE: the rows "
+        "where " + name + " is NULL fail both the condition and its opposite. If 'every other row' should include "
+        "them, they are missing from the result and from its totals.",
+        "To keep them, add OR " + name + " IS NULL to the condition; to drop them on purpose, add AND " + name +
+            " IS NOT NULL");
+    found.severity = Severity::Info;
+    found.confidence = 0.4;
+    out.report(std::move(found));
   }
 }
 
@@ -261,7 +320,12 @@ void run_null_unsafe_comparison(const Context& cx, Findings& out) {
   // Every expression of every node: WHERE and HAVING, ON, the select list, CASE, ORDER BY.
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     for (const pl::ExprPtr& e : n.expressions()) scan_null_comparisons(*e, cx.schema, out);
-    if (const auto* f = n.as<pl::plan::Filter>(); f && f->input && f->predicate) scan_outer_join_undone(*f, out);
+    if (const auto* f = n.as<pl::plan::Filter>(); f && f->input && f->predicate) {
+      std::vector<const pl::LogicalPlan*> filled;
+      null_filled_sides(*f->input, filled);
+      scan_outer_join_undone(*f, filled, out);
+      scan_excluding_comparisons(*f, filled, cx.schema, out);
+    }
   });
 }
 
