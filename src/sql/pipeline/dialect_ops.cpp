@@ -123,51 +123,6 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, 
 
 using T = DialectType;
 
-// The transforms that name the kinds they may change.
-NodeKindTest node_transform_kinds_of(DialectType d) {
-  switch (d) {
-    case T::PostgreSQL: return &postgres::transform_acts_on;
-    case T::MySQL: return &mysql::transform_acts_on;
-    case T::SQLite: return &sqlite::transform_acts_on;
-    case T::DuckDB: return &duckdb::transform_acts_on;
-    case T::TSQL: return &tsql::transform_acts_on;
-    case T::Snowflake: return &snowflake::transform_acts_on;
-    case T::BigQuery: return &bigquery::transform_acts_on;
-    case T::Spark: return &spark::transform_acts_on;
-    default: return nullptr;
-  }
-}
-
-// The transforms that can tell the nodes they keep.
-NodeKeepTest node_transform_keeps_of(DialectType d) {
-  switch (d) {
-    case T::SQLite: return &sqlite::transform_keeps;
-    case T::DuckDB: return &duckdb::transform_keeps;
-    case T::MySQL: return &mysql::transform_keeps;
-    case T::PostgreSQL: return &postgres::transform_keeps;
-    case T::TSQL: return &tsql::transform_keeps;
-    case T::BigQuery: return &bigquery::transform_keeps;
-    case T::Spark: return &spark::transform_keeps;
-    case T::Snowflake: return &snowflake::transform_keeps;
-    default: return nullptr;
-  }
-}
-
-// The transforms handed joins that can tell the joins they keep.
-JoinKeepTest join_keeps_of(DialectType d) {
-  return d == T::PostgreSQL ? &postgres::join_kept : nullptr;
-}
-
-// The transforms whose keep test reads of some kinds only whether an operand is a JSON arrow.
-NodeKindTest kept_without_json_arrows_of(DialectType d) {
-  switch (d) {
-    case T::PostgreSQL:
-    case T::MySQL: return &xform::comparison_kept_without_json_arrows;
-    case T::DuckDB: return &duckdb::kept_without_json_arrows;
-    default: return nullptr;
-  }
-}
-
 using P = PassId;
 
 constexpr PassId kPostgres[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::PostgresSelect,
@@ -193,84 +148,46 @@ constexpr PassId kDatabricks[] = {P::NameAnonymousAliases, P::RewriteParenthesiz
 constexpr PassId kStarRocks[] = {P::EliminateQualify, P::RewriteDeleteCondition, P::EliminateDistinctOn,
                                  P::ExpandGenerateDateArray};
 
-// The dialects whose per-node transform is built; every other dialect keeps the identity.
-NodeTransform node_transform_of(DialectType d) {
-  switch (d) {
-    // DuckDB and SQLite transforms.
-    case T::DuckDB: return &duckdb::transform_expr;
-    case T::SQLite: return &sqlite::transform_expr;
-    // BigQuery, Snowflake and Spark-family transforms.
-    case T::BigQuery: return &bigquery::transform_expr;
-    case T::Snowflake: return &snowflake::transform_expr;
-    case T::Spark: return &spark::transform_expr;
-    case T::Databricks: return &databricks::transform_expr;
-    case T::Hive: return &hive::transform_expr;
-    case T::Athena: return &athena::transform_expr;
-    // PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
-    case T::PostgreSQL: return &postgres::transform_expr;
-    case T::Presto: return &presto::transform_expr;
-    case T::Trino:
-    case T::Dune: return &trino::transform_expr;
-    case T::SingleStore: return &singlestore::transform_expr;
-    case T::Teradata: return &teradata::transform_expr;
-    case T::StarRocks: return &starrocks::transform_expr;
-    case T::Tableau: return &tableau::transform_expr;
-    case T::DataFusion: return &datafusion::transform_expr;
-    case T::Materialize: return &materialize::transform_expr;
-    // Other dialects' transforms.
-    case T::MySQL: return &mysql::transform_expr;
-    case T::TSQL: return &tsql::transform_expr;
-    case T::Fabric: return &fabric::transform_expr;
-    case T::ClickHouse: return &clickhouse::transform_expr;
-    case T::Oracle: return &oracle::transform_expr;
-    case T::Redshift: return &redshift::transform_expr;
-    case T::TiDB: return &tidb::transform_expr;
-    case T::Druid: return &druid::transform_expr;
-    case T::Solr: return &solr::transform_expr;
-    case T::Exasol: return &exasol::transform_expr;
-    case T::Drill: return &drill::transform_expr;
-    case T::Doris: return &doris::transform_expr;
-    case T::CockroachDB: return &cockroachdb::transform_expr;
-    case T::RisingWave: return &risingwave::transform_expr;
-    case T::Dremio: return &dremio::transform_expr;
-    default: return &identity_node_transform;
-  }
+constexpr std::span<const PassId> kNoPasses{};
+
+// One dialect's row of dialect_ops.def.
+struct DialectOps {
+  NodeTransform transform = &identity_node_transform;
+  NodeKindTest acts_on = nullptr;
+  NodeKeepTest keeps = nullptr;
+  JoinKeepTest join_keeps = nullptr;
+  NodeKindTest kept_without_json_arrows = nullptr;
+  std::span<const PassId> passes;
+  bool spells_for_output = false;
+  GeneratorConfigHook config_hook = nullptr;
+};
+
+const std::array<DialectOps, kDialectCount> kDialectOps = [] {
+  std::array<DialectOps, kDialectCount> out{};
+#define QL_DIALECT_OPS(dialect, transform, acts_on, keeps, join_keeps, json_kept, passes, spells, hook) \
+  out[static_cast<std::size_t>(DialectType::dialect)] = {transform, acts_on, keeps, join_keeps, json_kept, passes, spells, hook};
+#include "sql/pipeline/dialect_ops.def"
+#undef QL_DIALECT_OPS
+  return out;
+}();
+
+const DialectOps& ops_of(DialectType d) {
+  static const DialectOps none{};
+  const auto at = static_cast<std::size_t>(d);
+  return at < kDialectOps.size() ? kDialectOps[at] : none;
 }
 
 }  // namespace
 
-std::span<const PassId> pass_list(DialectType d) {
-  switch (d) {
-    case T::PostgreSQL: return kPostgres;
-    case T::MySQL: return kMySql;
-    case T::BigQuery: return kBigQuery;
-    case T::Snowflake: return kSnowflake;
-    case T::DuckDB: return kDuckDb;
-    case T::SQLite: return kSqlite;
-    case T::Hive: return kHive;
-    case T::Spark: return kSpark;
-    case T::Trino:
-    case T::Dune: return kTrino;
-    case T::Presto: return kPresto;
-    case T::Redshift: return kRedshift;
-    case T::TSQL: return kTSql;
-    case T::Oracle: return kQualifyOnly;
-    case T::ClickHouse: return kClickHouse;
-    case T::Databricks: return kDatabricks;
-    case T::StarRocks: return kStarRocks;
-    default: return {};
-  }
-}
+std::span<const PassId> pass_list(DialectType d) { return ops_of(d).passes; }
 
 EngineDialect EngineDialect::build(DialectType d) {
   const DialectSettings& settings = dialect_settings(d);
-  EngineDialect out{d,       &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
-                    node_transform_keeps_of(d), join_keeps_of(d), nullptr, {}};
-  if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
-  // ClickHouse's transform gives its own call spellings to the kinds every reader makes
-  // (countIf, startsWith, arrayJoin ...), and no later rule reads them.
-  out.node_transform_spells_for_output = d == T::ClickHouse;
-  out.node_transform_kept_kinds = kept_without_json_arrows_of(d);
+  const DialectOps& ops = ops_of(d);
+  EngineDialect out{d, &settings.tokenizer, settings.generator, ops.transform, ops.acts_on, ops.keeps,
+                    ops.join_keeps, ops.config_hook, {}};
+  out.node_transform_spells_for_output = ops.spells_for_output;
+  out.node_transform_kept_kinds = ops.kept_without_json_arrows;
   if (out.node_transform_kept_kinds) out.node_transform_kept_unless = &xform::json_arrow_kind;
   return out;
 }
