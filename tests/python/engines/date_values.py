@@ -651,6 +651,12 @@ for dialect, template, rule in (
         ("mysql", "(WITH c AS (SELECT {v} AS t) SELECT DATE_ADD(t, INTERVAL 1 DAY) FROM c)", None),
         ("postgres", "(WITH c AS (SELECT {v} AS t) SELECT t + INTERVAL '1 month' FROM c)", None)):
     row("columns", "of a CTE " + template.format(v="x"), dialect, template, "timestamp", rule)
+# A date column of a CTE plus or less days, and less a date.
+for dialect, template, rule in (
+        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d + 7 FROM c)", None),
+        ("oracle", "(WITH c AS (SELECT {v} AS d FROM DUAL) SELECT d - 1 FROM c)", days(-1)),
+        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d - DATE '2024-01-01' FROM c)", None)):
+    row("columns", "of a CTE " + template.format(v="x"), dialect, template, "date", rule)
 
 # BigQuery's counts since 1970: whole seconds, milliseconds and microseconds of a timestamp, days of a date.
 EPOCH_DAY = D(1970, 1, 1)
