@@ -999,6 +999,7 @@ struct DateArgs {
   std::string_view name;
   std::uint8_t first, last;
   DialectSet sources = kMySQLDateTexts;
+  bool timestamp = false;  // the call reads any such text as a timestamp, a date's as its midnight
 };
 constexpr DateArgs kDateCallArgs[] = {
     {"DATE_ADD", 0, 0},     {"DATE_SUB", 0, 0},    {"ADDDATE", 0, 0},    {"SUBDATE", 0, 0},   {"DAYNAME", 0, 0},
@@ -1009,7 +1010,7 @@ constexpr DateArgs kDateCallArgs[] = {
     {"YEAR", 0, 0},         {"MONTH", 0, 0},       {"DAY", 0, 0},        {"HOUR", 0, 0},      {"MINUTE", 0, 0},
     {"SECOND", 0, 0},
     // T-SQL's and Snowflake's calls read a text as their date, after the part where one leads.
-    {"DATE_PART", 1, 1, kCallDateTexts}, {"DATEDIFF", 1, 2, kCallDateTexts}, {"DATEADD", 2, 2, kCallDateTexts},
+    {"DATE_PART", 1, 1, kCallDateTexts}, {"DATEDIFF", 1, 2, kCallDateTexts}, {"DATEADD", 2, 2, kCallDateTexts, true},
     {"YEAR", 0, 0, kCallDateTexts}, {"MONTH", 0, 0, kCallDateTexts}, {"DAY", 0, 0, kCallDateTexts},
     {"DATENAME", 1, 1, kTsqlFamily}, {"DATETRUNC", 1, 1, kTsqlFamily}, {"EOMONTH", 0, 0, kTsqlFamily},
     {"DATE_TRUNC", 1, 1, kSnowflake}, {"LAST_DAY", 0, 0, kSnowflake}, {"DAYNAME", 0, 0, kSnowflake},
@@ -1017,18 +1018,21 @@ constexpr DateArgs kDateCallArgs[] = {
     {"DAYOFYEAR", 0, 0, kSnowflake}, {"WEEKOFYEAR", 0, 0, kSnowflake}, {"WEEKISO", 0, 0, kSnowflake},
     {"WEEK", 0, 0, kSnowflake}, {"YEAROFWEEKISO", 0, 0, kSnowflake}, {"QUARTER", 0, 0, kSnowflake},
     {"HOUR", 0, 0, kSnowflake}, {"MINUTE", 0, 0, kSnowflake}, {"SECOND", 0, 0, kSnowflake},
-    {"ADD_MONTHS", 0, 0, kSnowflake}, {"TIMESTAMPADD", 2, 2, kSnowflake}, {"TIMESTAMPDIFF", 1, 2, kSnowflake},
+    {"ADD_MONTHS", 0, 0, kSnowflake}, {"TIMESTAMPADD", 2, 2, kSnowflake, true}, {"TIMESTAMPDIFF", 1, 2, kSnowflake},
 };
 
 // A date operand the target must see typed: a text of a date's shape from a source that reads it
 // as one, or a bare NULL, a NULL date for any source.
-void type_date_operand(Expression& e, bool texts, DataType null_type) {
+void type_date_operand(Expression& e, bool texts, DataType null_type, bool timestamp = false) {
   if (e.is(Kind::Null)) {
     e = cast_node(std::move(e), std::move(null_type));
     return;
   }
   if (!texts) return;
-  if (std::optional<Literal> lit = date_text_as_literal(e)) e = Expression::make<Kind::Literal>(std::move(*lit));
+  std::optional<Literal> lit = date_text_as_literal(e);
+  if (!lit) return;
+  if (const auto* d = timestamp ? lit->get_if<Literal::Date>() : nullptr) lit = Literal(Literal::Timestamp{std::string(d->_0)});
+  e = Expression::make<Kind::Literal>(std::move(*lit));
 }
 
 // Edits the operands in place and declines, so that the call's own rules read them typed next.
@@ -1039,7 +1043,7 @@ Outcome date_operands_typed(Expression& node, const Pair& pair) {
     for (const DateArgs& d : kDateCallArgs) {
       if (!iequals(f->name, d.name) || !pair.from(d.sources)) continue;
       for (std::size_t i = d.first; i <= d.last && i < f->args.size(); ++i)
-        type_date_operand(f->args[i], texts, timestamp_type());
+        type_date_operand(f->args[i], texts, timestamp_type(), d.timestamp);
       break;
     }
   } else if (ExtractFunc* x = node.get_if<Kind::Extract>()) {
