@@ -1035,39 +1035,43 @@ void type_date_operand(Expression& e, bool texts, DataType null_type, bool times
   e = Expression::make<Kind::Literal>(std::move(*lit));
 }
 
+// T-SQL converts such a text to a datetime, whatever the call.
+constexpr DialectSet kTextsAsTimestamps = kTsqlFamily;
+
 // Edits the operands in place and declines, so that the call's own rules read them typed next.
 Outcome date_operands_typed(Expression& node, const Pair& pair) {
   const bool texts = pair.from(kDateTextSources);
+  const bool timestamps = pair.from(kTextsAsTimestamps);
   if (Function* f = node.get_if<Kind::Function>()) {
     if (!texts) return Outcome::decline();
     for (const DateArgs& d : kDateCallArgs) {
       if (!iequals(f->name, d.name) || !pair.from(d.sources)) continue;
       for (std::size_t i = d.first; i <= d.last && i < f->args.size(); ++i)
-        type_date_operand(f->args[i], texts, timestamp_type(), d.timestamp);
+        type_date_operand(f->args[i], texts, timestamp_type(), d.timestamp || timestamps);
       break;
     }
   } else if (ExtractFunc* x = node.get_if<Kind::Extract>()) {
-    type_date_operand(x->this_, texts, timestamp_type());
+    type_date_operand(x->this_, texts, timestamp_type(), timestamps);
   } else if (LastDayFunc* l = node.get_if<Kind::LastDay>()) {
     type_date_operand(l->this_, texts, date_type());
   } else if (BinaryFunc* m = node.is(Kind::AddMonths) ? node.get_if<Kind::AddMonths>() : nullptr) {
     type_date_operand(m->this_, texts, date_type());
   } else if (node.is(Kind::DateAdd) || node.is(Kind::DateSub)) {
     DateAddFunc& d = node.is(Kind::DateAdd) ? node.get<Kind::DateAdd>() : node.get<Kind::DateSub>();
-    type_date_operand(d.this_, texts, timestamp_type());
+    type_date_operand(d.this_, texts, timestamp_type(), timestamps);
   } else if (node.is(Kind::DateTrunc) || node.is(Kind::TimestampTrunc)) {
     DateTruncFunc& d = node.is(Kind::DateTrunc) ? node.get<Kind::DateTrunc>() : node.get<Kind::TimestampTrunc>();
-    type_date_operand(d.this_, texts, timestamp_type());
+    type_date_operand(d.this_, texts, timestamp_type(), timestamps);
   } else if (DateDiffFunc* d = node.get_if<Kind::DateDiff>()) {
-    type_date_operand(d->this_, texts, timestamp_type());
-    type_date_operand(d->expression, texts, timestamp_type());
+    type_date_operand(d->this_, texts, timestamp_type(), timestamps);
+    type_date_operand(d->expression, texts, timestamp_type(), timestamps);
   } else if (node.is(Kind::Add) || node.is(Kind::Sub)) {
     // NULL + INTERVAL 1 DAY: a NULL timestamp moved.
     BinaryOp& b = node.is(Kind::Add) ? node.get<Kind::Add>() : node.get<Kind::Sub>();
     if (b.right.is(Kind::Interval)) type_date_operand(b.left, false, timestamp_type());
     else if (node.is(Kind::Add) && b.left.is(Kind::Interval)) type_date_operand(b.right, false, timestamp_type());
   } else if (UnaryFunc* u = node.get_as<UnaryFunc>()) {
-    type_date_operand(u->this_, texts, timestamp_type());
+    type_date_operand(u->this_, texts, timestamp_type(), timestamps);
   }
   return Outcome::decline();
 }
@@ -1083,7 +1087,8 @@ Expression* text_beside_interval(Expression& node) {
   return text && date_text_as_literal(*text) ? text : nullptr;
 }
 bool moves_a_date_text(const Expression& node) { return text_beside_interval(const_cast<Expression&>(node)); }
-Outcome interval_date_text(Expression& node, const Pair&) {
+Outcome interval_date_text(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target || !pair.from(kDateTextSources)) return Outcome::decline();
   if (Expression* text = text_beside_interval(node)) type_date_operand(*text, true, timestamp_type());
   return Outcome::decline();
 }
