@@ -219,6 +219,23 @@ Result<std::optional<IntervalUnitSpec>> Parser::parse_interval_unit_spec() {
   return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Simple{first->first, first->second}));
 }
 
+namespace {
+
+// A further term of a run names its unit, after it or in its text ('2 hours'): a text of digits
+// alone ('2024-02-29' in INTERVAL 1 DAY + '2024-02-29') is the date the interval moves.
+bool names_a_unit(const Expression& term) {
+  const Interval* iv = term.get_if<Kind::Interval>();
+  if (!iv || iv->unit || !iv->this_) return true;
+  const Literal* lit = iv->this_->get_if<Kind::Literal>();
+  const auto* text = lit ? lit->get_if<Literal::String>() : nullptr;
+  if (!text) return true;
+  for (const char c : text->_0.view())
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
+
+}  // namespace
+
 // INTERVAL '1' DAY [+] '2' HOUR ...: a further term, a string or a number, adds to the interval.
 Result<Expression> Parser::parse_interval_sum(Expression interval) {
   const std::size_t before = position_;
@@ -233,7 +250,7 @@ Result<Expression> Parser::parse_interval_sum(Expression interval) {
   auto next = guarded([this] { return parse_interval(false); });
   --depth_;
   if (!next) return unexpected(std::move(next).error());
-  if (!next->has_value()) {
+  if (!next->has_value() || !names_a_unit(**next)) {
     set_position(before);
     return interval;
   }

@@ -184,6 +184,7 @@ TEST(RuleTables, GatedRulesDeclineOutsideTheirPairs) {
 // the type node the walk hands the rules.
 TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
   static constexpr std::string_view kStatements[] = {
+      "SELECT '2024-02-29' + INTERVAL 1 DAY, INTERVAL 1 MONTH + '2024-02-29 10:00:00', 'x' - INTERVAL 1 DAY",
       "SELECT TIMESTAMP '2020-01-01 10:00:00', DATE '2020-01-01', TIME '10:00:00', 'x', 1, NULL, TRUE, X'AB' FROM t",
       "SELECT E'a\\nb', E'c', E'\\t', N'd', 1.5e3, 'e\tf' FROM t",
       "SELECT 'x' || 1 + '2', -'3', 4 % 2, a * 'b', (a || 'c') / 2, CAST(a AS TEXT) - 1, -a FROM t",

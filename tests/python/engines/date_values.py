@@ -597,6 +597,106 @@ row("texts", "DAYOFWEEK(x)", "spark", "DAYOFWEEK({v})", "date text", lambda v: w
 row("texts", "UNIX_TIMESTAMP(x)", "spark", "UNIX_TIMESTAMP({v})", "whole timestamp text",
     lambda v: int((v - T(1970, 1, 1)).total_seconds()))
 
+# T-SQL's and Snowflake's date calls read a text as the date or timestamp it shows: a text's date parts, steps,
+# differences, truncation and month ends are the date's.
+def day_of(v):
+    return v.date() if isinstance(v, T) else v
+
+
+for dialect, template, rule in (
+        ("tsql", "DATEPART(year, {v})", lambda v: v.year),
+        ("tsql", "DATEPART(weekday, {v})", lambda v: weekday(day_of(v), 6, 1)),
+        ("tsql", "DATEPART(dayofyear, {v})", lambda v: v.timetuple().tm_yday),
+        ("tsql", "YEAR({v})", lambda v: v.year),
+        ("tsql", "MONTH({v})", lambda v: v.month),
+        ("tsql", "DAY({v})", lambda v: v.day),
+        ("tsql", "DATEADD(day, 1, {v})", days(1)),
+        ("tsql", "DATEADD(month, 1, {v})", lambda v: add_months(v, 1)),
+        ("tsql", "DATEDIFF(day, {v}, '2024-03-01')", lambda v: (D(2024, 3, 1) - day_of(v)).days),
+        ("tsql", "EOMONTH({v})", lambda v: month_end(v)),
+        ("snowflake", "DATE_TRUNC('month', {v})", lambda v: truncated("month", v)),
+        ("snowflake", "EXTRACT(year FROM {v})", lambda v: v.year),
+        ("snowflake", "YEAR({v})", lambda v: v.year),
+        ("snowflake", "DAYOFWEEKISO({v})", lambda v: weekday(day_of(v), 0, 1)),
+        ("snowflake", "DATEADD(day, 7, {v})", days(7)),
+        ("snowflake", "DATEDIFF(day, {v}, '2024-03-01')", lambda v: (D(2024, 3, 1) - day_of(v)).days),
+        ("snowflake", "LAST_DAY({v})", lambda v: month_end(v))):
+    row("texts", template.format(v="x"), dialect, template, "date text", rule)
+for dialect, template, rule in (("tsql", "DATEPART(hour, {v})", lambda v: v.hour),
+                                ("tsql", "DATEADD(minute, 30, {v})", lambda v: v + datetime.timedelta(minutes=30)),
+                                ("snowflake", "HOUR({v})", lambda v: v.hour),
+                                ("snowflake", "DATE_TRUNC('hour', {v})", lambda v: truncated("hour", v))):
+    row("texts", template.format(v="x"), dialect, template, "whole timestamp text", rule)
+# A text an interval moves is the date or timestamp it shows, on either side of a sum.
+for template in ("{v} + INTERVAL 1 YEAR", "{v} - INTERVAL 1 DAY", "INTERVAL 1 MONTH + {v}", "{v} + INTERVAL 2 HOUR"):
+    for kind in ("date text", "whole timestamp text"):
+        row("texts", template.format(v="x"), "mysql", template, kind)
+
+# A step of a step keeps the time of day, however the steps nest.
+for dialect, template in (
+        ("postgres", "{v} + INTERVAL '1 month' + INTERVAL '1 day'"),
+        ("duckdb", "{v} + INTERVAL 1 MONTH - INTERVAL 2 HOUR"),
+        ("mysql", "DATE_ADD(DATE_ADD({v}, INTERVAL 1 MONTH), INTERVAL 1 DAY)"),
+        ("mysql", "{v} + INTERVAL 1 DAY + INTERVAL 1 MONTH"),
+        ("snowflake", "DATEADD(day, 1, DATEADD(month, 1, {v}))"),
+        ("tsql", "DATEADD(day, 1, DATEADD(month, 1, {v}))"),
+        ("bigquery", "DATETIME_ADD(DATETIME_ADD({v}, INTERVAL 1 MONTH), INTERVAL 1 DAY)")):
+    rule = None if dialect in ENGINE_TARGETS else (lambda v: add_months(v, 1) + datetime.timedelta(days=1))
+    row("time-of-day", "step of a step " + template.format(v="x"), dialect, template, "timestamp", rule)
+
+# A column of a CTE shows the type of what it selects: a timestamp stays one under steps.
+for dialect, template, rule in (
+        ("snowflake", "(WITH c AS (SELECT {v} AS t) SELECT DATEADD(day, 1, t) FROM c)", days(1)),
+        ("snowflake", "(WITH c AS (SELECT {v} AS t) SELECT DATEADD(month, 1, t) FROM c)", lambda v: add_months(v, 1)),
+        ("mysql", "(WITH c AS (SELECT {v} AS t) SELECT DATE_ADD(t, INTERVAL 1 DAY) FROM c)", None),
+        ("postgres", "(WITH c AS (SELECT {v} AS t) SELECT t + INTERVAL '1 month' FROM c)", None)):
+    row("columns", "of a CTE " + template.format(v="x"), dialect, template, "timestamp", rule)
+# A date column of a CTE plus or less days, and less a date.
+for dialect, template, rule in (
+        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d + 7 FROM c)", None),
+        ("oracle", "(WITH c AS (SELECT {v} AS d FROM DUAL) SELECT d - 1 FROM c)", days(-1)),
+        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d - DATE '2024-01-01' FROM c)", None)):
+    row("columns", "of a CTE " + template.format(v="x"), dialect, template, "date", rule)
+
+# BigQuery's counts since 1970: whole seconds, milliseconds and microseconds of a timestamp, days of a date.
+EPOCH_DAY = D(1970, 1, 1)
+for template, kind, rule in (
+        ("UNIX_SECONDS({v})", "timestamp", lambda v: int((v - T(1970, 1, 1)).total_seconds() // 1)),
+        ("UNIX_MILLIS({v})", "timestamp", lambda v: (v - T(1970, 1, 1)) // datetime.timedelta(milliseconds=1)),
+        ("UNIX_MICROS({v})", "timestamp", lambda v: (v - T(1970, 1, 1)) // datetime.timedelta(microseconds=1)),
+        ("UNIX_DATE({v})", "date", lambda v: (v - EPOCH_DAY).days)):
+    row("parts", "since 1970 " + template.format(v="x"), "bigquery", template, kind, rule)
+
+# Weeks of the year by each dialect's week rule: MySQL's eight WEEK modes (weeks from Sunday or Monday, the first
+# week the one with the year's first such day or with four days of the year, numbered 0-53 or 1-53 with the days
+# before in the year before's last week; mode 3 is the ISO week above), WEEKOFYEAR the ISO week, and DuckDB's,
+# Snowflake's and Spark's WEEK.
+for template in [f"WEEK({{v}}, {m})" for m in range(8) if m != 3] + ["WEEKOFYEAR({v})"]:
+    for kind in ("date", "week date"):
+        row("parts", "week rule " + template.format(v="x"), "mysql", template, kind)
+for dialect, template, rule in (("duckdb", "WEEK({v})", None), ("snowflake", "WEEK({v})", lambda v: v.isocalendar()[1]),
+                                ("spark", "EXTRACT(WEEK FROM {v})", lambda v: v.isocalendar()[1])):
+    for kind in ("date", "week date"):
+        row("parts", "week rule " + template.format(v="x"), dialect, template, kind, rule)
+
+# BigQuery's truncation of a timestamp and a datetime: weeks from Sunday, WEEK(day) from that day, ISO weeks from
+# Monday; the time of day cut at each unit.
+def truncated_at(unit, first=0):
+    def rule(v):
+        if unit == "week":
+            return T.combine(week_start(v.date(), first), datetime.time())
+        out = truncated(unit, v)
+        return out if isinstance(out, T) else T.combine(out, datetime.time())
+    return rule
+
+
+for call in ("TIMESTAMP_TRUNC", "DATETIME_TRUNC"):
+    for unit, rule in (("YEAR", truncated_at("year")), ("QUARTER", truncated_at("quarter")),
+                       ("MONTH", truncated_at("month")), ("WEEK", truncated_at("week", 6)),
+                       ("WEEK(MONDAY)", truncated_at("week", 0)), ("ISOWEEK", truncated_at("week", 0)),
+                       ("DAY", truncated_at("day")), ("HOUR", truncated_at("hour")), ("MINUTE", truncated_at("minute"))):
+        row("truncation", f"{call} {unit}", "bigquery", f"{call}({{v}}, {unit})", "timestamp", rule)
+
 # Casts to fewer digits of a second, which round (MariaDB's cut: the MySQL dialect's follow MySQL, whose round,
 # and are cases of their own with a reference written by hand).
 PRECISION_TIMESTAMPS = ("2024-01-31 23:59:59.999999", "2024-02-29 12:00:00.5", "2023-12-31 10:00:00.125",

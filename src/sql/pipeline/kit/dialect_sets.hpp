@@ -238,8 +238,12 @@ inline constexpr DialectSet kRegexpMatchesGivesMatches = DialectSet::of(D::Postg
 // One dialect as a set, for the rows that name a single source or target.
 // Sources whose date calls read a text as a date or timestamp, and targets that take no untyped
 // text there (PostgreSQL cannot choose among its date calls for it; DuckDB binds none).
-inline constexpr DialectSet kDateTextSources =
+inline constexpr DialectSet kMySQLDateTexts =
     DialectSet::of(D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::Spark, D::Databricks, D::Hive);
+// T-SQL converts a text to a datetime wherever a date part or step reads one; Snowflake reads a
+// text as the date or timestamp the call takes.
+inline constexpr DialectSet kCallDateTexts = DialectSet::of(D::TSQL, D::Fabric, D::Snowflake);
+inline constexpr DialectSet kDateTextSources = kMySQLDateTexts | kCallDateTexts;
 inline constexpr DialectSet kTypedDateTargets =
     DialectSet::of(D::PostgreSQL, D::Redshift, D::CockroachDB, D::DuckDB, D::Trino, D::Presto, D::Athena);
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);

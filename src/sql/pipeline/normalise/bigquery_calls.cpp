@@ -834,7 +834,7 @@ Answer time_diff(Call& c, DialectType t) {
                                                       int_lit(1000)),
                                     int_lit(0)));
   // SQLite has no TIMESTAMPDIFF: whole units elapsed, from Unix seconds.
-  if (to(kSQLite, t) && (U == "DAY" || U == "HOUR" || U == "MINUTE" || U == "SECOND"))
+  if (to(kSQLite, t) && (U == "DAY" || U == "HOUR" || U == "MINUTE" || U == "SECOND" || U == "MILLISECOND"))
     return sqlite_elapsed_units(U, std::move(a2), std::move(a1));
   return call("TIMESTAMPDIFF", args_of(ident_node(U), std::move(a2), std::move(a1)));
 }
@@ -1055,8 +1055,10 @@ Answer datetime_trunc(Call& c, DialectType t) {
     return truncated(std::move(x));
   }
   if (!zone && week_start_weekday(U) && (to(kSQLite, t) || to(kMondayWeekTruncation, t))) return truncated(std::move(a1));
-  // MySQL's transforms write the unit's start in its date calls (a zone was refused before).
-  if (to(kSparkPair | kDateTruncByDateCalls, t)) return call("DATE_TRUNC", args_of(str_lit(U), std::move(a1)));
+  // MySQL's transforms write the unit's start in its date calls (a zone was refused before), as
+  // SQLite's do; PostgreSQL's DATE_TRUNC cuts a value with no zone the same way.
+  if (to(kSparkPair | kDateTruncByDateCalls, t) || (!zone && to(kPostgreSQL | kSQLite, t)))
+    return call("DATE_TRUNC", args_of(str_lit(U), std::move(a1)));
   std::vector<Expression> args = args_of(str_lit(U), std::move(a1));
   if (zone) args.push_back(std::move(*zone));
   return call("TIMESTAMP_TRUNC", std::move(args));
@@ -1179,6 +1181,14 @@ Answer unix_date(Call& c, DialectType t) {
   return c.rebuilt();
 }
 
+// Targets without UNIX_SECONDS, UNIX_MILLIS or UNIX_MICROS: the count is the whole units elapsed
+// since 1970, as TIMESTAMP_DIFF counts them.
+Answer unix_count_as_difference(Call& c, DialectType t, std::string_view unit) {
+  c.f.args.push_back(Expression::make<Kind::Literal>(Literal(Literal::Timestamp{"1970-01-01 00:00:00"})));
+  c.f.args.push_back(ident_node(unit));
+  return time_diff(c, t);
+}
+
 Answer unix_seconds(Call& c, DialectType t) {
   if (c.n() != 1) return std::nullopt;
   if (to(kSnowflake, t))
@@ -1186,13 +1196,18 @@ Answer unix_seconds(Call& c, DialectType t) {
                                              "SECONDS");
   if (to(kDuckDB, t))
     return cast_node(call("EPOCH", args_of(literal_to_timestamptz_cast(c.take(0)))), DataType(DT::BigInt{}));
+  if (to(kUnixDateAsDayDifference, t)) return unix_count_as_difference(c, t, "SECOND");
   return c.rebuilt();
 }
 
 Answer unix_millis_or_micros(Call& c, DialectType t) {
   if (c.n() != 1) return std::nullopt;
+  const bool millis = c.name == "UNIX_MILLIS";
   if (to(kDuckDB, t))
-    return call(c.name == "UNIX_MILLIS" ? "EPOCH_MS" : "EPOCH_US", args_of(literal_to_timestamptz_cast(c.take(0))));
+    return call(millis ? "EPOCH_MS" : "EPOCH_US", args_of(literal_to_timestamptz_cast(c.take(0))));
+  // SQLite's clock holds milliseconds: its microseconds would be made up.
+  if (to(kUnixDateAsDayDifference, t) && (millis || !to(kSQLite, t)))
+    return unix_count_as_difference(c, t, millis ? "MILLISECOND" : "MICROSECOND");
   return c.rebuilt();
 }
 

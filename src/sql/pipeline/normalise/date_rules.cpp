@@ -656,8 +656,14 @@ Outcome iso_week_call_for_mysql(Expression& node, const Pair& pair) {
   f.args.push_back(int_lit(3));
   return Outcome::keep();
 }
+// The same sources' WEEK(x) elsewhere: the target's form of the ISO week part.
+Outcome iso_week_call(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kDuckDB | kTrinoFamily | kSnowflake)) return Outcome::decline();
+  if (std::optional<Expression> iso = iso_part_form("WEEKISO", arg(node, 0), pair)) return Outcome::done(std::move(*iso));
+  return Outcome::decline();
+}
 constexpr std::array kYearWeek{&year_week_by_fields, &iso_week_call_for_mysql};
-constexpr std::array kWeekCall{&iso_week_call_for_mysql, &sunday_week_call};
+constexpr std::array kWeekCall{&iso_week_call_for_mysql, &iso_week_call, &sunday_week_call};
 
 // SQLite's DATE(x, modifier, ...) and DATETIME(x, ...) step the value by each modifier text in turn:
 // whole days, hours, minutes and seconds, and the start of the day, month or year. A month or year

@@ -3483,6 +3483,14 @@ Outcome week_of_year_for_snowflake(Expression& node, const Pair& pair) {
   return action_when(!pair.from(kSnowflake) && pair.to(kSnowflake), Action::WeekOfYearIso, node, pair);
 }
 
+// WEEKOFYEAR(x) is the ISO week, in the target's form of that part where it has no such call.
+Outcome week_of_year_as_iso_week(Expression& node, const Pair& pair) {
+  UnaryFunc* u = node.get_if<Kind::WeekOfYear>();
+  if (!u || pair.from(kSnowflake)) return Outcome::decline();
+  if (std::optional<Expression> iso = iso_part_form("WEEKISO", u->this_, pair)) return Outcome::done(std::move(*iso));
+  return Outcome::decline();
+}
+
 Outcome bigquery_last_day_unit(Expression& node, const Pair& pair) {
   const bool holds = pair.from(kBigQuery) && !pair.to(kBigQuery | kSnowflake) && node.get<Kind::LastDay>().unit;
   return action_when(holds, Action::LastDayByTarget, node, pair);
@@ -3700,7 +3708,7 @@ constexpr std::array kModOperatorRules{&remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_of_a_time, &epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
-constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
+constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake, &week_of_year_as_iso_week};
 constexpr std::array kLastDayRules{&last_day_of_period, &last_day_keeps_the_time, &bigquery_last_day_unit};
 constexpr std::array kAddMonthsRules{&oracle_add_months_of_whole_seconds, &add_months_of_the_date, &add_months_kind};
 

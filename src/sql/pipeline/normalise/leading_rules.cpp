@@ -993,10 +993,13 @@ std::optional<Literal> date_text_as_literal(const Expression& e) {
   return Literal(Literal::Timestamp{std::string(s)});
 }
 
-// The arguments of the source's date calls that read a date, by call name.
+// The arguments of the source's date calls that read a date, by call name and the sources whose
+// call of that name it is.
 struct DateArgs {
   std::string_view name;
   std::uint8_t first, last;
+  DialectSet sources = kMySQLDateTexts;
+  bool timestamp = false;  // the call reads any such text as a timestamp, a date's as its midnight
 };
 constexpr DateArgs kDateCallArgs[] = {
     {"DATE_ADD", 0, 0},     {"DATE_SUB", 0, 0},    {"ADDDATE", 0, 0},    {"SUBDATE", 0, 0},   {"DAYNAME", 0, 0},
@@ -1006,47 +1009,87 @@ constexpr DateArgs kDateCallArgs[] = {
     {"DATE_FORMAT", 0, 0},  {"DATEDIFF", 0, 1},    {"TIMESTAMPDIFF", 1, 2}, {"TIMESTAMPADD", 2, 2},
     {"YEAR", 0, 0},         {"MONTH", 0, 0},       {"DAY", 0, 0},        {"HOUR", 0, 0},      {"MINUTE", 0, 0},
     {"SECOND", 0, 0},
+    // T-SQL's and Snowflake's calls read a text as their date, after the part where one leads.
+    {"DATE_PART", 1, 1, kCallDateTexts}, {"DATEDIFF", 1, 2, kCallDateTexts}, {"DATEADD", 2, 2, kCallDateTexts, true},
+    {"YEAR", 0, 0, kCallDateTexts}, {"MONTH", 0, 0, kCallDateTexts}, {"DAY", 0, 0, kCallDateTexts},
+    {"DATENAME", 1, 1, kTsqlFamily}, {"DATETRUNC", 1, 1, kTsqlFamily}, {"EOMONTH", 0, 0, kTsqlFamily},
+    {"DATE_TRUNC", 1, 1, kSnowflake}, {"LAST_DAY", 0, 0, kSnowflake}, {"DAYNAME", 0, 0, kSnowflake},
+    {"MONTHNAME", 0, 0, kSnowflake}, {"DAYOFWEEK", 0, 0, kSnowflake}, {"DAYOFWEEKISO", 0, 0, kSnowflake},
+    {"DAYOFYEAR", 0, 0, kSnowflake}, {"WEEKOFYEAR", 0, 0, kSnowflake}, {"WEEKISO", 0, 0, kSnowflake},
+    {"WEEK", 0, 0, kSnowflake}, {"YEAROFWEEKISO", 0, 0, kSnowflake}, {"QUARTER", 0, 0, kSnowflake},
+    {"HOUR", 0, 0, kSnowflake}, {"MINUTE", 0, 0, kSnowflake}, {"SECOND", 0, 0, kSnowflake},
+    {"ADD_MONTHS", 0, 0, kSnowflake}, {"TIMESTAMPADD", 2, 2, kSnowflake, true}, {"TIMESTAMPDIFF", 1, 2, kSnowflake},
 };
 
 // A date operand the target must see typed: a text of a date's shape from a source that reads it
 // as one, or a bare NULL, a NULL date for any source.
-void type_date_operand(Expression& e, bool texts, DataType null_type) {
+void type_date_operand(Expression& e, bool texts, DataType null_type, bool timestamp = false) {
   if (e.is(Kind::Null)) {
     e = cast_node(std::move(e), std::move(null_type));
     return;
   }
   if (!texts) return;
-  if (std::optional<Literal> lit = date_text_as_literal(e)) e = Expression::make<Kind::Literal>(std::move(*lit));
+  std::optional<Literal> lit = date_text_as_literal(e);
+  if (!lit) return;
+  if (const auto* d = timestamp ? lit->get_if<Literal::Date>() : nullptr) lit = Literal(Literal::Timestamp{std::string(d->_0)});
+  e = Expression::make<Kind::Literal>(std::move(*lit));
 }
+
+// T-SQL converts such a text to a datetime, whatever the call.
+constexpr DialectSet kTextsAsTimestamps = kTsqlFamily;
 
 // Edits the operands in place and declines, so that the call's own rules read them typed next.
 Outcome date_operands_typed(Expression& node, const Pair& pair) {
   const bool texts = pair.from(kDateTextSources);
+  const bool timestamps = pair.from(kTextsAsTimestamps);
   if (Function* f = node.get_if<Kind::Function>()) {
     if (!texts) return Outcome::decline();
     for (const DateArgs& d : kDateCallArgs) {
-      if (!iequals(f->name, d.name)) continue;
+      if (!iequals(f->name, d.name) || !pair.from(d.sources)) continue;
       for (std::size_t i = d.first; i <= d.last && i < f->args.size(); ++i)
-        type_date_operand(f->args[i], texts, timestamp_type());
+        type_date_operand(f->args[i], texts, timestamp_type(), d.timestamp || timestamps);
       break;
     }
   } else if (ExtractFunc* x = node.get_if<Kind::Extract>()) {
-    type_date_operand(x->this_, texts, timestamp_type());
+    type_date_operand(x->this_, texts, timestamp_type(), timestamps);
   } else if (LastDayFunc* l = node.get_if<Kind::LastDay>()) {
     type_date_operand(l->this_, texts, date_type());
   } else if (BinaryFunc* m = node.is(Kind::AddMonths) ? node.get_if<Kind::AddMonths>() : nullptr) {
     type_date_operand(m->this_, texts, date_type());
   } else if (node.is(Kind::DateAdd) || node.is(Kind::DateSub)) {
     DateAddFunc& d = node.is(Kind::DateAdd) ? node.get<Kind::DateAdd>() : node.get<Kind::DateSub>();
-    type_date_operand(d.this_, texts, timestamp_type());
+    type_date_operand(d.this_, texts, timestamp_type(), timestamps);
+  } else if (node.is(Kind::DateTrunc) || node.is(Kind::TimestampTrunc)) {
+    DateTruncFunc& d = node.is(Kind::DateTrunc) ? node.get<Kind::DateTrunc>() : node.get<Kind::TimestampTrunc>();
+    type_date_operand(d.this_, texts, timestamp_type(), timestamps);
+  } else if (DateDiffFunc* d = node.get_if<Kind::DateDiff>()) {
+    type_date_operand(d->this_, texts, timestamp_type(), timestamps);
+    type_date_operand(d->expression, texts, timestamp_type(), timestamps);
   } else if (node.is(Kind::Add) || node.is(Kind::Sub)) {
     // NULL + INTERVAL 1 DAY: a NULL timestamp moved.
     BinaryOp& b = node.is(Kind::Add) ? node.get<Kind::Add>() : node.get<Kind::Sub>();
     if (b.right.is(Kind::Interval)) type_date_operand(b.left, false, timestamp_type());
     else if (node.is(Kind::Add) && b.left.is(Kind::Interval)) type_date_operand(b.right, false, timestamp_type());
   } else if (UnaryFunc* u = node.get_as<UnaryFunc>()) {
-    type_date_operand(u->this_, texts, timestamp_type());
+    type_date_operand(u->this_, texts, timestamp_type(), timestamps);
   }
+  return Outcome::decline();
+}
+
+// The text an interval moves: '2024-02-29' + INTERVAL 1 YEAR is the date the text holds for a
+// source that reads it so, on every target (a target reading the text as a number would move 2024).
+Expression* text_beside_interval(Expression& node) {
+  BinaryOp* b = node.is(Kind::Add) ? node.get_if<Kind::Add>() : node.get_if<Kind::Sub>();
+  if (!b) return nullptr;
+  Expression* text = b->right.is(Kind::Interval) ? &b->left
+                     : node.is(Kind::Add) && b->left.is(Kind::Interval) ? &b->right
+                                                                         : nullptr;
+  return text && date_text_as_literal(*text) ? text : nullptr;
+}
+bool moves_a_date_text(const Expression& node) { return text_beside_interval(const_cast<Expression&>(node)); }
+Outcome interval_date_text(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target || !pair.from(kDateTextSources)) return Outcome::decline();
+  if (Expression* text = text_beside_interval(node)) type_date_operand(*text, true, timestamp_type());
   return Outcome::decline();
 }
 
@@ -1133,9 +1176,11 @@ constexpr std::array kRules{
     KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets, nullptr, &lists_an_unnest},
     KindRule{&date_operands_typed,
              KindSet{Kind::Function, Kind::Extract, Kind::LastDay, Kind::AddMonths, Kind::DateAdd, Kind::DateSub,
-                     Kind::Add, Kind::Sub, Kind::Year, Kind::Month, Kind::Day, Kind::Hour, Kind::Minute, Kind::Second,
+                     Kind::DateTrunc, Kind::TimestampTrunc, Kind::DateDiff, Kind::Add, Kind::Sub, Kind::Year, Kind::Month, Kind::Day, Kind::Hour, Kind::Minute, Kind::Second,
                      Kind::Quarter, Kind::DayOfWeek, Kind::DayOfYear, Kind::DayOfMonth, Kind::WeekOfYear},
              kAny, kTypedDateTargets, &between_dialects},
+    KindRule{&interval_date_text, KindSet{Kind::Add, Kind::Sub}, kDateTextSources, kAny, &between_dialects,
+             &moves_a_date_text},
     KindRule{&timestamp_literal, KindSet{Kind::Literal}, kAny, kAny, &between_dialects, &is_timestamp_literal},
     KindRule{&delete_alias_with_as, KindSet{Kind::Delete}, kAny, kPostgresPair},
     KindRule{&set_operation_distinct_written, kSetOperations, kAny, DialectSet::of(D::BigQuery, D::ClickHouse)},

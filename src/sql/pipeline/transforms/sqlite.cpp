@@ -338,8 +338,27 @@ bool timestamp_call(const Function& call) {
   return format && format->find("%H") != std::string::npos;
 }
 
-// Whether a date operand carries a time of day, so that DATE would drop it.
-bool has_time_of_day(const Expression& x) {
+// Whether a date operand carries a time of day, so that DATE would drop it. A CASE carries one when
+// its branches do, as a month step of a timestamp is written (its month end or its shifted text),
+// so that a step of a step keeps it; the branches are followed a few deep.
+bool has_time_of_day(const Expression& operand, int depth = 0) {
+  const Expression* inner = &operand;
+  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  const Expression& x = *inner;
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    if (depth > 8 || c->whens.empty()) return false;
+    bool timed = false;
+    for (const auto& [when, then] : c->whens) {
+      if (then.is(Kind::Null)) continue;
+      if (!has_time_of_day(then, depth + 1)) return false;
+      timed = true;
+    }
+    if (c->else_ && !c->else_->is(Kind::Null)) {
+      if (!has_time_of_day(*c->else_, depth + 1)) return false;
+      timed = true;
+    }
+    return timed;
+  }
   if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
   if (const Function* f = x.get_if<Kind::Function>()) return timestamp_call(*f);
   // A typed timestamp literal reaches SQLite as its text.
