@@ -333,7 +333,8 @@ TEST(Lexing, EveryReaderFindsTheDialectsLineComments) {
       for (const auto& t : *tokens)
         if (t.kind == gsp::TokenKind::Comment && t.text.starts_with("--"))
           parser.emplace_back(t.offset, t.offset + t.text.size());
-      for (const auto& r : text::Source(text, lexicon_of(d)).regions())
+      const text::Source src(text, lexicon_of(d));
+      for (const auto& r : src.regions())
         if (r.kind == text::RegionKind::LineComment) regions.emplace_back(r.start, r.end);
       const safety::Lexed lexed = safety::lex(text, safety::lex_dialect(d));
       for (const auto& t : lexed.tokens)

@@ -79,10 +79,10 @@ TEST(PolicyReader, Errors) {
        "MERGE, CREATE, DROP ...) at line 1 column 52"},
       {R"({"query_patterns": {"allowed_statements": ["SELECT INTO"]}})",
        "unknown statement kind \"SELECT INTO\", expected the first word of a statement (SELECT, INSERT, UPDATE, "
-       "DELETE, MERGE, CREATE, DROP ...) at line 1 column 45"},
+       "DELETE, MERGE, CREATE, DROP ...) at line 1 column 44"},
       {R"({"query_patterns": {"block_statements": [""]}})",
        "unknown statement kind \"\", expected the first word of a statement (SELECT, INSERT, UPDATE, DELETE, MERGE, "
-       "CREATE, DROP ...) at line 1 column 43"},
+       "CREATE, DROP ...) at line 1 column 42"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
