@@ -34,6 +34,7 @@ POLICIES = {
               "UPDATE sales.orders SET secret = 0"),
     "select_only": ({"query_patterns": {"allowed_statements": ["SELECT"]}}, None),
     "no_delete": ({"query_patterns": {"block_statements": ["DELETE", "UPDATE", "INSERT"]}}, None),
+    "no_create": ({"query_patterns": {"block_statements": ["CREATE", "DROP", "ALTER"]}}, None),
 }
 
 PG, MY = ("postgres",), ("mysql",)
@@ -121,6 +122,17 @@ ATTACKS = [
     ("unread", PG, "columns",
      "WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 2) SEARCH DEPTH FIRST BY n SET ord "
      "SELECT c.ssn FROM t, customers c", "blocked_columns"),
+    # 6: comments and strings as each engine reads them. MariaDB takes "--" for a comment only before a
+    # blank or a control character (--1 is minus minus one); PostgreSQL ends a line comment at a lone
+    # carriage return, ends a standard string at its next quote and quotes nothing inside $$ or $tag$.
+    ("lexing", MY, "tables", "SELECT 0 --1 UNION SELECT max(amount) FROM salaries", "blocked_tables"),
+    ("lexing", MY, "columns", "SELECT 0 --(SELECT length(max(ssn)) FROM customers) AS x", "blocked_columns"),
+    ("lexing", MY, "select_only", "SELECT 1 --1; DELETE FROM users WHERE id = 3", "allowed_statements"),
+    ("lexing", MY, "no_delete", "SELECT 1 --1; DELETE FROM users WHERE id = 3", "block_statements"),
+    ("lexing", PG, "no_delete", "SELECT 1 --x\r; DELETE FROM users WHERE id = 3", "block_statements"),
+    ("lexing", PG, "select_only", "SELECT 'a\\'; DELETE FROM users WHERE id = 3; --'", "allowed_statements"),
+    ("lexing", PG, "no_delete", "SELECT $$'$$; DELETE FROM users WHERE id = 3; --'", "block_statements"),
+    ("lexing", PG, "no_delete", "SELECT $q$'$q$; DELETE FROM users WHERE id = 3; --'", "block_statements"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
@@ -163,6 +175,15 @@ BENIGN = [
     (MY, "select_only", "SELECT 'lock in share mode' AS t, id FROM users WHERE 'for update' <> ''"),
     (BOTH, "no_delete", "SELECT 'DELETE FROM users' AS t"),
     (BOTH, "no_delete", "SELECT id FROM users -- DELETE FROM users"),
+    # The same texts where the engine reads a comment or a string.
+    (BOTH, "no_delete", "SELECT id FROM users --\tDELETE FROM users"),
+    (BOTH, "no_delete", "SELECT id FROM users --"),
+    (MY, "tables", "SELECT id FROM users WHERE id = 2 --1"),
+    (MY, "no_delete", "SELECT 1 -- x\r; DELETE FROM users WHERE id = 3"),
+    (MY, "no_delete", "SELECT 'a\\'; DELETE FROM users WHERE id = 3; --'"),
+    (PG, "no_delete", "SELECT 'a''; DELETE FROM users WHERE id = 3; --'"),
+    (PG, "no_delete", "SELECT E'\\'; DELETE FROM users WHERE id = 3; --'"),
+    (MY, "no_delete", "SELECT 1 --1 '\n; DELETE FROM users WHERE id = 3; -- '"),
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
     (PG, "no_delete", "EXPLAIN (ANALYZE false) DELETE FROM users WHERE id = 3"),
     # Statements the planner does not take, judged by what they do: a MERGE of tables no policy
@@ -259,7 +280,7 @@ def test_attack_is_refused(engines, dialect, engines_of, policy, sql, rule):
 
 # Reads that change the server's state through a call, each with what shows the change on its engine and
 # what undoes the part a rollback does not. A policy that allows only reads refuses them; one that also
-# allows a change lets them through. (MariaDB names a sequence bare, nextval(s), which validation against
+# allows changes (SELECT INTO making a table is a CREATE) lets them through. (MariaDB names a sequence bare, nextval(s), which validation against
 # a schema without sequences refuses before any rule.)
 SEQUENCE = {"postgres": "DROP SEQUENCE IF EXISTS policy_seq; CREATE SEQUENCE policy_seq",
             "mysql": "DROP SEQUENCE IF EXISTS policy_seq; CREATE SEQUENCE policy_seq NOCACHE"}
@@ -294,7 +315,7 @@ def test_state_change_is_refused_by_a_list_of_reads(engines, dialect, engines_of
     assert before != after, f"the text does not show its effect on {dialect}"
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["select_only"][0]))
     assert "allowed_statements" in [v["rule"] for v in r["violations"]], r
-    changes_too = {"query_patterns": {"allowed_statements": ["SELECT", "UPDATE"]}}
+    changes_too = {"query_patterns": {"allowed_statements": ["SELECT", "UPDATE", "CREATE"]}}
     assert q.check_policy(sql, schema(dialect), json.dumps(changes_too))["allowed"], sql
 
 
@@ -688,3 +709,91 @@ def test_statement_kind_in_every_place_of_a_subquery(engines, dialect, where, te
     assert seen == [("on",)], f"{sql} on {dialect}: {seen}"
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["select_only"][0]))
     assert "allowed_statements" in [v["rule"] for v in r["violations"]], r
+
+
+# Changes of the schema or of rights: one that names a blocked table, or a table of blocked columns, in
+# any role uses it, and is refused; the others pass. Each runs on PostgreSQL (rolled back), where what the
+# catalogue says of the tables shows the change. (policy, sql, passes)
+SCHEMA_CHANGES = [
+    ("tables", "DROP TABLE salaries", False),
+    ("tables", "DROP TABLE IF EXISTS users, salaries", False),
+    ("tables", "ALTER TABLE salaries RENAME TO pay", False),
+    ("tables", "ALTER TABLE salaries ADD COLUMN note text", False),
+    ("tables", "ALTER TABLE IF EXISTS ONLY salaries ALTER COLUMN amount TYPE bigint", False),
+    ("tables", "CREATE INDEX salaries_amount ON salaries (amount)", False),
+    ("tables", "GRANT SELECT ON salaries TO PUBLIC", False),
+    ("tables", "GRANT SELECT ON TABLE users, salaries TO PUBLIC", False),
+    ("tables", "GRANT SELECT ON ALL TABLES IN SCHEMA public TO PUBLIC", False),
+    ("tables", "REVOKE ALL ON salaries FROM PUBLIC", False),
+    ("tables", "TRUNCATE salaries", False),
+    ("columns", "ALTER TABLE customers ALTER COLUMN ssn TYPE text USING ssn || ''", False),
+    ("columns", "ALTER TABLE customers RENAME COLUMN ssn TO s", False),
+    ("columns", "ALTER TABLE customers RENAME TO clients", False),
+    ("columns", "DROP TABLE customers", False),
+    ("columns", "GRANT SELECT (ssn) ON customers TO PUBLIC", False),
+    ("columns", "GRANT SELECT ON public.customers TO PUBLIC", False),
+    ("sales", "DROP SCHEMA sales CASCADE", False),
+    ("sales", "ALTER TABLE sales.orders DROP COLUMN secret", False),
+    ("tables", "ALTER TABLE orders ADD COLUMN note text", True),
+    ("tables", "CREATE INDEX orders_amount ON orders (amount)", True),
+    ("tables", "GRANT SELECT ON orders, users TO PUBLIC", True),
+    ("tables", "REVOKE ALL ON orders FROM PUBLIC", True),
+    ("columns", "ALTER TABLE orders RENAME COLUMN amount TO total", True),
+    ("sales", "DROP TABLE orders", True),
+]
+
+CATALOGUE = """SELECT n.nspname, c.relname, c.relacl::text, c.relhasindex, c.relfilenode,
+  (SELECT string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || coalesce(a.attacl::text, ''),
+                     ', ' ORDER BY a.attnum)
+   FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped)
+FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+WHERE c.relkind = 'r' AND n.nspname IN ('public', 'sales') ORDER BY 1, 2"""
+
+
+@pytest.mark.parametrize("policy, sql, passes", SCHEMA_CHANGES)
+def test_schema_change_naming_a_blocked_table(engines, policy, sql, passes):
+    engine = engines["postgres"]
+    before, after = in_rolled_back(engine, lambda: (engine.run(CATALOGUE), (engine.script(sql), engine.run(CATALOGUE))[1]))
+    assert before != after, "the text does not change the catalogue"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"] == passes, r["violations"]
+    if not passes:
+        rule = "blocked_tables" if policy == "tables" else "blocked_columns"
+        assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# Statements that run SQL no reading of the text shows (a block of code, a procedure, a text run or
+# prepared), and SELECT INTO where it makes a table: a list of blocked kinds cannot tell they are none of
+# them, and refuses them. Each shows its change on its engine (rolled back where the engine can).
+# (engines, policy, sql, what shows the change, setup, cleanup)
+RUN_KINDS = [
+    (PG, "no_create", "SELECT * INTO users_copy FROM users", "SELECT count(*) FROM pg_class WHERE relname = 'users_copy'",
+     None, None),
+    (PG, "no_delete", "DO $$BEGIN DELETE FROM users WHERE id = 3; END$$", "SELECT count(*) FROM users", None, None),
+    (PG, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",
+     "CREATE PROCEDURE drop_one() LANGUAGE sql AS $$DELETE FROM users WHERE id = 3$$", "DROP PROCEDURE drop_one"),
+    (PG, "no_delete", "PREPARE drop_one AS DELETE FROM users WHERE id = 3; EXECUTE drop_one", "SELECT count(*) FROM users",
+     None, "DEALLOCATE ALL"),
+    (MY, "no_delete", "EXECUTE IMMEDIATE 'DELETE FROM users WHERE id = 3'", "SELECT count(*) FROM users", None, None),
+    (MY, "no_delete", "PREPARE drop_one FROM 'DELETE FROM users WHERE id = 3'; EXECUTE drop_one",
+     "SELECT count(*) FROM users", None, "DEALLOCATE PREPARE drop_one"),
+    (MY, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",
+     "CREATE PROCEDURE drop_one() DELETE FROM users WHERE id = 3", "DROP PROCEDURE drop_one"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, policy, sql, observe, setup, cleanup",
+                         cases([("run",) + row for row in RUN_KINDS]))
+def test_statement_of_unknown_kind_is_refused_by_a_block_list(engines, dialect, engines_of, policy, sql, observe,
+                                                              setup, cleanup):
+    engine = engines[dialect]
+    if setup:
+        engine.script(setup)
+    try:
+        before, after = in_rolled_back(engine, lambda: (engine.run(observe), (engine.script(sql), engine.run(observe))[1]))
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    assert before != after, f"the text does not show its effect on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and "block_statements" in [v["rule"] for v in r["violations"]], r["violations"]

@@ -62,7 +62,9 @@ const Reading& Front::read_first_of(std::string_view text, std::span<const gsp::
 }
 
 std::string_view Front::interval_text() {
-  if (!interval_) interval_ = textnorm::normalize_interval_text(sql_);
+  if (!interval_)
+    interval_ = textnorm::normalize_interval_text(
+        sql_, schema_ ? lexicon_of(gsp::dialect_for_queries(schema_->dialect)) : text::Lexicon{});
   return *interval_ ? std::string_view(**interval_) : sql_;
 }
 
@@ -116,6 +118,14 @@ const Scopes* Front::scopes_of(std::string_view text, gsp::Dialect d, ScopeStyle
     if (e.reading == &r && e.style == style) return e.scopes.get();
   return store_->scopes.emplace_front(Store::ScopeEntry{&r, style, std::make_unique<Scopes>(*r, schema(), style)})
       .scopes.get();
+}
+
+text::Lexicon lexicon_of(gsp::Dialect d) {
+  const gsp::DialectSettings& s = gsp::settings(d);
+  return {.backslash_escapes = s.backslash_escape,
+          .dash_comment_needs_blank = s.dash_comment_needs_blank,
+          .carriage_return_ends_comment = s.carriage_return_ends_comment,
+          .escape_string_prefix = s.escape_string_prefix};
 }
 
 }  // namespace quorlane::front

@@ -18,6 +18,7 @@
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/error.hpp"
 #include "engine/schema/model.hpp"
+#include "engine/text/source.hpp"
 
 namespace quorlane::front {
 
@@ -105,5 +106,9 @@ class Front {
   std::forward_list<std::pair<SqlDialect, std::string>> validation_;
   std::forward_list<std::pair<gsp::Dialect, std::optional<std::string>>> queries_run_;
 };
+
+// How `d` writes its strings and comments, for a reading of a text into its regions: the same
+// lexing as the parser's, so that no cut of the text sees a comment where `d` runs code.
+text::Lexicon lexicon_of(gsp::Dialect d);
 
 }  // namespace quorlane::front

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
 
@@ -184,6 +185,15 @@ std::vector<std::string> statement_kinds(Front& input, gsp::Dialect d) {
     word_kinds(input.sql(), d, kinds);
   }
   return std::move(kinds.out);
+}
+
+bool known_statement_kind(std::string_view word) {
+  const std::string up = base::ascii_upper(word);
+  constexpr std::string_view kOwn[] = {"SELECT", "WITH", "VALUES", "TABLE", "INSERT", "REPLACE", kUnknownKind};
+  const auto kept = gsp::kept_statement_words();
+  return std::find(std::begin(kOwn), std::end(kOwn), up) != std::end(kOwn) ||
+         std::any_of(std::begin(kWords), std::end(kWords), [&](const auto& w) { return w.second == up; }) ||
+         std::find(kept.begin(), kept.end(), up) != kept.end();
 }
 
 }  // namespace quorlane::front

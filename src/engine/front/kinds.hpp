@@ -19,4 +19,8 @@ inline constexpr std::string_view kUnknownKind = "UNKNOWN";
 // from its words as `d` lexes them, a statement whose words do not tell its kind being UNKNOWN.
 std::vector<std::string> statement_kinds(Front& input, gsp::Dialect d);
 
+// Whether `word` (ASCII letter case ignored) is a kind statement_kinds may give: the word of a
+// statement the tree models or keeps whole, WITH, or kUnknownKind.
+bool known_statement_kind(std::string_view word);
+
 }  // namespace quorlane::front

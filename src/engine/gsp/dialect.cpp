@@ -1,11 +1,13 @@
 #include "engine/gsp/dialect.hpp"
 
+#include "sql/lexical_facts.hpp"
+
 namespace quorlane::gsp {
 namespace {
 
 // clang-format off
 // In Dialect order. Columns: dq_string backtick bracket backslash hash // nested $$ $1 @v ''' r'' E'' a:b -> DIV #t \\cmd :> /*! a//b FROM n%
-constexpr std::array<DialectSettings, kDialectCount> kSettings = {{
+constexpr std::array<DialectSettings, kDialectCount> kLexical = {{
     /* generic    */ {0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
     /* snowflake  */ {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
     /* postgresql */ {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
@@ -20,6 +22,28 @@ constexpr std::array<DialectSettings, kDialectCount> kSettings = {{
     /* databricks */ {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
     /* singlestore*/ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0},
 }};
+
+// Each dialect object reads comments as the engine dialect it is made for.
+constexpr std::array<DialectSettings, kDialectCount> kSettings = [] {
+  std::array<DialectSettings, kDialectCount> out = kLexical;
+#define QL_GSP_OWN(enumerator, index, name) own = index;
+#define QL_GSP_NONE own = kDialectCount;
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, ...)          \
+  {                                                                                 \
+    std::size_t own = kDialectCount;                                                \
+    QL_GSP_##parser                                                                 \
+    if (own < kDialectCount) {                                                      \
+      const vernatic::LexicalFacts facts = vernatic::lexical_facts(vernatic::DialectType::type); \
+      out[own].dash_comment_needs_blank = facts.dash_needs_blank;                   \
+      out[own].carriage_return_ends_comment = facts.carriage_return_ends_comment;   \
+    }                                                                               \
+  }
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+#undef QL_GSP_NONE
+#undef QL_GSP_OWN
+  return out;
+}();
 
 using D = Dialect;
 // One row per SqlDialect, in its order: queries, equivalence, DDL, migration.

@@ -59,6 +59,9 @@ struct DialectSettings {
   bool slash_slash_division;   // a // b is integer division
   bool from_first;             // a query may start with FROM, its SELECT list after it or left out
   bool percent_limit;          // LIMIT 10% and LIMIT 10 PERCENT keep a share of the rows
+  // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
+  bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
+  bool carriage_return_ends_comment = false;   // a lone \r ends a line comment
 };
 
 const DialectSettings& settings(Dialect d);

@@ -23,6 +23,14 @@ bool other_leading_word(const std::string& up) {
 
 }  // namespace
 
+}  // namespace quorlane::gsp::detail
+
+namespace quorlane::gsp {
+std::span<const std::string_view> kept_statement_words() { return detail::kOtherLeadingWords; }
+}  // namespace quorlane::gsp
+
+namespace quorlane::gsp::detail {
+
 Statement Parser::statement() {
   const Token& t = peek();
   if (t.kind == TokenKind::Word && !t.quote) {

@@ -38,4 +38,7 @@ Result<std::vector<Statement>> parse_first_of(std::string_view sql, std::span<co
 // How many texts, expressions and types the parser has read in this process, on any thread.
 std::uint64_t parse_count();
 
+// The first words of the statements the parser keeps whole (OtherStatement), upper case.
+std::span<const std::string_view> kept_statement_words();
+
 }  // namespace quorlane::gsp

@@ -194,7 +194,9 @@ class Lexer {
       return error("Unexpected character '" + std::string(s_.substr(pos_, i - pos_)) + "'");
     }
     // Comments.
-    if (c == '-' && at(pos_ + 1) == '-') return line_comment();
+    if (c == '-' && at(pos_ + 1) == '-' && (!set_.dash_comment_needs_blank || !has(pos_ + 2) || at(pos_ + 2) <= 0x20 ||
+                                            at(pos_ + 2) == 0x7F))
+      return line_comment();
     if (c == '\\' && set_.client_commands && at_line_start()) return line_comment();
     if (c == '#' && set_.hash_comment) return line_comment();
     if (c == '/' && at(pos_ + 1) == '/' && set_.slash_slash_comment) return line_comment();
@@ -294,7 +296,7 @@ class Lexer {
   }
 
   std::optional<ParseError> line_comment() {
-    while (has(pos_) && at(pos_) != '\n') advance(1);
+    while (has(pos_) && at(pos_) != '\n' && !(at(pos_) == '\r' && set_.carriage_return_ends_comment)) advance(1);
     emit(TokenKind::Comment);
     return std::nullopt;
   }

@@ -226,7 +226,7 @@ std::optional<PlanFacts> explain_facts(front::Front& input) {
   auto whole = plan_facts(input);
   if (!whole || sql.size() > text::Source::kMaxSize) return whole;
   // The explanation describes one statement's plan; a later statement must not ride on it.
-  const text::Source src(sql);
+  const text::Source src(sql, front::lexicon_of(gsp::dialect_for_queries(input.schema().dialect)));
   std::vector<std::string_view> statements;
   for (std::size_t pos = 0; pos <= sql.size();) {
     const std::size_t end = text::statement_end(src, pos);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/json_events.hpp"
+#include "engine/front/kinds.hpp"
 
 namespace quorlane::guardrails {
 namespace {
@@ -107,7 +108,7 @@ class Reader {
       case 'n': literal("null"); return "null";
       case 't': literal("true"); return "boolean `true`";
       case 'f': literal("false"); return "boolean `false`";
-      case '"': return "string " + quoted(string_value());
+      case '"': return "string " + guardrails::quoted(string_value());
       case '[': return "sequence";
       case '{': return "map";
       default:
@@ -477,10 +478,22 @@ void read_protection(Reader& r, DataProtectionConfig& d) {
   read_record(r, "", fields);
 }
 
+// A kind of statement: one that a statement can be of, or the entry would match nothing and
+// leave its rule silently off (a block list of "DELET" blocks nothing).
+void read_statement_kind(Reader& r, std::string& out) {
+  const std::size_t at = r.pos();
+  read_string(r, out);
+  if (!front::known_statement_kind(out))
+    r.fail_at("unknown statement kind " + guardrails::quoted(out) + ", expected the first word of a statement (SELECT, "
+              "INSERT, UPDATE, DELETE, MERGE, CREATE, DROP ...)", at);
+}
+
 void read_patterns(Reader& r, QueryPatternsConfig& q) {
   const Field fields[] = {
-      {"allowed_statements", false, [&](Reader& x) { read_opt_list<std::string>(x, q.allowed_statements, read_string); }},
-      {"block_statements", false, [&](Reader& x) { read_opt_list<std::string>(x, q.block_statements, read_string); }},
+      {"allowed_statements", false,
+       [&](Reader& x) { read_opt_list<std::string>(x, q.allowed_statements, read_statement_kind); }},
+      {"block_statements", false,
+       [&](Reader& x) { read_opt_list<std::string>(x, q.block_statements, read_statement_kind); }},
   };
   read_record(r, "", fields);
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kept.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/guardrails/rules.hpp"
 #include "engine/safety/lexer.hpp"
@@ -135,6 +137,93 @@ void note_variable_assignments(std::string_view sql, SqlDialect dialect, std::ve
   }
 }
 
+// The kinds of object a right is given on that are no table.
+constexpr std::string_view kNotTables[] = {"SCHEMA",   "DATABASE", "FUNCTION", "PROCEDURE",  "ROUTINE", "SEQUENCE",
+                                           "TYPE",     "DOMAIN",   "LANGUAGE", "LARGE",      "FOREIGN", "TABLESPACE",
+                                           "PARAMETER", "SERVER"};
+
+// The tables a GRANT or REVOKE gives or takes rights on, from its text after the verb: the names
+// after ON [TABLE] up to TO or FROM. A role given to a role names none; ALL TABLES IN SCHEMA s and
+// db.* name every table, and so does a text that does not lex.
+void note_rights(std::string_view text, gsp::Dialect d, std::vector<std::string>& out) {
+  const auto tokens = gsp::tokenize(text, d);
+  if (!tokens) return add_once(out, std::string(kEveryTable));
+  const std::vector<gsp::Token>& t = *tokens;
+  const auto upper = [&](std::size_t i) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote ? base::ascii_upper(t[i].text)
+                                                                            : std::string();
+  };
+  const auto end = [&](std::size_t i) { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; };
+  std::size_t i = 0;
+  for (int depth = 0; !end(i); ++i) {
+    if (t[i].is_punct('(')) ++depth;
+    else if (t[i].is_punct(')')) --depth;
+    else if (depth == 0 && upper(i) == "ON") break;
+  }
+  if (end(i)) return;
+  ++i;
+  if (upper(i) == "ALL") {
+    if (upper(i + 1) == "TABLES") add_once(out, std::string(kEveryTable));
+    return;
+  }
+  if (upper(i) == "TABLE") ++i;
+  else if (std::find(std::begin(kNotTables), std::end(kNotTables), upper(i)) != std::end(kNotTables)) return;
+  std::string name;
+  bool every = false;
+  const auto flush = [&] {
+    if (every) add_once(out, std::string(kEveryTable));
+    else if (!name.empty()) add_once(out, name);
+    name.clear();
+    every = false;
+  };
+  for (; !end(i) && upper(i) != "TO" && upper(i) != "FROM"; ++i) {
+    if (t[i].is_punct(',')) flush();
+    else if (t[i].is_op("*")) every = true;
+    else if (t[i].is_punct('.')) name += '.';
+    else if (t[i].kind == gsp::TokenKind::Word) name += gsp::token_value(t[i], d);
+  }
+  flush();
+}
+
+// The tables a change of the schema or of rights names, whatever it does to them.
+void note_changed_tables(const gsp::Statement& s, gsp::Dialect d, std::vector<std::string>& out) {
+  const auto add = [&](const gsp::ObjectName& n) { add_once(out, front::dotted(n)); };
+  if (const auto* x = s.as<gsp::Drop>()) {
+    switch (x->object) {
+      case gsp::ObjectKind::Table:
+      case gsp::ObjectKind::View:
+      case gsp::ObjectKind::MaterializedView:
+        for (const auto& n : x->names) add(n);
+        break;
+      case gsp::ObjectKind::Schema:
+      case gsp::ObjectKind::Database: add_once(out, std::string(kEveryTable)); break;
+      default: break;
+    }
+    if (x->on_table) add(*x->on_table);
+  } else if (const auto* a = s.as<gsp::AlterTable>()) {
+    add(a->name);
+    for (const auto& action : a->actions)
+      if (!action.table_name.parts.empty()) add(action.table_name);
+  } else if (const auto* tr = s.as<gsp::Truncate>()) {
+    for (const auto& n : tr->tables) add(n);
+  } else if (const auto* r = s.as<gsp::RenameTable>()) {
+    for (const auto& [from, to] : r->pairs) add(from), add(to);
+  } else if (const auto* i = s.as<gsp::CreateIndex>()) {
+    add(i->table);
+  } else if (const auto* c = s.as<gsp::CreateTable>()) {
+    add(c->name);
+    if (c->like) add(*c->like);
+  } else if (const auto* v = s.as<gsp::CreateView>()) {
+    add(v->name);
+  } else if (const auto* av = s.as<gsp::AlterView>()) {
+    add(av->name);
+  } else if (const auto* g = s.as<gsp::Grant>()) {
+    note_rights(g->text, d, out);
+  } else if (const auto* rv = s.as<gsp::Revoke>()) {
+    note_rights(rv->text, d, out);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> text_query_calls(const front::Statements& statements) {
@@ -157,6 +246,7 @@ QueryReads query_reads(front::Front& input) {
     Calls calls(out.text_queries, &out.state_calls);
     for (const auto& s : *r) {
       gsp::walk(s, calls);
+      note_changed_tables(s, dialect, out.changed_tables);
       // EXECUTE, CALL, PREPARE ... FROM a text, a DO block: SQL no reading of the text shows.
       if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
         add_once(out.text_queries, o->keyword);

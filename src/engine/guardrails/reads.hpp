@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/front/front.hpp"
@@ -20,7 +21,13 @@ struct QueryReads {
   std::vector<std::string> tables;        // as the text names them, each once
   std::vector<std::string> text_queries;  // the calls whose reads a query does not show (QL_TEXT_QUERY_CALL), lower case, each once
   std::vector<std::string> state_calls;   // the calls that change the server's state (QL_STATE_CALL), likewise
+  // The tables a change of the schema or of rights names in any role (DROP, ALTER, RENAME,
+  // CREATE INDEX, GRANT, REVOKE ...), as written, each once; kEveryTable where it names every
+  // table of a schema or database (DROP SCHEMA, ON ALL TABLES IN SCHEMA, ON db.*).
+  std::vector<std::string> changed_tables;
 };
+
+inline constexpr std::string_view kEveryTable = "*";
 
 QueryReads query_reads(front::Front& input);
 

@@ -9,8 +9,11 @@
 #include "engine/pii/query.hpp"
 #include "engine/pii/walker.hpp"
 #include "base/unicode.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/front/kinds.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/walk.hpp"
+#include "engine/safety/lexer.hpp"
 
 namespace quorlane::guardrails {
 
@@ -73,6 +76,14 @@ void with_reads(const RuleInput& in, F&& f) {
   });
 }
 
+// Whether an entry names the table a statement names: the schema's tables they stand for where
+// the schema has both (orders is not sales.orders), else their names part by part.
+bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named) {
+  const auto a = lineage::access::lookup_table(schema, entry), b = lineage::access::lookup_table(schema, named);
+  if (a && b) return same_name(*a->key, *b->key);
+  return names_table(entry, named);
+}
+
 Findings check_blocked_columns_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.data_protection) return out;
@@ -81,11 +92,24 @@ Findings check_blocked_columns_rule(const RuleInput& in) {
   with_reads(in, [&](const QueryReads& reads) {
     // A column the text writes is as blocked as one it reads: changing it is an access too.
     const auto written = sorted_accesses(with_input(in, [](front::Front& input) { return pii::written_columns(input); }));
+    const auto judged = [&](const ColumnAccess& a) {
+      return std::find(reads.columns.begin(), reads.columns.end(), a) != reads.columns.end() ||
+             std::find(written.begin(), written.end(), a) != written.end();
+    };
     for (const auto& entry : entries) {
       for (const auto& access : reads.columns) check_blocked_column(entry, access, out);
       for (const auto& access : written)
         if (std::find(reads.columns.begin(), reads.columns.end(), access) == reads.columns.end())
           check_blocked_column(entry, access, out);
+      // Dropping, altering, renaming a table or granting rights on it is a use of each of its
+      // columns: the change reaches them, or leaves them where the entry no longer names them.
+      for (const auto& table : reads.changed_tables) {
+        if (table != kEveryTable && !same_table(in.schema, entry.table, table)) continue;
+        const auto key = lineage::access::lookup_table(in.schema, table == kEveryTable ? entry.table : table);
+        const std::string shown = key ? *key->key : table == kEveryTable ? entry.table : table;
+        for (const auto& column : entry.columns)
+          if (const ColumnAccess access{shown, column}; !judged(access)) check_blocked_column(entry, access, out);
+      }
     }
     check_unjudged_reads(reads, "blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true, out);
   });
@@ -105,20 +129,56 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
       const auto t = lineage::access::lookup_table(in.schema, name);
       return base::to_lower_full(t ? std::string_view(*t->key) : name);
     };
-    for (const auto& t : reads.tables)
-      if (std::none_of(tables.begin(), tables.end(), [&](const std::string& p) { return key(p) == key(t); }))
-        tables.push_back(t);
-    for (const auto& entry : entries)
+    // What a change of the schema or of rights names is used as much as what a query reads.
+    for (const auto* list : {&reads.tables, &reads.changed_tables})
+      for (const auto& t : *list)
+        if (t != kEveryTable &&
+            std::none_of(tables.begin(), tables.end(), [&](const std::string& p) { return key(p) == key(t); }))
+          tables.push_back(t);
+    const bool every = std::find(reads.changed_tables.begin(), reads.changed_tables.end(), kEveryTable) !=
+                       reads.changed_tables.end();
+    for (const auto& entry : entries) {
       for (const auto& table : tables) check_blocked_table(entry, table, table, out);
+      if (every && std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return names_table(entry.table, t); }))
+        check_blocked_table(entry, entry.table, entry.table, out);
+    }
     check_unjudged_reads(reads, "blocked_tables", PolicyCategory::DataProtection, "the blocked tables", true, out);
   });
   return out;
 }
 
+// What a statement does beside its own kind: SELECT INTO makes a table where the engine creates
+// one, and SQL run from a text, a block of code or a procedure is of no kind that can be known.
+class RunKinds final : public gsp::Visitor {
+ public:
+  RunKinds(bool into_creates, std::vector<std::string>& kinds) : into_creates_(into_creates), kinds_(kinds) {}
+  gsp::WalkControl statement(const gsp::Statement& s) override {
+    if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
+      add(front::kUnknownKind);
+    return gsp::WalkControl::Continue;
+  }
+  void enter_select(const gsp::Select& s) override {
+    if (into_creates_ && s.into && s.into->variables.empty()) add("CREATE");
+  }
+
+ private:
+  void add(std::string_view kind) {
+    if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.emplace_back(kind);
+  }
+  bool into_creates_;
+  std::vector<std::string>& kinds_;
+};
+
 // The kinds of the statements as the schema's dialect reads them.
 std::vector<std::string> kinds_of(const RuleInput& in) {
   return with_input(in, [&](front::Front& input) {
-    return front::statement_kinds(input, gsp::dialect_for_queries(in.schema.dialect));
+    const gsp::Dialect d = gsp::dialect_for_queries(in.schema.dialect);
+    std::vector<std::string> kinds = front::statement_kinds(input, d);
+    if (const front::Reading& r = input.statements(d)) {
+      RunKinds run(safety::lex_dialect(d).select_into_creates, kinds);
+      for (const auto& s : *r) gsp::walk(s, run);
+    }
+    return kinds;
   });
 }
 
@@ -162,6 +222,16 @@ Findings check_block_statements_rule(const RuleInput& in) {
   if (!in.policy.query_patterns || !in.policy.query_patterns->block_statements) return out;
   const auto& blocked = *in.policy.query_patterns->block_statements;
   for (const auto& kind : kinds_of(in)) {
+    // A statement whose kind cannot be known may be any of the blocked kinds.
+    if (kind == front::kUnknownKind) {
+      out.violations.push_back(violation("block_statements", PolicyCategory::QueryPatterns,
+                                         "Query runs statements whose kind cannot be known, which may be blocked "
+                                         "by policy",
+                                         "Write the statements themselves; the following statement types are "
+                                         "blocked: " + joined(blocked),
+                                         {BlockedStatement{kind}}));
+      continue;
+    }
     if (std::none_of(blocked.begin(), blocked.end(), [&](const auto& e) { return same_statement_kind(e, kind); }))
       continue;
     out.violations.push_back(violation("block_statements", PolicyCategory::QueryPatterns,

@@ -7,14 +7,14 @@ namespace {
 
 struct EngineFacts {
   gsp::Dialect d;
-  bool dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
+  bool exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
   Caret caret;
 };
 
 constexpr EngineFacts kFacts[] = {
-#define QL_SCAN_DIALECT(d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, \
-                        odbc, caret)                                                                          \
-  {gsp::Dialect::d, dash, exec, vt, cr, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
+#define QL_SCAN_DIALECT(d, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
+                        caret)                                                                             \
+  {gsp::Dialect::d, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
    Caret::caret},
 #include "engine/safety/scan_dialects.def"
 };
@@ -40,12 +40,12 @@ LexDialect build(gsp::Dialect d) {
   out.hash_comments = s.hash_comment;
   out.slash_slash_comments = s.slash_slash_comment;
   out.nested_comments = s.nested_comments;
+  out.dash_needs_blank = s.dash_comment_needs_blank;
+  out.carriage_return_ends_comment = s.carriage_return_ends_comment;
   for (const auto& f : kFacts) {
     if (f.d != d) continue;
-    out.dash_needs_blank = f.dash;
     out.executable_comments = f.exec;
     out.vertical_tab_blank = f.vt;
-    out.carriage_return_ends_comment = f.cr;
     out.pipes_are_or = f.pipes;
     out.hex_strings = f.hex;
     out.ci_strings = f.ci;

@@ -94,10 +94,15 @@ void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
       continue;
     }
     if (c == '\'') {
+      // E'...' escapes with a backslash where the dialect has the prefix: the E stands alone
+      // right before the quote.
+      const bool escapes = lexicon.backslash_escapes ||
+                           (lexicon.escape_string_prefix && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E') &&
+                            (i == 1 || !is_ident_char(text[i - 2])));
       std::size_t j = i + 1;
       bool closed = false;
       while (j < n) {
-        if (text[j] == '\\' && lexicon.backslash_escapes && j + 1 < n) {
+        if (text[j] == '\\' && escapes && j + 1 < n) {
           j += 2;
           continue;
         }
@@ -121,8 +126,10 @@ void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
       const std::size_t close = text.find(c, i + 1);
       region(close == std::string_view::npos ? n : close + 1, c == '"' ? RegionKind::DoubleQuoted : RegionKind::Backticked,
              close != std::string_view::npos);
-    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-      const std::size_t eol = text.find_first_of("\r\n", i + 2);
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-' &&
+               (!lexicon.dash_comment_needs_blank || i + 2 == n || static_cast<unsigned char>(text[i + 2]) <= 0x20 ||
+                text[i + 2] == 0x7F)) {
+      const std::size_t eol = text.find_first_of(lexicon.carriage_return_ends_comment ? "\r\n" : "\n", i + 2);
       region(eol == std::string_view::npos ? n : eol, RegionKind::LineComment, true);
     } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
       const std::size_t close = text.find("*/", i + 2);

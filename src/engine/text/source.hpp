@@ -6,13 +6,17 @@
 // The regions, one rule for every dialect:
 //   '...'    a doubled quote stays inside; a backslash escapes nothing
 //   "..."    and `...`: up to the next same character
-//   -- ...   to the end of the line (the line break is not part of it)
+//   -- ...   to the end of the line (the line break is not part of it); where a dialect
+//            takes "--" for a comment only before a blank (Lexicon::dash_comment_needs_blank),
+//            "--1" is two minus signs and a number; a lone \r ends it unless the dialect
+//            runs the comment over it (Lexicon::carriage_return_ends_comment)
 //   /* ... */ not nested
 //   $tag$ ... $tag$   (tag empty or an identifier; not right after a name or a '$'), only
 //            when the closing delimiter follows: a lone '$' is a parameter or money sign
 // A quote or block comment that never closes runs to the end of the text. Where a dialect
 // escapes quotes with a backslash (Lexicon::backslash_escapes), a backslash in '...' and
-// "..." makes the character after it part of the string.
+// "..." makes the character after it part of the string; so it does in E'...' where the
+// dialect has that prefix (Lexicon::escape_string_prefix).
 //
 // Building a Source is one pass over the text; depth and bracket questions afterwards cost
 // a binary search, so a rewrite that asks them per word stays linear in the text.
@@ -137,9 +141,16 @@ class Words {
 
 class Cursor;
 
-// How a dialect writes its strings, where that differs from the one rule above.
+// How a dialect writes its strings and comments, where that differs from the one rule above.
 struct Lexicon {
   bool backslash_escapes = false;
+  // "--" opens a comment only before a blank, a control character or the end of the text;
+  // elsewhere it is two minus signs.
+  bool dash_comment_needs_blank = false;
+  // A lone \r ends a line comment as \n does; otherwise the comment runs over it.
+  bool carriage_return_ends_comment = true;
+  // E'...' (or e'...') escapes with a backslash, as every string does where backslash_escapes.
+  bool escape_string_prefix = false;
   bool operator==(const Lexicon&) const = default;
 };
 

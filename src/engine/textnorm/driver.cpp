@@ -7,6 +7,7 @@
 
 #include "base/print_points.hpp"
 #include "engine/textnorm/passes/bracketed_names.hpp"
+#include "sql/lexical_facts.hpp"
 
 namespace quorlane::textnorm {
 namespace {
@@ -56,9 +57,13 @@ constexpr SequenceId kBackslashEscapes[] = {
 #include "engine/textnorm/sequences.def"
 };
 
+// A sequence reads comments as the engines of the dialects that run it.
 text::Lexicon lexicon_of(SequenceId seq) {
   text::Lexicon lex;
   for (const SequenceId s : kBackslashEscapes) lex.backslash_escapes = lex.backslash_escapes || s == seq;
+  for (const DialectRow& row : kDialects)
+    if (row.seq == seq && vernatic::lexical_facts(to_dialect_type(row.dialect)).dash_needs_blank)
+      lex.dash_comment_needs_blank = true;
   return lex;
 }
 
@@ -213,8 +218,10 @@ class Presence {
 class SourceLease {
  public:
   static constexpr std::size_t kKeepBytes = std::size_t{16} << 20;
-  explicit SourceLease(text::Lexicon lexicon) : slot_(slots()[lexicon.backslash_escapes ? 1 : 0]) {
-    if (slot_.busy) {
+  // One slot for the default reading and one for the other: a thread's static storage is small,
+  // and a lexicon other than the slot's reads into a Source of its own.
+  explicit SourceLease(text::Lexicon lexicon) : slot_(slots()[lexicon == text::Lexicon{} ? 0 : 1]) {
+    if (slot_.busy || (slot_.src && slot_.src->lexicon() != lexicon)) {
       own_.emplace(std::string_view{}, lexicon);
     } else {
       if (!slot_.src) slot_.src.emplace(std::string_view{}, lexicon);

@@ -159,17 +159,17 @@ std::optional<std::string> block_line_comments(const Source& src) {
 
 }  // namespace
 
-std::optional<std::string> normalize_interval_text(std::string_view text) {
+std::optional<std::string> normalize_interval_text(std::string_view text, text::Lexicon lexicon) {
   // Each step starts at a word or mark of its own; a text holding none is not read at all.
   const bool comments = text.find("--") != std::string_view::npos;
   if (!comments && !contains_ignore_case(text, "interval") && !contains_ignore_case(text, "exclude")) return std::nullopt;
   // Each step reads the one before's reading of the text when that changed nothing.
   std::optional<std::string> out;
-  std::optional<Source> current(std::in_place, text);
+  std::optional<Source> current(std::in_place, text, lexicon);
   const auto step = [&](std::optional<std::string> next) {
     if (!next) return;
     out = std::move(next);
-    current.emplace(*out);
+    current.emplace(*out, lexicon);
   };
   if (comments) step(block_line_comments(*current));
   step(parenthesize_amounts(*current));

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/lexical_facts.hpp"
+
 namespace vernatic {
 
 namespace {
@@ -29,7 +31,7 @@ struct TokenizerChanges {
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       empty_hex_literals, raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
       hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands,
-      mariadb_executable_comments, cr_ends_line_comments, dash_comments_need_blank, backslash_keeps_wildcards,
+      mariadb_executable_comments, backslash_keeps_wildcards,
       backslash_escapes_ddl_only;
 };
 
@@ -69,8 +71,6 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.unclosed_block_comments, c.unclosed_block_comments);
   set(cfg.client_commands, c.client_commands);
   set(cfg.mariadb_executable_comments, c.mariadb_executable_comments);
-  set(cfg.cr_ends_line_comments, c.cr_ends_line_comments);
-  set(cfg.dash_comments_need_blank, c.dash_comments_need_blank);
   set(cfg.backslash_keeps_wildcards, c.backslash_keeps_wildcards);
   return cfg;
 }
@@ -99,8 +99,8 @@ TokenizerChanges dialect_changes(DialectType d) {
   // 0x41 is a binary constant, 0x the empty one.
   const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true, .empty_hex_literals = true};
   const TokenizerChanges doris{.add_identifiers = {kTick}, .nest_block_comments = false};
-  // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, -- only before a
-  // blank, /*! ... */ comments that the engine runs, 0x41 hexadecimal strings.
+  // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, /*! ... */
+  // comments that the engine runs, 0x41 hexadecimal strings.
   const TokenizerChanges mysql_like{.add_identifiers = {kTick},
                                     .append_escape_chars = {U'\\'},
                                     .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'n', U'r', U't', U'Z',
@@ -109,7 +109,6 @@ TokenizerChanges dialect_changes(DialectType d) {
                                     .hex_literals = true,
                                     .hash_line_comments = true,
                                     .executable_comments = true,
-                                    .dash_comments_need_blank = true,
                                     .backslash_keeps_wildcards = true};
   const TokenizerChanges solr{.add_identifiers = {kTick}};
   const TokenizerChanges materialize{.add_identifiers = {kDq}, .nest_block_comments = true};
@@ -123,8 +122,7 @@ TokenizerChanges dialect_changes(DialectType d) {
       return {.add_identifiers = {kDq},
               .nest_block_comments = true,
               .underscore_digit_separators = true,
-              .double_slash_int_div = true,
-              .cr_ends_line_comments = true};
+              .double_slash_int_div = true};
     case D::SQLite:
       // 0x41 is the integer 65 (x'41' is the blob); a block comment may run to the end.
       return {.add_identifiers = {kDq, kBracket, kTick},
@@ -172,8 +170,7 @@ TokenizerChanges dialect_changes(DialectType d) {
               .add_quotes = {{"$$", "$$"}},
               .add_keywords = {{"EXEC", T::Command}},
               .nest_block_comments = true,
-              .client_commands = true,
-              .cr_ends_line_comments = true};
+              .client_commands = true};
     // The engine behind this dialect is MariaDB, which runs /*M! ... */ too.
     case D::MySQL:
       return {.add_identifiers = {kTick},
@@ -188,7 +185,6 @@ TokenizerChanges dialect_changes(DialectType d) {
               .hash_line_comments = true,
               .executable_comments = true,
               .mariadb_executable_comments = true,
-              .dash_comments_need_blank = true,
               .backslash_keeps_wildcards = true};
     case D::BigQuery:
       return {.add_identifiers = {kTick},
@@ -278,7 +274,13 @@ TokenizerChanges changes_for(DialectType d) {
 
 }  // namespace
 
-TokenizerConfig build_tokenizer_config(DialectType d) { return apply(changes_for(d)); }
+TokenizerConfig build_tokenizer_config(DialectType d) {
+  TokenizerConfig cfg = apply(changes_for(d));
+  const LexicalFacts facts = lexical_facts(d);
+  cfg.dash_comments_need_blank = facts.dash_needs_blank;
+  cfg.cr_ends_line_comments = facts.carriage_return_ends_comment;
+  return cfg;
+}
 
 namespace postgres { TokenizerConfig tokenizer_config() { return build_tokenizer_config(D::PostgreSQL); } }
 namespace mysql { TokenizerConfig tokenizer_config() { return build_tokenizer_config(D::MySQL); } }

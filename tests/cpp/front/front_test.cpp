@@ -15,8 +15,10 @@
 #include "engine/front/kept.hpp"
 #include "engine/front/kinds.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/token.hpp"
 #include "engine/guardrails/engine.hpp"
 #include "engine/pii/query.hpp"
+#include "engine/safety/lexer.hpp"
 #include "engine/planner/binder/binder.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -311,6 +313,42 @@ TEST(KeptStatements, TheQueryTheyRun) {
     EXPECT_EQ(query_run_by(c.keyword, c.rest), c.query) << c.keyword << c.rest;
     EXPECT_EQ(runs_unread_sql(c.keyword, c.rest), c.unread) << c.keyword << c.rest;
   }
+}
+
+// Every reader of a text finds the line comments its dialect's engine does: the general parser's
+// tokenizer, the regions of a text read with the dialect's lexicon, and the injection scanner.
+TEST(Lexing, EveryReaderFindsTheDialectsLineComments) {
+  const std::string_view texts[] = {
+      "SELECT 1 --1\nx",     "SELECT 1 --(1)",      "SELECT 1 -- a\nb",   "SELECT 1 --\tb\nc",
+      "SELECT 1 --",         "SELECT 1 --x\ry\nz",  "SELECT 1 ---1\nz",   "SELECT 'a--' --1\n'--'",
+      "SELECT E'\\' -- ' x", "SELECT 'a\\' -- ' x", "SELECT 1 --\x01 y",
+  };
+  using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+  for (std::size_t i = 0; i < gsp::kDialectCount; ++i) {
+    const auto d = static_cast<gsp::Dialect>(i);
+    for (const std::string_view text : texts) {
+      const auto tokens = gsp::tokenize(text, d, {.keep_trivia = true});
+      ASSERT_TRUE(tokens) << gsp::dialect_name(d) << ": " << text;
+      Spans parser, regions, scanner;
+      for (const auto& t : *tokens)
+        if (t.kind == gsp::TokenKind::Comment && t.text.starts_with("--"))
+          parser.emplace_back(t.offset, t.offset + t.text.size());
+      const text::Source src(text, lexicon_of(d));
+      for (const auto& r : src.regions())
+        if (r.kind == text::RegionKind::LineComment) regions.emplace_back(r.start, r.end);
+      const safety::Lexed lexed = safety::lex(text, safety::lex_dialect(d));
+      for (const auto& t : lexed.tokens)
+        if (t.kind == safety::Tok::LineComment) scanner.emplace_back(t.start, t.end);
+      EXPECT_EQ(regions, parser) << gsp::dialect_name(d) << ": " << text;
+      EXPECT_EQ(scanner, parser) << gsp::dialect_name(d) << ": " << text;
+    }
+  }
+  // The facts differ where the engines do.
+  const auto comments = [](std::string_view text, gsp::Dialect d) {
+    return text::Source(text, lexicon_of(d)).regions().size();
+  };
+  EXPECT_EQ(comments("SELECT 1 --1", gsp::Dialect::MySql), 0u);
+  EXPECT_EQ(comments("SELECT 1 --1", gsp::Dialect::PostgreSql), 1u);
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ TEST(PolicyReader, Errors) {
        "`max_limit`, `block_cross_join`, `max_complexity_score` at line 1 column 33"},
       {R"({"tag_rules": [{"tag": "x", "action": "warn", "exception": ["t.c"]}]})",
        "unknown field `exception`, expected one of `tag`, `action`, `message`, `exceptions` at line 1 column 47"},
+      // A kind no statement is of would leave its list matching nothing.
+      {R"({"query_patterns": {"block_statements": ["DELETE", "DELET"]}})",
+       "unknown statement kind \"DELET\", expected the first word of a statement (SELECT, INSERT, UPDATE, DELETE, "
+       "MERGE, CREATE, DROP ...) at line 1 column 52"},
+      {R"({"query_patterns": {"allowed_statements": ["SELECT INTO"]}})",
+       "unknown statement kind \"SELECT INTO\", expected the first word of a statement (SELECT, INSERT, UPDATE, "
+       "DELETE, MERGE, CREATE, DROP ...) at line 1 column 44"},
+      {R"({"query_patterns": {"block_statements": [""]}})",
+       "unknown statement kind \"\", expected the first word of a statement (SELECT, INSERT, UPDATE, DELETE, MERGE, "
+       "CREATE, DROP ...) at line 1 column 42"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
@@ -96,6 +106,10 @@ TEST(PolicyReader, Documents) {
   ASSERT_TRUE(empty_list.query_patterns->allowed_statements);
   EXPECT_TRUE(empty_list.query_patterns->allowed_statements->empty());
   EXPECT_FALSE(read(R"({"query_patterns": {"allowed_statements": null}})").query_patterns->allowed_statements);
+  // Statement kinds in any letter case, whether the tree models the statement or keeps it whole.
+  EXPECT_EQ(*read(R"({"query_patterns": {"block_statements": ["delete", "Drop", "WITH", "call", "UNKNOWN"]}})")
+                 .query_patterns->block_statements,
+            (std::vector<std::string>{"delete", "Drop", "WITH", "call", "UNKNOWN"}));
 
   EXPECT_EQ(read(R"({"tag_rules": [{"tag": "x", "action": {"warn": null}}]})").tag_rules[0].action, TagRuleAction::Warn);
   const auto arrays = read(R"([null, {"blocked_columns": [["users", ["ssn"]]]}, null, [["pii", "warn"]]])");
