@@ -388,8 +388,9 @@ class Forms {
       const std::string tested = display(*n->expr);
       return std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return display(*k.second) == tested; });
     });
-    PlanPtr right = rebuild(p);
-    if (!inner.empty()) right = value_or_null(make_filter(right, conjunction(inner)));
+    // The subquery's own conditions take their forms with its rows, as a WHERE over the same item does.
+    PlanPtr right = inner.empty() ? p : value_or_null(make_filter(p, conjunction(inner)));
+    if (right) right = rebuild(right);
     if (!right || shares_a_name(input->schema(), right->schema())) return nullptr;
     const ExprPtr filter = across.empty() ? nullptr : conjunction(across);
     if (!negated && unique_on(*right, keys, false))
