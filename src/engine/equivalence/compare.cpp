@@ -1281,6 +1281,12 @@ std::string capped_sql(const LogicalPlan& input) {
   std::string d = " over " + from_list(input);
   std::vector<std::string> filters;
   for (const auto& [t, e] : collect_filters(input)) filters.push_back(sql_text(e));
+  // Over inner joins alone the join keys are conditions of the rows capped, as the label reads them.
+  if (!has_non_inner_join(input))
+    walk_plan(input, [&](const LogicalPlan& p) {
+      if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner)
+        for (const auto& [l, r] : j->on) filters.push_back(sql_text(l) + " = " + sql_text(r));
+    });
   return filters.empty() ? d : d + " WHERE " + join_texts(filters, " AND ");
 }
 std::string limits_sql(const LogicalPlan& plan, const std::optional<std::string>& fetch) {
