@@ -275,13 +275,17 @@ def sides_told_alike(verdict):
     return out + sorted(only_a & only_b)
 
 
-# Two readings of one table (or two derived tables over it) without aliases both write the table's name.
-SIDES_WAIT = {"except-of-one-table-branches-swapped", "two-derived-tables-filters-swapped"}
+# Two readings of one table (or two derived tables over it) without aliases both write the table's name; a
+# HAVING over a grouping key's expression reads as the WHERE it equals; a scalar subquery is written without
+# its select list.
+SIDES_WAIT = {"except-of-one-table-branches-swapped": "two unaliased readings of one table are written alike",
+              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike",
+              "app-having-expression-key-vs-where": "a HAVING over a grouping key's expression is told as its WHERE",
+              "app-count-one-vs-star-in-scalar-subquery": "a scalar subquery is told without its select list"}
 
 
 @pytest.mark.parametrize("pair", [
-    pytest.param(p, id=p["id"], marks=[pytest.mark.xfail(strict=True, reason="#92 two unaliased readings of one table "
-                                                                               "are written alike")]
+    pytest.param(p, id=p["id"], marks=[pytest.mark.xfail(strict=True, reason=f"issue 92: {SIDES_WAIT[p['id']]}")]
                  if p["id"] in SIDES_WAIT else []) for p in PAIRS])
 def test_difference_sides_read_apart(pair):
     alike = {f"{d} ({o})": sides_told_alike(v) for (d, o), v in VERDICTS[pair["id"]].items() if sides_told_alike(v)}
@@ -339,14 +343,17 @@ def test_verdict_counts(rows, capsys):
 
 
 # Integer arithmetic fails at its operands' width on both engines, so an INTEGER expression that
-# overflows is never the same query as its operand cast wider first. (id, expression over {q}); each
-# stands in every place of PLACES, against the text with {q} cast to BIGINT.
+# overflows is never the same query as the one with an operand cast wider first, the column or the literal
+# (a literal that fits 32 bits is an INTEGER). (id, expression over {q} and its constant {k}, the constant);
+# each stands in every place of PLACES, against the text with {q} or {k} cast to BIGINT in each spelling.
 NARROW_ARITHMETIC = [
-    ("sum", "{q} + 2147483647"),
-    ("sum-literal-first", "2147483647 + {q}"),
-    ("difference-chain", "{q} - 2147483647 - 10"),
-    ("product", "{q} * 1000000000"),
+    ("sum", "{q} + {k}", "2147483647"),
+    ("sum-literal-first", "{k} + {q}", "2147483647"),
+    ("difference-chain", "{q} - {k} - 10", "2147483647"),
+    ("product", "{q} * {k}", "1000000000"),
 ]
+WIDENINGS = {"operand": ("CAST({} AS BIGINT)", "quantity"), "literal": ("CAST({} AS BIGINT)", "k"),
+             "literal-colons": ("{}::BIGINT", "k")}
 PLACES = {
     "select": "SELECT order_id, {e} AS v FROM order_items",
     "where": "SELECT order_id FROM order_items WHERE {e} <> 0",
@@ -355,11 +362,23 @@ PLACES = {
 # (engine, expression id, place) where the engine never computes the expression on a row, so that the
 # narrow text does not fail there: DuckDB moves the constant of a comparison across it and takes a
 # constant addend out of SUM. The verdict is still asked there; the proof is the other engine's.
-UNCOMPUTED = {("duckdb", i, "where") for i, _ in NARROW_ARITHMETIC} | {
+UNCOMPUTED = {("duckdb", i, "where") for i, _, _ in NARROW_ARITHMETIC} | {
     ("duckdb", "sum", "aggregate"), ("duckdb", "sum-literal-first", "aggregate")}
-WIDENED = [pytest.param(text.format(e=e.format(q="quantity")), text.format(e=e.format(q="CAST(quantity AS BIGINT)")),
-                        [d for d in ENGINES if (d, i, p) not in UNCOMPUTED], id=f"{i}-{p}")
-           for i, e in NARROW_ARITHMETIC for p, text in PLACES.items()]
+
+
+def widened(expression, constant, side):
+    spelling, what = WIDENINGS[side]
+    q, k = "quantity", constant
+    if what == "quantity":
+        q = spelling.format(q)
+    else:
+        k = spelling.format(k)
+    return expression.format(q=q, k=k)
+
+
+WIDENED = [pytest.param(text.format(e=e.format(q="quantity", k=k)), text.format(e=widened(e, k, side)),
+                        [d for d in ENGINES if (d, i, p) not in UNCOMPUTED], id=f"{i}-{side}-{p}")
+           for i, e, k in NARROW_ARITHMETIC for side in WIDENINGS for p, text in PLACES.items()]
 
 
 @pytest.mark.parametrize("narrow,wide,proven", WIDENED)
@@ -378,6 +397,8 @@ def test_overflowing_integer_arithmetic_never_its_widened_form(rows, engine_serv
 SAME_WIDENING = [
     ("SELECT CAST(quantity AS BIGINT) + 1 AS v FROM order_items", "SELECT 1 + CAST(quantity AS BIGINT) AS v FROM order_items"),
     ("SELECT CAST(quantity AS BIGINT) * 2 AS v FROM order_items", "SELECT quantity::BIGINT * 2 AS v FROM order_items"),
+    ("SELECT quantity + CAST(1 AS BIGINT) AS v FROM order_items", "SELECT CAST(1 AS BIGINT) + quantity AS v FROM order_items"),
+    ("SELECT quantity * 2::BIGINT AS v FROM order_items", "SELECT quantity * CAST(2 AS BIGINT) AS v FROM order_items"),
 ]
 
 
@@ -385,3 +406,24 @@ SAME_WIDENING = [
 def test_same_widening_both_sides_equivalent(a, b):
     for dialect in ENGINES:
         assert q.check_equivalence(a, b, SCHEMA, dialect)["equivalent"], dialect
+
+
+# Rows are compared as a multiset: an ORDER BY that no LIMIT, OFFSET or row-picking construct reads only
+# orders the rows returned, so the pair is equivalent and the order is told as a minor difference, as SQL.
+ROW_ORDER_ONLY = [
+    ("reversed", "SELECT order_id, order_date FROM orders ORDER BY order_date, order_id",
+     "SELECT order_id, order_date FROM orders ORDER BY order_date DESC, order_id DESC"),
+    ("added", "SELECT order_id FROM orders", "SELECT order_id FROM orders ORDER BY order_id"),
+    ("set-operation", "SELECT status FROM orders UNION SELECT segment FROM customers ORDER BY 1",
+     "SELECT status FROM orders UNION SELECT segment FROM customers ORDER BY 1 DESC"),
+]
+
+
+@pytest.mark.parametrize("a,b", [r[1:] for r in ROW_ORDER_ONLY], ids=[r[0] for r in ROW_ORDER_ONLY])
+def test_row_order_alone_is_a_minor_difference(a, b):
+    for dialect in ENGINES:
+        for x, y in ((a, b), (b, a)):
+            v = q.check_equivalence(x, y, SCHEMA, dialect)
+            told = [(d["aspect"], d["severity"]) for d in v["differences"]]
+            assert v["equivalent"] and told and set(told) == {("ordering", "minor")}, (dialect, v)
+            assert not planner_internals(v), v

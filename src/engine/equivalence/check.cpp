@@ -34,10 +34,12 @@ constexpr std::size_t kCheckStack = std::size_t{256} << 20;
 constexpr std::size_t kItemOrders = 120;
 
 // Text passes that only respell what the planner then reads as written (SUBSTRING's FROM and FOR
-// as arguments, digit separators): a text they change keeps everything that decides its rows.
-constexpr std::array<std::string_view, 3> kRespellings = {
+// as arguments, digit separators, GROUP BY ALL and ORDER BY ALL as the positions of the select
+// items they stand for): a text they change keeps everything that decides its rows. A position
+// that names an aggregate, or leaves an item ungrouped, fails validation rather than plan otherwise.
+constexpr std::array<std::string_view, 4> kRespellings = {
     "rewrite-postgres-substring-keyword-args", "rewrite-postgres-numeric-separators",
-    "rewrite-duckdb-numeric-underscores"};
+    "rewrite-duckdb-numeric-underscores", "rewrite-duckdb-group-order-by-all"};
 
 std::string rewritten_text(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   const auto side = [](std::string_view which, const std::vector<std::string>& names) {

@@ -619,13 +619,41 @@ std::vector<std::string> describe_joins(const LogicalPlan& plan) {
 }
 
 namespace {
-// The tables of a plan that is one block of inner joins and filters over table scans, under only
-// projections and sorts, keyed by the qualifier its predicates use; none for any other plan. The
-// rows of such a block are its tables' product kept by the conjunction of all its predicates,
-// wherever each one sits: a cross join with a WHERE is the inner join with that ON.
-std::optional<std::multiset<std::pair<std::string, std::string>>> inner_join_block(const LogicalPlan& plan) {
+// Nodes of one input that compute over the rows of the block below them, each of which other
+// comparisons read (groupings, windows, limits, DISTINCT, outputs and sorts).
+bool over_the_rows(const LogicalPlan& p) {
+  return p.is<plan::Projection>() || p.is<plan::Sort>() || p.is<plan::Aggregate>() || p.is<plan::Window>() ||
+         p.is<plan::Limit>() || p.is<plan::Distinct>();
+}
+
+// Whether a filter stands over one of those nodes (a HAVING, a filter over a window or a capped
+// derived table) rather than over the joins: it is no predicate of the block.
+bool filters_computed_rows(const LogicalPlan& filter) {
+  for (const LogicalPlan* p = filter.inputs()[0].get(); p; p = single_input(*p)) {
+    if (over_the_rows(*p)) return true;
+    if (!p->is<plan::Filter>()) return false;
+  }
+  return false;
+}
+
+// The rows a plan computes over: below its outputs, sorts, groupings, windows, limits, DISTINCT and
+// the filters over them.
+const LogicalPlan& row_block(const LogicalPlan& plan) {
   const LogicalPlan* top = &plan;
-  while (top->is<plan::Projection>() || top->is<plan::Sort>()) top = top->inputs()[0].get();
+  while (top->inputs().size() == 1 &&
+         (over_the_rows(*top) || (top->is<plan::Filter>() && filters_computed_rows(*top))))
+    top = top->inputs()[0].get();
+  return *top;
+}
+
+// The tables of the rows a plan computes over (`row_block`) when they are one block of inner joins
+// and filters over table scans, keyed by the qualifier its predicates use, with the predicates of
+// that block; none for any other plan. The rows of such a block are its tables' product kept by the
+// conjunction of all its predicates, wherever each one sits: a cross join with a WHERE is the inner
+// join with that ON, whatever the plan then computes over those rows.
+using JoinBlock = std::pair<std::multiset<std::pair<std::string, std::string>>, std::set<std::string>>;
+std::optional<JoinBlock> inner_join_block(const LogicalPlan& plan) {
+  const LogicalPlan* top = &row_block(plan);
   std::multiset<std::pair<std::string, std::string>> tables;
   std::vector<const LogicalPlan*> pending{top};
   while (!pending.empty()) {
@@ -649,7 +677,7 @@ std::optional<std::multiset<std::pair<std::string, std::string>>> inner_join_blo
       return std::nullopt;
     }
   }
-  return tables;
+  return JoinBlock{std::move(tables), collect_pooled_predicates(*top)};
 }
 }  // namespace
 
@@ -709,7 +737,7 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
   if (only_a.empty() && only_b.empty()) return;
   if (auto ta = inner_join_block(a)) {
     auto tb = inner_join_block(b);
-    if (tb && *ta == *tb && collect_pooled_predicates(a) == collect_pooled_predicates(b)) return;
+    if (tb && *ta == *tb) return;
   }
   append(out, "joins", "Different join structure: A: " + as_written(a, [&] { return joins_sql(a); }) + ". B: " +
                            as_written(b, [&] { return joins_sql(b); }),
@@ -1109,7 +1137,15 @@ namespace {
 // than the same filter below it, the filters below it.
 std::string limit_label(const LogicalPlan& input) {
   std::string label = source_label(input);
-  std::vector<std::string> filters = collect_filter_texts(input);
+  // Over inner joins alone a condition keeps the same rows in ON as in WHERE, as compare_filters
+  // reads it.
+  std::vector<std::string> filters;
+  if (has_non_inner_join(input)) {
+    filters = collect_filter_texts(input);
+  } else {
+    const std::set<std::string> pooled = collect_pooled_predicates(input);
+    filters.assign(pooled.begin(), pooled.end());
+  }
   if (filters.empty()) return label;
   std::sort(filters.begin(), filters.end());
   return label + "#" + bracketed(filters);
@@ -1245,6 +1281,12 @@ std::string capped_sql(const LogicalPlan& input) {
   std::string d = " over " + from_list(input);
   std::vector<std::string> filters;
   for (const auto& [t, e] : collect_filters(input)) filters.push_back(sql_text(e));
+  // Over inner joins alone the join keys are conditions of the rows capped, as the label reads them.
+  if (!has_non_inner_join(input))
+    walk_plan(input, [&](const LogicalPlan& p) {
+      if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner)
+        for (const auto& [l, r] : j->on) filters.push_back(sql_text(l) + " = " + sql_text(r));
+    });
   return filters.empty() ? d : d + " WHERE " + join_texts(filters, " AND ");
 }
 std::string limits_sql(const LogicalPlan& plan, const std::optional<std::string>& fetch) {

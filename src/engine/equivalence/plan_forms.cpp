@@ -189,6 +189,7 @@ class Forms {
         if (PlanPtr r = grouping_sets_spelt_out(*a)) return r;
       if (const auto* proj = node->as<plan::Projection>()) {
         if (PlanPtr r = grouped_join_as_window(*proj)) return r;
+        if (PlanPtr r = grouping_as_distinct(*node)) return rebuild(r);
         // Only below a projection that does not read the aggregate, which the rewrite drops.
         if (const auto* f = proj->input->as<plan::Filter>())
           if (PlanPtr below = having_as_where(*f))
@@ -388,8 +389,9 @@ class Forms {
       const std::string tested = display(*n->expr);
       return std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return display(*k.second) == tested; });
     });
-    PlanPtr right = rebuild(p);
-    if (!inner.empty()) right = value_or_null(make_filter(right, conjunction(inner)));
+    // The subquery's own conditions take their forms with its rows, as a WHERE over the same item does.
+    PlanPtr right = inner.empty() ? p : value_or_null(make_filter(p, conjunction(inner)));
+    if (right) right = rebuild(right);
     if (!right || shares_a_name(input->schema(), right->schema())) return nullptr;
     const ExprPtr filter = across.empty() ? nullptr : conjunction(across);
     if (!negated && unique_on(*right, keys, false))
@@ -679,6 +681,39 @@ class Forms {
       return value_or_null(make_projection(w, std::move(exprs)));
     }
     return nullptr;
+  }
+
+  // --- a grouping that computes nothing ---
+
+  // GROUP BY keys with no aggregate, under a SELECT of exactly those keys (each once, in any order),
+  // keeps one row per distinct set of key values: the SELECT DISTINCT of the key expressions, each
+  // under the name the SELECT gave it. Not over grouping sets, whose rows pad keys with NULL.
+  static PlanPtr grouping_as_distinct(const LogicalPlan& node) {
+    const auto& proj = *node.as<plan::Projection>();
+    const auto* a = proj.input->as<plan::Aggregate>();
+    if (!a || !a->aggr_exprs.empty() || a->group_exprs.empty() || proj.exprs.size() != a->group_exprs.size())
+      return nullptr;
+    for (const auto& g : a->group_exprs)
+      if (g->is<GroupingSet>() || has_subquery(g)) return nullptr;
+    const PlanSchema& grouped = proj.input->schema();
+    if (grouped.size() != a->group_exprs.size()) return nullptr;
+    std::vector<bool> taken(a->group_exprs.size(), false);
+    std::vector<ExprPtr> keys;
+    for (std::size_t i = 0; i < proj.exprs.size(); ++i) {
+      const Expr* x = proj.exprs[i].get();
+      if (const auto* named = x->as<Alias>()) x = named->expr.get();
+      const auto* c = x->as<Column>();
+      if (!c) return nullptr;
+      const auto at = grouped.find(c->relation, c->name);
+      if (!at || *at >= taken.size() || taken[*at]) return nullptr;
+      taken[*at] = true;
+      ExprPtr key = strip_aliases(a->group_exprs[*at]);
+      const std::string& name = node.schema().at(i).field.name();
+      const auto* bare = key->as<Column>();
+      keys.push_back(bare && bare->name == name ? key : alias(key, name));
+    }
+    PlanPtr listed = value_or_null(make_projection(a->input, std::move(keys)));
+    return listed ? make_distinct(listed) : nullptr;
   }
 
   // --- grouping sets ---

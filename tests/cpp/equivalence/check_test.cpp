@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT t.id FROM (SELECT o.id, o.customer_id, c.id AS cid FROM orders o CROSS JOIN customers c "
             "ORDER BY o.id, c.id LIMIT 5) t WHERE t.customer_id = t.cid",
             "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id LIMIT 5", false,
-            {"filters", "joins", "ordering"}},
+            {"filters", "joins", "limit", "ordering"}},
         Row{"star_permuted", "SELECT * FROM customers", "SELECT id, region AS name, name AS region FROM customers",
             false, {"columns"}}),
     [](const auto& info) { return std::string(info.param.name); });

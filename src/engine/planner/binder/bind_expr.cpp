@@ -966,9 +966,11 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.
   if (b.type == t && t.kind() == TypeKind::Utf8 && cut_length(c.type, options_.cast_types)) return cut(std::move(b), c.type);
+  // A literal that fits 32 bits is the engines' INTEGER, however the planner holds it: its cast to
+  // BIGINT widens as a column's does.
+  const int from_bits = !b.expr->is<Cast>() && small_constant(*b.expr) ? 32 : b.type.integer_bits();
   const bool widens = options_.cast_types.integer_widening_apart && b.type.is_integer() && t.is_integer() &&
-                      t.integer_bits() > b.type.integer_bits() &&
-                      (t.is_signed_integer() || !b.type.is_signed_integer());
+                      t.integer_bits() > from_bits && (t.is_signed_integer() || !b.type.is_signed_integer());
   QL_BIND_TRY(out, cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type));
   if (widens) widened_integers_.emplace(out.expr.get(), gsp::to_sql(c.type));
   return out;
