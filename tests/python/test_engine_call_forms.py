@@ -33,6 +33,9 @@ def probes(source):
             continue
         for name in spellings(row, source):
             for args, value in PROBES[row.name]:
+                # A row of a name that has rows by argument count takes the probes of its count.
+                if not callable(args) and not row.fewest <= len(args) <= row.most:
+                    continue
                 out.append((row, name, probe_sql(name, args), value))
     return out
 

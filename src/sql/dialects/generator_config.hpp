@@ -742,6 +742,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, merge_target_alias_bare, false)                                    \
   /* WHEN clauses name target columns without the target's qualifier */     \
   X(bool, merge_unqualified_targets, false)                                  \
+  /* WHEN NOT MATCHED BY SOURCE is read; elsewhere refused by name */       \
+  X(bool, merge_not_matched_by_source, true)                                 \
+  /* WHERE after a WHEN action, DELETE WHERE after UPDATE; else rewritten */ \
+  X(bool, merge_action_where, true)                                          \
   X(std::string_view, returning_keyword, "RETURNING")                        \
   /* the word before a function's return type */                             \
   X(std::string_view, function_returns_keyword, "RETURNS")                  \

@@ -1,6 +1,8 @@
 // The data-changing statements: INSERT (with its conflict, OUTPUT and RETURNING clauses and the
 // multi-table forms), UPDATE, DELETE, MERGE and its WHEN clauses, TRUNCATE, INTO, and the
 // optimizer hint comment that these statements and SELECT share.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1252,17 +1254,18 @@ GenStatus Generator::visit_Merge(const Merge& m) {
     }));
   }
   std::vector<std::string> names;
-  if (facts().merge_unqualified_targets) {
-    if (const Identifier* id = identifier_name(m.this_)) {
-      names.push_back(id->name);
-    } else if (aliased) {
-      if (const Identifier* inner = identifier_name(aliased->this_)) names.push_back(inner->name);
-      names.push_back(aliased->alias.name);
-    }
+  if (const Identifier* id = identifier_name(m.this_)) {
+    names.push_back(id->name);
+  } else if (aliased) {
+    if (const Identifier* inner = identifier_name(aliased->this_)) names.push_back(inner->name);
+    names.push_back(aliased->alias.name);
   }
   {
     // A MERGE inside a WHEN clause starts from no names and gives the outer ones back.
-    ScopedValue<std::vector<std::string>> scope(context_.merge_target_names, std::move(names));
+    ScopedValue<std::vector<std::string>> qualifiers(context_.merge_target_qualifiers, names);
+    ScopedValue<std::vector<std::string>> scope(context_.merge_target_names,
+                                                facts().merge_unqualified_targets ? std::move(names)
+                                                                                  : std::vector<std::string>{});
     if (m.whens) {
       write_separator();
       QL_GEN_TRY(generate_subexpression(*m.whens));
@@ -1291,7 +1294,126 @@ GenStatus Generator::write_merge_target_column(const Expression& e) {
   return generate_subexpression(stripped);
 }
 
+namespace {
+
+// The WHERE after a WHEN clause's action, and the DELETE WHERE after an UPDATE.
+struct ActionConditions {
+  const Expression* where = nullptr;
+  const Expression* delete_where = nullptr;
+};
+
+ActionConditions action_conditions(const When& w) {
+  ActionConditions out;
+  const Tuple* t = w.then.get_if<Kind::Tuple>();
+  if (!t || t->expressions.empty()) return out;
+  bool after_delete = false;
+  for (std::size_t i = 1; i < t->expressions.size(); ++i) {
+    const Expression& e = t->expressions[i];
+    if (is_var(e, "DELETE")) after_delete = true;
+    if (const Where* wh = e.get_if<Kind::Where>()) (after_delete ? out.delete_where : out.where) = &wh->this_;
+  }
+  return out;
+}
+
+// The condition with each target column an assignment sets replaced by the value it is set to:
+// null where a value cannot be read twice (a query in it).
+std::optional<Expression> after_assignments(const Expression& condition, const Tuple& sets,
+                                            const std::vector<std::string>& qualifiers) {
+  const auto qualified_by_target = [&](const Column& c) {
+    if (!c.table()) return true;
+    return std::any_of(qualifiers.begin(), qualifiers.end(),
+                       [&](const std::string& n) { return generator::name_is(n, c.table()->name); });
+  };
+  const auto value_of = [&](const Column& c) -> const Expression* {
+    if (!qualified_by_target(c)) return nullptr;
+    for (const Expression& a : sets.expressions) {
+      const BinaryOp* eq = a.get_if<Kind::Eq>();
+      const Identifier* target = nullptr;
+      if (eq) {
+        if (const Column* col = eq->left.get_if<Kind::Column>()) target = &col->name;
+        else target = eq->left.get_if<Kind::Identifier>();
+      }
+      if (target && generator::name_is(target->name, c.name.name)) return &eq->right;
+    }
+    return nullptr;
+  };
+  Expression out = condition.clone();
+  std::vector<Expression*> work{&out};
+  bool repeatable = true;
+  while (!work.empty()) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (const Column* c = e->get_if<Kind::Column>()) {
+      if (const Expression* v = value_of(*c)) {
+        std::vector<const Expression*> scan{v};
+        while (!scan.empty()) {
+          const Expression* x = scan.back();
+          scan.pop_back();
+          if (x->is(Kind::Subquery) || x->is(Kind::Select)) repeatable = false;
+          gather_children(*x, scan);
+        }
+        Paren p;
+        p.this_ = v->clone();
+        *e = Expression::make<Kind::Paren>(std::move(p));
+        continue;
+      }
+    }
+    for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
+  }
+  if (!repeatable) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+// A WHEN clause whose action has conditions of its own, for a target whose actions take none: the
+// WHERE joins the clause's condition, and UPDATE's DELETE WHERE becomes a DELETE clause before it
+// for the rows the update would reach whose updated values meet it.
+GenStatus Generator::write_when_with_action_conditions(const When& w) {
+  const ActionConditions conditions = action_conditions(w);
+  const Tuple& action = w.then.get<Kind::Tuple>();
+  const auto joined = [&](std::optional<Expression> extra) {
+    std::optional<Expression> out;
+    for (const Expression* c : {w.condition ? &*w.condition : nullptr, conditions.where}) {
+      if (!c) continue;
+      out = out ? and_of(std::move(*out), and_operand(*c)) : and_operand(*c);
+    }
+    if (extra) out = out ? and_of(std::move(*out), and_operand(*extra)) : and_operand(*extra);
+    return out;
+  };
+  if (conditions.delete_where) {
+    const Tuple* sets = action.expressions.size() > 1 ? action.expressions[1].get_if<Kind::Tuple>() : nullptr;
+    std::optional<Expression> after =
+        sets ? after_assignments(*conditions.delete_where, *sets, context_.merge_target_qualifiers) : std::nullopt;
+    if (!after) return refuse("MERGE UPDATE ... DELETE WHERE");
+    When deleting;
+    deleting.matched = w.matched ? std::optional<Expression>(w.matched->clone()) : std::nullopt;
+    deleting.condition = joined(std::move(after));
+    deleting.then = Expression::make<Kind::Var>(Var{"DELETE"});
+    QL_GEN_TRY(visit_When(deleting));
+    write_separator();
+  }
+  When plain;
+  plain.matched = w.matched ? std::optional<Expression>(w.matched->clone()) : std::nullopt;
+  plain.source = w.source ? std::optional<Expression>(w.source->clone()) : std::nullopt;
+  plain.condition = joined(std::nullopt);
+  std::vector<Expression> kept;
+  for (const Expression& e : action.expressions) {
+    if (is_var(e, "DELETE") && !kept.empty()) break;
+    if (!e.is(Kind::Where)) kept.push_back(e.clone());
+  }
+  Tuple t;
+  t.expressions = std::move(kept);
+  plain.then = Expression::make<Kind::Tuple>(std::move(t));
+  return visit_When(plain);
+}
+
 GenStatus Generator::visit_When(const When& w) {
+  if (is_true(w.source) && !facts().merge_not_matched_by_source) return refuse("WHEN NOT MATCHED BY SOURCE");
+  if (!facts().merge_action_where) {
+    const ActionConditions conditions = action_conditions(w);
+    if (conditions.where || conditions.delete_where) return write_when_with_action_conditions(w);
+  }
   kw("WHEN");
   sp_kw(is_true(w.matched) ? "MATCHED" : "NOT MATCHED");
   if (config().merge_matched_by_qualifier && w.source) {
@@ -1392,7 +1514,14 @@ GenStatus Generator::visit_When(const When& w) {
       QL_GEN_TRY(generate_subexpression(e[1]));
     }
   }
-  return n >= 3 ? where_at(2) : GenStatus{};
+  for (std::size_t i = 2; i < n; ++i) {
+    if (is_var(e[i], "DELETE")) {
+      sp_kw("DELETE");
+    } else {
+      QL_GEN_TRY(where_at(i));
+    }
+  }
+  return {};
 }
 
 // ---------------------------------------------------------------- TRUNCATE

@@ -153,6 +153,8 @@ class Generator {
   struct WriterContext {
     // The MERGE target's name and alias while its WHEN clauses are written.
     std::vector<std::string> merge_target_names;
+    // The same names for every target: what a WHEN clause's condition may qualify the target by.
+    std::vector<std::string> merge_target_qualifiers;
     // Lower-cased names of the columns whose single-column primary key is written inline.
     std::unordered_set<std::string> inline_primary_key_columns;
     // ClickHouse type wrapping: Nullable(...) while zero or more, bare while negative.
@@ -626,6 +628,7 @@ class Generator {
   GenStatus write_frame_bound(const WindowFrameBound& b, const std::optional<std::string>& side_text);
   // ---- statement writers' own steps
   GenStatus write_merge_target_column(const Expression& e);
+  GenStatus write_when_with_action_conditions(const When& w);
   GenStatus write_transaction_name(const std::optional<Expression>& name);
   GenStatus write_set_value(const Expression& value);
   GenStatus write_set_name(const Identifier& id);

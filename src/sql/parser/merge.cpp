@@ -235,7 +235,7 @@ Result<Expression> Parser::parse_merge_insert_action() {
   return shaped(std::move(action));
 }
 
-// UPDATE [* | SET * | SET col = value, ...] [WHERE c]
+// UPDATE [* | SET * | SET col = value, ...] [WHERE c] [DELETE WHERE c]
 Result<Expression> Parser::parse_merge_update_action() {
   skip();
   std::vector<Expression> action;
@@ -261,6 +261,14 @@ Result<Expression> Parser::parse_merge_update_action() {
   }
   if (match(TokenType::Where)) {
     QL_TRY(condition, parse_expression());
+    action.push_back(where_node(std::move(condition)));
+  }
+  // UPDATE ... DELETE WHERE c: the updated rows that then satisfy c are deleted.
+  if (check(TokenType::Delete) && check_at(1, TokenType::Where)) {
+    skip();
+    skip();
+    QL_TRY(condition, parse_expression());
+    action.push_back(var_node("DELETE"));
     action.push_back(where_node(std::move(condition)));
   }
   return shaped(std::move(action));

@@ -326,12 +326,9 @@ TEST(MergeWriter, WhenClausesAndTargets) {
        "MERGE INTO t AS x USING s ON x.id = s.id WHEN MATCHED AND s.a > 0 THEN UPDATE SET x.a = s.a, T.b = 1 "
        "WHEN NOT MATCHED THEN INSERT (x.id, a) VALUES (s.id, s.a) WHEN NOT MATCHED BY SOURCE THEN DELETE"},
       // The target's qualifier goes from the columns it names, by name or alias, in any case.
-      {D::Generic, sql, D::PostgreSQL,
+      {D::Generic, sql, D::DuckDB,
        "MERGE INTO t AS x USING s ON x.id = s.id WHEN MATCHED AND s.a > 0 THEN UPDATE SET a = s.a, b = 1 "
        "WHEN NOT MATCHED THEN INSERT (id, a) VALUES (s.id, s.a) WHEN NOT MATCHED BY SOURCE THEN DELETE"},
-      {D::Generic, sql, D::Snowflake,
-       "MERGE INTO t AS x USING s ON x.id = s.id WHEN MATCHED AND s.a > 0 THEN UPDATE SET x.a = s.a, T.b = 1 "
-       "WHEN NOT MATCHED THEN INSERT (x.id, a) VALUES (s.id, s.a) WHEN NOT MATCHED THEN DELETE"},
       {D::Generic, "MERGE INTO t AS x USING s ON x.id = s.id WHEN MATCHED THEN DELETE", D::Oracle,
        "MERGE INTO t x USING s ON x.id = s.id WHEN MATCHED THEN DELETE"},
       {D::Databricks, "MERGE INTO t USING s ON t.id = s.id WHEN MATCHED THEN UPDATE SET * WHEN NOT MATCHED THEN INSERT *",

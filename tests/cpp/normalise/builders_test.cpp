@@ -192,7 +192,7 @@ TEST(Builders, DatesAndEpochs) {
        "CAST(DATE_TRUNC('DAY', CAST(t AS TIMESTAMP)) AS TIMESTAMP)"},
       {Action::DateSeriesByTarget, T::PostgreSQL, T::Trino, "GENERATE_SERIES(d1, d2, '1 day')",
        "UNNEST(SEQUENCE(d1, d2, INTERVAL '1' DAY))"},
-      {Action::DateSeriesByTarget, T::PostgreSQL, T::MySQL, "GENERATE_SERIES(1, 3)", "SEQUENCE(1, 3)"},
+      {Action::DateSeriesByTarget, T::PostgreSQL, T::MySQL, "GENERATE_SERIES(1, 3)", "GENERATE_SERIES(1, 3)"},
       {Action::ConvertTimezoneNode, T::Snowflake, T::Snowflake, "CONVERT_TZ_X('UTC', ts)", "CONVERT_TIMEZONE('UTC', ts)"},
       {Action::UnixToStrByTarget, T::Generic, T::Trino, "UNIX_TO_STR_X(u, c)", "DATE_FORMAT(FROM_UNIXTIME(u), c)"},
       {Action::UnixToStrByTarget, T::Generic, T::DuckDB, "UNIX_TO_STR_X(u, c)", "STRFTIME(TO_TIMESTAMP(u), c)"},

@@ -106,11 +106,10 @@ TEST(ExpandGenerateDateArray, NamesCountAcrossTheStatementAndGoFirst) {
   EXPECT_TRUE(w.recursive);
   std::vector<std::string> names;
   for (const Cte& c : w.ctes) names.push_back(c.alias.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"_generated_dates", "_generated_dates_1", "_generated_dates_2", "p", "q"}));
-  // Numeric GENERATE_SERIES bounds are cast to DATE too, an integer step is one day.
+  EXPECT_EQ(names, (std::vector<std::string>{"_generated_dates", "_generated_dates_1", "_generated_numbers_2", "p", "q"}));
+  // A GENERATE_SERIES of whole numbers counts numbers, from a start within its end.
   EXPECT_EQ(sql_of(w.ctes[2].this_, T::MySQL),
-            "SELECT CAST(1 AS DATE) AS date_value UNION ALL SELECT CAST(DATE_ADD(date_value, INTERVAL 1 DAY) AS DATE) "
-            "FROM _generated_dates_2 WHERE CAST(DATE_ADD(date_value, INTERVAL 1 DAY) AS DATE) <= CAST(3 AS DATE)");
+            "SELECT 1 AS value WHERE 1 <= 3 UNION ALL SELECT value + 1 FROM _generated_numbers_2 WHERE value + 1 <= 3");
 
   // A set operation at the top is left alone.
   Union top;

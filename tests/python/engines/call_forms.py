@@ -93,6 +93,7 @@ T = datetime.datetime
 LEAP = _ts("2024-02-29 13:45:30")
 YEAR_END = _date("2023-12-31")
 NULL_TS = "CAST(NULL AS DateTime)"
+YEAR_END_D = datetime.date(2023, 12, 31)
 
 
 # Per row name: (argument literals, or an aggregate's rows, the value).
@@ -132,6 +133,27 @@ PROBES = {
     "BITWISE_NOT": [(("5",), -6), (("0",), -1), (("-1",), 0), (("NULL",), None)],
     "PMOD": [(("7", "3"), 1), (("-7", "3"), 2), (("7", "-3"), 1), (("-7", "-3"), -1), (("6", "3"), 0),
              (("NULL", "3"), None)],
+    # Quotients toward zero whatever the signs; a zero divisor of the -OrZero forms gives 0.
+    "intDiv": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "-2"), -3), (("6", "3"), 2), (("NULL", "2"), None)],
+    "intDivOrZero": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "0"), 0), (("NULL", "2"), None)],
+    "modulo": [(("7", "3"), 1), (("-7", "3"), -1), (("7", "-3"), 1), (("NULL", "3"), None)],
+    "moduloOrZero": [(("7", "3"), 1), (("-7", "3"), -1), (("7", "0"), 0), (("NULL", "3"), None)],
+    "divide": [(("7", "2"), 3.5), (("1", "4"), 0.25), (("-3", "2"), -1.5), (("NULL", "1"), None)],
+    # Ties to the even neighbour at each sign, other halves by plain rounding, places past the point.
+    "BROUND": [(("2.5",), 2), (("3.5",), 4), (("-2.5",), -2), (("-3.5",), -4), (("2.4",), 2), (("2.6",), 3),
+               (("0.5",), 0), (("NULL",), None), (("1.25", "1"), 1.2), (("1.35", "1"), 1.4), (("-1.25", "1"), -1.2),
+               (("123.456", "2"), 123.46), (("NULL", "1"), None)],
+    # A text's number, fractions dropped toward zero at each sign, a 64-bit integer past a double's.
+    "toInt16": [(("'12'",), 12), (("12.7",), 12), (("-12.7",), -12), (("NULL",), None)],
+    "toInt32": [(("'-5'",), -5), (("3.99",), 3), (("-3.99",), -3), (("2147483647",), 2147483647), (("NULL",), None)],
+    "toInt64": [(("'9007199254740993'",), 9007199254740993), (("-7.5",), -7), (("NULL",), None)],
+    "toFloat64": [(("'1.5'",), 1.5), (("3",), 3.0), (("NULL",), None)],
+    "toString": [(("12",), "12"), (("'ab'",), "ab"), (("NULL",), None)],
+    "ISNULL": [(("NULL",), 1), (("1",), 0), (("'x'",), 0)],
+    "ISNOTNULL": [(("NULL",), 0), (("1",), 1)],
+    "POSITIVE": [(("-2",), -2), (("1.5",), 1.5), (("NULL",), None)],
+    "E": [((), 2.718281828459045)],
+    "MEAN": [(_aggregate(["1", "2", "NULL"]), 1.5), (_aggregate(["CAST(NULL AS INT)"]), None)],
     "plus": [(("2", "3"), 5), (("NULL", "1"), None)],
     "minus": [(("2", "3"), -1), (("NULL", "1"), None)],
     "multiply": [(("2", "3"), 6), (("NULL", "1"), None)],
@@ -146,6 +168,19 @@ PROBES = {
     "toHour": [((LEAP,), 13), ((_ts("2024-01-01 00:00:00"),), 0), ((NULL_TS,), None)],
     "toMinute": [((LEAP,), 45), ((NULL_TS,), None)],
     "toSecond": [((LEAP,), 30), ((_ts("2024-01-01 23:59:59"),), 59), ((NULL_TS,), None)],
+    # A leap day (Thursday), a Sunday and a Monday.
+    "toDayOfWeek": [((LEAP,), 4), ((_date("2024-03-03"),), 7), ((_date("2024-03-04"),), 1), ((NULL_TS,), None)],
+    # Dates stay dates; times keep their time of day.
+    "addWeeks": [((YEAR_END, "1"), D(2024, 1, 7)), ((LEAP, "-1"), T(2024, 2, 22, 13, 45, 30))],
+    "addDays": [((YEAR_END, "1"), D(2024, 1, 1)), ((LEAP, "-1"), T(2024, 2, 28, 13, 45, 30)), ((YEAR_END, "NULL"), None)],
+    "addHours": [((LEAP, "11"), T(2024, 3, 1, 0, 45, 30)), ((NULL_TS, "1"), None)],
+    "addMinutes": [((LEAP, "15"), T(2024, 2, 29, 14, 0, 30))],
+    "addSeconds": [((LEAP, "30"), T(2024, 2, 29, 13, 46, 0))],
+    "subtractWeeks": [((_date("2024-01-07"), "1"), YEAR_END_D)],
+    "subtractDays": [((_date("2024-01-01"), "1"), YEAR_END_D), ((NULL_TS, "1"), None)],
+    "subtractHours": [((LEAP, "14"), T(2024, 2, 28, 23, 45, 30))],
+    "subtractMinutes": [((LEAP, "46"), T(2024, 2, 29, 12, 59, 30))],
+    "subtractSeconds": [((LEAP, "31"), T(2024, 2, 29, 13, 44, 59))],
     "toStartOfYear": [((LEAP,), D(2024, 1, 1)), ((YEAR_END,), D(2023, 1, 1)), ((NULL_TS,), None)],
     "toStartOfMonth": [((LEAP,), D(2024, 2, 1)), ((YEAR_END,), D(2023, 12, 1)), ((NULL_TS,), None)],
     "toStartOfDay": [((LEAP,), T(2024, 2, 29)), ((NULL_TS,), None)],
@@ -187,6 +222,7 @@ SENSE_PROBES = {
     "FORMAT/2/tsql": [(("1234.5", "'N1'"), "1,234.5")],
     "FORMAT/1/duckdb": [(("'{}-{}'", "'a'", "1"), "a-1"), (("'{:,.2f}'", "1234.5"), "1,234.50")],
     "format/1/clickhouse": [(("'{}-{}'", "'a'", "'b'"), "a-b"), (("'{1}{0}'", "'a'", "'b'"), "ba")],
+    "divide/2/clickhouse": [(("7", "2"), 3.5), (("-7", "2"), -3.5)],
     "match/2/clickhouse": [(("'abc'", "'^a'"), 1), (("'abc'", "'^b'"), 0)],
     "extract/2/clickhouse": [(("'abc12'", "'[0-9]+'"), "12")],
     "TO_CHAR/1/postgres": [(("1234.5", "'FM9999.00'"), "1234.50"), (("0.5", "'FM0.0'"), "0.5")],
@@ -202,7 +238,8 @@ SENSE_PROBES = {
 
 # Rows whose form needs what some engine targets lack, or that are the form only where the target reads
 # the name otherwise: there the call is refused by name.
-REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite")}
+REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite"),
+           "divide": ("postgres", "mysql", "sqlite")}
 
 
 def probe_sql(name, args):

@@ -2918,7 +2918,8 @@ Built date_series_by_target(Expression node, const Pair& pair) {
   if (pair.to(kDuckDB)) return call("UNNEST", args_of(call("GENERATE_SERIES", std::move(args))));
   if (pair.to(kHiveFamily)) return call("EXPLODE", args_of(call("SEQUENCE", std::move(args))));
   if (pair.to(kTrinoFamily)) return call("UNNEST", args_of(call("SEQUENCE", std::move(args))));
-  return call("SEQUENCE", std::move(args));
+  // A target with no series of its own keeps the call, which its rules rebuild or refuse by this name.
+  return call("GENERATE_SERIES", std::move(args));
 }
 
 

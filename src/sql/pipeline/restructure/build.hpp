@@ -13,6 +13,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/error.hpp"
@@ -157,6 +158,16 @@ inline const CompactText& literal_text(const Literal& lit) {
 }
 
 // The error of a construct left where no pass rebuilds it.
+// Whether a generated series counts whole numbers: its step none or a number, its start no text
+// or date. A series of dates or times steps by an interval.
+inline bool series_of_numbers(const GenerateSeries& g) {
+  if (g.step && !normalise::numeric_literal_sign_value(*g.step)) return false;
+  if (!g.start) return true;
+  const Expression& start = *g.start;
+  if (const Literal* lit = start.get_if<Kind::Literal>()) return lit->get_if<Literal::Number>() != nullptr;
+  return !start.is(Kind::Cast) && !start.is(Kind::TryCast);
+}
+
 inline Error not_rebuilt(std::string_view construct) {
   return Error::unsupported(construct, "the transpile pipeline yet");
 }

@@ -1,5 +1,5 @@
 // Date series in FROM: UNNEST(GENERATE_DATE_ARRAY(...)) and UNNEST(GENERATE_SERIES(...)) as a
-// recursive CTE that counts the dates one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
+// recursive CTE that counts the dates (or whole numbers) one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
 // GENERATE_DATE_ARRAY as a FLATTEN over a range of offsets (Snowflake).
 #include <cerrno>
 #include <cstdlib>
@@ -106,13 +106,14 @@ struct Series {
   const Expression* start;
   const Expression* end;
   const Expression* step;
+  bool numbers = false;  // whole numbers by a literal step, else dates
 };
 
 std::optional<Series> date_series(const Expression& e) {
   if (const GenerateDateArray* g = e.get_if<Kind::GenerateDateArray>(); g && g->start && g->end)
     return Series{&*g->start, &*g->end, g->step ? &*g->step : nullptr};
-  if (const GenerateSeries* g = e.get_if<Kind::GenerateSeries>(); g && g->start && g->end)
-    return Series{&*g->start, &*g->end, g->step ? &*g->step : nullptr};
+  if (const GenerateSeries* g = e.get_if<Kind::GenerateSeries>(); g && g->start && g->end && !g->is_end_exclusive)
+    return Series{&*g->start, &*g->end, g->step ? &*g->step : nullptr, series_of_numbers(*g)};
   if (const Function* f = call_named(e, "GENERATE_DATE_ARRAY"); f && f->args.size() >= 2)
     return Series{&f->args[0], &f->args[1], f->args.size() >= 3 ? &f->args[2] : nullptr};
   return std::nullopt;
@@ -122,6 +123,42 @@ struct DateCtes {
   unsigned counter = 0;
   std::vector<Cte> generated;
 };
+
+// A series of whole numbers as WITH name(value) AS (SELECT start AS value WHERE start <= end UNION
+// ALL SELECT value + step FROM name WHERE value + step <= end) (>= for a negative step), and the
+// item that reads it; none for a step of 0, which the target's own rules refuse.
+std::optional<std::pair<Cte, Expression>> number_series_cte(const Series& series, unsigned& counter,
+                                                            std::optional<std::string> value_name) {
+  const std::int64_t step = series.step ? normalise::numeric_literal_sign_value(*series.step).value_or(0) : 1;
+  if (step == 0) return std::nullopt;
+  const std::string name = counter == 0 ? "_generated_numbers" : "_generated_numbers_" + std::to_string(counter);
+  ++counter;
+  const std::string value = value_name ? *value_name : "value";
+  const auto within = [&](Expression x) {
+    return step > 0 ? binary<Kind::Lte>(std::move(x), series.end->clone()) : binary<Kind::Gte>(std::move(x), series.end->clone());
+  };
+  const auto next = [&] { return binary<Kind::Add>(column(value), number(std::to_string(step))); };
+  Select anchor;
+  anchor.expressions.push_back(alias(series.start->clone(), value));
+  anchor.where_clause = where_of(within(series.start->clone()));
+  Select recursive;
+  recursive.expressions.push_back(next());
+  recursive.from = from_of(table_named(name));
+  recursive.where_clause = where_of(within(next()));
+  Union body;
+  body.left = Expression::make<Kind::Select>(std::move(anchor));
+  body.right = Expression::make<Kind::Select>(std::move(recursive));
+  body.all = true;
+  Cte cte;
+  cte.alias = make_identifier(name);
+  cte.this_ = Expression::make<Kind::Union>(std::move(body));
+  cte.columns.push_back(make_identifier(value));
+  cte.alias_first = true;
+  Select reader;
+  reader.expressions.push_back(column(value));
+  reader.from = from_of(table_named(name));
+  return std::pair{std::move(cte), subquery(Expression::make<Kind::Select>(std::move(reader)), make_identifier(name))};
+}
 
 // WITH name(value) AS (SELECT start AS value UNION ALL SELECT next FROM name WHERE next <= end),
 // and the item (SELECT value FROM name) AS name that reads it.
@@ -141,6 +178,7 @@ std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Express
   const std::optional<Series> series = date_series(unnest->this_);
   if (!series) return std::nullopt;
 
+  if (series->numbers) return number_series_cte(*series, counter, std::move(value_name));
   const std::string name = counter == 0 ? "_generated_dates" : "_generated_dates_" + std::to_string(counter);
   ++counter;
   const std::string value = value_name ? *value_name : "date_value";

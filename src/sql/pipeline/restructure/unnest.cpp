@@ -279,8 +279,8 @@ void unnest_struct_array_source(Expression& item) {
   item = struct_unnest_subquery(std::move(*u), std::move(name));
 }
 
-// UNNEST(GENERATE_SERIES(...)) as (SELECT CAST(value AS DATE) FROM GENERATE_SERIES(...) AS _t(value))
-// AS _unnested_generate_series.
+// UNNEST(GENERATE_SERIES(...)) as (SELECT value FROM GENERATE_SERIES(...) AS _t(value))
+// AS _unnested_generate_series, each value of a series of dates cast to DATE.
 std::optional<Expression> generate_series_source(const Expression& item) {
   const Alias* a = item.get_if<Kind::Alias>();
   const UnnestFunc* u = a ? a->this_.get_if<Kind::Unnest>() : item.get_if<Kind::Unnest>();
@@ -289,16 +289,21 @@ std::optional<Expression> generate_series_source(const Expression& item) {
   inner.this_ = u->this_.clone();
   inner.alias = make_identifier("_t");
   inner.column_aliases.push_back(make_identifier("value"));
-  Cast value;
-  value.this_ = column("value");
-  value.to = DataType(DataType::Date{});
+  // A series of dates steps through timestamps: each value is its date. Whole numbers stay so.
+  Expression value = column("value");
+  if (!series_of_numbers(u->this_.get<Kind::GenerateSeries>())) {
+    Cast date;
+    date.this_ = std::move(value);
+    date.to = DataType(DataType::Date{});
+    value = Expression::make<Kind::Cast>(std::move(date));
+  }
   Select s;
   // The source's alias names the value, as UNNEST(...) AS d does: the query reads it as d.
   std::optional<Identifier> name = a ? std::optional<Identifier>(a->alias) : u->alias;
   if (name && !name->name.empty())
-    s.expressions.push_back(alias(Expression::make<Kind::Cast>(std::move(value)), std::move(*name)));
+    s.expressions.push_back(alias(std::move(value), std::move(*name)));
   else
-    s.expressions.push_back(Expression::make<Kind::Cast>(std::move(value)));
+    s.expressions.push_back(std::move(value));
   s.from = from_of(Expression::make<Kind::Alias>(std::move(inner)));
   return alias(subquery(Expression::make<Kind::Select>(std::move(s))), "_unnested_generate_series");
 }

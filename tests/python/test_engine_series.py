@@ -1,0 +1,49 @@
+"""Generated series read as rows, translated into each engine: a series of whole numbers stays numbers (no
+date in sight), counts by its step either way and is empty where the step leads away from its end; a series
+of dates steps by days. Each translation gives the rows the source documents on the engine, or is refused by
+the name of the call the target lacks. The values are written by hand from the source's documentation."""
+import datetime
+
+import pytest
+
+import quorlane_core as q
+from engines import ENGINES
+
+D = datetime.date
+
+# (source, query, the rows, the names a refusal may give)
+CASES = [
+    ("bigquery", "SELECT x FROM UNNEST(GENERATE_ARRAY(1, 5)) AS x ORDER BY x", [1, 2, 3, 4, 5]),
+    ("bigquery", "SELECT x FROM UNNEST(GENERATE_ARRAY(10, 1, -3)) AS x ORDER BY x", [1, 4, 7, 10]),
+    ("bigquery", "SELECT x FROM UNNEST(GENERATE_ARRAY(0, 10, 4)) AS x ORDER BY x", [0, 4, 8]),
+    ("bigquery", "SELECT x FROM UNNEST(GENERATE_ARRAY(5, 1)) AS x ORDER BY x", []),
+    ("bigquery", "SELECT x * 2 AS y FROM UNNEST(GENERATE_ARRAY(-1, 1)) AS x ORDER BY y", [-2, 0, 2]),
+    ("bigquery", "SELECT d FROM UNNEST(GENERATE_DATE_ARRAY(DATE '2024-02-27', DATE '2024-03-01')) AS d ORDER BY d",
+     [D(2024, 2, 27), D(2024, 2, 28), D(2024, 2, 29), D(2024, 3, 1)]),
+]
+REFUSED_NAMES = ("GENERATE_ARRAY", "GENERATE_SERIES", "GENERATE_DATE_ARRAY", "UNNEST")
+
+
+def values(rows):
+    out = []
+    for (v,) in rows:
+        if isinstance(v, datetime.datetime):
+            v = v.date()
+        elif isinstance(v, str) and len(v) == 10 and v[4] == "-":
+            v = datetime.date.fromisoformat(v)
+        elif v is not None and not isinstance(v, datetime.date):
+            v = int(v)
+        out.append(v)
+    return out
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, expected", CASES, ids=[f"{c[0]}:{c[1][:60]}" for c in CASES])
+def test_series_rows(engine_servers, source, sql, expected, target):
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in REFUSED_NAMES), r["error"]
+        return
+    text = ";\n".join(r["transpiled_sql"])
+    rows = engine_servers.get(target).database("series").run(text)
+    assert values(rows) == expected, f"{sql}\n-> {text}"
