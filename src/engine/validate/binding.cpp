@@ -71,6 +71,8 @@ BindOptions build(SqlDialect d) {
   // DuckDB, SQLite and MariaDB order SELECT DISTINCT by values outside its select list.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_order_hidden = v; },
               {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
+  // MariaDB's GROUP BY finds a name among the select items before the input's columns.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.group_names_output_first = v; }, {{true, {D::MySql}}});
   // ORDER BY a name: PostgreSQL and MariaDB refuse one two different select items carry; DuckDB
   // takes the first alias of it, SQLite only an alias (or a wildcard's column) before the input.
   apply<planner::OrderNames>(o, d, [](BindOptions& b, planner::OrderNames v) { b.order_names = v; },

@@ -180,6 +180,19 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
     if (*n < 1 || *n > columns->size())
       return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns->size()));
     out = (*columns)[*n - 1].expr;
+  } else if (const auto* id = e.as<gsp::Identifier>(); id && options_.group_names_output_first) {
+    // The select list's items by their names first, then the input's columns.
+    if (!columns) {
+      QL_BIND_TRY(c, outputs(st));
+      columns = std::move(c);
+    }
+    const std::string name = ident_name(id->ident);
+    for (const OutputColumn& c : *columns)
+      if (c.name == name && !out) out = c.expr;
+    if (!out) {
+      QL_BIND_TRY(b, expr(e, env));
+      out = std::move(b.expr);
+    }
   } else {
     // An alias inside an expression only where the dialect reads one there.
     ExprEnv item_env = env;

@@ -183,6 +183,8 @@ struct BindOptions {
   // SELECT DISTINCT ordered by a value outside its select list, taken from some row of each
   // distinct row (DuckDB, SQLite, MariaDB); elsewhere refused.
   bool distinct_order_hidden = false;
+  // A bare name in GROUP BY names a select item of that name before an input column (MariaDB).
+  bool group_names_output_first = false;
   // What a bare name in ORDER BY finds among the select list's names.
   OrderNames order_names = OrderNames::Ambiguous;
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
