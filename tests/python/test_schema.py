@@ -173,16 +173,19 @@ for path in {[str(fifo), str(tmp_path / "zero.json")]!r}:
 def test_ddl_imports_through_every_entry(tmp_path):
     ddl = "CREATE TABLE s.Orders (Id INT PRIMARY KEY, Name VARCHAR(100) NOT NULL, Note TEXT);"
     (tmp_path / "s.SQL").write_text(ddl)
-    for schema in (q.import_ddl(ddl), q.import_ddl(ddl=ddl, dialect="postgres"), q.Schema.from_ddl(ddl),
-                   q.Schema.from_ddl(ddl, "Snowflake"), q.Schema.from_file(str(tmp_path / "s.SQL")),
-                   q.Schema.from_yaml_file(str(tmp_path / "s.SQL"))):
+    # PostgreSQL stores the unquoted names folded to lower case; the generic dialect keeps them as written.
+    as_written, folded = ("Orders", ["Id", "Name", "Note"]), ("orders", ["id", "name", "note"])
+    for schema, (name, columns) in ((q.import_ddl(ddl), as_written), (q.import_ddl(ddl=ddl, dialect="postgres"), folded),
+                                    (q.Schema.from_ddl(ddl), as_written), (q.Schema.from_ddl(ddl, "Snowflake"), as_written),
+                                    (q.Schema.from_file(str(tmp_path / "s.SQL")), as_written),
+                                    (q.Schema.from_yaml_file(str(tmp_path / "s.SQL")), as_written)):
         assert isinstance(schema, q.Schema)
-        assert schema.table_names() == ["Orders"]
-        assert schema.column_names("Orders") == ["Id", "Name", "Note"]
-        table = schema.to_dict()["tables"]["Orders"]
+        assert schema.table_names() == [name]
+        assert schema.column_names(name) == columns
+        table = schema.to_dict()["tables"][name]
         assert [(c["type"], c["nullable"]) for c in table["columns"]] == [
             ("INT", False), ("VARCHAR(100)", False), ("VARCHAR", True)]
-        assert table["primary_key"] == ["Id"]
+        assert table["primary_key"] == columns[:1]
     assert repr(q.Schema.from_ddl(ddl, "Snowflake")) == "Schema(tables=1, dialect=Snowflake)"
     assert repr(q.import_ddl(ddl, "mssql")) == "Schema(tables=1, dialect=TSQL)"
     # An imported schema works with the other schema functions.

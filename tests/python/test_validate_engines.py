@@ -36,6 +36,8 @@ def validate_class(sql, dialect):
 
 # Cases that wait on another open issue, by the text they hold and the dialect they are validated in.
 OPEN_ISSUES = []
+# Differences of the binder's own rules that validate, in the engine's own dialect, binds as that engine does.
+BOUND_AS_THE_ENGINE = {("s14/o:city", "duck")}
 
 
 def cases():
@@ -44,7 +46,8 @@ def cases():
             if engine in NAME_ONLY_ENGINES and c["kind"] not in NAME_FAULTS | {None}:
                 continue
             for dialect in ("generic", ENGINES[engine][0]):
-                reason = EXPECTED_DIFFERENCES.get((c["id"], engine))
+                own = dialect != "generic" and (c["id"], engine) in BOUND_AS_THE_ENGINE
+                reason = None if own else EXPECTED_DIFFERENCES.get((c["id"], engine))
                 reason = reason or next((why for text, d, why in OPEN_ISSUES if text in c["sql"] and d == dialect), None)
                 yield pytest.param(c["id"], engine, dialect, id=f"{c['id']}-{engine}-{dialect}",
                                    marks=[pytest.mark.xfail(strict=True, reason=reason)] if reason else [])
@@ -830,6 +833,53 @@ FAMILIES["FETCH ... WITH TIES"] = [
 ]
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
+# How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
+# list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
+# (MariaDB: the grouping, aggregates and the select list's columns; SQLite: only in a query that groups or
+# aggregates), a select alias in GROUP BY, averages of dates and timestamps, ORDER BY a name two select items carry,
+# an alias on an UPDATE's or DELETE's table, and [x] names.
+FAMILIES["binding rules of each engine"] = [
+    "SELECT DISTINCT status FROM orders ORDER BY amount", "SELECT DISTINCT status FROM orders ORDER BY lower(status)",
+    "SELECT DISTINCT o.status FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY c.name",
+    "SELECT DISTINCT customer_id + 1 FROM orders ORDER BY customer_id",
+    "SELECT DISTINCT status, amount FROM orders ORDER BY amount", "SELECT DISTINCT status AS s FROM orders ORDER BY s",
+    "SELECT DISTINCT status FROM orders ORDER BY 1", "SELECT DISTINCT status FROM orders ORDER BY nope",
+    "SELECT DISTINCT status FROM orders GROUP BY status ORDER BY COUNT(*)",
+    "SELECT id FROM orders WHERE id LIKE '1%'", "SELECT id FROM orders WHERE customer_id LIKE 1",
+    "SELECT id FROM orders WHERE amount LIKE '1%'", "SELECT id FROM orders WHERE ordered_at LIKE '2024%'",
+    "SELECT id FROM orders WHERE id NOT LIKE '1%'", "SELECT id FROM orders WHERE status LIKE 1",
+    "SELECT id FROM products WHERE active LIKE 't%'", "SELECT id FROM customers WHERE signup_date LIKE '2024%'",
+    "SELECT id FROM orders WHERE id LIKE customer_id", "SELECT id FROM orders WHERE status LIKE status || '%'",
+    "SELECT id FROM orders WHERE status LIKE NULL", "SELECT id FROM orders WHERE CAST(id AS VARCHAR(10)) LIKE '1%'",
+    "SELECT status FROM orders GROUP BY status HAVING amount > 1",
+    "SELECT status, amount FROM orders GROUP BY status HAVING amount > 1",
+    "SELECT status FROM orders GROUP BY status HAVING COUNT(*) > 1 AND amount > 1",
+    "SELECT status FROM orders HAVING status = 'x'", "SELECT COUNT(*) FROM orders HAVING amount > 1",
+    "SELECT status FROM orders HAVING COUNT(*) > 1", "SELECT 1 FROM orders HAVING 1 = 1",
+    "SELECT status, COUNT(*) AS n FROM orders GROUP BY status HAVING n > 1",
+    "SELECT status, amount AS a FROM orders GROUP BY status HAVING a > 1",
+    "SELECT status FROM orders GROUP BY status HAVING max(amount) > 1",
+    "SELECT status AS s, COUNT(*) FROM orders GROUP BY s", "SELECT status AS s, COUNT(*) FROM orders GROUP BY lower(s)",
+    "SELECT amount AS a FROM orders GROUP BY a + 1", "SELECT amount + 1 AS a FROM orders GROUP BY a",
+    "SELECT id AS customer_id, COUNT(*) FROM orders GROUP BY customer_id",
+    "SELECT avg(ordered_at) FROM orders", "SELECT avg(signup_date) FROM customers", "SELECT sum(ordered_at) FROM orders",
+    "SELECT avg(ordered_at) OVER () FROM orders",
+    "SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY id",
+    "SELECT o.id AS x, c.id AS x FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY x",
+    "SELECT id AS x, amount AS x FROM orders ORDER BY x", "SELECT id AS x, id AS x FROM orders ORDER BY x",
+    "SELECT id, customer_id AS id FROM orders ORDER BY id", "SELECT id AS amount, amount FROM orders ORDER BY amount",
+    "SELECT o.id AS id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY id",
+    "SELECT o.id, c.id FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY id + 1",
+    "SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY id",
+    "SELECT o.* FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY id",
+    "SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id GROUP BY id",
+    "SELECT c.id AS k, COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id GROUP BY k",
+    "UPDATE orders AS x SET status = 'a' WHERE x.id = 1", "UPDATE orders x SET status = 'a' WHERE x.id = 1",
+    "DELETE FROM orders x WHERE x.id = 1", "DELETE FROM orders AS x WHERE x.id = 1",
+    "UPDATE orders AS x SET status = 'a' WHERE orders.id = 1", "DELETE FROM orders AS x WHERE orders.id = 1",
+    "SELECT [id] FROM orders", "SELECT o.[id] FROM orders o", "SELECT id FROM [orders]",
+]
+
 FAMILY_DIFFERENCES = {
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
     "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
@@ -839,8 +889,6 @@ FAMILY_DIFFERENCES = {
        "the planner widens the product to 64 bits, too wide to count days (#93)" for e in ("pg", "duck")},
     **{(sql, "duck"): "a text as a condition: DuckDB reads it as a boolean when it runs; validate refuses text "
        "there (#93)" for sql in ["SELECT id FROM orders WHERE status"] + TEXT_CONDITIONS},
-    ("SELECT status FROM orders GROUP BY customer_id HAVING amount > 1", "maria"):
-        "MariaDB's HAVING reads only the select list and the grouping; validate takes a bare column there (#93)",
 
     **{(sql, "lite"): "SQLite keeps a NULL in a primary key column not declared NOT NULL, which a schema read from "
        "DDL does not tell from one that is: validate refuses no NULL there" for sql in (
@@ -1205,8 +1253,7 @@ def test_grouping_by_a_key_agrees_with_engine(keyed, engine, sql):
 # Tables created with quoted mixed-case names, which every engine stores as declared, named as written ({q} the
 # engine's identifier quote): PostgreSQL folds a bare name to lower case and compares it byte for byte, so only the
 # quoted spelling finds the table; MariaDB (on Linux) compares a table's name as written, quoted or not; DuckDB and
-# SQLite find a table in any case. A schema keeps a name as written, not whether it was quoted, so on PostgreSQL a
-# bare name is found in any case (see the tables declared unquoted below): those rows are held apart.
+# SQLite find a table in any case.
 QUOTE = {"pg": '"', "duck": '"', "lite": '"', "maria": "`"}
 MIXED_CASE_DDL = ("CREATE TABLE {q}UserEvents{q} ({q}EventId{q} INT, {q}Kind{q} VARCHAR(20), user_id INT); "
                   "CREATE TABLE {q}Members{q} (id INT, {q}Name{q} VARCHAR(20))")
@@ -1233,21 +1280,9 @@ def mixed_case(databases):
     return databases
 
 
-# Bare names of a quoted mixed-case table, which PostgreSQL folds and so does not find.
-PG_BARE_NAMES_FOUND = {
-    "SELECT {q}EventId{q} FROM userevents", "SELECT {q}EventId{q} FROM UserEvents", "SELECT {q}EventId{q} FROM USEREVENTS",
-    "SELECT m.id FROM {q}Members{q} m WHERE EXISTS (SELECT 1 FROM userevents e WHERE e.user_id = m.id)",
-    "INSERT INTO UserEvents (user_id) VALUES (2)", "UPDATE members SET id = 2", "DELETE FROM Members",
-}
-SCHEMA_KEEPS_NO_QUOTING = pytest.mark.xfail(
-    strict=True, reason="issue 93: the schema keeps a table's name as written, not whether it was quoted")
-
-
 @pytest.mark.parametrize("engine", list(ENGINES))
 @pytest.mark.parametrize("sql", MIXED_CASE_TABLES)
-def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql, request):
-    if engine == "pg" and sql in PG_BARE_NAMES_FOUND:
-        request.applymarker(SCHEMA_KEEPS_NO_QUOTING)
+def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql):
     dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
     theirs = statement_verdict(mixed_case, engine, text)
     result = q.validate(text, q.Schema.from_ddl(MIXED_CASE_DDL.format(q=QUOTE[engine]), dialect))
@@ -1255,7 +1290,7 @@ def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql, request):
 
 
 # Tables declared without quotes in mixed case: PostgreSQL stores the name folded, MariaDB as written, and the schema
-# read from the DDL keeps it as written. PostgreSQL's quoted spellings are the rows held apart.
+# read from the DDL in the engine's dialect holds it as the engine does.
 UNQUOTED_DDL = "CREATE TABLE Ledger (id INT, note VARCHAR(20)); CREATE TABLE AcctRows (id INT)"
 UNQUOTED_TABLES = [
     "SELECT id FROM ledger", "SELECT id FROM Ledger", "SELECT id FROM LEDGER", "SELECT l.note FROM Ledger l",
@@ -1274,13 +1309,44 @@ def unquoted(databases):
 
 @pytest.mark.parametrize("engine", list(ENGINES))
 @pytest.mark.parametrize("sql", UNQUOTED_TABLES)
-def test_unquoted_mixed_case_tables_agree_with_engine(unquoted, engine, sql, request):
-    if engine == "pg" and "{q}" in sql:
-        request.applymarker(SCHEMA_KEEPS_NO_QUOTING)
+def test_unquoted_mixed_case_tables_agree_with_engine(unquoted, engine, sql):
     dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
     theirs = statement_verdict(unquoted, engine, text)
     result = q.validate(text, q.Schema.from_ddl(UNQUOTED_DDL, dialect))
     assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
+# DDL read in an engine's dialect names its tables, columns and keys as that engine stores them: PostgreSQL folds an
+# unquoted name to lower case, the others keep it as written; a quoted name is as written everywhere.
+STORED_NAMES_DDL = ("CREATE TABLE Ledger (Id INT NOT NULL, NoteText VARCHAR(20), {q}MixedCol{q} INT, PRIMARY KEY (Id)); "
+                    "CREATE TABLE {q}AcctRows{q} ({q}RowId{q} INT, LedgerId INT REFERENCES Ledger (Id)); "
+                    "CREATE TABLE {q}lower_q{q} (Plain INT)")
+CATALOGUE_COLUMNS = {
+    "pg": "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = 'public' "
+          "AND table_name IN ('ledger', 'AcctRows', 'lower_q') ORDER BY table_name, ordinal_position",
+    "duck": "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = 'main' "
+            "AND table_name IN ('Ledger', 'AcctRows', 'lower_q') ORDER BY table_name, ordinal_position",
+    "maria": "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = database() "
+             "AND table_name IN ('Ledger', 'AcctRows', 'lower_q') ORDER BY table_name, ordinal_position",
+    "lite": "SELECT m.name, p.name FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' "
+            "AND m.name IN ('Ledger', 'AcctRows', 'lower_q') ORDER BY m.name, p.cid",
+}
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_ddl_names_are_read_as_the_engine_stores_them(scratch_engine, engine):
+    dialect = ENGINES[engine][0]
+    ddl = STORED_NAMES_DDL.format(q=QUOTE[engine])
+    db = scratch_engine(dialect, "stored_names")
+    db.script(ddl)
+    stored = [tuple(row) for row in db.run(CATALOGUE_COLUMNS[engine])]
+    tables = q.import_ddl(ddl, dialect).to_dict()["tables"]
+    ours = sorted((name, c["name"]) for name, t in tables.items() for c in t["columns"])
+    assert ours == sorted(stored)
+    ledger = next(name for name in tables if name.lower() == "ledger")
+    fk = tables["AcctRows"]["foreign_keys"][0]
+    assert (fk["references"]["table"], fk["references"]["columns"]) == (ledger, tables[ledger]["primary_key"])
+    assert [c["name"] for c in tables[ledger]["columns"] if c["name"].lower() == "id"] == tables[ledger]["primary_key"]
 
 
 # --------------------------------------------------------------------------- NULL set into a NOT NULL column

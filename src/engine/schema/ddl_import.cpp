@@ -1,10 +1,13 @@
 #include "engine/schema/ddl_import.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/unicode.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace quorlane {
 namespace schema::ddl {
@@ -129,32 +132,45 @@ namespace {
 
 using K = SchemaLoadError::Kind;
 
-std::string last_part(const gsp::ObjectName& n) { return n.parts.empty() ? std::string() : n.parts.back().value; }
+// A name as the dialect's engine stores it: an unquoted one folded where the engine folds (to
+// lower case: PostgreSQL's `CREATE TABLE Users (Id int)` makes users and id), a quoted one as
+// written. The generic dialect has no catalogue of its own, and an engine that folds to upper
+// case is read by the planner in lower case, so those names stay as written.
+class Names {
+ public:
+  explicit Names(SqlDialect d)
+      : lower_(d != SqlDialect::Generic && vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Lower) {}
 
-std::vector<std::string> names_of(const std::vector<gsp::Ident>& ids) {
-  std::vector<std::string> out;
-  out.reserve(ids.size());
-  for (const auto& id : ids) out.push_back(id.value);
-  return out;
-}
+  std::string of(const gsp::Ident& id) const { return lower_ && !id.quote ? to_lower_full(id.value) : id.value; }
+  std::string last(const gsp::ObjectName& n) const { return n.parts.empty() ? std::string() : of(n.parts.back()); }
+  std::vector<std::string> of(const std::vector<gsp::Ident>& ids) const {
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (const auto& id : ids) out.push_back(of(id));
+    return out;
+  }
+  std::vector<std::string> of(const std::vector<gsp::IndexColumn>& cols) const {
+    std::vector<std::string> out;
+    out.reserve(cols.size());
+    for (const auto& c : cols) out.push_back(of(c.name));
+    return out;
+  }
 
-std::vector<std::string> names_of(const std::vector<gsp::IndexColumn>& cols) {
-  std::vector<std::string> out;
-  out.reserve(cols.size());
-  for (const auto& c : cols) out.push_back(c.name.value);
-  return out;
-}
+ private:
+  bool lower_;
+};
 
 // A PRIMARY KEY or FOREIGN KEY table constraint applied to a table being built.
-void apply_constraint(const gsp::TableConstraint& c, std::vector<std::string>& key, TableDef& table) {
+void apply_constraint(const gsp::TableConstraint& c, std::vector<std::string>& key, TableDef& table,
+                      const Names& names) {
   using CK = gsp::TableConstraint::Kind;
   if (c.kind == CK::PrimaryKey) {
-    key = names_of(c.columns);
+    key = names.of(c.columns);
   } else if (c.kind == CK::ForeignKey) {
     ForeignKeyDef fk;
-    fk.columns = names_of(c.columns);
-    fk.references.table = last_part(c.foreign_table);
-    fk.references.columns = names_of(c.referred_columns);
+    fk.columns = names.of(c.columns);
+    fk.references.table = names.last(c.foreign_table);
+    fk.references.columns = names.of(c.referred_columns);
     table.foreign_keys.push_back(std::move(fk));
   }
 }
@@ -170,13 +186,13 @@ void set_key(TableDef& table, std::vector<std::string> key) {
   table.primary_key = std::move(key);
 }
 
-TableDef table_from(const gsp::CreateTable& ct) {
+TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
   using OK = gsp::ColumnOption::Kind;
   TableDef table;
   std::vector<std::string> key;
   for (const gsp::ColumnDef& c : ct.columns) {
     ColumnDef col;
-    col.name = c.name.value;
+    col.name = names.of(c.name);
     // A column written without a type (SQLite allows it) has the empty type text.
     if (c.type) col.type = ddl::type_text(*c.type);
     col.nullable = true;
@@ -190,14 +206,14 @@ TableDef table_from(const gsp::CreateTable& ct) {
         // A column-level REFERENCES (as SQLite keeps the table's text) is a foreign key too.
         ForeignKeyDef fk;
         fk.columns = {col.name};
-        fk.references.table = last_part(o.name);
-        fk.references.columns = names_of(o.columns);
+        fk.references.table = names.last(o.name);
+        fk.references.columns = names.of(o.columns);
         table.foreign_keys.push_back(std::move(fk));
       }
     }
     table.columns.push_back(std::move(col));
   }
-  for (const gsp::TableConstraint& c : ct.constraints) apply_constraint(c, key, table);
+  for (const gsp::TableConstraint& c : ct.constraints) apply_constraint(c, key, table, names);
   set_key(table, std::move(key));
   return table;
 }
@@ -210,17 +226,18 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
   SchemaDefinition schema;
   schema.version = "1";
   schema.dialect = dialect;
+  const Names names(dialect);
   for (const gsp::Statement& st : *parsed) {
     if (const auto* ct = st.as<gsp::CreateTable>()) {
-      schema.tables[last_part(ct->name)] = table_from(*ct);
+      schema.tables[names.last(ct->name)] = table_from(*ct, names);
     } else if (const auto* at = st.as<gsp::AlterTable>()) {
       // Dumps (pg_dump among them) add keys after the table: ALTER TABLE ... ADD PRIMARY KEY
       // and ADD FOREIGN KEY count as the table's own constraints, in text order.
-      auto it = schema.tables.find(last_part(at->name));
+      auto it = schema.tables.find(names.last(at->name));
       if (it == schema.tables.end()) continue;
       std::vector<std::string> key = it->second.primary_key.value_or(std::vector<std::string>{});
       for (const gsp::AlterTableAction& a : at->actions)
-        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, it->second);
+        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, it->second, names);
       set_key(it->second, std::move(key));
     }
   }

@@ -64,6 +64,20 @@ BindOptions build(SqlDialect d) {
   // SQLite and MariaDB (whose default mode has no ONLY_FULL_GROUP_BY) take any bare column in a
   // grouped query.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
+  // MariaDB's HAVING finds a column outside the grouping only among the select list's items.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.having_reads_selected_columns = v; }, {{true, {D::MySql}}});
+  // SQLite refuses HAVING in a query that neither groups nor aggregates.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.having_needs_aggregation = v; }, {{true, {D::Sqlite}}});
+  // DuckDB, SQLite and MariaDB order SELECT DISTINCT by values outside its select list.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_order_hidden = v; },
+              {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
+  // MariaDB's GROUP BY finds a name among the select items before the input's columns.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.group_names_output_first = v; }, {{true, {D::MySql}}});
+  // ORDER BY a name: PostgreSQL and MariaDB refuse one two different select items carry; DuckDB
+  // takes the first alias of it, SQLite only an alias (or a wildcard's column) before the input.
+  apply<planner::OrderNames>(o, d, [](BindOptions& b, planner::OrderNames v) { b.order_names = v; },
+                             {{planner::OrderNames::FirstAlias, {D::DuckDb}},
+                              {planner::OrderNames::AliasesOnly, {D::Sqlite}}});
   // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names.
   // The catalog holds tables lower-cased: every dialect's table names, quoted or not, are found in
   // any case there, and MariaDB's and PostgreSQL's are judged by the validator as those engines
@@ -103,6 +117,9 @@ BindOptions build(SqlDialect d) {
   // DuckDB matches GLOB patterns on text only; SQLite reads any operand as text.
   apply<planner::GlobOperands>(o, d, [](BindOptions& b, planner::GlobOperands v) { b.glob = v; },
                                {{planner::GlobOperands::Text, {D::DuckDb}}, {planner::GlobOperands::Any, {D::Sqlite}}});
+  // SQLite and MariaDB match LIKE on any operand as its text; PostgreSQL and DuckDB on text only.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.like_any_operands = v; },
+              {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // PostgreSQL has no remainder of a float.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.float_modulo = v; }, {{false, {D::Postgres}}});
   // SQLite and MariaDB compute on text as on the number it reads as ('1' + 1 is 2).
@@ -133,6 +150,11 @@ BindOptions build(SqlDialect d) {
                                     {{{true, true, true}, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                      {{true, false, true}, {D::DuckDb}},
                                      {{false, false, false}, {D::Postgres}}});
+  // PostgreSQL has no average of dates or timestamps; DuckDB's is a timestamp, SQLite's and
+  // MariaDB's a number.
+  apply<planner::TimeAverages>(o, d, [](BindOptions& b, planner::TimeAverages v) { b.time_averages = v; },
+                               {{planner::TimeAverages::Moment, {D::DuckDb}},
+                                {planner::TimeAverages::Number, {D::Sqlite, D::MySql}}});
   // PostgreSQL assigns text only to text columns (a bare literal takes the column's type);
   // SQLite and MariaDB store any value in any column, converted as the column reads it.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_assigns_others = v; }, {{false, {D::Postgres}}});

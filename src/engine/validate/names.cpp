@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/validate/misspelt.hpp"
 #include "sql/function_vocabulary.hpp"
@@ -256,11 +258,10 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
   for (const gsp::ObjectName* n : names.tables) {
     if (n->parts.empty()) continue;
     const gsp::Ident& last = n->parts.back();
-    // A schema keeps a table's name as written, not whether it was quoted: `CREATE TABLE Users`
-    // and `CREATE TABLE "Users"` both give "Users". An unquoted name is found in any case there,
-    // so the first stays readable as users; only a quoted name must match as declared.
-    if (mode == TableNameCase::FoldedLower && !last.quote) continue;
-    const std::string& written = last.value;
+    // Where the engine folds an unquoted name to lower case, the schema holds a name as stored
+    // (DDL read in the dialect folds it the same way): `Users` is users, `"Users"` as written.
+    const std::string written = mode == TableNameCase::FoldedLower && !last.quote ? base::to_lower_full(last.value)
+                                                                                 : last.value;
     const std::string lower = base::ascii_lower(written);
     if (n->parts.size() == 1 &&
         std::find(names.with_names.begin(), names.with_names.end(), lower) != names.with_names.end())
@@ -273,7 +274,7 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
       else if (!other && base::ascii_lower(declared) == lower) other = declared;
     }
     if (exact || !other) continue;
-    return missing_table(written, *other);
+    return missing_table(last.quote ? written : last.value, *other);
   }
   if (mode == TableNameCase::FoldedLower) return std::nullopt;
   // A qualifier names a FROM item by its name as written there, in its letter case.
@@ -286,6 +287,39 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
       else if (!other && base::ascii_lower(item) == lower) other = item;
     }
     if (!exact && other) return missing_table(q, *other);
+  }
+  return std::nullopt;
+}
+
+std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode) {
+  if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
+  const auto* q = statement.as<gsp::Query>();
+  const auto* select = q ? q->body.as<gsp::Select>() : nullptr;
+  if (!select) return std::nullopt;
+  const auto folded = [](const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); };
+  for (const gsp::OrderByItem& o : q->order_by) {
+    const auto* id = o.expr.as<gsp::Identifier>();
+    if (!id) continue;
+    const std::string name = folded(id->ident);
+    std::vector<std::string> aliased, plain;  // the printed items of the name
+    for (const gsp::SelectItem& item : select->projection) {
+      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
+        if (folded(item.alias) == name) aliased.push_back(gsp::to_sql(item.expr));
+      } else if (item.kind == gsp::SelectItem::Kind::Expr) {
+        const gsp::Ident* own = nullptr;
+        if (const auto* i = item.expr.as<gsp::Identifier>()) own = &i->ident;
+        if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) own = &c->parts.back();
+        if (own && folded(*own) == name) plain.push_back(gsp::to_sql(item.expr));
+      }
+    }
+    std::vector<std::string> found = aliased;
+    if (mode == planner::OrderNames::FirstAlias && !aliased.empty()) continue;
+    found.insert(found.end(), plain.begin(), plain.end());
+    if (std::all_of(found.begin(), found.end(), [&](const std::string& f) { return f == found.front(); })) continue;
+    ErrorKind kind;
+    kind.type = ErrorKind::Type::AmbiguousColumn;
+    kind.column = id->ident.value;
+    return make_error(std::move(kind), "Ambiguous reference to unqualified field '" + id->ident.value + "'");
   }
   return std::nullopt;
 }

@@ -18,12 +18,17 @@ std::optional<ValidationError> unknown_name(const gsp::Statement& statement, Sql
 
 // Where the dialect's engine compares table names byte for byte (`table_name_case`): the first
 // table the statement names in another letter case than the schema's (as written; on PostgreSQL
-// a quoted name only, since the schema does not keep how a name was declared), or, as written, a qualifier in another case than the FROM
+// an unquoted name folded to lower case first, as the schema's DDL was), or, as written, a qualifier in another case than the FROM
 // item's name, as a missing table with the right spelling as the suggestion. A WITH entry is
 // found in any case, as there. Folded names are case-sensitive columns' qualifiers too, which the
 // binder compares itself.
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
                                                    const schema::SchemaDefinition& schema, TableNameCase mode);
+
+// ORDER BY a bare name that two different items of the statement's select list carry, where
+// the engine finds it ambiguous (`order_names`): judged on the list as written, since the
+// statement's prepared form renames repeated output names.
+std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode);
 
 // Whether the dialect's CAST takes the type (every dialect without a list takes all).
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect);

@@ -20,7 +20,7 @@ enum class Construct : std::uint8_t {
   NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
   DefaultValues, Glob, SubstringFrom, Convert, Merge, NotGlob, Interval, IntervalText, IntervalExpression,
   IntervalBareExpression, IntervalRange, Apply, JsonArrow, JsonPath, JsonContains, DeleteUsing, Extract,
-  CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies
+  CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray
 };
 
 struct Row {
@@ -95,11 +95,25 @@ constexpr Row kRows[] = {
     {Construct::IntervalFrame, "an INTERVAL frame offset", {D::MySql}},
     {Construct::ByName, "UNION BY NAME", {D::Postgres, D::MySql, D::Sqlite}},
     {Construct::WithTies, "FETCH ... WITH TIES", {D::DuckDb}},
+    // An alias on the table an UPDATE or a single-table DELETE changes: SQLite takes one only
+    // after AS, MariaDB none on a DELETE's (its multi-table form names them in its FROM).
+    {Construct::UpdateAliasNoAs, "an UPDATE target's alias without AS", {D::Sqlite}},
+    {Construct::DeleteAlias, "an alias on a DELETE's table", {D::MySql}},
+    {Construct::DeleteAliasNoAs, "a DELETE target's alias without AS", {D::Sqlite}},
+    // PostgreSQL builds an array only as ARRAY[...]; a bare [...] is no expression there.
+    {Construct::BracketArray, "an array in brackets without ARRAY", {D::Postgres}},
 };
 
 bool is_default(const gsp::Expr& e) {
   const auto* i = e.as<gsp::Identifier>();
   return i && !i->ident.quote && base::ascii_lower(i->ident.value) == "default";
+}
+
+// The alias of a DML statement's one target table, if it has one.
+const gsp::TableAlias* target_alias(const gsp::TableWithJoins& t) {
+  if (!t.joins.empty()) return nullptr;
+  const auto* n = t.relation.as<gsp::NamedTable>();
+  return n && n->alias ? &*n->alias : nullptr;
 }
 
 const Row* lacking(Construct c, SqlDialect d) {
@@ -125,12 +139,19 @@ class Finder final : public gsp::Visitor {
         for (const auto& row : v->rows)
           for (const gsp::Expr& e : row)
             if (is_default(e)) note(Construct::DefaultValue);
-    } else if (const auto* del = st.as<gsp::Delete>(); del && !del->using_.empty()) {
-      note_written(Construct::DeleteUsing);
+    } else if (const auto* del = st.as<gsp::Delete>()) {
+      if (!del->using_.empty()) note_written(Construct::DeleteUsing);
+      if (del->tables.empty() && del->from.size() == 1)
+        if (const gsp::TableAlias* a = target_alias(del->from.front())) {
+          note_written(Construct::DeleteAlias);
+          if (!a->as_keyword) note_written(Construct::DeleteAliasNoAs);
+        }
     } else if (st.as<gsp::Merge>()) {
       note(Construct::Merge);
     } else if (const auto* up = st.as<gsp::Update>()) {
       if (!up->table.joins.empty()) note(Construct::UpdateJoin);
+      if (const gsp::TableAlias* a = target_alias(up->table); a && !a->as_keyword)
+        note_written(Construct::UpdateAliasNoAs);
       if (up->from) note(Construct::UpdateFrom);
       for (const gsp::Assignment& a : up->assignments)
         if (is_default(a.value)) note(Construct::DefaultValue);
@@ -180,6 +201,7 @@ class Finder final : public gsp::Visitor {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) window(*f->over);
     if (e.as<gsp::Extract>()) note_written(Construct::Extract);
+    if (const auto* a = e.as<gsp::ArrayLiteral>(); a && !a->keyword) note_written(Construct::BracketArray);
     if (const auto* sub = e.as<gsp::Substring>(); sub && !sub->comma && (sub->from || sub->for_))
       note(Construct::SubstringFrom);
     if (const auto* cv = e.as<gsp::Convert>(); cv && !cv->type_first) note(Construct::Convert);

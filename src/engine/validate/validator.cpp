@@ -411,6 +411,11 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
           out.result.errors.push_back(std::move(*other_case));
           continue;
         }
+      if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, options.order_names)
+                                        : std::nullopt) {
+        out.result.errors.push_back(std::move(*ambiguous));
+        continue;
+      }
       textnorm::prepare_parsed_statement(st, dialect);
       // Each statement's stubs are its own: a name one statement calls as an aggregate and
       // another as a scalar is each in its statement.

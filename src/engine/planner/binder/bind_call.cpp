@@ -86,7 +86,10 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
       if (!agg || !agg->counts_rows() || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
       args.push_back(Bound{lit_int64(1), DataType::int64()});
     }
-    return window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner);
+    QL_BIND_TRY(moment, moment_average(name, args));
+    QL_BIND_TRY(w, window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner));
+    if (moment) return scalar_call("to_timestamp", {std::move(w)});
+    return w;
   }
   // MOD(a, b) is the remainder every engine also spells a % b: planned and judged as that operator.
   if (f.name.parts.size() == 1 && base::ascii_iequals(name, "mod") && f.args.list.args.size() == 2 && !distinct &&
@@ -220,6 +223,17 @@ Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> arg
   return Bound{planner::call(fn, std::move(exprs)), std::move(t)};
 }
 
+// An average of dates or timestamps: a moment (DuckDB) or a number (SQLite, MariaDB), taken
+// over the moments as seconds. True when the average is to be read back as a moment.
+Result<bool> Binder::moment_average(std::string_view name, std::vector<Bound>& args) {
+  if (name != "avg" || args.size() != 1 || options_.time_averages == TimeAverages::None) return false;
+  const TypeFamily family = args.front().type.family();
+  if (family != TypeFamily::Date && family != TypeFamily::Timestamp) return false;
+  QL_BIND_TRY(seconds, scalar_call("date_part", {text("epoch"), std::move(args.front())}));
+  args.front() = std::move(seconds);
+  return options_.time_averages == TimeAverages::Moment;
+}
+
 Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
                                      bool count_star, const ExprEnv& env) {
   // COUNT(*) counts the literal 1 and keeps its written name.
@@ -241,6 +255,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     else if ((name == "min" || name == "max") && !booleans.min_max)
       return fail(PlanError::make(Msg::no_function_matches, name, a.type.debug()));
   }
+  QL_BIND_TRY(moment, moment_average(name, args));
   QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
@@ -273,6 +288,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
   ExprPtr call = planner::aggregate(fn, std::move(exprs), f.args.list.duplicate == gsp::DuplicateTreatment::Distinct,
                                     std::move(filter), std::move(order), nulls);
   if (count_star) call = alias(std::move(call), "count(*)");
+  if (moment) return scalar_call("to_timestamp", {Bound{std::move(call), std::move(t)}});
   return Bound{std::move(call), std::move(t)};
 }
 

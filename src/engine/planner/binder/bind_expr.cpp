@@ -181,7 +181,12 @@ Bound typed_placeholder(Bound b, const DataType& other) {
 }
 
 Result<Bound> pattern(Bound e, Bound p, bool negated, bool case_insensitive, bool similar,
-                      std::optional<std::string> escape) {
+                      std::optional<std::string> escape, bool any_operands) {
+  // Where LIKE reads any operand as its text (SQLite, MariaDB), the operands are cast to text.
+  if (any_operands)
+    for (Bound* side : {&e, &p})
+      if (side->type.family() != TypeFamily::String && !side->type.is_null())
+        *side = Binder::coerce_to(std::move(*side), DataType::utf8());
   QL_BIND_TRY(types, binary_types(e.type, Operator::RegexMatch, p.type));
   (void)types;
   ExprPtr out = similar ? similar_to(e.expr, p.expr, negated, std::move(escape))
@@ -669,7 +674,8 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
     const gsp::BinaryOp& b = **it;
     QL_BIND_TRY(right, expr(*b.right, env));
     if (auto l = like_operator(b.op)) {
-      QL_BIND_TRY(p, pattern(std::move(acc), std::move(right), l->negated, l->case_insensitive, false, std::nullopt));
+      QL_BIND_TRY(p, pattern(std::move(acc), std::move(right), l->negated, l->case_insensitive, false, std::nullopt,
+                             options_.like_any_operands));
       acc = std::move(p);
       continue;
     }
@@ -911,7 +917,7 @@ Result<Bound> Binder::like(const gsp::Like& l, const ExprEnv& env) {
     escape = std::move(text);
   }
   return pattern(std::move(e), std::move(p), l.negated, l.kind == gsp::LikeKind::ILike,
-                 l.kind == gsp::LikeKind::SimilarTo, std::move(escape));
+                 l.kind == gsp::LikeKind::SimilarTo, std::move(escape), options_.like_any_operands);
 }
 
 Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {

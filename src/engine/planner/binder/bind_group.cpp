@@ -113,6 +113,23 @@ std::vector<Column> bare_columns(const SelectState& st, const std::vector<ExprPt
   return out;
 }
 
+// A column HAVING reads outside the grouping and the aggregates must be an item of the select
+// list itself (or stand for one by its alias): elsewhere it is not found there.
+Result<void> having_columns_selected(const SelectState& st, const std::vector<ExprPtr>& members,
+                                     const std::vector<ExprPtr>& aggregates) {
+  Replacements known;
+  for (const ExprPtr& m : members) known.add(m, lit(ScalarValue()));
+  for (const ExprPtr& a : aggregates) known.add(a, lit(ScalarValue()));
+  for (const Column& c : expr_columns(*replace_top_down(st.having->expr, known))) {
+    const bool selected = std::any_of(st.items.begin(), st.items.end(), [&](const BoundItem& item) {
+      const auto* own = item.value.expr ? item.value.expr->as<Column>() : nullptr;
+      return own && *own == c;
+    });
+    if (!selected) return fail(PlanError::field_not_found(c.relation, c.name, {}));
+  }
+  return {};
+}
+
 // The tables of one query level (under its joins and filters, aliased or not; no derived table)
 // whose key columns are all plain grouping members: each group is one row of such a table.
 std::vector<TableReference> keyed_relations(const LogicalPlan& from, const std::vector<ExprPtr>& members) {
@@ -163,6 +180,19 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
     if (*n < 1 || *n > columns->size())
       return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns->size()));
     out = (*columns)[*n - 1].expr;
+  } else if (const auto* id = e.as<gsp::Identifier>(); id && options_.group_names_output_first) {
+    // The select list's items by their names first, then the input's columns.
+    if (!columns) {
+      QL_BIND_TRY(c, outputs(st));
+      columns = std::move(c);
+    }
+    const std::string name = ident_name(id->ident);
+    for (const OutputColumn& c : *columns)
+      if (c.name == name && !out) out = c.expr;
+    if (!out) {
+      QL_BIND_TRY(b, expr(e, env));
+      out = std::move(b.expr);
+    }
   } else {
     // An alias inside an expression only where the dialect reads one there.
     ExprEnv item_env = env;
@@ -312,6 +342,13 @@ Result<void> Binder::aggregate(SelectState& st) {
   UniqueExprs calls;
   collect_from_clauses(st, true, collect_aggregates, calls);
   if (calls.empty() && !st.select.group_by && !st.having) return {};
+  if (st.having && !st.select.group_by && options_.having_needs_aggregation) {
+    // The select list alone makes the query an aggregate one there, not HAVING's own calls.
+    UniqueExprs listed;
+    for (const BoundItem& item : st.items)
+      if (item.value.expr) collect_aggregates(item.value.expr, listed);
+    if (listed.empty()) return fail(PlanError::make(Msg::having_without_aggregation));
+  }
 
   QL_BIND_CHECK(expand_wildcards(st));
   std::vector<ExprPtr> aggregates = calls.items();
@@ -319,6 +356,8 @@ Result<void> Binder::aggregate(SelectState& st) {
   // Beside exactly one MIN or MAX, a column outside the grouping is the value of the row that
   // call picks; where the dialect takes a bare column anywhere, it is some row's value of the
   // group. Either is planned as that row's value, an aggregate of its own.
+  if (options_.bare_columns_anywhere && options_.having_reads_selected_columns && st.having)
+    QL_BIND_CHECK(having_columns_selected(st, members, aggregates));
   if (options_.bare_columns_beside_min_max || options_.bare_columns_anywhere) {
     for (const Column& c : bare_columns(st, members, aggregates, options_.bare_columns_anywhere)) {
       const AggregateUdfPtr first = session_.aggregate_function("first_value");

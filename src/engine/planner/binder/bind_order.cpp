@@ -21,10 +21,17 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
     } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
       // A bare name is an output column first, then an input column.
       const std::string name = ident_name(id->ident);
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].name != name) continue;
-        if (k.output && !equal(*columns[*k.output].expr, *columns[i].expr))
+      if (options_.order_names != OrderNames::Ambiguous)
+        for (std::size_t i = 0; i < columns.size() && !k.output; ++i)
+          if (columns[i].name == name && (columns[i].aliased || (options_.order_names == OrderNames::AliasesOnly &&
+                                                                  columns[i].wildcard)))
+            k.output = i;
+      for (std::size_t i = 0; i < columns.size() && options_.order_names != OrderNames::AliasesOnly; ++i) {
+        if (columns[i].name != name || k.output == i) continue;
+        if (k.output && !equal(*columns[*k.output].expr, *columns[i].expr)) {
+          if (options_.order_names == OrderNames::FirstAlias && columns[*k.output].aliased) break;
           return fail(PlanError::ambiguous_reference(std::nullopt, name));
+        }
         if (!k.output) k.output = i;
       }
     }
@@ -81,8 +88,11 @@ Result<PlanPtr> Binder::finish_select(SelectState& st) {
   UniqueExprs hidden;
   for (const OrderKey& k : st.order)
     if (k.expr) hidden.add(k.expr);
-  if (distinct && !hidden.empty())
-    return fail(PlanError::make(Msg::distinct_order_by, display(*hidden.items().front())));
+  if (distinct && !hidden.empty()) {
+    if (!options_.distinct_order_hidden)
+      return fail(PlanError::make(Msg::distinct_order_by, display(*hidden.items().front())));
+    return distinct_hidden_order(st, std::move(exprs), hidden.items());
+  }
   exprs.insert(exprs.end(), hidden.items().begin(), hidden.items().end());
   QL_BIND_TRY(plan, make_projection(st.plan, std::move(exprs)));
   const std::size_t width = plan->schema().size() - hidden.items().size();
@@ -109,6 +119,32 @@ Result<PlanPtr> Binder::finish_select(SelectState& st) {
     plan = std::move(trimmed);
   }
   return plan;
+}
+
+// The distinct rows in the order of values outside them: sorted on the input's rows with the
+// hidden values beside the select list, then made distinct. Which row of a distinct row gives
+// its sort value is the engine's choice, as it is there.
+Result<PlanPtr> Binder::distinct_hidden_order(SelectState& st, std::vector<ExprPtr> exprs,
+                                              const std::vector<ExprPtr>& hidden) {
+  const std::size_t width = exprs.size();
+  exprs.insert(exprs.end(), hidden.begin(), hidden.end());
+  QL_BIND_TRY(plan, make_projection(st.plan, std::move(exprs)));
+  std::vector<SortExpr> sorts;
+  for (const OrderKey& k : st.order) {
+    std::size_t i = 0;
+    if (k.output) {
+      i = *k.output;
+    } else {
+      while (!equal(*hidden[i], *k.expr)) ++i;
+      i += width;
+    }
+    sorts.push_back(SortExpr{column_of(plan->schema().at(i)), k.asc, k.nulls_first});
+  }
+  QL_BIND_TRY(sorted, make_sort(std::move(plan), std::move(sorts)));
+  std::vector<ExprPtr> keep;
+  for (std::size_t i = 0; i < width; ++i) keep.push_back(column_of(sorted->schema().at(i)));
+  QL_BIND_TRY(trimmed, make_projection(std::move(sorted), std::move(keep)));
+  return make_distinct(std::move(trimmed));
 }
 
 }  // namespace quorlane::planner::bind

@@ -118,7 +118,7 @@ Result<void> Binder::select_list(SelectState& st) {
 
 Result<std::vector<OutputColumn>> Binder::outputs(const SelectState& st) {
   std::vector<OutputColumn> out;
-  const auto add = [&](const BoundItem& item) -> Result<void> {
+  const auto add = [&](const BoundItem& item, bool wildcard) -> Result<void> {
     std::string name;
     if (item.alias) {
       name = *item.alias;
@@ -128,16 +128,16 @@ Result<std::vector<OutputColumn>> Binder::outputs(const SelectState& st) {
       QL_BIND_TRY(n, schema_name(*item.value.expr));
       name = std::move(n);
     }
-    out.push_back(OutputColumn{item.value.expr, std::move(name)});
+    out.push_back(OutputColumn{item.value.expr, std::move(name), item.alias.has_value(), wildcard});
     return {};
   };
   for (const BoundItem& item : st.items) {
     if (!item.wildcard) {
-      QL_BIND_CHECK(add(item));
+      QL_BIND_CHECK(add(item, false));
       continue;
     }
     QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from, st.using_groups));
-    for (const BoundItem& e : expanded) QL_BIND_CHECK(add(e));
+    for (const BoundItem& e : expanded) QL_BIND_CHECK(add(e, true));
   }
   return out;
 }

@@ -32,6 +32,12 @@ struct AliasReach {
   bool qualify = true;
 };
 
+// What ORDER BY name finds among the select items: any item of the name, two different ones
+// being ambiguous (PostgreSQL, MariaDB); the first alias of the name, else any item as before
+// (DuckDB); the first alias (or column of a wildcard) of the name, else the input's columns,
+// never another item's own column name (SQLite).
+enum class OrderNames : std::uint8_t { Ambiguous, FirstAlias, AliasesOnly };
+
 // How many names a WITH entry's column list may give its query's columns.
 enum class WithColumnNames : std::uint8_t { AtMost, Any, Exact };
 
@@ -116,6 +122,10 @@ struct DecimalLimits {
   bool scale_within_precision = true;
 };
 
+// What AVG of dates and timestamps gives: refused (the planner's own rule), a timestamp
+// (DuckDB), or a number (SQLite, MariaDB).
+enum class TimeAverages : std::uint8_t { None, Moment, Number };
+
 struct BooleanAggregates {
   bool sum = false;
   bool avg = false;
@@ -165,6 +175,18 @@ struct BindOptions {
   // A column outside the grouping anywhere in the select list, HAVING or ORDER BY: the value of
   // some row of the group (SQLite; MariaDB without ONLY_FULL_GROUP_BY).
   bool bare_columns_anywhere = false;
+  // Where bare columns stand anywhere, HAVING reads only the grouping, aggregates and the
+  // columns of the select list (MariaDB): another column is not found there.
+  bool having_reads_selected_columns = false;
+  // HAVING only in a query that groups or aggregates (SQLite).
+  bool having_needs_aggregation = false;
+  // SELECT DISTINCT ordered by a value outside its select list, taken from some row of each
+  // distinct row (DuckDB, SQLite, MariaDB); elsewhere refused.
+  bool distinct_order_hidden = false;
+  // A bare name in GROUP BY names a select item of that name before an input column (MariaDB).
+  bool group_names_output_first = false;
+  // What a bare name in ORDER BY finds among the select list's names.
+  OrderNames order_names = OrderNames::Ambiguous;
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
   // Names that differ from a column's, or a table's, only in letter case, quoted or not, still
@@ -186,6 +208,8 @@ struct BindOptions {
   MeetPlaces fractions_meet_booleans = kNowhere;
   MeetPlaces numbers_meet_dates = kNowhere;
   GlobOperands glob = GlobOperands::None;
+  // LIKE of operands that are not text, each read as its text (SQLite, MariaDB); else refused.
+  bool like_any_operands = false;
   // a % b and MOD(a, b) of a float (not PostgreSQL).
   bool float_modulo = true;
   // Text in arithmetic is the number it reads as, 0 when it reads as none (SQLite, MariaDB).
@@ -204,6 +228,7 @@ struct BindOptions {
   bool numbers_as_conditions = false;
   // Which aggregates take a boolean: SUM and AVG count it as 0 or 1 where the dialect does.
   BooleanAggregates boolean_aggregates;
+  TimeAverages time_averages = TimeAverages::None;
   // Whether an INSERT or UPDATE assigns a boolean to a number column and a number to a boolean
   // column without a CAST (not PostgreSQL).
   bool booleans_assign_numbers = true;

@@ -167,6 +167,8 @@ struct BoundItem {
 struct OutputColumn {
   ExprPtr expr;
   std::string name;
+  bool aliased = false;   // named by AS
+  bool wildcard = false;  // a column a wildcard gives
 };
 
 // An ORDER BY key of a SELECT: an output position, or an expression over the FROM output.
@@ -300,6 +302,7 @@ class Binder {
   Result<void> order_by_clause(SelectState& st, std::span<const gsp::OrderByItem> order_by);
   Result<void> distinct_on_clause(SelectState& st);
   Result<PlanPtr> finish_select(SelectState& st);
+  Result<PlanPtr> distinct_hidden_order(SelectState& st, std::vector<ExprPtr> exprs, const std::vector<ExprPtr>& hidden);
 
   // --- bind_expr.cpp: names, literals, operators, predicates, CASE, casts
   Result<Bound> expr(const gsp::Expr& e, const ExprEnv& env);
@@ -352,6 +355,7 @@ class Binder {
                                                   std::vector<Bound>& args);
   Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);
   // A call of a sequence function whose first argument names the sequence.
+  Result<bool> moment_average(std::string_view name, std::vector<Bound>& args);
   Result<Bound> sequence_call(const gsp::FunctionCall& f, const ScalarUdfPtr& fn, const ExprEnv& env);
   Result<Bound> special_form(const gsp::Expr& e, const ExprEnv& env);
 
