@@ -161,8 +161,8 @@ JoinKeepTest join_keeps_of(DialectType d) {
 // The transforms whose keep test reads of some kinds only whether an operand is a JSON arrow.
 NodeKindTest kept_without_json_arrows_of(DialectType d) {
   switch (d) {
-    case T::PostgreSQL:
-    case T::MySQL: return &xform::comparison_kept_without_json_arrows;
+    case T::PostgreSQL: return &xform::comparison_kept_without_json_arrows;
+    case T::MySQL: return &mysql::kept_without_json_arrows;
     case T::DuckDB: return &duckdb::kept_without_json_arrows;
     default: return nullptr;
   }
