@@ -57,10 +57,38 @@ S build(DialectType d) {
                         {D::SQLite, D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::Snowflake, D::Trino,
                          D::Presto, D::Athena}},
                        {&S::double_integer_cast, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::DuckDB}},
-                       {&S::double_integer_cast, RoundTies::AwayFromZero, {D::BigQuery, D::Trino, D::Presto, D::Athena}},
+                       {&S::double_integer_cast, RoundTies::AwayFromZero,
+                        {D::BigQuery, D::Trino, D::Presto, D::Athena, D::Snowflake, D::Oracle}},
                        {&S::double_integer_cast, RoundTies::TowardZero,
-                        {D::SQLite, D::Spark, D::Databricks, D::Hive, D::TSQL, D::Fabric}},
+                        {D::SQLite, D::Spark, D::Databricks, D::Hive, D::TSQL, D::Fabric, D::ClickHouse}},
+                       // An exact number's fraction: rounded half away from zero, or cut.
+                       {&S::decimal_integer_cast, RoundTies::AwayFromZero,
+                        {D::PostgreSQL, D::Redshift, D::MySQL, D::DuckDB, D::Snowflake, D::BigQuery, D::Oracle,
+                         D::Trino, D::Presto, D::Athena}},
+                       {&S::decimal_integer_cast, RoundTies::TowardZero,
+                        {D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::SQLite, D::ClickHouse}},
                    });
+  // A text of a number with a fraction cast to an integer type (the engine dialects run; the others
+  // as documented).
+  apply<TextInteger>(s, d,
+                     {
+                         {&S::text_integer_cast, TextInteger::Truncated,
+                          {D::Spark, D::Databricks, D::Hive, D::SQLite, D::MySQL}},
+                         {&S::text_integer_cast, TextInteger::Rounded, {D::DuckDB, D::Snowflake, D::Oracle}},
+                         {&S::text_integer_cast, TextInteger::Refused,
+                          {D::PostgreSQL, D::Redshift, D::TSQL, D::Fabric, D::BigQuery, D::Trino, D::Presto,
+                           D::Athena}},
+                     });
+  // The words a cast to BOOLEAN reads (the engine dialects run; the others as documented). MariaDB
+  // has no cast to BOOLEAN: the number cast it is written as reads no words.
+  apply<TextBoolean>(s, d,
+                     {
+                         {&S::text_boolean_cast, TextBoolean::Prefixes,
+                          {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave}},
+                         {&S::text_boolean_cast, TextBoolean::Letters, {D::DuckDB, D::Spark, D::Databricks, D::Hive}},
+                         {&S::text_boolean_cast, TextBoolean::LettersOnOff, {D::Snowflake}},
+                         {&S::text_boolean_cast, TextBoolean::Number, {D::MySQL, D::SQLite}},
+                     });
   // Spark as its defaults have it, with ANSI mode off; Databricks SQL has it on.
   apply<DivisionByZero>(
       s, d,
@@ -177,8 +205,8 @@ S build(DialectType d) {
                            D::SQLite, D::Oracle, D::Snowflake, D::BigQuery, D::Spark, D::Databricks, D::Trino,
                            D::Presto, D::Athena, D::TSQL, D::Fabric, D::ClickHouse, D::Exasol}},
                      });
-  // || is OR in the default SQL mode of these two.
-  apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB}}});
+  // || is OR in the default SQL mode of these (the parser's double_pipe_is_or reads it so).
+  apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB, D::Solr}}});
   // As each documents it; Drill's is a function spelled in backticks, not the infix operator.
   apply<bool>(s, d,
               {{&S::ilike_operator, true,
@@ -197,6 +225,10 @@ S build(DialectType d) {
                    });
   apply<bool>(s, d, {{&S::identity_columns, false, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::vector_distance_operators, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::jsonb_key_operators, true,
+                      {D::Generic, D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave}}});
+  // MariaDB and MySQL refuse it ("LIMIT & IN/ALL/ANY/SOME subquery").
+  apply<bool>(s, d, {{&S::limit_in_quantified_subquery, false, {D::MySQL}}});
   return s;
 }
 

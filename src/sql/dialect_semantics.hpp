@@ -68,6 +68,23 @@ enum class RoundTies : std::uint8_t {
   TowardZero,    // the fraction is cut: 2.7 gives 2
 };
 
+// What CAST('2.5' AS INT) gives: the text of a number with a fraction, cast to an integer type.
+enum class TextInteger : std::uint8_t {
+  Unstated,    // not checked against the engine
+  Refused,     // the text is no integer: the cast fails (or answers NULL, as failed_number_cast says)
+  Truncated,   // the number it holds, its fraction cut
+  Rounded,     // the number it holds, rounded half away from zero
+};
+
+// Which texts a cast to BOOLEAN reads as true and as false (any case, where it reads words).
+enum class TextBoolean : std::uint8_t {
+  Unstated,     // not checked against the engine
+  Prefixes,     // true, yes, on, 1 and false, no, off, 0, any unambiguous start of them, blanks around
+  Letters,      // true, t, yes, y, 1 and false, f, no, n, 0, nothing else
+  LettersOnOff, // the letters' words and on, off
+  Number,       // no words: the number the text begins with, true where it is not 0
+};
+
 // What 1 / 0 gives.
 enum class DivisionByZero : std::uint8_t {
   Unstated,  // not checked against the engine

@@ -4,9 +4,11 @@ import pytest
 
 import quorlane_core as q
 from engines.cases import ENGINES
-from engines.families import (DOCUMENTED_DOUBLE_CAST, DOCUMENTED_DOUBLE_ROUND, DOCUMENTED_NULLS, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
+from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, DOCUMENTED_DOUBLE_ROUND, DOCUMENTED_NULLS,
+                               DOCUMENTED_TEXT_BOOLEAN, DOCUMENTED_TEXT_INTEGER, text_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
-                               documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals)
+                               documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
+                               with_ties_refusals, json_key_refusals)
 
 FACTS = load_facts()
 CASES = load_family_cases(FACTS)
@@ -18,9 +20,16 @@ def test_the_facts_name_every_dialect_once():
 
 
 @pytest.mark.parametrize("fact, documented", [("double_round_ties", DOCUMENTED_DOUBLE_ROUND),
-                                               ("double_integer_cast", DOCUMENTED_DOUBLE_CAST)])
+                                               ("double_integer_cast", DOCUMENTED_DOUBLE_CAST),
+                                               ("decimal_integer_cast", DOCUMENTED_DECIMAL_CAST)])
 def test_the_double_ties_facts_say_what_the_dialects_document(fact, documented):
     assert documented_ties(FACTS, fact) == documented
+
+
+def test_the_text_cast_facts_say_what_the_dialects_document():
+    assert text_integer_readings(FACTS) == DOCUMENTED_TEXT_INTEGER
+    stated = {d: v["text_boolean_cast"] for d, v in FACTS.items() if v.get("text_boolean_cast", "Unstated") != "Unstated"}
+    assert stated == DOCUMENTED_TEXT_BOOLEAN
 
 
 def test_null_placement_reaches_every_dialect_but_generic():
@@ -40,7 +49,8 @@ def test_refused_by_name(family, sources, sql, name):
 # What a target cannot write of a family, generated from the facts: (source, target, text, name in the error).
 TARGET_REFUSALS = (star_refusals(FACTS) + safe_cast_refusals(FACTS) + empty_match_refusals(FACTS) +
                    dividend_remainder_refusals(FACTS) + json_refusals(FACTS) + array_text_refusals(FACTS) +
-                   reach_refusals(FACTS) + float_text_refusals(FACTS) + full_join_order_refusals(FACTS))
+                   reach_refusals(FACTS) + float_text_refusals(FACTS) + full_join_order_refusals(FACTS) +
+                   with_ties_refusals(FACTS) + json_key_refusals(FACTS))
 
 
 @pytest.mark.parametrize("source, target, sql, name", TARGET_REFUSALS,

@@ -173,8 +173,9 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::order_by_tuple_forms, true, {D::ClickHouse}},
       // SELECT clauses and row limits
       {&F::select_exclude, true, {D::Redshift}},
+      // DuckDB reads neither PERCENT nor WITH TIES after FETCH (its engine refuses them).
       {&F::fetch_modifiers, false,
-       {D::MySQL, D::BigQuery, D::Snowflake, D::SQLite, D::Hive, D::Spark, D::Redshift, D::Databricks, D::Athena,
+       {D::MySQL, D::DuckDB, D::BigQuery, D::Snowflake, D::SQLite, D::Hive, D::Spark, D::Redshift, D::Databricks, D::Athena,
         D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
       {&F::limit_by_settings_format, true, {D::ClickHouse}},
       {&F::option_clause, true, {D::TSQL, D::Fabric}},
@@ -1271,6 +1272,12 @@ std::string show(LikeCase v) {
 }
 std::string show(RoundTies v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "ToEven", "AwayFromZero", "TowardZero"});
+}
+std::string show(TextInteger v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Refused", "Truncated", "Rounded"});
+}
+std::string show(TextBoolean v) {
+  return show_enum(v, std::array<std::string_view, 5>{"Unstated", "Prefixes", "Letters", "LettersOnOff", "Number"});
 }
 std::string show(DivisionByZero v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});

@@ -101,7 +101,8 @@ const std::vector<Row>& rows() {
       {&F::exists_as_name, true, {D::ClickHouse}},
       {&F::bare_current_timestamp, false, {D::ClickHouse}},
       // operators
-      {&F::double_pipe_is_or, true, {D::MySQL, D::Solr}},
+      // As in their default SQL modes (pipes_concatenate is the engine fact).
+      {&F::double_pipe_is_or, true, {D::MySQL, D::TiDB, D::Solr}},
       {&F::double_pipe_below_additive, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::CockroachDB}},
       {&F::double_pipe_above_multiplicative, true, {D::SQLite}},
       {&F::ternary_operator, true, {D::ClickHouse}},

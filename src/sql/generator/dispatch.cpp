@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
@@ -82,6 +83,9 @@ GenStatus Generator::visit_BinaryOperator(Kind kind, const BinaryOp& b) {
   const std::uint8_t row = kOperatorIndex[static_cast<std::size_t>(kind)];
   if (row == 0) return refuse_kind(kind);
   const OperatorRow& op = kOperators[row - 1];
+  if ((op.kind == Kind::JSONBContainsAllTopKeys || op.kind == Kind::JSONBContainsAnyTopKeys) &&
+      !dialect_semantics(config_->dialect).jsonb_key_operators && writes_for_a_dialect())
+    return refuse(std::string("the JSON key test ") + std::string(op.text));
   if (op.kind == Kind::Concat && facts_->dpipe_form != ConcatForm::Pipes) return generate_concat(b);
   if (op.kind == Kind::BitwiseXor && !facts_->bitwise_xor_call.empty())
     return generate_function_form(facts_->bitwise_xor_call, b.left, b.right);
@@ -128,6 +132,8 @@ GenStatus Generator::visit_IntDiv(const BinaryFunc& f) {
 }
 
 GenStatus Generator::visit_JSONBContains(const BinaryFunc& f) {
+  if (!dialect_semantics(config_->dialect).jsonb_key_operators && writes_for_a_dialect())
+    return refuse("the JSON key test ?");
   QL_GEN_TRY(write_bound_operand(Kind::JSONBContains, f.this_, false));
   output += " ? ";
   return write_bound_operand(Kind::JSONBContains, f.expression, true);

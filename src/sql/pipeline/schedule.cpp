@@ -94,6 +94,7 @@ bool truncates_integer_division(T d) {
   return dialect_semantics(d).integer_division == IntegerDivision::Truncating;
 }
 bool keeps_decimal_casts_whole(T d) { return dialect_semantics(d).decimal_cast_keeps_integers; }
+bool rounds_decimal_integer_casts(T d) { return dialect_semantics(d).decimal_integer_cast == RoundTies::AwayFromZero; }
 
 constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }

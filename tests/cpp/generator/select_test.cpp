@@ -255,7 +255,8 @@ TEST(RowLimits, FetchModifiers) {
   ties.fetch->direction = "NEXT";
   Expression t = select_node(std::move(ties));
   EXPECT_EQ(gen(t, D::PostgreSQL), "SELECT a FROM t FETCH NEXT 3 ROWS WITH TIES");
-  EXPECT_EQ(gen(t, D::DuckDB), "SELECT a FROM t FETCH NEXT 3 ROWS WITH TIES");
+  // DuckDB's engine reads no modifier after FETCH.
+  EXPECT_EQ(gen_error(t, D::DuckDB), "Unsupported: FETCH FIRST ... WITH TIES is not supported in duckdb");
   EXPECT_EQ(gen_error(t, D::MySQL), "Unsupported: FETCH FIRST ... WITH TIES is not supported in mysql");
   Select pct = select_a_from_t();
   pct.fetch = fetch_of(num("10"), true);

@@ -99,7 +99,8 @@ TEST(Schedule, GatesOfDialectPairs) {
       // The source transform is skipped for the same dialect; the target transform still runs.
       {T::Snowflake, T::Snowflake, {"outer-join-marks", "cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
                                     "target-transform", "generate"}},
-      {T::Snowflake, T::DuckDB, {"format-calls", "source-transform", "outer-join-marks", "source-null-placement", "current-time-to-localtime",
+      {T::Snowflake, T::DuckDB, {"format-calls", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
+                                  "truncating-integer-casts", "current-time-to-localtime",
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
@@ -115,7 +116,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "eliminate-distinct-on", "target-transform", "generate"}},
       {T::BigQuery, T::Athena, {"source-transform", "source-null-placement", "expand-group-by-all", "bigquery-arrays-of-struct", "exact-date-difference-division", "cross-dialect-rewrite",
                                 "bigquery-unnest", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "generate"}},
-      {T::PostgreSQL, T::SQLite, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "sqlite-rounding-integer-casts", "source-null-arguments", "text-meanings", "cross-dialect-rewrite",
+      {T::PostgreSQL, T::SQLite, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "sqlite-rounding-integer-casts", "truncating-integer-casts", "source-null-arguments", "text-meanings", "cross-dialect-rewrite",
                                   "sqlite-json-boolean-texts", "timestamptz-for-sqlite", "eliminate-distinct-on", "decimal-cast-division", "sqlite-arrays-from-one",
                                   "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform",
                                   "sqlite-other-dialect-forms",
@@ -143,7 +144,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
                               "target-transform", "duckdb-range", "generate"}},
       // PostgreSQL divides integers as integers; DuckDB's `/` is exact.
-      {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "text-meanings", "cross-dialect-rewrite",
+      {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "truncating-integer-casts", "text-meanings", "cross-dialect-rewrite",
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
       {T::TSQL, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
@@ -157,7 +158,8 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "emulate-absent-calls", "target-transform", "generate"}},
       // Snowflake's FLATTEN reaches the Hive family as a lateral view before the normaliser renames it.
-      {T::Snowflake, T::Databricks, {"source-transform", "outer-join-marks", "source-null-placement", "current-time-to-localtime",
+      {T::Snowflake, T::Databricks, {"source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
+                                     "truncating-integer-casts", "current-time-to-localtime",
                                      "flatten-as-posexplode", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
                                      "unnest-to-explode", "emulate-absent-calls", "target-transform", "generate"}},
       {T::MySQL, T::Spark, {"source-transform", "from-dual", "double-integer-casts", "conditions-as-numbers", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",

@@ -408,10 +408,15 @@ def safe_cast_refusals(facts):
 
 # ---------------------------------------------------------------- casts of a fraction to an integer
 
-# The dialects whose CAST of a fraction to an integer type rounds it (half away from zero, for an exact
-# decimal), and those whose CAST cuts it, as documented; {t} is the dialect's integer type.
-ROUNDING_CASTS = ("postgres", "redshift", "mysql", "duckdb", "oracle", "snowflake", "bigquery", "trino", "presto", "athena")
-TRUNCATING_CASTS = ("tsql", "fabric", "spark", "databricks", "hive", "sqlite")
+# What CAST of an exact number with a fraction to an integer type gives, as each dialect documents it:
+# "away" rounds half away from zero, "cut" drops the fraction; the facts must name the same. {t} is the
+# dialect's integer type.
+DOCUMENTED_DECIMAL_CAST = {
+    "postgres": "away", "redshift": "away", "mysql": "away", "duckdb": "away", "oracle": "away", "snowflake": "away",
+    "bigquery": "away", "trino": "away", "presto": "away", "athena": "away",
+    "tsql": "cut", "fabric": "cut", "spark": "cut", "databricks": "cut", "hive": "cut", "sqlite": "cut",
+    "clickhouse": "cut",
+}
 _INT_TYPES = {"mysql": "SIGNED", "bigquery": "INT64"}
 # (form, source text, reference where the cast rounds, where it cuts).
 INTEGER_CAST_FORMS = (
@@ -424,13 +429,80 @@ INTEGER_CAST_FORMS = (
 )
 
 
+# T-SQL's CONVERT to an integer type reads as its CAST does.
+CONVERT_SOURCES = ("tsql", "fabric")
+CONVERT_FORM = ("convert", "SELECT id, CONVERT(INT, 2.7) AS a, CONVERT(INT, -2.5) AS b, CONVERT(INT, price) AS p FROM items",
+                "SELECT id, 2, -2, TRUNC(price) FROM items")
+
+
 def integer_cast_cases(facts):
     out = []
-    for source in ROUNDING_CASTS + TRUNCATING_CASTS:
-        rounds = source in ROUNDING_CASTS
+    for source, ties in sorted(documented_ties(facts, "decimal_integer_cast").items()):
+        rounds = DOCUMENTED_DECIMAL_CAST[source] == "away"
         for form, sql, rounded, cut in INTEGER_CAST_FORMS:
             out.append(case("integer-cast", form, source, sql.format(t=_INT_TYPES.get(source, "INT")),
                             rounded if rounds else cut))
+    for source in CONVERT_SOURCES:
+        out.append(case("integer-cast", CONVERT_FORM[0], source, CONVERT_FORM[1], CONVERT_FORM[2]))
+    return out
+
+
+# What CAST of a text holding a number with a fraction to an integer type gives, as each dialect documents
+# it (the engine dialects run): "cut" drops the fraction, "away" rounds half away from zero; the others
+# refuse the text. The facts must name the same.
+DOCUMENTED_TEXT_INTEGER = {"spark": "cut", "databricks": "cut", "hive": "cut", "sqlite": "cut", "mysql": "cut",
+                           "duckdb": "away", "snowflake": "away", "oracle": "away"}
+_TEXT_INTEGER_FACT = {"Truncated": "cut", "Rounded": "away"}
+TEXT_INTEGER_SQL = ("SELECT id, CAST('2.5' AS {t}) AS a, CAST('-2.5' AS {t}) AS b, CAST('7.49' AS {t}) AS c, "
+                    "CAST('12' AS {t}) + qty AS d FROM items WHERE id < 4")
+TEXT_INTEGER_REFERENCE = {"cut": "SELECT id, 2, -2, 7, 12 + qty FROM items WHERE id < 4",
+                          "away": "SELECT id, 3, -3, 7, 12 + qty FROM items WHERE id < 4"}
+
+
+def text_integer_readings(facts):
+    return {d: _TEXT_INTEGER_FACT[v["text_integer_cast"]] for d, v in facts.items()
+            if v.get("text_integer_cast") in _TEXT_INTEGER_FACT}
+
+
+def text_integer_cases(facts):
+    return [case("text-integer", "fraction", source, TEXT_INTEGER_SQL.format(t=_INT_TYPES.get(source, "INT")),
+                 TEXT_INTEGER_REFERENCE[DOCUMENTED_TEXT_INTEGER[source]])
+            for source in sorted(text_integer_readings(facts))]
+
+
+# The words a cast to BOOLEAN reads, as each dialect documents them (the engine dialects run); the facts
+# must name the same. Each source casts words it reads, as literals and as computed texts; the
+# reference gives the truth of each.
+DOCUMENTED_TEXT_BOOLEAN = {
+    "postgres": "Prefixes", "redshift": "Prefixes", "cockroachdb": "Prefixes", "materialize": "Prefixes",
+    "risingwave": "Prefixes", "duckdb": "Letters", "spark": "Letters", "databricks": "Letters", "hive": "Letters",
+    "snowflake": "LettersOnOff", "mysql": "Number", "sqlite": "Number",
+}
+BOOLEAN_WORDS = {
+    "Prefixes": (("yes", True), ("On", True), ("t", True), ("1", True), ("off", False), ("N", False),
+                 ("tru", True), (" false ", False), ("of", False)),
+    "Letters": (("yes", True), ("t", True), ("Y", True), ("0", False), ("no", False), ("FALSE", False)),
+    "LettersOnOff": (("on", True), ("OFF", False), ("yes", True), ("f", False), ("y", True)),
+}
+# A computed text: {w} and {v} a word read as true and one read as false.
+BOOLEAN_COMPUTED = ("SELECT id, CAST(CASE WHEN qty > 3 THEN '{w}' ELSE '{v}' END AS BOOLEAN) AS b, "
+                    "CAST(CAST(qty % 2 AS {text}) AS BOOLEAN) AS z FROM items")
+BOOLEAN_COMPUTED_REFERENCE = "SELECT id, qty > 3, qty % 2 <> 0 FROM items"
+
+
+def text_boolean_cases(facts):
+    out = []
+    for source, reading in sorted((d, v["text_boolean_cast"]) for d, v in facts.items()
+                                  if v.get("text_boolean_cast") in BOOLEAN_WORDS):
+        words = BOOLEAN_WORDS[reading]
+        sql = "SELECT " + ", ".join(f"CAST({_sq(w)} AS BOOLEAN) AS w{i}" for i, (w, _) in enumerate(words))
+        reference = "SELECT " + ", ".join("TRUE" if v else "FALSE" for _, v in words)
+        out.append(case("text-boolean", "literals", source, sql, reference))
+        true_word = next(w for w, v in words if v)
+        false_word = next(w for w, v in words if not v)
+        out.append(case("text-boolean", "computed", source,
+                        BOOLEAN_COMPUTED.format(w=true_word, v=false_word, text=_TEXT_TYPE.get(source, "VARCHAR(10)")),
+                        BOOLEAN_COMPUTED_REFERENCE))
     return out
 
 
@@ -471,11 +543,11 @@ DOCUMENTED_DOUBLE_ROUND = {
 }
 DOCUMENTED_DOUBLE_CAST = {
     "postgres": "even", "mysql": "even", "duckdb": "even", "bigquery": "away", "trino": "away", "presto": "away",
-    "athena": "away", "sqlite": "cut", "spark": "cut", "databricks": "cut", "hive": "cut", "tsql": "cut",
-    "fabric": "cut",
+    "athena": "away", "snowflake": "away", "oracle": "away", "sqlite": "cut", "spark": "cut", "databricks": "cut",
+    "hive": "cut", "tsql": "cut", "fabric": "cut", "clickhouse": "cut",
 }
 _FACT_TIES = {"ToEven": "even", "AwayFromZero": "away", "TowardZero": "cut"}
-_DOUBLE_SPELLING = {"postgres": "DOUBLE PRECISION", "sqlite": "REAL", "bigquery": "FLOAT64", "clickhouse": "Float64",
+_DOUBLE_SPELLING = {"postgres": "DOUBLE PRECISION", "oracle": "DOUBLE PRECISION", "sqlite": "REAL", "bigquery": "FLOAT64", "clickhouse": "Float64",
                     "cockroachdb": "FLOAT8", "tsql": "FLOAT", "fabric": "FLOAT"}
 # Prices 0.50 and 1.50 are ties themselves, 1.50 + 1 and its negation too; the other prices are none.
 _TIE_REFERENCE = {
@@ -547,10 +619,125 @@ CONDITION_NUMBER_FORMS = (
 )
 
 
+# The other way: a number (or a text, by the number it begins with) standing where a condition is read
+# is true where it is not 0, in the same dialects (as documented; the engine dialects run). ClickHouse's
+# conditions take 8-bit numbers alone and no text, so it reads none of these.
+NUMBER_CONDITION_FORMS = (
+    ("operators", "SELECT id, NOT (qty - 3) AS a, NOT 0 AS b, (qty - 3) AND 1 AS c, 0 OR qty * 0 AS d, "
+     "NOT '0x' AS e, '7up' AND qty > 2 AS f FROM items",
+     "SELECT id, NOT (qty - 3 <> 0), TRUE, qty - 3 <> 0, FALSE, TRUE, qty > 2 FROM items"),
+    ("filter", "SELECT id FROM items WHERE qty - 3 AND NOT price * 0",
+     "SELECT id FROM items WHERE qty <> 3"),
+    ("case", "SELECT id, CASE WHEN qty % 2 THEN 'odd' ELSE 'even' END AS p FROM items",
+     "SELECT id, CASE WHEN qty % 2 <> 0 THEN 'odd' ELSE 'even' END FROM items"),
+    # A condition or TRUE beside a number is the number.
+    ("compared", "SELECT id, (qty > 3) = 1 AS c, TRUE + 1 AS t, 0 < (price > 2) AS p FROM items",
+     "SELECT id, qty > 3, 2, price > 2 FROM items"),
+)
+NO_NUMBER_CONDITIONS = ("clickhouse",)
+# Where || is OR (the pipes_concatenate fact) among those dialects, it is OR of conditions on every target.
+PIPES_AS_OR_SQL = "SELECT id, 'a' || 'b' AS t, qty > 20 || price > 5 AS o, 0 || qty - 3 AS n FROM items"
+PIPES_AS_OR_REFERENCE = "SELECT id, FALSE, qty > 20 OR price > 5, qty <> 3 FROM items"
+
+
 def condition_number_cases(facts):
-    return [case("condition-numbers", form, source, sql, reference)
-            for source in sorted(d for d, v in facts.items() if v.get("conditions_are_numbers") == "true")
-            for form, sql, reference in CONDITION_NUMBER_FORMS]
+    sources = sorted(d for d, v in facts.items() if v.get("conditions_are_numbers") == "true")
+    out = [case("condition-numbers", form, source, sql, reference)
+           for source in sources for form, sql, reference in CONDITION_NUMBER_FORMS]
+    out += [case("number-conditions", form, source, sql, reference)
+            for source in sources if source not in NO_NUMBER_CONDITIONS
+            for form, sql, reference in NUMBER_CONDITION_FORMS]
+    out += [case("number-conditions", "pipes-or", source, PIPES_AS_OR_SQL, PIPES_AS_OR_REFERENCE)
+            for source in sources if facts[source].get("pipes_concatenate") == "false"]
+    return out
+
+
+# ---------------------------------------------------------------- row limits inside subqueries
+
+# A subquery of IN, NOT IN, ANY and ALL that limits its rows, from each engine dialect that reads it; a
+# target that refuses the limit there (the limit_in_quantified_subquery setting) reads it from a
+# derived table. SQLite has no ANY or ALL.
+LIMITED_SUBQUERY_SOURCES = ("postgres", "duckdb", "sqlite", "snowflake", "bigquery", "trino", "spark")
+LIMITED_SUBQUERY_FORMS = (
+    ("in", "SELECT id FROM items WHERE id IN (SELECT item_id FROM orders ORDER BY amount DESC, id LIMIT 3)",
+     "SELECT id FROM items WHERE id IN (4, 7, 10)"),
+    ("not-in", "SELECT id FROM items WHERE id NOT IN (SELECT item_id FROM orders ORDER BY amount DESC, id LIMIT 3) "
+     "AND id < 6", "SELECT id FROM items WHERE id IN (1, 2, 3, 5)"),
+    ("offset", "SELECT id FROM items WHERE id IN (SELECT id FROM items ORDER BY id LIMIT 2 OFFSET 1)",
+     "SELECT id FROM items WHERE id IN (2, 3)"),
+    ("any", "SELECT id FROM items WHERE qty = ANY (SELECT amount FROM orders ORDER BY amount DESC, id LIMIT 2)",
+     "SELECT id FROM items WHERE qty IN (10, 6)"),
+    ("all", "SELECT id FROM items WHERE qty > ALL (SELECT amount FROM orders ORDER BY amount DESC, id LIMIT 2)",
+     "SELECT id FROM items WHERE qty > 10"),
+)
+NO_QUANTIFIED = ("sqlite", "spark")
+
+
+# FETCH FIRST ... WITH TIES, from the dialects that read it (as documented; PostgreSQL runs): the targets
+# whose setting has the modifier run it, the others refuse it by name.
+WITH_TIES_SQL = "SELECT id, qty FROM items ORDER BY qty % 5 FETCH FIRST 2 ROWS WITH TIES"
+WITH_TIES_SOURCES = {"postgres": WITH_TIES_SQL, "oracle": WITH_TIES_SQL, "trino": WITH_TIES_SQL,
+                     "tsql": "SELECT TOP 2 WITH TIES id, qty FROM items ORDER BY qty % 5"}
+WITH_TIES_REFERENCE = "SELECT id, qty FROM items WHERE qty % 5 = 0"
+
+
+def with_ties_cases(facts):
+    targets = [t for t in ENGINES if facts[t].get("fetch_modifiers") == "true"]
+    return [case("with-ties", "fetch", source, sql, None if source in ENGINES else WITH_TIES_REFERENCE,
+                 ordered=False, targets=targets) for source, sql in sorted(WITH_TIES_SOURCES.items())]
+
+
+def with_ties_refusals(facts):
+    return [(source, target, sql, "WITH TIES") for source, sql in sorted(WITH_TIES_SOURCES.items())
+            for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
+
+
+# A comparison with ANY or ALL of an array written out, from the PostgreSQL family (PostgreSQL runs; the
+# others read it as it does, as documented, so PostgreSQL's rows are their reference): a target
+# without arrays (the array_values setting) gets the list's comparisons.
+QUANTIFIED_ARRAY_SOURCES = ("postgres", "cockroachdb", "materialize")
+QUANTIFIED_ARRAY_FORMS = (
+    ("eq-any", "SELECT id FROM items WHERE qty = ANY(ARRAY[1, 3, 10])"),
+    ("neq-all", "SELECT id FROM items WHERE qty <> ALL(ARRAY[1, 3, 10])"),
+    ("ordered", "SELECT id, qty > ANY(ARRAY[5, 20]) AS g, qty <= ALL(ARRAY[5, 20]) AS l FROM items"),
+    ("null-item", "SELECT id, qty = ANY(ARRAY[1, NULL]) AS e, qty <> ALL(ARRAY[0, NULL]) AS n FROM items"),
+)
+
+
+def quantified_array_cases(facts):
+    return [case("quantified-array", form, source, sql, sql)
+            for source in QUANTIFIED_ARRAY_SOURCES for form, sql in QUANTIFIED_ARRAY_FORMS]
+
+
+# jsonb's key tests, from the dialects that have them (the jsonb_key_operators setting): a key of an object,
+# a string of an array, and any or all of several keys. A target without them refuses them by name, since
+# its path tests read an object's keys alone.
+JSON_KEY_SQL = ("SELECT CAST('{\"a\": 1, \"b\": null}' AS JSONB) ? 'b' AS b, CAST('[\"x\", 2]' AS JSONB) ? 'x' AS x, "
+                "CAST('{\"a\": 1}' AS JSONB) ?| ARRAY['q', 'a'] AS o, CAST('{\"a\": 1}' AS JSONB) ?& ARRAY['q', 'a'] AS l")
+JSON_KEY_REFERENCE = "SELECT TRUE, TRUE, TRUE, FALSE"
+
+
+def _json_key_sources(facts):
+    return sorted(d for d, f in facts.items() if f.get("jsonb_key_operators") == "true" and d != "generic")
+
+
+def json_key_cases(facts):
+    targets = [t for t in ENGINES if facts[t].get("jsonb_key_operators") == "true"]
+    return [case("json-key", "tests", source, JSON_KEY_SQL, JSON_KEY_REFERENCE, targets=targets)
+            for source in _json_key_sources(facts)]
+
+
+def json_key_refusals(facts):
+    return [(source, target, f"SELECT {item} AS t", "the JSON key test")
+            for source in _json_key_sources(facts) for target in ENGINES
+            if facts[target].get("jsonb_key_operators") != "true"
+            for item in ("CAST('{\"a\": 1}' AS JSONB) ? 'a'", "CAST('{\"a\": 1}' AS JSONB) ?| ARRAY['a']")]
+
+
+def limited_subquery_cases(facts):
+    return [case("limited-subquery", form, source, sql, None if source in ENGINES else reference)
+            for source in LIMITED_SUBQUERY_SOURCES for form, sql, reference in LIMITED_SUBQUERY_FORMS
+            if form not in ("any", "all") or source not in NO_QUANTIFIED]
 
 
 # AVG of whole numbers is a whole number, its fraction cut, in T-SQL and Fabric (as documented); elsewhere it
@@ -1305,6 +1492,12 @@ FAMILIES = {
     "json-boolean": json_boolean_cases,
     "pivot": pivot_cases,
     "integer-cast": integer_cast_cases,
+    "text-integer": text_integer_cases,
+    "text-boolean": text_boolean_cases,
+    "limited-subquery": limited_subquery_cases,
+    "with-ties": with_ties_cases,
+    "quantified-array": quantified_array_cases,
+    "json-key": json_key_cases,
     "double-ties": double_whole_number_cases,
     "condition-numbers": condition_number_cases,
     "full-join-order": full_join_order_cases,

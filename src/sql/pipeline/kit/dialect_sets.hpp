@@ -149,10 +149,6 @@ inline constexpr DialectSet kFractionLiteralDouble = DialectSet::of(D::ClickHous
 inline constexpr DialectSet kExactQuotient = DialectSet::of(D::MySQL);
 // Dialects whose number literal with an exponent (25E-1) is a double; PostgreSQL's is numeric.
 inline constexpr DialectSet kExponentLiteralDouble = DialectSet::of(D::MySQL, D::SQLite, D::DuckDB);
-// How a cast to an integer type reads a text with a fraction ('3.7'): the first set cuts the
-// fraction off, the second rounds it away from zero; PostgreSQL refuses such a text.
-inline constexpr DialectSet kTextIntegerCastCuts = DialectSet::of(D::MySQL, D::SQLite);
-inline constexpr DialectSet kTextIntegerCastRounds = DialectSet::of(D::DuckDB);
 // Dialects whose integer operators work in 64 bits whatever the operands' literals, and those whose
 // whole number literal (and a column made of one) is a 32-bit INTEGER, whose shifts wrap or fail
 // past 31 bits and whose BIT_COUNT counts 32.

@@ -205,8 +205,8 @@ inline bool is_json_arrow(const Expression& e) {
 }
 // The kinds a JSON arrow has: a statement with no node of them has none.
 inline bool json_arrow_kind(Kind k) noexcept { return k == Kind::JsonExtract || k == Kind::JsonExtractScalar; }
-// The comparisons, NOT and IN: PostgreSQL's and MySQL's keep tests read of them only whether an
-// operand is a JSON arrow, so both keep them wherever none stands.
+// The comparisons, NOT and IN: PostgreSQL's keep test reads of them only whether an operand is a
+// JSON arrow, so it keeps them wherever none stands (MySQL's, of all but IN).
 inline bool comparison_kept_without_json_arrows(Kind k) noexcept {
   switch (k) {
     case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: case Kind::Not:

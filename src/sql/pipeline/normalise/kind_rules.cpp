@@ -352,9 +352,6 @@ std::optional<std::string> whole_number_of_fraction_text(std::string_view s, boo
   return (negative && n != 0 ? "-" : "") + std::to_string(n);
 }
 
-// CAST('3.7' AS INT): MySQL and SQLite cut the fraction of the text, DuckDB rounds it away from
-// zero and PostgreSQL refuses the text. A constant text is given the whole number the source
-// makes of it; the rules after this one take the cast so written.
 // PostgreSQL's JSON_AGG as text puts a blank after each comma of the array; DuckDB's and SQLite's
 // arrays have none. The value reads alike, its text does not: that text is refused.
 bool is_json_array_aggregate(const Expression& e) {
@@ -426,10 +423,15 @@ Outcome infinite_float_text(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// CAST('3.7' AS INT) of a source that reads a whole number from the text (the text_integer_cast
+// fact: the fraction cut, or rounded away from zero), where the target reads another or refuses
+// the text: the constant text is given the source's whole number; the rules after this one take
+// the cast so written.
 Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
-  const bool cuts = pair.from(kTextIntegerCastCuts);
-  const bool rounds = pair.from(kTextIntegerCastRounds);
-  if ((!cuts && !rounds) || pair.to(cuts ? kTextIntegerCastCuts : kTextIntegerCastRounds)) return Outcome::decline();
+  const TextInteger from = dialect_semantics(pair.source).text_integer_cast;
+  const bool rounds = from == TextInteger::Rounded;
+  if ((from != TextInteger::Truncated && !rounds) || dialect_semantics(pair.target).text_integer_cast == from)
+    return Outcome::decline();
   Cast& c = cast_of(node);
   const CompactText* text = string_text(c.this_);
   if (!text || c.format || c.default_) return Outcome::decline();
@@ -2777,6 +2779,48 @@ Outcome any_over_array_for_hive(Expression& node, const Pair& pair) {
   return Outcome::done(call("EXISTS", args_of(std::move(q.subquery), lambda1(parameter, std::move(test)))));
 }
 
+// x op ANY (ARRAY[a, b]) and x op ALL (ARRAY[a, b]) for a target without arrays: the list's
+// comparisons joined by OR (ANY) or AND (ALL), which give the quantifier's three values; = ANY
+// and <> ALL as IN and NOT IN. Over an empty list ANY is false and ALL true. An operand that a
+// chain would repeat must be a column or a literal.
+Outcome quantified_array_as_list(Expression& node, const Pair& pair) {
+  if (generator_dialect_facts(pair.target).array_values) return Outcome::decline();
+  const bool any = node.is(Kind::Any);
+  QuantifiedExpr& q = any ? node.get<Kind::Any>() : node.get<Kind::All>();
+  std::vector<Expression>* items = nullptr;
+  if (Array* a = q.subquery.get_if<Kind::Array>()) items = &a->expressions;
+  else if (ArrayConstructor* c = q.subquery.get_if<Kind::ArrayFunc>()) items = &c->expressions;
+  if (!q.op || !items) return Outcome::decline();
+  if (items->empty()) return Outcome::done(bool_node(!any));
+  const QuantifiedOp op = *q.op;
+  if ((any && op == QuantifiedOp::Eq) || (!any && op == QuantifiedOp::Neq)) {
+    In in;
+    in.this_ = std::move(q.this_);
+    in.expressions = std::move(*items);
+    in.not_ = !any;
+    return Outcome::done(Expression::make<Kind::In>(std::move(in)));
+  }
+  if (!q.this_.is(Kind::Column) && !q.this_.is(Kind::Literal)) return Outcome::decline();
+  auto compare = [&](Expression item) {
+    Expression x = q.this_.clone();
+    switch (op) {
+      case QuantifiedOp::Eq: return binary<Kind::Eq>(std::move(x), std::move(item));
+      case QuantifiedOp::Neq: return binary<Kind::Neq>(std::move(x), std::move(item));
+      case QuantifiedOp::Lt: return binary<Kind::Lt>(std::move(x), std::move(item));
+      case QuantifiedOp::Lte: return binary<Kind::Lte>(std::move(x), std::move(item));
+      case QuantifiedOp::Gt: return binary<Kind::Gt>(std::move(x), std::move(item));
+      case QuantifiedOp::Gte: break;
+    }
+    return binary<Kind::Gte>(std::move(x), std::move(item));
+  };
+  Expression chain = compare(std::move((*items)[0]));
+  for (std::size_t i = 1; i < items->size(); ++i) {
+    Expression next = compare(std::move((*items)[i]));
+    chain = any ? binary<Kind::Or>(std::move(chain), std::move(next)) : binary<Kind::And>(std::move(chain), std::move(next));
+  }
+  return Outcome::done(paren(std::move(chain)));
+}
+
 // ---- struct and map constructors
 
 using NamedItems = std::vector<std::pair<std::string, Expression>>;
@@ -3734,7 +3778,8 @@ Outcome interval_in_target_form(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 constexpr std::array kCurrentUserRules{&current_user_call};
-constexpr std::array kAnyRules{&any_over_array_for_hive};
+constexpr std::array kAnyRules{&any_over_array_for_hive, &quantified_array_as_list};
+constexpr std::array kAllRules{&quantified_array_as_list};
 constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};
 constexpr std::array kMapFromArraysRules{&map_from_arrays};
 constexpr std::array kArrayRules{&array_literal_for_postgres_family};
@@ -3797,6 +3842,7 @@ const std::array kArms{
     KindArm{Kind::Interval, kIntervalRules},
     KindArm{Kind::CurrentUser, kCurrentUserRules},
     KindArm{Kind::Any, kAnyRules},
+    KindArm{Kind::All, kAllRules},
     KindArm{Kind::Struct, kStructRules},
     KindArm{Kind::MapFunc, kStructRules},
     KindArm{Kind::MapFromArrays, kMapFromArraysRules},

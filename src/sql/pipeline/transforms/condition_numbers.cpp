@@ -1,8 +1,10 @@
 // SUM(a > 0), (a > 0) + (b > 0): a condition is the number 1 or 0 in some dialects (NULL where it
 // is unknown), a boolean that arithmetic and SUM refuse in others, whose cast of one to an integer
-// gives the same number.
+// gives the same number. The other way, NOT 5 and WHERE qty - 3: a number read as a condition is
+// true where it is not 0, which those others must be told.
 #include "sql/pipeline/transforms/condition_numbers.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
@@ -23,7 +25,7 @@ bool is_condition(const Expression& e) {
     case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte:
     case Kind::NullSafeEq: case Kind::NullSafeNeq: case Kind::And: case Kind::Or: case Kind::Not:
     case Kind::Like: case Kind::ILike: case Kind::In: case Kind::Between: case Kind::IsNull: case Kind::Is:
-    case Kind::IsTrue: case Kind::IsFalse: case Kind::Exists: case Kind::Glob:
+    case Kind::IsTrue: case Kind::IsFalse: case Kind::Exists: case Kind::Glob: case Kind::Boolean:
       return true;
     default: return false;
   }
@@ -44,7 +46,86 @@ BinaryOp* arithmetic(Expression& e) {
   }
 }
 
+BinaryOp* comparison(Expression& e) {
+  switch (e.kind()) {
+    case Kind::Eq: return e.get_if<Kind::Eq>();
+    case Kind::Neq: return e.get_if<Kind::Neq>();
+    case Kind::Lt: return e.get_if<Kind::Lt>();
+    case Kind::Lte: return e.get_if<Kind::Lte>();
+    case Kind::Gt: return e.get_if<Kind::Gt>();
+    case Kind::Gte: return e.get_if<Kind::Gte>();
+    default: return nullptr;
+  }
+}
+
+// A node whose value is a number by its form: a number, arithmetic, a cast to a number type.
+bool shows_number(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  switch (x->kind()) {
+    case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod: case Kind::Neg: return true;
+    default: break;
+  }
+  if (number_text(*x)) return true;
+  const Cast* c = x->get_if<Kind::Cast>();
+  if (!c) return false;
+  const DataType& t = c->to;
+  return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() ||
+         t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
+}
+
+// Whether the number a text begins with (after blanks; 0 where there is none) is other than 0.
+bool leading_number_holds(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool dot = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.' && !dot) {
+      dot = true;
+      continue;
+    }
+    if (t[i] < '0' || t[i] > '9') break;
+    if (t[i] != '0') return true;
+  }
+  return false;
+}
+
+// A number or a text standing where a condition is read: true where it is not 0 (a text by the
+// number it begins with), NULL where it is NULL.
+void as_condition(Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const CompactText* t = string_text(*x)) {
+    e = normalise::bool_node(leading_number_holds(t->view()));
+    return;
+  }
+  if (!shows_number(e)) return;
+  BinaryOp ne;
+  ne.left = paren_if_arithmetic(std::move(e));
+  ne.right = int_lit(0);
+  e = paren(Expression::make<Kind::Neq>(std::move(ne)));
+}
+
 Expression conditions_as_numbers(Expression node) {
+  if (UnaryOp* n = node.get_if<Kind::Not>()) {
+    as_condition(n->this_);
+  } else if (node.is(Kind::And) || node.is(Kind::Or)) {
+    BinaryOp& b = node.is(Kind::And) ? node.get<Kind::And>() : node.get<Kind::Or>();
+    as_condition(b.left);
+    as_condition(b.right);
+  } else if (Case* c = node.get_if<Kind::Case>(); c && !c->operand) {
+    for (auto& when : c->whens) as_condition(when.first);
+  } else if (Select* s = node.get_if<Kind::Select>()) {
+    if (s->where_clause) as_condition(s->where_clause->this_);
+    if (s->having) as_condition(s->having->this_);
+  }
+  if (BinaryOp* b = comparison(node)) {
+    // (a > 3) = 1: the condition compared as the number it is.
+    if (shows_number(b->right)) as_number(b->left);
+    if (shows_number(b->left)) as_number(b->right);
+    return node;
+  }
   if (BinaryOp* b = arithmetic(node)) {
     as_number(b->left);
     as_number(b->right);

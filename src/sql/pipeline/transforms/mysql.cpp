@@ -10,6 +10,7 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
@@ -893,6 +894,48 @@ Expression millisecond_step(Expression node) {
   return node;
 }
 
+// A query with a row limit of its own (LIMIT, OFFSET, FETCH), as a subquery's body; brackets
+// are looked through in a loop, however deep.
+bool limits_its_rows(const Expression& query) {
+  const Expression* q = &query;
+  while (true) {
+    if (const Subquery* sub = q->get_if<Kind::Subquery>()) {
+      if (sub->limit || sub->offset) return true;
+      q = &sub->this_;
+    } else if (const Paren* p = q->get_if<Kind::Paren>()) {
+      q = &p->this_;
+    } else {
+      break;
+    }
+  }
+  if (const Select* s = q->get_if<Kind::Select>()) return s->limit || s->offset || s->fetch;
+  if (const Union* u = q->get_if<Kind::Union>()) return u->limit || u->offset;
+  if (const Intersect* i = q->get_if<Kind::Intersect>()) return i->limit || i->offset;
+  if (const Except* e = q->get_if<Kind::Except>()) return e->limit || e->offset;
+  return false;
+}
+
+// The limited query of IN, ANY, ALL or SOME where the target refuses a limit there: the rows it
+// gives, read from it as a derived table. The brackets of ANY's query stay around the query that
+// takes its place.
+void limited_rows_derived(Expression& query) {
+  if (dialect_semantics(DialectType::MySQL).limit_in_quantified_subquery || !limits_its_rows(query)) return;
+  Expression* q = &query;
+  while (Subquery* sub = q->get_if<Kind::Subquery>()) {
+    if (sub->alias || sub->limit || sub->offset) break;
+    q = &sub->this_;
+  }
+  Subquery derived;
+  derived.this_ = std::move(*q);
+  derived.alias = make_identifier("limited_rows");
+  Select outer;
+  outer.expressions.push_back(Expression::make<Kind::Star>(Star{}));
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(derived)));
+  outer.from = std::move(from);
+  *q = Expression::make<Kind::Select>(std::move(outer));
+}
+
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Interval:
@@ -932,8 +975,11 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::In: {
       In& in = node.get<Kind::In>();
       in.this_ = parenthesize_arrow_json(std::move(in.this_));
+      if (in.query) limited_rows_derived(*in.query);
       return node;
     }
+    case Kind::Any: limited_rows_derived(node.get<Kind::Any>().subquery); return node;
+    case Kind::All: limited_rows_derived(node.get<Kind::All>().subquery); return node;
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::ArrayOverlaps: return Expression::make<Kind::And>(std::move(node.get<Kind::ArrayOverlaps>()));
     case Kind::NullSafeNeq: {
@@ -1055,7 +1101,8 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::BitwiseAndAgg: case Kind::BitwiseCount: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg:
     case Kind::Cast: case Kind::CountIf: case Kind::DataType: case Kind::DateDiff: case Kind::DayOfMonth:
     case Kind::DayOfWeek: case Kind::DayOfYear: case Kind::Eq: case Kind::Extract: case Kind::Function:
-    case Kind::Gt: case Kind::Gte: case Kind::ILike: case Kind::In: case Kind::JSONExtract:
+    case Kind::Gt: case Kind::Gte: case Kind::ILike: case Kind::In: case Kind::Any: case Kind::All:
+    case Kind::JSONExtract:
     case Kind::ListAgg: case Kind::LogicalAnd: case Kind::LogicalOr: case Kind::Lt: case Kind::Lte:
     case Kind::MakeDate: case Kind::MemberOf: case Kind::ModFunc: case Kind::Neq: case Kind::NextDay:
     case Kind::Not: case Kind::NullSafeNeq: case Kind::Nvl: case Kind::Random: case Kind::SafeCast:
@@ -1068,6 +1115,10 @@ bool transform_acts_on(Kind k) noexcept {
   }
 }
 
+bool kept_without_json_arrows(Kind k) noexcept {
+  return k != Kind::In && xform::comparison_kept_without_json_arrows(k);
+}
+
 // Only the commonest kinds are told apart: any other node counts as changed. Each test is the
 // condition under which transform_expr's case returns the node untouched.
 bool transform_keeps(const Expression& node) noexcept {
@@ -1077,7 +1128,7 @@ bool transform_keeps(const Expression& node) noexcept {
       return !is_arrow_extraction(op.left) && !is_arrow_extraction(op.right);
     }
     case Kind::Not: return !is_arrow_extraction(node.get<Kind::Not>().this_);
-    case Kind::In: return !is_arrow_extraction(node.get<Kind::In>().this_);
+    case Kind::In: return !is_arrow_extraction(node.get<Kind::In>().this_) && !node.get<Kind::In>().query;
     case Kind::Table: return node.get<Kind::Table>().hints.empty();
     case Kind::Interval: case Kind::DateAdd: case Kind::DateSub: return !is_millisecond_step(node);
     case Kind::Add:

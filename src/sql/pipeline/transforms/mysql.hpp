@@ -19,6 +19,9 @@ Result<Expression> transform_expr(Expression node);
 bool transform_acts_on(Kind k) noexcept;
 // Whether transform_expr would give `node` back exactly as it is (false where it cannot tell).
 bool transform_keeps(const Expression& node) noexcept;
+// The kinds whose keep test reads only whether an operand is a JSON arrow: the comparisons and
+// NOT (IN reads its query's row limit too).
+bool kept_without_json_arrows(Kind k) noexcept;
 Expression transform_function(Function call);
 Expression transform_cast(Cast cast);
 

@@ -1,9 +1,12 @@
-// CAST(x AS INT) truncating where the target's cast rounds: the fraction goes first. An operand
+// Casts whose reading differs between source and target. CAST(x AS INT) truncating where the
+// target's cast rounds: the fraction goes first. An operand
 // whose text does not show it to be a number is read as an exact decimal before it is truncated,
 // so that a text of digits still casts as it did.
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -123,9 +126,11 @@ Expression null_on_conversion_error(Expression node, DialectType target) {
   return node;
 }
 
-// Sources whose casts to an integer type truncate, targets whose casts round.
-constexpr DialectSet kTruncatingSources = DialectSet::of(D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::SQLite);
-constexpr DialectSet kRoundingTargets = DialectSet::of(D::PostgreSQL, D::Redshift, D::MySQL, D::DuckDB);
+// The source's cast to an integer type cuts an exact number's fraction, the target's rounds it.
+bool decimal_casts_differ(DialectType source, DialectType target) {
+  return dialect_semantics(source).decimal_integer_cast == RoundTies::TowardZero &&
+         dialect_semantics(target).decimal_integer_cast == RoundTies::AwayFromZero;
+}
 
 bool failed_number_casts_differ(DialectType source, DialectType target) {
   const FailedNumberCast to = dialect_semantics(target).failed_number_cast;
@@ -133,16 +138,126 @@ bool failed_number_casts_differ(DialectType source, DialectType target) {
          (to == FailedNumberCast::Error || to == FailedNumberCast::LeadingNumber);
 }
 
+// The texts each reading of a cast to BOOLEAN takes as true and as false, lower case.
+struct BooleanWords {
+  std::span<const std::string_view> truths, falsehoods;
+};
+constexpr std::string_view kPrefixTrue[] = {"t", "tr", "tru", "true", "y", "ye", "yes", "on", "1"};
+constexpr std::string_view kPrefixFalse[] = {"f", "fa", "fal", "fals", "false", "n", "no", "of", "off", "0"};
+constexpr std::string_view kLetterTrue[] = {"t", "true", "y", "yes", "1"};
+constexpr std::string_view kLetterFalse[] = {"f", "false", "n", "no", "0"};
+constexpr std::string_view kOnOffTrue[] = {"t", "true", "y", "yes", "on", "1"};
+constexpr std::string_view kOnOffFalse[] = {"f", "false", "n", "no", "off", "0"};
+
+std::optional<BooleanWords> boolean_words(TextBoolean b) {
+  switch (b) {
+    case TextBoolean::Prefixes: return BooleanWords{kPrefixTrue, kPrefixFalse};
+    case TextBoolean::Letters: return BooleanWords{kLetterTrue, kLetterFalse};
+    case TextBoolean::LettersOnOff: return BooleanWords{kOnOffTrue, kOnOffFalse};
+    case TextBoolean::Number: return BooleanWords{};
+    case TextBoolean::Unstated: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool all_in(std::span<const std::string_view> words, std::span<const std::string_view> of) {
+  return std::all_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return std::find(of.begin(), of.end(), w) != of.end(); });
+}
+
+// The source reads words the target does not read alike (a text the source refuses is no matter).
+bool boolean_casts_differ(DialectType source, DialectType target) {
+  const TextBoolean from = dialect_semantics(source).text_boolean_cast;
+  const std::optional<BooleanWords> s = boolean_words(from);
+  const std::optional<BooleanWords> t = boolean_words(dialect_semantics(target).text_boolean_cast);
+  if (from == TextBoolean::Number || !s || !t) return false;
+  return !all_in(s->truths, t->truths) || !all_in(s->falsehoods, t->falsehoods);
+}
+
+// An operand whose text shows it to be text: a string, a cast to a text type, a concatenation, a
+// choice among strings. A column's type is not in the text, and its cast stays as written.
+bool shows_text(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_text(p->this_);
+  if (normalise::string_text(e) || e.is(Kind::DPipe) || e.is(Kind::Concat)) return true;
+  if (const Cast* c = e.get_if<Kind::Cast>())
+    return c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>() || c->to.is<DataType::Char>() ||
+           c->to.is<DataType::String>() || c->to.is<DataType::TextWithLength>();
+  if (const Case* c = e.get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (then.is(Kind::Null)) continue;
+      if (!shows_text(then)) return false;
+      any = true;
+    }
+    if (c->else_ && !c->else_->is(Kind::Null)) {
+      if (!shows_text(*c->else_)) return false;
+      any = true;
+    }
+    return any;
+  }
+  return false;
+}
+
+// CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
+// against them (NULL for any other text, which the source refuses or answers NULL for).
+Expression boolean_cast_as_source(Expression node, DialectType source) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !c->to.is<DataType::Boolean>() || !shows_text(c->this_)) return node;
+  const BooleanWords words = *boolean_words(dialect_semantics(source).text_boolean_cast);
+  auto lower = [](std::string_view t) {
+    std::string out(t);
+    while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    for (char& ch : out) ch = quorlane::base::ascii_lower(ch);
+    return out;
+  };
+  auto has = [](std::span<const std::string_view> list, std::string_view w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+  };
+  if (const CompactText* text = normalise::string_text(c->this_)) {
+    const std::string w = lower(text->view());
+    if (has(words.truths, w)) return normalise::bool_node(true);
+    if (has(words.falsehoods, w)) return normalise::bool_node(false);
+    return node;
+  }
+  auto test = [&](Expression x, std::span<const std::string_view> list) {
+    In in;
+    in.this_ = call("LOWER", args_of(call("TRIM", args_of(std::move(x)))));
+    for (std::string_view w : list) in.expressions.push_back(str_lit(w));
+    return Expression::make<Kind::In>(std::move(in));
+  };
+  Expression x = std::move(c->this_);
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(test(x.clone(), words.truths), normalise::bool_node(true));
+  whens.emplace_back(test(std::move(x), words.falsehoods), normalise::bool_node(false));
+  return case_node(std::nullopt, std::move(whens), std::nullopt);
+}
+
+// CONVERT(type, x) with no style is CAST(x AS type) to the source; to a number type it is read so
+// here, that the casts' rules reach it.
+Expression convert_as_cast(Expression node) {
+  const Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "CONVERT")) return node;
+  const DataType* to = f->args[0].get_if<Kind::DataType>();
+  if (!to || !is_number_type(*to)) return node;
+  DataType type = deep_copy(*to);
+  return cast_node(std::move(node.get<Kind::Function>().args[1]), std::move(type));
+}
+
 }  // namespace
 
 bool number_casts_differ(DialectType source, DialectType target) {
-  return (kTruncatingSources.has(source) && kRoundingTargets.has(target)) || failed_number_casts_differ(source, target);
+  return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
+         boolean_casts_differ(source, target);
 }
 
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
-  const bool truncate = kTruncatingSources.has(source) && kRoundingTargets.has(target);
+  const bool truncate = decimal_casts_differ(source, target);
   const bool guard = failed_number_casts_differ(source, target);
+  const bool booleans = boolean_casts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
+    node = convert_as_cast(std::move(node));
+    if (booleans) node = boolean_cast_as_source(std::move(node), source);
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
     if (guard && !test) node = null_on_conversion_error(std::move(node), target);

@@ -1,4 +1,4 @@
-// Casts to a number whose meaning differs between source and target.
+// Casts to a number or a boolean whose meaning differs between source and target.
 #pragma once
 
 #include "sql/ast/ast.hpp"
@@ -9,8 +9,10 @@ namespace vernatic::transforms {
 
 // Whether casts to a number differ between the two: the source's cast to an integer type
 // truncates a fraction the target's rounds, or the source's answers NULL for a text that is no
-// number where the target's fails or reads leading digits. Each such cast then truncates first,
-// and stands behind a test of its text where the target can write one.
+// number where the target's fails or reads leading digits, or reads a text as a boolean by words
+// the target reads otherwise. Each such cast then truncates first, and stands behind a test of its
+// text where the target can write one; a text cast to BOOLEAN is read at once where it is a
+// literal, tested against the source's words where it is computed.
 bool number_casts_differ(DialectType source, DialectType target);
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target);
 
