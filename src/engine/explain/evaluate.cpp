@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "base/unicode.hpp"
 #include "engine/common/sql_regions.hpp"
@@ -89,8 +91,51 @@ std::uint64_t occurrences(std::string_view text, std::string_view word) {
 // Changing or removing every row costs what TRUNCATE's emptying the table does.
 constexpr double kEveryRow = 0.4;
 
-double own_penalty(const gsp::Statement& s) {
+using NotNull = std::function<bool(std::string_view)>;
+
+const gsp::NamedTable* named_table(const gsp::TableFactor& f) { return f.as<gsp::NamedTable>(); }
+
+std::string lowered_name(const gsp::NamedTable& t) {
+  return t.name.last() ? base::to_lower_full(t.name.last()->value) : std::string();
+}
+
+// The column a name ends in, lowered, or empty where the expression is no column.
+std::string column_of(const gsp::Expr& e) {
+  if (const auto* i = e.as<gsp::Identifier>()) return base::to_lower_full(i->ident.value);
+  if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && !c->parts.empty())
+    return base::to_lower_full(c->parts.back().value);
+  return {};
+}
+
+// Whether every row of a MERGE's target meets its ON: the source is the target's own table read
+// whole, and the ON pairs a column that always holds a value with itself.
+bool every_row_matches(const gsp::Merge& m, const NotNull& not_null) {
+  const gsp::NamedTable* target = named_table(m.table);
+  const gsp::NamedTable* source = named_table(m.source);
+  if (!target || !source || lowered_name(*target) != lowered_name(*source) || lowered_name(*target).empty())
+    return false;
+  const auto* eq = m.on.as<gsp::BinaryOp>();
+  if (!eq || eq->op != gsp::BinaryOperator::Eq || !eq->left || !eq->right) return false;
+  const std::string column = column_of(*eq->left);
+  return !column.empty() && column == column_of(*eq->right) && not_null(column);
+}
+
+// A MERGE removes every row of its target where the rows it deletes with no further condition are
+// all of them: the matched ones and those no source row matches, or the matched ones where every
+// row is matched.
+bool merge_deletes_every_row(const gsp::Merge& m, const NotNull& not_null) {
+  bool matched = false, unmatched = false;
+  for (const gsp::MergeClause& c : m.clauses) {
+    if (c.predicate || c.action.kind != gsp::MergeAction::Kind::Delete) continue;
+    matched = matched || c.kind == gsp::MergeClause::Kind::Matched;
+    unmatched = unmatched || c.kind == gsp::MergeClause::Kind::NotMatchedBySource;
+  }
+  return matched && (unmatched || every_row_matches(m, not_null));
+}
+
+double own_penalty(const gsp::Statement& s, const NotNull& not_null) {
   if (s.as<gsp::Truncate>()) return 0.4;
+  if (const auto* m = s.as<gsp::Merge>(); m && merge_deletes_every_row(*m, not_null)) return kEveryRow;
   if (s.as<gsp::Drop>()) return 0.5;
   if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
   if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
@@ -99,9 +144,9 @@ double own_penalty(const gsp::Statement& s) {
 }
 
 // A DELETE behind a WITH, or one a WITH query runs, empties its table as one standing alone does.
-double statement_penalty(const gsp::Statement& s) {
+double statement_penalty(const gsp::Statement& s, const NotNull& not_null) {
   double penalty = 0.0;
-  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st); });
+  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st, not_null); });
   return penalty;
 }
 
@@ -116,9 +161,22 @@ double safety_score(front::Front& input) {
   const std::string_view sql = input.sql();
   double score = 1.0;
   const std::string masked = base::to_upper_full(mask_literals_and_comments(sql));
+  const schema::SchemaDefinition& schema = input.schema();
+  const auto not_null = [&](std::string_view column) {
+    bool seen = false;
+    for (const auto& [name, table] : schema.tables)
+      for (const schema::ColumnDef& col : table.columns) {
+        if (base::to_lower_full(col.name) != column) continue;
+        const bool key = table.primary_key && std::any_of(table.primary_key->begin(), table.primary_key->end(),
+                                                          [&](const std::string& k) { return base::to_lower_full(k) == column; });
+        if (col.nullable && !key) return false;
+        seen = true;
+      }
+    return seen;
+  };
   const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
   if (parsed && !parsed->empty()) {
-    for (const gsp::Statement& s : *parsed) score -= statement_penalty(s);
+    for (const gsp::Statement& s : *parsed) score -= statement_penalty(s, not_null);
   } else {
     double penalty = 0.0;
     if (has(masked, "DROP ")) penalty += 0.5;
@@ -134,19 +192,6 @@ double safety_score(front::Front& input) {
   // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
   // what one with no WHERE does.
   const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
-  const schema::SchemaDefinition& schema = input.schema();
-  const auto not_null = [&](std::string_view column) {
-    bool seen = false;
-    for (const auto& [name, table] : schema.tables)
-      for (const schema::ColumnDef& col : table.columns) {
-        if (base::to_lower_full(col.name) != column) continue;
-        const bool key = table.primary_key && std::any_of(table.primary_key->begin(), table.primary_key->end(),
-                                                          [&](const std::string& k) { return base::to_lower_full(k) == column; });
-        if (col.nullable && !key) return false;
-        seen = true;
-      }
-    return seen;
-  };
   // A NOT NULL column whose foreign key is the parent's column holds one of the parent's values in
   // every row: x IN (SELECT parent_column FROM parent) keeps them all.
   const auto references = [&](std::string_view table, std::string_view column, std::string_view parent,
