@@ -1816,7 +1816,7 @@ constexpr SqlDialect kDistinctSortsSelected[] = {
 #undef QL_FUNCTION
 #undef QL_KEYWORD
 
-// The columns a SELECT DISTINCT's list gives, lower case (`a`, `t.a`, `a AS b`, `a b`); nullopt
+// The columns a SELECT DISTINCT's list gives, lower case and as qualified (`a`, `t.a`, `a AS b`); nullopt
 // where the level is no SELECT DISTINCT (DISTINCT ON sorts by more) or its list holds a star.
 std::optional<std::unordered_set<std::string>> distinct_columns(std::string_view level) {
   const std::size_t select = find_ascii_ci(level, "SELECT");
@@ -1837,9 +1837,20 @@ std::optional<std::unordered_set<std::string>> distinct_columns(std::string_view
     start = k + 1;
     if (words.empty() || words.size() > 3 || (words.size() == 3 && base::ascii_upper(words[1]) != "AS")) continue;
     const std::vector<std::string> parts = name_parts(words[0]);
-    if (!parts.empty() && !parts.back().empty()) out.insert(base::to_lower_full(parts.back()));
+    if (parts.empty() || parts.back().empty()) continue;
+    out.insert(base::to_lower_full(parts.size() >= 2 ? parts[parts.size() - 2] + "." + parts.back() : parts.back()));
   }
   return out;
+}
+
+// Whether a column item is one a SELECT DISTINCT's list gives: the same name as qualified there,
+// or, written bare on either side, the same column.
+bool distinct_gives(const std::unordered_set<std::string>& selected, const std::string& label) {
+  const std::string lower = base::to_lower_full(label);
+  const std::string bare = lower.substr(lower.rfind('.') + 1);
+  if (selected.contains(lower) || selected.contains(bare)) return true;
+  return lower == bare && std::any_of(selected.begin(), selected.end(),
+                                      [&](const std::string& s) { return s.ends_with("." + bare); });
 }
 
 void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, const std::vector<Level>& levels,
@@ -1874,7 +1885,7 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
                                           dialect) != std::end(kDistinctSortsSelected);
     if (clause == "ORDER" && sorts_selected && !in_call)
       if (const auto selected = distinct_columns(here.text))
-        std::erase_if(items, [&](const CompletionItem& i) { return !selected->contains(bare_label(i)); });
+        std::erase_if(items, [&](const CompletionItem& i) { return !distinct_gives(*selected, i.label); });
   }
 }
 
