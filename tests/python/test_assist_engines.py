@@ -1966,3 +1966,20 @@ def test_compare_queries_tells_swapped_operands_as_changed(app, left, right):
     assert not r["identical"]
     assert all(d["description"].split(": ", 1)[1].split(" -> ")[0] != d["description"].split(" -> ")[-1]
                for d in r["diffs"] if " -> " in d["description"]), r["diffs"]
+
+
+# lint's COUNT(column) finding says the count leaves NULLs out: it is raised exactly where the engine's count of the
+# column and its count of rows can differ, which a NOT NULL column or a key never does unless an outer join's
+# missing side gives it NULLs. The seed holds a NULL wherever the schema allows one.
+COUNTS = ["SELECT count(id) FROM orders", "SELECT count(total) FROM orders",
+          "SELECT count(u.id) FROM users u JOIN orders o ON o.user_id = u.id",
+          "SELECT count(u.email) FROM users u JOIN orders o ON o.user_id = u.id",
+          "SELECT count(o.id) FROM users u LEFT JOIN orders o ON o.user_id = u.id",
+          "SELECT count(oi.id) FROM order_items oi CROSS JOIN teams t", "SELECT count(qty) FROM order_items"]
+
+
+@pytest.mark.parametrize("sql", COUNTS)
+def test_count_of_a_column_is_flagged_where_it_leaves_rows_out(app, sql):
+    flagged = any(f["code"] == "L010" for f in q.lint(sql, APP)["findings"])
+    [(column, rows)] = app["postgres"].run(sql.replace(")", "), count(*)", 1))
+    assert flagged == (column != rows), (column, rows)
