@@ -234,6 +234,10 @@ COMPLETIONS = [
     ("duckdb", "SELECT o.status, lower(| FROM orders o", ")", "status"),
     ("postgres", "SELECT * FROM orders WHERE total IN (| AND status = 'open'", ")", None),
     ("mysql", "SELECT u.name, count(| FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.name", ")", None),
+    # A QUALIFY condition is a value's test, of the query's columns.
+    ("duckdb", "SELECT id, row_number() OVER (ORDER BY id) AS n FROM orders QUALIFY |", " IS NOT NULL", None),
+    ("duckdb", "SELECT id FROM orders WHERE total > 1 QUALIFY row_number() OVER (ORDER BY id) = 1 AND |", " IS NULL",
+     None),
 ]
 
 
@@ -290,7 +294,9 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
            "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t", "WITH |", "WITH b|", "WITH RECURSIVE |",
            "WITH a AS (SELECT 1), |", "WITH a AS (SELECT 1) , b|",
-           "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t"]
+           "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t",
+           # No foreign key joins the two, and the name they share is each one's own key.
+           "SELECT * FROM orders o JOIN teams t ON |", "SELECT * FROM products p JOIN users u ON |"]
 SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), ("SELECT id -- the id\nFROM |", ""),
              ("SELECT /* a */ | FROM orders", ""), ("SELECT id FROM orders LIMIT 5 |", ""),
              ("SELECT CAST(| AS TEXT) FROM orders", "")]
@@ -300,6 +306,62 @@ SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), 
 def test_nothing_is_offered_where_nothing_goes(text):
     r, _ = _items(text)
     assert r["items"] == [], r
+
+
+# A literal or a comment as the dialect writes it: MariaDB's double-quoted strings, backslash escapes and # comments,
+# PostgreSQL's dollar-quoted bodies and E'' strings. Inside, nothing; just after, the place's items, which run there.
+# (engine, text, what follows an item to make a statement; None where nothing is offered)
+DIALECT_LITERALS = [
+    ("mysql", 'SELECT id FROM orders WHERE status = "op|"', None),
+    ("mysql", "SELECT id FROM orders WHERE status = 'it\\'s |'", None),
+    ("mysql", 'SELECT id FROM orders WHERE status = "a\\" |"', None),
+    ("mysql", "SELECT id FROM orders # the open ones |\nWHERE status = 'open'", None),
+    ("mysql", 'SELECT id FROM orders WHERE status = "a\\" x" AND |', " IS NULL"),
+    ("mysql", "SELECT id FROM orders WHERE status = 'it\\'s' AND |", " IS NULL"),
+    ("mysql", "SELECT id # the id\nFROM |", ""),
+    ("postgres", "SELECT $$ an open | $$ FROM orders", None),
+    ("postgres", "SELECT $body$ SELECT | FROM users $body$ FROM orders", None),
+    ("postgres", "SELECT E'it\\'s |' FROM orders", None),
+    ("postgres", "SELECT /* a /* nested */ | */ id FROM orders", None),
+    ("postgres", "SELECT $$x$$, | FROM orders", ""),
+    ("postgres", "SELECT E'it\\'s', | FROM orders", ""),
+    ("postgres", "SELECT 'a\\', | FROM orders", ""),
+    ("postgres", "SELECT /* a /* nested */ */ | FROM orders", ""),
+]
+
+
+@pytest.mark.parametrize("engine, text, tail", DIALECT_LITERALS, ids=[c[1] for c in DIALECT_LITERALS])
+def test_literals_and_comments_are_the_dialects(app, engine, text, tail):
+    r, items = _items(text, q.Schema.from_ddl(APP_DDL, engine))
+    if tail is None:
+        assert r["items"] == [], r
+        return
+    assert items, r
+    for i in items:
+        _runs_everywhere(app, (engine,), text.replace("|", i["label"] + CONTINUATIONS.get(i["label"], "") + tail))
+
+
+# A SELECT DISTINCT's sort keys: on PostgreSQL only what it selects, elsewhere any column. Every column of the query is
+# offered exactly where the engine sorts by it.
+DISTINCT_SORTS = ["SELECT DISTINCT status FROM orders ORDER BY |",
+                  "SELECT DISTINCT o.status, o.total AS amount FROM orders o ORDER BY |",
+                  "SELECT DISTINCT u.name FROM users u JOIN teams t ON t.id = u.team_id ORDER BY |",
+                  "SELECT DISTINCT status s FROM orders ORDER BY |",
+                  "SELECT DISTINCT * FROM orders ORDER BY |"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text", DISTINCT_SORTS)
+def test_a_distinct_query_is_offered_the_sort_keys_the_engine_takes(app, engine, text):
+    r, items = _items(text, q.Schema.from_ddl(APP_DDL, engine))
+    offered = {i["label"] for i in items}
+    assert offered, r
+    tables = re.findall(r"(?:FROM|JOIN) (\w+)(?: (\w))?", text)
+    columns = {(f"{alias}.{c}" if alias else c) for table, alias in tables for c in APP_COLUMNS[table]}
+    for column in columns:
+        bare = column.split(".")[-1]
+        named = column if column in offered or bare not in offered else bare
+        assert _engine_accepts(app[engine], text.replace("|", named)) == (named in offered), (column, offered)
 
 
 @pytest.mark.parametrize("text, tail", SOMETHING, ids=[s[0] for s in SOMETHING])
@@ -846,6 +908,14 @@ CALL_NAMES = [
     ("postgres", "INSERT INTO teams (id, name) VALUES (9, low|)", "LOWER", "lower('X')", True),
     ("duckdb", "INSERT INTO teams (id, name) VALUES (9, upp|)", "UPPER", "upper('x')", True),
     ("postgres", "INSERT INTO teams (id, name) VALUES (9, cou|)", "COUNT", "count(*)", False),
+    # An aggregate's FILTER condition is a WHERE of its own rows; QUALIFY reads the windows.
+    ("postgres", "SELECT count(*) FILTER (WHERE su| > 1) FROM orders", "SUM", "sum(total)", False),
+    ("duckdb", "SELECT count(*) FILTER (WHERE cou| > 1) FROM orders", "COUNT", "count(*)", False),
+    ("postgres", "SELECT count(*) FILTER (WHERE coa| IS NULL) FROM orders", "COALESCE", "coalesce(total, 0)", True),
+    ("postgres", "SELECT count(*) FILTER (WHERE row_n| > 1) FROM orders", "ROW_NUMBER",
+     "row_number() OVER (ORDER BY id)", False),
+    ("duckdb", "SELECT id FROM orders QUALIFY row_n| = 1", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", True),
+    ("duckdb", "SELECT id FROM orders WHERE total > 1 QUALIFY ran| < 3", "RANK", "rank() OVER (ORDER BY total)", True),
 ]
 
 
@@ -945,6 +1015,14 @@ REPAIRS = [
     ("WITH big AS (SELECT user_id, total FROM orders) SELECT b.totl FROM big b",
      "WITH big AS (SELECT user_id, total FROM orders) SELECT b.total FROM big b"),
     ("SELECT x.totl FROM (SELECT id, total FROM orders) x", "SELECT x.total FROM (SELECT id, total FROM orders) x"),
+    # A WITH query's own name, misspelt where a FROM item reads it.
+    ("WITH recent AS (SELECT * FROM orders WHERE total > 60) SELECT id FROM recnet",
+     "WITH recent AS (SELECT * FROM orders WHERE total > 60) SELECT id FROM recent"),
+    ("WITH big_orders AS (SELECT * FROM orders WHERE total > 60) SELECT b.id FROM users u JOIN big_ordres b "
+     "ON b.user_id = u.id",
+     "WITH big_orders AS (SELECT * FROM orders WHERE total > 60) SELECT b.id FROM users u JOIN big_orders b "
+     "ON b.user_id = u.id"),
+    ("WITH big_a AS (SELECT * FROM orders), big_b AS (SELECT * FROM orders) SELECT id FROM big_c", None),
     ("SELECT amout FROM (SELECT total AS amount FROM orders) x WHERE amout > 60",
      "SELECT amount FROM (SELECT total AS amount FROM orders) x WHERE amount > 60"),
     ("WITH t (cust_id, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT custid, n FROM t",
@@ -1518,6 +1596,17 @@ RISKS = [
     ("WITH d AS (DELETE FROM order_items WHERE id > 2 RETURNING id) SELECT COUNT(*) FROM d", "order_items"),
     ("WITH d AS (SELECT id FROM order_items WHERE 1 = 1) DELETE FROM order_items WHERE id = 1", "order_items"),
     ("EXPLAIN ANALYZE DELETE FROM order_items", "order_items"), ("EXPLAIN DELETE FROM order_items", "order_items"),
+    # A MERGE of a table with itself on a key matches every row; on a nullable column a NULL matches none.
+    ("MERGE INTO order_items t USING order_items s ON s.id = t.id WHEN MATCHED THEN DELETE", "order_items"),
+    ("MERGE INTO order_items t USING order_items s ON t.id = s.id WHEN MATCHED THEN UPDATE SET qty = 0", "order_items"),
+    ("MERGE INTO order_items t USING order_items s ON s.id = t.id AND s.qty = t.qty WHEN MATCHED THEN DELETE",
+     "order_items"),
+    ("MERGE INTO order_items t USING order_items s ON s.id = t.id WHEN MATCHED AND t.qty > 1 THEN DELETE",
+     "order_items"),
+    ("MERGE INTO order_items t USING (SELECT id FROM order_items WHERE qty > 1) s ON s.id = t.id "
+     "WHEN MATCHED THEN DELETE", "order_items"),
+    ("MERGE INTO order_items t USING order_items s ON s.id = t.id WHEN NOT MATCHED THEN INSERT VALUES (99, 10, 1, 1)",
+     "order_items"),
 ]
 
 
@@ -1589,6 +1678,14 @@ LINKED_RISKS = [
     "SELECT COUNT(*) FROM d",
     "WITH d AS (DELETE FROM entries WHERE spare_id IN (SELECT id FROM lists) RETURNING id) SELECT COUNT(*) FROM d",
     "WITH lists AS (SELECT 1 AS id) DELETE FROM entries WHERE EXISTS (SELECT 1 FROM lists l WHERE l.id = entries.list_id)",
+    # A MERGE deletes or updates every row it matches: every row, where its ON pairs a NOT NULL foreign key with the
+    # parent's column (PostgreSQL and DuckDB have MERGE).
+    "MERGE INTO entries t USING lists s ON t.list_id = s.id WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING lists s ON s.id = t.list_id WHEN MATCHED THEN UPDATE SET note = 'x'",
+    "MERGE INTO entries t USING lists s ON t.spare_id = s.id WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING lists s ON t.list_id = s.code WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING lists s ON t.list_id = s.id WHEN MATCHED AND s.code > 10 THEN DELETE",
+    "MERGE INTO entries t USING (SELECT id FROM lists WHERE code > 10) s ON t.list_id = s.id WHEN MATCHED THEN DELETE",
 ]
 
 
@@ -1869,3 +1966,20 @@ def test_compare_queries_tells_swapped_operands_as_changed(app, left, right):
     assert not r["identical"]
     assert all(d["description"].split(": ", 1)[1].split(" -> ")[0] != d["description"].split(" -> ")[-1]
                for d in r["diffs"] if " -> " in d["description"]), r["diffs"]
+
+
+# lint's COUNT(column) finding says the count leaves NULLs out: it is raised exactly where the engine's count of the
+# column and its count of rows can differ, which a NOT NULL column or a key never does unless an outer join's
+# missing side gives it NULLs. The seed holds a NULL wherever the schema allows one.
+COUNTS = ["SELECT count(id) FROM orders", "SELECT count(total) FROM orders",
+          "SELECT count(u.id) FROM users u JOIN orders o ON o.user_id = u.id",
+          "SELECT count(u.email) FROM users u JOIN orders o ON o.user_id = u.id",
+          "SELECT count(o.id) FROM users u LEFT JOIN orders o ON o.user_id = u.id",
+          "SELECT count(oi.id) FROM order_items oi CROSS JOIN teams t", "SELECT count(qty) FROM order_items"]
+
+
+@pytest.mark.parametrize("sql", COUNTS)
+def test_count_of_a_column_is_flagged_where_it_leaves_rows_out(app, sql):
+    flagged = any(f["code"] == "L010" for f in q.lint(sql, APP)["findings"])
+    [(column, rows)] = app["postgres"].run(sql.replace(")", "), count(*)", 1))
+    assert flagged == (column != rows), (column, rows)

@@ -339,7 +339,7 @@ std::vector<std::string> name_parts(std::string_view word) {
 bool is_clause_word(std::string_view upper_word) {
   static constexpr std::string_view kWords[] = {"ON",    "USING", "NATURAL", "WHERE", "SET",   "LEFT",   "RIGHT",
                                                 "INNER", "FULL",  "CROSS",   "OUTER", "JOIN",  "LATERAL", "WINDOW",
-                                                "GROUP", "ORDER", "LIMIT",   "HAVING", "UNION", "RETURNING"};
+                                                "GROUP", "ORDER", "LIMIT",   "HAVING", "UNION", "RETURNING", "QUALIFY"};
   for (std::string_view w : kWords)
     if (w == upper_word) return true;
   return false;
@@ -460,8 +460,8 @@ bool unmatched_paren(std::string_view prefix) {
 }
 
 Context clause_context(std::string_view upper) {
-  static constexpr std::array<std::string_view, 7> kClause = {"SELECT", "WHERE",    "HAVING",  "SET",
-                                                              "ON",     "GROUP BY", "ORDER BY"};
+  static constexpr std::array<std::string_view, 8> kClause = {"SELECT", "WHERE",    "HAVING",   "SET",
+                                                              "ON",     "GROUP BY", "ORDER BY", "QUALIFY"};
   std::optional<std::pair<std::size_t, std::string_view>> k;
   for (std::string_view w : kClause) {
     const std::size_t at = upper.rfind(w);
@@ -470,8 +470,9 @@ Context clause_context(std::string_view upper) {
   }
   if (!k) return Context::Keyword;
   const std::string_view after = upper.substr(k->first + k->second.size());
-  static constexpr std::array<std::string_view, 12> kLater = {"SELECT", "FROM", "WHERE", "GROUP BY", "ORDER BY", "HAVING",
-                                                              "LIMIT",  "OFFSET", "JOIN", "ON",      "SET",      "VALUES"};
+  static constexpr std::array<std::string_view, 13> kLater = {"SELECT", "FROM",   "WHERE", "GROUP BY", "ORDER BY",
+                                                              "HAVING", "LIMIT",  "OFFSET", "JOIN", "ON",
+                                                              "SET",    "VALUES", "QUALIFY"};
   for (std::string_view w : kLater)
     if (w != k->second && contains(after, w)) return Context::Keyword;
   return Context::ColumnName;
@@ -644,7 +645,7 @@ ValueKind compared_kind(const schema::SchemaDefinition& schema, const std::vecto
 // The last clause word of a level's text before the cursor.
 std::string last_clause(std::string_view typed_level) {
   const std::string upper = base::to_upper_full(typed_level);
-  static const RE2 kClause(R"(\b(SELECT|FROM|WHERE|GROUP|HAVING|ORDER|LIMIT)\b)");
+  static const RE2 kClause(R"(\b(SELECT|FROM|WHERE|GROUP|HAVING|QUALIFY|ORDER|LIMIT)\b)");
   re2::StringPiece input(upper.data(), upper.size()), word;
   std::string last;
   while (RE2::FindAndConsume(&input, kClause, &word)) last = std::string(word);
@@ -707,7 +708,8 @@ std::unordered_set<std::string> grouping_keys(std::string_view level) {
 }
 
 // Conditions joining the last FROM item to the earlier ones, nearest first: by a foreign key
-// either way, else by columns of the same name; written with the names the query qualifies by.
+// either way, else by columns of the same name that are not both their tables' keys; written
+// with the names the query qualifies by.
 std::vector<CompletionItem> join_items(const schema::SchemaDefinition& schema, const std::vector<FromItem>& items) {
   std::vector<CompletionItem> out;
   const FromItem& right = items.back();
@@ -734,13 +736,18 @@ std::vector<CompletionItem> join_items(const schema::SchemaDefinition& schema, c
     fk_items(right, right_key, *right_def, items[i], key);
     fk_items(items[i], key, *def, right, right_key);
   }
+  // Each table's own key names its own rows: two keys that share a name pair rows of two different
+  // things, no join a reader means.
+  const auto whole_key = [](const schema::TableDef& def, const std::string& column) {
+    return def.primary_key && def.primary_key->size() == 1 && same_ci(def.primary_key->front(), column);
+  };
   if (out.empty())
     for (std::size_t i = items.size() - 1; i-- > 0;) {
       const schema::TableDef* def = find_table(schema, items[i]);
       if (!def) continue;
       for (const schema::ColumnDef& a : def->columns)
         for (const schema::ColumnDef& b : right_def->columns)
-          if (a.name == b.name)
+          if (a.name == b.name && !(whole_key(*def, a.name) && whole_key(*right_def, b.name)))
             out.push_back({items[i].qualifier + "." + a.name + " = " + right.qualifier + "." + b.name,
                            CompletionKind::JoinCondition, "Matching column: " + a.name, std::nullopt, 0.8});
     }
@@ -1061,7 +1068,8 @@ std::optional<Clause> finished_clause(std::string_view sql, std::size_t from, st
       clause = k > 0 && (t[k - 1] == "CROSS" || t[k - 1] == "NATURAL") ? Clause::From : Clause::Join;
     else if (w == "ON") clause = Clause::On;
     else if (w == "WHERE") clause = Clause::Where;
-    else if (w == "HAVING") clause = Clause::Having;
+    // A QUALIFY condition goes on as a HAVING one does: AND, OR, then the sort and the limit.
+    else if (w == "HAVING" || w == "QUALIFY") clause = Clause::Having;
     else if (w == "LIMIT") clause = Clause::Limit;
     else if ((w == "GROUP" || w == "ORDER") && next == "BY") clause = w == "GROUP" ? Clause::GroupBy : Clause::OrderBy;
     else if (w == "SET" && k > 0) clause = Clause::Set;
@@ -1294,29 +1302,112 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
   return out;
 }
 
-// Whether the cursor stands inside a string literal or a comment, where nothing is completed: a
-// literal or block comment still open at the cursor, or a line comment whose line it is on.
-bool in_literal_or_comment(std::string_view sql, std::size_t cursor) {
+// The strings, quoted names and comments of a text as its dialect writes them: where `"` is a
+// string, where a backslash escapes a quote, where `#` or `//` starts a comment, where block
+// comments nest and where $tag$ opens a body that runs to the same tag.
+struct Opaque {
+  enum class Kind : std::uint8_t { String, Name, LineComment, BlockComment };
+  std::size_t start = 0;
+  std::size_t end = 0;     // past its last byte; the text's end where it never closes
+  std::size_t open = 1;    // the bytes of its opening delimiter
+  std::size_t close = 0;   // the bytes of its closing delimiter (none where it never closes)
+  Kind kind = Kind::String;
+  bool closed = true;
+};
+
+std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSettings& s) {
+  std::vector<Opaque> out;
+  const auto ident_at = [&](std::size_t p) { return p < sql.size() && is_ident(static_cast<unsigned char>(sql[p])); };
   std::size_t i = 0;
-  while (i < cursor) {
+  while (i < sql.size()) {
     const char c = sql[i];
+    const char n = i + 1 < sql.size() ? sql[i + 1] : '\0';
+    Opaque o;
+    o.start = i;
     if (c == '\'' || c == '"' || c == '`') {
+      o.kind = c == '\'' || (c == '"' && s.double_quote_string) ? Opaque::Kind::String : Opaque::Kind::Name;
+      const bool prefixed = c == '\'' && s.escape_string_prefix && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+                            !(i > 1 && ident_at(i - 2));
+      const bool escapes = o.kind == Opaque::Kind::String && (s.backslash_escape || prefixed);
       std::size_t j = i + 1;
-      while (j < sql.size() && !(sql[j] == c && !(j + 1 < sql.size() && sql[j + 1] == c))) j += sql[j] == c ? 2 : 1;
-      // A quoted name may be completed; a literal may not.
-      if (cursor <= j) return c == '\'';
-      i = j + 1;
-    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      while (j < sql.size() && !(sql[j] == c && !(j + 1 < sql.size() && sql[j + 1] == c)))
+        j += (sql[j] == c || (escapes && sql[j] == '\\')) ? 2 : 1;
+      o.closed = j < sql.size();
+      o.end = o.closed ? j + 1 : sql.size();
+      o.close = o.closed ? 1 : 0;
+    } else if ((c == '-' && n == '-') || (c == '#' && s.hash_comment) || (c == '/' && n == '/' && s.slash_slash_comment)) {
       const std::size_t j = sql.find('\n', i);
-      if (j == std::string_view::npos || cursor <= j) return true;
-      i = j;
-    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-      const std::size_t j = sql.find("*/", i + 2);
-      if (j == std::string_view::npos || cursor < j + 2) return true;
-      i = j + 2;
+      o.kind = Opaque::Kind::LineComment;
+      o.end = j == std::string_view::npos ? sql.size() : j;
+    } else if (c == '/' && n == '*') {
+      o.kind = Opaque::Kind::BlockComment;
+      std::size_t depth = 1, j = i + 2;
+      while (j < sql.size() && depth > 0) {
+        if (sql[j] == '*' && j + 1 < sql.size() && sql[j + 1] == '/') {
+          --depth, j += 2;
+        } else if (s.nested_comments && sql[j] == '/' && j + 1 < sql.size() && sql[j + 1] == '*') {
+          ++depth, j += 2;
+        } else {
+          ++j;
+        }
+      }
+      o.closed = depth == 0;
+      o.end = j;
+      o.open = 2;
+      o.close = o.closed ? 2 : 0;
+    } else if (c == '$' && s.dollar_quoted_string && !(i > 0 && (ident_at(i - 1) || sql[i - 1] == '$'))) {
+      std::size_t j = i + 1;
+      const auto tag_byte = [&](std::size_t p) {
+        const char b = sql[p];
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || (p > i + 1 && b >= '0' && b <= '9');
+      };
+      while (j < sql.size() && tag_byte(j)) ++j;
+      if (j >= sql.size() || sql[j] != '$') {
+        i = j;
+        continue;
+      }
+      // An open body runs to the text's end, as the engine reads it.
+      const std::string_view tag = sql.substr(i, j + 1 - i);
+      const std::size_t e = sql.find(tag, j + 1);
+      o.kind = Opaque::Kind::String;
+      o.open = tag.size();
+      o.closed = e != std::string_view::npos;
+      o.end = o.closed ? e + tag.size() : sql.size();
+      o.close = o.closed ? tag.size() : 0;
     } else {
       ++i;
+      continue;
     }
+    out.push_back(o);
+    i = std::max(o.end, i + 1);
+  }
+  return out;
+}
+
+// The text as the rest of the completer reads it, byte for byte the same length: every string a
+// '...' whose inside holds no quote, every comment blanks, quoted names as written.
+std::string plain_text(std::string_view sql, const std::vector<Opaque>& spans) {
+  std::string out(sql);
+  for (const Opaque& o : spans) {
+    if (o.kind == Opaque::Kind::Name) continue;
+    for (std::size_t k = o.start; k < o.end; ++k) out[k] = ' ';
+    if (o.kind != Opaque::Kind::String) continue;
+    out[o.start] = '\'';
+    for (std::size_t k = o.start + o.open; k + o.close < o.end; ++k)
+      if (sql[k] != '\'') out[k] = sql[k];
+    if (o.closed) out[o.end - 1] = '\'';
+  }
+  return out;
+}
+
+// Whether the cursor stands inside a string literal or a comment, where nothing is completed: a
+// literal or block comment still open at the cursor, or a line comment whose line it is on. A
+// quoted name may be completed.
+bool in_literal_or_comment(const std::vector<Opaque>& spans, std::size_t cursor) {
+  for (const Opaque& o : spans) {
+    if (o.start >= cursor) break;
+    const bool inside = !o.closed || cursor < o.end || (o.kind == Opaque::Kind::LineComment && cursor == o.end);
+    if (inside) return o.kind != Opaque::Kind::Name;
   }
   return false;
 }
@@ -1339,7 +1430,7 @@ bool takes_a_count(std::string_view sql, const Level& here, std::size_t word_sta
 bool in_from_clause(std::string_view upper) {
   const std::size_t from = upper.rfind("FROM");
   if (from == std::string_view::npos) return false;
-  static const RE2 kEnds(R"(\b(?:WHERE|GROUP|ORDER|HAVING|LIMIT|JOIN|UNION|EXCEPT|INTERSECT)\b)");
+  static const RE2 kEnds(R"(\b(?:WHERE|GROUP|ORDER|HAVING|QUALIFY|LIMIT|JOIN|UNION|EXCEPT|INTERSECT)\b)");
   return !RE2::PartialMatch(upper.substr(from), kEnds);
 }
 
@@ -1711,8 +1802,59 @@ bool arithmetic_follows(std::string_view sql, std::size_t end) {
 // A grouping key: the select list's bare columns not grouped yet, which the query cannot run
 // without; once each is, any other column but a key listed already. Outside an aggregate's
 // argument, the rest of a grouped query reads only its keys.
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+constexpr SqlDialect kDistinctSortsSelected[] = {
+#define QL_DISTINCT_SORTS_SELECTED(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_DISTINCT_SORTS_SELECTED
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+// The columns a SELECT DISTINCT's list gives, lower case and as qualified (`a`, `t.a`, `a AS b`); nullopt
+// where the level is no SELECT DISTINCT (DISTINCT ON sorts by more) or its list holds a star.
+std::optional<std::unordered_set<std::string>> distinct_columns(std::string_view level) {
+  const std::size_t select = find_ascii_ci(level, "SELECT");
+  if (select == std::string_view::npos) return std::nullopt;
+  const std::size_t from = find_ascii_ci(level.substr(select), "FROM");
+  const std::string_view list =
+      level.substr(select + 6, from == std::string_view::npos ? std::string_view::npos : from - 6);
+  const auto head = split_white(list.substr(0, std::min<std::size_t>(list.size(), 64)));
+  if (head.empty() || base::ascii_upper(head[0]) != "DISTINCT" ||
+      (head.size() > 1 && base::ascii_upper(head[1]).starts_with("ON")) || contains(list, "*"))
+    return std::nullopt;
+  const std::size_t begin = find_ascii_ci(list, "DISTINCT") + 8;
+  std::unordered_set<std::string> out;
+  std::size_t start = begin;
+  for (std::size_t k = begin; k <= list.size(); ++k) {
+    if (k < list.size() && list[k] != ',') continue;
+    const auto words = split_white(list.substr(start, k - start));
+    start = k + 1;
+    if (words.empty() || words.size() > 3 || (words.size() == 3 && base::ascii_upper(words[1]) != "AS")) continue;
+    const std::vector<std::string> parts = name_parts(words[0]);
+    if (parts.empty() || parts.back().empty()) continue;
+    out.insert(base::to_lower_full(parts.size() >= 2 ? parts[parts.size() - 2] + "." + parts.back() : parts.back()));
+  }
+  return out;
+}
+
+// Whether a column item is one a SELECT DISTINCT's list gives: the same name as qualified there,
+// or, written bare on either side, the same column.
+bool distinct_gives(const std::unordered_set<std::string>& selected, const std::string& label) {
+  const std::string lower = base::to_lower_full(label);
+  const std::string bare = lower.substr(lower.rfind('.') + 1);
+  if (selected.contains(lower) || selected.contains(bare)) return true;
+  return lower == bare && std::any_of(selected.begin(), selected.end(),
+                                      [&](const std::string& s) { return s.ends_with("." + bare); });
+}
+
 void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, const std::vector<Level>& levels,
-                  std::size_t query_at, std::size_t cursor) {
+                  std::size_t query_at, std::size_t cursor, SqlDialect dialect) {
   const Level& here = levels[query_at];
   const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
   auto bare_label = [](const CompletionItem& i) { return base::to_lower_full(i.label.substr(i.label.rfind('.') + 1)); };
@@ -1738,6 +1880,12 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
     const std::unordered_set<std::string> keys = grouping_keys(here.text);
     if (!in_call && !keys.empty())
       std::erase_if(items, [&](const CompletionItem& i) { return !keys.contains(bare_label(i)); });
+    // A SELECT DISTINCT's sort keys are, on some engines, only what it selects.
+    const bool sorts_selected = std::find(std::begin(kDistinctSortsSelected), std::end(kDistinctSortsSelected),
+                                          dialect) != std::end(kDistinctSortsSelected);
+    if (clause == "ORDER" && sorts_selected && !in_call)
+      if (const auto selected = distinct_columns(here.text))
+        std::erase_if(items, [&](const CompletionItem& i) { return !distinct_gives(*selected, i.label); });
   }
 }
 
@@ -2169,8 +2317,8 @@ void rank_against_compared(std::vector<CompletionItem>& items,
 namespace fv = vernatic::function_vocabulary;
 
 // What calls a place takes: an aggregate only where rows are summed (the select list, HAVING,
-// ORDER BY), a window function only in the select list and ORDER BY. (Inside an aggregate's
-// argument another aggregate is the start of SUM(COUNT(*)) OVER (), which engines take.)
+// ORDER BY, QUALIFY), a window function only in the select list, ORDER BY and QUALIFY. (Inside
+// an aggregate's argument another aggregate is the start of SUM(COUNT(*)) OVER (), which engines take.)
 struct CallPlace {
   bool aggregates = false;
   bool windows = false;
@@ -2181,10 +2329,17 @@ bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e
 // condition reads.
 bool group_call(const fv::Entry* e) { return e && e->is(fv::Aggregate); }
 
-CallPlace call_place(const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor) {
+CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor) {
+  // An aggregate's FILTER condition picks the rows it sums, one at a time, as a WHERE does.
+  for (std::size_t k = 0; k < query_at && k < levels.size(); ++k)
+    if (levels[k].start > 0 &&
+        base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[k].start - 1))) == "FILTER")
+      return {};
   const Level& here = levels[query_at];
   const std::string clause = last_clause(std::string_view(here.text).substr(0, cursor - here.start));
-  return {clause == "SELECT" || clause == "HAVING" || clause == "ORDER", clause == "SELECT" || clause == "ORDER"};
+  // QUALIFY keeps the rows a window's value picks, after the grouping.
+  return {clause == "SELECT" || clause == "HAVING" || clause == "ORDER" || clause == "QUALIFY",
+          clause == "SELECT" || clause == "ORDER" || clause == "QUALIFY"};
 }
 
 // Whether the dialect's engine takes a call of a listed word at the place: its vocabulary has it
@@ -2202,7 +2357,10 @@ bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place
 
 }  // namespace
 
-CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
+CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
+  const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
+  const std::string plain = plain_text(text, spans);
+  const std::string_view sql = plain;
   const std::optional<schema::SchemaDefinition> named = with_named_queries(sql, given);
   const schema::SchemaDefinition& schema = named ? *named : given;
   const std::vector<Char> all = chars_of(sql);
@@ -2234,7 +2392,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
   r.cursor_offset = cursor;
   // Inside a literal or a comment, or where a count goes, no word of the schema or the language
   // is what the text wants.
-  if (in_literal_or_comment(sql, cursor) || takes_a_count(sql, levels.front(), cursor - typed.size())) {
+  if (in_literal_or_comment(spans, cursor) || takes_a_count(sql, levels.front(), cursor - typed.size())) {
     r.context = "keyword";
     return r;
   }
@@ -2537,7 +2695,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
         if (labels.insert(item.label).second) unique.push_back(std::move(item));
       r.items = std::move(unique);
       keep_fitting(r.items, kinds, fits);
-      keep_grouped(r.items, sql, levels, query_at, cursor);
+      keep_grouped(r.items, sql, levels, query_at, cursor, schema.dialect);
       rank_against_compared(r.items, owner, compared_column(sql, levels, items, cursor - typed.size(), schema), schema);
       keep(r.items, 30);
       // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
@@ -2546,7 +2704,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
       const bool having = last_clause(typed_level) == "HAVING";
       if (d.context == Context::FunctionArgument || !typed.empty() || having) {
         if (d.context == Context::FunctionArgument) r.context = "function";
-        const CallPlace place = call_place(levels, query_at, cursor);
+        const CallPlace place = call_place(sql, levels, query_at, cursor);
         const vernatic::DialectType type = to_dialect_type(schema.dialect);
         std::vector<CompletionItem> calls;
         for (std::string_view w : kFunctions)
@@ -2603,7 +2761,7 @@ CompletionResult complete(std::string_view sql, std::uint64_t cursor_pos, const 
               if (c.name == i.label) return !casts_to(schema::type_class(c.type, schema.dialect), *cast_to);
             return false;
           });
-        keep_grouped(r.items, sql, levels, query_level(levels), cursor);
+        keep_grouped(r.items, sql, levels, query_level(levels), cursor, schema.dialect);
       }
       break;
     }

@@ -157,8 +157,22 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
                    reads_as_misspelling(unqualified(kind.table), unqualified(s.kind.value));
           },
           [](const validate::Suggestion& s) { return s.kind.value; });
-      if (best.size() != 1) return {};
-      std::string replacement = best[0]->kind.value;
+      // The query's own WITH queries are tables it may have meant too; a tie is no fix.
+      double top = best.empty() ? 0.0 : best[0]->confidence;
+      std::vector<std::string> tied;
+      if (best.size() == 1) tied.push_back(best[0]->kind.value);
+      if (best.size() > 1) tied.resize(best.size());
+      for (const std::string& w : names.with_names) {
+        const std::string typed = base::to_lower_full(std::string(unqualified(kind.table)));
+        const double score = schema::jaro_winkler(typed, base::to_lower_full(w));
+        if (score < config.min_confidence || !reads_as_misspelling(typed, w) || score < top) continue;
+        if (score > top) tied.clear();
+        top = score;
+        tied.push_back(w);
+      }
+      if (tied.size() != 1 || tied.front().empty()) return {};
+      std::string replacement = tied.front();
+      const double confidence = top;
       // A name no FROM item has is a column's qualifier: it is mended to a name a FROM item answers
       // to, the alias where there is one (the engine refuses a table name its alias hides).
       if (!names.rows.empty() && !names.rows.contains(base::to_lower_full(kind.table))) {
@@ -166,7 +180,7 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
         if (item == names.answers_to.end() || item->second.size() != 1) return {};
         replacement = *item->second.begin();
       }
-      return Fix{FixAction::ReplaceTable, kind.table, replacement, best[0]->confidence,
+      return Fix{FixAction::ReplaceTable, kind.table, replacement, confidence,
                  "Replace table '" + kind.table + "' with '" + replacement + "'", error.location};
     }
     case ErrorKind::Type::ColumnNotFound: {
@@ -436,6 +450,7 @@ class NamesOfQueries : public gsp::Visitor {
         std::vector<std::string> renamed;
         for (const gsp::CteColumn& c : cte.columns) renamed.push_back(c.name.value);
         out.own_columns[base::to_lower_full(cte.alias.value)] = output_names(*cte.query, renamed);
+        out.with_names.insert(cte.alias.value);
       }
     return gsp::WalkControl::Continue;
   }

@@ -56,6 +56,9 @@ struct QueryNames {
   // The columns of the query's own named queries (a WITH query, a derived table), by the name
   // they are read under, lower case: names the schema does not hold, but the query does.
   std::map<std::string, std::vector<std::string>> own_columns;
+  // The statement's WITH query names as written: tables a FROM item may read, which only the
+  // query holds.
+  std::set<std::string> with_names;
   // The names each FROM item of a table answers to, by the table's lowered name: its alias, or
   // the table's own name when it has none (an alias hides it).
   std::map<std::string, std::set<std::string>> answers_to;

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "base/unicode.hpp"
 #include "engine/common/sql_regions.hpp"
@@ -89,8 +93,67 @@ std::uint64_t occurrences(std::string_view text, std::string_view word) {
 // Changing or removing every row costs what TRUNCATE's emptying the table does.
 constexpr double kEveryRow = 0.4;
 
-double own_penalty(const gsp::Statement& s) {
+using NotNull = std::function<bool(std::string_view)>;
+
+// What the schema says of a statement's columns: which always hold a value, and which hold one of
+// a parent's values in every row.
+struct Keys {
+  NotNull not_null;
+  safety::References references;
+};
+
+const gsp::NamedTable* named_table(const gsp::TableFactor& f) { return f.as<gsp::NamedTable>(); }
+
+std::string lowered_name(const gsp::NamedTable& t) {
+  return t.name.last() ? base::to_lower_full(t.name.last()->value) : std::string();
+}
+
+// The name a FROM item answers to, lowered: its alias, else its table's name.
+std::string answers_to(const gsp::NamedTable& t) {
+  return t.alias ? base::to_lower_full(t.alias->name.value) : lowered_name(t);
+}
+
+// A qualified column's qualifier and name, lowered; nullopt for anything else.
+std::optional<std::pair<std::string, std::string>> qualified_column(const gsp::Expr& e) {
+  const auto* c = e.as<gsp::CompoundIdentifier>();
+  if (!c || c->parts.size() != 2) return std::nullopt;
+  return std::pair{base::to_lower_full(c->parts[0].value), base::to_lower_full(c->parts[1].value)};
+}
+
+// Whether every row of a MERGE's target meets its ON, a target column equal to a source one: the
+// source is the target's own table read whole and the column one that always holds a value, or
+// the target's column a NOT NULL foreign key to the source's.
+bool every_row_matches(const gsp::Merge& m, const Keys& keys) {
+  const gsp::NamedTable* target = named_table(m.table);
+  const gsp::NamedTable* source = named_table(m.source);
+  const auto* eq = m.on.as<gsp::BinaryOp>();
+  if (!target || !source || !eq || eq->op != gsp::BinaryOperator::Eq || !eq->left || !eq->right) return false;
+  auto l = qualified_column(*eq->left);
+  auto r = qualified_column(*eq->right);
+  if (!l || !r || answers_to(*target) == answers_to(*source)) return false;
+  if (l->first == answers_to(*source)) std::swap(l, r);
+  if (l->first != answers_to(*target) || r->first != answers_to(*source)) return false;
+  const std::string table = lowered_name(*target), parent = lowered_name(*source);
+  if (table == parent) return l->second == r->second && keys.not_null(l->second);
+  return keys.references(table, l->second, parent, r->second);
+}
+
+// A MERGE changes or removes every row of its target where the rows it updates or deletes with no
+// further condition are all of them: the matched ones and those no source row matches, or the
+// matched ones where every row is matched.
+bool merge_changes_every_row(const gsp::Merge& m, const Keys& keys) {
+  bool matched = false, unmatched = false;
+  for (const gsp::MergeClause& c : m.clauses) {
+    if (c.predicate || c.action.kind == gsp::MergeAction::Kind::Insert) continue;
+    matched = matched || c.kind == gsp::MergeClause::Kind::Matched;
+    unmatched = unmatched || c.kind == gsp::MergeClause::Kind::NotMatchedBySource;
+  }
+  return matched && (unmatched || every_row_matches(m, keys));
+}
+
+double own_penalty(const gsp::Statement& s, const Keys& keys) {
   if (s.as<gsp::Truncate>()) return 0.4;
+  if (const auto* m = s.as<gsp::Merge>(); m && merge_changes_every_row(*m, keys)) return kEveryRow;
   if (s.as<gsp::Drop>()) return 0.5;
   if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
   if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
@@ -99,9 +162,9 @@ double own_penalty(const gsp::Statement& s) {
 }
 
 // A DELETE behind a WITH, or one a WITH query runs, empties its table as one standing alone does.
-double statement_penalty(const gsp::Statement& s) {
+double statement_penalty(const gsp::Statement& s, const Keys& keys) {
   double penalty = 0.0;
-  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st); });
+  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st, keys); });
   return penalty;
 }
 
@@ -116,24 +179,6 @@ double safety_score(front::Front& input) {
   const std::string_view sql = input.sql();
   double score = 1.0;
   const std::string masked = base::to_upper_full(mask_literals_and_comments(sql));
-  const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
-  if (parsed && !parsed->empty()) {
-    for (const gsp::Statement& s : *parsed) score -= statement_penalty(s);
-  } else {
-    double penalty = 0.0;
-    if (has(masked, "DROP ")) penalty += 0.5;
-    if (has(masked, "TRUNCATE ")) penalty += 0.4;
-    if (has(masked, "DELETE ") && !has(masked, "WHERE")) penalty += kEveryRow;
-    if (has(masked, "UPDATE ") && !has(masked, "WHERE")) penalty += kEveryRow;
-    if (has(masked, "GRANT ") || has(masked, "REVOKE ")) penalty += 0.3;
-    score = 1.0 - penalty;
-  }
-  if (has(masked, "INTO OUTFILE") || has(masked, "INTO DUMPFILE")) score -= 0.4;
-  // A condition joined by OR to one every row meets (OR 1=1, OR 'a'='a', OR TRUE) keeps every
-  // row: as unsafe as no condition, and the mark of an injected one.
-  // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
-  // what one with no WHERE does.
-  const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
   const schema::SchemaDefinition& schema = input.schema();
   const auto not_null = [&](std::string_view column) {
     bool seen = false;
@@ -167,6 +212,25 @@ double safety_score(front::Front& input) {
     }
     return false;
   };
+  const Keys keys{not_null, references};
+  const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
+  if (parsed && !parsed->empty()) {
+    for (const gsp::Statement& s : *parsed) score -= statement_penalty(s, keys);
+  } else {
+    double penalty = 0.0;
+    if (has(masked, "DROP ")) penalty += 0.5;
+    if (has(masked, "TRUNCATE ")) penalty += 0.4;
+    if (has(masked, "DELETE ") && !has(masked, "WHERE")) penalty += kEveryRow;
+    if (has(masked, "UPDATE ") && !has(masked, "WHERE")) penalty += kEveryRow;
+    if (has(masked, "GRANT ") || has(masked, "REVOKE ")) penalty += 0.3;
+    score = 1.0 - penalty;
+  }
+  if (has(masked, "INTO OUTFILE") || has(masked, "INTO DUMPFILE")) score -= 0.4;
+  // A condition joined by OR to one every row meets (OR 1=1, OR 'a'='a', OR TRUE) keeps every
+  // row: as unsafe as no condition, and the mark of an injected one.
+  // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
+  // what one with no WHERE does.
+  const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
   if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references))
     score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;

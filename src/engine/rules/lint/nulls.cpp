@@ -114,7 +114,13 @@ bool proven_not_null(const g::Query& sub, const LintInput& in) {
   return false;
 }
 
-// Whether a GREATEST/LEAST argument may be NULL, as far as the schema tells.
+// Whether a column of a table's may be NULL: a primary key's column never is.
+bool nullable_in(const schema::TableDef& t, const schema::ColumnDef& c) {
+  return c.nullable && !(t.primary_key && std::any_of(t.primary_key->begin(), t.primary_key->end(),
+                                                      [&](const std::string& k) { return lower(k) == lower(c.name); }));
+}
+
+// Whether a column an expression names may be NULL, as far as the schema tells.
 bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, std::string>>& relations,
                  const LintInput& in) {
   auto column_of = [&](const schema::TableDef& t) -> const schema::ColumnDef* {
@@ -128,7 +134,7 @@ bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, 
       const schema::TableDef* t = in.schema_table(table_name);
       const schema::ColumnDef* c = t ? column_of(*t) : nullptr;
       if (!c) continue;
-      if (c->nullable) return true;
+      if (nullable_in(*t, *c)) return true;
       found_not_null = true;
     }
     return !found_not_null;
@@ -141,7 +147,18 @@ bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, 
     }
   const schema::TableDef* t = in.schema_table(table_name);
   const schema::ColumnDef* c = t ? column_of(*t) : nullptr;
-  return !c || c->nullable;
+  return !c || nullable_in(*t, *c);
+}
+
+// Whether every row of each FROM item reaches the select list as it is: no outer join, whose
+// missing side is all NULLs.
+bool keeps_columns_as_declared(const std::vector<g::TableWithJoins>& from) {
+  for (const g::TableWithJoins& item : from)
+    for (const g::Join& j : item.joins)
+      if (j.op != g::JoinOperator::Join && j.op != g::JoinOperator::Inner && j.op != g::JoinOperator::Cross &&
+          j.op != g::JoinOperator::StraightJoin)
+        return false;
+  return true;
 }
 
 }  // namespace
@@ -162,6 +179,9 @@ void check_count_star_vs_column(const LintInput& in, Report& out) {
   for_each_query(in, [&](const g::Query& q) {
     const g::Select* s = plain_select(q);
     if (!s) return;
+    // A column the schema declares never NULL counts every row: COUNT(column) is COUNT(*) there.
+    const auto relations = relation_names(s->from);
+    const bool as_declared = keeps_columns_as_declared(s->from);
     for (const g::SelectItem& item : s->projection) {
       if (item.kind != g::SelectItem::Kind::Expr && item.kind != g::SelectItem::Kind::ExprWithAlias) continue;
       const auto* f = item.expr.as<g::FunctionCall>();
@@ -169,7 +189,8 @@ void check_count_star_vs_column(const LintInput& in, Report& out) {
           f->args.list.duplicate == g::DuplicateTreatment::Distinct)
         continue;
       for_each_plain_arg(*f, [&](const g::Expr& a) {
-        if (is_column(a))
+        const auto ref = column_ref(a);
+        if (is_column(a) && !(as_declared && ref && !may_be_null(*ref, relations, in)))
           out.add("COUNT(column) excludes NULLs — did you mean COUNT(*)?",
                   "Use COUNT(*) to count all rows, or keep COUNT(column) if NULLs should be excluded", "COUNT",
                   near(f->name));
