@@ -184,16 +184,24 @@ class Walks(unittest.TestCase):
         text = walk_text('walk first Add Mul {\n  left <- left\n}\n'
                          'walk first Holder {\n  this <- this\n  each pairs { b <- 1; a <- 0 }\n  rec <- inner\n}\n'
                          'walk second Add {\n  right <- right\n}\n')
-        self.assertEqual(text.count('template <class Out>'), 2)
-        # kinds of one record share a case; the row's paths are taken in order
-        self.assertIn('    case Kind::Add:\n    case Kind::Mul: {\n'
-                      '      const auto& v = *n.get_as<::vernatic::BinaryOp>();\n'
-                      '      out.emplace_back(&v.left);\n', text)
-        holder = text[text.index('case Kind::Holder'):]
+        self.assertEqual(text.count('(const Expression& n, Out& out)'), 2)
+        # kinds of one record share a case, which walks the record; the row's paths are taken in order
+        self.assertIn('    case Kind::Add:\n    case Kind::Mul:\n'
+                      '      first(*n.get_as<::vernatic::BinaryOp>(), out);\n      return;\n', text)
+        self.assertIn('void first(const ::vernatic::BinaryOp& v, Out& out) {\n'
+                      '  out.emplace_back(&v.left);\n}', text)
+        holder = text[text.index('void first(const ::vernatic::Holder&'):]
         self.assertLess(holder.index('std::get<1>'), holder.index('std::get<0>'))
         self.assertIn('out.emplace_back(&x', holder)  # the record itself, not a node of it
         second = text[text.index('void second'):]
         self.assertNotIn('Kind::Mul', second)
+
+    def test_a_record_read_two_ways_is_walked_only_through_its_kinds(self):
+        text = walk_text('walk w Add {\n  left <- left\n}\nwalk w Mul {\n  right <- right\n}\n')
+        self.assertNotIn('::vernatic::BinaryOp& v', text)
+        add, mul = text[text.index('case Kind::Add'):], text[text.index('case Kind::Mul'):]
+        self.assertLess(add.index('&v.left'), add.index('return'))
+        self.assertLess(mul.index('&v.right'), mul.index('return'))
 
 
 SIDE = BASE.replace("""kinds {""", """record Named {

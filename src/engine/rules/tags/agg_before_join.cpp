@@ -27,23 +27,14 @@ const Expression* expr_of(const Node& n) {
   return e ? *e : nullptr;
 }
 
-// Appends the direct children, in order; other kinds have none.
+// Appends the direct children, in order: a clause record's are those of the rows of its kind
+// (a join's ON condition is not one), and a record without a row is a leaf.
 void child_nodes(const Node& node, std::vector<Node>& out) {
-  if (const Expression* const* e = std::get_if<const Expression*>(&node)) {
-    v::walks::tag_agg_before_join(**e, out);
-  } else if (const auto* j = std::get_if<const v::Join*>(&node)) {
-    out.emplace_back(&(*j)->this_);  // the ON condition is not a child
-  } else if (const auto* w = std::get_if<const v::Where*>(&node)) {
-    out.emplace_back(&(*w)->this_);
-  } else if (const auto* g = std::get_if<const v::GroupBy*>(&node)) {
-    for (const Expression& x : (*g)->expressions) out.emplace_back(&x);
-  } else if (const auto* h = std::get_if<const v::Having*>(&node)) {
-    out.emplace_back(&(*h)->this_);
-  } else if (const auto* with = std::get_if<const v::With*>(&node)) {
-    for (const v::Cte& c : (*with)->ctes) out.emplace_back(&c);
-  } else if (const auto* c = std::get_if<const v::Cte*>(&node)) {
-    out.emplace_back(&(*c)->this_);
-  }
+  std::visit(
+      [&](const auto* n) {
+        if constexpr (requires { v::walks::tag_agg_before_join(*n, out); }) v::walks::tag_agg_before_join(*n, out);
+      },
+      node);
 }
 
 // A breadth-first walk from the statement: visit(node) answers whether to go into its children.
@@ -66,27 +57,20 @@ std::optional<std::string> table_name(const Expression& e) {
 
 std::string cte_name(const v::Cte& c) { return base::ascii_lower(std::string_view(c.alias.name)); }
 
+// What a query reads rows from; other kinds read none.
+std::vector<const Expression*> sources(const Expression& e) {
+  std::vector<const Expression*> out;
+  v::walks::tag_sources(e, out);
+  return out;
+}
+
 void collect_source_table_names(const Expression& e, Names& out) {
   vernatic::maybe_grow([&] {
     if (auto name = table_name(e)) {
       out.insert(std::move(*name));
-    } else if (const auto* s = e.get_if<Kind::Select>()) {
-      if (s->from)
-        for (const Expression& item : s->from->expressions) collect_source_table_names(item, out);
-      for (const v::Join& j : s->joins) collect_source_table_names(j.this_, out);
-    } else if (const auto* u = e.get_if<Kind::Union>()) {
-      collect_source_table_names(u->left, out), collect_source_table_names(u->right, out);
-    } else if (const auto* i = e.get_if<Kind::Intersect>()) {
-      collect_source_table_names(i->left, out), collect_source_table_names(i->right, out);
-    } else if (const auto* x = e.get_if<Kind::Except>()) {
-      collect_source_table_names(x->left, out), collect_source_table_names(x->right, out);
-    } else if (const auto* q = e.get_if<Kind::Subquery>()) {
-      collect_source_table_names(q->this_, out);
-    } else if (const auto* a = e.get_if<Kind::Alias>()) {
-      collect_source_table_names(a->this_, out);
-    } else if (const auto* p = e.get_if<Kind::Paren>()) {
-      collect_source_table_names(p->this_, out);
+      return;
     }
+    for (const Expression* s : sources(e)) collect_source_table_names(*s, out);
   });
 }
 
@@ -144,33 +128,13 @@ bool contains_aggregation(const Node& node) {
     if (const auto* c = std::get_if<const v::Cte*>(&node)) return contains_aggregation(Node(&(*c)->this_));
     const Expression* e = expr_of(node);
     if (!e) return false;
-    switch (e->kind()) {
-      case Kind::Select: {
-        const auto& s = e->get<Kind::Select>();
-        if (s.group_by) return true;
-        if (s.from)
-          for (const Expression& item : s.from->expressions)
-            if (contains_aggregation(Node(&item))) return true;
-        for (const v::Join& j : s.joins)
-          if (contains_aggregation(Node(&j.this_))) return true;
-        return s.with ? with_clause_aggregates(s, *s.with) : false;
-      }
-      case Kind::Union:
-        return contains_aggregation(Node(&e->get<Kind::Union>().left)) ||
-               contains_aggregation(Node(&e->get<Kind::Union>().right));
-      case Kind::Intersect:
-        return contains_aggregation(Node(&e->get<Kind::Intersect>().left)) ||
-               contains_aggregation(Node(&e->get<Kind::Intersect>().right));
-      case Kind::Except:
-        return contains_aggregation(Node(&e->get<Kind::Except>().left)) ||
-               contains_aggregation(Node(&e->get<Kind::Except>().right));
-      case Kind::Subquery: return contains_aggregation(Node(&e->get<Kind::Subquery>().this_));
-      case Kind::Alias: return contains_aggregation(Node(&e->get<Kind::Alias>().this_));
-      case Kind::Cte: return contains_aggregation(Node(&e->get<Kind::Cte>().this_));
-      case Kind::Paren: return contains_aggregation(Node(&e->get<Kind::Paren>().this_));
-      case Kind::With: return with_aggregates(e->get<Kind::With>());
-      default: return false;
-    }
+    if (const auto* w = e->get_if<Kind::With>()) return with_aggregates(*w);
+    if (const auto* c = e->get_if<Kind::Cte>()) return contains_aggregation(Node(&c->this_));
+    const auto* s = e->get_if<Kind::Select>();
+    if (s && s->group_by) return true;
+    for (const Expression* source : sources(*e))
+      if (contains_aggregation(Node(source))) return true;
+    return s && s->with ? with_clause_aggregates(*s, *s->with) : false;
   });
 }
 
