@@ -1,5 +1,7 @@
 """PII classification of schema columns, and its masking expressions run on real engines."""
 import json
+import os
+import re
 
 import pytest
 
@@ -498,7 +500,31 @@ UNSHOWN_READS = [
     (MY, "SELECT id /*!, (SELECT max(ssn) FROM people) */ FROM people", ["ssn"]),
     (MY, "EXECUTE IMMEDIATE 'SELECT ssn FROM people'", REFUSED),
     (MY, "PREPARE s FROM 'SELECT ssn FROM people'", REFUSED),
+    # A name the server reads from a text as it reads a relation's name, quotes and all.
+    (PG, "SELECT table_to_xml('\"people\"', true, false, '')::text", ["email", "ssn"]),
+    (PG, "SELECT table_to_xml('public.\"people\"', true, false, '')::text", ["email", "ssn"]),
+    (PG, "SELECT table_to_xml('PUBLIC.People', true, false, '')::text", ["email", "ssn"]),
+    # A quoted name written with Unicode escapes is the name they spell.
+    (PG, 'SELECT u&"\\0073sn" FROM people', ["ssn"]),
+    (PG, 'SELECT U&"e\\006dail", id AS "u&" FROM people', ["email"]),
+    (PG, 'SELECT U&"!+000073sn" UESCAPE \'!\' FROM people', ["ssn"]),
+    (PG, 'SELECT U&"\\0069d" FROM people', []),
 ]
+
+
+# Every select modifier MariaDB reads (the parsers' shared list, src/sql/select_modifiers.def) stands
+# before the column it would otherwise seem to alias: alone, after DISTINCT, beside another modifier,
+# inside an executable comment, before a list of two.
+_MODIFIERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "sql", "select_modifiers.def")
+with open(_MODIFIERS, encoding="utf-8") as _f:
+    SELECT_MODIFIERS = re.findall(r'^QL_SELECT_MODIFIER\("(\w+)"\)', _f.read(), re.M) + ["DISTINCTROW"]
+UNSHOWN_READS += [(MY, form.format(m=m), columns) for m in SELECT_MODIFIERS for form, columns in (
+    ("SELECT {m} email FROM people", ["email"]),
+    ("SELECT DISTINCT {m} ssn FROM people" if m != "DISTINCTROW" else "SELECT {m} SQL_NO_CACHE ssn FROM people", ["ssn"]),
+    ("SELECT /*!{m}*/ ssn FROM people", ["ssn"]),
+    ("SELECT {m} email, ssn FROM people", ["email", "ssn"]),
+    ("SELECT {m} id FROM people", []),
+)]
 
 
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
@@ -520,3 +546,32 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
         shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         assert "parse_error" not in result, (dialect, sql, result)
         assert sorted(c["column"] for c in result["pii_columns"]) == shown == expected, (dialect, sql, rows)
+
+
+# A data-changing WITH query's rows are its RETURNING list, read from the changed table: the query
+# that selects from it reads those columns. Each case runs on a fresh row.
+CHANGED_ROWS = [
+    ("WITH d AS (DELETE FROM people RETURNING ssn) SELECT ssn FROM d", ["ssn"]),
+    ("WITH d AS (DELETE FROM people RETURNING *) SELECT * FROM d", ["email", "ssn"]),
+    ("WITH d AS (DELETE FROM people RETURNING ssn AS s) SELECT s FROM d", ["ssn"]),
+    ("WITH d AS (DELETE FROM people WHERE id = 7 RETURNING id, email) SELECT x.id FROM d x", []),
+    ("WITH d AS (UPDATE people SET id = id + 1 RETURNING email) SELECT email FROM d", ["email"]),
+    ("WITH d AS (UPDATE people SET id = 8 RETURNING md5(ssn) AS h) SELECT h FROM d", []),
+    ("WITH d AS (INSERT INTO people (id, ssn) SELECT 8, ssn FROM people RETURNING ssn) SELECT upper(ssn) FROM d",
+     ["ssn"]),
+    ("WITH d AS (DELETE FROM people RETURNING email), e AS (SELECT email AS m FROM d) SELECT m FROM e", ["email"]),
+]
+
+
+def test_rows_a_change_returns(postgres_engine):
+    postgres_engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for sql, expected in CHANGED_ROWS:
+        postgres_engine.run("DELETE FROM people")
+        postgres_engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+        rows = postgres_engine.run(sql)
+        shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
+        result = core.check_query_pii(sql, schema)
+        assert "parse_error" not in result, (sql, result)
+        assert sorted({c["column"] for c in result["pii_columns"]}) == shown == expected, (sql, rows)

@@ -965,6 +965,7 @@ struct Select {
   std::optional<Top> top;
   bool top_before_distinct = false;
   std::string value_table_mode;  // AS STRUCT / AS VALUE; empty when none
+  std::vector<std::string> modifiers;  // SQL_NO_CACHE, STRAIGHT_JOIN, ... upper-cased, in order
   std::vector<SelectItem> projection;
   std::optional<SelectInto> into;
   std::vector<TableWithJoins> from;
@@ -982,7 +983,7 @@ struct Select {
   std::optional<ConnectBy> connect_by;
   bool trailing_comma = false;  // SELECT a, b, FROM
   Span span;  // of the SELECT keyword
-  QL_NODE(Select, distinct, top, top_before_distinct, value_table_mode, projection, into, from, lateral_views,
+  QL_NODE(Select, distinct, top, top_before_distinct, value_table_mode, modifiers, projection, into, from, lateral_views,
           prewhere, selection, group_by, cluster_by, distribute_by, sort_by, having, named_windows,
           window_before_qualify, qualify, connect_by, trailing_comma, span)
 };

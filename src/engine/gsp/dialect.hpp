@@ -1,8 +1,9 @@
 // The general parser's dialects: thirteen dialect objects, each a set of named lexical
 // settings, and the four tables that pick one for an engine dialect.
 //
-// The grammar is the same union in every dialect; a dialect only decides what a character
-// means where dialects conflict (a double quote, a backtick, a bracket, a backslash, `#`).
+// The grammar is the same union in every dialect; a dialect only decides what a character or a
+// word means where dialects conflict (a double quote, a backtick, a bracket, a backslash, `#`,
+// SELECT SQL_NO_CACHE x: a modifier or a column with an alias).
 #pragma once
 
 #include <array>
@@ -59,6 +60,8 @@ struct DialectSettings {
   bool slash_slash_division;   // a // b is integer division
   bool from_first;             // a query may start with FROM, its SELECT list after it or left out
   bool percent_limit;          // LIMIT 10% and LIMIT 10 PERCENT keep a share of the rows
+  bool unicode_escape_names;   // U&"d\0061ta" [UESCAPE '!'] is a quoted name written with escapes
+  bool select_modifiers;       // SQL_NO_CACHE, STRAIGHT_JOIN and the other words after SELECT are modifiers, not names
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment

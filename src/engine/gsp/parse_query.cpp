@@ -259,6 +259,25 @@ Select Parser::select() {
     s.top = top();
     s.top_before_distinct = true;
   }
+  // Where the dialect reads them, the modifiers stand before or after DISTINCT in any order; a
+  // word followed by what ends an item is still a column.
+  const bool modifiers = settings(dialect_).select_modifiers;
+  auto modifier = [&] {
+    if (!modifiers || punct(',', 1) || punct('.', 1) || kw(Keyword::FROM, 1) || peek(1).kind == TokenKind::Eof) return false;
+    static constexpr std::string_view kModifiers[] = {
+#define QL_SELECT_MODIFIER(w) w,
+#include "sql/select_modifiers.def"
+#undef QL_SELECT_MODIFIER
+    };
+    for (std::string_view m : kModifiers)
+      if (word(m)) {
+        s.modifiers.push_back(upper_word(next()));
+        return true;
+      }
+    return false;
+  };
+  while (modifier()) {
+  }
   if (kw(Keyword::ALL) && !punct(',', 1)) {
     next();
     s.distinct = Distinct{Distinct::Kind::All, {}};
@@ -270,6 +289,11 @@ Select Parser::select() {
       d.on = parenthesized_expr_list();
     }
     s.distinct = std::move(d);
+  } else if (modifiers && word("DISTINCTROW") && !punct(',', 1) && !punct('.', 1) && !kw(Keyword::FROM, 1)) {
+    next();
+    s.distinct = Distinct{};
+  }
+  while (modifier()) {
   }
   if (!s.top && eat(Keyword::TOP)) s.top = top();
   if (kw(Keyword::AS) && (kw(Keyword::STRUCT, 1) || kw(Keyword::VALUE, 1))) {

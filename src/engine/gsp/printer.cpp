@@ -920,6 +920,7 @@ class Printer {
           break;
       }
     }
+    for (const std::string& m : n.modifiers) keyed_text(" ", m);
     if (n.top && !n.top_before_distinct) top(*n.top);
     keyed_text(" ", n.value_table_mode);
     s(" ");

@@ -368,8 +368,8 @@ class Lexer {
     return std::nullopt;
   }
 
-  std::optional<ParseError> quoted_word(char open, char close) {
-    std::size_t i = pos_ + 1;
+  std::optional<ParseError> quoted_word(char open, char close, std::size_t prefix = 0) {
+    std::size_t i = pos_ + prefix + 1;
     for (;;) {
       if (i >= s_.size()) return error("Unterminated quoted identifier");
       if (s_[i] == close) {
@@ -381,7 +381,19 @@ class Lexer {
       }
       ++i;
     }
-    advance(i + 1 - pos_);
+    ++i;
+    // U&"..." UESCAPE 'c': the escape character is part of the name's spelling.
+    if (prefix) {
+      std::size_t j = i;
+      while (j < s_.size() && (s_[j] == ' ' || s_[j] == '\t' || s_[j] == '\n' || s_[j] == '\r')) ++j;
+      if (j + 7 <= s_.size() && std::equal(s_.begin() + static_cast<std::ptrdiff_t>(j), s_.begin() + static_cast<std::ptrdiff_t>(j + 7), "uescape",
+                                          [](char a, char b) { return (a | 0x20) == b; })) {
+        j += 7;
+        while (j < s_.size() && (s_[j] == ' ' || s_[j] == '\t' || s_[j] == '\n' || s_[j] == '\r')) ++j;
+        if (j + 2 < s_.size() && s_[j] == '\'' && s_[j + 2] == '\'') i = j + 3;
+      }
+    }
+    advance(i - pos_);
     emit(TokenKind::Word);
     out_.back().quote = open;
     return std::nullopt;
@@ -399,6 +411,8 @@ class Lexer {
     if (u == 'X' && at(pos_ + 1) == '\'') return quoted_string(1, StringKind::Hex);
     if (u == 'E' && at(pos_ + 1) == '\'' && set_.escape_string_prefix) return quoted_string(1, StringKind::Escaped);
     if (u == 'U' && at(pos_ + 1) == '&' && at(pos_ + 2) == '\'') return quoted_string(2, StringKind::Unicode);
+    if (u == 'U' && at(pos_ + 1) == '&' && at(pos_ + 2) == '"' && set_.unicode_escape_names && !set_.double_quote_string)
+      return quoted_word('"', '"', 2);
     if (set_.prefixed_raw_string) {
       const unsigned char u2 = at(pos_ + 1) & ~0x20;
       if ((u == 'R' && u2 == 'B') || (u == 'B' && u2 == 'R')) {
@@ -548,12 +562,72 @@ Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, Token
   return Lexer(sql, dialect, options, std::move(buffer)).run();
 }
 
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = static_cast<char>(c | 0x20);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// "d\0061ta" [UESCAPE '!']: the name the server reads, each escape (e and four hex digits, e+ and
+// six, e twice) the character it spells. A malformed escape stays as written.
+std::string unicode_name(std::string_view quoted) {
+  std::string raw;
+  std::size_t i = 1;
+  for (; i < quoted.size(); ++i) {
+    if (quoted[i] == '"') {
+      if (i + 1 < quoted.size() && quoted[i + 1] == '"') {
+        raw += '"';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    raw += quoted[i];
+  }
+  char escape = '\\';
+  if (const std::size_t mark = quoted.find('\'', i); mark != std::string_view::npos && mark + 1 < quoted.size())
+    escape = quoted[mark + 1];
+  std::string out;
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    if (raw[k] != escape) {
+      out += raw[k];
+      continue;
+    }
+    if (k + 1 < raw.size() && raw[k + 1] == escape) {
+      out += escape;
+      ++k;
+      continue;
+    }
+    const bool wide = k + 1 < raw.size() && raw[k + 1] == '+';
+    const std::size_t first = k + (wide ? 2 : 1), digits = wide ? 6 : 4;
+    char32_t cp = 0;
+    bool ok = first + digits <= raw.size();
+    for (std::size_t d = 0; ok && d < digits; ++d) {
+      const int h = hex_digit(raw[first + d]);
+      ok = h >= 0;
+      cp = cp * 16 + static_cast<char32_t>(h < 0 ? 0 : h);
+    }
+    if (!ok || cp == 0 || cp > 0x10FFFF) {
+      out += raw[k];
+      continue;
+    }
+    quorlane::base::append_utf8(out, cp);
+    k = first + digits - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string token_value(const Token& t, Dialect dialect) {
   std::string_view body = t.text;
   bool backslash = false;
   char q = 0;
   if (t.kind == TokenKind::Word) {
     if (!t.quote) return std::string(body);
+    if (t.quote == '"' && body.size() > 2 && (body[0] | 0x20) == 'u' && body[1] == '&') return unicode_name(body.substr(2));
     q = t.quote == '[' ? ']' : t.quote;
     body = body.substr(1, body.size() >= 2 ? body.size() - 2 : 0);
   } else if (t.kind == TokenKind::String) {

@@ -254,7 +254,9 @@ class Walker {
     factor(t, f, ctes);
     return f;
   }
-  void insert(const gsp::Insert& ins, const CteMap& ctes);
+  Outputs insert(const gsp::Insert& ins, const CteMap& ctes);
+  // An UPDATE's or DELETE's reads; its rows are what RETURNING lists.
+  Outputs change(const gsp::Statement& s, const CteMap& ctes);
   void merge(const gsp::Merge& m);
 
   // The name a top-level output column is written to: an INSERT's target column in its
@@ -504,11 +506,12 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
       }
     return outs;
   }
+  // A data-changing statement's rows, where a query reads them, are its RETURNING list.
   if (const auto* st = b.as<gsp::StatementBody>()) {
-    if (st->statement) {
-      if (const auto* ins = st->statement->as<gsp::Insert>()) insert(*ins, ctes);
-      else statement(*st->statement);
-    }
+    if (!st->statement) return {};
+    if (const auto* ins = st->statement->as<gsp::Insert>()) return insert(*ins, ctes);
+    if (st->statement->as<gsp::Update>() || st->statement->as<gsp::Delete>()) return change(*st->statement, ctes);
+    statement(*st->statement);
     return {};
   }
   if (const auto* t = b.as<gsp::TableStatement>()) {
@@ -749,7 +752,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
   return outs;
 }
 
-void Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
+Outputs Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
   Frame f;
   if (!ins.table_function && !ins.table.parts.empty()) {
     register_table(ins.table, std::nullopt, f, ctes);
@@ -776,7 +779,28 @@ void Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
     for (const auto& a : ins.on_conflict->assignments) read(a.value, f, ctes);
     read_opt(ins.on_conflict->selection, f, ctes);
   }
-  items(ins.returning, f, ctes, false);
+  return items(ins.returning, f, ctes, false);
+}
+
+Outputs Walker::change(const gsp::Statement& s, const CteMap& ctes) {
+  Frame f;
+  if (const auto* u = s.as<gsp::Update>()) {
+    from_item(u->table, f, ctes);
+    if (u->from)
+      for (const auto& t : u->from->tables) from_item(t, f, ctes);
+    read_opt(u->selection, f, ctes);
+    for (const auto& a : u->assignments) read(a.value, f, ctes);
+    read_order(u->order_by, f, ctes);
+    return items(u->returning, f, ctes, false);
+  }
+  if (const auto* d = s.as<gsp::Delete>()) {
+    for (const auto& t : d->from) from_item(t, f, ctes);
+    for (const auto& t : d->using_) from_item(t, f, ctes);
+    read_opt(d->selection, f, ctes);
+    read_order(d->order_by, f, ctes);
+    return items(d->returning, f, ctes, false);
+  }
+  return {};
 }
 
 void Walker::merge(const gsp::Merge& m) {
@@ -806,22 +830,8 @@ void Walker::statement(const gsp::Statement& s) {
     query(*q, nullptr, none, true);
   } else if (const auto* ins = s.as<gsp::Insert>()) {
     insert(*ins, none);
-  } else if (const auto* u = s.as<gsp::Update>()) {
-    Frame f;
-    from_item(u->table, f, none);
-    if (u->from)
-      for (const auto& t : u->from->tables) from_item(t, f, none);
-    read_opt(u->selection, f, none);
-    for (const auto& a : u->assignments) read(a.value, f, none);
-    read_order(u->order_by, f, none);
-    items(u->returning, f, none, false);
-  } else if (const auto* d = s.as<gsp::Delete>()) {
-    Frame f;
-    for (const auto& t : d->from) from_item(t, f, none);
-    for (const auto& t : d->using_) from_item(t, f, none);
-    read_opt(d->selection, f, none);
-    read_order(d->order_by, f, none);
-    items(d->returning, f, none, false);
+  } else if (s.as<gsp::Update>() || s.as<gsp::Delete>()) {
+    change(s, none);
   } else if (const auto* m = s.as<gsp::Merge>()) {
     merge(*m);
   } else if (const auto* v = s.as<gsp::CreateView>()) {

@@ -11,6 +11,7 @@
 #include "engine/front/kept.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
@@ -260,6 +261,17 @@ std::optional<std::string> item_name(const gsp::SelectItem& item) {
   return gsp::to_sql(item.expr);
 }
 
+// The items that make a query body's rows: a SELECT's list, a data-changing statement's RETURNING.
+const std::vector<gsp::SelectItem>* row_items(const gsp::SetExpr& b) {
+  if (const auto* s = b.as<gsp::Select>()) return &s->projection;
+  const auto* st = b.as<gsp::StatementBody>();
+  if (!st || !st->statement) return nullptr;
+  if (const auto* i = st->statement->as<gsp::Insert>()) return &i->returning;
+  if (const auto* u = st->statement->as<gsp::Update>()) return &u->returning;
+  if (const auto* d = st->statement->as<gsp::Delete>()) return &d->returning;
+  return nullptr;
+}
+
 // The output names of the top-level SELECTs with the expressions under each, as the access
 // analysis names its outputs; `renames` are the names a derived table's or WITH query's column
 // list gives them, by position.
@@ -270,9 +282,9 @@ void top_level_expressions(const gsp::SetExpr& b, Definitions& out, const std::v
       if (op->right) top_level_expressions(*op->right, out, renames);
     } else if (const auto* p = b.as<gsp::QueryBody>()) {
       if (p->query) top_level_expressions(p->query->body, out, renames);
-    } else if (const auto* s = b.as<gsp::Select>()) {
-      for (std::size_t i = 0; i < s->projection.size(); ++i) {
-        const auto& item = s->projection[i];
+    } else if (const auto* items = row_items(b)) {
+      for (std::size_t i = 0; i < items->size(); ++i) {
+        const auto& item = (*items)[i];
         auto name = item_name(item);
         if (!name) continue;
         if (i < renames.size()) name = renames[i];
@@ -294,8 +306,8 @@ std::vector<std::string> row_names(const gsp::Query& q, std::vector<std::string>
     else break;
   }
   std::vector<std::string> own;
-  if (const auto* s = first->as<gsp::Select>())
-    for (const auto& item : s->projection) {
+  if (const auto* items = row_items(*first))
+    for (const auto& item : *items) {
       auto name = item_name(item);
       if (!name) break;  // a star: the names are its tables'
       own.push_back(std::move(*name));
@@ -428,6 +440,20 @@ class UnshownReads final : public gsp::Visitor {
   std::vector<UnshownRead>& out_;
 };
 
+// The relation a text names as the server reads a relation's name from text: a dotted name whose
+// parts may be quoted ('public."people"'); a text that is no name is looked up as it stands.
+std::string relation_in_text(const std::string& text) {
+  const auto e = gsp::parse_expression(text, gsp::Dialect::PostgreSql);
+  if (!e) return text;
+  std::vector<gsp::Ident> parts;
+  if (const auto* i = e->as<gsp::Identifier>()) parts.push_back(i->ident);
+  else if (const auto* c = e->as<gsp::CompoundIdentifier>()) parts = c->parts;
+  else return text;
+  std::string name;
+  for (const auto& p : parts) name += (name.empty() ? "" : ".") + p.value;
+  return name;
+}
+
 }  // namespace
 
 safety::RiskLevel query_risk(const safety::PiiClassification& c) {
@@ -490,7 +516,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     const std::string refused = "Cannot be judged: " + u.name + " reads what the text does not show";
     if (u.reads == TextReads::Everything || !u.text) return error_result(refused);
     if (u.reads == TextReads::Table) {
-      if (const auto t = lineage::access::lookup_table(schema, *u.text))
+      if (const auto t = lineage::access::lookup_table(schema, relation_in_text(*u.text)))
         for (const auto& c : t->table->columns) results.report(*t->key, c.name, u.name);
       continue;
     }

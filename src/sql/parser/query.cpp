@@ -115,9 +115,11 @@ Result<void> Parser::parse_distinct_clause(SelectHead& head) {
 
 // SQL_NO_CACHE, STRAIGHT_JOIN and the other words that may follow SELECT.
 std::vector<std::string> Parser::parse_operation_modifiers() {
-  static constexpr std::string_view kModifiers[] = {"SQL_NO_CACHE",     "HIGH_PRIORITY",     "STRAIGHT_JOIN",
-                                                    "SQL_BIG_RESULT",   "SQL_SMALL_RESULT",  "SQL_BUFFER_RESULT",
-                                                    "SQL_CALC_FOUND_ROWS"};
+  static constexpr std::string_view kModifiers[] = {
+#define QL_SELECT_MODIFIER(word) word,
+#include "sql/select_modifiers.def"
+#undef QL_SELECT_MODIFIER
+  };
   std::vector<std::string> modifiers;
   while (true) {
     if (match(TokenType::StraightJoin)) {
