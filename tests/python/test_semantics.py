@@ -792,3 +792,28 @@ def test_a_wrong_join_key_in_mixed_case_names(scratch_engine, dialect, quote, cu
     db = scratch_engine(dialect)
     db.script(mixed_case_ddl(quote) + ";" + MIXED_SEED.format(c=customers, o=orders))
     assert db.run(sql) != db.run(repair)
+
+
+# --- NOT IN over a subquery column given a value for NULL ---
+
+# (subquery column, reported): a default that is a value keeps NOT IN answering; one that may be NULL does not.
+NOT_IN_DEFAULTED = [
+    ("COALESCE(customer_id, -1)", False),
+    ("COALESCE(customer_id, CAST(NULL AS INT), 0)", False),
+    ("COALESCE(customer_id, id)", False),
+    ("COALESCE(customer_id, CAST(NULL AS INT))", True),
+]
+
+
+@pytest.mark.parametrize("dialect", FANOUT_ENGINES)
+@pytest.mark.parametrize("column, reported", NOT_IN_DEFAULTED)
+def test_not_in_over_a_defaulted_subquery_column(scratch_engine, dialect, column, reported):
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    sql = f"SELECT id FROM customers WHERE id NOT IN (SELECT {column} FROM orders) ORDER BY id"
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert ("null_unsafe_comparison" in rules_of(r)) == reported, r["findings"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    # Customer 4 has no order: it passes unless a NULL reaches the list.
+    assert (db.run(sql) == []) == reported

@@ -264,6 +264,8 @@ bool rejecting_term(const Expr& t, const Nulls& is_null) {
 
 }  // namespace
 
+bool defaults_nulls(const ScalarFunction& f) { return named_in(f, kNullDefaulting); }
+
 bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null, bool defaults) {
   return rejecting_term(predicate, Nulls{is_null, false, defaults});
 }

@@ -31,6 +31,9 @@ const Subquery* subquery_of(const Expr& e);
 // With `defaults`, a comparison is also read at the constant a COALESCE of the NULL columns
 // falls back to (COALESCE(x, 0) > 0 rejects); without, only strict operations count, as a
 // planner reducing outer joins reads them.
+// A call that is its first argument not NULL (COALESCE and its kin).
+bool defaults_nulls(const ScalarFunction& f);
+
 bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null, bool defaults = true);
 
 }  // namespace quorlane::planner

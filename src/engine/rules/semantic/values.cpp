@@ -60,6 +60,17 @@ bool may_yield_null(const pl::LogicalPlan& sub, const schema::SchemaDefinition& 
   }
   if (!n) return true;
   const pl::Expr& made = strip_casts(*n->as<pl::plan::Projection>()->exprs.front(), true);
+  // COALESCE(x, -1) falls back to a value where x is NULL.
+  if (const auto* f = made.as<pl::ScalarFunction>(); f && pl::defaults_nulls(*f)) {
+    const pl::PlanSchema& in = n->inputs().front()->schema();
+    return std::none_of(f->args.begin(), f->args.end(), [&](const pl::ExprPtr& a) {
+      const pl::Expr& x = strip_casts(*a, true);
+      if (x.is<pl::Literal>()) return !is_null_literal(x);
+      const auto* k = x.as<pl::Column>();
+      const auto at = k ? in.find(k->relation, k->name) : std::nullopt;
+      return at && !in.at(*at).field.is_nullable();
+    });
+  }
   const auto* c = made.as<pl::Column>();
   if (!c) return true;
   if (in_primary_key(*c, *n, schema)) return false;
