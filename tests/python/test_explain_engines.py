@@ -51,6 +51,24 @@ JOINS = {
                               "WHERE c.c_acctbal > 0",
     "left_chain_rejected": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
                            "LEFT JOIN lineitem l ON l.l_orderkey = o.o_orderkey WHERE l.l_quantity > 5",
+    # A subquery over the NULL-filled side's column, a later inner join on it.
+    "left_rejected_by_in": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                           "WHERE o.o_orderkey IN (SELECT l_orderkey FROM lineitem)",
+    "left_rejected_by_any": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                            "WHERE o.o_orderkey = ANY (SELECT l_orderkey FROM lineitem)",
+    "left_rejected_by_exists": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                               "WHERE EXISTS (SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey)",
+    "left_kept_by_not_exists": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                               "WHERE NOT EXISTS (SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey)",
+    "left_kept_by_not_in": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                           "WHERE o.o_orderkey NOT IN (SELECT l_orderkey FROM lineitem)",
+    "left_rejected_by_later_join": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                                   "JOIN lineitem l ON l.l_orderkey = o.o_orderkey",
+    # PostgreSQL keeps the outer join under a default the condition fails: only a strict condition makes it inner.
+    "left_planned_outer_through_coalesce": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                                 "WHERE COALESCE(o.o_totalprice, 0) > 0",
+    "left_kept_by_coalesce": "SELECT c.c_name FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey "
+                             "WHERE COALESCE(o.o_totalprice, 0) < 10",
 }
 
 # ------------------------------------------------------------------ PostgreSQL's plan

@@ -284,6 +284,33 @@ STORE_WRONG_ANSWERS = [
                  "WHERE c.credit > 0 ORDER BY c.id, o.id",
                  "SELECT c.id, o.id FROM customers c FULL JOIN orders o ON o.customer_id = c.id "
                  "WHERE c.credit > 0 OR c.id IS NULL ORDER BY c.id, o.id", id="full-join-undone"),
+    # A subquery over the NULL-filled side, a later inner join on its column, a default the test fails.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "WHERE o.id IN (SELECT order_id FROM items) ORDER BY c.id, o.id",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "AND o.id IN (SELECT order_id FROM items) ORDER BY c.id, o.id", id="left-join-undone-by-in"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "WHERE o.id = ANY (SELECT order_id FROM items) ORDER BY c.id, o.id",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "AND o.id = ANY (SELECT order_id FROM items) ORDER BY c.id, o.id", id="left-join-undone-by-any"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) ORDER BY c.id, o.id",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "AND EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) ORDER BY c.id, o.id",
+                 id="left-join-undone-by-exists"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id, i.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "JOIN items i ON i.order_id = o.id ORDER BY c.id, o.id, i.id",
+                 "SELECT c.id, o.id, i.id FROM customers c LEFT JOIN (orders o JOIN items i ON i.order_id = o.id) "
+                 "ON o.customer_id = c.id ORDER BY c.id, o.id, i.id", id="left-join-undone-by-later-join"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "WHERE COALESCE(o.amount, 0) > 0 ORDER BY c.id, o.id",
+                 "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+                 "AND COALESCE(o.amount, 0) > 0 ORDER BY c.id, o.id", id="left-join-undone-by-coalesce"),
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -663,6 +690,15 @@ def test_a_function_of_the_outer_side_undoes_the_outer_join(scratch_engine, dial
     ("postgres", "coalesce(upper(o.status), 'NONE') = 'NONE'"),
     ("duckdb", "ifnull(o.status, 'none') = 'none'"),
     ("postgres", "upper(o.status) IS NOT DISTINCT FROM NULL"),
+    # A default the condition passes, a subquery TRUE over no rows, NOT EXISTS: the NULL row stays.
+    ("postgres", "coalesce(o.amount, 0) < 10"),
+    ("sqlite", "ifnull(o.amount, 0) = 0"),
+    ("mysql", "coalesce(o.status, 'none') <> 'open'"),
+    ("duckdb", "NOT (coalesce(o.amount, 0) > 0)"),
+    ("postgres", "o.id NOT IN (SELECT x.id FROM orders x WHERE x.amount > 100)"),
+    ("postgres", "o.amount > ALL (SELECT amount FROM orders WHERE amount > 100)"),
+    ("mysql", "NOT EXISTS (SELECT 1 FROM orders x WHERE x.id = o.id AND x.amount > 100)"),
+    ("duckdb", "EXISTS (SELECT COUNT(*) FROM orders x WHERE x.id = o.id)"),
 ])
 def test_a_function_that_keeps_the_null_rows_is_not_reported(scratch_engine, dialect, condition):
     schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
@@ -756,3 +792,28 @@ def test_a_wrong_join_key_in_mixed_case_names(scratch_engine, dialect, quote, cu
     db = scratch_engine(dialect)
     db.script(mixed_case_ddl(quote) + ";" + MIXED_SEED.format(c=customers, o=orders))
     assert db.run(sql) != db.run(repair)
+
+
+# --- NOT IN over a subquery column given a value for NULL ---
+
+# (subquery column, reported): a default that is a value keeps NOT IN answering; one that may be NULL does not.
+NOT_IN_DEFAULTED = [
+    ("COALESCE(customer_id, -1)", False),
+    ("COALESCE(customer_id, CAST(NULL AS INT), 0)", False),
+    ("COALESCE(customer_id, id)", False),
+    ("COALESCE(customer_id, CAST(NULL AS INT))", True),
+]
+
+
+@pytest.mark.parametrize("dialect", FANOUT_ENGINES)
+@pytest.mark.parametrize("column, reported", NOT_IN_DEFAULTED)
+def test_not_in_over_a_defaulted_subquery_column(scratch_engine, dialect, column, reported):
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    sql = f"SELECT id FROM customers WHERE id NOT IN (SELECT {column} FROM orders) ORDER BY id"
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert ("null_unsafe_comparison" in rules_of(r)) == reported, r["findings"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    # Customer 4 has no order: it passes unless a NULL reaches the list.
+    assert (db.run(sql) == []) == reported

@@ -456,7 +456,7 @@ PlannedJoinKinds planned_join_kinds(const pl::LogicalPlan& root) {
       const pl::PlanSchema& s = side.schema();
       const auto is_null = [&](const pl::Column& c) { return s.find(c.relation, c.name).has_value(); };
       for (const Condition* c = it.above.get(); c; c = c->next.get())
-        if (pl::rejects_nulls(*c->predicate, is_null)) return true;
+        if (pl::rejects_nulls(*c->predicate, is_null, false)) return true;
       return false;
     };
     if (left_nullable && rejected(*j->left)) left_nullable = false;

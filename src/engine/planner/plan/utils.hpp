@@ -26,7 +26,14 @@ const Subquery* subquery_of(const Expr& e);
 // conjuncts that could be is a comparison, a pattern, an IN list, a BETWEEN or an IS NOT NULL
 // of an expression that is NULL with those columns (a column, a cast of one, arithmetic on
 // one, a call of a function `null_passing.def` lists), or an OR whose every branch is. A predicate it cannot read this way is not rejecting:
-// the answer errs towards keeping NULL rows.
-bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null);
+// the answer errs towards keeping NULL rows. x IN / op ANY (subquery) of such an expression
+// rejects too, and so does EXISTS of a subquery whose filter rejects the outer columns' NULLs.
+// With `defaults`, a comparison is also read at the constant a COALESCE of the NULL columns
+// falls back to (COALESCE(x, 0) > 0 rejects); without, only strict operations count, as a
+// planner reducing outer joins reads them.
+// A call that is its first argument not NULL (COALESCE and its kin).
+bool defaults_nulls(const ScalarFunction& f);
+
+bool rejects_nulls(const Expr& predicate, const std::function<bool(const Column&)>& is_null, bool defaults = true);
 
 }  // namespace quorlane::planner

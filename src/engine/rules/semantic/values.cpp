@@ -60,6 +60,17 @@ bool may_yield_null(const pl::LogicalPlan& sub, const schema::SchemaDefinition& 
   }
   if (!n) return true;
   const pl::Expr& made = strip_casts(*n->as<pl::plan::Projection>()->exprs.front(), true);
+  // COALESCE(x, -1) falls back to a value where x is NULL.
+  if (const auto* f = made.as<pl::ScalarFunction>(); f && pl::defaults_nulls(*f)) {
+    const pl::PlanSchema& in = n->inputs().front()->schema();
+    return std::none_of(f->args.begin(), f->args.end(), [&](const pl::ExprPtr& a) {
+      const pl::Expr& x = strip_casts(*a, true);
+      if (x.is<pl::Literal>()) return !is_null_literal(x);
+      const auto* k = x.as<pl::Column>();
+      const auto at = k ? in.find(k->relation, k->name) : std::nullopt;
+      return at && !in.at(*at).field.is_nullable();
+    });
+  }
   const auto* c = made.as<pl::Column>();
   if (!c) return true;
   if (in_primary_key(*c, *n, schema)) return false;
@@ -136,8 +147,8 @@ void null_filled_sides(const pl::LogicalPlan& n, std::vector<const pl::LogicalPl
 // A WHERE condition that no row passes while a NULL-filled side's columns are NULL keeps only
 // the rows that found a partner: the outer join is an inner join, and the rows it was written to
 // keep (a customer without orders) are gone from the result.
-void scan_outer_join_undone(const pl::plan::Filter& f, const std::vector<const pl::LogicalPlan*>& sides,
-                            Findings& out) {
+void scan_outer_join_undone(const pl::Expr& predicate, std::string_view clause,
+                            const std::vector<const pl::LogicalPlan*>& sides, Findings& out) {
   for (const pl::LogicalPlan* side : sides) {
     const pl::PlanSchema& filled = side->schema();
     const auto on_side = [&](const pl::Column& c) {
@@ -145,12 +156,15 @@ void scan_outer_join_undone(const pl::plan::Filter& f, const std::vector<const p
         if (x.qualifier == c.relation && x.field.name() == c.name) return true;
       return false;
     };
-    if (!pl::rejects_nulls(*f.predicate, on_side)) continue;
+    if (!pl::rejects_nulls(predicate, on_side)) continue;
+    const std::string by(clause);
+    std::string title = by;
+    title[0] = base::ascii_upper(title[0]);
     out.report(finding(RuleId::null_unsafe_comparison,
-                       "WHERE rejects the NULL rows of an outer join \u2014 the outer join acts as an inner join",
+                       title + " rejects the NULL rows of an outer join \u2014 the outer join acts as an inner join",
                        "The outer join keeps each row without a partner, with NULL in the other side's columns; the "
-                       "condition '" + pl::display(*f.predicate) + "' is never TRUE on those NULLs, so WHERE removes "
-                       "exactly the rows the outer join was written to keep.",
+                       "condition '" + pl::display(predicate) + "' is never TRUE on those NULLs, so " + by +
+                           " removes exactly the rows the outer join was written to keep.",
                        "Move the condition on the outer-joined table into the ON clause, or write an inner join."));
     return;
   }
@@ -323,8 +337,21 @@ void run_null_unsafe_comparison(const Context& cx, Findings& out) {
     if (const auto* f = n.as<pl::plan::Filter>(); f && f->input && f->predicate) {
       std::vector<const pl::LogicalPlan*> filled;
       null_filled_sides(*f->input, filled);
-      scan_outer_join_undone(*f, filled, out);
+      scan_outer_join_undone(*f->predicate, "WHERE", filled, out);
       scan_excluding_comparisons(*f, filled, cx.schema, out);
+    }
+    // An inner join over an outer join keeps only the rows its condition passes: a condition
+    // on the NULL-filled side drops the rows that side was filled for.
+    if (const auto* j = n.as<pl::plan::Join>(); j && j->join_type == pl::JoinType::Inner && j->left && j->right) {
+      std::vector<pl::ExprPtr> terms;
+      for (const auto& [l, r] : j->on) terms.push_back(pl::binary(l, pl::Operator::Eq, r));
+      if (j->filter) terms.push_back(j->filter);
+      if (terms.empty()) return;
+      const pl::ExprPtr condition = pl::conjunction(terms);
+      std::vector<const pl::LogicalPlan*> filled;
+      null_filled_sides(*j->left, filled);
+      null_filled_sides(*j->right, filled);
+      scan_outer_join_undone(*condition, "the ON of a later inner join", filled, out);
     }
   });
 }
