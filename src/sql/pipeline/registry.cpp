@@ -18,6 +18,7 @@
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"

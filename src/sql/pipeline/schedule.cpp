@@ -15,6 +15,7 @@
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"

@@ -655,8 +655,15 @@ for dialect, template, rule in (
 for dialect, template, rule in (
         ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d + 7 FROM c)", None),
         ("oracle", "(WITH c AS (SELECT {v} AS d FROM DUAL) SELECT d - 1 FROM c)", days(-1)),
-        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d - DATE '2024-01-01' FROM c)", None)):
+        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT d - DATE '2024-01-01' FROM c)", None),
+        ("duckdb", "(WITH a AS (SELECT {v} AS d), b AS (SELECT d FROM a) SELECT d - 3 FROM b)", None),
+        ("postgres", "(WITH c (d) AS (SELECT {v}) SELECT 30 + c.d FROM c)", None)):
     row("columns", "of a CTE " + template.format(v="x"), dialect, template, "date", rule)
+# A date column of a derived table, by its bare or qualified name.
+for dialect, template, rule in (
+        ("postgres", "(SELECT q.d + 7 FROM (SELECT {v} AS d) AS q)", None),
+        ("snowflake", "(SELECT d - 1 FROM (SELECT {v} AS d) AS q)", days(-1))):
+    row("columns", "of a derived table " + template.format(v="x"), dialect, template, "date", rule)
 
 # BigQuery's counts since 1970: whole seconds, milliseconds and microseconds of a timestamp, days of a date.
 EPOCH_DAY = D(1970, 1, 1)

@@ -16,6 +16,9 @@
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
+#include "sql/ast/for_each_child.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -1262,6 +1265,8 @@ bool shows_date_at(const Expression& e, int depth) {
   while (true) {
     while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
     if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
+    // A column a WITH query or derived table of the statement gives as a date.
+    if (const Column* col = x->get_if<Kind::Column>()) return col->inferred_type() && col->inferred_type()->is<DT::Date>();
     // A text read as a date by its format, as a source's TO_DATE becomes for a target without one.
     if (x->is(Kind::CurrentDate) || x->is(Kind::StrToDate)) return true;
     if (const TargetForm* t = x->get_if<Kind::TargetForm>()) return t->returns && t->returns->is<DT::Date>();
@@ -1322,7 +1327,7 @@ bool as_target_date(Expression& e) {
   while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
   if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return false;
   if (const Cast* c = x->get_if<Kind::Cast>(); c && c->to.is<DT::Date>()) return false;
-  if (x->is(Kind::CurrentDate) || x->is(Kind::Null)) return false;
+  if (x->is(Kind::CurrentDate) || x->is(Kind::Null) || x->is(Kind::Column)) return false;
   e = cast_node(std::move(e), date_type());
   return true;
 }
@@ -2121,6 +2126,162 @@ Outcome add_months_kind(Expression& node, const Pair& pair) {
   if (std::optional<Expression> r = add_months_by_interval(f.this_, f.expression, pair)) return Outcome::done(std::move(*r));
   if (month_end_unwritable_for_spark(pair)) return refused("ADD_MONTHS of a computed date", pair);
   return Outcome::decline();
+}
+
+namespace {
+
+// A query's output columns by name (lower-cased), each whether it is a date.
+using QueryColumns = std::vector<std::pair<std::string, bool>>;
+
+struct NamedColumns {
+  std::string name;
+  QueryColumns columns;
+  bool known = true;  // false for a table or another item whose columns are not known
+};
+
+struct DateColumnWalk {
+  std::vector<std::pair<std::string, QueryColumns>> ctes;  // the visible ones, innermost last
+
+  static std::string folded(std::string_view v) {
+    std::string out(v);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+  }
+
+  const QueryColumns* cte(std::string_view name) const {
+    const std::string key = folded(name);
+    for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
+      if (it->first == key) return &it->second;
+    return nullptr;
+  }
+
+  static void rename(QueryColumns& columns, const std::vector<Identifier>& names) {
+    if (names.empty()) return;
+    if (names.size() != columns.size()) {
+      columns.clear();
+      return;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) columns[i].first = folded(names[i].name.view());
+  }
+
+  // The date columns of one FROM or JOIN item; its own queries are walked.
+  NamedColumns source(Expression& item) {
+    Expression* at = &item;
+    const Identifier* outer_alias = nullptr;
+    const std::vector<Identifier>* outer_columns = nullptr;
+    while (Alias* a = at->get_if<Kind::Alias>()) {
+      outer_alias = &a->alias;
+      outer_columns = &a->column_aliases;
+      at = &a->this_;
+    }
+    NamedColumns out;
+    if (Subquery* q = at->get_if<Kind::Subquery>()) {
+      out.columns = outputs(q->this_);
+      rename(out.columns, q->column_aliases);
+      if (q->alias) out.name = folded(q->alias->name.view());
+    } else if (TableRef* t = at->get_if<Kind::Table>()) {
+      const QueryColumns* c = t->schema || t->catalog ? nullptr : cte(t->name.name.view());
+      out.known = c != nullptr;
+      if (c) out.columns = *c;
+      rename(out.columns, t->column_aliases);
+      out.name = folded((t->alias ? *t->alias : t->name).name.view());
+    } else {
+      out.known = false;
+      walk(*at, nullptr);
+    }
+    if (outer_alias) out.name = folded(outer_alias->name.view());
+    if (outer_columns) rename(out.columns, *outer_columns);
+    return out;
+  }
+
+  // A column of the query's sources known to be a date: by its qualifier, or a bare name that
+  // only one source gives when every source's columns are known.
+  static bool dated(const Column& c, const std::vector<NamedColumns>& from) {
+    const std::string name = folded(c.name.name.view());
+    const NamedColumns* only = nullptr;
+    for (const NamedColumns& s : from) {
+      if (c.table() && s.name != folded(c.table()->name.view())) continue;
+      if (!s.known) return false;
+      for (const auto& [column, date] : s.columns) {
+        if (column != name) continue;
+        if (only || !date) return false;
+        only = &s;
+      }
+    }
+    return only != nullptr;
+  }
+
+  void walk(Expression& e, const std::vector<NamedColumns>* from) {
+    maybe_grow([&] {
+      if (e.is(Kind::Select)) {
+        select(e);
+        return;
+      }
+      if (Column* c = e.get_if<Kind::Column>()) {
+        if (from && !c->inferred_type() && dated(*c, *from)) c->set_inferred_type(date_type());
+        return;
+      }
+      for_each_child(e, [&](Expression& child) { walk(child, from); });
+    });
+  }
+
+  QueryColumns outputs(Expression& query) {
+    Expression* q = &query;
+    while (Paren* p = q->get_if<Kind::Paren>()) q = &p->this_;
+    if (q->is(Kind::Select)) return select(*q);
+    walk(*q, nullptr);
+    return {};
+  }
+
+  QueryColumns select(Expression& node) {
+    Select& s = node.get<Kind::Select>();
+    const std::size_t visible = ctes.size();
+    std::vector<const Expression*> done;
+    if (s.with) {
+      for (Cte& c : s.with->ctes) {
+        QueryColumns columns = outputs(c.this_);
+        rename(columns, c.columns);
+        ctes.emplace_back(folded(c.alias.name.view()), std::move(columns));
+        done.push_back(&c.this_);
+      }
+    }
+    std::vector<NamedColumns> from;
+    if (s.from)
+      for (Expression& item : s.from->expressions) {
+        from.push_back(source(item));
+        done.push_back(&item);
+      }
+    for (Join& j : s.joins) {
+      from.push_back(source(j.this_));
+      done.push_back(&j.this_);
+    }
+    // Everything else of the query reads its sources.
+    for_each_child(node, [&](Expression& child) {
+      for (const Expression* d : done)
+        if (d == &child) return;
+      walk(child, &from);
+    });
+    QueryColumns out;
+    for (const Expression& item : s.expressions) {
+      if (const Alias* a = item.get_if<Kind::Alias>()) out.emplace_back(folded(a->alias.name.view()), shows_date(a->this_));
+      else if (const Column* c = item.get_if<Kind::Column>()) out.emplace_back(folded(c->name.name.view()), shows_date(item));
+      else out.emplace_back(std::string(), shows_date(item));  // named by the query's column list, if any
+    }
+    ctes.resize(visible);
+    return out;
+  }
+};
+
+}  // namespace
+
+bool day_sums_differ(DialectType source, DialectType target) {
+  return source != target && kDayCountDateMinusSources.has(source) && kDaySumTargets.has(target);
+}
+
+Result<Expression> show_query_date_columns(Expression statement) {
+  DateColumnWalk w;
+  w.walk(statement, nullptr);
+  return statement;
 }
 
 }  // namespace vernatic::normalise
