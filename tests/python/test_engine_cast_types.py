@@ -35,6 +35,7 @@ SOURCE_TYPES = [
     ("redshift", "HLLSKETCH", "'{}'", None),
     ("tsql", "SQL_VARIANT", "'abc'", "abc"),
     ("tsql", "XML", "'<a>1</a>'", "<a>1</a>"),
+    ("tsql", "HIERARCHYID", "'/1/'", None),
 ]
 
 CASES = [pytest.param(source, type_text, literal, value, target, id=f"{source}:{type_text}->{target}")

@@ -81,7 +81,7 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"VARIANT", "SQL_VARIANT"}, kw("VARIANT"), {D::DuckDB}},
       {Match::Whole, {"VARIANT", "SQL_VARIANT"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
       // Semi-structured documents and sketches whose values none of these targets hold.
-      {Match::Whole, {"OBJECT", "ARRAY", "SUPER", "HLLSKETCH", "HIERARCHYID", "ROWVERSION"}, refused(),
+      {Match::Whole, {"OBJECT", "ARRAY", "SUPER", "HLLSKETCH", "HIERARCHYID"}, refused(),
        {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB}},
       {Match::Whole, {"XML"}, refused(), {D::MySQL, D::SQLite, D::DuckDB}},
       // An address is PostgreSQL's INET, which reads and prints it the same way.
