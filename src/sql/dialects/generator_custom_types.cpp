@@ -57,6 +57,8 @@ S kw_sized(std::string_view name) { return S{A::ReplaceSized, name}; }
 S kw_or_sized(std::string_view bare, std::string_view sized) { return S{A::ReplaceSized, bare, sized}; }
 S base() { return S{A::BaseAsKeyword}; }
 S spelled(std::string_view name) { return S{A::SpellingSized, name}; }
+S inner() { return S{A::Inner}; }
+S refused() { return S{A::Refuse}; }
 
 // Names a dialect maps before the common table, or instead of it.
 const std::vector<Row>& dialect_rows() {
@@ -70,6 +72,36 @@ const std::vector<Row>& dialect_rows() {
       // An INTEGER key column is the one SQLite numbers by itself.
       {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},
       {Match::Whole, {"VARIANT"}, kw("SQL_VARIANT"), {D::TSQL}},
+
+      // Types of other engines' meaning that these targets' CAST and columns lack. Each is
+      // spelled by the target's type of the same meaning where it has one, else refused by
+      // name: PostgreSQL, MariaDB and DuckDB reject an unknown type name, and SQLite would read
+      // one by its affinity rules (VARIANT, XML and IPV4 as NUMERIC, so 'abc' became 0).
+      // A value of any type: only DuckDB has one.
+      {Match::Whole, {"VARIANT", "SQL_VARIANT"}, kw("VARIANT"), {D::DuckDB}},
+      {Match::Whole, {"VARIANT", "SQL_VARIANT"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      // Semi-structured documents and sketches whose values none of these targets hold.
+      {Match::Whole, {"OBJECT", "ARRAY", "SUPER", "HLLSKETCH", "HIERARCHYID"}, refused(),
+       {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB}},
+      {Match::Whole, {"XML"}, refused(), {D::MySQL, D::SQLite, D::DuckDB}},
+      // An address is PostgreSQL's INET, which reads and prints it the same way.
+      {Match::Base, {"IPV4", "IPV6"}, kw("INET"), {D::PostgreSQL}},
+      {Match::Base, {"IPV4", "IPV6"}, refused(), {D::MySQL, D::SQLite, D::DuckDB}},
+      // ClickHouse's wrappers: the values are the wrapped type's.
+      {Match::Base, {"LOWCARDINALITY", "NULLABLE"}, inner(), {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB}},
+      // ClickHouse's sized numbers as the target's numbers of the same range; an unsigned one
+      // takes the next wider signed type, which holds every value of it.
+      {Match::Whole, {"INT16"}, kw("SMALLINT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"INT32", "UINT16"}, kw("INT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"UINT8"}, kw("SMALLINT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"UINT32"}, kw("BIGINT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"UINT64"}, kw("DECIMAL(20, 0)"), {D::PostgreSQL, D::MySQL}},
+      // SQLite's integers stop at the signed 64-bit range and its decimals are doubles.
+      {Match::Whole, {"UINT64"}, refused(), {D::SQLite}},
+      {Match::Whole, {"FLOAT32"}, kw("REAL"), {D::PostgreSQL, D::SQLite, D::DuckDB}},
+      {Match::Whole, {"FLOAT32"}, kw("FLOAT"), {D::MySQL}},
+      {Match::Whole, {"INT128", "INT256", "UINT128", "UINT256"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"INT256", "UINT256"}, refused(), {D::DuckDB}},
       {Match::Whole, {"DECFLOAT"}, kw("DECIMAL(38, 5)"), {D::DuckDB}},
 
       {Match::Whole, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB", "LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),

@@ -17,6 +17,8 @@ struct CustomTypeSpelling {
     ReplaceSized,    // `name` as a keyword, or `sized` followed by the suffix when there is one
     BaseAsKeyword,   // the name before any suffix, upper-cased, as a keyword
     SpellingSized,   // `name` exactly as given, followed by the suffix
+    Inner,           // the type in the suffix's brackets: a wrapper the target has no use for
+    Refuse,          // the target has no type of this meaning: the name is refused
   };
   Action action = Action::AsWritten;
   std::string_view name = {};

@@ -110,11 +110,33 @@ std::optional<DataType> builtin_of(const CustomRow& r, bool stored_spelling = fa
   return builtin_type_named(sized && !s.sized.empty() ? s.sized : s.name, sized ? r.suffix : std::string_view());
 }
 
+// The type under the wrappers the target has no use for, with its row; peeled in a loop, as the
+// text may nest them deeply. `stored` is left on the text of that type.
+CustomRow peeled_row(std::optional<DialectType> d, std::string_view& stored) {
+  CustomRow row = custom_row(d, stored);
+  while (row.spelling.action == CustomTypeSpelling::Action::Inner && row.suffix.size() > 2) {
+    stored = row.suffix.substr(1, row.suffix.size() - 2);
+    while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+    while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+    row = custom_row(d, stored);
+  }
+  return row;
+}
+
+// The built-in kind of a custom type once unwrapped: the wrapped type may be one with a kind of
+// its own under the name it is written by (String, Int32).
+std::optional<DataType> peeled_builtin(std::optional<DialectType> d, std::string_view stored,
+                                       bool stored_spelling) {
+  const std::size_t whole = stored.size();
+  const CustomRow row = peeled_row(d, stored);
+  return builtin_of(row, stored_spelling || stored.size() != whole);
+}
+
 }  // namespace
 
 std::optional<DataType> generator::custom_type_as_builtin(std::optional<DialectType> d, std::string_view stored,
                                                           bool stored_spelling) {
-  return builtin_of(custom_row(d, stored), stored_spelling);
+  return peeled_builtin(d, stored, stored_spelling);
 }
 
 // A type kept as text, with each quoted name in it quoted as the target quotes names: the
@@ -468,11 +490,12 @@ GenStatus Generator::generate_composite_type(const DataType::Nullable& v) {
 }
 
 GenStatus Generator::generate_composite_type(const DataType::Custom& v) {
+  std::string_view stored = v.name;
+  const CustomRow row = peeled_row(config_->dialect, stored);
+  if (row.spelling.action == CustomTypeSpelling::Action::Refuse) return refuse(row.base());
   // A row that spells a built-in type hands it to the target's own spelling of that kind:
   // the keyword alone would read back as the kind and be written another way next time.
-  const CustomRow row = custom_row(config_->dialect, v.name);
-  if (auto kind = builtin_of(row)) return generate_data_type(*kind);
-  const std::string& stored = v.name;
+  if (auto kind = builtin_of(row, stored.size() != v.name.size())) return generate_data_type(*kind);
   const std::string_view suffix = row.suffix;
   const CustomTypeSpelling& s = row.spelling;
   using A = CustomTypeSpelling::Action;
@@ -496,6 +519,8 @@ GenStatus Generator::generate_composite_type(const DataType::Custom& v) {
       output += s.name;
       output += suffix;
       break;
+    case A::Inner:  // brackets with nothing in them: the text as read
+    case A::Refuse: write_type_text(stored); break;
   }
   return {};
 }

@@ -279,7 +279,7 @@ TEST(CustomTypes, WellKnownNamesPerDialect) {
       {[] { return custom("LongText"); }, D::BigQuery, "STRING"},
       {[] { return custom("LongText"); }, D::MySQL, "LONGTEXT"},
       {[] { return custom("lowcardinality(String)"); }, D::ClickHouse, "LowCardinality(String)"},
-      {[] { return custom("lowcardinality(String)"); }, D::PostgreSQL, "lowcardinality(String)"},
+      {[] { return custom("lowcardinality(String)"); }, D::PostgreSQL, "TEXT"},
       {[] { return custom("DATETIME(6)"); }, D::MySQL, "DATETIME(6)"},
       {[] { return custom("DATETIME(6)"); }, D::PostgreSQL, "TIMESTAMP(6)"},
       // Brackets that hold no size stay on the name they came with: TIMESTAMP takes none.

@@ -27,8 +27,8 @@ TEST(JsonExtraction, SnowflakeVariantPaths) {
       {T::Snowflake, T::SQLite, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b, v:[\"x y\"]::STRING FROM t",
        "SELECT CAST(ROUND(CAST(v ->> '$.a.b' AS REAL)) AS INTEGER), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b', CAST(v ->> '$.\"x y\"' "
        "AS TEXT) FROM t"},
-      // A cast to a JSON-valued type is no scalar conversion.
-      {T::Snowflake, T::SQLite, "SELECT v:a::VARIANT FROM t", "SELECT CAST(v -> '$.a' AS VARIANT) FROM t"},
+      // SQLite has no VARIANT: a cast to it would take NUMERIC affinity and make text a number.
+      {T::Snowflake, T::SQLite, "SELECT v:a::VARIANT FROM t", "error: Unsupported: VARIANT is not supported in sqlite"},
       {T::Snowflake, T::Snowflake, "SELECT v:a.b::INT FROM t", "SELECT CAST(GET_PATH(v, 'a.b') AS INT) FROM t"},
   };
   expect_cases(kCases);

@@ -63,8 +63,10 @@ TEST(DuckdbNodes, DataTypesAndIntervals) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::DuckDB, "SELECT CAST(x AS INT8), CAST(x AS BYTEA), CAST(x AS JSONB), CAST(x AS FLOAT(10))",
        "SELECT CAST(x AS BIGINT), CAST(x AS BLOB), CAST(x AS JSON), CAST(x AS REAL(10))"},
-      {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS HUGEINT), CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)",
-       "SELECT CAST(x AS INT128), CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)"},
+      {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)",
+       "SELECT CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)"},
+      // PostgreSQL has no 128-bit integer.
+      {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS HUGEINT)", "error: Unsupported: INT128 is not supported in postgresql"},
       // A fraction of a unit above seconds stays in the text: apart from its unit DuckDB cuts it.
       {T::DuckDB, T::DuckDB,
        "SELECT INTERVAL '5 days', INTERVAL '  -1.5 hours ', INTERVAL '.5 h', INTERVAL '3m', INTERVAL '5. days', INTERVAL '1.5 s'",

@@ -20,7 +20,7 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
        "SELECT x->'a' = '1', x->>0 IN (1), a <@ b, a = b, CAST(x AS INT8), CAST(y AS float4), CAST(z AS int2), "
        "CAST(w AS FLOAT8), CAST(v AS INT16) FROM t",
        "SELECT (x -> 'a') = '1', (x ->> 0) IN (1), b @> a, a = b, CAST(x AS BIGINT), CAST(y AS REAL), "
-       "CAST(z AS SMALLINT), CAST(w AS DOUBLE PRECISION), CAST(v AS INT16) FROM t"},
+       "CAST(z AS SMALLINT), CAST(w AS DOUBLE PRECISION), CAST(v AS SMALLINT) FROM t"},
       // A JSON path is its steps: as written, the arrow would look up the key "$.a". A MySQL
       // document is text, which PostgreSQL's arrows and calls take only as json.
       {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",

@@ -362,6 +362,11 @@ Expression current_timestamp(std::vector<Expression>& args) {
 
 DataType mysql_cast_type(DataType to) {
   using D = DataType;
+  // Any value may be NULL here: the cast is to the wrapped type, a number stays a number.
+  while (to.is<D::Nullable>()) {
+    D inner = std::move(*to.get_if<D::Nullable>()->inner);
+    to = std::move(inner);
+  }
   if (to.is<D::Boolean>() || to.is<D::TinyInt>() || to.is<D::SmallInt>() || to.is<D::Int>() || to.is<D::BigInt>())
     return custom_type("SIGNED");
   if (auto* v = to.get_if<D::VarChar>()) return D(D::Char{v->length});
