@@ -47,3 +47,42 @@ def test_series_rows(engine_servers, source, sql, expected, target):
     text = ";\n".join(r["transpiled_sql"])
     rows = engine_servers.get(target).database("series").run(text)
     assert values(rows) == expected, f"{sql}\n-> {text}"
+
+
+# A series called as a value: DuckDB's generate_series and range give one list per row, where
+# PostgreSQL's generate_series would set out a row per step. (source, query, the rows as tuples)
+LIST_CASES = [
+    ("duckdb", "SELECT generate_series(1, 5) AS s", [([1, 2, 3, 4, 5],)]),
+    ("duckdb", "SELECT generate_series(0, 10, 4) AS s", [([0, 4, 8],)]),
+    ("duckdb", "SELECT generate_series(5, 1) AS s", [([],)]),
+    ("duckdb", "SELECT n, generate_series(1, n) AS s FROM (VALUES (2), (3)) AS t(n) ORDER BY n",
+     [(2, [1, 2]), (3, [1, 2, 3])]),
+    ("duckdb", "SELECT x FROM (SELECT unnest(generate_series(10, 1, -3)) AS x) AS u ORDER BY x",
+     [(1,), (4,), (7,), (10,)]),
+    ("duckdb", "SELECT count(*) AS c FROM (SELECT generate_series(1, 3) AS s) AS u", [(1,)]),
+    ("duckdb", "SELECT x FROM generate_series(1, 3) AS t(x) ORDER BY x", [(1,), (2,), (3,)]),
+    ("duckdb", "SELECT range(1, 5) AS s", [([1, 2, 3, 4],)]),
+    ("duckdb", "SELECT range(4, 0, -2) AS s", [([4, 2],)]),
+]
+LIST_REFUSED_NAMES = ("GENERATE_SERIES", "RANGE", "UNNEST")
+
+
+def plain(v):
+    if isinstance(v, str) and v.startswith("[") or isinstance(v, str) and v.startswith("{"):
+        inner = v.strip("[]{}").strip()
+        return [int(x) for x in inner.split(",")] if inner else []
+    if isinstance(v, (list, tuple)):
+        return [int(x) for x in v]
+    return int(v)
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, expected", LIST_CASES, ids=[f"{c[0]}:{c[1][:60]}" for c in LIST_CASES])
+def test_series_as_a_list(engine_servers, source, sql, expected, target):
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in LIST_REFUSED_NAMES), r["error"]
+        return
+    text = ";\n".join(r["transpiled_sql"])
+    rows = engine_servers.get(target).database("series").run(text)
+    assert [tuple(plain(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"

@@ -92,6 +92,10 @@ inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D:
 inline constexpr DialectSet kWholeCountTargets =
     kTrinoFamily | kTsqlFamily | DialectSet::of(D::Snowflake, D::Redshift, D::Databricks, D::ClickHouse);
 inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Redshift);
+// Dialects whose generate_series called as a value gives one list of the steps, and the dialects
+// where the same call sets out one row per step.
+inline constexpr DialectSet kSeriesCallIsList = DialectSet::of(D::DuckDB);
+inline constexpr DialectSet kSeriesCallGivesRows = kPostgresPair;
 // Dialects whose regular-expression match node matches the whole text: Snowflake's REGEXP_LIKE and
 // RLIKE, DuckDB's ~ and REGEXP_FULL_MATCH.
 inline constexpr DialectSet kWholeTextMatch = DialectSet::of(D::Snowflake, D::DuckDB);

@@ -427,6 +427,66 @@ Outcome generate_series_alias_for_sqlite(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Subquery>(std::move(sub)));
 }
 
+// A series called as a value is one list where the source reads it so and rows where the target
+// does: each such call becomes ARRAY(SELECT _s.v FROM GENERATE_SERIES(...) AS _s(v)). A series
+// standing as a FROM item is a table on both sides and stays; a nested query is its own node.
+bool series_as_table(const Expression& item) {
+  const Alias* a = item.get_if<Kind::Alias>();
+  return call_named(a ? a->this_ : item, "GENERATE_SERIES") != nullptr;
+}
+
+Expression series_as_list(Expression series) {
+  Alias named;
+  named.this_ = std::move(series);
+  named.alias = make_identifier("_s");
+  named.column_aliases.push_back(make_identifier("v"));
+  Column v;
+  v.name = make_identifier("v");
+  v.set_table(make_identifier("_s"));
+  Select select;
+  select.expressions.push_back(Expression::make<Kind::Column>(std::move(v)));
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Alias>(std::move(named)));
+  select.from = std::move(from);
+  return call("ARRAY", args_of(Expression::make<Kind::Select>(std::move(select))));
+}
+
+template <typename F>
+void each_value_series(Expression& select_node, F&& f) {
+  Select& select = select_node.get<Kind::Select>();
+  std::vector<const Expression*> tables;
+  if (select.from)
+    for (const Expression& item : select.from->expressions) tables.push_back(&item);
+  for (const Join& j : select.joins) tables.push_back(&j.this_);
+  std::vector<Expression*> work;
+  for_each_child(select_node, [&](Expression& child) {
+    for (const Expression* t : tables)
+      if (t == &child && series_as_table(child)) return;
+    work.push_back(&child);
+  });
+  while (!work.empty()) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (is_query(*e) || e->is(Kind::Subquery)) continue;
+    if (call_named(*e, "GENERATE_SERIES")) {
+      f(*e);
+      continue;
+    }
+    for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
+  }
+}
+
+Outcome series_call_as_list(Expression& node, const Pair& pair) {
+  if (!pair.from(kSeriesCallIsList) || !pair.to(kSeriesCallGivesRows) || !node.is(Kind::Select))
+    return Outcome::decline();
+  bool any = false;
+  each_value_series(node, [&](Expression& e) {
+    e = series_as_list(std::move(e));
+    any = true;
+  });
+  return any ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
 Join cross_join(Expression table) {
   Join j;
   j.this_ = std::move(table);
@@ -1169,6 +1229,7 @@ constexpr std::array kRules{
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
     KindRule{&byte_count_for_duckdb, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, ~kDuckDB, kDuckDB},
     KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery, nullptr, &aliases_unnest},
+    KindRule{&series_call_as_list, KindSet{Kind::Select}, kSeriesCallIsList, kSeriesCallGivesRows},
     KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}, kDuckDB, kSQLite, nullptr, &aliases_generate_series_columns},
     KindRule{&in_unnest, KindSet{Kind::In}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery, kAny, nullptr, &selects_from_a_list_led_by_table},
