@@ -103,7 +103,8 @@ TEST(MysqlNullPlacement, EveryOrderByPlacedOnce) {
       {T::PostgreSQL, T::MySQL, "SELECT a FROM t WINDOW w AS (ORDER BY b DESC NULLS LAST) ORDER BY a NULLS FIRST",
        "SELECT a FROM t WINDOW w AS (ORDER BY b DESC) ORDER BY a"},
       {T::PostgreSQL, T::MySQL, "SELECT x FROM t WHERE x IN (SELECT a FROM u ORDER BY a NULLS LAST LIMIT 2) ORDER BY x",
-       "SELECT x FROM t WHERE x IN (SELECT a FROM u ORDER BY a IS NULL, a LIMIT 2) ORDER BY x IS NULL, x"},
+       "SELECT x FROM t WHERE x IN (SELECT * FROM (SELECT a FROM u ORDER BY a IS NULL, a LIMIT 2) AS limited_rows) "
+       "ORDER BY x IS NULL, x"},
   };
   expect_cases(kCases);
 }
