@@ -242,6 +242,7 @@ const std::vector<Row>& common_rows() {
         {Match::Whole, {"SIGNED", "UNSIGNED"}, written(), {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks}},
         // Oracle has no BIGINT: its 64-bit whole number is the INT it writes for one.
         {Match::Whole, {"SIGNED", "UNSIGNED"}, kw("INT"), {D::Oracle}},
+        {Match::Whole, {"SIGNED", "UNSIGNED"}, kw("INT64"), {D::BigQuery}},
         {Match::Whole, {"SIGNED", "UNSIGNED"}, kw("BIGINT"), others},
     };
   }();

@@ -96,8 +96,33 @@ bool negative_number(const Expression& e) {
 }
 
 // Whether it changed the query.
+void top_as_fetch(Select& select) {
+  Fetch fetch;
+  fetch.direction = "FIRST";
+  fetch.count = std::move(select.top->this_);
+  fetch.percent = select.top->percent;
+  fetch.with_ties = select.top->with_ties;
+  fetch.rows = true;
+  select.fetch = std::move(fetch);
+  select.top.reset();
+}
+
+// A LIMIT holds no ties: a TOP ... WITH TIES alone reaches a target that writes TOP as LIMIT as its
+// FETCH FIRST ... WITH TIES, where the target's FETCH takes the modifier.
+bool ties_as_fetch(const GeneratorDialectFacts& facts) {
+  return !facts.limits_as_fetch && facts.top_clause == TopClause::AsLimit && facts.fetch_modifiers;
+}
+
+bool rewrite_top_ties(Select& select) {
+  if (!select.top || !select.top->with_ties || select.top->percent || select.fetch || select.limit || select.offset)
+    return false;
+  top_as_fetch(select);
+  return true;
+}
+
 Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
+  if (ties_as_fetch(facts) && rewrite_top_ties(select)) return true;
   if (facts.limits_as_fetch) {
     // One FETCH holds one count: of two limits, one would be lost.
     const std::string_view written = dialect_name(target);
@@ -106,16 +131,7 @@ Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectTyp
     const bool acts = select.limit || select.offset || (select.top && !select.fetch);
     // A TOP alone is the target's FETCH FIRST, which takes PERCENT and WITH TIES too; beside a FETCH it
     // stays, and is refused where the query is written.
-    if (select.top && !select.fetch) {
-      Fetch fetch;
-      fetch.direction = "FIRST";
-      fetch.count = std::move(select.top->this_);
-      fetch.percent = select.top->percent;
-      fetch.with_ties = select.top->with_ties;
-      fetch.rows = true;
-      select.fetch = std::move(fetch);
-      select.top.reset();
-    }
+    if (select.top && !select.fetch) top_as_fetch(select);
     // A source whose negative LIMIT means no limit: FETCH FIRST would take it as none.
     if (select.limit && generator_dialect_facts(source).negative_limit_unlimited && negative_number(select.limit->this_))
       select.limit.reset();
@@ -204,14 +220,16 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     changed = changed || ordered_note.changed;
   }
 
-  if (generator_dialect_facts(target).limits_as_fetch) {
-    // Nested queries too: every query's limits become FETCH.
+  const bool every_limit = generator_dialect_facts(target).limits_as_fetch;
+  if (every_limit || ties_as_fetch(generator_dialect_facts(target))) {
+    // Nested queries too: every query's limits (or its TOP with ties) become FETCH.
     bool limited = false;
     auto out = rewrite_walk(
         std::move(statement),
         [&](Expression node) -> Result<RuleAnswer> {
           Select* select = node.get_if<Kind::Select>();
           if (!select) return unchanged(std::move(node));
+          if (!every_limit) return RuleAnswer{std::move(node), rewrite_top_ties(*select)};
           auto acted = rewrite_limit_offset(*select, source, target);
           if (!acted) return unexpected(std::move(acted).error());
           return RuleAnswer{std::move(node), *acted};
@@ -220,7 +238,8 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     if (!out) return out;
     statement = std::move(*out);
     changed = changed || limited;
-  } else if (auto* select = statement.get_if<Kind::Select>()) {
+  }
+  if (auto* select = every_limit ? nullptr : statement.get_if<Kind::Select>()) {
     auto limited = rewrite_limit_offset(*select, source, target);
     if (!limited) return unexpected(std::move(limited).error());
     changed = changed || *limited;

@@ -681,15 +681,20 @@ WITH_TIES_SOURCES = {"postgres": WITH_TIES_SQL, "oracle": WITH_TIES_SQL, "trino"
 WITH_TIES_REFERENCE = "SELECT id, qty FROM items WHERE qty % 5 = 0"
 
 
+# Each form holds the limited query as written ({q}): alone, and as a derived table.
+WITH_TIES_FORMS = (("fetch", "{q}"), ("nested", "SELECT t.id, t.qty FROM ({q}) AS t"))
+
+
 def with_ties_cases(facts):
     targets = [t for t in ENGINES if facts[t].get("fetch_modifiers") == "true"]
-    return [case("with-ties", "fetch", source, sql, None if source in ENGINES else WITH_TIES_REFERENCE,
-                 ordered=False, targets=targets) for source, sql in sorted(WITH_TIES_SOURCES.items())]
+    return [case("with-ties", form, source, shape.format(q=sql), None if source in ENGINES else WITH_TIES_REFERENCE,
+                 ordered=False, targets=targets)
+            for source, sql in sorted(WITH_TIES_SOURCES.items()) for form, shape in WITH_TIES_FORMS]
 
 
 def with_ties_refusals(facts):
-    return [(source, target, sql, "WITH TIES") for source, sql in sorted(WITH_TIES_SOURCES.items())
-            for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
+    return [(source, target, shape.format(q=sql), "WITH TIES") for source, sql in sorted(WITH_TIES_SOURCES.items())
+            for _, shape in WITH_TIES_FORMS for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
 
 
 # A comparison with ANY or ALL of an array written out, from the PostgreSQL family (PostgreSQL runs; the

@@ -441,9 +441,9 @@ Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
   if (!is_unsigned && !is_signed && !c.to.is<DT::TinyInt>() && !c.to.is<DT::SmallInt>() && !c.to.is<DT::Int>() &&
       !c.to.is<DT::BigInt>())
     return Outcome::decline();
-  // MySQL's UNSIGNED takes a negative number modulo 2 to the 64th, and its cast may reach here as
-  // BIGINT already: a negative text from there stays as written.
-  if ((is_unsigned || pair.from(kMysqlPair)) && text->view().find('-') != std::string_view::npos)
+  // MySQL's UNSIGNED takes a negative number modulo 2 to the 64th: a negative text there stays as
+  // written (UNSIGNED keeps its name to this rule).
+  if (is_unsigned && text->view().find('-') != std::string_view::npos)
     return Outcome::decline();
   std::optional<std::string> whole = whole_number_of_fraction_text(*text, rounds);
   if (!whole) return Outcome::decline();

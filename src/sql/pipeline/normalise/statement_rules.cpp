@@ -407,6 +407,9 @@ Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
   if (pair.from(kNumericAffinityString) && pair.to(kNumericAffinityString) &&
       (iequals(c->name, "string") || starts_with_ci(c->name, "string(")))
     return Outcome::decline();
+  // MySQL's UNSIGNED is written as BIGINT but does not hold BIGINT's values (a negative wraps): it
+  // keeps its name for the cast rules that tell the two apart.
+  if (pair.from(kMysqlPair) && iequals(c->name, "unsigned")) return Outcome::decline();
   auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
   return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }
