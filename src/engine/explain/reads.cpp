@@ -96,7 +96,10 @@ ScanReads scan_reads(const pl::LogicalPlan& root) {
       return;
     }
   };
-  for (const auto& [n, scope] : nodes) {
+  for (const auto& entry : nodes) {
+    // Named copies, not structured bindings: the lambda below captures them.
+    const auto& n = entry.first;
+    const Scope* const scope = entry.second;
     for (const pl::ExprPtr& e : n->expressions())
       pl::visit(*e, [&](const pl::Expr& x) {
         if (const auto* c = x.as<pl::Column>(); c && c->relation) read(scope, c->relation->table(), c->name);
