@@ -1518,6 +1518,13 @@ constexpr std::string_view kOperandEnds[] = {
 bool correlated_subquery(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
                          const std::vector<bool>& relation);
 
+// Whether code token k ends the operand it stands in (a token other than an opening parenthesis).
+bool ends_operand(const Code& c, std::size_t k) {
+  if (c.punct(k, ')') || c.punct(k, ',') || c.punct(k, ';') || (c.r.dialect->pipes_are_or && c.op(k, "||"))) return true;
+  return c.at(k).kind == Tok::Word &&
+         std::any_of(std::begin(kOperandEnds), std::end(kOperandEnds), [&](std::string_view w) { return c.word(k, w); });
+}
+
 // One past the operand of OR that starts at code token `from`: up to OR, XOR, the || that means
 // OR, a clause word, or a ')' ',' ';' of its own depth.
 std::size_t operand_end(const Code& c, std::size_t from, const std::vector<std::size_t>& match) {
@@ -1527,10 +1534,7 @@ std::size_t operand_end(const Code& c, std::size_t from, const std::vector<std::
       k = match[k] + 1;
       continue;
     }
-    if (c.punct(k, ')') || c.punct(k, ',') || c.punct(k, ';') || (c.r.dialect->pipes_are_or && c.op(k, "||"))) break;
-    if (c.at(k).kind == Tok::Word &&
-        std::any_of(std::begin(kOperandEnds), std::end(kOperandEnds), [&](std::string_view w) { return c.word(k, w); }))
-      break;
+    if (ends_operand(c, k)) break;
     ++k;
   }
   return std::min(k, c.size());
@@ -1922,7 +1926,12 @@ void tautology_in(const Lexed& r, Collector& out) {
     // A column where the application's value stood, compared with the column itself (WHERE id =
     // id, p.id = (id)): the filter keeps every row with a value. No query filters so.
     if ((c.word(i, "where") || c.word(i, "having")) && !changing.back()) {
-      for (Span part : conjuncts_of(c, {i + 1, operand_end(c, i + 1, match)}, match)) {
+      // The condition ends where an operand does or at the next WHERE of its depth, whichever
+      // comes first: a text of many WHEREs is read once, not once per WHERE to its end.
+      std::size_t end = i + 1;
+      while (end < c.size() && !c.word(end, "where") && (c.punct(end, '(') || !ends_operand(c, end)))
+        end = c.punct(end, '(') ? match[end] + 1 : end + 1;
+      for (Span part : conjuncts_of(c, {i + 1, std::min(end, c.size())}, match)) {
         const auto unwrapped = [&](Span v) {
           while (v.second - v.first > 2 && c.punct(v.first, '(') && match[v.first] + 1 == v.second) v = {v.first + 1, v.second - 1};
           return v;
