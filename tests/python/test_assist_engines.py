@@ -319,6 +319,12 @@ DIALECT_LITERALS = [
     ("mysql", 'SELECT id FROM orders WHERE status = "a\\" x" AND |', " IS NULL"),
     ("mysql", "SELECT id FROM orders WHERE status = 'it\\'s' AND |", " IS NULL"),
     ("mysql", "SELECT id # the id\nFROM |", ""),
+    # An executable comment is code MariaDB runs: completed as code, its marks and version not.
+    ("mysql", "SELECT id /*!, | */ FROM orders", ""),
+    ("mysql", "SELECT id FROM orders /*!50000 WHERE | */", " IS NULL"),
+    ("mysql", "SELECT id FROM /*M! | */", ""),
+    ("mysql", "SELECT id /*!500|00 , status */ FROM orders", None),
+    ("postgres", "SELECT id /*!, | */ FROM orders", None),
     ("postgres", "SELECT $$ an open | $$ FROM orders", None),
     ("postgres", "SELECT $body$ SELECT | FROM users $body$ FROM orders", None),
     ("postgres", "SELECT E'it\\'s |' FROM orders", None),
@@ -1607,6 +1613,11 @@ RISKS = [
      "WHEN MATCHED THEN DELETE", "order_items"),
     ("MERGE INTO order_items t USING order_items s ON s.id = t.id WHEN NOT MATCHED THEN INSERT VALUES (99, 10, 1, 1)",
      "order_items"),
+    # An ON every row meets pairs each target row with the source's one row.
+    ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON TRUE WHEN MATCHED THEN UPDATE SET qty = 0", "order_items"),
+    ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON 1 = 1 WHEN MATCHED THEN DELETE", "order_items"),
+    ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON NOT (1 = 0) WHEN MATCHED THEN DELETE", "order_items"),
+    ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON t.qty > 1 OR TRUE WHEN MATCHED THEN DELETE", "order_items"),
 ]
 
 

@@ -1318,12 +1318,36 @@ struct Opaque {
 std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSettings& s) {
   std::vector<Opaque> out;
   const auto ident_at = [&](std::size_t p) { return p < sql.size() && is_ident(static_cast<unsigned char>(sql[p])); };
+  // Inside an executable comment (/*! ... */, /*M! ... */) the text is code the engine runs: only
+  // its opening mark, with its version, and its */ are comment.
+  bool in_executable = false;
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
     const char n = i + 1 < sql.size() ? sql[i + 1] : '\0';
     Opaque o;
     o.start = i;
+    o.kind = Opaque::Kind::BlockComment;
+    if (in_executable && c == '*' && n == '/') {
+      in_executable = false;
+      o.end = i + 2;
+      o.open = 2;
+      out.push_back(o);
+      i = o.end;
+      continue;
+    }
+    if (c == '/' && n == '*' && s.executable_comments && !in_executable &&
+        (sql.substr(i).starts_with("/*!") || sql.substr(i).starts_with("/*M!"))) {
+      std::size_t j = i + (sql[i + 2] == '!' ? 3 : 4);
+      while (j < sql.size() && sql[j] >= '0' && sql[j] <= '9') ++j;
+      in_executable = true;
+      o.end = j;
+      o.open = j - i;
+      out.push_back(o);
+      i = j;
+      continue;
+    }
+    o.kind = Opaque::Kind::String;
     if (c == '\'' || c == '"' || c == '`') {
       o.kind = c == '\'' || (c == '"' && s.double_quote_string) ? Opaque::Kind::String : Opaque::Kind::Name;
       const bool prefixed = c == '\'' && s.escape_string_prefix && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&

@@ -14,7 +14,10 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/safety/constant.hpp"
+#include "engine/safety/lexer.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -124,6 +127,11 @@ std::optional<std::pair<std::string, std::string>> qualified_column(const gsp::E
 // source is the target's own table read whole and the column one that always holds a value, or
 // the target's column a NOT NULL foreign key to the source's.
 bool every_row_matches(const gsp::Merge& m, const Keys& keys) {
+  // ON TRUE, ON 1 = 1 and the other constants the engine finds true pair every target row with
+  // every source row, valued as the scanner values a WHERE every row meets.
+  const std::string on = gsp::to_sql(m.on);
+  const safety::Lexed lexed = safety::lex(on, safety::lex_dialect(gsp::Dialect::Generic));
+  if (const auto c = safety::always_true_operand(lexed, 0); c && c->end == lexed.code.size()) return true;
   const gsp::NamedTable* target = named_table(m.table);
   const gsp::NamedTable* source = named_table(m.source);
   const auto* eq = m.on.as<gsp::BinaryOp>();
