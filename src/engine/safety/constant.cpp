@@ -1,5 +1,7 @@
 #include "engine/safety/constant.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -636,32 +638,19 @@ class Reader {
     return number_from_int64(*x << *y);
   }
 
-  Value bit_or() {
-    Value v = bit_and();
-    while (op_at("|")) {
-      ++i_;
-      v = bitwise(v, bit_and(), "|");
-    }
-    return v;
-  }
+  // The levels of the bitwise operators, lowest first; past the last, + and -.
+  static constexpr std::array<std::array<std::string_view, 2>, 3> kBitLevels{{{"|", ""}, {"&", ""}, {"<<", ">>"}}};
 
-  Value bit_and() {
-    Value v = shift();
-    while (op_at("&")) {
+  Value bit_or(std::size_t level = 0) {
+    if (level == kBitLevels.size()) return additive();
+    Value v = bit_or(level + 1);
+    while (true) {
+      const auto& ops = kBitLevels[level];
+      const auto op = std::find_if(ops.begin(), ops.end(), [&](std::string_view o) { return !o.empty() && op_at(o); });
+      if (op == ops.end()) return v;
       ++i_;
-      v = bitwise(v, shift(), "&");
+      v = bitwise(v, bit_or(level + 1), *op);
     }
-    return v;
-  }
-
-  Value shift() {
-    Value v = additive();
-    while (op_at("<<") || op_at(">>")) {
-      const std::string_view op = r_.text(tok());
-      ++i_;
-      v = bitwise(v, additive(), op);
-    }
-    return v;
   }
 
   Value additive() {

@@ -434,6 +434,12 @@ TEST(Scan, HostileAndMalformedInput) {
 
 // A size written with ^ is read as its dialect computes it: a power on PostgreSQL, XOR on MariaDB,
 // no value where the scanner does not know the operator.
+// Whether a rule finds anything in a text read in one dialect.
+bool finds(Findings (*rule)(const ScanText&), gsp::Dialect dialect, const std::string& sql) {
+  const gsp::Dialect dialects[] = {dialect};
+  return !rule(ScanText(sql, dialects)).empty();
+}
+
 TEST(Rules, CaretSizesByDialect) {
   using D = gsp::Dialect;
   struct Case {
@@ -452,10 +458,7 @@ TEST(Rules, CaretSizesByDialect) {
       {D::MySql, "WHERE id = 1 AND length(repeat('a', 3000000 ^ 1)) > 0", true},
       {D::Sqlite, "WHERE id = 1 AND length(repeat('a', 10^7)) > 0", false},
   };
-  for (const auto& c : cases) {
-    const D dialects[] = {c.dialect};
-    EXPECT_EQ(!rule_time_delay(ScanText(c.sql, dialects)).empty(), c.heavy) << c.sql;
-  }
+  for (const auto& c : cases) EXPECT_EQ(finds(rule_time_delay, c.dialect, c.sql), c.heavy) << c.sql;
 }
 
 // A value's quote closed and the comparison read on: true for every other text only where the
@@ -487,11 +490,8 @@ TEST(Rules, ComparisonReadPastTheLiteralByDialect) {
       {D::PostgreSql, "status = 'x'='x'", false},   {D::PostgreSql, "status = 'op' || 'en'", false},
       {D::PostgreSql, "status = 'x' IS NOT NULL", true},
   };
-  for (const auto& c : cases) {
-    const D dialects[] = {c.dialect};
-    EXPECT_EQ(!rule_tautology(ScanText("SELECT id FROM orders WHERE " + c.condition, dialects)).empty(), c.every_row)
-        << c.condition;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(finds(rule_tautology, c.dialect, "SELECT id FROM orders WHERE " + c.condition), c.every_row) << c.condition;
 }
 
 }  // namespace
