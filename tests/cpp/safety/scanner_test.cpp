@@ -440,14 +440,16 @@ bool finds(Findings (*rule)(const ScanText&), gsp::Dialect dialect, const std::s
   return !rule(ScanText(sql, dialects)).empty();
 }
 
+// A text, the dialect it is read in, and whether the rule must find it.
+struct DialectCase {
+  gsp::Dialect dialect;
+  std::string sql;
+  bool found;
+};
+
 TEST(Rules, CaretSizesByDialect) {
   using D = gsp::Dialect;
-  struct Case {
-    D dialect;
-    std::string sql;
-    bool heavy;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DialectCase> cases = {
       {D::PostgreSql, "WHERE id = 1 AND length(repeat('a', (10^7)::int)) > 0", true},
       {D::PostgreSql, "WHERE id = 1 AND (SELECT count(*) FROM generate_series(1, 2 * 10^6)) > 0", true},
       {D::PostgreSql, "WHERE id = 1 AND (SELECT count(*) FROM generate_series(1, (2 * 10)^6)) > 0", true},
@@ -458,7 +460,7 @@ TEST(Rules, CaretSizesByDialect) {
       {D::MySql, "WHERE id = 1 AND length(repeat('a', 3000000 ^ 1)) > 0", true},
       {D::Sqlite, "WHERE id = 1 AND length(repeat('a', 10^7)) > 0", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(finds(rule_time_delay, c.dialect, c.sql), c.heavy) << c.sql;
+  for (const auto& c : cases) EXPECT_EQ(finds(rule_time_delay, c.dialect, c.sql), c.found) << c.sql;
 }
 
 // A value's quote closed and the comparison read on: true for every other text only where the
@@ -466,12 +468,7 @@ TEST(Rules, CaretSizesByDialect) {
 // refuses arithmetic of two unknown literals and chained comparisons.
 TEST(Rules, ComparisonReadPastTheLiteralByDialect) {
   using D = gsp::Dialect;
-  struct Case {
-    D dialect;
-    std::string condition;
-    bool every_row;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DialectCase> cases = {
       {D::MySql, "status = 'x'='x'", true},         {D::MySql, "status = 'x'^'0'", true},
       {D::MySql, "status = 'x'&'0'", true},         {D::MySql, "status = 'x'%'1'", true},
       {D::MySql, "status = 'x'DIV'1'", true},       {D::MySql, "status = 'x'*'1'", true},
@@ -491,7 +488,7 @@ TEST(Rules, ComparisonReadPastTheLiteralByDialect) {
       {D::PostgreSql, "status = 'x' IS NOT NULL", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(finds(rule_tautology, c.dialect, "SELECT id FROM orders WHERE " + c.condition), c.every_row) << c.condition;
+    EXPECT_EQ(finds(rule_tautology, c.dialect, "SELECT id FROM orders WHERE " + c.sql), c.found) << c.sql;
 }
 
 }  // namespace
