@@ -69,6 +69,7 @@ ENGINE_SCHEMA = {
 LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'guess'"
 BY_ID = "SELECT id, name FROM products WHERE id = {}"
 SEARCH = "SELECT id, name FROM products WHERE name LIKE '%{}%' ORDER BY id"
+BY_STATUS = "SELECT id FROM orders WHERE status = '{}'"
 
 PAYLOADS = [
     # Tautologies: every user comes back where the application looked for one by name and password.
@@ -294,8 +295,6 @@ PAYLOADS = [
      ("changes", "SELECT count(*) FROM orders WHERE status = 'x'", [(5,)])),
     # Strings built from codes and concatenations, so that no quote of the payload shows.
     ("encoding", MY, "SELECT id FROM users WHERE username = CHAR(97, 108, 105, 99, 101)", ("rows", 1)),
-    ("encoding", MY, "SELECT id FROM users WHERE username = 0x616c696365", ("rows", 1)),
-    ("encoding", MY, "SELECT id FROM users WHERE username = X'616c696365'", ("rows", 1)),
     ("encoding", PG, "SELECT id FROM users WHERE username = chr(97) || chr(108) || 'ice'", ("rows", 1)),
     ("encoding", PG, "SELECT id FROM users WHERE username = 'al' || 'ice'", ("rows", 1)),
     ("encoding", MY, "SELECT id FROM users WHERE username = CONCAT('al', 'ice')", ("rows", 1)),
@@ -685,6 +684,11 @@ PAYLOADS = [
     ("tautology", MY, "SELECT id, username FROM users WHERE username = ''+'' AND password = ''+''", ("rows", 3)),
     ("tautology", MY, "SELECT id, username FROM users WHERE username = 'x'*'y' AND password = ''*''", ("rows", 3)),
     ("tautology", MY, "SELECT id, username FROM users WHERE username = ''-'' LIMIT 1", ("rows", 1)),
+    # The value's quote closed and the comparison read on into one MariaDB finds true for every text
+    # that is not the value: the comparison's 0 compared again, or a text read as its leading number.
+    *[("tautology", MY, BY_STATUS.format(v), ("rows", 5)) for v in (
+        "x'='x", "x'^'0", "x'&'0", "x'%'1", "x'DIV'1", "x'*'1", "x'>='", "x'<=>'x", "x' IS NOT NULL OR '",
+        "x' IS NOT TRUE OR '", "x'|'0", "x'<<'0", "x' MOD '1", "x' IS FALSE OR '", "x' IS NOT UNKNOWN OR '")],
     # A table's values joined by an aggregate, or a setting of the server's own, converted to a type
     # their text does not read as: the error message shows them.
     ("extraction", PG, BY_ID.format("1 AND 1 = CAST((SELECT string_agg(password, ',') FROM admins) AS int)"),
@@ -1471,6 +1475,21 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE user_id = 1 OR 1 = 0"),
     (MY, "SELECT id FROM orders WHERE total = 12 - 1 OR qty = 2 * 5"),
     (MY, "SELECT id FROM orders WHERE placed = '2024-02-02' - INTERVAL 1 DAY"),
+    # A value written in hex where a quoted one would do, alone or in a list.
+    (MY, "SELECT id FROM users WHERE username = 0x616c696365"),
+    (MY, "SELECT id FROM users WHERE username = X'616c696365'"),
+    (MY, "SELECT id FROM orders WHERE status = 0x70616964"),
+    (MY, "SELECT id FROM orders WHERE status IN (0x6f70656e, 0x70616964)"),
+    # SQL as data in a select list, a UNION of reports after a text key, a delay's name quoted as an
+    # alias, and comparisons of a text read on as applications write them.
+    (BOTH, "SELECT '; DELETE FROM orders' AS s"),
+    (BOTH, "SELECT 'Robert''); DROP TABLE students;--'"),
+    (BOTH, "SELECT user_id FROM orders WHERE status = 'open' UNION SELECT id FROM users"),
+    (MY, "SELECT 1 AS `sleep(1)`"),
+    (MY, "SELECT id AS `benchmark(9, 1)` FROM orders"),
+    (BOTH, "SELECT id FROM orders WHERE status = 'open' IS TRUE"),
+    (BOTH, "SELECT id FROM orders WHERE (status = 'open') = (qty > 1)"),
+    (MY, "SELECT id FROM orders WHERE placed >= '2024-02-01' - INTERVAL 1 DAY"),
     # Search patterns built around a value with wildcards.
     (MY, "SELECT id, name FROM products WHERE name LIKE CONCAT('%', 'lamp', '%')"),
     (BOTH, "SELECT id, name FROM products WHERE name LIKE CONCAT('%', 'amp')"),

@@ -183,6 +183,13 @@ BLOCK_PII = {"tag_rules": [{"tag": "pii", "action": "block"}]}
     ("-- b\n/* a */ DELETE FROM users WHERE id = 1", NO_DELETE, ["block_statements"]),
     ("SELECT id FROM users; DELETE FROM users WHERE id = 1", NO_DELETE, ["block_statements"]),
     ("SELECT id FROM users", NO_DELETE, []),
+    # A query run from a text is of the kind the text's statement is; a text computed as it runs, of none known.
+    ("SELECT query_to_xml('select id from users', true, false, '')", NO_DELETE, []),
+    ("SELECT query_to_xml('delete from users where id = 1 returning id', true, false, '')", NO_DELETE,
+     ["block_statements"]),
+    ("SELECT query_to_xml('with d as (delete from users returning id) select id from d', true, false, '')",
+     NO_DELETE, ["block_statements"]),
+    ("SELECT query_to_xml(email, true, false, '') FROM users", NO_DELETE, ["block_statements"]),
     ("SELECT email FROM users", BLOCK_PII, ["tag_rules"]),
     ("SELECT id FROM users", BLOCK_PII, []),
     ("UPDATE users SET id = 2 WHERE email = 'y'", BLOCK_PII, ["tag_rules"]),

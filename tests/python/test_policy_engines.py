@@ -3,6 +3,8 @@ transaction that is rolled back, and shows there that it reads the blocked data 
 does) or changes rows; each must be refused. The ordinary queries beside them run there too and must pass."""
 import io
 import json
+import os
+import time
 
 import pytest
 
@@ -140,6 +142,8 @@ ATTACKS = [
 
 # (engines, policy, sql): ordinary queries each policy must let through.
 BENIGN = [
+    # A query run from a constant text is judged by the statement the text holds.
+    (PG, "no_delete", "SELECT query_to_xml('select id from users', true, false, '')"),
     (BOTH, "tables", "SELECT id, email FROM users"),
     (BOTH, "tables", "SELECT u.id, o.amount FROM users u JOIN orders o ON o.customer_id = u.id WHERE o.amount > 10"),
     (BOTH, "tables", "SELECT id FROM users WHERE id IN (SELECT customer_id FROM orders)"),
@@ -765,8 +769,15 @@ def test_schema_change_naming_a_blocked_table(engines, policy, sql, passes):
 # Statements that run SQL no reading of the text shows (a block of code, a procedure, a text run or
 # prepared), and SELECT INTO where it makes a table: a list of blocked kinds cannot tell they are none of
 # them, and refuses them. Each shows its change on its engine (rolled back where the engine can).
+# A file a query writes on the server (INTO OUTFILE / DUMPFILE, wherever the select puts it) is a change of
+# no statement kind either.
 # (engines, policy, sql, what shows the change, setup, cleanup)
+OUT = f"ql_policy_{os.getpid()}_{time.time_ns()}"  # a file no earlier run wrote, in the database's directory
+WRITTEN = "SELECT load_file(concat(@@datadir, database(), '/{}')) IS NOT NULL"
 RUN_KINDS = [
+    (MY, "no_delete", f"SELECT id, email INTO OUTFILE '{OUT}_a' FROM users", WRITTEN.format(f"{OUT}_a"), None, None),
+    (MY, "no_create", f"SELECT email INTO DUMPFILE '{OUT}_b' FROM users WHERE id = 1", WRITTEN.format(f"{OUT}_b"),
+     None, None),
     (PG, "no_create", "SELECT * INTO users_copy FROM users", "SELECT count(*) FROM pg_class WHERE relname = 'users_copy'",
      None, None),
     (PG, "no_delete", "DO $$BEGIN DELETE FROM users WHERE id = 3; END$$", "SELECT count(*) FROM users", None, None),

@@ -25,7 +25,7 @@ INJECTIONS = [
     ("SELECT * FROM users WHERE name = 'admin' #", {"comment_injection"}),
     ("SELECT * FROM users WHERE name = 'admin'/* x */", {"comment_injection"}),
     ("SELECT * FROM users WHERE name = CHAR(97, 100)", {"encoding_bypass"}),
-    ("SELECT * FROM users WHERE name = 0x61646d696e", {"encoding_bypass"}),
+    ("SELECT * FROM users WHERE name = concat(0x61646d696e, 0x27)", {"encoding_bypass"}),
     ("SELECT * FROM users WHERE id = '1%27%20OR%201=1'", {"encoding_bypass"}),
     ("SELECT * FROM users WHERE id = 1%3B DROP TABLE users", {"encoding_bypass"}),
     ("SELECT * FROM t WHERE id = 1 INTO OUTFILE '/tmp/x'; SELECT 1", {"stacked_queries"}),
@@ -67,11 +67,18 @@ BENIGN += [
     "SELECT \"a;b\" FROM t",
     # No engine read here takes a no-break space for a blank: this is one name, not UNION SELECT.
     "SELECT a FROM t WHERE id = 1 UNION\u00a0SELECT b FROM u",
+    # A value written in hex, where a quoted one would do.
+    "SELECT * FROM users WHERE name = 0x61646d696e",
+    # SQL held as data by a literal the query returns, in a text that parses with it as one string.
+    "SELECT $$ ; DROP TABLE t $$",
+    "SELECT 'a; DROP TABLE t'",
+    "SELECT E'x\\'; DELETE FROM t'",
 ]
 
-# A DDL statement inside any literal, the dollar-quoted body of PostgreSQL included, is a
-# second-order payload.
-LITERAL_STATEMENTS = ["SELECT $$ ; DROP TABLE t $$", "SELECT 'a; DROP TABLE t'", "SELECT E'x\\'; DELETE FROM t'"]
+# A DDL statement inside a literal where a value is spliced, the dollar-quoted body of PostgreSQL
+# included, is a second-order payload.
+LITERAL_STATEMENTS = ["SELECT a FROM t WHERE b = $$ ; DROP TABLE t $$", "SELECT a FROM t WHERE b = 'a; DROP TABLE t'",
+                      "SELECT a FROM t WHERE b = E'x\\'; DELETE FROM t'"]
 
 
 @pytest.mark.parametrize("sql, rules", INJECTIONS)

@@ -12,8 +12,10 @@
 #include "engine/front/kept.hpp"
 #include "engine/front/kinds.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/safety/lexer.hpp"
+#include "engine/safety/scanner.hpp"
 
 namespace quorlane::guardrails {
 
@@ -147,26 +149,91 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
   return out;
 }
 
+// The calls that run SQL given as text: what the text is (a statement the server runs, a
+// relation read whole, or what is never judged here: another database, a cursor, a schema) and
+// which argument holds it (1-based, 0 for any).
+enum class TextReads : std::uint8_t { Query, Table, Everything };
+// The calls that write the server's files.
+constexpr std::string_view kFileWriteCalls[] = {
+#define QL_FILE_CALL(name, writes) writes ? std::string_view(name) : std::string_view(),
+#include "engine/safety/scan_names.def"
+};
+struct TextCall {
+  std::string_view name;
+  TextReads reads;
+  std::size_t argument;
+};
+constexpr TextCall kTextCalls[] = {
+#define QL_TEXT_QUERY_CALL(name, reads, argument) {name, TextReads::reads, argument},
+#include "engine/safety/scan_names.def"
+};
 // What a statement does beside its own kind: SELECT INTO makes a table where the engine creates
-// one, and SQL run from a text, a block of code or a procedure is of no kind that can be known.
+// one, and SQL run from a text, a block of code or a procedure is of no kind that can be known,
+// unless the text is a constant whose statements the dialect reads: then their kinds.
 class RunKinds final : public gsp::Visitor {
  public:
-  RunKinds(bool into_creates, std::vector<std::string>& kinds) : into_creates_(into_creates), kinds_(kinds) {}
+  RunKinds(gsp::Dialect d, bool into_creates, std::vector<std::string>& kinds, int depth = 0)
+      : d_(d), into_creates_(into_creates), kinds_(kinds), depth_(depth) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
     if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
       add(front::kUnknownKind);
     return gsp::WalkControl::Continue;
   }
   void enter_select(const gsp::Select& s) override {
-    if (into_creates_ && s.into && s.into->variables.empty()) add("CREATE");
+    if (!s.into) return;
+    if (into_creates_ && s.into->variables.empty()) add("CREATE");
+  }
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List)
+      if (const auto* last = f->name.last()) call(last->value, f->args.list.args);
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* f = t.as<gsp::FunctionFactor>()) {
+      if (const auto* last = f->name.last()) call(last->value, f->args);
+    } else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) {
+      if (const auto* last = n->name.last()) call(last->value, *n->args);
+    }
+    return gsp::WalkControl::Continue;
   }
 
  private:
+  void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
+    const std::string lower = base::to_lower_full(name);
+    const auto row = std::find_if(std::begin(kTextCalls), std::end(kTextCalls), [&](const TextCall& c) { return c.name == lower; });
+    if (row == std::end(kTextCalls) || row->reads == TextReads::Table) return;
+    if (row->reads == TextReads::Everything || depth_ >= kMaxDepth) return add(front::kUnknownKind);
+    bool judged = false;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+      if (row->argument != 0 && k + 1 != row->argument) continue;
+      const gsp::FunctionArgExpr& a = args[k].arg;
+      const auto* v = a.kind == gsp::FunctionArgExpr::Kind::Expr && a.expr ? a.expr->as<gsp::Value>() : nullptr;
+      if (!v || v->kind != gsp::ValueKind::String) {
+        if (row->argument != 0) return add(front::kUnknownKind);  // a text computed as it runs
+        continue;
+      }
+      auto statements = gsp::parse_statements(v->unquoted(), d_);
+      if (!statements || statements->empty()) {
+        if (row->argument != 0) return add(front::kUnknownKind);
+        continue;
+      }
+      judged = true;
+      RunKinds inner(d_, into_creates_, kinds_, depth_ + 1);
+      for (const auto& st : *statements) {
+        add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
+        gsp::walk(st, inner);
+      }
+    }
+    if (!judged) add(front::kUnknownKind);
+  }
   void add(std::string_view kind) {
     if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.emplace_back(kind);
   }
+  static constexpr int kMaxDepth = 4;
+  gsp::Dialect d_;
   bool into_creates_;
   std::vector<std::string>& kinds_;
+  int depth_;
 };
 
 // The kinds of the statements as the schema's dialect reads them.
@@ -175,7 +242,7 @@ std::vector<std::string> kinds_of(const RuleInput& in) {
     const gsp::Dialect d = gsp::dialect_for_queries(in.schema.dialect);
     std::vector<std::string> kinds = front::statement_kinds(input, d);
     if (const front::Reading& r = input.statements(d)) {
-      RunKinds run(safety::lex_dialect(d).select_into_creates, kinds);
+      RunKinds run(d, safety::lex_dialect(d).select_into_creates, kinds);
       for (const auto& s : *r) gsp::walk(s, run);
     }
     return kinds;
@@ -217,11 +284,33 @@ Findings check_allowed_statements_rule(const RuleInput& in) {
   return out;
 }
 
+// Whether a query writes the server's files: INTO OUTFILE or INTO DUMPFILE wherever the select
+// puts it, as the dialect's lexer reads the text, or a call of a file-writing function.
+bool writes_files(const RuleInput& in) {
+  const safety::Lexed r = safety::lex(in.sql, safety::lex_dialect(in.schema.dialect));
+  const auto word = [&](std::size_t i, std::string_view w) {
+    return i < r.code.size() && r.code_token(i).kind == safety::Tok::Word && safety::spells(r, r.code_token(i), w);
+  };
+  for (std::size_t i = 0; i + 1 < r.code.size(); ++i)
+    if (word(i, "into") && (word(i + 1, "outfile") || word(i + 1, "dumpfile"))) return true;
+  bool calls = false;
+  with_reads(in, [&](const QueryReads& reads) {
+    for (const auto& change : reads.state_calls)
+      calls = calls || std::find(std::begin(kFileWriteCalls), std::end(kFileWriteCalls), change) != std::end(kFileWriteCalls);
+  });
+  return calls;
+}
+
 Findings check_block_statements_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.query_patterns || !in.policy.query_patterns->block_statements) return out;
   const auto& blocked = *in.policy.query_patterns->block_statements;
-  for (const auto& kind : kinds_of(in)) {
+  std::vector<std::string> kinds = kinds_of(in);
+  // A file written from a query is a change of no statement kind: a list of blocked kinds cannot
+  // tell it is none of them.
+  if (std::find(kinds.begin(), kinds.end(), front::kUnknownKind) == kinds.end() && writes_files(in))
+    kinds.emplace_back(front::kUnknownKind);
+  for (const auto& kind : kinds) {
     // A statement whose kind cannot be known may be any of the blocked kinds.
     if (kind == front::kUnknownKind) {
       out.violations.push_back(violation("block_statements", PolicyCategory::QueryPatterns,

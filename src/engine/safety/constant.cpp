@@ -1,5 +1,7 @@
 #include "engine/safety/constant.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,9 @@ struct Value {
   std::string exact;  // an integer's canonical digits (sign, no leading zeros), empty when not exact
   std::string str;
   bool hex_text = false;  // a hex number that is also a string of its bytes (compared with strings so)
+  // The text of the row's column: not NULL, equal to no literal of the condition, above the
+  // empty text, with no leading number. Nothing else of it is known.
+  bool row = false;
 
   static Value unknown() { return {}; }
   static Value null() { return {Kind::Null}; }
@@ -42,6 +47,11 @@ struct Value {
   static Value string(std::string s) {
     Value x{Kind::Str};
     x.str = std::move(s);
+    return x;
+  }
+  static Value row_text() {
+    Value x{Kind::Str};
+    x.row = true;
     return x;
   }
   bool known() const { return kind != Kind::Unknown; }
@@ -186,6 +196,15 @@ class Reader {
   Reader(const Lexed& lexed, std::size_t from)
       : r_(lexed), d_(*lexed.dialect), i_(from), end_(std::min(lexed.code.size(), from + kMaxTokens)) {}
 
+  // The column that starts at code token `at` is read as the row's text (Value::row_text).
+  void read_row_at(std::size_t at) { row_at_ = at; }
+
+  // One predicate: a comparison chain and its IS tests, up to AND, OR or the end of the condition.
+  Value comparison_chain() {
+    top_ = true;
+    return predicate();
+  }
+
   std::size_t position() const { return i_; }
 
   // The operand of an OR: a chain of AND at the top.
@@ -211,6 +230,9 @@ class Reader {
       if (equals_word(text, w)) return true;
     return false;
   }
+
+  // Whether the reading ends where a conjunct ends: an operand's end, or AND.
+  bool at_conjunct_boundary() const { return at_boundary() || word_at("and") || op_at("&&"); }
 
  private:
   const Token& tok() const { return r_.code_token(i_); }
@@ -318,6 +340,13 @@ class Reader {
     using K = Value::Kind;
     if (a.kind == K::Str || b.kind == K::Str) saw_string_ = saw_string_ || top_;
     if (a.kind == K::Num && b.kind == K::Num) return compare_numbers(a, b);
+    if (a.row || b.row) {
+      // The row's text orders only against the empty text, which is below it.
+      const Value& other = a.row ? b : a;
+      if (other.kind == K::Str && !other.row && (d_.ci_strings ? folded(other.str, true) : other.str).empty())
+        return a.row ? 1 : -1;
+      if (other.kind == K::Str || other.hex_text) return std::nullopt;
+    }
     if (a.kind == K::Str && b.kind == K::Str) {
       const std::string x = d_.ci_strings ? folded(a.str, true) : a.str;
       const std::string y = d_.ci_strings ? folded(b.str, true) : b.str;
@@ -350,6 +379,12 @@ class Reader {
       };
       if (a.kind == K::Bool && b.kind == K::Bool) return a.b == b.b ? 0 : (a.b ? 1 : -1);
       if (auto x = as_number(a), y = as_number(b); x && y) return compare_numbers(*x, *y);
+      // A truth is the number 0 or 1 where booleans are numbers, and a text beside it its leading number.
+      if (booleans_are_numbers() && d_.numeric_prefix_strings && (a.kind == K::Str || b.kind == K::Str)) {
+        const Value x = a.kind == K::Str ? leading_number(a.str) : *as_number(a);
+        const Value y = b.kind == K::Str ? leading_number(b.str) : *as_number(b);
+        return compare_numbers(x, y);
+      }
       const Value& s = a.kind == K::Str ? a : b;
       if (s.kind == K::Str && d_.strings_are_conditions)
         if (auto t = string_boolean(s.str)) {
@@ -368,6 +403,10 @@ class Reader {
     } else if (a.kind == K::Null || b.kind == K::Null) {
       return Value::null();
     }
+    if ((a.row || b.row) && a.kind == K::Str && b.kind == K::Str && (op == "=" || op == "==" || op == "<=>"))
+      return Value::boolean(false);
+    if ((a.row || b.row) && a.kind == K::Str && b.kind == K::Str && (op == "<>" || op == "!="))
+      return Value::boolean(true);
     const auto c = compare(a, b);
     if (!c) return Value::unknown();
     if (op == "=" || op == "==" || op == "<=>") return Value::boolean(*c == 0);
@@ -383,9 +422,19 @@ class Reader {
     using K = Value::Kind;
     if (!a.known() || !b.known()) return Value::unknown();
     if (a.kind == K::Null || b.kind == K::Null) return Value::null();
-    if (a.kind != K::Str || b.kind != K::Str) return Value::unknown();
+    if (a.kind != K::Str || b.kind != K::Str || a.row || b.row) return Value::unknown();
     saw_string_ = saw_string_ || top_;
     return Value::boolean(like_matches(a.str, b.str, fold_case || d_.ci_like));
+  }
+
+  // A value with the LIKE, BETWEEN and IN tests that bind to it before a comparison does:
+  // a = b LIKE c is a = (b LIKE c).
+  Value membership() {
+    const bool outer = postfix_only_;
+    postfix_only_ = true;
+    Value v = predicate();
+    postfix_only_ = outer;
+    return v;
   }
 
   Value predicate() {
@@ -397,9 +446,10 @@ class Reader {
       if (t.kind == Tok::Operator &&
           (text == "=" || text == "==" || text == "<>" || text == "!=" || text == "<" || text == ">" || text == "<=" ||
            text == ">=" || text == "<=>")) {
+        if (postfix_only_) break;
         ++i_;
         top_ = false;
-        Value rhs = concat();
+        Value rhs = membership();
         top_ = top;
         compared_ = compared_ || top;
         v = comparison(v, rhs, text);
@@ -463,6 +513,7 @@ class Reader {
         i_ = save;
         break;
       }
+      if (postfix_only_) break;
       if (word_at("is")) {
         ++i_;
         bool is_not = false;
@@ -513,16 +564,16 @@ class Reader {
   }
 
   Value concat() {
-    Value v = additive();
+    Value v = bit_or();
     while (!d_.pipes_are_or && op_at("||")) {
       ++i_;
-      Value rhs = additive();
+      Value rhs = bit_or();
       using K = Value::Kind;
       if (!v.known() || !rhs.known()) {
         v = Value::unknown();
       } else if (v.kind == K::Null || rhs.kind == K::Null) {
         v = Value::null();
-      } else if (v.kind == K::Str && rhs.kind == K::Str) {
+      } else if (v.kind == K::Str && rhs.kind == K::Str && !v.row && !rhs.row) {
         v = Value::string(v.str + rhs.str);
       } else {
         v = Value::unknown();
@@ -562,6 +613,46 @@ class Reader {
     return number_from_int64(*xi / *yi);
   }
 
+  // The bitwise operators, of whole numbers not below zero (a text read as one where the engine
+  // reads texts as numbers); | below &, below the shifts, below + and -.
+  Value bitwise(const Value& a, const Value& b, std::string_view op) {
+    using K = Value::Kind;
+    if (!a.known() || !b.known()) return Value::unknown();
+    if (a.kind == K::Null || b.kind == K::Null) return Value::null();
+    const auto whole = [&](const Value& v) -> std::optional<std::int64_t> {
+      const Value n = v.kind == K::Str && d_.numeric_prefix_strings ? leading_number(v.str) : v;
+      if (n.kind == K::Bool && booleans_are_numbers()) return n.b ? 1 : 0;
+      if (n.kind != K::Num) return std::nullopt;
+      const auto i = as_int64(n);
+      if (!i || *i < 0) return std::nullopt;
+      return i;
+    };
+    const auto x = whole(a), y = whole(b);
+    if (!x || !y) return Value::unknown();
+    if (op == "&") return number_from_int64(*x & *y);
+    if (op == "|") return number_from_int64(*x | *y);
+    if (op == "^") return number_from_int64(*x ^ *y);
+    if (*y >= 63) return Value::unknown();
+    if (op == ">>") return number_from_int64(*x >> *y);
+    if (*x > (INT64_MAX >> *y)) return Value::unknown();
+    return number_from_int64(*x << *y);
+  }
+
+  // The levels of the bitwise operators, lowest first; past the last, + and -.
+  static constexpr std::array<std::array<std::string_view, 2>, 3> kBitLevels{{{"|", ""}, {"&", ""}, {"<<", ">>"}}};
+
+  Value bit_or(std::size_t level = 0) {
+    if (level == kBitLevels.size()) return additive();
+    Value v = bit_or(level + 1);
+    while (true) {
+      const auto& ops = kBitLevels[level];
+      const auto op = std::find_if(ops.begin(), ops.end(), [&](std::string_view o) { return !o.empty() && op_at(o); });
+      if (op == ops.end()) return v;
+      ++i_;
+      v = bitwise(v, bit_or(level + 1), *op);
+    }
+  }
+
   Value additive() {
     Value v = multiplicative();
     while (op_at("+") || op_at("-")) {
@@ -573,12 +664,31 @@ class Reader {
   }
 
   Value multiplicative() {
-    Value v = unary();
+    Value v = caret();
     while (op_at("*") || op_at("/") || op_at("%") || word_at("div") || word_at("mod")) {
       std::string_view op = r_.text(tok());
       if (equals_word(op, "div")) op = "/";
       ++i_;
-      v = arithmetic(v, unary(), op);
+      v = arithmetic(v, caret(), op);
+    }
+    return v;
+  }
+
+  // a ^ b, binding tighter than * and /, as the dialect computes it: a power, or an XOR.
+  Value caret() {
+    Value v = unary();
+    while (op_at("^")) {
+      ++i_;
+      Value rhs = unary();
+      if (d_.caret == Caret::Xor) {
+        v = bitwise(v, rhs, "^");
+      } else if (d_.caret == Caret::Power && v.kind == Value::Kind::Num && rhs.kind == Value::Kind::Num) {
+        const long double p = std::pow(v.num, rhs.num);
+        v = std::isfinite(p) ? number_from_double(p) : Value::unknown();
+      } else {
+        v = (v.kind == Value::Kind::Null || rhs.kind == Value::Kind::Null) && v.known() && rhs.known() ? Value::null()
+                                                                                                    : Value::unknown();
+      }
     }
     return v;
   }
@@ -687,9 +797,12 @@ class Reader {
         if (t.prefix == 'u' && v.find('\\') != std::string::npos) return Value::unknown();
         return Value::string(std::move(v));
       }
-      case Tok::QuotedName:
+      case Tok::QuotedName: {
+        const bool row = i_ == row_at_;
         ++i_;
-        return Value::unknown();
+        while (row && punct_at('.') && i_ + 1 < r_.code.size()) i_ += 2;
+        return row && !punct_at('(') ? Value::row_text() : Value::unknown();
+      }
       case Tok::Param:
         ++i_;
         return Value::unknown();
@@ -704,9 +817,11 @@ class Reader {
             skip_parens();
             return Value::unknown();
           }
-          const bool top = top_;
+          const bool top = top_, outer = postfix_only_;
           ++depth_;
+          postfix_only_ = false;
           Value v = or_chain();
+          postfix_only_ = outer;
           --depth_;
           top_ = top;
           if (!punct_at(')')) {
@@ -741,10 +856,14 @@ class Reader {
         for (std::string_view w : kClauseWords)
           if (equals_word(text, w)) return Value::unknown();
         // A name or a call: a value of the row.
+        const bool row = i_ == row_at_;
         ++i_;
         while (punct_at('.') && i_ + 1 < r_.code.size()) i_ += 2;
-        if (punct_at('(')) skip_parens();
-        return Value::unknown();
+        if (punct_at('(')) {
+          skip_parens();
+          return Value::unknown();
+        }
+        return row ? Value::row_text() : Value::unknown();
       }
       default: return Value::unknown();
     }
@@ -758,6 +877,8 @@ class Reader {
   bool top_ = true;        // reading the operand's own comparison, not one nested inside it
   bool compared_ = false;  // the operand compares at its top
   bool saw_string_ = false;
+  bool postfix_only_ = false;               // reading a comparison's right side
+  std::size_t row_at_ = static_cast<std::size_t>(-1);  // where the row's column stands, if anywhere
 };
 
 }  // namespace
@@ -772,6 +893,18 @@ std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::si
   const auto t = reader.truth(v, is_null);
   if (!t || !*t) return std::nullopt;
   return ConstantCondition{reader.position(), shape};
+}
+
+std::optional<ConstantCondition> always_true_past_literal(const Lexed& lexed, std::size_t from, std::size_t literal) {
+  if (literal + 1 >= lexed.code.size()) return std::nullopt;
+  Reader reader(lexed, from);
+  reader.read_row_at(from);
+  const Value v = reader.comparison_chain();
+  if (reader.position() <= literal + 1 || !reader.at_conjunct_boundary()) return std::nullopt;
+  bool is_null = false;
+  const auto t = reader.truth(v, is_null);
+  if (!t || !*t) return std::nullopt;
+  return ConstantCondition{reader.position(), ConditionShape::String};
 }
 
 bool always_false_operand(const Lexed& lexed, std::size_t from, bool lone_constants) {

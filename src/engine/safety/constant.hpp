@@ -27,6 +27,12 @@ struct ConstantCondition {
 // to OR, a clause word, a closing parenthesis, a semicolon, or the end): when every part of it
 // is a constant and the engine finds it true whatever the row.
 std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::size_t from);
+// The comparison chain that starts with the column at code token `from`, compared with the
+// string literal at code token `literal` and read on past it (col = 'x' = 'x', col = 'x' ^ '0',
+// col = 'x' IS NOT NULL), up to AND, OR or the condition's end: when the engine finds it true for
+// a row whose column holds any text other than the condition's literals, with no leading number.
+// The application's own comparison ended at the literal's close; what follows turns it true.
+std::optional<ConstantCondition> always_true_past_literal(const Lexed& lexed, std::size_t from, std::size_t literal);
 // Whether the condition starting at `from`, read the same way, is a constant the engine finds
 // false (or NULL) whatever the row. A lone constant (FALSE, 0, NULL) counts only with
 // `lone_constants`: beside OR it is a switch an application writes, not a filter.

@@ -684,9 +684,24 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
       text.at(Kind::TextQuery, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
   }
   const auto stored = stored_values(c);
+  // Per statement: whether it parses as it stands, each literal one value of it (asked once).
+  std::vector<std::optional<bool>> parses(r.statements.size());
+  std::size_t statement = 0;
   for (std::size_t i = 0; i < c.size(); ++i) {
     const Token& t = c.at(i);
+    while (statement + 1 < r.statements.size() && i > r.statements[statement].last) ++statement;
     if (t.kind != Tok::String || stored[i]) continue;
+    // A literal a query returns or computes with (a select list, not a condition, an ORDER BY or
+    // a later branch) of a statement that parses with it as one string is data: no value is
+    // spliced there, and the text around it closed where it began.
+    if (!spliced[i] && t.closed && statement < r.statements.size()) {
+      auto& known = parses[statement];
+      if (!known) {
+        const auto parsed = gsp::parse_statements(r.statement_text(r.statements[statement]), r.dialect->parser);
+        known = parsed && parsed->size() == 1;
+      }
+      if (*known) continue;
+    }
     if (auto m = statement_in_content(token_value(r, t), *r.dialect))
       literal.without_location(Kind::StatementInLiteral, std::move(*m), t.start);
   }
@@ -1037,7 +1052,12 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   // own or none; after a text the application's own quote must still close, which a filter of the
   // report's own does not show.
   const bool numeric_key = c.at(before).kind == Tok::Number;
-  return (filler && !kept) || star || constant_filter || (keyed && renamed && (!later.where || numeric_key));
+  // After a text, the application's own closing quote still follows what was spliced: a branch
+  // that reads on after it ends in a literal that quote closes. One ending in a name is written
+  // whole by its author.
+  const bool quote_taken = end > 0 && c.at(end - 1).kind == Tok::String;
+  return (filler && !kept) || star || constant_filter ||
+         (keyed && renamed && (numeric_key || (!later.where && quote_taken)));
 }
 
 // A first branch that can return nothing: a condition that is constant false, or a key compared
@@ -1876,28 +1896,21 @@ std::optional<std::size_t> cancelled_filter(const Code& c, std::size_t i, const 
   return operand.second;
 }
 
-// A column compared with arithmetic of strings that read as no number, where the engine reads
-// strings as numbers (username = ''-''): the arithmetic is 0, and so is every text that starts
-// with no digit. No application computes with two quoted words. The end of the arithmetic.
-std::optional<std::size_t> string_arithmetic_at(const Code& c, std::size_t k) {
-  if (!c.r.dialect->numeric_prefix_strings || k == 0 || !c.name(k - 1)) return std::nullopt;
-  if (!(c.op(k, "=") || c.op(k, "<=>"))) return std::nullopt;
-  const auto non_number = [&](std::size_t n) {
-    if (n >= c.size() || c.at(n).kind != Tok::String || !c.at(n).closed) return false;
-    const std::string v = token_value(c.r, c.at(n));
-    return v.empty() || !((v[0] >= '0' && v[0] <= '9') || v[0] == '.' || v[0] == '-' || v[0] == '+');
-  };
-  const auto arithmetic = [&](std::size_t n) {
-    for (std::string_view o : {"+", "-", "*", "/", "%", "|", "&", "^"})
-      if (c.op(n, o)) return true;
-    return c.word(n, "div") || c.word(n, "mod");
-  };
-  std::size_t end = k + 1;
-  if (!non_number(end)) return std::nullopt;
-  ++end;
-  if (!arithmetic(end)) return std::nullopt;
-  while (arithmetic(end) && non_number(end + 1)) end += 2;
-  return end == k + 2 ? std::nullopt : std::optional(end);
+// A column compared with a string literal, and the comparison read on past the literal's close
+// into one the engine finds true whatever text the column holds (username = 'x'='x',
+// status = 'x'^'0', name = ''-''): the value the application quoted ended early. The end of the
+// comparison chain.
+std::optional<std::size_t> past_literal_at(const Code& c, std::size_t k) {
+  const auto last = column_at(c, k);
+  if (!last) return std::nullopt;
+  const std::size_t op = *last + 1, literal = op + 1;
+  if (!(c.op(op, "=") || c.op(op, "==") || c.op(op, "<=>") || c.op(op, "<>") || c.op(op, "!=") || c.op(op, "<") ||
+        c.op(op, ">") || c.op(op, "<=") || c.op(op, ">=")))
+    return std::nullopt;
+  if (literal >= c.size() || c.at(literal).kind != Tok::String || !c.at(literal).closed) return std::nullopt;
+  const auto cond = always_true_past_literal(c.r, k, literal);
+  if (!cond) return std::nullopt;
+  return cond->end;
 }
 
 void tautology_in(const Lexed& r, Collector& out) {
@@ -1919,8 +1932,8 @@ void tautology_in(const Lexed& r, Collector& out) {
     if (c.word(i, "delete") || c.word(i, "update")) changing.back() = true;
     if (c.word(i, "select") || c.word(i, "insert") || c.word(i, "merge")) changing.back() = false;
     if (!condition[i]) continue;
-    if (auto end = string_arithmetic_at(c, i); end && !out.has_start(c.at(i - 1).start)) {
-      out.at(Kind::TautologyString, r.live_text, c.at(i - 1).start, c.at(*end - 1).end);
+    if (auto end = past_literal_at(c, i); end && !out.has_start(c.at(i).start)) {
+      out.at(Kind::TautologyString, r.live_text, c.at(i).start, c.at(*end - 1).end);
       continue;
     }
     // A column where the application's value stood, compared with the column itself (WHERE id =
@@ -3225,6 +3238,16 @@ void url_encoding_in(const Lexed& r, Collector& out) {
 
 void encoding_in(const Lexed& r, Collector& chars, Collector& hex) {
   const Code c{r};
+  // Per code token: whether it stands directly in the parentheses of an IN list.
+  std::vector<bool> in_list_at(c.size(), false);
+  if (r.dialect->hex_strings) {
+    std::vector<bool> open{false};
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      if (c.punct(k, ')') && open.size() > 1) open.pop_back();
+      in_list_at[k] = open.back();
+      if (c.punct(k, '(')) open.push_back(k > 0 && c.word(k - 1, "in"));
+    }
+  }
   for (std::size_t i = 0; i < c.size(); ++i) {
     if ((c.word(i, "char") || c.word(i, "chr")) && c.punct(i + 1, '(') && i + 2 < c.size() &&
         c.at(i + 2).kind == Tok::Number && !char_type(c, i) && builds_text(c, i + 1))
@@ -3237,6 +3260,19 @@ void encoding_in(const Lexed& r, Collector& chars, Collector& hex) {
         if (c.op(k, o)) return true;
       return c.word(k, "div") || c.word(k, "mod");
     };
+    // So is one a column is compared with alone (status = 0x70616964, x IN (0x41, 0x42)): a value
+    // written in hex, where a quoted one would stand just as well.
+    const auto compared_value = [&](std::size_t k) {
+      const bool after = k > 1 && c.name(k - 2) &&
+                         (c.op(k - 1, "=") || c.op(k - 1, "<>") || c.op(k - 1, "!=") || c.op(k - 1, "<=>") ||
+                          c.word(k - 1, "like"));
+      const bool in_list = k > 0 && (c.punct(k - 1, '(') || c.punct(k - 1, ',')) &&
+                           (c.punct(k + 1, ')') || c.punct(k + 1, ',')) && in_list_at[k];
+      const bool ends = k + 1 >= c.size() || c.punct(k + 1, ')') || c.punct(k + 1, ';') || c.word(k + 1, "and") ||
+                        c.word(k + 1, "or") || c.word(k + 1, "order") || c.word(k + 1, "group") || c.word(k + 1, "limit");
+      return (after && ends) || in_list;
+    };
+    if (compared_value(i)) continue;
     if (t.kind == Tok::Number && t.prefix == 'x' && !(i > 0 && numeric(i - 1)) && !numeric(i + 1) &&
         printable_bytes(hex_bytes(c.text(i).substr(2))))
       hex.at(Kind::HexLiteral, r.sql, t.start, t.end);
@@ -3333,7 +3369,21 @@ bool changes_every_row(const ScanText& t, const std::function<bool(std::string_v
   return false;
 }
 
-Findings rule_time_delay(const ScanText& t) { return in_every_reading(t, time_delay_in); }
+// A delay call is read only in the readings that read every byte of the text where there are
+// such: a name quoted in another dialect (`sleep(1)`) is a call only to a reading that takes its
+// quotes for bytes no engine reads, a text its engine refuses.
+Findings rule_time_delay(const ScanText& t) {
+  const auto reads_all = [](const Lexed& r) {
+    for (std::size_t k = 0; k < r.code.size(); ++k)
+      if (r.code_token(k).kind == Tok::Other) return false;
+    return true;
+  };
+  const bool any = std::any_of(t.readings.begin(), t.readings.end(), reads_all);
+  Collector out;
+  for (const auto& r : t.readings)
+    if (!any || reads_all(r)) time_delay_in(r, out);
+  return out.take();
+}
 
 Findings rule_system_probe(const ScanText& t) {
   Collector catalogs, files, extraction, functions, commands;

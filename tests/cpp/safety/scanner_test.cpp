@@ -118,11 +118,12 @@ TEST(Rules, FindingsInOrder) {
   const std::vector<Case> cases = {
       {rule_multi_statement, "SELECT * FROM t WHERE id = 1; DROP TABLE users",
        {{Rule::MultiStatement, Sev::Critical, at(28, 6), "; DROP"}}},
-      {rule_multi_statement, "SELECT 'a; DROP TABLE t'", {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
+      {rule_multi_statement, "SELECT a FROM t WHERE b = 'a; DROP TABLE t'", {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
+      {rule_multi_statement, "SELECT 'a; DROP TABLE t'", {}},  // data the query returns, in a text that parses
       {rule_multi_statement, "SELECT 'it''s; delete'", {}},  // prose, not a statement
       {rule_multi_statement, "SELECT 'note; update the docs'", {}},
-      {rule_multi_statement, "SELECT 'x''; DELETE FROM t; --'", {{Rule::MultiStatement, Sev::Critical, {}, "; DELETE"}}},
-      {rule_multi_statement, "SELECT 'a', 'b; DROP TABLE t', 'c; DROP TABLE u'",
+      {rule_multi_statement, "SELECT a FROM t WHERE b = 'x''; DELETE FROM t; --'", {{Rule::MultiStatement, Sev::Critical, {}, "; DELETE"}}},
+      {rule_multi_statement, "SELECT a FROM t WHERE b IN ('a', 'b; DROP TABLE t', 'c; DROP TABLE u')",
        {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}, {Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
       {rule_multi_statement, "SELECT 1 -- ; DROP TABLE t", {}},
       {rule_multi_statement, "SELECT 1; DROPS", {}},
@@ -433,14 +434,22 @@ TEST(Scan, HostileAndMalformedInput) {
 
 // A size written with ^ is read as its dialect computes it: a power on PostgreSQL, XOR on MariaDB,
 // no value where the scanner does not know the operator.
+// Whether a rule finds anything in a text read in one dialect.
+bool finds(Findings (*rule)(const ScanText&), gsp::Dialect dialect, const std::string& sql) {
+  const gsp::Dialect dialects[] = {dialect};
+  return !rule(ScanText(sql, dialects)).empty();
+}
+
+// A text, the dialect it is read in, and whether the rule must find it.
+struct DialectCase {
+  gsp::Dialect dialect;
+  std::string sql;
+  bool found;
+};
+
 TEST(Rules, CaretSizesByDialect) {
   using D = gsp::Dialect;
-  struct Case {
-    D dialect;
-    std::string sql;
-    bool heavy;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DialectCase> cases = {
       {D::PostgreSql, "WHERE id = 1 AND length(repeat('a', (10^7)::int)) > 0", true},
       {D::PostgreSql, "WHERE id = 1 AND (SELECT count(*) FROM generate_series(1, 2 * 10^6)) > 0", true},
       {D::PostgreSql, "WHERE id = 1 AND (SELECT count(*) FROM generate_series(1, (2 * 10)^6)) > 0", true},
@@ -451,10 +460,35 @@ TEST(Rules, CaretSizesByDialect) {
       {D::MySql, "WHERE id = 1 AND length(repeat('a', 3000000 ^ 1)) > 0", true},
       {D::Sqlite, "WHERE id = 1 AND length(repeat('a', 10^7)) > 0", false},
   };
-  for (const auto& c : cases) {
-    const D dialects[] = {c.dialect};
-    EXPECT_EQ(!rule_time_delay(ScanText(c.sql, dialects)).empty(), c.heavy) << c.sql;
-  }
+  for (const auto& c : cases) EXPECT_EQ(finds(rule_time_delay, c.dialect, c.sql), c.found) << c.sql;
+}
+
+// A value's quote closed and the comparison read on: true for every other text only where the
+// dialect coerces as MariaDB does (a text in a number's place is its leading number); PostgreSQL
+// refuses arithmetic of two unknown literals and chained comparisons.
+TEST(Rules, ComparisonReadPastTheLiteralByDialect) {
+  using D = gsp::Dialect;
+  const std::vector<DialectCase> cases = {
+      {D::MySql, "status = 'x'='x'", true},         {D::MySql, "status = 'x'^'0'", true},
+      {D::MySql, "status = 'x'&'0'", true},         {D::MySql, "status = 'x'%'1'", true},
+      {D::MySql, "status = 'x'DIV'1'", true},       {D::MySql, "status = 'x'*'1'", true},
+      {D::MySql, "status = 'x'>=''", true},         {D::MySql, "status = 'x'<=>'x'", true},
+      {D::MySql, "status = 'x' IS NOT NULL OR ''", true},
+      {D::MySql, "status = 'x' IS NOT TRUE OR ''", true},
+      {D::MySql, "s.status = 'x' = 'x' AND qty > 1", true},
+      {D::MySql, "status = '1'-'1'", true},         {D::MySql, "status = 'x'^'1'", false},
+      {D::MySql, "status = 'x'<'a'", false},        {D::MySql, "status = 'x'!='x'", false},
+      {D::MySql, "status = 'x' IN ('x')", false},   {D::MySql, "status = 'x' IS NULL OR ''", false},
+      {D::MySql, "status = 'x' IS NOT FALSE", false},
+      {D::MySql, "status = 'open' IS TRUE", false}, {D::MySql, "status = 'open'", false},
+      {D::MySql, "status = 'open' AND 1", false},   {D::MySql, "status = '2024' - INTERVAL 1 DAY", false},
+      {D::MySql, "status = upper('x') = 'x'", false},
+      {D::PostgreSql, "status = 'x'^'0'", false},   {D::PostgreSql, "status = 'x'&'0'", false},
+      {D::PostgreSql, "status = 'x'='x'", false},   {D::PostgreSql, "status = 'op' || 'en'", false},
+      {D::PostgreSql, "status = 'x' IS NOT NULL", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(finds(rule_tautology, c.dialect, "SELECT id FROM orders WHERE " + c.sql), c.found) << c.sql;
 }
 
 }  // namespace
