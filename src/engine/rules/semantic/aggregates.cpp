@@ -209,6 +209,11 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
       return std::any_of(keyed.begin(), keyed.end(),
                          [&](const pl::TableReference& k) { return k.table() == fanout.name(r); });
     };
+    // Grouped by the key of a table the joins keep each row of (a child's key, its parent
+    // joined): each group is one joined row, and no aggregate of it counts a row twice.
+    bool one_joined_row = false;
+    for (std::size_t r = 0; r < fanout.size() && !one_joined_row; ++r)
+      one_joined_row = one_row_per_group(r) && !fanout.repeats(r);
     for (const pl::ExprPtr& e : a->aggr_exprs) {
       const pl::AggregateFunction* call = aggregate_call(*e);
       if (!call || call->distinct) continue;
@@ -248,6 +253,7 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
           for (std::size_t r : value_relations(*o.expr, fanout)) read.insert(r);
       // A sum of constants chosen by conditions (SUM(CASE WHEN o.x THEN 1 ELSE 0 END)) counts the
       // joined rows, as COUNT(*) does: it is wrong only where no table has each row once.
+      if (one_joined_row) continue;
       if (read.empty()) {
         if (!fanout.has_grain())
           if (const auto r = fanout.repeats(0)) repeated(*e, r->first, r->second);
