@@ -311,6 +311,54 @@ STORE_WRONG_ANSWERS = [
                  "WHERE COALESCE(o.amount, 0) > 0 ORDER BY c.id, o.id",
                  "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
                  "AND COALESCE(o.amount, 0) > 0 ORDER BY c.id, o.id", id="left-join-undone-by-coalesce"),
+    # The fan-out summed outside the derived table or CTE that joins, or by a window over it.
+    pytest.param("duplicate_counting",
+                 "SELECT SUM(d.amount) FROM (SELECT o.amount FROM orders o JOIN items i ON i.order_id = o.id) d",
+                 "SELECT SUM(d.amount) FROM (SELECT o.amount FROM orders o "
+                 "WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id)) d", id="fan-out-in-a-derived-table"),
+    pytest.param("duplicate_counting",
+                 "WITH d AS (SELECT o.status, CASE WHEN o.amount > 5 THEN o.amount ELSE 0 END AS big FROM orders o "
+                 "JOIN items i ON i.order_id = o.id) SELECT d.status, SUM(d.big) FROM d GROUP BY d.status ORDER BY 1",
+                 "WITH d AS (SELECT o.status, CASE WHEN o.amount > 5 THEN o.amount ELSE 0 END AS big FROM orders o "
+                 "WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id)) SELECT d.status, SUM(d.big) FROM d "
+                 "GROUP BY d.status ORDER BY 1", id="fan-out-in-a-cte"),
+    pytest.param("duplicate_counting",
+                 "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id) FROM customers c "
+                 "JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id ORDER BY c.id",
+                 "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id) FROM customers c "
+                 "JOIN orders o ON o.customer_id = c.id WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) "
+                 "ORDER BY c.id", id="fan-out-in-a-window"),
+    # Grouped by a child's key, a parent is still repeated by a second fan-out past it.
+    pytest.param("duplicate_counting",
+                 "SELECT i.id, SUM(c.credit) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
+                 "ON c.id = o.customer_id JOIN tickets t ON t.customer_id = c.id GROUP BY i.id ORDER BY i.id",
+                 "SELECT i.id, SUM(c.credit) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
+                 "ON c.id = o.customer_id WHERE EXISTS (SELECT 1 FROM tickets t WHERE t.customer_id = c.id) "
+                 "GROUP BY i.id ORDER BY i.id", id="child-key-with-a-second-fan-out"),
+    # NOT over IN is NOT IN; a list of NULL only, and NULL cast to a type, compare with NULL.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE NOT (id IN (SELECT customer_id FROM orders)) ORDER BY id",
+                 "SELECT id FROM customers WHERE NOT (id IN (SELECT customer_id FROM orders "
+                 "WHERE customer_id IS NOT NULL)) ORDER BY id", id="not-over-in-nullable"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE NOT (NOT (NOT (id IN (1, NULL)))) ORDER BY id",
+                 "SELECT id FROM customers WHERE NOT (id IN (1)) ORDER BY id", id="nots-over-in-null-list"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM orders WHERE status IN (NULL) ORDER BY id",
+                 "SELECT id FROM orders WHERE status IS NULL ORDER BY id", id="in-null-only"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM orders WHERE customer_id = CAST(NULL AS INT) ORDER BY id",
+                 "SELECT id FROM orders WHERE customer_id IS NULL ORDER BY id", id="eq-cast-null"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM orders WHERE status <> CAST(NULL AS TEXT) ORDER BY id",
+                 "SELECT id FROM orders WHERE status IS NOT NULL ORDER BY id", id="ne-cast-null"),
+    # A comma join or an ON that is always true lost its condition; a written CROSS JOIN did not.
+    pytest.param("missing_join_condition",
+                 "SELECT COUNT(*) FROM orders o, customers c",
+                 "SELECT COUNT(*) FROM orders o, customers c WHERE o.customer_id = c.id", id="comma-join"),
+    pytest.param("missing_join_condition",
+                 "SELECT COUNT(*) FROM orders o JOIN customers c ON TRUE",
+                 "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id", id="on-true"),
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -411,6 +459,15 @@ CORRECT_STORE_QUERIES = [
     "WHERE o.status = 'open' OR o.id IS NULL",
     "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE COALESCE(o.amount, 0) < 100",
     "SELECT c.id, o.id FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id WHERE c.name = 'ann'",
+    # The product asked for; a parent's value once per row of its child; a child's own values.
+    "SELECT c.name, t.minutes FROM customers c CROSS JOIN tickets t",
+    "SELECT i.id, SUM(o.amount), AVG(o.amount), COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY i.id",
+    "SELECT i.id, SUM(o.amount) OVER (PARTITION BY i.id) FROM orders o JOIN items i ON i.order_id = o.id",
+    "SELECT SUM(d.qty) FROM (SELECT i.qty FROM orders o JOIN items i ON i.order_id = o.id) d",
+    "SELECT SUM(d.qty) FROM (SELECT o.customer_id, SUM(i.qty) AS qty FROM orders o JOIN items i "
+    "ON i.order_id = o.id GROUP BY o.customer_id) d JOIN customers c ON c.id = d.customer_id",
+    "SELECT id FROM customers WHERE NOT (id NOT IN (SELECT customer_id FROM orders))",
+    "SELECT id FROM orders WHERE status IN ('open', NULL)",
 ]
 
 
