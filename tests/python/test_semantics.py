@@ -874,3 +874,44 @@ def test_not_in_over_a_defaulted_subquery_column(scratch_engine, dialect, column
     db.script(FANOUT_DDL + ";" + FANOUT_SEED)
     # Customer 4 has no order: it passes unless a NULL reaches the list.
     assert (db.run(sql) == []) == reported
+
+
+# --- what a user reads is SQL: literals, types, lists, windows and subqueries as SQL writes them ---
+
+PLANNER_NOTATION = re.compile(r"\b(Utf8|U?Int(8|16|32|64)|Float(32|64)|Decimal128|Date32|Time64|Timestamp|Boolean|"
+                              r"Binary|Interval|List|Struct)\(|\(\[|\]\)|BY \[|outer_ref\(|UNBOUNDED PRECEDING AND|"
+                              r"\b(TableScan|Projection|Aggregate|SubqueryAlias): ")
+NOTATION_QUERIES = [
+    "SELECT o.id FROM orders o JOIN items i ON i.order_id = o.id WHERE o.status = 'paid' AND o.amount > 5 "
+    "AND o.id IN (1, 2) AND o.customer_id NOT IN (SELECT id FROM customers WHERE name = 'x''y')",
+    "SELECT c.id, COUNT(*), COUNT(1), SUM(o.amount * 1.5) FROM customers c JOIN orders o ON o.customer_id = c.id "
+    "JOIN tickets t ON t.customer_id = c.id WHERE t.minutes BETWEEN 1 AND 10 GROUP BY c.id HAVING SUM(o.amount) > 2.5",
+    "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id ORDER BY o.id) FROM customers c "
+    "JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id",
+    "SELECT id FROM orders WHERE status <> CAST(NULL AS TEXT) AND amount = CAST(5 AS DECIMAL(10,2)) "
+    "AND customer_id = CAST(NULL AS INT) AND (status = 'a') = TRUE",
+    "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.status = 'open' "
+    "AND o.amount > 2 AND EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id AND i.qty > 3)",
+    "SELECT c.name, (SELECT MAX(o.amount) FROM orders o WHERE o.customer_id = c.id) FROM customers c, tickets t "
+    "WHERE t.minutes > 30",
+] + [p.values[1] for p in STORE_WRONG_ANSWERS] + CORRECT_STORE_QUERIES
+
+
+def texts(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for v in value.values():
+            yield from texts(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from texts(v)
+
+
+@pytest.mark.parametrize("sql", NOTATION_QUERIES)
+def test_findings_and_plan_steps_read_as_sql(sql):
+    semantics = q.check_semantics(sql, STORE)
+    explained = q.explain(sql, STORE)
+    assert semantics["valid"] and explained["valid"]
+    shown = list(texts(semantics["findings"])) + list(texts(explained["explanation"]["plan_steps"]))
+    assert [t for t in shown if PLANNER_NOTATION.search(t)] == []

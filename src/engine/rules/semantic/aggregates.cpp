@@ -29,7 +29,7 @@ std::string joined_display(const std::vector<pl::ExprPtr>& exprs, bool (*keep)(c
   for (const pl::ExprPtr& e : exprs) {
     if (!keep(*e)) continue;
     if (!out.empty()) out += ", ";
-    out += pl::display(*e);
+    out += pl::sql_display(*e);
   }
   return out;
 }
@@ -181,7 +181,7 @@ void run_where_vs_having(const Context& cx, Findings& out) {
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* f = n.as<pl::plan::Filter>();
     if (!f || !contains_aggregate(*f->predicate) || has_aggregate_node(*f->input)) return;
-    const std::string predicate = pl::display(*f->predicate);
+    const std::string predicate = pl::sql_display(*f->predicate);
     out.report(finding(RuleId::where_vs_having, "Aggregate function in WHERE clause: " + predicate,
                        "Aggregate functions (COUNT, SUM, AVG, etc.) cannot be used in WHERE clauses. WHERE filters "
                        "individual rows BEFORE aggregation. Use HAVING to filter AFTER aggregation.",
@@ -193,7 +193,7 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
   const auto repeated = [&](const pl::Expr& e, const std::string& parent, const std::string& child) {
     out.report(finding(
         RuleId::duplicate_counting,
-        "Potential duplicate counting: aggregate " + pl::display(e) + " after one-to-many JOIN between '" + parent +
+        "Potential duplicate counting: aggregate " + pl::sql_display(e) + " after one-to-many JOIN between '" + parent +
             "' and '" + child + "'",
         "When you JOIN '" + parent + "' with '" + child + "' (one-to-many), rows from '" + parent +
             "' are duplicated for each matching row in '" + child + "'. Aggregating '" + parent +

@@ -22,7 +22,7 @@ bool is_null_literal(const pl::Expr& e) {
 
 void report_null_comparison(const pl::BinaryExpr& b, Findings& out) {
   const std::string op = b.op == pl::Operator::Eq ? "=" : "!=";
-  const std::string other = pl::display(is_null_literal(*b.left) ? *b.right : *b.left);
+  const std::string other = pl::sql_display(is_null_literal(*b.left) ? *b.right : *b.left);
   out.report(finding(RuleId::null_unsafe_comparison,
                      "Comparing with NULL using '" + op + "' \u2014 this always evaluates to NULL/UNKNOWN",
                      "In SQL, NULL " + op + " NULL is NULL (not TRUE). The expression '" + other + " " + op +
@@ -128,14 +128,14 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
       out.report(finding(RuleId::null_unsafe_comparison,
                          "IN a list of NULL only \u2014 this always evaluates to NULL/UNKNOWN",
                          "x IN (NULL) means x = NULL, which is NULL (not TRUE) for every x. The expression '" +
-                             pl::display(x) + "' will never match any rows.",
-                         pl::display(*i->expr) + (m.negated ? " IS NOT NULL" : " IS NULL")));
+                             pl::sql_display(x) + "' will never match any rows.",
+                         pl::sql_display(*i->expr) + (m.negated ? " IS NOT NULL" : " IS NULL")));
     else if (const auto* i = m.test ? m.test->as<pl::InList>() : nullptr; i && m.negated &&
         std::any_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& v) { return is_null_literal(*v); }))
       out.report(finding(RuleId::null_unsafe_comparison,
                          "NOT IN a list that holds NULL \u2014 no row can pass it",
                          "x NOT IN (a, NULL) means x <> a AND x <> NULL, and x <> NULL is NULL: the condition is "
-                         "never TRUE. The expression '" + pl::display(x) + "' will never match any rows.",
+                         "never TRUE. The expression '" + pl::sql_display(x) + "' will never match any rows.",
                          "Remove NULL from the list."));
     if (const auto* i = m.test ? m.test->as<pl::InSubquery>() : nullptr;
         i && m.negated && !i->all && i->subquery.plan && may_yield_null(*i->subquery.plan, schema))
@@ -143,7 +143,7 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
                          "NOT IN over a subquery column that may be NULL \u2014 one NULL lets no row pass",
                          "When the subquery returns a NULL, x NOT IN (...) is NULL for every x that matches no "
                          "other value, so the condition is never TRUE and the query returns nothing. The expression '" +
-                             pl::display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
+                             pl::sql_display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
                          "Use NOT EXISTS, or filter the subquery's column with IS NOT NULL."));
     // x > ALL (...) is never TRUE beside a NULL either: the NULL's comparison is unknown.
     // NOT (x > ALL (...)) is x <= ANY (...), which a NULL does not stop.
@@ -153,7 +153,7 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
       out.report(finding(RuleId::null_unsafe_comparison,
                          op + " over a subquery column that may be NULL \u2014 one NULL lets no row pass",
                          "When the subquery returns a NULL, x " + op + " (...) is FALSE or NULL for every x, so the "
-                         "condition is never TRUE. The expression '" + pl::display(*i->expr) + " " + op +
+                         "condition is never TRUE. The expression '" + pl::sql_display(*i->expr) + " " + op +
                              " (...)' depends on the subquery having no NULLs.",
                          "Filter the subquery's column with IS NOT NULL."));
     }
@@ -197,7 +197,7 @@ void scan_outer_join_undone(const pl::Expr& predicate, std::string_view clause,
     out.report(finding(RuleId::null_unsafe_comparison,
                        title + " rejects the NULL rows of an outer join \u2014 the outer join acts as an inner join",
                        "The outer join keeps each row without a partner, with NULL in the other side's columns; the "
-                       "condition '" + pl::display(predicate) + "' is never TRUE on those NULLs, so " + by +
+                       "condition '" + pl::sql_display(predicate) + "' is never TRUE on those NULLs, so " + by +
                            " removes exactly the rows the outer join was written to keep.",
                        "Move the condition on the outer-joined table into the ON clause, or write an inner join."));
     return;
@@ -299,7 +299,7 @@ bool crosses_kinds(const pl::Expr& e, const pl::PlanSchema& schema) {
 
 void report_coercion(const pl::Expr& l, const pl::Expr& r, Findings& out) {
   out.report(finding(RuleId::implicit_type_coercion,
-                     "Implicit type coercion between " + pl::display(l) + " and " + pl::display(r),
+                     "Implicit type coercion between " + pl::sql_display(l) + " and " + pl::sql_display(r),
                      "The database will implicitly cast one value to match the other's type. While this usually "
                      "works, it can cause unexpected behavior with edge cases (e.g., string '123abc' cast to "
                      "integer).",
