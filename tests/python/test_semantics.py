@@ -311,6 +311,54 @@ STORE_WRONG_ANSWERS = [
                  "WHERE COALESCE(o.amount, 0) > 0 ORDER BY c.id, o.id",
                  "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
                  "AND COALESCE(o.amount, 0) > 0 ORDER BY c.id, o.id", id="left-join-undone-by-coalesce"),
+    # The fan-out summed outside the derived table or CTE that joins, or by a window over it.
+    pytest.param("duplicate_counting",
+                 "SELECT SUM(d.amount) FROM (SELECT o.amount FROM orders o JOIN items i ON i.order_id = o.id) d",
+                 "SELECT SUM(d.amount) FROM (SELECT o.amount FROM orders o "
+                 "WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id)) d", id="fan-out-in-a-derived-table"),
+    pytest.param("duplicate_counting",
+                 "WITH d AS (SELECT o.status, CASE WHEN o.amount > 5 THEN o.amount ELSE 0 END AS big FROM orders o "
+                 "JOIN items i ON i.order_id = o.id) SELECT d.status, SUM(d.big) FROM d GROUP BY d.status ORDER BY 1",
+                 "WITH d AS (SELECT o.status, CASE WHEN o.amount > 5 THEN o.amount ELSE 0 END AS big FROM orders o "
+                 "WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id)) SELECT d.status, SUM(d.big) FROM d "
+                 "GROUP BY d.status ORDER BY 1", id="fan-out-in-a-cte"),
+    pytest.param("duplicate_counting",
+                 "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id) FROM customers c "
+                 "JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id ORDER BY c.id",
+                 "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id) FROM customers c "
+                 "JOIN orders o ON o.customer_id = c.id WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) "
+                 "ORDER BY c.id", id="fan-out-in-a-window"),
+    # Grouped by a child's key, a parent is still repeated by a second fan-out past it.
+    pytest.param("duplicate_counting",
+                 "SELECT i.id, SUM(c.credit) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
+                 "ON c.id = o.customer_id JOIN tickets t ON t.customer_id = c.id GROUP BY i.id ORDER BY i.id",
+                 "SELECT i.id, SUM(c.credit) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
+                 "ON c.id = o.customer_id WHERE EXISTS (SELECT 1 FROM tickets t WHERE t.customer_id = c.id) "
+                 "GROUP BY i.id ORDER BY i.id", id="child-key-with-a-second-fan-out"),
+    # NOT over IN is NOT IN; a list of NULL only, and NULL cast to a type, compare with NULL.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE NOT (id IN (SELECT customer_id FROM orders)) ORDER BY id",
+                 "SELECT id FROM customers WHERE NOT (id IN (SELECT customer_id FROM orders "
+                 "WHERE customer_id IS NOT NULL)) ORDER BY id", id="not-over-in-nullable"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM customers WHERE NOT (NOT (NOT (id IN (1, NULL)))) ORDER BY id",
+                 "SELECT id FROM customers WHERE NOT (id IN (1)) ORDER BY id", id="nots-over-in-null-list"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM orders WHERE status IN (NULL) ORDER BY id",
+                 "SELECT id FROM orders WHERE status IS NULL ORDER BY id", id="in-null-only"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM orders WHERE customer_id = CAST(NULL AS INT) ORDER BY id",
+                 "SELECT id FROM orders WHERE customer_id IS NULL ORDER BY id", id="eq-cast-null"),
+    pytest.param("null_unsafe_comparison",
+                 "SELECT id FROM orders WHERE status <> CAST(NULL AS TEXT) ORDER BY id",
+                 "SELECT id FROM orders WHERE status IS NOT NULL ORDER BY id", id="ne-cast-null"),
+    # A comma join or an ON that is always true lost its condition; a written CROSS JOIN did not.
+    pytest.param("missing_join_condition",
+                 "SELECT COUNT(*) FROM orders o, customers c",
+                 "SELECT COUNT(*) FROM orders o, customers c WHERE o.customer_id = c.id", id="comma-join"),
+    pytest.param("missing_join_condition",
+                 "SELECT COUNT(*) FROM orders o JOIN customers c ON TRUE",
+                 "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id", id="on-true"),
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -411,6 +459,15 @@ CORRECT_STORE_QUERIES = [
     "WHERE o.status = 'open' OR o.id IS NULL",
     "SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE COALESCE(o.amount, 0) < 100",
     "SELECT c.id, o.id FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id WHERE c.name = 'ann'",
+    # The product asked for; a parent's value once per row of its child; a child's own values.
+    "SELECT c.name, t.minutes FROM customers c CROSS JOIN tickets t",
+    "SELECT i.id, SUM(o.amount), AVG(o.amount), COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY i.id",
+    "SELECT i.id, SUM(o.amount) OVER (PARTITION BY i.id) FROM orders o JOIN items i ON i.order_id = o.id",
+    "SELECT SUM(d.qty) FROM (SELECT i.qty FROM orders o JOIN items i ON i.order_id = o.id) d",
+    "SELECT SUM(d.qty) FROM (SELECT o.customer_id, SUM(i.qty) AS qty FROM orders o JOIN items i "
+    "ON i.order_id = o.id GROUP BY o.customer_id) d JOIN customers c ON c.id = d.customer_id",
+    "SELECT id FROM customers WHERE NOT (id NOT IN (SELECT customer_id FROM orders))",
+    "SELECT id FROM orders WHERE status IN ('open', NULL)",
 ]
 
 
@@ -817,3 +874,44 @@ def test_not_in_over_a_defaulted_subquery_column(scratch_engine, dialect, column
     db.script(FANOUT_DDL + ";" + FANOUT_SEED)
     # Customer 4 has no order: it passes unless a NULL reaches the list.
     assert (db.run(sql) == []) == reported
+
+
+# --- what a user reads is SQL: literals, types, lists, windows and subqueries as SQL writes them ---
+
+PLANNER_NOTATION = re.compile(r"\b(Utf8|U?Int(8|16|32|64)|Float(32|64)|Decimal128|Date32|Time64|Timestamp|Boolean|"
+                              r"Binary|Interval|List|Struct)\(|\(\[|\]\)|BY \[|outer_ref\(|UNBOUNDED PRECEDING AND|"
+                              r"\b(TableScan|Projection|Aggregate|SubqueryAlias): ")
+NOTATION_QUERIES = [
+    "SELECT o.id FROM orders o JOIN items i ON i.order_id = o.id WHERE o.status = 'paid' AND o.amount > 5 "
+    "AND o.id IN (1, 2) AND o.customer_id NOT IN (SELECT id FROM customers WHERE name = 'x''y')",
+    "SELECT c.id, COUNT(*), COUNT(1), SUM(o.amount * 1.5) FROM customers c JOIN orders o ON o.customer_id = c.id "
+    "JOIN tickets t ON t.customer_id = c.id WHERE t.minutes BETWEEN 1 AND 10 GROUP BY c.id HAVING SUM(o.amount) > 2.5",
+    "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id ORDER BY o.id) FROM customers c "
+    "JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id",
+    "SELECT id FROM orders WHERE status <> CAST(NULL AS TEXT) AND amount = CAST(5 AS DECIMAL(10,2)) "
+    "AND customer_id = CAST(NULL AS INT) AND (status = 'a') = TRUE",
+    "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.status = 'open' "
+    "AND o.amount > 2 AND EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id AND i.qty > 3)",
+    "SELECT c.name, (SELECT MAX(o.amount) FROM orders o WHERE o.customer_id = c.id) FROM customers c, tickets t "
+    "WHERE t.minutes > 30",
+] + [p.values[1] for p in STORE_WRONG_ANSWERS] + CORRECT_STORE_QUERIES
+
+
+def texts(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for v in value.values():
+            yield from texts(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from texts(v)
+
+
+@pytest.mark.parametrize("sql", NOTATION_QUERIES)
+def test_findings_and_plan_steps_read_as_sql(sql):
+    semantics = q.check_semantics(sql, STORE)
+    explained = q.explain(sql, STORE)
+    assert semantics["valid"] and explained["valid"]
+    shown = list(texts(semantics["findings"])) + list(texts(explained["explanation"]["plan_steps"]))
+    assert [t for t in shown if PLANNER_NOTATION.search(t)] == []

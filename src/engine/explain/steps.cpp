@@ -228,10 +228,10 @@ std::optional<std::uint64_t> row_count(const pl::ExprPtr& e) {
   return std::nullopt;
 }
 
-std::vector<std::string> displays(const std::vector<pl::ExprPtr>& exprs) {
+std::vector<std::string> displays(const std::vector<pl::ExprPtr>& exprs, const pl::LogicalPlan& reading) {
   std::vector<std::string> out;
   out.reserve(exprs.size());
-  for (const pl::ExprPtr& e : exprs) out.push_back(pl::display(*e));
+  for (const pl::ExprPtr& e : exprs) out.push_back(pl::sql_display(*e, reading));
   return out;
 }
 
@@ -296,13 +296,13 @@ class StepWalk {
       std::string condition;
       for (const auto& [l, r] : join->on) {
         if (!condition.empty()) condition += " AND ";
-        condition += pl::display(*l);
+        condition += pl::sql_display(*l);
         condition += " = ";
-        condition += pl::display(*r);
+        condition += pl::sql_display(*r);
       }
       if (join->filter) {
         if (!condition.empty()) condition += " AND ";
-        condition += pl::display(*join->filter);
+        condition += pl::sql_display(*join->filter);
       }
       s.condition = condition.empty() ? "no condition" : std::move(condition);
       // An IN, EXISTS or scalar subquery in the condition runs before the join that tests it.
@@ -325,32 +325,32 @@ class StepWalk {
       namespace p = pl::plan;
       if constexpr (std::is_same_v<T, p::Projection>) {
         s.type = StepType::Projection;
-        s.columns = displays(n.exprs);
+        s.columns = displays(n.exprs, *n.input);
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Filter>) {
         s.type = StepType::Filter;
-        s.predicate = pl::display(*n.predicate);
+        s.predicate = pl::sql_display(*n.predicate, *n.input);
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Window>) {
         s.type = StepType::Window;
-        if (!n.window_exprs.empty()) s.function = pl::display(*n.window_exprs.back());
+        if (!n.window_exprs.empty()) s.function = pl::sql_display(*n.window_exprs.back(), *n.input);
         for (const pl::ExprPtr& e : n.window_exprs) {
           const auto* wf = e->as<pl::WindowFunction>();
           if (!wf) continue;
-          s.function = pl::display(*e);
-          s.partition_by = displays(wf->partition_by);
-          for (const pl::SortExpr& o : wf->order_by) s.order_by.push_back(pl::display(*o.expr));
+          s.function = pl::sql_display(*e, *n.input);
+          s.partition_by = displays(wf->partition_by, *n.input);
+          for (const pl::SortExpr& o : wf->order_by) s.order_by.push_back(pl::sql_display(*o.expr, *n.input));
           break;
         }
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Aggregate>) {
         s.type = StepType::Aggregate;
-        s.group_by = displays(n.group_exprs);
-        s.functions = displays(n.aggr_exprs);
+        s.group_by = displays(n.group_exprs, *n.input);
+        s.functions = displays(n.aggr_exprs, *n.input);
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Sort>) {
         s.type = StepType::Sort;
-        for (const pl::SortExpr& o : n.exprs) s.sort_keys.push_back({pl::display(*o.expr), o.asc, o.nulls_first});
+        for (const pl::SortExpr& o : n.exprs) s.sort_keys.push_back({pl::sql_display(*o.expr, *n.input), o.asc, o.nulls_first});
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Limit>) {
         s.type = StepType::Limit;
@@ -374,7 +374,7 @@ class StepWalk {
         if (const auto read = reads_.find(&plan); read != reads_.end())
           for (const pl::QualifiedField& f : plan.schema().fields())
             if (read->second.count(f.field.name())) s.columns_read.push_back(f.field.name());
-        s.filters = displays(n.filters);
+        s.filters = displays(n.filters, plan);
         emit(out, std::move(s));
       }
       // Every other kind only passes on the steps of its inputs.

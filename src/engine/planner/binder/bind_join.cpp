@@ -127,7 +127,8 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
   const gsp::JoinConstraint& c = j.constraint;
   QL_BIND_TRY(right, table_factor(j.relation, outer, &left, shape.lateral));
   if (shape.keyless || c.kind == gsp::JoinConstraint::Kind::None) {
-    QL_BIND_TRY(plan, make_join(left.plan, right.plan, shape.type));
+    QL_BIND_TRY(plan, make_join(left.plan, right.plan, shape.type, {}, nullptr, JoinConstraint::On, false,
+                                j.op == gsp::JoinOperator::Cross));
     append_using(left.using_groups, right.using_groups);
     if (!join_keeps_both_sides(shape.type)) left.using_groups.mark_incomplete();
     return FromBinding{std::move(plan), std::move(left.using_groups)};

@@ -563,6 +563,14 @@ ExprPtr lambda_variable(std::string name);
 std::string display(const Expr& e);
 void append_display(std::string& out, const Expr& e);
 std::string display(const SortExpr& s);  // t.a ASC NULLS LAST
+// The text a user reads, as SQL: literals as SQL writes them ('paid', 5, DATE '2024-01-31'),
+// types by their SQL names, IN (a, b), a window's OVER (...), a subquery elided. What messages
+// and explanations show; the display text above stays the planner's own.
+std::string sql_display(const Expr& e);
+// Reading the fields of `reading`: a column named after an aggregate or window call below it
+// reads as that call (count(1), not the planner's name for it).
+std::string sql_display(const Expr& e, const LogicalPlan& reading);
+std::string sql_display(const SortExpr& s);  // t.a ASC NULLS LAST
 // The name an unaliased expression gives its output column: an alias its name, a column its
 // q.name, a call as its function names it (arguments joined by ","), the rest its display.
 Result<std::string> schema_name(const Expr& e);

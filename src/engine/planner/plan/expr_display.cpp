@@ -3,6 +3,8 @@
 // The display text is a contract: consumers sort operands by it, compare expressions by it
 // and show it to users. One printer writes both forms; the schema form differs only where a
 // function names its own calls and where an alias stands for its name.
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "engine/planner/plan/expr.hpp"
@@ -41,9 +43,48 @@ bool wrap_right(Operator parent, const ExprPtr& child) {
   return pc < pp || (pc == pp && !(b->op == parent && operator_row(parent).associative));
 }
 
+// An identifier as a query writes one, not a text the planner made of an expression.
+bool plain_name(std::string_view n) {
+  return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) {
+    return c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+}
+
+// The grouping key, aggregate or window call below `reading` (through the nodes that pass
+// their input's fields on) whose field the column is, and the node that call reads.
+std::optional<std::pair<const Expr*, const LogicalPlan*>> made_by(const LogicalPlan& reading, const Column& c) {
+  const auto own = [&](const ExprPtr& x) {
+    const auto n = schema_name(*x);
+    return n && *n == c.name;
+  };
+  const auto under = [](const ExprPtr& x) -> const Expr* {
+    const auto* a = x->as<Alias>();
+    return a ? a->expr.get() : x.get();
+  };
+  for (const LogicalPlan* n = &reading; n;) {
+    if (const auto* a = n->as<plan::Aggregate>()) {
+      for (const std::vector<ExprPtr>* list : {&a->group_exprs, &a->aggr_exprs})
+        for (const ExprPtr& x : *list)
+          if (own(x)) return std::make_pair(under(x), a->input.get());
+      return std::nullopt;
+    }
+    if (const auto* w = n->as<plan::Window>()) {
+      for (const ExprPtr& x : w->window_exprs)
+        if (own(x)) return std::make_pair(under(x), w->input.get());
+    } else if (!n->is<plan::Filter>() && !n->is<plan::Sort>() && !n->is<plan::Limit>() && !n->is<plan::Distinct>()) {
+      return std::nullopt;
+    }
+    const std::vector<PlanPtr> ins = n->inputs();
+    n = ins.size() == 1 ? ins.front().get() : nullptr;
+  }
+  return std::nullopt;
+}
+
 class Printer {
  public:
-  Printer(std::string& out, bool schema_form) : out_(out), schema_(schema_form) {}
+  enum class Form : std::uint8_t { Display, Schema, Sql };
+  Printer(std::string& out, Form form) : out_(out), schema_(form == Form::Schema), sql_(form == Form::Sql) {}
 
   void expr(const Expr& e) {
     if (failed()) return;
@@ -101,12 +142,29 @@ class Printer {
       out_ += a.name;
       return;
     }
+    // As SQL, a name the planner made of the item's text (count(*)) is no alias anyone wrote;
+    // over a column of such a name it is the name the query gave the item.
+    if (sql_ && !plain_name(a.name)) {
+      if (a.expr->is<Column>()) {
+        out_ += a.name;
+      } else {
+        expr(*a.expr);
+      }
+      return;
+    }
     expr(*a.expr);
     out_ += " AS ";
     out_ += a.name;
   }
 
   void node(const Column& c) {
+    if (sql_ && reading_ && !plain_name(c.name))
+      if (const auto made = made_by(*reading_, c)) {
+        Printer inner(out_, Form::Sql);
+        inner.reading_ = made->second;
+        inner.expr(*made->first);
+        return;
+      }
     if (c.relation) {
       c.relation->append_to(out_);
       out_ += '.';
@@ -115,12 +173,22 @@ class Printer {
   }
 
   void node(const OuterReferenceColumn& o) {
+    if (sql_) {
+      node(o.column);
+      return;
+    }
     out_ += "outer_ref(";
     node(o.column);
     out_ += ')';
   }
 
-  void node(const Literal& l) { l.value.append_display(out_); }
+  void node(const Literal& l) {
+    if (sql_) {
+      l.value.append_sql(out_);
+    } else {
+      l.value.append_display(out_);
+    }
+  }
 
   void right_operand(const BinaryExpr& b) {
     out_ += ' ';
@@ -204,7 +272,11 @@ class Printer {
     out_ += K == ExprKind::Cast ? "CAST(" : "TRY_CAST(";
     expr(*c.expr);
     out_ += " AS ";
-    c.type.append_debug(out_);
+    if (sql_) {
+      c.type.append_sql(out_);
+    } else {
+      c.type.append_debug(out_);
+    }
     out_ += ')';
   }
 
@@ -250,9 +322,9 @@ class Printer {
     if (a.distinct) out_ += "DISTINCT ";
     list(a.args, ", ");
     if (!a.order_by.empty()) {
-      out_ += " ORDER BY [";
+      out_ += sql_ ? " ORDER BY " : " ORDER BY [";
       sorts(a.order_by);
-      out_ += ']';
+      if (!sql_) out_ += ']';
     }
     out_ += ')';
     null_treatment(a.null_treatment);
@@ -282,6 +354,20 @@ class Printer {
   // Null treatment, PARTITION BY, ORDER BY and the frame.
   void window_tail(const WindowFunction& w) {
     null_treatment(w.null_treatment);
+    if (sql_) {
+      // OVER (PARTITION BY .. ORDER BY ..): the frame as written is not kept, only the one planned.
+      out_ += " OVER (";
+      if (!w.partition_by.empty()) {
+        out_ += "PARTITION BY ";
+        list(w.partition_by, ", ");
+      }
+      if (!w.order_by.empty()) {
+        out_ += w.partition_by.empty() ? "ORDER BY " : " ORDER BY ";
+        sorts(w.order_by);
+      }
+      out_ += ')';
+      return;
+    }
     if (!w.partition_by.empty()) {
       out_ += " PARTITION BY [";
       list(w.partition_by, ", ");
@@ -298,13 +384,22 @@ class Printer {
 
   void node(const InList& i) {
     operand(i.expr);
-    out_ += i.negated ? " NOT IN ([" : " IN ([";
+    out_ += i.negated ? " NOT IN (" : " IN (";
+    if (!sql_) out_ += '[';
     list(i.list, ", ");
-    out_ += "])";
+    if (!sql_) out_ += ']';
+    out_ += ')';
   }
 
   // A subquery shows its plan, so that two different subqueries never share a text.
-  void subquery(const Subquery& s) { out_ += s.plan ? display_one_line(*s.plan) : std::string(); }
+  // As SQL it is the subquery the query wrote, elided.
+  void subquery(const Subquery& s) {
+    if (sql_) {
+      out_ += "SELECT ...";
+      return;
+    }
+    out_ += s.plan ? display_one_line(*s.plan) : std::string();
+  }
 
   void node(const Exists& e) {
     out_ += e.negated ? "NOT EXISTS (" : "EXISTS (";
@@ -425,13 +520,19 @@ class Printer {
 
   std::string& out_;
   bool schema_;
+  bool sql_;
+
+ public:
+  // The node whose input fields the expression reads: a column named after an aggregate or a
+  // window call below it reads as that call.
+  const LogicalPlan* reading_ = nullptr;
   std::optional<PlanError> error_;
 };
 
 }  // namespace
 
 void append_display(std::string& out, const Expr& e) {
-  Printer p(out, false);
+  Printer p(out, Printer::Form::Display);
   p.expr(e);
 }
 
@@ -443,14 +544,36 @@ std::string display(const Expr& e) {
 
 std::string display(const SortExpr& s) {
   std::string out;
-  Printer p(out, false);
+  Printer p(out, Printer::Form::Display);
+  p.sort(s);
+  return out;
+}
+
+std::string sql_display(const Expr& e) {
+  std::string out;
+  Printer p(out, Printer::Form::Sql);
+  p.expr(e);
+  return out;
+}
+
+std::string sql_display(const Expr& e, const LogicalPlan& reading) {
+  std::string out;
+  Printer p(out, Printer::Form::Sql);
+  p.reading_ = &reading;
+  p.expr(e);
+  return out;
+}
+
+std::string sql_display(const SortExpr& s) {
+  std::string out;
+  Printer p(out, Printer::Form::Sql);
   p.sort(s);
   return out;
 }
 
 Result<std::string> schema_name(const Expr& e) {
   std::string out;
-  Printer p(out, true);
+  Printer p(out, Printer::Form::Schema);
   p.expr(e);
   if (auto err = p.take_error()) return fail(std::move(*err));
   return out;

@@ -353,7 +353,7 @@ Result<PlanSchema> join_schema(const PlanSchema& ls, const PlanSchema& rs, JoinT
 }
 
 Result<PlanPtr> make_join(PlanPtr left, PlanPtr right, JoinType type, JoinKeys on, ExprPtr filter,
-                          JoinConstraint constraint, bool null_equals_null) {
+                          JoinConstraint constraint, bool null_equals_null, bool written_cross) {
   if (auto r = require_input(left); !r) return fail(std::move(r).error());
   if (auto r = require_input(right); !r) return fail(std::move(r).error());
   const PlanSchema& ls = left->schema();
@@ -371,7 +371,7 @@ Result<PlanPtr> make_join(PlanPtr left, PlanPtr right, JoinType type, JoinKeys o
     if (auto r = check_boolean(filter, *both, Msg::join_filter_not_boolean); !r) return fail(std::move(r).error());
   }
   return make_node(plan::Join{std::move(left), std::move(right), std::move(on), std::move(filter), type, constraint,
-                              null_equals_null},
+                              null_equals_null, written_cross},
                    share(std::move(*out)));
 }
 

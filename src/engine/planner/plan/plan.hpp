@@ -108,6 +108,9 @@ struct Join {
   JoinType join_type = JoinType::Inner;
   JoinConstraint constraint = JoinConstraint::On;
   bool null_equals_null = false;
+  // Written as CROSS JOIN: a product the query asked for, where a comma or an ON-less JOIN
+  // may have lost its condition. Not part of what the join computes.
+  bool written_cross = false;
   template <typename S, typename F> static void inputs(S& s, F&& f) {
     f(s.left);
     f(s.right);
@@ -331,7 +334,8 @@ bool join_keeps_both_sides(JoinType type);
 // Inner, Left, Right and Full joins output both sides (the side an outer join may not match
 // made nullable); semi and anti joins one side; LeftMark the left side and a Boolean "mark".
 Result<PlanPtr> make_join(PlanPtr left, PlanPtr right, JoinType type, JoinKeys on = {}, ExprPtr filter = nullptr,
-                          JoinConstraint constraint = JoinConstraint::On, bool null_equals_null = false);
+                          JoinConstraint constraint = JoinConstraint::On, bool null_equals_null = false,
+                          bool written_cross = false);
 // Two or more inputs of one width; the fields of the first input, nullable where any is.
 Result<PlanPtr> make_union(std::vector<PlanPtr> inputs);
 // The provider's fields qualified by the name as written.

@@ -14,13 +14,14 @@ namespace {
 
 struct KindRow {
   std::string_view text;
+  std::string_view sql;
   TypeFamily family;
   int bits;
   bool is_signed;
 };
 
 constexpr std::array kKinds = {
-#define QL_TYPE(kind, text, family, bits, is_signed) KindRow{text, TypeFamily::family, bits, is_signed != 0},
+#define QL_TYPE(kind, text, family, bits, is_signed, sql) KindRow{text, sql, TypeFamily::family, bits, is_signed != 0},
 #include "engine/planner/types/types.def"
 #undef QL_TYPE
 };
@@ -103,6 +104,12 @@ void append_debug_string(std::string& out, std::string_view s) {
     out += c;
   }
   out += '"';
+}
+
+void DataType::append_sql(std::string& out) const {
+  out += row(kind_).sql;
+  if (kind_ == TypeKind::Decimal128) out += "(" + std::to_string(precision_) + ", " + std::to_string(scale_) + ")";
+  if (kind_ == TypeKind::Timestamp && time_zone()) out += " WITH TIME ZONE";
 }
 
 void DataType::append_debug(std::string& out) const {

@@ -17,7 +17,7 @@
 namespace quorlane::planner {
 
 enum class TypeKind : std::uint8_t {
-#define QL_TYPE(kind, text, family, bits, is_signed) kind,
+#define QL_TYPE(kind, text, family, bits, is_signed, sql) kind,
 #include "engine/planner/types/types.def"
 #undef QL_TYPE
 };
@@ -84,6 +84,8 @@ class DataType {
   // The exact debug text: Int64, Decimal128(38, 10), Timestamp(Nanosecond, Some("UTC")),
   // List(Field { name: "item", data_type: Utf8, nullable: true }).
   std::string debug() const;
+  // As SQL writes it: DECIMAL(38, 10), TEXT, BIGINT.
+  void append_sql(std::string& out) const;
   void append_debug(std::string& out) const;
 
   friend bool operator==(const DataType& a, const DataType& b);

@@ -302,6 +302,38 @@ void ScalarValue::append_display(std::string& out) const {
   out += ')';
 }
 
+void ScalarValue::append_sql(std::string& out) const {
+  if (type_.is_null() || std::holds_alternative<std::monostate>(v_)) {
+    out += "NULL";
+    return;
+  }
+  switch (type_.family()) {
+    case TypeFamily::Boolean: out += std::get<bool>(v_) ? "TRUE" : "FALSE"; return;
+    case TypeFamily::Integer:
+    case TypeFamily::Float:
+    case TypeFamily::Decimal: append_value(out, false); return;
+    case TypeFamily::String:
+      out += '\'';
+      for (char c : std::get<std::string>(v_)) {
+        if (c == '\'') out += '\'';
+        out += c;
+      }
+      out += '\'';
+      return;
+    case TypeFamily::Binary:
+      out += "X'";
+      append_value(out, false);
+      out += '\'';
+      return;
+    case TypeFamily::Date:
+      out += "DATE '";
+      append_value(out, false);
+      out += '\'';
+      return;
+    default: append_display(out); return;
+  }
+}
+
 std::string ScalarValue::display() const {
   std::string out;
   append_display(out);

@@ -11,7 +11,7 @@
 namespace quorlane::planner {
 
 enum class TypeRule : std::uint8_t {
-#define QL_TYPE(kind, text, family, bits, is_signed) kind,
+#define QL_TYPE(kind, text, family, bits, is_signed, sql) kind,
 #include "engine/planner/types/types.def"
 #undef QL_TYPE
   Decimal,  // precision and scale come from the name's parameters

@@ -29,7 +29,7 @@ std::string joined_display(const std::vector<pl::ExprPtr>& exprs, bool (*keep)(c
   for (const pl::ExprPtr& e : exprs) {
     if (!keep(*e)) continue;
     if (!out.empty()) out += ", ";
-    out += pl::display(*e);
+    out += pl::sql_display(*e);
   }
   return out;
 }
@@ -39,9 +39,18 @@ const pl::AggregateFunction* aggregate_call(const pl::Expr& e) {
   return strip_casts(e, /*aliases=*/true).as<pl::AggregateFunction>();
 }
 
+// An aggregate over joined rows: an aggregate call of a grouping, or an aggregate a window
+// computes over its partition (SUM(x) OVER (PARTITION BY k)).
+struct Counted {
+  std::string name;  // lower case
+  const std::vector<pl::ExprPtr>& args;
+  const std::vector<pl::SortExpr>& order_by;
+  bool distinct;
+};
+
 // COUNT(*), and COUNT of a constant: the number of joined rows.
-bool counts_joined_rows(const pl::AggregateFunction& call) {
-  if (!call.func || base::ascii_lower(call.func->name()) != "count") return false;
+bool counts_joined_rows(const Counted& call) {
+  if (call.name != "count") return false;
   if (call.args.empty()) return true;
   const auto* l = strip_casts(*call.args.front(), true).as<pl::Literal>();
   return call.args.size() == 1 && l && !l->value.is_null();
@@ -64,14 +73,10 @@ std::set<std::size_t> value_relations(const pl::Expr& arg, const JoinFanout& fan
 }
 
 // Each repeat of a row changes the call's value (a count, a sum, a list).
-bool repeats_add(const pl::AggregateFunction& call) {
-  return call.func && text::aggregates_for(text::AggregateReader::Duplicated, call.func->name());
-}
+bool repeats_add(const Counted& call) { return text::aggregates_for(text::AggregateReader::Duplicated, call.name); }
 
 // The call's value moves only when some rows are repeated more often than others (an average).
-bool repeats_weigh(const pl::AggregateFunction& call) {
-  return call.func && text::aggregates_for(text::AggregateReader::Weighted, call.func->name());
-}
+bool repeats_weigh(const Counted& call) { return text::aggregates_for(text::AggregateReader::Weighted, call.name); }
 
 std::string lower_name(const pl::AggregateFunction& call) {
   return call.func ? base::ascii_lower(call.func->name()) : std::string();
@@ -79,9 +84,9 @@ std::string lower_name(const pl::AggregateFunction& call) {
 
 // The tables under an aggregation's joins and filters (aliased or not) whose whole primary key
 // it groups by: each group holds one row of such a table.
-std::vector<pl::TableReference> keyed_groups(const pl::plan::Aggregate& a) {
+std::vector<pl::TableReference> keyed_groups(const std::vector<pl::ExprPtr>& groups, const pl::LogicalPlan& input) {
   const auto grouped = [&](const pl::TableReference& q, const std::string& name) {
-    return std::any_of(a.group_exprs.begin(), a.group_exprs.end(), [&](const pl::ExprPtr& g) {
+    return std::any_of(groups.begin(), groups.end(), [&](const pl::ExprPtr& g) {
       const auto* c = strip_casts(*g, true).as<pl::Column>();
       return c && c->relation && c->relation->resolved_eq(q) && base::ascii_lower(c->name) == base::ascii_lower(name);
     });
@@ -93,7 +98,7 @@ std::vector<pl::TableReference> keyed_groups(const pl::plan::Aggregate& a) {
     if (!key.empty() && std::all_of(key.begin(), key.end(), [&](const std::string& k) { return grouped(q, k); }))
       out.push_back(q);
   };
-  std::vector<const pl::LogicalPlan*> todo{a.input.get()};
+  std::vector<const pl::LogicalPlan*> todo{&input};
   while (!todo.empty()) {
     const pl::LogicalPlan* p = todo.back();
     todo.pop_back();
@@ -127,7 +132,7 @@ void report_bare_columns(const pl::plan::Aggregate& a, const Context& cx, Findin
   }
   if (bare.empty() || (extremes == 1 && validate::binding_options(cx.schema.dialect).bare_columns_beside_min_max))
     return;
-  const std::vector<pl::TableReference> keyed = keyed_groups(a);
+  const std::vector<pl::TableReference> keyed = keyed_groups(a.group_exprs, *a.input);
   std::string columns;
   for (const pl::Column* c : bare) {
     if (c->relation && std::any_of(keyed.begin(), keyed.end(), [&](const pl::TableReference& k) { return *c->relation == k; }))
@@ -176,7 +181,7 @@ void run_where_vs_having(const Context& cx, Findings& out) {
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* f = n.as<pl::plan::Filter>();
     if (!f || !contains_aggregate(*f->predicate) || has_aggregate_node(*f->input)) return;
-    const std::string predicate = pl::display(*f->predicate);
+    const std::string predicate = pl::sql_display(*f->predicate);
     out.report(finding(RuleId::where_vs_having, "Aggregate function in WHERE clause: " + predicate,
                        "Aggregate functions (COUNT, SUM, AVG, etc.) cannot be used in WHERE clauses. WHERE filters "
                        "individual rows BEFORE aggregation. Use HAVING to filter AFTER aggregation.",
@@ -188,7 +193,7 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
   const auto repeated = [&](const pl::Expr& e, const std::string& parent, const std::string& child) {
     out.report(finding(
         RuleId::duplicate_counting,
-        "Potential duplicate counting: aggregate " + pl::display(e) + " after one-to-many JOIN between '" + parent +
+        "Potential duplicate counting: aggregate " + pl::sql_display(e) + " after one-to-many JOIN between '" + parent +
             "' and '" + child + "'",
         "When you JOIN '" + parent + "' with '" + child + "' (one-to-many), rows from '" + parent +
             "' are duplicated for each matching row in '" + child + "'. Aggregating '" + parent +
@@ -197,24 +202,30 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
         "Use a subquery or CTE to aggregate the child table before joining, or use DISTINCT inside the "
         "aggregate."));
   };
-  each_node(cx.plan, [&](const pl::LogicalPlan& n) {
-    const auto* a = n.as<pl::plan::Aggregate>();
-    if (!a) return;
-    const JoinFanout fanout(*a->input, cx);
+  // The calls of one grouping (or one window's partitions) over the rows below `input`.
+  const auto judge = [&](const pl::LogicalPlan& input, const std::vector<pl::ExprPtr>& groups,
+                         const std::vector<std::pair<const pl::Expr*, Counted>>& calls) {
+    const JoinFanout fanout(input, cx, /*through_derived=*/true);
     if (fanout.size() < 2) return;
-    const std::vector<pl::TableReference> keyed = keyed_groups(*a);
+    const std::vector<pl::TableReference> keyed = keyed_groups(groups, input);
     // A group holding one row of a relation holds that row's repeats alone: alike, so an
     // average over them is the row's value.
     const auto one_row_per_group = [&](std::size_t r) {
       return std::any_of(keyed.begin(), keyed.end(),
                          [&](const pl::TableReference& k) { return k.table() == fanout.name(r); });
     };
-    for (const pl::ExprPtr& e : a->aggr_exprs) {
-      const pl::AggregateFunction* call = aggregate_call(*e);
-      if (!call || call->distinct) continue;
-      const bool weighs = repeats_weigh(*call);
-      if (!weighs && !repeats_add(*call)) continue;
-      if (counts_joined_rows(*call)) {
+    // Grouped by the key of a table the joins keep each row of (a child's key, its parent
+    // joined): each group is one joined row, and no aggregate of it counts a row twice.
+    bool one_joined_row = false;
+    for (std::size_t r = 0; r < fanout.size() && !one_joined_row; ++r)
+      one_joined_row = one_row_per_group(r) && !fanout.repeats(r);
+    for (const auto& item : calls) {
+      const pl::Expr& e = *item.first;
+      const Counted& call = item.second;
+      if (call.distinct) continue;
+      const bool weighs = repeats_weigh(call);
+      if (!weighs && !repeats_add(call)) continue;
+      if (counts_joined_rows(call)) {
         // COUNT(*) counts the joined rows: a parent an outer join keeps without children counts
         // one, and joins that repeat every table's rows count none of them.
         if (const auto kept = fanout.kept_parent()) {
@@ -230,7 +241,7 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
           continue;
         }
         if (fanout.has_grain()) continue;
-        if (const auto r = fanout.repeats(0)) repeated(*e, r->first, r->second);
+        if (const auto r = fanout.repeats(0)) repeated(e, r->first, r->second);
         continue;
       }
       // The rows of a table it reads are repeated by a join to the many side of a key, however
@@ -240,17 +251,18 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
       // quantity times its parent's price) is that row's own: only an argument every table of
       // which is repeated is counted again.
       std::set<std::size_t> read;
-      for (const pl::ExprPtr& arg : call->args)
+      for (const pl::ExprPtr& arg : call.args)
         for (std::size_t r : value_relations(*arg, fanout)) read.insert(r);
       // PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) takes its values from its ordering.
       if (read.empty())
-        for (const pl::SortExpr& o : call->order_by)
+        for (const pl::SortExpr& o : call.order_by)
           for (std::size_t r : value_relations(*o.expr, fanout)) read.insert(r);
+      if (one_joined_row) continue;
       // A sum of constants chosen by conditions (SUM(CASE WHEN o.x THEN 1 ELSE 0 END)) counts the
       // joined rows, as COUNT(*) does: it is wrong only where no table has each row once.
       if (read.empty()) {
         if (!fanout.has_grain())
-          if (const auto r = fanout.repeats(0)) repeated(*e, r->first, r->second);
+          if (const auto r = fanout.repeats(0)) repeated(e, r->first, r->second);
         continue;
       }
       if (weighs && std::all_of(read.begin(), read.end(), one_row_per_group)) continue;
@@ -261,7 +273,27 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
         all = all && rep.has_value();
         if (rep && !first) first = rep;
       }
-      if (all && first) repeated(*e, first->first, first->second);
+      if (all && first) repeated(e, first->first, first->second);
+    }
+  };
+  each_node(cx.plan, [&](const pl::LogicalPlan& n) {
+    if (const auto* a = n.as<pl::plan::Aggregate>()) {
+      std::vector<std::pair<const pl::Expr*, Counted>> calls;
+      for (const pl::ExprPtr& e : a->aggr_exprs)
+        if (const pl::AggregateFunction* call = aggregate_call(*e))
+          calls.emplace_back(e.get(), Counted{lower_name(*call), call->args, call->order_by, call->distinct});
+      judge(*a->input, a->group_exprs, calls);
+      return;
+    }
+    // An aggregate over a window's partition adds up the joined rows of the partition, as a
+    // grouping does; windows of one node are judged by their own partitions.
+    const auto* w = n.as<pl::plan::Window>();
+    if (!w) return;
+    for (const pl::ExprPtr& e : w->window_exprs) {
+      const auto* call = strip_casts(*e, true).as<pl::WindowFunction>();
+      if (!call || !call->fun.aggregate) continue;
+      judge(*w->input, call->partition_by,
+            {{e.get(), Counted{base::ascii_lower(call->fun.aggregate->name()), call->args, call->order_by, false}}});
     }
   });
 }

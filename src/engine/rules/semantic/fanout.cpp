@@ -68,12 +68,69 @@ void read_derived(const pl::LogicalPlan& top, std::string& table, std::set<std::
   }
 }
 
+// The columns that give an expression its values: of a CASE, those of its results (its
+// conditions only choose between them); of anything else, all it reads.
+void value_columns(const pl::Expr& arg, std::vector<pl::Column>& out) {
+  const pl::Expr& e = strip_casts(arg, true);
+  const auto* c = e.as<pl::Case>();
+  if (!c) {
+    for (pl::Column& x : pl::expr_columns(e)) out.push_back(std::move(x));
+    return;
+  }
+  grow([&] {
+    for (const pl::WhenThen& wt : c->when_then)
+      if (wt.then) value_columns(*wt.then, out);
+    if (c->else_expr) value_columns(*c->else_expr, out);
+  });
+}
+
 }  // namespace
 
-JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx) : cx_(cx) {
+const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
+  const pl::LogicalPlan* n = &root;
+  while (n->is<pl::plan::Filter>() || n->is<pl::plan::Sort>()) n = n->inputs().front().get();
+  const auto* alias = n->as<pl::plan::SubqueryAlias>();
+  if (!alias) return root;
+  // Each of the alias's fields as the fields of the node below that give it its values.
+  std::vector<std::vector<std::size_t>> at(alias->input->schema().size());
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = {i};
+  const pl::LogicalPlan* m = alias->input.get();
+  for (;;) {
+    if (m->is<pl::plan::Join>() || m->is<pl::plan::Filter>()) break;
+    if (const auto* p = m->as<pl::plan::Projection>()) {
+      const pl::PlanSchema& in = p->input->schema();
+      for (std::vector<std::size_t>& fields : at) {
+        std::vector<std::size_t> below;
+        for (std::size_t k : fields) {
+          std::vector<pl::Column> cols;
+          value_columns(*p->exprs[k], cols);
+          for (const pl::Column& c : cols)
+            if (const auto f = in.find(c.relation, c.name)) below.push_back(*f);
+        }
+        fields = std::move(below);
+      }
+      m = p->input.get();
+      continue;
+    }
+    if (m->is<pl::plan::Sort>() || m->is<pl::plan::SubqueryAlias>()) {
+      m = m->inputs().front().get();
+      continue;
+    }
+    return root;  // grouped, distinct, limited: the rows are not passed on one for one
+  }
+  const pl::PlanSchema& out = n->schema();
+  const pl::PlanSchema& region = m->schema();
+  for (std::size_t i = 0; i < at.size() && i < out.size(); ++i) {
+    std::vector<pl::Column>& cols = passed_[{alias->alias.table(), out.at(i).field.name()}];
+    for (std::size_t k : at[i]) cols.push_back(pl::Column{region.at(k).qualifier, region.at(k).field.name()});
+  }
+  return *m;
+}
+
+JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx, bool through_derived) : cx_(cx) {
   std::vector<std::pair<pl::Column, pl::Column>> equalities;
   std::vector<const pl::plan::Join*> outer_joins;
-  std::vector<const pl::LogicalPlan*> todo{&root};
+  std::vector<const pl::LogicalPlan*> todo{through_derived ? &look_through(root) : &root};
   while (!todo.empty()) {
     const pl::LogicalPlan* n = todo.back();
     todo.pop_back();
@@ -226,8 +283,15 @@ std::optional<JoinFanout::KeptParent> JoinFanout::kept_parent() const {
 
 std::set<std::size_t> JoinFanout::relations_read(const pl::Expr& e) const {
   std::set<std::size_t> out;
-  for (const pl::Column& c : pl::expr_columns(e))
-    if (auto r = relation_of(c)) out.insert(*r);
+  for (const pl::Column& c : pl::expr_columns(e)) {
+    const auto passed = c.relation ? passed_.find({c.relation->table(), c.name}) : passed_.end();
+    if (passed != passed_.end()) {
+      for (const pl::Column& x : passed->second)
+        if (auto r = relation_of(x)) out.insert(*r);
+    } else if (auto r = relation_of(c)) {
+      out.insert(*r);
+    }
+  }
   return out;
 }
 

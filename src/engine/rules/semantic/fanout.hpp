@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,7 +22,9 @@ class JoinFanout {
  public:
   // The relations of the joins and filters at and below `root`, up to the first node of any
   // other kind; a derived table is one relation.
-  JoinFanout(const pl::LogicalPlan& root, const Context& cx);
+  // With `through_derived`, a derived table of joined rows that passes each row on (no
+  // grouping, DISTINCT or LIMIT) is read as its joins: its columns as the expressions it selects.
+  JoinFanout(const pl::LogicalPlan& root, const Context& cx, bool through_derived = false);
 
   // The relation a column reads from, by its qualifier.
   std::optional<std::size_t> relation_of(const pl::Column& c) const;
@@ -58,6 +61,7 @@ class JoinFanout {
     std::vector<std::pair<std::string, std::string>> pairs;  // joined columns: a's, b's
   };
   void add_relation(const pl::LogicalPlan& n);
+  const pl::LogicalPlan& look_through(const pl::LogicalPlan& root);
   void add_equality(const pl::Expr& l, const pl::Expr& r, std::vector<std::pair<pl::Column, pl::Column>>& out) const;
   Direction direction(std::size_t a, std::size_t b, const std::vector<std::pair<std::string, std::string>>& pairs) const;
 
@@ -66,6 +70,8 @@ class JoinFanout {
   std::vector<Edge> edges_;
   // Outer joins: (preserved side's relations, other side's relations).
   std::vector<std::pair<std::set<std::size_t>, std::set<std::size_t>>> outer_;
+  // A looked-through derived table's columns, (alias, name), and the joined columns giving each its values.
+  std::map<std::pair<std::string, std::string>, std::vector<pl::Column>> passed_;
 };
 
 }  // namespace quorlane::rules::semantic

@@ -380,8 +380,9 @@ void run_missing_join_condition(const Context& cx, Findings& out) {
     if (is_region_node(n)) region = it.region ? it.region : std::make_shared<JoinRegion>(n);
     if (const auto* j = n.as<JoinNode>()) {
       // A condition that names one side only (ON c.a = c.a, ON o.status = 'x', ON TRUE) links
-      // nothing: the join is a Cartesian product filtered.
-      const bool candidate = j->on.empty() && (!j->filter || !names_both_sides(*j)) &&
+      // nothing: the join is a Cartesian product filtered. A written CROSS JOIN asks for the
+      // product.
+      const bool candidate = !j->written_cross && j->on.empty() && (!j->filter || !names_both_sides(*j)) &&
                              pl::outer_references(*j->right).empty();
       if (candidate && !region->linked(*j->left, *j->right)) report_cartesian(*j, out);
     }

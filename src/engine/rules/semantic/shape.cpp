@@ -89,7 +89,7 @@ void run_filter_order(const Context& cx, Findings& out) {
     const bool b = shares_name(c, output_column_names(*j->right));
     const bool left_ok = j->join_type != JoinType::Right && j->join_type != JoinType::Full;
     const bool right_ok = j->join_type != JoinType::Left && j->join_type != JoinType::Full;
-    const std::string predicate = pl::display(*f->predicate);
+    const std::string predicate = pl::sql_display(*f->predicate);
     const std::string suggestion = "Consider moving the WHERE filter into a subquery or CTE applied before the JOIN.";
     if (left_ok && a && !b)
       out.report(finding(RuleId::filter_order, "Filter applied after JOIN could be pushed down to left side",

@@ -1,6 +1,7 @@
 // The rules on single nodes: DISTINCT over joined rows, comparisons with the NULL literal, and
 // comparisons where a column had to be cast to meet a literal.
 #include <algorithm>
+#include <set>
 
 #include "base/ascii.hpp"
 
@@ -13,14 +14,15 @@
 namespace quorlane::rules::semantic {
 namespace {
 
+// NULL, or NULL cast to a type (CAST(NULL AS INT)): the comparison is NULL all the same.
 bool is_null_literal(const pl::Expr& e) {
-  const auto* l = e.as<pl::Literal>();
+  const auto* l = strip_casts(e).as<pl::Literal>();
   return l && l->value.is_null();
 }
 
 void report_null_comparison(const pl::BinaryExpr& b, Findings& out) {
   const std::string op = b.op == pl::Operator::Eq ? "=" : "!=";
-  const std::string other = pl::display(is_null_literal(*b.left) ? *b.right : *b.left);
+  const std::string other = pl::sql_display(is_null_literal(*b.left) ? *b.right : *b.left);
   out.report(finding(RuleId::null_unsafe_comparison,
                      "Comparing with NULL using '" + op + "' \u2014 this always evaluates to NULL/UNKNOWN",
                      "In SQL, NULL " + op + " NULL is NULL (not TRUE). The expression '" + other + " " + op +
@@ -92,34 +94,66 @@ bool may_yield_null(const pl::LogicalPlan& sub, const schema::SchemaDefinition& 
 // Every comparison with the NULL literal, wherever it stands in the expression: a condition,
 // a CASE, a select item, a call's argument. And NOT IN over a list that holds NULL or over a
 // subquery whose column may be NULL, which no row passes once a NULL is there.
+// A membership test and whether it stands negated: NOT IN, or IN under an odd number of NOTs
+// (NOT (x IN (...)) is x NOT IN (...)). `x` is the node under the NOTs.
+struct Membership {
+  const pl::Expr* test = nullptr;
+  bool negated = false;
+};
+Membership membership(const pl::Expr& e) {
+  const pl::Expr* x = &e;
+  bool flipped = false;
+  while (const auto* n = x->as<pl::Not>()) {
+    x = n->expr.get();
+    flipped = !flipped;
+  }
+  if (const auto* i = x->as<pl::InList>()) return {x, i->negated != flipped};
+  if (const auto* i = x->as<pl::InSubquery>()) return {x, i->negated != flipped};
+  return {};
+}
+
 void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& schema, Findings& out) {
+  // The membership tests already judged under the NOTs above them.
+  std::set<const pl::Expr*> judged;
   pl::visit(e, [&](const pl::Expr& x) {
+    const Membership m = membership(x);
+    if (m.test && !judged.insert(m.test).second) return pl::Recursion::Continue;
     if (const auto* b = x.as<pl::BinaryExpr>();
         b && (b->op == pl::Operator::Eq || b->op == pl::Operator::NotEq) &&
         (is_null_literal(*b->left) || is_null_literal(*b->right)))
       report_null_comparison(*b, out);
-    if (const auto* i = x.as<pl::InList>(); i && i->negated &&
-        std::any_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& m) { return is_null_literal(*m); }))
+    // x IN (NULL): every member is NULL, so no row passes, negated or not.
+    if (const auto* i = m.test ? m.test->as<pl::InList>() : nullptr;
+        i && !i->list.empty() && std::all_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& v) { return is_null_literal(*v); }))
+      out.report(finding(RuleId::null_unsafe_comparison,
+                         "IN a list of NULL only \u2014 this always evaluates to NULL/UNKNOWN",
+                         "x IN (NULL) means x = NULL, which is NULL (not TRUE) for every x. The expression '" +
+                             pl::sql_display(x) + "' will never match any rows.",
+                         pl::sql_display(*i->expr) + (m.negated ? " IS NOT NULL" : " IS NULL")));
+    else if (const auto* i = m.test ? m.test->as<pl::InList>() : nullptr; i && m.negated &&
+        std::any_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& v) { return is_null_literal(*v); }))
       out.report(finding(RuleId::null_unsafe_comparison,
                          "NOT IN a list that holds NULL \u2014 no row can pass it",
                          "x NOT IN (a, NULL) means x <> a AND x <> NULL, and x <> NULL is NULL: the condition is "
-                         "never TRUE. The expression '" + pl::display(x) + "' will never match any rows.",
+                         "never TRUE. The expression '" + pl::sql_display(x) + "' will never match any rows.",
                          "Remove NULL from the list."));
-    if (const auto* i = x.as<pl::InSubquery>(); i && i->negated && i->subquery.plan && may_yield_null(*i->subquery.plan, schema))
+    if (const auto* i = m.test ? m.test->as<pl::InSubquery>() : nullptr;
+        i && m.negated && !i->all && i->subquery.plan && may_yield_null(*i->subquery.plan, schema))
       out.report(finding(RuleId::null_unsafe_comparison,
                          "NOT IN over a subquery column that may be NULL \u2014 one NULL lets no row pass",
                          "When the subquery returns a NULL, x NOT IN (...) is NULL for every x that matches no "
                          "other value, so the condition is never TRUE and the query returns nothing. The expression '" +
-                             pl::display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
+                             pl::sql_display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
                          "Use NOT EXISTS, or filter the subquery's column with IS NOT NULL."));
     // x > ALL (...) is never TRUE beside a NULL either: the NULL's comparison is unknown.
-    if (const auto* i = x.as<pl::InSubquery>(); i && i->all && !i->negated && i->subquery.plan &&
+    // NOT (x > ALL (...)) is x <= ANY (...), which a NULL does not stop.
+    if (const auto* i = m.test ? m.test->as<pl::InSubquery>() : nullptr; i && i->all && !m.negated && i->subquery.plan &&
                                               may_yield_null(*i->subquery.plan, schema)) {
       const std::string op = std::string(pl::operator_text(i->op)) + " ALL";
       out.report(finding(RuleId::null_unsafe_comparison,
                          op + " over a subquery column that may be NULL \u2014 one NULL lets no row pass",
                          "When the subquery returns a NULL, x " + op + " (...) is FALSE or NULL for every x, so the "
-                         "condition is never TRUE. The expression '" + pl::display(*i->expr) + " " + op +
+                         "condition is never TRUE. The expression '" + pl::sql_display(*i->expr) + " " + op +
                              " (...)' depends on the subquery having no NULLs.",
                          "Filter the subquery's column with IS NOT NULL."));
     }
@@ -163,7 +197,7 @@ void scan_outer_join_undone(const pl::Expr& predicate, std::string_view clause,
     out.report(finding(RuleId::null_unsafe_comparison,
                        title + " rejects the NULL rows of an outer join \u2014 the outer join acts as an inner join",
                        "The outer join keeps each row without a partner, with NULL in the other side's columns; the "
-                       "condition '" + pl::display(predicate) + "' is never TRUE on those NULLs, so " + by +
+                       "condition '" + pl::sql_display(predicate) + "' is never TRUE on those NULLs, so " + by +
                            " removes exactly the rows the outer join was written to keep.",
                        "Move the condition on the outer-joined table into the ON clause, or write an inner join."));
     return;
@@ -265,7 +299,7 @@ bool crosses_kinds(const pl::Expr& e, const pl::PlanSchema& schema) {
 
 void report_coercion(const pl::Expr& l, const pl::Expr& r, Findings& out) {
   out.report(finding(RuleId::implicit_type_coercion,
-                     "Implicit type coercion between " + pl::display(l) + " and " + pl::display(r),
+                     "Implicit type coercion between " + pl::sql_display(l) + " and " + pl::sql_display(r),
                      "The database will implicitly cast one value to match the other's type. While this usually "
                      "works, it can cause unexpected behavior with edge cases (e.g., string '123abc' cast to "
                      "integer).",
