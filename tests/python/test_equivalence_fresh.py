@@ -427,3 +427,52 @@ def test_row_order_alone_is_a_minor_difference(a, b):
             told = [(d["aspect"], d["severity"]) for d in v["differences"]]
             assert v["equivalent"] and told and set(told) == {("ordering", "minor")}, (dialect, v)
             assert not planner_internals(v), v
+
+
+# Rows picked by an order over joins: the order tells every row apart when it holds a primary key of each FROM
+# item or keys that follow from it, an item joined on its whole primary key to a known column being known (a LEFT
+# JOIN carries that only from its kept side). Each join is written with its ON condition either way round, under each
+# construct of PICKING_OVER_JOINS; the pair is equivalent exactly where the order tells the rows apart, else its rows
+# are the engine's choice among ties. (id, FROM clause with {on} for its conditions, the conditions, order, apart)
+KEYED_JOINS = [
+    ("fact-to-dimension", "orders o JOIN customers c ON {on}", ["c.customer_id = o.customer_id"], "o.order_id", True),
+    ("left-join-to-dimension", "fact_sales s LEFT JOIN date_dim d ON {on}", ["d.date_key = s.returned_date_key"],
+     "s.sale_id", True),
+    ("chain-of-keys", "order_items i JOIN orders o ON {on} JOIN customers c ON {on}",
+     ["o.order_id = i.order_id", "c.customer_id = o.customer_id"], "i.order_id, i.line_no", True),
+    ("key-in-where", "orders o JOIN customers c ON c.country = 'US' WHERE {on}", ["c.customer_id = o.customer_id"],
+     "o.order_id", True),
+    ("both-keys-over-left-join", "customers c LEFT JOIN orders o ON {on}", ["o.customer_id = c.customer_id"],
+     "c.customer_id, o.order_id", True),
+    ("part-of-a-composite-key", "orders o JOIN order_items i ON {on}", ["i.order_id = o.order_id"], "o.order_id", False),
+    ("dimension-key-to-many-facts", "customers c JOIN orders o ON {on}", ["o.customer_id = c.customer_id"],
+     "c.customer_id", False),
+    ("kept-side-from-the-padded-side", "customers c LEFT JOIN orders o ON {on}", ["o.customer_id = c.customer_id"],
+     "o.order_id", False),
+    ("padded-dimension-key", "date_dim d LEFT JOIN fact_sales s ON {on}", ["s.sold_date_key = d.date_key"],
+     "d.date_key", False),
+    ("equality-on-no-key", "orders o JOIN customers c ON {on}", ["c.name = o.status"], "o.order_id", False),
+]
+PICKING_OVER_JOINS = {
+    "limit": "SELECT * FROM {f} ORDER BY {o} LIMIT 3",
+    "offset": "SELECT * FROM {f} ORDER BY {o} LIMIT 2 OFFSET 1",
+    "row-number": "SELECT *, ROW_NUMBER() OVER (ORDER BY {o}) AS r FROM {f}",
+}
+
+
+def written(clause, conditions, swapped):
+    for c in conditions:
+        left, right = c.split(" = ")
+        clause = clause.replace("{on}", f"{right} = {left}" if swapped else c, 1)
+    return clause
+
+
+@pytest.mark.parametrize("construct", PICKING_OVER_JOINS)
+@pytest.mark.parametrize("clause, conditions, order, apart", [k[1:] for k in KEYED_JOINS], ids=[k[0] for k in KEYED_JOINS])
+def test_order_over_keyed_joins_tells_rows_apart(construct, clause, conditions, order, apart):
+    a, b = (PICKING_OVER_JOINS[construct].format(o=order, f=written(clause, conditions, s)) for s in (False, True))
+    for dialect in ENGINES:
+        v = q.check_equivalence(a, b, SCHEMA, dialect)
+        assert v["decidable"] and v["equivalent"] == apart, (dialect, v["differences"])
+        if not apart:
+            assert any("engine's choice" in d["description"] for d in v["differences"]), v["differences"]
