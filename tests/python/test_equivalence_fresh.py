@@ -276,11 +276,9 @@ def sides_told_alike(verdict):
 
 
 # Two readings of one table (or two derived tables over it) without aliases both write the table's name; a
-# HAVING over a grouping key's expression reads as the WHERE it equals; a scalar subquery is written without
-# its select list.
+# scalar subquery is written without its select list.
 SIDES_WAIT = {"except-of-one-table-branches-swapped": "two unaliased readings of one table are written alike",
               "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike",
-              "app-having-expression-key-vs-where": "a HAVING over a grouping key's expression is told as its WHERE",
               "app-count-one-vs-star-in-scalar-subquery": "a scalar subquery is told without its select list"}
 
 
@@ -476,3 +474,27 @@ def test_order_over_keyed_joins_tells_rows_apart(construct, clause, conditions, 
         assert v["decidable"] and v["equivalent"] == apart, (dialect, v["differences"])
         if not apart:
             assert any("engine's choice" in d["description"] for d in v["differences"]), v["differences"]
+
+
+# A text value that spells a call the comparison texts respell (COUNT(1) as COUNT(*)) is still only that value,
+# in an output and in a filter. Kept out of PAIRS: their difference texts quote the values, which read like the
+# planner's spelling of a count. (a, b), each pair giving other rows on a seed with orders.
+TEXT_VALUES = [
+    ("SELECT customer_id, CASE WHEN name IS NULL THEN 'count(1)' ELSE name END AS t FROM customers",
+     "SELECT customer_id, CASE WHEN name IS NULL THEN 'count(*)' ELSE name END AS t FROM customers"),
+    ("SELECT customer_id FROM customers WHERE COALESCE(name, 'count(1)') <> 'count(*)'",
+     "SELECT customer_id FROM customers WHERE COALESCE(name, 'count(*)') <> 'count(*)'"),
+    ("SELECT order_id, 'count(int64(1))' AS t FROM orders", "SELECT order_id, 'count(*)' AS t FROM orders"),
+]
+
+
+@pytest.mark.parametrize("a,b", TEXT_VALUES)
+def test_text_value_spelling_a_call_is_only_a_value(rows, engine_servers, a, b):
+    differs = []
+    for dialect in ENGINES:
+        for seed in SEEDS:
+            engine = engine_servers.get(dialect).database(f"fresh{seed}")
+            differs.append(collections.Counter(map(tuple, engine.run(a))) != collections.Counter(map(tuple, engine.run(b))))
+        for x, y in ((a, b), (b, a)):
+            assert not q.check_equivalence(x, y, SCHEMA, dialect)["equivalent"], dialect
+    assert any(differs), "the pair gives the same rows on every data set: it proves nothing"
