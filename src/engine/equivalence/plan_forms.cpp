@@ -1823,6 +1823,9 @@ class Forms {
     if (moved.empty()) return nullptr;
     PlanPtr below = value_or_null(make_filter(proj->input, conjunction(moved)));
     if (!below) return nullptr;
+    // Over a grouping the moved conditions are a HAVING: those on its keys go below it.
+    if (const auto* f = below->as<plan::Filter>())
+      if (PlanPtr r = having_on_keys_as_where(*f)) below = rebuild(r);
     if (const auto* f = below->as<plan::Filter>())
       if (PlanPtr r = filter_forms(*f)) below = r;
     PlanPtr p = with_inputs(distinct ? *distinct->input : *a->input, {below});
