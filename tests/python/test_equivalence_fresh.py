@@ -276,11 +276,9 @@ def sides_told_alike(verdict):
 
 
 # Two readings of one table (or two derived tables over it) without aliases both write the table's name; a
-# HAVING over a grouping key's expression reads as the WHERE it equals; a scalar subquery is written without
-# its select list.
+# scalar subquery is written without its select list.
 SIDES_WAIT = {"except-of-one-table-branches-swapped": "two unaliased readings of one table are written alike",
               "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike",
-              "app-having-expression-key-vs-where": "a HAVING over a grouping key's expression is told as its WHERE",
               "app-count-one-vs-star-in-scalar-subquery": "a scalar subquery is told without its select list"}
 
 
@@ -427,3 +425,76 @@ def test_row_order_alone_is_a_minor_difference(a, b):
             told = [(d["aspect"], d["severity"]) for d in v["differences"]]
             assert v["equivalent"] and told and set(told) == {("ordering", "minor")}, (dialect, v)
             assert not planner_internals(v), v
+
+
+# Rows picked by an order over joins: the order tells every row apart when it holds a primary key of each FROM
+# item or keys that follow from it, an item joined on its whole primary key to a known column being known (a LEFT
+# JOIN carries that only from its kept side). Each join is written with its ON condition either way round, under each
+# construct of PICKING_OVER_JOINS; the pair is equivalent exactly where the order tells the rows apart, else its rows
+# are the engine's choice among ties. (id, FROM clause with {on} for its conditions, the conditions, order, apart)
+KEYED_JOINS = [
+    ("fact-to-dimension", "orders o JOIN customers c ON {on}", ["c.customer_id = o.customer_id"], "o.order_id", True),
+    ("left-join-to-dimension", "fact_sales s LEFT JOIN date_dim d ON {on}", ["d.date_key = s.returned_date_key"],
+     "s.sale_id", True),
+    ("chain-of-keys", "order_items i JOIN orders o ON {on} JOIN customers c ON {on}",
+     ["o.order_id = i.order_id", "c.customer_id = o.customer_id"], "i.order_id, i.line_no", True),
+    ("key-in-where", "orders o JOIN customers c ON c.country = 'US' WHERE {on}", ["c.customer_id = o.customer_id"],
+     "o.order_id", True),
+    ("both-keys-over-left-join", "customers c LEFT JOIN orders o ON {on}", ["o.customer_id = c.customer_id"],
+     "c.customer_id, o.order_id", True),
+    ("part-of-a-composite-key", "orders o JOIN order_items i ON {on}", ["i.order_id = o.order_id"], "o.order_id", False),
+    ("dimension-key-to-many-facts", "customers c JOIN orders o ON {on}", ["o.customer_id = c.customer_id"],
+     "c.customer_id", False),
+    ("kept-side-from-the-padded-side", "customers c LEFT JOIN orders o ON {on}", ["o.customer_id = c.customer_id"],
+     "o.order_id", False),
+    ("padded-dimension-key", "date_dim d LEFT JOIN fact_sales s ON {on}", ["s.sold_date_key = d.date_key"],
+     "d.date_key", False),
+    ("equality-on-no-key", "orders o JOIN customers c ON {on}", ["c.name = o.status"], "o.order_id", False),
+]
+PICKING_OVER_JOINS = {
+    "limit": "SELECT * FROM {f} ORDER BY {o} LIMIT 3",
+    "offset": "SELECT * FROM {f} ORDER BY {o} LIMIT 2 OFFSET 1",
+    "row-number": "SELECT *, ROW_NUMBER() OVER (ORDER BY {o}) AS r FROM {f}",
+}
+
+
+def written(clause, conditions, swapped):
+    for c in conditions:
+        left, right = c.split(" = ")
+        clause = clause.replace("{on}", f"{right} = {left}" if swapped else c, 1)
+    return clause
+
+
+@pytest.mark.parametrize("construct", PICKING_OVER_JOINS)
+@pytest.mark.parametrize("clause, conditions, order, apart", [k[1:] for k in KEYED_JOINS], ids=[k[0] for k in KEYED_JOINS])
+def test_order_over_keyed_joins_tells_rows_apart(construct, clause, conditions, order, apart):
+    a, b = (PICKING_OVER_JOINS[construct].format(o=order, f=written(clause, conditions, s)) for s in (False, True))
+    for dialect in ENGINES:
+        v = q.check_equivalence(a, b, SCHEMA, dialect)
+        assert v["decidable"] and v["equivalent"] == apart, (dialect, v["differences"])
+        if not apart:
+            assert any("engine's choice" in d["description"] for d in v["differences"]), v["differences"]
+
+
+# A text value that spells a call the comparison texts respell (COUNT(1) as COUNT(*)) is still only that value,
+# in an output and in a filter. Kept out of PAIRS: their difference texts quote the values, which read like the
+# planner's spelling of a count. (a, b), each pair giving other rows on a seed with orders.
+TEXT_VALUES = [
+    ("SELECT customer_id, CASE WHEN name IS NULL THEN 'count(1)' ELSE name END AS t FROM customers",
+     "SELECT customer_id, CASE WHEN name IS NULL THEN 'count(*)' ELSE name END AS t FROM customers"),
+    ("SELECT customer_id FROM customers WHERE COALESCE(name, 'count(1)') <> 'count(*)'",
+     "SELECT customer_id FROM customers WHERE COALESCE(name, 'count(*)') <> 'count(*)'"),
+    ("SELECT order_id, 'count(int64(1))' AS t FROM orders", "SELECT order_id, 'count(*)' AS t FROM orders"),
+]
+
+
+@pytest.mark.parametrize("a,b", TEXT_VALUES)
+def test_text_value_spelling_a_call_is_only_a_value(rows, engine_servers, a, b):
+    differs = []
+    for dialect in ENGINES:
+        for seed in SEEDS:
+            engine = engine_servers.get(dialect).database(f"fresh{seed}")
+            differs.append(collections.Counter(map(tuple, engine.run(a))) != collections.Counter(map(tuple, engine.run(b))))
+        for x, y in ((a, b), (b, a)):
+            assert not q.check_equivalence(x, y, SCHEMA, dialect)["equivalent"], dialect
+    assert any(differs), "the pair gives the same rows on every data set: it proves nothing"

@@ -237,6 +237,9 @@ std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column&
       const bool plain_groups = std::none_of(agg->group_exprs.begin(), agg->group_exprs.end(),
                                              [](const ExprPtr& g) { return g->is<GroupingSet>(); });
       auto at = plan.schema().find(column.relation, column.name);
+      // A grouping key that is an expression gives its value, read in the form filters compare by.
+      if (plain_groups && at && *at < agg->group_exprs.size())
+        return "key:" + folded_text(strip_aliases(agg->group_exprs[*at]));
       if (plain_groups && at && *at >= agg->group_exprs.size() &&
           *at - agg->group_exprs.size() < agg->aggr_exprs.size())
         return "agg:" + aggregate_text(strip_aliases(agg->aggr_exprs[*at - agg->group_exprs.size()]), *agg->input, pks,
@@ -460,7 +463,10 @@ std::vector<std::pair<std::string, ExprPtr>> collect_filters(const LogicalPlan& 
       if (auto t = predicate_text(j->filter)) out.emplace_back(*t, j->filter);
     } else if (const auto* f = p.as<plan::Filter>()) {
       if (is_trivial_group_count(*f)) return;
-      if (auto t = predicate_text(f->predicate)) out.emplace_back(*t, f->predicate);
+      // A HAVING keeps or drops whole groups: over grouping sets or over no keys at all it is never
+      // the WHERE of the same text, which keeps or drops rows before any group is made.
+      if (auto t = predicate_text(f->predicate))
+        out.emplace_back(f->input->is<plan::Aggregate>() ? "having:" + *t : *t, f->predicate);
     }
   });
   return out;
@@ -851,7 +857,7 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
       if (a->group_exprs.empty() || !counts_rows(e, *a, pks)) aggs.push_back(e);
     if (aggs.empty()) return;
     std::vector<std::string> groups, texts;
-    for (const auto& g : a->group_exprs) groups.push_back(text(g));
+    for (const auto& g : a->group_exprs) groups.push_back(g->is<GroupingSet>() ? text(g) : folded_text(strip_aliases(g)));
     for (const auto& e : aggs) texts.push_back(aggregate_text(strip_aliases(e), *a->input, pks, groups_rows(*a)));
     // Each aggregate is compared where it is read, by its text: their order in the node is not.
     std::sort(texts.begin(), texts.end());

@@ -93,7 +93,15 @@ ExprPtr protect_literals(const ExprPtr& e) {
     const auto* l = node->as<Literal>();
     const std::string* v = l ? l->value.as_string() : nullptr;
     if (!v || l->value.data_type().kind() != TypeKind::Utf8) return node;
-    return lit_utf8(protect_text(*v));
+    // Parentheses marked too: the text of a value never reads as a call the folded forms respell
+    // ('count(1)' is not COUNT(1)).
+    std::string t = protect_text(*v);
+    std::string marked;
+    for (char ch : t) {
+      if (ch == '(' || ch == ')') marked += '^';
+      marked += ch;
+    }
+    return lit_utf8(std::move(marked));
   });
   return encoded ? *encoded : e;
 }

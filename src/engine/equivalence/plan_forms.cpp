@@ -185,8 +185,10 @@ class Forms {
         if (PlanPtr r = without_distinct_of_unique_rows(*node)) return r;
         return node;
       }
-      if (const auto* a = node->as<plan::Aggregate>())
+      if (const auto* a = node->as<plan::Aggregate>()) {
         if (PlanPtr r = grouping_sets_spelt_out(*a)) return r;
+        if (PlanPtr r = count_of_distinct_rows(*a, node->schema())) return r;
+      }
       if (const auto* proj = node->as<plan::Projection>()) {
         if (PlanPtr r = grouped_join_as_window(*proj)) return r;
         if (PlanPtr r = grouping_as_distinct(*node)) return rebuild(r);
@@ -195,6 +197,7 @@ class Forms {
           if (PlanPtr below = having_as_where(*f))
             if (PlanPtr r = value_or_null(make_projection(below, proj->exprs))) return r;
       } else if (const auto* f = node->as<plan::Filter>()) {
+        if (PlanPtr r = having_on_keys_as_where(*f)) return rebuild(r);
         if (PlanPtr r = rank_filter_as_limit(*f)) return r;
         if (PlanPtr r = without_null_tests_of_not_null(*f)) {
           if (!r->is<plan::Filter>()) return r;
@@ -305,6 +308,24 @@ class Forms {
     return value_or_null(make_filter(input, conjunction(conjuncts)));
   }
 
+  // The rows under a derived table whose SELECT list is bare columns, each once, of one FROM item
+  // and its filters; null for any other node.
+  static PlanPtr named_columns_only(const LogicalPlan& p) {
+    const auto* a = p.as<plan::SubqueryAlias>();
+    const auto* proj = a ? a->input->as<plan::Projection>() : nullptr;
+    if (!proj || proj->exprs.size() != p.schema().size()) return nullptr;
+    std::set<std::string> seen;
+    for (const auto& e : proj->exprs) {
+      const auto* c = strip_aliases(e)->as<Column>();
+      if (!c || !seen.insert(column_key(*c)).second) return nullptr;
+    }
+    const LogicalPlan* n = proj->input.get();
+    while (const auto* f = n->as<plan::Filter>()) n = f->input.get();
+    const auto* inner = n->as<plan::SubqueryAlias>();
+    if (!(n->is<plan::TableScan>() || (inner && inner->input->is<plan::TableScan>()))) return nullptr;
+    return proj->input;
+  }
+
   // The semi- or anti-join a conjunct tests for, over `input`; null for any other conjunct.
   PlanPtr subquery_join(const ExprPtr& conjunct, const PlanPtr& input, const std::vector<ExprPtr>& beside) {
     const Subquery* sub = nullptr;
@@ -343,6 +364,29 @@ class Forms {
     while (const auto* f = p->as<plan::Filter>()) {
       for (auto& c : split_conjunction(f->predicate)) conditions.push_back(c);
       p = f->input;
+    }
+    // A derived table (a CTE) that only names columns of the rows below it matches where those
+    // rows do: what reads its columns reads theirs, and its own filters join the subquery's.
+    if (PlanPtr below = named_columns_only(*p)) {
+      const auto& named = p->schema();
+      const auto& listed = p->as<plan::SubqueryAlias>()->input->as<plan::Projection>()->exprs;
+      const auto through = [&](const ExprPtr& e) -> ExprPtr {
+        auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+          const auto* c = n->as<Column>();
+          if (!c) return n;
+          auto at = named.find(c->relation, c->name);
+          return at && *at < listed.size() ? strip_aliases(listed[*at]) : n;
+        });
+        return r ? *r : nullptr;
+      };
+      for (auto& c : conditions)
+        if (!(c = through(c))) return nullptr;
+      if (projected && !(projected = through(projected))) return nullptr;
+      p = below;
+      while (const auto* f = p->as<plan::Filter>()) {
+        for (auto& c : split_conjunction(f->predicate)) conditions.push_back(c);
+        p = f->input;
+      }
     }
     if (!outer_references(*p).empty()) return nullptr;
     if (projected && (has_outer_reference(projected) || has_subquery(projected))) return nullptr;
@@ -716,6 +760,41 @@ class Forms {
     return listed ? make_distinct(listed) : nullptr;
   }
 
+  // COUNT(*) over the distinct values of one expression that is never NULL (a SELECT DISTINCT, or
+  // the GROUP BY that reads as one) counts those values: COUNT(DISTINCT x) over the rows below.
+  // Where x may be NULL the derived table keeps a NULL row that COUNT(DISTINCT) skips.
+  static PlanPtr count_of_distinct_rows(const plan::Aggregate& a, const PlanSchema& out) {
+    if (!a.group_exprs.empty() || a.aggr_exprs.empty()) return nullptr;
+    for (const auto& e : a.aggr_exprs)
+      if (!is_plain_count(*strip_aliases(e))) return nullptr;
+    const LogicalPlan* n = a.input.get();
+    for (;;) {
+      if (const auto* al = n->as<plan::SubqueryAlias>()) {
+        n = al->input.get();
+        continue;
+      }
+      const auto* pr = n->as<plan::Projection>();
+      if (!pr || !std::all_of(pr->exprs.begin(), pr->exprs.end(),
+                              [](const ExprPtr& e) { return strip_aliases(e)->is<Column>(); }))
+        break;
+      n = pr->input.get();
+    }
+    const auto* d = n->as<plan::Distinct>();
+    if (!d || d->form != plan::Distinct::Form::All) return nullptr;
+    const auto* listed = d->input->as<plan::Projection>();
+    if (!listed || listed->exprs.size() != 1) return nullptr;
+    const ExprPtr value = strip_aliases(listed->exprs[0]);
+    if (has_subquery(value) || !never_null(value, listed->input->schema())) return nullptr;
+    std::vector<ExprPtr> counts;
+    for (std::size_t i = 0; i < a.aggr_exprs.size(); ++i) {
+      AggregateFunction f = *strip_aliases(a.aggr_exprs[i])->as<AggregateFunction>();
+      f.args = {value};
+      f.distinct = true;
+      counts.push_back(alias(make_expr(std::move(f)), out.at(i).field.name()));
+    }
+    return value_or_null(make_aggregate(listed->input, {}, std::move(counts)));
+  }
+
   // --- grouping sets ---
 
   // ROLLUP and CUBE as the grouping sets they list, each set's keys and the sets in one order (a
@@ -843,6 +922,42 @@ class Forms {
     PlanPtr filtered = value_or_null(make_filter(agg->input, binary(row, op, bound)));
     if (!filtered) return nullptr;
     return value_or_null(make_aggregate(filtered, agg->group_exprs, {}));
+  }
+
+  // A HAVING conjunct that reads only grouping keys holds for a group exactly where it holds for
+  // each of the group's rows, whose keys are the group's: it is the WHERE of those key expressions
+  // below the grouping. Not over grouping sets (a key there may be the set's NULL), nor a grouping
+  // of no keys (its one row stands even for no rows), nor a conjunct with a subquery.
+  static PlanPtr having_on_keys_as_where(const plan::Filter& f) {
+    const auto* agg = f.input->as<plan::Aggregate>();
+    if (!agg || agg->group_exprs.empty()) return nullptr;
+    for (const auto& g : agg->group_exprs)
+      if (g->is<GroupingSet>()) return nullptr;
+    const PlanSchema& out = f.input->schema();
+    std::vector<ExprPtr> below, above;
+    for (const ExprPtr& c : split_conjunction(f.predicate)) {
+      bool keys_only = !has_subquery(c) && !expr_columns(*c).empty();
+      auto moved = transform_up(c, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto* ref = n->as<Column>();
+        if (!ref) return n;
+        auto at = out.find(ref->relation, ref->name);
+        if (!at || *at >= agg->group_exprs.size()) {
+          keys_only = false;
+          return n;
+        }
+        return strip_aliases(agg->group_exprs[*at]);
+      });
+      if (keys_only && moved)
+        below.push_back(*moved);
+      else
+        above.push_back(c);
+    }
+    if (below.empty()) return nullptr;
+    PlanPtr filtered = value_or_null(make_filter(agg->input, conjunction(below)));
+    if (!filtered) return nullptr;
+    PlanPtr grouped = value_or_null(make_aggregate(filtered, agg->group_exprs, agg->aggr_exprs));
+    if (!grouped || above.empty()) return grouped;
+    return value_or_null(make_filter(grouped, conjunction(above)));
   }
 
   // --- membership in a written array ---
@@ -1708,6 +1823,9 @@ class Forms {
     if (moved.empty()) return nullptr;
     PlanPtr below = value_or_null(make_filter(proj->input, conjunction(moved)));
     if (!below) return nullptr;
+    // Over a grouping the moved conditions are a HAVING: those on its keys go below it.
+    if (const auto* f = below->as<plan::Filter>())
+      if (PlanPtr r = having_on_keys_as_where(*f)) below = rebuild(r);
     if (const auto* f = below->as<plan::Filter>())
       if (PlanPtr r = filter_forms(*f)) below = r;
     PlanPtr p = with_inputs(distinct ? *distinct->input : *a->input, {below});

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -13,6 +14,7 @@
 #include "engine/equivalence/compare.hpp"
 #include "engine/equivalence/sql_text.hpp"
 #include "engine/planner/plan/function.hpp"
+#include "engine/planner/plan/utils.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/stack.hpp"
 
@@ -68,35 +70,119 @@ bool spreads_rows(const LogicalPlan& p) {
   return false;
 }
 
-// Whether the key columns hold the primary key of every FROM item that `plan` draws rows from.
-// Unknown shapes answer no.
-bool keys_cover_items(const LogicalPlan& plan, const std::set<std::string>& keys, const PrimaryKeyMap& pks) {
-  return vernatic::maybe_grow([&]() -> bool {
-    const auto covered = [&](const std::string& item, const std::string& table) {
-      auto it = pks.find(lower_last(table));
-      if (it == pks.end() || it->second.empty()) return false;
-      return std::all_of(it->second.begin(), it->second.end(),
-                         [&](const std::string& c) { return keys.count(item + "." + c) > 0; });
-    };
-    if (const auto* s = plan.as<plan::TableScan>()) return covered(s->table_name.to_string(), s->table_name.table());
+// The FROM items `plan` draws rows from and the column equalities every row of it holds, each
+// with the way it may be read: an inner join's or a filter's both ways, a LEFT JOIN's ON only from
+// the kept side (its unmatched rows read NULL on the other). Unknown shapes leave `known` false.
+struct RowBlock {
+  struct Equality {
+    std::string from, to;
+    bool both_ways;
+  };
+  std::vector<std::pair<std::string, std::string>> items;  // FROM item, table
+  std::vector<Equality> equalities;
+  bool known = true;
+};
+
+void add_equality(RowBlock& block, const LogicalPlan& over, const Expr& l, const Expr& r, bool both_ways) {
+  const auto* lc = l.as<Column>();
+  const auto* rc = r.as<Column>();
+  if (!lc || !rc) return;
+  auto from = resolve_source_column(over, *lc);
+  auto to = resolve_source_column(over, *rc);
+  if (from && to) block.equalities.push_back({*from, *to, both_ways});
+}
+
+void add_filter_equalities(RowBlock& block, const LogicalPlan& over, const ExprPtr& predicate) {
+  if (!predicate) return;
+  for (const ExprPtr& c : split_conjunction(predicate))
+    if (const auto* b = c->as<BinaryExpr>(); b && b->op == Operator::Eq)
+      add_equality(block, over, *b->left, *b->right, true);
+}
+
+void gather_rows(const LogicalPlan& plan, RowBlock& block) {
+  vernatic::maybe_grow([&] {
+    if (!block.known) return;
+    if (const auto* s = plan.as<plan::TableScan>()) {
+      block.items.emplace_back(s->table_name.to_string(), s->table_name.table());
+      return;
+    }
     if (const auto* a = plan.as<plan::SubqueryAlias>()) {
-      if (const auto* s = a->input->as<plan::TableScan>()) return covered(a->alias.to_string(), s->table_name.table());
-      return false;
+      if (const auto* s = a->input->as<plan::TableScan>())
+        block.items.emplace_back(a->alias.to_string(), s->table_name.table());
+      else
+        block.known = false;
+      return;
     }
     if (const auto* j = plan.as<plan::Join>()) {
-      if (j->join_type == JoinType::LeftSemi || j->join_type == JoinType::LeftAnti)
-        return keys_cover_items(*j->left, keys, pks);
-      if (j->join_type == JoinType::RightSemi || j->join_type == JoinType::RightAnti)
-        return keys_cover_items(*j->right, keys, pks);
-      if (j->join_type == JoinType::LeftMark) return keys_cover_items(*j->left, keys, pks);
-      return keys_cover_items(*j->left, keys, pks) && keys_cover_items(*j->right, keys, pks);
+      switch (j->join_type) {
+        case JoinType::LeftSemi:
+        case JoinType::LeftAnti:
+        case JoinType::LeftMark:
+          return gather_rows(*j->left, block);
+        case JoinType::RightSemi:
+        case JoinType::RightAnti:
+          return gather_rows(*j->right, block);
+        default:
+          break;
+      }
+      gather_rows(*j->left, block);
+      gather_rows(*j->right, block);
+      const bool inner = j->join_type == JoinType::Inner;
+      if (!inner && j->join_type != JoinType::Left && j->join_type != JoinType::Right) return;
+      for (const auto& [l, r] : j->on) {
+        const bool from_left = j->join_type != JoinType::Right;
+        add_equality(block, plan, from_left ? *l : *r, from_left ? *r : *l, inner);
+      }
+      if (inner) add_filter_equalities(block, plan, j->filter);
+      return;
     }
-    if (spreads_rows(plan)) return false;
-    if (plan.is<plan::Filter>() || plan.is<plan::Projection>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() ||
-        plan.is<plan::Window>() || plan.is<plan::Distinct>())
-      return keys_cover_items(*plan.inputs()[0], keys, pks);
-    return false;
+    if (spreads_rows(plan)) {
+      block.known = false;
+      return;
+    }
+    if (const auto* f = plan.as<plan::Filter>()) {
+      add_filter_equalities(block, *f->input, f->predicate);
+      return gather_rows(*f->input, block);
+    }
+    if (plan.is<plan::Projection>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() || plan.is<plan::Window>() ||
+        plan.is<plan::Distinct>())
+      return gather_rows(*plan.inputs()[0], block);
+    block.known = false;
   });
+}
+
+// Whether the key columns tell apart every row `plan` draws: each FROM item's primary key is a key
+// column or follows from them, where an item whose key is known fixes all its columns and an
+// equality every row holds carries a known column to the other side. (A join on the other item's
+// primary key keeps the first item's key unique.) Unknown shapes answer no.
+bool keys_cover_items(const LogicalPlan& plan, const std::set<std::string>& keys, const PrimaryKeyMap& pks) {
+  RowBlock block;
+  gather_rows(plan, block);
+  if (!block.known || block.items.empty()) return false;
+  std::set<std::string> known = keys;
+  std::set<std::string> fixed;  // the items whose every column is known
+  const auto is_known = [&](const std::string& column) {
+    const std::size_t dot = column.rfind('.');
+    return known.count(column) > 0 || (dot != std::string::npos && fixed.count(column.substr(0, dot)) > 0);
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& entry : block.items) {
+      const std::string& item = entry.first;
+      if (fixed.count(item)) continue;
+      auto it = pks.find(lower_last(entry.second));
+      if (it == pks.end() || it->second.empty()) continue;
+      if (std::all_of(it->second.begin(), it->second.end(),
+                      [&](const std::string& c) { return is_known(item + "." + c); }))
+        grew = fixed.insert(item).second || grew;
+    }
+    for (const auto& e : block.equalities) {
+      if (is_known(e.from) && !is_known(e.to)) grew = known.insert(e.to).second || grew;
+      if (e.both_ways && is_known(e.to) && !is_known(e.from)) grew = known.insert(e.from).second || grew;
+    }
+  }
+  return std::all_of(block.items.begin(), block.items.end(),
+                     [&](const auto& i) { return fixed.count(i.first) > 0; });
 }
 
 // The FROM-item columns the expressions are; the rest is left out.
