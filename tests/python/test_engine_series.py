@@ -86,3 +86,91 @@ def test_series_as_a_list(engine_servers, source, sql, expected, target):
     text = ";\n".join(r["transpiled_sql"])
     rows = engine_servers.get(target).database("series").run(text)
     assert [tuple(plain(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"
+
+
+# Series of whole numbers whose end is included, by the arguments and the documented steps: without a
+# step the series counts toward its end by 1 either way; a step leading away from the end gives none.
+# (arguments, the values)
+SEQUENCE_ARGUMENTS = [
+    ("1, 5", [1, 2, 3, 4, 5]),
+    ("5, 1", [5, 4, 3, 2, 1]),
+    ("3, 3", [3]),
+    ("-2, 0", [-2, -1, 0]),
+    ("1, 10, 3", [1, 4, 7, 10]),
+    ("10, 1, -4", [10, 6, 2]),
+    ("NULL, 3", None),
+]
+
+
+def sequence_sources():
+    """The dialects whose list has SEQUENCE, each with the form its text unnests a list in: EXPLODE where
+    its list has it, else UNNEST in FROM."""
+    from engines.functions import vocabularies
+    lists = vocabularies()
+    return sorted((d, "EXPLODE" in v) for d, v in lists.items() if "SEQUENCE" in v and d not in ENGINES + ("generic",))
+
+
+def sequence_cases():
+    for source, explodes in sequence_sources():
+        for args, want in SEQUENCE_ARGUMENTS:
+            rows = [(v,) for v in want or []]
+            if explodes:
+                yield source, f"SELECT x FROM (SELECT explode(sequence({args})) AS x) AS t ORDER BY x", sorted(rows)
+            else:
+                yield source, f"SELECT x FROM UNNEST(sequence({args})) AS t(x) ORDER BY x", sorted(rows)
+            yield source, f"SELECT sequence({args}) AS s", [(want,)]
+
+
+SEQUENCE_CASES = list(sequence_cases())
+SEQUENCE_REFUSED_NAMES = ("SEQUENCE", "GENERATE_SERIES", "EXPLODE", "UNNEST")
+
+
+def listed(v):
+    return None if v is None else plain(v)
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, expected", SEQUENCE_CASES, ids=[f"{c[0]}:{c[1][:70]}" for c in SEQUENCE_CASES])
+def test_sequence(engine_servers, source, sql, expected, target):
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in SEQUENCE_REFUSED_NAMES), r["error"]
+        return
+    text = ";\n".join(r["transpiled_sql"])
+    rows = engine_servers.get(target).database("series").run(text)
+    assert [tuple(listed(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"
+
+
+# Series standing as tables in FROM, from the engine dialects that have them; the reference is the
+# source's own engine. (source, FROM item naming its column x)
+TABLE_SERIES = [
+    ("duckdb", "range(1, 5) AS t(x)"),
+    ("duckdb", "range(5) AS t(x)"),
+    ("duckdb", "range(4, 0, -2) AS t(x)"),
+    ("duckdb", "range(5, 1) AS t(x)"),
+    ("duckdb", "range(1, 10, 4) AS t(x)"),
+    ("duckdb", "generate_series(1, 3) AS t(x)"),
+    ("duckdb", "generate_series(5, 1) AS t(x)"),
+    ("duckdb", "generate_series(10, 1, -3) AS t(x)"),
+    ("duckdb", "generate_series(NULL, 3) AS t(x)"),
+    ("postgres", "generate_series(1, 3) AS t(x)"),
+    ("postgres", "generate_series(3, 1) AS t(x)"),
+    ("postgres", "generate_series(-6, 6, 4) AS t(x)"),
+    ("postgres", "generate_series(2, -2, -1) AS t(x)"),
+    ("postgres", "generate_series(NULL, 3) AS t(x)"),
+]
+TABLE_REFUSED_NAMES = ("GENERATE_SERIES", "RANGE")
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, item", TABLE_SERIES, ids=[f"{s}:{i}" for s, i in TABLE_SERIES])
+def test_series_as_a_table(engine_servers, source, item, target):
+    sql = f"SELECT x FROM {item} ORDER BY x"
+    expected = [tuple(int(v) for v in row) for row in engine_servers.get(source).database("series").run(sql)]
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in TABLE_REFUSED_NAMES), r["error"]
+        return
+    text = ";\n".join(r["transpiled_sql"])
+    rows = engine_servers.get(target).database("series").run(text)
+    assert [tuple(int(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"

@@ -133,7 +133,8 @@ constexpr PassId kBigQuery[] = {P::SemiAntiJoinToExists, P::CteColumnsToAliases,
 constexpr PassId kSnowflake[] = {P::SemiAntiJoinToExists, P::InlineNamedWindows, P::ExplodeToFlatten};
 constexpr PassId kDuckDb[] = {P::ExplodeToUnnestDuckdb, P::CleanLikeAllMarkers, P::SemiAntiJoinToExists};
 constexpr PassId kQualifyOnly[] = {P::EliminateQualify};
-constexpr PassId kSqlite[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::DerivedColumnLists};
+constexpr PassId kSqlite[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::ExpandGenerateDateArray,
+                              P::DerivedColumnLists};
 constexpr PassId kHive[] = {P::EliminateQualify, P::RewriteWithClause};
 constexpr PassId kSpark[] = {P::EliminateQualify, P::NameAnonymousAliases, P::RewriteParenthesizedValues,
                              P::RewriteWithClause};

@@ -138,7 +138,7 @@ Built series_from_exclusive_range(Expression node, const Pair& pair) {
   auto minus_one = [down](Expression x) {
     return down ? binary<Kind::Add>(std::move(x), int_lit(1)) : binary<Kind::Sub>(std::move(x), int_lit(1));
   };
-  if (pair.to(kPostgresPair | kSQLite)) return with_step("GENERATE_SERIES", minus_one(std::move(a[1])));
+  if (pair.to(kPostgresPair | kSQLite | kMySQL)) return with_step("GENERATE_SERIES", minus_one(std::move(a[1])));
   if (pair.to(kBigQuery)) return with_step("GENERATE_ARRAY", minus_one(std::move(a[1])));
   if (pair.to(kSnowflake)) return with_step("ARRAY_GENERATE_RANGE", std::move(a[1]));
   if (pair.to(kDuckDB)) return with_step("RANGE", std::move(a[1]));

@@ -1,9 +1,12 @@
 // Rows of the later name table for JSON, structs and variants.
 #include <array>
 #include <charconv>
+#include <string>
 
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
@@ -390,13 +393,44 @@ bool is_json_array_value(const Expression& e) {
   return false;
 }
 
-// MySQL's JSON_LENGTH counts an array's elements, an object's keys and 1 for a scalar; a target's
-// JSON_ARRAY_LENGTH counts only the first, so only a value that is an array takes it. Any other is
-// left, and refused where the target has no JSON_LENGTH.
+// MySQL's JSON_LENGTH counts an array's elements, an object's keys and 1 for a scalar (JSON null
+// too), and is NULL for SQL NULL. Each target that lacks it tells a document's kind in its own words;
+// a target's JSON_ARRAY_LENGTH counts only arrays.
+constexpr DialectSet kJsonLengthSources = DialectSet::of(D::MySQL, D::TiDB);
+struct JsonLengthForm {
+  DialectSet targets;
+  std::string_view form;  // _ql_1 the document
+};
+constexpr JsonLengthForm kJsonLengthForms[] = {
+    {DialectSet::of(D::PostgreSQL),
+     "CASE WHEN _ql_1 IS NULL THEN NULL WHEN JSON_TYPEOF(CAST(_ql_1 AS JSON)) = 'array' "
+     "THEN JSON_ARRAY_LENGTH(CAST(_ql_1 AS JSON)) WHEN JSON_TYPEOF(CAST(_ql_1 AS JSON)) = 'object' "
+     "THEN (SELECT COUNT(*) FROM JSON_OBJECT_KEYS(CAST(_ql_1 AS JSON))) ELSE 1 END"},
+    {DialectSet::of(D::SQLite),
+     "CASE WHEN _ql_1 IS NULL THEN NULL WHEN JSON_TYPE(_ql_1) = 'array' THEN JSON_ARRAY_LENGTH(_ql_1) "
+     "WHEN JSON_TYPE(_ql_1) = 'object' THEN (SELECT COUNT(*) FROM JSON_EACH(_ql_1)) ELSE 1 END"},
+    {DialectSet::of(D::DuckDB),
+     "CASE WHEN _ql_1 IS NULL THEN NULL WHEN JSON_TYPE(_ql_1) = 'ARRAY' THEN JSON_ARRAY_LENGTH(_ql_1) "
+     "WHEN JSON_TYPE(_ql_1) = 'OBJECT' THEN LEN(JSON_KEYS(_ql_1)) ELSE 1 END"},
+};
+
 Outcome json_length(Expression& node, const Pair& pair) {
-  if (argc(node) != 1 || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite))) return Outcome::decline();
-  if (!is_json_array_value(fn_of(node).args[0])) return Outcome::decline();
-  return renamed(node, "JSON_ARRAY_LENGTH");
+  if (argc(node) != 1) return Outcome::decline();
+  const Expression& doc = fn_of(node).args[0];
+  if (is_json_array_value(doc) && pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite)))
+    return renamed(node, "JSON_ARRAY_LENGTH");
+  if (!pair.from(kJsonLengthSources)) return Outcome::decline();
+  for (const JsonLengthForm& row : kJsonLengthForms) {
+    if (!pair.to(row.targets)) continue;
+    // The form reads the document four times.
+    if (transforms::unrepeatable(doc)) return Outcome::decline();
+    auto parsed = duckdb::parse_template_sql("SELECT " + std::string(row.form));
+    if (!parsed) return Outcome::done(unexpected(std::move(parsed).error()));
+    Select* form = parsed->get<Kind::Subquery>().this_.get_if<Kind::Select>();
+    if (!form || form->expressions.size() != 1) return Outcome::decline();
+    return Outcome::done(spark::replace_parameter(std::move(form->expressions.front()), "_ql_1", doc));
+  }
+  return Outcome::decline();
 }
 
 // JSONB_BUILD_OBJECT keeps the last of keys written twice and JSON_OBJECT not always: keys that

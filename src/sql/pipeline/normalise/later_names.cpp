@@ -8,6 +8,7 @@
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/template_formats.hpp"
 #include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -688,17 +689,64 @@ Outcome range_for_spark(Expression& node) {
   return Outcome::done(Expression::make<Kind::IfFunc>(std::move(f)));
 }
 
+// Targets with no RANGE whose series includes its end (MySQL's built step by step), and the sources
+// whose RANGE(n) counts from 0.
+constexpr DialectSet kRangeAsInclusiveSeries = DialectSet::of(D::SQLite, D::PostgreSQL, D::MySQL);
+constexpr DialectSet kRangeOfOneEnd = DialectSet::of(D::DuckDB, D::ClickHouse);
+
 Outcome range_rule(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
+  // RANGE(n) counts from 0.
+  if (n == 1 && pair.from(kRangeOfOneEnd) && pair.to(kRangeAsInclusiveSeries)) {
+    fn_of(node).args.insert(fn_of(node).args.begin(), int_lit(0));
+    return range_rule(node, pair);
+  }
   if (n < 2) return Outcome::decline();
   if (pair.to(kSnowflake)) return renamed_first(node, "ARRAY_GENERATE_RANGE", std::min<std::size_t>(n, 3));
-  // SQLite's series includes its end, as PostgreSQL's does.
-  if (pair.to(kSQLite)) {
-    if (n > 3) return Outcome::decline();
+  if (pair.to(kRangeAsInclusiveSeries)) {
+    // The last value before the end lies on the side the step's sign says.
+    if (n > 3 || (n == 3 && !numeric_literal_sign_value(arg(node, 2)))) return Outcome::decline();
     return run_action(Action::SeriesFromExclusiveRange, node, pair);
   }
   if (pair.to(kSparkPair)) return range_for_spark(node);
   return Outcome::decline();
+}
+
+// The Trino and Spark families' SEQUENCE(a, b[, step]) is the list from a to b, its end included,
+// counting toward the end by 1 either way without a step. Where the target has no such call a series
+// of whole numbers is the generated series. A target that builds the series step by step needs the
+// step as a number; a series of dates, or of ends that may be either, keeps the call, refused by name.
+constexpr DialectSet kSequenceSources = kTrinoFamily | kHiveFamily;
+constexpr DialectSet kSeriesBuiltStepByStep = DialectSet::of(D::MySQL, D::SQLite);
+
+Outcome sequence_rule(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if ((n != 2 && n != 3) || !pair.from(kSequenceSources) || pair.to(kSequenceSources)) return Outcome::decline();
+  const auto a = numeric_literal_sign_value(arg(node, 0));
+  const auto b = numeric_literal_sign_value(arg(node, 1));
+  std::optional<Expression> step;
+  if (n == 3) {
+    // A step of numbers makes a series of numbers, whatever its ends are.
+    const auto c = numeric_literal_sign_value(arg(node, 2));
+    if (!c || *c == 0) return Outcome::decline();
+    step = take_arg(node, 2);
+  } else if (a && b) {
+    step = int_lit(*b >= *a ? 1 : -1);
+  } else if (a || b) {
+    // One end a number makes both numbers; the direction is the ends' own.
+    if (pair.to(kSeriesBuiltStepByStep) || transforms::unrepeatable(arg(node, 0)) ||
+        transforms::unrepeatable(arg(node, 1)))
+      return Outcome::decline();
+    step = case_node(std::nullopt, when_of(binary<Kind::Lte>(copy_arg(node, 0), copy_arg(node, 1)), int_lit(1)),
+                     int_lit(-1));
+  } else {
+    return Outcome::decline();
+  }
+  GenerateSeries g;
+  g.start = take_arg(node, 0);
+  g.end = take_arg(node, 1);
+  g.step = std::move(step);
+  return Outcome::done(Expression::make<Kind::GenerateSeries>(std::move(g)));
 }
 
 Outcome array_filter(Expression& node, const Pair& pair) {
@@ -976,6 +1024,7 @@ constexpr std::array kListHasAny{&list_has_any};
 constexpr std::array kSortArray{&sort_array};
 constexpr std::array kArrayContains{&array_contains};
 constexpr std::array kRange{&range_rule};
+constexpr std::array kSequence{&sequence_rule};
 constexpr std::array kArrayFilter{&array_filter};
 constexpr std::array kArrayReverse{&array_reverse};
 constexpr std::array kTryElementAt{&try_element_at};
@@ -1029,6 +1078,7 @@ constexpr std::array kRows{
     NameArm{"LIST_CONTAINS", kArrayContains},
     NameArm{"ARRAY_CONTAINS", kArrayContains},
     NameArm{"RANGE", kRange},
+    NameArm{"SEQUENCE", kSequence},
     NameArm{"ARRAY_FILTER", kArrayFilter},
     NameArm{"FILTER", kArrayFilter},
     NameArm{"ARRAY_REVERSE", kArrayReverse},

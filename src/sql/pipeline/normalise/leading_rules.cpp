@@ -12,6 +12,9 @@
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/templates.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
@@ -316,6 +319,37 @@ bool shown_list(const Expression& x) {
   return false;
 }
 
+// JSON_ARRAY_LENGTH of a document that is no array is 0 in SQLite and DuckDB; PostgreSQL refuses it
+// and MySQL has only JSON_LENGTH, which counts an object's keys too. Each such target tells an array
+// in its own words, NULL staying NULL.
+struct ArrayLengthForm {
+  DialectSet sources;
+  DialectSet targets;
+  std::string_view form;  // _ql_1 the document
+};
+constexpr ArrayLengthForm kJsonArrayLengthForms[] = {
+    {kAny, DialectSet::of(D::MySQL),
+     "CASE WHEN _ql_1 IS NULL THEN NULL WHEN JSON_TYPE(_ql_1) = 'ARRAY' THEN JSON_LENGTH(_ql_1) ELSE 0 END"},
+    {DialectSet::of(D::SQLite, D::DuckDB), DialectSet::of(D::PostgreSQL),
+     "CASE WHEN _ql_1 IS NULL THEN NULL WHEN JSON_TYPEOF(CAST(_ql_1 AS JSON)) = 'array' "
+     "THEN (SELECT COUNT(*) FROM JSON_ARRAY_ELEMENTS(CAST(_ql_1 AS JSON))) ELSE 0 END"},
+};
+
+Outcome json_array_length_by_target(Expression& node, const Pair& pair) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u || !node.is(Kind::JsonArrayLength)) return Outcome::decline();
+  for (const ArrayLengthForm& row : kJsonArrayLengthForms) {
+    if (!pair.from(row.sources) || !pair.to(row.targets)) continue;
+    if (transforms::unrepeatable(u->this_)) return Outcome::decline();
+    auto parsed = duckdb::parse_template_sql("SELECT " + std::string(row.form));
+    if (!parsed) return Outcome::done(unexpected(std::move(parsed).error()));
+    Select* form = parsed->get<Kind::Subquery>().this_.get_if<Kind::Select>();
+    if (!form || form->expressions.size() != 1) return Outcome::decline();
+    return Outcome::done(spark::replace_parameter(std::move(form->expressions.front()), "_ql_1", u->this_));
+  }
+  return Outcome::decline();
+}
+
 // The LENGTH of a list is its element count, spelt by the target's rule of array lengths.
 Outcome length_of_a_list(Expression& node, const Pair& pair) {
   Expression* x = nullptr;
@@ -408,34 +442,47 @@ Outcome in_unnest(Expression& node, const Pair& pair) {
 
 // ---- set-returning calls and FROM lists (cast, CREATE, FROM-list and aggregate area)
 
-// SQLite's generate_series names its column value: a column alias becomes a subquery's.
-Outcome generate_series_alias_for_sqlite(Expression& node, const Pair& pair) {
-  if (!pair.from(kDuckDB) || !pair.to(kSQLite)) return Outcome::decline();
-  Alias* a = node.get_if<Kind::Alias>();
-  if (!a || a->column_aliases.empty() || !call_named(a->this_, "GENERATE_SERIES")) return Outcome::decline();
-  Alias value;
-  value.this_ = ident_node("value");
-  value.alias = a->column_aliases.front();
-  Select select;
-  select.expressions.push_back(Expression::make<Kind::Alias>(std::move(value)));
-  From from;
-  from.expressions.push_back(std::move(a->this_));
-  select.from = std::move(from);
-  Subquery sub;
-  sub.this_ = Expression::make<Kind::Select>(std::move(select));
-  sub.alias = std::move(a->alias);
-  return Outcome::done(Expression::make<Kind::Subquery>(std::move(sub)));
-}
-
 // A series called as a value is one list where the source reads it so and rows where the target
-// does: each such call becomes ARRAY(SELECT _s.v FROM GENERATE_SERIES(...) AS _s(v)). A series
-// standing as a FROM item is a table on both sides and stays; a nested query is its own node.
+// does: each such call becomes ARRAY(SELECT _s.v FROM GENERATE_SERIES(...) AS _s(v)), NULL where an
+// end or the step is, as the source's list is. A series standing as a FROM item, bare or unnested,
+// is a table on both sides and stays; a nested query is its own node. The sources are DuckDB's
+// generate_series and the generated series read from a list call (SEQUENCE, GENERATE_ARRAY).
+constexpr DialectSet kSeriesValueIsList = kSeriesCallIsList | kTrinoFamily | kHiveFamily | kBigQuery;
+
+bool is_series(const Expression& e) { return e.is(Kind::GenerateSeries) || call_named(e, "GENERATE_SERIES"); }
+
 bool series_as_table(const Expression& item) {
   const Alias* a = item.get_if<Kind::Alias>();
-  return call_named(a ? a->this_ : item, "GENERATE_SERIES") != nullptr;
+  const Expression& e = a ? a->this_ : item;
+  if (const UnnestFunc* u = e.get_if<Kind::Unnest>()) return is_series(u->this_);
+  return is_series(e);
+}
+
+std::vector<const Expression*> series_arguments(const Expression& series) {
+  std::vector<const Expression*> out;
+  if (const GenerateSeries* g = series.get_if<Kind::GenerateSeries>()) {
+    for (const auto* part : {&g->start, &g->end, &g->step})
+      if (*part) out.push_back(&**part);
+  } else if (const Function* f = series.get_if<Kind::Function>()) {
+    for (const Expression& x : f->args) out.push_back(&x);
+  }
+  return out;
 }
 
 Expression series_as_list(Expression series) {
+  // The arguments that may be NULL, tested before the series is built of them.
+  std::optional<Expression> any_null;
+  for (const Expression* x : series_arguments(series)) {
+    if (numeric_literal_sign_value(*x)) continue;
+    if (transforms::unrepeatable(*x)) {
+      any_null.reset();
+      break;
+    }
+    IsNull test;
+    test.this_ = deep_copy(*x);
+    Expression t = Expression::make<Kind::IsNull>(std::move(test));
+    any_null = any_null ? binary<Kind::Or>(std::move(*any_null), std::move(t)) : std::move(t);
+  }
   Alias named;
   named.this_ = std::move(series);
   named.alias = make_identifier("_s");
@@ -448,7 +495,9 @@ Expression series_as_list(Expression series) {
   From from;
   from.expressions.push_back(Expression::make<Kind::Alias>(std::move(named)));
   select.from = std::move(from);
-  return call("ARRAY", args_of(Expression::make<Kind::Select>(std::move(select))));
+  Expression list = call("ARRAY", args_of(Expression::make<Kind::Select>(std::move(select))));
+  if (!any_null) return list;
+  return case_node(std::nullopt, when_of(std::move(*any_null), null_node()), std::move(list));
 }
 
 template <typename F>
@@ -468,7 +517,7 @@ void each_value_series(Expression& select_node, F&& f) {
     Expression* e = work.back();
     work.pop_back();
     if (is_query(*e) || e->is(Kind::Subquery)) continue;
-    if (call_named(*e, "GENERATE_SERIES")) {
+    if (is_series(*e)) {
       f(*e);
       continue;
     }
@@ -477,13 +526,59 @@ void each_value_series(Expression& select_node, F&& f) {
 }
 
 Outcome series_call_as_list(Expression& node, const Pair& pair) {
-  if (!pair.from(kSeriesCallIsList) || !pair.to(kSeriesCallGivesRows) || !node.is(Kind::Select))
+  if (!pair.from(kSeriesValueIsList) || !pair.to(kSeriesCallGivesRows) || !node.is(Kind::Select))
     return Outcome::decline();
   bool any = false;
   each_value_series(node, [&](Expression& e) {
     e = series_as_list(std::move(e));
     any = true;
   });
+  return any ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+// Targets with no series table build a series step by step where it is unnested: a GENERATE_SERIES
+// of whole numbers standing as a FROM item, bare or named, is unnested there, its value named as the
+// call's column is (after the alias, or the call's own name).
+constexpr DialectSet kNoSeriesTable = DialectSet::of(D::MySQL, D::SQLite);
+
+bool unnests_a_number_series(Expression& item) {
+  Alias* a = item.get_if<Kind::Alias>();
+  Expression& e = a ? a->this_ : item;
+  Function* f = e.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "GENERATE_SERIES") || f->args.size() < 2 || f->args.size() > 3) return false;
+  if (f->args.size() == 3 && !numeric_literal_sign_value(f->args[2])) return false;
+  const Expression& start = f->args[0];
+  if (const Literal* lit = start.get_if<Kind::Literal>(); lit && !lit->get_if<Literal::Number>()) return false;
+  if (start.is(Kind::Cast) || start.is(Kind::TryCast)) return false;
+  // A series over the query's columns would be built apart from the rows it reads.
+  for (const Expression& x : f->args)
+    if (xform::any_node_where(x, [](const Expression& e) { return e.is(Kind::Column) || is_query(e); })) return false;
+  GenerateSeries g;
+  g.start = std::move(f->args[0]);
+  g.end = std::move(f->args[1]);
+  if (f->args.size() == 3) g.step = std::move(f->args[2]);
+  UnnestFunc u;
+  u.this_ = Expression::make<Kind::GenerateSeries>(std::move(g));
+  Expression unnested = Expression::make<Kind::Unnest>(std::move(u));
+  if (a) {
+    a->this_ = std::move(unnested);
+  } else {
+    Alias named;
+    named.this_ = std::move(unnested);
+    named.alias = make_identifier("generate_series");
+    named.column_aliases.push_back(make_identifier("generate_series"));
+    item = Expression::make<Kind::Alias>(std::move(named));
+  }
+  return true;
+}
+
+Outcome series_table_unnested(Expression& node, const Pair& pair) {
+  if (!pair.to(kNoSeriesTable) || !node.is(Kind::Select)) return Outcome::decline();
+  Select& select = node.get<Kind::Select>();
+  bool any = false;
+  if (select.from)
+    for (Expression& item : select.from->expressions) any = unnests_a_number_series(item) || any;
+  for (Join& j : select.joins) any = unnests_a_number_series(j.this_) || any;
   return any ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
@@ -1183,10 +1278,6 @@ bool aliases_unnest(const Expression& node) {
   const Alias* a = node.get_if<Kind::Alias>();
   return a && a->this_.is(Kind::Unnest);
 }
-bool aliases_generate_series_columns(const Expression& node) {
-  const Alias* a = node.get_if<Kind::Alias>();
-  return a && !a->column_aliases.empty() && call_named(a->this_, "GENERATE_SERIES");
-}
 bool selects_as_struct(const Expression& node) {
   const Select* select = node.get_if<Kind::Select>();
   return select && select->kind && *select->kind == "STRUCT";
@@ -1224,13 +1315,15 @@ constexpr std::array kRules{
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
+    KindRule{&json_array_length_by_target, KindSet{Kind::JsonArrayLength}, kAny,
+             DialectSet::of(D::MySQL, D::PostgreSQL)},
     KindRule{&length_of_a_list, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kLengthCountsElements},
     KindRule{&length_of_a_literal, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kTextCallsReadNumbers},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},
     KindRule{&byte_count_for_duckdb, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, ~kDuckDB, kDuckDB},
     KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}, ~kBigQuery, kBigQuery, nullptr, &aliases_unnest},
-    KindRule{&series_call_as_list, KindSet{Kind::Select}, kSeriesCallIsList, kSeriesCallGivesRows},
-    KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}, kDuckDB, kSQLite, nullptr, &aliases_generate_series_columns},
+    KindRule{&series_call_as_list, KindSet{Kind::Select}, kSeriesValueIsList, kSeriesCallGivesRows},
+    KindRule{&series_table_unnested, KindSet{Kind::Select}, kAny, kNoSeriesTable},
     KindRule{&in_unnest, KindSet{Kind::In}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery, kAny, nullptr, &selects_from_a_list_led_by_table},
     KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily, nullptr, &joins_an_unnest},

@@ -160,12 +160,20 @@ inline const CompactText& literal_text(const Literal& lit) {
 // The error of a construct left where no pass rebuilds it.
 // Whether a generated series counts whole numbers: its step none or a number, its start no text
 // or date. A series of dates or times steps by an interval.
+// An end that is a number makes a series of numbers, whatever its step is.
+inline bool series_of_numbers(const Expression* start, const Expression* end, const Expression* step) {
+  const auto number = [](const Expression* e) {
+    const Literal* lit = e ? e->get_if<Kind::Literal>() : nullptr;
+    return (lit && lit->get_if<Literal::Number>()) || (e && normalise::numeric_literal_sign_value(*e));
+  };
+  if (number(start) || number(end)) return true;
+  if (step && !normalise::numeric_literal_sign_value(*step)) return false;
+  if (!start) return true;
+  if (const Literal* lit = start->get_if<Kind::Literal>()) return lit->get_if<Literal::Number>() != nullptr;
+  return !start->is(Kind::Cast) && !start->is(Kind::TryCast);
+}
 inline bool series_of_numbers(const GenerateSeries& g) {
-  if (g.step && !normalise::numeric_literal_sign_value(*g.step)) return false;
-  if (!g.start) return true;
-  const Expression& start = *g.start;
-  if (const Literal* lit = start.get_if<Kind::Literal>()) return lit->get_if<Literal::Number>() != nullptr;
-  return !start.is(Kind::Cast) && !start.is(Kind::TryCast);
+  return series_of_numbers(g.start ? &*g.start : nullptr, g.end ? &*g.end : nullptr, g.step ? &*g.step : nullptr);
 }
 
 inline Error not_rebuilt(std::string_view construct) {

@@ -1,5 +1,5 @@
-// Date series in FROM: UNNEST(GENERATE_DATE_ARRAY(...)) and UNNEST(GENERATE_SERIES(...)) as a
-// recursive CTE that counts the dates (or whole numbers) one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
+// Date series in FROM: UNNEST(GENERATE_DATE_ARRAY(...)), UNNEST(GENERATE_SERIES(...)) and a series
+// of whole numbers standing as a table, as a recursive CTE that counts the dates (or whole numbers) one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
 // GENERATE_DATE_ARRAY as a FLATTEN over a range of offsets (Snowflake).
 #include <cerrno>
 #include <cstdlib>
@@ -119,34 +119,38 @@ std::optional<Series> date_series(const Expression& e) {
   return std::nullopt;
 }
 
+// A series of whole numbers standing as a table itself, no UNNEST around it: the generated series
+// or a GENERATE_SERIES call, its end included.
+std::optional<Series> number_table(const Expression& e) {
+  if (const GenerateSeries* g = e.get_if<Kind::GenerateSeries>();
+      g && g->start && g->end && !g->is_end_exclusive && series_of_numbers(*g))
+    return Series{&*g->start, &*g->end, g->step ? &*g->step : nullptr, true};
+  if (const Function* f = call_named(e, "GENERATE_SERIES");
+      f && (f->args.size() == 2 || f->args.size() == 3) &&
+      series_of_numbers(&f->args[0], &f->args[1], f->args.size() == 3 ? &f->args[2] : nullptr))
+    return Series{&f->args[0], &f->args[1], f->args.size() == 3 ? &f->args[2] : nullptr, true};
+  return std::nullopt;
+}
+
 struct DateCtes {
   unsigned counter = 0;
   std::vector<Cte> generated;
 };
 
-// A series of whole numbers as WITH name(value) AS (SELECT start AS value WHERE start <= end UNION
-// ALL SELECT value + step FROM name WHERE value + step <= end) (>= for a negative step), and the
-// item that reads it; none for a step of 0, which the target's own rules refuse.
-std::optional<std::pair<Cte, Expression>> number_series_cte(const Series& series, unsigned& counter,
-                                                            std::optional<std::string> value_name) {
-  const std::int64_t step = series.step ? normalise::numeric_literal_sign_value(*series.step).value_or(0) : 1;
-  if (step == 0) return std::nullopt;
-  const std::string name = counter == 0 ? "_generated_numbers" : "_generated_numbers_" + std::to_string(counter);
-  ++counter;
-  const std::string value = value_name ? *value_name : "value";
-  const auto within = [&](Expression x) {
-    return step > 0 ? binary<Kind::Lte>(std::move(x), series.end->clone()) : binary<Kind::Gte>(std::move(x), series.end->clone());
-  };
-  const auto next = [&] { return binary<Kind::Add>(column(value), number(std::to_string(step))); };
-  Select anchor;
-  anchor.expressions.push_back(alias(series.start->clone(), value));
-  anchor.where_clause = where_of(within(series.start->clone()));
+// WITH name(value) AS (SELECT anchor AS value [WHERE within(anchor)] UNION ALL SELECT next(value)
+// FROM name WHERE within(next(value))), and the item (SELECT value FROM name) AS name that reads it.
+template <typename Next, typename Within>
+std::pair<Cte, Expression> recursive_series(const std::string& name, const std::string& value, Expression anchor,
+                                            bool anchor_within, const Next& next, const Within& within) {
+  Select first;
+  if (anchor_within) first.where_clause = where_of(within(anchor.clone()));
+  first.expressions.push_back(alias(std::move(anchor), value));
   Select recursive;
-  recursive.expressions.push_back(next());
+  recursive.expressions.push_back(next(column(value)));
   recursive.from = from_of(table_named(name));
-  recursive.where_clause = where_of(within(next()));
+  recursive.where_clause = where_of(within(next(column(value))));
   Union body;
-  body.left = Expression::make<Kind::Select>(std::move(anchor));
+  body.left = Expression::make<Kind::Select>(std::move(first));
   body.right = Expression::make<Kind::Select>(std::move(recursive));
   body.all = true;
   Cte cte;
@@ -160,8 +164,29 @@ std::optional<std::pair<Cte, Expression>> number_series_cte(const Series& series
   return std::pair{std::move(cte), subquery(Expression::make<Kind::Select>(std::move(reader)), make_identifier(name))};
 }
 
-// WITH name(value) AS (SELECT start AS value UNION ALL SELECT next FROM name WHERE next <= end),
-// and the item (SELECT value FROM name) AS name that reads it.
+std::string generated_name(std::string_view base, unsigned& counter) {
+  std::string name(base);
+  if (counter != 0) name += "_" + std::to_string(counter);
+  ++counter;
+  return name;
+}
+
+// A series of whole numbers: the start while within the end, then each value plus the step while
+// within it (<= the end, >= for a negative step); none for a step of 0, which the target's own
+// rules refuse.
+std::optional<std::pair<Cte, Expression>> number_series_cte(const Series& series, unsigned& counter,
+                                                            std::optional<std::string> value_name) {
+  const std::int64_t step = series.step ? normalise::numeric_literal_sign_value(*series.step).value_or(0) : 1;
+  if (step == 0) return std::nullopt;
+  const std::string name = generated_name("_generated_numbers", counter);
+  const auto within = [&](Expression x) {
+    return step > 0 ? binary<Kind::Lte>(std::move(x), series.end->clone()) : binary<Kind::Gte>(std::move(x), series.end->clone());
+  };
+  const auto next = [&](Expression x) { return binary<Kind::Add>(std::move(x), number(std::to_string(step))); };
+  return recursive_series(name, value_name ? *value_name : "value", series.start->clone(), true, next, within);
+}
+
+// A series of dates: the start, then each date one step later while not past the end.
 std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Expression& item, unsigned& counter,
                                                                    std::optional<std::string> value_name) {
   if (const Alias* a = item.get_if<Kind::Alias>()) {
@@ -174,44 +199,22 @@ std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Express
     return inner;
   }
   const UnnestFunc* unnest = item.get_if<Kind::Unnest>();
-  if (!unnest) return std::nullopt;
-  const std::optional<Series> series = date_series(unnest->this_);
+  const std::optional<Series> series = unnest ? date_series(unnest->this_) : number_table(item);
   if (!series) return std::nullopt;
 
   if (series->numbers) return number_series_cte(*series, counter, std::move(value_name));
-  const std::string name = counter == 0 ? "_generated_dates" : "_generated_dates_" + std::to_string(counter);
-  ++counter;
-  const std::string value = value_name ? *value_name : "date_value";
-  Step step = normalise_step(series->step);
-  auto next = [&] {
+  const std::string name = generated_name("_generated_dates", counter);
+  const Step step = normalise_step(series->step);
+  const auto next = [&](Expression x) {
     DateAddFunc add;
-    add.this_ = column(value);
+    add.this_ = std::move(x);
     add.interval = step.amount.clone();
     add.unit = step.unit;
     return cast_to_date(Expression::make<Kind::DateAdd>(std::move(add)));
   };
-
-  Select anchor;
-  anchor.expressions.push_back(alias(transforms::as_date(*series->start), value));
-  Select recursive;
-  recursive.expressions.push_back(next());
-  recursive.from = from_of(table_named(name));
-  recursive.where_clause = where_of(binary<Kind::Lte>(next(), transforms::as_date(*series->end)));
-  Union body;
-  body.left = Expression::make<Kind::Select>(std::move(anchor));
-  body.right = Expression::make<Kind::Select>(std::move(recursive));
-  body.all = true;
-
-  Cte cte;
-  cte.alias = make_identifier(name);
-  cte.this_ = Expression::make<Kind::Union>(std::move(body));
-  cte.columns.push_back(make_identifier(value));
-  cte.alias_first = true;
-
-  Select reader;
-  reader.expressions.push_back(column(value));
-  reader.from = from_of(table_named(name));
-  return std::pair{std::move(cte), subquery(Expression::make<Kind::Select>(std::move(reader)), make_identifier(name))};
+  const auto within = [&](Expression x) { return binary<Kind::Lte>(std::move(x), transforms::as_date(*series->end)); };
+  return recursive_series(name, value_name ? *value_name : "date_value", transforms::as_date(*series->start), false,
+                          next, within);
 }
 
 void expand_item(Expression& item, DateCtes& state) {

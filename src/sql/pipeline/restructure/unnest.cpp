@@ -298,14 +298,19 @@ std::optional<Expression> generate_series_source(const Expression& item) {
     value = Expression::make<Kind::Cast>(std::move(date));
   }
   Select s;
-  // The source's alias names the value, as UNNEST(...) AS d does: the query reads it as d.
-  std::optional<Identifier> name = a ? std::optional<Identifier>(a->alias) : u->alias;
+  // The source's alias names the value, as UNNEST(...) AS d does: the query reads it as d. With a
+  // column list, UNNEST(...) AS t(x), the list names the value and the alias the table.
+  const bool listed = a && !a->column_aliases.empty();
+  std::optional<Identifier> name = listed ? std::optional<Identifier>(a->column_aliases.front())
+                                   : a    ? std::optional<Identifier>(a->alias)
+                                          : u->alias;
   if (name && !name->name.empty())
     s.expressions.push_back(alias(std::move(value), std::move(*name)));
   else
     s.expressions.push_back(std::move(value));
   s.from = from_of(Expression::make<Kind::Alias>(std::move(inner)));
-  return alias(subquery(Expression::make<Kind::Select>(std::move(s))), "_unnested_generate_series");
+  return alias(subquery(Expression::make<Kind::Select>(std::move(s))),
+               listed && !a->alias.name.empty() ? std::string(a->alias.name) : std::string("_unnested_generate_series"));
 }
 
 }  // namespace

@@ -236,7 +236,8 @@ Result<std::optional<Expansion>> unnest_expansion(Expression& item, unsigned& n)
     at = &a->this_;
   }
   UnnestFunc* u = at->get_if<Kind::Unnest>();
-  if (!u) return Out{};
+  // A generated series is no array: the target's pass builds it step by step.
+  if (!u || u->this_.is(Kind::GenerateSeries)) return Out{};
   if (!u->expressions.empty()) return unexpected(refuse("UNNEST of several arrays"));
   Expansion x{std::move(u->this_), table ? *table : fresh_table(n), {}};
   if (u->alias) {
