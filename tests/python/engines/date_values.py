@@ -648,6 +648,14 @@ for dialect, template in (
     rule = None if dialect in ENGINE_TARGETS else (lambda v: add_months(v, 1) + datetime.timedelta(days=1))
     row("time-of-day", "step of a step " + template.format(v="x"), dialect, template, "timestamp", rule)
 
+# The generic DATE_ADD and DATE_SUB given an interval for their count: the date stepped by that interval (a month
+# step clamps at the month's end), the time of day kept.
+for template, kind, rule in (
+        ("DATE_ADD({v}, INTERVAL '1' MONTH)", "date", lambda v: add_months(v, 1)),
+        ("DATE_ADD({v}, INTERVAL 1 MONTH)", "month-end timestamp", lambda v: add_months(v, 1)),
+        ("DATE_SUB({v}, INTERVAL '2' DAY)", "timestamp", days(-2))):
+    row("interval", "interval count " + template.format(v="x"), "generic", template, kind, rule)
+
 # A column of a CTE shows the type of what it selects: a timestamp stays one under steps.
 for dialect, template, rule in (
         ("snowflake", "(WITH c AS (SELECT {v} AS t) SELECT DATEADD(day, 1, t) FROM c)", days(1)),
