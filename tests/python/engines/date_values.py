@@ -39,6 +39,10 @@ PAIRS = (("2024-01-01 10:59:59", "2024-01-01 11:00:01"), ("2024-02-28 23:30:00",
 # before, the last Thursday of a 53-week year, a Monday in week 1 of the year after, a Sunday in the
 # last week of the year before, a leap day, and NULL.
 WEEK_DATES = ("2021-01-03", "2020-12-31", "2024-12-30", "2023-01-01", "2024-02-29", None)
+# Every day from 28 December to 7 January into years that start on each day of the week (2020 a leap year), where
+# the week rules differ on the first week and on the year a week belongs to.
+YEAR_END_RUN = tuple((D(y, 1, 1) + datetime.timedelta(days=k)).isoformat()
+                     for y in (2017, 2018, 2019, 2020, 2015, 2021, 2022) for k in range(-4, 7)) + (None,)
 # Date pairs across ISO year ends: a Sunday in the year before's week 53 to the next Monday, across a 53-week year,
 # a leap day to the first day of an ISO year that starts in December, and back.
 WEEK_DATE_PAIRS = (("2021-01-03", "2021-01-04"), ("2020-12-31", "2021-01-03"), ("2024-02-29", "2024-12-30"),
@@ -526,7 +530,7 @@ for dialect, template, part in (("postgres", "EXTRACT(ISOYEAR FROM {v})", 0), ("
 # The year and week together: MySQL's YEARWEEK in each week mode (weeks from Sunday or Monday, a week in the year
 # of its first day or of its fourth), DuckDB's the ISO year and week.
 for template in ["YEARWEEK({v})"] + [f"YEARWEEK({{v}}, {m})" for m in range(8)]:
-    for kind in ("date", "week date"):
+    for kind in ("date", "week date", "year-end run"):
         row("parts", "year and week " + template.format(v="x"), "mysql", template, kind)
 for kind in ("date", "week date"):
     row("parts", "year and week YEARWEEK(x)", "duckdb", "YEARWEEK({v})", kind)
@@ -644,6 +648,14 @@ for dialect, template in (
     rule = None if dialect in ENGINE_TARGETS else (lambda v: add_months(v, 1) + datetime.timedelta(days=1))
     row("time-of-day", "step of a step " + template.format(v="x"), dialect, template, "timestamp", rule)
 
+# The generic DATE_ADD and DATE_SUB given an interval for their count: the date stepped by that interval (a month
+# step clamps at the month's end), the time of day kept.
+for template, kind, rule in (
+        ("DATE_ADD({v}, INTERVAL '1' MONTH)", "date", lambda v: add_months(v, 1)),
+        ("DATE_ADD({v}, INTERVAL 1 MONTH)", "month-end timestamp", lambda v: add_months(v, 1)),
+        ("DATE_SUB({v}, INTERVAL '2' DAY)", "timestamp", days(-2))):
+    row("interval", "interval count " + template.format(v="x"), "generic", template, kind, rule)
+
 # A column of a CTE shows the type of what it selects: a timestamp stays one under steps.
 for dialect, template, rule in (
         ("snowflake", "(WITH c AS (SELECT {v} AS t) SELECT DATEADD(day, 1, t) FROM c)", days(1)),
@@ -659,6 +671,16 @@ for dialect, template, rule in (
         ("duckdb", "(WITH a AS (SELECT {v} AS d), b AS (SELECT d FROM a) SELECT d - 3 FROM b)", None),
         ("postgres", "(WITH c (d) AS (SELECT {v}) SELECT 30 + c.d FROM c)", None)):
     row("columns", "of a CTE " + template.format(v="x"), dialect, template, "date", rule)
+# A date column of a CTE heading a set operation, which both of its queries read (the lower of the two values and
+# the higher), and one a scalar subquery reads from the query around it.
+for dialect, template, rule in (
+        ("postgres", "(SELECT MIN(e) FROM (WITH c AS (SELECT {v} AS d) SELECT d + 7 AS e FROM c UNION ALL "
+                     "SELECT d - 1 FROM c) AS u)", None),
+        ("postgres", "(SELECT MAX(e) FROM (WITH c AS (SELECT {v} AS d) SELECT d + 7 AS e FROM c UNION ALL "
+                     "SELECT d - 1 FROM c) AS u)", None),
+        ("postgres", "(WITH c AS (SELECT {v} AS d) SELECT (SELECT d + 1) FROM c)", None),
+        ("oracle", "(SELECT (SELECT q.d - 1 FROM DUAL) FROM (SELECT {v} AS d FROM DUAL) q)", days(-1))):
+    row("columns", "read across queries " + template.format(v="x"), dialect, template, "date", rule)
 # A date column of a derived table, by its bare or qualified name.
 for dialect, template, rule in (
         ("postgres", "(SELECT q.d + 7 FROM (SELECT {v} AS d) AS q)", None),
@@ -679,7 +701,7 @@ for template, kind, rule in (
 # before in the year before's last week; mode 3 is the ISO week above), WEEKOFYEAR the ISO week, and DuckDB's,
 # Snowflake's and Spark's WEEK.
 for template in [f"WEEK({{v}}, {m})" for m in range(8) if m != 3] + ["WEEKOFYEAR({v})"]:
-    for kind in ("date", "week date"):
+    for kind in ("date", "week date", "year-end run"):
         row("parts", "week rule " + template.format(v="x"), "mysql", template, kind)
 for dialect, template, rule in (("duckdb", "WEEK({v})", None), ("snowflake", "WEEK({v})", lambda v: v.isocalendar()[1]),
                                 ("spark", "EXTRACT(WEEK FROM {v})", lambda v: v.isocalendar()[1])):
@@ -950,6 +972,8 @@ def _inputs(dialect, kind):
                 for x in TIMESTAMPS]
     if kind == "week date":
         return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in WEEK_DATES]
+    if kind == "year-end run":
+        return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in YEAR_END_RUN]
     if kind == "bare null":
         return [({}, (None,))]
     if kind == "date text":

@@ -296,6 +296,16 @@ Expression hive_day_operand(Expression x, const Pair& pair) {
   return x;
 }
 
+// The day-count DATE_ADD and DATE_SUB given an interval for their count: the date stepped by that
+// interval, which the interval rules then write for the target; kept as a day count, the
+// interval would stand where a number goes.
+std::optional<Outcome> interval_step_call(Expression& node, const Pair& pair, bool back) {
+  if (!pair.from(kGeneric | kHiveFamily) || !arg(node, 1).is(Kind::Interval)) return std::nullopt;
+  Expression x = take_arg(node, 0);
+  Expression step = take_arg(node, 1);
+  return Outcome::done(back ? binary<Kind::Sub>(std::move(x), std::move(step)) : binary<Kind::Add>(std::move(x), std::move(step)));
+}
+
 Outcome date_add_days(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
@@ -388,6 +398,7 @@ namespace {
 Outcome date_add(Expression& node, const Pair& pair) {
   if (argc(node) == 3) return date_add_three(node, pair);
   if (argc(node) != 2) return Outcome::decline();
+  if (std::optional<Outcome> step = interval_step_call(node, pair, false)) return std::move(*step);
   if (pair.from(kGeneric | kHiveFamily)) return date_add_days(node, pair);
   if (std::optional<Outcome> counted = mysql_interval_call(node, pair, "DATE_ADD")) return std::move(*counted);
   if (pair.from(kMysqlPair) && arg(node, 1).is(Kind::Interval)) {
@@ -449,6 +460,7 @@ Outcome date_sub(Expression& node, const Pair& pair) {
     return Outcome::done(minus_text_interval(take_arg(node, 0), std::move(v), variant_keyword(unit)));
   }
   if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
+  if (std::optional<Outcome> step = interval_step_call(node, pair, true)) return std::move(*step);
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   x = hive_day_operand(std::move(x), pair);
@@ -2075,7 +2087,39 @@ Expression week_naming_day(WeekMode mode, Expression d, const Pair& pair) {
   return day;
 }
 
+// The week's number in the year of the day that names it: weeks from that year's first day.
+Expression week_of_naming_day(const Expression& day) {
+  BinaryFunc weeks;
+  weeks.this_ = paren(binary<Kind::Sub>(cast_node(field_of(day, DateTimeField::DayOfYear{}), DataType(DT::Int{})), int_lit(1)));
+  weeks.expression = int_lit(7);
+  return binary<Kind::Add>(Expression::make<Kind::IntDiv>(std::move(weeks)), int_lit(1));
+}
+
 }  // namespace
+
+// WEEK(d, mode) where the target's week calls take no mode. The modes numbering weeks 1-53 give
+// the week of the day that names it, in that day's year: the days before the year's first week
+// are in the year before's last, and a last week named by a January day is the next year's
+// first. The modes numbering 0-53 count in d's own year: the days before its first week are
+// week 0, its last days stay in its last week.
+Outcome week_of_mode(Expression& node, int mode, const Pair& pair) {
+  const std::string what = "WEEK with mode " + std::to_string(mode);
+  if (mode < 0 || mode > 7 || !pair.to(kPostgreSQL | kDuckDB | kSQLite)) return refused(what, pair);
+  if (!cheap_operand(arg(node, 0))) return refused(what + " of a computed date", pair);
+  const WeekMode m = kWeekModes[mode];
+  if (mode & 2) return Outcome::done(paren(week_of_naming_day(week_naming_day(m, take_arg(node, 0), pair))));
+  Expression x = take_arg(node, 0);
+  Expression doy = cast_node(field_of(x, DateTimeField::DayOfYear{}), DataType(DT::Int{}));
+  std::optional<Expression> from_sunday = weekday_for_target(x, WeekdayNumbering::SundayZero, pair.target);
+  if (!from_sunday) return refused(what, pair);
+  Expression back = cast_node(std::move(*from_sunday), DataType(DT::Int{}));
+  if (m.monday) back = paren(binary<Kind::Mod>(paren(binary<Kind::Add>(std::move(back), int_lit(6))), int_lit(7)));
+  // The week of d's year that holds its first day, or its fourth, is week 1.
+  BinaryFunc weeks;
+  weeks.this_ = paren(binary<Kind::Add>(binary<Kind::Sub>(std::move(doy), std::move(back)), int_lit(m.fourth_day ? 9 : 6)));
+  weeks.expression = int_lit(7);
+  return Outcome::done(Expression::make<Kind::IntDiv>(std::move(weeks)));
+}
 
 // YEARWEEK(d[, mode]) where the target has none, or DuckDB's of another mode: the year of the
 // day that names d's week, times 100, plus the week's number from that year's first day.
@@ -2093,11 +2137,7 @@ Outcome year_week_by_fields(Expression& node, const Pair& pair) {
   if (!cheap_operand(arg(node, 0))) return refused("YEARWEEK of a computed date", pair);
   Expression day = week_naming_day(kWeekModes[mode], take_arg(node, 0), pair);
   Expression year = binary<Kind::Mul>(cast_node(field_of(day, DateTimeField::Year{}), DataType(DT::Int{})), int_lit(100));
-  BinaryFunc weeks;
-  weeks.this_ = paren(binary<Kind::Sub>(cast_node(field_of(day, DateTimeField::DayOfYear{}), DataType(DT::Int{})), int_lit(1)));
-  weeks.expression = int_lit(7);
-  return Outcome::done(paren(binary<Kind::Add>(binary<Kind::Add>(std::move(year), Expression::make<Kind::IntDiv>(std::move(weeks))),
-                                               int_lit(1))));
+  return Outcome::done(paren(binary<Kind::Add>(std::move(year), week_of_naming_day(day))));
 }
 
 // Oracle's LAST_DAY keeps the time of day of what it is given: the day moves on to the month's
@@ -2130,17 +2170,22 @@ Outcome add_months_kind(Expression& node, const Pair& pair) {
 
 namespace {
 
-// A query's output columns by name (lower-cased), each whether it is a date.
-using QueryColumns = std::vector<std::pair<std::string, bool>>;
+// A query's output columns by name (lower-cased), each whether it is a date; none where they are
+// not known (a table, a star, a column list that does not fit).
+using QueryColumns = std::optional<std::vector<std::pair<std::string, bool>>>;
 
 struct NamedColumns {
   std::string name;
   QueryColumns columns;
-  bool known = true;  // false for a table or another item whose columns are not known
 };
+
+// What the sources of one query say of a column: a date, something else or not known, or that
+// none of them gives it (a correlated reference, which an enclosing query's sources answer).
+enum class Reading : std::uint8_t { Date, Other, Absent };
 
 struct DateColumnWalk {
   std::vector<std::pair<std::string, QueryColumns>> ctes;  // the visible ones, innermost last
+  std::vector<const std::vector<NamedColumns>*> scopes;   // the enclosing queries' sources, innermost last
 
   static std::string folded(std::string_view v) {
     std::string out(v);
@@ -2156,12 +2201,12 @@ struct DateColumnWalk {
   }
 
   static void rename(QueryColumns& columns, const std::vector<Identifier>& names) {
-    if (names.empty()) return;
-    if (names.size() != columns.size()) {
-      columns.clear();
+    if (names.empty() || !columns) return;
+    if (names.size() != columns->size()) {
+      columns.reset();
       return;
     }
-    for (std::size_t i = 0; i < names.size(); ++i) columns[i].first = folded(names[i].name.view());
+    for (std::size_t i = 0; i < names.size(); ++i) (*columns)[i].first = folded(names[i].name.view());
   }
 
   // The date columns of one FROM or JOIN item; its own queries are walked.
@@ -2181,12 +2226,10 @@ struct DateColumnWalk {
       if (q->alias) out.name = folded(q->alias->name.view());
     } else if (TableRef* t = at->get_if<Kind::Table>()) {
       const QueryColumns* c = t->schema || t->catalog ? nullptr : cte(t->name.name.view());
-      out.known = c != nullptr;
       if (c) out.columns = *c;
       rename(out.columns, t->column_aliases);
       out.name = folded((t->alias ? *t->alias : t->name).name.view());
     } else {
-      out.known = false;
       walk(*at, nullptr);
     }
     if (outer_alias) out.name = folded(outer_alias->name.view());
@@ -2194,27 +2237,38 @@ struct DateColumnWalk {
     return out;
   }
 
-  // A column of the query's sources known to be a date: by its qualifier, or a bare name that
-  // only one source gives when every source's columns are known.
-  static bool dated(const Column& c, const std::vector<NamedColumns>& from) {
+  // A column of one query's sources: by its qualifier, or a bare name that only one source gives
+  // when every source's columns are known.
+  static Reading read(const Column& c, const std::vector<NamedColumns>& from) {
     const std::string name = folded(c.name.name.view());
-    const NamedColumns* only = nullptr;
+    bool found = false;
+    bool date = false;
     for (const NamedColumns& s : from) {
       if (c.table() && s.name != folded(c.table()->name.view())) continue;
-      if (!s.known) return false;
-      for (const auto& [column, date] : s.columns) {
-        if (column != name) continue;
-        if (only || !date) return false;
-        only = &s;
+      if (!s.columns) return Reading::Other;
+      for (const auto& column : *s.columns) {
+        if (column.first != name) continue;
+        if (found) return Reading::Other;
+        found = true;
+        date = column.second;
       }
+      if (c.table() && !found) return Reading::Other;
     }
-    return only != nullptr;
+    if (!found) return Reading::Absent;
+    return date ? Reading::Date : Reading::Other;
+  }
+
+  // The innermost query that gives the column decides; a name none gives stays unknown.
+  bool dated(const Column& c, const std::vector<NamedColumns>& from) const {
+    Reading r = read(c, from);
+    for (auto it = scopes.rbegin(); r == Reading::Absent && it != scopes.rend(); ++it) r = read(c, **it);
+    return r == Reading::Date;
   }
 
   void walk(Expression& e, const std::vector<NamedColumns>* from) {
     maybe_grow([&] {
-      if (e.is(Kind::Select)) {
-        select(e);
+      if (e.is(Kind::Select) || e.is(Kind::Union) || e.is(Kind::Intersect) || e.is(Kind::Except)) {
+        query(e, from);
         return;
       }
       if (Column* c = e.get_if<Kind::Column>()) {
@@ -2225,26 +2279,75 @@ struct DateColumnWalk {
     });
   }
 
-  QueryColumns outputs(Expression& query) {
-    Expression* q = &query;
-    while (Paren* p = q->get_if<Kind::Paren>()) q = &p->this_;
-    if (q->is(Kind::Select)) return select(*q);
-    walk(*q, nullptr);
-    return {};
+  QueryColumns outputs(Expression& q) {
+    Expression* at = &q;
+    while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    if (at->is(Kind::Select) || at->is(Kind::Union) || at->is(Kind::Intersect) || at->is(Kind::Except))
+      return query(*at, nullptr);
+    walk(*at, nullptr);
+    return std::nullopt;
+  }
+
+  // A query nested where `outer` are the enclosing query's sources, which it may name.
+  QueryColumns query(Expression& node, const std::vector<NamedColumns>* outer) {
+    if (outer) scopes.push_back(outer);
+    QueryColumns out = node.is(Kind::Select) ? select(node) : set_operation(node);
+    if (outer) scopes.pop_back();
+    return out;
+  }
+
+  void with(With& w, std::vector<const Expression*>& done) {
+    for (Cte& c : w.ctes) {
+      QueryColumns columns = outputs(c.this_);
+      rename(columns, c.columns);
+      ctes.emplace_back(folded(c.alias.name.view()), std::move(columns));
+      done.push_back(&c.this_);
+    }
+  }
+
+  // A set operation's columns are its first query's names, a date where every query gives one.
+  QueryColumns set_operation(Expression& node) {
+    const std::size_t visible = ctes.size();
+    std::vector<const Expression*> done;
+    Expression* left = nullptr;
+    Expression* right = nullptr;
+    const auto sides = [&](auto& op) {
+      if (op.with) with(*op.with, done);
+      left = &op.left;
+      right = &op.right;
+    };
+    if (Union* u = node.get_if<Kind::Union>()) sides(*u);
+    else if (Intersect* i = node.get_if<Kind::Intersect>()) sides(*i);
+    else sides(node.get<Kind::Except>());
+    QueryColumns out = outputs(*left);
+    const QueryColumns more = outputs(*right);
+    done.push_back(left);
+    done.push_back(right);
+    if (!more || (out && out->size() != more->size())) out.reset();
+    if (out)
+      for (std::size_t i = 0; i < out->size(); ++i) (*out)[i].second = (*out)[i].second && (*more)[i].second;
+    for_each_child(node, [&](Expression& child) {
+      for (const Expression* d : done)
+        if (d == &child) return;
+      walk(child, nullptr);
+    });
+    ctes.resize(visible);
+    return out;
+  }
+
+  static bool star(const Expression& item) {
+    if (item.is(Kind::Star)) return true;
+    if (const Column* c = item.get_if<Kind::Column>()) return c->name.name.view() == "*";
+    bool any = false;
+    if (item.is(Kind::Dot)) for_each_child(item, [&](const Expression& child) { any = any || star(child); });
+    return any;
   }
 
   QueryColumns select(Expression& node) {
     Select& s = node.get<Kind::Select>();
     const std::size_t visible = ctes.size();
     std::vector<const Expression*> done;
-    if (s.with) {
-      for (Cte& c : s.with->ctes) {
-        QueryColumns columns = outputs(c.this_);
-        rename(columns, c.columns);
-        ctes.emplace_back(folded(c.alias.name.view()), std::move(columns));
-        done.push_back(&c.this_);
-      }
-    }
+    if (s.with) with(*s.with, done);
     std::vector<NamedColumns> from;
     if (s.from)
       for (Expression& item : s.from->expressions) {
@@ -2262,10 +2365,13 @@ struct DateColumnWalk {
       walk(child, &from);
     });
     QueryColumns out;
+    out.emplace();
     for (const Expression& item : s.expressions) {
-      if (const Alias* a = item.get_if<Kind::Alias>()) out.emplace_back(folded(a->alias.name.view()), shows_date(a->this_));
-      else if (const Column* c = item.get_if<Kind::Column>()) out.emplace_back(folded(c->name.name.view()), shows_date(item));
-      else out.emplace_back(std::string(), shows_date(item));  // named by the query's column list, if any
+      if (star(item)) out.reset();
+      if (!out) break;
+      if (const Alias* a = item.get_if<Kind::Alias>()) out->emplace_back(folded(a->alias.name.view()), shows_date(a->this_));
+      else if (const Column* c = item.get_if<Kind::Column>()) out->emplace_back(folded(c->name.name.view()), shows_date(item));
+      else out->emplace_back(std::string(), shows_date(item));  // named by the query's column list, if any
     }
     ctes.resize(visible);
     return out;

@@ -357,6 +357,8 @@ Outcome sunday_week_call(Expression& node, const Pair& pair) {
   if (n == 2 && (!mode || (*mode != "0" && *mode != "3"))) {
     // These targets' week calls take no mode: the call kept would be refused or read as another.
     if (!pair.from(kWeekModeTargets) || !pair.to(kSundayWeekTargets)) return Outcome::decline();
+    const std::string_view v = mode ? mode->view() : std::string_view{};
+    if (v.size() == 1 && v[0] >= '0' && v[0] <= '7') return week_of_mode(node, v[0] - '0', pair);
     const std::string what = mode ? "WEEK with mode " + std::string(*mode) : std::string("WEEK with a mode that is no literal");
     return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
   }

@@ -82,6 +82,8 @@ Outcome interval_part_of_difference(Expression& node, const Pair& pair);
 Outcome epoch_ms_of_a_time(Expression& node, const Pair& pair);
 // YEARWEEK in any week mode from the fields of the day that names the week.
 Outcome year_week_by_fields(Expression& node, const Pair& pair);
+// WEEK(d, mode) of a mode the target's week part does not count, from the same week rules.
+Outcome week_of_mode(Expression& node, int mode, const Pair& pair);
 // The same part as an expression; x is taken only when one is written.
 std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair);
 Outcome add_months_kind(Expression& node, const Pair& pair);

@@ -265,8 +265,15 @@ Result<std::optional<std::vector<Expression>>> interval_steps(const Expression& 
   std::optional<std::pair<Expression, IntervalUnit>> parts = interval_amount(*factor);
   if (!parts) return Steps{};
   const CompactText* k = number_text(parts->first);
-  const CompactText* n = number_text(*times);
-  const bool whole = k && n && k->find('.') == std::string::npos && n->find('.') == std::string::npos;
+  // A count written as a whole number, negated or bracketed or not, or NULL.
+  const auto integral = [](const Expression& e) {
+    const Expression* x = &e;
+    while (x->is(Kind::Neg) || x->is(Kind::Paren))
+      x = x->is(Kind::Neg) ? &x->get<Kind::Neg>().this_ : &x->get<Kind::Paren>().this_;
+    const CompactText* t = number_text(*x);
+    return x->is(Kind::Null) || (t && t->find('.') == std::string::npos);
+  };
+  const bool whole = integral(parts->first) && !parts->first.is(Kind::Null) && integral(*times);
   const bool once = k && k->view() == "1";
   Expression amount = once ? times->clone()
                            : binary<Kind::Mul>(paren_if_arithmetic(std::move(parts->first)), paren_if_arithmetic(times->clone()));

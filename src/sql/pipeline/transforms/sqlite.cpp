@@ -247,9 +247,13 @@ std::optional<std::pair<Expression, IntervalUnit>> interval_parts(const Expressi
 std::optional<long long> literal_amount(const Expression& e) {
   bool negative = false;
   const Expression* x = &e;
-  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) {
+  while (x->is(Kind::Neg) || x->is(Kind::Paren)) {
+    if (const Paren* p = x->get_if<Kind::Paren>()) {
+      x = &p->this_;
+      continue;
+    }
     negative = !negative;
-    x = &neg->this_;
+    x = &x->get<Kind::Neg>().this_;
   }
   const CompactText* t = string_text(*x);
   if (!t) t = number_text(*x);
@@ -406,14 +410,17 @@ Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtrac
 }
 
 // A date a month step may read again: a repeatable operand, or SQLite's own date call of one with
-// literal modifiers (DATE(d), STRFTIME('%Y-%m-01', d)), a few deep. A month step's own result is
-// no such call, so nested steps still cannot grow the statement exponentially.
+// literal modifiers (DATE(d), STRFTIME('%Y-%m-01', d), a timestamp's text with its trailing zeros
+// trimmed), a few deep. A month step's own result is no such call, so nested steps still cannot
+// grow the statement exponentially.
 bool repeatable_date(const Expression& e, int depth = 0) {
-  if (is_repeatable_operand(e)) return true;
-  const Function* f = e.get_if<Kind::Function>();
-  if (!f || depth > 3 || f->args.empty()) return false;
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (is_repeatable_operand(*x)) return true;
+  const Function* f = x->get_if<Kind::Function>();
+  if (!f || depth > 6 || f->args.empty()) return false;
   const std::string name = upper(f->name);
-  if (name != "DATE" && name != "DATETIME" && name != "STRFTIME" && name != "JULIANDAY") return false;
+  if (name != "DATE" && name != "DATETIME" && name != "STRFTIME" && name != "JULIANDAY" && name != "RTRIM") return false;
   const std::size_t value = name == "STRFTIME" ? 1 : 0;
   if (value >= f->args.size()) return false;
   for (std::size_t i = 0; i < f->args.size(); ++i)
@@ -457,6 +464,12 @@ std::optional<Expression> date_shift(Expression& date, Expression& amount, Inter
                                      bool fraction = false) {
   std::optional<ShiftUnit> unit = shift_unit(u);
   if (!unit || (unit->months && !repeatable_date(date))) return std::nullopt;
+  // A bracketed date is read as the date itself: the copies a month step makes are then all
+  // written alike (a bracketed cast would stay a cast in one, which SQLite reads as a number).
+  while (Paren* p = date.get_if<Kind::Paren>()) {
+    Expression inner = std::move(p->this_);
+    date = std::move(inner);
+  }
   // An amount that may have a fraction of a day moves the time of day too.
   const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
   if (!timestamp && column_of_unknown_type(date, amount)) {
@@ -543,7 +556,7 @@ std::optional<std::vector<IntervalTerm>> interval_terms(const Expression& e) {
   const std::optional<long long> n = literal_amount(*times);
   std::vector<IntervalTerm> terms;
   if (k && n) terms.push_back(IntervalTerm{int_lit(*k * *n), parts->second, true});
-  else if (k == 1) terms.push_back(IntervalTerm{paren_if_arithmetic(times->clone()), parts->second, false});
+  else if (k == 1) terms.push_back(IntervalTerm{paren_if_arithmetic(times->clone()), parts->second, times->is(Kind::Null)});
   else terms.push_back(IntervalTerm{binary<Kind::Mul>(paren_if_arithmetic(std::move(parts->first)), paren_if_arithmetic(times->clone())), parts->second, false});
   return terms;
 }
