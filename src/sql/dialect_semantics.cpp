@@ -48,6 +48,15 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
+  // A number with an exponent (the engine dialects run: PostgreSQL reads 2.5e0 as numeric, MariaDB,
+  // SQLite and DuckDB as a double; the others as documented).
+  apply<ExponentLiteral>(s, d,
+                         {
+                             {&S::exponent_literal, ExponentLiteral::Double,
+                              {D::MySQL, D::TiDB, D::SingleStore, D::SQLite, D::DuckDB}},
+                             {&S::exponent_literal, ExponentLiteral::Exact,
+                              {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::Oracle}},
+                         });
   // A double's ties as each engine breaks them (the engine dialects run), or as the dialect's
   // documentation has it; an exact number's ROUND breaks them away from zero everywhere.
   apply<RoundTies>(s, d,
@@ -169,6 +178,14 @@ S build(DialectType d) {
                   {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
                   {&S::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
               });
+  // A percentage of the rows: DuckDB's LIMIT n% run, rounding down; the TOP and FETCH of the others
+  // as documented, rounding up. The engines run for a count given by a query.
+  apply<PercentRows>(s, d,
+                     {
+                         {&S::percent_rows, PercentRows::Ceiling, {D::Oracle, D::TSQL, D::Fabric, D::Teradata}},
+                         {&S::percent_rows, PercentRows::Floor, {D::DuckDB}},
+                     });
+  apply<bool>(s, d, {{&S::limit_takes_query, true, {D::PostgreSQL, D::SQLite, D::DuckDB}}});
   // Case-insensitive default collations; SQLite folds ASCII letters only. TiDB's default collation
   // is binary, and Fabric's warehouse collation is case-sensitive.
   apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});

@@ -68,6 +68,13 @@ enum class RoundTies : std::uint8_t {
   TowardZero,    // the fraction is cut: 2.7 gives 2
 };
 
+// What a number literal written with an exponent (2.5e0, 25E-1) is.
+enum class ExponentLiteral : std::uint8_t {
+  Unstated,  // not checked against the engine, or not documented
+  Double,    // a double: its casts, ROUND and quotients are a double's
+  Exact,     // an exact number, as 2.5 is
+};
+
 // What CAST('2.5' AS INT) gives: the text of a number with a fraction, cast to an integer type.
 enum class TextInteger : std::uint8_t {
   Unstated,    // not checked against the engine
@@ -137,6 +144,14 @@ enum class ArrayText : std::uint8_t {
   Braces,    // {a,b}, an element quoted where it holds a blank, comma, brace or quote
   Brackets,  // [a, b]
   Json,      // ["a","b"], as JSON text
+};
+
+// A row limit given as a share of the rows (TOP n PERCENT, FETCH FIRST n PERCENT, LIMIT n%), and the
+// whole number of rows it keeps of n percent of them.
+enum class PercentRows : std::uint8_t {
+  Absent,   // no such limit
+  Ceiling,  // rounded up: 25 percent of 10 rows is 3
+  Floor,    // rounded down: 25 percent of 10 rows is 2
 };
 
 struct DialectSemantics {

@@ -28,6 +28,10 @@ SOURCE_TYPES = [
     ("clickhouse", "LowCardinality(Nullable(Int32))", "'42'", 42),
     ("clickhouse", "IPv4", "'1.2.3.4'", "1.2.3.4"),
     ("clickhouse", "IPv6", "'::1'", "::1"),
+    ("clickhouse", "Date32", "'2024-01-05'", "2024-01-05"),
+    ("clickhouse", "FixedString(4)", "'ab'", None),
+    ("clickhouse", "Enum8('a' = 1, 'b' = 2)", "'a'", None),
+    ("snowflake", "GEOGRAPHY", "'POINT(1 2)'", None),
     ("snowflake", "VARIANT", "'abc'", "abc"),
     ("snowflake", "OBJECT", "'{\"a\": 1}'", {"a": 1}),
     ("snowflake", "ARRAY", "'[1]'", [1]),
@@ -70,3 +74,22 @@ def test_cast_to_a_source_type_is_its_value_or_a_named_refusal(engine_servers, s
     rows = engine_servers.get(target).database("cast_types").run(sql)
     got = as_plain(rows[0][0])
     assert same_value(got, value), f"{sql}: {got!r}, the source gives {value!r}"
+
+
+# Casts to structured types from the dialects that have them: MariaDB's CAST has no such target, and the text
+# of a list or a struct it would cast to is another value, so each is refused by name.
+STRUCTURED_CASTS = [
+    ("duckdb", "SELECT CAST(x AS INT[]) FROM t", "array"),
+    ("duckdb", "SELECT CAST(x AS STRUCT(a INT)) FROM t", "struct"),
+    ("duckdb", "SELECT CAST(x AS MAP(VARCHAR, INT)) FROM t", "map"),
+    ("spark", "SELECT CAST(x AS ARRAY<INT>) FROM t", "array"),
+    ("spark", "SELECT CAST(x AS STRUCT<a: INT>) FROM t", "struct"),
+    ("bigquery", "SELECT CAST(x AS ARRAY<INT64>) FROM t", "array"),
+]
+
+
+@pytest.mark.parametrize("source, sql, word", STRUCTURED_CASTS, ids=[f"{c[0]}:{c[2]}" for c in STRUCTURED_CASTS])
+def test_a_cast_to_a_structured_type_is_refused_by_mariadb_by_name(source, sql, word):
+    result = q.transpile(sql, source, "mysql")
+    assert not result["success"], result
+    assert word in result["error"], result

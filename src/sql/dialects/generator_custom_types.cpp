@@ -103,6 +103,12 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"INT128", "INT256", "UINT128", "UINT256"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
       {Match::Whole, {"INT256", "UINT256"}, refused(), {D::DuckDB}},
       {Match::Whole, {"DECFLOAT"}, kw("DECIMAL(38, 5)"), {D::DuckDB}},
+      // ClickHouse's wide-range date is a date; SQLite has no date type (a cast to DATE there has
+      // NUMERIC affinity, so '2024-01-05' would be 2024). Its zero-padded byte strings and its enums
+      // (texts of a closed list, ordered by their numbers) have no type of the same meaning.
+      {Match::Base, {"DATE32"}, kw("DATE"), {D::PostgreSQL, D::MySQL, D::DuckDB}},
+      {Match::Base, {"DATE32", "FIXEDSTRING", "ENUM8", "ENUM16"}, refused(),
+       {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB}},
 
       {Match::Whole, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB", "LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),
        {D::Exasol}},

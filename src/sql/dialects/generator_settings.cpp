@@ -1273,6 +1273,12 @@ std::string show(LikeCase v) {
 std::string show(RoundTies v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "ToEven", "AwayFromZero", "TowardZero"});
 }
+std::string show(ExponentLiteral v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Double", "Exact"});
+}
+std::string show(PercentRows v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Absent", "Ceiling", "Floor"});
+}
 std::string show(TextInteger v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Refused", "Truncated", "Rounded"});
 }

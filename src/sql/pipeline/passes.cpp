@@ -107,6 +107,65 @@ void top_as_fetch(Select& select) {
   select.top.reset();
 }
 
+// The construct a percentage of the rows is written with, as a refusal names it.
+std::string_view percent_limit_name(const Select& select) {
+  if (select.top && select.top->percent) return "TOP ... PERCENT";
+  if (select.fetch && select.fetch->percent) return "FETCH FIRST ... PERCENT";
+  return "LIMIT ... PERCENT";
+}
+
+// A row limit of n percent of the rows, where the target has none or rounds the rows it keeps
+// otherwise: a count of the rows the query gives without its limits (its offset counts among them,
+// as the sources count it), n percent of it rounded as the source rounds, given as a LIMIT query.
+// A target whose LIMIT takes no query refuses it by name.
+Result<RuleAnswer> percent_limit_as_count(Expression node, DialectType source, DialectType target) {
+  Select* select = node.get_if<Kind::Select>();
+  const bool percent = select && ((select->top && select->top->percent) || (select->fetch && select->fetch->percent) ||
+                                  (select->limit && select->limit->percent));
+  if (!percent) return unchanged(std::move(node));
+  const DialectSemantics& from = dialect_semantics(source);
+  const DialectSemantics& to = dialect_semantics(target);
+  if (to.percent_rows == from.percent_rows) return unchanged(std::move(node));
+  const bool ties = (select->top && select->top->with_ties) || (select->fetch && select->fetch->with_ties);
+  const bool two = (select->top ? 1 : 0) + (select->fetch ? 1 : 0) + (select->limit ? 1 : 0) > 1;
+  if (!to.limit_takes_query || ties || two)
+    return unexpected(Error::unsupported(percent_limit_name(*select), dialect_name(target)));
+  Expression share = select->top     ? std::move(select->top->this_)
+                     : select->fetch ? std::move(*select->fetch->count)
+                                     : std::move(select->limit->this_);
+  select->top.reset();
+  select->fetch.reset();
+  select->limit.reset();
+  std::optional<Offset> offset = std::move(select->offset);
+  std::optional<OrderBy> order = std::move(select->order_by);
+  select->offset.reset();
+  select->order_by.reset();
+  // The rows counted are the query's own, without its order and limits.
+  Subquery rows;
+  rows.this_ = node.clone();
+  rows.alias = make_identifier("percent_rows");
+  CountFunc count;
+  count.star = true;
+  Expression amount = binary<Kind::Div>(binary<Kind::Mul>(normalise::number_text(share) ? std::move(share) : normalise::paren(std::move(share)),
+                                                          Expression::make<Kind::Count>(std::move(count))),
+                                        normalise::num_lit("100.0"));
+  Select counted;
+  counted.expressions.push_back(
+      normalise::call(from.percent_rows == PercentRows::Floor ? "FLOOR" : "CEIL", normalise::args_of(std::move(amount))));
+  From in;
+  in.expressions.push_back(Expression::make<Kind::Subquery>(std::move(rows)));
+  counted.from = std::move(in);
+  Subquery scalar;
+  scalar.this_ = Expression::make<Kind::Select>(std::move(counted));
+  Select* out = node.get_if<Kind::Select>();
+  out->order_by = std::move(order);
+  Limit limit;
+  limit.this_ = Expression::make<Kind::Subquery>(std::move(scalar));
+  out->limit = std::move(limit);
+  out->offset = std::move(offset);
+  return rewritten(std::move(node));
+}
+
 // A LIMIT holds no ties: a TOP ... WITH TIES alone reaches a target that writes TOP as LIMIT as its
 // FETCH FIRST ... WITH TIES, where the target's FETCH takes the modifier.
 bool ties_as_fetch(const GeneratorDialectFacts& facts) {
@@ -218,6 +277,17 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     if (!ordered) return ordered;
     statement = std::move(*ordered);
     changed = changed || ordered_note.changed;
+  }
+
+  if (dialect_semantics(source).percent_rows != PercentRows::Absent &&
+      dialect_semantics(target).percent_rows != dialect_semantics(source).percent_rows) {
+    bool counted = false;
+    auto out = rewrite_walk(
+        std::move(statement), [&](Expression node) { return percent_limit_as_count(std::move(node), source, target); },
+        counted);
+    if (!out) return out;
+    statement = std::move(*out);
+    changed = changed || counted;
   }
 
   const bool every_limit = generator_dialect_facts(target).limits_as_fetch;

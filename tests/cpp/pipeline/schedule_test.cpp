@@ -137,7 +137,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "rollup-as-union", "target-transform",
                               "generate"}},
-      {T::MySQL, T::Presto, {"source-transform", "from-dual", "source-null-placement", "double-integer-casts", "conditions-as-numbers", "exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on",
+      {T::MySQL, T::Presto, {"source-transform", "from-dual", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "conditions-as-numbers", "exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on",
                              "exact-division", "mysql-hex-literals", "emulate-absent-calls", "target-transform", "presto-real-division", "generate"}},
       {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::Redshift, T::Trino, {"source-transform", "outer-join-marks", "source-null-placement", "source-null-arguments", "cross-dialect-rewrite", "unnest-call-to-cross-join",
@@ -145,7 +145,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
                               "target-transform", "duckdb-range", "generate"}},
       // PostgreSQL divides integers as integers; DuckDB's `/` is exact.
-      {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "truncating-integer-casts", "text-meanings", "query-date-columns", "cross-dialect-rewrite",
+      {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "text-meanings", "query-date-columns", "cross-dialect-rewrite",
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
       {T::TSQL, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
@@ -163,7 +163,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                      "truncating-integer-casts", "current-time-to-localtime",
                                      "flatten-as-posexplode", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
                                      "unnest-to-explode", "emulate-absent-calls", "target-transform", "generate"}},
-      {T::MySQL, T::Spark, {"source-transform", "from-dual", "double-integer-casts", "conditions-as-numbers", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
+      {T::MySQL, T::Spark, {"source-transform", "from-dual", "double-integer-casts", "truncating-integer-casts", "conditions-as-numbers", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "emulate-absent-calls", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql",
                               "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-order-outside",

@@ -673,6 +673,88 @@ LIMITED_SUBQUERY_FORMS = (
 NO_QUANTIFIED = ("sqlite", "spark")
 
 
+# A number written with an exponent, from every engine dialect whose fact says how it reads one (a double
+# or an exact number, the exponent_literal fact), and Oracle, whose literal is exact as PostgreSQL's is (a
+# reference written by hand: the same query on PostgreSQL). Casts to an integer, ROUND, a quotient and a sign
+# give the source's answers on every target: a double breaks the tie of 2.5 otherwise than an exact number.
+EXPONENT_LITERAL_SQL = ("SELECT id, CAST(2.5e0 AS {t}) AS a, CAST(-3.5e0 AS {t}) AS b, CAST(25E-1 AS {t}) AS c, "
+                        "ROUND(2.5e0) AS r, ROUND(-0.5e0) AS s, 2.5e0 / 3 AS q, -3.5e0 AS n, qty * 1.5e0 AS p "
+                        "FROM items WHERE id < 4")
+EXPONENT_LITERAL_HAND = {"oracle": EXPONENT_LITERAL_SQL.format(t="INT")}
+
+
+def exponent_literal_cases(facts):
+    sources = [d for d in ENGINES if facts[d].get("exponent_literal", "Unstated") != "Unstated"]
+    out = [case("exponent-literal", "casts", source, EXPONENT_LITERAL_SQL.format(t=_INT_TYPES.get(source, "INT")))
+           for source in sources]
+    out += [case("exponent-literal", "casts", source, EXPONENT_LITERAL_SQL.format(t=_INT_TYPES.get(source, "INT")),
+                 reference) for source, reference in sorted(EXPONENT_LITERAL_HAND.items())]
+    return out
+
+
+# A text cast to an integer, from the dialects that read it by the number it begins with ('12abc' is 12, a
+# text of no number 0: the failed_number_cast fact), where the text shows the operand to be text: literals and
+# computed texts (a concatenation, a CASE of strings).
+LEADING_NUMBER_SQL = ("SELECT id, CAST({a} AS {t}) AS a, CAST({b} AS {t}) AS b, CAST({c} AS {t}) AS c, "
+                      "CAST({d} AS {t}) AS d, CAST(CASE WHEN qty > 5 THEN '12abc' ELSE 'x' END AS {t}) AS e, "
+                      "CAST(CASE WHEN added IS NULL THEN NULL ELSE {f} END AS {t}) AS f, "
+                      "CAST('12abc' AS {t}) AS g, CAST(' -3.7x' AS {t}) AS h, CAST('abc' AS {t}) AS i FROM items")
+LEADING_NUMBER_PARTS = {"a": ("qty", "'abc'"), "b": ("' '", "qty", "'.7x'"), "c": ("'-'", "qty"), "d": ("name", "qty"),
+                        "f": ("qty", "'k'")}
+# How each source joins texts: SQLite has no CONCAT, MySQL's || is OR.
+_JOIN_TEXTS = {"sqlite": lambda parts: " || ".join(parts)}
+
+
+def leading_number_cases(facts):
+    out = []
+    for source in sorted(d for d in ENGINES if facts[d].get("failed_number_cast") == "LeadingNumber"):
+        join = _JOIN_TEXTS.get(source, lambda parts: f"CONCAT({', '.join(parts)})")
+        texts = {k: join(v) for k, v in LEADING_NUMBER_PARTS.items()}
+        out.append(case("leading-number", "texts", source,
+                        LEADING_NUMBER_SQL.format(t=_INT_TYPES.get(source, "INT"), **texts)))
+    return out
+
+
+# A row limit of a percentage of the rows, from each dialect that has one (the percent_rows fact): DuckDB's
+# LIMIT n PERCENT runs and rounds down; the TOP and FETCH of the others round up, as documented, with a
+# hand-written reference. A target that has no such limit counts the rows where its LIMIT takes a query and
+# refuses the limit by name elsewhere. 25 percent of the 10 items is 2.5 rows, of the 7 with qty > 2 1.75.
+PERCENT_SOURCE_FORMS = {
+    "top": "SELECT TOP 25 PERCENT id, qty FROM items{w} ORDER BY id",
+    "fetch": "SELECT id, qty FROM items{w} ORDER BY id FETCH FIRST 25 PERCENT ROWS ONLY",
+    "limit": "SELECT id, qty FROM items{w} ORDER BY id LIMIT 25 PERCENT",
+}
+PERCENT_FORM_OF = {"oracle": "fetch", "tsql": "top", "fabric": "top", "teradata": "top", "duckdb": "limit"}
+# (form, WHERE of the query, rows kept rounding up, rounding down, shape around the query)
+PERCENT_SHAPES = (("all", "", 3, 2, "{q}"), ("filtered", " WHERE qty > 2", 2, 1, "{q}"),
+                  ("nested", "", 3, 2, "SELECT t.id FROM ({q}) AS t"))
+
+
+def _percent_sources(facts):
+    return sorted(d for d, v in facts.items() if v.get("percent_rows", "Absent") != "Absent")
+
+
+def percent_limit_cases(facts):
+    out = []
+    for source in _percent_sources(facts):
+        targets = [t for t in ENGINES if facts[t].get("percent_rows") == facts[source]["percent_rows"] or
+                   facts[t].get("limit_takes_query") == "true"]
+        up = facts[source]["percent_rows"] == "Ceiling"
+        for form, where, ceiling, floor, shape in PERCENT_SHAPES:
+            sql = shape.format(q=PERCENT_SOURCE_FORMS[PERCENT_FORM_OF[source]].format(w=where))
+            ref = shape.format(q=f"SELECT id, qty FROM items{where} ORDER BY id LIMIT {ceiling if up else floor}")
+            out.append(case("percent-limit", form, source, sql, None if source in ENGINES else ref,
+                            ordered=shape == "{q}", targets=targets))
+    return out
+
+
+def percent_limit_refusals(facts):
+    return [(source, target, PERCENT_SOURCE_FORMS[PERCENT_FORM_OF[source]].format(w=""), "PERCENT")
+            for source in _percent_sources(facts) for target in ENGINES
+            if facts[target].get("percent_rows") != facts[source]["percent_rows"] and
+            facts[target].get("limit_takes_query") != "true"]
+
+
 # FETCH FIRST ... WITH TIES, from the dialects that read it (as documented; PostgreSQL runs): the targets
 # whose setting has the modifier run it, the others refuse it by name.
 WITH_TIES_SQL = "SELECT id, qty FROM items ORDER BY qty % 5 FETCH FIRST 2 ROWS WITH TIES"
@@ -1501,6 +1583,9 @@ FAMILIES = {
     "text-boolean": text_boolean_cases,
     "limited-subquery": limited_subquery_cases,
     "with-ties": with_ties_cases,
+    "exponent-literal": exponent_literal_cases,
+    "leading-number": leading_number_cases,
+    "percent-limit": percent_limit_cases,
     "quantified-array": quantified_array_cases,
     "json-key": json_key_cases,
     "double-ties": double_whole_number_cases,

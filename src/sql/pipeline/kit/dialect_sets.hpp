@@ -151,8 +151,6 @@ inline constexpr DialectSet kFractionLiteralDouble = DialectSet::of(D::ClickHous
 // Dialects whose `/` of exact numbers (integers, decimals) is an exact decimal; the engine targets'
 // quotient of them is a double (DuckDB's, and the one PostgreSQL gets from these sources).
 inline constexpr DialectSet kExactQuotient = DialectSet::of(D::MySQL);
-// Dialects whose number literal with an exponent (25E-1) is a double; PostgreSQL's is numeric.
-inline constexpr DialectSet kExponentLiteralDouble = DialectSet::of(D::MySQL, D::SQLite, D::DuckDB);
 // Dialects whose integer operators work in 64 bits whatever the operands' literals, and those whose
 // whole number literal (and a column made of one) is a 32-bit INTEGER, whose shifts wrap or fail
 // past 31 bits and whose BIT_COUNT counts 32.

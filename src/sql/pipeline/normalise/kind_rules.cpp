@@ -18,6 +18,7 @@
 #include "sql/ast/builders.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/dialects/generator_custom_types.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/parser/interval_text.hpp"
@@ -449,6 +450,35 @@ Outcome fraction_text_integer_cast(Expression& node, const Pair& pair) {
   if (!whole) return Outcome::decline();
   c.this_ = Expression::string_literal_owned(std::move(*whole));
   return Outcome::decline();
+}
+
+// MySQL's CAST of a text that begins with a negative whole number to UNSIGNED wraps that number
+// modulo 2 to the 64th ('-2.5' gives 18446744073709551614), the number kept within the signed 64-bit
+// range first. A literal text is given that value as a DECIMAL(20, 0), which holds it; a target
+// with no type for a 64-bit unsigned number refuses it by name.
+Outcome mysql_unsigned_of_negative_text(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlPair) || pair.to(kMysqlPair)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* custom = c.to.get_if<DT::Custom>();
+  const CompactText* text = string_text(c.this_);
+  if (!text || c.format || c.default_ || !custom || !iequals(custom->name, "UNSIGNED")) return Outcome::decline();
+  std::string_view t = text->view();
+  while (!t.empty() && (t.front() == ' ' || (t.front() >= '\t' && t.front() <= '\r'))) t.remove_prefix(1);
+  if (t.size() < 2 || t.front() != '-' || t[1] < '0' || t[1] > '9') return Outcome::decline();
+  std::size_t end = 1;
+  while (end < t.size() && t[end] >= '0' && t[end] <= '9') ++end;
+  std::int64_t whole = 0;
+  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + end, whole);
+  if (ec == std::errc::result_out_of_range) whole = std::numeric_limits<std::int64_t>::min();
+  else if (ec != std::errc() || ptr != t.data() + end) return Outcome::decline();
+  if (whole == 0) return Outcome::decline();
+  const std::string_view upper_name = "UINT64";
+  if (custom_type_spelling(pair.target, upper_name, upper_name).action == CustomTypeSpelling::Action::Refuse)
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("a negative number cast to UNSIGNED", dialect_name(pair.target)))));
+  c.this_ = Expression::string_literal_owned(std::to_string(static_cast<std::uint64_t>(whole)));
+  c.to = DataType(DT::Decimal{20, 0});
+  return Outcome::done(std::move(node));
 }
 
 // MySQL's CAST(x AS CHAR) has no length limit; a bare CHAR elsewhere is one character.
@@ -2084,6 +2114,31 @@ Outcome bigquery_upper_of_lower(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Upper>(std::move(out)));
 }
 
+// A number with an exponent is a double in the source and an exact number in the target (the
+// exponent_literal fact): it is cast to the target's double, so casts, quotients and ties give
+// what the source's double gives. A cast to a double of it (the source's own, or one a rule
+// wrote) already is one.
+Outcome exponent_literal_as_double(Expression& node, const Pair& pair) {
+  if (dialect_semantics(pair.source).exponent_literal != ExponentLiteral::Double ||
+      dialect_semantics(pair.target).exponent_literal != ExponentLiteral::Exact)
+    return Outcome::decline();
+  const CompactText* text = number_text(node);
+  if (!text || text->find_first_of("eE") == std::string::npos) return Outcome::decline();
+  return Outcome::done(cast_node(std::move(node), DataType(DT::Double{})));
+}
+
+// The source's own cast of such a literal to a double, which the literal's rule has cast already.
+Outcome double_cast_of_exponent_double(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (c.format || c.default_ || !c.to.is<DT::Double>()) return Outcome::decline();
+  Cast* inner = c.this_.get_if<Kind::Cast>();
+  if (!inner || inner->format || inner->default_ || !inner->to.is<DT::Double>()) return Outcome::decline();
+  const CompactText* text = number_text(inner->this_);
+  if (!text || text->find_first_of("eE") == std::string::npos) return Outcome::decline();
+  if (dialect_semantics(pair.source).exponent_literal != ExponentLiteral::Double) return Outcome::decline();
+  return Outcome::done(std::move(c.this_));
+}
+
 // Control characters of an escape string written as their escapes.
 Outcome escape_string_controls(Expression& node, const Pair& pair) {
   Literal& lit = node.get<Kind::Literal>();
@@ -3253,11 +3308,13 @@ constexpr std::array kVariantPathRules{&colon_path_as_text, &variant_path_for_sq
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
 constexpr std::array kCastRules{
+    &double_cast_of_exponent_double,
     &text_cast_to_bytes,
     &bytes_literal_cast_to_text_for_postgres,
     &bit_string_cast_to_integer,
     &json_array_aggregate_text,
     &array_cast_to_text,
+    &mysql_unsigned_of_negative_text,
     &fraction_text_integer_cast,
     &infinite_float_text,
     &cast_with_format,
@@ -3328,7 +3385,7 @@ Outcome array_length_by_target(Expression& node, const Pair& pair);
 constexpr std::array kArraySizeRules{&array_size_for_drill, &array_length_by_target};
 constexpr std::array kConcatRules{&concat_operator_for_trino};
 constexpr std::array kUpperRules{&bigquery_upper_of_lower};
-constexpr std::array kLiteralRules{&escape_string_controls, &byte_string_as_hex, &hex_string_as_bytes};
+constexpr std::array kLiteralRules{&exponent_literal_as_double, &escape_string_controls, &byte_string_as_hex, &hex_string_as_bytes};
 Outcome initcap_word_breaks(Expression& node, const Pair& pair);
 constexpr std::array kInitcapRules{&initcap_word_breaks};
 // ---- conditional, numeric and date arms that select builders

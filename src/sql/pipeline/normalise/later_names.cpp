@@ -2,6 +2,7 @@
 // version and clock, date parts, names and truncation.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "sql/ast/date_time_fields.hpp"
 #include "sql/dialect_semantics.hpp"
@@ -248,7 +249,8 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
   }
   const CompactText* text = number_text(*e);
   if (text && kFractionLiteralDouble.has(d) && text->find_first_of(".eE") != std::string::npos) return true;
-  return text && kExponentLiteralDouble.has(d) && text->find_first_of("eE") != std::string::npos;
+  return text && dialect_semantics(d).exponent_literal == ExponentLiteral::Double &&
+         text->find_first_of("eE") != std::string::npos;
 }
 
 }  // namespace
@@ -274,11 +276,26 @@ bool is_cast_integer_type(const DataType& t) {
 // the source's cast breaks ties; any other x is left to the target's cast where that rounds, and
 // rounded first where it cuts the fraction (a ROUND of no tie is the nearest whole number
 // everywhere).
+// The source's reading of an operand the target reads as a double: a double's, or an exact
+// number's where only the target's literal makes it a double (2.5e0 from PostgreSQL to MariaDB),
+// when no other step writes that cast the source's way.
+std::optional<RoundTies> source_cast_reading(const Expression& x, DialectType source, DialectType target) {
+  if (rounds_as_double(x, source)) return dialect_semantics(source).double_integer_cast;
+  if (!rounds_as_double(x, target)) return std::nullopt;
+  const DialectSemantics& from = dialect_semantics(source);
+  const DialectSemantics& to = dialect_semantics(target);
+  if (from.decimal_integer_cast != to.decimal_integer_cast || from.decimal_integer_cast == to.double_integer_cast ||
+      to.double_integer_cast == RoundTies::Unstated)
+    return std::nullopt;
+  return from.decimal_integer_cast;
+}
+
 Expression double_cast_as_source(Expression node, DialectType source, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !is_cast_integer_type(c->to) || !rounds_as_double(c->this_, source))
-    return node;
-  const RoundTies from = dialect_semantics(source).double_integer_cast;
+  if (!c || c->format || c->default_ || !is_cast_integer_type(c->to)) return node;
+  const std::optional<RoundTies> reading = source_cast_reading(c->this_, source, target);
+  if (!reading || (*reading != RoundTies::ToEven && *reading != RoundTies::AwayFromZero)) return node;
+  const RoundTies from = *reading;
   Expression x = std::move(c->this_);
   if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
   auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
@@ -301,7 +318,13 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
 bool double_casts_differ(DialectType source, DialectType target) {
   const RoundTies from = dialect_semantics(source).double_integer_cast;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
-  return (from == RoundTies::ToEven || from == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != from;
+  if ((from == RoundTies::ToEven || from == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != from)
+    return true;
+  // An exponent literal the source reads exact and the target as a double.
+  const RoundTies exact = dialect_semantics(source).decimal_integer_cast;
+  return dialect_semantics(source).exponent_literal == ExponentLiteral::Exact &&
+         dialect_semantics(target).exponent_literal == ExponentLiteral::Double &&
+         (exact == RoundTies::ToEven || exact == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != exact;
 }
 
 Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target) {
@@ -329,8 +352,12 @@ const Cast* carried_quotient_cast(const Expression& x, const Pair& pair) {
 Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   const RoundTies from = dialect_semantics(pair.source).double_round_ties;
   const RoundTies to = dialect_semantics(pair.target).double_round_ties;
-  if (argc(node) != 1 || from == RoundTies::Unstated || to == RoundTies::Unstated) return Outcome::decline();
+  // A source whose exponent literal is exact rounds it as any exact number, away from zero.
+  const bool exact_source = dialect_semantics(pair.source).exponent_literal == ExponentLiteral::Exact;
+  if (argc(node) != 1 || (from == RoundTies::Unstated && !exact_source) || to == RoundTies::Unstated)
+    return Outcome::decline();
   const Expression& x = arg(node, 0);
+  if (from == RoundTies::Unstated && rounds_as_double(x, pair.source)) return Outcome::decline();
   const Cast* quotient = carried_quotient_cast(x, pair);
   // A MySQL quotient is a double where the dividend was one already (the cast then wraps it).
   const bool even = from == RoundTies::ToEven &&

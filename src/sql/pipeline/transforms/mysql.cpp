@@ -867,7 +867,24 @@ Result<Expression> walk_hex_numbers_as_decimal(Expression statement, bool* chang
   return rewrite_walk(std::move(statement), acting_on({Kind::Literal}, hex_number_as_decimal));
 }
 
-Expression transform_cast(Cast c) {
+// The name of a structured type MySQL's CAST has no target for: a text of it would be another
+// value (a list's text is no list), so such a cast is refused by it.
+std::optional<std::string_view> structured_type_name(const DataType& to) {
+  using D = DataType;
+  const DataType* t = &to;
+  while (const auto* n = t->get_if<D::Nullable>()) t = &*n->inner;
+  if (t->is<D::Array>() || t->is<D::List>()) return "a cast to an array";
+  if (t->is<D::Struct>() || t->is<D::Object>()) return "a cast to a struct";
+  if (t->is<D::Map>()) return "a cast to a map";
+  if (t->is<D::Union>()) return "a cast to a union";
+  if (t->is<D::Vector>()) return "a cast to a vector";
+  if (t->is<D::Geometry>() || t->is<D::Geography>()) return "a cast to a spatial type";
+  return std::nullopt;
+}
+
+Result<Expression> transform_cast(Cast c) {
+  if (const std::optional<std::string_view> name = structured_type_name(c.to))
+    return unexpected(Error::unsupported(*name, dialect_name(DialectType::MySQL)));
   // A timestamp target stays a cast: MySQL writes it CAST(x AS DATETIME), which every MySQL
   // relative reads, where TIMESTAMP(x) would reach another target as an unknown call.
   if (is_timestamp_custom(c.to)) c.to = DataType(DataType::Timestamp{});

@@ -23,7 +23,7 @@ bool transform_keeps(const Expression& node) noexcept;
 // NOT (IN reads its query's row limit too).
 bool kept_without_json_arrows(Kind k) noexcept;
 Expression transform_function(Function call);
-Expression transform_cast(Cast cast);
+Result<Expression> transform_cast(Cast cast);
 
 // An extraction written with -> or ->>, in parentheses: MySQL binds the arrow looser than a
 // comparison next to it.

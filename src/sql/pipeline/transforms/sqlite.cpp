@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/truncating_casts.hpp"
 
 namespace vernatic::sqlite {
 namespace {
@@ -1149,6 +1150,8 @@ Expression rounding_integer_cast(Expression node) {
       !int64)
     return node;
   if (c->this_.is(Kind::Cast)) return node;
+  // MySQL reads a text by the whole number it begins with, its fraction cut, as SQLite does.
+  if (custom && !normalise::iequals(custom->name, "INT64") && transforms::shows_text(c->this_)) return node;
   // ROUND(x) is a whole number already.
   if (const Function* f = c->this_.get_if<Kind::Function>();
       f && f->args.size() == 1 && normalise::iequals(f->name, "ROUND"))

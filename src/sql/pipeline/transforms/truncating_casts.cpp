@@ -27,6 +27,10 @@ using D = DialectType;
 
 // Targets that spell the truncation TRUNCATE(x, 0).
 constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
+// How a target takes a regular expression's group out of a text: PostgreSQL's REGEXP_MATCH gives
+// an array of the groups (NULL without a match), DuckDB's REGEXP_EXTRACT the group ('' without one).
+constexpr DialectSet kRegexpGroupByMatch = DialectSet::of(D::PostgreSQL);
+constexpr DialectSet kRegexpGroupByExtract = DialectSet::of(D::DuckDB);
 // The decimal an operand of unknown type is read as: DuckDB's bare DECIMAL keeps three places.
 constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
 
@@ -174,11 +178,15 @@ bool boolean_casts_differ(DialectType source, DialectType target) {
   return !all_in(s->truths, t->truths) || !all_in(s->falsehoods, t->falsehoods);
 }
 
+}  // namespace
+
 // An operand whose text shows it to be text: a string, a cast to a text type, a concatenation, a
 // choice among strings. A column's type is not in the text, and its cast stays as written.
 bool shows_text(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return shows_text(p->this_);
   if (normalise::string_text(e) || e.is(Kind::DPipe) || e.is(Kind::Concat)) return true;
+  if (const Function* f = e.get_if<Kind::Function>())
+    return normalise::iequals(f->name, "CONCAT") || normalise::iequals(f->name, "CONCAT_WS");
   if (const Cast* c = e.get_if<Kind::Cast>())
     return c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>() || c->to.is<DataType::Char>() ||
            c->to.is<DataType::String>() || c->to.is<DataType::TextWithLength>();
@@ -197,6 +205,8 @@ bool shows_text(const Expression& e) {
   }
   return false;
 }
+
+namespace {
 
 // CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
 // against them (NULL for any other text, which the source refuses or answers NULL for).
@@ -233,6 +243,66 @@ Expression boolean_cast_as_source(Expression node, DialectType source) {
   return case_node(std::nullopt, std::move(whens), std::nullopt);
 }
 
+// The sources that read a text cast to an integer by the number it begins with ('12abc' is 12, 'abc'
+// is 0), where the target's cast refuses such a text or answers NULL.
+bool leading_number_casts_differ(DialectType source, DialectType target) {
+  const FailedNumberCast to = dialect_semantics(target).failed_number_cast;
+  return dialect_semantics(source).failed_number_cast == FailedNumberCast::LeadingNumber &&
+         (to == FailedNumberCast::Error || to == FailedNumberCast::Null);
+}
+
+// The whole number a text begins with, after blanks, as the source reads it: a sign and digits;
+// "0" where there are none.
+std::string leading_integer(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+  const std::size_t start = i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == digits) return "0";
+  return std::string(t.substr(start, i - start));
+}
+
+// CAST(text AS INT) of an operand whose text shows it to be text, read by the number it begins with:
+// a literal at once, a computed text through a regular expression (NULL stays NULL, a text that
+// begins with no number is 0). An operand of unknown type keeps its cast.
+bool leading_integer_cast(Expression& node, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  const auto* custom = c ? c->to.get_if<DataType::Custom>() : nullptr;
+  // MySQL's SIGNED and UNSIGNED reach this step under their own names.
+  const bool mysql_whole =
+      custom && (normalise::iequals(custom->name, "signed") || normalise::iequals(custom->name, "unsigned"));
+  if (!c || c->format || c->default_ || !(is_integer_type(c->to) || mysql_whole) || !shows_text(c->this_))
+    return false;
+  if (const CompactText* text = normalise::string_text(c->this_)) {
+    c->this_ = str_lit(leading_integer(text->view()));
+    return true;
+  }
+  if (!kRegexpGroupByMatch.has(target) && !kRegexpGroupByExtract.has(target)) return false;
+  Expression x = std::move(c->this_);
+  Expression pattern = str_lit("^\\s*([+-]?[0-9]+)");
+  Expression found = null_node();
+  if (kRegexpGroupByMatch.has(target)) {
+    Subscript group;
+    group.this_ = paren(call("REGEXP_MATCH", args_of(x.clone(), std::move(pattern))));
+    group.index = int_lit(1);
+    found = Expression::make<Kind::Subscript>(std::move(group));
+  } else {
+    RegexpExtractFunc extract;
+    extract.this_ = x.clone();
+    extract.pattern = std::move(pattern);
+    extract.group = int_lit(1);
+    found = call("NULLIF", args_of(Expression::make<Kind::RegexpExtract>(std::move(extract)), str_lit("")));
+  }
+  Expression present = normalise::not_node(binary<Kind::Is>(std::move(x), normalise::null_node()));
+  VarArgFunc either;
+  either.expressions.push_back(std::move(found));
+  either.expressions.push_back(case_node(std::nullopt, when_of(std::move(present), str_lit("0")), std::nullopt));
+  c->this_ = Expression::make<Kind::Coalesce>(std::move(either));
+  return true;
+}
+
 // CONVERT(type, x) with no style is CAST(x AS type) to the source; to a number type it is read so
 // here, that the casts' rules reach it.
 Expression convert_as_cast(Expression node) {
@@ -248,16 +318,18 @@ Expression convert_as_cast(Expression node) {
 
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
-         boolean_casts_differ(source, target);
+         boolean_casts_differ(source, target) || leading_number_casts_differ(source, target);
 }
 
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
   const bool truncate = decimal_casts_differ(source, target);
   const bool guard = failed_number_casts_differ(source, target);
   const bool booleans = boolean_casts_differ(source, target);
+  const bool leading = leading_number_casts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
     node = convert_as_cast(std::move(node));
     if (booleans) node = boolean_cast_as_source(std::move(node), source);
+    if (leading && leading_integer_cast(node, target)) return node;
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
     if (guard && !test) node = null_on_conversion_error(std::move(node), target);

@@ -16,4 +16,8 @@ namespace vernatic::transforms {
 bool number_casts_differ(DialectType source, DialectType target);
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target);
 
+// Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
+// choice among strings (a column's type is not in the text).
+bool shows_text(const Expression& e);
+
 }  // namespace vernatic::transforms
