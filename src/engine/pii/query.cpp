@@ -1,6 +1,7 @@
 #include "engine/pii/query.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/pii/walker.hpp"
+#include "engine/safety/text_query_calls.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::pii {
@@ -379,18 +381,14 @@ PiiQueryResult error_result(std::string message) {
 
 // Calls whose reads are not in the text's own words: they run a query given as text, read whole
 // a relation named by one, or read a schema, a database, a cursor, another server or the
-// server's files. `argument` is the 1-based place of the text that names what they read.
-enum class TextReads : std::uint8_t { Query, Table, Everything };
-struct TextQueryCall {
-  std::string_view name;
-  TextReads reads;
-  std::size_t argument;
-};
-constexpr TextQueryCall kTextQueryCalls[] = {
-#define QL_TEXT_QUERY_CALL(name, reads, argument) {name, TextReads::reads, argument},
-#define QL_FILE_CALL(name, writes) {name, TextReads::Everything, 0},
-#include "engine/safety/scan_names.def"
-};
+// server's files.
+using safety::TextReads;
+constexpr auto kUnshownReadCalls = [] {
+  std::array<safety::TextQueryCall, std::size(safety::kTextQueryCalls) + std::size(safety::kFileReadCalls)> all{};
+  auto out = std::copy(std::begin(safety::kTextQueryCalls), std::end(safety::kTextQueryCalls), all.begin());
+  std::copy(std::begin(safety::kFileReadCalls), std::end(safety::kFileReadCalls), out);
+  return all;
+}();
 
 // One such call or statement of a reading: its name, what it reads, and the literal text that
 // names the query or relation where it is written as one.
@@ -425,7 +423,7 @@ class UnshownReads final : public gsp::Visitor {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
-    for (const auto& row : kTextQueryCalls) {
+    for (const auto& row : kUnshownReadCalls) {
       if (row.name != lower) continue;
       UnshownRead read{lower, row.reads, std::nullopt};
       if (row.argument != 0 && args && args->size() >= row.argument) {

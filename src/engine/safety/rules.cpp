@@ -18,6 +18,7 @@
 #include "engine/safety/pii.hpp"
 #include "engine/safety/regex.hpp"
 #include "engine/safety/scanner.hpp"
+#include "engine/safety/text_query_calls.hpp"
 
 namespace quorlane::safety {
 namespace {
@@ -417,17 +418,6 @@ const StateCall* state_call_at(const Code& c, std::size_t i) {
   }
   return nullptr;
 }
-
-enum class TextReads : std::uint8_t { Query, Table, Everything };
-struct TextQueryCall {
-  std::string_view name;
-  TextReads reads;
-  std::size_t argument;
-};
-constexpr TextQueryCall kTextQueryCalls[] = {
-#define QL_TEXT_QUERY_CALL(name, reads, argument) {name, TextReads::reads, argument},
-#include "engine/safety/scan_names.def"
-};
 
 bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& relation);
 

@@ -1,14 +1,10 @@
-// The schema document from JSON text. The parser only tokenises into a flat event list;
+// The schema document from JSON text. The shared tokenizer cuts it into a flat event list;
 // the records are read from the list, so deep nesting never recurses beyond the budget
 // and a fault early in the document is reported before a syntax fault later on.
-#include <cmath>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json_events.hpp"
 #include "engine/schema/model.hpp"
@@ -27,192 +23,57 @@ using JEvent = base::json::Event;
 using JK = base::json::Kind;
 constexpr std::size_t kNone = base::json::kNoMatch;
 
-// Lets the SAX handler know how far the parser has read.
-struct ReadMark {
-  const char* base = nullptr;
-  const char* last = nullptr;  // the last character handed to the parser
-  std::size_t offset() const { return last ? static_cast<std::size_t>(last - base) + 1 : 0; }
+namespace json = base::json;
+
+// The schema's JSON: strings of UTF-8, no depth bound (the record reader keeps its own budget),
+// a byte order mark skipped and a NUL where a token would start read as the end of the text, a
+// leading 0 a whole number; a fault is placed after the token that stands where it is found, and
+// worded as below. A number's event ends after a following character that could go on a number.
+constexpr json::Wording kSchemaWording = {
+    .situations = {
+        "EOF while parsing a value",  // EndInValue
+        "EOF while parsing a list",  // EndInList
+        "EOF while parsing an object",  // EndInObject
+        "trailing characters",  // TrailingCharacters
+        "trailing comma",  // TrailingComma
+        "trailing comma",  // CloserAfterComma
+        "expected `,` or `]`",  // ExpectedListNext
+        "expected `,` or `}`",  // ExpectedObjectNext
+        "key must be a string",  // KeyNotString
+        "expected `:`",  // ExpectedColon
+        "expected value",  // ExpectedValue
+        "recursion limit exceeded",  // TooDeep
+        "expected value",  // ByteOrderMark
+        "expected `:`",  // StrayColon
+    },
+    .faults = {
+        "EOF while parsing a string",  // StringEnd
+        "invalid escape",  // EscapeEnd
+        "control character (\\u0000-\\u001F) found while parsing a string",  // ControlCharacter
+        "invalid escape",  // BadEscape
+        "invalid unicode code point",  // BadHexDigit
+        "invalid unicode code point",  // HexEnd
+        "invalid unicode code point",  // BadCodePoint
+        "invalid unicode code point",  // LoneSurrogate
+        "invalid unicode code point",  // SurrogateEnd
+        "invalid escape",  // BadUtf8
+        "invalid number",  // NumberEnd
+        "invalid number",  // BadNumber
+        "number out of range",  // NumberRange
+        "expected ident",  // LiteralEnd
+        "expected ident",  // BadLiteral
+    },
+    .after_unicode_escape = "invalid unicode code point",
 };
-
-struct TrackingIterator {
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-  const char* p = nullptr;
-  ReadMark* mark = nullptr;
-  reference operator*() const {
-    mark->last = p;
-    return *p;
-  }
-  TrackingIterator& operator++() {
-    ++p;
-    return *this;
-  }
-  TrackingIterator operator++(int) {
-    TrackingIterator t = *this;
-    ++p;
-    return t;
-  }
-  bool operator==(const TrackingIterator& o) const { return p == o.p; }
-  bool operator!=(const TrackingIterator& o) const { return p != o.p; }
+const json::TokenizeRules kSchemaJson = {
+    .lex = {.utf8_only = true, .zero_ends_number = true},
+    .placement = json::Placement::NextToken,
+    .wording = &kSchemaWording,
+    .nul_ends_text = true,
+    .byte_order_mark = true,
+    .number_end_takes = "0123456789.eE+-",
 };
-
-class Collector : public nlohmann::json_sax<nlohmann::json> {
- public:
-  Collector(std::vector<JEvent>& out, ReadMark& mark) : out_(out), mark_(mark) {}
-
-  bool null() override { return add(JK::Null); }
-  bool boolean(bool v) override {
-    add(JK::Bool);
-    out_.back().b = v;
-    return true;
-  }
-  bool number_integer(number_integer_t v) override {
-    add_number(JK::Int);
-    out_.back().i = v;
-    return true;
-  }
-  bool number_unsigned(number_unsigned_t v) override {
-    add_number(JK::UInt);
-    out_.back().u = v;
-    return true;
-  }
-  bool number_float(number_float_t v, const string_t&) override {
-    if (!std::isfinite(v)) {
-      range_error_ = true;
-      return false;
-    }
-    add_number(JK::Float);
-    out_.back().f = v;
-    return true;
-  }
-  bool string(string_t& v) override {
-    add(JK::String);
-    out_.back().s = std::move(v);
-    return true;
-  }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override {
-    open_.push_back(out_.size());
-    return add(JK::ObjStart);
-  }
-  bool key(string_t& v) override {
-    add(JK::Key);
-    out_.back().s = std::move(v);
-    return true;
-  }
-  bool end_object() override { return close(JK::ObjEnd); }
-  bool start_array(std::size_t) override {
-    open_.push_back(out_.size());
-    return add(JK::ArrStart);
-  }
-  bool end_array() override { return close(JK::ArrEnd); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
-    error_position_ = position;
-    error_text_ = ex.what();
-    return false;
-  }
-
-  bool range_error() const { return range_error_; }
-  std::size_t error_position() const { return error_position_; }
-  const std::string& error_text() const { return error_text_; }
-  std::optional<JK> last_kind() const {
-    if (out_.empty()) return std::nullopt;
-    return out_.back().kind;
-  }
-
- private:
-  bool add(JK kind) {
-    JEvent e{kind};
-    e.end = mark_.offset();
-    out_.push_back(std::move(e));
-    return true;
-  }
-  // A number ends one character before the parser's look-ahead.
-  void add_number(JK kind) {
-    add(kind);
-    if (out_.back().end > 0 && mark_.last && !is_digitish(*mark_.last)) --out_.back().end;
-  }
-  static bool is_digitish(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
-  bool close(JK kind) {
-    add(kind);
-    if (!open_.empty()) {
-      out_[open_.back()].match = out_.size() - 1;
-      open_.pop_back();
-    }
-    return true;
-  }
-
-  std::vector<JEvent>& out_;
-  ReadMark& mark_;
-  std::vector<std::size_t> open_;
-  bool range_error_ = false;
-  std::size_t error_position_ = 0;
-  std::string error_text_;
-};
-
-bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
-
-// The parser's fault in the wording the documents use.
-std::string syntax_message(const Collector& c, std::string_view text) {
-  const std::string& e = c.error_text();
-  std::size_t at = c.error_position() == 0 ? 0 : c.error_position() - 1;
-  if (at > text.size()) at = text.size();
-  auto prev_non_ws = [&](std::size_t pos) -> char {
-    while (pos > 0) {
-      char ch = text[--pos];
-      if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') return ch;
-    }
-    return '\0';
-  };
-  const char cur = at < text.size() ? text[at] : '\0';
-  std::string msg;
-  if (c.range_error() || contains(e, "number overflow")) {
-    msg = "number out of range";
-  } else if (contains(e, "unexpected end of input") || contains(e, "missing closing quote")) {
-    if (contains(e, "missing closing quote") || contains(e, "invalid string")) msg = "EOF while parsing a string";
-    else if (contains(e, "parsing object")) msg = "EOF while parsing an object";
-    else if (contains(e, "parsing array")) msg = "EOF while parsing a list";
-    else if (c.last_kind() == JK::ArrStart) msg = "EOF while parsing a list";
-    else if (c.last_kind() == JK::ObjStart) msg = "EOF while parsing an object";
-    else msg = "EOF while parsing a value";
-  } else if (contains(e, "expected end of input")) {
-    msg = "trailing characters";
-  } else if (contains(e, "expected ':'")) {
-    msg = "expected `:`";
-  } else if (contains(e, "while parsing object key")) {
-    msg = (cur == '}' && prev_non_ws(at) == ',') ? "trailing comma" : "key must be a string";
-  } else if (contains(e, "while parsing object")) {
-    msg = "expected `,` or `}`";
-  } else if (contains(e, "while parsing array")) {
-    msg = "expected `,` or `]`";
-  } else if (contains(e, "control character")) {
-    msg = "control character (\\u0000-\\u001F) found while parsing a string";
-  } else if (contains(e, "surrogate") || contains(e, "\\u")) {
-    msg = "invalid unicode code point";
-  } else if (contains(e, "invalid string")) {
-    msg = "invalid escape";
-  } else if (contains(e, "invalid number") || contains(e, "invalid literal")) {
-    // The token that failed starts at the last structural boundary.
-    std::size_t start = at;
-    while (start > 0) {
-      char ch = text[start - 1];
-      if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == ',' || ch == ':' || ch == '[' || ch == '{') break;
-      --start;
-    }
-    char first = start < text.size() ? text[start] : '\0';
-    if (first == 't' || first == 'f' || first == 'n') msg = "expected ident";
-    else if (first == '-' || (first >= '0' && first <= '9')) msg = "invalid number";
-    else msg = "expected value";
-  } else if ((cur == ']' || cur == '}') && prev_non_ws(at) == ',') {
-    msg = "trailing comma";
-  } else {
-    msg = "expected value";
-  }
-  return msg + position_text(text, c.error_position());
-}
+static_assert(json::complete(kSchemaWording));
 
 class JsonSource {
  public:
@@ -426,26 +287,13 @@ class JsonSource {
 }  // namespace
 
 vernatic::Expected<SchemaDefinition, std::string> read_json_document(std::string_view text) {
-  std::vector<JEvent> events;
-  ReadMark mark;
-  mark.base = text.data();
-  Collector collector(events, mark);
-  TrackingIterator first{text.data(), &mark}, last{text.data() + text.size(), &mark};
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(first, last, &collector, nlohmann::json::input_format_t::json, true, false);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  std::optional<std::string> syntax;
-  if (!ok) syntax = collector.range_error() ? "number out of range" + position_text(text, mark.offset())
-                                            : syntax_message(collector, text);
-  JsonSource src(events, text, syntax);
+  const json::Document doc = json::tokenize(text, kSchemaJson);
+  JsonSource src(doc.events, text, doc.syntax_error);
   detail::RecordReader<JsonSource> reader(src);
   SchemaDefinition out;
   Step r = reader.schema(0, out);
   if (!r) return vernatic::unexpected(std::move(r).error());
-  if (syntax) return vernatic::unexpected(*syntax);
+  if (doc.syntax_error) return vernatic::unexpected(*doc.syntax_error);
   return out;
 }
 

@@ -41,10 +41,10 @@ bool read(std::string_view text, json::LexRules rules, json::Event& value, json:
 TEST(JsonLexer, EachFaultIsFoundAtItsCharacter) {
   const FaultCase cases[] = {
       {R"("ab)", kEvents, Fault::StringEnd, 3},
-      {R"("a\)", kEvents, Fault::StringEnd, 3},
+      {R"("a\)", kEvents, Fault::EscapeEnd, 3},
       {"\"a\x01\"", kEvents, Fault::ControlCharacter, 2},
       {R"("a\q")", kEvents, Fault::BadEscape, 3},
-      {R"("\u12g4")", kEvents, Fault::BadEscape, 5},
+      {R"("\u12g4")", kEvents, Fault::BadHexDigit, 5},
       {R"("\u12)", kEvents, Fault::HexEnd, 5},
       {R"("\udc00")", kEvents, Fault::BadCodePoint, 7},
       {R"("\ud800\u0041")", kEvents, Fault::BadCodePoint, 13},
@@ -70,6 +70,43 @@ TEST(JsonLexer, EachFaultIsFoundAtItsCharacter) {
     EXPECT_EQ(fault.fault, c.fault);
     EXPECT_EQ(fault.at, c.at);
   }
+}
+
+// How far the scan read before it gave up, where that is not just past the character at fault:
+// a reader that places faults after the token places them there.
+TEST(JsonLexer, AFaultKeepsHowFarTheScanRead) {
+  const struct {
+    std::string_view text;
+    json::LexRules rules;
+    Fault fault;
+    std::size_t read;
+  } cases[] = {
+      {R"("ab)", kEvents, Fault::StringEnd, 4},
+      {R"("\udc00")", kEvents, Fault::BadCodePoint, 7},
+      {R"("\ud800\u0041")", kEvents, Fault::BadCodePoint, 13},
+      {R"("\ud800x")", kEvents, Fault::LoneSurrogate, 8},
+      {R"("\ud800\x")", kEvents, Fault::LoneSurrogate, 9},
+      {R"("\ud800\)", kEvents, Fault::SurrogateEnd, 9},
+      {"\"a\xff\"", kStrict, Fault::BadUtf8, 3},
+      {"\"a\xe2\x82x\"", kStrict, Fault::BadUtf8, 5},   // the third byte breaks the sequence
+      {"\"a\xed\xa0\x80\"", kStrict, Fault::BadUtf8, 4},  // a surrogate's encoding: its second byte
+      {"\"a\xf0\x9f", kStrict, Fault::BadUtf8, 5},        // cut off by the end of the text
+      {"-1e999,", kEvents, Fault::NumberRange, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    json::Event value;
+    json::LexFault fault;
+    ASSERT_FALSE(read(c.text, c.rules, value, fault));
+    EXPECT_EQ(fault.fault, c.fault);
+    EXPECT_EQ(fault.read, c.read);
+  }
+  // A reader that takes a leading 0 as a whole number reads 012 as 0.
+  json::Lexer lex("012", {.zero_ends_number = true});
+  json::Event zero;
+  ASSERT_TRUE(lex.number(zero));
+  EXPECT_EQ(zero.kind, json::Kind::UInt);
+  EXPECT_EQ(lex.pos(), 1u);
 }
 
 TEST(JsonLexer, ValuesAndTheRulesThatTellTheReadersApart) {
@@ -151,6 +188,34 @@ TEST(JsonTokenizer, FaultsAreWordedAndPlacedAsTheDocumentReadersReport) {
   EXPECT_EQ(ok.events[2].match, 9u);
   EXPECT_EQ(ok.events[4].kind, json::Kind::Int);
   EXPECT_EQ(ok.events[8].end, 34u);  // just after `true`
+}
+
+// The same faults placed after their character and after the whole token found there.
+TEST(JsonTokenizer, APlacementPutsAFaultAfterItsCharacterOrItsToken) {
+  const json::TokenizeRules by_character{};
+  const json::TokenizeRules by_token{.placement = json::Placement::NextToken};
+  const struct {
+    std::string_view text;
+    std::string_view by_character, by_token;
+  } cases[] = {
+      {"[1 22]", "expected `,` or `]` at line 1 column 4", "expected `,` or `]` at line 1 column 5"},
+      {R"({"a" "bc"})", "expected `:` at line 1 column 6", "expected `:` at line 1 column 9"},
+      {R"({"a": 1, 23: 4})", "key must be a string at line 1 column 10", "key must be a string at line 1 column 11"},
+      {"{} true", "trailing characters at line 1 column 4", "trailing characters at line 1 column 7"},
+      {"{} nul", "trailing characters at line 1 column 4", "trailing characters at line 1 column 6"},
+      // A string the text cuts off is that, wherever it stands.
+      {R"({"a" "b)", "expected `:` at line 1 column 6", "EOF while parsing a string at line 1 column 7"},
+      // A colon where none may stand.
+      {"[1 :]", "expected `,` or `]` at line 1 column 4", "expected value at line 1 column 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const json::Document a = json::tokenize(c.text, by_character);
+    const json::Document b = json::tokenize(c.text, by_token);
+    ASSERT_TRUE(a.syntax_error && b.syntax_error);
+    EXPECT_EQ(*a.syntax_error, c.by_character);
+    EXPECT_EQ(*b.syntax_error, c.by_token);
+  }
 }
 
 }  // namespace
