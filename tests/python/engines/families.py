@@ -715,6 +715,23 @@ def leading_number_cases(facts):
     return out
 
 
+# MySQL's UNSIGNED of a text that begins with a negative whole number wraps it modulo 2 to the 64th (MariaDB
+# runs): a target with a type that holds the value gives it, one with none (SQLite's integers stop at the
+# signed range) refuses it by name.
+UNSIGNED_TEXT_SQL = ("SELECT id, CAST('-2.5' AS UNSIGNED) AS a, CAST(' -7x' AS UNSIGNED) AS b, "
+                     "CAST('-0.4' AS UNSIGNED) AS c, CAST('3.9' AS UNSIGNED) AS d FROM items WHERE id < 3")
+UNSIGNED_TEXT_REFUSED = ("sqlite",)
+
+
+def unsigned_text_cases(facts):
+    return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL,
+                 targets=[t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED])]
+
+
+def unsigned_text_refusals(facts):
+    return [("mysql", t, UNSIGNED_TEXT_SQL, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED]
+
+
 # A row limit of a percentage of the rows, from each dialect that has one (the percent_rows fact): DuckDB's
 # LIMIT n PERCENT runs and rounds down; the TOP and FETCH of the others round up, as documented, with a
 # hand-written reference. A target that has no such limit counts the rows where its LIMIT takes a query and
@@ -1585,6 +1602,7 @@ FAMILIES = {
     "with-ties": with_ties_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,
+    "unsigned-text": unsigned_text_cases,
     "percent-limit": percent_limit_cases,
     "quantified-array": quantified_array_cases,
     "json-key": json_key_cases,
