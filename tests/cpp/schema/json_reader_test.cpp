@@ -166,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         JsonErrorCase{"escaped_backslash_u", R"({"x": ["\\u", +]})", "invalid unicode code point at line 1 column 15"},
         JsonErrorCase{"bracket_after_escape", R"({"x": ["\u00e9", ]]})", "trailing comma at line 1 column 18"},
         JsonErrorCase{"escape_in_next_string", R"({"caf\u00e9": "\x"})", "invalid escape at line 1 column 17"},
+        // A fault is worded by what it is, never by words the document happens to hold.
+        JsonErrorCase{"bad_escape_among_words", R"({"x": "surrogate \q"})", "invalid escape at line 1 column 19"},
+        JsonErrorCase{"words_before_a_fault", R"({"x": ["while parsing object key", x]})",
+                      "expected value at line 1 column 36"},
+        JsonErrorCase{"literal_after_byte_order_mark", "\xef\xbb\xbfnul", "expected ident at line 1 column 6"},
         // The byte order mark, and a NUL where a token would start, which ends the text.
         JsonErrorCase{"byte_order_mark", "\xef\xbb\xbf{\"tables\": {}} x", "trailing characters at line 1 column 19"},
         JsonErrorCase{"broken_byte_order_mark", "\xef{\"tables\": {}}", "expected value at line 1 column 2"},
