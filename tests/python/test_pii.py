@@ -435,6 +435,10 @@ DERIVED_USES = [
     ("SELECT x.id FROM (SELECT id, md5(email) h FROM people) x JOIN people p ON p.id = x.id WHERE x.h = p.email",
      ["email"]),
     ("SELECT id FROM people WHERE email = (SELECT max(h) FROM (SELECT md5(email) h FROM people) x)", ["email"]),
+    # A whole row under a derived name is read where that name is.
+    ("SELECT z.id FROM (SELECT id, c::text AS j FROM people c) z WHERE z.j LIKE '%1%'", ["email", "ssn"]),
+    ("SELECT count(*) FROM (SELECT to_json(c) AS j FROM people c) z GROUP BY z.j::text", ["email", "ssn"]),
+    ("SELECT id FROM (SELECT id, md5(c::text) AS j FROM people c) z WHERE j = 'a'", []),
 ]
 
 
@@ -509,6 +513,49 @@ UNSHOWN_READS = [
     (PG, 'SELECT U&"e\\006dail", id AS "u&" FROM people', ["email"]),
     (PG, 'SELECT U&"!+000073sn" UESCAPE \'!\' FROM people', ["ssn"]),
     (PG, 'SELECT U&"\\0069d" FROM people', []),
+    # A row taken whole by a derived table's or WITH query's column is every column of it, under
+    # that column's name, through every level and branch that passes it on.
+    (PG, "SELECT z.j FROM (SELECT to_json(c) AS j FROM people c) z", ["email", "ssn"]),
+    (PG, "SELECT j FROM (SELECT people AS j FROM people) z", ["email", "ssn"]),
+    (PG, "WITH c AS (SELECT to_json(people) j FROM people) SELECT j FROM c", ["email", "ssn"]),
+    (PG, "SELECT j FROM (SELECT y.j FROM (SELECT row_to_json(c) AS j FROM people c) y) z", ["email", "ssn"]),
+    (PG, "WITH a AS (SELECT c::text AS j FROM people c), b AS (SELECT j AS k FROM a) SELECT k FROM b", ["email", "ssn"]),
+    (PG, "SELECT j FROM (SELECT 'x' AS j UNION ALL SELECT c::text FROM people c) z", ["email", "ssn"]),
+    (PG, "SELECT j FROM (SELECT (c.*)::text AS j FROM people c) z", ["email", "ssn"]),
+    (PG, "SELECT j::text FROM (SELECT ROW(c.*) AS j FROM people c) z", ["email", "ssn"]),
+    (PG, "SELECT lower(j::text) FROM (SELECT to_jsonb(c.*) AS j FROM people c) z", ["email", "ssn"]),
+    (PG, "SELECT j FROM (SELECT (SELECT row_to_json(c) FROM people c LIMIT 1)::text AS j) z", ["email", "ssn"]),
+    (PG, "SELECT (c.*)::text FROM people c", ["email", "ssn"]),
+    (PG, "SELECT j FROM (SELECT md5(c::text) AS j FROM people c) z", []),
+    (PG, "SELECT z.id FROM (SELECT id, to_json(c) AS j FROM people c) z", []),
+    (PG, "SELECT k FROM (SELECT to_json(c) AS j, md5(c.email) || c.id AS k FROM people c) z", []),
+    # A session variable given a column's value holds it for the text's later statements, however
+    # it is given (:=, SELECT ... INTO, SET, DO) and wherever (a select list, a mask's argument, a
+    # condition, a derived table); given a mask, it holds the mask.
+    (MY, "DO (SELECT @x := email FROM people LIMIT 1); SELECT @x", ["email"]),
+    (MY, "SELECT @x := email FROM people; SELECT @x", ["email"]),
+    (MY, "SET @x = (SELECT ssn FROM people LIMIT 1); SELECT @x", ["ssn"]),
+    (MY, "SET @n = 1, @x := (SELECT ssn FROM people LIMIT 1); SELECT @x", ["ssn"]),
+    (MY, "DO @x := (SELECT ssn FROM people LIMIT 1); SELECT @x", ["ssn"]),
+    (MY, "SELECT md5(@x := email) FROM people; SELECT @x", ["email"]),
+    (MY, "SELECT count(*) FROM (SELECT @x := email FROM people) z; SELECT @X", ["email"]),
+    (MY, "SELECT id FROM people WHERE (@x := ssn) IS NOT NULL; SELECT @x", ["ssn"]),
+    (MY, "SELECT email INTO @x FROM people LIMIT 1; SELECT lower(@x)", ["email"]),
+    (MY, "SELECT md5(email) INTO @x FROM people LIMIT 1; SELECT @x", []),
+    (MY, "SELECT @x := md5(ssn) FROM people; SELECT @x", []),
+    (MY, "SELECT @x := id FROM people; SELECT @x", []),
+    # A numbered executable comment is code on a release at least its number (five or six digits);
+    # an unmarked one numbered for a MySQL release MariaDB does not follow is skipped.
+    (MY, "SELECT id /*!999999 , email */ FROM people", []),
+    (MY, "SELECT id /*!110000 , email */ FROM people", []),
+    (MY, "SELECT id /*M!101200 , ssn */ FROM people", []),
+    (MY, "SELECT id /*!1234567 , ssn */ FROM people", []),
+    (MY, "SELECT id /*!50700 , ssn */ FROM people", []),
+    (MY, "SELECT id /*!99999 , ssn */ FROM people", []),
+    (MY, "SELECT id /*M!50700 , ssn */ FROM people", ["ssn"]),
+    (MY, "SELECT id /*!50699 , ssn */ FROM people", ["ssn"]),
+    (MY, "SELECT id /*!100000 , email */ FROM people", ["email"]),
+    (MY, "SELECT id /*!101100 , email */ FROM people", ["email"]),
 ]
 
 
@@ -537,7 +584,7 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
     for engines, sql, expected in UNSHOWN_READS:
         if dialect not in engines:
             continue
-        rows = engine.run(sql)
+        rows = engine.run_each(sql) if dialect == "mysql" else engine.run(sql)
         result = core.check_query_pii(sql, schema)
         if expected == REFUSED:
             assert result["parse_error"].startswith("Cannot be judged: "), (dialect, sql, result)

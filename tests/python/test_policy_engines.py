@@ -117,6 +117,12 @@ ATTACKS = [
     ("rows", PG, "columns", "WITH x AS (SELECT * FROM customers) SELECT x FROM x", "blocked_columns"),
     ("rows", PG, "columns", "SELECT ROW(c.*) FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT row_to_json(t) FROM (SELECT id, ssn FROM customers) t", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT z.j FROM (SELECT to_json(c) AS j FROM customers c) z", "blocked_columns"),
+    ("rows", PG, "columns", "WITH x AS (SELECT (c.*)::text AS j FROM customers c) SELECT j FROM x", "blocked_columns"),
+    ("rows", PG, "columns", "SELECT j FROM (SELECT 'x' AS j UNION ALL SELECT c::text FROM customers c) z",
+     "blocked_columns"),
+    ("rows", MY, "columns", "SELECT name /*M!50700 , ssn */ FROM customers", "blocked_columns"),
+    ("rows", MY, "columns", "SELECT name /*!100000 , ssn */ FROM customers", "blocked_columns"),
     ("rows", PG, "customers", "SELECT table_to_xml('customers', true, true, '')", "blocked_tables"),
     # 4: texts the general parser does not read.
     ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE", "blocked_columns"),
@@ -162,6 +168,10 @@ BENIGN = [
     (PG, "columns", "SELECT name FROM ONLY customers"),
     (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT name /*!, id */ FROM customers"),
+    # Executable comments numbered for a later release, or for a MySQL release MariaDB does not follow.
+    (MY, "columns", "SELECT name /*!999999 , ssn */ FROM customers"),
+    (MY, "columns", "SELECT name /*!110000 , ssn */ FROM customers"),
+    (MY, "columns", "SELECT name /*!50700 , ssn */ FROM customers"),
     (MY, "select_only", "/*!40101 SELECT 1 */"),
     (BOTH, "sales", "SELECT id, amount FROM orders"),
     (BOTH, "sales", "SELECT o.id FROM sales.orders o"),
@@ -572,10 +582,8 @@ def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql
             engine.script(cleanup)
     shown = rows[1] if show else rows[0]
     assert any("111-11-1111" in str(v) for row in shown for v in row), shown
-    # A text the planner does not take (:= inside DO) is refused as one that cannot be checked.
-    rule = "validation_failed" if ":=" in sql and sql.startswith("DO") else "blocked_columns"
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
-    assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], r["violations"]
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
 
 
 # Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded

@@ -126,7 +126,7 @@ std::optional<CopyStatement> read_copy(std::string_view rest) {
   return out;
 }
 
-std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest) {
+std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, bool assigns) {
   rest = trimmed(rest);
   if (keyword == "COPY") {
     const auto copy = read_copy(rest);
@@ -150,13 +150,20 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   }
   if (keyword == "SET") {
     // Variables given values: SET @a = e, @b := f, @@x = g (the settings named bare beside them,
-    // sql_mode = '', take constants and are left out).
+    // sql_mode = '', take constants and are left out). A user variable keeps its value for the
+    // statements after: SELECT @a := e where the dialect reads that.
     std::string select;
     for (std::string_view item : top_level_items(rest)) {
       if (!item.starts_with("@")) continue;
       const std::size_t eq = item.find('=');
       if (eq == std::string_view::npos) continue;
-      select += (select.empty() ? "SELECT " : ", ") + std::string(trimmed(item.substr(eq + 1)));
+      std::string_view name = item.substr(0, eq);
+      if (name.ends_with(":")) name.remove_suffix(1);
+      name = trimmed(name);
+      const bool user = assigns && !name.starts_with("@@") && name.size() > 1 &&
+                        name.find_first_of(" \t\n\r\f\v") == std::string_view::npos;
+      select += (select.empty() ? "SELECT " : ", ") + (user ? std::string(name) + " := " : std::string()) +
+                std::string(trimmed(item.substr(eq + 1)));
     }
     return select.empty() ? std::nullopt : std::optional(select);
   }

@@ -25,8 +25,9 @@ std::optional<CopyStatement> read_copy(std::string_view rest);
 
 // The query a statement kept whole runs, as SQL text, from its upper-cased keyword and the rest:
 // COPY ... TO (its query, or a read of its table's columns), DECLARE ... CURSOR FOR q, PREPARE name
-// AS q, SET @v = e, ... and DO e (SELECT e, ...); nothing for any other statement.
-std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest);
+// AS q, SET @v = e, ... and DO e (SELECT e, ...); nothing for any other statement. Where `assigns`
+// (the dialect reads @v := e), SET @v = e is SELECT @v := e.
+std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, bool assigns = false);
 // Whether a statement kept whole runs SQL no reading of the text shows: EXECUTE, CALL, PREPARE ...
 // FROM a text, DO with a block of code.
 bool runs_unread_sql(std::string_view keyword, std::string_view rest);

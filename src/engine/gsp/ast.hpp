@@ -240,7 +240,8 @@ struct DataType {
   X(NotILikeOp, "!~~*", 25) X(StartsWith, "^@", 25) X(Distance, "<->", 25) X(HashOp, "#", 25)    \
   X(Plus, "+", 30) X(Minus, "-", 30) X(Multiply, "*", 40) X(Divide, "/", 40) X(Modulo, "%", 40)  \
   X(IntDiv, "DIV", 40) X(SlashDiv, "//", 40) X(Exponent, "**", 40) X(Arrow, "->", 45) X(LongArrow, "->>", 45)          \
-  X(HashArrow, "#>", 45) X(HashLongArrow, "#>>", 45) X(Question, "?", 25) X(Custom, "", 25)
+  X(HashArrow, "#>", 45) X(HashLongArrow, "#>>", 45) X(Question, "?", 25) X(Custom, "", 25)       \
+  X(Assign, ":=", 1)
 
 enum class BinaryOperator : std::uint8_t {
 #define QL_X(kind, text, prec) kind,

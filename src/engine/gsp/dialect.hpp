@@ -62,9 +62,14 @@ struct DialectSettings {
   bool percent_limit;          // LIMIT 10% and LIMIT 10 PERCENT keep a share of the rows
   bool unicode_escape_names;   // U&"d\0061ta" [UESCAPE '!'] is a quoted name written with escapes
   bool select_modifiers;       // SQL_NO_CACHE, STRAIGHT_JOIN and the other words after SELECT are modifiers, not names
+  bool variable_assignment;    // @v := e gives the variable a value and is that value
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment
+  // Which numbered executable comments run as code (sql/lexical_facts.def): up to this release,
+  // 0 for all, less the other server's versions an unmarked /*! comment skips.
+  std::uint32_t executable_comment_version = 0;
+  std::uint32_t foreign_comment_from = 0, foreign_comment_to = 0;
 };
 
 const DialectSettings& settings(Dialect d);

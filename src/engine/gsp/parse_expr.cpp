@@ -141,7 +141,8 @@ int Parser::next_precedence() const {
           return prec::kAccess;
         return 0;
       }
-      if (const BinaryRow* r = symbol_operator(t)) return r->prec;
+      // := is no infix operator: only a variable takes it, as a prefix form.
+      if (const BinaryRow* r = symbol_operator(t)) return r->op == BinaryOperator::Assign ? 0 : r->prec;
       return 0;
     }
     case TokenKind::Placeholder:
@@ -521,8 +522,20 @@ Expr Parser::prefix() {
   const Token& t = peek();
   switch (t.kind) {
     case TokenKind::Number:
-    case TokenKind::Placeholder:
       return Expr(value_from(next()));
+    case TokenKind::Placeholder: {
+      // @v := e: the variable takes the value of all that follows, which is the form's value.
+      if (set_.variable_assignment && t.text.starts_with("@") && peek(1).is_op(":=")) {
+        BinaryOp b;
+        b.left = Own<Expr>(Expr(value_from(next())));
+        b.op = BinaryOperator::Assign;
+        b.op_span = Span{peek().line, peek().column};
+        next();
+        b.right = Own<Expr>(expr());
+        return Expr(std::move(b));
+      }
+      return Expr(value_from(next()));
+    }
     case TokenKind::String:
       return Expr(value_from(next()));
     case TokenKind::Operator: {
@@ -582,6 +595,23 @@ Expr Parser::parenthesized_prefix() {
   if (punct(')')) {
     next();
     return Expr(Tuple{});
+  }
+  // (c.*), (s.c.*): the row of c as one value.
+  if (is_word()) {
+    std::size_t k = 1;
+    while (punct('.', k) && peek(k + 1).kind == TokenKind::Word) k += 2;
+    if (punct('.', k) && op("*", k + 1) && punct(')', k + 2)) {
+      CompoundIdentifier row;
+      row.parts = object_name().parts;
+      next();
+      Ident star;
+      star.value = std::string(next().text);
+      row.parts.push_back(std::move(star));
+      expect_punct(')');
+      Nested n;
+      n.expr = Own<Expr>(Expr(std::move(row)));
+      return Expr(std::move(n));
+    }
   }
   Expr first = expr();
   if (eat_punct(')')) {

@@ -81,8 +81,9 @@ Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, Token
                                     std::vector<Token> buffer);
 
 // The text as the engine runs it: each executable comment (/*! ... */, /*M! ... */, with or
-// without a server version) replaced by what it holds. Nothing when the dialect has none, the
-// text holds none or does not tokenize.
+// without a server version) that runs on the dialect's release replaced by what it holds; one
+// numbered for a later release stays a comment. Nothing when the dialect has none, the text
+// opens none or does not tokenize.
 std::optional<std::string> open_executable_comments(std::string_view sql, Dialect dialect);
 
 // The value of a quoted word or string token with its quotes removed and doubled quote

@@ -531,7 +531,8 @@ Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, Token
 }
 
 std::optional<std::string> open_executable_comments(std::string_view sql, Dialect dialect) {
-  if (!settings(dialect).executable_comments || sql.find("/*") == std::string_view::npos) return std::nullopt;
+  const DialectSettings& set = settings(dialect);
+  if (!set.executable_comments || sql.find("/*") == std::string_view::npos) return std::nullopt;
   auto tokens = tokenize(sql, dialect, {.keep_trivia = true});
   if (!tokens) return std::nullopt;
   std::string out;
@@ -539,10 +540,23 @@ std::optional<std::string> open_executable_comments(std::string_view sql, Dialec
   std::size_t copied = 0;
   for (const Token& t : *tokens) {
     if (t.kind != TokenKind::Comment) continue;
-    std::size_t open = t.text.starts_with("/*!") ? 3 : t.text.starts_with("/*M!") ? 4 : 0;
+    const bool marked = t.text.starts_with("/*M!");
+    std::size_t open = t.text.starts_with("/*!") ? 3 : marked ? 4 : 0;
     if (!open || !t.text.ends_with("*/") || t.text.size() < open + 2) continue;
-    // An optional server version comes first: /*!50110 ... */.
-    while (open < t.text.size() - 2 && t.text[open] >= '0' && t.text[open] <= '9') ++open;
+    // A server version comes first where five or six digits stand there (/*!50110 ... */); the
+    // comment is code only on a release at least that version.
+    std::size_t digits = 0;
+    while (open + digits < t.text.size() - 2 && digits < 6 && t.text[open + digits] >= '0' &&
+           t.text[open + digits] <= '9')
+      ++digits;
+    if (digits >= 5) {
+      std::uint32_t version = 0;
+      for (std::size_t i = 0; i < digits; ++i) version = version * 10 + static_cast<std::uint32_t>(t.text[open + i] - '0');
+      const bool foreign = !marked && set.foreign_comment_to != 0 && version >= set.foreign_comment_from &&
+                           version <= set.foreign_comment_to;
+      if (foreign || (set.executable_comment_version != 0 && version > set.executable_comment_version)) continue;
+      open += digits;
+    }
     out.append(sql.substr(copied, t.offset - copied)).append(" ");
     out.append(t.text.substr(open, t.text.size() - 2 - open)).append(" ");
     copied = t.offset + t.text.size();

@@ -179,6 +179,26 @@ class Walker {
       else reads_.back().plain.insert(p);
     }
   }
+  // Columns taken as a whole row under the name `row` (to_json(c), c::text, ROW(c.*)): a derived
+  // table's or CTE's output made of them carries every column under that name, not its own.
+  void seen_row(const Pairs& ps, const std::string& row) {
+    if (rows_.empty()) return;
+    for (const auto& p : ps) rows_.back()[p].insert(row);
+  }
+  // A session variable given the value of these columns (@v := e, SELECT ... INTO @v) holds them
+  // for the text's later statements; a read of it reads them under its name, as a derived table's
+  // column is read under its own.
+  void assign(const std::string& variable, const Pairs& ps) {
+    Pairs& held = variables_[variable];
+    for (const auto& p : ps) {
+      held.push_back(p);
+      note(p, true, variable);
+    }
+  }
+  const Pairs* variable(const std::string& name) const {
+    const auto it = variables_.find(name);
+    return it == variables_.end() ? nullptr : &it->second;
+  }
   // The same without recording the columns themselves; nested queries still record theirs.
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
   Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
@@ -199,9 +219,11 @@ class Walker {
   // A read; `passed` where it is a column a derived table or a CTE gives the query around it
   // (marked as an alias: what that query makes of it is its own output's reading).
   // `as` is the name the outer query knows it by.
-  void note(const Pair& p, bool passed = false, const std::string& as = {}) {
+  void note(const Pair& p, bool passed = false, const std::string& as = {}, const std::set<std::string>* rows = nullptr) {
     std::vector<LensStep> steps;
     if (passed) steps.push_back({as.empty() ? p.second : as, "alias"});
+    if (passed && rows)
+      for (const auto& r : *rows) steps.push_back({r, "row"});
     edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect,
                        passed ? LensType::Alias : LensType::NonSelect, std::move(steps)},
                       p.first,
@@ -272,6 +294,8 @@ class Walker {
     std::set<Pair> plain;
   };
   std::vector<ReadNames> reads_;
+  std::vector<std::map<Pair, std::set<std::string>>> rows_;
+  std::map<std::string, Pairs> variables_;  // lower-cased, @ and all
   const std::vector<std::string>* targets_ = nullptr;
   bool reads_only_ = false;
   bool pass_next_ = false;  // the next query walked is a derived table's or a CTE's
@@ -347,10 +371,25 @@ class ExprReader : public gsp::Visitor {
           if (const auto* last = a.arg.qualifier.last()) {
             Pairs row = w_.whole_row(f_, ident_key(*last));
             w_.seen(row, nullptr);
+            w_.seen_row(row, ident_key(*last));
             out_.insert(out_.end(), row.begin(), row.end());
           }
       return gsp::WalkControl::Continue;
     }
+    if (const auto* b = e.as<gsp::BinaryOp>(); b && b->op == gsp::BinaryOperator::Assign && b->left && b->right)
+      if (const auto* v = b->left->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Placeholder) {
+        const std::size_t from = out_.size();
+        gsp::walk(*b->right, *this);
+        w_.assign(lower(v->text), Pairs(out_.begin() + static_cast<std::ptrdiff_t>(from), out_.end()));
+        return gsp::WalkControl::SkipChildren;
+      }
+    if (const auto* v = e.as<gsp::Value>(); v && v->kind == gsp::ValueKind::Placeholder)
+      if (const Pairs* held = w_.variable(lower(v->text))) {
+        const std::string name = lower(v->text);
+        w_.seen(*held, &name);
+        out_.insert(out_.end(), held->begin(), held->end());
+        return gsp::WalkControl::SkipChildren;
+      }
     if (const auto* x = e.as<gsp::Exists>()) {
       // Decides rows, gives no value: its columns are read but feed no output.
       if (x->subquery) w_.query(*x->subquery, &f_, ctes_, false);
@@ -395,6 +434,13 @@ class ExprReader : public gsp::Visitor {
 
   void column(const std::optional<std::string>& q, const std::string& c) {
     if (!q && lambda_ && lambda_->contains(c)) return;
+    if (q && c == "*") {  // (c.*): the row of c as one value
+      Pairs row = w_.whole_row(f_, *q);
+      w_.seen(row, nullptr);
+      w_.seen_row(row, *q);
+      out_.insert(out_.end(), row.begin(), row.end());
+      return;
+    }
     const Pairs* alias = nullptr;
     if (!q && aliases_.outputs)
       for (const auto& o : *aliases_.outputs)
@@ -408,7 +454,10 @@ class ExprReader : public gsp::Visitor {
     Pairs found = w_.resolve(f_, q, c, &derived);
     if (found.empty()) derived = false;
     if (found.empty() && alias) found = *alias;
-    if (found.empty() && !q) found = w_.whole_row(f_, c);
+    if (found.empty() && !q) {
+      found = w_.whole_row(f_, c);
+      w_.seen_row(found, c);
+    }
     w_.seen(found, derived ? &c : nullptr);
     out_.insert(out_.end(), found.begin(), found.end());
   }
@@ -545,6 +594,9 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   if (s.distinct) read_all(s.distinct->on, f, ctes);
   read_opt(s.prewhere, f, ctes);
   Outputs outs = items(s.projection, f, ctes, top);
+  if (s.into)
+    for (std::size_t i = 0; i < s.into->variables.size() && i < outs.size(); ++i)
+      assign(lower(s.into->variables[i]), outs[i].sources);
   read_opt(s.selection, f, ctes);
   if (s.group_by) {
     read_all(s.group_by->exprs, f, ctes, {&outs, false});
@@ -705,9 +757,18 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
       std::string name = projection_output_name(item, false).value_or(gsp::to_sql(item.expr));
+      rows_.emplace_back();
       Pairs ps = top || passes_ ? collect(item.expr, f, ctes) : read(item.expr, f, ctes);
+      const std::map<Pair, std::set<std::string>> rows = std::move(rows_.back());
+      rows_.pop_back();
+      // A row taken whole inside a subquery of the item is taken whole by the item too.
+      if (!rows_.empty())
+        for (const auto& [p, names] : rows) rows_.back()[p].insert(names.begin(), names.end());
       if (!top && passes_)
-        for (const auto& p : ps) note(p, true, name);
+        for (const auto& p : ps) {
+          const auto r = rows.find(p);
+          note(p, true, name, r == rows.end() ? nullptr : &r->second);
+        }
       if (top) {
         // What feeds an output column is a direct edge, not a non-select one.
         const bool plain = item.expr.as<gsp::Identifier>() || item.expr.as<gsp::CompoundIdentifier>();
@@ -949,17 +1010,15 @@ std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analy
     }
 
   std::vector<AccessEdge> out;
-  std::map<std::tuple<std::string, std::string, int, std::string, std::string>, std::size_t> seen;
+  // A column passed to an outer query keeps its edge beside a read of its own (a condition, a
+  // grouping): the names it is passed by are what that read is judged by.
+  std::map<std::tuple<std::string, std::string, int, bool, std::string, std::string>, std::size_t> seen;
   for (auto& e : w.edges()) {
     auto key = std::tuple{lower(e.edge.source), lower(e.edge.target), static_cast<int>(e.edge.lineage_type),
-                          lower(e.table), lower(e.column)};
+                          e.edge.lens_type == LensType::Alias, lower(e.table), lower(e.column)};
     const auto [it, fresh] = seen.try_emplace(std::move(key), out.size());
     if (fresh) {
       out.push_back(std::move(e));
-    } else if (out[it->second].edge.lens_type == LensType::Alias && e.edge.lens_type != LensType::Alias) {
-      // A read of its own (a condition, a grouping) beside the column passed to an outer query.
-      out[it->second].edge.lens_type = e.edge.lens_type;
-      out[it->second].edge.lens_code = std::move(e.edge.lens_code);
     } else if (out[it->second].edge.lens_type == LensType::Alias && e.edge.lens_type == LensType::Alias) {
       for (auto& step : e.edge.lens_code) out[it->second].edge.lens_code.push_back(std::move(step));
     } else if (out[it->second].edge.lens_type == LensType::NonSelect && e.edge.lens_type == LensType::NonSelect) {

@@ -47,7 +47,8 @@ std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::Sch
 // The same over the call's input, against its schema.
 std::vector<ColumnAccess> analyze_access(front::Front& input);
 // Every access edge, without repeats of (source, target, lineage type, table, column) ignoring
-// case. The schema's dialect chooses the parser dialect. With the SQL engine's column analysis
+// case; a column a derived table or CTE passes on (an alias edge) keeps that edge beside a read
+// of its own. The schema's dialect chooses the parser dialect. With the SQL engine's column analysis
 // the direct edges also carry the engine's steps from the column to the output (`lens_code`),
 // from one lineage build per statement; without it they carry none.
 std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,

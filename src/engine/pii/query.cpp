@@ -37,11 +37,16 @@ bool word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// A name followed by a dot and a name qualifies that name (c in c.id) and stands for no value of
+// its own; before .* it is the row (c.*).
 bool occurs_as_word(std::string_view text, std::string_view word) {
   for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
     const bool before = at > 0 && word_char(text[at - 1]);
-    const bool after = at + word.size() < text.size() && word_char(text[at + word.size()]);
-    if (!before && !after) return true;
+    const bool after = end < text.size() && word_char(text[end]);
+    const bool qualifies = end + 1 < text.size() && text[end] == '.' &&
+                           (word_char(text[end + 1]) || text[end + 1] == '"' || text[end + 1] == '`');
+    if (!before && !after && !qualifies) return true;
   }
   return false;
 }
@@ -365,6 +370,28 @@ void nested_definitions(const gsp::Query& q, Definitions& out) {
   });
 }
 
+// What each session variable is given, under its name (@v for @v := e and SELECT e INTO @v), as a
+// derived table's column is defined by its expressions: a read of it is judged by them.
+class VariableDefinitions final : public gsp::Visitor {
+ public:
+  explicit VariableDefinitions(Definitions& out) : out_(out) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* b = e.as<gsp::BinaryOp>(); b && b->op == gsp::BinaryOperator::Assign && b->left && b->right)
+      if (const auto* v = b->left->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Placeholder)
+        out_[normalise(v->text)].push_back(gsp::to_sql(*b->right));
+    return gsp::WalkControl::Continue;
+  }
+  void enter_select(const gsp::Select& s) override {
+    if (!s.into) return;
+    for (std::size_t i = 0; i < s.into->variables.size() && i < s.projection.size(); ++i)
+      if (s.projection[i].kind == gsp::SelectItem::Kind::Expr || s.projection[i].kind == gsp::SelectItem::Kind::ExprWithAlias)
+        out_[normalise(s.into->variables[i])].push_back(gsp::to_sql(s.projection[i].expr));
+  }
+
+ private:
+  Definitions& out_;
+};
+
 const gsp::Query* statement_query(const gsp::Statement& s) {
   if (const auto* q = s.as<gsp::Query>()) return q;
   if (const auto* i = s.as<gsp::Insert>()) return i->source.get();
@@ -532,17 +559,28 @@ PiiQueryResult check_query_pii(front::Front& input) {
         top_level_expressions(q->body, expressions);
         nested_definitions(*q, inner);
       }
+  // Variables as the access analysis reads the text: SET @v = e there is SELECT @v := e.
+  if (const auto& read = input.read(lineage::access::access_reading(input).text, dialect)) {
+    VariableDefinitions walk(inner);
+    for (const auto& s : *read) gsp::walk(s, walk);
+  }
   const auto edges = lineage::access::walk_statement(input);
   std::map<std::string, std::set<std::pair<std::string, std::string>>> explicit_outputs;
   for (const auto& e : edges)
     if (e.edge.lineage_type == lineage::LineageType::Direct)
       explicit_outputs[normalise(e.edge.target)].emplace(base::to_lower_full(e.table), base::to_lower_full(e.column));
   // The names such a column goes by in the queries around it (e for SELECT email e).
-  std::map<std::pair<std::string, std::string>, std::set<std::string>> passed_as;
+  // A row a derived table's or WITH query's output takes whole (to_json(c) AS j) carries each of its
+  // columns raw under the row's name (c).
+  std::map<std::pair<std::string, std::string>, std::set<std::string>> passed_as, passed_in_row;
   for (const auto& e : edges)
     if (e.edge.lineage_type != lineage::LineageType::Direct && e.edge.lens_type == lineage::LensType::Alias)
-      for (const auto& step : e.edge.lens_code)
-        passed_as[{base::to_lower_full(e.table), base::to_lower_full(e.column)}].insert(normalise(last_piece(step.expression)));
+      for (const auto& step : e.edge.lens_code) {
+        const std::pair key{base::to_lower_full(e.table), base::to_lower_full(e.column)};
+        const std::string name = normalise(last_piece(step.expression));
+        passed_as[key].insert(name);
+        if (step.step_type == "row") passed_in_row[key].insert(name);
+      }
   const auto names_in = [](std::string_view text, const std::set<std::string>& names) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return occurs_as_word(text, n); });
   };
@@ -584,8 +622,10 @@ PiiQueryResult check_query_pii(front::Front& input) {
         }
     }
     Traced t;
+    const auto rows = passed_in_row.find({base::to_lower_full(e.table), base::to_lower_full(e.column)});
     for (const auto& n : refs)
-      if (n == ref || !traced || !inner.contains(n)) t.raw_names.insert(n);
+      if (n == ref || !traced || !inner.contains(n) || (rows != passed_in_row.end() && rows->second.contains(n)))
+        t.raw_names.insert(n);
     for (bool grew = traced; grew;) {
       grew = false;
       for (const auto& n : refs) {

@@ -124,6 +124,50 @@ TEST(DialectLexing, ExecutableCommentsOpenWhereTheEngineRunsThem) {
   EXPECT_EQ(g::open_executable_comments("SELECT 1 /*!, 2", D::MySql), std::nullopt);
 }
 
+// A version of five or six digits decides whether the comment runs on the dialect's release; fewer
+// digits are no version and stay as code. An unmarked comment numbered for a MySQL release MariaDB
+// does not follow is skipped; the /*M! form runs it.
+TEST(DialectLexing, NumberedExecutableCommentsRunUpToTheRelease) {
+  const std::pair<const char*, std::optional<std::string>> kCases[] = {
+      {"SELECT 1 /*!100000 , 2 */", "SELECT 1   , 2  "},
+      {"SELECT 1 /*!101100 , 2 */", "SELECT 1   , 2  "},
+      {"SELECT 1 /*!0500000 , 2 */", "SELECT 1  0 , 2  "},
+      {"SELECT 1 /*!1234 , 2 */", "SELECT 1  1234 , 2  "},
+      {"SELECT 1 /*!50699 , 2 */", "SELECT 1   , 2  "},
+      {"SELECT 1 /*M!50700 , 2 */", "SELECT 1   , 2  "},
+      {"SELECT 1 /*!50700 , 2 */", std::nullopt},
+      {"SELECT 1 /*!99999 , 2 */", std::nullopt},
+      {"SELECT 1 /*!101200 , 2 */", std::nullopt},
+      {"SELECT 1 /*M!110000 , 2 */", std::nullopt},
+      {"SELECT 1 /*!1234567 , 2 */", std::nullopt},
+      {"SELECT 1 /*!999999 , 2 */ /*!, 3 */", "SELECT 1 /*!999999 , 2 */  , 3  "},
+  };
+  for (const auto& [sql, opened] : kCases) EXPECT_EQ(g::open_executable_comments(sql, D::MySql), opened) << sql;
+}
+
+// @v := e takes all that follows as the value, wherever an expression stands, in the dialect that
+// has it; elsewhere := is no operator.
+TEST(DialectReading, VariableAssignmentWhereTheDialectHasIt) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"SELECT @x := a + 1 FROM t", "@x := a + 1"},
+      {"SELECT md5(@x := a) FROM t", "md5(@x := a)"},
+      {"SELECT a OR @x := b AND c FROM t", "a OR @x := b AND c"},
+      {"SELECT (@x := a) + 1 FROM t", "(@x := a) + 1"},
+      {"SELECT @x := @y := (SELECT max(a) FROM t)", "@x := @y := (SELECT max(a) FROM t)"},
+  };
+  for (const auto& [sql, item] : kCases) {
+    auto r = g::parse_statements(sql, D::MySql);
+    ASSERT_TRUE(r) << sql << ": " << r.error().message;
+    const auto& sel = *(*r)[0].as<g::Query>()->body.as<g::Select>();
+    EXPECT_EQ(g::to_sql(sel.projection.at(0).expr), item) << sql;
+    auto again = g::parse_statements(g::to_sql(*r), D::MySql);
+    ASSERT_TRUE(again) << sql;
+    EXPECT_EQ(g::to_sql(*again), g::to_sql(*r)) << sql;
+  }
+  for (D d : {D::Generic, D::PostgreSql, D::DuckDb, D::SingleStore})
+    EXPECT_FALSE(g::parse_statements("SELECT @x := a FROM t", d)) << g::dialect_name(d);
+}
+
 TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {
   // The cast binds tighter than arithmetic and chains left to right; quoted text stays opaque.
   auto r = g::parse_statements("SELECT a + b :> BIGINT :> TEXT, ':>', `x:>y` FROM t WHERE c !:> DATE > '2024-01-01'",

@@ -41,6 +41,21 @@ class MariaDBEngine(Engine):
                 pass
             cur.close()
 
+    def run_each(self, sql):
+        """The rows of every statement of the text, in order: what the session shows, not only the first."""
+        cur = self._execute(sql)
+        rows = []
+        try:
+            while True:
+                if cur.description:
+                    rows += [tuple(r) for r in cur.fetchall()]
+                if not cur.nextset():
+                    return rows
+        except self._pymysql.MySQLError as e:
+            raise self._error(e, sql) from None
+        finally:
+            cur.close()
+
     def script(self, sql):
         cur = self._execute(sql)
         try:
