@@ -158,6 +158,8 @@ TABLE_SERIES = [
     ("postgres", "generate_series(-6, 6, 4) AS t(x)"),
     ("postgres", "generate_series(2, -2, -1) AS t(x)"),
     ("postgres", "generate_series(NULL, 3) AS t(x)"),
+    ("postgres", "(SELECT g.x FROM generate_series(4, 0, -2) AS g(x)) AS t"),
+    ("duckdb", "(SELECT x FROM range(3) AS g(x) WHERE x > 0) AS t"),
 ]
 TABLE_REFUSED_NAMES = ("GENERATE_SERIES", "RANGE")
 

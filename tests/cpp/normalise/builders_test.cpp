@@ -63,7 +63,7 @@ TEST(Builders, GenericCalls) {
       {Action::SeriesFromExclusiveRange, T::Snowflake, T::Presto, "ARRAY_GENERATE_RANGE(0, n)", "SEQUENCE(0, n - 1)"},
       {Action::SeriesFromExclusiveRange, T::Snowflake, T::DuckDB, "ARRAY_GENERATE_RANGE(1, 10, 2)", "RANGE(1, 10, 2)"},
       {Action::SeriesFromExclusiveRange, T::Snowflake, T::MySQL, "ARRAY_GENERATE_RANGE(1, 10, 2)",
-       "ARRAY_GENERATE_RANGE(1, 10, 2)"},
+       "GENERATE_SERIES(1, 10 - 1, 2)"},
       {Action::FirstArgumentAsDate, T::Snowflake, T::DuckDB, "TO_DATE(x)", "CAST(x AS DATE)"},
       {Action::RegexpReplaceGlobal, T::Snowflake, T::DuckDB, "REGEXP_REPLACE(s, 'a', 'b', 2)",
        "REGEXP_REPLACE(s, 'a', 'b', 'g')"},

@@ -73,7 +73,7 @@ TEST(PassRegistry, PassListsByName) {
   };
   const Case cases[] = {
       {T::PostgreSQL, {"eliminate-qualify", "semi-anti-join-to-exists", "postgres-select", "name-derived-tables"}},
-      {T::SQLite, {"eliminate-qualify", "semi-anti-join-to-exists", "derived-column-lists"}},
+      {T::SQLite, {"eliminate-qualify", "semi-anti-join-to-exists", "expand-generate-date-array", "derived-column-lists"}},
       {T::TSQL,
        {"eliminate-qualify", "semi-anti-join-to-exists", "tsql-boolean-conditions", "expand-generate-date-array",
         "rewrite-with-clause", "rewrite-derived-tables"}},

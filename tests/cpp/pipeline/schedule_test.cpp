@@ -212,7 +212,7 @@ TEST(DialectOps, PassListLengths) {
   };
   const Case cases[] = {
       {T::PostgreSQL, 4}, {T::MySQL, 6}, {T::BigQuery, 3}, {T::Snowflake, 3}, {T::DuckDB, 3},
-      {T::SQLite, 3},     {T::Hive, 2},  {T::Spark, 4},    {T::Trino, 2},     {T::Presto, 3},
+      {T::SQLite, 4},     {T::Hive, 2},  {T::Spark, 4},    {T::Trino, 2},     {T::Presto, 3},
       {T::Redshift, 3},   {T::TSQL, 6},  {T::Oracle, 1},   {T::ClickHouse, 1}, {T::Databricks, 3},
       {T::StarRocks, 4},  {T::Generic, 0}, {T::Athena, 0}, {T::Fabric, 0},    {T::DataFusion, 0},
   };

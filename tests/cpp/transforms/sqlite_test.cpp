@@ -281,8 +281,8 @@ TEST(SqliteArrays, FoundWhereverTheyStand) {
       {T::Spark, T::SQLite, "SELECT a FROM (SELECT a, c FROM t LATERAL VIEW explode(arr) e AS c) s",
        "SELECT a FROM (SELECT a, e.value FROM t CROSS JOIN JSON_EACH(arr) AS e) AS s"},
       {T::PostgreSQL, T::SQLite, "SELECT * FROM (SELECT * FROM generate_series(1, 3) AS g(n)) s",
-       "SELECT * FROM (SELECT * FROM (WITH RECURSIVE _series(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM "
-       "_series WHERE value + 1 <= 3) SELECT value AS n FROM _series) AS g) AS s"},
+       "WITH RECURSIVE _generated_numbers(n) AS (SELECT 1 AS n WHERE 1 <= 3 UNION ALL SELECT n + 1 FROM "
+       "_generated_numbers WHERE n + 1 <= 3) SELECT * FROM (SELECT * FROM (SELECT n FROM _generated_numbers) AS g) AS s"},
       {T::PostgreSQL, T::SQLite, "SELECT array_length(a, 1) FROM t", "SELECT NULLIF(JSON_ARRAY_LENGTH(a), 0) FROM t"},
   };
   expect_cases(kCases);

@@ -473,7 +473,7 @@ Expression series_as_list(Expression series) {
   // The arguments that may be NULL, tested before the series is built of them.
   std::optional<Expression> any_null;
   for (const Expression* x : series_arguments(series)) {
-    if (numeric_literal_sign_value(*x)) continue;
+    if (x->is(Kind::Literal) || x->is(Kind::Interval) || numeric_literal_sign_value(*x)) continue;
     if (transforms::unrepeatable(*x)) {
       any_null.reset();
       break;

@@ -1,5 +1,5 @@
-// Date series in FROM: UNNEST(GENERATE_DATE_ARRAY(...)), UNNEST(GENERATE_SERIES(...)) and a series
-// of whole numbers standing as a table, as a recursive CTE that counts the dates (or whole numbers) one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
+// Date series in FROM: UNNEST(GENERATE_DATE_ARRAY(...)) and UNNEST(GENERATE_SERIES(...)) as a
+// recursive CTE that counts the dates (or whole numbers) one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
 // GENERATE_DATE_ARRAY as a FLATTEN over a range of offsets (Snowflake).
 #include <cerrno>
 #include <cstdlib>
@@ -119,19 +119,6 @@ std::optional<Series> date_series(const Expression& e) {
   return std::nullopt;
 }
 
-// A series of whole numbers standing as a table itself, no UNNEST around it: the generated series
-// or a GENERATE_SERIES call, its end included.
-std::optional<Series> number_table(const Expression& e) {
-  if (const GenerateSeries* g = e.get_if<Kind::GenerateSeries>();
-      g && g->start && g->end && !g->is_end_exclusive && series_of_numbers(*g))
-    return Series{&*g->start, &*g->end, g->step ? &*g->step : nullptr, true};
-  if (const Function* f = call_named(e, "GENERATE_SERIES");
-      f && (f->args.size() == 2 || f->args.size() == 3) &&
-      series_of_numbers(&f->args[0], &f->args[1], f->args.size() == 3 ? &f->args[2] : nullptr))
-    return Series{&f->args[0], &f->args[1], f->args.size() == 3 ? &f->args[2] : nullptr, true};
-  return std::nullopt;
-}
-
 struct DateCtes {
   unsigned counter = 0;
   std::vector<Cte> generated;
@@ -199,7 +186,8 @@ std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Express
     return inner;
   }
   const UnnestFunc* unnest = item.get_if<Kind::Unnest>();
-  const std::optional<Series> series = unnest ? date_series(unnest->this_) : number_table(item);
+  if (!unnest) return std::nullopt;
+  const std::optional<Series> series = date_series(unnest->this_);
   if (!series) return std::nullopt;
 
   if (series->numbers) return number_series_cte(*series, counter, std::move(value_name));
@@ -217,11 +205,18 @@ std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Express
                           next, within);
 }
 
+void expand_date_arrays_in_body(Expression& body, DateCtes& state);
+
+// A series in a derived table is built by the statement's WITH too, which the derived table sees.
 void expand_item(Expression& item, DateCtes& state) {
   if (auto found = date_array_source_to_cte(item, state.counter, std::nullopt)) {
     state.generated.push_back(std::move(found->first));
     item = std::move(found->second);
+    return;
   }
+  Alias* a = item.get_if<Kind::Alias>();
+  Expression& inner = a ? a->this_ : item;
+  if (inner.is(Kind::Subquery)) expand_date_arrays_in_body(inner, state);
 }
 
 void expand_sources(Select& s, DateCtes& state) {
