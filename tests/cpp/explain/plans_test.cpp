@@ -52,7 +52,7 @@ TEST(ExplainSteps, GoldenStepsOfPlanShapes) {
   std::vector<Row> rows;
   rows.push_back({"SELECT 1: empty relation then projection", PlanBuilder::empty().project({lit_int64(1)}).build(),
                   R"j([{"step":1,"operation":{"type":"empty_relation"}},
-                      {"step":2,"operation":{"type":"projection","columns":["Int64(1)"]}}])j"});
+                      {"step":2,"operation":{"type":"projection","columns":["1"]}}])j"});
   rows.push_back({"an alias over a scan adds no step", db.o().project({db.oc("id")}).build(),
                   R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["id"],"filters":[]}},
                       {"step":2,"operation":{"type":"projection","columns":["o.id"]}}])j"});
@@ -79,7 +79,7 @@ TEST(ExplainSteps, GoldenStepsOfPlanShapes) {
                       .limit(5, 10)
                       .build(),
                   R"j([{"step":1,"operation":{"type":"table_scan","table":"orders","columns_read":["cust","amount"],"filters":[]}},
-                      {"step":2,"operation":{"type":"filter","predicate":"o.amount > Int64(5)"}},
+                      {"step":2,"operation":{"type":"filter","predicate":"o.amount > 5"}},
                       {"step":3,"operation":{"type":"aggregate","group_by":["o.cust"],"functions":["sum(o.amount)"]}},
                       {"step":4,"operation":{"type":"sort","order_by":[{"column":"o.cust","direction":"desc","nulls_first":true}]}},
                       {"step":5,"operation":{"type":"limit","limit":10,"offset":5}}])j"});
@@ -89,16 +89,16 @@ TEST(ExplainSteps, GoldenStepsOfPlanShapes) {
   rows.push_back({"UNION is a union of all false under a distinct",
                   PlanBuilder::empty().project({lit_int64(1)}).union_distinct({PlanBuilder::empty().project({lit_int64(2)})}).build(),
                   R"j([{"step":1,"operation":{"type":"empty_relation"}},
-                      {"step":2,"operation":{"type":"projection","columns":["Int64(1)"]}},
+                      {"step":2,"operation":{"type":"projection","columns":["1"]}},
                       {"step":3,"operation":{"type":"empty_relation"}},
-                      {"step":4,"operation":{"type":"projection","columns":["Int64(2)"]}},
+                      {"step":4,"operation":{"type":"projection","columns":["2"]}},
                       {"step":5,"operation":{"type":"union","all":false,"branches":2}},
                       {"step":6,"operation":{"type":"distinct"}}])j"});
   rows.push_back({"UNION ALL", PlanBuilder::empty().project({lit_int64(1)}).union_all({PlanBuilder::empty().project({lit_int64(2)})}).build(),
                   R"j([{"step":1,"operation":{"type":"empty_relation"}},
-                      {"step":2,"operation":{"type":"projection","columns":["Int64(1)"]}},
+                      {"step":2,"operation":{"type":"projection","columns":["1"]}},
                       {"step":3,"operation":{"type":"empty_relation"}},
-                      {"step":4,"operation":{"type":"projection","columns":["Int64(2)"]}},
+                      {"step":4,"operation":{"type":"projection","columns":["2"]}},
                       {"step":5,"operation":{"type":"union","all":true,"branches":2}}])j"});
   rows.push_back({"a scalar subquery comes before the projection holding it",
                   PlanBuilder::empty()
@@ -147,7 +147,7 @@ TEST(ExplainSteps, JoinKindsAndInheritedPairs) {
   rows.push_back({"a join filter only", db.o().join(db.c(), JoinType::Inner, {}, binary(db.oc("cust"), Operator::Gt, db.cc("id"))).build(),
                   "inner", "o.cust > c.id"});
   rows.push_back({"keys and filter", db.o().join(db.c(), JoinType::Full, {{db.oc("cust"), db.cc("id")}}, binary(db.oc("amount"), Operator::Gt, lit_int64(0))).build(),
-                  "full", "o.cust = c.id AND o.amount > Int64(0)"});
+                  "full", "o.cust = c.id AND o.amount > 0"});
   for (auto [type, kind] : std::vector<std::pair<JoinType, const char*>>{{JoinType::Right, "right"},
                                                                           {JoinType::LeftSemi, "left_semi"},
                                                                           {JoinType::LeftAnti, "left_anti"},

@@ -146,8 +146,10 @@ TEST(SemanticJoinRules, MissingJoinCondition) {
        "produces row counts of |o| * |c|."},
       {"missing_join_condition", "SELECT * FROM orders o, customers c WHERE o.customer_id = c.id", 0},
       {"missing_join_condition", "SELECT * FROM orders o, customers c WHERE o.id = 5", 1},
-      {"missing_join_condition", "SELECT * FROM orders CROSS JOIN customers", 1,
+      {"missing_join_condition", "SELECT * FROM orders JOIN customers ON TRUE", 1,
        "Cartesian product detected between 'orders' and 'customers'"},
+      // A written CROSS JOIN asks for the product.
+      {"missing_join_condition", "SELECT * FROM orders CROSS JOIN customers", 0},
       // Linked only through a table that comes later in the FROM list.
       {"missing_join_condition",
        "SELECT o.id FROM orders o, regions r, customers c WHERE o.customer_id = c.id AND c.region_id = r.id", 0},
@@ -291,7 +293,7 @@ TEST(SemanticValueRules, NullUnsafeComparison) {
 TEST(SemanticValueRules, ImplicitTypeCoercion) {
   const RuleCase cases[] = {
       {"implicit_type_coercion", "SELECT id FROM orders WHERE status = 5", 1,
-       "Implicit type coercion between CAST(orders.status AS Int64) and Int64(5)",
+       "Implicit type coercion between CAST(orders.status AS BIGINT) and 5",
        "Add an explicit CAST to make the type conversion clear."},
       // Two columns of different types: a cast on one side, a column on the other.
       {"implicit_type_coercion", "SELECT o.id FROM orders o WHERE o.status = o.id", 0},
@@ -308,7 +310,7 @@ TEST(SemanticShapeRules, FilterOrder) {
   const RuleCase cases[] = {
       {"filter_order", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE o.status = 'x'", 1,
        left, "Consider moving the WHERE filter into a subquery or CTE applied before the JOIN.",
-       "The filter 'o.status = Utf8(\"x\")' only references columns from the left side"},
+       "The filter 'o.status = 'x'' only references columns from the left side"},
       {"filter_order", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.name = 'EU'", 1,
        right},
       {"filter_order", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE o.id = c.id", 0},
@@ -390,7 +392,7 @@ TEST(SemanticAggregationRules, AggregateWithoutGroupByOnHandBuiltPlans) {
   auto found = run("aggregate_without_group_by", **mixed);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].message,
-            "Mixing aggregate functions (count(Int64(1)) AS count(*)) with non-aggregated columns (orders.status) "
+            "Mixing aggregate functions (count(1)) with non-aggregated columns (orders.status) "
             "without GROUP BY");
   EXPECT_EQ(found[0].suggestion, "Add GROUP BY orders.status");
   EXPECT_EQ(found[0].severity, Severity::Error);
@@ -415,8 +417,8 @@ TEST(SemanticAggregationRules, WhereVsHavingOnHandBuiltPlans) {
   ASSERT_TRUE(where) << where.error().to_string();
   const auto found = run("where_vs_having", **where);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].message, "Aggregate function in WHERE clause: sum(orders.amount) > Int64(10)");
-  EXPECT_EQ(found[0].suggestion, "Move the condition to HAVING: HAVING sum(orders.amount) > Int64(10)");
+  EXPECT_EQ(found[0].message, "Aggregate function in WHERE clause: sum(orders.amount) > 10");
+  EXPECT_EQ(found[0].suggestion, "Move the condition to HAVING: HAVING sum(orders.amount) > 10");
   // The planner's own HAVING sits above its aggregation.
   pl::PlanPtr having = plan_of("SELECT status FROM orders GROUP BY status HAVING SUM(amount) > 10");
   ASSERT_TRUE(having);
