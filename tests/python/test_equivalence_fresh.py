@@ -498,3 +498,29 @@ def test_text_value_spelling_a_call_is_only_a_value(rows, engine_servers, a, b):
         for x, y in ((a, b), (b, a)):
             assert not q.check_equivalence(x, y, SCHEMA, dialect)["equivalent"], dialect
     assert any(differs), "the pair gives the same rows on every data set: it proves nothing"
+
+
+# MariaDB writes a rollup as GROUP BY ... WITH ROLLUP; its super-aggregate rows hold NULL in the rolled-up keys
+# there too, so a HAVING on such a key is never the WHERE of its text. (a, b), proven on the seeded customers.
+ROLLUP_SUFFIX = [
+    ("SELECT segment, COUNT(*) AS n FROM customers GROUP BY segment WITH ROLLUP HAVING segment = 'smb'",
+     "SELECT segment, COUNT(*) AS n FROM customers WHERE segment = 'smb' GROUP BY segment WITH ROLLUP"),
+    ("SELECT segment, country, COUNT(*) AS n FROM customers GROUP BY segment, country WITH ROLLUP HAVING country = 'US'",
+     "SELECT segment, country, COUNT(*) AS n FROM customers WHERE country = 'US' GROUP BY segment, country WITH ROLLUP"),
+]
+
+
+@pytest.mark.parametrize("a,b", ROLLUP_SUFFIX)
+def test_having_on_rolled_up_key_is_no_where_on_mariadb(engine_servers, a, b):
+    engine = engine_servers.get("mysql").database("fresh_rollup")
+    engine.reset()
+    engine.script(next(s for s in create_statements() if s.startswith("CREATE TABLE customers ")))
+    differs = []
+    for seed in SEEDS[1:]:
+        engine.script("DELETE FROM customers")
+        engine.script("INSERT INTO customers VALUES " +
+                      ", ".join("(" + ", ".join(literal(v) for v in r) + ")" for r in seeded_rows(seed)["customers"]))
+        differs.append(collections.Counter(map(tuple, engine.run(a))) != collections.Counter(map(tuple, engine.run(b))))
+    assert any(differs), "the pair gives the same rows on every data set: it proves nothing"
+    for x, y in ((a, b), (b, a)):
+        assert not q.check_equivalence(x, y, SCHEMA, "mysql")["equivalent"]

@@ -14,6 +14,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
+#include "engine/planner/plan/utils.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -479,16 +480,65 @@ std::vector<std::string> collect_filter_texts(const LogicalPlan& plan) {
   return out;
 }
 
+std::vector<ExprPtr> keys_every_row_holds(const plan::Aggregate& grouping) {
+  std::vector<ExprPtr> out;
+  for (const ExprPtr& g : grouping.group_exprs) {
+    const auto* set = g->as<GroupingSet>();
+    if (!set) {
+      out.push_back(g);
+      continue;
+    }
+    // Members in the order the grouping's fields list them. ROLLUP and CUBE hold the empty set.
+    std::vector<ExprPtr> members;
+    for (const auto& s : set->sets)
+      for (const ExprPtr& e : s)
+        if (std::none_of(members.begin(), members.end(), [&](const ExprPtr& m) { return equal(*m, *e); }))
+          members.push_back(e);
+    const bool listed = set->kind == GroupingSet::Kind::GroupingSets;
+    for (const ExprPtr& m : members) {
+      const bool everywhere = listed && std::all_of(set->sets.begin(), set->sets.end(), [&](const auto& s) {
+        return std::any_of(s.begin(), s.end(), [&](const ExprPtr& e) { return equal(*m, *e); });
+      });
+      out.push_back(everywhere ? m : nullptr);
+    }
+  }
+  return out;
+}
+
+bool reads_only_held_keys(const ExprPtr& condition, const LogicalPlan& grouping) {
+  const auto* a = grouping.as<plan::Aggregate>();
+  if (!a || !subquery_plans(*condition).empty()) return false;
+  const std::vector<Column> read = expr_columns(*condition);
+  if (read.empty()) return false;
+  const std::vector<ExprPtr> keys = keys_every_row_holds(*a);
+  const PlanSchema& out = grouping.schema();
+  return std::all_of(read.begin(), read.end(), [&](const Column& c) {
+    const auto at = out.find(c.relation, c.name);
+    return at && *at < keys.size() && keys[*at];
+  });
+}
+
 std::set<std::string> collect_pooled_predicates(const LogicalPlan& plan) {
   std::set<std::string> out;
-  auto add = [&](const ExprPtr& e) {
-    for (auto& t : normalize_conjuncts(e)) out.insert(t);
+  auto add = [&](const ExprPtr& e, const char* mark) {
+    for (auto& t : normalize_conjuncts(e)) out.insert(mark + t);
   };
   walk_plan(plan, [&](const LogicalPlan& p) {
-    if (const auto* f = p.as<plan::Filter>()) add(f->predicate);
+    if (const auto* f = p.as<plan::Filter>()) {
+      // A condition over a grouping is the WHERE of its text only where it reads keys every row
+      // holds: over a grouping set that leaves a key out, or over no keys at all, it keeps or
+      // drops rows the grouping made, not rows it read.
+      const LogicalPlan& below = *f->input;
+      const std::vector<ExprPtr> conjuncts = split_conjunction(f->predicate);
+      if (!below.is<plan::Aggregate>() || std::all_of(conjuncts.begin(), conjuncts.end(),
+                                                      [&](const ExprPtr& c) { return reads_only_held_keys(c, below); }))
+        add(f->predicate, "");
+      else
+        for (const ExprPtr& c : conjuncts) add(c, reads_only_held_keys(c, below) ? "" : "having:");
+    }
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner) {
-      if (j->filter) add(j->filter);
-      for (const auto& [l, r] : j->on) add(eq(l, r));
+      if (j->filter) add(j->filter, "");
+      for (const auto& [l, r] : j->on) add(eq(l, r), "");
     }
   });
   return out;
@@ -499,8 +549,12 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   std::map<std::string, std::string> sql;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
   // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
-  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(f.second); }));
-  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(f.second); }));
+  // A condition over a grouping is told as the HAVING it is: the WHERE of its text would read alike.
+  const auto told = [](const std::pair<std::string, ExprPtr>& f) {
+    return (f.first.rfind("having:", 0) == 0 ? "HAVING " : "") + sql_text(f.second);
+  };
+  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return told(f); }));
+  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return told(f); }));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));

@@ -53,6 +53,12 @@ std::vector<std::string> collect_filter_texts(const LogicalPlan& plan);
 std::set<std::string> collect_pooled_predicates(const LogicalPlan& plan);
 bool has_non_inner_join(const LogicalPlan& plan);
 bool has_grouped_aggregate(const LogicalPlan& plan);
+// The output fields of a grouping that stand for its keys, in order: each key's expression, or null
+// where a grouping set leaves the key out (the rows of that set hold NULL there, not a group's value).
+std::vector<planner::ExprPtr> keys_every_row_holds(const planner::plan::Aggregate& grouping);
+// Whether a condition over the rows of a grouping (the Aggregate node) reads only keys that every
+// one of them holds, none in a subquery: it then keeps a group exactly where it keeps each row of it.
+bool reads_only_held_keys(const planner::ExprPtr& condition, const LogicalPlan& grouping);
 bool is_plain_count(const planner::Expr& e);
 std::vector<std::string> describe_joins(const LogicalPlan& plan);
 bool is_intersect_semi_join(const LogicalPlan& join);

@@ -926,26 +926,26 @@ class Forms {
 
   // A HAVING conjunct that reads only grouping keys holds for a group exactly where it holds for
   // each of the group's rows, whose keys are the group's: it is the WHERE of those key expressions
-  // below the grouping. Not over grouping sets (a key there may be the set's NULL), nor a grouping
-  // of no keys (its one row stands even for no rows), nor a conjunct with a subquery.
+  // below the grouping. Only on keys every grouping set holds (a set that leaves a key out gives
+  // rows with NULL there), never over a grouping of no keys (its one row stands even for no rows),
+  // nor a conjunct with a subquery.
   static PlanPtr having_on_keys_as_where(const plan::Filter& f) {
     const auto* agg = f.input->as<plan::Aggregate>();
     if (!agg || agg->group_exprs.empty()) return nullptr;
-    for (const auto& g : agg->group_exprs)
-      if (g->is<GroupingSet>()) return nullptr;
     const PlanSchema& out = f.input->schema();
+    const std::vector<ExprPtr> keys = keys_every_row_holds(*agg);
     std::vector<ExprPtr> below, above;
     for (const ExprPtr& c : split_conjunction(f.predicate)) {
-      bool keys_only = !has_subquery(c) && !expr_columns(*c).empty();
+      bool keys_only = reads_only_held_keys(c, *f.input);
       auto moved = transform_up(c, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
         const auto* ref = n->as<Column>();
         if (!ref) return n;
         auto at = out.find(ref->relation, ref->name);
-        if (!at || *at >= agg->group_exprs.size()) {
+        if (!at || *at >= keys.size() || !keys[*at]) {
           keys_only = false;
           return n;
         }
-        return strip_aliases(agg->group_exprs[*at]);
+        return strip_aliases(keys[*at]);
       });
       if (keys_only && moved)
         below.push_back(*moved);
