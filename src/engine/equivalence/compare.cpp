@@ -549,12 +549,8 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   std::map<std::string, std::string> sql;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
   // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
-  // A condition over a grouping is told as the HAVING it is: the WHERE of its text would read alike.
-  const auto told = [](const std::pair<std::string, ExprPtr>& f) {
-    return (f.first.rfind("having:", 0) == 0 ? "HAVING " : "") + sql_text(f.second);
-  };
-  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return told(f); }));
-  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return told(f); }));
+  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(f.second); }));
+  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(f.second); }));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
@@ -572,18 +568,24 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
     });
     return keys;
   };
-  const auto as_sql = [&](std::vector<std::string> keys, const std::set<std::string>& inner) {
+  // A condition over a grouping whose text the other query holds below it is told as the HAVING it is.
+  const auto told = [&](const std::string& k, const std::set<std::string>& other) {
+    const std::string_view mark = "having:";
+    return k.rfind(mark, 0) == 0 && other.count(k.substr(mark.size())) ? "HAVING " + sql[k] : sql[k];
+  };
+  const auto as_sql = [&](std::vector<std::string> keys, const std::set<std::string>& inner,
+                          const std::set<std::string>& other) {
     std::vector<std::string> shown;
     for (const auto& k : keys)
-      if (!inner.count(k)) shown.push_back(sql[k]);
+      if (!inner.count(k)) shown.push_back(told(k, other));
     if (shown.empty())
-      for (const auto& k : keys) shown.push_back(sql[k]);
+      for (const auto& k : keys) shown.push_back(told(k, other));
     return join_texts(shown, "; ");
   };
   if (!only_a.empty())
-    append(out, "filters", "Filters only in query A: " + as_sql(only_a, inner_keys(a)), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query A: " + as_sql(only_a, inner_keys(a), sb), DifferenceSeverity::Semantic);
   if (!only_b.empty())
-    append(out, "filters", "Filters only in query B: " + as_sql(only_b, inner_keys(b)), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query B: " + as_sql(only_b, inner_keys(b), sa), DifferenceSeverity::Semantic);
 }
 
 // --- joins ---
