@@ -1294,6 +1294,18 @@ bool shows_date_at(const Expression& e, int depth) {
         if (!then.is(Kind::Null) && !shows_date_at(then, depth + 1)) return false;
       return !c->else_ || c->else_->is(Kind::Null) || shows_date_at(*c->else_, depth + 1);
     }
+    // The least or greatest of dates is a date, and so is a scalar subquery of one.
+    if (x->is(Kind::Min) || x->is(Kind::Max)) {
+      x = &x->get_as<AggFunc>()->this_;
+      continue;
+    }
+    if (const Subquery* q = x->get_if<Kind::Subquery>()) {
+      const Select* s = q->this_.get_if<Kind::Select>();
+      if (!s || s->expressions.size() != 1) return false;
+      x = &s->expressions.front();
+      if (const Alias* a = x->get_if<Kind::Alias>()) x = &a->this_;
+      return shows_date_at(*x, depth + 1);
+    }
     // A month's last day, the next weekday and a month step of a date are dates.
     if (const LastDayFunc* l = x->get_if<Kind::LastDay>()) {
       x = &l->this_;
