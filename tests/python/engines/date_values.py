@@ -263,6 +263,16 @@ for dialect in ("spark", "hive"):
         row("days", "minus of a text", dialect, "DATE_SUB({v}, 1)", kind,
             lambda v: (v.date() if isinstance(v, T) else v) - datetime.timedelta(days=1))
 
+# A date less a number the text shows to be whole (a cast, a scalar subquery or arithmetic of one) is the date
+# moved back, not a count of days.
+for dialect in ("postgres", "duckdb"):
+    for count in ("CAST(2 AS INTEGER)", "(SELECT CAST(2 AS INTEGER))", "-CAST(-2 AS SMALLINT)", "CAST(1 AS INT) * 2"):
+        row("days", "minus " + count, dialect, "{v} - " + count, "date")
+    # A scalar subquery of a date (its least or greatest too) is a date.
+    for date in ("(SELECT MAX({v}))", "(SELECT MIN({v}) AS m)"):
+        row("days", "plus after " + date.format(v="x"), dialect, date + " + 7", "date")
+        row("days", "minus after " + date.format(v="x"), dialect, date + " - 1", "date")
+
 # A date less a date counts days.
 for dialect, template in (
         ("postgres", "{v} - DATE '2024-01-01'"),

@@ -1294,6 +1294,18 @@ bool shows_date_at(const Expression& e, int depth) {
         if (!then.is(Kind::Null) && !shows_date_at(then, depth + 1)) return false;
       return !c->else_ || c->else_->is(Kind::Null) || shows_date_at(*c->else_, depth + 1);
     }
+    // The least or greatest of dates is a date, and so is a scalar subquery of one.
+    if (x->is(Kind::Min) || x->is(Kind::Max)) {
+      x = &x->get_as<AggFunc>()->this_;
+      continue;
+    }
+    if (const Subquery* q = x->get_if<Kind::Subquery>()) {
+      const Select* s = q->this_.get_if<Kind::Select>();
+      if (!s || s->expressions.size() != 1) return false;
+      x = &s->expressions.front();
+      if (const Alias* a = x->get_if<Kind::Alias>()) x = &a->this_;
+      return shows_date_at(*x, depth + 1);
+    }
     // A month's last day, the next weekday and a month step of a date are dates.
     if (const LastDayFunc* l = x->get_if<Kind::LastDay>()) {
       x = &l->this_;
@@ -1359,14 +1371,70 @@ namespace {
 bool fractional_count(const Expression& e);
 }  // namespace
 
-// x - DATE 'text', and DATE 'text' - x for an x that is no number of days: the operand known to be
+namespace {
+
+// A whole number by its text: an integer literal, a cast to an integer type, a count or length, a
+// difference of two shown dates, arithmetic or a choice of such numbers, a window or scalar subquery
+// of one. A date less such a number moves the date; a bare column's type is not known here.
+bool shows_whole_number_at(const Expression& e, int depth) {
+  if (depth > kDateDepth) return false;
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const auto whole = [depth](const Expression& y) { return shows_whole_number_at(y, depth + 1); };
+  if (day_count_text(*x)) return true;
+  if (const UnaryOp* u = x->get_if<Kind::Neg>()) return whole(u->this_);
+  if (const Cast* c = x->get_if<Kind::Cast>()) {
+    if (c->to.is<DT::TinyInt>() || c->to.is<DT::SmallInt>() || c->to.is<DT::Int>() || c->to.is<DT::BigInt>()) return true;
+    const auto* custom = c->to.get_if<DT::Custom>();
+    if (!custom) return false;
+    for (std::string_view name : {"integer", "int2", "int4", "int8", "int64", "signed", "hugeint", "ubigint", "uinteger"})
+      if (iequals(custom->name, name)) return true;
+    return false;
+  }
+  for (Kind k : {Kind::Count, Kind::CountIf, Kind::Length, Kind::ByteLength, Kind::ArrayLength, Kind::ArraySize,
+                 Kind::Cardinality, Kind::Ascii, Kind::IntDiv, Kind::RowNumber, Kind::Rank, Kind::DenseRank, Kind::NTile,
+                 Kind::DateDiff})
+    if (x->is(k)) return true;
+  // A day count as a rule below already wrote it for the target.
+  if (const Function* f = x->get_if<Kind::Function>(); f && (iequals(f->name, "DATEDIFF") || iequals(f->name, "DATE_DIFF")))
+    return true;
+  if (const WindowFunction* w = x->get_if<Kind::WindowFunction>()) return whole(w->this_);
+  if (const Subquery* q = x->get_if<Kind::Subquery>()) {
+    const Select* s = q->this_.get_if<Kind::Select>();
+    if (!s || s->expressions.size() != 1) return false;
+    const Expression* v = &s->expressions.front();
+    if (const Alias* a = v->get_if<Kind::Alias>()) v = &a->this_;
+    return whole(*v);
+  }
+  if (const Case* c = x->get_if<Kind::Case>()) {
+    if (c->whens.empty()) return false;
+    for (const auto& [when, then] : c->whens)
+      if (!then.is(Kind::Null) && !whole(then)) return false;
+    return !c->else_ || c->else_->is(Kind::Null) || whole(*c->else_);
+  }
+  if (const BinaryOp* b = x->get_if<Kind::Sub>(); b && shows_date_at(b->left, depth + 1) && shows_date_at(b->right, depth + 1))
+    return true;
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
+    if (!x->is(k)) continue;
+    const BinaryOp& b = *x->get_as<BinaryOp>();
+    return whole(b.left) && whole(b.right);
+  }
+  return false;
+}
+
+bool shows_whole_number(const Expression& e) { return shows_whole_number_at(e, 0); }
+
+}  // namespace
+
+// x - DATE 'text', and DATE 'text' - x for an x the text does not show to be a number of days: the operand known to be
 // a date makes the minus a day count.
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
-                    !b.right.is(Kind::Neg) && !(pair.from(kTimestampDaySumSources) && fractional_count(b.right));
+                    !b.right.is(Kind::Neg) && !shows_whole_number(b.right) &&
+                    !(pair.from(kTimestampDaySumSources) && fractional_count(b.right));
   if (!right && !left) return Outcome::decline();
   if (pair.to(kPostgreSQL | kDuckDB)) {
     // Their own minus counts the days between dates; both sides must be dates there.
@@ -1568,7 +1636,8 @@ bool subtracts_a_shown_date(const Expression& node) {
   if (!node.is(Kind::Sub)) return false;
   const BinaryOp& b = node.get<Kind::Sub>();
   return (shows_date(b.right) && !b.left.is(Kind::Interval)) ||
-         (shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) && !b.right.is(Kind::Neg));
+         (shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) && !b.right.is(Kind::Neg) &&
+          !shows_whole_number(b.right));
 }
 bool moves_a_date_by_days(const Expression& node) {
   const bool minus = node.is(Kind::Sub);
