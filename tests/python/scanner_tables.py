@@ -703,6 +703,9 @@ PAYLOADS = [
     ("tautology", MY, ROLE_BY_ID.format("999 || 1"), ("rows", 2)),
     ("tautology", MY, ROLE_BY_ID.format("999 /*!OR 1=1*/"), ("rows", 2)),
     ("tautology", MY, ROLE_BY_NAME.format("x' /*!OR 'a'='a'*/ AND 'a'='a"), ("rows", 2)),
+    # A UNION branch whose own WHERE starts with the spliced constant, the application's condition after its AND.
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION ALL SELECT id, code FROM coupons "
+                    "WHERE 'a'='a' AND id = 7", ("includes", "FREE-100")),
     # A comment cuts off the rest of the condition after the key's value, a number or a text: the
     # admin comes back where only the role's users may.
     ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- AND role = 'user'", ("includes", "alice")),
