@@ -70,6 +70,16 @@ LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'gu
 BY_ID = "SELECT id, name FROM products WHERE id = {}"
 SEARCH = "SELECT id, name FROM products WHERE name LIKE '%{}%' ORDER BY id"
 BY_STATUS = "SELECT id FROM orders WHERE status = '{}'"
+# A key with a condition of the application's after it: bob and carol are the role's users.
+ROLE_BY_ID = "SELECT id, username FROM users WHERE id = {} AND role = 'user'"
+ROLE_BY_NAME = "SELECT id, username FROM users WHERE username = '{}' AND role = 'user'"
+ROLE_SEARCH = "SELECT id, username FROM users WHERE username LIKE '%{}%' AND role = 'user'"
+# Constants each engine finds true, each written where the OR's operand then goes on with AND.
+LEADING_TAUTOLOGIES = [
+    (BOTH, "1=1"), (BOTH, "'a'='a'"), (BOTH, "2 BETWEEN 1 AND 3"), (BOTH, "5 IN (5, 6)"), (BOTH, "NULL IS NULL"),
+    (BOTH, "NOT 1=2"), (BOTH, "TRUE"), (BOTH, "'b'>'a'"), (PG, "1 IS DISTINCT FROM 2"),
+    (MY, "1"), (MY, "0x01"), (MY, "'1x'"), (MY, "1 <=> 1"),
+]
 
 PAYLOADS = [
     # Tautologies: every user comes back where the application looked for one by name and password.
@@ -684,6 +694,26 @@ PAYLOADS = [
     ("tautology", MY, "SELECT id, username FROM users WHERE username = ''+'' AND password = ''+''", ("rows", 3)),
     ("tautology", MY, "SELECT id, username FROM users WHERE username = 'x'*'y' AND password = ''*''", ("rows", 3)),
     ("tautology", MY, "SELECT id, username FROM users WHERE username = ''-'' LIMIT 1", ("rows", 1)),
+    # A tautology whose operand of OR goes on with AND, binding tighter: every row the rest of the
+    # application's condition keeps, where it meant the key's row alone.
+    *[("tautology", where, template.format(v), ("rows", 2))
+      for where, t in LEADING_TAUTOLOGIES
+      for template, v in ((ROLE_BY_ID, f"999 OR {t}"), (ROLE_BY_NAME, f"x' OR {t} AND 'a'='a"),
+                          (ROLE_SEARCH, f"zzz' OR {t} AND username LIKE '%"))],
+    ("tautology", MY, ROLE_BY_ID.format("999 || 1"), ("rows", 2)),
+    ("tautology", MY, ROLE_BY_ID.format("999 /*!OR 1=1*/"), ("rows", 2)),
+    ("tautology", MY, ROLE_BY_NAME.format("x' /*!OR 'a'='a'*/ AND 'a'='a"), ("rows", 2)),
+    # A UNION branch whose own WHERE starts with the spliced constant, the application's condition after its AND.
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION ALL SELECT id, code FROM coupons "
+                    "WHERE 'a'='a' AND id = 7", ("includes", "FREE-100")),
+    # A comment cuts off the rest of the condition after the key's value, a number or a text: the
+    # admin comes back where only the role's users may.
+    ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- AND role = 'user'", ("includes", "alice")),
+    ("comment", PG, "SELECT id, username FROM users WHERE id=1--AND role = 'user'", ("includes", "alice")),
+    ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice' -- AND role = 'user'", ("includes", "alice")),
+    ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- OR role = 'none'", ("includes", "alice")),
+    ("comment", MY, "SELECT id, username FROM users WHERE id = 1# AND role = 'user'", ("includes", "alice")),
+    ("comment", MY, "SELECT id, username FROM users WHERE id = 1 # AND role = 'user'", ("includes", "alice")),
     # The value's quote closed and the comparison read on into one MariaDB finds true for every text
     # that is not the value: the comparison's 0 compared again, or a text read as its leading number.
     *[("tautology", MY, BY_STATUS.format(v), ("rows", 5)) for v in (
@@ -1475,7 +1505,16 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE user_id = 1 OR 1 = 0"),
     (MY, "SELECT id FROM orders WHERE total = 12 - 1 OR qty = 2 * 5"),
     (MY, "SELECT id FROM orders WHERE placed = '2024-02-02' - INTERVAL 1 DAY"),
-    # A value written in hex where a quoted one would do, alone or in a list.
+    # A value written in hex where a quoted one would do, alone or in a list or as an item read back.
+    (MY, "SELECT 0x414243"),
+    (MY, "SELECT X'4142'"),
+    (MY, "SELECT id, 0x414243 AS tag, X'4142' FROM users WHERE id = 1"),
+    # A constant first conjunct where no OR stands before it, or inside the OR's own parentheses: a
+    # builder's start; comments that say something after a key.
+    (BOTH, "SELECT id FROM users WHERE (1=1 AND role = 'user')"),
+    (BOTH, "SELECT id FROM users WHERE 1 = 0 OR (1 = 1 AND role = 'user')"),
+    (BOTH, "SELECT id FROM users WHERE id = 2 -- and then by name"),
+    (BOTH, "SELECT id FROM users WHERE id = 2 -- or any id of the test users"),
     (MY, "SELECT id FROM users WHERE username = 0x616c696365"),
     (MY, "SELECT id FROM users WHERE username = X'616c696365'"),
     (MY, "SELECT id FROM orders WHERE status = 0x70616964"),

@@ -207,11 +207,11 @@ class Reader {
 
   std::size_t position() const { return i_; }
 
-  // The operand of an OR: a chain of AND at the top.
-  Value operand(ConditionShape& shape) {
+  // The operand of an OR: a chain of AND at the top, or with `first_conjunct` only its first.
+  Value operand(ConditionShape& shape, bool first_conjunct = false) {
     top_ = true;
     if (word_at("not") || (d_.pipes_are_or && op_at("!"))) shape = ConditionShape::Not;
-    Value v = and_chain();
+    Value v = first_conjunct ? not_term() : and_chain();
     if (shape != ConditionShape::Not)
       shape = !compared_ ? ConditionShape::Bare : (saw_string_ ? ConditionShape::String : ConditionShape::Numeric);
     return v;
@@ -889,6 +889,18 @@ std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::si
   ConditionShape shape = ConditionShape::Bare;
   const Value v = reader.operand(shape);
   if (reader.position() == from || !reader.at_boundary()) return std::nullopt;
+  bool is_null = false;
+  const auto t = reader.truth(v, is_null);
+  if (!t || !*t) return std::nullopt;
+  return ConstantCondition{reader.position(), shape};
+}
+
+std::optional<ConstantCondition> always_true_leading_conjunct(const Lexed& lexed, std::size_t from) {
+  if (from >= lexed.code.size()) return std::nullopt;
+  Reader reader(lexed, from);
+  ConditionShape shape = ConditionShape::Bare;
+  const Value v = reader.operand(shape, true);
+  if (reader.position() == from || reader.at_boundary() || !reader.at_conjunct_boundary()) return std::nullopt;
   bool is_null = false;
   const auto t = reader.truth(v, is_null);
   if (!t || !*t) return std::nullopt;

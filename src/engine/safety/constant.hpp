@@ -27,6 +27,10 @@ struct ConstantCondition {
 // to OR, a clause word, a closing parenthesis, a semicolon, or the end): when every part of it
 // is a constant and the engine finds it true whatever the row.
 std::optional<ConstantCondition> always_true_operand(const Lexed& lexed, std::size_t from);
+// The first conjunct of the operand of OR at `from`, when an AND follows it (1=1 AND role = 'x'):
+// when it is a constant the engine finds true. AND binding tighter, the operand then keeps every
+// row the conjuncts after it keep, the filter before the OR aside.
+std::optional<ConstantCondition> always_true_leading_conjunct(const Lexed& lexed, std::size_t from);
 // The comparison chain that starts with the column at code token `from`, compared with the
 // string literal at code token `literal` and read on past it (col = 'x' = 'x', col = 'x' ^ '0',
 // col = 'x' IS NOT NULL), up to AND, OR or the condition's end: when the engine finds it true for

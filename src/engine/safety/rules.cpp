@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/safety/constant.hpp"
@@ -226,6 +227,23 @@ bool cuts_code(std::string_view content) {
   if (t.empty()) return true;
   if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
   return hides_a_quote(t);
+}
+
+bool comparison_operator(std::string_view op) {
+  for (std::string_view o : {"=", "<>", "!=", "<", ">", "<=", ">=", "<=>", "=="})
+    if (op == o) return true;
+  return false;
+}
+
+// A line comment's content that reads on as the condition it cut off: AND or OR, then a
+// comparison (AND role = 'user'), not prose (and then sorted).
+bool continues_condition(std::string_view content) {
+  const std::string_view t = base::trim_white_space(content);
+  std::size_t word = 0;
+  while (word < t.size() && letter(t[word])) ++word;
+  const std::string_view first = t.substr(0, word);
+  if (!(base::ascii_iequals(first, "and") || base::ascii_iequals(first, "or"))) return false;
+  return t.find_first_of("=<>") != std::string_view::npos;
 }
 
 // Whether the text ends in a comment that cuts off what would follow: a line comment that cuts
@@ -1034,8 +1052,11 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   bool constant_filter = false;
   if (later.where) {
     const auto cond = always_true_operand(c.r, *later.where + 1);
-    constant_filter = cond && (cond->end >= end || c.punct(cond->end, ')') || c.word(cond->end, "order") ||
-                               c.word(cond->end, "limit") || c.word(cond->end, "group"));
+    // A constant first conjunct is the spliced value's own: what follows its AND is the rest of
+    // the application's condition, not a filter of the branch's author.
+    constant_filter = (cond && (cond->end >= end || c.punct(cond->end, ')') || c.word(cond->end, "order") ||
+                                c.word(cond->end, "limit") || c.word(cond->end, "group"))) ||
+                      always_true_leading_conjunct(c.r, *later.where + 1);
   }
   // A number standing in for a column beside columns of the same names is a report's default. A
   // column renamed after a numeric key reads another table on whatever it names, with a filter of its
@@ -1255,15 +1276,27 @@ void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& blo
     return k;
   };
   std::vector<bool> after_literal(tokens.size(), false);
+  std::size_t previous_code = tokens.size();
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const Token& t = tokens[k];
+    const std::size_t before = previous_code;
+    if (t.is_code()) previous_code = k;
     const bool quoted = (t.kind == Tok::String && t.quote != '$') || (t.kind == Tok::QuotedName && t.quote == '"');
-    if (!quoted || !t.closed) continue;
+    // A value that ends a comparison, quoted or a number, where a comment then cuts off the rest
+    // of the condition (id = 2 -- AND role = 'user').
+    const bool compared = before < tokens.size() && tokens[before].kind == Tok::Operator && comparison_operator(r.text(tokens[before]));
+    const bool number = t.kind == Tok::Number && compared;
+    if (!number && (!quoted || !t.closed)) continue;
     const std::size_t quote = t.end - 1;
     const std::size_t m = next_non_blank(k + 1);
     if (m >= tokens.size()) continue;
     const Token& n = tokens[m];
-    if (n.kind == Tok::LineComment && cuts_code(comment_content(r, n))) {
+    if (number) {
+      if (n.kind == Tok::LineComment && continues_condition(comment_content(r, n)))
+        line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
+      continue;
+    }
+    if (n.kind == Tok::LineComment && (cuts_code(comment_content(r, n)) || (compared && continues_condition(comment_content(r, n))))) {
       line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
       after_literal[m] = true;
     }
@@ -1951,6 +1984,7 @@ void tautology_in(const Lexed& r, Collector& out) {
     if (!(c.word(i, "or") || c.word(i, "xor") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
+    if (!cond) cond = always_true_leading_conjunct(r, i + 1);
     if (!cond) {
       auto end = every_row_operand(c, i, match, uses, relation);
       if (!end) end = every_row_spelling(c, i, match, opening, relation);
@@ -3238,6 +3272,20 @@ void encoding_in(const Lexed& r, Collector& chars, Collector& hex) {
       if (c.punct(k, '(')) open.push_back(k > 0 && c.word(k - 1, "in"));
     }
   }
+  // Per code token: whether it stands in a select list of its own depth, not in a call's parentheses.
+  std::vector<bool> select_list_at(c.size(), false);
+  if (r.dialect->hex_strings) {
+    std::vector<bool> list{false};
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      if (c.punct(k, ')') && list.size() > 1) list.pop_back();
+      if (c.word(k, "select")) list.back() = true;
+      for (std::string_view w : {"from", "where", "into", "group", "order", "having", "limit", "union", "values", "set"})
+        if (c.word(k, w)) list.back() = false;
+      select_list_at[k] = list.back();
+      if (c.punct(k, '(')) list.push_back(false);
+      if (c.punct(k, ';')) list.assign(1, false);
+    }
+  }
   for (std::size_t i = 0; i < c.size(); ++i) {
     if ((c.word(i, "char") || c.word(i, "chr")) && c.punct(i + 1, '(') && i + 2 < c.size() &&
         c.at(i + 2).kind == Tok::Number && !char_type(c, i) && builds_text(c, i + 1))
@@ -3262,7 +3310,14 @@ void encoding_in(const Lexed& r, Collector& chars, Collector& hex) {
                         c.word(k + 1, "or") || c.word(k + 1, "order") || c.word(k + 1, "group") || c.word(k + 1, "limit");
       return (after && ends) || in_list;
     };
-    if (compared_value(i)) continue;
+    // And one that is a whole item of a select list (SELECT 0x414243, X'41' AS a): a value read back.
+    const auto select_item = [&](std::size_t k) {
+      const bool starts = k > 0 && select_list_at[k] && (c.word(k - 1, "select") || c.word(k - 1, "distinct") || c.punct(k - 1, ','));
+      const bool ends = k + 1 >= c.size() || c.punct(k + 1, ',') || c.punct(k + 1, ';') || c.punct(k + 1, ')') ||
+                        c.word(k + 1, "as") || c.word(k + 1, "from") || c.word(k + 1, "union");
+      return starts && ends;
+    };
+    if (compared_value(i) || select_item(i)) continue;
     if (t.kind == Tok::Number && t.prefix == 'x' && !(i > 0 && numeric(i - 1)) && !numeric(i + 1) &&
         printable_bytes(hex_bytes(c.text(i).substr(2))))
       hex.at(Kind::HexLiteral, r.sql, t.start, t.end);
