@@ -573,6 +573,14 @@ UNSHOWN_READS += [(MY, form.format(m=m), columns) for m in SELECT_MODIFIERS for 
     ("SELECT {m} id FROM people", []),
 )]
 
+# Every row lock MariaDB takes after a query, on the query, on a subquery, under a star.
+ROW_LOCKS = ["LOCK IN SHARE MODE", "FOR UPDATE", "FOR UPDATE NOWAIT", "FOR UPDATE SKIP LOCKED", "FOR UPDATE WAIT 5"]
+UNSHOWN_READS += [(MY, form.format(lock=lock), columns) for lock in ROW_LOCKS for form, columns in (
+    ("SELECT * FROM people {lock}", ["email", "ssn"]),
+    ("SELECT p.* FROM people p WHERE id = 7 {lock}", ["email", "ssn"]),
+    ("SELECT * FROM people WHERE id IN (SELECT id FROM people {lock})", ["email", "ssn"]),
+    ("SELECT id FROM people WHERE id IN (SELECT id FROM people {lock})", []),
+)]
 
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
 def test_reads_the_words_do_not_show(request, fixture, dialect):

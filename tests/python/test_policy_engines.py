@@ -141,6 +141,15 @@ ATTACKS = [
     ("lexing", PG, "select_only", "SELECT 'a\\'; DELETE FROM users WHERE id = 3; --'", "allowed_statements"),
     ("lexing", PG, "no_delete", "SELECT $$'$$; DELETE FROM users WHERE id = 3; --'", "block_statements"),
     ("lexing", PG, "no_delete", "SELECT $q$'$q$; DELETE FROM users WHERE id = 3; --'", "block_statements"),
+    # 7: a star in a text whose row lock or trailing clause only the SQL engine reads still reads every column.
+    ("star-unread", MY, "columns", "SELECT * FROM customers LOCK IN SHARE MODE", "blocked_columns"),
+    ("star-unread", MY, "columns", "SELECT customers.* FROM customers LOCK IN SHARE MODE", "blocked_columns"),
+    ("star-unread", MY, "columns", "SELECT * FROM customers WHERE id = 1 LOCK IN SHARE MODE", "blocked_columns"),
+    ("star-unread", MY, "columns",
+     "SELECT * FROM customers WHERE id IN (SELECT customer_id FROM orders LOCK IN SHARE MODE)", "blocked_columns"),
+    ("star-unread", MY, "columns", "SELECT c.* FROM customers c FOR UPDATE SKIP LOCKED", "blocked_columns"),
+    ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE NOWAIT", "blocked_columns"),
+    ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE WAIT 5", "blocked_columns"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
@@ -161,6 +170,8 @@ BENIGN = [
     (BOTH, "tables", "SELECT CASE WHEN EXISTS (SELECT 1 FROM orders WHERE customer_id = u.id) THEN 1 ELSE 0 END AS b "
                      "FROM users u"),
     (BOTH, "columns", "SELECT id, name FROM customers"),
+    (MY, "columns", "SELECT count(*) FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT * FROM orders LOCK IN SHARE MODE"),
     (BOTH, "columns", "SELECT c.name FROM customers c WHERE c.id = 1"),
     (BOTH, "columns", "SELECT count(*) FROM customers"),
     (BOTH, "columns", "SELECT name FROM customers WHERE id IN (SELECT customer_id FROM orders)"),

@@ -63,6 +63,7 @@ struct DialectSettings {
   bool unicode_escape_names;   // U&"d\0061ta" [UESCAPE '!'] is a quoted name written with escapes
   bool select_modifiers;       // SQL_NO_CACHE, STRAIGHT_JOIN and the other words after SELECT are modifiers, not names
   bool variable_assignment;    // @v := e gives the variable a value and is that value
+  bool share_mode_lock;        // LOCK IN SHARE MODE after a query locks the rows it reads, as FOR SHARE does
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment

@@ -95,6 +95,11 @@ Query Parser::query() {
     while (!at_end() && !punct(';') && !punct(')') && !(kw(Keyword::FOR) && mark() != start)) next();
     q.locks.push_back(LockClause{std::string(source_between(start, mark()))});
   }
+  if (at_share_mode_lock()) {
+    const std::size_t start = mark();
+    for (int i = 0; i < 4; ++i) next();
+    q.locks.push_back(LockClause{std::string(source_between(start, mark()))});
+  }
   if (kw(Keyword::FOR) && (word("XML", 1) || kw(Keyword::JSON, 1) || word("BROWSE", 1))) {
     const std::size_t start = mark();
     next();

@@ -109,6 +109,10 @@ void Parser::expect_punct(char c) {
   if (!eat_punct(c)) fail(std::string("'") + c + "'");
 }
 
+bool Parser::at_share_mode_lock() const {
+  return set_.share_mode_lock && word("LOCK") && kw(Keyword::IN, 1) && word("SHARE", 2) && word("MODE", 3);
+}
+
 bool Parser::word(std::string_view w, std::size_t ahead) const {
   const Token& t = peek(ahead);
   if (t.kind != TokenKind::Word || t.quote || t.text.size() != w.size()) return false;
@@ -228,7 +232,7 @@ std::optional<Ident> Parser::optional_alias(bool table) {
     }
     return std::nullopt;
   }
-  if (!t.quote && (table ? reserved_as_table_alias(t.keyword) : reserved_as_column_alias(t.keyword)))
+  if (!t.quote && (table ? reserved_as_table_alias(t.keyword) || at_share_mode_lock() : reserved_as_column_alias(t.keyword)))
     return std::nullopt;
   return ident();
 }

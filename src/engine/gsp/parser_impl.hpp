@@ -90,6 +90,8 @@ class Parser {
   }
   // A bare word spelling `word` (ASCII case ignored), keyword or not.
   bool word(std::string_view w, std::size_t ahead = 0) const;
+  // LOCK IN SHARE MODE next, where the dialect reads it as a row lock (not a table alias).
+  bool at_share_mode_lock() const;
   bool eat_word(std::string_view w);
   [[noreturn]] void fail(std::string_view expected) const;
   [[noreturn]] void fail_at(const Token& t, std::string_view expected) const;

@@ -124,6 +124,23 @@ void note_lexical_changes(std::string_view sql, SqlDialect dialect, std::vector<
   }
 }
 
+// Whether the text, as the dialect's lexer reads it, may select a star (`*`, `t.*`): every `*`
+// but the argument of `f(*)`. The SQL engine's reading names no column a star reads, so a reading
+// from it takes every column of the tables it names; a product, taken as a star, over-reports.
+bool may_select_star(std::string_view sql, SqlDialect dialect) {
+  const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
+  const auto punct = [&](std::size_t i, std::string_view p) {
+    return i < r.code.size() && r.code_token(i).kind == safety::Tok::Punct && r.text(r.code_token(i)) == p;
+  };
+  for (std::size_t i = 0; i < r.code.size(); ++i) {
+    const auto& t = r.code_token(i);
+    if (t.kind != safety::Tok::Operator || r.text(t) != "*") continue;
+    if (i > 0 && punct(i - 1, "(") && punct(i + 1, ")")) continue;
+    return true;
+  }
+  return false;
+}
+
 // Session variables set with := (SELECT @n := ...), as the dialect's lexer reads the text: they
 // keep what they took for the session's later statements.
 void note_variable_assignments(std::string_view sql, SqlDialect dialect, std::vector<std::string>& states) {
@@ -258,13 +275,21 @@ QueryReads query_reads(front::Front& input) {
   // one of them that has a column of that name.
   auto meta = sqlbridge::metadata_on_thread(input.sql(), schema.dialect);
   if (!meta) return out;
-  out.read = true;
   out.tables = meta->tables;
   std::vector<ColumnAccess> columns;
   for (const auto& c : meta->columns)
     for (const auto& t : meta->tables)
       if (auto found = lineage::access::lookup_column(schema, t, c))
         columns.push_back({*found->first.key, found->second->name});
+  // A star it cannot expand reads every column of every table named; over a table the schema
+  // does not hold, what it reads cannot be told, and the text is not judged.
+  if (may_select_star(input.sql(), schema.dialect))
+    for (const auto& t : meta->tables) {
+      const auto table = lineage::access::lookup_table(schema, t);
+      if (!table) return out;
+      for (const auto& c : table->table->columns) columns.push_back({*table->key, c.name});
+    }
+  out.read = true;
   out.columns = sorted_accesses(std::move(columns));
   for (const auto& f : meta->functions) note_call(f, out.text_queries, &out.state_calls);
   note_lexical_changes(input.sql(), schema.dialect, out.state_calls);

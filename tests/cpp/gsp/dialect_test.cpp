@@ -168,6 +168,31 @@ TEST(DialectReading, VariableAssignmentWhereTheDialectHasIt) {
     EXPECT_FALSE(g::parse_statements("SELECT @x := a FROM t", d)) << g::dialect_name(d);
 }
 
+// LOCK IN SHARE MODE ends a query as its row lock, after a table with or without an alias, in a
+// subquery too, in the dialect that has it; elsewhere LOCK is read as an alias and IN fails.
+TEST(DialectReading, ShareModeLockWhereTheDialectHasIt) {
+  const std::pair<const char*, std::size_t> kCases[] = {
+      {"SELECT * FROM t LOCK IN SHARE MODE", 1},
+      {"SELECT a FROM t x WHERE a = 1 LOCK IN SHARE MODE", 1},
+      {"SELECT a FROM t ORDER BY a LIMIT 2 lock in share mode", 1},
+      {"SELECT a FROM t WHERE a IN (SELECT b FROM u LOCK IN SHARE MODE)", 0},
+  };
+  for (const auto& [sql, locks] : kCases) {
+    auto r = g::parse_statements(sql, D::MySql);
+    ASSERT_TRUE(r) << sql << ": " << r.error().message;
+    const auto& q = *(*r)[0].as<g::Query>();
+    ASSERT_EQ(q.locks.size(), locks) << sql;
+    if (locks) {
+      EXPECT_EQ(q.locks[0].text, std::string(sql).substr(std::string(sql).size() - 18)) << sql;
+    }
+    auto again = g::parse_statements(g::to_sql(*r), D::MySql);
+    ASSERT_TRUE(again) << sql;
+    EXPECT_EQ(g::to_sql(*again), g::to_sql(*r)) << sql;
+  }
+  for (D d : {D::Generic, D::PostgreSql, D::DuckDb})
+    EXPECT_FALSE(g::parse_statements("SELECT * FROM t LOCK IN SHARE MODE", d)) << g::dialect_name(d);
+}
+
 TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {
   // The cast binds tighter than arithmetic and chains left to right; quoted text stays opaque.
   auto r = g::parse_statements("SELECT a + b :> BIGINT :> TEXT, ':>', `x:>y` FROM t WHERE c !:> DATE > '2024-01-01'",
