@@ -268,6 +268,54 @@ def test_every_completion_inserted_runs(app, engine, text, tail, first):
     _complete_and_run(app, APP, engine, text, tail, first)
 
 
+# Names the engine takes only quoted: a blank, a reserved word, capitals a folding engine would lose. The texts
+# quote with double quotes; MariaDB's are backticks.
+QUOTED_DDL = """
+CREATE TABLE "Customer" ("CustId" INT PRIMARY KEY, "Full Name" TEXT, "select" INT, plain INT);
+CREATE TABLE "order lines" (id INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), qty INT);
+INSERT INTO "Customer" VALUES (1, 'ann', 2, 3);
+INSERT INTO "order lines" VALUES (1, 1, 4)
+"""
+
+
+def _backticked(text, engine):
+    return text.replace('"', "`") if engine == "mysql" else text
+
+
+@pytest.fixture(scope="module")
+def quoted(engine_servers):
+    dbs, schemas = {}, {}
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(dialect).database("assist_quoted")
+        db.reset()
+        db.script(_backticked(QUOTED_DDL, dialect))
+        dbs[dialect] = db
+        schemas[dialect] = q.Schema.from_ddl(_backticked(QUOTED_DDL.split("INSERT")[0], dialect), dialect)
+    return dbs, schemas
+
+
+QUOTED_COMPLETIONS = [
+    ('SELECT c.| FROM "Customer" c', "", None),
+    ("SELECT * FROM |", "", None),
+    ('SELECT | FROM "Customer"', "", None),
+    ('SELECT ol.| FROM "order lines" ol', "", None),
+    ('SELECT * FROM "Customer" c JOIN "order lines" ol ON |', "", 'ol.{CustId} = c.{CustId}'),
+    ('SELECT * FROM "Customer" JOIN "order lines" ON |', "", '"order lines".{CustId} = "Customer".{CustId}'),
+    ('UPDATE "order lines" SET |', " = 1", None),
+    ('SELECT * FROM "order lines" ol WHERE ol.| IS NULL', "", None),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text, tail, first", QUOTED_COMPLETIONS, ids=[c[0] for c in QUOTED_COMPLETIONS])
+def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, text, tail, first):
+    dbs, schemas = quoted
+    # Only PostgreSQL folds an unquoted capital away.
+    expected = None if first is None else _backticked(first.format(CustId='"CustId"' if engine == "postgres" else "CustId"), engine)
+    labels = _complete_and_run(dbs, schemas[engine], engine, _backticked(text, engine), tail, expected)
+    assert len(labels) >= 2 or first is not None, labels
+
+
 # A WITH query's column list renames every item of its select list in order, expressions included.
 @pytest.mark.parametrize("text, labels", [
     ("WITH t (cid, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT t.| FROM t", ["cid", "n"]),

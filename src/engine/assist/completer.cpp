@@ -19,6 +19,7 @@
 #include "engine/schema/type_class.hpp"
 #include "engine/sqlbridge/workers.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/reserved.hpp"
 
 namespace quorlane::assist::completer {
 
@@ -92,6 +93,13 @@ std::vector<std::string_view> split_white(std::string_view text) {
   std::size_t i = 0, word = std::string_view::npos;
   while (i < text.size()) {
     const std::size_t at = i;
+    // A quoted name is one word, blanks and all (`"order lines" ol`).
+    if (const char c = text[i]; c == '"' || c == '`' || c == '[') {
+      const std::size_t close = text.find(c == '[' ? ']' : c, i + 1);
+      if (word == std::string_view::npos) word = at;
+      i = close == std::string_view::npos ? text.size() : close + 1;
+      continue;
+    }
     const bool white = base::is_white_space(base::decode_utf8(text, i));
     if (white && word != std::string_view::npos) {
       words.push_back(text.substr(word, at - word));
@@ -373,30 +381,56 @@ std::optional<FromItem> from_item(const std::vector<std::string_view>& words) {
   return item;
 }
 
+// The text with what stands inside quoted names made plain letters: a word of a quoted name
+// (`"order lines"`) is no clause word, comma or blank.
+std::string quoted_names_masked(std::string_view sql) {
+  std::string out(sql);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c != '"' && c != '`' && c != '[') continue;
+    const std::size_t close = out.find(c == '[' ? ']' : c, i + 1);
+    const std::size_t end = close == std::string::npos ? out.size() : close;
+    for (std::size_t k = i + 1; k < end; ++k) out[k] = 'x';
+    i = end;
+  }
+  return out;
+}
+
 std::vector<FromItem> from_items(std::string_view sql) {
   std::vector<FromItem> items;
-  const std::size_t from = find_ascii_ci(sql, "FROM");
+  const std::string masked = quoted_names_masked(sql);
+  const std::size_t from = find_ascii_ci(masked, "FROM");
   if (from == std::string_view::npos) return items;
   std::string_view clause = sql.substr(from + 4);
+  std::string_view shape = std::string_view(masked).substr(from + 4);
   static const RE2 kEnd(R"((?i)\b(?:WHERE|GROUP|ORDER|HAVING|LIMIT|UNION|EXCEPT|INTERSECT)\b)");
   static const RE2 kJoin(
       R"((?i)\b(?:INNER\s+JOIN|LEFT\s+(?:OUTER\s+)?JOIN|RIGHT\s+(?:OUTER\s+)?JOIN|FULL\s+(?:OUTER\s+)?JOIN|CROSS\s+JOIN|JOIN)\b)");
-  if (re2::StringPiece end; kEnd.Match(clause, 0, clause.size(), RE2::UNANCHORED, &end, 1))
-    clause = clause.substr(0, static_cast<std::size_t>(end.data() - clause.data()));
-  std::vector<std::string_view> segments;
+  if (re2::StringPiece end; kEnd.Match(shape, 0, shape.size(), RE2::UNANCHORED, &end, 1)) {
+    const auto at = static_cast<std::size_t>(end.data() - shape.data());
+    clause = clause.substr(0, at);
+    shape = shape.substr(0, at);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> segments;  // offset, length
   std::size_t pos = 0;
   re2::StringPiece m;
-  while (pos <= clause.size() && kJoin.Match(clause, pos, clause.size(), RE2::UNANCHORED, &m, 1)) {
-    const auto at = static_cast<std::size_t>(m.data() - clause.data());
-    segments.push_back(clause.substr(pos, at - pos));
+  while (pos <= shape.size() && kJoin.Match(shape, pos, shape.size(), RE2::UNANCHORED, &m, 1)) {
+    const auto at = static_cast<std::size_t>(m.data() - shape.data());
+    segments.emplace_back(pos, at - pos);
     pos = at + (m.empty() ? 1 : m.size());
   }
-  segments.push_back(clause.substr(std::min(pos, clause.size())));
-  for (std::string_view seg : segments) {
-    if (const std::size_t on = find_ascii_ci(seg, " ON "); on != std::string_view::npos) seg = seg.substr(0, on);
+  pos = std::min(pos, shape.size());
+  segments.emplace_back(pos, shape.size() - pos);
+  for (const auto& segment : segments) {
+    std::string_view seg = clause.substr(segment.first, segment.second);
+    std::string_view seg_shape = shape.substr(segment.first, segment.second);
+    if (const std::size_t on = find_ascii_ci(seg_shape, " ON "); on != std::string_view::npos) {
+      seg = seg.substr(0, on);
+      seg_shape = seg_shape.substr(0, on);
+    }
     std::size_t start = 0;
     while (start <= seg.size()) {
-      std::size_t comma = seg.find(',', start);
+      std::size_t comma = seg_shape.find(',', start);
       if (comma == std::string_view::npos) comma = seg.size();
       auto item = from_item(split_white(seg.substr(start, comma - start)));
       start = comma + 1;
@@ -2381,7 +2415,8 @@ bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place
 
 }  // namespace
 
-CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
+namespace {
+CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
   const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
   const std::string plain = plain_text(text, spans);
   const std::string_view sql = plain;
@@ -2830,6 +2865,80 @@ CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const
       const std::vector<FromItem> items = from_items(std::string_view(here.text).substr(0, cursor - here.start));
       if (items.size() >= 2) r.items = join_items(schema, items);
       break;
+    }
+  }
+  return r;
+}
+
+// How the engine must be given a name: bare when it reads the bare word as that name, else in
+// the dialect's quotes. A bare word reads as the name when it is a plain word, not reserved, and
+// has no ASCII capital the dialect would fold away.
+class NameWriter {
+ public:
+  // Where a double quote opens a string, names are quoted with backticks.
+  explicit NameWriter(SqlDialect d)
+      : dialect_(to_dialect_type(d)),
+        quote_(gsp::settings(gsp::dialect_for_queries(d)).double_quote_string ? '`' : '"'),
+        folds_capitals_(vernatic::name_fold(dialect_) == vernatic::NameFold::Lower) {}
+
+  std::string operator()(std::string_view n) const {
+    bool bare = !n.empty() && !(n[0] >= '0' && n[0] <= '9');
+    for (char c : n) {
+      // Letters beyond ASCII stand bare on the engines and are not folded.
+      const bool lower =
+          (c >= 'a' && c <= 'z') || c == '_' || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+      bare = bare && (lower || (c >= 'A' && c <= 'Z' && !folds_capitals_));
+    }
+    if (bare && !vernatic::is_reserved_word(dialect_, n)) return std::string(n);
+    std::string out(1, quote_);
+    for (char c : n) {
+      out += c;
+      if (c == quote_) out += c;
+    }
+    return out + quote_;
+  }
+
+  // A dotted name of the schema's, each part as the engine takes it.
+  std::string dotted(std::string_view ref) const {
+    std::string out;
+    for (std::size_t at = 0;;) {
+      const std::size_t dot = ref.find('.', at);
+      out += (*this)(ref.substr(at, dot == std::string_view::npos ? ref.npos : dot - at));
+      if (dot == std::string_view::npos) return out;
+      out += '.';
+      at = dot + 1;
+    }
+  }
+  // A column behind the qualifier the query writes: the qualifier stays as the user wrote it.
+  std::string column(std::string_view ref) const {
+    const std::size_t dot = ref.rfind('.');
+    if (dot == std::string_view::npos) return (*this)(ref);
+    return std::string(ref.substr(0, dot + 1)) + (*this)(ref.substr(dot + 1));
+  }
+
+ private:
+  vernatic::DialectType dialect_;
+  char quote_;
+  bool folds_capitals_;
+};
+
+}  // namespace
+
+// The items name tables and columns as the schema spells them; the text inserted is each name as
+// the dialect's engine reads it, behind the qualifiers as the query writes them.
+CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
+  CompletionResult r = complete_names(text, cursor_pos, given);
+  const NameWriter write(given.dialect);
+  for (CompletionItem& i : r.items) {
+    switch (i.kind) {
+      case CompletionKind::Table: case CompletionKind::Schema: i.label = write.dotted(i.label); break;
+      case CompletionKind::Column: i.label = write.column(i.label); break;
+      case CompletionKind::JoinCondition:
+        if (const std::size_t eq = i.label.find(" = "); eq != std::string::npos)
+          i.label = write.column(std::string_view(i.label).substr(0, eq)) + " = " +
+                    write.column(std::string_view(i.label).substr(eq + 3));
+        break;
+      default: break;
     }
   }
   return r;
