@@ -467,6 +467,8 @@ enum class FileFormatForm : std::uint8_t {
   /* no LIMIT or TOP is read, in any query: each limit becomes FETCH FIRST */ \
   X(bool, limits_as_fetch, false)                                             \
   X(bool, fetch_modifiers, true)                                             \
+  /* LIMIT n WITH TIES */                                                    \
+  X(bool, limit_with_ties, false)                                            \
   X(bool, limit_by_settings_format, false)                                   \
   X(bool, option_clause, false)                                              \
   /* intervals */                                                            \

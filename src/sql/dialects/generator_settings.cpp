@@ -178,6 +178,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
        {D::MySQL, D::DuckDB, D::BigQuery, D::Snowflake, D::SQLite, D::Hive, D::Spark, D::Redshift, D::Databricks, D::Athena,
         D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
       {&F::limit_by_settings_format, true, {D::ClickHouse}},
+      {&F::limit_with_ties, true, {D::ClickHouse}},
       {&F::option_clause, true, {D::TSQL, D::Fabric}},
       // intervals
       {&F::interval_span_without_keyword, true, {D::Oracle}},

@@ -401,6 +401,7 @@ GenStatus Generator::generate_limit(const Limit& l) {
   sp();
   QL_GEN_TRY(generate_limit_value(l.this_));
   if (l.percent) sp_kw("PERCENT");
+  if (l.with_ties) sp_kw("WITH TIES");
   write_comments(l.comments);
   return {};
 }

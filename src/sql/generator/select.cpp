@@ -247,6 +247,9 @@ GenStatus Generator::write_select_head(const Select& s) {
     if (s.top->percent) return refuse("TOP ... PERCENT");
     if (s.top->with_ties) return refuse("TOP ... WITH TIES");
   }
+  // Ties the target's LIMIT does not hold, and that no step made its TOP or FETCH, would be lost.
+  if (const Limit* limit = row_limit(s); limit && limit->with_ties && !facts_->limit_with_ties)
+    return refuse("LIMIT ... WITH TIES");
   // Only a target that keeps TOP writes it beside a LIMIT: elsewhere one of the two would be lost.
   if (s.top && facts_->top_clause != TopClause::Kept && row_limit(s)) return refuse("TOP with LIMIT");
   // Nor beside a FETCH: the TOP written as a LIMIT, the two read as LIMIT with FETCH, which no reader takes.

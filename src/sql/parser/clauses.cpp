@@ -236,7 +236,7 @@ Result<std::vector<Expression>> Parser::parse_expression_list() {
 
 // ------------------------------------------------------------------ row limits
 
-// LIMIT n [PERCENT], LIMIT offset, n, or LIMIT ALL; WITH TIES after a row count is read and dropped.
+// LIMIT n [PERCENT], LIMIT offset, n, or LIMIT ALL, then WITH TIES after a row count.
 Result<void> Parser::parse_limit_clause(Select& s) {
   if (check(TokenType::Limit)) {
     std::vector<std::string> comments = previous_trailing_comments();
@@ -261,7 +261,7 @@ Result<void> Parser::parse_limit_clause(Select& s) {
       s.limit = std::move(l);
     }
   }
-  if (s.limit) match_seq({TokenType::With, TokenType::Ties});
+  if (s.limit && match_seq({TokenType::With, TokenType::Ties})) s.limit->with_ties = true;
   return {};
 }
 

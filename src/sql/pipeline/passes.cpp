@@ -126,7 +126,8 @@ Result<RuleAnswer> percent_limit_as_count(Expression node, DialectType source, D
   const DialectSemantics& from = dialect_semantics(source);
   const DialectSemantics& to = dialect_semantics(target);
   if (to.percent_rows == from.percent_rows) return unchanged(std::move(node));
-  const bool ties = (select->top && select->top->with_ties) || (select->fetch && select->fetch->with_ties);
+  const bool ties = (select->top && select->top->with_ties) || (select->fetch && select->fetch->with_ties) ||
+                    (select->limit && select->limit->with_ties);
   const bool two = (select->top ? 1 : 0) + (select->fetch ? 1 : 0) + (select->limit ? 1 : 0) > 1;
   if (!to.limit_takes_query || ties || two)
     return unexpected(Error::unsupported(percent_limit_name(*select), dialect_name(target)));
@@ -168,12 +169,40 @@ Result<RuleAnswer> percent_limit_as_count(Expression node, DialectType source, D
 
 // A LIMIT holds no ties: a TOP ... WITH TIES alone reaches a target that writes TOP as LIMIT as its
 // FETCH FIRST ... WITH TIES, where the target's FETCH takes the modifier.
+// A LIMIT ... WITH TIES reaches a target whose LIMIT holds no ties the same way, or as its TOP ...
+// WITH TIES where it keeps TOP; elsewhere it is refused where the query is written.
 bool ties_as_fetch(const GeneratorDialectFacts& facts) {
   return !facts.limits_as_fetch && facts.top_clause == TopClause::AsLimit && facts.fetch_modifiers;
 }
 
-bool rewrite_top_ties(Select& select) {
-  if (!select.top || !select.top->with_ties || select.top->percent || select.fetch || select.limit || select.offset)
+bool limit_ties_moved(const GeneratorDialectFacts& facts) {
+  return !facts.limit_with_ties && (facts.top_clause == TopClause::Kept || ties_as_fetch(facts));
+}
+
+bool rewrite_top_ties(Select& select, const GeneratorDialectFacts& facts) {
+  if (select.limit && select.limit->with_ties && !select.limit->percent && !select.top && !select.fetch &&
+      limit_ties_moved(facts)) {
+    if (facts.top_clause == TopClause::Kept) {
+      if (select.offset) return false;
+      Top top;
+      top.this_ = std::move(select.limit->this_);
+      top.with_ties = true;
+      top.parenthesized = true;
+      select.top = std::move(top);
+      select.limit.reset();
+      return true;
+    }
+    Fetch fetch;
+    fetch.direction = "FIRST";
+    fetch.count = std::move(select.limit->this_);
+    fetch.with_ties = true;
+    fetch.rows = true;
+    select.fetch = std::move(fetch);
+    select.limit.reset();
+    return true;
+  }
+  if (!ties_as_fetch(facts) || !select.top || !select.top->with_ties || select.top->percent || select.fetch ||
+      select.limit || select.offset)
     return false;
   top_as_fetch(select);
   return true;
@@ -181,7 +210,7 @@ bool rewrite_top_ties(Select& select) {
 
 Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
-  if (ties_as_fetch(facts) && rewrite_top_ties(select)) return true;
+  if (rewrite_top_ties(select, facts)) return true;
   if (facts.limits_as_fetch) {
     // One FETCH holds one count: of two limits, one would be lost.
     const std::string_view written = dialect_name(target);
@@ -198,6 +227,7 @@ Result<bool> rewrite_limit_offset(Select& select, DialectType source, DialectTyp
       Fetch fetch;
       fetch.direction = "FIRST";
       fetch.count = std::move(select.limit->this_);
+      fetch.with_ties = select.limit->with_ties;
       fetch.rows = true;
       select.fetch = std::move(fetch);
       select.limit.reset();
@@ -291,7 +321,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   }
 
   const bool every_limit = generator_dialect_facts(target).limits_as_fetch;
-  if (every_limit || ties_as_fetch(generator_dialect_facts(target))) {
+  if (every_limit || ties_as_fetch(generator_dialect_facts(target)) || limit_ties_moved(generator_dialect_facts(target))) {
     // Nested queries too: every query's limits (or its TOP with ties) become FETCH.
     bool limited = false;
     auto out = rewrite_walk(
@@ -299,7 +329,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
         [&](Expression node) -> Result<RuleAnswer> {
           Select* select = node.get_if<Kind::Select>();
           if (!select) return unchanged(std::move(node));
-          if (!every_limit) return RuleAnswer{std::move(node), rewrite_top_ties(*select)};
+          if (!every_limit) return RuleAnswer{std::move(node), rewrite_top_ties(*select, generator_dialect_facts(target))};
           auto acted = rewrite_limit_offset(*select, source, target);
           if (!acted) return unexpected(std::move(acted).error());
           return RuleAnswer{std::move(node), *acted};

@@ -772,11 +772,12 @@ def percent_limit_refusals(facts):
             facts[target].get("limit_takes_query") != "true"]
 
 
-# FETCH FIRST ... WITH TIES, from the dialects that read it (as documented; PostgreSQL runs): the targets
+# FETCH FIRST, TOP or LIMIT ... WITH TIES, from the dialects that read it (as documented; PostgreSQL runs): the targets
 # whose setting has the modifier run it, the others refuse it by name.
 WITH_TIES_SQL = "SELECT id, qty FROM items ORDER BY qty % 5 FETCH FIRST 2 ROWS WITH TIES"
 WITH_TIES_SOURCES = {"postgres": WITH_TIES_SQL, "oracle": WITH_TIES_SQL, "trino": WITH_TIES_SQL,
-                     "tsql": "SELECT TOP 2 WITH TIES id, qty FROM items ORDER BY qty % 5"}
+                     "tsql": "SELECT TOP 2 WITH TIES id, qty FROM items ORDER BY qty % 5",
+                     "clickhouse": "SELECT id, qty FROM items ORDER BY qty % 5 LIMIT 2 WITH TIES"}
 WITH_TIES_REFERENCE = "SELECT id, qty FROM items WHERE qty % 5 = 0"
 
 
