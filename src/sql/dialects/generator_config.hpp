@@ -52,6 +52,14 @@ enum class FunctionNameCase : std::uint8_t { Upper = 0, Lower = 1, AsWritten = 2
   X(bool, tablesample_before_alias, false)                              \
   X(bool, multi_arg_distinct, true)                                     \
   X(bool, lock_clauses, true)                                           \
+  /* the share lock is written LOCK IN SHARE MODE; else FOR SHARE */    \
+  X(bool, share_lock_in_share_mode, false)                              \
+  /* FOR NO KEY UPDATE and FOR KEY SHARE are read; else FOR UPDATE and */ \
+  /* the share lock, which hold the same rows and more */               \
+  X(bool, lock_key_strength, true)                                      \
+  /* a lock names the tables it holds (OF t); else it holds every */    \
+  /* table the query reads */                                          \
+  X(bool, lock_of_tables, true)                                         \
   X(bool, table_alias_columns, true)                                    \
   X(bool, join_hints, true)                                             \
   X(bool, aggregate_distinct_flag, true)                                \

@@ -92,6 +92,11 @@ const std::vector<Row<G, bool>>& bool_rows() {
       // SQLite has no row locks (a writer holds the whole database) and DuckDB refuses the
       // clause; the rows read are the same without it.
       {&G::lock_clauses, false, {D::Redshift, D::TSQL, D::SQLite, D::DuckDB}},
+      // MariaDB has no FOR SHARE, no key-strength locks and no OF list: LOCK IN SHARE MODE and
+      // the stronger lock of every table read the same rows (MySQL reads these forms too).
+      {&G::share_lock_in_share_mode, true, {D::MySQL}},
+      {&G::lock_key_strength, false, {D::MySQL}},
+      {&G::lock_of_tables, false, {D::MySQL}},
       {&G::table_alias_columns, false, {D::SQLite, D::MySQL, D::StarRocks, D::BigQuery}},
       {&G::join_hints, false, {D::DuckDB, D::Snowflake, D::Spark, D::Hive, D::BigQuery, D::DataFusion, D::PostgreSQL}},
       {&G::aggregate_distinct_flag, false,

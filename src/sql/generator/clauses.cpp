@@ -44,12 +44,15 @@ GenStatus Generator::visit_ForIn(const ForIn& f) {
 // ---------------------------------------------------------------- locking and hierarchies
 
 GenStatus Generator::generate_lock(const Lock& l) {
+  const bool key = l.key && config_->lock_key_strength;
   if (l.update) {
-    kw(l.key ? "FOR NO KEY UPDATE" : "FOR UPDATE");
+    kw(key ? "FOR NO KEY UPDATE" : "FOR UPDATE");
+  } else if (config_->share_lock_in_share_mode) {
+    kw("LOCK IN SHARE MODE");
   } else {
-    kw(l.key ? "FOR KEY SHARE" : "FOR SHARE");
+    kw(key ? "FOR KEY SHARE" : "FOR SHARE");
   }
-  if (!l.expressions.empty()) {
+  if (!l.expressions.empty() && config_->lock_of_tables) {
     sp_kw_sp("OF");
     QL_GEN_TRY(expressions(l.expressions));
   }

@@ -797,6 +797,22 @@ def with_ties_refusals(facts):
             for _, shape in WITH_TIES_FORMS for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
 
 
+# Row locks as each source reads them: every target runs the lock it has, or none where it has no row locks, and
+# reads the source's rows. A target without a form writes a stronger lock of the same rows (MariaDB: FOR UPDATE for
+# FOR NO KEY UPDATE, LOCK IN SHARE MODE for the share locks, every table for an OF list).
+LOCK_SOURCES = {
+    "postgres": ("FOR UPDATE", "FOR SHARE", "FOR NO KEY UPDATE", "FOR KEY SHARE", "FOR UPDATE OF items",
+                 "FOR SHARE OF items NOWAIT", "FOR UPDATE SKIP LOCKED", "FOR SHARE SKIP LOCKED"),
+    "mysql": ("FOR UPDATE", "LOCK IN SHARE MODE", "LOCK IN SHARE MODE SKIP LOCKED", "FOR UPDATE NOWAIT"),
+}
+LOCK_SQL = "SELECT id, qty FROM items WHERE qty > 2 {lock}"
+
+
+def lock_cases(facts):
+    return [case("lock", lock.lower().replace(" ", "-"), source, LOCK_SQL.format(lock=lock), ordered=False)
+            for source, locks in sorted(LOCK_SOURCES.items()) for lock in locks]
+
+
 # A comparison with ANY or ALL of an array written out, from the PostgreSQL family (PostgreSQL runs; the
 # others read it as it does, as documented, so PostgreSQL's rows are their reference): a target
 # without arrays (the array_values setting) gets the list's comparisons.
@@ -1601,6 +1617,7 @@ FAMILIES = {
     "text-boolean": text_boolean_cases,
     "limited-subquery": limited_subquery_cases,
     "with-ties": with_ties_cases,
+    "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,
     "unsigned-text": unsigned_text_cases,
