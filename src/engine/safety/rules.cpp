@@ -2146,7 +2146,7 @@ class RowTruth {
   RowTruth(const Lexed& r, std::size_t w, const std::vector<std::size_t>& match, const RelationUses& uses,
            const std::vector<bool>& relation, const std::function<bool(std::string_view)>& not_null,
            const References& references)
-      : r_(r), c_(r), w_(w), match_(match), uses_(uses), relation_(relation), not_null_(not_null),
+      : r_(r), c_{r}, w_(w), match_(match), uses_(uses), relation_(relation), not_null_(not_null),
         references_(references) {}
 
   std::optional<bool> of(Span s, int depth = 0) const {
