@@ -95,6 +95,8 @@ std::uint64_t occurrences(std::string_view text, std::string_view word) {
 
 // Changing or removing every row costs what TRUNCATE's emptying the table does.
 constexpr double kEveryRow = 0.4;
+// Dropping what holds data: a table, or a column of every row.
+constexpr double kDrop = 0.5;
 
 using NotNull = std::function<bool(std::string_view)>;
 
@@ -162,7 +164,12 @@ bool merge_changes_every_row(const gsp::Merge& m, const Keys& keys) {
 double own_penalty(const gsp::Statement& s, const Keys& keys) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (const auto* m = s.as<gsp::Merge>(); m && merge_changes_every_row(*m, keys)) return kEveryRow;
-  if (s.as<gsp::Drop>()) return 0.5;
+  if (s.as<gsp::Drop>()) return kDrop;
+  // Dropping a column loses its values in every row, as dropping the table loses the rows.
+  if (const auto* a = s.as<gsp::AlterTable>();
+      a && std::any_of(a->actions.begin(), a->actions.end(),
+                       [](const gsp::AlterTableAction& x) { return x.kind == gsp::AlterTableAction::Kind::DropColumn; }))
+    return kDrop;
   if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
   if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
   if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
@@ -226,7 +233,7 @@ double safety_score(front::Front& input) {
     for (const gsp::Statement& s : *parsed) score -= statement_penalty(s, keys);
   } else {
     double penalty = 0.0;
-    if (has(masked, "DROP ")) penalty += 0.5;
+    if (has(masked, "DROP ")) penalty += kDrop;
     if (has(masked, "TRUNCATE ")) penalty += 0.4;
     if (has(masked, "DELETE ") && !has(masked, "WHERE")) penalty += kEveryRow;
     if (has(masked, "UPDATE ") && !has(masked, "WHERE")) penalty += kEveryRow;

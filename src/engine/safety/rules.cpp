@@ -2105,10 +2105,17 @@ bool shadowed(const Code& c, std::size_t w, const std::string& name) {
 // EXISTS (SELECT ... FROM p WHERE p.y = t.x), the changed table's column qualified. A WITH query
 // named p is not the table.
 bool every_row_through_reference(const Code& c, std::size_t w, std::size_t from, std::size_t end,
-                                 const std::vector<std::size_t>& match, const References& references) {
-  if (!references) return false;
+                                 const std::vector<std::size_t>& match, const References& references_of,
+                                 const std::function<bool(std::string_view)>& not_null) {
   const std::optional<Changed> changed = changed_item(c, w);
   if (!changed) return false;
+  // The changed table's own column holds its own values: where it always holds one, it is a
+  // reference to itself.
+  const auto references = [&](const std::string& table, const std::string& column, const std::string& parent,
+                              const std::string& parent_column) {
+    if (table == parent && column == parent_column && not_null && not_null(column)) return true;
+    return references_of && references_of(table, column, parent, parent_column);
+  };
   const auto of_changed = [&](const Written& x) {
     return x.qualifier.empty() || x.qualifier == changed->known || x.qualifier == changed->table;
   };
@@ -2163,51 +2170,195 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
   return false;
 }
 
+// What a condition is for every row of the table the DELETE or UPDATE before the WHERE at w
+// changes, read by its logic: true for all of them, false for all of them (never NULL), or no one
+// answer. Its pieces are judged as the scanner judges an operand every row meets (a constant the
+// engine finds true or one naming nothing of the row, a value compared with itself, x IN (SELECT x
+// FROM t) of the table it changes or through a NOT NULL foreign key, two ranges taking in every
+// value, a NOT NULL column tested for a value); a NOT flips a definite answer, an AND of definite
+// answers and an OR of them are read as the engine reads them, and an OR of a test that is never
+// NULL with its own negation (x IS NULL OR x IS NOT NULL) is true of every row whatever x holds.
+class RowTruth {
+ public:
+  RowTruth(const Lexed& r, std::size_t w, const std::vector<std::size_t>& match, const RelationUses& uses,
+           const std::vector<bool>& relation, const std::function<bool(std::string_view)>& not_null,
+           const References& references)
+      : r_(r), c_{r}, w_(w), match_(match), uses_(uses), relation_(relation), not_null_(not_null),
+        references_(references) {}
+
+  std::optional<bool> of(Span s, int depth = 0) const {
+    // Nesting past this is no filter an application writes; no answer keeps the stack bounded.
+    if (depth > kMaxDepth) return std::nullopt;
+    s = unwrapped(s);
+    if (s.first >= s.second) return std::nullopt;
+    const std::vector<Span> operands = operands_of(s);
+    if (operands.empty()) return std::nullopt;
+    if (operands.size() > 1) {
+      bool all_false = true;
+      std::map<std::string, unsigned> tests;  // per IS test, the polarities its operands take
+      for (std::size_t k = 0; k < operands.size(); ++k) {
+        const auto t = of(operands[k], depth + 1);
+        if (t && *t) return true;
+        all_false = all_false && t && !*t;
+        if (k + 1 < operands.size())
+          if (const auto e = covering_ranges(c_, operands[k], match_);
+              e && *e == operands[k + 1].second && valued({operands[k].first, *e}))
+            return true;
+        if (const auto test = is_test(operands[k])) {
+          unsigned& seen = tests[test->first];
+          seen |= test->second ? 1U : 2U;
+          if (seen == 3U) return true;
+        }
+      }
+      if (all_false) return false;
+      return std::nullopt;
+    }
+    const auto parts = conjuncts_of(c_, s, match_);
+    if (parts.size() > 1) {
+      bool all_true = true;
+      for (Span p : parts) {
+        const auto t = of(p, depth + 1);
+        if (t && !*t) return false;
+        all_true = all_true && t && *t;
+      }
+      if (all_true) return true;
+      return std::nullopt;
+    }
+    // NOT EXISTS (...) too: the NOT of what the EXISTS is.
+    if (c_.word(s.first, "not"))
+      if (const auto t = of({s.first + 1, s.second}, depth + 1)) return !*t;
+    return leaf(s);
+  }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+
+  Span unwrapped(Span s) const {
+    while (s.second - s.first > 2 && c_.punct(s.first, '(') && match_[s.first] + 1 == s.second &&
+           !c_.word(s.first + 1, "select"))
+      s = {s.first + 1, s.second - 1};
+    return s;
+  }
+
+  // The operands of an OR (or XOR, read as before) at the span's own depth; none where something
+  // else ends one inside the span.
+  std::vector<Span> operands_of(Span s) const {
+    std::vector<Span> out;
+    for (std::size_t from = s.first;;) {
+      // operand_end's walk, held to the span: a conjunct's own reading stops at its AND.
+      std::size_t end = from;
+      while (end < s.second && (c_.punct(end, '(') || !ends_operand(c_, end)))
+        end = c_.punct(end, '(') ? match_[end] + 1 : end + 1;
+      end = std::min(end, s.second);
+      if (end <= from) return {};
+      out.emplace_back(from, end);
+      if (end == s.second) return out;
+      if (!c_.word(end, "or") && !c_.word(end, "xor")) return {};
+      from = end + 1;
+    }
+  }
+
+  // A test that is never NULL, x IS [NOT] NULL (TRUE, FALSE, UNKNOWN) under any NOTs: what it
+  // tests spelled out with the word it tests for, and whether it holds where that test does.
+  std::optional<std::pair<std::string, bool>> is_test(Span s) const {
+    bool holds = true;
+    for (int n = 0; n <= kMaxDepth; ++n) {
+      s = unwrapped(s);
+      if (s.first >= s.second || !c_.word(s.first, "not")) break;
+      holds = !holds;
+      ++s.first;
+    }
+    if (s.second - s.first < 3 || conjuncts_of(c_, s, match_).size() != 1) return std::nullopt;
+    const std::size_t last = s.second - 1;
+    constexpr std::string_view kTested[] = {"null", "true", "false", "unknown"};
+    if (std::none_of(std::begin(kTested), std::end(kTested), [&](std::string_view x) { return c_.word(last, x); }))
+      return std::nullopt;
+    std::size_t is = last - 1;
+    if (c_.word(is, "not")) {
+      holds = !holds;
+      --is;
+    }
+    if (is <= s.first || !c_.word(is, "is")) return std::nullopt;
+    // What is tested is a column or a parenthesized value, so no reading of precedence can part the
+    // two tests; and it calls nothing, whose value might differ between them (random()).
+    const auto col = column_at(c_, s.first);
+    if (!(col && *col + 1 == is) && !(c_.punct(s.first, '(') && match_[s.first] + 1 == is)) return std::nullopt;
+    std::string key;
+    for (std::size_t k = s.first; k < is; ++k) {
+      if (c_.name(k) && c_.punct(k + 1, '(')) return std::nullopt;
+      key.append(c_.name(k) ? c_.value(k) : std::string(c_.text(k))).push_back('\x1f');
+    }
+    key.append(c_.value(last));
+    return std::pair{key, holds};
+  }
+
+  // A column's NULL fails every comparison: the judgements of values hold for columns that have one.
+  bool valued(Span s) const {
+    constexpr std::string_view kWords[] = {"null", "true", "false", "not", "and", "or", "is", "in", "select", "from"};
+    for (std::size_t k = s.first; k < s.second; ++k) {
+      if (!c_.name(k) || c_.punct(k + 1, '(') || c_.punct(k + 1, '.')) continue;
+      if (c_.at(k).kind == Tok::Word && std::any_of(std::begin(kWords), std::end(kWords), [&](std::string_view x) { return c_.word(k, x); }))
+        continue;
+      if (!not_null_(c_.value(k))) return false;
+    }
+    return true;
+  }
+
+  std::optional<bool> leaf(Span s) const {
+    const std::size_t from = s.first, end = s.second;
+    // The constant readings read to the end of an operand of OR: a conjunct ahead of an AND is read
+    // on its own, and so once.
+    if (end >= c_.size() || ends_operand(c_, end)) {
+      if (const auto t = always_true_operand(r_, from); t && t->end == end) return true;
+      if (const auto t = row_free_operand(r_, from); t && t->end == end) return true;
+    } else {
+      const Lexed alone = lex(r_.sql.substr(c_.at(from).start, c_.at(end - 1).end - c_.at(from).start), *r_.dialect);
+      if (const auto t = always_true_operand(alone, 0); t && t->end == alone.code.size()) return true;
+      if (const auto t = row_free_operand(alone, 0); t && t->end == alone.code.size()) return true;
+    }
+    if (const auto col = column_at(c_, from); col && c_.word(*col + 1, "is") && not_null_(c_.value(*col))) {
+      if (*col + 4 == end && c_.word(*col + 2, "not") && c_.word(*col + 3, "null")) return true;
+      if (*col + 3 == end && c_.word(*col + 2, "null")) return false;
+    }
+    if (valued(s) && every_row_conjunct(c_, s, match_, false)) return true;
+    // Read behind an AND, the key-beside-an-OR reading of a value before it would be another's.
+    const bool after_and = from >= 2 && (c_.word(from - 1, "and") || c_.op(from - 1, "&&")) &&
+                           (c_.at(from - 2).kind == Tok::Number || c_.at(from - 2).kind == Tok::String);
+    if (!after_and && from > 0 && valued(s)) {
+      const auto e = every_row_operand(c_, from - 1, match_, uses_, relation_);
+      if (e && *e == end) return true;
+    }
+    if (every_row_through_with(c_, w_, from, end, match_) && valued({from, from + 1})) return true;
+    if (every_row_through_reference(c_, w_, from, end, match_, references_, not_null_)) return true;
+    return std::nullopt;
+  }
+
+  const Lexed& r_;
+  const Code c_;
+  std::size_t w_;
+  const std::vector<std::size_t>& match_;
+  const RelationUses& uses_;
+  const std::vector<bool>& relation_;
+  const std::function<bool(std::string_view)>& not_null_;
+  const References& references_;
+};
+
 // Whether the condition from code token `start` of the WHERE at w, of a DELETE or UPDATE at the
-// text's own depth or a WITH query's body, keeps every row: one operand of its OR that every row meets by the judgements above (a constant the engine
-// finds true or one naming nothing of the row, a value compared with itself, x IN (SELECT x FROM
-// t) of the table it changes, two ranges taking in every value) or a NOT NULL column tested for
-// a value.
+// text's own depth or a WITH query's body, keeps every row.
 bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std::vector<std::size_t>& match,
                      const RelationUses& uses, const std::vector<bool>& relation,
                      const std::function<bool(std::string_view)>& not_null, const References& references) {
   const Code c{r};
+  std::size_t end = start;
   for (std::size_t from = start; from < c.size();) {
-    const std::size_t end = operand_end(c, from, match);
+    end = operand_end(c, from, match);
     if (end <= from) return false;
-    if (c.punct(from, '(') && match[from] + 1 == end && !c.word(from + 1, "select") &&
-        keeps_every_row(r, w, from + 1, match, uses, relation, not_null, references))
-      return true;
-    const auto whole = [&](std::optional<std::size_t> e) { return e && *e == end; };
-    if (const auto t = always_true_operand(r, from); t && t->end == end) return true;
-    if (const auto t = row_free_operand(r, from); t && t->end == end) return true;
-    // A column's NULL fails every comparison: the judgements of values hold for columns that have one.
-    const auto valued = [&](Span s) {
-      constexpr std::string_view kWords[] = {"null", "true", "false", "not", "and", "or", "is", "in", "select", "from"};
-      for (std::size_t k = s.first; k < s.second; ++k) {
-        if (!c.name(k) || c.punct(k + 1, '(') || c.punct(k + 1, '.')) continue;
-        if (c.at(k).kind == Tok::Word && std::any_of(std::begin(kWords), std::end(kWords), [&](std::string_view x) { return c.word(k, x); }))
-          continue;
-        if (!not_null(c.value(k))) return false;
-      }
-      return true;
-    };
-    const auto parts = conjuncts_of(c, {from, end}, match);
-    if (valued({from, end}) &&
-        std::all_of(parts.begin(), parts.end(), [&](Span s) { return every_row_conjunct(c, s, match, false); }))
-      return true;
-    if (valued({from, end}) && whole(every_row_operand(c, from - 1, match, uses, relation))) return true;
-    if (const auto col = column_at(c, from);
-        col && *col + 4 == end && c.word(*col + 1, "is") && c.word(*col + 2, "not") && c.word(*col + 3, "null") &&
-        not_null(c.value(*col)))
-      return true;
-    if (const auto e = covering_ranges(c, {from, end}, match); e && valued({from, *e})) return true;
-    if (every_row_through_with(c, w, from, end, match) && valued({from, from + 1})) return true;
-    if (every_row_through_reference(c, w, from, end, match, references)) return true;
-    if (!c.word(end, "or") && !c.word(end, "xor")) return false;
+    if (!c.word(end, "or") && !c.word(end, "xor")) break;
     from = end + 1;
   }
-  return false;
+  if (end <= start) return false;
+  const auto t = RowTruth(r, w, match, uses, relation, not_null, references).of({start, end});
+  return t && *t;
 }
 
 // ------------------------------------------------------------------ sleep_attack
