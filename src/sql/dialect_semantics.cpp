@@ -98,6 +98,17 @@ S build(DialectType d) {
                          {&S::text_boolean_cast, TextBoolean::LettersOnOff, {D::Snowflake}},
                          {&S::text_boolean_cast, TextBoolean::Number, {D::MySQL, D::SQLite}},
                      });
+  // A number cast to a truth value (the engine dialects run; the others as documented). MariaDB's cast
+  // to BOOLEAN is written as its number cast, and SQLite's BOOLEAN is a number's column type.
+  apply<NumberTruth>(s, d,
+                     {
+                         {&S::number_truth_cast, NumberTruth::Boolean,
+                          {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::DuckDB,
+                           D::Snowflake, D::BigQuery, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks,
+                           D::Hive}},
+                         {&S::number_truth_cast, NumberTruth::Bit, {D::TSQL, D::Fabric}},
+                         {&S::number_truth_cast, NumberTruth::Kept, {D::MySQL, D::SQLite}},
+                     });
   // Spark as its defaults have it, with ANSI mode off; Databricks SQL has it on.
   apply<DivisionByZero>(
       s, d,

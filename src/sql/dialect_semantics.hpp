@@ -92,6 +92,14 @@ enum class TextBoolean : std::uint8_t {
   Number,       // no words: the number the text begins with, true where it is not 0
 };
 
+// What a cast of a number to the dialect's truth type gives.
+enum class NumberTruth : std::uint8_t {
+  Unstated,  // not checked against the engine
+  Boolean,   // CAST(n AS BOOLEAN) is whether n is not 0
+  Bit,       // CAST(n AS BIT) is 1 where n is not 0, else 0: a number, as its truth values are
+  Kept,      // no cast to a truth value: the number comes back as it was (7 stays 7)
+};
+
 // What 1 / 0 gives.
 enum class DivisionByZero : std::uint8_t {
   Unstated,  // not checked against the engine

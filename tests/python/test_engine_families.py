@@ -5,7 +5,7 @@ import pytest
 import quorlane_core as q
 from engines.cases import ENGINES
 from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, DOCUMENTED_DOUBLE_ROUND, DOCUMENTED_NULLS,
-                               DOCUMENTED_TEXT_BOOLEAN, DOCUMENTED_TEXT_INTEGER, text_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
+                               DOCUMENTED_NUMBER_TRUTH, DOCUMENTED_TEXT_BOOLEAN, DOCUMENTED_TEXT_INTEGER, text_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
                                with_ties_refusals, json_key_refusals, percent_limit_refusals,
@@ -31,6 +31,8 @@ def test_the_text_cast_facts_say_what_the_dialects_document():
     assert text_integer_readings(FACTS) == DOCUMENTED_TEXT_INTEGER
     stated = {d: v["text_boolean_cast"] for d, v in FACTS.items() if v.get("text_boolean_cast", "Unstated") != "Unstated"}
     assert stated == DOCUMENTED_TEXT_BOOLEAN
+    truths = {d: v["number_truth_cast"] for d, v in FACTS.items() if v.get("number_truth_cast", "Unstated") != "Unstated"}
+    assert truths == DOCUMENTED_NUMBER_TRUTH
 
 
 def test_null_placement_reaches_every_dialect_but_generic():

@@ -1291,6 +1291,9 @@ std::string show(TextInteger v) {
 std::string show(TextBoolean v) {
   return show_enum(v, std::array<std::string_view, 5>{"Unstated", "Prefixes", "Letters", "LettersOnOff", "Number"});
 }
+std::string show(NumberTruth v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Boolean", "Bit", "Kept"});
+}
 std::string show(DivisionByZero v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});
 }

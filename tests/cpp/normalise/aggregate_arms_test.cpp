@@ -136,7 +136,7 @@ TEST(AggregateArms, AggregatesTheTargetLacks) {
       {T::Snowflake, T::SQLite, "SELECT ANY_VALUE(x) FROM t", "SELECT MAX(x) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) FROM t"},
       {T::DuckDB, T::MySQL, "SELECT BOOL_AND(b), BOOL_OR(b) FILTER (WHERE c), LOGICAL_AND(b) FROM t",
-       "SELECT MIN(b), MAX(CASE WHEN c THEN b END), MIN(CAST(b AS SIGNED)) FROM t"},
+       "SELECT MIN(b), MAX(CASE WHEN c THEN b END), MIN((b <> 0)) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT BOOL_AND(b), BOOL_OR(b) FROM t", "SELECT MIN(b), MAX(b) FROM t"},
       {T::PostgreSQL, T::PostgreSQL, "SELECT BOOL_AND(b) FROM t", "SELECT BOOL_AND(b) FROM t"},
       // COUNT of a value where the condition holds still counts 0 over no rows.

@@ -506,6 +506,38 @@ def text_boolean_cases(facts):
     return out
 
 
+
+# What a cast of a number to the truth type gives, as each dialect documents it (the engine dialects run); the
+# facts must name the same. Every source whose cast gives a truth value casts 0, 1, 2, -7 and NULL, a
+# difference and a nullable column; T-SQL's BIT is a number, 1 or 0, and adds as one.
+DOCUMENTED_NUMBER_TRUTH = {
+    **{d: "Boolean" for d in ("postgres", "redshift", "cockroachdb", "materialize", "risingwave", "duckdb",
+                              "snowflake", "bigquery", "trino", "presto", "athena", "spark", "databricks", "hive")},
+    "tsql": "Bit", "fabric": "Bit", "mysql": "Kept", "sqlite": "Kept",
+}
+_TRUTH_TYPES = {"bigquery": "BOOL", "tsql": "BIT", "fabric": "BIT"}
+_TRUTH_VALUES = "CASE id WHEN 1 THEN 0 WHEN 2 THEN 1 WHEN 3 THEN 2 WHEN 4 THEN -7 END"
+NUMBER_TRUTH_SQL = (f"SELECT id, CAST({_TRUTH_VALUES} AS {{t}}) AS v, CAST(qty - 3 AS {{t}}) AS q, "
+                    "CAST(shop_id - 1 AS {t}) AS s{extra} FROM items WHERE id < 8")
+NUMBER_TRUTH_FORMS = {
+    "Boolean": ("", f"SELECT id, {_TRUTH_VALUES} <> 0, qty - 3 <> 0, shop_id - 1 <> 0 FROM items WHERE id < 8"),
+    "Bit": (", CAST(qty AS {t}) + 1 AS n",
+            f"SELECT id, CAST({_TRUTH_VALUES} <> 0 AS INT), CAST(qty - 3 <> 0 AS INT), CAST(shop_id - 1 <> 0 AS INT), "
+            "CAST(qty <> 0 AS INT) + 1 FROM items WHERE id < 8"),
+}
+
+
+def number_truth_cases(facts):
+    out = []
+    for source, reading in sorted((d, v.get("number_truth_cast")) for d, v in facts.items()):
+        if reading not in NUMBER_TRUTH_FORMS:
+            continue
+        t = _TRUTH_TYPES.get(source, "BOOLEAN")
+        extra, reference = NUMBER_TRUTH_FORMS[reading]
+        sql = NUMBER_TRUTH_SQL.format(t=t, extra=extra.format(t=t))
+        out.append(case("number-truth", "casts", source, sql, None if source in ENGINES else reference))
+    return out
+
 # The float texts of the infinities, in the dialects that read them (as documented; the engine dialects run):
 # SQLite computes them as an overflow, MariaDB has none and refuses them by name, as both refuse NaN.
 FLOAT_TEXT_SOURCES = ("postgres", "duckdb", "snowflake", "bigquery", "trino", "spark", "databricks")
@@ -1615,6 +1647,7 @@ FAMILIES = {
     "integer-cast": integer_cast_cases,
     "text-integer": text_integer_cases,
     "text-boolean": text_boolean_cases,
+    "number-truth": number_truth_cases,
     "limited-subquery": limited_subquery_cases,
     "with-ties": with_ties_cases,
     "lock": lock_cases,

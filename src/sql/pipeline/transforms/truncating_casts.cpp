@@ -314,11 +314,48 @@ Expression convert_as_cast(Expression node) {
   return cast_node(std::move(node.get<Kind::Function>().args[1]), std::move(type));
 }
 
+// The source casts a number to a truth value that the target's cast of the same type does not give:
+// the target keeps the number, or (for a BIT source) reads BIT as another type.
+bool truth_casts_differ(DialectType source, DialectType target) {
+  const NumberTruth from = dialect_semantics(source).number_truth_cast;
+  const NumberTruth to = dialect_semantics(target).number_truth_cast;
+  if (from == NumberTruth::Bit) return to != NumberTruth::Bit;
+  return from == NumberTruth::Boolean && to == NumberTruth::Kept;
+}
+
+// CAST(n AS BOOLEAN) (CAST(n AS BIT) where BIT is the source's truth type) as the truth the source
+// means: n <> 0, NULL where n is NULL. A BIT's truth is a number, 1 or 0, where the target's
+// conditions are not numbers. A text operand reads words, not a number, and is another step's.
+Expression truth_cast_as_source(Expression node, DialectType source, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || shows_text(c->this_)) return node;
+  const bool bit = dialect_semantics(source).number_truth_cast == NumberTruth::Bit;
+  const DataType::Bit* b = c->to.get_if<DataType::Bit>();
+  // BigQuery's reading keeps its BOOL by name.
+  const DataType::Custom* named = c->to.get_if<DataType::Custom>();
+  const bool boolean = c->to.is<DataType::Boolean>() ||
+                       (named && (normalise::iequals(named->name, "BOOL") || normalise::iequals(named->name, "BOOLEAN")));
+  if (bit ? !b || b->length : !boolean) return node;
+  auto not_zero = [](Expression x) {
+    BinaryOp ne;
+    ne.left = paren_if_arithmetic(std::move(x));
+    ne.right = int_lit(0);
+    return paren(Expression::make<Kind::Neq>(std::move(ne)));
+  };
+  if (!bit || dialect_semantics(target).conditions_are_numbers) return not_zero(std::move(c->this_));
+  Expression x = std::move(c->this_);
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(is_null(x.clone()), null_node());
+  whens.emplace_back(not_zero(std::move(x)), int_lit(1));
+  return case_node(std::nullopt, std::move(whens), int_lit(0));
+}
+
 }  // namespace
 
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
-         boolean_casts_differ(source, target) || leading_number_casts_differ(source, target);
+         boolean_casts_differ(source, target) || leading_number_casts_differ(source, target) ||
+         truth_casts_differ(source, target);
 }
 
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
@@ -326,9 +363,11 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
   const bool guard = failed_number_casts_differ(source, target);
   const bool booleans = boolean_casts_differ(source, target);
   const bool leading = leading_number_casts_differ(source, target);
+  const bool truths = truth_casts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
     node = convert_as_cast(std::move(node));
     if (booleans) node = boolean_cast_as_source(std::move(node), source);
+    if (truths) node = truth_cast_as_source(std::move(node), source, target);
     if (leading && leading_integer_cast(node, target)) return node;
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
