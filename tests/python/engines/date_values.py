@@ -275,7 +275,8 @@ for dialect in ("postgres", "duckdb"):
 
 # An interval whose count is computed (positive, negative, NULL, arithmetic) in every unit, on either side of a
 # sum and taken away: targets that read only a literal count get the count times one unit.
-for dialect, counts in (("mysql", ("CAST(2 AS SIGNED)", "-CAST(3 AS SIGNED)", "CAST(NULL AS SIGNED)", "1 + 1")),
+for dialect, counts in (("mysql", ("CAST(2 AS SIGNED)", "-CAST(3 AS SIGNED)", "-3", "CAST(NULL AS SIGNED)",
+                                   "1 + 1")),
                         ("duckdb", ("(CAST(2 AS INTEGER))", "(-CAST(3 AS INTEGER))", "(CAST(NULL AS INTEGER))",
                                     "(1 + 1)"))):
     for unit, kind in (("DAY", "date"), ("WEEK", "date"), ("MONTH", "date"), ("QUARTER", "date"), ("YEAR", "date"),
