@@ -487,6 +487,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, interval_quarters, true)                                           \
   /* INTERVAL (n) MINUTE: a computed amount stands in parentheses */         \
   X(bool, interval_expression_parens, false)                                 \
+  /* INTERVAL n DAY is a syntax error: a computed amount multiplies a unit */ \
+  X(bool, interval_literal_amount_only, false)                               \
   /* data types */                                                           \
   X(TypeName, type_boolean, TypeName{"BOOLEAN"})                              \
   X(TypeName, type_tinyint, (TypeName{"TINYINT", TypeArgs::Size}))            \

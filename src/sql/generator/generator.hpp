@@ -279,6 +279,7 @@ class Generator {
   void write_separator();
   // INTERVAL value unit, either part absent.
   GenStatus write_interval(const Expression* value, const IntervalUnitSpec* unit);
+  GenStatus write_computed_interval(const Expression& amount, IntervalUnit unit);
   // Comments before what follows, each with a blank after it; an empty one is not written.
   void write_comments_before(const std::vector<std::string>& comments);
   void write_string_literal(std::string_view text);

@@ -148,6 +148,7 @@ GenStatus Generator::write_interval(const Expression* value, const IntervalUnitS
     if (std::optional<Expression> as_text = generator::interval_count_as_read(*this, *value))
       return write_interval(&*as_text, unit);
   }
+  if (facts_->interval_literal_amount_only && simple && value && !text) return write_computed_interval(*value, simple->unit);
   if (simple && simple->unit == IntervalUnit::Quarter && !facts_->interval_quarters && text) {
     // No quarters in this dialect's intervals: three months each.
     if (const std::optional<std::string> months = generator::quarters_as_months(*value)) {
@@ -189,6 +190,34 @@ GenStatus Generator::write_interval(const Expression* value, const IntervalUnitS
     QL_GEN_TRY(generate_interval_unit_spec(*unit));
   }
   return {};
+}
+
+// The target reads only a literal before the unit: a negated literal goes inside the text, any other
+// amount multiplies one unit (a quarter three months where there are no quarters).
+GenStatus Generator::write_computed_interval(const Expression& amount, IntervalUnit unit) {
+  if (const UnaryOp* neg = amount.get_if<Kind::Neg>()) {
+    const Literal* lit = neg->this_.get_if<Kind::Literal>();
+    const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+    const auto* str = lit ? lit->get_if<Literal::String>() : nullptr;
+    const std::string_view digits = n ? std::string_view(n->_0) : str ? std::string_view(str->_0) : std::string_view();
+    if (!digits.empty() && digits.size() <= 18 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+      const Expression negated = Expression::string_literal_owned("-" + std::string(digits));
+      const IntervalUnitSpec spec(IntervalUnitSpec::Simple{unit, false});
+      return write_interval(&negated, &spec);
+    }
+  }
+  const bool quarters = unit == IntervalUnit::Quarter && !facts_->interval_quarters;
+  const Expression one = Expression::string_literal_owned(quarters ? "3" : "1");
+  const IntervalUnitSpec spec(IntervalUnitSpec::Simple{quarters ? IntervalUnit::Month : unit, false});
+  return parens([&]() -> GenStatus {
+    if (amount.is(Kind::Column) || amount.is(Kind::Literal) || amount.is(Kind::Paren) || amount.is(Kind::Function)) {
+      QL_GEN_TRY(generate_subexpression(amount));
+    } else {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(amount); }));
+    }
+    output += " * ";
+    return write_interval(&one, &spec);
+  });
 }
 
 GenStatus Generator::visit_IntervalOp(const IntervalOp& x) {

@@ -166,7 +166,7 @@ TEST(PostgresDates, KindsAsNodes) {
   sub.this_ = Expression::column("d");
   sub.interval = Expression::column("n");
   sub.unit = IntervalUnit::Month;
-  EXPECT_EQ(written(Expression::make<Kind::DateSub>(std::move(sub))), "d - INTERVAL n MONTH");
+  EXPECT_EQ(written(Expression::make<Kind::DateSub>(std::move(sub))), "d - (n * INTERVAL '1 MONTH')");
   CurrentTimestamp now;
   now.precision = 3;
   EXPECT_EQ(written(Expression::make<Kind::CurrentTimestamp>(now)), "CURRENT_TIMESTAMP");

@@ -273,6 +273,19 @@ for dialect in ("postgres", "duckdb"):
         row("days", "plus after " + date.format(v="x"), dialect, date + " + 7", "date")
         row("days", "minus after " + date.format(v="x"), dialect, date + " - 1", "date")
 
+# An interval whose count is computed (positive, negative, NULL, arithmetic) in every unit, on either side of a
+# sum and taken away: targets that read only a literal count get the count times one unit.
+for dialect, counts in (("mysql", ("CAST(2 AS SIGNED)", "-CAST(3 AS SIGNED)", "-3", "CAST(NULL AS SIGNED)",
+                                   "1 + 1")),
+                        ("duckdb", ("(CAST(2 AS INTEGER))", "(-CAST(3 AS INTEGER))", "(CAST(NULL AS INTEGER))",
+                                    "(1 + 1)"))):
+    for unit, kind in (("DAY", "date"), ("WEEK", "date"), ("MONTH", "date"), ("QUARTER", "date"), ("YEAR", "date"),
+                       ("HOUR", "timestamp"), ("MINUTE", "timestamp"), ("SECOND", "timestamp")):
+        for count in counts:
+            for form in ("{v} + INTERVAL %s %s", "INTERVAL %s %s + {v}", "{v} - INTERVAL %s %s"):
+                template = form % (count, unit)
+                row("intervals", template.format(v="x"), dialect, template, kind)
+
 # A date less a date counts days.
 for dialect, template in (
         ("postgres", "{v} - DATE '2024-01-01'"),
