@@ -64,6 +64,28 @@ Result<void> Binder::distinct_on_clause(SelectState& st) {
   return {};
 }
 
+namespace {
+
+// The sort keys of an ORDER BY over a projection of `width` outputs followed by the hidden values:
+// an output by its place, a hidden value by where it stands after them.
+std::vector<SortExpr> sort_keys(const std::vector<OrderKey>& order, const std::vector<ExprPtr>& hidden,
+                                std::size_t width, const LogicalPlan& plan) {
+  std::vector<SortExpr> sorts;
+  for (const OrderKey& k : order) {
+    std::size_t i = 0;
+    if (k.output) {
+      i = *k.output;
+    } else {
+      while (!equal(*hidden[i], *k.expr)) ++i;
+      i += width;
+    }
+    sorts.push_back(SortExpr{column_of(plan.schema().at(i)), k.asc, k.nulls_first});
+  }
+  return sorts;
+}
+
+}  // namespace
+
 Result<PlanPtr> Binder::finish_select(SelectState& st) {
   const gsp::Distinct* d = st.select.distinct ? &*st.select.distinct : nullptr;
   const bool distinct = d && d->kind == gsp::Distinct::Kind::Distinct;
@@ -98,18 +120,7 @@ Result<PlanPtr> Binder::finish_select(SelectState& st) {
   const std::size_t width = plan->schema().size() - hidden.items().size();
   if (distinct) plan = make_distinct(std::move(plan));
   if (st.has_order) {
-    std::vector<SortExpr> sorts;
-    for (const OrderKey& k : st.order) {
-      std::size_t i = 0;
-      if (k.output) {
-        i = *k.output;
-      } else {
-        while (!equal(*hidden.items()[i], *k.expr)) ++i;
-        i += width;
-      }
-      sorts.push_back(SortExpr{column_of(plan->schema().at(i)), k.asc, k.nulls_first});
-    }
-    QL_BIND_TRY(sorted, make_sort(std::move(plan), std::move(sorts)));
+    QL_BIND_TRY(sorted, make_sort(plan, sort_keys(st.order, hidden.items(), width, *plan)));
     plan = std::move(sorted);
   }
   if (!hidden.empty()) {
@@ -129,18 +140,7 @@ Result<PlanPtr> Binder::distinct_hidden_order(SelectState& st, std::vector<ExprP
   const std::size_t width = exprs.size();
   exprs.insert(exprs.end(), hidden.begin(), hidden.end());
   QL_BIND_TRY(plan, make_projection(st.plan, std::move(exprs)));
-  std::vector<SortExpr> sorts;
-  for (const OrderKey& k : st.order) {
-    std::size_t i = 0;
-    if (k.output) {
-      i = *k.output;
-    } else {
-      while (!equal(*hidden[i], *k.expr)) ++i;
-      i += width;
-    }
-    sorts.push_back(SortExpr{column_of(plan->schema().at(i)), k.asc, k.nulls_first});
-  }
-  QL_BIND_TRY(sorted, make_sort(std::move(plan), std::move(sorts)));
+  QL_BIND_TRY(sorted, make_sort(plan, sort_keys(st.order, hidden, width, *plan)));
   std::vector<ExprPtr> keep;
   for (std::size_t i = 0; i < width; ++i) keep.push_back(column_of(sorted->schema().at(i)));
   QL_BIND_TRY(trimmed, make_projection(std::move(sorted), std::move(keep)));
