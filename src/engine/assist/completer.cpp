@@ -18,7 +18,9 @@
 #include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
 #include "engine/sqlbridge/workers.hpp"
+#include "sql/bare_names.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
 namespace quorlane::assist::completer {
@@ -2877,25 +2879,13 @@ class NameWriter {
  public:
   // Where a double quote opens a string, names are quoted with backticks.
   explicit NameWriter(SqlDialect d)
-      : dialect_(to_dialect_type(d)),
-        quote_(gsp::settings(gsp::dialect_for_queries(d)).double_quote_string ? '`' : '"'),
-        folds_capitals_(vernatic::name_fold(dialect_) == vernatic::NameFold::Lower) {}
+      : quote_(gsp::settings(gsp::dialect_for_queries(d)).double_quote_string ? '`' : '"'),
+        bare_{.reserved = vernatic::reserved_words(to_dialect_type(d)),
+              .words_only = true,
+              .capitals_fold = vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Lower} {}
 
   std::string operator()(std::string_view n) const {
-    bool bare = !n.empty() && !(n[0] >= '0' && n[0] <= '9');
-    for (char c : n) {
-      // Letters beyond ASCII stand bare on the engines and are not folded.
-      const bool lower =
-          (c >= 'a' && c <= 'z') || c == '_' || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
-      bare = bare && (lower || (c >= 'A' && c <= 'Z' && !folds_capitals_));
-    }
-    if (bare && !vernatic::is_reserved_word(dialect_, n)) return std::string(n);
-    std::string out(1, quote_);
-    for (char c : n) {
-      out += c;
-      if (c == quote_) out += c;
-    }
-    return out + quote_;
+    return vernatic::reads_bare(n, bare_) ? std::string(n) : vernatic::quoted_text(n, quote_);
   }
 
   // A dotted name of the schema's, each part as the engine takes it.
@@ -2917,9 +2907,8 @@ class NameWriter {
   }
 
  private:
-  vernatic::DialectType dialect_;
   char quote_;
-  bool folds_capitals_;
+  vernatic::BareNames bare_;
 };
 
 }  // namespace

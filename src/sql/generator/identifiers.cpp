@@ -1,4 +1,5 @@
 // Names: identifiers with the dialect's quoting, columns, table references, member access.
+#include "sql/bare_names.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/reserved.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -107,9 +108,10 @@ GenStatus Generator::generate_identifier_slow(const Identifier& id) {
   const bool reserved = !id.quoted && is_reserved_word(n);
   bool quote = id.quoted;
   if (!quote && !n.empty()) {
-    quote = reserved || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
-            (generator::is_digit(static_cast<unsigned char>(n[0])) &&
-             !config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
+    // Without a dialect, a name led by a digit is written as it stands.
+    const BareNames bare{.reserved = reserved_,
+                         .digit_first = config_->identifiers_can_start_with_digit || !config_->dialect.has_value()};
+    quote = !reads_bare(n, bare) || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
             config_->always_quote_identifiers ||
             (facts_->quote_0x_prefixed_names && generator::is_mysql_non_hex_prefixed(n));
   } else if (!quote) {

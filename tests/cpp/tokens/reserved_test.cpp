@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/bare_names.hpp"
 #include "sql/reserved.hpp"
 
 namespace vernatic {
@@ -106,6 +107,31 @@ TEST(ReservedWordsTest, SetAnswersExactlyThroughGrowthRemovalAndCopies) {
   copy.add("extra");
   EXPECT_TRUE(copy.contains_folded("EXTRA"));
   EXPECT_FALSE(before.contains_folded("extra"));
+}
+
+// Whether a bare name reads as itself, under the rules of a name from a schema (completion: any
+// characters, capitals folded where the dialect folds them) and of a name the parser read bare
+// (the generator: a word already, a digit first where the target allows it).
+TEST(ReservedWordsTest, ReadsBare) {
+  const BareNames schema_pg{.reserved = reserved_words(D::PostgreSQL), .words_only = true, .capitals_fold = true};
+  const BareNames schema_mysql{.reserved = reserved_words(D::MySQL), .words_only = true};
+  const BareNames parsed_mysql{.reserved = reserved_words(D::MySQL), .digit_first = true};
+  const BareNames no_dialect{.digit_first = true};
+  struct Row {
+    const BareNames* rules;
+    std::string name;
+    bool bare;
+  };
+  const Row rows[] = {
+      {&schema_pg, "orders", true},          {&schema_pg, "order_2", true},     {&schema_pg, "straße", true},
+      {&schema_pg, "Orders", false},         {&schema_pg, "select", false},     {&schema_pg, "SELECT", false},
+      {&schema_pg, "order lines", false},    {&schema_pg, "a-b", false},        {&schema_pg, "2nd", false},
+      {&schema_pg, "", false},               {&schema_mysql, "Orders", true},   {&schema_mysql, "2nd", false},
+      {&parsed_mysql, "2nd", true},          {&parsed_mysql, "Select", false},  {&no_dialect, "select", true},
+      // No reserved word is longer than 128 bytes.
+      {&schema_pg, std::string(200, 'a'), true},
+  };
+  for (const Row& r : rows) EXPECT_EQ(reads_bare(r.name, *r.rules), r.bare) << r.name;
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#include "sql/bare_names.hpp"
+
+namespace vernatic {
+
+bool reads_bare(std::string_view name, const BareNames& rules) {
+  if (name.empty() || (!rules.digit_first && name[0] >= '0' && name[0] <= '9')) return false;
+  if (rules.words_only || rules.capitals_fold)
+    for (char c : name) {
+      const bool capital = c >= 'A' && c <= 'Z';
+      // Letters beyond ASCII stand bare on the engines and are not folded.
+      const bool word = (c >= 'a' && c <= 'z') || capital || (c >= '0' && c <= '9') || c == '_' ||
+                        static_cast<unsigned char>(c) >= 0x80;
+      if ((rules.words_only && !word) || (rules.capitals_fold && capital)) return false;
+    }
+  // No reserved word is longer than 128 bytes.
+  return !(rules.reserved && name.size() <= 128 && rules.reserved->contains_folded(name));
+}
+
+}  // namespace vernatic

@@ -1,0 +1,25 @@
+// The one decision of every writer of names (the generator's identifiers, completion's labels):
+// whether a name written bare reads as itself, or must be quoted.
+#pragma once
+
+#include <string_view>
+
+#include "sql/reserved.hpp"
+
+namespace vernatic {
+
+// What a dialect's engine takes a bare word to be, for a name written without quotes.
+struct BareNames {
+  const ReservedWordSet* reserved = nullptr;  // words that never stand bare (null: none)
+  bool digit_first = false;                   // a bare name may start with a digit
+  // Only ASCII letters, digits, _ and bytes beyond ASCII stand bare. A name the parser read bare
+  // is a word already; one from a schema or a user may hold anything.
+  bool words_only = false;
+  bool capitals_fold = false;  // an ASCII capital in a bare name is folded away, so it is not that name
+};
+
+// True when `name` written bare reads as `name`: it is not empty, its characters and its first
+// stand bare under the rules, and it is no reserved word. Otherwise it must be quoted.
+bool reads_bare(std::string_view name, const BareNames& rules);
+
+}  // namespace vernatic
