@@ -13,6 +13,7 @@
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
@@ -1383,18 +1384,8 @@ bool shows_whole_number_at(const Expression& e, int depth) {
   const auto whole = [depth](const Expression& y) { return shows_whole_number_at(y, depth + 1); };
   if (day_count_text(*x)) return true;
   if (const UnaryOp* u = x->get_if<Kind::Neg>()) return whole(u->this_);
-  if (const Cast* c = x->get_if<Kind::Cast>()) {
-    if (c->to.is<DT::TinyInt>() || c->to.is<DT::SmallInt>() || c->to.is<DT::Int>() || c->to.is<DT::BigInt>()) return true;
-    const auto* custom = c->to.get_if<DT::Custom>();
-    if (!custom) return false;
-    for (std::string_view name : {"integer", "int2", "int4", "int8", "int64", "signed", "hugeint", "ubigint", "uinteger"})
-      if (iequals(custom->name, name)) return true;
-    return false;
-  }
-  for (Kind k : {Kind::Count, Kind::CountIf, Kind::Length, Kind::ByteLength, Kind::ArrayLength, Kind::ArraySize,
-                 Kind::Cardinality, Kind::Ascii, Kind::IntDiv, Kind::RowNumber, Kind::Rank, Kind::DenseRank, Kind::NTile,
-                 Kind::DateDiff})
-    if (x->is(k)) return true;
+  if (const Cast* c = x->get_if<Kind::Cast>()) return is_whole_type(c->to, WholeReader::Days);
+  if (has_whole_result(x->kind(), WholeReader::Days)) return true;
   // A day count as a rule below already wrote it for the target.
   if (const Function* f = x->get_if<Kind::Function>(); f && (iequals(f->name, "DATEDIFF") || iequals(f->name, "DATE_DIFF")))
     return true;

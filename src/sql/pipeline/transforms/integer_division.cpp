@@ -9,6 +9,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/stack.hpp"
 
@@ -23,22 +24,6 @@ bool known_integer_child(const Expression& e) {
 
 bool known_integer_or_null(const Expression& e) { return e.is(Kind::Null) || known_integer_child(e); }
 
-bool is_integer_type(const DataType& t) {
-  if (t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>())
-    return true;
-  const auto* custom = t.get_if<DataType::Custom>();
-  if (!custom) return false;
-  for (std::string_view name : {"int", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64", "integer", "hugeint",
-                                 "ubigint", "uinteger"})
-    if (normalise::iequals(custom->name, name)) return true;
-  return false;
-}
-
-// Calls whose result is a whole number in every dialect, whatever their arguments.
-constexpr std::array kIntegerResults{Kind::Count,       Kind::CountIf,     Kind::Length,          Kind::ByteLength,
-                                     Kind::ArrayLength, Kind::ArraySize,   Kind::Cardinality,     Kind::Ascii,
-                                     Kind::IntDiv,      Kind::RegexpCount, Kind::JsonArrayLength, Kind::RowNumber,
-                                     Kind::Rank,        Kind::DenseRank,   Kind::NTile};
 // A difference of dates or times counts whole units. Only the truncating division reads it so:
 // the rewrites before the division passes build quotients of day counts that mean the target's
 // own `/`, which the exact division must leave as they are.
@@ -90,10 +75,10 @@ const Expression* argument_of(const Expression& e) {
 bool is_known_integer(const Expression& e) {
   if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
-  if (const Cast* c = e.get_if<Kind::Cast>()) return is_integer_type(c->to);
+  if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
-  if (std::ranges::find(kIntegerResults, e.kind()) != kIntegerResults.end()) return true;
+  if (normalise::has_whole_result(e.kind(), normalise::WholeReader::Division)) return true;
   if (differences_are_integers && std::ranges::find(kDifferences, e.kind()) != kDifferences.end()) return true;
   // A window keeps its call's type, a scalar subquery its value's.
   if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return known_integer_child(w->this_);

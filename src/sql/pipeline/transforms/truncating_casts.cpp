@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::transforms {
@@ -36,15 +37,7 @@ constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
 
 // A type of the integer family, also as a name a dialect's transform keeps in its own spelling
 // (Fabric's INT).
-bool is_integer_type(const DataType& t) {
-  if (t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>())
-    return true;
-  const auto* custom = t.get_if<DataType::Custom>();
-  if (!custom) return false;
-  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64"})
-    if (normalise::iequals(custom->name, name)) return true;
-  return false;
-}
+bool is_integer_type(const DataType& t) { return normalise::is_whole_type(t, normalise::WholeReader::Casts); }
 
 bool is_number_type(const DataType& t) {
   return is_integer_type(t) || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();

@@ -1,0 +1,63 @@
+#include "sql/pipeline/kit/whole_numbers.hpp"
+
+#include <string_view>
+
+#include "sql/pipeline/kit/nodes.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+struct WholeKind {
+  Kind kind;
+  bool division, days;
+  bool casts = false;
+};
+struct WholeType {
+  std::string_view name;
+  bool division, days, casts;
+};
+
+constexpr WholeKind kWholeKinds[] = {
+#define QL_WHOLE_KIND(kind, division, days) {Kind::kind, division != 0, days != 0},
+#define QL_WHOLE_TYPE(name, division, days, casts)
+#include "sql/pipeline/kit/whole_numbers.def"
+#undef QL_WHOLE_TYPE
+#undef QL_WHOLE_KIND
+};
+constexpr WholeType kWholeTypes[] = {
+#define QL_WHOLE_KIND(kind, division, days)
+#define QL_WHOLE_TYPE(name, division, days, casts) {name, division != 0, days != 0, casts != 0},
+#include "sql/pipeline/kit/whole_numbers.def"
+#undef QL_WHOLE_TYPE
+#undef QL_WHOLE_KIND
+};
+
+template <typename Row>
+bool read_by(const Row& row, WholeReader reader) {
+  switch (reader) {
+    case WholeReader::Division: return row.division;
+    case WholeReader::Days: return row.days;
+    case WholeReader::Casts: return row.casts;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool has_whole_result(Kind k, WholeReader reader) {
+  for (const WholeKind& row : kWholeKinds)
+    if (row.kind == k) return read_by(row, reader);
+  return false;
+}
+
+bool is_whole_type(const DataType& t, WholeReader reader) {
+  if (t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>())
+    return true;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  for (const WholeType& row : kWholeTypes)
+    if (iequals(custom->name, row.name)) return read_by(row, reader);
+  return false;
+}
+
+}  // namespace vernatic::normalise

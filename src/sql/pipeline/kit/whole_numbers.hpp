@@ -1,0 +1,19 @@
+// Which operands the text itself shows to be whole numbers (whole_numbers.def), for the rewrites
+// that ask: a column's type needs a schema the transpile call does not have.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/ast/ast.hpp"
+
+namespace vernatic::normalise {
+
+// The readers of whole_numbers.def, one per column.
+enum class WholeReader : std::uint8_t { Division, Days, Casts };
+
+// Whether a node of kind `k` has a whole result for the reader, whatever its arguments.
+bool has_whole_result(Kind k, WholeReader reader);
+// Whether a cast to `t` gives a whole number for the reader.
+bool is_whole_type(const DataType& t, WholeReader reader);
+
+}  // namespace vernatic::normalise
