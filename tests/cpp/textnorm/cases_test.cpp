@@ -1,12 +1,15 @@
 // One test per case of the *.cases files: a text pass, a dialect's sequence, the INTERVAL
 // rewrite, the re-parse and print, the tree rewrites and the normalisation entry, each
-// from its input text to its expected text.
+// from its input text to its expected text. A pending line names its issue ("pending issue <N>:
+// <why>"); `(unchanged)` as the expected text means the output equals the input, `(none)` that
+// the operation gives nothing.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
 
-#include "case_file.hpp"
+#include "../../support/case_runner.hpp"
 #include "engine/common/sql_dialect.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/interval.hpp"
@@ -17,26 +20,22 @@
 
 namespace {
 
-using textnorm_cases::Case;
+using cases::Case;
+using cases::Outcome;
+using cases::fault;
 namespace tn = quorlane::textnorm;
 
-struct Outcome {
-  bool ok = true;
-  std::string text;
-};
-
-Outcome fault(std::string what) { return {false, std::move(what)}; }
-
+// The operation's arguments start after its name.
 std::optional<quorlane::SqlDialect> dialect_arg(const Case& c, std::size_t i) {
-  if (i >= c.args.size()) return std::nullopt;
-  return quorlane::sql_dialect_from_name(c.args[i]);
+  if (i + 1 >= c.op.size()) return std::nullopt;
+  return quorlane::sql_dialect_from_name(c.op[i + 1]);
 }
 
 // `table:col,col table:col`: the tables of a schema, columns in the order given.
 quorlane::schema::SchemaDefinition schema_arg(const Case& c, std::size_t from) {
   quorlane::schema::SchemaDefinition s;
-  for (std::size_t i = from; i < c.args.size(); ++i) {
-    const std::string& a = c.args[i];
+  for (std::size_t i = from + 1; i < c.op.size(); ++i) {
+    const std::string& a = c.op[i];
     const auto colon = a.find(':');
     auto& table = s.tables[a.substr(0, colon)];
     if (colon == std::string::npos) continue;
@@ -61,83 +60,67 @@ vernatic::Expected<std::string, std::string> rewrite_for_planning(std::string_vi
 
 std::string or_none(const std::optional<std::string>& s) { return s ? *s : "(none)"; }
 
-Outcome evaluate(const Case& c) {
-  if (c.op == "pass") {
-    if (c.args.size() != 1) return fault("pass takes a pass name");
-    const auto id = tn::pass_from_name(c.args[0]);
-    if (!id) return fault("no pass named " + c.args[0]);
-    return {true, tn::run_pass(*id, c.input)};
-  }
-  if (c.op == "dialect") {
-    const auto d = dialect_arg(c, 0);
-    if (!d) return fault("dialect takes a dialect name");
-    return {true, tn::run_dialect_passes(c.input, *d)};
-  }
-  if (c.op == "interval") return {true, or_none(tn::normalize_interval_text(c.input))};
-  if (c.op == "reparse") return {true, or_none(tn::reparse_and_print(c.input))};
-  if (c.op == "tree" || c.op == "parsed-query") {
-    const auto d = dialect_arg(c, 0);
-    if (!d) return fault(c.op + " takes a dialect name");
-    auto text = rewrite_for_planning(c.input, *d, c.op == "parsed-query");
-    if (!text) return fault("does not parse: " + text.error());
-    return {true, *text};
-  }
-  if (c.op == "entry") {
-    const auto d = dialect_arg(c, 0);
-    if (!d) return fault("entry takes a dialect name and the tables");
-    return {true, tn::normalize_for_validation(c.input, *d, schema_arg(c, 1).tables)};
-  }
-  return fault("unknown operation " + c.op);
+Outcome planning_text(const Case& c, bool parsed_query_only) {
+  const auto d = dialect_arg(c, 0);
+  if (!d) return fault(c.op[0] + " takes a dialect name");
+  auto text = rewrite_for_planning(c.input, *d, parsed_query_only);
+  if (!text) return fault("does not parse: " + text.error());
+  return {true, *text};
 }
 
-class CaseTest : public testing::Test {
- public:
-  explicit CaseTest(Case c) : c_(std::move(c)) {}
-  void TestBody() override {
-    const Outcome got = evaluate(c_);
-    const std::string expected = c_.expected == "(unchanged)" ? c_.input : c_.expected;
-    const bool same = got.ok && got.text == expected;
-    const std::string where = c_.file + ":" + std::to_string(c_.line);
-    if (c_.pending) {
-      if (same) FAIL() << where << ": " << c_.id << " passes now: remove its pending line (" << *c_.pending << ")";
-      GTEST_SKIP() << "expected to fail, " << *c_.pending;
-    }
-    ASSERT_TRUE(got.ok) << where << ": " << got.text;
-    EXPECT_EQ(got.text, expected) << where << ": case " << c_.id << "\ninput:\n" << c_.input;
-  }
-
- private:
-  Case c_;
-};
-
-std::string suite_of(const Case& c) {
-  std::string s = c.file.substr(0, c.file.find('.'));
-  for (char& ch : s)
-    if (ch == '-') ch = '_';
-  return "cases_" + s;
+const cases::Ops& ops() {
+  static const cases::Ops rows({
+      {"pass", 1, 1, "a pass name",
+       [](const Case& c) {
+         const auto id = tn::pass_from_name(c.op[1]);
+         if (!id) return fault("no pass named " + c.op[1]);
+         return Outcome{true, tn::run_pass(*id, c.input)};
+       }, {}},
+      {"dialect", 1, 1, "a dialect name",
+       [](const Case& c) {
+         const auto d = dialect_arg(c, 0);
+         if (!d) return fault("dialect takes a dialect name");
+         return Outcome{true, tn::run_dialect_passes(c.input, *d)};
+       }, {}},
+      {"interval", 0, 0, "no arguments",
+       [](const Case& c) { return Outcome{true, or_none(tn::normalize_interval_text(c.input))}; }, {}},
+      {"reparse", 0, 0, "no arguments",
+       [](const Case& c) { return Outcome{true, or_none(tn::reparse_and_print(c.input))}; }, {}},
+      {"tree", 1, 1, "a dialect name", [](const Case& c) { return planning_text(c, false); }, {}},
+      {"parsed-query", 1, 1, "a dialect name", [](const Case& c) { return planning_text(c, true); }, {}},
+      {"entry", 1, SIZE_MAX, "a dialect name and the tables",
+       [](const Case& c) {
+         const auto d = dialect_arg(c, 0);
+         if (!d) return fault("entry takes a dialect name and the tables");
+         return Outcome{true, tn::normalize_for_validation(c.input, *d, schema_arg(c, 1).tables)};
+       }, {}},
+  });
+  return rows;
 }
 
-std::string test_name(std::string id) {
-  for (char& ch : id)
-    if (ch == '-') ch = '_';
-  return id;
+// The files, each pending line naming its issue.
+vernatic::Expected<std::vector<cases::File>, std::string> files() {
+  auto files = cases::read_dir(QL_TEST_DATA_DIR, ".cases", ops().line_check());
+  if (!files) return files;
+  for (const cases::File& f : *files)
+    for (const Case& c : f.cases)
+      if (c.pending && c.pending->rfind("issue ", 0) != 0)
+        return vernatic::unexpected(std::filesystem::path(f.path).filename().string() + ":" + std::to_string(c.line + 1) +
+                                    ": a pending line names its issue");
+  return files;
 }
 
 const bool kRegistered = [] {
-  std::string error;
-  const auto cases = textnorm_cases::load_cases(QL_TEST_DATA_DIR, error);
-  if (!error.empty()) {
-    testing::RegisterTest("cases", "load", nullptr, nullptr, __FILE__, __LINE__,
-                          [error]() -> testing::Test* {
-                            Case c;
-                            c.op = "unreadable case file: " + error;
-                            return new CaseTest(c);
-                          });
-    return true;
-  }
-  for (const Case& c : cases)
-    testing::RegisterTest(suite_of(c).c_str(), test_name(c.id).c_str(), nullptr, nullptr, c.file.c_str(),
-                          static_cast<int>(c.line), [c]() -> testing::Test* { return new CaseTest(c); });
+  cases::register_each(
+      files(), ops(), "cases",
+      [](const cases::File& f) {
+        std::string s = std::filesystem::path(f.path).filename().string();
+        s = s.substr(0, s.find('.'));
+        for (char& ch : s)
+          if (ch == '-') ch = '_';
+        return "cases_" + s;
+      },
+      [](const Case& c) { return c.expected == "(unchanged)" ? c.input : c.expected; });
   return true;
 }();
 
