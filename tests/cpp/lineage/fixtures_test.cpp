@@ -5,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/schema/model.hpp"
 #include "support.hpp"
-#include "../../support/case_file.hpp"
+#include "../../support/case_runner.hpp"
 
 namespace {
 
@@ -75,9 +76,9 @@ void compare(const lin::ColumnLineageResult& r, const std::map<std::string, Expe
     EXPECT_TRUE(expected.count(output)) << name << ": unexpected output " << output << "\n" << show(got);
 }
 
-// The cases of a file beside this test, or a failure naming the fault.
-std::vector<cases::Case> cases_in(const std::string& name) {
-  const auto file = cases::read(std::string(QL_TEST_DATA_DIR) + "/fixtures/" + name);
+// The cases of a file beside this test, read with its operations, or a failure naming the fault.
+std::vector<cases::Case> cases_in(const std::string& name, const cases::Ops& ops) {
+  const auto file = cases::read(std::string(QL_TEST_DATA_DIR) + "/fixtures/" + name, ops.line_check());
   EXPECT_TRUE(file) << file.error();
   return file ? file->cases : std::vector<cases::Case>{};
 }
@@ -89,47 +90,63 @@ std::map<std::string, Expected> outputs_of(const cases::Case& c) {
   return out;
 }
 
-TEST(LineageFixtures, TpchQueries) {
+// A TPC-H query by its id: the query file of the benchmark corpus against the TPC-H schema.
+void check_tpch(const cases::Case& q) {
   const std::string dir = QL_TEST_DATA_DIR;
-  auto schema = quorlane::schema::from_json_str(read_file(dir + "/fixtures/tpch_schema.json"));
-  ASSERT_TRUE(schema.has_value());
-  const nlohmann::json map = lin::lineage_schema_map(&*schema);
-  const auto queries = cases_in("tpch_lineage.cases");
-  ASSERT_EQ(queries.size(), 22u);
-  for (const cases::Case& q : queries) {
-    ASSERT_EQ(q.op, std::vector<std::string>{"tpch"}) << q.id;
-    const std::string sql = read_file(dir + "/../../../bench/corpus/tpch/" + q.id + ".sql");
-    const auto r = run(sql, map);
-    EXPECT_TRUE(r.errors.empty()) << q.id;
-    compare(r, outputs_of(q), q.id);
+  static const nlohmann::json map = [&] {
+    auto schema = quorlane::schema::from_json_str(read_file(dir + "/fixtures/tpch_schema.json"));
+    EXPECT_TRUE(schema.has_value());
+    return schema ? lin::lineage_schema_map(&*schema) : nlohmann::json::object();
+  }();
+  const std::string sql = read_file(dir + "/../../../bench/corpus/tpch/" + q.id + ".sql");
+  const auto r = run(sql, map);
+  EXPECT_TRUE(r.errors.empty()) << q.id;
+  compare(r, outputs_of(q), q.id);
+}
+
+// An everyday query in the dialect the operation names, with the default database and schema
+// after it ("-" for none). The first line of the input is the schema, "table(col, ...); ...",
+// the rest the SQL.
+void check_everyday(const cases::Case& c, quorlane::SqlDialect dialect) {
+  const std::string name = c.id + " (" + c.op.at(0) + ")";
+  lin::LineageOptions options;
+  if (c.op.size() > 1 && c.op[1] != "-") options.default_database = c.op[1];
+  if (c.op.size() > 2) options.default_schema = c.op[2];
+  const std::size_t nl = c.input.find('\n');
+  const std::string schema_line = c.input.substr(0, nl);
+  ASSERT_EQ(schema_line.rfind("schema:", 0), 0u) << name;
+  nlohmann::json schema = nlohmann::json::object();
+  for (const std::string& table : split(schema_line.substr(7), ';')) {
+    const std::size_t open = table.find('(');
+    nlohmann::json cols = nlohmann::json::array();
+    for (const std::string& col : split(table.substr(open + 1, table.size() - open - 2), ','))
+      cols.push_back({{"name", col}});
+    schema[trim(table.substr(0, open))] = {{"columns", cols}};
   }
+  const std::string sql = nl == std::string::npos ? "" : c.input.substr(nl + 1) + "\n";
+  compare(run(sql, schema, dialect, options), outputs_of(c), name);
+}
+
+TEST(LineageFixtures, TpchQueries) {
+  static const cases::Ops ops({{"tpch", 0, 0, "no arguments", {}, check_tpch}});
+  const auto queries = cases_in("tpch_lineage.cases", ops);
+  ASSERT_EQ(queries.size(), 22u);
+  for (const cases::Case& q : queries) ops.run(q, q.id, q.expected);
 }
 
 TEST(LineageFixtures, EverydayQueriesPerDialect) {
-  const auto cases = cases_in("feature_lineage.cases");
-  ASSERT_GE(cases.size(), 20u);
-  for (const cases::Case& c : cases) {
-    const std::string name = c.id + " (" + c.op.at(0) + ")";
-    auto dialect = quorlane::sql_dialect_from_name(c.op.at(0));
-    ASSERT_TRUE(dialect.has_value()) << name;
-    lin::LineageOptions options;
-    if (c.op.size() > 1 && c.op[1] != "-") options.default_database = c.op[1];
-    if (c.op.size() > 2) options.default_schema = c.op[2];
-    // The first line of the input is the schema, "table(col, ...); ...", the rest the SQL.
-    const std::size_t nl = c.input.find('\n');
-    const std::string schema_line = c.input.substr(0, nl);
-    ASSERT_EQ(schema_line.rfind("schema:", 0), 0u) << name;
-    nlohmann::json schema = nlohmann::json::object();
-    for (const std::string& table : split(schema_line.substr(7), ';')) {
-      const std::size_t open = table.find('(');
-      nlohmann::json cols = nlohmann::json::array();
-      for (const std::string& col : split(table.substr(open + 1, table.size() - open - 2), ','))
-        cols.push_back({{"name", col}});
-      schema[trim(table.substr(0, open))] = {{"columns", cols}};
+  static const cases::Ops ops = [] {
+    std::vector<cases::Op> rows;
+    for (std::size_t i = 0; i < quorlane::kSqlDialectNames.size(); ++i) {
+      const auto d = static_cast<quorlane::SqlDialect>(i);
+      rows.push_back({std::string(quorlane::sql_dialect_name(d)), 0, 2, "the default database and schema",
+                      {}, [d](const cases::Case& c) { check_everyday(c, d); }});
     }
-    const std::string sql = nl == std::string::npos ? "" : c.input.substr(nl + 1) + "\n";
-    compare(run(sql, schema, *dialect, options), outputs_of(c), name);
-  }
+    return cases::Ops(std::move(rows));
+  }();
+  const auto cases = cases_in("feature_lineage.cases", ops);
+  ASSERT_GE(cases.size(), 20u);
+  for (const cases::Case& c : cases) ops.run(c, c.id, c.expected);
 }
 
 }  // namespace

@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "sql/parser/parser.hpp"
-#include "../../support/case_file.hpp"
+#include "../../support/case_runner.hpp"
 #include "tree_text.hpp"
 
 namespace vernatic {
 namespace {
-
-std::optional<DialectType> dialect_named(const std::string& name) {
-  for (DialectType d : kAllDialects)
-    if (dialect_name(d) == name) return d;
-  return std::nullopt;
-}
 
 // One statement read through the statement dispatch, as its outline and where it stopped.
 std::string read_one(std::optional<DialectType> dialect, const std::string& sql) {
@@ -39,26 +33,30 @@ std::string read_one(std::optional<DialectType> dialect, const std::string& sql)
 
 std::string cases_path() { return std::string(QL_TEST_DATA_DIR) + "/routines.cases"; }
 
+// The operation line is the dialect that reads the statement, or none.
+const cases::Ops& ops() {
+  static const cases::Ops rows = [] {
+    std::vector<cases::Op> out;
+    const auto reading = [](std::optional<DialectType> d) {
+      return [d](const cases::Case& c) { return cases::Outcome{true, read_one(d, c.input)}; };
+    };
+    for (DialectType d : kAllDialects) out.push_back({std::string(dialect_name(d)), 0, 0, "no arguments", reading(d), {}});
+    out.push_back({"none", 0, 0, "no arguments", reading(std::nullopt), {}});
+    return cases::Ops(std::move(out));
+  }();
+  return rows;
+}
+
 TEST(SchemaObjects, CaseFile) {
-  const auto file = cases::read(cases_path());
+  const auto file = cases::read(cases_path(), ops().line_check());
   ASSERT_TRUE(file) << file.error();
   const bool update = std::getenv("QL_UPDATE_GOLDEN") != nullptr;
   std::map<std::size_t, std::string> updates;
   for (std::size_t i = 0; i < file->cases.size(); ++i) {
     const cases::Case& c = file->cases[i];
-    const std::string where = "routines.cases:" + std::to_string(c.line) + " " + c.id;
-    ASSERT_EQ(c.op.size(), 1u) << where << ": the operation line is a dialect";
-    std::optional<DialectType> dialect;
-    if (c.op[0] != "none") {
-      dialect = dialect_named(c.op[0]);
-      ASSERT_TRUE(dialect) << where << ": no dialect " << c.op[0];
-    }
-    const std::string actual = read_one(dialect, c.input);
-    if (update) {
-      if (actual != c.expected) updates[i] = actual;
-    } else {
-      EXPECT_EQ(actual, c.expected) << where << ": " << c.input;
-    }
+    std::string actual;
+    ops().run(c, "routines.cases:" + std::to_string(c.line) + " " + c.id, c.expected, update ? &actual : nullptr);
+    if (!actual.empty()) updates[i] = actual;
   }
   EXPECT_FALSE(file->cases.empty());
   if (update && !updates.empty()) {
