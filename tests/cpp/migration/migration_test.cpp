@@ -11,47 +11,47 @@ namespace {
 
 using rule_fixtures::fixture_schema;
 using rule_fixtures::head_options;
-using rule_fixtures::read_fixture;
 
 std::string finding_line(const MigrationFinding& f) {
   return std::string(risk_name(f.risk)) + " | " + f.operation + " | " + f.rollback_sql.value_or("-");
 }
 
-TEST(Migration, FixtureCases) {
-  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/analyze_migration.cases");
-  ASSERT_FALSE(cases.empty());
-  for (const auto& fc : cases) {
-    SCOPED_TRACE("analyze_migration.cases:" + std::to_string(fc.line) + ": " + fc.sql);
-    const auto result = analyze_migration(fc.sql, fixture_schema(head_options(fc.head).at("schema")));
-    EXPECT_EQ(result.sql, fc.sql);
-    std::vector<std::string> got, want, script;
-    for (const MigrationFinding& f : result.findings) got.push_back(finding_line(f));
-    bool script_checked = false;
-    for (const std::string& e : fc.expect) {
-      const std::size_t at = want.size();
-      const MigrationFinding* last = at > 0 && at <= result.findings.size() ? &result.findings[at - 1] : nullptr;
-      if (e.rfind("message: ", 0) == 0) {
-        ASSERT_TRUE(last) << e;
-        EXPECT_EQ(last->message, e.substr(9));
-      } else if (e.rfind("mitigation: ", 0) == 0) {
-        ASSERT_TRUE(last) << e;
-        EXPECT_EQ(last->mitigation.value_or("-"), e.substr(12));
-      } else if (e.rfind("overall: ", 0) == 0) {
-        EXPECT_EQ(std::string(risk_name(result.overall_risk)) + (result.safe ? " safe" : " unsafe"), e.substr(9));
-      } else if (e.rfind("script: ", 0) == 0) {
-        script_checked = true;
-        if (e != "script: -") script.push_back(e.substr(8));
-      } else if (e != "none") {
-        want.push_back(e);
-      }
-    }
-    EXPECT_EQ(got, want);
-    if (script_checked) {
-      std::string joined;
-      for (const std::string& s : script) joined += (joined.empty() ? "" : "\n") + s;
-      EXPECT_EQ(result.rollback_sql.value_or("-"), script.empty() ? "-" : joined);
+void check_migration(const rule_fixtures::FixtureCase& fc) {
+  SCOPED_TRACE("analyze_migration.cases:" + std::to_string(fc.line) + ": " + fc.sql);
+  const auto result = analyze_migration(fc.sql, fixture_schema(head_options(fc.head).at("schema")));
+  EXPECT_EQ(result.sql, fc.sql);
+  std::vector<std::string> got, want, script;
+  for (const MigrationFinding& f : result.findings) got.push_back(finding_line(f));
+  bool script_checked = false;
+  for (const std::string& e : fc.expect) {
+    const std::size_t at = want.size();
+    const MigrationFinding* last = at > 0 && at <= result.findings.size() ? &result.findings[at - 1] : nullptr;
+    if (e.rfind("message: ", 0) == 0) {
+      ASSERT_TRUE(last) << e;
+      EXPECT_EQ(last->message, e.substr(9));
+    } else if (e.rfind("mitigation: ", 0) == 0) {
+      ASSERT_TRUE(last) << e;
+      EXPECT_EQ(last->mitigation.value_or("-"), e.substr(12));
+    } else if (e.rfind("overall: ", 0) == 0) {
+      EXPECT_EQ(std::string(risk_name(result.overall_risk)) + (result.safe ? " safe" : " unsafe"), e.substr(9));
+    } else if (e.rfind("script: ", 0) == 0) {
+      script_checked = true;
+      if (e != "script: -") script.push_back(e.substr(8));
+    } else if (e != "none") {
+      want.push_back(e);
     }
   }
+  EXPECT_EQ(got, want);
+  if (script_checked) {
+    std::string joined;
+    for (const std::string& s : script) joined += (joined.empty() ? "" : "\n") + s;
+    EXPECT_EQ(result.rollback_sql.value_or("-"), script.empty() ? "-" : joined);
+  }
+}
+
+TEST(Migration, FixtureCases) {
+  static const cases::Ops ops({rule_fixtures::fixture_op("analyze_migration", check_migration)});
+  EXPECT_GT(rule_fixtures::run_fixture(std::string(QL_TEST_DATA_DIR) + "/analyze_migration.cases", ops), 0u);
 }
 
 TEST(Migration, ParseErrorIsOneDestructiveFinding) {

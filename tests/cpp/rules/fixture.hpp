@@ -1,8 +1,11 @@
-// The engines' case files read through the tests' one case-file reader: each case's operation
-// line is its head, its expected block one line per thing it states.
+// The engines' case files run through the tests' one case runner: each case's operation line is
+// its head, its expected block one line per thing it states.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/schema/model.hpp"
-#include "../../support/case_file.hpp"
+#include "../../support/case_runner.hpp"
 
 namespace quorlane::rule_fixtures {
 
@@ -23,19 +26,28 @@ struct FixtureCase {
   int line = 0;         // of the "case" line, for messages
 };
 
-inline std::vector<FixtureCase> read_fixture(const std::string& path) {
-  const auto file = cases::read(path);
+inline FixtureCase fixture_case(const cases::Case& c) {
+  FixtureCase f{"", c.input, {}, static_cast<int>(c.line)};
+  for (const std::string& w : c.op) f.head += (f.head.empty() ? "" : " ") + w;
+  std::istringstream lines(c.expected);
+  for (std::string l; std::getline(lines, l);) f.expect.push_back(l);
+  return f;
+}
+
+// A row of the runner's operations (case_runner.hpp): the first word of a head, any number of
+// "key=value" words after it, and the check of a case under it.
+inline cases::Op fixture_op(std::string name, std::function<void(const FixtureCase&)> check) {
+  return {std::move(name), 0, std::numeric_limits<std::size_t>::max(), "key=value options", {},
+          [check = std::move(check)](const cases::Case& c) { check(fixture_case(c)); }};
+}
+
+// Every case of the file through its row; how many cases it holds.
+inline std::size_t run_fixture(const std::string& path, const cases::Ops& ops) {
+  const auto file = cases::read(path, ops.line_check());
   EXPECT_TRUE(file) << file.error();
-  std::vector<FixtureCase> out;
-  if (!file) return out;
-  for (const cases::Case& c : file->cases) {
-    FixtureCase f{"", c.input, {}, static_cast<int>(c.line)};
-    for (const std::string& w : c.op) f.head += (f.head.empty() ? "" : " ") + w;
-    std::istringstream lines(c.expected);
-    for (std::string l; std::getline(lines, l);) f.expect.push_back(l);
-    out.push_back(std::move(f));
-  }
-  return out;
+  if (!file) return 0;
+  for (const cases::Case& c : file->cases) ops.run(c, path + ":" + std::to_string(c.line), c.expected);
+  return file->cases.size();
 }
 
 // The schemas the fixtures name, from schemas.json beside them; "none" is the empty schema.

@@ -53,67 +53,69 @@ std::string shown(const TagAnalysis& a) {
   return out.empty() ? " (none)" : out;
 }
 
-TEST(Tags, FixtureCases) {
-  const auto cases = rule_fixtures::read_fixture(std::string(QL_TEST_DATA_DIR) + "/tags.cases");
-  ASSERT_GT(cases.size(), 30u);
-  for (const auto& c : cases) {
-    const auto dialect = vernatic::dialect_from_byte([&] {
-      for (auto d : vernatic::kAllDialects)
-        if (vernatic::dialect_name(d) == rule_fixtures::head_word(c.head)) return static_cast<std::uint8_t>(d);
-      return vernatic::kNoDialect;
-    }());
-    ASSERT_TRUE(dialect) << "tags.cases:" << c.line;
-    const auto options = rule_fixtures::head_options(c.head);
-    std::vector<std::string> skip;
-    if (options.count("skip"))
-      for (std::string s : split(options.at("skip"), ',')) {
-        if (auto at = s.find("%20"); at != std::string::npos) s.replace(at, 3, " ");
-        skip.push_back(s);
-      }
-    const std::string sql = unescape(c.sql);
-    const TagAnalysis a = rules::tags::run_tag_rules(sql, *dialect, skip);
-    const std::string where = "tags.cases:" + std::to_string(c.line) + "\n" + sql + "\ngives" + shown(a);
+void check_tags(vernatic::DialectType d, const rule_fixtures::FixtureCase& c) {
+  const auto options = rule_fixtures::head_options(c.head);
+  std::vector<std::string> skip;
+  if (options.count("skip"))
+    for (std::string s : split(options.at("skip"), ',')) {
+      if (auto at = s.find("%20"); at != std::string::npos) s.replace(at, 3, " ");
+      skip.push_back(s);
+    }
+  const std::string sql = unescape(c.sql);
+  const TagAnalysis a = rules::tags::run_tag_rules(sql, d, skip);
+  const std::string where = "tags.cases:" + std::to_string(c.line) + "\n" + sql + "\ngives" + shown(a);
 
-    bool parse_ok = true;
-    std::vector<std::pair<std::string, std::vector<std::string>>> expect;  // tag, [span, functions...]
-    for (const auto& e : c.expect) {
-      if (e == "none") continue;
-      if (e == "parse_ok false") {
-        parse_ok = false;
-        continue;
-      }
-      const auto colon = e.find(": ");
-      if (colon == std::string::npos) {
-        expect.push_back({e, {}});
-        continue;
-      }
-      std::vector<std::string> report;
-      const std::string rest = e.substr(colon + 2);
-      const auto bar = rest.find(" | ");
-      report.push_back(unescape(rest.substr(0, bar)));
-      if (bar != std::string::npos)
-        for (const auto& f : split(rest.substr(bar + 3), ';')) report.push_back(f.substr(f.find_first_not_of(' ')));
-      expect.push_back({e.substr(0, colon), report});
+  bool parse_ok = true;
+  std::vector<std::pair<std::string, std::vector<std::string>>> expect;  // tag, [span, functions...]
+  for (const auto& e : c.expect) {
+    if (e == "none") continue;
+    if (e == "parse_ok false") {
+      parse_ok = false;
+      continue;
     }
-    EXPECT_EQ(a.parse_ok, parse_ok) << where;
-    std::vector<std::pair<std::string, std::vector<std::string>>> got;
-    for (const auto& r : a.results) {
-      if (!r.triggered) continue;
-      if (r.reports.empty()) got.push_back({std::string(r.tag_name), {}});
-      for (const auto& rep : r.reports) {
-        std::vector<std::string> report{rep.query_span};
-        if (rep.functions) report.insert(report.end(), rep.functions->begin(), rep.functions->end());
-        got.push_back({std::string(r.tag_name), report});
-      }
+    const auto colon = e.find(": ");
+    if (colon == std::string::npos) {
+      expect.push_back({e, {}});
+      continue;
     }
-    EXPECT_EQ(got, expect) << where;
-    // Results come in the table's order, the skipped tags left out.
-    std::vector<std::string_view> order, names;
-    for (const auto& r : a.results) order.push_back(r.tag_name);
-    for (auto n : rules::tags::tag_names())
-      if (std::find(skip.begin(), skip.end(), std::string(n)) == skip.end()) names.push_back(n);
-    EXPECT_EQ(order, names) << where;
+    std::vector<std::string> report;
+    const std::string rest = e.substr(colon + 2);
+    const auto bar = rest.find(" | ");
+    report.push_back(unescape(rest.substr(0, bar)));
+    if (bar != std::string::npos)
+      for (const auto& f : split(rest.substr(bar + 3), ';')) report.push_back(f.substr(f.find_first_not_of(' ')));
+    expect.push_back({e.substr(0, colon), report});
   }
+  EXPECT_EQ(a.parse_ok, parse_ok) << where;
+  std::vector<std::pair<std::string, std::vector<std::string>>> got;
+  for (const auto& r : a.results) {
+    if (!r.triggered) continue;
+    if (r.reports.empty()) got.push_back({std::string(r.tag_name), {}});
+    for (const auto& rep : r.reports) {
+      std::vector<std::string> report{rep.query_span};
+      if (rep.functions) report.insert(report.end(), rep.functions->begin(), rep.functions->end());
+      got.push_back({std::string(r.tag_name), report});
+    }
+  }
+  EXPECT_EQ(got, expect) << where;
+  // Results come in the table's order, the skipped tags left out.
+  std::vector<std::string_view> order, names;
+  for (const auto& r : a.results) order.push_back(r.tag_name);
+  for (auto n : rules::tags::tag_names())
+    if (std::find(skip.begin(), skip.end(), std::string(n)) == skip.end()) names.push_back(n);
+  EXPECT_EQ(order, names) << where;
+}
+
+// One row per dialect, named as the SQL engine names it.
+TEST(Tags, FixtureCases) {
+  static const cases::Ops ops = [] {
+    std::vector<cases::Op> rows;
+    for (auto d : vernatic::kAllDialects)
+      rows.push_back(rule_fixtures::fixture_op(std::string(vernatic::dialect_name(d)),
+                                               [d](const rule_fixtures::FixtureCase& c) { check_tags(d, c); }));
+    return cases::Ops(std::move(rows));
+  }();
+  EXPECT_GT(rule_fixtures::run_fixture(std::string(QL_TEST_DATA_DIR) + "/tags.cases", ops), 30u);
 }
 
 TEST(Tags, LintSkipListLeavesFiveResults) {

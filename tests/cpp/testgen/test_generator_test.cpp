@@ -14,7 +14,6 @@ namespace {
 
 using rule_fixtures::fixture_schema;
 using rule_fixtures::head_options;
-using rule_fixtures::read_fixture;
 
 std::string joined(const std::vector<std::string>& v) {
   std::string out;
@@ -22,36 +21,37 @@ std::string joined(const std::vector<std::string>& v) {
   return out;
 }
 
-TEST(TestGenerator, FixtureCases) {
-  const auto cases = read_fixture(std::string(QL_TEST_DATA_DIR) + "/generate_tests.cases");
-  ASSERT_FALSE(cases.empty());
-  for (const auto& fc : cases) {
-    SCOPED_TRACE("generate_tests.cases:" + std::to_string(fc.line) + ": " + fc.sql);
-    const auto opts = head_options(fc.head);
-    const auto result = generate_tests(fc.sql, fixture_schema(opts.at("schema")));
-    EXPECT_EQ(result.sql, fc.sql);
-    std::vector<std::string> got, want;
-    for (const TestCase& c : result.test_cases) {
-      if (opts.count("only") && c.category != opts.at("only")) continue;
-      std::string value = c.inputs.empty() ? "-" : c.inputs[0].value;
-      // A string of n letters a, longer than twenty, shows as LONG(n).
-      if (value.size() > 22 && value.find_first_not_of('a', 1) == value.size() - 1)
-        value = "LONG(" + std::to_string(value.size() - 2) + ")";
-      // The values the case gives the other columns its conditions read.
-      for (std::size_t i = 1; i < c.inputs.size(); ++i) value += " + " + c.inputs[i].column + "=" + c.inputs[i].value;
-      got.push_back(c.name + " | " + value + " | " + std::string(expectation_name(c.expected.kind)));
-    }
-    for (const std::string& e : fc.expect) {
-      if (e.rfind("columns:", 0) == 0) {
-        EXPECT_EQ(joined(result.columns_analyzed), e.size() > 9 ? e.substr(9) : "");
-      } else if (e.rfind("tables:", 0) == 0) {
-        EXPECT_EQ(joined(result.tables_referenced), e.size() > 8 ? e.substr(8) : "");
-      } else if (e != "none") {
-        want.push_back(e);
-      }
-    }
-    EXPECT_EQ(got, want);
+void check_generated(const rule_fixtures::FixtureCase& fc) {
+  SCOPED_TRACE("generate_tests.cases:" + std::to_string(fc.line) + ": " + fc.sql);
+  const auto opts = head_options(fc.head);
+  const auto result = generate_tests(fc.sql, fixture_schema(opts.at("schema")));
+  EXPECT_EQ(result.sql, fc.sql);
+  std::vector<std::string> got, want;
+  for (const TestCase& c : result.test_cases) {
+    if (opts.count("only") && c.category != opts.at("only")) continue;
+    std::string value = c.inputs.empty() ? "-" : c.inputs[0].value;
+    // A string of n letters a, longer than twenty, shows as LONG(n).
+    if (value.size() > 22 && value.find_first_not_of('a', 1) == value.size() - 1)
+      value = "LONG(" + std::to_string(value.size() - 2) + ")";
+    // The values the case gives the other columns its conditions read.
+    for (std::size_t i = 1; i < c.inputs.size(); ++i) value += " + " + c.inputs[i].column + "=" + c.inputs[i].value;
+    got.push_back(c.name + " | " + value + " | " + std::string(expectation_name(c.expected.kind)));
   }
+  for (const std::string& e : fc.expect) {
+    if (e.rfind("columns:", 0) == 0) {
+      EXPECT_EQ(joined(result.columns_analyzed), e.size() > 9 ? e.substr(9) : "");
+    } else if (e.rfind("tables:", 0) == 0) {
+      EXPECT_EQ(joined(result.tables_referenced), e.size() > 8 ? e.substr(8) : "");
+    } else if (e != "none") {
+      want.push_back(e);
+    }
+  }
+  EXPECT_EQ(got, want);
+}
+
+TEST(TestGenerator, FixtureCases) {
+  static const cases::Ops ops({rule_fixtures::fixture_op("generate_tests", check_generated)});
+  EXPECT_GT(rule_fixtures::run_fixture(std::string(QL_TEST_DATA_DIR) + "/generate_tests.cases", ops), 0u);
 }
 
 // The whole record of one case, as the module writes it.
