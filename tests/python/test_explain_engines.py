@@ -382,3 +382,42 @@ def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
     assert r["valid"], r["validation"]["errors"]
     tables = r["explanation"]["lineage"]["tables"]
     assert set(tables) == pg_tables and len(tables) == len(pg_tables), "\n".join(lines)
+
+
+WRITTEN = [re.compile(r"INSERT INTO (?P<table>\w+) \((?P<columns>[^)]*)\)"),
+           re.compile(r"UPDATE (?P<table>\w+)(?: \w+)? SET (?P<columns>\w+) =")]
+
+
+def plans_over(engine, sql, columns, drop=None):
+    """Whether PostgreSQL plans `sql` over copies of the tables holding only `columns` (less `drop`)."""
+    engine.script("DROP SCHEMA IF EXISTS narrow CASCADE; CREATE SCHEMA narrow")
+    for table, names in columns.items():
+        keep = ", ".join(c for c in names if (table, c) != drop)
+        engine.script(f"CREATE TABLE narrow.{table} AS SELECT {keep} FROM public.{table}")
+    engine.script("SET search_path TO narrow")
+    try:
+        engine.run("EXPLAIN " + sql)
+        return True
+    except EngineError:
+        return False
+    finally:
+        engine.script("SET search_path TO public; DROP SCHEMA narrow CASCADE")
+
+
+# What a write reads is what it needs beside the columns it writes: it plans over copies holding only those, and
+# not without any one of them. An UPDATE writes back the columns it sets nothing into without reading them.
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()])
+def test_columns_a_write_reads_agree_with_postgres(tpch_pg, sql):
+    lineage = q.explain(sql, SCHEMA)["explanation"]["lineage"]
+    reads = {t: [] for t in lineage["tables"]}
+    for c in lineage["columns_read"]:
+        reads[c["table"]].append(c["column"])
+    needed = {t: list(c) for t, c in reads.items()}
+    for pattern in WRITTEN:
+        if m := pattern.match(sql):
+            needed[m["table"]] += [c.strip() for c in m["columns"].split(",") if c.strip() not in needed[m["table"]]]
+    assert plans_over(tpch_pg, sql, needed)
+    for table, columns in reads.items():
+        for column in columns:
+            assert not plans_over(tpch_pg, sql, needed, (table, column)), \
+                f"{table}.{column} is listed as read, yet the statement plans without it"
