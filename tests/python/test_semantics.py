@@ -604,16 +604,17 @@ def test_text_meeting_a_number_on_mariadb(scratch_engine):
 # --- every aggregate a repeated row changes, over a one-to-many join, on each engine that has it ---
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
-# Each parent's credit once per order: customer 1 three times, customer 2 twice, customer 4 never; the
-# credits chosen so that no statistic of the repeated rows meets that of the rows once.
+# Each parent's credit once per order: customer 1 four times, customer 2 twice, customer 3 once, customer 4
+# never; the credits chosen so that no statistic of the repeated rows meets that of the rows once (the most
+# frequent credit among the parents is not the most frequent among their repeats, nor do the points lie on a line).
 FANOUT_DDL = """
 CREATE TABLE customers (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), credit DECIMAL(10,2));
 CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, customer_id INT, amount DECIMAL(10,2), status VARCHAR(20))
 """
 FANOUT_SEED = """
-INSERT INTO customers VALUES (1, 'ann', 10.00), (2, 'bob', 20.00), (3, 'cy', 30.00), (4, 'dee', 30.00);
+INSERT INTO customers VALUES (1, 'ann', 10.00), (2, 'bob', 20.00), (3, 'cy', 20.00), (4, 'dee', 30.00);
 INSERT INTO orders VALUES (1, 1, 5.00, 'open'), (2, 1, 6.00, NULL), (3, 1, 7.00, 'done'), (4, 2, 8.00, 'open'),
-  (5, 2, 9.00, 'open'), (6, 3, 1.00, NULL), (7, NULL, 2.00, 'open')
+  (5, 2, 9.00, 'open'), (6, 3, 1.00, NULL), (7, NULL, 2.00, 'open'), (8, 1, 4.00, 'done')
 """
 
 
@@ -647,14 +648,6 @@ AGGREGATE_CALLS = {
     "percentile_disc": "PERCENTILE_DISC(0.4) WITHIN GROUP (ORDER BY c.credit)",
 }
 FANOUT_ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
-# Aggregates of the engines' vocabularies that the validator plans as a function of each row.
-PLANNED_PER_ROW = {"bit_xor", "variance", "mode", "group_concat", "total", "kurtosis", "skewness", "mean", "product",
-                   "regr_slope", "regr_intercept", "regr_count", "regr_r2", "regr_avgx", "regr_avgy", "regr_sxx",
-                   "regr_syy", "regr_sxy"}
-# Aggregates whose values are their WITHIN GROUP ordering.
-ORDERED_SET = {"percentile_cont", "percentile_disc"}
-
-
 def fanout_cases(weighted_only=False):
     from engines.vocabulary import read_list
     cases = []
@@ -667,9 +660,9 @@ def fanout_cases(weighted_only=False):
                 continue
             call = AGGREGATE_CALLS.get(name)
             call = call.get(dialect) if isinstance(call, dict) else call
-            reason = None if weighted_only else (
-                f"issue 93: the validator plans {name} per row, not as an aggregate" if name in PLANNED_PER_ROW else
-                f"issue 93: the validator drops the WITHIN GROUP ordering of {name}" if name in ORDERED_SET else None)
+            # An ordered-set aggregate takes its values from its WITHIN GROUP ordering.
+            reason = f"issue 93: the validator drops the WITHIN GROUP ordering of {name}" \
+                if not weighted_only and "WITHIN GROUP" in call else None
             marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
             cases.append(pytest.param(dialect, name, call, id=f"{dialect}-{name}", marks=marks))
     return cases

@@ -371,6 +371,16 @@ FAMILIES["a bare column beside the grouping"] = [
     "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id",
 ]
 
+# The aggregates of the engines' vocabularies that the planner lacks: an aggregate beside a bare column, alone, and in
+# HAVING, as each engine plans it (PostgreSQL and DuckDB refuse the bare column, SQLite and MariaDB take a row's).
+OWN_AGGREGATES = ["VARIANCE(amount)", "KURTOSIS(amount)", "SKEWNESS(amount)", "MEAN(amount)", "PRODUCT(amount)",
+                  "TOTAL(amount)", "MODE(amount)", "BIT_XOR(id)", "GROUP_CONCAT(status)"] + [
+    f"REGR_{f}(amount, id)" for f in ("SLOPE", "INTERCEPT", "R2", "AVGX", "AVGY", "SXX", "SYY", "SXY", "COUNT")]
+FAMILIES["an aggregate the planner lacks beside a bare column"] = [
+    f"SELECT id, {call} FROM orders" for call in OWN_AGGREGATES] + [
+    f"SELECT {call} FROM orders" for call in OWN_AGGREGATES] + [
+    f"SELECT status FROM orders GROUP BY status HAVING {call} IS NOT NULL" for call in OWN_AGGREGATES]
+
 # Window functions called without OVER, beside their windowed calls, and SUBSTRING with and without a start: no
 # engine has a window function's value outside a window, nor a SUBSTRING of one argument.
 WINDOW_CALLS = ["RANK()", "DENSE_RANK()", "ROW_NUMBER()", "PERCENT_RANK()", "CUME_DIST()", "NTILE(2)", "LAG(id)",
