@@ -928,6 +928,9 @@ NOTATION_QUERIES = [
     "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id HAVING SUM(amount) = '5' OR COUNT(*) <> NULL",
     "SELECT * FROM (SELECT id + 1, ROW_NUMBER() OVER (ORDER BY amount) FROM orders) d",
     "SELECT id FROM orders UNION SELECT id + 1 FROM customers",
+    # Sort keys the query computes and does not output.
+    "SELECT customer_id, COUNT(*) FROM orders GROUP BY customer_id ORDER BY COUNT(*) DESC, SUM(amount) + 1 LIMIT 3",
+    "SELECT id FROM orders ORDER BY amount * 2, id",
 ] + [p.values[1] for p in STORE_WRONG_ANSWERS] + CORRECT_STORE_QUERIES
 
 
