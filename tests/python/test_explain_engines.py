@@ -2,6 +2,7 @@
 every kind, the tables scanned, the kinds of the joins, which tables are joined and on which columns agree with
 EXPLAIN (VERBOSE, COSTS OFF). The optimiser's join order is not compared: columns joined by equalities are taken
 as equivalence classes on both sides, so a planner that joins a to c where the query wrote a = b AND b = c agrees."""
+import contextlib
 import json
 import pathlib
 import re
@@ -266,22 +267,30 @@ COLUMN_READS = {
 }
 
 
-def narrow_output(engine, sql, reads, drop=None):
-    """The output columns PostgreSQL gives `sql` over copies of the tables holding only the columns of `reads`
-    (less `drop`), or None where it refuses the query."""
+@contextlib.contextmanager
+def narrowed(engine, reads, drop=None):
+    """The search path set to copies of the tables holding only the columns of `reads` (less `drop`)."""
     engine.script("DROP SCHEMA IF EXISTS narrow CASCADE; CREATE SCHEMA narrow")
     for table, columns in reads.items():
         keep = ", ".join(c for c in columns if (table, c) != drop)
         engine.script(f"CREATE TABLE narrow.{table} AS SELECT {keep} FROM public.{table}")
     engine.script("SET search_path TO narrow")
     try:
-        engine.script(f"CREATE VIEW narrow.probe AS {sql}")
-        return engine.run("SELECT attname FROM pg_attribute WHERE attrelid = 'narrow.probe'::regclass AND attnum > 0 "
-                          "ORDER BY attnum")
-    except EngineError:
-        return None
+        yield
     finally:
         engine.script("SET search_path TO public; DROP SCHEMA narrow CASCADE")
+
+
+def narrow_output(engine, sql, reads, drop=None):
+    """The output columns PostgreSQL gives `sql` over copies of the tables holding only the columns of `reads`
+    (less `drop`), or None where it refuses the query."""
+    with narrowed(engine, reads, drop):
+        try:
+            engine.script(f"CREATE VIEW narrow.probe AS {sql}")
+            return engine.run("SELECT attname FROM pg_attribute WHERE attrelid = 'narrow.probe'::regclass "
+                              "AND attnum > 0 ORDER BY attnum")
+        except EngineError:
+            return None
 
 
 @pytest.mark.parametrize("sql", [pytest.param(p.read_text(), id=p.stem) for p in TPCH] +
@@ -390,18 +399,12 @@ WRITTEN = [re.compile(r"INSERT INTO (?P<table>\w+) \((?P<columns>[^)]*)\)"),
 
 def plans_over(engine, sql, columns, drop=None):
     """Whether PostgreSQL plans `sql` over copies of the tables holding only `columns` (less `drop`)."""
-    engine.script("DROP SCHEMA IF EXISTS narrow CASCADE; CREATE SCHEMA narrow")
-    for table, names in columns.items():
-        keep = ", ".join(c for c in names if (table, c) != drop)
-        engine.script(f"CREATE TABLE narrow.{table} AS SELECT {keep} FROM public.{table}")
-    engine.script("SET search_path TO narrow")
-    try:
-        engine.run("EXPLAIN " + sql)
-        return True
-    except EngineError:
-        return False
-    finally:
-        engine.script("SET search_path TO public; DROP SCHEMA narrow CASCADE")
+    with narrowed(engine, columns, drop):
+        try:
+            engine.run("EXPLAIN " + sql)
+            return True
+        except EngineError:
+            return False
 
 
 # What a write reads is what it needs beside the columns it writes: it plans over copies holding only those, and
