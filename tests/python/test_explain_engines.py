@@ -73,6 +73,21 @@ JOINS = {
                              "WHERE COALESCE(o.o_totalprice, 0) < 10",
 }
 
+# Statements that write a table: they read their source, their FROM and their subqueries as a query does.
+WRITES = {
+    "insert_select": "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM nation",
+    "insert_select_subquery": "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM nation "
+                              "WHERE n_regionkey IN (SELECT r_regionkey FROM region WHERE r_name = 'ASIA')",
+    "insert_values": "INSERT INTO region (r_regionkey, r_name) VALUES (9, 'MOON')",
+    "insert_values_scalar": "INSERT INTO region (r_regionkey, r_name) VALUES ((SELECT MAX(n_nationkey) FROM nation), 'x')",
+    "update": "UPDATE orders SET o_comment = 'x' WHERE o_totalprice > 10",
+    "update_from": "UPDATE orders SET o_totalprice = c.c_acctbal FROM customer c WHERE c.c_custkey = orders.o_custkey",
+    "update_set_subquery": "UPDATE orders SET o_totalprice = (SELECT MAX(l_extendedprice) FROM lineitem "
+                           "WHERE l_orderkey = orders.o_orderkey)",
+    "update_where_exists": "UPDATE orders o SET o_comment = 'late' WHERE EXISTS "
+                           "(SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey AND l.l_shipdate > l.l_commitdate)",
+    "delete_in": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0)",
+}
 # ------------------------------------------------------------------ PostgreSQL's plan
 
 NODE = re.compile(r"^(?P<indent>\s*)(?:->\s+)?(?P<text>\S.*)$")
@@ -188,7 +203,7 @@ DIFFERENCES = {
 }
 CASES = [pytest.param(p.read_text(), id=p.stem,
                       marks=[pytest.mark.xfail(strict=True, reason=DIFFERENCES[p.stem])] if p.stem in DIFFERENCES else [])
-         for p in TPCH] + [pytest.param(sql, id=k) for k, sql in JOINS.items()]
+         for p in TPCH] + [pytest.param(sql, id=k) for k, sql in {**JOINS, **WRITES}.items()]
 
 
 @pytest.mark.parametrize("sql", CASES)
@@ -364,22 +379,8 @@ def test_output_sources_agree_with_postgres(tpch_pg, sql):
             assert source["type"] == "expression", (pg, ours)
 
 
-# A statement that writes a table uses it as well as every table it reads: PostgreSQL's plan names the target
-# (Insert on, Update on, Delete on) above the scans of its source, its FROM and its subqueries.
-WRITES = {
-    "insert_select": "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM nation",
-    "insert_select_subquery": "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM nation "
-                              "WHERE n_regionkey IN (SELECT r_regionkey FROM region WHERE r_name = 'ASIA')",
-    "insert_values": "INSERT INTO region (r_regionkey, r_name) VALUES (9, 'MOON')",
-    "insert_values_scalar": "INSERT INTO region (r_regionkey, r_name) VALUES ((SELECT MAX(n_nationkey) FROM nation), 'x')",
-    "update": "UPDATE orders SET o_comment = 'x' WHERE o_totalprice > 10",
-    "update_from": "UPDATE orders SET o_totalprice = c.c_acctbal FROM customer c WHERE c.c_custkey = orders.o_custkey",
-    "update_set_subquery": "UPDATE orders SET o_totalprice = (SELECT MAX(l_extendedprice) FROM lineitem "
-                           "WHERE l_orderkey = orders.o_orderkey)",
-    "update_where_exists": "UPDATE orders o SET o_comment = 'late' WHERE EXISTS "
-                           "(SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey AND l.l_shipdate > l.l_commitdate)",
-    "delete_in": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0)",
-}
+# A write uses its target as well as every table it reads: PostgreSQL's plan names the target (Insert on, Update
+# on, Delete on) above the scans of its source, its FROM and its subqueries.
 TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete) on (?:\w+\.)?(?P<table>\w+)")
 
 
