@@ -279,6 +279,8 @@ COLUMN_READS = {
     "same_alias_in_subquery": "SELECT n.n_name FROM nation n WHERE EXISTS "
                               "(SELECT 1 FROM region n WHERE n.r_regionkey = 1)",
     "union": "SELECT n_name FROM nation UNION ALL SELECT r_comment FROM region",
+    "ordered_set": "SELECT o_orderstatus, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY o_totalprice) FROM orders "
+                   "GROUP BY o_orderstatus",
 }
 
 

@@ -648,6 +648,8 @@ AGGREGATE_CALLS = {
     "percentile_disc": "PERCENTILE_DISC(0.4) WITHIN GROUP (ORDER BY c.credit)",
 }
 FANOUT_ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
+
+
 def fanout_cases(weighted_only=False):
     from engines.vocabulary import read_list
     cases = []
@@ -660,11 +662,7 @@ def fanout_cases(weighted_only=False):
                 continue
             call = AGGREGATE_CALLS.get(name)
             call = call.get(dialect) if isinstance(call, dict) else call
-            # An ordered-set aggregate takes its values from its WITHIN GROUP ordering.
-            reason = f"issue 93: the validator drops the WITHIN GROUP ordering of {name}" \
-                if not weighted_only and "WITHIN GROUP" in call else None
-            marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
-            cases.append(pytest.param(dialect, name, call, id=f"{dialect}-{name}", marks=marks))
+            cases.append(pytest.param(dialect, name, call, id=f"{dialect}-{name}"))
     return cases
 
 

@@ -381,6 +381,14 @@ FAMILIES["an aggregate the planner lacks beside a bare column"] = [
     f"SELECT {call} FROM orders" for call in OWN_AGGREGATES] + [
     f"SELECT status FROM orders GROUP BY status HAVING {call} IS NOT NULL" for call in OWN_AGGREGATES]
 
+# An ordered-set aggregate reads the column of its WITHIN GROUP ordering: a column the table lacks is refused there,
+# and a grouped query may order by a column it does not group.
+FAMILIES["an ordered-set aggregate's ordering"] = [
+    f"SELECT {call} WITHIN GROUP (ORDER BY {column}) FROM orders{tail}"
+    for call in ("PERCENTILE_CONT(0.5)", "PERCENTILE_DISC(0.5)", "MODE()")
+    for column in ("amount", "nope", "o.amount")
+    for tail in ("", " GROUP BY status")]
+
 # Window functions called without OVER, beside their windowed calls, and SUBSTRING with and without a start: no
 # engine has a window function's value outside a window, nor a SUBSTRING of one argument.
 WINDOW_CALLS = ["RANK()", "DENSE_RANK()", "ROW_NUMBER()", "PERCENT_RANK()", "CUME_DIST()", "NTILE(2)", "LAG(id)",
@@ -891,6 +899,9 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
+    **{(f"SELECT MODE() WITHIN GROUP (ORDER BY amount) FROM orders{tail}", "duck"): "DuckDB reads the WITHIN GROUP "
+       "ordering as MODE's argument; validate counts the arguments written, none, against DuckDB's MODE(x) (#93)"
+       for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
     "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "
