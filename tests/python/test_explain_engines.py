@@ -2,6 +2,8 @@
 every kind, the tables scanned, the kinds of the joins, which tables are joined and on which columns agree with
 EXPLAIN (VERBOSE, COSTS OFF). The optimiser's join order is not compared: columns joined by equalities are taken
 as equivalence classes on both sides, so a planner that joins a to c where the query wrote a = b AND b = c agrees."""
+import contextlib
+import json
 import pathlib
 import re
 
@@ -71,6 +73,21 @@ JOINS = {
                              "WHERE COALESCE(o.o_totalprice, 0) < 10",
 }
 
+# Statements that write a table: they read their source, their FROM and their subqueries as a query does.
+WRITES = {
+    "insert_select": "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM nation",
+    "insert_select_subquery": "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM nation "
+                              "WHERE n_regionkey IN (SELECT r_regionkey FROM region WHERE r_name = 'ASIA')",
+    "insert_values": "INSERT INTO region (r_regionkey, r_name) VALUES (9, 'MOON')",
+    "insert_values_scalar": "INSERT INTO region (r_regionkey, r_name) VALUES ((SELECT MAX(n_nationkey) FROM nation), 'x')",
+    "update": "UPDATE orders SET o_comment = 'x' WHERE o_totalprice > 10",
+    "update_from": "UPDATE orders SET o_totalprice = c.c_acctbal FROM customer c WHERE c.c_custkey = orders.o_custkey",
+    "update_set_subquery": "UPDATE orders SET o_totalprice = (SELECT MAX(l_extendedprice) FROM lineitem "
+                           "WHERE l_orderkey = orders.o_orderkey)",
+    "update_where_exists": "UPDATE orders o SET o_comment = 'late' WHERE EXISTS "
+                           "(SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey AND l.l_shipdate > l.l_commitdate)",
+    "delete_in": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0)",
+}
 # ------------------------------------------------------------------ PostgreSQL's plan
 
 NODE = re.compile(r"^(?P<indent>\s*)(?:->\s+)?(?P<text>\S.*)$")
@@ -186,7 +203,7 @@ DIFFERENCES = {
 }
 CASES = [pytest.param(p.read_text(), id=p.stem,
                       marks=[pytest.mark.xfail(strict=True, reason=DIFFERENCES[p.stem])] if p.stem in DIFFERENCES else [])
-         for p in TPCH] + [pytest.param(sql, id=k) for k, sql in JOINS.items()]
+         for p in TPCH] + [pytest.param(sql, id=k) for k, sql in {**JOINS, **WRITES}.items()]
 
 
 @pytest.mark.parametrize("sql", CASES)
@@ -262,25 +279,35 @@ COLUMN_READS = {
     "same_alias_in_subquery": "SELECT n.n_name FROM nation n WHERE EXISTS "
                               "(SELECT 1 FROM region n WHERE n.r_regionkey = 1)",
     "union": "SELECT n_name FROM nation UNION ALL SELECT r_comment FROM region",
+    "ordered_set": "SELECT o_orderstatus, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY o_totalprice) FROM orders "
+                   "GROUP BY o_orderstatus",
 }
 
 
-def narrow_output(engine, sql, reads, drop=None):
-    """The output columns PostgreSQL gives `sql` over copies of the tables holding only the columns of `reads`
-    (less `drop`), or None where it refuses the query."""
+@contextlib.contextmanager
+def narrowed(engine, reads, drop=None):
+    """The search path set to copies of the tables holding only the columns of `reads` (less `drop`)."""
     engine.script("DROP SCHEMA IF EXISTS narrow CASCADE; CREATE SCHEMA narrow")
     for table, columns in reads.items():
         keep = ", ".join(c for c in columns if (table, c) != drop)
         engine.script(f"CREATE TABLE narrow.{table} AS SELECT {keep} FROM public.{table}")
     engine.script("SET search_path TO narrow")
     try:
-        engine.script(f"CREATE VIEW narrow.probe AS {sql}")
-        return engine.run("SELECT attname FROM pg_attribute WHERE attrelid = 'narrow.probe'::regclass AND attnum > 0 "
-                          "ORDER BY attnum")
-    except EngineError:
-        return None
+        yield
     finally:
         engine.script("SET search_path TO public; DROP SCHEMA narrow CASCADE")
+
+
+def narrow_output(engine, sql, reads, drop=None):
+    """The output columns PostgreSQL gives `sql` over copies of the tables holding only the columns of `reads`
+    (less `drop`), or None where it refuses the query."""
+    with narrowed(engine, reads, drop):
+        try:
+            engine.script(f"CREATE VIEW narrow.probe AS {sql}")
+            return engine.run("SELECT attname FROM pg_attribute WHERE attrelid = 'narrow.probe'::regclass "
+                              "AND attnum > 0 ORDER BY attnum")
+        except EngineError:
+            return None
 
 
 @pytest.mark.parametrize("sql", [pytest.param(p.read_text(), id=p.stem) for p in TPCH] +
@@ -302,3 +329,101 @@ def test_columns_read_agree_with_postgres(tpch_pg, sql):
         for column in columns:
             assert narrow_output(tpch_pg, sql, reads, (table, column)) != whole, \
                 f"{table}.{column} is listed as read, yet the query runs without it"
+
+
+# Where each output column comes from, through renames, derived tables and WITH queries: the column of a table
+# PostgreSQL's plan outputs for it (EXPLAIN VERBOSE names it by the scan's alias), else a computed value.
+OUTPUT_SOURCES = {
+    "renamed": "SELECT n_name AS nation, n_regionkey AS region FROM nation",
+    "aliased_table": "SELECT n.n_name AS nm, n.n_comment FROM nation n",
+    "derived_rename": "SELECT t.n FROM (SELECT n_name AS n FROM nation) t",
+    "derived_join": "SELECT t.n, t.r FROM (SELECT n.n_name AS n, r.r_name AS r FROM nation n JOIN region r "
+                    "ON n.n_regionkey = r.r_regionkey) t",
+    "nested_derived": "SELECT u.x FROM (SELECT t.n AS x FROM (SELECT n_name AS n FROM nation) t) u",
+    "derived_star": "SELECT * FROM (SELECT n_name AS n, n_nationkey FROM nation) t",
+    "derived_filtered": "SELECT t.k FROM (SELECT o_orderkey AS k FROM orders WHERE o_totalprice > 10) t WHERE t.k > 5",
+    "derived_computed": "SELECT t.p FROM (SELECT o_totalprice * 2 AS p FROM orders) t",
+    "cte": "WITH big AS (SELECT o_orderkey AS k, o_totalprice AS price FROM orders WHERE o_totalprice > 10) "
+           "SELECT big.k, big.price FROM big",
+    "cte_join": "WITH c AS (SELECT c_custkey AS id, c_name AS who FROM customer) "
+                "SELECT c.who, o.o_orderkey FROM c JOIN orders o ON o.o_custkey = c.id",
+    "grouped_derived": "SELECT d.k, d.total FROM (SELECT o_custkey AS k, SUM(o_totalprice) AS total FROM orders "
+                       "GROUP BY o_custkey) d",
+    "computed": "SELECT o_orderkey, o_totalprice * 2, o_totalprice + 1 AS more FROM orders",
+    "grouped": "SELECT o_custkey, COUNT(*), MAX(o_totalprice) FROM orders GROUP BY o_custkey",
+    "window": "SELECT o_orderkey, RANK() OVER (ORDER BY o_totalprice) FROM orders",
+    "distinct_sorted": "SELECT DISTINCT n_regionkey AS r FROM nation ORDER BY r",
+}
+PLAIN_COLUMN = re.compile(r"^(?:(?P<table>\w+)\.)?(?P<column>\w+)$")
+
+
+def scan_aliases(node):
+    """The names PostgreSQL's plan gives its scans: the alias each column of it is qualified by."""
+    own = {node["Alias"]} if "Relation Name" in node else set()
+    return own.union(*[scan_aliases(child) for child in node.get("Plans", [])])
+
+
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in OUTPUT_SOURCES.items()])
+def test_output_sources_agree_with_postgres(tpch_pg, sql):
+    plan = tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF, FORMAT JSON) " + sql)[0][0]
+    plan = json.loads(plan) if isinstance(plan, str) else plan
+    theirs = plan[0]["Plan"]["Output"]
+    # A plan of one table leaves its columns unqualified.
+    scans = scan_aliases(plan[0]["Plan"])
+    ours = our_joins(sql)[4]["lineage"]["columns_output"]
+    assert len(theirs) >= len(ours), theirs
+    for column, pg in zip(ours, theirs):
+        source = column["source"]
+        if m := PLAIN_COLUMN.match(pg):
+            table = m["table"] or (next(iter(scans)) if len(scans) == 1 else None)
+            assert source == {"type": "direct_ref", "table": table, "column": m["column"]}, (pg, ours)
+        else:
+            assert source["type"] == "expression", (pg, ours)
+
+
+# A write uses its target as well as every table it reads: PostgreSQL's plan names the target (Insert on, Update
+# on, Delete on) above the scans of its source, its FROM and its subqueries.
+TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete) on (?:\w+\.)?(?P<table>\w+)")
+
+
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()])
+def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
+    lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
+    pg_tables = pg_joins(lines)[0] | {m["table"] for line in lines if (m := TARGET.match(line))}
+    r = q.explain(sql, SCHEMA)
+    assert r["valid"], r["validation"]["errors"]
+    tables = r["explanation"]["lineage"]["tables"]
+    assert set(tables) == pg_tables and len(tables) == len(pg_tables), "\n".join(lines)
+
+
+WRITTEN = [re.compile(r"INSERT INTO (?P<table>\w+) \((?P<columns>[^)]*)\)"),
+           re.compile(r"UPDATE (?P<table>\w+)(?: \w+)? SET (?P<columns>\w+) =")]
+
+
+def plans_over(engine, sql, columns, drop=None):
+    """Whether PostgreSQL plans `sql` over copies of the tables holding only `columns` (less `drop`)."""
+    with narrowed(engine, columns, drop):
+        try:
+            engine.run("EXPLAIN " + sql)
+            return True
+        except EngineError:
+            return False
+
+
+# What a write reads is what it needs beside the columns it writes: it plans over copies holding only those, and
+# not without any one of them. An UPDATE writes back the columns it sets nothing into without reading them.
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()])
+def test_columns_a_write_reads_agree_with_postgres(tpch_pg, sql):
+    lineage = q.explain(sql, SCHEMA)["explanation"]["lineage"]
+    reads = {t: [] for t in lineage["tables"]}
+    for c in lineage["columns_read"]:
+        reads[c["table"]].append(c["column"])
+    needed = {t: list(c) for t, c in reads.items()}
+    for pattern in WRITTEN:
+        if m := pattern.match(sql):
+            needed[m["table"]] += [c.strip() for c in m["columns"].split(",") if c.strip() not in needed[m["table"]]]
+    assert plans_over(tpch_pg, sql, needed)
+    for table, columns in reads.items():
+        for column in columns:
+            assert not plans_over(tpch_pg, sql, needed, (table, column)), \
+                f"{table}.{column} is listed as read, yet the statement plans without it"

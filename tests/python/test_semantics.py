@@ -335,6 +335,14 @@ STORE_WRONG_ANSWERS = [
                  "SELECT i.id, SUM(c.credit) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
                  "ON c.id = o.customer_id WHERE EXISTS (SELECT 1 FROM tickets t WHERE t.customer_id = c.id) "
                  "GROUP BY i.id ORDER BY i.id", id="child-key-with-a-second-fan-out"),
+    pytest.param("duplicate_counting",
+                 "SELECT d.iid, SUM(d.credit) FROM (SELECT i.id AS iid, c.credit FROM items i JOIN orders o "
+                 "ON o.id = i.order_id JOIN customers c ON c.id = o.customer_id JOIN tickets t "
+                 "ON t.customer_id = c.id) d GROUP BY d.iid ORDER BY d.iid",
+                 "SELECT d.iid, SUM(d.credit) FROM (SELECT i.id AS iid, c.credit FROM items i JOIN orders o "
+                 "ON o.id = i.order_id JOIN customers c ON c.id = o.customer_id WHERE EXISTS "
+                 "(SELECT 1 FROM tickets t WHERE t.customer_id = c.id)) d GROUP BY d.iid ORDER BY d.iid",
+                 id="derived-child-key-with-a-second-fan-out"),
     # NOT over IN is NOT IN; a list of NULL only, and NULL cast to a type, compare with NULL.
     pytest.param("null_unsafe_comparison",
                  "SELECT id FROM customers WHERE NOT (id IN (SELECT customer_id FROM orders)) ORDER BY id",
@@ -385,6 +393,15 @@ def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql
                              "JOIN items i ON i.order_id = o.id ORDER BY c.name",
      "SELECT c.name FROM customers c JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id "
      "ORDER BY c.name"),
+    # A window passes every joined row on: the DISTINCT removes the repeats of its parent's rows.
+    ("unnecessary_distinct", "SELECT DISTINCT c.id, COUNT(*) OVER (PARTITION BY c.id) FROM customers c "
+                             "JOIN orders o ON o.customer_id = c.id ORDER BY c.id",
+     "SELECT c.id, COUNT(*) OVER (PARTITION BY c.id) FROM customers c JOIN orders o ON o.customer_id = c.id "
+     "ORDER BY c.id"),
+    ("unnecessary_distinct", "SELECT DISTINCT MAX(o.amount) OVER (PARTITION BY c.id) FROM customers c "
+                             "JOIN orders o ON o.customer_id = c.id ORDER BY 1",
+     "SELECT MAX(o.amount) OVER (PARTITION BY c.id) FROM customers c JOIN orders o ON o.customer_id = c.id "
+     "ORDER BY 1"),
 ])
 def test_a_needed_distinct_is_not_reported(postgres_engine, rule, sql, without):
     assert rule not in rules_of(q.check_semantics(sql, STORE))
@@ -437,6 +454,16 @@ def tpch_with_keys():
 
 TPCH_KEYED, TPCH_QUERIES = tpch_with_keys()
 
+# A child's key through a derived table or WITH query: each group is still one joined row.
+PER_ITEM_THROUGH_DERIVED = [
+    "SELECT d.iid, SUM(d.amount), COUNT(*) FROM (SELECT i.id AS iid, o.amount FROM orders o JOIN items i "
+    "ON i.order_id = o.id) d GROUP BY d.iid ORDER BY d.iid",
+    "WITH d AS (SELECT i.id AS iid, o.amount FROM orders o JOIN items i ON i.order_id = o.id) "
+    "SELECT d.iid, SUM(d.amount), COUNT(*) FROM d GROUP BY d.iid ORDER BY d.iid",
+    "SELECT d.iid, SUM(d.amount) OVER (PARTITION BY d.iid), 1 FROM (SELECT i.id AS iid, o.amount FROM orders o "
+    "JOIN items i ON i.order_id = o.id) d ORDER BY d.iid",
+]
+
 CORRECT_STORE_QUERIES = [
     "SELECT c.name, SUM(o.amount) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
     f"SELECT c.name, o.amount FROM customers c JOIN {PER_CUSTOMER} o ON o.customer_id = c.id",
@@ -468,7 +495,16 @@ CORRECT_STORE_QUERIES = [
     "ON i.order_id = o.id GROUP BY o.customer_id) d JOIN customers c ON c.id = d.customer_id",
     "SELECT id FROM customers WHERE NOT (id NOT IN (SELECT customer_id FROM orders))",
     "SELECT id FROM orders WHERE status IN ('open', NULL)",
+    *PER_ITEM_THROUGH_DERIVED,
 ]
+
+
+# Summed per child key, each group is the one joined row of its child: the parent's value, not a multiple of it.
+@pytest.mark.parametrize("sql", PER_ITEM_THROUGH_DERIVED)
+def test_a_parent_summed_per_child_key_through_a_derived_table_is_its_value(postgres_engine, sql):
+    postgres_engine.script(STORE_SEED)
+    once = postgres_engine.run("SELECT i.id, o.amount, 1 FROM orders o JOIN items i ON i.order_id = o.id ORDER BY i.id")
+    assert [tuple(r) for r in postgres_engine.run(sql)] == [tuple(r) for r in once]
 
 
 @pytest.mark.parametrize("schema, sql", [pytest.param(TPCH_KEYED, p.read_text(), id=p.stem) for p in TPCH_QUERIES] +
@@ -568,16 +604,17 @@ def test_text_meeting_a_number_on_mariadb(scratch_engine):
 # --- every aggregate a repeated row changes, over a one-to-many join, on each engine that has it ---
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
-# Each parent's credit once per order: customer 1 three times, customer 2 twice, customer 4 never; the
-# credits chosen so that no statistic of the repeated rows meets that of the rows once.
+# Each parent's credit once per order: customer 1 four times, customer 2 twice, customer 3 once, customer 4
+# never; the credits chosen so that no statistic of the repeated rows meets that of the rows once (the most
+# frequent credit among the parents is not the most frequent among their repeats, nor do the points lie on a line).
 FANOUT_DDL = """
 CREATE TABLE customers (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), credit DECIMAL(10,2));
 CREATE TABLE orders (id INT NOT NULL PRIMARY KEY, customer_id INT, amount DECIMAL(10,2), status VARCHAR(20))
 """
 FANOUT_SEED = """
-INSERT INTO customers VALUES (1, 'ann', 10.00), (2, 'bob', 20.00), (3, 'cy', 30.00), (4, 'dee', 30.00);
+INSERT INTO customers VALUES (1, 'ann', 10.00), (2, 'bob', 20.00), (3, 'cy', 20.00), (4, 'dee', 30.00);
 INSERT INTO orders VALUES (1, 1, 5.00, 'open'), (2, 1, 6.00, NULL), (3, 1, 7.00, 'done'), (4, 2, 8.00, 'open'),
-  (5, 2, 9.00, 'open'), (6, 3, 1.00, NULL), (7, NULL, 2.00, 'open')
+  (5, 2, 9.00, 'open'), (6, 3, 1.00, NULL), (7, NULL, 2.00, 'open'), (8, 1, 4.00, 'done')
 """
 
 
@@ -611,12 +648,6 @@ AGGREGATE_CALLS = {
     "percentile_disc": "PERCENTILE_DISC(0.4) WITHIN GROUP (ORDER BY c.credit)",
 }
 FANOUT_ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
-# Aggregates of the engines' vocabularies that the validator plans as a function of each row.
-PLANNED_PER_ROW = {"bit_xor", "variance", "mode", "group_concat", "total", "kurtosis", "skewness", "mean", "product",
-                   "regr_slope", "regr_intercept", "regr_count", "regr_r2", "regr_avgx", "regr_avgy", "regr_sxx",
-                   "regr_syy", "regr_sxy"}
-# Aggregates whose values are their WITHIN GROUP ordering.
-ORDERED_SET = {"percentile_cont", "percentile_disc"}
 
 
 def fanout_cases(weighted_only=False):
@@ -631,11 +662,7 @@ def fanout_cases(weighted_only=False):
                 continue
             call = AGGREGATE_CALLS.get(name)
             call = call.get(dialect) if isinstance(call, dict) else call
-            reason = None if weighted_only else (
-                f"issue 93: the validator plans {name} per row, not as an aggregate" if name in PLANNED_PER_ROW else
-                f"issue 93: the validator drops the WITHIN GROUP ordering of {name}" if name in ORDERED_SET else None)
-            marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
-            cases.append(pytest.param(dialect, name, call, id=f"{dialect}-{name}", marks=marks))
+            cases.append(pytest.param(dialect, name, call, id=f"{dialect}-{name}"))
     return cases
 
 
@@ -894,6 +921,14 @@ NOTATION_QUERIES = [
     "AND o.amount > 2 AND EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id AND i.qty > 3)",
     "SELECT c.name, (SELECT MAX(o.amount) FROM orders o WHERE o.customer_id = c.id) FROM customers c, tickets t "
     "WHERE t.minutes > 30",
+    # Computed output columns, a HAVING over an aggregate's column, outputs of a derived table and a union.
+    "SELECT o.id, o.amount + 1, COUNT(*) FROM orders o GROUP BY o.id, o.amount HAVING COUNT(*) = NULL",
+    "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id HAVING SUM(amount) = '5' OR COUNT(*) <> NULL",
+    "SELECT * FROM (SELECT id + 1, ROW_NUMBER() OVER (ORDER BY amount) FROM orders) d",
+    "SELECT id FROM orders UNION SELECT id + 1 FROM customers",
+    # Sort keys the query computes and does not output.
+    "SELECT customer_id, COUNT(*) FROM orders GROUP BY customer_id ORDER BY COUNT(*) DESC, SUM(amount) + 1 LIMIT 3",
+    "SELECT id FROM orders ORDER BY amount * 2, id",
 ] + [p.values[1] for p in STORE_WRONG_ANSWERS] + CORRECT_STORE_QUERIES
 
 
@@ -908,10 +943,20 @@ def texts(value):
             yield from texts(v)
 
 
+def output_columns_or_error(sql):
+    try:
+        return q.extract_output_columns(sql, "postgres")
+    except Exception as e:  # a star or an expression without a name is refused with its text
+        return str(e)
+
+
 @pytest.mark.parametrize("sql", NOTATION_QUERIES)
-def test_findings_and_plan_steps_read_as_sql(sql):
+def test_findings_and_explanations_read_as_sql(sql):
     semantics = q.check_semantics(sql, STORE)
     explained = q.explain(sql, STORE)
     assert semantics["valid"] and explained["valid"]
-    shown = list(texts(semantics["findings"])) + list(texts(explained["explanation"]["plan_steps"]))
+    # Every text a caller reads: findings, every field of the explanation (steps, lineage, cost,
+    # suggestions, summary), and the extractions.
+    shown = list(texts(semantics)) + list(texts(explained["explanation"])) + \
+        list(texts(q.extract_metadata(sql, "postgres"))) + list(texts(output_columns_or_error(sql)))
     assert [t for t in shown if PLANNER_NOTATION.search(t)] == []

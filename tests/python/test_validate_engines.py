@@ -371,6 +371,24 @@ FAMILIES["a bare column beside the grouping"] = [
     "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id",
 ]
 
+# The aggregates of the engines' vocabularies that the planner lacks: an aggregate beside a bare column, alone, and in
+# HAVING, as each engine plans it (PostgreSQL and DuckDB refuse the bare column, SQLite and MariaDB take a row's).
+OWN_AGGREGATES = ["VARIANCE(amount)", "KURTOSIS(amount)", "SKEWNESS(amount)", "MEAN(amount)", "PRODUCT(amount)",
+                  "TOTAL(amount)", "MODE(amount)", "BIT_XOR(id)", "GROUP_CONCAT(status)"] + [
+    f"REGR_{f}(amount, id)" for f in ("SLOPE", "INTERCEPT", "R2", "AVGX", "AVGY", "SXX", "SYY", "SXY", "COUNT")]
+FAMILIES["an aggregate the planner lacks beside a bare column"] = [
+    f"SELECT id, {call} FROM orders" for call in OWN_AGGREGATES] + [
+    f"SELECT {call} FROM orders" for call in OWN_AGGREGATES] + [
+    f"SELECT status FROM orders GROUP BY status HAVING {call} IS NOT NULL" for call in OWN_AGGREGATES]
+
+# An ordered-set aggregate reads the column of its WITHIN GROUP ordering: a column the table lacks is refused there,
+# and a grouped query may order by a column it does not group.
+FAMILIES["an ordered-set aggregate's ordering"] = [
+    f"SELECT {call} WITHIN GROUP (ORDER BY {column}) FROM orders{tail}"
+    for call in ("PERCENTILE_CONT(0.5)", "PERCENTILE_DISC(0.5)", "MODE()")
+    for column in ("amount", "nope", "o.amount")
+    for tail in ("", " GROUP BY status")]
+
 # Window functions called without OVER, beside their windowed calls, and SUBSTRING with and without a start: no
 # engine has a window function's value outside a window, nor a SUBSTRING of one argument.
 WINDOW_CALLS = ["RANK()", "DENSE_RANK()", "ROW_NUMBER()", "PERCENT_RANK()", "CUME_DIST()", "NTILE(2)", "LAG(id)",
@@ -881,6 +899,9 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
+    **{(f"SELECT MODE() WITHIN GROUP (ORDER BY amount) FROM orders{tail}", "duck"): "DuckDB reads the WITHIN GROUP "
+       "ordering as MODE's argument; validate counts the arguments written, none, against DuckDB's MODE(x) (#93)"
+       for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
     "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "

@@ -1,7 +1,6 @@
 // What a query does, read off the plan the validator made of it: numbered steps, where its
 // columns come from and how its tables are joined, cost signals with risk flags, suggestions and
-// a one-line summary. Nothing is executed; every text of an expression is the planner's display
-// text. The policy guardrails read the same result (`explain`).
+// a one-line summary. Nothing is executed; every text of an expression is written as SQL. The policy guardrails read the same result (`explain`).
 #pragma once
 
 #include <chrono>
@@ -169,7 +168,8 @@ void describe(const ColumnRef& r, W& w) {
   w.field("column", r.column);
 }
 
-// Where an output column comes from. The walk makes only DirectRef and Expression.
+// Where an output column comes from. The walk makes only DirectRef (the column of a scan, named by
+// the scan's alias, through renames and derived tables) and Expression (written as SQL).
 struct LineageSource {
   enum class Type : std::uint8_t { DirectRef, Aggregation, Expression, WindowFunction, Literal };
   Type type = Type::Expression;

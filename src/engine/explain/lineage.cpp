@@ -2,7 +2,9 @@
 // query names), where its output columns come from, and how its tables are joined, from the
 // plan's own output schemas and join keys.
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -129,6 +131,9 @@ struct LineageWalk {
         passed = pairs;
       } else if (const auto* s = plan.as<pl::plan::TableScan>()) {
         scan(plan, *s);
+      } else if (const auto* d = plan.as<pl::plan::Dml>()) {
+        // The table a statement writes is one it uses, though an INSERT reads none of its rows.
+        if (seen_tables.insert(d->table_name.table()).second) out.tables.push_back(d->table_name.table());
       } else if (const auto* f = plan.as<pl::plan::Filter>()) {
         passed = EqualityPairs::extended(pairs, *f->predicate);
       }
@@ -154,6 +159,114 @@ struct LineageWalk {
   }
 };
 
+// Where the field at `index` of `plan` gets its values: through renames, sorts, filters and
+// derived tables down to the scan that reads it (named as its query names that scan), or the
+// expression that computes it, written as SQL over the node it reads.
+struct OutputSource {
+  LineageSource source;
+  std::optional<std::string> name;  // the SQL text of an unaliased computed column
+};
+
+std::optional<OutputSource> source_of(const pl::LogicalPlan& plan, std::size_t index);
+
+OutputSource direct(const pl::QualifiedField& f) {
+  OutputSource out;
+  out.source.type = LineageSource::Type::DirectRef;
+  out.source.table = f.qualifier->table();
+  out.source.column = f.field.name();
+  return out;
+}
+
+// An expression of a node over `input`: a column is followed into the input, anything else is
+// computed there.
+std::optional<OutputSource> expr_source(const pl::Expr& written, const pl::LogicalPlan& input) {
+  const pl::Expr* e = &written;
+  while (const auto* a = e->as<pl::Alias>()) e = a->expr.get();
+  if (const auto* c = e->as<pl::Column>()) {
+    const std::optional<std::size_t> at = input.schema().find(c->relation, c->name);
+    if (!at) return std::nullopt;
+    std::optional<OutputSource> below = source_of(input, *at);
+    if (below && written.is<pl::Alias>()) below->name.reset();
+    return below;
+  }
+  OutputSource out;
+  out.source.type = LineageSource::Type::Expression;
+  out.source.text = pl::sql_display(*e, input);
+  if (!written.is<pl::Alias>()) out.name = out.source.text;
+  return out;
+}
+
+std::optional<OutputSource> projected_source(const std::vector<pl::ExprPtr>& exprs, const pl::LogicalPlan& input,
+                                             std::size_t index) {
+  std::size_t at = 0;
+  for (const pl::ExprPtr& e : exprs) {
+    if (const auto* w = e->as<pl::Wildcard>()) {
+      auto fields = pl::expand_wildcard(*w, input);
+      if (!fields) return std::nullopt;
+      if (index < at + fields->size()) {
+        const pl::QualifiedField& f = (*fields)[index - at];
+        const std::optional<std::size_t> in = input.schema().find(f.qualifier, f.field.name());
+        if (!in) return std::nullopt;
+        return source_of(input, *in);
+      }
+      at += fields->size();
+      continue;
+    }
+    if (at == index) return expr_source(*e, input);
+    ++at;
+  }
+  return std::nullopt;
+}
+
+std::optional<OutputSource> source_of(const pl::LogicalPlan& plan, std::size_t index) {
+  return vernatic::maybe_grow([&]() -> std::optional<OutputSource> {
+    namespace pn = pl::plan;
+    if (index >= plan.schema().size()) return std::nullopt;
+    if (const auto* p = plan.as<pn::Projection>()) return projected_source(p->exprs, *p->input, index);
+    if (const auto* a = plan.as<pn::Aggregate>()) {
+      // A grouping set's output is not one expression per field.
+      const bool plain = std::none_of(a->group_exprs.begin(), a->group_exprs.end(),
+                                      [](const pl::ExprPtr& g) { return g->is<pl::GroupingSet>(); });
+      if (!plain) return std::nullopt;
+      if (index < a->group_exprs.size()) return expr_source(*a->group_exprs[index], *a->input);
+      if (index - a->group_exprs.size() < a->aggr_exprs.size())
+        return expr_source(*a->aggr_exprs[index - a->group_exprs.size()], *a->input);
+      return std::nullopt;
+    }
+    if (const auto* w = plan.as<pn::Window>()) {
+      const std::size_t below = w->input->schema().size();
+      if (index < below) return source_of(*w->input, index);
+      if (index - below < w->window_exprs.size()) return expr_source(*w->window_exprs[index - below], *w->input);
+      return std::nullopt;
+    }
+    if (const auto* j = plan.as<pn::Join>()) {
+      const std::size_t left = j->left->schema().size();
+      return index < left ? source_of(*j->left, index) : source_of(*j->right, index - left);
+    }
+    if (const auto* s = plan.as<pn::SubqueryAlias>()) {
+      // A table named by an alias reads as that alias.
+      if (s->input->is<pn::TableScan>()) return direct(plan.schema().at(index));
+      return source_of(*s->input, index);
+    }
+    if (const auto* d = plan.as<pn::Distinct>()) {
+      if (d->form == pn::Distinct::Form::On) return projected_source(d->select_expr, *d->input, index);
+      return source_of(*d->input, index);
+    }
+    if (plan.is<pn::TableScan>()) return direct(plan.schema().at(index));
+    if (const auto* u = plan.as<pn::Union>()) {
+      // The first branch names a set operation's columns; a column of a table is no one table's.
+      std::optional<OutputSource> first = u->branches.empty() ? std::nullopt : source_of(*u->branches.front(), index);
+      if (first && first->source.type == LineageSource::Type::Expression) return first;
+      return std::nullopt;
+    }
+    if (plan.is<pn::Sort>() || plan.is<pn::Filter>() || plan.is<pn::Limit>()) {
+      const std::vector<pl::PlanPtr> ins = plan.inputs();
+      return source_of(*ins.front(), index);
+    }
+    return std::nullopt;
+  });
+}
+
 }  // namespace
 
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
@@ -161,13 +274,16 @@ ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   LineageWalk walk{out, {}, {}, planned_join_kinds(plan), scan_reads(plan), {}};
   walk.node(plan, nullptr);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
-  for (const pl::QualifiedField& f : plan.schema().fields()) {
+  const std::span<const pl::QualifiedField> fields = plan.schema().fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const pl::QualifiedField& f = fields[i];
     OutputColumnLineage c;
     c.alias = f.field.name();
-    if (f.qualifier) {
-      c.source.type = LineageSource::Type::DirectRef;
-      c.source.table = f.qualifier->table();
-      c.source.column = f.field.name();
+    if (std::optional<OutputSource> found = source_of(plan, i)) {
+      c.source = std::move(found->source);
+      if (found->name) c.alias = std::move(*found->name);
+    } else if (f.qualifier) {
+      c.source = direct(f).source;
     } else {
       c.source.type = LineageSource::Type::Expression;
       c.source.text = f.field.name();

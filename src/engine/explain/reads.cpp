@@ -37,6 +37,8 @@ ScanReads scan_reads(const pl::LogicalPlan& root) {
   // First every scope's names, then the columns each node names, read in the scope it stands in.
   // The select list of an EXISTS is never read: only whether a row is there.
   std::unordered_set<const pl::LogicalPlan*> unread;
+  // An UPDATE's row keeps each column it sets nothing into: that value is written back, not read.
+  std::unordered_set<const pl::Expr*> kept;
   std::vector<std::pair<const pl::LogicalPlan*, Scope*>> todo{{&root, &scopes.front()}};
   while (!todo.empty()) {
     auto [n, scope] = todo.back();
@@ -58,6 +60,11 @@ ScanReads scan_reads(const pl::LogicalPlan& root) {
       todo.emplace_back(sub.get(), &scopes.back());
       tops.emplace_back(sub.get(), &scopes.back());
     }
+    if (const auto* dml = n->as<pl::plan::Dml>(); dml && dml->op == pl::WriteOp::Update && dml->table_schema)
+      if (const auto* p = dml->input->as<pl::plan::Projection>())
+        for (std::size_t i = 0; i < p->exprs.size() && i < dml->table_schema->fields.size(); ++i)
+          if (const auto* c = p->exprs[i]->as<pl::Column>(); c && c->name == dml->table_schema->fields[i].name())
+            kept.insert(p->exprs[i].get());
     if (const auto* scan = n->as<pl::plan::TableScan>()) {
       scope->names.try_emplace(scan->table_name.table(), n);
       continue;
@@ -101,7 +108,7 @@ ScanReads scan_reads(const pl::LogicalPlan& root) {
     const auto& n = entry.first;
     const Scope* const scope = entry.second;
     for (const pl::ExprPtr& e : n->expressions())
-      pl::visit(*e, [&](const pl::Expr& x) {
+      if (!kept.count(e.get())) pl::visit(*e, [&](const pl::Expr& x) {
         if (const auto* c = x.as<pl::Column>(); c && c->relation) read(scope, c->relation->table(), c->name);
         if (const auto* o = x.as<pl::OuterReferenceColumn>(); o && o->column.relation && scope->parent)
           read(scope->parent, o->column.relation->table(), o->column.name);

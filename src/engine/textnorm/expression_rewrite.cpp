@@ -493,7 +493,20 @@ void call_rules(const ParsedRewriteVisitor& v, FunctionCall& f) {
   if (v.bq_array_concat && name_text == "array_concat") f.name.parts.assign(1, Ident{"__quorlane_bq_array_concat", 0, {}});
   // F3: SAFE. calls.
   if (f.name.parts.size() == 2 && name_text.rfind("safe.", 0) == 0) f.name.parts.erase(f.name.parts.begin());
-  // F4: WITHIN GROUP.
+  // F4: WITHIN GROUP. An ordered-set aggregate's values are its ordering (PERCENTILE_CONT(0.5)
+  // WITHIN GROUP (ORDER BY x) reads x): outside a window it becomes the call's own ORDER BY,
+  // which the planner binds and reads.
+  if (!f.within_group.empty() && !f.over) {
+    auto& clauses = f.args.list.clauses;
+    const bool ordered = std::any_of(clauses.begin(), clauses.end(),
+                                     [](const ArgClause& c) { return c.kind == ArgClause::Kind::OrderBy; });
+    if (!ordered) {
+      ArgClause order;
+      order.kind = ArgClause::Kind::OrderBy;
+      order.order_by = std::move(f.within_group);
+      clauses.push_back(std::move(order));
+    }
+  }
   f.within_group.clear();
   // F5, F6: LIMIT inside the aggregates that take one, and their ORDER BY under OVER.
   if (last == "array_agg" || last == "array_concat_agg" || last == "string_agg") {

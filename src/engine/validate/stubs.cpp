@@ -31,6 +31,7 @@ struct AggregateRow {
   const char* name;
   StubReturn ret;
   bool counts_rows;
+  bool ordered = false;  // may take no arguments: its values are its WITHIN GROUP ordering
 };
 
 const std::vector<ScalarRow>& scalar_rows() {
@@ -44,12 +45,14 @@ const std::vector<ScalarRow>& scalar_rows() {
 #define QL_SCALAR_STUB(name, ret, replaces) ScalarRow{name, ret, replaces},
 #define QL_AGGREGATE_STUB(name, ret)
 #define QL_COUNT_STUB(name, ret)
+#define QL_ORDERED_STUB(name, ret)
     return new std::vector<ScalarRow>{
 #include "engine/validate/stubs.def"
     };
 #undef QL_SCALAR_STUB
 #undef QL_AGGREGATE_STUB
 #undef QL_COUNT_STUB
+#undef QL_ORDERED_STUB
 #undef ARG
   }();
   return *rows;
@@ -63,12 +66,14 @@ const std::vector<AggregateRow>& aggregate_rows() {
 #define QL_SCALAR_STUB(name, ret, replaces)
 #define QL_AGGREGATE_STUB(name, ret) AggregateRow{name, ret, false},
 #define QL_COUNT_STUB(name, ret) AggregateRow{name, ret, true},
+#define QL_ORDERED_STUB(name, ret) AggregateRow{name, ret, false, true},
     return new std::vector<AggregateRow>{
 #include "engine/validate/stubs.def"
     };
 #undef QL_SCALAR_STUB
 #undef QL_AGGREGATE_STUB
 #undef QL_COUNT_STUB
+#undef QL_ORDERED_STUB
 #undef ARG
   }();
   return *rows;
@@ -127,7 +132,8 @@ void register_stub_functions(planner::SessionState& session) {
   for (const AggregateRow& row : aggregate_rows()) {
     if (known.aggregate_function(row.name)) continue;
     session.register_aggregate(
-        std::make_shared<StubAggregate>(row.name, row.ret, any_arity_signature(), row.counts_rows));
+        std::make_shared<StubAggregate>(row.name, row.ret, row.ordered ? zero_or_any_signature() : any_arity_signature(),
+                                        row.counts_rows));
   }
 }
 

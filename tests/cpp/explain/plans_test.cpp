@@ -308,7 +308,7 @@ TEST(ExplainLineageWalk, TablesColumnsOutputsAndJoinGraph) {
   EXPECT_EQ(lineage["columns_output"], J::parse(R"j([
       {"alias":"id","source":{"type":"direct_ref","table":"o","column":"id"}},
       {"alias":"name","source":{"type":"direct_ref","table":"c","column":"name"}},
-      {"alias":"o.amount + Int64(1)","source":{"type":"expression","expr":"o.amount + Int64(1)"}}])j"))
+      {"alias":"o.amount + 1","source":{"type":"expression","expr":"o.amount + 1"}}])j"))
       << lineage["columns_output"].dump();
 
   // Two keys between one pair of tables make one edge; a non-equality makes an edge of names.

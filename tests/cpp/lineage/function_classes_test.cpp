@@ -45,10 +45,12 @@ std::vector<std::string> validator_aggregates() {
 #define QL_SCALAR_STUB(...)
 #define QL_AGGREGATE_STUB(name, ret) name,
 #define QL_COUNT_STUB(name, ret) name,
+#define QL_ORDERED_STUB(name, ret) name,
 #include "engine/validate/stubs.def"
 #undef QL_SCALAR_STUB
 #undef QL_AGGREGATE_STUB
 #undef QL_COUNT_STUB
+#undef QL_ORDERED_STUB
   };
   return sorted_upper(out);
 }

@@ -51,8 +51,8 @@ bool plain_name(std::string_view n) {
   });
 }
 
-// The grouping key, aggregate or window call below `reading` (through the nodes that pass
-// their input's fields on) whose field the column is, and the node that call reads.
+// The grouping key, aggregate, window call or computed projection below `reading` (through the
+// nodes that pass their input's fields on) whose field the column is, and the node it reads.
 std::optional<std::pair<const Expr*, const LogicalPlan*>> made_by(const LogicalPlan& reading, const Column& c) {
   const auto own = [&](const ExprPtr& x) {
     const auto n = schema_name(*x);
@@ -69,10 +69,18 @@ std::optional<std::pair<const Expr*, const LogicalPlan*>> made_by(const LogicalP
           if (own(x)) return std::make_pair(under(x), a->input.get());
       return std::nullopt;
     }
+    // A projection's unaliased expression (a sort key the query computes and hides), or a column
+    // it passes on from below.
+    if (const auto* p = n->as<plan::Projection>()) {
+      for (const ExprPtr& x : p->exprs)
+        if (!x->is<Alias>() && own(x)) return std::make_pair(x.get(), p->input.get());
+      return std::nullopt;
+    }
     if (const auto* w = n->as<plan::Window>()) {
       for (const ExprPtr& x : w->window_exprs)
         if (own(x)) return std::make_pair(under(x), w->input.get());
-    } else if (!n->is<plan::Filter>() && !n->is<plan::Sort>() && !n->is<plan::Limit>() && !n->is<plan::Distinct>()) {
+    } else if (!n->is<plan::Filter>() && !n->is<plan::Sort>() && !n->is<plan::Limit>() && !n->is<plan::Distinct>() &&
+               !n->is<plan::SubqueryAlias>()) {
       return std::nullopt;
     }
     const std::vector<PlanPtr> ins = n->inputs();

@@ -207,7 +207,8 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
                          const std::vector<std::pair<const pl::Expr*, Counted>>& calls) {
     const JoinFanout fanout(input, cx, /*through_derived=*/true);
     if (fanout.size() < 2) return;
-    const std::vector<pl::TableReference> keyed = keyed_groups(groups, input);
+    // Keys a derived table passes on are the joined rows' keys.
+    const std::vector<pl::TableReference> keyed = keyed_groups(fanout.as_joined(groups), fanout.joined());
     // A group holding one row of a relation holds that row's repeats alone: alike, so an
     // average over them is the row's value.
     const auto one_row_per_group = [&](std::size_t r) {

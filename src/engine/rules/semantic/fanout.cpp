@@ -38,6 +38,13 @@ bool foreign_key_joined(const schema::SchemaDefinition& s, std::string_view chil
   return false;
 }
 
+// An expression under its aliases.
+const pl::Expr& strip_aliases(const pl::Expr& e) {
+  const pl::Expr* x = &e;
+  while (const auto* a = x->as<pl::Alias>()) x = a->expr.get();
+  return *x;
+}
+
 // Through the nodes that pass one relation's rows on: the table it reads, the columns it
 // has one row per value of (a GROUP BY's plain columns), as the derived table names them.
 void read_derived(const pl::LogicalPlan& top, std::string& table, std::set<std::string, std::less<>>& unique) {
@@ -94,12 +101,16 @@ const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
   // Each of the alias's fields as the fields of the node below that give it its values.
   std::vector<std::vector<std::size_t>> at(alias->input->schema().size());
   for (std::size_t i = 0; i < at.size(); ++i) at[i] = {i};
+  std::vector<bool> plain(at.size(), true);
   const pl::LogicalPlan* m = alias->input.get();
   for (;;) {
     if (m->is<pl::plan::Join>() || m->is<pl::plan::Filter>()) break;
     if (const auto* p = m->as<pl::plan::Projection>()) {
       const pl::PlanSchema& in = p->input->schema();
-      for (std::vector<std::size_t>& fields : at) {
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        std::vector<std::size_t>& fields = at[i];
+        plain[i] = plain[i] && fields.size() == 1 && fields.front() < p->exprs.size() &&
+                   strip_aliases(*p->exprs[fields.front()]).is<pl::Column>();
         std::vector<std::size_t> below;
         for (std::size_t k : fields) {
           std::vector<pl::Column> cols;
@@ -123,6 +134,7 @@ const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
   for (std::size_t i = 0; i < at.size() && i < out.size(); ++i) {
     std::vector<pl::Column>& cols = passed_[{alias->alias.table(), out.at(i).field.name()}];
     for (std::size_t k : at[i]) cols.push_back(pl::Column{region.at(k).qualifier, region.at(k).field.name()});
+    if (plain[i] && cols.size() == 1) renamed_.emplace(std::make_pair(alias->alias.table(), out.at(i).field.name()), cols.front());
   }
   return *m;
 }
@@ -130,7 +142,8 @@ const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
 JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx, bool through_derived) : cx_(cx) {
   std::vector<std::pair<pl::Column, pl::Column>> equalities;
   std::vector<const pl::plan::Join*> outer_joins;
-  std::vector<const pl::LogicalPlan*> todo{through_derived ? &look_through(root) : &root};
+  joined_ = through_derived ? &look_through(root) : &root;
+  std::vector<const pl::LogicalPlan*> todo{joined_};
   while (!todo.empty()) {
     const pl::LogicalPlan* n = todo.back();
     todo.pop_back();
@@ -291,6 +304,17 @@ std::set<std::size_t> JoinFanout::relations_read(const pl::Expr& e) const {
     } else if (auto r = relation_of(c)) {
       out.insert(*r);
     }
+  }
+  return out;
+}
+
+std::vector<pl::ExprPtr> JoinFanout::as_joined(const std::vector<pl::ExprPtr>& exprs) const {
+  std::vector<pl::ExprPtr> out;
+  out.reserve(exprs.size());
+  for (const pl::ExprPtr& e : exprs) {
+    const auto* c = strip_aliases(*e).as<pl::Column>();
+    const auto it = c && c->relation ? renamed_.find({c->relation->table(), c->name}) : renamed_.end();
+    out.push_back(it == renamed_.end() ? e : pl::col(it->second));
   }
   return out;
 }

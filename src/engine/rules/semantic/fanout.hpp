@@ -46,6 +46,11 @@ class JoinFanout {
   const std::string& name(std::size_t r) const { return relations_[r].name; }
   // The relations whose columns an expression reads.
   std::set<std::size_t> relations_read(const pl::Expr& e) const;
+  // The node whose joins were read: a looked-through derived table's joins, else the root.
+  const pl::LogicalPlan& joined() const { return *joined_; }
+  // Expressions over the root as the joined rows hold them: a column a looked-through derived
+  // table passes on unchanged (renamed at most) becomes the joined column; the rest stay.
+  std::vector<pl::ExprPtr> as_joined(const std::vector<pl::ExprPtr>& exprs) const;
 
  private:
   struct Relation {
@@ -72,6 +77,9 @@ class JoinFanout {
   std::vector<std::pair<std::set<std::size_t>, std::set<std::size_t>>> outer_;
   // A looked-through derived table's columns, (alias, name), and the joined columns giving each its values.
   std::map<std::pair<std::string, std::string>, std::vector<pl::Column>> passed_;
+  // Those of them that are a joined column itself, renamed at most.
+  std::map<std::pair<std::string, std::string>, pl::Column> renamed_;
+  const pl::LogicalPlan* joined_ = nullptr;
 };
 
 }  // namespace quorlane::rules::semantic

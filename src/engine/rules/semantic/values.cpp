@@ -1,6 +1,7 @@
 // The rules on single nodes: DISTINCT over joined rows, comparisons with the NULL literal, and
 // comparisons where a column had to be cast to meet a literal.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/ascii.hpp"
@@ -20,9 +21,9 @@ bool is_null_literal(const pl::Expr& e) {
   return l && l->value.is_null();
 }
 
-void report_null_comparison(const pl::BinaryExpr& b, Findings& out) {
+void report_null_comparison(const pl::BinaryExpr& b, const pl::LogicalPlan& reading, Findings& out) {
   const std::string op = b.op == pl::Operator::Eq ? "=" : "!=";
-  const std::string other = pl::sql_display(is_null_literal(*b.left) ? *b.right : *b.left);
+  const std::string other = pl::sql_display(is_null_literal(*b.left) ? *b.right : *b.left, reading);
   out.report(finding(RuleId::null_unsafe_comparison,
                      "Comparing with NULL using '" + op + "' \u2014 this always evaluates to NULL/UNKNOWN",
                      "In SQL, NULL " + op + " NULL is NULL (not TRUE). The expression '" + other + " " + op +
@@ -112,7 +113,10 @@ Membership membership(const pl::Expr& e) {
   return {};
 }
 
-void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& schema, Findings& out) {
+// `reading`: the node whose fields the expression reads, so that an aggregate's column shows as
+// its call.
+void scan_null_comparisons(const pl::Expr& e, const pl::LogicalPlan& reading, const schema::SchemaDefinition& schema,
+                           Findings& out) {
   // The membership tests already judged under the NOTs above them.
   std::set<const pl::Expr*> judged;
   pl::visit(e, [&](const pl::Expr& x) {
@@ -121,21 +125,21 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
     if (const auto* b = x.as<pl::BinaryExpr>();
         b && (b->op == pl::Operator::Eq || b->op == pl::Operator::NotEq) &&
         (is_null_literal(*b->left) || is_null_literal(*b->right)))
-      report_null_comparison(*b, out);
+      report_null_comparison(*b, reading, out);
     // x IN (NULL): every member is NULL, so no row passes, negated or not.
     if (const auto* i = m.test ? m.test->as<pl::InList>() : nullptr;
         i && !i->list.empty() && std::all_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& v) { return is_null_literal(*v); }))
       out.report(finding(RuleId::null_unsafe_comparison,
                          "IN a list of NULL only \u2014 this always evaluates to NULL/UNKNOWN",
                          "x IN (NULL) means x = NULL, which is NULL (not TRUE) for every x. The expression '" +
-                             pl::sql_display(x) + "' will never match any rows.",
-                         pl::sql_display(*i->expr) + (m.negated ? " IS NOT NULL" : " IS NULL")));
+                             pl::sql_display(x, reading) + "' will never match any rows.",
+                         pl::sql_display(*i->expr, reading) + (m.negated ? " IS NOT NULL" : " IS NULL")));
     else if (const auto* i = m.test ? m.test->as<pl::InList>() : nullptr; i && m.negated &&
         std::any_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& v) { return is_null_literal(*v); }))
       out.report(finding(RuleId::null_unsafe_comparison,
                          "NOT IN a list that holds NULL \u2014 no row can pass it",
                          "x NOT IN (a, NULL) means x <> a AND x <> NULL, and x <> NULL is NULL: the condition is "
-                         "never TRUE. The expression '" + pl::sql_display(x) + "' will never match any rows.",
+                         "never TRUE. The expression '" + pl::sql_display(x, reading) + "' will never match any rows.",
                          "Remove NULL from the list."));
     if (const auto* i = m.test ? m.test->as<pl::InSubquery>() : nullptr;
         i && m.negated && !i->all && i->subquery.plan && may_yield_null(*i->subquery.plan, schema))
@@ -143,7 +147,7 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
                          "NOT IN over a subquery column that may be NULL \u2014 one NULL lets no row pass",
                          "When the subquery returns a NULL, x NOT IN (...) is NULL for every x that matches no "
                          "other value, so the condition is never TRUE and the query returns nothing. The expression '" +
-                             pl::sql_display(*i->expr) + " NOT IN (...)' depends on the subquery having no NULLs.",
+                             pl::sql_display(*i->expr, reading) + " NOT IN (...)' depends on the subquery having no NULLs.",
                          "Use NOT EXISTS, or filter the subquery's column with IS NOT NULL."));
     // x > ALL (...) is never TRUE beside a NULL either: the NULL's comparison is unknown.
     // NOT (x > ALL (...)) is x <= ANY (...), which a NULL does not stop.
@@ -153,7 +157,7 @@ void scan_null_comparisons(const pl::Expr& e, const schema::SchemaDefinition& sc
       out.report(finding(RuleId::null_unsafe_comparison,
                          op + " over a subquery column that may be NULL \u2014 one NULL lets no row pass",
                          "When the subquery returns a NULL, x " + op + " (...) is FALSE or NULL for every x, so the "
-                         "condition is never TRUE. The expression '" + pl::sql_display(*i->expr) + " " + op +
+                         "condition is never TRUE. The expression '" + pl::sql_display(*i->expr, reading) + " " + op +
                              " (...)' depends on the subquery having no NULLs.",
                          "Filter the subquery's column with IS NOT NULL."));
     }
@@ -297,9 +301,9 @@ bool crosses_kinds(const pl::Expr& e, const pl::PlanSchema& schema) {
   return is_text(*from) != is_text(c->type);
 }
 
-void report_coercion(const pl::Expr& l, const pl::Expr& r, Findings& out) {
+void report_coercion(const pl::Expr& l, const pl::Expr& r, const pl::LogicalPlan& reading, Findings& out) {
   out.report(finding(RuleId::implicit_type_coercion,
-                     "Implicit type coercion between " + pl::sql_display(l) + " and " + pl::sql_display(r),
+                     "Implicit type coercion between " + pl::sql_display(l, reading) + " and " + pl::sql_display(r, reading),
                      "The database will implicitly cast one value to match the other's type. While this usually "
                      "works, it can cause unexpected behavior with edge cases (e.g., string '123abc' cast to "
                      "integer).",
@@ -309,28 +313,30 @@ void report_coercion(const pl::Expr& l, const pl::Expr& r, Findings& out) {
 // `across`: where the dialect computes on text as on the number it reads as (MariaDB reads
 // 'open' = 0 as true), a column read as another kind is reported beside any value, not only
 // beside a literal.
-void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, const pl::PlanSchema& schema, bool across,
+void check_coercion_pair(const pl::Expr& l, const pl::Expr& r, const pl::LogicalPlan& reading, bool across,
                          Findings& out) {
+  const pl::PlanSchema& schema = reading.schema();
   if (!is_cast(l) && !is_cast(r)) return;
   if (across && (crosses_kinds(l, schema) || crosses_kinds(r, schema)) && !l.is<pl::Literal>() && !r.is<pl::Literal>())
-    return report_coercion(l, r, out);
+    return report_coercion(l, r, reading, out);
   const bool reported = (l.is<pl::Literal>() && column_through_casts(r)) || (r.is<pl::Literal>() && column_through_casts(l));
   if (!reported) return;
   if (is_cast(l) ? widens_a_number(l, r, schema) : widens_a_number(r, l, schema)) return;
-  report_coercion(l, r, out);
+  report_coercion(l, r, reading, out);
 }
 
-void scan_coercion_pairs(const pl::Expr& e, const pl::PlanSchema& schema, bool across, Findings& out) {
+void scan_coercion_pairs(const pl::Expr& e, const pl::LogicalPlan& reading, bool across, Findings& out) {
+  const pl::PlanSchema& schema = reading.schema();
   const pl::Expr* x = &e;
   while (const auto* b = x->as<pl::BinaryExpr>()) {
-    check_coercion_pair(*b->left, *b->right, schema, across, out);
-    grow([&] { scan_coercion_pairs(*b->left, schema, across, out); });
+    check_coercion_pair(*b->left, *b->right, reading, across, out);
+    grow([&] { scan_coercion_pairs(*b->left, reading, across, out); });
     x = b->right.get();
   }
   // A text column IN a list of numbers (or the reverse) is read as the list's kind.
   if (const auto* in = x->as<pl::InList>();
       across && in && in->expr && crosses_kinds(*in->expr, schema) && !in->list.empty())
-    report_coercion(*in->expr, *in->list.front(), out);
+    report_coercion(*in->expr, *in->list.front(), reading, out);
 }
 
 }  // namespace
@@ -340,12 +346,24 @@ void scan_coercion_pairs(const pl::Expr& e, const pl::PlanSchema& schema, bool a
 bool distinct_is_needed(const pl::plan::Distinct& d, const Context& cx) {
   const auto* p = d.input->as<pl::plan::Projection>();
   if (!p) return false;
-  const JoinFanout fanout(*p->input, cx);
+  // A window passes each joined row on, with a value computed over its partition: the value
+  // reads what its call and its partitions read.
+  std::map<std::string, const pl::Expr*, std::less<>> windowed;
+  const pl::LogicalPlan* below = p->input.get();
+  while (const auto* w = below->as<pl::plan::Window>()) {
+    for (const pl::ExprPtr& e : w->window_exprs)
+      if (auto name = pl::schema_name(*e)) windowed.emplace(std::move(*name), e.get());
+    below = w->input.get();
+  }
+  const JoinFanout fanout(*below, cx);
   if (fanout.size() < 2) return false;
   std::set<std::size_t> read;
   for (const pl::ExprPtr& e : p->exprs) {
     if (e->is<pl::Wildcard>()) return false;
     for (std::size_t r : fanout.relations_read(*e)) read.insert(r);
+    for (const pl::Column& c : pl::expr_columns(*e))
+      if (const auto w = c.relation ? windowed.end() : windowed.find(c.name); w != windowed.end())
+        for (std::size_t r : fanout.relations_read(*w->second)) read.insert(r);
   }
   return std::any_of(read.begin(), read.end(), [&](std::size_t r) { return fanout.repeats(r).has_value(); });
 }
@@ -367,7 +385,9 @@ void run_unnecessary_distinct(const Context& cx, Findings& out) {
 void run_null_unsafe_comparison(const Context& cx, Findings& out) {
   // Every expression of every node: WHERE and HAVING, ON, the select list, CASE, ORDER BY.
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
-    for (const pl::ExprPtr& e : n.expressions()) scan_null_comparisons(*e, cx.schema, out);
+    const std::vector<pl::PlanPtr> ins = n.inputs();
+    const pl::LogicalPlan& reading = ins.size() == 1 ? *ins.front() : n;
+    for (const pl::ExprPtr& e : n.expressions()) scan_null_comparisons(*e, reading, cx.schema, out);
     if (const auto* f = n.as<pl::plan::Filter>(); f && f->input && f->predicate) {
       std::vector<const pl::LogicalPlan*> filled;
       null_filled_sides(*f->input, filled);
@@ -394,8 +414,8 @@ void run_implicit_type_coercion(const Context& cx, Findings& out) {
   const bool across = validate::binding_options(cx.schema.dialect).text_arithmetic;
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     if (const auto* j = n.as<pl::plan::Join>())
-      for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, n.schema(), across, out);
-    if (const auto* f = n.as<pl::plan::Filter>()) scan_coercion_pairs(*f->predicate, f->input->schema(), across, out);
+      for (const auto& [l, r] : j->on) check_coercion_pair(*l, *r, n, across, out);
+    if (const auto* f = n.as<pl::plan::Filter>()) scan_coercion_pairs(*f->predicate, *f->input, across, out);
   });
 }
 
