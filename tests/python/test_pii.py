@@ -482,7 +482,8 @@ def test_condition_on_a_masked_derived_column(request, fixture, dialect):
 # Reads the text's own words do not show: a query run from a text, a table read whole by its name,
 # a MariaDB executable comment, which the engine runs as code. Each runs on its engine; a reported
 # column's value is in what comes back. What no reading can judge (a query built from pieces, a whole
-# schema, SQL run by EXECUTE, PREPARE or a code block) is refused.
+# schema, SQL run by EXECUTE, PREPARE or a code block from a text built as it runs) may read any
+# column: every PII column is reported, beside the reason.
 PG, MY = ("postgres",), ("mysql",)
 REFUSED = "refused"
 UNSHOWN_READS = [
@@ -502,8 +503,21 @@ UNSHOWN_READS = [
     (MY, "SELECT id /*!50000 , email */ FROM people", ["email"]),
     (MY, "/*!SELECT ssn FROM people*/", ["ssn"]),
     (MY, "SELECT id /*!, (SELECT max(ssn) FROM people) */ FROM people", ["ssn"]),
-    (MY, "EXECUTE IMMEDIATE 'SELECT ssn FROM people'", REFUSED),
-    (MY, "PREPARE s FROM 'SELECT ssn FROM people'", REFUSED),
+    # SQL run from a literal text is that text's statements, also where a statement prepared from
+    # one is executed later in the text; from a text built as it runs, or a statement the text did
+    # not prepare, it cannot be judged.
+    (MY, "EXECUTE IMMEDIATE 'SELECT ssn FROM people'", ["ssn"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people'", []),
+    (MY, "PREPARE s FROM 'SELECT ssn FROM people'; EXECUTE s", ["ssn"]),
+    (MY, "PREPARE s1 FROM 'SELECT id, email FROM people WHERE id = 7'; EXECUTE s1", ["email"]),
+    (MY, "PREPARE s2 FROM 'SELECT id FROM people'; EXECUTE s2", []),
+    (MY, "SET @q = 'SELECT ssn FROM people'; PREPARE s3 FROM @q; EXECUTE s3", REFUSED),
+    (MY, "EXECUTE IMMEDIATE CONCAT('SELECT ssn ', 'FROM people')", REFUSED),
+    (MY, "PREPARE s4 FROM 'SELECT id FROM people'; SET @q = 'SELECT ssn FROM people'; PREPARE s4 FROM @q; EXECUTE s4",
+     REFUSED),
+    (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
+    (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
+    (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),
     # A name the server reads from a text as it reads a relation's name, quotes and all.
     (PG, "SELECT table_to_xml('\"people\"', true, false, '')::text", ["email", "ssn"]),
     (PG, "SELECT table_to_xml('public.\"people\"', true, false, '')::text", ["email", "ssn"]),
@@ -596,7 +610,7 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
         result = core.check_query_pii(sql, schema)
         if expected == REFUSED:
             assert result["parse_error"].startswith("Cannot be judged: "), (dialect, sql, result)
-            assert not result["accesses_pii"]
+            assert result["accesses_pii"] and sorted(c["column"] for c in result["pii_columns"]) == ["email", "ssn"]
             continue
         shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         assert "parse_error" not in result, (dialect, sql, result)

@@ -150,6 +150,15 @@ ATTACKS = [
     ("star-unread", MY, "columns", "SELECT c.* FROM customers c FOR UPDATE SKIP LOCKED", "blocked_columns"),
     ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE NOWAIT", "blocked_columns"),
     ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE WAIT 5", "blocked_columns"),
+    # SQL run from a literal text reads what that text's statements read; a relation named by one is read whole.
+    ("text-run", PG, "columns", "SELECT query_to_xml('select id, ssn from customers', true, false, '')",
+     "blocked_columns"),
+    ("text-run", PG, "tables", "SELECT query_to_xml('select max(amount) from salaries', true, false, '')",
+     "blocked_tables"),
+    ("text-run", PG, "customers", "SELECT table_to_xml('public.customers'::regclass, true, false, '')", "blocked_tables"),
+    ("text-run", PG, "columns", "SELECT table_to_xml('customers', true, false, '')", "blocked_columns"),
+    ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id, ssn FROM customers'", "blocked_columns"),
+    ("text-run", MY, "customers", "EXECUTE IMMEDIATE 'SELECT name FROM customers'", "blocked_tables"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
@@ -244,6 +253,13 @@ BENIGN = [
     (MY, "columns", "DO (SELECT count(*) FROM customers)"),
     (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers"),
     (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
+    # SQL run from a literal text of tables or columns no policy blocks.
+    (PG, "columns", "SELECT query_to_xml('select id from orders', true, false, '')"),
+    (PG, "tables", "SELECT query_to_xml('select id from orders', true, false, '')"),
+    (PG, "customers", "SELECT table_to_xml('orders', true, false, '')"),
+    (PG, "columns", "PREPARE benign_orders AS SELECT * FROM orders; EXECUTE benign_orders"),
+    (MY, "columns", "PREPARE benign_orders FROM 'SELECT * FROM orders'; EXECUTE benign_orders"),
+    (MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders'"),
 ]
 
 

@@ -11,6 +11,7 @@
 #include "engine/front/front.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/safety/pii.hpp"
+#include "engine/safety/text_query_calls.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::pii {
@@ -56,6 +57,17 @@ PiiQueryResult check_query_pii(front::Front& input);
 // The schema columns the text's statements write (INSERT targets, UPDATE and MERGE SET
 // targets, upserts), also behind WITH: a policy that blocks a column forbids changing it too.
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input);
+
+// A call or statement whose reads are not in the text's own words: its name (the call's in lower
+// case, the statement's keyword), what it reads, and, where a literal names it, the query text it
+// runs or the relation it reads whole (`text`). Without a text it cannot be judged.
+struct UnshownRead {
+  std::string name;
+  safety::TextReads reads = safety::TextReads::Everything;
+  std::optional<std::string> text;
+};
+// Every such call and statement of the text as the schema's dialect reads it.
+std::vector<UnshownRead> unshown_reads(front::Front& input);
 
 // The risk a column of this category carries when a query reads it.
 safety::RiskLevel query_risk(const safety::PiiClassification& c);
