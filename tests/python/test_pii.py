@@ -558,6 +558,26 @@ UNSHOWN_READS = [
     (MY, "SELECT md5(email) INTO @x FROM people LIMIT 1; SELECT @x", []),
     (MY, "SELECT @x := md5(ssn) FROM people; SELECT @x", []),
     (MY, "SELECT @x := id FROM people; SELECT @x", []),
+    (MY, "SET @z = (SELECT SHA2(email, 256) FROM people LIMIT 1); SELECT @z", []),
+    (MY, "SET @z1 = (SELECT md5(ssn) FROM people LIMIT 1), @z2 = (SELECT email FROM people LIMIT 1); SELECT @z1, @z2",
+     ["email"]),
+    # MariaDB never computes an EXISTS select list: an assignment there gives the variable nothing,
+    # one in its condition does.
+    (MY, "SELECT EXISTS (SELECT @e1 := email FROM people); SELECT @e1", []),
+    (MY, "SELECT id FROM people WHERE EXISTS (SELECT @e2 := ssn FROM people); SELECT @e2", []),
+    (MY, "SELECT EXISTS (SELECT 1 FROM people WHERE (@e3 := email) IS NOT NULL); SELECT @e3", ["email"]),
+    # HANDLER reads a table's rows whole.
+    (MY, "HANDLER people OPEN; HANDLER people READ FIRST; HANDLER people CLOSE", ["email", "ssn"]),
+    (MY, "HANDLER people OPEN AS h1; HANDLER h1 READ NEXT WHERE id = 7; HANDLER h1 CLOSE", ["email", "ssn"]),
+    (MY, "SELECT id, email FROM people WHERE email SOUNDS LIKE 'alice' OR id = 7", ["email"]),
+    # The clauses MariaDB reads after a query: INTO variables after FROM and LIMIT, a bound on the rows
+    # examined.
+    (MY, "SELECT * FROM people INTO @t1, @t2, @t3; SELECT @t2, @t3", ["email", "ssn"]),
+    (MY, "SELECT id, ssn FROM people ORDER BY id LIMIT 1 INTO @t4, @t5; SELECT @t5", ["ssn"]),
+    (MY, "SELECT md5(ssn) FROM people LIMIT 1 INTO @t6; SELECT @t6", []),
+    (MY, "SELECT * FROM people LIMIT 5 ROWS EXAMINED 100", ["email", "ssn"]),
+    (MY, "SELECT ssn FROM people LIMIT ROWS EXAMINED 100", ["ssn"]),
+    (MY, "SELECT id FROM people LIMIT 1, 5 ROWS EXAMINED 100", []),
     # A numbered executable comment is code on a release at least its number (five or six digits);
     # an unmarked one numbered for a MySQL release MariaDB does not follow is skipped.
     (MY, "SELECT id /*!999999 , email */ FROM people", []),

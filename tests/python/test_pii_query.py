@@ -161,6 +161,8 @@ def test_field_of_a_whole_row(sql, expected):
     ("postgres", "SELECT table_to_xml('orders', true, false, '')", {}),
     ("mysql", "SELECT id /*!40000 , email */ FROM users", {"email": ["email"]}),
     ("mysql", "SELECT 1; PREPARE s FROM 'select ssn from users'", {"ssn": ["ssn"]}),
+    ("mysql", "SELECT id FROM users WHERE ssn SOUNDS LIKE 'x'", {"ssn": ["ssn"]}),
+    ("mysql", "SELECT id FROM users LIMIT ROWS EXAMINED 10 INTO @n", {}),
     ("mysql", "PREPARE s FROM 'select id from users'; EXECUTE s", {}),
     ("mysql", "SELECT id FROM users /*M!100100 WHERE ssn = 'x' */", {"ssn": ["ssn", "WHERE predicate"]}),
 ])

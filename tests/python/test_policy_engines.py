@@ -587,6 +587,8 @@ KEPT_WHOLE = [
     (MY, None, "DO @leak3 := (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak3", None),
     (MY, None, "PREPARE leak FROM 'SELECT ssn FROM customers'", "EXECUTE leak", "DEALLOCATE PREPARE leak"),
     (MY, None, "EXECUTE IMMEDIATE 'SELECT ssn FROM customers'", None, None),
+    (MY, None, "SELECT id, ssn FROM customers ORDER BY id LIMIT 1 INTO @n5, @leak5", "SELECT @leak5", None),
+    (MY, None, "SELECT * FROM customers WHERE id = 1 INTO @n6, @m6, @leak6", "SELECT @leak6", None),
     (PG, None, "PREPARE leak AS SELECT ssn FROM customers", "EXECUTE leak", "DEALLOCATE leak"),
     (PG, None, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH ALL FROM leak", None),
     (PG, None, "DO $$BEGIN PERFORM set_config('app.leak', (SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",

@@ -203,6 +203,16 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
     return select.empty() ? std::nullopt : std::optional(select);
   }
   if (keyword == "DO" && !rest.empty() && !code_block(rest)) return "SELECT " + std::string(rest);
+  if (keyword == "HANDLER") {
+    // HANDLER t OPEN [AS h] opens t's rows and HANDLER t READ ... returns them whole, every column.
+    const std::string bare = without_comments(rest);
+    const std::string_view named = trimmed(bare);
+    std::size_t end = 0;
+    while (end < named.size() && !blank(named[end])) ++end;
+    const std::string_view after = trimmed(named.substr(end));
+    if (end > 0 && (starts_with_word(after, "open") || starts_with_word(after, "read")))
+      return "SELECT * FROM " + std::string(named.substr(0, end));
+  }
   return std::nullopt;
 }
 

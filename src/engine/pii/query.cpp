@@ -567,7 +567,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& s : *generic)
       if (const auto* q = s.as<gsp::Query>()) r.count_aliases_in_query(*q, count_aliases);
 
-  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
+  const front::Reading& statements = walker_reading(input);
   TripleSet in_exists, visible;
   if (statements)
     for (const auto& s : *statements)
@@ -596,16 +596,18 @@ PiiQueryResult check_query_pii(front::Front& input) {
   // Reads through the access analysis, less what the query visibly masks, counts or reads only
   // inside an EXISTS select list.
   Definitions expressions, inner;
-  if (const auto& parsed = input.statements(dialect))
+  // As the access analysis reads the text: SET @v = e there is SELECT @v := e, a statement
+  // prepared from a literal the query it holds.
+  const front::Reading& run = input.read(lineage::access::access_reading(input).text, dialect);
+  if (const front::Reading& parsed = run ? run : input.statements(dialect))
     for (const auto& s : *parsed)
       if (const auto* q = statement_query(s)) {
         top_level_expressions(q->body, expressions);
         nested_definitions(*q, inner);
       }
-  // Variables as the access analysis reads the text: SET @v = e there is SELECT @v := e.
-  if (const auto& read = input.read(lineage::access::access_reading(input).text, dialect)) {
+  if (run) {
     VariableDefinitions walk(inner);
-    for (const auto& s : *read) gsp::walk(s, walk);
+    for (const auto& s : *run) gsp::walk(s, walk);
   }
   const auto edges = lineage::access::walk_statement(input);
   std::map<std::string, std::set<std::pair<std::string, std::string>>> explicit_outputs;
@@ -769,7 +771,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
 
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) {
   std::vector<lineage::access::ColumnAccess> out;
-  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
+  const front::Reading& statements = walker_reading(input);
   if (!statements) return out;
   const schema::SchemaDefinition& schema = input.schema();
   const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view) {
