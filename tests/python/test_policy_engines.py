@@ -188,6 +188,9 @@ BENIGN = [
     (PG, "columns", "SELECT name FROM ONLY customers"),
     (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT name /*!, id */ FROM customers"),
+    (MY, "columns", "SELECT name FROM customers ORDER BY id LIMIT 1 INTO @benign_name"),
+    (MY, "columns", "SELECT id FROM customers WHERE name SOUNDS LIKE 'ann'"),
+    (MY, "customers", "HANDLER orders OPEN; HANDLER orders READ FIRST; HANDLER orders CLOSE"),
     # Executable comments numbered for a later release, or for a MySQL release MariaDB does not follow.
     (MY, "columns", "SELECT name /*!999999 , ssn */ FROM customers"),
     (MY, "columns", "SELECT name /*!110000 , ssn */ FROM customers"),
@@ -589,6 +592,7 @@ KEPT_WHOLE = [
     (MY, None, "EXECUTE IMMEDIATE 'SELECT ssn FROM customers'", None, None),
     (MY, None, "SELECT id, ssn FROM customers ORDER BY id LIMIT 1 INTO @n5, @leak5", "SELECT @leak5", None),
     (MY, None, "SELECT * FROM customers WHERE id = 1 INTO @n6, @m6, @leak6", "SELECT @leak6", None),
+    (MY, None, "HANDLER customers OPEN", "HANDLER customers READ FIRST", "HANDLER customers CLOSE"),
     (PG, None, "PREPARE leak AS SELECT ssn FROM customers", "EXECUTE leak", "DEALLOCATE leak"),
     (PG, None, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH ALL FROM leak", None),
     (PG, None, "DO $$BEGIN PERFORM set_config('app.leak', (SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",
