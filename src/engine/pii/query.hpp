@@ -1,6 +1,7 @@
 // The PII columns of a schema that one query reads or writes, where it does so, and how each
-// could be masked. Nothing is kept between calls and nothing fails: a text that is blank or does
-// not parse is reported in `parse_error`.
+// could be masked. Nothing is kept between calls and nothing fails: a text that is blank, or whose
+// reads cannot be judged, is reported in `parse_error`; the latter may read every PII column, and
+// all are reported.
 #pragma once
 
 #include <optional>
