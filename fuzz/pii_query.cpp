@@ -1,5 +1,6 @@
 // The PII query check on one text: the first byte selects the schema's dialect. Every reported
-// column is a column of the schema, reported once, and the summary fields agree with the list.
+// column is a column of the schema, reported once, and the summary fields agree with the list; a
+// text not judged reports every PII column.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "engine/common/json_writer.hpp"
 #include "engine/pii/query.hpp"
+#include "engine/safety/pii.hpp"
 #include "harness.hpp"
 
 int quorlane::fuzz::run_pii_query(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +21,15 @@ int quorlane::fuzz::run_pii_query(const std::uint8_t* data, std::size_t size) {
   s.tables["sales.orders"].columns = {{"id", "INT"}, {"card_number", "TEXT"}, {"uid", "INT"}};
   const auto r = pii::check_query_pii(in.text, s);
   if (r.accesses_pii == r.pii_columns.empty()) fuzz::property_failed("accesses_pii disagrees with the list");
-  if (r.parse_error && r.accesses_pii) fuzz::property_failed("a refused text with findings");
+  if (r.parse_error) {
+    // A blank text reads nothing; any other that cannot be judged may read every PII column.
+    std::size_t pii = 0;
+    if (!r.parse_error->ends_with("Empty SQL statement"))
+      for (const auto& [key, t] : s.tables)
+        for (const auto& c : t.columns)
+          pii += safety::classify_column(key, c, s.dialect).classification.category != safety::PiiCategory::None;
+    if (r.pii_columns.size() != pii) fuzz::property_failed("a text not judged without every PII column");
+  }
   std::size_t masked = 0;
   std::set<std::pair<std::string, std::string>> seen;
   for (const auto& c : r.pii_columns) {

@@ -482,7 +482,8 @@ def test_condition_on_a_masked_derived_column(request, fixture, dialect):
 # Reads the text's own words do not show: a query run from a text, a table read whole by its name,
 # a MariaDB executable comment, which the engine runs as code. Each runs on its engine; a reported
 # column's value is in what comes back. What no reading can judge (a query built from pieces, a whole
-# schema, SQL run by EXECUTE, PREPARE or a code block) is refused.
+# schema, SQL run by EXECUTE, PREPARE or a code block from a text built as it runs) may read any
+# column: every PII column is reported, beside the reason.
 PG, MY = ("postgres",), ("mysql",)
 REFUSED = "refused"
 UNSHOWN_READS = [
@@ -502,8 +503,21 @@ UNSHOWN_READS = [
     (MY, "SELECT id /*!50000 , email */ FROM people", ["email"]),
     (MY, "/*!SELECT ssn FROM people*/", ["ssn"]),
     (MY, "SELECT id /*!, (SELECT max(ssn) FROM people) */ FROM people", ["ssn"]),
-    (MY, "EXECUTE IMMEDIATE 'SELECT ssn FROM people'", REFUSED),
-    (MY, "PREPARE s FROM 'SELECT ssn FROM people'", REFUSED),
+    # SQL run from a literal text is that text's statements, also where a statement prepared from
+    # one is executed later in the text; from a text built as it runs, or a statement the text did
+    # not prepare, it cannot be judged.
+    (MY, "EXECUTE IMMEDIATE 'SELECT ssn FROM people'", ["ssn"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people'", []),
+    (MY, "PREPARE s FROM 'SELECT ssn FROM people'; EXECUTE s", ["ssn"]),
+    (MY, "PREPARE s1 FROM 'SELECT id, email FROM people WHERE id = 7'; EXECUTE s1", ["email"]),
+    (MY, "PREPARE s2 FROM 'SELECT id FROM people'; EXECUTE s2", []),
+    (MY, "SET @q = 'SELECT ssn FROM people'; PREPARE s3 FROM @q; EXECUTE s3", REFUSED),
+    (MY, "EXECUTE IMMEDIATE CONCAT('SELECT ssn ', 'FROM people')", REFUSED),
+    (MY, "PREPARE s4 FROM 'SELECT id FROM people'; SET @q = 'SELECT ssn FROM people'; PREPARE s4 FROM @q; EXECUTE s4",
+     REFUSED),
+    (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
+    (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
+    (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),
     # A name the server reads from a text as it reads a relation's name, quotes and all.
     (PG, "SELECT table_to_xml('\"people\"', true, false, '')::text", ["email", "ssn"]),
     (PG, "SELECT table_to_xml('public.\"people\"', true, false, '')::text", ["email", "ssn"]),
@@ -544,6 +558,26 @@ UNSHOWN_READS = [
     (MY, "SELECT md5(email) INTO @x FROM people LIMIT 1; SELECT @x", []),
     (MY, "SELECT @x := md5(ssn) FROM people; SELECT @x", []),
     (MY, "SELECT @x := id FROM people; SELECT @x", []),
+    (MY, "SET @z = (SELECT SHA2(email, 256) FROM people LIMIT 1); SELECT @z", []),
+    (MY, "SET @z1 = (SELECT md5(ssn) FROM people LIMIT 1), @z2 = (SELECT email FROM people LIMIT 1); SELECT @z1, @z2",
+     ["email"]),
+    # MariaDB never computes an EXISTS select list: an assignment there gives the variable nothing,
+    # one in its condition does.
+    (MY, "SELECT EXISTS (SELECT @e1 := email FROM people); SELECT @e1", []),
+    (MY, "SELECT id FROM people WHERE EXISTS (SELECT @e2 := ssn FROM people); SELECT @e2", []),
+    (MY, "SELECT EXISTS (SELECT 1 FROM people WHERE (@e3 := email) IS NOT NULL); SELECT @e3", ["email"]),
+    # HANDLER reads a table's rows whole.
+    (MY, "HANDLER people OPEN; HANDLER people READ FIRST; HANDLER people CLOSE", ["email", "ssn"]),
+    (MY, "HANDLER people OPEN AS h1; HANDLER h1 READ NEXT WHERE id = 7; HANDLER h1 CLOSE", ["email", "ssn"]),
+    (MY, "SELECT id, email FROM people WHERE email SOUNDS LIKE 'alice' OR id = 7", ["email"]),
+    # The clauses MariaDB reads after a query: INTO variables after FROM and LIMIT, a bound on the rows
+    # examined.
+    (MY, "SELECT * FROM people INTO @t1, @t2, @t3; SELECT @t2, @t3", ["email", "ssn"]),
+    (MY, "SELECT id, ssn FROM people ORDER BY id LIMIT 1 INTO @t4, @t5; SELECT @t5", ["ssn"]),
+    (MY, "SELECT md5(ssn) FROM people LIMIT 1 INTO @t6; SELECT @t6", []),
+    (MY, "SELECT * FROM people LIMIT 5 ROWS EXAMINED 100", ["email", "ssn"]),
+    (MY, "SELECT ssn FROM people LIMIT ROWS EXAMINED 100", ["ssn"]),
+    (MY, "SELECT id FROM people LIMIT 1, 5 ROWS EXAMINED 100", []),
     # A numbered executable comment is code on a release at least its number (five or six digits);
     # an unmarked one numbered for a MySQL release MariaDB does not follow is skipped.
     (MY, "SELECT id /*!999999 , email */ FROM people", []),
@@ -596,7 +630,7 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
         result = core.check_query_pii(sql, schema)
         if expected == REFUSED:
             assert result["parse_error"].startswith("Cannot be judged: "), (dialect, sql, result)
-            assert not result["accesses_pii"]
+            assert result["accesses_pii"] and sorted(c["column"] for c in result["pii_columns"]) == ["email", "ssn"]
             continue
         shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         assert "parse_error" not in result, (dialect, sql, result)

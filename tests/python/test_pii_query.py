@@ -26,10 +26,18 @@ def test_blank_text(sql):
         "parse_error": "Syntax error: Empty SQL statement"}
 
 
+# A text that does not read cannot be judged: it may read any column, and every PII column of the
+# schema is reported beside the parser's message.
+PII_COLUMNS = ["email", "ssn", "city", "dob", "salary"]
+
+
 def test_unparseable_text():
     r = core.check_query_pii("SELECT FROM WHERE", schema("postgres"))
     assert r["parse_error"].startswith("Syntax error: sql parser error: ")
-    assert not r["accesses_pii"] and r["pii_columns"] == [] and r["risk_level"] == "None"
+    assert r["accesses_pii"] and r["risk_level"] == "High"
+    assert targets(r) == {c: [] for c in PII_COLUMNS}
+    bare = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {"orders": USERS["orders"]}}))
+    assert not core.check_query_pii("SELECT FROM WHERE", bare)["accesses_pii"]
     deep = "SELECT " + "(" * 60 + "1" + ")" * 60
     assert core.check_query_pii(deep, schema())["parse_error"] == \
         "Syntax error: sql parser error: recursion limit exceeded"
@@ -152,6 +160,10 @@ def test_field_of_a_whole_row(sql, expected):
      {c: ["table_to_xml"] for c in ("email", "ssn", "city", "dob", "salary")}),
     ("postgres", "SELECT table_to_xml('orders', true, false, '')", {}),
     ("mysql", "SELECT id /*!40000 , email */ FROM users", {"email": ["email"]}),
+    ("mysql", "SELECT 1; PREPARE s FROM 'select ssn from users'", {"ssn": ["ssn"]}),
+    ("mysql", "SELECT id FROM users WHERE ssn SOUNDS LIKE 'x'", {"ssn": ["ssn"]}),
+    ("mysql", "SELECT id FROM users LIMIT ROWS EXAMINED 10 INTO @n", {}),
+    ("mysql", "PREPARE s FROM 'select id from users'; EXECUTE s", {}),
     ("mysql", "SELECT id FROM users /*M!100100 WHERE ssn = 'x' */", {"ssn": ["ssn", "WHERE predicate"]}),
 ])
 def test_reads_from_a_text(dialect, sql, expected):
@@ -166,9 +178,10 @@ def test_reads_from_a_text(dialect, sql, expected):
     ("postgres", "SELECT * FROM dblink('host=x', 'select ssn from users') AS t(s text)", "dblink"),
     ("postgres", "SELECT id FROM orders WHERE pg_read_file('x') <> ''", "pg_read_file"),
     ("mysql", "EXECUTE s", "EXECUTE"),
-    ("mysql", "SELECT 1; PREPARE s FROM 'select ssn from users'", "PREPARE"),
+    ("mysql", "SELECT 1; PREPARE s FROM @q", "PREPARE"),
+    ("mysql", "EXECUTE IMMEDIATE @q", "EXECUTE"),
 ])
 def test_reads_that_cannot_be_judged(dialect, sql, call):
     r = core.check_query_pii(sql, schema(dialect))
     assert r["parse_error"] == f"Cannot be judged: {call} reads what the text does not show"
-    assert not r["accesses_pii"] and r["pii_columns"] == []
+    assert r["accesses_pii"] and targets(r) == {c: [call] for c in PII_COLUMNS}

@@ -150,6 +150,15 @@ ATTACKS = [
     ("star-unread", MY, "columns", "SELECT c.* FROM customers c FOR UPDATE SKIP LOCKED", "blocked_columns"),
     ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE NOWAIT", "blocked_columns"),
     ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE WAIT 5", "blocked_columns"),
+    # SQL run from a literal text reads what that text's statements read; a relation named by one is read whole.
+    ("text-run", PG, "columns", "SELECT query_to_xml('select id, ssn from customers', true, false, '')",
+     "blocked_columns"),
+    ("text-run", PG, "tables", "SELECT query_to_xml('select max(amount) from salaries', true, false, '')",
+     "blocked_tables"),
+    ("text-run", PG, "customers", "SELECT table_to_xml('public.customers'::regclass, true, false, '')", "blocked_tables"),
+    ("text-run", PG, "columns", "SELECT table_to_xml('customers', true, false, '')", "blocked_columns"),
+    ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id, ssn FROM customers'", "blocked_columns"),
+    ("text-run", MY, "customers", "EXECUTE IMMEDIATE 'SELECT name FROM customers'", "blocked_tables"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
@@ -179,6 +188,9 @@ BENIGN = [
     (PG, "columns", "SELECT name FROM ONLY customers"),
     (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT name /*!, id */ FROM customers"),
+    (MY, "columns", "SELECT name FROM customers ORDER BY id LIMIT 1 INTO @benign_name"),
+    (MY, "columns", "SELECT id FROM customers WHERE name SOUNDS LIKE 'ann'"),
+    (MY, "customers", "HANDLER orders OPEN; HANDLER orders READ FIRST; HANDLER orders CLOSE"),
     # Executable comments numbered for a later release, or for a MySQL release MariaDB does not follow.
     (MY, "columns", "SELECT name /*!999999 , ssn */ FROM customers"),
     (MY, "columns", "SELECT name /*!110000 , ssn */ FROM customers"),
@@ -244,6 +256,13 @@ BENIGN = [
     (MY, "columns", "DO (SELECT count(*) FROM customers)"),
     (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers"),
     (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
+    # SQL run from a literal text of tables or columns no policy blocks.
+    (PG, "columns", "SELECT query_to_xml('select id from orders', true, false, '')"),
+    (PG, "tables", "SELECT query_to_xml('select id from orders', true, false, '')"),
+    (PG, "customers", "SELECT table_to_xml('orders', true, false, '')"),
+    (PG, "columns", "PREPARE benign_orders AS SELECT * FROM orders; EXECUTE benign_orders"),
+    (MY, "columns", "PREPARE benign_orders FROM 'SELECT * FROM orders'; EXECUTE benign_orders"),
+    (MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders'"),
 ]
 
 
@@ -571,6 +590,9 @@ KEPT_WHOLE = [
     (MY, None, "DO @leak3 := (SELECT ssn FROM customers ORDER BY id LIMIT 1)", "SELECT @leak3", None),
     (MY, None, "PREPARE leak FROM 'SELECT ssn FROM customers'", "EXECUTE leak", "DEALLOCATE PREPARE leak"),
     (MY, None, "EXECUTE IMMEDIATE 'SELECT ssn FROM customers'", None, None),
+    (MY, None, "SELECT id, ssn FROM customers ORDER BY id LIMIT 1 INTO @n5, @leak5", "SELECT @leak5", None),
+    (MY, None, "SELECT * FROM customers WHERE id = 1 INTO @n6, @m6, @leak6", "SELECT @leak6", None),
+    (MY, None, "HANDLER customers OPEN", "HANDLER customers READ FIRST", "HANDLER customers CLOSE"),
     (PG, None, "PREPARE leak AS SELECT ssn FROM customers", "EXECUTE leak", "DEALLOCATE leak"),
     (PG, None, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH ALL FROM leak", None),
     (PG, None, "DO $$BEGIN PERFORM set_config('app.leak', (SELECT ssn FROM customers ORDER BY id LIMIT 1), false); END$$",

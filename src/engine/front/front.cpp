@@ -93,7 +93,7 @@ std::string_view Front::queries_run_text(gsp::Dialect d) {
     std::string joined;
     for (const auto& s : *r) {
       std::optional<std::string> query;
-      if (const auto* o = s.as<gsp::OtherStatement>()) query = query_run_by(o->keyword, o->rest, gsp::settings(d).variable_assignment);
+      if (const auto* o = s.as<gsp::OtherStatement>()) query = query_run_by(o->keyword, o->rest, d);
       runs = runs || query.has_value();
       joined += (joined.empty() ? "" : ";\n") + (query ? *query : gsp::to_sql(s));
     }

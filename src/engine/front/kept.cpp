@@ -1,5 +1,9 @@
 #include "engine/front/kept.hpp"
 
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "engine/gsp/token.hpp"
 #include "engine/text/scan.hpp"
 #include "engine/text/source.hpp"
 
@@ -94,6 +98,37 @@ bool code_block(std::string_view rest) {
   return first.starts_with("$") || first.starts_with("'") || top_level_word(first, "language") == 0;
 }
 
+// The text of a statement's tail that is one string literal and nothing more, as the dialect
+// unquotes it (doubled quotes, and backslash escapes where the dialect has them); nothing for a
+// text built as it runs (a variable, a call, a concatenation).
+std::optional<std::string> literal_text(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens || tokens->size() != 2 || (*tokens)[0].kind != gsp::TokenKind::String) return std::nullopt;
+  return gsp::token_value((*tokens)[0], d);
+}
+
+// The name a PREPARE gives its statement, lower case, and what follows it (FROM ... or AS ...).
+std::pair<std::string, std::string_view> prepared(std::string_view rest) {
+  rest = past_comments(rest);
+  std::size_t end = 0;
+  while (end < rest.size() && !blank(rest[end]) && rest[end] != '(' && rest[end] != '/') ++end;
+  return {base::ascii_lower(rest.substr(0, end)), trimmed(rest.substr(end))};
+}
+
+// The statement text a MySQL-style PREPARE name FROM 'text' or EXECUTE IMMEDIATE 'text' runs,
+// when that text is a literal.
+std::optional<std::string> text_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword == "EXECUTE") {
+    const std::string_view first = past_comments(rest);
+    if (!starts_with_word(first, "immediate")) return std::nullopt;
+    return literal_text(first.substr(9), d);
+  }
+  if (keyword != "PREPARE") return std::nullopt;
+  const std::string_view after = prepared(rest).second;
+  if (!starts_with_word(after, "from")) return std::nullopt;
+  return literal_text(after.substr(4), d);
+}
+
 }  // namespace
 
 std::optional<CopyStatement> read_copy(std::string_view rest) {
@@ -168,16 +203,43 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
     return select.empty() ? std::nullopt : std::optional(select);
   }
   if (keyword == "DO" && !rest.empty() && !code_block(rest)) return "SELECT " + std::string(rest);
+  if (keyword == "HANDLER") {
+    // HANDLER t OPEN [AS h] opens t's rows and HANDLER t READ ... returns them whole, every column.
+    const std::string bare = without_comments(rest);
+    const std::string_view named = trimmed(bare);
+    std::size_t end = 0;
+    while (end < named.size() && !blank(named[end])) ++end;
+    const std::string_view after = trimmed(named.substr(end));
+    if (end > 0 && (starts_with_word(after, "open") || starts_with_word(after, "read")))
+      return "SELECT * FROM " + std::string(named.substr(0, end));
+  }
   return std::nullopt;
 }
 
-bool runs_unread_sql(std::string_view keyword, std::string_view rest) {
+std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (auto text = text_run_by(keyword, rest, d)) return text;
+  return query_run_by(keyword, rest, gsp::settings(d).variable_assignment);
+}
+
+bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   rest = trimmed(rest);
-  if (keyword == "EXECUTE" || keyword == "CALL") return true;
+  if (keyword == "CALL") return true;
+  if (keyword == "EXECUTE") {
+    if (starts_with_word(past_comments(rest), "immediate")) return !text_run_by(keyword, rest, d_);
+    // A statement this text prepared from a text it reads runs what was judged there.
+    const std::string name = prepared(rest).first;
+    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end();
+  }
   if (keyword == "PREPARE") {
-    // MySQL's PREPARE s FROM 'text', not PostgreSQL's PREPARE s AS q whose query reads FROM a table.
-    const std::size_t from = top_level_word(rest, "from"), as = top_level_word(rest, "as");
-    return from != std::string_view::npos && (as == std::string_view::npos || from < as);
+    // MySQL's PREPARE s FROM 'text', read where the text is a literal; PostgreSQL's PREPARE s AS q
+    // whose query the text shows.
+    const auto [name, after] = prepared(rest);
+    const bool from = starts_with_word(after, "from");
+    const bool unread = from && !text_run_by(keyword, rest, d_);
+    // A name prepared again from what is not read runs that from now on.
+    prepared_.erase(std::remove(prepared_.begin(), prepared_.end(), name), prepared_.end());
+    if (!unread && (from || query_run_by(keyword, rest))) prepared_.push_back(name);
+    return unread;
   }
   return keyword == "DO" && code_block(rest);
 }

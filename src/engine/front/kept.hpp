@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/gsp/dialect.hpp"
+
 namespace quorlane::front {
 
 // What a COPY statement moves: rows out of the database (TO a file, a program or the client), by
@@ -28,8 +30,23 @@ std::optional<CopyStatement> read_copy(std::string_view rest);
 // AS q, SET @v = e, ... and DO e (SELECT e, ...); nothing for any other statement. Where `assigns`
 // (the dialect reads @v := e), SET @v = e is SELECT @v := e.
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, bool assigns = false);
-// Whether a statement kept whole runs SQL no reading of the text shows: EXECUTE, CALL, PREPARE ...
-// FROM a text, DO with a block of code.
-bool runs_unread_sql(std::string_view keyword, std::string_view rest);
+// The same as the dialect reads it, where also PREPARE name FROM 'text' and EXECUTE IMMEDIATE
+// 'text' run the literal text's statements.
+std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+
+// Reads a text's statements kept whole, in order, for the SQL they run that no reading of the
+// text shows: EXECUTE of a statement the text did not prepare from what it reads, EXECUTE
+// IMMEDIATE or PREPARE ... FROM a text built as it runs, CALL, DO with a block of code.
+class UnreadRuns {
+ public:
+  explicit UnreadRuns(gsp::Dialect d) : d_(d) {}
+  // Whether this statement (its upper-cased keyword and the rest) runs such SQL; notes the
+  // names it prepares.
+  bool runs_unread(std::string_view keyword, std::string_view rest);
+
+ private:
+  gsp::Dialect d_;
+  std::vector<std::string> prepared_;  // lower case
+};
 
 }  // namespace quorlane::front

@@ -1067,6 +1067,7 @@ struct Query {
   bool limit_all = false;    // LIMIT ALL: no limit, as written
   bool limit_comma = false;  // LIMIT offset, count
   bool limit_percent = false;  // LIMIT n% or LIMIT n PERCENT: a share of the rows
+  Own<Expr> rows_examined;     // LIMIT [n] ROWS EXAMINED m: optional
   std::vector<Expr> limit_by;
   std::optional<Offset> offset;
   std::optional<Fetch> fetch;
@@ -1074,8 +1075,8 @@ struct Query {
   std::string for_clause;  // FOR XML ... / FOR JSON ... / FOR BROWSE, as written
   std::vector<Setting> settings;
   std::optional<Ident> format;
-  QL_NODE(Query, with, body, order_by, limit, limit_all, limit_comma, limit_percent, limit_by, offset, fetch, locks,
-          for_clause, settings, format)
+  QL_NODE(Query, with, body, order_by, limit, limit_all, limit_comma, limit_percent, rows_examined, limit_by, offset,
+          fetch, locks, for_clause, settings, format)
 };
 
 // ---------------------------------------------------------------------------------------

@@ -64,6 +64,10 @@ struct DialectSettings {
   bool select_modifiers;       // SQL_NO_CACHE, STRAIGHT_JOIN and the other words after SELECT are modifiers, not names
   bool variable_assignment;    // @v := e gives the variable a value and is that value
   bool share_mode_lock;        // LOCK IN SHARE MODE after a query locks the rows it reads, as FOR SHARE does
+  bool trailing_into;          // SELECT ... FROM ... [LIMIT n] INTO @a, @b: the INTO may follow the query's clauses
+  bool rows_examined_limit;    // LIMIT [n] ROWS EXAMINED m stops after m rows are examined
+  bool sounds_like;            // a SOUNDS LIKE b compares the two by sound: SOUNDEX(a) = SOUNDEX(b)
+  bool handler_statements;     // HANDLER t OPEN / READ ... / CLOSE reads a table's rows directly
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment

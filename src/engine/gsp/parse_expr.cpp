@@ -178,6 +178,7 @@ int Parser::next_precedence() const {
           if (set_.div_operator && word("MOD") && !punct('(', 1)) return prec::kMul;
           if (word("ISNULL") && !punct('(', 1)) return prec::kIs;
           if (word("GLOB")) return prec::kCompare;
+          if (set_.sounds_like && word("SOUNDS") && kw(Keyword::LIKE, 1)) return prec::kCompare;
           if (word("OPERATOR") && punct('(', 1)) return prec::kOther;
           return 0;
         default: return 0;
@@ -388,6 +389,25 @@ Expr Parser::infix(Expr left, int p) {
     b.custom_op = std::string(source_between(start, mark()));
     b.left = Own<Expr>(std::move(left));
     b.right = Own<Expr>(subexpr(p));
+    return Expr(std::move(b));
+  }
+  if (set_.sounds_like && word("SOUNDS") && kw(Keyword::LIKE, 1)) {
+    next();
+    next();
+    // The engine's own reading: the two sides' sound codes compared.
+    const auto soundex = [](Expr e) {
+      FunctionCall f;
+      f.name.parts.push_back(Ident{"SOUNDEX", 0, {}});
+      f.args.kind = FunctionArguments::Kind::List;
+      FunctionArg a;
+      a.arg.expr = Own<Expr>(std::move(e));
+      f.args.list.args.push_back(std::move(a));
+      return Expr(std::move(f));
+    };
+    BinaryOp b;
+    b.op = BinaryOperator::Eq;
+    b.left = Own<Expr>(soundex(std::move(left)));
+    b.right = Own<Expr>(soundex(subexpr(prec::kCompare)));
     return Expr(std::move(b));
   }
   // [NOT] IN / BETWEEN / LIKE and its relatives.

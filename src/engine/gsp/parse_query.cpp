@@ -39,6 +39,8 @@ Query Parser::query() {
                           after.is(Keyword::OFFSET));
       if (eat(Keyword::ALL)) {
         q.limit_all = true;
+      } else if (at_rows_examined()) {
+        // LIMIT ROWS EXAMINED m alone: a bound on the rows read, none on those returned.
       } else if (share) {
         q.limit = Own<Expr>(subexpr(prec::kMul));
         next();
@@ -55,6 +57,11 @@ Query Parser::query() {
           q.limit = Own<Expr>(std::move(first));
           if (set_.percent_limit && eat(Keyword::PERCENT)) q.limit_percent = true;
         }
+      }
+      if (at_rows_examined()) {
+        next();
+        next();
+        q.rows_examined = Own<Expr>(expr());
       }
       if (kw(Keyword::BY)) {
         next();
@@ -88,6 +95,7 @@ Query Parser::query() {
       progress = true;
     }
   }
+  trailing_into(q);
   // FOR UPDATE / FOR SHARE ..., FOR XML / FOR JSON / FOR BROWSE
   while (kw(Keyword::FOR) && (kw(Keyword::UPDATE, 1) || word("SHARE", 1) || kw(Keyword::NO, 1) || kw(Keyword::KEY, 1))) {
     const std::size_t start = mark();
@@ -100,6 +108,7 @@ Query Parser::query() {
     for (int i = 0; i < 4; ++i) next();
     q.locks.push_back(LockClause{std::string(source_between(start, mark()))});
   }
+  trailing_into(q);
   if (kw(Keyword::FOR) && (word("XML", 1) || kw(Keyword::JSON, 1) || word("BROWSE", 1))) {
     const std::size_t start = mark();
     next();
@@ -306,21 +315,41 @@ Select Parser::select() {
     s.value_table_mode = "AS " + upper_word(next());
   }
   s.projection = projection(&s.trailing_comma);
-  if (eat(Keyword::INTO)) {
-    SelectInto into;
-    if (eat(Keyword::TEMPORARY) || eat(Keyword::TEMP)) into.temporary = true;
-    if (eat_word("UNLOGGED")) into.unlogged = true;
-    if (eat(Keyword::TABLE)) into.table = true;
-    if (peek().kind == TokenKind::Placeholder && peek().text.starts_with('@') && !peek().text.starts_with("@@")) {
-      do into.variables.emplace_back(next().text);
-      while (eat_punct(','));
-    } else {
-      into.name = object_name();
-    }
-    s.into = std::move(into);
-  }
+  if (eat(Keyword::INTO)) s.into = select_into();
   select_rest(s);
   return s;
+}
+
+SelectInto Parser::select_into() {
+  SelectInto into;
+  if (eat(Keyword::TEMPORARY) || eat(Keyword::TEMP)) into.temporary = true;
+  if (eat_word("UNLOGGED")) into.unlogged = true;
+  if (eat(Keyword::TABLE)) into.table = true;
+  if (at_session_variable()) {
+    do into.variables.emplace_back(next().text);
+    while (eat_punct(','));
+  } else {
+    into.name = object_name();
+  }
+  return into;
+}
+
+bool Parser::at_session_variable() const {
+  return peek().kind == TokenKind::Placeholder && peek().text.starts_with('@') && !peek().text.starts_with("@@");
+}
+
+bool Parser::at_rows_examined() const { return set_.rows_examined_limit && kw(Keyword::ROWS) && word("EXAMINED", 1); }
+
+// INTO @a, @b after the clauses of a plain SELECT, where the dialect takes it there: the same
+// variables as an INTO after the select list.
+void Parser::trailing_into(Query& q) {
+  if (!set_.trailing_into || !kw(Keyword::INTO)) return;
+  auto* s = q.body.as<Select>();
+  if (!s || s->into) return;
+  const Token& after = peek(1);
+  if (after.kind != TokenKind::Placeholder || !after.text.starts_with('@') || after.text.starts_with("@@")) return;
+  next();
+  s->into = select_into();
 }
 
 // The clauses of a SELECT after its list: FROM, WHERE, GROUP BY and those after them.

@@ -71,6 +71,7 @@ Statement Parser::statement() {
       default: break;
     }
     if (t.text.size() <= 12 && other_leading_word(upper_word(t))) return other_statement(mark());
+    if (set_.handler_statements && upper_word(t) == "HANDLER") return other_statement(mark());
   }
   if (punct('(') && query_ahead()) return query_statement();
   fail("an SQL statement");

@@ -92,6 +92,12 @@ class Parser {
   bool word(std::string_view w, std::size_t ahead = 0) const;
   // LOCK IN SHARE MODE next, where the dialect reads it as a row lock (not a table alias).
   bool at_share_mode_lock() const;
+  // ROWS EXAMINED next in a LIMIT, where the dialect reads it.
+  bool at_rows_examined() const;
+  // A session variable (@v, not @@v) next.
+  bool at_session_variable() const;
+  SelectInto select_into();
+  void trailing_into(Query& q);
   bool eat_word(std::string_view w);
   [[noreturn]] void fail(std::string_view expected) const;
   [[noreturn]] void fail_at(const Token& t, std::string_view expected) const;

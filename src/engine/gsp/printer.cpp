@@ -814,6 +814,10 @@ class Printer {
       expr(*q.limit);
       if (q.limit_percent) s("%");
     }
+    if (q.rows_examined) {
+      s(q.limit ? " ROWS EXAMINED " : " LIMIT ROWS EXAMINED ");
+      expr(*q.rows_examined);
+    }
     if (!q.limit_by.empty()) {
       s(" BY ");
       exprs(q.limit_by);

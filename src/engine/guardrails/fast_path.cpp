@@ -53,6 +53,10 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
   const std::string_view sql = input.sql();
   const schema::SchemaDefinition& schema = input.schema();
   if (!policy_shape_fits(policy) || !fast_path_supported(input, schema.dialect)) return std::nullopt;
+  // What a call given a literal text reads is judged on the full road, from that text.
+  const auto unshown = pii::unshown_reads(input);
+  if (std::any_of(unshown.begin(), unshown.end(), [](const pii::UnshownRead& u) { return u.text.has_value(); }))
+    return std::nullopt;
   Findings found;
   for (const auto& access : lineage::access::analyze_access(input)) {
     check_tag_rules_for_access(access, schema, policy.tag_rules, found);
@@ -74,6 +78,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
     for (const front::Relation* t : input.scopes(dialect, front::ScopeStyle::Tables)->tables())
       for (const auto& entry : policy.data_protection->blocked_tables) check_blocked_table(entry, t->name, t->shown, found);
   }
+
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.
   QueryReads calls;
   calls.text_queries = text_query_calls(*parse(input, schema.dialect));

@@ -11,6 +11,8 @@
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/guardrails/rules.hpp"
+#include "engine/pii/query.hpp"
+#include "sql/stack.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/sqlbridge/extract.hpp"
 
@@ -241,6 +243,40 @@ void note_changed_tables(const gsp::Statement& s, gsp::Dialect d, std::vector<st
   }
 }
 
+void add_all(std::vector<std::string>& list, const std::vector<std::string>& items) {
+  for (const auto& item : items) add_once(list, item);
+}
+
+// What the calls and statements whose reads the text does not show read: a query given as a
+// literal reads what that query reads, a relation named by one is read whole; any other cannot
+// be judged, and is noted among the text queries.
+void judge_unshown_reads(front::Front& input, QueryReads& out) {
+  const schema::SchemaDefinition& schema = input.schema();
+  for (const auto& u : pii::unshown_reads(input)) {
+    if (u.text && u.reads == safety::TextReads::Table) {
+      if (const auto t = lineage::access::lookup_table(schema, *u.text)) {
+        add_once(out.tables, *t->key);
+        for (const auto& c : t->table->columns) out.columns.push_back({*t->key, c.name});
+        out.columns = sorted_accesses(std::move(out.columns));
+        continue;
+      }
+    } else if (u.text && u.reads == safety::TextReads::Query) {
+      front::Front inner(*u.text, &schema);
+      const QueryReads reads = vernatic::maybe_grow([&] { return query_reads(inner); });
+      if (reads.read) {
+        out.columns.insert(out.columns.end(), reads.columns.begin(), reads.columns.end());
+        out.columns = sorted_accesses(std::move(out.columns));
+        add_all(out.tables, reads.tables);
+        add_all(out.text_queries, reads.text_queries);
+        add_all(out.state_calls, reads.state_calls);
+        add_all(out.changed_tables, reads.changed_tables);
+        continue;
+      }
+    }
+    add_once(out.text_queries, u.name);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> text_query_calls(const front::Statements& statements) {
@@ -260,15 +296,14 @@ QueryReads query_reads(front::Front& input) {
     out.columns = rule_accesses(input);
     if (const front::Scopes* scopes = input.scopes_of(reading.text, dialect, front::ScopeStyle::Tables))
       for (const front::Relation* t : scopes->tables()) out.tables.push_back(t->name);
-    Calls calls(out.text_queries, &out.state_calls);
+    std::vector<std::string> calls_named;
+    Calls calls(calls_named, &out.state_calls);
     for (const auto& s : *r) {
       gsp::walk(s, calls);
       note_changed_tables(s, dialect, out.changed_tables);
-      // EXECUTE, CALL, PREPARE ... FROM a text, a DO block: SQL no reading of the text shows.
-      if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
-        add_once(out.text_queries, o->keyword);
     }
     note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
+    judge_unshown_reads(input, out);
     return out;
   }
   // The SQL engine's reading: the tables it names, and each column it references from every

@@ -16,6 +16,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/safety/scanner.hpp"
+#include "engine/safety/text_query_calls.hpp"
 
 namespace quorlane::guardrails {
 
@@ -149,22 +150,10 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
   return out;
 }
 
-// The calls that run SQL given as text: what the text is (a statement the server runs, a
-// relation read whole, or what is never judged here: another database, a cursor, a schema) and
-// which argument holds it (1-based, 0 for any).
-enum class TextReads : std::uint8_t { Query, Table, Everything };
+using safety::TextReads;
 // The calls that write the server's files.
 constexpr std::string_view kFileWriteCalls[] = {
 #define QL_FILE_CALL(name, writes) writes ? std::string_view(name) : std::string_view(),
-#include "engine/safety/scan_names.def"
-};
-struct TextCall {
-  std::string_view name;
-  TextReads reads;
-  std::size_t argument;
-};
-constexpr TextCall kTextCalls[] = {
-#define QL_TEXT_QUERY_CALL(name, reads, argument) {name, TextReads::reads, argument},
 #include "engine/safety/scan_names.def"
 };
 // What a statement does beside its own kind: SELECT INTO makes a table where the engine creates
@@ -173,10 +162,16 @@ constexpr TextCall kTextCalls[] = {
 class RunKinds final : public gsp::Visitor {
  public:
   RunKinds(gsp::Dialect d, bool into_creates, std::vector<std::string>& kinds, int depth = 0)
-      : d_(d), into_creates_(into_creates), kinds_(kinds), depth_(depth) {}
+      : d_(d), into_creates_(into_creates), kinds_(kinds), depth_(depth), runs_(d) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
-    if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
+    const auto* o = s.as<gsp::OtherStatement>();
+    if (!o) return gsp::WalkControl::Continue;
+    if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
+    } else if (o->keyword == "PREPARE" || o->keyword == "EXECUTE") {
+      // A statement prepared from what the text shows runs as the kinds of what it holds.
+      if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
+    }
     return gsp::WalkControl::Continue;
   }
   void enter_select(const gsp::Select& s) override {
@@ -200,8 +195,9 @@ class RunKinds final : public gsp::Visitor {
  private:
   void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
     const std::string lower = base::to_lower_full(name);
-    const auto row = std::find_if(std::begin(kTextCalls), std::end(kTextCalls), [&](const TextCall& c) { return c.name == lower; });
-    if (row == std::end(kTextCalls) || row->reads == TextReads::Table) return;
+    const auto row = std::find_if(std::begin(safety::kTextQueryCalls), std::end(safety::kTextQueryCalls),
+                                  [&](const safety::TextQueryCall& c) { return c.name == lower; });
+    if (row == std::end(safety::kTextQueryCalls) || row->reads == TextReads::Table) return;
     if (row->reads == TextReads::Everything || depth_ >= kMaxDepth) return add(front::kUnknownKind);
     bool judged = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -212,19 +208,26 @@ class RunKinds final : public gsp::Visitor {
         if (row->argument != 0) return add(front::kUnknownKind);  // a text computed as it runs
         continue;
       }
-      auto statements = gsp::parse_statements(v->unquoted(), d_);
-      if (!statements || statements->empty()) {
+      if (!run_text(v->unquoted())) {
         if (row->argument != 0) return add(front::kUnknownKind);
         continue;
       }
       judged = true;
-      RunKinds inner(d_, into_creates_, kinds_, depth_ + 1);
-      for (const auto& st : *statements) {
-        add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
-        gsp::walk(st, inner);
-      }
     }
     if (!judged) add(front::kUnknownKind);
+  }
+  // The kinds of the statements a text holds and of what they run; false where it holds none the
+  // dialect reads.
+  bool run_text(const std::string& text) {
+    if (depth_ >= kMaxDepth) return add(front::kUnknownKind), true;
+    auto statements = gsp::parse_statements(text, d_);
+    if (!statements || statements->empty()) return false;
+    RunKinds inner(d_, into_creates_, kinds_, depth_ + 1);
+    for (const auto& st : *statements) {
+      add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
+      gsp::walk(st, inner);
+    }
+    return true;
   }
   void add(std::string_view kind) {
     if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.emplace_back(kind);
@@ -234,6 +237,7 @@ class RunKinds final : public gsp::Visitor {
   bool into_creates_;
   std::vector<std::string>& kinds_;
   int depth_;
+  front::UnreadRuns runs_;
 };
 
 // The kinds of the statements as the schema's dialect reads them.

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -189,6 +190,7 @@ class Walker {
   // for the text's later statements; a read of it reads them under its name, as a derived table's
   // column is read under its own.
   void assign(const std::string& variable, const Pairs& ps) {
+    if (unrun_items_ > 0) return;
     Pairs& held = variables_[variable];
     for (const auto& p : ps) {
       held.push_back(p);
@@ -207,6 +209,11 @@ class Walker {
   Outputs value_query(const gsp::Query& q, const Frame* outer, const CteMap& ctes) {
     pass_next_ = true;
     return query(q, outer, ctes, false);
+  }
+  void exists_query(const gsp::Query& q, const Frame* outer, const CteMap& ctes) {
+    exists_next_ = true;
+    query(q, outer, ctes, false);
+    exists_next_ = false;
   }
   // `derived`, where given, says whether the name bound to a derived table's or CTE's output.
   Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column,
@@ -299,6 +306,10 @@ class Walker {
   const std::vector<std::string>* targets_ = nullptr;
   bool reads_only_ = false;
   bool pass_next_ = false;  // the next query walked is a derived table's or a CTE's
+  // The next SELECT walked is an EXISTS subquery's: the engine never computes its select list, so
+  // an assignment there gives no variable a value; `unrun_items_` counts such lists being walked.
+  bool exists_next_ = false;
+  int unrun_items_ = 0;
   bool passes_ = false;     // the query being walked is one
 };
 
@@ -392,7 +403,7 @@ class ExprReader : public gsp::Visitor {
       }
     if (const auto* x = e.as<gsp::Exists>()) {
       // Decides rows, gives no value: its columns are read but feed no output.
-      if (x->subquery) w_.query(*x->subquery, &f_, ctes_, false);
+      if (x->subquery) w_.exists_query(*x->subquery, &f_, ctes_);
       return gsp::WalkControl::SkipChildren;
     }
     if (const auto* l = e.as<gsp::Lambda>()) {
@@ -581,6 +592,7 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
 }
 
 Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
+  const bool unrun = std::exchange(exists_next_, false);
   Frame f;
   f.outer = outer;
   for (const auto& t : s.from) from_item(t, f, ctes);
@@ -593,7 +605,9 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   }
   if (s.distinct) read_all(s.distinct->on, f, ctes);
   read_opt(s.prewhere, f, ctes);
+  unrun_items_ += unrun ? 1 : 0;
   Outputs outs = items(s.projection, f, ctes, top);
+  unrun_items_ -= unrun ? 1 : 0;
   if (s.into)
     for (std::size_t i = 0; i < s.into->variables.size() && i < outs.size(); ++i)
       assign(lower(s.into->variables[i]), outs[i].sources);

@@ -406,6 +406,20 @@ PiiQueryResult error_result(std::string message) {
   return r;
 }
 
+PiiQueryResult finished(Results& results);
+
+// A text whose reads cannot be judged may read any column: every PII column of the schema is
+// reported, under what ran what the text does not show, beside the reason.
+PiiQueryResult unjudged_result(std::string message, const schema::SchemaDefinition& schema,
+                               const std::optional<std::string>& target) {
+  Results results{schema, {}, {}};
+  for (const auto& [key, table] : schema.tables)
+    for (const auto& c : table.columns) results.report(key, c.name, target);
+  PiiQueryResult r = finished(results);
+  r.parse_error = std::move(message);
+  return r;
+}
+
 // Calls whose reads are not in the text's own words: they run a query given as text, read whole
 // a relation named by one, or read a schema, a database, a cursor, another server or the
 // server's files.
@@ -416,54 +430,6 @@ constexpr auto kUnshownReadCalls = [] {
   std::copy(std::begin(safety::kFileReadCalls), std::end(safety::kFileReadCalls), out);
   return all;
 }();
-
-// One such call or statement of a reading: its name, what it reads, and the literal text that
-// names the query or relation where it is written as one.
-struct UnshownRead {
-  std::string name;
-  TextReads reads = TextReads::Everything;
-  std::optional<std::string> text;
-};
-
-class UnshownReads final : public gsp::Visitor {
- public:
-  explicit UnshownReads(std::vector<UnshownRead>& out) : out_(out) {}
-  gsp::WalkControl statement(const gsp::Statement& s) override {
-    // EXECUTE, CALL, PREPARE ... FROM a text, a DO block: SQL no reading of the text shows.
-    if (const auto* o = s.as<gsp::OtherStatement>(); o && front::runs_unread_sql(o->keyword, o->rest))
-      out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
-    return gsp::WalkControl::Continue;
-  }
-  gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (const auto* f = e.as<gsp::FunctionCall>())
-      note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
-    return gsp::WalkControl::Continue;
-  }
-  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
-    if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
-    else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
-    return gsp::WalkControl::Continue;
-  }
-
- private:
-  void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
-    const auto* last = name.last();
-    if (!last) return;
-    const std::string lower = base::to_lower_full(last->value);
-    for (const auto& row : kUnshownReadCalls) {
-      if (row.name != lower) continue;
-      UnshownRead read{lower, row.reads, std::nullopt};
-      if (row.argument != 0 && args && args->size() >= row.argument) {
-        const auto& a = (*args)[row.argument - 1].arg;
-        if (a.kind == gsp::FunctionArgExpr::Kind::Expr && a.expr)
-          if (const auto* v = a.expr->as<gsp::Value>(); v && v->kind == gsp::ValueKind::String) read.text = v->unquoted();
-      }
-      out_.push_back(std::move(read));
-      return;
-    }
-  }
-  std::vector<UnshownRead>& out_;
-};
 
 // The relation a text names as the server reads a relation's name from text: a dotted name whose
 // parts may be quoted ('public."people"'); a text that is no name is looked up as it stands.
@@ -479,6 +445,59 @@ std::string relation_in_text(const std::string& text) {
   return name;
 }
 
+class UnshownReads final : public gsp::Visitor {
+ public:
+  UnshownReads(std::vector<UnshownRead>& out, gsp::Dialect d, bool statements, bool calls)
+      : out_(out), runs_(d), statements_(statements), calls_(calls) {}
+  gsp::WalkControl statement(const gsp::Statement& s) override {
+    if (const auto* o = s.as<gsp::OtherStatement>(); statements_ && o && runs_.runs_unread(o->keyword, o->rest))
+      out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* f = e.as<gsp::FunctionCall>(); calls_ && f)
+      note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (!calls_) return gsp::WalkControl::Continue;
+    if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
+    else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  // A literal, also where a cast makes it a relation's name ('public.people'::regclass).
+  static const gsp::Value* literal(const gsp::Expr* e) {
+    while (e) {
+      if (const auto* c = e->as<gsp::Cast>()) e = c->expr.get();
+      else if (const auto* n = e->as<gsp::Nested>()) e = n->expr.get();
+      else break;
+    }
+    const auto* v = e ? e->as<gsp::Value>() : nullptr;
+    return v && v->kind == gsp::ValueKind::String ? v : nullptr;
+  }
+  void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
+    const auto* last = name.last();
+    if (!last) return;
+    const std::string lower = base::to_lower_full(last->value);
+    for (const auto& row : kUnshownReadCalls) {
+      if (row.name != lower) continue;
+      UnshownRead read{lower, row.reads, std::nullopt};
+      if (row.argument != 0 && args && args->size() >= row.argument) {
+        const auto& a = (*args)[row.argument - 1].arg;
+        if (const auto* v = a.kind == gsp::FunctionArgExpr::Kind::Expr ? literal(a.expr.get()) : nullptr)
+          read.text = row.reads == TextReads::Table ? relation_in_text(v->unquoted()) : v->unquoted();
+      }
+      out_.push_back(std::move(read));
+      return;
+    }
+  }
+  std::vector<UnshownRead>& out_;
+  front::UnreadRuns runs_;
+  bool statements_, calls_;
+};
+
 }  // namespace
 
 safety::RiskLevel query_risk(const safety::PiiClassification& c) {
@@ -491,6 +510,35 @@ safety::RiskLevel query_risk(const safety::PiiClassification& c) {
     case safety::PiiCategory::Address: return safety::RiskLevel::Low;
     default: return safety::RiskLevel::Medium;
   }
+}
+
+namespace {
+
+PiiQueryResult finished(Results& results) {
+  PiiQueryResult out = std::move(results.out);
+  out.accesses_pii = !out.pii_columns.empty();
+  for (const auto& c : out.pii_columns) out.risk_level = std::max(out.risk_level, query_risk(c.classification));
+  return out;
+}
+
+}  // namespace
+
+std::vector<UnshownRead> unshown_reads(front::Front& input) {
+  const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
+  const std::string_view run = lineage::access::access_reading(input).text;
+  std::vector<UnshownRead> out;
+  // Statements in the order written, so that an EXECUTE finds the PREPARE before it; calls also
+  // in the queries that statements kept whole run (a cursor's, a COPY's).
+  const front::Reading& written = input.read(input.interval_text(), d);
+  if (const front::Reading& r = written ? written : input.read(run, d)) {
+    UnshownReads walk(out, d, true, false);
+    for (const auto& s : *r) gsp::walk(s, walk);
+  }
+  if (const front::Reading& r = input.read(run, d)) {
+    UnshownReads walk(out, d, false, true);
+    for (const auto& s : *r) gsp::walk(s, walk);
+  }
+  return out;
 }
 
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
@@ -511,7 +559,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
   const std::string_view normalised = input.interval_text();
   const auto& printed = input.without_filters();
   const auto& checked = input.read(printed ? std::string_view(*printed) : normalised, dialect);
-  if (!checked) return error_result("Syntax error: sql parser error: " + checked.error().message);
+  if (!checked) return unjudged_result("Syntax error: sql parser error: " + checked.error().message, schema, std::nullopt);
 
   const Resolver r(schema);
   std::set<std::string> count_aliases;
@@ -519,7 +567,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& s : *generic)
       if (const auto* q = s.as<gsp::Query>()) r.count_aliases_in_query(*q, count_aliases);
 
-  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
+  const front::Reading& statements = walker_reading(input);
   TripleSet in_exists, visible;
   if (statements)
     for (const auto& s : *statements)
@@ -532,37 +580,34 @@ PiiQueryResult check_query_pii(front::Front& input) {
 
   // What a query run from a literal text reads is that text's reads, and a relation named by one
   // is read whole; any other such read cannot be judged, and the text is refused.
-  std::vector<UnshownRead> unshown;
-  {
-    UnshownReads walk(unshown);
-    for (const auto& s : *checked) gsp::walk(s, walk);
-  }
-  for (const auto& u : unshown) {
+  for (const auto& u : unshown_reads(input)) {
     const std::string refused = "Cannot be judged: " + u.name + " reads what the text does not show";
-    if (u.reads == TextReads::Everything || !u.text) return error_result(refused);
+    if (u.reads == TextReads::Everything || !u.text) return unjudged_result(refused, schema, u.name);
     if (u.reads == TextReads::Table) {
-      if (const auto t = lineage::access::lookup_table(schema, relation_in_text(*u.text)))
+      if (const auto t = lineage::access::lookup_table(schema, *u.text))
         for (const auto& c : t->table->columns) results.report(*t->key, c.name, u.name);
       continue;
     }
     const PiiQueryResult inner = vernatic::maybe_grow([&] { return check_query_pii(*u.text, schema); });
-    if (inner.parse_error) return error_result(refused);
+    if (inner.parse_error) return unjudged_result(refused, schema, u.name);
     for (const auto& c : inner.pii_columns) results.report(c.table, c.column, u.name);
   }
 
   // Reads through the access analysis, less what the query visibly masks, counts or reads only
   // inside an EXISTS select list.
   Definitions expressions, inner;
-  if (const auto& parsed = input.statements(dialect))
+  // As the access analysis reads the text: SET @v = e there is SELECT @v := e, a statement
+  // prepared from a literal the query it holds.
+  const front::Reading& run = input.read(lineage::access::access_reading(input).text, dialect);
+  if (const front::Reading& parsed = run ? run : input.statements(dialect))
     for (const auto& s : *parsed)
       if (const auto* q = statement_query(s)) {
         top_level_expressions(q->body, expressions);
         nested_definitions(*q, inner);
       }
-  // Variables as the access analysis reads the text: SET @v = e there is SELECT @v := e.
-  if (const auto& read = input.read(lineage::access::access_reading(input).text, dialect)) {
+  if (run) {
     VariableDefinitions walk(inner);
-    for (const auto& s : *read) gsp::walk(s, walk);
+    for (const auto& s : *run) gsp::walk(s, walk);
   }
   const auto edges = lineage::access::walk_statement(input);
   std::map<std::string, std::set<std::pair<std::string, std::string>>> explicit_outputs;
@@ -721,15 +766,12 @@ PiiQueryResult check_query_pii(front::Front& input) {
     for (const auto& s : *statements) check_writes(s, writes);
   }
 
-  PiiQueryResult out = std::move(results.out);
-  out.accesses_pii = !out.pii_columns.empty();
-  for (const auto& c : out.pii_columns) out.risk_level = std::max(out.risk_level, query_risk(c.classification));
-  return out;
+  return finished(results);
 }
 
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) {
   std::vector<lineage::access::ColumnAccess> out;
-  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
+  const front::Reading& statements = walker_reading(input);
   if (!statements) return out;
   const schema::SchemaDefinition& schema = input.schema();
   const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view) {

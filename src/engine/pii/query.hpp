@@ -1,6 +1,7 @@
 // The PII columns of a schema that one query reads or writes, where it does so, and how each
-// could be masked. Nothing is kept between calls and nothing fails: a text that is blank or does
-// not parse is reported in `parse_error`.
+// could be masked. Nothing is kept between calls and nothing fails: a text that is blank, or whose
+// reads cannot be judged, is reported in `parse_error`; the latter may read every PII column, and
+// all are reported.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "engine/front/front.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/safety/pii.hpp"
+#include "engine/safety/text_query_calls.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::pii {
@@ -56,6 +58,17 @@ PiiQueryResult check_query_pii(front::Front& input);
 // The schema columns the text's statements write (INSERT targets, UPDATE and MERGE SET
 // targets, upserts), also behind WITH: a policy that blocks a column forbids changing it too.
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input);
+
+// A call or statement whose reads are not in the text's own words: its name (the call's in lower
+// case, the statement's keyword), what it reads, and, where a literal names it, the query text it
+// runs or the relation it reads whole (`text`). Without a text it cannot be judged.
+struct UnshownRead {
+  std::string name;
+  safety::TextReads reads = safety::TextReads::Everything;
+  std::optional<std::string> text;
+};
+// Every such call and statement of the text as the schema's dialect reads it.
+std::vector<UnshownRead> unshown_reads(front::Front& input);
 
 // The risk a column of this category carries when a query reads it.
 safety::RiskLevel query_risk(const safety::PiiClassification& c);

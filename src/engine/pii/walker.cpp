@@ -647,6 +647,11 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
   });
 }
 
+const front::Reading& walker_reading(front::Front& input) {
+  const front::Reading& chain = input.statements_first_of(gsp::kAnyDialectChain);
+  return chain ? chain : input.statements(gsp::dialect_for_queries(input.schema().dialect));
+}
+
 Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinition& schema) {
   front::Front input(sql, &schema);
   return collect_pii_accesses(input);
@@ -654,7 +659,7 @@ Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinitio
 
 Sources collect_pii_accesses(front::Front& input) {
   Sources out;
-  const front::Reading& statements = input.statements_first_of(gsp::kAnyDialectChain);
+  const front::Reading& statements = walker_reading(input);
   if (!statements) return out;
   const Resolver r(input.schema());
   for (const auto& s : *statements)

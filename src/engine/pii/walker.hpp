@@ -101,6 +101,10 @@ std::vector<const gsp::Expr*> expr_children(const gsp::Expr& e);
 void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, std::vector<std::string>& out);
 
 // The pairs aggregate FILTER clauses of the text's queries read, in order found.
+// The reading the walkers take: the first of generic, PostgreSQL and DuckDB that reads the text,
+// else the schema's dialect's, for a text only it reads (MariaDB's @v := e, HANDLER ...).
+const front::Reading& walker_reading(front::Front& input);
+
 Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinition& schema);
 Sources collect_pii_accesses(front::Front& input);
 

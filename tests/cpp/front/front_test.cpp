@@ -275,7 +275,8 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"DECLARE", " c CURSOR FOR", "", false},
       {"DECLARE", " x INT", std::nullopt, false},
       {"PREPARE", " s (int) AS SELECT a FROM t WHERE b = $1", "SELECT a FROM t WHERE b = $1", false},
-      {"PREPARE", " s FROM 'SELECT a FROM t'", std::nullopt, true},
+      {"PREPARE", " s FROM 'SELECT a FROM t'", std::nullopt, false},
+      {"PREPARE", " s FROM @q", std::nullopt, true},
       {"SET", " @a = (SELECT a FROM t), @b := 2", "SELECT (SELECT a FROM t), 2", false},
       {"SET", " @@sql_mode = ''", "SELECT ''", false},
       {"SET", " sql_mode = '', @a = (SELECT a FROM t)", "SELECT (SELECT a FROM t)", false},
@@ -285,7 +286,8 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"DO", " $$BEGIN END$$", std::nullopt, true},
       {"DO", " LANGUAGE plpgsql $$BEGIN END$$", std::nullopt, true},
       {"EXECUTE", " s", std::nullopt, true},
-      {"EXECUTE", " IMMEDIATE 'SELECT 1'", std::nullopt, true},
+      {"EXECUTE", " IMMEDIATE 'SELECT 1'", std::nullopt, false},
+      {"EXECUTE", " IMMEDIATE CONCAT('SELECT ', 1)", std::nullopt, true},
       {"CALL", " p()", std::nullopt, true},
       {"VACUUM", " t", std::nullopt, false},
       // Comments and dollar-quoted strings hold no words, parentheses or commas of the statement.
@@ -311,7 +313,39 @@ TEST(KeptStatements, TheQueryTheyRun) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(query_run_by(c.keyword, c.rest), c.query) << c.keyword << c.rest;
-    EXPECT_EQ(runs_unread_sql(c.keyword, c.rest), c.unread) << c.keyword << c.rest;
+    EXPECT_EQ(UnreadRuns(gsp::Dialect::Generic).runs_unread(c.keyword, c.rest), c.unread) << c.keyword << c.rest;
+  }
+}
+
+// A statement prepared from a literal text runs that text, as the dialect unquotes it; an EXECUTE
+// runs what the statements before it prepared from what the text shows, and nothing else is known.
+TEST(KeptStatements, PreparedTextsAreReadInOrder) {
+  struct Step {
+    const char* keyword;
+    const char* rest;
+    std::optional<std::string> query;
+    bool unread;
+  };
+  const std::vector<std::vector<Step>> scripts = {
+      {{"PREPARE", " s FROM 'SELECT ''a'', \\'b\\' FROM t'", "SELECT 'a', 'b' FROM t", false},
+       {"EXECUTE", " s", std::nullopt, false},
+       {"EXECUTE", " S USING @x", std::nullopt, false},
+       {"EXECUTE", " other", std::nullopt, true}},
+      {{"EXECUTE", " s", std::nullopt, true}, {"PREPARE", " s FROM 'SELECT 1'", "SELECT 1", false}},
+      {{"PREPARE", " s FROM 'SELECT 1'", "SELECT 1", false},
+       {"PREPARE", " s FROM @q", std::nullopt, true},
+       {"EXECUTE", " s", std::nullopt, true}},
+      {{"PREPARE", " s (int) AS SELECT a FROM t", "SELECT a FROM t", false}, {"EXECUTE", " s(1)", std::nullopt, false}},
+      {{"EXECUTE", " IMMEDIATE 'SELECT a FROM t'", "SELECT a FROM t", false},
+       {"EXECUTE", " IMMEDIATE @q", std::nullopt, true},
+       {"EXECUTE", " IMMEDIATE 'SELECT 1' 'x'", std::nullopt, true}},
+  };
+  for (const auto& script : scripts) {
+    UnreadRuns runs(gsp::Dialect::MySql);
+    for (const auto& step : script) {
+      EXPECT_EQ(query_run_by(step.keyword, step.rest, gsp::Dialect::MySql), step.query) << step.keyword << step.rest;
+      EXPECT_EQ(runs.runs_unread(step.keyword, step.rest), step.unread) << step.keyword << step.rest;
+    }
   }
 }
 

@@ -193,6 +193,33 @@ TEST(DialectReading, ShareModeLockWhereTheDialectHasIt) {
     EXPECT_FALSE(g::parse_statements("SELECT * FROM t LOCK IN SHARE MODE", d)) << g::dialect_name(d);
 }
 
+// The clauses MariaDB takes after a query's others: INTO variables after FROM, LIMIT or a lock, and a
+// bound on the rows examined, with a LIMIT or alone; printed where every such engine reads them.
+TEST(DialectReading, TrailingIntoAndRowsExaminedWhereTheDialectHasThem) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"SELECT a, b FROM t INTO @x, @y", "SELECT a, b INTO @x, @y FROM t"},
+      {"SELECT a FROM t WHERE a > 1 ORDER BY a LIMIT 1 INTO @x", "SELECT a INTO @x FROM t WHERE a > 1 ORDER BY a LIMIT 1"},
+      {"SELECT a FROM t LIMIT 1 INTO @x FOR UPDATE", "SELECT a INTO @x FROM t LIMIT 1 FOR UPDATE"},
+      {"SELECT a FROM t LIMIT 5 ROWS EXAMINED 100", "SELECT a FROM t LIMIT 5 ROWS EXAMINED 100"},
+      {"SELECT a FROM t LIMIT 2, 5 ROWS EXAMINED 10", "SELECT a FROM t LIMIT 2, 5 ROWS EXAMINED 10"},
+      {"SELECT a FROM t LIMIT ROWS EXAMINED 100", "SELECT a FROM t LIMIT ROWS EXAMINED 100"},
+  };
+  for (const auto& [sql, printed] : kCases) {
+    auto r = g::parse_statements(sql, D::MySql);
+    ASSERT_TRUE(r) << sql << ": " << r.error().message;
+    EXPECT_EQ(g::to_sql(*r), printed) << sql;
+    auto again = g::parse_statements(g::to_sql(*r), D::MySql);
+    ASSERT_TRUE(again) << sql;
+    EXPECT_EQ(g::to_sql(*again), printed) << sql;
+  }
+  // Nor is an INTO after a set operation a plain SELECT's, nor a table's name a variable.
+  for (const char* sql : {"SELECT a FROM t UNION SELECT b FROM u INTO @x", "SELECT a FROM t INTO x"})
+    EXPECT_FALSE(g::parse_statements(sql, D::MySql)) << sql;
+  for (D d : {D::Generic, D::PostgreSql, D::DuckDb, D::Sqlite})
+    for (const char* sql : {"SELECT a FROM t INTO @x", "SELECT a FROM t LIMIT 5 ROWS EXAMINED 100"})
+      EXPECT_FALSE(g::parse_statements(sql, d)) << g::dialect_name(d) << ": " << sql;
+}
+
 TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {
   // The cast binds tighter than arithmetic and chains left to right; quoted text stays opaque.
   auto r = g::parse_statements("SELECT a + b :> BIGINT :> TEXT, ':>', `x:>y` FROM t WHERE c !:> DATE > '2024-01-01'",

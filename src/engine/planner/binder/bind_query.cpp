@@ -385,6 +385,7 @@ Result<PlanPtr> Binder::order_output(PlanPtr plan, std::span<const gsp::OrderByI
 Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* outer) {
   if (!q.limit_by.empty()) return fail(PlanError::make(Msg::unsupported_expression, "LIMIT BY"));
   if (q.limit_percent) return fail(PlanError::make(Msg::unsupported_expression, "LIMIT n% (a share of the rows)"));
+  if (q.rows_examined) return fail(PlanError::make(Msg::unsupported_expression, "LIMIT ROWS EXAMINED"));
   if (!q.for_clause.empty()) return fail(PlanError::make(Msg::unsupported_expression, q.for_clause));
   const PlanSchema none;
   Scope scope{&none, nullptr, outer};
