@@ -1946,18 +1946,23 @@ bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::siz
 
 // Two ranges of one value that beside the key together take in every value (x >= 3 OR x < 3):
 // the end of the second, or nothing.
-std::optional<std::size_t> covering_ranges(const Code& c, Span first, const std::vector<std::size_t>& match) {
-  if (!c.word(first.second, "or")) return std::nullopt;
-  const Span second{first.second + 1, operand_end(c, first.second + 1, match)};
+// Whether two ranges of one value, x > 2 and x <= 2, take in every value between them.
+bool ranges_cover(const Code& c, Span first, Span second, const std::vector<std::size_t>& match) {
   const auto a = range_of(c, first, match), b = range_of(c, second, match);
-  if (!a || !b || !a->bound.number || !b->bound.number || !same_tokens(c, a->value, b->value)) return std::nullopt;
+  if (!a || !b || !a->bound.number || !b->bound.number || !same_tokens(c, a->value, b->value)) return false;
   const auto lower = [](const Range& r) { return r.op == ">" || r.op == ">="; };
   const auto upper = [](const Range& r) { return r.op == "<" || r.op == "<="; };
   const Range* lo = lower(*a) && upper(*b) ? &*a : lower(*b) && upper(*a) ? &*b : nullptr;
-  if (!lo) return std::nullopt;
+  if (!lo) return false;
   const Range* hi = lo == &*a ? &*b : &*a;
   const double l = *lo->bound.number, h = *hi->bound.number;
-  if (h > l || (h == l && (lo->op == ">=" || hi->op == "<="))) return second.second;
+  return h > l || (h == l && (lo->op == ">=" || hi->op == "<="));
+}
+
+std::optional<std::size_t> covering_ranges(const Code& c, Span first, const std::vector<std::size_t>& match) {
+  if (!c.word(first.second, "or")) return std::nullopt;
+  const Span second{first.second + 1, operand_end(c, first.second + 1, match)};
+  if (ranges_cover(c, first, second, match)) return second.second;
   return std::nullopt;
 }
 
@@ -2030,7 +2035,10 @@ std::optional<std::size_t> past_literal_at(const Code& c, std::size_t k) {
   return cond->end;
 }
 
-void tautology_in(const Lexed& r, Collector& out) {
+// `leading_conjuncts`: also an operand of OR whose first conjunct alone is a constant the engine
+// finds true (x OR 1=1 AND role = 'user'), the shape of a spliced OR, which keeps the rows the
+// conjuncts after it keep rather than every row.
+void tautology_in(const Lexed& r, Collector& out, bool leading_conjuncts) {
   const Code c{r};
   const auto condition = in_condition(c);
   const auto relation = relation_positions(c);
@@ -2078,7 +2086,7 @@ void tautology_in(const Lexed& r, Collector& out) {
     if (!(c.word(i, "or") || c.word(i, "xor") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
-    if (!cond) cond = always_true_leading_conjunct(r, i + 1);
+    if (!cond && leading_conjuncts) cond = always_true_leading_conjunct(r, i + 1);
     if (!cond) {
       auto end = every_row_operand(c, i, match, uses, relation);
       if (!end) end = every_row_spelling(c, i, match, opening, relation);
@@ -2290,15 +2298,16 @@ class RowTruth {
     if (operands.size() > 1) {
       bool all_false = true;
       std::map<std::string, unsigned> tests;  // per IS test, the polarities its operands take
+      std::vector<Span> cores;
+      for (Span o : operands) cores.push_back(core(o));
       for (std::size_t k = 0; k < operands.size(); ++k) {
         const auto t = of(operands[k], depth + 1);
         if (t && *t) return true;
         all_false = all_false && t && !*t;
-        if (k + 1 < operands.size())
-          if (const auto e = covering_ranges(c_, operands[k], match_);
-              e && *e == operands[k + 1].second && valued({operands[k].first, *e}))
-            return true;
-        if (const auto test = is_test(operands[k])) {
+        if (k + 1 < operands.size() && ranges_cover(c_, cores[k], cores[k + 1], match_) &&
+            valued({operands[k].first, operands[k + 1].second}))
+          return true;
+        if (const auto test = is_test(cores[k])) {
           unsigned& seen = tests[test->first];
           seen |= test->second ? 1U : 2U;
           if (seen == 3U) return true;
@@ -2332,6 +2341,25 @@ class RowTruth {
            !c_.word(s.first + 1, "select"))
       s = {s.first + 1, s.second - 1};
     return s;
+  }
+
+  // An operand without the conjuncts at its front and back that are constants the engine finds
+  // true (TRUE AND x > 0 is x > 0), so that what its pieces test is read as it stands. Each is
+  // valued alone, not through `of`, so that nesting costs no more than once per level.
+  Span core(Span s) const {
+    s = unwrapped(s);
+    const std::vector<Span> parts = conjuncts_of(c_, s, match_);
+    if (parts.size() < 2) return s;
+    const auto constant_true = [&](Span p) {
+      if (p.first >= p.second) return false;
+      const Lexed alone = lex(r_.sql.substr(c_.at(p.first).start, c_.at(p.second - 1).end - c_.at(p.first).start), *r_.dialect);
+      const auto t = always_true_operand(alone, 0);
+      return t && t->end == alone.code.size();
+    };
+    std::size_t a = 0, b = parts.size();
+    while (b - a > 1 && constant_true(parts[a])) ++a;
+    while (b - a > 1 && constant_true(parts[b - 1])) --b;
+    return unwrapped({parts[a].first, parts[b - 1].second});
   }
 
   // The operands of an OR (or XOR, read as before) at the span's own depth; none where something
@@ -3644,7 +3672,13 @@ Findings rule_stacked_queries(const ScanText& t) {
   return out.take();
 }
 
-Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautology_in); }
+Findings rule_tautology(const ScanText& t) {
+  return in_every_reading(t, [](const Lexed& r, Collector& out) { tautology_in(r, out, true); });
+}
+
+Findings rule_every_row_tautology(const ScanText& t) {
+  return in_every_reading(t, [](const Lexed& r, Collector& out) { tautology_in(r, out, false); });
+}
 
 bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null,
                        const References& references) {
