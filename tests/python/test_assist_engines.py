@@ -942,6 +942,27 @@ def test_worded_call_arguments_run(events, engine, text, labels):
         _runs_everywhere(events, (engine,), text.replace(typed + "|", label))
 
 
+# After EXTRACT's FROM a date or time: each call offered there, written over a time, runs inside the EXTRACT (a window
+# function with its OVER); a call giving a number or a text is none.
+TIME_CALLS = {"MIN": "min(seen_at)", "MAX": "max(seen_at)", "COALESCE": "coalesce(seen_at, CURRENT_TIMESTAMP)",
+              "NULLIF": "nullif(seen_at, seen_at)", "CAST": "cast(starts_on AS DATE)",
+              "CASE": "CASE WHEN qty > 0 THEN seen_at END", "DATE_TRUNC": "date_trunc('day', seen_at)", "NOW": "now()",
+              "CURRENT_TIMESTAMP": "CURRENT_TIMESTAMP", "CURRENT_DATE": "CURRENT_DATE",
+              "LAG": "lag(seen_at) OVER (ORDER BY id)", "LEAD": "lead(seen_at) OVER (ORDER BY id)",
+              "FIRST_VALUE": "first_value(seen_at) OVER (ORDER BY id)",
+              "LAST_VALUE": "last_value(seen_at) OVER (ORDER BY id)", "NTH_VALUE": "nth_value(seen_at, 1) OVER (ORDER BY id)"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
+def test_extract_offers_calls_of_a_time(events, engine):
+    text = "SELECT extract(year FROM |) FROM events"
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert calls, r
+    for label in calls:
+        assert _engine_accepts(events[engine], text.replace("|", TIME_CALLS[label])), label
+
+
 # A call's name is offered wherever a value stands once its first letters are typed, but only a call the dialect's
 # engine has and takes there: no aggregate in WHERE, ON or GROUP BY, no window function outside the select list and
 # ORDER BY. (engine, text, a label, the call written for it, whether it is offered) — the engine's
