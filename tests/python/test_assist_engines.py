@@ -234,6 +234,11 @@ COMPLETIONS = [
     ("duckdb", "SELECT o.status, lower(| FROM orders o", ")", "status"),
     ("postgres", "SELECT * FROM orders WHERE total IN (| AND status = 'open'", ")", None),
     ("mysql", "SELECT u.name, count(| FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.name", ")", None),
+    # A grouped query's HAVING reads its keys, each of the FROM item it is written with, and aggregates.
+    ("mysql", "SELECT oi.id FROM orders o JOIN order_items oi ON oi.order_id = o.id GROUP BY oi.id HAVING | > 1", "",
+     "oi.id"),
+    ("postgres", "SELECT count(*) FROM orders o JOIN order_items oi ON oi.order_id = o.id GROUP BY o.id, oi.qty "
+     "HAVING | > 1", "", None),
     # A QUALIFY condition is a value's test, of the query's columns.
     ("duckdb", "SELECT id, row_number() OVER (ORDER BY id) AS n FROM orders QUALIFY |", " IS NOT NULL", None),
     ("duckdb", "SELECT id FROM orders WHERE total > 1 QUALIFY row_number() OVER (ORDER BY id) = 1 AND |", " IS NULL",
@@ -339,7 +344,9 @@ NOTHING = ["SELECT id FROM orders WHERE status = 'op|'", "SELECT id FROM orders 
            "SELECT id FROM orders ORDER BY id FETCH FIRST |", "SELECT id FROM orders LIMIT 1|",
            "SELECT TOP | id FROM orders",
            # Where a new name goes: an alias, a WITH query's column list.
-           "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", "SELECT o.id FROM orders o JOIN users AS |",
+           "SELECT id AS | FROM orders", "SELECT id FROM orders AS |", 'SELECT id AS "x|" FROM orders',
+           'SELECT id AS "|" FROM orders', 'SELECT o.id FROM orders o JOIN users AS "u|" ON TRUE',
+ "SELECT o.id FROM orders o JOIN users AS |",
            "WITH t(|) AS (SELECT id FROM orders) SELECT * FROM t", "WITH |", "WITH b|", "WITH RECURSIVE |",
            "WITH a AS (SELECT 1), |", "WITH a AS (SELECT 1) , b|",
            "WITH a AS (SELECT 1), t(|) AS (SELECT id FROM orders) SELECT * FROM t",
@@ -682,6 +689,9 @@ GROUPED = [
     ("SELECT u.name, count(*) FROM users u JOIN orders o ON o.user_id = u.id GROUP BY u.name HAVING max(|) > 0", "",
      ["u.id", "team_id", "o.id", "user_id", "total"]),
     ("SELECT status, sum(|) FROM orders GROUP BY status", "", ["id", "user_id", "total"]),
+    # A key written qualified is that FROM item's column alone, not another's of its name.
+    ("SELECT o.id, count(*) FROM orders o JOIN order_items oi ON oi.order_id = o.id GROUP BY o.id HAVING |",
+     " IS NOT NULL", ["o.id"]),
 ]
 
 
@@ -932,6 +942,27 @@ def test_worded_call_arguments_run(events, engine, text, labels):
         _runs_everywhere(events, (engine,), text.replace(typed + "|", label))
 
 
+# After EXTRACT's FROM a date or time: each call offered there, written over a time, runs inside the EXTRACT (a window
+# function with its OVER); a call giving a number or a text is none.
+TIME_CALLS = {"MIN": "min(seen_at)", "MAX": "max(seen_at)", "COALESCE": "coalesce(seen_at, CURRENT_TIMESTAMP)",
+              "NULLIF": "nullif(seen_at, seen_at)", "CAST": "cast(starts_on AS DATE)",
+              "CASE": "CASE WHEN qty > 0 THEN seen_at END", "DATE_TRUNC": "date_trunc('day', seen_at)", "NOW": "now()",
+              "CURRENT_TIMESTAMP": "CURRENT_TIMESTAMP", "CURRENT_DATE": "CURRENT_DATE",
+              "LAG": "lag(seen_at) OVER (ORDER BY id)", "LEAD": "lead(seen_at) OVER (ORDER BY id)",
+              "FIRST_VALUE": "first_value(seen_at) OVER (ORDER BY id)",
+              "LAST_VALUE": "last_value(seen_at) OVER (ORDER BY id)", "NTH_VALUE": "nth_value(seen_at, 1) OVER (ORDER BY id)"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
+def test_extract_offers_calls_of_a_time(events, engine):
+    text = "SELECT extract(year FROM |) FROM events"
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert calls, r
+    for label in calls:
+        assert _engine_accepts(events[engine], text.replace("|", TIME_CALLS[label])), label
+
+
 # A call's name is offered wherever a value stands once its first letters are typed, but only a call the dialect's
 # engine has and takes there: no aggregate in WHERE, ON or GROUP BY, no window function outside the select list and
 # ORDER BY. (engine, text, a label, the call written for it, whether it is offered) — the engine's
@@ -1010,6 +1041,39 @@ def test_having_offers_the_aggregates(app, engine):
     assert "COUNT" in calls, r
     for label in calls:
         assert _engine_accepts(app[engine], text + GROUP_CALLS[label]), label
+
+
+# Each call offered at a place, written with arguments of its kind, where the engine must take it there: inside an
+# aggregate's argument one row's value (an aggregate nests in none), right before OVER a call a window computes. A
+# label missing from the place's table is a call offered where it does not belong.
+ROW_CALLS = {"COALESCE": "coalesce(total, 0)", "NULLIF": "nullif(total, 0)", "CAST": "cast(total AS CHAR(10))",
+             "CASE": "CASE WHEN total > 0 THEN total END", "TRIM": "trim(status)", "LOWER": "lower(status)",
+             "UPPER": "upper(status)", "LENGTH": "length(status)", "SUBSTRING": "substring(status, 1)",
+             "REPLACE": "replace(status, 'a', 'b')", "CONCAT": "concat(status, 'a')", "ABS": "abs(total)",
+             "CEIL": "ceil(total)", "FLOOR": "floor(total)", "ROUND": "round(total)",
+             "EXTRACT": "extract(YEAR FROM CURRENT_DATE)", "DATE_TRUNC": "date_trunc('day', CURRENT_DATE)",
+             "NOW": "now()", "CURRENT_TIMESTAMP": "CURRENT_TIMESTAMP", "CURRENT_DATE": "CURRENT_DATE"}
+WINDOW_CALLS = {"COUNT": "count(*)", "SUM": "sum(total)", "AVG": "avg(total)", "MIN": "min(total)", "MAX": "max(total)",
+                "ROW_NUMBER": "row_number()", "RANK": "rank()", "DENSE_RANK": "dense_rank()", "LAG": "lag(id)",
+                "LEAD": "lead(id)", "FIRST_VALUE": "first_value(id)", "LAST_VALUE": "last_value(id)",
+                "NTH_VALUE": "nth_value(id, 1)", "NTILE": "ntile(2)", "STRING_AGG": "string_agg(status, ',')",
+                "ARRAY_AGG": "array_agg(id)", "JSON_AGG": "json_agg(id)", "BOOL_AND": "bool_and(total > 0)",
+                "BOOL_OR": "bool_or(total > 0)", "STDDEV": "stddev(total)", "VARIANCE": "variance(total)"}
+PLACED_CALLS = [("SELECT count(DISTINCT |) FROM orders", ROW_CALLS),
+                ("SELECT o.status, max(|) FROM orders o GROUP BY o.status", ROW_CALLS),
+                ("SELECT count(*) FROM orders ORDER BY min(|)", ROW_CALLS),
+                ("SELECT id, | OVER (ORDER BY id) FROM orders", WINDOW_CALLS),
+                ("SELECT id, sum(total) OVER (), | OVER (PARTITION BY status ORDER BY id) FROM orders", WINDOW_CALLS)]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("text, calls", PLACED_CALLS, ids=[c[0] for c in PLACED_CALLS])
+def test_calls_are_offered_where_the_engine_takes_them(app, engine, text, calls):
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(APP_DDL, engine))
+    assert any(i["kind"] == "function" for i in r["items"]), r
+    for item in r["items"]:
+        written = calls[item["label"]] if item["kind"] == "function" else item["label"]
+        assert _engine_accepts(app[engine], text.replace("|", written)), item
 
 
 @pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])
@@ -1571,8 +1635,14 @@ STAR = ("SELECT o.status, p.title, sum(oi.qty) AS n FROM order_items oi JOIN ord
         "JOIN products p ON p.id = oi.product_id WHERE o.status = 'open' AND p.price > 1 GROUP BY o.status, p.title")
 CARTESIAN = "SELECT u.name, o.total FROM users u, orders o"
 BROKEN = "SELEC name FROM users"
+JOINED = "SELECT u.name, o.total FROM users u JOIN orders o ON o.user_id = u.id"
+# Every row paired with every row, however the join is written.
+CARTESIANS = [CARTESIAN, "SELECT u.name, o.total FROM users u JOIN orders o ON TRUE",
+              "SELECT u.name, o.total FROM users u JOIN orders o ON 1 = 1",
+              "SELECT u.name, o.total FROM users u INNER JOIN orders o ON NOT (1 = 0)",
+              "SELECT u.name, o.total FROM users u CROSS JOIN orders o"]
 # (text; the statement whose run decides: the text itself)
-EVALUATIONS = [BROKEN, "SELECT name FROM users WHERE", "SELECT name FROM users ORDER", STAR, CARTESIAN,
+EVALUATIONS = CARTESIANS + [JOINED, BROKEN, "SELECT name FROM users WHERE", "SELECT name FROM users ORDER", STAR, CARTESIAN,
                "CREATE INDEX ix_users_email ON users (email)", "CREATE TABLE audit (id INT, note TEXT)",
                "DROP TABLE order_items", "SELECT name FROM users WHERE id = 1",
                # They parse, but name what the tables lack or leave a name to two of them.
@@ -1605,6 +1675,8 @@ def test_evaluate_grades_follow_the_engine(app):
     assert scores[STAR]["complexity"] > scores[CARTESIAN]["complexity"] > scores[BROKEN]["complexity"]
     assert scores[CARTESIAN]["complexity"] > scores["SELECT nickname FROM users"]["complexity"]
     assert scores[STAR]["overall"] > scores[CARTESIAN]["overall"] > scores[BROKEN]["overall"]
+    for cartesian in CARTESIANS:
+        assert scores[JOINED]["complexity"] > scores[cartesian]["complexity"], (cartesian, scores[cartesian])
 
 
 # A grade says what running the statement does: one that removes or changes every row of its table, or reads every
@@ -1669,6 +1741,28 @@ RISKS = [
     ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND qty > 1", "order_items"),
     ("UPDATE order_items SET qty = 0 WHERE id = 1 OR 'a' = 'a' AND qty > 3", "order_items"),
     ("SELECT name FROM users WHERE id = 1 OR 1 = 1 AND id > 2", "users"),
+    # A value compared with itself that is never NULL: a call replacing NULL by a literal, or a comparison taking NULL
+    # for a value; a CASE read as the engine reads it, branch by branch.
+    ("DELETE FROM order_items WHERE COALESCE(qty, 0) = COALESCE(qty, 0)", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE COALESCE(qty, order_id, 0) >= COALESCE(qty, order_id, 0)", "order_items"),
+    ("DELETE FROM order_items WHERE COALESCE(qty, 0) = COALESCE(qty, 1)", "order_items"),
+    ("DELETE FROM order_items WHERE COALESCE(qty, NULL) = COALESCE(qty, NULL)", "order_items"),
+    ("DELETE FROM order_items WHERE abs(qty) = abs(qty)", "order_items"),
+    ("DELETE FROM order_items WHERE qty IS NOT DISTINCT FROM qty", "order_items"),
+    ("DELETE FROM order_items WHERE qty IS DISTINCT FROM qty", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN TRUE THEN TRUE END", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN 1 = 0 THEN FALSE ELSE TRUE END", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE CASE 2 WHEN 1 THEN FALSE WHEN 2 THEN 1 = 1 END", "order_items"),
+    ("DELETE FROM order_items WHERE id = 1 OR CASE WHEN 'a' = 'a' THEN TRUE ELSE FALSE END", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN 1 = 0 THEN TRUE END", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN TRUE END", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN TRUE THEN TRUE END AND qty > 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN FALSE ELSE TRUE END", "order_items"),
+    # Joined to itself on its key, every row meets its own; on a nullable column the NULL row meets none.
+    ("DELETE FROM order_items USING order_items o WHERE o.id = order_items.id", "order_items"),
+    ("UPDATE order_items SET qty = 0 FROM order_items o WHERE order_items.id = o.id AND TRUE", "order_items"),
+    ("DELETE FROM order_items USING order_items o WHERE o.qty = order_items.qty", "order_items"),
+    ("DELETE FROM order_items USING order_items o WHERE o.id = order_items.id AND o.qty > 1", "order_items"),
     # Dropping a column loses its values in every row.
     ("ALTER TABLE order_items DROP COLUMN qty", "order_items"),
     # Behind a WITH, or as a WITH query's body, a statement changes what it does standing alone.
@@ -1696,6 +1790,19 @@ RISKS = [
     ("MERGE INTO order_items t USING (SELECT id FROM order_items WHERE qty > 1) s ON s.id = t.id "
      "WHEN MATCHED THEN DELETE", "order_items"),
     ("MERGE INTO order_items t USING order_items s ON s.id = t.id WHEN NOT MATCHED THEN INSERT VALUES (99, 10, 1, 1)",
+     "order_items"),
+    # A derived table that reads its table whole is that table, its columns by what it names them.
+    ("MERGE INTO order_items t USING (SELECT id FROM order_items) s ON t.id = s.id WHEN MATCHED THEN DELETE",
+     "order_items"),
+    ("MERGE INTO order_items t USING (SELECT DISTINCT id AS k, qty FROM order_items) s ON s.k = t.id "
+     "WHEN MATCHED THEN UPDATE SET qty = 0", "order_items"),
+    ("MERGE INTO order_items t USING (SELECT * FROM order_items) s ON t.id = s.id WHEN MATCHED THEN DELETE",
+     "order_items"),
+    ("MERGE INTO order_items t USING (SELECT order_id AS id FROM order_items) s ON t.id = s.id WHEN MATCHED THEN DELETE",
+     "order_items"),
+    ("MERGE INTO order_items t USING (SELECT id FROM order_items LIMIT 2) s ON t.id = s.id WHEN MATCHED THEN DELETE",
+     "order_items"),
+    ("MERGE INTO order_items t USING (SELECT DISTINCT qty AS id FROM order_items) s ON t.id = s.id WHEN MATCHED THEN DELETE",
      "order_items"),
     # An ON every row meets pairs each target row with the source's one row.
     ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON TRUE WHEN MATCHED THEN UPDATE SET qty = 0", "order_items"),
@@ -1781,6 +1888,21 @@ LINKED_RISKS = [
     "MERGE INTO entries t USING lists s ON t.list_id = s.code WHEN MATCHED THEN DELETE",
     "MERGE INTO entries t USING lists s ON t.list_id = s.id WHEN MATCHED AND s.code > 10 THEN DELETE",
     "MERGE INTO entries t USING (SELECT id FROM lists WHERE code > 10) s ON t.list_id = s.id WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING (SELECT id FROM lists) s ON t.list_id = s.id WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING (SELECT id AS lid FROM lists) s ON s.lid = t.list_id WHEN MATCHED THEN UPDATE SET note = 'x'",
+    "MERGE INTO entries t USING (SELECT code AS id FROM lists) s ON t.list_id = s.id WHEN MATCHED THEN DELETE",
+    # Joined to the parent by a DELETE's USING or an UPDATE's FROM: every row of a NOT NULL foreign key meets its
+    # parent's, unless the parent's rows are filtered.
+    "DELETE FROM entries USING lists WHERE lists.id = entries.list_id",
+    "DELETE FROM entries e USING lists AS l WHERE e.list_id = l.id",
+    "DELETE FROM entries USING lists l WHERE (l.id = entries.list_id) AND 1 = 1",
+    "DELETE FROM entries USING lists l WHERE l.id = entries.spare_id",
+    "DELETE FROM entries USING lists l WHERE l.code = entries.list_id",
+    "DELETE FROM entries USING lists l WHERE l.id = entries.list_id AND l.code > 10",
+    "UPDATE entries SET note = 'x' FROM lists WHERE lists.id = entries.list_id",
+    "UPDATE entries AS e SET note = 'x' FROM lists l WHERE l.id = e.list_id",
+    "UPDATE entries SET note = 'x' FROM lists l WHERE l.id = entries.list_id AND l.code > 10",
+    "UPDATE entries SET note = 'x' FROM lists l WHERE l.id = entries.spare_id",
 ]
 
 
@@ -1908,6 +2030,16 @@ REMEDIES = [
      "SELECT name FROM users WHERE id IN (1, 3, 5)"),
     ("L042", "SELECT id FROM users WHERE email LIKE '%X' AND team_id = 1",
      "SELECT id FROM users WHERE upper(email) LIKE upper('%X') AND team_id = 1", "SELECT id FROM users WHERE id IN (2, 5)"),
+    # A count of orders over their items counts each order once per item: pre-aggregated per order, COUNT(o.id)
+    # counts orders again, and neither L037 nor L029 speaks of the remedy.
+    ("L037", "SELECT u.name, count(o.id) AS orders, sum(oi.qty) AS items FROM users u JOIN orders o ON o.user_id = u.id "
+             "JOIN order_items oi ON oi.order_id = o.id GROUP BY u.id, u.name",
+     "SELECT u.name, count(o.id) AS orders, sum(i.qty) AS items FROM users u JOIN orders o ON o.user_id = u.id "
+     "JOIN (SELECT order_id, sum(qty) AS qty FROM order_items GROUP BY order_id) i ON i.order_id = o.id "
+     "GROUP BY u.id, u.name",
+     "SELECT u.name, (SELECT count(*) FROM orders o WHERE o.user_id = u.id AND o.id IN (SELECT order_id FROM order_items)),"
+     " (SELECT sum(qty) FROM order_items oi JOIN orders o ON o.id = oi.order_id WHERE o.user_id = u.id) FROM users u "
+     "WHERE EXISTS (SELECT 1 FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE o.user_id = u.id)"),
     # DISTINCT hid the repeated name of two users; EXISTS keeps one row per user.
     ("L005", "SELECT DISTINCT u.name FROM users u JOIN orders o ON o.user_id = u.id",
      "SELECT u.name FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id)",
@@ -1925,6 +2057,51 @@ def test_a_remedy_is_no_other_rules_error(app, code, flagged, remedy, meant):
     assert _bag(db, remedy) == _bag(db, meant)
     if code != "L015":  # NOT IN goes wrong only where the subquery gives a NULL
         assert _bag(db, remedy) != _bag(db, flagged)
+
+
+# A count of rows per group over one join to the children counts the children: what it is asked for. The same count
+# over two joins beside each other counts their pairs. (query, whether L037 reports it, the meant query: the rows
+# the query gives when it is right, None where it is not)
+GROUP_COUNTS = [
+    ("SELECT t.name, count(*) FROM teams t JOIN users u ON u.team_id = t.id GROUP BY t.name",
+     False, "SELECT t.name, (SELECT count(*) FROM users u WHERE u.team_id = t.id) FROM teams t "
+            "WHERE EXISTS (SELECT 1 FROM users u WHERE u.team_id = t.id)"),
+    ("SELECT o.id, count(1) FROM orders o JOIN order_items oi ON oi.order_id = o.id GROUP BY o.id",
+     False, "SELECT order_id, count(*) FROM order_items WHERE order_id IS NOT NULL GROUP BY order_id"),
+    ("SELECT u.id, count(*) FROM users u JOIN orders o ON o.user_id = u.id JOIN order_items oi ON oi.order_id = o.id "
+     "GROUP BY u.id", False, "SELECT o.user_id, count(*) FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+                             "GROUP BY o.user_id"),
+    ("SELECT t.id, count(*) FROM teams t JOIN users u ON u.team_id = t.id JOIN users v ON v.name = t.name "
+     "GROUP BY t.id", True, None),
+]
+
+
+@pytest.mark.parametrize("sql, reported, meant", GROUP_COUNTS, ids=[g[0][:60] for g in GROUP_COUNTS])
+def test_a_count_per_group_is_fanned_out_only_by_a_second_join(app, sql, reported, meant):
+    codes = [f["code"] for f in q.lint(sql, APP)["findings"]]
+    assert ("L037" in codes) == reported, codes
+    if meant is not None:
+        assert _bag(app["postgres"], sql) == _bag(app["postgres"], meant)
+
+
+# One fault, one finding: a column wrapped in a call of a WHERE comparison is L014's; the tag finding of calls on
+# filtered columns names only the calls L014 does not. (query, the codes found, the calls L027 names)
+WRAPPED_FILTERS = [
+    ("SELECT id FROM users WHERE lower(email) = 'a@x'", ["L014"], None),
+    ("SELECT id FROM users WHERE lower(email) = 'a@x' AND upper(name) IN ('ANN')", ["L014", "L027"], "upper(name)"),
+    ("SELECT id FROM users WHERE lower(email) IN ('a@x')", ["L027"], "lower(email)"),
+    ("SELECT id FROM users WHERE lower(email) = 'a@x' AND lower(name) IS NULL", ["L014", "L027"], "lower(name)"),
+    ("SELECT id FROM users WHERE lower(email) = 'a@x' OR abs(team_id) > 1", ["L014", "L014"], None),
+]
+
+
+@pytest.mark.parametrize("sql, codes, named", WRAPPED_FILTERS, ids=[w[0] for w in WRAPPED_FILTERS])
+def test_a_wrapped_filter_column_is_reported_once(sql, codes, named):
+    found = [f for f in q.lint(sql, APP)["findings"] if f["code"] in ("L014", "L027")]
+    assert [f["code"] for f in found] == codes, found
+    for f in found:
+        if f["code"] == "L027":
+            assert f["message"].lower().endswith(": " + named), f
 
 
 # A finding that says what LIKE or || does holds only where the engine does it: LIKE that ignores letter case gives

@@ -712,10 +712,10 @@ std::unordered_set<std::string> selected_columns(std::string_view level) {
   return out;
 }
 
-// The columns a level's GROUP BY lists (lower case, without qualifiers), up to the clause after
-// it; empty where it groups by nothing, or by a position or an expression, whose columns the
-// text does not tell.
-std::unordered_set<std::string> grouping_keys(std::string_view level) {
+// The columns a level's GROUP BY lists (lower case, with the qualifier each is written with), up
+// to the clause after it; empty where it groups by nothing, or by a position or an expression,
+// whose columns the text does not tell.
+std::unordered_set<std::string> written_grouping_keys(std::string_view level) {
   const std::string upper = base::ascii_upper(level);  // byte for byte, so that offsets hold in `level`
   static const RE2 kGroup(R"((\bGROUP\s+BY\b))");
   static const RE2 kAfter(R"((\b(?:HAVING|ORDER|LIMIT|WINDOW|QUALIFY|OFFSET|FETCH|UNION|EXCEPT|INTERSECT)\b))");
@@ -738,8 +738,15 @@ std::unordered_set<std::string> grouping_keys(std::string_view level) {
                        std::all_of(parts.back().begin(), parts.back().end(),
                                    [](char c) { return is_ident(static_cast<unsigned char>(c)); });
     if (!plain) return {};
-    out.insert(base::to_lower_full(parts.back()));
+    out.insert(base::to_lower_full(parts.size() >= 2 ? parts[parts.size() - 2] + "." + parts.back() : parts.back()));
   }
+  return out;
+}
+
+// The same without qualifiers.
+std::unordered_set<std::string> grouping_keys(std::string_view level) {
+  std::unordered_set<std::string> out;
+  for (const std::string& k : written_grouping_keys(level)) out.insert(k.substr(k.rfind('.') + 1));
   return out;
 }
 
@@ -1937,9 +1944,15 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
       while (p > 0 && is_blank_byte(sql[p - 1])) --p;
       in_call = in_call || (p > 0 && is_ident(static_cast<unsigned char>(sql[p - 1])));
     }
-    const std::unordered_set<std::string> keys = grouping_keys(here.text);
-    if (!in_call && !keys.empty())
-      std::erase_if(items, [&](const CompletionItem& i) { return !keys.contains(bare_label(i)); });
+    // A key written qualified is that FROM item's column alone: another item's of the same name is
+    // not grouped.
+    const std::unordered_set<std::string> keys = written_grouping_keys(here.text);
+    const auto grouped = [&](const CompletionItem& i) {
+      const std::string lower = base::to_lower_full(i.label), bare = bare_label(i);
+      if (keys.contains(lower) || keys.contains(bare)) return true;
+      return lower == bare && std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return k.ends_with("." + bare); });
+    };
+    if (!in_call && !keys.empty()) std::erase_if(items, [&](const CompletionItem& i) { return !grouped(i); });
     // A SELECT DISTINCT's sort keys are, on some engines, only what it selects.
     const bool sorts_selected = std::find(std::begin(kDistinctSortsSelected), std::end(kDistinctSortsSelected),
                                           dialect) != std::end(kDistinctSortsSelected);
@@ -2110,6 +2123,20 @@ constexpr SqlDialect kCommaCalls[] = {
 #define QL_COMMA_CALLS(d) SqlDialect::d,
 #include "engine/assist/completer_words.def"
 #undef QL_COMMA_CALLS
+};
+struct CallGives {
+  std::string_view call;
+  ValueKind kind;
+};
+constexpr CallGives kCallGives[] = {
+#define QL_CALL_GIVES(w, kind) {w, ValueKind::kind},
+#include "engine/assist/completer_words.def"
+#undef QL_CALL_GIVES
+};
+constexpr std::string_view kOrderedSets[] = {
+#define QL_ORDERED_SET(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_ORDERED_SET
 };
 #undef QL_ARGUMENT
 #undef QL_VALUE
@@ -2377,11 +2404,13 @@ void rank_against_compared(std::vector<CompletionItem>& items,
 namespace fv = vernatic::function_vocabulary;
 
 // What calls a place takes: an aggregate only where rows are summed (the select list, HAVING,
-// ORDER BY, QUALIFY), a window function only in the select list, ORDER BY and QUALIFY. (Inside
-// an aggregate's argument another aggregate is the start of SUM(COUNT(*)) OVER (), which engines take.)
+// ORDER BY, QUALIFY), a window function only in the select list, ORDER BY and QUALIFY. An
+// aggregate's argument is a value of one row, where neither is taken; but a window's aggregate
+// takes the group's (SUM(COUNT(*)) OVER ()).
 struct CallPlace {
   bool aggregates = false;
   bool windows = false;
+  bool in_aggregate = false;  // an aggregate's argument: not even a call that is a scalar besides
 };
 
 bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e->is(fv::Scalar); }
@@ -2389,12 +2418,25 @@ bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e
 // condition reads.
 bool group_call(const fv::Entry* e) { return e && e->is(fv::Aggregate); }
 
-CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor) {
-  // An aggregate's FILTER condition picks the rows it sums, one at a time, as a WHERE does.
-  for (std::size_t k = 0; k < query_at && k < levels.size(); ++k)
-    if (levels[k].start > 0 &&
-        base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[k].start - 1))) == "FILTER")
-      return {};
+// Whether the word at `at` (blanks before it skipped) is `word`, whole.
+bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
+  while (at < sql.size() && is_blank_byte(sql[at])) ++at;
+  if (at + word.size() > sql.size() || !starts_with_ci(sql.substr(at), word)) return false;
+  return at + word.size() == sql.size() || !is_ident(static_cast<unsigned char>(sql[at + word.size()]));
+}
+
+CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
+                     SqlDialect dialect) {
+  const vernatic::DialectType type = to_dialect_type(dialect);
+  for (std::size_t k = 0; k < query_at && k < levels.size(); ++k) {
+    if (levels[k].start == 0) continue;
+    const std::string called = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[k].start - 1)));
+    // An aggregate's FILTER condition picks the rows it sums, one at a time, as a WHERE does.
+    if (called == "FILTER") return {};
+    const std::size_t close = levels[k].start + levels[k].text.size();
+    if (group_call(fv::find(type, called)) && !word_follows(sql, close < sql.size() ? close + 1 : close, "OVER"))
+      return {false, false, true};
+  }
   const Level& here = levels[query_at];
   const std::string clause = last_clause(std::string_view(here.text).substr(0, cursor - here.start));
   // QUALIFY keeps the rows a window's value picks, after the grouping.
@@ -2410,6 +2452,7 @@ bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place
   const vernatic::DialectType type = to_dialect_type(dialect);
   const fv::Entry* e = fv::find(type, word);
   if (!e) return fv::is_open(type);
+  if (place.in_aggregate && e->is(fv::Aggregate)) return false;
   if (only_aggregate(e)) return place.aggregates;
   if (e->is(fv::Window) && !e->is(fv::Aggregate) && !e->is(fv::Scalar)) return place.windows;
   return true;
@@ -2547,7 +2590,10 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
     return r;
   }
   // A new name is the writer's own: nothing of the schema or the language is it.
-  if (names_something_new(sql, levels, cursor - typed.size())) {
+  // A name begun with its quote is new where the quote stands where a new name goes.
+  std::size_t name_begin = cursor - typed.size();
+  if (name_begin > levels.front().start && (sql[name_begin - 1] == '"' || sql[name_begin - 1] == '`')) --name_begin;
+  if (names_something_new(sql, levels, name_begin)) {
     r.context = "keyword";
     return r;
   }
@@ -2763,13 +2809,27 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       // typed (SELECT cou| gives COUNT); only the dialect's, and of a kind the place takes.
       // A HAVING condition is about the group: its aggregates are offered before anything is typed.
       const bool having = last_clause(typed_level) == "HAVING";
-      if (d.context == Context::FunctionArgument || !typed.empty() || having) {
-        if (d.context == Context::FunctionArgument) r.context = "function";
-        const CallPlace place = call_place(sql, levels, query_at, cursor);
+      // Right before OVER stands a call the window computes: a window function or an aggregate.
+      const bool windowed = word_follows(sql, cursor, "OVER");
+      if (windowed) r.items.clear();
+      if (d.context == Context::FunctionArgument || !typed.empty() || having || windowed) {
+        if (d.context == Context::FunctionArgument || windowed) r.context = "function";
+        const CallPlace place = call_place(sql, levels, query_at, cursor, schema.dialect);
         const vernatic::DialectType type = to_dialect_type(schema.dialect);
+        const auto windows = [&](std::string_view w) {
+          const fv::Entry* e = fv::find(type, w);
+          return e && (e->is(fv::Window) || e->is(fv::Aggregate)) &&
+                 std::find(std::begin(kOrderedSets), std::end(kOrderedSets), w) == std::end(kOrderedSets);
+        };
+        // Where a value of one kind is wanted, no call giving another.
+        const auto gives_wanted = [&](std::string_view w) {
+          for (const CallGives& g : kCallGives)
+            if (g.call == w) return wanted == ValueKind::Unknown || g.kind == wanted;
+          return true;
+        };
         std::vector<CompletionItem> calls;
         for (std::string_view w : kFunctions)
-          if (call_fits(w, schema.dialect, place) &&
+          if (call_fits(w, schema.dialect, place) && (!windowed || windows(w)) && gives_wanted(w) &&
               (!having || !typed.empty() || d.context == Context::FunctionArgument || group_call(fv::find(type, w))))
             if (auto item = function_item(w, typed)) calls.push_back(std::move(*item));
         sort_by_score(calls);

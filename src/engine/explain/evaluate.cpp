@@ -125,6 +125,57 @@ std::optional<std::pair<std::string, std::string>> qualified_column(const gsp::E
   return std::pair{base::to_lower_full(c->parts[0].value), base::to_lower_full(c->parts[1].value)};
 }
 
+// A MERGE's source as a table read whole: the table, the name the ON qualifies its columns with,
+// and the table's column behind each of the source's (every one where `all`).
+struct WholeTable {
+  std::string table, known;
+  std::vector<std::pair<std::string, std::string>> columns;
+  bool all = false;
+
+  std::optional<std::string> column(const std::string& name) const {
+    if (all) return name;
+    for (const auto& [as, of] : columns)
+      if (as == name) return of;
+    return std::nullopt;
+  }
+};
+
+// A column named alone or qualified, lowered.
+std::optional<std::string> column_name(const gsp::Expr& e) {
+  if (const auto* i = e.as<gsp::Identifier>()) return base::to_lower_full(i->ident.value);
+  if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && !c->parts.empty())
+    return base::to_lower_full(c->parts.back().value);
+  return std::nullopt;
+}
+
+// The source, where it is a table, or a derived table that selects columns of one table with
+// nothing to filter, group or cut its rows: (SELECT [DISTINCT] id, x AS y FROM t).
+std::optional<WholeTable> whole_table(const gsp::TableFactor& f) {
+  if (const gsp::NamedTable* t = named_table(f)) return WholeTable{lowered_name(*t), answers_to(*t), {}, true};
+  const auto* d = f.as<gsp::DerivedTable>();
+  if (!d || !d->alias || d->lateral || !d->subquery) return std::nullopt;
+  const gsp::Query& q = *d->subquery;
+  const auto* sel = q.body.as<gsp::Select>();
+  if (q.with || !sel || q.limit || q.offset || q.fetch || sel->top || sel->from.size() != 1 ||
+      !sel->from.front().joins.empty() || sel->selection || sel->group_by || sel->having || sel->qualify ||
+      sel->prewhere || sel->connect_by || (sel->distinct && sel->distinct->kind == gsp::Distinct::Kind::On))
+    return std::nullopt;
+  const gsp::NamedTable* t = named_table(sel->from.front().relation);
+  if (!t || !d->alias->columns.empty()) return std::nullopt;
+  WholeTable out{lowered_name(*t), base::to_lower_full(d->alias->name.value), {}, false};
+  for (const gsp::SelectItem& item : sel->projection) {
+    if (item.kind == gsp::SelectItem::Kind::Wildcard) {
+      out.all = true;
+      continue;
+    }
+    const auto of = item.kind == gsp::SelectItem::Kind::QualifiedWildcard ? std::nullopt : column_name(item.expr);
+    if (!of) continue;
+    out.columns.emplace_back(item.kind == gsp::SelectItem::Kind::ExprWithAlias ? base::to_lower_full(item.alias.value) : *of,
+                             *of);
+  }
+  return out;
+}
+
 // Whether every row of a MERGE's target meets its ON, a target column equal to a source one: the
 // source is the target's own table read whole and the column one that always holds a value, or
 // the target's column a NOT NULL foreign key to the source's.
@@ -135,17 +186,19 @@ bool every_row_matches(const gsp::Merge& m, const Keys& keys) {
   const safety::Lexed lexed = safety::lex(on, safety::lex_dialect(gsp::Dialect::Generic));
   if (const auto c = safety::always_true_operand(lexed, 0); c && c->end == lexed.code.size()) return true;
   const gsp::NamedTable* target = named_table(m.table);
-  const gsp::NamedTable* source = named_table(m.source);
+  const std::optional<WholeTable> source = whole_table(m.source);
   const auto* eq = m.on.as<gsp::BinaryOp>();
   if (!target || !source || !eq || eq->op != gsp::BinaryOperator::Eq || !eq->left || !eq->right) return false;
   auto l = qualified_column(*eq->left);
   auto r = qualified_column(*eq->right);
-  if (!l || !r || answers_to(*target) == answers_to(*source)) return false;
-  if (l->first == answers_to(*source)) std::swap(l, r);
-  if (l->first != answers_to(*target) || r->first != answers_to(*source)) return false;
-  const std::string table = lowered_name(*target), parent = lowered_name(*source);
-  if (table == parent) return l->second == r->second && keys.not_null(l->second);
-  return keys.references(table, l->second, parent, r->second);
+  if (!l || !r || answers_to(*target) == source->known) return false;
+  if (l->first == source->known) std::swap(l, r);
+  if (l->first != answers_to(*target) || r->first != source->known) return false;
+  const std::optional<std::string> of = source->column(r->second);
+  if (!of) return false;
+  const std::string table = lowered_name(*target);
+  if (table == source->table) return l->second == *of && keys.not_null(l->second);
+  return keys.references(table, l->second, source->table, *of);
 }
 
 // A MERGE changes or removes every row of its target where the rows it updates or deletes with no

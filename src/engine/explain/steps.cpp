@@ -7,6 +7,8 @@
 #include "engine/explain/explain.hpp"
 #include "engine/front/front.hpp"
 #include "engine/planner/plan/utils.hpp"
+#include "engine/safety/constant.hpp"
+#include "engine/safety/lexer.hpp"
 #include "engine/validate/validator.hpp"
 #include "sql/stack.hpp"
 
@@ -484,10 +486,19 @@ JoinKind planned_kind(const pl::LogicalPlan& join, JoinKind kind, const PlannedJ
   return it == planned.end() ? kind : it->second;
 }
 
+// Whether the engine finds a condition true whatever the rows (TRUE, 1 = 1): a join on it pairs
+// every row with every row.
+bool always_true(const pl::Expr& e) {
+  const safety::Lexed lexed = safety::lex(pl::sql_display(e), safety::lex_dialect(gsp::Dialect::Generic));
+  const auto c = safety::always_true_operand(lexed, 0);
+  return c && c->end == lexed.code.size();
+}
+
 JoinKind classify_join(const pl::LogicalPlan& plan, const SharedPairs& pairs) {
   const auto* join = plan.as<pl::plan::Join>();
   if (!join) return JoinKind::Inner;
-  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || join->filter) return kind_of(join->join_type);
+  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || (join->filter && !always_true(*join->filter)))
+    return kind_of(join->join_type);
   if (!pairs || pairs->columns.empty() || join->left->schema().empty()) return JoinKind::Cross;
   return pairs->linking(*join->left, *join->right).empty() ? JoinKind::Cross : JoinKind::Inner;
 }

@@ -34,7 +34,10 @@ void describe(const LintResult& r, W& w) {
 vernatic::DialectType dialect_for_tags(SqlDialect d);
 
 // The findings of the triggered tags (L027 to L031), in the order of the tag results.
-std::vector<LintFinding> tag_lint_findings(const rules::tags::TagAnalysis& tags);
+// `wrapped`: the calls around a filtered column that L014 has reported, upper case; L027 leaves
+// them out, and is left out where it would name nothing else.
+std::vector<LintFinding> tag_lint_findings(const rules::tags::TagAnalysis& tags,
+                                           const std::vector<std::string>& wrapped = {});
 
 // Findings without a line come after every finding with one; equal lines go by code; findings
 // with equal keys keep their order.

@@ -761,6 +761,51 @@ class Reader {
     return false;
   }
 
+  // CASE [x] WHEN c THEN v ... [ELSE v] END, at its CASE: the value of the first branch whose
+  // test the engine finds true, the ELSE's (NULL without one) where none is; unknown once a test
+  // before the deciding one is.
+  Value case_value() {
+    ++i_;
+    if (!deeper()) return Value::unknown();
+    const bool top = top_, outer = postfix_only_;
+    top_ = false;
+    postfix_only_ = false;
+    std::optional<Value> subject;
+    if (!word_at("when")) subject = or_chain();
+    std::optional<Value> result;
+    bool unknown = false;
+    while (word_at("when")) {
+      ++i_;
+      Value test = or_chain();
+      if (subject) test = comparison(*subject, test, "=");
+      if (!word_at("then")) return left_case();
+      ++i_;
+      Value v = or_chain();
+      bool is_null = false;
+      const auto t = truth(test, is_null);
+      if (!t && !is_null) unknown = unknown || !result;
+      if (t && *t && !result && !unknown) result = std::move(v);
+    }
+    Value otherwise = Value::null();
+    if (word_at("else")) {
+      ++i_;
+      otherwise = or_chain();
+    }
+    if (!word_at("end")) return left_case();
+    ++i_;
+    --depth_;
+    top_ = top;
+    postfix_only_ = outer;
+    if (unknown) return Value::unknown();
+    return result ? *result : otherwise;
+  }
+
+  // A CASE the reading cannot follow to its END: unknown, and read no further.
+  Value left_case() {
+    i_ = end_;
+    return Value::unknown();
+  }
+
   Value primary() {
     if (!more()) return Value::unknown();
     const Token& t = tok();
@@ -850,7 +895,8 @@ class Reader {
             return primary();
           }
         }
-        if (equals_word(text, "case") || equals_word(text, "not") || equals_word(text, "exists") ||
+        if (equals_word(text, "case")) return case_value();
+        if (equals_word(text, "not") || equals_word(text, "exists") ||
             equals_word(text, "interval") || equals_word(text, "date") || equals_word(text, "timestamp"))
           return Value::unknown();
         for (std::string_view w : kClauseWords)

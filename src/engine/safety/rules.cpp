@@ -465,6 +465,29 @@ const TextQueryCall* text_query_call_at(const Code& c, std::size_t i) {
   return nullptr;
 }
 
+// Per code token: for a CASE, the END that closes it at its own depth of parentheses (nested
+// CASEs closed first); the text's size for every other token and for a CASE left open.
+std::vector<std::size_t> case_ends(const Code& c) {
+  std::vector<std::size_t> out(c.size(), c.size());
+  std::vector<std::pair<std::size_t, int>> open;  // each CASE open, with its depth
+  int depth = 0;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c.punct(i, '(')) ++depth;
+    if (c.punct(i, ')')) --depth;
+    if (c.punct(i, ';')) {
+      open.clear();
+      depth = 0;
+    }
+    while (!open.empty() && open.back().second > depth) open.pop_back();
+    if (c.word(i, "case")) open.emplace_back(i, depth);
+    if (c.word(i, "end") && !open.empty() && open.back().second == depth) {
+      out[open.back().first] = i;
+      open.pop_back();
+    }
+  }
+  return out;
+}
+
 // Per code token: for an opening parenthesis, the code token that closes it (or the end, or the
 // ';' that ends the statement first), so that calls nested in calls are read in one pass.
 std::vector<std::size_t> matching_parentheses(const Code& c) {
@@ -1233,7 +1256,8 @@ bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at,
 
 using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
 
-std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match);
+std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
+                               const std::vector<std::size_t>* cases = nullptr);
 bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::size_t>& match,
                                const std::vector<bool>& relation);
 
@@ -1678,14 +1702,20 @@ std::size_t operand_end(const Code& c, std::size_t from, const std::vector<std::
 }
 
 
-// The conjuncts of [from, to) at its own depth (the AND of a BETWEEN kept in its conjunct).
-std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match) {
+// The conjuncts of [from, to) at its own depth (the AND of a BETWEEN kept in its conjunct, and
+// with `cases`, those of a CASE in its CASE).
+std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
+                               const std::vector<std::size_t>* cases) {
   std::vector<Span> out;
   std::size_t start = s.first;
   bool between = false;
   for (std::size_t k = s.first; k < s.second; ++k) {
     if (c.punct(k, '(')) {
       k = match[k];
+      continue;
+    }
+    if (cases && (*cases)[k] < s.second) {
+      k = (*cases)[k];
       continue;
     }
     if (c.word(k, "between")) {
@@ -2201,6 +2231,45 @@ bool shadowed(const Code& c, std::size_t w, const std::string& name) {
   return false;
 }
 
+// Whether every row of `table` holds in `column` one of the values of `parent`'s `parent_column`:
+// a NOT NULL column whose foreign key is that column, or the table's own column that always holds
+// a value (a reference to itself).
+bool holds_parent_value(const std::string& table, const std::string& column, const std::string& parent,
+                        const std::string& parent_column, const References& references_of,
+                        const std::function<bool(std::string_view)>& not_null) {
+  if (table == parent && column == parent_column && not_null && not_null(column)) return true;
+  return references_of && references_of(table, column, parent, parent_column);
+}
+
+// The one FROM item a DELETE's USING or an UPDATE's FROM joins to the changed table before the
+// WHERE at code token w, a table named alone: its name and the name its columns are qualified with.
+std::optional<Changed> joined_item(const Code& c, std::size_t w, const std::vector<std::size_t>& match) {
+  std::optional<std::size_t> verb;
+  for (std::size_t k = 0; k < w; ++k) {
+    if (c.punct(k, '(')) {
+      k = std::min(match[k], w);
+      continue;
+    }
+    if (c.punct(k, ';')) verb.reset();
+    if (c.word(k, "delete") || c.word(k, "update")) verb = k;
+  }
+  if (!verb) return std::nullopt;
+  const char* clause = c.word(*verb, "delete") ? "using" : "from";
+  bool set = c.word(*verb, "delete");
+  for (std::size_t k = *verb + 1; k < w; ++k) {
+    if (c.punct(k, '(')) {
+      k = std::min(match[k], w);
+      continue;
+    }
+    set = set || c.word(k, "set");
+    if (!set || !c.word(k, clause) || !c.name(k + 1) || c.punct(k + 2, '.') || c.punct(k + 2, '(')) continue;
+    const auto [known, after] = known_as(c, k + 1);
+    if (after != w) return std::nullopt;
+    return Changed{c.value(k + 1), known};
+  }
+  return std::nullopt;
+}
+
 // Whether [from, end) asks of each changed row that x of it holds a value of p.y, p's rows not
 // filtered, where x holds one in every row (`references` says so: a NOT NULL column whose foreign
 // key is p.y): x IN (SELECT y FROM p), with p aliased, y qualified or DISTINCT too, or
@@ -2211,12 +2280,9 @@ bool every_row_through_reference(const Code& c, std::size_t w, std::size_t from,
                                  const std::function<bool(std::string_view)>& not_null) {
   const std::optional<Changed> changed = changed_item(c, w);
   if (!changed) return false;
-  // The changed table's own column holds its own values: where it always holds one, it is a
-  // reference to itself.
   const auto references = [&](const std::string& table, const std::string& column, const std::string& parent,
                               const std::string& parent_column) {
-    if (table == parent && column == parent_column && not_null && not_null(column)) return true;
-    return references_of && references_of(table, column, parent, parent_column);
+    return holds_parent_value(table, column, parent, parent_column, references_of, not_null);
   };
   const auto of_changed = [&](const Written& x) {
     return x.qualifier.empty() || x.qualifier == changed->known || x.qualifier == changed->table;
@@ -2272,6 +2338,11 @@ bool every_row_through_with(const Code& c, std::size_t w, std::size_t from, std:
   return false;
 }
 
+constexpr std::string_view kNullReplacing[] = {
+#define QL_NULL_REPLACING_CALL(name) name,
+#include "engine/safety/scan_names.def"
+};
+
 // What a condition is for every row of the table the DELETE or UPDATE before the WHERE at w
 // changes, read by its logic: true for all of them, false for all of them (never NULL), or no one
 // answer. Its pieces are judged as the scanner judges an operand every row meets (a constant the
@@ -2285,8 +2356,18 @@ class RowTruth {
   RowTruth(const Lexed& r, std::size_t w, const std::vector<std::size_t>& match, const RelationUses& uses,
            const std::vector<bool>& relation, const std::function<bool(std::string_view)>& not_null,
            const References& references)
-      : r_(r), c_{r}, w_(w), match_(match), uses_(uses), relation_(relation), not_null_(not_null),
-        references_(references) {}
+      : r_(r), c_{r}, w_(w), match_(match), cases_(case_ends(c_)), uses_(uses), relation_(relation),
+        not_null_(not_null), references_(references) {}
+
+  // One past the condition that starts at code token `from`: its operands of OR up to what ends
+  // the last, a CASE read whole.
+  std::size_t condition_end(std::size_t from) const {
+    for (;;) {
+      const std::size_t end = operand_end_of(from, c_.size());
+      if (end <= from || !(c_.word(end, "or") || c_.word(end, "xor"))) return end;
+      from = end + 1;
+    }
+  }
 
   std::optional<bool> of(Span s, int depth = 0) const {
     // Nesting past this is no filter an application writes; no answer keeps the stack bounded.
@@ -2316,7 +2397,7 @@ class RowTruth {
       if (all_false) return false;
       return std::nullopt;
     }
-    const auto parts = conjuncts_of(c_, s, match_);
+    const auto parts = conjuncts_of(c_, s, match_, &cases_);
     if (parts.size() > 1) {
       bool all_true = true;
       for (Span p : parts) {
@@ -2367,17 +2448,21 @@ class RowTruth {
   std::vector<Span> operands_of(Span s) const {
     std::vector<Span> out;
     for (std::size_t from = s.first;;) {
-      // operand_end's walk, held to the span: a conjunct's own reading stops at its AND.
-      std::size_t end = from;
-      while (end < s.second && (c_.punct(end, '(') || !ends_operand(c_, end)))
-        end = c_.punct(end, '(') ? match_[end] + 1 : end + 1;
-      end = std::min(end, s.second);
+      const std::size_t end = operand_end_of(from, s.second);
       if (end <= from) return {};
       out.emplace_back(from, end);
       if (end == s.second) return out;
       if (!c_.word(end, "or") && !c_.word(end, "xor")) return {};
       from = end + 1;
     }
+  }
+
+  // operand_end's walk, held to `limit`, a CASE read whole: a conjunct's own reading stops at its AND.
+  std::size_t operand_end_of(std::size_t from, std::size_t limit) const {
+    std::size_t end = from;
+    while (end < limit && (c_.punct(end, '(') || cases_[end] < c_.size() || !ends_operand(c_, end)))
+      end = c_.punct(end, '(') ? match_[end] + 1 : cases_[end] < c_.size() ? cases_[end] + 1 : end + 1;
+    return std::min(end, limit);
   }
 
   // A test that is never NULL, x IS [NOT] NULL (TRUE, FALSE, UNKNOWN) under any NOTs: what it
@@ -2390,7 +2475,7 @@ class RowTruth {
       holds = !holds;
       ++s.first;
     }
-    if (s.second - s.first < 3 || conjuncts_of(c_, s, match_).size() != 1) return std::nullopt;
+    if (s.second - s.first < 3 || conjuncts_of(c_, s, match_, &cases_).size() != 1) return std::nullopt;
     const std::size_t last = s.second - 1;
     constexpr std::string_view kTested[] = {"null", "true", "false", "unknown"};
     if (std::none_of(std::begin(kTested), std::end(kTested), [&](std::string_view x) { return c_.word(last, x); }))
@@ -2414,16 +2499,56 @@ class RowTruth {
     return std::pair{key, holds};
   }
 
-  // A column's NULL fails every comparison: the judgements of values hold for columns that have one.
+  // Whether code token k calls one of kNullReplacing with a literal other than NULL for an
+  // argument: its value is never NULL.
+  bool replaced_null(std::size_t k) const {
+    if (!c_.name(k) || !c_.punct(k + 1, '(') ||
+        std::none_of(std::begin(kNullReplacing), std::end(kNullReplacing), [&](std::string_view n) { return c_.word(k, n); }))
+      return false;
+    const std::size_t close = match_[k + 1];
+    for (std::size_t a = k + 2; a + 1 <= close; ++a) {
+      const bool alone = (c_.punct(a - 1, '(') || c_.punct(a - 1, ',')) && (c_.punct(a + 1, ',') || a + 1 == close);
+      if (alone && (c_.at(a).kind == Tok::Number || (c_.at(a).kind == Tok::String && c_.at(a).closed))) return true;
+      if (c_.punct(a, '(')) a = match_[a];
+    }
+    return false;
+  }
+
+  // A column's NULL fails every comparison: the judgements of values hold for columns that have one,
+  // or that a call replaces by a literal where they have none.
   bool valued(Span s) const {
     constexpr std::string_view kWords[] = {"null", "true", "false", "not", "and", "or", "is", "in", "select", "from"};
     for (std::size_t k = s.first; k < s.second; ++k) {
+      if (replaced_null(k)) {
+        k = match_[k + 1];
+        continue;
+      }
       if (!c_.name(k) || c_.punct(k + 1, '(') || c_.punct(k + 1, '.')) continue;
       if (c_.at(k).kind == Tok::Word && std::any_of(std::begin(kWords), std::end(kWords), [&](std::string_view x) { return c_.word(k, x); }))
         continue;
       if (!not_null_(c_.value(k))) return false;
     }
     return true;
+  }
+
+  // A value compared with itself by a comparison that takes NULL for a value: x <=> x,
+  // x IS NOT DISTINCT FROM x. What is compared calls nothing (random()).
+  bool null_safe_self_comparison(Span s) const {
+    for (std::size_t k = s.first; k < s.second; ++k) {
+      if (c_.punct(k, '(')) {
+        k = match_[k];
+        continue;
+      }
+      std::size_t past = 0;
+      if (c_.op(k, "<=>")) past = k + 1;
+      if (c_.word(k, "is") && c_.word(k + 1, "not") && c_.word(k + 2, "distinct") && c_.word(k + 3, "from")) past = k + 4;
+      if (!past) continue;
+      const Span left{s.first, k}, right{past, s.second};
+      for (std::size_t x = s.first; x < s.second; ++x)
+        if (c_.name(x) && c_.punct(x + 1, '(')) return false;
+      return same_tokens(c_, left, right) || same_column(c_, left, right);
+    }
+    return false;
   }
 
   std::optional<bool> leaf(Span s) const {
@@ -2443,6 +2568,7 @@ class RowTruth {
       if (*col + 3 == end && c_.word(*col + 2, "null")) return false;
     }
     if (valued(s) && every_row_conjunct(c_, s, match_, false)) return true;
+    if (null_safe_self_comparison(s)) return true;
     // Read behind an AND, the key-beside-an-OR reading of a value before it would be another's.
     const bool after_and = from >= 2 && (c_.word(from - 1, "and") || c_.op(from - 1, "&&")) &&
                            (c_.at(from - 2).kind == Tok::Number || c_.at(from - 2).kind == Tok::String);
@@ -2459,28 +2585,58 @@ class RowTruth {
   const Code c_;
   std::size_t w_;
   const std::vector<std::size_t>& match_;
+  const std::vector<std::size_t> cases_;
   const RelationUses& uses_;
   const std::vector<bool>& relation_;
   const std::function<bool(std::string_view)>& not_null_;
   const References& references_;
 };
 
+// Whether a WHERE [s) of a DELETE ... USING p or an UPDATE ... FROM p, p's rows not filtered,
+// pairs every changed row with one of p's: an AND of p.y = t.x, where every t.x holds one of p.y's
+// values (a NOT NULL foreign key, or t's own column that always holds one), and of conditions
+// every row meets.
+bool joins_every_row(const Code& c, std::size_t w, Span s, const std::vector<std::size_t>& match, const RowTruth& truth,
+                     const std::function<bool(std::string_view)>& not_null, const References& references) {
+  const std::optional<Changed> changed = changed_item(c, w);
+  const std::optional<Changed> parent = joined_item(c, w, match);
+  if (!changed || !parent || parent->known == changed->known) return false;
+  const auto pairs = [&](Span p) {
+    while (p.second - p.first > 2 && c.punct(p.first, '(') && match[p.first] + 1 == p.second) p = {p.first + 1, p.second - 1};
+    const auto a = written_column(c, p.first);
+    if (!a || !c.op(a->after, "=")) return false;
+    const auto b = written_column(c, a->after + 1);
+    if (!b || b->after != p.second) return false;
+    const auto of = [&](const Written& x, const Changed& item) {
+      return x.qualifier == item.known || (x.qualifier == item.table && item.known == item.table);
+    };
+    for (const auto& [x, y] : {std::pair{*a, *b}, std::pair{*b, *a}})
+      if (of(x, *changed) && of(y, *parent) &&
+          holds_parent_value(changed->table, x.column, parent->table, y.column, references, not_null))
+        return true;
+    return false;
+  };
+  bool joined = false;
+  for (Span p : conjuncts_of(c, s, match)) {
+    if (pairs(p)) {
+      joined = true;
+      continue;
+    }
+    if (const auto t = truth.of(p); !t || !*t) return false;
+  }
+  return joined;
+}
+
 // Whether the condition from code token `start` of the WHERE at w, of a DELETE or UPDATE at the
 // text's own depth or a WITH query's body, keeps every row.
 bool keeps_every_row(const Lexed& r, std::size_t w, std::size_t start, const std::vector<std::size_t>& match,
                      const RelationUses& uses, const std::vector<bool>& relation,
                      const std::function<bool(std::string_view)>& not_null, const References& references) {
-  const Code c{r};
-  std::size_t end = start;
-  for (std::size_t from = start; from < c.size();) {
-    end = operand_end(c, from, match);
-    if (end <= from) return false;
-    if (!c.word(end, "or") && !c.word(end, "xor")) break;
-    from = end + 1;
-  }
+  const RowTruth truth(r, w, match, uses, relation, not_null, references);
+  const std::size_t end = truth.condition_end(start);
   if (end <= start) return false;
-  const auto t = RowTruth(r, w, match, uses, relation, not_null, references).of({start, end});
-  return t && *t;
+  if (const auto t = truth.of({start, end}); t && *t) return true;
+  return joins_every_row(Code{r}, w, {start, end}, match, truth, not_null, references);
 }
 
 // ------------------------------------------------------------------ sleep_attack

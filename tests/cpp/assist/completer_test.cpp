@@ -79,7 +79,8 @@ TEST(Completer, KeywordsAndArguments) {
   EXPECT_EQ(empty.items[0].detail, "SQL keyword");
 
   // A call's argument takes a column of the query around it, of the kind the call takes, and after
-  // the columns a call of its own, the first fifteen functions where nothing is typed.
+  // the columns a call of its own, the first fifteen functions where nothing is typed: inside an
+  // aggregate's argument no aggregate, which nests in none.
   const CompletionResult fns = complete("SELECT COUNT(", 13, schema);
   std::vector<const CompletionItem*> calls;
   bool columns_lead = true;
@@ -90,10 +91,12 @@ TEST(Completer, KeywordsAndArguments) {
   EXPECT_TRUE(columns_lead);
   EXPECT_EQ(fns.items.front().kind, CompletionKind::Column);
   ASSERT_EQ(calls.size(), 15u);
-  EXPECT_EQ(calls.front()->label, "COUNT");
-  EXPECT_EQ(calls.back()->label, "REPLACE");
+  EXPECT_EQ(calls.front()->label, "COALESCE");
+  EXPECT_EQ(calls.back()->label, "ROUND");
   EXPECT_EQ(calls.front()->detail, "SQL function");
-  const CompletionResult typed = complete("SELECT SUM(cou", 14, schema);
+  for (const CompletionItem& i : complete("SELECT SUM(cou", 14, schema).items) EXPECT_NE(i.label, "COUNT");
+  // A window's aggregate takes the group's: SUM(COUNT(*)) OVER ().
+  const CompletionResult typed = complete("SELECT SUM(cou) OVER () FROM orders GROUP BY id", 14, schema);
   ASSERT_FALSE(typed.items.empty());
   EXPECT_EQ(typed.items.front().label, "COUNT");
   EXPECT_DOUBLE_EQ(typed.items.front().score, 0.95);

@@ -146,6 +146,16 @@ bool exposed_to(const g::FunctionCall& f, const std::vector<std::string>& names)
   return false;
 }
 
+// A count of rows, of nothing of any table: COUNT(*), COUNT(1).
+bool counts_rows(const g::FunctionCall& f) {
+  if (function_name(f) != "count" || f.args.kind != g::FunctionArguments::Kind::List) return false;
+  const auto& args = f.args.list.args;
+  if (args.empty()) return true;
+  if (args.size() != 1 || args[0].kind != g::FunctionArg::Kind::Unnamed) return false;
+  const g::FunctionArgExpr& a = args[0].arg;
+  return a.kind == g::FunctionArgExpr::Kind::Wildcard || (a.kind == g::FunctionArgExpr::Kind::Expr && a.expr && a.expr->as<g::Value>());
+}
+
 // Searches as the fan-out test does; `counts` decides a fan-out call and its arguments are not
 // searched further.
 template <class Counts>
@@ -173,10 +183,6 @@ bool search_aggregates(const g::Expr& e, const Counts& counts) {
 
 bool has_fan_out_aggregate(const g::Expr& e) {
   return search_aggregates(e, [](const g::FunctionCall&) { return true; });
-}
-
-bool has_exposed_aggregate(const g::Expr& e, const std::vector<std::string>& names) {
-  return search_aggregates(e, [&](const g::FunctionCall& f) { return exposed_to(f, names); });
 }
 
 template <class F>
@@ -358,42 +364,82 @@ void check_join_fan_out(const LintInput& in, Report& out) {
   for_each_query(in, [&](const g::Query& q) {
     walk_query_selects(q, [&](const g::Select& s) {
       if (!any_item(s, [](const g::Expr& e) { return has_fan_out_aggregate(e); })) return;
+      // Each join of the FROM list: the names its relation answers to, the names its ON reads, and,
+      // for a table joined on columns that do not cover its primary key, what the finding says.
+      struct Joined {
+        std::vector<std::string> names, reads;
+        std::optional<std::pair<std::string, std::string>> fan_out;  // its message and suggestion
+        const g::Join* join = nullptr;
+      };
+      std::vector<Joined> joins;
       for (const g::TableWithJoins& item : s.from)
         for (const g::Join& j : item.joins) {
-          using J = g::JoinOperator;
-          if (j.op != J::Join && j.op != J::Inner && j.op != J::Left && j.op != J::LeftOuter) continue;
-          if (j.constraint.kind != g::JoinConstraint::Kind::On) continue;
+          Joined x;
+          x.join = &j;
           const g::NamedTable* t = named_table(j.relation);
-          if (!t) continue;
-          const std::string rendered = display_name(t->name);
-          std::vector<std::string> names;
-          if (t->alias) names.push_back(lower(t->alias->name.value));
-          names.push_back(lower(last_part(rendered)));
-          if (!any_item(s, [&](const g::Expr& e) { return has_exposed_aggregate(e, names); })) continue;
-          const schema::TableDef* table = in.schema_table(rendered);
-          if (!table || !table->primary_key || table->primary_key->empty()) continue;
+          const auto* d = j.relation.as<g::DerivedTable>();
+          if (t && t->alias) x.names.push_back(lower(t->alias->name.value));
+          if (t) x.names.push_back(lower(last_part(display_name(t->name))));
+          if (d && d->alias) x.names.push_back(lower(d->alias->name.value));
           std::vector<std::pair<const g::Expr*, const g::Expr*>> pairs;
-          join_equalities(j.constraint.on, pairs);
+          if (j.constraint.kind == g::JoinConstraint::Kind::On) join_equalities(j.constraint.on, pairs);
           std::vector<std::string> keys;
           for (const auto& [l, r] : pairs)
             for (const g::Expr* side : {l, r})
-              if (auto ref = column_ref(*side); ref && ref->qualifier && holds(names, *ref->qualifier))
-                keys.push_back(ref->column);
-          if (keys.empty()) continue;
-          std::vector<std::string> pk;
-          bool covered = true;
-          for (const std::string& c : *table->primary_key) {
-            pk.push_back(lower(c));
-            covered = covered && holds(keys, pk.back());
+              if (auto ref = column_ref(*side); ref && ref->qualifier) {
+                if (holds(x.names, *ref->qualifier))
+                  keys.push_back(ref->column);
+                else
+                  x.reads.push_back(*ref->qualifier);
+              }
+          using J = g::JoinOperator;
+          const schema::TableDef* table = t ? in.schema_table(display_name(t->name)) : nullptr;
+          if ((j.op == J::Join || j.op == J::Inner || j.op == J::Left || j.op == J::LeftOuter) &&
+              j.constraint.kind == g::JoinConstraint::Kind::On && table && table->primary_key &&
+              !table->primary_key->empty() && !keys.empty()) {
+            std::vector<std::string> pk;
+            bool covered = true;
+            for (const std::string& c : *table->primary_key) {
+              pk.push_back(lower(c));
+              covered = covered && holds(keys, pk.back());
+            }
+            if (!covered)
+              x.fan_out = std::pair{
+                  "Join to `" + display_name(t->name) + "` on [" + joined(keys) +
+                      "] can fan out: those columns don't cover its primary key [" + joined(pk) +
+                      "], so multiple rows can match per row and the SUM/AVG/COUNT in this SELECT is inflated N×.",
+                  std::string("Join on the full primary key, pre-aggregate/deduplicate the joined table to one row "
+                              "per key before joining, or move the aggregate so it isn't computed over the "
+                              "fanned-out rows.")};
           }
-          if (covered) continue;
-          out.add("Join to `" + rendered + "` on [" + joined(keys) + "] can fan out: those columns don't cover its "
-                      "primary key [" + joined(pk) + "], so multiple rows can match per row and the SUM/AVG/COUNT "
-                      "in this SELECT is inflated N×.",
-                  "Join on the full primary key, pre-aggregate/deduplicate the joined table to one row per key "
-                  "before joining, or move the aggregate so it isn't computed over the fanned-out rows.",
-                  "join", join_near(s, j));
+          joins.push_back(std::move(x));
         }
+      // The names of the k-th join's relation and of every relation joined after it through it: each
+      // of their rows belongs to one of its rows, so its fan-out repeats none of them.
+      const auto below = [&](std::size_t k) {
+        std::vector<std::string> names = joins[k].names;
+        for (std::size_t m = k + 1; m < joins.size(); ++m)
+          if (std::any_of(joins[m].reads.begin(), joins[m].reads.end(), [&](const std::string& n) { return holds(names, n); }))
+            names.insert(names.end(), joins[m].names.begin(), joins[m].names.end());
+        return names;
+      };
+      for (std::size_t k = 0; k < joins.size(); ++k) {
+        if (!joins[k].fan_out) continue;
+        const std::vector<std::string> names = below(k);
+        // A grouped count of the rows counts the joined ones, a parent's children per group, unless
+        // another join beside this one fans them out too.
+        const bool grouped = s.group_by && (s.group_by->all || !s.group_by->exprs.empty());
+        bool beside = false;
+        for (std::size_t m = 0; m < joins.size(); ++m)
+          if (m != k && joins[m].fan_out && !holds(names, joins[m].names.front()) &&
+              !holds(below(m), joins[k].names.front()))
+            beside = true;
+        const auto exposed = [&](const g::FunctionCall& f) {
+          return grouped && counts_rows(f) ? beside : exposed_to(f, names);
+        };
+        if (!any_item(s, [&](const g::Expr& e) { return search_aggregates(e, exposed); })) continue;
+        out.add(joins[k].fan_out->first, joins[k].fan_out->second, "join", join_near(s, *joins[k].join));
+      }
     });
   });
 }

@@ -20,6 +20,10 @@ class Front;
 
 namespace quorlane::rules::lint {
 
+// How L014's message begins, before the name of the call around the column: the tag findings
+// read the calls it reported from it.
+inline constexpr std::string_view kWrappingColumn = "Wrapping column in ";
+
 using rules::Severity;
 
 struct LintFinding {

@@ -69,7 +69,7 @@ void non_sargable(const g::Expr& e, Report& out) {
       if (l != r) {
         const g::ObjectName& called = (l ? b->left : b->right)->as<g::FunctionCall>()->name;
         const std::string name = upper(display_name(called));
-        out.add("Wrapping column in " + name + "() prevents index usage (non-SARGable)",
+        out.add(std::string(kWrappingColumn) + name + "() prevents index usage (non-SARGable)",
                 "Rewrite to avoid wrapping the column in a function, or use a functional index", name, near(called));
       }
     }
