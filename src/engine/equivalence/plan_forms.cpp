@@ -1,6 +1,8 @@
 #include "engine/equivalence/plan_forms.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -1073,12 +1075,123 @@ class Forms {
       ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
+      if (ExprPtr r = date_bounds_form(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
         if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
       }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });
+  }
+
+  // --- dates against date constants ---
+
+  struct Ymd {
+    int y = 0, m = 0, d = 0;
+  };
+
+  static int days_in_month(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+  }
+
+  // DATE 'yyyy-mm-dd' as the planner keeps it (a cast of the text); only the plain form, whose
+  // day every engine reads alike.
+  static std::optional<Ymd> date_constant(const ExprPtr& e) {
+    const auto* c = e->as<Cast>();
+    if (!c || c->type.kind() != TypeKind::Date32) return std::nullopt;
+    const auto* l = c->expr->as<Literal>();
+    const std::string* t = l ? l->value.as_string() : nullptr;
+    if (!t || t->size() != 10 || (*t)[4] != '-' || (*t)[7] != '-') return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t n) -> int {
+      int v = 0;
+      for (std::size_t i = at; i < at + n; ++i) {
+        if ((*t)[i] < '0' || (*t)[i] > '9') return -1;
+        v = v * 10 + ((*t)[i] - '0');
+      }
+      return v;
+    };
+    const Ymd v{number(0, 4), number(5, 2), number(8, 2)};
+    if (v.y < 1 || v.m < 1 || v.m > 12 || v.d < 1 || v.d > days_in_month(v.y, v.m)) return std::nullopt;
+    return v;
+  }
+
+  static std::optional<Ymd> next_day(Ymd v) {
+    if (v.d < days_in_month(v.y, v.m)) return Ymd{v.y, v.m, v.d + 1};
+    if (v.m < 12) return Ymd{v.y, v.m + 1, 1};
+    if (v.y >= 9999) return std::nullopt;
+    return Ymd{v.y + 1, 1, 1};
+  }
+
+  static ExprPtr date_value(Ymd v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", v.y, v.m, v.d);
+    return cast(lit_utf8(text), DataType::date32());
+  }
+
+  static bool is_date(const ExprPtr& e, const PlanSchema& s) {
+    const auto t = data_type(*e, s);
+    return t && t->kind() == TypeKind::Date32;
+  }
+
+  // The year of a date, however the planner reached it: date_part('year', d), over d widened to
+  // a timestamp or not.
+  static ExprPtr year_of_date(const ExprPtr& e, const PlanSchema& s) {
+    const auto* f = e->as<ScalarFunction>();
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
+    const auto* part = f->args[0]->as<Literal>();
+    const std::string* name = part ? part->value.as_string() : nullptr;
+    if (!name || base::ascii_lower(*name) != "year") return nullptr;
+    ExprPtr d = f->args[1];
+    if (const auto* c = d->as<Cast>(); c && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
+      d = c->expr;
+    return is_date(d, s) ? d : nullptr;
+  }
+
+  static std::optional<std::int64_t> whole_number(const ExprPtr& e) {
+    if (std::optional<std::int64_t> n = integer_constant(e)) return n;
+    const auto* l = under_casts(*e).as<Literal>();
+    const std::optional<double> v = l ? l->value.as_double() : std::nullopt;
+    if (!v || *v != std::floor(*v) || std::fabs(*v) > 1e9) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+  }
+
+  // Days are whole, so a date's bounds take one form: d <= D is d < D + 1, d > D is d >= D + 1,
+  // BETWEEN is its two bounds, and a year is the range of its days. Each keeps its NULLs.
+  static ExprPtr date_bounds_form(const ExprPtr& node, const PlanSchema& s) {
+    if (const auto* b = node->as<Between>(); b && !b->negated && is_date(b->expr, s))
+      if (const auto high = date_constant(b->high))
+        if (const auto after = next_day(*high))
+          return and_(binary(b->expr, Operator::GtEq, b->low), binary(b->expr, Operator::Lt, date_value(*after)));
+    const auto* b = node->as<BinaryExpr>();
+    if (!b) return nullptr;
+    if (b->op == Operator::Eq)
+      for (int side = 0; side < 2; ++side) {
+        const ExprPtr d = year_of_date(side ? b->right : b->left, s);
+        const auto year = whole_number(side ? b->left : b->right);
+        if (d && year && *year >= 1 && *year <= 9998) {
+          const int y = static_cast<int>(*year);
+          return and_(binary(d, Operator::GtEq, date_value({y, 1, 1})),
+                      binary(d, Operator::Lt, date_value({y + 1, 1, 1})));
+        }
+      }
+    const auto flipped = [](Operator op) {
+      return op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+    };
+    ExprPtr d = b->left, k = b->right;
+    Operator op = b->op;
+    if (!date_constant(k)) {
+      std::swap(d, k);
+      op = flipped(op);
+    }
+    if (op != Operator::LtEq && op != Operator::Gt) return nullptr;
+    const auto bound = date_constant(k);
+    if (!bound || !is_date(d, s)) return nullptr;
+    const auto after = next_day(*bound);
+    if (!after) return nullptr;
+    return binary(d, op == Operator::LtEq ? Operator::Lt : Operator::GtEq, date_value(*after));
   }
 
   // NULLIF(a, b) is CASE WHEN a = b THEN NULL ELSE a END. Only where the first operand was not
@@ -1420,6 +1533,31 @@ class Forms {
       if (filter == j->filter) return nullptr;
       return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
                                      j->null_equals_null));
+    }
+    if (const auto* a = node->as<plan::Aggregate>()) {
+      // A grouping key in its standard form keeps the name the columns above read it by.
+      std::vector<ExprPtr> keys;
+      bool changed = false;
+      for (std::size_t i = 0; i < a->group_exprs.size(); ++i) {
+        const ExprPtr& g = a->group_exprs[i];
+        ExprPtr r = g->is<GroupingSet>() || has_subquery(g)
+                        ? g
+                        : numbers_by_value(expression_forms(strip_aliases(g), a->input->schema(), facts),
+                                           a->input->schema());
+        if (r != strip_aliases(g)) {
+          changed = true;
+          r = alias(r, node->schema().at(i).field.name());
+        } else {
+          r = g;
+        }
+        keys.push_back(std::move(r));
+      }
+      if (!changed) return nullptr;
+      PlanPtr out = value_or_null(make_aggregate(a->input, std::move(keys), a->aggr_exprs));
+      if (!out || out->schema().size() != node->schema().size()) return nullptr;
+      for (std::size_t i = 0; i < out->schema().size(); ++i)
+        if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
+      return out;
     }
     return rewrite_expressions(
         node, [&](const ExprPtr& e, const PlanSchema& s) {
