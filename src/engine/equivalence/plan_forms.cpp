@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -171,6 +172,7 @@ class Forms {
       if (PlanPtr r = without_null_safe_tests(node)) node = std::move(r);
       if (PlanPtr r = membership_as_in(node)) node = std::move(r);
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
+      if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
       if (const auto* l = node->as<plan::Limit>()) {
         // OFFSET 0 skips nothing; with no row count either the node keeps every row.
         if (l->skip && is_zero(*l->skip)) {
@@ -1082,6 +1084,98 @@ class Forms {
       }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });
+  }
+
+  // --- outer join keys ---
+
+  // Over a LEFT JOIN on r.x = l.y (filters above it change no value), COALESCE of the two keys
+  // is l.y: a matched row holds equal keys, an unmatched one NULL for r.x. A RIGHT JOIN mirrors it,
+  // and so does a FULL JOIN whose keys on one side are a foreign key to a whole table on the other:
+  // a row of the referencing side goes unmatched only where its key is NULL.
+  PlanPtr join_keys_coalesced(const PlanPtr& node) const {
+    const auto* pr = node->as<plan::Projection>();
+    if (!pr) return nullptr;
+    const LogicalPlan* below = pr->input.get();
+    while (const auto* f = below->as<plan::Filter>()) below = f->input.get();
+    const auto* j = below->as<plan::Join>();
+    if (!j) return nullptr;
+    bool left_kept = j->join_type == JoinType::Left;
+    if (j->join_type == JoinType::Full) {
+      if (j->filter || j->null_equals_null) return nullptr;
+      if (referenced_whole(*j->left, *j->right, j->on, false)) left_kept = false;
+      else if (referenced_whole(*j->right, *j->left, j->on, true)) left_kept = true;
+      else return nullptr;
+    } else if (j->join_type != JoinType::Left && j->join_type != JoinType::Right) {
+      return nullptr;
+    }
+    const PlanSchema& joined = below->schema();
+    const PlanSchema& in = pr->input->schema();
+    const auto at = [](const PlanSchema& s, const ExprPtr& e) -> std::optional<std::size_t> {
+      const auto* c = e->as<Column>();
+      return c ? s.find(c->relation, c->name) : std::nullopt;
+    };
+    std::vector<ExprPtr> keys;  // the equal pairs, kept side first
+    const auto pair = [&](const ExprPtr& l, const ExprPtr& r) {
+      const auto tl = data_type(*l, joined), tr = data_type(*r, joined);
+      if (!at(joined, l) || !at(joined, r) || !tl || !tr || !(*tl == *tr)) return;
+      keys.push_back(left_kept ? l : r);
+      keys.push_back(left_kept ? r : l);
+    };
+    for (const auto& [l, r] : j->on) pair(l, r);
+    if (j->filter)
+      for (const auto& c : split_conjunction(j->filter))
+        if (const auto* b = c->as<BinaryExpr>(); b && b->op == Operator::Eq) {
+          const auto l = at(j->left->schema(), b->left), r = at(j->right->schema(), b->right);
+          if (l && r) pair(b->left, b->right);
+          else if (at(j->left->schema(), b->right) && at(j->right->schema(), b->left)) pair(b->right, b->left);
+        }
+    if (keys.empty() || in.size() != joined.size()) return nullptr;
+    const auto same = [&](const ExprPtr& x, const ExprPtr& y) {
+      const auto a = at(in, x), b = at(in, y);
+      return a && b && *a == *b;
+    };
+    const std::function<ExprPtr(const ExprPtr&)> rewrite = [&](const ExprPtr& e) -> ExprPtr {
+      return vernatic::maybe_grow([&]() -> ExprPtr {
+        ExprPtr node2 = with_children_rewritten(e, rewrite);
+        const auto* f = node2->as<ScalarFunction>();
+        if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "coalesce") return node2;
+        for (std::size_t k = 0; k < keys.size(); k += 2)
+          if ((same(f->args[0], keys[k]) && same(f->args[1], keys[k + 1])) ||
+              (same(f->args[0], keys[k + 1]) && same(f->args[1], keys[k])))
+            return f->args[0] == keys[k] || same(f->args[0], keys[k]) ? f->args[0] : f->args[1];
+        return node2;
+      });
+    };
+    std::vector<ExprPtr> exprs;
+    bool changed = false;
+    for (const auto& e : pr->exprs) {
+      ExprPtr r = rewrite(e);
+      if (r != e && !e->is<Alias>() && !e->is<Column>()) r = alias(r, node->schema().at(exprs.size()).field.name());
+      changed |= r != e;
+      exprs.push_back(std::move(r));
+    }
+    return changed ? value_or_null(make_projection(pr->input, std::move(exprs))) : nullptr;
+  }
+
+  // Whether the keys of `from` in `on` (the left ones, or the right where `from_right`) are a
+  // declared foreign key to the keys of `to`, an unfiltered scan of the referenced table.
+  bool referenced_whole(const LogicalPlan& from, const LogicalPlan& to, const JoinKeys& on, bool from_right) const {
+    const auto* ts = to.as<plan::SubqueryAlias>();
+    const plan::TableScan* scan = ts ? ts->input->as<plan::TableScan>() : to.as<plan::TableScan>();
+    if (!scan || !scan->filters.empty() || on.empty()) return false;
+    std::optional<std::string> from_table;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [l, r] : on) {
+      const auto* fc = (from_right ? r : l)->as<Column>();
+      const auto* tc = (from_right ? l : r)->as<Column>();
+      if (!fc || !tc) return false;
+      auto base = base_column(from, *fc);
+      if (!base || (from_table && lower_last(*from_table) != lower_last(base->first))) return false;
+      from_table = base->first;
+      pairs.emplace_back(lower_last(base->second), lower_last(tc->name));
+    }
+    const auto* table = find_table(*from_table);
+    return table && references(*table, scan->table_name.table(), pairs);
   }
 
   // --- dates against date constants ---
