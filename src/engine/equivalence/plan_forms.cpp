@@ -1078,6 +1078,7 @@ class Forms {
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
       if (ExprPtr r = date_bounds_form(node, s)) return r;
+      if (ExprPtr r = constant_moved_across(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
         if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
@@ -1176,6 +1177,39 @@ class Forms {
     }
     const auto* table = find_table(*from_table);
     return table && references(*table, scan->table_name.table(), pairs);
+  }
+
+  // --- integer arithmetic across a comparison ---
+
+  // x + a compared with b is x compared with b - a, and x - a with b + a, where x and the
+  // constants are integers: whole numbers keep their order when a constant moves.
+  static ExprPtr constant_moved_across(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const auto* sum = under_casts(side == 0 ? *b->left : *b->right).as<BinaryExpr>();
+      const std::optional<std::int64_t> bound = integer_constant(side == 0 ? b->right : b->left);
+      if (!sum || !bound || (sum->op != Operator::Plus && sum->op != Operator::Minus)) continue;
+      ExprPtr x;
+      std::optional<std::int64_t> step = integer_constant(sum->right);
+      if (step) {
+        x = sum->left;
+      } else if (sum->op == Operator::Plus && (step = integer_constant(sum->left))) {
+        x = sum->right;
+      } else {
+        continue;
+      }
+      const auto t = data_type(*x, s);
+      if (!t || !t->is_integer() || integer_constant(x)) continue;
+      std::int64_t moved = 0;
+      if (sum->op == Operator::Plus ? __builtin_sub_overflow(*bound, *step, &moved)
+                                    : __builtin_add_overflow(*bound, *step, &moved))
+        continue;
+      return side == 0 ? binary(x, b->op, lit_int64(moved)) : binary(lit_int64(moved), b->op, x);
+    }
+    return nullptr;
   }
 
   // --- dates against date constants ---
