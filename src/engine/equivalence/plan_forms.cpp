@@ -892,7 +892,12 @@ class Forms {
     Operator op = b->op;
     ExprPtr side = b->left;
     ExprPtr bound = b->right;
-    if (side->is<Literal>()) {
+    // A constant is a value or a cast of one (DATE '...').
+    const auto constant = [](const ExprPtr& e) {
+      const auto* l = under_casts(*e).as<Literal>();
+      return l && !l->value.is_null();
+    };
+    if (constant(side)) {
       std::swap(side, bound);
       switch (op) {
         case Operator::Lt: op = Operator::Gt; break;
@@ -902,8 +907,7 @@ class Forms {
         default: return nullptr;
       }
     }
-    const auto* value = bound->as<Literal>();
-    if (!value || value->value.is_null()) return nullptr;
+    if (!constant(bound)) return nullptr;
     const bool upward = op == Operator::Gt || op == Operator::GtEq;
     if (!(upward ? name == "max" : (name == "min" && (op == Operator::Lt || op == Operator::LtEq)))) return nullptr;
     // Down the casts to the aggregate's column.
