@@ -30,11 +30,6 @@ const BinaryExpr* binary_of(const ExprPtr& e, Operator op) {
   return b && b->op == op ? b : nullptr;
 }
 
-bool is_comparison(Operator op) {
-  return op == Operator::Eq || op == Operator::NotEq || op == Operator::Lt || op == Operator::LtEq ||
-         op == Operator::Gt || op == Operator::GtEq;
-}
-
 const ScalarValue* literal_value(const ExprPtr& e) {
   const auto* l = e->as<Literal>();
   return l ? &l->value : nullptr;

@@ -12,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
@@ -97,11 +98,6 @@ bool strict_in(const ExprPtr& x, const PlanSchema& side) {
   return false;
 }
 
-bool is_comparison(Operator op) {
-  return op == Operator::Eq || op == Operator::NotEq || op == Operator::Lt || op == Operator::LtEq ||
-         op == Operator::Gt || op == Operator::GtEq;
-}
-
 // Whether the condition is TRUE only where some column of `side` is not NULL: the rows an outer
 // join pads with NULL on that side never pass it.
 bool rejects_nulls_of(const ExprPtr& c, const PlanSchema& side) {
@@ -181,6 +177,8 @@ class Forms {
         }
       }
       if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
+      if (const auto* u = node->as<plan::Union>())
+        if (PlanPtr r = union_all_of_exclusive_filters(*u)) return rebuild(r);
       if (const auto* d = node->as<plan::Distinct>())
         if (PlanPtr r = distinct_on_as_distinct(*d)) return r;
       if (const auto* d = node->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::All) {
@@ -477,6 +475,39 @@ class Forms {
         if (!reads_alike_each_time(*in)) return false;
       return true;
     });
+  }
+
+  // UNION ALL of branches that select the same expressions from the same rows, each with its
+  // own WHERE, where no row passes two of the filters, lists each row once: one SELECT with the
+  // filters ORed.
+  static PlanPtr union_all_of_exclusive_filters(const plan::Union& u) {
+    if (u.branches.size() < 2) return nullptr;
+    const plan::Projection* first = nullptr;
+    std::string from, selected;
+    std::vector<ExprPtr> filters;
+    for (const auto& b : u.branches) {
+      const auto* proj = b->as<plan::Projection>();
+      const auto* f = proj ? proj->input->as<plan::Filter>() : nullptr;
+      if (!f || has_subquery(f->predicate) || !reads_alike_each_time(*f->input)) return nullptr;
+      std::string sel;
+      for (const auto& e : proj->exprs) {
+        if (e->is<Wildcard>()) return nullptr;
+        sel += display(*strip_aliases(e)) + "\x1f";
+      }
+      const std::string src = display_one_line(*f->input);
+      if (!first) {
+        first = proj;
+        from = src;
+        selected = std::move(sel);
+      } else if (src != from || sel != selected) {
+        return nullptr;
+      }
+      for (const auto& other : filters)
+        if (!never_both_true(other, f->predicate)) return nullptr;
+      filters.push_back(f->predicate);
+    }
+    PlanPtr rows = value_or_null(make_filter(first->input->as<plan::Filter>()->input, disjunction(filters)));
+    return rows ? value_or_null(make_projection(rows, first->exprs)) : nullptr;
   }
 
   // UNION (DISTINCT) of branches that select the same expressions from the same rows, each with
