@@ -1113,6 +1113,7 @@ class Forms {
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
       if (ExprPtr r = date_bounds_form(node, s)) return r;
+      if (ExprPtr r = timestamp_constant_form(node)) return r;
       if (ExprPtr r = constant_moved_across(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
@@ -1298,6 +1299,37 @@ class Forms {
     return t && t->kind() == TypeKind::Date32;
   }
 
+  // TIMESTAMP 'yyyy-mm-dd' is midnight of that day, written out as TIMESTAMP 'yyyy-mm-dd 00:00:00'.
+  static ExprPtr timestamp_constant_form(const ExprPtr& node) {
+    const auto* c = node->as<Cast>();
+    if (!c || c->type.kind() != TypeKind::Timestamp || c->type.time_zone()) return nullptr;
+    const auto day = date_constant(cast(c->expr, DataType::date32()));
+    if (!day) return nullptr;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", day->y, day->m, day->d);
+    return cast(lit_utf8(text), c->type);
+  }
+
+  // The year of a timestamp without a time zone, as the range of its instants.
+  static ExprPtr year_of_timestamp_as_range(const ExprPtr& e, std::int64_t year, const PlanSchema& s) {
+    const auto* f = e->as<ScalarFunction>();
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
+    const auto* part = f->args[0]->as<Literal>();
+    const std::string* name = part ? part->value.as_string() : nullptr;
+    const auto t = data_type(*f->args[1], s);
+    if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
+      return nullptr;
+    // TIMESTAMP '...' is planned in nanoseconds; a column compared with one is widened to it.
+    const DataType ns = DataType::timestamp(TimeUnit::Nanosecond);
+    const ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
+    const auto bound = [&](std::int64_t y) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", static_cast<int>(y));
+      return cast(lit_utf8(text), ns);
+    };
+    return and_(binary(x, Operator::GtEq, bound(year)), binary(x, Operator::Lt, bound(year + 1)));
+  }
+
   // The year of a date, however the planner reached it: date_part('year', d), over d widened to
   // a timestamp or not.
   static ExprPtr year_of_date(const ExprPtr& e, const PlanSchema& s) {
@@ -1338,6 +1370,8 @@ class Forms {
           return and_(binary(d, Operator::GtEq, date_value({y, 1, 1})),
                       binary(d, Operator::Lt, date_value({y + 1, 1, 1})));
         }
+        if (year && *year >= 1 && *year <= 9998)
+          if (ExprPtr r = year_of_timestamp_as_range(side ? b->right : b->left, *year, s)) return r;
       }
     const auto flipped = [](Operator op) {
       return op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
