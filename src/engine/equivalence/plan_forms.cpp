@@ -169,6 +169,7 @@ class Forms {
       if (PlanPtr r = membership_as_in(node)) node = std::move(r);
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
       if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
+      if (PlanPtr r = aggregate_orders_trimmed(node)) node = std::move(r);
       if (const auto* l = node->as<plan::Limit>()) {
         // OFFSET 0 skips nothing; with no row count either the node keeps every row.
         if (l->skip && is_zero(*l->skip)) {
@@ -1121,6 +1122,37 @@ class Forms {
       }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });
+  }
+
+  // --- orders inside aggregates ---
+
+  // An aggregate's ORDER BY keys after those that fix the values it reads decide nothing: rows
+  // tied in the first keys give it equal values. The call keeps the name the columns above read.
+  static PlanPtr aggregate_orders_trimmed(const PlanPtr& node) {
+    const auto* a = node->as<plan::Aggregate>();
+    if (!a) return nullptr;
+    std::vector<ExprPtr> calls;
+    bool changed = false;
+    for (std::size_t i = 0; i < a->aggr_exprs.size(); ++i) {
+      ExprPtr bare = strip_aliases(a->aggr_exprs[i]);
+      const auto* f = bare->as<AggregateFunction>();
+      const auto n = f && !f->order_by.empty() ? keys_fixing_listed_values(f->args, f->order_by, a->input->schema())
+                                               : std::nullopt;
+      if (!n || std::max<std::size_t>(*n, 1) >= f->order_by.size()) {
+        calls.push_back(a->aggr_exprs[i]);
+        continue;
+      }
+      AggregateFunction copy = *f;
+      copy.order_by.resize(std::max<std::size_t>(*n, 1));
+      calls.push_back(alias(make_expr(std::move(copy)), node->schema().at(a->group_exprs.size() + i).field.name()));
+      changed = true;
+    }
+    if (!changed) return nullptr;
+    PlanPtr out = value_or_null(make_aggregate(a->input, a->group_exprs, std::move(calls)));
+    if (!out || out->schema().size() != node->schema().size()) return nullptr;
+    for (std::size_t i = 0; i < out->schema().size(); ++i)
+      if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
+    return out;
   }
 
   // --- outer join keys ---
