@@ -275,11 +275,9 @@ def sides_told_alike(verdict):
     return out + sorted(only_a & only_b)
 
 
-# Two readings of one table (or two derived tables over it) without aliases both write the table's name; a
-# scalar subquery is written without its select list.
+# Two readings of one table (or two derived tables over it) without aliases both write the table's name.
 SIDES_WAIT = {"except-of-one-table-branches-swapped": "two unaliased readings of one table are written alike",
-              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike",
-              "app-count-one-vs-star-in-scalar-subquery": "a scalar subquery is told without its select list"}
+              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike"}
 
 
 @pytest.mark.parametrize("pair", [
@@ -298,7 +296,7 @@ TEXTS = [
     ("union-all-of-filters-vs-or", "UNION ALL SELECT orders.status", r"UNION (?!ALL)"),
     ("or-vs-union-of-filters-on-non-key", "over orders WHERE orders.discount > 0 OR orders.channel = 'web'",
      r"orders, orders|discount > 0 AND"),
-    ("not-in-subquery-filter-vs-outer-filter", "NOT IN (SELECT ... FROM customers c WHERE c.country = 'US')",
+    ("not-in-subquery-filter-vs-outer-filter", "NOT IN (SELECT c.referred_by FROM customers c WHERE c.country = 'US')",
      r"\); c\.country = 'US'|; c\.country = 'US'$"),
     ("rollup-vs-union-all-of-filtered-total", "UNION ALL SELECT CAST(NULL AS VARCHAR), count(*)",
      r" AS NULL\b|UNION (?!ALL)"),

@@ -1128,4 +1128,40 @@ ExprPtr prepare_filter_predicate(const ExprPtr& atom) {
   return p;
 }
 
+
+namespace {
+
+// x = c against x <> c, IS NULL against IS NOT NULL or any comparison of the operand, and a
+// condition against its NOT: where the first is TRUE the second is not.
+bool complementary(const ExprPtr& x, const ExprPtr& y) {
+  if (const auto* n = y->as<planner::Not>(); n && text(n->expr) == text(x)) return true;
+  const auto* a = x->as<planner::BinaryExpr>();
+  const auto* b = y->as<planner::BinaryExpr>();
+  if (a && b && a->op == Operator::Eq && b->op == Operator::NotEq && text(a->left) == text(b->left) &&
+      text(a->right) == text(b->right))
+    return true;
+  if (const auto* n = x->as<planner::IsNull>()) {
+    if (const auto* m = y->as<planner::IsNotNull>(); m && text(m->expr) == text(n->expr)) return true;
+    if (b && is_comparison(b->op) && (text(b->left) == text(n->expr) || text(b->right) == text(n->expr)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_comparison(Operator op) {
+  return op == Operator::Eq || op == Operator::NotEq || op == Operator::Lt || op == Operator::LtEq ||
+         op == Operator::Gt || op == Operator::GtEq;
+}
+
+bool never_both_true(const ExprPtr& a, const ExprPtr& b) {
+  for (const auto& x : flatten_conjunction(a))
+    for (const auto& y : flatten_conjunction(b)) {
+      if (pairwise_exclusive({WhenThen{x, nullptr}, WhenThen{y, nullptr}})) return true;
+      if (complementary(x, y) || complementary(y, x)) return true;
+    }
+  return false;
+}
+
 }  // namespace quorlane::equivalence

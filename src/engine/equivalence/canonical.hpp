@@ -52,6 +52,12 @@ ExprPtr negate_in_list(const Expr& e);
 ExprPtr expand_is_not_true(const ExprPtr& x);
 ExprPtr expand_is_not_false(const ExprPtr& x);
 
+// = <> < <= > >=.
+bool is_comparison(Operator op);
+
+// Whether no row can make both conditions TRUE (each read as its conjuncts).
+bool never_both_true(const ExprPtr& a, const ExprPtr& b);
+
 // Connective helpers the conjunct normal form shares.
 void intersect_in_lists(std::vector<ExprPtr>& conjuncts);
 

@@ -110,7 +110,20 @@ void function_keys(const FunctionCall& call, KeySet& keys) {
   for (const ArgClause& c : call.args.list.clauses) {
     switch (c.kind) {
       case ArgClause::Kind::NullTreatment: keys.insert(nulls(c.nulls)); break;
-      case ArgClause::Kind::OrderBy: keys.insert("agg-arg-orderby:" + items(c.order_by)); break;
+      case ArgClause::Kind::OrderBy: {
+        // The keys after one that is the call's own argument decide nothing the plans do not
+        // compare themselves (rows tied in it list equal values, where their type keeps them so).
+        std::vector<OrderByItem> order = c.order_by;
+        for (std::size_t i = 0; i + 1 < order.size(); ++i)
+          if (std::any_of(call.args.list.args.begin(), call.args.list.args.end(), [&](const FunctionArg& a) {
+                return a.kind == FunctionArg::Kind::Unnamed && to_sql(a) == to_sql(order[i].expr);
+              })) {
+            order.resize(i + 1);
+            break;
+          }
+        keys.insert("agg-arg-orderby:" + items(order));
+        break;
+      }
       case ArgClause::Kind::Limit:
         if (c.expr) keys.insert("agg-arg-limit:" + to_sql(*c.expr));
         break;

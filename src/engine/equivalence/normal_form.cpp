@@ -1,5 +1,7 @@
 #include "engine/equivalence/normal_form.hpp"
 
+#include <cctype>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -30,11 +32,6 @@ const BinaryExpr* binary_of(const ExprPtr& e, Operator op) {
   return b && b->op == op ? b : nullptr;
 }
 
-bool is_comparison(Operator op) {
-  return op == Operator::Eq || op == Operator::NotEq || op == Operator::Lt || op == Operator::LtEq ||
-         op == Operator::Gt || op == Operator::GtEq;
-}
-
 const ScalarValue* literal_value(const ExprPtr& e) {
   const auto* l = e->as<Literal>();
   return l ? &l->value : nullptr;
@@ -62,6 +59,15 @@ std::string unify_count_forms(std::string text) {
   replace_all(text, "count(int64(1))", "count(*)");
   replace_all(text, "count(int32(1))", "count(*)");
   replace_all(text, "count(1)", "count(*)");
+  // A plan's text (a subquery's) keeps its capitals marked: COUNT(1) there is count(^int64(1)),
+  // and COUNT(*) the same call named count(*). Only a call: never a name read after a qualifier.
+  replace_all(text, "count(^int64(1)) ^a^s count(*)", "count(*)");
+  for (std::size_t at = text.find("count(^int64(1))"); at != std::string::npos;
+       at = text.find("count(^int64(1))", at + 1)) {
+    const char before = at ? text[at - 1] : ' ';
+    if (before == '.' || before == '_' || before == '"' || std::isalnum(static_cast<unsigned char>(before))) continue;
+    text.replace(at, 16, "count(*)");
+  }
   return text;
 }
 

@@ -1,6 +1,9 @@
 #include "engine/equivalence/plan_forms.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/equivalence/canonical.hpp"
 #include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
@@ -94,11 +98,6 @@ bool strict_in(const ExprPtr& x, const PlanSchema& side) {
   return false;
 }
 
-bool is_comparison(Operator op) {
-  return op == Operator::Eq || op == Operator::NotEq || op == Operator::Lt || op == Operator::LtEq ||
-         op == Operator::Gt || op == Operator::GtEq;
-}
-
 // Whether the condition is TRUE only where some column of `side` is not NULL: the rows an outer
 // join pads with NULL on that side never pass it.
 bool rejects_nulls_of(const ExprPtr& c, const PlanSchema& side) {
@@ -169,6 +168,8 @@ class Forms {
       if (PlanPtr r = without_null_safe_tests(node)) node = std::move(r);
       if (PlanPtr r = membership_as_in(node)) node = std::move(r);
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
+      if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
+      if (PlanPtr r = aggregate_orders_trimmed(node)) node = std::move(r);
       if (const auto* l = node->as<plan::Limit>()) {
         // OFFSET 0 skips nothing; with no row count either the node keeps every row.
         if (l->skip && is_zero(*l->skip)) {
@@ -177,6 +178,8 @@ class Forms {
         }
       }
       if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
+      if (const auto* u = node->as<plan::Union>())
+        if (PlanPtr r = union_all_of_exclusive_filters(*u)) return rebuild(r);
       if (const auto* d = node->as<plan::Distinct>())
         if (PlanPtr r = distinct_on_as_distinct(*d)) return r;
       if (const auto* d = node->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::All) {
@@ -473,6 +476,39 @@ class Forms {
         if (!reads_alike_each_time(*in)) return false;
       return true;
     });
+  }
+
+  // UNION ALL of branches that select the same expressions from the same rows, each with its
+  // own WHERE, where no row passes two of the filters, lists each row once: one SELECT with the
+  // filters ORed.
+  static PlanPtr union_all_of_exclusive_filters(const plan::Union& u) {
+    if (u.branches.size() < 2) return nullptr;
+    const plan::Projection* first = nullptr;
+    std::string from, selected;
+    std::vector<ExprPtr> filters;
+    for (const auto& b : u.branches) {
+      const auto* proj = b->as<plan::Projection>();
+      const auto* f = proj ? proj->input->as<plan::Filter>() : nullptr;
+      if (!f || has_subquery(f->predicate) || !reads_alike_each_time(*f->input)) return nullptr;
+      std::string sel;
+      for (const auto& e : proj->exprs) {
+        if (e->is<Wildcard>()) return nullptr;
+        sel += display(*strip_aliases(e)) + "\x1f";
+      }
+      const std::string src = display_one_line(*f->input);
+      if (!first) {
+        first = proj;
+        from = src;
+        selected = std::move(sel);
+      } else if (src != from || sel != selected) {
+        return nullptr;
+      }
+      for (const auto& other : filters)
+        if (!never_both_true(other, f->predicate)) return nullptr;
+      filters.push_back(f->predicate);
+    }
+    PlanPtr rows = value_or_null(make_filter(first->input->as<plan::Filter>()->input, disjunction(filters)));
+    return rows ? value_or_null(make_projection(rows, first->exprs)) : nullptr;
   }
 
   // UNION (DISTINCT) of branches that select the same expressions from the same rows, each with
@@ -888,7 +924,12 @@ class Forms {
     Operator op = b->op;
     ExprPtr side = b->left;
     ExprPtr bound = b->right;
-    if (side->is<Literal>()) {
+    // A constant is a value or a cast of one (DATE '...').
+    const auto constant = [](const ExprPtr& e) {
+      const auto* l = under_casts(*e).as<Literal>();
+      return l && !l->value.is_null();
+    };
+    if (constant(side)) {
       std::swap(side, bound);
       switch (op) {
         case Operator::Lt: op = Operator::Gt; break;
@@ -898,8 +939,7 @@ class Forms {
         default: return nullptr;
       }
     }
-    const auto* value = bound->as<Literal>();
-    if (!value || value->value.is_null()) return nullptr;
+    if (!constant(bound)) return nullptr;
     const bool upward = op == Operator::Gt || op == Operator::GtEq;
     if (!(upward ? name == "max" : (name == "min" && (op == Operator::Lt || op == Operator::LtEq)))) return nullptr;
     // Down the casts to the aggregate's column.
@@ -1073,12 +1113,314 @@ class Forms {
       ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
+      if (ExprPtr r = date_bounds_form(node, s)) return r;
+      if (ExprPtr r = timestamp_constant_form(node)) return r;
+      if (ExprPtr r = constant_moved_across(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
         if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
       }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });
+  }
+
+  // --- orders inside aggregates ---
+
+  // An aggregate's ORDER BY keys after those that fix the values it reads decide nothing: rows
+  // tied in the first keys give it equal values. The call keeps the name the columns above read.
+  static PlanPtr aggregate_orders_trimmed(const PlanPtr& node) {
+    const auto* a = node->as<plan::Aggregate>();
+    if (!a) return nullptr;
+    std::vector<ExprPtr> calls;
+    bool changed = false;
+    for (std::size_t i = 0; i < a->aggr_exprs.size(); ++i) {
+      ExprPtr bare = strip_aliases(a->aggr_exprs[i]);
+      const auto* f = bare->as<AggregateFunction>();
+      const auto n = f && !f->order_by.empty() ? keys_fixing_listed_values(f->args, f->order_by, a->input->schema())
+                                               : std::nullopt;
+      if (!n || std::max<std::size_t>(*n, 1) >= f->order_by.size()) {
+        calls.push_back(a->aggr_exprs[i]);
+        continue;
+      }
+      AggregateFunction copy = *f;
+      copy.order_by.resize(std::max<std::size_t>(*n, 1));
+      calls.push_back(alias(make_expr(std::move(copy)), node->schema().at(a->group_exprs.size() + i).field.name()));
+      changed = true;
+    }
+    if (!changed) return nullptr;
+    PlanPtr out = value_or_null(make_aggregate(a->input, a->group_exprs, std::move(calls)));
+    if (!out || out->schema().size() != node->schema().size()) return nullptr;
+    for (std::size_t i = 0; i < out->schema().size(); ++i)
+      if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
+    return out;
+  }
+
+  // --- outer join keys ---
+
+  // Over a LEFT JOIN on r.x = l.y (filters above it change no value), COALESCE of the two keys
+  // is l.y: a matched row holds equal keys, an unmatched one NULL for r.x. A RIGHT JOIN mirrors it,
+  // and so does a FULL JOIN whose keys on one side are a foreign key to a whole table on the other:
+  // a row of the referencing side goes unmatched only where its key is NULL.
+  PlanPtr join_keys_coalesced(const PlanPtr& node) const {
+    const auto* pr = node->as<plan::Projection>();
+    if (!pr) return nullptr;
+    const LogicalPlan* below = pr->input.get();
+    while (const auto* f = below->as<plan::Filter>()) below = f->input.get();
+    const auto* j = below->as<plan::Join>();
+    if (!j) return nullptr;
+    bool left_kept = j->join_type == JoinType::Left;
+    if (j->join_type == JoinType::Full) {
+      if (j->filter || j->null_equals_null) return nullptr;
+      if (referenced_whole(*j->left, *j->right, j->on, false)) left_kept = false;
+      else if (referenced_whole(*j->right, *j->left, j->on, true)) left_kept = true;
+      else return nullptr;
+    } else if (j->join_type != JoinType::Left && j->join_type != JoinType::Right) {
+      return nullptr;
+    }
+    const PlanSchema& joined = below->schema();
+    const PlanSchema& in = pr->input->schema();
+    const auto at = [](const PlanSchema& s, const ExprPtr& e) -> std::optional<std::size_t> {
+      const auto* c = e->as<Column>();
+      return c ? s.find(c->relation, c->name) : std::nullopt;
+    };
+    std::vector<ExprPtr> keys;  // the equal pairs, kept side first
+    const auto pair = [&](const ExprPtr& l, const ExprPtr& r) {
+      const auto tl = data_type(*l, joined), tr = data_type(*r, joined);
+      if (!at(joined, l) || !at(joined, r) || !tl || !tr || !(*tl == *tr)) return;
+      keys.push_back(left_kept ? l : r);
+      keys.push_back(left_kept ? r : l);
+    };
+    for (const auto& [l, r] : j->on) pair(l, r);
+    if (j->filter)
+      for (const auto& c : split_conjunction(j->filter))
+        if (const auto* b = c->as<BinaryExpr>(); b && b->op == Operator::Eq) {
+          const auto l = at(j->left->schema(), b->left), r = at(j->right->schema(), b->right);
+          if (l && r) pair(b->left, b->right);
+          else if (at(j->left->schema(), b->right) && at(j->right->schema(), b->left)) pair(b->right, b->left);
+        }
+    if (keys.empty() || in.size() != joined.size()) return nullptr;
+    const auto same = [&](const ExprPtr& x, const ExprPtr& y) {
+      const auto a = at(in, x), b = at(in, y);
+      return a && b && *a == *b;
+    };
+    const std::function<ExprPtr(const ExprPtr&)> rewrite = [&](const ExprPtr& e) -> ExprPtr {
+      return vernatic::maybe_grow([&]() -> ExprPtr {
+        ExprPtr node2 = with_children_rewritten(e, rewrite);
+        const auto* f = node2->as<ScalarFunction>();
+        if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "coalesce") return node2;
+        for (std::size_t k = 0; k < keys.size(); k += 2)
+          if ((same(f->args[0], keys[k]) && same(f->args[1], keys[k + 1])) ||
+              (same(f->args[0], keys[k + 1]) && same(f->args[1], keys[k])))
+            return f->args[0] == keys[k] || same(f->args[0], keys[k]) ? f->args[0] : f->args[1];
+        return node2;
+      });
+    };
+    std::vector<ExprPtr> exprs;
+    bool changed = false;
+    for (const auto& e : pr->exprs) {
+      ExprPtr r = rewrite(e);
+      if (r != e && !e->is<Alias>() && !e->is<Column>()) r = alias(r, node->schema().at(exprs.size()).field.name());
+      changed |= r != e;
+      exprs.push_back(std::move(r));
+    }
+    return changed ? value_or_null(make_projection(pr->input, std::move(exprs))) : nullptr;
+  }
+
+  // Whether the keys of `from` in `on` (the left ones, or the right where `from_right`) are a
+  // declared foreign key to the keys of `to`, an unfiltered scan of the referenced table.
+  bool referenced_whole(const LogicalPlan& from, const LogicalPlan& to, const JoinKeys& on, bool from_right) const {
+    const auto* ts = to.as<plan::SubqueryAlias>();
+    const plan::TableScan* scan = ts ? ts->input->as<plan::TableScan>() : to.as<plan::TableScan>();
+    if (!scan || !scan->filters.empty() || on.empty()) return false;
+    std::optional<std::string> from_table;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [l, r] : on) {
+      const auto* fc = (from_right ? r : l)->as<Column>();
+      const auto* tc = (from_right ? l : r)->as<Column>();
+      if (!fc || !tc) return false;
+      auto base = base_column(from, *fc);
+      if (!base || (from_table && lower_last(*from_table) != lower_last(base->first))) return false;
+      from_table = base->first;
+      pairs.emplace_back(lower_last(base->second), lower_last(tc->name));
+    }
+    const auto* table = find_table(*from_table);
+    return table && references(*table, scan->table_name.table(), pairs);
+  }
+
+  // --- integer arithmetic across a comparison ---
+
+  // x + a compared with b is x compared with b - a, and x - a with b + a, where x and the
+  // constants are integers: whole numbers keep their order when a constant moves.
+  static ExprPtr constant_moved_across(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const auto* sum = under_casts(side == 0 ? *b->left : *b->right).as<BinaryExpr>();
+      const std::optional<std::int64_t> bound = integer_constant(side == 0 ? b->right : b->left);
+      if (!sum || !bound || (sum->op != Operator::Plus && sum->op != Operator::Minus)) continue;
+      ExprPtr x;
+      std::optional<std::int64_t> step = integer_constant(sum->right);
+      if (step) {
+        x = sum->left;
+      } else if (sum->op == Operator::Plus && (step = integer_constant(sum->left))) {
+        x = sum->right;
+      } else {
+        continue;
+      }
+      const auto t = data_type(*x, s);
+      if (!t || !t->is_integer() || integer_constant(x)) continue;
+      std::int64_t moved = 0;
+      if (sum->op == Operator::Plus ? __builtin_sub_overflow(*bound, *step, &moved)
+                                    : __builtin_add_overflow(*bound, *step, &moved))
+        continue;
+      return side == 0 ? binary(x, b->op, lit_int64(moved)) : binary(lit_int64(moved), b->op, x);
+    }
+    return nullptr;
+  }
+
+  // --- dates against date constants ---
+
+  struct Ymd {
+    int y = 0, m = 0, d = 0;
+  };
+
+  static int days_in_month(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+  }
+
+  // DATE 'yyyy-mm-dd' as the planner keeps it (a cast of the text); only the plain form, whose
+  // day every engine reads alike.
+  static std::optional<Ymd> date_constant(const ExprPtr& e) {
+    const auto* c = e->as<Cast>();
+    if (!c || c->type.kind() != TypeKind::Date32) return std::nullopt;
+    const auto* l = c->expr->as<Literal>();
+    const std::string* t = l ? l->value.as_string() : nullptr;
+    if (!t || t->size() != 10 || (*t)[4] != '-' || (*t)[7] != '-') return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t n) -> int {
+      int v = 0;
+      for (std::size_t i = at; i < at + n; ++i) {
+        if ((*t)[i] < '0' || (*t)[i] > '9') return -1;
+        v = v * 10 + ((*t)[i] - '0');
+      }
+      return v;
+    };
+    const Ymd v{number(0, 4), number(5, 2), number(8, 2)};
+    if (v.y < 1 || v.m < 1 || v.m > 12 || v.d < 1 || v.d > days_in_month(v.y, v.m)) return std::nullopt;
+    return v;
+  }
+
+  static std::optional<Ymd> next_day(Ymd v) {
+    if (v.d < days_in_month(v.y, v.m)) return Ymd{v.y, v.m, v.d + 1};
+    if (v.m < 12) return Ymd{v.y, v.m + 1, 1};
+    if (v.y >= 9999) return std::nullopt;
+    return Ymd{v.y + 1, 1, 1};
+  }
+
+  static ExprPtr date_value(Ymd v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", v.y, v.m, v.d);
+    return cast(lit_utf8(text), DataType::date32());
+  }
+
+  static bool is_date(const ExprPtr& e, const PlanSchema& s) {
+    const auto t = data_type(*e, s);
+    return t && t->kind() == TypeKind::Date32;
+  }
+
+  // TIMESTAMP 'yyyy-mm-dd' is midnight of that day, written out as TIMESTAMP 'yyyy-mm-dd 00:00:00'.
+  static ExprPtr timestamp_constant_form(const ExprPtr& node) {
+    const auto* c = node->as<Cast>();
+    if (!c || c->type.kind() != TypeKind::Timestamp || c->type.time_zone()) return nullptr;
+    const auto day = date_constant(cast(c->expr, DataType::date32()));
+    if (!day) return nullptr;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", day->y, day->m, day->d);
+    return cast(lit_utf8(text), c->type);
+  }
+
+  // The year of a timestamp without a time zone, as the range of its instants.
+  static ExprPtr year_of_timestamp_as_range(const ExprPtr& e, std::int64_t year, const PlanSchema& s) {
+    const auto* f = e->as<ScalarFunction>();
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
+    const auto* part = f->args[0]->as<Literal>();
+    const std::string* name = part ? part->value.as_string() : nullptr;
+    const auto t = data_type(*f->args[1], s);
+    if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
+      return nullptr;
+    // TIMESTAMP '...' is planned in nanoseconds; a column compared with one is widened to it.
+    const DataType ns = DataType::timestamp(TimeUnit::Nanosecond);
+    const ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
+    const auto bound = [&](std::int64_t y) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", static_cast<int>(y));
+      return cast(lit_utf8(text), ns);
+    };
+    return and_(binary(x, Operator::GtEq, bound(year)), binary(x, Operator::Lt, bound(year + 1)));
+  }
+
+  // The year of a date, however the planner reached it: date_part('year', d), over d widened to
+  // a timestamp or not.
+  static ExprPtr year_of_date(const ExprPtr& e, const PlanSchema& s) {
+    const auto* f = e->as<ScalarFunction>();
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
+    const auto* part = f->args[0]->as<Literal>();
+    const std::string* name = part ? part->value.as_string() : nullptr;
+    if (!name || base::ascii_lower(*name) != "year") return nullptr;
+    ExprPtr d = f->args[1];
+    if (const auto* c = d->as<Cast>(); c && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
+      d = c->expr;
+    return is_date(d, s) ? d : nullptr;
+  }
+
+  static std::optional<std::int64_t> whole_number(const ExprPtr& e) {
+    if (std::optional<std::int64_t> n = integer_constant(e)) return n;
+    const auto* l = under_casts(*e).as<Literal>();
+    const std::optional<double> v = l ? l->value.as_double() : std::nullopt;
+    if (!v || *v != std::floor(*v) || std::fabs(*v) > 1e9) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+  }
+
+  // Days are whole, so a date's bounds take one form: d <= D is d < D + 1, d > D is d >= D + 1,
+  // BETWEEN is its two bounds, and a year is the range of its days. Each keeps its NULLs.
+  static ExprPtr date_bounds_form(const ExprPtr& node, const PlanSchema& s) {
+    if (const auto* b = node->as<Between>(); b && !b->negated && is_date(b->expr, s))
+      if (const auto high = date_constant(b->high))
+        if (const auto after = next_day(*high))
+          return and_(binary(b->expr, Operator::GtEq, b->low), binary(b->expr, Operator::Lt, date_value(*after)));
+    const auto* b = node->as<BinaryExpr>();
+    if (!b) return nullptr;
+    if (b->op == Operator::Eq)
+      for (int side = 0; side < 2; ++side) {
+        const ExprPtr d = year_of_date(side ? b->right : b->left, s);
+        const auto year = whole_number(side ? b->left : b->right);
+        if (d && year && *year >= 1 && *year <= 9998) {
+          const int y = static_cast<int>(*year);
+          return and_(binary(d, Operator::GtEq, date_value({y, 1, 1})),
+                      binary(d, Operator::Lt, date_value({y + 1, 1, 1})));
+        }
+        if (year && *year >= 1 && *year <= 9998)
+          if (ExprPtr r = year_of_timestamp_as_range(side ? b->right : b->left, *year, s)) return r;
+      }
+    const auto flipped = [](Operator op) {
+      return op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+    };
+    ExprPtr d = b->left, k = b->right;
+    Operator op = b->op;
+    if (!date_constant(k)) {
+      std::swap(d, k);
+      op = flipped(op);
+    }
+    if (op != Operator::LtEq && op != Operator::Gt) return nullptr;
+    const auto bound = date_constant(k);
+    if (!bound || !is_date(d, s)) return nullptr;
+    const auto after = next_day(*bound);
+    if (!after) return nullptr;
+    return binary(d, op == Operator::LtEq ? Operator::Lt : Operator::GtEq, date_value(*after));
   }
 
   // NULLIF(a, b) is CASE WHEN a = b THEN NULL ELSE a END. Only where the first operand was not
@@ -1420,6 +1762,31 @@ class Forms {
       if (filter == j->filter) return nullptr;
       return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
                                      j->null_equals_null));
+    }
+    if (const auto* a = node->as<plan::Aggregate>()) {
+      // A grouping key in its standard form keeps the name the columns above read it by.
+      std::vector<ExprPtr> keys;
+      bool changed = false;
+      for (std::size_t i = 0; i < a->group_exprs.size(); ++i) {
+        const ExprPtr& g = a->group_exprs[i];
+        ExprPtr r = g->is<GroupingSet>() || has_subquery(g)
+                        ? g
+                        : numbers_by_value(expression_forms(strip_aliases(g), a->input->schema(), facts),
+                                           a->input->schema());
+        if (r != strip_aliases(g)) {
+          changed = true;
+          r = alias(r, node->schema().at(i).field.name());
+        } else {
+          r = g;
+        }
+        keys.push_back(std::move(r));
+      }
+      if (!changed) return nullptr;
+      PlanPtr out = value_or_null(make_aggregate(a->input, std::move(keys), a->aggr_exprs));
+      if (!out || out->schema().size() != node->schema().size()) return nullptr;
+      for (std::size_t i = 0; i < out->schema().size(); ++i)
+        if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
+      return out;
     }
     return rewrite_expressions(
         node, [&](const ExprPtr& e, const PlanSchema& s) {

@@ -328,6 +328,7 @@ struct Finder {
       while (const auto* x = bare->as<Alias>()) bare = x->expr;
       const auto* f = bare->as<AggregateFunction>();
       if (!f || !named_in(f->func->name(), kOrderListing)) continue;
+      if (!f->order_by.empty() && keys_fixing_listed_values(f->args, f->order_by, a.input->schema())) continue;
       std::vector<ExprPtr> keys = a.group_exprs;
       for (const auto& o : f->order_by) keys.push_back(o.expr);
       if (keys_cover_items(*a.input, key_columns(*a.input, keys), pks)) continue;
@@ -338,6 +339,37 @@ struct Finder {
 };
 
 }  // namespace
+
+std::optional<std::size_t> keys_fixing_listed_values(const std::vector<ExprPtr>& args, const std::vector<SortExpr>& order,
+                                                     const PlanSchema& input) {
+  for (const auto& a : args) {
+    if (expr_columns(*a).empty()) continue;  // a separator, a constant
+    const auto t = data_type(*a, input);
+    if (!t || !(t->is_integer() || t->is_decimal() || t->kind() == TypeKind::Date32 ||
+                t->kind() == TypeKind::Timestamp || t->kind() == TypeKind::Boolean))
+      return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const auto& k : order) keys.push_back(display(*k.expr));
+  const auto position = [&](const std::string& t) -> std::optional<std::size_t> {
+    const auto it = std::find(keys.begin(), keys.end(), t);
+    if (it == keys.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - keys.begin()) + 1;
+  };
+  std::size_t needed = 0;
+  for (const auto& a : args) {
+    if (const auto whole = position(display(*a))) {
+      needed = std::max(needed, *whole);
+      continue;
+    }
+    for (const auto& c : expr_columns(*a)) {
+      const auto at = position(display(*col(c)));
+      if (!at) return std::nullopt;
+      needed = std::max(needed, *at);
+    }
+  }
+  return needed;
+}
 
 bool tells_rows_apart(const LogicalPlan& input, const std::vector<ExprPtr>& keys, const PrimaryKeyMap& pks) {
   return keys_cover_items(input, key_columns(input, keys), pks) || rows_unique_in(input, key_positions(input, keys));

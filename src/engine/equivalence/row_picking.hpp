@@ -20,6 +20,13 @@ std::size_t deciding_keys(const LogicalPlan& input, const std::vector<planner::E
                           const std::vector<planner::SortExpr>& order, const PrimaryKeyMap& pks);
 // Whether the keys tell every row of `input` apart.
 bool tells_rows_apart(const LogicalPlan& input, const std::vector<planner::ExprPtr>& keys, const PrimaryKeyMap& pks);
+// How many leading keys of `order` fix the values a listing aggregate lists: rows tied in them
+// list equal values (array_agg(d ORDER BY d, id) lists what array_agg(d ORDER BY d) does), so the
+// keys after them never change the list. None where the values read a column no key fixes, or
+// are of a type whose equal values can print apart (texts under a collation, -0.0 and 0.0).
+std::optional<std::size_t> keys_fixing_listed_values(const std::vector<planner::ExprPtr>& args,
+                                                     const std::vector<planner::SortExpr>& order,
+                                                     const planner::PlanSchema& input);
 // The first call of a volatile function (random()), if any.
 std::optional<std::string> nondeterministic_call(const LogicalPlan& plan);
 

@@ -354,7 +354,32 @@ std::string subquery_sql(const LogicalPlan& plan) {
       if (l->skip) limit += " OFFSET " + sql_text(l->skip);
     }
   });
-  std::string out = "SELECT ... FROM " + from_list(plan);
+  // The select list, where one projection heads the rows the subquery returns.
+  std::string selected = "...";
+  const LogicalPlan* head = &plan;
+  while (head && (head->is<plan::Filter>() || head->is<plan::Sort>() || head->is<plan::Limit>() ||
+                  head->is<plan::Distinct>() || head->is<plan::SubqueryAlias>()))
+    head = head->inputs().size() == 1 ? head->inputs()[0].get() : nullptr;
+  if (const auto* proj = head ? head->as<plan::Projection>() : nullptr) {
+    std::string list;
+    for (const auto& e : proj->exprs) {
+      ExprPtr x = e;
+      while (const auto* a = x->as<Alias>()) x = a->expr;
+      // A column of a grouping below reads as what the grouping computes.
+      if (const auto* agg = proj->input->as<plan::Aggregate>(); agg && x->is<Column>()) {
+        const auto* c = x->as<Column>();
+        if (const auto at = proj->input->schema().find(c->relation, c->name)) {
+          const std::size_t keys = agg->group_exprs.size();
+          if (*at >= keys && *at - keys < agg->aggr_exprs.size()) x = agg->aggr_exprs[*at - keys];
+          else if (*at < keys && !agg->group_exprs[*at]->is<GroupingSet>()) x = agg->group_exprs[*at];
+          while (const auto* a = x->as<Alias>()) x = a->expr;
+        }
+      }
+      list += (list.empty() ? "" : ", ") + (x->is<Wildcard>() ? std::string("*") : sql_text(x));
+    }
+    if (!list.empty()) selected = std::move(list);
+  }
+  std::string out = "SELECT " + selected + " FROM " + from_list(plan);
   for (std::size_t i = 0; i < conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + conditions[i];
   for (std::size_t i = 0; i < order.size(); ++i) out += (i ? ", " : " ORDER BY ") + order[i];
   return out + limit;
