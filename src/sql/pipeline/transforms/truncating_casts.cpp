@@ -180,32 +180,6 @@ bool boolean_casts_differ(DialectType source, DialectType target) {
 
 }  // namespace
 
-// An operand whose text shows it to be text: a string, a cast to a text type, a concatenation, a
-// choice among strings. A column's type is not in the text, and its cast stays as written.
-bool shows_text(const Expression& e) {
-  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_text(p->this_);
-  if (normalise::string_text(e) || e.is(Kind::DPipe) || e.is(Kind::Concat)) return true;
-  if (const Function* f = e.get_if<Kind::Function>())
-    return normalise::iequals(f->name, "CONCAT") || normalise::iequals(f->name, "CONCAT_WS");
-  if (const Cast* c = e.get_if<Kind::Cast>())
-    return c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>() || c->to.is<DataType::Char>() ||
-           c->to.is<DataType::String>() || c->to.is<DataType::TextWithLength>();
-  if (const Case* c = e.get_if<Kind::Case>()) {
-    bool any = false;
-    for (const auto& [when, then] : c->whens) {
-      if (then.is(Kind::Null)) continue;
-      if (!shows_text(then)) return false;
-      any = true;
-    }
-    if (c->else_ && !c->else_->is(Kind::Null)) {
-      if (!shows_text(*c->else_)) return false;
-      any = true;
-    }
-    return any;
-  }
-  return false;
-}
-
 namespace {
 
 // CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
