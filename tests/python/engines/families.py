@@ -562,9 +562,10 @@ NUMBER_TRUTH_SQL = (f"SELECT id, CAST({_TRUTH_VALUES} AS {{t}}) AS v, CAST(qty -
                     "CAST(shop_id - 1 AS {t}) AS s{extra} FROM items WHERE id < 8")
 NUMBER_TRUTH_FORMS = {
     "Boolean": ("", f"SELECT id, {_TRUTH_VALUES} <> 0, qty - 3 <> 0, shop_id - 1 <> 0 FROM items WHERE id < 8"),
-    "Bit": (", CAST(qty AS {t}) + 1 AS n",
+    # A literal text reads as TRUE, FALSE or a whole number.
+    "Bit": (", CAST(qty AS {t}) + 1 AS n, CAST('true' AS {t}) AS w, CAST(' FALSE ' AS {t}) AS f, CAST('7' AS {t}) AS d",
             f"SELECT id, CAST({_TRUTH_VALUES} <> 0 AS INT), CAST(qty - 3 <> 0 AS INT), CAST(shop_id - 1 <> 0 AS INT), "
-            "CAST(qty <> 0 AS INT) + 1 FROM items WHERE id < 8"),
+            "CAST(qty <> 0 AS INT) + 1, 1, 0, 1 FROM items WHERE id < 8"),
 }
 
 
