@@ -818,6 +818,16 @@ DECIMAL_SIZE_SQL = ("SELECT id, CAST(price AS DECIMAL(10,0)) AS a, CAST(price * 
                     "CAST(price AS DECIMAL) AS c, CAST(qty AS DECIMAL(4,2)) + 0.5 AS d FROM items")
 
 
+# DuckDB's cast of a value that is no text to JSON (the number or truth value as JSON), on the targets with a
+# JSON type that prints it back.
+JSON_VALUE_CAST_SQL = ("SELECT id, CAST(CAST(qty AS JSON) AS VARCHAR) AS q, CAST(CAST(qty > 3 AS JSON) AS VARCHAR) AS b, "
+                       "CAST(CAST(qty - 1 AS JSON) AS VARCHAR) AS d FROM items")
+
+
+def json_value_cast_cases(facts):
+    return [case("json-value-cast", "values", "duckdb", JSON_VALUE_CAST_SQL, targets=("postgres", "duckdb"))]
+
+
 def decimal_size_cases(facts):
     return [case("decimal-size", "sizes", source, DECIMAL_SIZE_SQL) for source in ENGINES
             if facts[source].get("decimal_size_ignored") == "true"]
@@ -1748,6 +1758,7 @@ FAMILIES = {
     "leading-number": leading_number_cases,
     "unsigned-text": unsigned_text_cases,
     "decimal-size": decimal_size_cases,
+    "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
     "percent-limit": percent_limit_cases,
     "quantified-array": quantified_array_cases,

@@ -323,6 +323,17 @@ Outcome duckdb_json_cast_for_trino(Expression& node, const Pair& pair) {
   return action_when(holds, Action::CastJsonAsParse, node, pair);
 }
 
+// DuckDB's JSON cast takes any value (a number's text reads as the number, a text is parsed);
+// PostgreSQL's takes text alone, so the operand is cast to text first.
+Outcome duckdb_json_cast_for_postgres(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!c.to.is<DT::Json>() || !pair.from(kDuckDB) || !pair.to(kPostgreSQL) || shows_text(c.this_) ||
+      c.this_.is(Kind::Null))
+    return Outcome::decline();
+  c.this_ = cast_node(std::move(c.this_), DataType(DT::Text{}));
+  return Outcome::done(std::move(node));
+}
+
 // DuckDB's TIMESTAMP has no zone; Spark's does, and TIMESTAMP_NTZ is the zoneless one.
 Outcome duckdb_timestamp_for_spark(Expression& node, const Pair& pair) {
   const bool holds = pair.from(kDuckDB) && pair.to(kSparkPair) && is_plain_timestamp(cast_of(node).to);
@@ -3367,6 +3378,7 @@ constexpr std::array kCastRules{
     &duckdb_json_as_variant,
     &json_cast_of_text_as_parse,
     &duckdb_json_cast_for_trino,
+    &duckdb_json_cast_for_postgres,
     &json_cast_to_to_json,
     &json_text_to_nested_type,
     &duckdb_timestamp_for_spark,
