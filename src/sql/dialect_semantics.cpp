@@ -48,15 +48,22 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
+  apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});
   // A number with an exponent (the engine dialects run: PostgreSQL reads 2.5e0 as numeric, MariaDB,
-  // SQLite and DuckDB as a double; the others as documented).
+  // SQLite and DuckDB as a double; the others as documented: SQL Server's is a float).
   apply<ExponentLiteral>(s, d,
                          {
                              {&S::exponent_literal, ExponentLiteral::Double,
-                              {D::MySQL, D::TiDB, D::SingleStore, D::SQLite, D::DuckDB}},
+                              {D::MySQL, D::TiDB, D::SingleStore, D::SQLite, D::DuckDB, D::TSQL, D::Fabric}},
                              {&S::exponent_literal, ExponentLiteral::Exact,
                               {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::Oracle}},
                          });
+  // The math functions' results (the engine dialects run).
+  apply<MathResults>(s, d,
+                     {
+                         {&S::math_results, MathResults::Double, {D::MySQL, D::SQLite, D::DuckDB}},
+                         {&S::math_results, MathResults::ExactOfExact, {D::PostgreSQL}},
+                     });
   // A double's ties as each engine breaks them (the engine dialects run), or as the dialect's
   // documentation has it; an exact number's ROUND breaks them away from zero everywhere.
   apply<RoundTies>(s, d,
@@ -64,7 +71,7 @@ S build(DialectType d) {
                        {&S::double_round_ties, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::ClickHouse, D::CockroachDB}},
                        {&S::double_round_ties, RoundTies::AwayFromZero,
                         {D::SQLite, D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::Snowflake, D::Trino,
-                         D::Presto, D::Athena}},
+                         D::Presto, D::Athena, D::TSQL, D::Fabric}},
                        {&S::double_integer_cast, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::DuckDB}},
                        {&S::double_integer_cast, RoundTies::AwayFromZero,
                         {D::BigQuery, D::Trino, D::Presto, D::Athena, D::Snowflake, D::Oracle}},
@@ -88,6 +95,16 @@ S build(DialectType d) {
                           {D::PostgreSQL, D::Redshift, D::TSQL, D::Fabric, D::BigQuery, D::Trino, D::Presto,
                            D::Athena}},
                      });
+  // The same text given to a cast that answers NULL where it fails (DuckDB runs; the others as documented):
+  // Spark's TRY_CAST reads as its ANSI cast does, which takes no fraction.
+  apply<TextInteger>(s, d,
+                     {
+                         {&S::try_text_integer_cast, TextInteger::Rounded, {D::DuckDB, D::Snowflake}},
+                         {&S::try_text_integer_cast, TextInteger::Refused,
+                          {D::TSQL, D::Fabric, D::BigQuery, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks}},
+                     });
+  // SQL Server reads a text of blanks as 0 for its integer and float types (not for DECIMAL).
+  apply<bool>(s, d, {{&S::blank_text_is_zero, true, {D::TSQL, D::Fabric}}});
   // The words a cast to BOOLEAN reads (the engine dialects run; the others as documented). MariaDB
   // has no cast to BOOLEAN: the number cast it is written as reads no words.
   apply<TextBoolean>(s, d,
@@ -197,6 +214,8 @@ S build(DialectType d) {
                          {&S::percent_rows, PercentRows::Floor, {D::DuckDB}},
                      });
   apply<bool>(s, d, {{&S::limit_takes_query, true, {D::PostgreSQL, D::SQLite, D::DuckDB}}});
+  // MariaDB's and Oracle's FOR UPDATE WAIT n (MariaDB runs); PostgreSQL has NOWAIT and no timed wait.
+  apply<bool>(s, d, {{&S::lock_wait_seconds, true, {D::MySQL, D::Oracle}}});
   // Case-insensitive default collations; SQLite folds ASCII letters only. TiDB's default collation
   // is binary, and Fabric's warehouse collation is case-sensitive.
   apply<bool>(s, d, {{&S::like_ignores_case, true, {D::MySQL, D::SingleStore, D::SQLite, D::TSQL}}});

@@ -75,6 +75,13 @@ enum class ExponentLiteral : std::uint8_t {
   Exact,     // an exact number, as 2.5 is
 };
 
+// What type the math functions give (SQRT, EXP, LN, LOG, POWER; the trigonometric functions, PI, RANDOM).
+enum class MathResults : std::uint8_t {
+  Unstated,      // not checked against the engine
+  Double,        // a double, whatever the arguments
+  ExactOfExact,  // SQRT, EXP, LN, LOG and POWER of an exact number are exact (of integers a double); the others a double
+};
+
 // What CAST('2.5' AS INT) gives: the text of a number with a fraction, cast to an integer type.
 enum class TextInteger : std::uint8_t {
   Unstated,    // not checked against the engine

@@ -5,7 +5,8 @@ import pytest
 import quorlane_core as q
 from engines.cases import ENGINES
 from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, DOCUMENTED_DOUBLE_ROUND, DOCUMENTED_NULLS,
-                               DOCUMENTED_NUMBER_TRUTH, DOCUMENTED_TEXT_BOOLEAN, DOCUMENTED_TEXT_INTEGER, text_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
+                               DOCUMENTED_NUMBER_TRUTH, DOCUMENTED_TEXT_BOOLEAN, DOCUMENTED_TEXT_INTEGER, text_integer_readings,
+                               DOCUMENTED_BLANK_ZERO, DOCUMENTED_TRY_INTEGER, try_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
                                with_ties_refusals, json_key_refusals, percent_limit_refusals,
@@ -29,6 +30,8 @@ def test_the_double_ties_facts_say_what_the_dialects_document(fact, documented):
 
 def test_the_text_cast_facts_say_what_the_dialects_document():
     assert text_integer_readings(FACTS) == DOCUMENTED_TEXT_INTEGER
+    assert try_integer_readings(FACTS) == DOCUMENTED_TRY_INTEGER
+    assert tuple(sorted(d for d, v in FACTS.items() if v.get("blank_text_is_zero") == "true")) == DOCUMENTED_BLANK_ZERO
     stated = {d: v["text_boolean_cast"] for d, v in FACTS.items() if v.get("text_boolean_cast", "Unstated") != "Unstated"}
     assert stated == DOCUMENTED_TEXT_BOOLEAN
     truths = {d: v["number_truth_cast"] for d, v in FACTS.items() if v.get("number_truth_cast", "Unstated") != "Unstated"}

@@ -178,9 +178,10 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::order_by_tuple_forms, true, {D::ClickHouse}},
       // SELECT clauses and row limits
       {&F::select_exclude, true, {D::Redshift}},
-      // DuckDB reads neither PERCENT nor WITH TIES after FETCH (its engine refuses them).
+      // DuckDB reads neither PERCENT nor WITH TIES after FETCH (its engine refuses them); SQL Server has
+      // them on TOP alone.
       {&F::fetch_modifiers, false,
-       {D::MySQL, D::DuckDB, D::BigQuery, D::Snowflake, D::SQLite, D::Hive, D::Spark, D::Redshift, D::Databricks, D::Athena,
+       {D::TSQL, D::Fabric, D::MySQL, D::DuckDB, D::BigQuery, D::Snowflake, D::SQLite, D::Hive, D::Spark, D::Redshift, D::Databricks, D::Athena,
         D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
       {&F::limit_by_settings_format, true, {D::ClickHouse}},
       {&F::limit_with_ties, true, {D::ClickHouse}},
@@ -1282,6 +1283,9 @@ std::string show(RoundTies v) {
 }
 std::string show(ExponentLiteral v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Double", "Exact"});
+}
+std::string show(MathResults v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Double", "ExactOfExact"});
 }
 std::string show(PercentRows v) {
   return show_enum(v, std::array<std::string_view, 3>{"Absent", "Ceiling", "Floor"});

@@ -1,5 +1,7 @@
 // Query clause nodes written on their own: HAVING, QUALIFY, locking, CONNECT BY, the sort and
 // distribution lists, WITH FILL, OFFSET and the small clause pieces, GET and tag wrappers.
+#include "sql/dialect_semantics.hpp"
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/stack.hpp"
 
@@ -57,6 +59,14 @@ GenStatus Generator::generate_lock(const Lock& l) {
     QL_GEN_TRY(expressions(l.expressions));
   }
   if (l.wait) {
+    // A wait of seconds from a source that has one reaches a target without it as the lock that waits
+    // as long as it must (no wait at all for 0 seconds); the rows it reads are the same.
+    const bool timed = !l.wait->is(Kind::Boolean);
+    if (timed && config_->source_dialect && dialect_semantics(config_->source_dialect).lock_wait_seconds &&
+        !dialect_semantics(config_->dialect).lock_wait_seconds) {
+      if (generator::is_number_text(*l.wait, "0")) sp_kw("NOWAIT");
+      return {};
+    }
     // Boolean markers: TRUE is NOWAIT, FALSE is SKIP LOCKED; anything else is a wait time.
     if (const BooleanLiteral* b = l.wait->get_if<Kind::Boolean>()) {
       sp_kw(b->value ? "NOWAIT" : "SKIP LOCKED");

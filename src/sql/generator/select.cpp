@@ -415,6 +415,17 @@ bool Generator::fetch_before_offset(const Select& s) const {
 GenStatus Generator::write_row_limits(const Select& s) {
   const RowLimitForm form = facts_->row_limit_form;
   const Limit* limit = row_limit(s);
+  // A LIMIT that holds ties reads its OFFSET before WITH TIES.
+  if (form == RowLimitForm::LimitOffset && limit && limit->with_ties && s.offset && facts_->limit_with_ties) {
+    sep_kw("LIMIT");
+    sp();
+    QL_GEN_TRY(generate_limit_value(limit->this_));
+    if (limit->percent) sp_kw("PERCENT");
+    QL_GEN_TRY(write_offset_clause(s));
+    sp_kw("WITH TIES");
+    write_comments(limit->comments);
+    return {};
+  }
   if (form == RowLimitForm::OffsetLimit && s.offset) {
     QL_GEN_TRY(write_offset_clause(s));
     if (limit) QL_GEN_TRY(write_limit_clause(*limit));

@@ -299,6 +299,8 @@ Result<void> Parser::parse_offset_clause(Select& s) {
   QL_TRY_ASSIGN(o.this_, parse_expression());
   if (match(TokenType::Row) || match(TokenType::Rows)) o.rows = true;
   s.offset = std::move(o);
+  // LIMIT n OFFSET m WITH TIES: the ties follow the offset of the limit.
+  if (s.limit && !s.limit->with_ties && match_seq({TokenType::With, TokenType::Ties})) s.limit->with_ties = true;
   if (!s.limit && match(TokenType::Limit)) {
     Limit l;
     QL_TRY_ASSIGN(l.this_, parse_expression());

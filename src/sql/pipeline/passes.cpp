@@ -201,6 +201,19 @@ bool rewrite_top_ties(Select& select, const GeneratorDialectFacts& facts) {
     select.limit.reset();
     return true;
   }
+  // A FETCH whose modifiers the target's FETCH lacks is its TOP, which has them (with no OFFSET: a TOP
+  // counts from the first row).
+  if (select.fetch && (select.fetch->with_ties || select.fetch->percent) && !facts.fetch_modifiers &&
+      facts.top_clause == TopClause::Kept && !select.top && !select.limit && !select.offset) {
+    Top top;
+    top.this_ = select.fetch->count ? std::move(*select.fetch->count) : Expression::integer_literal(1);
+    top.percent = select.fetch->percent;
+    top.with_ties = select.fetch->with_ties;
+    top.parenthesized = true;
+    select.top = std::move(top);
+    select.fetch.reset();
+    return true;
+  }
   if (!ties_as_fetch(facts) || !select.top || !select.top->with_ties || select.top->percent || select.fetch ||
       select.limit || select.offset)
     return false;

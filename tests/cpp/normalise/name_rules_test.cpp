@@ -611,8 +611,13 @@ TEST(LaterNames, ConvertStyles) {
   run({
       {T::TSQL, T::TSQL, "CONVERT", {"int", "x"}, "CONVERT(INTEGER, x)"},
       {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "x"},
-       "CASE WHEN x RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN "
+       "CASE WHEN TRIM(CAST(x AS CHAR)) = '' THEN CAST(0 AS INT) WHEN x RLIKE "
+       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN "
        "CAST(CAST(x AS DECIMAL(65, 30)) AS INT) END"},
+      // A text takes a whole number alone, and blanks are 0.
+      {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "CONCAT(a, 'x')"},
+       "CASE WHEN TRIM(CAST(CONCAT(a, 'x') AS CHAR)) = '' THEN CAST(0 AS INT) WHEN CONCAT(a, 'x') RLIKE "
+       "'^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' THEN CAST(CONCAT(a, 'x') AS INT) END"},
       {T::TSQL, T::MySQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS CHAR(10))"},
       {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS VARCHAR(10))"},
       {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "120"}, "STRPTIME(s, '%Y-%m-%d %H:%M:%S')"},

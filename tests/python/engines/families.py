@@ -399,6 +399,47 @@ def safe_cast_cases(facts):
     return out
 
 
+# How each dialect's cast that answers NULL reads a text as an integer, as documented (DuckDB runs): "whole"
+# takes a whole number alone (a fraction or an exponent gives NULL), "away" rounds the number the text
+# holds half away from zero; the facts must name the same. SQL Server reads a text of blanks as 0.
+DOCUMENTED_TRY_INTEGER = {**{d: "whole" for d in ("tsql", "fabric", "bigquery", "trino", "presto", "athena", "spark",
+                                                  "databricks")}, "duckdb": "away", "snowflake": "away"}
+DOCUMENTED_BLANK_ZERO = ("fabric", "tsql")
+_TRY_INTEGER_FACT = {"Refused": "whole", "Rounded": "away"}
+# The texts as a computed CASE (each id one text) and as literals; the reference gives each reading's value.
+_TRY_TEXTS = "CASE id WHEN 1 THEN '-2.5' WHEN 2 THEN '' WHEN 3 THEN 'x' WHEN 4 THEN ' 7 ' WHEN 5 THEN '+12' WHEN 6 THEN '2.5' END"
+_TRY_VALUES = {"whole": {4: 7, 5: 12}, "away": {1: -3, 4: 7, 5: 12, 6: 3}}
+
+
+def try_integer_readings(facts):
+    return {d: _TRY_INTEGER_FACT[v["try_text_integer_cast"]] for d, v in facts.items()
+            if v.get("try_text_integer_cast") in _TRY_INTEGER_FACT}
+
+
+def _try_integer_reference(reading, blank):
+    values = dict(_TRY_VALUES[reading])
+    if blank:
+        values[2] = 0
+    computed = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in sorted(values.items())) + " END"
+    literal = {"'-2.5'": values.get(1), "''": values.get(2), "' 7 '": 7}
+    lits = ", ".join("CAST(NULL AS INT)" if v is None else str(v) for v in literal.values())
+    return f"SELECT id, {computed}, {lits} FROM items WHERE id < 8"
+
+
+def try_integer_cases(facts):
+    readings = try_integer_readings(facts)
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            t = _TYPE_NAMES.get(("int", source), "INT")
+            cast = lambda x: template.format(x=x, t=t)
+            sql = (f"SELECT id, {cast(_TRY_TEXTS)} AS v, " + ", ".join(f"{cast(x)} AS l{i}"
+                   for i, x in enumerate(("'-2.5'", "''", "' 7 '"))) + " FROM items WHERE id < 8")
+            reference = _try_integer_reference(DOCUMENTED_TRY_INTEGER[source], source in DOCUMENTED_BLANK_ZERO)
+            out.append(case("try-integer", form, source, sql, None if source in ENGINES else reference))
+    return out
+
+
 def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
@@ -521,9 +562,10 @@ NUMBER_TRUTH_SQL = (f"SELECT id, CAST({_TRUTH_VALUES} AS {{t}}) AS v, CAST(qty -
                     "CAST(shop_id - 1 AS {t}) AS s{extra} FROM items WHERE id < 8")
 NUMBER_TRUTH_FORMS = {
     "Boolean": ("", f"SELECT id, {_TRUTH_VALUES} <> 0, qty - 3 <> 0, shop_id - 1 <> 0 FROM items WHERE id < 8"),
-    "Bit": (", CAST(qty AS {t}) + 1 AS n",
+    # A literal text reads as TRUE, FALSE or a whole number.
+    "Bit": (", CAST(qty AS {t}) + 1 AS n, CAST('true' AS {t}) AS w, CAST(' FALSE ' AS {t}) AS f, CAST('7' AS {t}) AS d",
             f"SELECT id, CAST({_TRUTH_VALUES} <> 0 AS INT), CAST(qty - 3 <> 0 AS INT), CAST(shop_id - 1 <> 0 AS INT), "
-            "CAST(qty <> 0 AS INT) + 1 FROM items WHERE id < 8"),
+            "CAST(qty <> 0 AS INT) + 1, 1, 0, 1 FROM items WHERE id < 8"),
 }
 
 
@@ -572,6 +614,7 @@ DOCUMENTED_DOUBLE_ROUND = {
     "postgres": "even", "mysql": "even", "clickhouse": "even", "cockroachdb": "even",
     "sqlite": "away", "duckdb": "away", "spark": "away", "databricks": "away", "hive": "away",
     "bigquery": "away", "snowflake": "away", "trino": "away", "presto": "away", "athena": "away",
+    "tsql": "away", "fabric": "away",
 }
 DOCUMENTED_DOUBLE_CAST = {
     "postgres": "even", "mysql": "even", "duckdb": "even", "bigquery": "away", "trino": "away", "presto": "away",
@@ -588,7 +631,10 @@ _TIE_REFERENCE = {
     "away": "SELECT id, ROUND(price), ROUND(-price), ROUND(price + 1) FROM items",
     "cut": "SELECT id, TRUNC(price), TRUNC(-price), TRUNC(price + 1) FROM items",
 }
-DOUBLE_ROUND_SQL = "SELECT id, ROUND(CAST(price AS {d})) AS r, ROUND(-CAST(price AS {d})) AS n, ROUND(CAST(price AS {d}) + 1) AS p FROM items"
+DOUBLE_ROUND_SQL = ("SELECT id, ROUND(CAST(price AS {d}){z}) AS r, ROUND(-CAST(price AS {d}){z}) AS n, "
+                    "ROUND(CAST(price AS {d}) + 1{z}) AS p FROM items")
+# SQL Server's ROUND takes its digits.
+_ROUND_DIGITS = {"tsql": ", 0", "fabric": ", 0"}
 DOUBLE_CAST_SQL = ("SELECT id, CAST(CAST(price AS {d}) AS {i}) AS c, CAST(-CAST(price AS {d}) AS {i}) AS n, "
                    "CAST(CAST(price AS {d}) + 1 AS {i}) AS p FROM items")
 
@@ -598,13 +644,23 @@ def documented_ties(facts, fact):
     return {d: _FACT_TIES[v[fact]] for d, v in facts.items() if v.get(fact, "Unstated") in _FACT_TIES}
 
 
+# ROUND of what a math function gives, from each engine dialect whose math_results fact says its type: a double
+# there (POWER and EXP of integers, DEGREES) or, in PostgreSQL, the exact number SQRT gives of one; each engine is
+# its own reference.
+DOUBLE_MATH_SQL = ("SELECT id, ROUND(POWER(2, -1)) AS a, ROUND(-POWER(2, -1)) AS b, ROUND(SQRT(6.25)) AS c, "
+                   "ROUND(EXP(0) * 2.5) AS e, ROUND(DEGREES(0) + 0.5) AS g FROM items WHERE id < 3")
+
+
 def double_whole_number_cases(facts):
     out = []
     for form, fact, documented, sql in (("round", "double_round_ties", DOCUMENTED_DOUBLE_ROUND, DOUBLE_ROUND_SQL),
                                         ("cast", "double_integer_cast", DOCUMENTED_DOUBLE_CAST, DOUBLE_CAST_SQL)):
         for source in sorted(documented_ties(facts, fact)):
-            text = sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), i=_INT_TYPES.get(source, "INT"))
+            text = sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), i=_INT_TYPES.get(source, "INT"),
+                              z=_ROUND_DIGITS.get(source, ""))
             out.append(case("double-ties", form, source, text, _TIE_REFERENCE[documented[source]]))
+    out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
+            if facts[source].get("math_results", "Unstated") != "Unstated"]
     return out
 
 
@@ -755,13 +811,36 @@ UNSIGNED_TEXT_SQL = ("SELECT id, CAST('-2.5' AS UNSIGNED) AS a, CAST(' -7x' AS U
 UNSIGNED_TEXT_REFUSED = ("sqlite",)
 
 
+# The same cast of a value that is no text: a negative whole number wraps modulo 2 to the 64th.
+UNSIGNED_VALUE_SQL = "SELECT id, CAST(qty - 5 AS UNSIGNED) AS a, CAST(-qty AS UNSIGNED) AS b, CAST(qty AS UNSIGNED) AS c FROM items"
+# A cast to DECIMAL(p, s) where the source applies no size (the decimal_size_ignored fact): SQLite runs.
+DECIMAL_SIZE_SQL = ("SELECT id, CAST(price AS DECIMAL(10,0)) AS a, CAST(price * 3 AS NUMERIC(6,1)) AS b, "
+                    "CAST(price AS DECIMAL) AS c, CAST(qty AS DECIMAL(4,2)) + 0.5 AS d FROM items")
+
+
+# DuckDB's cast of a value that is no text to JSON (the number or truth value as JSON), on the targets with a
+# JSON type that prints it back.
+JSON_VALUE_CAST_SQL = ("SELECT id, CAST(CAST(qty AS JSON) AS VARCHAR) AS q, CAST(CAST(qty > 3 AS JSON) AS VARCHAR) AS b, "
+                       "CAST(CAST(qty - 1 AS JSON) AS VARCHAR) AS d FROM items")
+
+
+def json_value_cast_cases(facts):
+    return [case("json-value-cast", "values", "duckdb", JSON_VALUE_CAST_SQL, targets=("postgres", "duckdb"))]
+
+
+def decimal_size_cases(facts):
+    return [case("decimal-size", "sizes", source, DECIMAL_SIZE_SQL) for source in ENGINES
+            if facts[source].get("decimal_size_ignored") == "true"]
+
+
 def unsigned_text_cases(facts):
-    return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL,
-                 targets=[t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED])]
+    targets = [t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED]
+    return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL, targets=targets),
+            case("unsigned-text", "values", "mysql", UNSIGNED_VALUE_SQL, targets=targets)]
 
 
 def unsigned_text_refusals(facts):
-    return [("mysql", t, UNSIGNED_TEXT_SQL, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED]
+    return [("mysql", t, sql, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL)]
 
 
 # A row limit of a percentage of the rows, from each dialect that has one (the percent_rows fact): DuckDB's
@@ -817,16 +896,33 @@ WITH_TIES_REFERENCE = "SELECT id, qty FROM items WHERE qty % 5 = 0"
 WITH_TIES_FORMS = (("fetch", "{q}"), ("nested", "SELECT t.id, t.qty FROM ({q}) AS t"))
 
 
+# The same after an offset that skips the first group of ties (qty % 5 = 3, one row): the next group whole.
+WITH_TIES_OFFSET_SOURCES = (
+    ("postgres", "SELECT id, qty FROM items ORDER BY qty % 5 DESC OFFSET 1 FETCH FIRST 2 ROWS WITH TIES"),
+    ("clickhouse", "SELECT id, qty FROM items ORDER BY qty % 5 DESC LIMIT 2 OFFSET 1 WITH TIES"),
+    ("clickhouse", "SELECT id, qty FROM items ORDER BY qty % 5 DESC LIMIT 1, 2 WITH TIES"),
+)
+WITH_TIES_OFFSET_REFERENCE = "SELECT id, qty FROM items WHERE qty % 5 = 2"
+
+
+def _with_ties_texts():
+    for source, sql in sorted(WITH_TIES_SOURCES.items()):
+        for form, shape in WITH_TIES_FORMS:
+            yield form, source, shape.format(q=sql), WITH_TIES_REFERENCE
+    for i, (source, sql) in enumerate(WITH_TIES_OFFSET_SOURCES):
+        yield f"offset-{i}", source, sql, WITH_TIES_OFFSET_REFERENCE
+
+
 def with_ties_cases(facts):
     targets = [t for t in ENGINES if facts[t].get("fetch_modifiers") == "true"]
-    return [case("with-ties", form, source, shape.format(q=sql), None if source in ENGINES else WITH_TIES_REFERENCE,
-                 ordered=False, targets=targets)
-            for source, sql in sorted(WITH_TIES_SOURCES.items()) for form, shape in WITH_TIES_FORMS]
+    return [case("with-ties", form, source, sql, None if source in ENGINES else reference, ordered=False,
+                 targets=targets)
+            for form, source, sql, reference in _with_ties_texts()]
 
 
 def with_ties_refusals(facts):
-    return [(source, target, shape.format(q=sql), "WITH TIES") for source, sql in sorted(WITH_TIES_SOURCES.items())
-            for _, shape in WITH_TIES_FORMS for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
+    return [(source, target, sql, "WITH TIES") for _, source, sql, _ in _with_ties_texts()
+            for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
 
 
 # Row locks as each source reads them: every target runs the lock it has, or none where it has no row locks, and
@@ -835,7 +931,8 @@ def with_ties_refusals(facts):
 LOCK_SOURCES = {
     "postgres": ("FOR UPDATE", "FOR SHARE", "FOR NO KEY UPDATE", "FOR KEY SHARE", "FOR UPDATE OF items",
                  "FOR SHARE OF items NOWAIT", "FOR UPDATE SKIP LOCKED", "FOR SHARE SKIP LOCKED"),
-    "mysql": ("FOR UPDATE", "LOCK IN SHARE MODE", "LOCK IN SHARE MODE SKIP LOCKED", "FOR UPDATE NOWAIT"),
+    "mysql": ("FOR UPDATE", "LOCK IN SHARE MODE", "LOCK IN SHARE MODE SKIP LOCKED", "FOR UPDATE NOWAIT",
+              "FOR UPDATE WAIT 5", "FOR UPDATE WAIT 0", "LOCK IN SHARE MODE WAIT 2", "FOR UPDATE SKIP LOCKED"),
 }
 LOCK_SQL = "SELECT id, qty FROM items WHERE qty > 2 {lock}"
 
@@ -1517,10 +1614,16 @@ def array_text_cases(facts):
     return out
 
 
+# Arrays written out, cast to text, in the dialects whose array_text fact says how they print.
+ARRAY_LITERAL_CASTS = {"postgres": "CAST(ARRAY[qty, 2] AS TEXT)", "duckdb": "CAST([qty, 2] AS VARCHAR)",
+                       "spark": "CAST(ARRAY(qty, 2) AS STRING)", "snowflake": "CAST(ARRAY_CONSTRUCT(qty, 2) AS VARCHAR)"}
+
+
 def array_text_refusals(facts):
     """An array cast to text reaching a target that writes arrays otherwise, or has none."""
-    return [(source, target, f"SELECT shop_id, {text} AS j {ARRAY_GROUPS}", "an array cast to text")
-            for source, text in sorted(ARRAY_CASTS.items()) for target in ENGINES
+    texts = [(source, f"SELECT shop_id, {text} AS j {ARRAY_GROUPS}") for source, text in sorted(ARRAY_CASTS.items())]
+    texts += [(source, f"SELECT id, {text} AS j FROM items") for source, text in sorted(ARRAY_LITERAL_CASTS.items())]
+    return [(source, target, sql, "an array cast to text") for source, sql in texts for target in ENGINES
             if target != source and facts[target]["array_text"] != facts[source]["array_text"]]
 
 
@@ -1654,6 +1757,9 @@ FAMILIES = {
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,
     "unsigned-text": unsigned_text_cases,
+    "decimal-size": decimal_size_cases,
+    "json-value-cast": json_value_cast_cases,
+    "try-integer": try_integer_cases,
     "percent-limit": percent_limit_cases,
     "quantified-array": quantified_array_cases,
     "json-key": json_key_cases,

@@ -30,30 +30,65 @@ namespace {
 // A number's text in the forms every guarded target reads: sign, digits, point, exponent.
 constexpr std::string_view kNumberPattern =
     "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
+// A whole number's text: sign and digits, between blanks.
+constexpr std::string_view kIntegerPattern = "^[[:space:]]*[-+]?[0-9]+[[:space:]]*$";
 
 Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
 
-// For a target without regular expressions: a trimmed text of digits, at most one point and a
-// leading sign only (no exponent).
-Expression glob_number_test(const Expression& x) {
+// For a target without regular expressions: a trimmed text of digits, at most one point (none for a
+// whole number) and a leading sign only (no exponent).
+Expression glob_number_test(const Expression& x, NumberGrammar grammar) {
   auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
   auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
+  const bool whole = grammar == NumberGrammar::Integer;
   Expression test = glob(t(), "*[0-9]*");
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), whole ? "*[^0-9+-]*" : "*[^0-9.+-]*")));
   test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  if (whole) return test;
   return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
 }
 
 }  // namespace
 
-std::optional<Expression> number_text_test(const Expression& x, DialectType target) {
+std::string_view number_text_pattern(NumberGrammar grammar) {
+  return grammar == NumberGrammar::Integer ? kIntegerPattern : kNumberPattern;
+}
+
+std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar) {
+  const std::string_view pattern = number_text_pattern(grammar);
   switch (dialect_semantics(target).number_text_test) {
-    case NumberTextTest::Glob: return glob_number_test(x);
-    case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(kNumberPattern), std::nullopt);
-    case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(kNumberPattern), std::nullopt);
+    case NumberTextTest::Glob: return glob_number_test(x, grammar);
+    case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(pattern), std::nullopt);
+    case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(pattern), std::nullopt);
     case NumberTextTest::None: break;
   }
   return std::nullopt;
+}
+
+// An operand whose text shows it to be text: a string, a cast to a text type, a concatenation, a
+// choice among strings. A column's type is not in the text, and its cast stays as written.
+bool shows_text(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_text(p->this_);
+  if (string_text(e) || e.is(Kind::DPipe) || e.is(Kind::Concat)) return true;
+  if (const Function* f = e.get_if<Kind::Function>())
+    return iequals(f->name, "CONCAT") || iequals(f->name, "CONCAT_WS");
+  if (const Cast* c = e.get_if<Kind::Cast>())
+    return c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>() || c->to.is<DataType::Char>() ||
+           c->to.is<DataType::String>() || c->to.is<DataType::TextWithLength>();
+  if (const Case* c = e.get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (then.is(Kind::Null)) continue;
+      if (!shows_text(then)) return false;
+      any = true;
+    }
+    if (c->else_ && !c->else_->is(Kind::Null)) {
+      if (!shows_text(*c->else_)) return false;
+      any = true;
+    }
+    return any;
+  }
+  return false;
 }
 
 Result<Expression> null_guarded_call(Expression node, const Pair&) {

@@ -2,6 +2,7 @@
 // needs one of another part's nodes builds it here, where both reach it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -15,9 +16,21 @@ namespace vernatic::normalise {
 // A RegexpLike node: `x` matches `pattern`, with the flags when given.
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
 
+// Which texts a number test lets through: any number (sign, digits, point, exponent), or a whole
+// number alone (sign and digits).
+enum class NumberGrammar : std::uint8_t { Number, Integer };
+
+// The regular expression of the texts a grammar lets through.
+std::string_view number_text_pattern(NumberGrammar grammar);
+
 // A test that `x`, read as text, is a number the target's CAST reads, in the target's
 // `number_text_test` form; nothing where it has none. `x` is read, not taken.
-std::optional<Expression> number_text_test(const Expression& x, DialectType target);
+std::optional<Expression> number_text_test(const Expression& x, DialectType target,
+                                           NumberGrammar grammar = NumberGrammar::Number);
+
+// Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
+// choice among strings (a column's type is not in the text).
+bool shows_text(const Expression& e);
 
 // A call that is NULL when one of its arguments is (a literal never is); any other node as it is.
 Result<Expression> null_guarded_call(Expression node, const Pair& pair);

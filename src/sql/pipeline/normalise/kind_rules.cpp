@@ -323,6 +323,17 @@ Outcome duckdb_json_cast_for_trino(Expression& node, const Pair& pair) {
   return action_when(holds, Action::CastJsonAsParse, node, pair);
 }
 
+// DuckDB's JSON cast takes any value (a number's text reads as the number, a text is parsed);
+// PostgreSQL's takes text alone, so the operand is cast to text first.
+Outcome duckdb_json_cast_for_postgres(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!c.to.is<DT::Json>() || !pair.from(kDuckDB) || !pair.to(kPostgreSQL) || shows_text(c.this_) ||
+      c.this_.is(Kind::Null))
+    return Outcome::decline();
+  c.this_ = cast_node(std::move(c.this_), DataType(DT::Text{}));
+  return Outcome::done(std::move(node));
+}
+
 // DuckDB's TIMESTAMP has no zone; Spark's does, and TIMESTAMP_NTZ is the zoneless one.
 Outcome duckdb_timestamp_for_spark(Expression& node, const Pair& pair) {
   const bool holds = pair.from(kDuckDB) && pair.to(kSparkPair) && is_plain_timestamp(cast_of(node).to);
@@ -380,7 +391,7 @@ Outcome array_cast_to_text(Expression& node, const Pair& pair) {
     return Outcome::decline();
   const Cast& c = cast_of(node);
   if (!(c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>() || c.to.is<DT::Char>()) ||
-      !is_visible_array(c.this_))
+      !(is_visible_array(c.this_) || c.this_.is(Kind::ArrayFunc) || call_named(c.this_, "ARRAY")))
     return Outcome::decline();
   return Outcome::done(Result<Expression>(unexpected(
       Error::unsupported(std::string("an array cast to text, written ") +
@@ -508,6 +519,20 @@ std::optional<DataType> any_size_decimal(const Pair& pair) {
 }
 
 namespace {
+
+// A DECIMAL whose size the source does not apply (SQLite's affinity keeps 2.5 under DECIMAL(10, 0)):
+// the target's decimal of any size, bare where the target's bare DECIMAL is one.
+Outcome decimal_of_ignored_size(Expression& node, const Pair& pair) {
+  if (!dialect_semantics(pair.source).decimal_size_ignored || dialect_semantics(pair.target).decimal_size_ignored)
+    return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (!c.to.is<DT::Decimal>() || c.format || c.default_) return Outcome::decline();
+  std::optional<DataType> widest = any_size_decimal(pair);
+  if (widest) c.to = std::move(*widest);
+  else if (dialect_semantics(pair.target).bare_decimal_exact) c.to = DataType(DT::Decimal{});
+  else return Outcome::decline();
+  return Outcome::done(std::move(node));
+}
 
 // A bare DECIMAL holds any number in PostgreSQL and is DECIMAL(10, 0) in MySQL; elsewhere it has
 // other sizes, so the source's size is stated (for PostgreSQL the target's widest exact one).
@@ -1323,6 +1348,26 @@ Expression as_unsigned(Expression r) {
   Expression negative = binary<Kind::Lt>(paren(r.clone()), int_lit(0));
   Expression lift = case_node(std::nullopt, when_of(std::move(negative), num_lit(kTwoTo64)), int_lit(0));
   return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
+}
+
+// MySQL's CAST(x AS UNSIGNED) of a value that is no literal text (those have their own rule) takes a
+// negative whole number modulo 2 to the 64th (-7 gives 18446744073709551609): where the target has an
+// exact number past 64 bits, the signed cast lifted as MySQL reads it; a target with no type that
+// holds the value refuses it by name. A number literal that is not negative needs nothing.
+Outcome mysql_unsigned_of_value(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlPair) || pair.to(kMysqlPair)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* custom = c.to.get_if<DT::Custom>();
+  if (c.format || c.default_ || !custom || !iequals(custom->name, "UNSIGNED") || string_text(c.this_) ||
+      (c.this_.is(Kind::Literal) && number_text(c.this_)))
+    return Outcome::decline();
+  const std::string_view upper_name = "UINT64";
+  if (custom_type_spelling(pair.target, upper_name, upper_name).action == CustomTypeSpelling::Action::Refuse)
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("a value that may be negative cast to UNSIGNED", dialect_name(pair.target)))));
+  if (!pair.to(kExactPast64Bits)) return Outcome::decline();
+  c.to = DataType(DT::BigInt{});
+  return Outcome::done(as_unsigned(std::move(node)));
 }
 
 // The operand r when `p` is as_unsigned's lift, (r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END).
@@ -3315,6 +3360,7 @@ constexpr std::array kCastRules{
     &json_array_aggregate_text,
     &array_cast_to_text,
     &mysql_unsigned_of_negative_text,
+    &mysql_unsigned_of_value,
     &fraction_text_integer_cast,
     &infinite_float_text,
     &cast_with_format,
@@ -3332,11 +3378,13 @@ constexpr std::array kCastRules{
     &duckdb_json_as_variant,
     &json_cast_of_text_as_parse,
     &duckdb_json_cast_for_trino,
+    &duckdb_json_cast_for_postgres,
     &json_cast_to_to_json,
     &json_text_to_nested_type,
     &duckdb_timestamp_for_spark,
     &mysql_char_as_text,
     &duckdb_decimal_default,
+    &decimal_of_ignored_size,
     &bare_decimal_of_source,
     &hive_string_types,
     &variant_path_cast_as_text_extraction,
@@ -3737,31 +3785,102 @@ bool reads_as_number(std::string_view s, bool exponent) {
   return i == s.size();
 }
 
-// The value where the text reads as a number, NULL elsewhere, as TRY_CAST and SAFE_CAST answer. An integer
-// goes through an exact decimal first, so that '3.7' rounds as the TRY_CAST sources round it.
+bool all_blanks(std::string_view s) {
+  for (char ch : s)
+    if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') return false;
+  return true;
+}
+
+bool reads_as_integer(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits) return false;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return i == s.size();
+}
+
+// How the source's TRY_CAST reads a text as an integer: a whole number only (a fraction gives NULL),
+// the number it holds rounded, or cut. Unstated sources are read as rounding.
+TextInteger try_integer_reading(DialectType source) {
+  const TextInteger r = dialect_semantics(source).try_text_integer_cast;
+  return r == TextInteger::Unstated ? TextInteger::Rounded : r;
+}
+
+// The whole number of a text that has passed the test, cut as the source cuts it: SQLite's CAST of a
+// text to an integer cuts the fraction itself; MariaDB cuts with TRUNCATE.
+Expression cut_to_integer(Expression x, DataType to, const Pair& pair) {
+  if (pair.to(kSQLite)) return cast_node(std::move(x), std::move(to));
+  DT::Decimal exact;
+  if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
+  if (pair.to(kDuckDB)) exact = DT::Decimal{38u, 10u};
+  Expression d = cast_node(std::move(x), DataType(std::move(exact)));
+  Expression cut = pair.to(kMySQL) ? call("TRUNCATE", args_of(std::move(d), int_lit(0))) : call("TRUNC", args_of(std::move(d)));
+  return cast_node(std::move(cut), std::move(to));
+}
+
+// The value where the text reads as a number, NULL elsewhere, as TRY_CAST and SAFE_CAST answer. The
+// source's grammar decides which texts read as an integer (try_text_integer_cast): a rounding source goes
+// through an exact decimal first, so that '3.7' rounds as it does there; a source that takes whole
+// numbers alone tests for one. Where the source reads a text of blanks as 0 (blank_text_is_zero), so
+// does the translation. DuckDB keeps its own TRY_CAST where it reads the texts as the source does.
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite;
+  static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite | kDuckDB;
   Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
   if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
+  const bool integer = is_integer_type(c.to);
+  const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
+  if (pair.to(kDuckDB) && !blank_zero &&
+      (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
+       !(string_text(c.this_) || shows_text(c.this_))))
+    return Outcome::decline();
   const auto* text = string_text(c.this_);
-  if (text && !reads_as_number(*text, !pair.to(kSQLite))) return Outcome::done(cast_node(null_node(), std::move(c.to)));
+  // A column's type is not in the text: its cast reads it as the number it may be.
+  const bool is_text = text || shows_text(c.this_);
+  const TextInteger reading = integer && is_text ? try_integer_reading(pair.source) : TextInteger::Rounded;
+  const NumberGrammar grammar = reading == TextInteger::Refused ? NumberGrammar::Integer : NumberGrammar::Number;
+  if (text && blank_zero && all_blanks(*text)) return Outcome::done(cast_node(int_lit(0), std::move(c.to)));
+  const bool reads = text && (grammar == NumberGrammar::Integer ? reads_as_integer(*text)
+                                                                 : reads_as_number(*text, !pair.to(kSQLite)));
+  if (text && !reads) return Outcome::done(cast_node(null_node(), std::move(c.to)));
   // A number literal casts without a test.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
   Expression x = std::move(c.this_);
   std::optional<Expression> test;
-  if (!number && !text) test = number_text_test(x, pair.target);
+  if (!number && !text) {
+    // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
+    test = pair.to(kDuckDB) ? regexp_like_of(cast_node(x.clone(), DataType(DT::Text{})),
+                                             str_lit(number_text_pattern(grammar)), std::nullopt)
+               : number_text_test(x, pair.target, grammar);
+  }
+  auto to = [&c] { return deep_copy(c.to); };
+  std::optional<Expression> blank;
+  if (blank_zero && !number && !text)
+    blank = binary<Kind::Eq>(call("TRIM", args_of(cast_node(x.clone(), DataType(DT::Text{})))), str_lit(""));
   Expression value;
-  if (!is_integer_type(c.to)) {
-    value = cast_node(std::move(x), std::move(c.to));
+  if (pair.to(kDuckDB) && reading != TextInteger::Truncated) {
+    Cast kept;
+    kept.this_ = std::move(x);
+    kept.to = to();
+    value = Expression::make<Kind::TryCast>(std::move(kept));
+  } else if (!integer || grammar == NumberGrammar::Integer) {
+    value = cast_node(std::move(x), to());
+  } else if (reading == TextInteger::Truncated) {
+    value = cut_to_integer(std::move(x), to(), pair);
   } else if (pair.to(kSQLite)) {
-    value = cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), std::move(c.to));
+    value = cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), to());
   } else {
     DT::Decimal exact;
     if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
-    value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), std::move(c.to));
+    value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), to());
   }
   if (!test) return Outcome::done(std::move(value));
-  return Outcome::done(case_node(std::nullopt, when_of(std::move(*test), std::move(value)), std::nullopt));
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (blank) whens.emplace_back(std::move(*blank), cast_node(int_lit(0), to()));
+  whens.emplace_back(std::move(*test), std::move(value));
+  return Outcome::done(case_node(std::nullopt, std::move(whens), std::nullopt));
 }
 
 // A target without TRY_CAST whose CAST fails on a text it cannot read: its CAST with a default

@@ -207,6 +207,63 @@ Outcome trim_side(Expression& node, const Pair& pair) {
   return Outcome::done(trim_node(node, P));
 }
 
+bool shows_double_at(const Expression& x, DialectType d, int depth);
+
+// A math function's result, where the dialect's math_results fact says its type: the trigonometric
+// functions, PI and RANDOM give a double; SQRT, EXP, LN, LOG and POWER a double too, or (ExactOfExact) an
+// exact number of an exact argument and a double of integer literals or doubles. Nothing for another node.
+std::optional<bool> math_shows_double(const Expression& e, DialectType d, int depth) {
+  const MathResults results = dialect_semantics(d).math_results;
+  if (results == MathResults::Unstated) return std::nullopt;
+  switch (e.kind()) {
+    case Kind::Random:
+    case Kind::Rand:
+    case Kind::Pi:
+    case Kind::Radians:
+    case Kind::Degrees:
+    case Kind::Sin:
+    case Kind::Cos:
+    case Kind::Tan:
+    case Kind::Asin:
+    case Kind::Acos:
+    case Kind::Atan:
+    case Kind::Atan2:
+    case Kind::Cbrt: return true;
+    default: break;
+  }
+  std::vector<const Expression*> args;
+  if (const UnaryFunc* u = e.get_if<Kind::Sqrt>()) args.push_back(&u->this_);
+  else if (const UnaryFunc* x = e.get_if<Kind::Exp>()) args.push_back(&x->this_);
+  else if (const UnaryFunc* l = e.get_if<Kind::Ln>()) args.push_back(&l->this_);
+  else if (const LogFunc* g = e.get_if<Kind::Log>()) {
+    // PostgreSQL's LOG to a base is numeric alone.
+    if (g->base && results == MathResults::ExactOfExact) return false;
+    args.push_back(&g->this_);
+  } else if (const BinaryFunc* p = e.get_if<Kind::Power>()) {
+    args.push_back(&p->this_);
+    args.push_back(&p->expression);
+  } else if (const Function* f = e.get_if<Kind::Function>()) {
+    // The calls that reach here by name.
+    static constexpr std::array<std::string_view, 7> kDoubles{"COT", "RANDOM", "RAND", "PI", "CBRT", "DEGREES", "RADIANS"};
+    static constexpr std::array<std::string_view, 4> kOfArguments{"POWER", "SQRT", "EXP", "LN"};
+    const auto named = [&f](std::string_view n) { return iequals(f->name, n); };
+    if (std::any_of(kDoubles.begin(), kDoubles.end(), named)) return true;
+    if (std::none_of(kOfArguments.begin(), kOfArguments.end(), named)) return std::nullopt;
+    for (const Expression& a : f->args) args.push_back(&a);
+  } else {
+    return std::nullopt;
+  }
+  if (results == MathResults::Double) return true;
+  for (const Expression* a : args) {
+    const Expression* v = a;
+    while (const UnaryOp* neg = v->get_if<Kind::Neg>()) v = &neg->this_;
+    const CompactText* n = number_text(*v);
+    const bool whole = n && n->find_first_of(".eE") == std::string::npos;
+    if (!whole && !shows_double_at(*a, d, depth + 1)) return false;
+  }
+  return true;
+}
+
 // Whether `d` reads x as a double by its text: a cast to a floating type, a literal with an
 // exponent where such a literal is a double, arithmetic with such an operand, a CASE whose results
 // are such (or NULL). Past a depth no input of sense reaches it answers no, as for an unknown type.
@@ -228,6 +285,7 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
       if (iequals(custom->name, name)) return true;
     return false;
   }
+  if (const std::optional<bool> math = math_shows_double(*e, d, depth)) return *math;
   const BinaryOp* op = e->is(Kind::Add)   ? e->get_if<Kind::Add>()
                        : e->is(Kind::Sub) ? e->get_if<Kind::Sub>()
                        : e->is(Kind::Mul) ? e->get_if<Kind::Mul>()
@@ -354,7 +412,9 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   const RoundTies to = dialect_semantics(pair.target).double_round_ties;
   // A source whose exponent literal is exact rounds it as any exact number, away from zero.
   const bool exact_source = dialect_semantics(pair.source).exponent_literal == ExponentLiteral::Exact;
-  if (argc(node) != 1 || (from == RoundTies::Unstated && !exact_source) || to == RoundTies::Unstated)
+  // ROUND(x, 0) rounds to a whole number as ROUND(x) does.
+  const bool zero_digits = argc(node) == 2 && number_text(arg(node, 1)) && number_text(arg(node, 1))->view() == "0";
+  if ((argc(node) != 1 && !zero_digits) || (from == RoundTies::Unstated && !exact_source) || to == RoundTies::Unstated)
     return Outcome::decline();
   const Expression& x = arg(node, 0);
   if (from == RoundTies::Unstated && rounds_as_double(x, pair.source)) return Outcome::decline();
@@ -364,6 +424,8 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
                     (quotient ? rounds_as_double(quotient->this_, pair.source) : rounds_as_double(x, pair.source));
   const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target));
   if (even == target_even) return Outcome::decline();
+  // The digits go: PostgreSQL has no ROUND of a double to digits.
+  if (zero_digits) fn_of(node).args.pop_back();
   auto round_of = [](Expression v) { return call("ROUND", args_of(std::move(v))); };
   UnaryFunc distance;
   distance.this_ = binary<Kind::Sub>(x.clone(), round_of(x.clone()));

@@ -173,32 +173,6 @@ bool boolean_casts_differ(DialectType source, DialectType target) {
 
 }  // namespace
 
-// An operand whose text shows it to be text: a string, a cast to a text type, a concatenation, a
-// choice among strings. A column's type is not in the text, and its cast stays as written.
-bool shows_text(const Expression& e) {
-  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_text(p->this_);
-  if (normalise::string_text(e) || e.is(Kind::DPipe) || e.is(Kind::Concat)) return true;
-  if (const Function* f = e.get_if<Kind::Function>())
-    return normalise::iequals(f->name, "CONCAT") || normalise::iequals(f->name, "CONCAT_WS");
-  if (const Cast* c = e.get_if<Kind::Cast>())
-    return c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>() || c->to.is<DataType::Char>() ||
-           c->to.is<DataType::String>() || c->to.is<DataType::TextWithLength>();
-  if (const Case* c = e.get_if<Kind::Case>()) {
-    bool any = false;
-    for (const auto& [when, then] : c->whens) {
-      if (then.is(Kind::Null)) continue;
-      if (!shows_text(then)) return false;
-      any = true;
-    }
-    if (c->else_ && !c->else_->is(Kind::Null)) {
-      if (!shows_text(*c->else_)) return false;
-      any = true;
-    }
-    return any;
-  }
-  return false;
-}
-
 namespace {
 
 // CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
@@ -319,11 +293,29 @@ bool truth_casts_differ(DialectType source, DialectType target) {
 // CAST(n AS BOOLEAN) (CAST(n AS BIT) where BIT is the source's truth type) as the truth the source
 // means: n <> 0, NULL where n is NULL. A BIT's truth is a number, 1 or 0, where the target's
 // conditions are not numbers. A text operand reads words, not a number, and is another step's.
+// The 1 or 0 of a literal text cast to BIT: TRUE and FALSE in any case, or a whole number, 1 where it is
+// not 0 (blanks around either); nothing for another text, which the source refuses.
+std::optional<Expression> bit_of_text(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (normalise::iequals(t, "true")) return int_lit(1);
+  if (normalise::iequals(t, "false")) return int_lit(0);
+  std::string_view digits = t;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return int_lit(digits.find_first_not_of('0') == std::string_view::npos ? 0 : 1);
+}
+
 Expression truth_cast_as_source(Expression node, DialectType source, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || shows_text(c->this_)) return node;
+  if (!c || c->format || c->default_) return node;
   const bool bit = dialect_semantics(source).number_truth_cast == NumberTruth::Bit;
   const DataType::Bit* b = c->to.get_if<DataType::Bit>();
+  if (shows_text(c->this_)) {
+    const CompactText* text = normalise::string_text(c->this_);
+    std::optional<Expression> folded = bit && b && !b->length && text ? bit_of_text(text->view()) : std::nullopt;
+    return folded ? std::move(*folded) : std::move(node);
+  }
   // BigQuery's reading keeps its BOOL by name.
   const DataType::Custom* named = c->to.get_if<DataType::Custom>();
   const bool boolean = c->to.is<DataType::Boolean>() ||

@@ -4,6 +4,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 
 namespace vernatic::transforms {
 
@@ -16,8 +17,6 @@ namespace vernatic::transforms {
 bool number_casts_differ(DialectType source, DialectType target);
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target);
 
-// Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
-// choice among strings (a column's type is not in the text).
-bool shows_text(const Expression& e);
+using normalise::shows_text;
 
 }  // namespace vernatic::transforms
