@@ -25,9 +25,15 @@ def spellings(row, source):
     return sorted({listed[n.upper()][0] for n in row.names if n.upper() in listed})
 
 
+def value_for(value, source):
+    """A probe's value, or the source's own where the dialects document different ones ({dialect: value}, ""
+    for the rest)."""
+    return value.get(source, value[""]) if isinstance(value, dict) else value
+
+
 def probes(source):
     """(row, spelling, expression, value) of every row the source has."""
-    out = []
+    out, seen = [], set()
     for row in ROWS:
         if row.sources and source not in row.sources:
             continue
@@ -36,7 +42,12 @@ def probes(source):
                 # A row of a name that has rows by argument count takes the probes of its count.
                 if not callable(args) and not row.fewest <= len(args) <= row.most:
                     continue
-                out.append((row, name, probe_sql(name, args), value))
+                sql = probe_sql(name, args)
+                # The first row a call matches is its form, as the build takes them.
+                if sql in seen:
+                    continue
+                seen.add(sql)
+                out.append((row, name, sql, value_for(value, source)))
     return out
 
 
@@ -74,7 +85,7 @@ def test_each_row_gives_the_sources_value(engine_servers, source, target):
     ran = []
     for row, name, sql, expected in cases:
         status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
-        refused = target in REFUSED.get(row.name, ())
+        refused = {target, f"{source}>{target}"} & set(REFUSED.get(row.name, ()) + REFUSED.get(f"{row.name}/{row.fewest}", ()))
         if status == "ok" and not refused:
             ran.append((sql, text, expected))
         elif status == "refused" and refused and text.upper().startswith(f"UNSUPPORTED: {name.upper()} "):

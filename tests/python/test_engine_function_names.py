@@ -15,15 +15,12 @@ import pytest
 import quorlane_core as q
 from engines import ENGINES
 from engines.cases import CASES_DIR
-from engines.functions import missing_call, run_batch, translated_expression, vocabularies
+from engines.functions import (NILADIC, missing_call, probes as vocabulary_probes, run_batch, translated_expression,
+                               vocabularies)
 
 VOCABULARIES = vocabularies()
 SOURCES = sorted(d for d in VOCABULARIES if d != "generic")
 EXPECTED_FILE = os.path.join(CASES_DIR, "expected_function_names.tsv")
-
-# Builtins whose NULL arguments make no call of them at all.
-UNPROBED = {("clickhouse", "values"): "its first argument is the structure of the rows it makes"}
-
 
 def expected_failures():
     out = {}
@@ -36,38 +33,6 @@ def expected_failures():
 
 
 EXPECTED = expected_failures()
-
-
-# The standard's calls written without parentheses.
-NILADIC = {"current_date", "current_time", "current_timestamp", "localtime", "localtimestamp", "current_user",
-           "session_user", "system_user", "user", "current_role", "current_catalog", "current_schema", "sysdate",
-           "systimestamp", "current_path"}
-# Aggregates of the ordered-set form: a fraction, then WITHIN GROUP.
-ORDERED_SET = {"percentile_cont", "percentile_disc", "mode"}
-
-
-def probe_text(name, lo, hi, kinds):
-    """The probe of one builtin as an expression of a SELECT list: a call with `lo` NULL arguments (one for an
-    aggregate of any count) in the form the call takes."""
-    n = lo if lo > 0 or "a" not in kinds or hi == 0 else 1
-    if name.lower() in NILADIC and lo == 0:
-        return name
-    if name.lower() in ORDERED_SET and (lo == 0 or name.lower() != "mode"):
-        within = f"{name}({'0.5' if lo else ''}) WITHIN GROUP (ORDER BY NULL)"
-        return within if "a" in kinds else f"{within} OVER ()"
-    call = f"{name}({', '.join(['NULL'] * n)})"
-    if kinds == "t":
-        return f"(SELECT COUNT(*) FROM {call} AS f)"
-    if "w" in kinds and "s" not in kinds:
-        return f"{call} OVER ()"
-    return call
-
-
-def probes(source):
-    for key, (name, lo, hi, kinds) in sorted(VOCABULARIES[source].items()):
-        if "$" in name or (source, name.lower()) in UNPROBED:
-            continue
-        yield name, f"SELECT {probe_text(name, lo, hi, kinds)} AS p"
 
 
 # The engines' words for a name they read as a column: a call written without parentheses that the
@@ -95,7 +60,7 @@ def outcome(engine_servers, source, target):
     counts = collections.Counter()
     failures = {}
     ran = []
-    for name, sql in probes(source):
+    for name, sql in vocabulary_probes(VOCABULARIES, source):
         status, text = translated_expression(q, sql, source, target)
         if status == "ok":
             ran.append((name, sql, text))

@@ -22,18 +22,35 @@ def reference(engine_servers):
     return {doc: engine.run(f"SELECT JSON_LENGTH({doc}) AS n")[0][0] for doc in DOCUMENTS}
 
 
-@pytest.mark.parametrize("target", ENGINES)
-@pytest.mark.parametrize("source, doc", CASES, ids=[f"{s}:{d}" for s, d in CASES])
-def test_json_length(engine_servers, reference, source, doc, target):
-    sql = f"SELECT JSON_LENGTH({doc}) AS n"
+def check_count(engine_servers, sql, source, target, want):
+    """The translation's one value on the target is the count `want`, or it is refused by the name JSON_LENGTH."""
     r = q.transpile(sql, source, target)
     if not r["success"]:
         assert r["error"].startswith("Unsupported: ") and "JSON_LENGTH" in r["error"], r["error"]
         return
     text = ";\n".join(r["transpiled_sql"])
     [(value,)] = engine_servers.get(target).database("json_length").run(text)
-    want = reference[doc]
     assert (None if value is None else int(value)) == (None if want is None else int(want)), f"{sql}\n-> {text}"
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, doc", CASES, ids=[f"{s}:{d}" for s, d in CASES])
+def test_json_length(engine_servers, reference, source, doc, target):
+    check_count(engine_servers, f"SELECT JSON_LENGTH({doc}) AS n", source, target, reference[doc])
+
+
+# A path naming one value: its length, NULL where the path names none (and for a NULL document).
+PATH_DOCUMENT = "'{\"a\": [1, 2, 3], \"b\": {\"c\": 1, \"d\": 2}, \"e\": \"x\", \"n\": null}'"
+PATHS = ["'$.a'", "'$.b'", "'$.e'", "'$.n'", "'$.missing'", "'$.a[1]'", "'$'", "NULL"]
+PATH_CASES = [(source, doc, path) for source in SOURCES for doc in (PATH_DOCUMENT, "NULL") for path in PATHS]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, doc, path", PATH_CASES, ids=[f"{s}:{d[:6]}:{p}" for s, d, p in PATH_CASES])
+def test_json_length_at_a_path(engine_servers, source, doc, path, target):
+    sql = f"SELECT JSON_LENGTH({doc}, {path}) AS n"
+    [(want,)] = engine_servers.get("mysql").database("json_length").run(sql)
+    check_count(engine_servers, sql, source, target, want)
 
 
 # The documents as a column of rows: the form reads the column once per kind it tells apart.

@@ -76,16 +76,22 @@ def plain(v):
     return int(v)
 
 
-@pytest.mark.parametrize("target", ENGINES)
-@pytest.mark.parametrize("source, sql, expected", LIST_CASES, ids=[f"{c[0]}:{c[1][:60]}" for c in LIST_CASES])
-def test_series_as_a_list(engine_servers, source, sql, expected, target):
+def check_rows(engine_servers, sql, source, target, refused_names, normal, expected):
+    """The translation's rows on the target, each value normalised, are `expected`; or it is refused by
+    one of the names."""
     r = q.transpile(sql, source, target)
     if not r["success"]:
-        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in LIST_REFUSED_NAMES), r["error"]
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in refused_names), r["error"]
         return
     text = ";\n".join(r["transpiled_sql"])
     rows = engine_servers.get(target).database("series").run(text)
-    assert [tuple(plain(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"
+    assert [tuple(normal(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, expected", LIST_CASES, ids=[f"{c[0]}:{c[1][:60]}" for c in LIST_CASES])
+def test_series_as_a_list(engine_servers, source, sql, expected, target):
+    check_rows(engine_servers, sql, source, target, LIST_REFUSED_NAMES, plain, expected)
 
 
 # Series of whole numbers whose end is included, by the arguments and the documented steps: without a
@@ -132,13 +138,48 @@ def listed(v):
 @pytest.mark.parametrize("target", ENGINES)
 @pytest.mark.parametrize("source, sql, expected", SEQUENCE_CASES, ids=[f"{c[0]}:{c[1][:70]}" for c in SEQUENCE_CASES])
 def test_sequence(engine_servers, source, sql, expected, target):
-    r = q.transpile(sql, source, target)
-    if not r["success"]:
-        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in SEQUENCE_REFUSED_NAMES), r["error"]
-        return
-    text = ";\n".join(r["transpiled_sql"])
-    rows = engine_servers.get(target).database("series").run(text)
-    assert [tuple(listed(v) for v in row) for row in rows] == expected, f"{sql}\n-> {text}"
+    check_rows(engine_servers, sql, source, target, SEQUENCE_REFUSED_NAMES, listed, expected)
+
+
+# Series of dates by a step of days, either way, and with a NULL end; the values by hand from the
+# sources' documentation (each element the start plus a whole number of steps).
+DATE_SEQUENCES = [
+    ("DATE '2024-02-27', DATE '2024-03-01', INTERVAL '1' DAY", ["2024-02-27", "2024-02-28", "2024-02-29", "2024-03-01"]),
+    ("DATE '2024-03-01', DATE '2024-02-28', INTERVAL '-1' DAY", ["2024-03-01", "2024-02-29", "2024-02-28"]),
+    ("DATE '2023-12-25', DATE '2024-01-10', INTERVAL '7' DAY", ["2023-12-25", "2024-01-01", "2024-01-08"]),
+    ("DATE '2024-01-01', CAST(NULL AS DATE), INTERVAL '1' DAY", None),
+]
+
+
+def date_sequence_cases():
+    for source, explodes in sequence_sources():
+        for args, want in DATE_SEQUENCES:
+            rows = sorted((v,) for v in want or [])
+            if explodes:
+                yield source, f"SELECT x FROM (SELECT explode(sequence({args})) AS x) AS t ORDER BY x", rows
+            else:
+                yield source, f"SELECT x FROM UNNEST(sequence({args})) AS t(x) ORDER BY x", rows
+            yield source, f"SELECT sequence({args}) AS s", [(want,)]
+
+
+def iso(v):
+    """A date, a list of them, or an engine's text of either, as ISO texts."""
+    if isinstance(v, str) and v[:1] in "[{":
+        inner = v.strip("[]{}").strip()
+        return [x.strip().strip("'\"")[:10] for x in inner.split(",")] if inner else []
+    if isinstance(v, (list, tuple)):
+        return [iso(x) for x in v]
+    return None if v is None else str(v)[:10]
+
+
+DATE_SEQUENCE_CASES = list(date_sequence_cases())
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, expected", DATE_SEQUENCE_CASES,
+                         ids=[f"{c[0]}:{c[1][:80]}" for c in DATE_SEQUENCE_CASES])
+def test_sequence_of_dates(engine_servers, source, sql, expected, target):
+    check_rows(engine_servers, sql, source, target, SEQUENCE_REFUSED_NAMES, iso, expected)
 
 
 # Series standing as tables in FROM, from the engine dialects that have them; the reference is the

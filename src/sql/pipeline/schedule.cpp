@@ -20,6 +20,7 @@
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
+#include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/condition_numbers.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
@@ -87,7 +88,6 @@ bool writes_outer_join_marker(T d) { return build_generator_config(d).outer_join
 bool has_rownum(T d) { return generator_dialect_facts(d).rownum_pseudocolumn; }
 bool has_dual_table(T d) { return generator_dialect_facts(d).dual_table; }
 bool nulls_clause_needs_support(T d) { return generator_dialect_facts(d).nulls_clause_needs_support; }
-bool has_grouping_extensions(T d) { return generator_dialect_facts(d).grouping_extensions; }
 bool orders_rollups(T d) { return generator_dialect_facts(d).rollup_with_order_by; }
 bool counts_arrays_from_zero(T d) { return dialect_semantics(d).array_base == 0; }
 bool divides_integers_exactly(T d) { return dialect_semantics(d).integer_division == IntegerDivision::Exact; }

@@ -38,14 +38,16 @@ TEST(ExpandGenerateDateArray, SeriesBecomeRecursiveCtes) {
        select_node(Select{}.column(col("d")).from_(aliased_with_columns(
            unnest_of(date_array(list(str("2024-01-01"), str("2024-01-10"), interval(num("2"), IntervalUnit::Day)))), "t",
            {"d"}))),
-       "WITH RECURSIVE _generated_dates(d) AS (SELECT CAST('2024-01-01' AS DATE) AS d UNION ALL SELECT "
+       "WITH RECURSIVE _generated_dates(d) AS (SELECT CAST('2024-01-01' AS DATE) AS d WHERE CAST('2024-01-01' AS DATE) "
+       "<= CAST('2024-01-10' AS DATE) UNION ALL SELECT "
        "CAST(DATE_ADD(d, INTERVAL 2 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(d, INTERVAL 2 DAY) AS DATE) "
        "<= CAST('2024-01-10' AS DATE)) SELECT d FROM (SELECT d FROM _generated_dates) AS t"});
   cases.push_back(
       {"aliased without columns: the alias names the table and the value; a DATE literal and a DATE cast",
        from_item(alias(unnest_of(date_array(list(date_literal("2024-01-01"), cast(col("e"), DataType(DataType::Date{}))))),
                        "t")),
-       "WITH RECURSIVE _generated_dates(t) AS (SELECT CAST('2024-01-01' AS DATE) AS t UNION ALL SELECT "
+       "WITH RECURSIVE _generated_dates(t) AS (SELECT CAST('2024-01-01' AS DATE) AS t WHERE CAST('2024-01-01' AS DATE) "
+       "<= CAST(e AS DATE) UNION ALL SELECT "
        "CAST(DATE_ADD(t, INTERVAL 1 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(t, INTERVAL 1 DAY) AS DATE) "
        "<= CAST(e AS DATE)) SELECT * FROM (SELECT t FROM _generated_dates) AS t"});
   cases.push_back({"one argument is no series; a series in the projection or a subquery stays",

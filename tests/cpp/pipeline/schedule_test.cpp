@@ -166,8 +166,9 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::MySQL, T::Spark, {"source-transform", "from-dual", "double-integer-casts", "truncating-integer-casts", "conditions-as-numbers", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "emulate-absent-calls", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql",
-                              "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-order-outside",
-                              "emulate-absent-calls", "target-transform", "refuse-absent-features", "generate"}},
+                              "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-as-union",
+                              "rollup-order-outside", "emulate-absent-calls", "target-transform", "refuse-absent-features",
+                              "generate"}},
       {T::MySQL, T::Generic, {"source-transform", "from-dual", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
       // MySQL's family reads its own hexadecimal literals alike; TiDB lacks DATE_TRUNC, which is

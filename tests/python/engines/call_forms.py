@@ -96,7 +96,12 @@ NULL_TS = "CAST(NULL AS DateTime)"
 YEAR_END_D = datetime.date(2023, 12, 31)
 
 
-# Per row name: (argument literals, or an aggregate's rows, the value).
+def _space_breaks(value):
+    """The value where words break at a space only."""
+    return {d: value for d in ("spark", "databricks", "hive")}
+
+
+# Per row name: (argument literals, or an aggregate's rows, the value, or {dialect: value, "": the others'}).
 PROBES = {
     "STARTS_WITH": [(("'abc'", "'ab'"), 1), (("'abc'", "'bc'"), 0), (("'abc'", "''"), 1), (("'ab'", "'abc'"), 0),
                     (("NULL", "'a'"), None), (("'a'", "NULL"), None), (("'été'", "'ét'"), 1)],
@@ -116,6 +121,14 @@ PROBES = {
     "STUFF": [(("'abcdef'", "2", "3", "'xy'"), "axyef"), (("'abcdef'", "1", "0", "'xy'"), "xyabcdef"),
               (("'abc'", "2", "10", "'x'"), "ax"), (("'abc'", "0", "1", "'x'"), None), (("'abc'", "4", "1", "'x'"), None),
               (("'abc'", "2", "-1", "'x'"), None), (("'abc'", "2", "1", "NULL"), "ac"), (("NULL", "1", "1", "'x'"), None)],
+    # Words broken by a space (Spark, Hive) or by any character that is no ASCII letter or digit; the
+    # delimiters of Snowflake's and BigQuery's second argument break them in place of those.
+    "INITCAP": [(("'hello wORLD'",), "Hello World"), (("'a-b c_d.e'",), {"": "A-B C_D.E", **_space_breaks("A-b C_d.e")}),
+                (("'1st x2y'",), "1st X2y"), (("'  two  spaces '",), "  Two  Spaces "), (("'ABC'",), "Abc"),
+                (("'(x)y/z'",), {"": "(X)Y/Z", **_space_breaks("(x)y/z")}), (("''",), {"": "", "oracle": None}), (("NULL",), None),
+                (("'hello-world foo'", "'-'"), "Hello-World foo"), (("'a1b2c'", "'12'"), "A1B2C"),
+                (("'a b'", "NULL"), None), (("NULL", "' '"), None)],
+    "JSONB_ARRAY_LENGTH": [(("'[1, 2, 3]'",), 3), (("'[]'",), 0), (("'[[1, 2], {\"a\": 3}]'",), 2), (("NULL",), None)],
     "ZEROIFNULL": [(("NULL",), 0), (("5",), 5), (("0",), 0)],
     "NULLIFZERO": [(("0",), None), (("5",), 5), (("NULL",), None)],
     "EQUAL_NULL": [(("1", "1"), 1), (("1", "2"), 0), (("NULL", "NULL"), 1), (("1", "NULL"), 0), (("NULL", "1"), 0)],
@@ -252,9 +265,14 @@ SENSE_PROBES = {
 }
 
 # Rows whose form needs what some engine targets lack, or that are the form only where the target reads
-# the name otherwise: there the call is refused by name.
+# the name otherwise: there the call is refused by name (a target, or "source>target"; by the row's name, or
+# its name and fewest arguments).
 REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite"),
-           "divide": ("postgres", "mysql", "sqlite")}
+           "divide": ("postgres", "mysql", "sqlite"),
+           # PostgreSQL breaks words at punctuation too; MariaDB builds no text a character at a time
+           # (its recursive WITH reads no outer column), which a delimiter argument needs.
+           "INITCAP/1": ("spark>postgres", "databricks>postgres", "hive>postgres"),
+           "INITCAP/2": ("snowflake>mysql", "bigquery>mysql")}
 
 
 def probe_sql(name, args):

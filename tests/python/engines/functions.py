@@ -62,6 +62,43 @@ def vocabularies():
     return out
 
 
+# Builtins whose NULL arguments make no call of them at all.
+UNPROBED = {("clickhouse", "values"): "its first argument is the structure of the rows it makes"}
+
+
+# The standard's calls written without parentheses.
+NILADIC = {"current_date", "current_time", "current_timestamp", "localtime", "localtimestamp", "current_user",
+           "session_user", "system_user", "user", "current_role", "current_catalog", "current_schema", "sysdate",
+           "systimestamp", "current_path"}
+# Aggregates of the ordered-set form: a fraction, then WITHIN GROUP.
+ORDERED_SET = {"percentile_cont", "percentile_disc", "mode"}
+
+
+def probe_text(name, lo, hi, kinds):
+    """The probe of one builtin as an expression of a SELECT list: a call with `lo` NULL arguments (one for an
+    aggregate of any count) in the form the call takes."""
+    n = lo if lo > 0 or "a" not in kinds or hi == 0 else 1
+    if name.lower() in NILADIC and lo == 0:
+        return name
+    if name.lower() in ORDERED_SET and (lo == 0 or name.lower() != "mode"):
+        within = f"{name}({'0.5' if lo else ''}) WITHIN GROUP (ORDER BY NULL)"
+        return within if "a" in kinds else f"{within} OVER ()"
+    call = f"{name}({', '.join(['NULL'] * n)})"
+    if kinds == "t":
+        return f"(SELECT COUNT(*) FROM {call} AS f)"
+    if "w" in kinds and "s" not in kinds:
+        return f"{call} OVER ()"
+    return call
+
+
+def probes(vocabularies, source):
+    """(name, `SELECT <probe> AS p`) of every builtin of the source's list that a probe can call."""
+    for key, (name, lo, hi, kinds) in sorted(vocabularies[source].items()):
+        if "$" in name or (source, name.lower()) in UNPROBED:
+            continue
+        yield name, f"SELECT {probe_text(name, lo, hi, kinds)} AS p"
+
+
 def _select_list_item(text):
     """The expression of a translated `SELECT <expr> AS p`, or None when the text is more than that."""
     m = re.fullmatch(r"(?is)SELECT (.*) AS [\"`\[]?p[\"`\]]?", text.strip())

@@ -5,6 +5,7 @@
 
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/templates.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
@@ -414,7 +415,51 @@ constexpr JsonLengthForm kJsonLengthForms[] = {
      "WHEN JSON_TYPE(_ql_1) = 'OBJECT' THEN LEN(JSON_KEYS(_ql_1)) ELSE 1 END"},
 };
 
+// SQLite's JSON calls read a path of their own (NULL where it names no value).
+constexpr JsonLengthForm kJsonLengthAtPathForms[] = {
+    {DialectSet::of(D::SQLite),
+     "CASE WHEN JSON_TYPE(_ql_1, _ql_2) IS NULL THEN NULL WHEN JSON_TYPE(_ql_1, _ql_2) = 'array' "
+     "THEN JSON_ARRAY_LENGTH(_ql_1, _ql_2) WHEN JSON_TYPE(_ql_1, _ql_2) = 'object' "
+     "THEN (SELECT COUNT(*) FROM JSON_EACH(_ql_1, _ql_2)) ELSE 1 END"},
+};
+
 Outcome json_length(Expression& node, const Pair& pair) {
+  // JSON_LENGTH(doc, path) is the length of the value the path names, NULL where it names none: that
+  // of the extracted value, for a literal path naming one value (no wildcard).
+  if (argc(node) == 2 && pair.from(kJsonLengthSources) && pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite))) {
+    const CompactText* path = string_text(fn_of(node).args[1]);
+    if (!path || path->view().find('*') != std::string_view::npos) return Outcome::decline();
+    // The whole document.
+    if (path->view() == "$") {
+      fn_of(node).args.pop_back();
+      return json_length(node, pair);
+    }
+    // A target whose JSON calls take the path themselves.
+    for (const JsonLengthForm& row : kJsonLengthAtPathForms) {
+      if (!pair.to(row.targets)) continue;
+      if (transforms::unrepeatable(fn_of(node).args[0])) return Outcome::decline();
+      auto form = duckdb::parse_template_sql("SELECT " + std::string(row.form));
+      if (!form) return Outcome::done(unexpected(std::move(form).error()));
+      Select* one = form->get<Kind::Subquery>().this_.get_if<Kind::Select>();
+      if (!one || one->expressions.size() != 1) return Outcome::decline();
+      auto with_doc = spark::replace_parameter(std::move(one->expressions.front()), "_ql_1", fn_of(node).args[0]);
+      if (!with_doc) return Outcome::done(unexpected(std::move(with_doc).error()));
+      return Outcome::done(spark::replace_parameter(std::move(*with_doc), "_ql_2", fn_of(node).args[1]));
+    }
+    // The others: the length of the source's own extraction, as JSON (a scalar stays a JSON
+    // scalar, which counts 1).
+    auto parsed = pipeline::parse_in(pair.source, "SELECT JSON_EXTRACT(_ql_1, _ql_2)");
+    if (!parsed) return Outcome::done(unexpected(std::move(parsed).error()));
+    Select* form = parsed->empty() ? nullptr : parsed->front().get_if<Kind::Select>();
+    if (!form || form->expressions.size() != 1) return Outcome::decline();
+    auto with_doc = spark::replace_parameter(std::move(form->expressions.front()), "_ql_1", fn_of(node).args[0]);
+    if (!with_doc) return Outcome::done(unexpected(std::move(with_doc).error()));
+    auto extracted = spark::replace_parameter(std::move(*with_doc), "_ql_2", fn_of(node).args[1]);
+    if (!extracted) return Outcome::done(unexpected(std::move(extracted).error()));
+    fn_of(node).args.clear();
+    fn_of(node).args.push_back(std::move(*extracted));
+    return json_length(node, pair);
+  }
   if (argc(node) != 1) return Outcome::decline();
   const Expression& doc = fn_of(node).args[0];
   if (is_json_array_value(doc) && pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite)))

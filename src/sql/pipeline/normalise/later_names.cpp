@@ -804,13 +804,38 @@ Outcome range_rule(Expression& node, const Pair& pair) {
 // The Trino and Spark families' SEQUENCE(a, b[, step]) is the list from a to b, its end included,
 // counting toward the end by 1 either way without a step. Where the target has no such call a series
 // of whole numbers is the generated series. A target that builds the series step by step needs the
-// step as a number; a series of dates, or of ends that may be either, keeps the call, refused by name.
+// step as a number; a series of ends that may be dates or numbers keeps the call, refused by name.
 constexpr DialectSet kSequenceSources = kTrinoFamily | kHiveFamily;
 constexpr DialectSet kSeriesBuiltStepByStep = DialectSet::of(D::MySQL, D::SQLite);
+
+// The type an end of a series shows by itself (a date literal or a cast to a date, or to a
+// timestamp): 1 a date, 2 a timestamp, 0 neither.
+int series_end_type(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const Literal* lit = x->get_if<Kind::Literal>()) return lit->is<Literal::Date>() ? 1 : 0;
+  if (const Cast* c = x->get_if<Kind::Cast>()) return c->to.is<DT::Date>() ? 1 : c->to.is<DT::Timestamp>() ? 2 : 0;
+  return 0;
+}
 
 Outcome sequence_rule(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   if ((n != 2 && n != 3) || !pair.from(kSequenceSources) || pair.to(kSequenceSources)) return Outcome::decline();
+  // A series of dates by an interval step, both ends dates: the generated series of dates.
+  if (n == 3 && arg(node, 2).is(Kind::Interval)) {
+    if (series_end_type(arg(node, 0)) != 1 || series_end_type(arg(node, 1)) != 1) return Outcome::decline();
+    // Built step by step where it stands as a table, else refused under its own name.
+    if (pair.to(kSeriesBuiltStepByStep)) return Outcome::decline();
+    GenerateSeries g;
+    g.start = take_arg(node, 0);
+    g.end = take_arg(node, 1);
+    g.step = take_arg(node, 2);
+    Expression series = Expression::make<Kind::GenerateSeries>(std::move(g));
+    if (!pair.to(kDuckDB)) return Outcome::done(std::move(series));
+    DT::Array list;
+    list.element_type = Box<DataType>(date_type());
+    return Outcome::done(cast_node(std::move(series), DataType(std::move(list))));
+  }
   const auto a = numeric_literal_sign_value(arg(node, 0));
   const auto b = numeric_literal_sign_value(arg(node, 1));
   std::optional<Expression> step;

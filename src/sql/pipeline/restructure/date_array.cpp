@@ -2,7 +2,9 @@
 // recursive CTE that counts the dates (or whole numbers) one step at a time (MySQL, Redshift, T-SQL, StarRocks), and
 // GENERATE_DATE_ARRAY as a FLATTEN over a range of offsets (Snowflake).
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +118,9 @@ std::optional<Series> date_series(const Expression& e) {
     return Series{&*g->start, &*g->end, g->step ? &*g->step : nullptr, series_of_numbers(*g)};
   if (const Function* f = call_named(e, "GENERATE_DATE_ARRAY"); f && f->args.size() >= 2)
     return Series{&f->args[0], &f->args[1], f->args.size() >= 3 ? &f->args[2] : nullptr};
+  // The SEQUENCE of dates by an interval step, which the rules of names leave to these targets.
+  if (const Function* f = call_named(e, "SEQUENCE"); f && f->args.size() == 3 && f->args[2].is(Kind::Interval))
+    return Series{&f->args[0], &f->args[1], &f->args[2]};
   return std::nullopt;
 }
 
@@ -200,8 +205,15 @@ std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Express
     add.unit = step.unit;
     return cast_to_date(Expression::make<Kind::DateAdd>(std::move(add)));
   };
-  const auto within = [&](Expression x) { return binary<Kind::Lte>(std::move(x), transforms::as_date(*series->end)); };
-  return recursive_series(name, value_name ? *value_name : "date_value", transforms::as_date(*series->start), false,
+  // A step back counts down to the end; the start itself is within the end or the series is empty
+  // (and so it is for a NULL end).
+  const std::optional<std::int64_t> sign = normalise::numeric_literal_sign_value(step.amount);
+  const bool back = sign && *sign < 0;
+  const auto within = [&](Expression x) {
+    return back ? binary<Kind::Gte>(std::move(x), transforms::as_date(*series->end))
+                : binary<Kind::Lte>(std::move(x), transforms::as_date(*series->end));
+  };
+  return recursive_series(name, value_name ? *value_name : "date_value", transforms::as_date(*series->start), true,
                           next, within);
 }
 

@@ -96,14 +96,22 @@ std::int64_t first_code(std::string_view text, bool first_byte) {
 
 using F = GeneratorDialectFacts;
 
-// A fact of the target a form needs, true or false.
+// A fact of the target a form needs, true or false, or the set of targets it is for (or not for).
 struct Need {
   bool F::*fact = nullptr;
   bool value = true;
+  normalise::DialectSet targets = normalise::DialectSet::all();
 };
-// No row needs a fact to hold yet; the table may.
-[[maybe_unused]] constexpr Need has(bool F::*fact) { return {fact, true}; }
+constexpr Need has(bool F::*fact) { return {fact, true}; }
 constexpr Need lacks(bool F::*fact) { return {fact, false}; }
+constexpr Need within(normalise::DialectSet s) { return {nullptr, true, s}; }
+constexpr Need outside(normalise::DialectSet s) { return {nullptr, true, ~s}; }
+
+// The targets whose recursive WITH inside a subquery cannot read the outer query's columns
+// (MariaDB: "Unknown table" in the anchor and the step alike).
+constexpr normalise::DialectSet kRecursionSeesNoOuterColumns = normalise::DialectSet::of(DialectType::MySQL);
+// The targets whose JSON_LENGTH of an array counts its elements, and that have no JSON_ARRAY_LENGTH.
+constexpr normalise::DialectSet kJsonLengthCountsArrays = normalise::DialectSet::of(DialectType::MySQL, DialectType::TiDB);
 
 struct CallForm {
   std::string_view name;
@@ -305,12 +313,20 @@ class AbsentCalls {
       if (!is_source_of(row, source_)) continue;
       if (!target_reads_otherwise && sense_covers(row.name, source_)) continue;
       if (row.needs.fact && facts_.*row.needs.fact != row.needs.value) continue;
-      // A call by name the target has stays; a reader's node is written by the target's rules.
-      if (!target_reads_otherwise && (name ? function_vocabulary::has(target_, *name) : dialect_has_a_name(target_, row)))
-        continue;
+      if (!row.needs.targets.has(target_)) continue;
+      // A call by name the target takes with as many arguments stays; a reader's node is written by
+      // the target's rules.
+      if (!target_reads_otherwise && (name ? target_takes(*name, count) : dialect_has_a_name(target_, row))) continue;
       return &row;
     }
     return nullptr;
+  }
+
+  // Whether the target has the call with that many arguments (any count, where its list's counts
+  // are not its engine's own).
+  bool target_takes(std::string_view name, std::size_t count) const {
+    const function_vocabulary::Entry* e = function_vocabulary::find(target_, name);
+    return e && (!function_vocabulary::counts_are_exact(target_) || e->takes(count));
   }
 
   Result<Expression> call_form(const CallForm& row, Expression node, bool target_reads_otherwise) const {
@@ -322,8 +338,8 @@ class AbsentCalls {
       std::string_view own;
       if (!target_reads_otherwise &&
           any_name(row, [&](std::string_view n) {
-            return function_vocabulary::has(target_, own = n) &&
-                   !target_reads_name_otherwise(target_, n, f ? f->args.size() : agg->args.size());
+            const std::size_t count = f ? f->args.size() : agg->args.size();
+            return target_takes(own = n, count) && !target_reads_name_otherwise(target_, n, count);
           })) {
         // As the target's list spells it: a name in both cases is written as it stands.
         const std::string_view listed = function_vocabulary::find(target_, own)->name;

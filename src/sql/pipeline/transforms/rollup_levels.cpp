@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "sql/ast/for_each_child.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
@@ -263,9 +265,59 @@ std::optional<Expression> union_key(const Expression& key, const std::vector<Exp
   return std::nullopt;
 }
 
+bool lacks_grouping_call(DialectType target) {
+  return !function_vocabulary::is_open(target) && !function_vocabulary::has(target, "GROUPING");
+}
+
+// Whether GROUPING stands in the query's own list or HAVING.
+bool holds_grouping(const Select& s) {
+  std::vector<const Expression*> work;
+  for (const Expression& e : s.expressions) work.push_back(&e);
+  if (s.having) work.push_back(&s.having->this_);
+  while (!work.empty()) {
+    const Expression* x = work.back();
+    work.pop_back();
+    if (grouping_args(*x)) return true;
+    if (duckdb::is_own_scope(*x)) continue;
+    for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
+  }
+  return false;
+}
+
+// GROUPING of a plain GROUP BY's keys: every key is grouped in every row, 0.
+Result<Expression> grouping_of_plain_keys(Expression node, DialectType target) {
+  Select& s = node.get<Kind::Select>();
+  const std::vector<Expression> none;
+  std::vector<Expression*> work;
+  for (Expression& e : s.expressions) work.push_back(&e);
+  if (s.having) work.push_back(&s.having->this_);
+  if (s.order_by)
+    for (Ordered& o : s.order_by->expressions) work.push_back(&o.this_);
+  while (!work.empty()) {
+    Expression* x = work.back();
+    work.pop_back();
+    if (const std::vector<Expression>* args = grouping_args(*x)) {
+      if (!s.group_by || !grouping_bits(*args, s.group_by->expressions, none))
+        return unexpected(refused("GROUPING of what the query does not group", target));
+      *x = int_lit(0);
+      continue;
+    }
+    if (duckdb::is_own_scope(*x)) continue;
+    for_each_child(*x, [&work](Expression& child) { work.push_back(&child); });
+  }
+  return node;
+}
+
 Result<Expression> rollup_as_union(Expression node, DialectType target) {
   Select* s = node.get_if<Kind::Select>();
-  if (!s || !has_rollup(*s, true)) return node;
+  if (!s) return node;
+  if (!has_rollup(*s, true)) {
+    if (lacks_grouping_call(target) && holds_grouping(*s)) return grouping_of_plain_keys(std::move(node), target);
+    return node;
+  }
+  // A target with ROLLUP keeps it, unless GROUPING beside it is a call it lacks.
+  if (generator_dialect_facts(target).grouping_extensions && !(lacks_grouping_call(target) && holds_grouping(*s)))
+    return node;
   Result<Levels> found = levels_of(*s->group_by, target);
   if (!found) return unexpected(std::move(found).error());
   Levels levels = std::move(*found);
@@ -351,7 +403,11 @@ Result<Expression> rollup_as_union(Expression node, DialectType target) {
 
 }  // namespace
 
-bool groups_with_extension(const Select& s) { return has_rollup(s, true); }
+bool groups_with_extension(const Select& s) { return has_rollup(s, true) || (s.group_by && holds_grouping(s)); }
+
+bool builds_grouping_levels(DialectType target) {
+  return !generator_dialect_facts(target).grouping_extensions || lacks_grouping_call(target);
+}
 
 Result<Expression> walk_rollup_order_outside(Expression statement, DialectType target) {
   return rewrite_walk(std::move(statement),
