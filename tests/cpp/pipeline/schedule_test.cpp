@@ -107,7 +107,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
       {T::Hive, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "cross-dialect-rewrite",
-                                "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "refuse-absent-features", "generate"}},
+                                "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
                                 "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},

@@ -2582,14 +2582,32 @@ bool calendar_amount(const Expression& e) {
   return m && (calendar_interval(m->left) || calendar_interval(m->right) || calendar_amount(m->left));
 }
 
+bool date_truncation(const Expression& e);
+
+// A date by its type: a shown date, but a truncation (and a step of one) only of a date, since a
+// timestamp's truncation stays a timestamp.
+bool typed_date(const Expression& e, int depth = 0) {
+  if (depth > kDateDepth) return false;
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const BinaryOp* b = x->is(Kind::Add) ? x->get_if<Kind::Add>() : x->get_if<Kind::Sub>();
+  if (b && calendar_amount(b->right)) return typed_date(b->left, depth + 1);
+  if (b && x->is(Kind::Add) && calendar_amount(b->left)) return typed_date(b->right, depth + 1);
+  if (const DateTruncFunc* t = x->get_if<Kind::DateTrunc>()) return typed_date(t->this_, depth + 1);
+  if (const Function* f = x->get_if<Kind::Function>();
+      f && f->args.size() == 2 && (iequals(f->name, "DATE_TRUNC") || iequals(f->name, "DATETRUNC")))
+    return typed_date(f->args[1], depth + 1);
+  return shows_date(*x);
+}
+
 // A date moved by whole days or more as the target writes it: the date plus or less such an
 // interval, or the DATE_ADD node the target's writer spells so.
 bool date_step(const Expression& e) {
   if (const BinaryOp* b = e.get_if<Kind::Add>())
-    return (shows_date(b->left) && calendar_amount(b->right)) || (calendar_amount(b->left) && shows_date(b->right));
-  if (const BinaryOp* b = e.get_if<Kind::Sub>()) return shows_date(b->left) && calendar_amount(b->right);
+    return (typed_date(b->left) && calendar_amount(b->right)) || (calendar_amount(b->left) && typed_date(b->right));
+  if (const BinaryOp* b = e.get_if<Kind::Sub>()) return typed_date(b->left) && calendar_amount(b->right);
   const DateAddFunc* d = e.is(Kind::DateAdd) ? e.get_if<Kind::DateAdd>() : e.get_if<Kind::DateSub>();
-  return d && calendar_step(d->unit) && shows_date(d->this_);
+  return d && calendar_step(d->unit) && typed_date(d->this_);
 }
 
 bool calendar_field(const DateTimeField& f) {
@@ -2599,10 +2617,35 @@ bool calendar_field(const DateTimeField& f) {
 
 // A date truncated to a day or longer: DATE_TRUNC('week', d) or the truncation node.
 bool date_truncation(const Expression& e) {
-  if (const DateTruncFunc* t = e.get_if<Kind::DateTrunc>()) return calendar_field(t->unit) && shows_date(t->this_);
+  if (const DateTruncFunc* t = e.get_if<Kind::DateTrunc>()) return calendar_field(t->unit) && typed_date(t->this_);
   const Function* f = e.get_if<Kind::Function>();
   if (!f || f->args.size() != 2 || (!iequals(f->name, "DATE_TRUNC") && !iequals(f->name, "DATETRUNC"))) return false;
-  return calendar_unit_text(f->args[0]) && shows_date(f->args[1]);
+  return calendar_unit_text(f->args[0]) && typed_date(f->args[1]);
+}
+
+// The cast back this walk wrote below a node that reads a date as its own form does (a cast to
+// DATE, a further step or truncation): that node's own cast, or its parent's, is enough.
+void drop_inner_cast(Expression& child) {
+  Expression* x = &child;
+  while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  Cast* c = x->get_if<Kind::Cast>();
+  if (c && c->to.is<DT::Date>() && !c->format && (date_step(c->this_) || date_truncation(c->this_)))
+    *x = std::move(c->this_);
+}
+void drop_inner_casts(Expression& node) {
+  if (BinaryOp* b = node.is(Kind::Add) ? node.get_if<Kind::Add>() : node.get_if<Kind::Sub>()) {
+    // Only the date a step moves: a difference of two dates reads them as dates.
+    if (calendar_amount(b->right)) drop_inner_cast(b->left);
+    else if (node.is(Kind::Add) && calendar_amount(b->left)) drop_inner_cast(b->right);
+    return;
+  }
+  if (DateAddFunc* d = node.is(Kind::DateAdd) ? node.get_if<Kind::DateAdd>() : node.get_if<Kind::DateSub>()) {
+    drop_inner_cast(d->this_);
+    return;
+  }
+  const bool reads_dates = (node.is(Kind::Cast) && node.get<Kind::Cast>().to.is<DT::Date>()) || node.is(Kind::DateTrunc) ||
+                           call_named(node, "DATE_TRUNC") || call_named(node, "LAST_DAY");
+  if (reads_dates) for_each_child(node, [](Expression& child) { drop_inner_cast(child); });
 }
 
 // A SQLite modifier that keeps a date at midnight: a start of a day, month or year, a weekday, or
@@ -2639,13 +2682,8 @@ struct DateKeeping {
   bool steps = false, truncations = false, texts = false;
 
   Expression operator()(Expression node) const {
-    // The cast written below a cast to DATE once is enough.
-    if (Cast* c = node.get_if<Kind::Cast>(); c && c->to.is<DT::Date>() && !c->format) {
-      if (Cast* inner = c->this_.get_if<Kind::Cast>(); inner && inner->to.is<DT::Date>() && !inner->format &&
-                                                        (date_step(inner->this_) || date_truncation(inner->this_)))
-        return std::move(c->this_);
-      return node;
-    }
+    if (!texts) drop_inner_casts(node);
+    if (node.is(Kind::Cast)) return node;
     if (texts) {
       // DATETIME(d, modifiers) of a date, every modifier a calendar one, is DATE's midnight; so is the
       // timestamp's text STRFTIME writes of one, its fraction's zeros trimmed.
