@@ -384,7 +384,9 @@ for family, template, kind in (
         ("days", "DATE({v}, 'weekday 0')", "date"), ("days", "DATE({v}, 'weekday 1')", "date"),
         ("days", "DATE({v}, 'start of month', 'weekday 1')", "date"), ("days", "DATE({v}, (1 + 1) || ' days')", "date"),
         ("time-of-day", "DATETIME({v}, 'weekday 4')", "whole timestamp"),
-        ("time-of-day", "DATETIME({v}, '+' || 5 || ' hours')", "whole timestamp")):
+        ("time-of-day", "DATETIME({v}, '+' || 5 || ' hours')", "whole timestamp"),
+        ("time-of-day", "DATETIME({v}, '+' || -5 || ' hours')", "whole timestamp"),
+        ("time-of-day", "DATETIME({v}, 1.5 || ' hours')", "whole timestamp")):
     row(family, template, "sqlite", template, kind)
 
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or

@@ -677,6 +677,7 @@ namespace {
 
 struct Modifier {
   bool minus = false;
+  bool signed_ = false;              // a computed count after a written sign
   std::string lower;                 // the whole text, lower case, of a written modifier
   std::optional<Expression> amount;  // the count of a computed one
   std::string unit;
@@ -722,6 +723,7 @@ std::optional<Modifier> read_modifier(Expression& e) {
     const CompactText* sign = string_text(*parts.front());
     if (!sign || (sign->view() != "+" && sign->view() != "-")) return std::nullopt;
     m.minus = sign->view() == "-";
+    m.signed_ = true;
   }
   Expression& count = *parts[parts.size() - 2];
   if (string_text(count)) return std::nullopt;
@@ -776,8 +778,11 @@ Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
     Expression count;
     std::string unit;
     bool minus = m.minus;
-    if (m.amount) {
-      count = paren(std::move(*m.amount));
+    const bool computed = m.amount.has_value();
+    if (computed) {
+      // After a written sign SQLite reads no second one: a negative count makes no modifier, NULL.
+      count = m.signed_ ? case_node(std::nullopt, when_of(binary<Kind::Gte>(deep_copy(*m.amount), int_lit(0)), paren(deep_copy(*m.amount))), std::nullopt)
+                        : paren(std::move(*m.amount));
       unit = m.unit;
     } else {
       // [+|-]N unit[s]
@@ -802,7 +807,9 @@ Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
     const bool calendar = step == IntervalUnit::Month || step == IntervalUnit::Year;
     if (!step || (calendar && !month_start && !repeatable)) return refuse(m.amount ? "... || '" + unit + "'" : lower);
     const auto stepped = [&](Expression from, Expression by) {
-      Expression interval = interval_node(std::move(by), *step);
+      // A computed count times one unit, which each target steps by as its fraction asks.
+      Expression interval = computed ? binary<Kind::Mul>(std::move(by), interval_node(str_lit("1"), *step))
+                                     : interval_node(std::move(by), *step);
       return minus ? binary<Kind::Sub>(std::move(from), std::move(interval)) : binary<Kind::Add>(std::move(from), std::move(interval));
     };
     if (calendar && !month_start) {
