@@ -5,6 +5,8 @@ it takes the row's form, or refuses the call by name where the form needs what t
 Where the source is an engine, the probes run on it as written first, which checks the hand-written values.
 
 The probes of one source and target go to the engine in one query (engines/functions.py)."""
+import datetime
+
 import pytest
 
 import quorlane_core as q
@@ -57,6 +59,9 @@ SOURCES = sorted(s for s in VOCABULARIES if s != "generic" and probes(s))
 def same(value, expected):
     if expected is None or value is None:
         return value is None and expected is None
+    # A date stays a date: a midnight timestamp (SQLite's text of one) compares alike, but is another type.
+    if type(expected) is datetime.date and (isinstance(value, datetime.datetime) or (isinstance(value, str) and len(value) > 10)):
+        return False
     return same_value(value, expected)
 
 

@@ -13,6 +13,7 @@ from engines.cases import ENGINES
 from engines.probes import describe, evaluate
 
 PENDING = date_values.read_pending()
+TYPE_PENDING = date_values.read_pending(date_values.TYPE_PENDING)
 
 
 @pytest.fixture(scope="module")
@@ -47,6 +48,20 @@ def test_dates_keep_their_values(outcomes, family, target):
     mended = [k for k in PENDING if k[1] == target and k[0].startswith(family + ":") and k not in failing]
     assert not faults, f"{len(faults)} probes differ:\n" + "\n".join(faults[:40])
     assert not mended, f"rows that now keep their values (write the pending table again): {mended}"
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_dates_stay_dates(outcomes, target):
+    """Where the source gives a DATE the target gives one too, not a midnight timestamp (nor SQLite's text of
+    one): the values compare alike, so only the types tell."""
+    widened = {}
+    for o in outcomes:
+        if o.target == target and date_values.widened(o):
+            widened.setdefault(date_values.group_of(o), describe(o) + f"\n    gives {o.value!r}")
+    faults = [d for k, d in widened.items() if k not in TYPE_PENDING]
+    mended = [k for k in TYPE_PENDING if k[1] == target and k not in widened]
+    assert not faults, f"{len(faults)} rows widen a date:\n" + "\n".join(faults[:40])
+    assert not mended, f"rows that now keep their dates (write the pending tables again): {mended}"
 
 
 def test_every_family_reaches_every_engine_and_sources_without_one(outcomes):

@@ -98,6 +98,10 @@ Result<Expression> unnest_to_explode_pass(Expression statement, PassNote& note) 
   return transforms::walk_unnest_to_explode(std::move(statement), note.changed);
 }
 
+Result<Expression> dates_stay_dates_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_dates_stay_dates(std::move(statement), args.source, args.target);
+}
+
 Result<Expression> rollup_order_outside_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_rollup_order_outside(std::move(statement), args.target);
 }

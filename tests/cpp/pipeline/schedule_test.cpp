@@ -86,6 +86,7 @@ TEST(Schedule, StepsInOrder) {
                          "sqlite-order-by-output-names",
                          "presto-real-division",
                          "duckdb-range",
+                         "dates-stay-dates",
                          "refuse-absent-features"}));
 }
 
@@ -103,13 +104,13 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Snowflake, T::DuckDB, {"format-calls", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
                                   "truncating-integer-casts", "current-time-to-localtime",
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
-                                 "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
+                                 "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
       {T::Hive, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "cross-dialect-rewrite",
-                                "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "refuse-absent-features", "generate"}},
+                                "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
-                                "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
+                                "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::Redshift, {"source-transform", "source-null-placement", "expand-group-by-all", "bigquery-arrays-of-struct", "source-null-arguments", "exact-date-difference-division", "cross-dialect-rewrite",
                                   "bigquery-unnest-for-bigquery-and-redshift", "bigquery-select-for-redshift",
                                   "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "generate"}},
@@ -125,7 +126,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::MySQL, T::SQLite, {"format-calls", "source-transform", "from-dual", "double-integer-casts", "sqlite-rounding-integer-casts", "exact-date-difference-division", "cross-dialect-rewrite",
                              "sqlite-json-boolean-texts", "eliminate-distinct-on", "exact-division", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
                              "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "sqlite-other-dialect-forms", "sqlite-real-division",
-                             "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
+                             "sqlite-date-casts", "sqlite-order-by-output-names", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // Hive numbers array positions from 0, and its casts to a number answer NULL for a text
       // that is no number.
       {T::Hive, T::SQLite, {"format-calls", "source-transform", "truncating-integer-casts", "exact-date-difference-division", "cross-dialect-rewrite",
@@ -133,7 +134,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                             "sqlite-arrays-from-zero", "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union",
                             "emulate-absent-calls", "target-transform",
                             "sqlite-other-dialect-forms", "sqlite-real-division",
-                            "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
+                            "sqlite-date-casts", "sqlite-order-by-output-names", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "rollup-as-union", "target-transform",
                               "generate"}},
@@ -149,7 +150,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
       {T::TSQL, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
-                                "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "refuse-absent-features", "generate"}},
+                                "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::TSQL, T::Fabric, {"tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "emulate-absent-calls", "target-transform",
                             "generate"}},
       {T::Generic, T::TSQL, {"exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",

@@ -211,6 +211,12 @@ PROBES = {
     "subtractSeconds": [((LEAP, "31"), T(2024, 2, 29, 13, 44, 59))],
     "toStartOfYear": [((LEAP,), D(2024, 1, 1)), ((YEAR_END,), D(2023, 1, 1)), ((NULL_TS,), None)],
     "toStartOfMonth": [((LEAP,), D(2024, 2, 1)), ((YEAR_END,), D(2023, 12, 1)), ((NULL_TS,), None)],
+    "toStartOfQuarter": [((LEAP,), D(2024, 1, 1)), ((YEAR_END,), D(2023, 10, 1)), ((_date("2024-05-31"),), D(2024, 4, 1)),
+                         ((NULL_TS,), None)],
+    # A Thursday, a Sunday (its own week's start) and a Monday; weeks from Sunday.
+    "toStartOfWeek": [((LEAP,), D(2024, 2, 25)), ((YEAR_END,), YEAR_END_D), ((_date("2024-03-04"),), D(2024, 3, 3)),
+                      ((NULL_TS,), None)],
+    "toYYYYMM": [((LEAP,), 202402), ((YEAR_END,), 202312), ((NULL_TS,), None)],
     "toStartOfDay": [((LEAP,), T(2024, 2, 29)), ((NULL_TS,), None)],
     "toStartOfHour": [((LEAP,), T(2024, 2, 29, 13)), ((_ts("2024-02-29 13:00:00"),), T(2024, 2, 29, 13)),
                       ((NULL_TS,), None)],

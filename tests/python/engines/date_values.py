@@ -10,6 +10,7 @@ the translation reads, so a wrong fact shows as a failing probe."""
 import calendar
 import datetime
 import os
+import re
 
 from .date_formats import ENGINE_TARGETS, string_literal, timestamp_literal
 from .probes import Probe
@@ -158,17 +159,20 @@ def week_start(d, first):
 
 
 def truncated(unit, v):
-    if unit == "week":
-        return week_start(v.date() if isinstance(v, T) else v, 0)
+    """v truncated to the unit: a date of a date, a timestamp of a timestamp."""
     if unit in ("second", "minute", "hour", "day"):
         out = _floor(v, unit)
         return out if isinstance(v, T) else out.date()
     day = v.date() if isinstance(v, T) else v
-    if unit == "month":
-        return day.replace(day=1)
-    if unit == "quarter":
-        return D(day.year, (day.month - 1) // 3 * 3 + 1, 1)
-    return D(day.year, 1, 1)
+    if unit == "week":
+        out = week_start(day, 0)
+    elif unit == "month":
+        out = day.replace(day=1)
+    elif unit == "quarter":
+        out = D(day.year, (day.month - 1) // 3 * 3 + 1, 1)
+    else:
+        out = D(day.year, 1, 1)
+    return T.combine(out, datetime.time()) if isinstance(v, T) else out
 
 
 def weekday(d, first, base):
@@ -273,6 +277,17 @@ for dialect in ("postgres", "duckdb"):
         row("days", "plus after " + date.format(v="x"), dialect, date + " + 7", "date")
         row("days", "minus after " + date.format(v="x"), dialect, date + " - 1", "date")
 
+# A day count that is a BIGINT on DuckDB (a length, a difference of dates, a count), which DuckDB adds to a date
+# only as an INTEGER.
+for template in ("{v} - LENGTH('ab')", "{v} - (DATE '2024-01-03' - DATE '2024-01-01')",
+                 "CURRENT_DATE - CURRENT_DATE + {v}"):
+    row("days", template.format(v="x"), "postgres", template, "date")
+# MySQL's other spellings of a date's step: a day count, a unit first, a negative interval taken away.
+for family, template in (("days", "ADDDATE({v}, 7)"), ("days", "SUBDATE({v}, 10)"),
+                         ("months", "TIMESTAMPADD(MONTH, 1, {v})"), ("months", "DATE_SUB({v}, INTERVAL -3 MONTH)"),
+                         ("months", "{v} - INTERVAL 1 YEAR")):
+    row(family, template.format(v="x"), "mysql", template, "date")
+
 # An interval whose count is computed (positive, negative, NULL, arithmetic) in every unit, on either side of a
 # sum and taken away: targets that read only a literal count get the count times one unit.
 for dialect, counts in (("mysql", ("CAST(2 AS SIGNED)", "-CAST(3 AS SIGNED)", "-3", "CAST(NULL AS SIGNED)",
@@ -302,6 +317,11 @@ for dialect, template in (
         ("bigquery", "DATE_DIFF({v}, DATE '2024-01-01', DAY)"),
         ("spark", "DATEDIFF({v}, DATE '2024-01-01')")):
     row("date-less-date", "days", dialect, template, "date", lambda v: (v - D(2024, 1, 1)).days)
+# Oracle's DATE keeps the time of day a cast to it is given: the difference is days with a fraction.
+row("date-less-date", "days with a time of day", "oracle", "CAST({v} AS DATE) - DATE '2024-01-01'", "whole timestamp",
+    lambda v: (v - T(2024, 1, 1)) / datetime.timedelta(days=1))
+row("date-less-date", "days between times of day", "oracle", "CAST({b} AS DATE) - CAST({a} AS DATE)", "pair",
+    lambda a, b: (whole_seconds(b) - whole_seconds(a)) / datetime.timedelta(days=1))
 
 # A timestamp moved by days, months and hours keeps its time of day.
 for dialect, by_days, by_months, by_hours in (
@@ -355,6 +375,19 @@ for family, dialect, template in (("months", "oracle", "ADD_MONTHS(NULL, 1)"),
 row("time-of-day", "days", "sqlite", "DATETIME({v}, '+7 days')", "whole timestamp")
 row("time-of-day", "hours", "sqlite", "DATETIME({v}, '-5 hours')", "whole timestamp")
 row("time-of-day", "months", "sqlite", "DATETIME({v}, '+1 months')", "whole timestamp")
+# SQLite's month and year steps move a day the new month lacks on into the month after (31 January and a month is
+# 2 March); its weekday modifier moves on to the next such day (Sunday 0), or stays; a modifier may be computed.
+for family, template, kind in (
+        ("months", "DATE({v}, '+1 month')", "date"), ("months", "DATE({v}, '-1 months')", "date"),
+        ("months", "DATE({v}, '+1 year')", "date"), ("months", "DATETIME({v}, '-13 months')", "whole timestamp"),
+        ("months", "DATE({v}, '-' || 2 || ' months')", "date"),
+        ("days", "DATE({v}, 'weekday 0')", "date"), ("days", "DATE({v}, 'weekday 1')", "date"),
+        ("days", "DATE({v}, 'start of month', 'weekday 1')", "date"), ("days", "DATE({v}, (1 + 1) || ' days')", "date"),
+        ("time-of-day", "DATETIME({v}, 'weekday 4')", "whole timestamp"),
+        ("time-of-day", "DATETIME({v}, '+' || 5 || ' hours')", "whole timestamp"),
+        ("time-of-day", "DATETIME({v}, '+' || -5 || ' hours')", "whole timestamp"),
+        ("time-of-day", "DATETIME({v}, 1.5 || ' hours')", "whole timestamp")):
+    row(family, template, "sqlite", template, kind)
 
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
 # whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).
@@ -495,7 +528,7 @@ row("truncation", "year", "sqlite", "DATE({v}, 'start of year')", "date")
 row("truncation", "month idiom", "tsql", "DATEADD(month, DATEDIFF(month, 0, {v}), 0)", "timestamp",
     lambda v: truncated("month", v))
 row("truncation", "day idiom", "tsql", "DATEADD(day, DATEDIFF(day, 0, {v}), 0)", "timestamp",
-    lambda v: v.date())
+    lambda v: T.combine(v.date(), datetime.time()))
 
 # The day of the week as each dialect numbers it: from Sunday or Monday, from 0 or 1.
 for dialect, template, first, base in (
@@ -1088,6 +1121,24 @@ def is_named_refusal(outcome):
     return outcome.status == "refused" and outcome.detail.startswith("Unsupported: ")
 
 
+# The rows whose source gives a date where the target gives a midnight timestamp, values alike.
+TYPE_PENDING = os.path.join(HERE, "cases", "date_types_pending.tsv")
+# Sources whose step of a date is a timestamp, their values written here as dates: Oracle's DATE holds a time of
+# day, Redshift's DATEADD and ADD_MONTHS give a TIMESTAMP, and the generic dialect runs on no engine of its own.
+DATES_WITH_TIME = ("oracle", "redshift", "generic")
+_DATE_TEXT = re.compile(r"\d{4}-\d{2}-\d{2}")
+
+
+def widened(outcome):
+    """Whether a probe whose source gives a date (a date's text from SQLite) gives a timestamp on its target
+    (SQLite's text of one): the values compare alike, the types do not."""
+    ref, got = outcome.reference, outcome.value
+    if outcome.status != "passed" or outcome.probe.source in DATES_WITH_TIME:
+        return False
+    is_date = type(ref) is D or (isinstance(ref, str) and _DATE_TEXT.fullmatch(ref))
+    return bool(is_date) and (isinstance(got, T) or (isinstance(got, str) and len(got) > 10))
+
+
 def read_pending(path=PENDING):
     """{(row, target): reason} of the rows whose translation still gives other values on a target."""
     out = {}
@@ -1107,8 +1158,21 @@ def write_pending(outcomes, path=PENDING):
     for o in outcomes:
         if o.status != "passed" and not is_named_refusal(o):
             faults.setdefault(group_of(o), f"{o.status}: {o.detail}".replace("\t", " ").replace("\n", " ")[:160])
+    return _write(faults, path, "give other values on a target today")
+
+
+def write_type_pending(outcomes, path=TYPE_PENDING):
+    """The rows and targets of a run that give a timestamp for the source's date."""
+    faults = {}
+    for o in outcomes:
+        if widened(o):
+            faults.setdefault(group_of(o), f"gives {o.value!r} for the date {o.reference!r}")
+    return _write(faults, path, "give a timestamp for the source's date")
+
+
+def _write(faults, path, what):
     with open(path, "w", encoding="utf-8") as f:
-        f.write("# Date value rows that give other values on a target today (issue 89): row, target, first fault.\n"
+        f.write(f"# Date value rows that {what} (issue 89): row, target, first fault.\n"
                 "# Written by `python3 -m engines.date_values` from tests/python; a row that starts to pass fails\n"
                 "# until it is written again.\n")
         for (row_id, target), reason in sorted(faults.items()):
@@ -1138,3 +1202,5 @@ if __name__ == "__main__":
         servers.stop_all()
     written = write_pending(results)
     print(f"{len(results)} probe outcomes, {len(written)} pending rows and targets written to {PENDING}")
+    written = write_type_pending(results)
+    print(f"{len(written)} rows and targets that widen a date written to {TYPE_PENDING}")

@@ -30,6 +30,8 @@ class Outcome:
     status: str  # passed, refused, error, wrong, reference
     detail: str = ""
     sql: str = ""
+    value: object = None  # what the target gave, and the reference it was compared with
+    reference: object = None
 
 
 def _select_list(sql):
@@ -115,7 +117,7 @@ def evaluate(database, transpile, probes):
             if isinstance(v, EngineError):
                 outcomes.append(Outcome(p, t, "error", v.message.strip().splitlines()[0], expr))
             elif same_value(references[p.id], v):
-                outcomes.append(Outcome(p, t, "passed", "", expr))
+                outcomes.append(Outcome(p, t, "passed", "", expr, v, references[p.id]))
             else:
                 outcomes.append(Outcome(p, t, "wrong", f"gives {v!r}, the source {references[p.id]!r}", expr))
     return outcomes

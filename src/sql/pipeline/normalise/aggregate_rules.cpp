@@ -193,6 +193,10 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
   // A date's TRUNC is its day: the date calls' rules write it.
   if (n == 1 && pair.from(kTruncToDaySources) && !pair.to(kTruncToDaySources) && shows_date_or_time(arg(node, 0)))
     return Outcome::hand_on();
+  // Nor a number: the target's TRUNC of the one would be wrong for the other.
+  if (n == 1 && pair.from(kTruncToDaySources) && !pair.to(kTruncToDaySources) && !shows_number(arg(node, 0)))
+    return Outcome::done(Result<Expression>(unexpected(
+        Error::unsupported("TRUNC of a value that may be a date or a number", dialect_name(pair.target)))));
   // MySQL's TRUNCATE always takes its digits.
   if (n == 1 && pair.to(DialectSet::of(D::MySQL, D::SingleStore, D::TiDB)))
     return Outcome::done(call("TRUNCATE", args_of(take_arg(node, 0), int_lit(0))));

@@ -13,6 +13,7 @@
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -1417,11 +1418,81 @@ bool shows_whole_number(const Expression& e) { return shows_whole_number_at(e, 0
 
 }  // namespace
 
+// A number by its text: a number literal or a cast to a number type, a whole number as above, a
+// product, quotient or negation (no date is one), a sum or difference of numbers, and the
+// numeric aggregates and calls. A sum or difference of a bare column is not known: it may be a
+// date's day step.
+bool shows_number(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (number_text(*x) || shows_whole_number(*x)) return true;
+  if (const Cast* c = x->get_if<Kind::Cast>()) {
+    if (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>()) return true;
+    const auto* custom = c->to.get_if<DT::Custom>();
+    return custom && (iequals(custom->name, "number") || iequals(custom->name, "numeric"));
+  }
+  for (Kind k : {Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg, Kind::Sum, Kind::Avg, Kind::Abs, Kind::Power, Kind::Sqrt,
+                 Kind::Ln, Kind::Sign, Kind::Stddev, Kind::StddevPop, Kind::StddevSamp, Kind::Variance})
+    if (x->is(k)) return true;
+  for (Kind k : {Kind::Add, Kind::Sub}) {
+    if (!x->is(k)) continue;
+    const BinaryOp& b = *x->get_as<BinaryOp>();
+    return shows_number(b.left) && shows_number(b.right);
+  }
+  const Function* f = x->get_if<Kind::Function>();
+  if (!f) return false;
+  for (std::string_view name : {"TO_NUMBER", "MONTHS_BETWEEN", "MOD", "ABS", "POWER", "SQRT", "LN", "EXP", "SIGN",
+                                "INSTR", "LENGTH"})
+    if (iequals(f->name, name)) return true;
+  return false;
+}
+
+Expression oracle_whole_seconds(Expression x, const Pair& pair);
+
+namespace {
+
+// A cast to DATE of a value that may hold a time of day, which Oracle's DATE keeps.
+bool oracle_date_with_time(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const Cast* c = x->get_if<Kind::Cast>();
+  return c && !c->format && c->to.is<DT::Date>() && !shows_date(c->this_) && !date_text(c->this_) &&
+         !c->this_.is(Kind::Null);
+}
+
+// Oracle's difference of two DATEs is days with a fraction when either holds a time of day: the whole
+// seconds between them over a day's.
+std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair) {
+  if (!pair.from(kOracle) || pair.to(kOracle) || !shows_date(b.left) || !shows_date(b.right) ||
+      (!oracle_date_with_time(b.left) && !oracle_date_with_time(b.right)))
+    return std::nullopt;
+  const auto moment = [&pair](Expression side) {
+    Expression* x = &side;
+    while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    if (oracle_date_with_time(*x)) return oracle_whole_seconds(as_timestamp(std::move(x->get<Kind::Cast>().this_)), pair);
+    return pair.to(kSQLite) ? sqlite_time_text(std::move(side)) : as_timestamp(std::move(side));
+  };
+  Expression later = moment(std::move(b.left)), earlier = moment(std::move(b.right));
+  if (pair.to(kMysqlFamily))
+    return binary<Kind::Div>(dateadd_call("TIMESTAMPDIFF", "SECOND", std::move(earlier), std::move(later)), num_lit("86400e0"));
+  if (pair.to(kSQLite)) {
+    const auto seconds = [](Expression x) { return cast_node(call("STRFTIME", args_of(str_lit("%s"), std::move(x))), DataType(DT::BigInt{})); };
+    return binary<Kind::Div>(paren(binary<Kind::Sub>(seconds(std::move(later)), seconds(std::move(earlier)))), num_lit("86400.0"));
+  }
+  ExtractFunc e;
+  e.this_ = paren(binary<Kind::Sub>(std::move(later), std::move(earlier)));
+  e.field = DateTimeField(DateTimeField::Epoch{});
+  return binary<Kind::Div>(Expression::make<Kind::Extract>(std::move(e)), num_lit("86400.0"));
+}
+
+}  // namespace
+
 // x - DATE 'text', and DATE 'text' - x for an x the text does not show to be a number of days: the operand known to be
 // a date makes the minus a day count.
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
+  if (std::optional<Expression> days = oracle_fraction_of_days(b, pair)) return Outcome::done(paren(std::move(*days)));
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
                     !b.right.is(Kind::Neg) && !shows_whole_number(b.right) &&
@@ -1435,6 +1506,22 @@ Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   }
   return Outcome::done(call("DATEDIFF", args_of(std::move(b.left), std::move(b.right))));
 }
+
+namespace {
+
+// Targets whose date plus a number takes an INTEGER only, not a BIGINT.
+constexpr DialectSet kIntegerDaySumTargets = DialectSet::of(D::DuckDB);
+
+// A cast to INTEGER already, or a number literal.
+bool integer_typed(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (number_text(*x)) return true;
+  const Cast* c = x->get_if<Kind::Cast>();
+  return c && (c->to.is<DT::Int>() || c->to.is<DT::SmallInt>() || c->to.is<DT::TinyInt>());
+}
+
+}  // namespace
 
 // A date plus or less n days: DATE 'text' + n, n + CAST(x AS DATE), CURRENT_DATE - n. A number of
 // days that is no literal is any operand but an interval or another date.
@@ -1452,7 +1539,14 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (!days && number_text(n)) return Outcome::decline();
   if (pair.to(kPostgreSQL | kDuckDB)) {
     if (pair.source == pair.target) return Outcome::decline();
-    return as_target_date(date_left ? b.left : b.right) ? Outcome::keep() : Outcome::decline();
+    bool changed = as_target_date(date_left ? b.left : b.right);
+    // DuckDB adds only an INTEGER to a date: a whole number the text shows that may be a BIGINT there
+    // (a length, a count, a difference of dates) is cast to one.
+    if (pair.to(kIntegerDaySumTargets) && !days && shows_whole_number(n) && !integer_typed(n)) {
+      n = cast_node(std::move(n), DataType(DT::Int{}));
+      changed = true;
+    }
+    return changed ? Outcome::keep() : Outcome::decline();
   }
   Expression date = std::move(date_left ? b.left : b.right);
   if (pair.to(kSQLite)) {
@@ -2448,6 +2542,172 @@ Result<Expression> show_query_date_columns(Expression statement) {
   DateColumnWalk w;
   w.walk(statement, nullptr);
   return statement;
+}
+
+}  // namespace vernatic::normalise
+
+// ---- dates that stay dates
+
+namespace vernatic::normalise {
+namespace {
+
+// Sources whose date moved by whole days or more is still a DATE (MySQL's DATE_ADD, T-SQL's and
+// Snowflake's DATEADD, BigQuery's DATE_ADD, Spark's date_add, ClickHouse's addDays and addMonths).
+constexpr DialectSet kDateStepKeepsDate =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::BigQuery, D::TSQL, D::Fabric,
+                   D::Snowflake, D::Spark, D::Databricks, D::Hive, D::ClickHouse);
+// Of those, the sources whose truncation of a date to a day or longer is a DATE too (Spark's
+// DATE_TRUNC gives a timestamp, MySQL has none).
+constexpr DialectSet kDateTruncKeepsDate = DialectSet::of(D::BigQuery, D::TSQL, D::Fabric, D::Snowflake, D::ClickHouse);
+// Targets whose date plus an interval, and whose truncation of a date, is a timestamp.
+constexpr DialectSet kDateStepWidens = DialectSet::of(D::PostgreSQL, D::DuckDB);
+// SQLite's dates are texts: DATETIME writes a midnight's time of day where DATE writes the date.
+constexpr DialectSet kDateTextTargets = DialectSet::of(D::SQLite);
+
+// An interval of whole days or more, or such an interval times a count.
+bool calendar_amount(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (calendar_interval(*x)) return true;
+  const BinaryOp* m = x->get_if<Kind::Mul>();
+  return m && (calendar_interval(m->left) || calendar_interval(m->right) || calendar_amount(m->left));
+}
+
+bool date_truncation(const Expression& e);
+
+// A date by its type: a shown date, but a truncation (and a step of one) only of a date, since a
+// timestamp's truncation stays a timestamp.
+bool typed_date(const Expression& e, int depth = 0) {
+  if (depth > kDateDepth) return false;
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const BinaryOp* b = x->is(Kind::Add) ? x->get_if<Kind::Add>() : x->get_if<Kind::Sub>();
+  if (b && calendar_amount(b->right)) return typed_date(b->left, depth + 1);
+  if (b && x->is(Kind::Add) && calendar_amount(b->left)) return typed_date(b->right, depth + 1);
+  if (const DateTruncFunc* t = x->get_if<Kind::DateTrunc>()) return typed_date(t->this_, depth + 1);
+  if (const Function* f = x->get_if<Kind::Function>();
+      f && f->args.size() == 2 && (iequals(f->name, "DATE_TRUNC") || iequals(f->name, "DATETRUNC")))
+    return typed_date(f->args[1], depth + 1);
+  return shows_date(*x);
+}
+
+// A date moved by whole days or more as the target writes it: the date plus or less such an
+// interval, or the DATE_ADD node the target's writer spells so.
+bool date_step(const Expression& e) {
+  if (const BinaryOp* b = e.get_if<Kind::Add>())
+    return (typed_date(b->left) && calendar_amount(b->right)) || (calendar_amount(b->left) && typed_date(b->right));
+  if (const BinaryOp* b = e.get_if<Kind::Sub>()) return typed_date(b->left) && calendar_amount(b->right);
+  const DateAddFunc* d = e.is(Kind::DateAdd) ? e.get_if<Kind::DateAdd>() : e.get_if<Kind::DateSub>();
+  return d && calendar_step(d->unit) && typed_date(d->this_);
+}
+
+bool calendar_field(const DateTimeField& f) {
+  return f.is<DateTimeField::Day>() || f.is<DateTimeField::Week>() || f.is<DateTimeField::Month>() ||
+         f.is<DateTimeField::Quarter>() || f.is<DateTimeField::Year>();
+}
+
+// A date truncated to a day or longer: DATE_TRUNC('week', d) or the truncation node.
+bool date_truncation(const Expression& e) {
+  if (const DateTruncFunc* t = e.get_if<Kind::DateTrunc>()) return calendar_field(t->unit) && typed_date(t->this_);
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || (!iequals(f->name, "DATE_TRUNC") && !iequals(f->name, "DATETRUNC"))) return false;
+  return calendar_unit_text(f->args[0]) && typed_date(f->args[1]);
+}
+
+// The cast back this walk wrote below a node that reads a date as its own form does (a cast to
+// DATE, a further step or truncation): that node's own cast, or its parent's, is enough.
+void drop_inner_cast(Expression& child) {
+  Expression* x = &child;
+  while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  Cast* c = x->get_if<Kind::Cast>();
+  if (c && c->to.is<DT::Date>() && !c->format && (date_step(c->this_) || date_truncation(c->this_)))
+    *x = std::move(c->this_);
+}
+void drop_inner_casts(Expression& node) {
+  if (BinaryOp* b = node.is(Kind::Add) ? node.get_if<Kind::Add>() : node.get_if<Kind::Sub>()) {
+    // Only the date a step moves: a difference of two dates reads them as dates.
+    if (calendar_amount(b->right)) drop_inner_cast(b->left);
+    else if (node.is(Kind::Add) && calendar_amount(b->left)) drop_inner_cast(b->right);
+    return;
+  }
+  if (DateAddFunc* d = node.is(Kind::DateAdd) ? node.get_if<Kind::DateAdd>() : node.get_if<Kind::DateSub>()) {
+    drop_inner_cast(d->this_);
+    return;
+  }
+  const bool reads_dates = (node.is(Kind::Cast) && node.get<Kind::Cast>().to.is<DT::Date>()) || node.is(Kind::DateTrunc) ||
+                           call_named(node, "DATE_TRUNC") || call_named(node, "LAST_DAY");
+  if (reads_dates) for_each_child(node, [](Expression& child) { drop_inner_cast(child); });
+}
+
+// A SQLite modifier that keeps a date at midnight: a start of a day, month or year, a weekday, or
+// a count of days, months or years, written or computed (n || ' days').
+bool calendar_modifier(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const DPipe* d = x->get_if<Kind::DPipe>()) x = &d->expression;
+  else if (const BinaryOp* c = x->get_if<Kind::Concat>()) x = &c->right;
+  const CompactText* t = string_text(*x);
+  if (!t) return false;
+  std::string_view v = t->view();
+  for (std::string_view start : {"start of day", "start of month", "start of year"})
+    if (iequals(v, start)) return true;
+  if (v.size() > 8 && iequals(v.substr(0, 8), "weekday ")) return true;
+  for (std::string_view unit : {" days", " day", " months", " month", " years", " year"})
+    if (v.size() >= unit.size() && iequals(v.substr(v.size() - unit.size()), unit)) {
+      v.remove_suffix(unit.size());
+      if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+      return v.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+  return false;
+}
+
+// SQLite's call of a date and calendar modifiers from its argument `from` on.
+bool midnight_steps(const Function& f, std::size_t from) {
+  if (f.args.size() < from + 2 || !(shows_date(f.args[from]) || date_text(f.args[from]))) return false;
+  for (std::size_t i = from + 1; i < f.args.size(); ++i)
+    if (!calendar_modifier(f.args[i])) return false;
+  return true;
+}
+
+struct DateKeeping {
+  bool steps = false, truncations = false, texts = false;
+
+  Expression operator()(Expression node) const {
+    if (!texts) drop_inner_casts(node);
+    if (node.is(Kind::Cast)) return node;
+    if (texts) {
+      // DATETIME(d, modifiers) of a date, every modifier a calendar one, is DATE's midnight; so is the
+      // timestamp's text STRFTIME writes of one, its fraction's zeros trimmed.
+      Function* f = node.get_if<Kind::Function>();
+      if (f && iequals(f->name, "RTRIM") && f->args.size() == 2) {
+        Function* inner = f->args[0].get_if<Kind::Function>();
+        Function* s = inner && iequals(inner->name, "RTRIM") && inner->args.size() == 2 ? inner->args[0].get_if<Kind::Function>() : nullptr;
+        const CompactText* format = s && iequals(s->name, "STRFTIME") && s->args.size() >= 3 ? string_text(s->args[0]) : nullptr;
+        if (!format || format->view() != "%Y-%m-%d %H:%M:%f" || !midnight_steps(*s, 1)) return node;
+        std::vector<Expression> args;
+        for (std::size_t i = 1; i < s->args.size(); ++i) args.push_back(std::move(s->args[i]));
+        return call("DATE", std::move(args));
+      }
+      if (!f || !iequals(f->name, "DATETIME") || !midnight_steps(*f, 0)) return node;
+      f->name = "DATE";
+      return node;
+    }
+    if ((steps && date_step(node)) || (truncations && date_truncation(node))) return cast_node(std::move(node), date_type());
+    return node;
+  }
+};
+
+}  // namespace
+
+bool date_steps_widen(DialectType source, DialectType target) {
+  return source != target && kDateStepKeepsDate.has(source) && (kDateStepWidens | kDateTextTargets).has(target);
+}
+
+Result<Expression> walk_dates_stay_dates(Expression statement, DialectType source, DialectType target) {
+  const DateKeeping keep{.steps = kDateStepWidens.has(target),
+                         .truncations = kDateStepWidens.has(target) && kDateTruncKeepsDate.has(source),
+                         .texts = kDateTextTargets.has(target)};
+  return rewrite_walk(std::move(statement), keep);
 }
 
 }  // namespace vernatic::normalise

@@ -668,41 +668,136 @@ constexpr std::array kYearWeek{&year_week_by_fields, &iso_week_call_for_mysql};
 constexpr std::array kWeekCall{&iso_week_call_for_mysql, &iso_week_call, &sunday_week_call};
 
 // SQLite's DATE(x, modifier, ...) and DATETIME(x, ...) step the value by each modifier text in turn:
-// whole days, hours, minutes and seconds, and the start of the day, month or year. A month or year
-// step moves a day the new month lacks into the month after (31 January + 1 month is 2 March),
-// which no other dialect's step does: it is taken only from a month's first day, where no day is
-// missing; any other modifier is refused by its text.
+// whole days, hours, minutes and seconds, the start of the day, month or year, and the next given
+// weekday. A modifier may be computed ('+' || n || ' hours'). A month or year step moves a day the
+// new month lacks into the month after (31 January + 1 month is 2 March), which no other
+// dialect's step does: the clamped step of the others, moved on by the days it cut (read again, so
+// only of a value that reads the same each time). Any other modifier is refused by its text.
+namespace {
+
+struct Modifier {
+  bool minus = false;
+  bool signed_ = false;              // a computed count after a written sign
+  std::string lower;                 // the whole text, lower case, of a written modifier
+  std::optional<Expression> amount;  // the count of a computed one
+  std::string unit;
+};
+
+Expression day_of_month(Expression x) {
+  ExtractFunc e;
+  e.this_ = std::move(x);
+  e.field = DateTimeField(DateTimeField::Day{});
+  return Expression::make<Kind::Extract>(std::move(e));
+}
+
+std::string lowered(std::string_view t) {
+  std::string out;
+  for (char ch : t) out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+// A written modifier's text, or a computed one: [sign ||] count || ' unit'.
+std::optional<Modifier> read_modifier(Expression& e) {
+  Modifier m;
+  if (const CompactText* t = string_text(e)) {
+    m.lower = lowered(t->view());
+    return m;
+  }
+  std::vector<Expression*> parts;
+  const auto flatten = [&parts](auto& self, Expression& x) -> void {
+    if (DPipe* d = x.get_if<Kind::DPipe>(); d && !d->safe) {
+      self(self, d->this_);
+      self(self, d->expression);
+    } else if (BinaryOp* c = x.get_if<Kind::Concat>()) {
+      self(self, c->left);
+      self(self, c->right);
+    } else {
+      parts.push_back(&x);
+    }
+  };
+  flatten(flatten, e);
+  if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+  const CompactText* unit = string_text(*parts.back());
+  if (!unit) return std::nullopt;
+  if (parts.size() == 3) {
+    const CompactText* sign = string_text(*parts.front());
+    if (!sign || (sign->view() != "+" && sign->view() != "-")) return std::nullopt;
+    m.minus = sign->view() == "-";
+    m.signed_ = true;
+  }
+  Expression& count = *parts[parts.size() - 2];
+  if (string_text(count)) return std::nullopt;
+  std::string u = lowered(unit->view());
+  while (!u.empty() && u.front() == ' ') u.erase(0, 1);
+  if (!u.empty() && u.back() == 's') u.pop_back();
+  m.unit = std::move(u);
+  m.amount = std::move(count);
+  return m;
+}
+
+}  // namespace
+
 Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
   if (!pair.from(kSQLite) || pair.to(kSQLite) || argc(node) < 2) return Outcome::decline();
   Function& f = fn_of(node);
   const bool with_time = iequals(f.name, "DATETIME");
-  for (std::size_t i = 1; i < f.args.size(); ++i)
-    if (!string_text(f.args[i])) return Outcome::decline();
-  Expression value = cast_node(take_arg(node, 0), timestamp_type());
-  bool month_start = false;
+  std::vector<Modifier> modifiers;
   for (std::size_t i = 1; i < f.args.size(); ++i) {
-    std::string text = std::string(*string_text(f.args[i]));
-    std::string lower;
-    for (char ch : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (lower == "start of day" || lower == "start of month" || lower == "start of year") {
-      DateTruncFunc d;
-      d.this_ = std::move(value);
-      d.unit = lower == "start of day" ? DateTimeField(DateTimeField::Day{})
-               : lower == "start of month" ? DateTimeField(DateTimeField::Month{}) : DateTimeField(DateTimeField::Year{});
-      value = cast_node(Expression::make<Kind::DateTrunc>(std::move(d)), timestamp_type());
+    std::optional<Modifier> m = read_modifier(f.args[i]);
+    if (!m) return Outcome::decline();
+    modifiers.push_back(std::move(*m));
+  }
+  const bool repeatable = repeatable_operand(f.args[0]);
+  const std::string name = f.name;
+  Expression value = cast_node(take_arg(node, 0), timestamp_type());
+  const auto refuse = [&](const std::string& what) {
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("the date modifier '" + what + "' of " + name, dialect_name(pair.target)))));
+  };
+  bool month_start = false;
+  for (Modifier& m : modifiers) {
+    const std::string& lower = m.lower;
+    if (!m.amount && (lower == "start of day" || lower == "start of month" || lower == "start of year")) {
+      // The call, which each target's own rules write (MySQL has no truncation node).
+      const char* unit = lower == "start of day" ? "DAY" : lower == "start of month" ? "MONTH" : "YEAR";
+      value = cast_node(call("DATE_TRUNC", args_of(str_lit(unit), std::move(value))), timestamp_type());
       month_start = lower != "start of day";
       continue;
     }
-    // [+|-]N unit[s]
-    std::size_t at = 0;
-    const bool minus = at < lower.size() && lower[at] == '-';
-    if (at < lower.size() && (lower[at] == '+' || lower[at] == '-')) ++at;
-    const std::size_t digits = at;
-    while (at < lower.size() && lower[at] >= '0' && lower[at] <= '9') ++at;
-    const std::string count = lower.substr(digits, at - digits);
-    while (at < lower.size() && lower[at] == ' ') ++at;
-    std::string unit = lower.substr(at);
-    if (!unit.empty() && unit.back() == 's') unit.pop_back();
+    // The next day of that weekday (0 Sunday), the value itself on one: the days to it.
+    if (!m.amount && lower.size() == 9 && lower.starts_with("weekday ") && lower[8] >= '0' && lower[8] <= '6') {
+      if (!repeatable) return refuse(lower);
+      Expression copy = deep_copy(value);
+      std::optional<Expression> dow = weekday_for_target(copy, WeekdayNumbering::SundayZero, pair.target);
+      if (!dow) return refuse(lower);
+      Expression ahead = binary<Kind::Mod>(paren(binary<Kind::Sub>(int_lit(lower[8] - '0' + 7), std::move(*dow))), int_lit(7));
+      value = binary<Kind::Add>(std::move(value), interval_node(paren(std::move(ahead)), IntervalUnit::Day));
+      month_start = false;
+      continue;
+    }
+    Expression count;
+    std::string unit;
+    bool minus = m.minus;
+    const bool computed = m.amount.has_value();
+    if (computed) {
+      // After a written sign SQLite reads no second one: a negative count makes no modifier, NULL.
+      count = m.signed_ ? case_node(std::nullopt, when_of(binary<Kind::Gte>(deep_copy(*m.amount), int_lit(0)), paren(deep_copy(*m.amount))), std::nullopt)
+                        : paren(std::move(*m.amount));
+      unit = m.unit;
+    } else {
+      // [+|-]N unit[s]
+      std::size_t at = 0;
+      minus = at < lower.size() && lower[at] == '-';
+      if (at < lower.size() && (lower[at] == '+' || lower[at] == '-')) ++at;
+      const std::size_t digits = at;
+      while (at < lower.size() && lower[at] >= '0' && lower[at] <= '9') ++at;
+      const std::string n = lower.substr(digits, at - digits);
+      while (at < lower.size() && lower[at] == ' ') ++at;
+      unit = lower.substr(at);
+      if (!unit.empty() && unit.back() == 's') unit.pop_back();
+      if (n.empty() || n.size() > 9) return refuse(lower);
+      count = str_lit(n);
+    }
     static constexpr std::pair<std::string_view, IntervalUnit> kSteps[] = {
         {"day", IntervalUnit::Day},     {"hour", IntervalUnit::Hour},   {"minute", IntervalUnit::Minute},
         {"second", IntervalUnit::Second}, {"month", IntervalUnit::Month}, {"year", IntervalUnit::Year}};
@@ -710,11 +805,22 @@ Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
     for (const auto& [word, u] : kSteps)
       if (unit == word) step = u;
     const bool calendar = step == IntervalUnit::Month || step == IntervalUnit::Year;
-    if (count.empty() || count.size() > 9 || !step || (calendar && !month_start))
-      return Outcome::done(Result<Expression>(
-          unexpected(Error::unsupported("the date modifier '" + text + "' of " + f.name, dialect_name(pair.target)))));
-    Expression interval = interval_node(str_lit(count), *step);
-    value = minus ? binary<Kind::Sub>(std::move(value), std::move(interval)) : binary<Kind::Add>(std::move(value), std::move(interval));
+    if (!step || (calendar && !month_start && !repeatable)) return refuse(m.amount ? "... || '" + unit + "'" : lower);
+    const auto stepped = [&](Expression from, Expression by) {
+      // A computed count times one unit, which each target steps by as its fraction asks.
+      Expression interval = computed ? binary<Kind::Mul>(std::move(by), interval_node(str_lit("1"), *step))
+                                     : interval_node(std::move(by), *step);
+      return minus ? binary<Kind::Sub>(std::move(from), std::move(interval)) : binary<Kind::Add>(std::move(from), std::move(interval));
+    };
+    if (calendar && !month_start) {
+      // The clamped step, and the days it cut off the month it overflows into.
+      Expression before = deep_copy(value);
+      Expression clamped = stepped(std::move(value), deep_copy(count));
+      Expression cut = binary<Kind::Sub>(day_of_month(std::move(before)), day_of_month(deep_copy(clamped)));
+      value = binary<Kind::Add>(std::move(clamped), interval_node(paren(std::move(cut)), IntervalUnit::Day));
+    } else {
+      value = stepped(std::move(value), std::move(count));
+    }
     if (!calendar) month_start = false;
   }
   return Outcome::done(with_time ? std::move(value) : cast_node(std::move(value), date_type()));

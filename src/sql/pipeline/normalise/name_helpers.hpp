@@ -133,6 +133,8 @@ inline constexpr DialectSet kTruncToDaySources =
 // An operand whose text shows a date or a timestamp (a literal, a cast, the current date or time, a
 // call giving a date); a bare column's type is not known.
 bool shows_date_or_time(const Expression& e);
+// An operand whose text shows a number; a bare column's type is not known.
+bool shows_number(const Expression& e);
 // The week of the year of x as a source numbering its weeks from Sunday counts it (MySQL's and
 // BigQuery's from the first Sunday, T-SQL's from 1 January), in the target's calls; nothing for other
 // pairs. `x` is taken only when the week is written.

@@ -15,4 +15,10 @@ bool day_sums_differ(DialectType source, DialectType target);
 // a name that may come from a table, whose types are not known, stays unknown.
 Result<Expression> show_query_date_columns(Expression statement);
 
+// Where the source's date moved by whole days or more, or truncated to a day or longer, stays a
+// date and the target's form of it is a timestamp.
+bool date_steps_widen(DialectType source, DialectType target);
+// Each such step of a date the text shows, cast back to a date (a date's text on SQLite).
+Result<Expression> walk_dates_stay_dates(Expression statement, DialectType source, DialectType target);
+
 }  // namespace vernatic::normalise

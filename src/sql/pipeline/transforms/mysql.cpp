@@ -265,15 +265,24 @@ Result<std::optional<std::vector<Expression>>> interval_steps(const Expression& 
   std::optional<std::pair<Expression, IntervalUnit>> parts = interval_amount(*factor);
   if (!parts) return Steps{};
   const CompactText* k = number_text(parts->first);
-  // A count written as a whole number, negated or bracketed or not, or NULL.
-  const auto integral = [](const Expression& e) {
+  // A count written as a whole number (an interval's quoted one too), negated or bracketed or not, NULL, or a
+  // sum, difference or product of such counts.
+  const auto integral = [](const auto& self, const Expression& e) -> bool {
     const Expression* x = &e;
     while (x->is(Kind::Neg) || x->is(Kind::Paren))
       x = x->is(Kind::Neg) ? &x->get<Kind::Neg>().this_ : &x->get<Kind::Paren>().this_;
+    for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul})
+      if (x->is(k)) return self(self, x->get_as<BinaryOp>()->left) && self(self, x->get_as<BinaryOp>()->right);
+    if (const CompactText* q = string_text(*x)) {
+      std::string_view v = q->view();
+      if (!v.empty() && (v.front() == '-' || v.front() == '+')) v.remove_prefix(1);
+      return !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
+    }
     const CompactText* t = number_text(*x);
-    return x->is(Kind::Null) || (t && t->find('.') == std::string::npos);
+    return x->is(Kind::Null) || (t && t->find_first_of(".eE") == std::string::npos);
   };
-  const bool whole = integral(parts->first) && !parts->first.is(Kind::Null) && integral(*times);
+  const auto whole_count = [&integral](const Expression& e) { return integral(integral, e); };
+  const bool whole = whole_count(parts->first) && !parts->first.is(Kind::Null) && whole_count(*times);
   const bool once = k && k->view() == "1";
   Expression amount = once ? times->clone()
                            : binary<Kind::Mul>(paren_if_arithmetic(std::move(parts->first)), paren_if_arithmetic(times->clone()));

@@ -40,6 +40,8 @@ Expression safe_cast(Cast c) {
 // after that pass, so the calls it builds take their value through this.
 Expression clock_value(Expression x) {
   if (rewrites_date_cast(x)) return date_cast_as_function(std::move(x));
+  // Through brackets too: a copy the caller makes of the value is not walked again.
+  if (Paren* p = x.get_if<Kind::Paren>(); p && rewrites_date_cast(p->this_)) p->this_ = date_cast_as_function(std::move(p->this_));
   return x;
 }
 
