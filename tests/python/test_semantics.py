@@ -496,7 +496,26 @@ CORRECT_STORE_QUERIES = [
     "SELECT id FROM customers WHERE NOT (id NOT IN (SELECT customer_id FROM orders))",
     "SELECT id FROM orders WHERE status IN ('open', NULL)",
     *PER_ITEM_THROUGH_DERIVED,
+    # A star in a derived table or WITH query stands for every column of what it reads.
+    "SELECT COUNT(*) FROM (SELECT * FROM customers) d",
+    "SELECT d.name, SUM(d.credit) FROM (SELECT * FROM customers) d GROUP BY d.name",
+    "WITH d AS (SELECT * FROM orders) SELECT d.status, SUM(d.amount) FROM d GROUP BY d.status",
 ]
+
+# A fan-out passed on through a star is still summed once per child row.
+STAR_FANOUTS = [
+    "SELECT SUM(d.amount) FROM (SELECT o.*, i.qty FROM orders o JOIN items i ON i.order_id = o.id) d",
+    "SELECT SUM(d.amount) FROM (SELECT * FROM orders o JOIN items i ON i.order_id = o.id) d",
+    "WITH d AS (SELECT o.*, i.qty FROM orders o JOIN items i ON i.order_id = o.id) SELECT SUM(d.amount) FROM d",
+]
+
+
+@pytest.mark.parametrize("sql", STAR_FANOUTS)
+def test_a_fanout_through_a_star_is_found(postgres_engine, sql):
+    postgres_engine.script(STORE_SEED)
+    once = postgres_engine.run("SELECT SUM(amount) FROM orders WHERE id IN (SELECT order_id FROM items)")
+    assert postgres_engine.run(sql) != once
+    assert "duplicate_counting" in [f["rule"] for f in q.check_semantics(sql, STORE)["findings"]]
 
 
 # Summed per child key, each group is the one joined row of its child: the parent's value, not a multiple of it.

@@ -249,6 +249,21 @@ Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const Log
   return wildcard_fields(w, input.schema(), w.qualifier ? std::vector<std::vector<Column>>{} : using_columns(input));
 }
 
+Result<std::vector<ExprPtr>> projection_field_exprs(const plan::Projection& p) {
+  std::vector<ExprPtr> out;
+  for (const auto& e : p.exprs) {
+    const auto* w = e->as<Wildcard>();
+    if (!w) {
+      out.push_back(e);
+      continue;
+    }
+    auto fields = expand_wildcard(*w, *p.input);
+    if (!fields) return fail(std::move(fields).error());
+    for (const auto& f : *fields) out.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+  }
+  return out;
+}
+
 Result<PlanPtr> make_projection(PlanPtr input, std::vector<ExprPtr> exprs) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
   auto schema = output_fields(exprs, *input);

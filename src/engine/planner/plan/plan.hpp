@@ -367,6 +367,8 @@ Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const Pla
 // The same over a plan: an unqualified wildcard shows a column that USING or NATURAL joins of
 // `input` made one only once, as its first member (the projection's output uses this form).
 Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const LogicalPlan& input);
+// A projection's expressions one per output field, each wildcard as the columns it stands for.
+Result<std::vector<ExprPtr>> projection_field_exprs(const plan::Projection& p);
 // The columns the USING and NATURAL joins in `plan` made one name, a group per name.
 std::vector<std::vector<Column>> using_columns(const LogicalPlan& plan);
 

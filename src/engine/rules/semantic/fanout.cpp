@@ -107,14 +107,18 @@ const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
     if (m->is<pl::plan::Join>() || m->is<pl::plan::Filter>()) break;
     if (const auto* p = m->as<pl::plan::Projection>()) {
       const pl::PlanSchema& in = p->input->schema();
+      // One expression per field: a wildcard stands for several.
+      const auto exprs = pl::projection_field_exprs(*p);
+      if (!exprs) return root;
       for (std::size_t i = 0; i < at.size(); ++i) {
         std::vector<std::size_t>& fields = at[i];
-        plain[i] = plain[i] && fields.size() == 1 && fields.front() < p->exprs.size() &&
-                   strip_aliases(*p->exprs[fields.front()]).is<pl::Column>();
+        plain[i] = plain[i] && fields.size() == 1 && fields.front() < exprs->size() &&
+                   strip_aliases(*(*exprs)[fields.front()]).is<pl::Column>();
         std::vector<std::size_t> below;
         for (std::size_t k : fields) {
+          if (k >= exprs->size()) return root;
           std::vector<pl::Column> cols;
-          value_columns(*p->exprs[k], cols);
+          value_columns(*(*exprs)[k], cols);
           for (const pl::Column& c : cols)
             if (const auto f = in.find(c.relation, c.name)) below.push_back(*f);
         }
