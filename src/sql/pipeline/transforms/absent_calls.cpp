@@ -102,7 +102,7 @@ struct Need {
   bool value = true;
   normalise::DialectSet targets = normalise::DialectSet::all();
 };
-constexpr Need has(bool F::*fact) { return {fact, true}; }
+[[maybe_unused]] constexpr Need has(bool F::*fact) { return {fact, true}; }
 constexpr Need lacks(bool F::*fact) { return {fact, false}; }
 constexpr Need within(normalise::DialectSet s) { return {nullptr, true, s}; }
 constexpr Need outside(normalise::DialectSet s) { return {nullptr, true, ~s}; }
