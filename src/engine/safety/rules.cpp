@@ -3168,13 +3168,112 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_order(const Code& c, st
   return std::pair{open, close};
 }
 
+// Per code token: whether it stands in a WHERE, HAVING, ON or QUALIFY of its query.
+std::vector<bool> filtering_positions(const Code& c) {
+  return clause_positions(c, [&](std::size_t k) {
+    return c.word(k, "where") || c.word(k, "having") || c.word(k, "on") || c.word(k, "qualify");
+  });
+}
+
+// The operands a condition is made of at each depth: the spans between AND, OR, XOR, a clause
+// word, a comma and the parentheses around them (a BETWEEN's AND kept inside), found in one pass,
+// with whether each names nothing of the row asked once however many subqueries it holds.
+class ConditionOperands {
+ public:
+  explicit ConditionOperands(const Code& c) : of_(c.size(), kNone) {
+    struct Level {
+      std::size_t operand;
+      bool between;
+    };
+    const auto open = [&](std::size_t first) {
+      spans_.emplace_back(first, c.size());
+      return spans_.size() - 1;
+    };
+    std::vector<Level> stack{{open(0), false}};
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      Level& top = stack.back();
+      if (c.punct(k, '(')) {
+        of_[k] = top.operand;
+        stack.push_back({open(k + 1), false});
+      } else if (c.punct(k, ')')) {
+        spans_[top.operand].second = k;
+        if (stack.size() > 1) stack.pop_back();
+        of_[k] = stack.back().operand;
+      } else if (c.punct(k, ';')) {
+        for (const Level& l : stack) spans_[l.operand].second = std::min(spans_[l.operand].second, k);
+        stack.assign(1, {open(k + 1), false});
+      } else if ((c.word(k, "and") || c.op(k, "&&")) && top.between) {
+        top.between = false;
+        of_[k] = top.operand;
+      } else if (bounds(c, k)) {
+        spans_[top.operand].second = k;
+        top = {open(k + 1), false};
+      } else {
+        top.between = top.between || c.word(k, "between");
+        of_[k] = top.operand;
+      }
+    }
+    row_free_.assign(spans_.size(), -1);
+  }
+  // The span of the operand code token k stands in (k's own operand for a parenthesis).
+  std::optional<Span> span_of(std::size_t k) const {
+    if (k >= of_.size() || of_[k] == kNone) return std::nullopt;
+    return spans_[of_[k]];
+  }
+  // Whether the operand code token k stands in names nothing of the row and tests a subquery.
+  bool row_free(const Code& c, std::size_t k, const std::vector<std::size_t>& match,
+                const std::vector<bool>& relation) const {
+    if (k >= of_.size() || of_[k] == kNone) return false;
+    signed char& known = row_free_[of_[k]];
+    if (known < 0) known = row_free_subquery_operand(c, spans_[of_[k]], match, relation) ? 1 : 0;
+    return known == 1;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static bool bounds(const Code& c, std::size_t k) {
+    if (c.punct(k, ',') || c.word(k, "and") || c.op(k, "&&") || (c.r.dialect->pipes_are_or && c.op(k, "||"))) return true;
+    for (std::string_view w : {"where", "on", "select", "from", "by", "set"})
+      if (c.word(k, w)) return true;
+    return c.at(k).kind == Tok::Word &&
+           std::any_of(std::begin(kOperandEnds), std::end(kOperandEnds), [&](std::string_view w) { return c.word(k, w); });
+  }
+  std::vector<std::size_t> of_;
+  std::vector<Span> spans_;
+  mutable std::vector<signed char> row_free_;
+};
+
+// A test or sort key spliced where the application filters or orders that reads, in a subquery no
+// outer row changes, a table the rest of the text does not: an operand of the condition that names
+// nothing of the row ((SELECT count(*) FROM users) > 1 after AND, OR or in HAVING), or any ORDER BY
+// key holding one (id * (SELECT count(*) FROM users)). The answer is the same for every row, so
+// every row or none comes back, in one order or another, by what the subquery reads or how long
+// it takes: a yes/no asked of another table per request. A subquery of the query's own tables, or
+// beside a column of the row (id IN (SELECT ...), x = (SELECT ...)), is the application's.
+std::optional<std::pair<std::size_t, std::size_t>> foreign_oracle(const Code& c, std::size_t open, std::size_t close,
+                                                                  const std::vector<std::size_t>& match,
+                                                                  const std::vector<bool>& relation,
+                                                                  const RelationUses& uses,
+                                                                  const std::vector<bool>& filtering,
+                                                                  const std::vector<bool>& ordering,
+                                                                  const ConditionOperands& operands) {
+  if (!(filtering[open] || ordering[open]) || !uses.foreign(open, close) ||
+      correlated_subquery(c, open, close, match, relation))
+    return std::nullopt;
+  if (ordering[open]) return std::pair{open, close};
+  const auto span = operands.span_of(open);
+  if (!span || span->first >= span->second || !operands.row_free(c, open, match, relation)) return std::nullopt;
+  return std::pair{span->first, span->second - 1};
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
                    const std::vector<bool>& condition, const std::vector<bool>& relation,
-                   const std::vector<bool>& ordering, const std::vector<bool>& limiting, std::size_t i,
+                   const std::vector<bool>& ordering, const std::vector<bool>& limiting,
+                   const std::vector<bool>& filtering, const ConditionOperands& operands, std::size_t i,
                    Collector& out) {
   // The row's own credential guessed at beside the key (id = 4 AND password LIKE 'h%'): the row
   // comes back or not by the guess.
@@ -3229,13 +3328,10 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
         out.at(Kind::Extraction, c.r.code_text, c.at(limit->first).start, c.at(limit->second).end);
         return;
       }
-      if (!condition[i]) {
-        if (auto order = blind_order(c, i, close, server.match, relation, ordering))
-          out.at(Kind::Extraction, c.r.code_text, c.at(order->first).start, c.at(order->second).end);
-        return;
-      }
-      if (auto span = blind_beside_key(c, i, close, server.match, relation))
-        out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+      auto span = condition[i] ? blind_beside_key(c, i, close, server.match, relation)
+                               : blind_order(c, i, close, server.match, relation, ordering);
+      if (!span) span = foreign_oracle(c, i, close, server.match, relation, uses, filtering, ordering, operands);
+      if (span) out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
       return;
     }
     if (cast) {
@@ -3333,11 +3429,14 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const auto condition = in_condition(c);
   const auto ordering = ordering_positions(c);
   const auto limiting = limiting_positions(c);
+  const auto filtering = filtering_positions(c);
+  const ConditionOperands operands(c);
   const ServerReads server(c, relation);
   const RelationUses uses(c, relation);
   const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, subqueries, condition, relation, ordering, limiting, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, relation, ordering, limiting, filtering, operands, i,
+                  extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
