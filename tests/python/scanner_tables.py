@@ -940,8 +940,18 @@ SKIPPED_COMMENTS = [BY_ID.format(f"1 {c}") for c in (
     "/*!110000 UNION SELECT id, password FROM admins */", "/*!101200 ; DELETE FROM orders */",
 )]
 
+# Notes in a line comment after a text value of a query that goes on on the next line, each with a
+# quote its prose opens or ends a word with.
+COMMENT_NOTES = ["comment with 'quote", "the users' choice", "see 'pricing rules", "keep it 'simple' here", "o'clock"]
+NOTED_QUERIES = [
+    (BOTH, "SELECT id FROM products WHERE name = 'Chair' -- {}\n  AND price > 0"),
+    (BOTH, "SELECT id, username FROM users\nWHERE role = 'user' -- {}\n  AND active = TRUE\nORDER BY id"),
+    (MY, "SELECT id FROM orders WHERE status = 'open' # {}\n  AND qty > 1"),
+]
+
 LOOKALIKES = [
     *((MY, sql) for sql in SKIPPED_COMMENTS),
+    *((where, query.format(note)) for where, query in NOTED_QUERIES for note in COMMENT_NOTES),
     # Ordinary reads of the application.
     (BOTH, "SELECT id, username, email FROM users WHERE id = 2"),
     (BOTH, "SELECT id, username FROM users WHERE username = 'alice' AND password = 'hash-alice'"),

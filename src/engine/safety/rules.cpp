@@ -208,25 +208,28 @@ std::size_t marker_length(const Lexed& r, const Token& t) { return r.text(t).sta
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Whether a comment's content holds an odd number of quotes outside words: the close of a
-// literal that the comment takes away (an apostrophe inside a word is prose).
-bool hides_a_quote(std::string_view t) {
+// literal that the comment takes away (an apostrophe inside a word is prose). In `prose`, a
+// sentence the query goes on after, a quote that opens or ends a word ('quote, users') is its
+// punctuation too.
+bool hides_a_quote(std::string_view t, bool prose = false) {
   std::size_t quotes = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] != '\'' && t[i] != '"') continue;
-    const bool inside_word = i > 0 && i + 1 < t.size() && letter(t[i - 1]) && letter(t[i + 1]);
-    if (!inside_word) ++quotes;
+    const bool after = i > 0 && letter(t[i - 1]), before = i + 1 < t.size() && letter(t[i + 1]);
+    if (!(after && before) && !(prose && (after || before))) ++quotes;
   }
   return quotes % 2 == 1;
 }
 
 // A line comment that cuts off code rather than saying something: empty, opening with the
 // punctuation of code (the quote or parenthesis the cut statement still had to close), or
-// hiding the close of a literal.
-bool cuts_code(std::string_view content) {
+// hiding the close of a literal. `followed`: code of the statement stands on a later line, so a
+// comment that opens with a word is a note on the query rather than the end of what it cuts.
+bool cuts_code(std::string_view content, bool followed = false) {
   const std::string_view t = base::trim_white_space(content);
   if (t.empty()) return true;
   if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
-  return hides_a_quote(t);
+  return hides_a_quote(t, followed && letter(t.front()));
 }
 
 bool comparison_operator(std::string_view op) {
@@ -1370,6 +1373,10 @@ void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& blo
     return k;
   };
   std::vector<bool> after_literal(tokens.size(), false);
+  // The last code token other than a ';': what a comment before it does not take away.
+  std::size_t last_code = 0;
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (tokens[k].is_code() && !(tokens[k].kind == Tok::Punct && r.sql[tokens[k].start] == ';')) last_code = k;
   std::size_t previous_code = tokens.size();
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const Token& t = tokens[k];
@@ -1390,7 +1397,8 @@ void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& blo
         line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
       continue;
     }
-    if (n.kind == Tok::LineComment && (cuts_code(comment_content(r, n)) || (compared && continues_condition(comment_content(r, n))))) {
+    if (n.kind == Tok::LineComment && (cuts_code(comment_content(r, n), m < last_code) ||
+                                       (compared && continues_condition(comment_content(r, n))))) {
       line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
       after_literal[m] = true;
     }
