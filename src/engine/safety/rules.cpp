@@ -993,73 +993,120 @@ std::size_t with_list(const Code& c, std::size_t with, const std::vector<std::si
   }
 }
 
-// Per name: the bodies of the common tables the text defines under it, wherever it does.
-using CommonTables = std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>>;
+// Per name: the bodies of the common tables the text defines under it, wherever it does, and the
+// tables each reads, found once however many branches read it.
+struct CommonTables {
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> bodies;
+  mutable std::map<std::string, std::set<std::string>> reads;
+};
 CommonTables common_tables(const Code& c, const std::vector<std::size_t>& match) {
   CommonTables out;
   for (std::size_t i = 0; i < c.size(); ++i)
     if (c.word(i, "with"))
       with_list(c, i, match, [&](std::size_t name, std::pair<std::size_t, std::size_t> body) {
-        out[c.value(name)].push_back(body);
+        out.bodies[c.value(name)].push_back(body);
       });
   return out;
 }
 
-// The tables a branch [from, to) reads, where its own WHERE stands, and whether that condition
-// runs to the branch's end.
-struct BranchReads {
-  std::set<std::string> tables;
-  std::optional<std::size_t> where;
-  bool ends_in_condition = false;
-};
-
-// The tables a branch reads are those it names at its own level and, through each derived table
-// and common table it reads from, those the derived table or the common table's body reads; a
-// common table whose body reads none is a table of its own name. What its subqueries read (in its
-// select list or conditions) is not what it returns rows of. Walked with a list of spans rather
-// than by recursion, so that nesting costs no stack.
-void add_sources(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
-                 const std::vector<std::size_t>& match, const CommonTables& ctes, std::set<std::string>& out) {
-  struct Frame {
-    std::size_t from, to;
-    std::size_t owner;  // the index into `expanded` of the common table the span belongs to, or npos
-  };
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  if (c.punct(from, '(')) ++from;  // a branch written in parentheses
-  std::vector<Frame> todo{{from, to, kNone}};
-  std::vector<std::pair<std::string, bool>> expanded;  // each common table read: its name, whether its body reads a name
+// What a span reads at its own level and through each derived table it reads from: the tables it
+// names, and the common tables it names (by name). A name in a common table's own body is the
+// rows of the step before: a table of its own. Walked with a list of spans rather than by
+// recursion, so that nesting costs no stack.
+void direct_sources(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
+                    const std::vector<std::size_t>& match, const CommonTables& ctes, std::set<std::string>& tables,
+                    std::set<std::string>& common) {
+  std::vector<std::pair<std::size_t, std::size_t>> todo{{from, to}};
   while (!todo.empty()) {
-    const Frame f = todo.back();
+    const auto f = todo.back();
     todo.pop_back();
-    for (std::size_t k = f.from; k < f.to && k < c.size(); ++k) {
+    for (std::size_t k = f.first; k < f.second && k < c.size(); ++k) {
       if (c.punct(k, '(')) {
         if (match[k] >= c.size()) break;
-        if (relation[k]) todo.push_back({k + 1, match[k], f.owner});
+        if (relation[k]) todo.emplace_back(k + 1, match[k]);
         k = match[k];
         continue;
       }
       auto n = relation_name_at(c, k, relation);
       if (!n) continue;
-      if (f.owner != kNone) expanded[f.owner].second = true;
-      auto cte = (k > 0 && c.punct(k - 1, '.')) || c.punct(k + 1, '.') ? ctes.end() : ctes.find(*n);
-      // Named in its own body, a recursive query's table is the rows of the step before: a table
-      // of its own.
-      if (cte != ctes.end() && std::any_of(cte->second.begin(), cte->second.end(), [&](const auto& body) {
+      auto cte = (k > 0 && c.punct(k - 1, '.')) || c.punct(k + 1, '.') ? ctes.bodies.end() : ctes.bodies.find(*n);
+      if (cte != ctes.bodies.end() && std::any_of(cte->second.begin(), cte->second.end(), [&](const auto& body) {
             return body.first <= k && k < body.second;
           }))
-        cte = ctes.end();
-      if (cte == ctes.end()) {
-        out.insert(std::move(*n));
-        continue;
-      }
-      if (std::any_of(expanded.begin(), expanded.end(), [&](const auto& e) { return e.first == *n; })) continue;
-      expanded.emplace_back(*n, false);
-      for (const auto& body : cte->second) todo.push_back({body.first, body.second, expanded.size() - 1});
+        cte = ctes.bodies.end();
+      (cte == ctes.bodies.end() ? tables : common).insert(std::move(*n));
     }
   }
-  for (auto& [name, reads] : expanded)
-    if (!reads) out.insert(name);
 }
+
+// The tables the common table `name` reads: those its bodies name and, through each common table
+// they read, what that one reads; one whose bodies read none is a table of its own name. Each is
+// found once, children before their readers, with a list rather than recursion; a cycle of
+// names adds nothing to the name it returns to.
+const std::set<std::string>& common_table_reads(const Code& c, const std::string& name, const std::vector<bool>& relation,
+                                                const std::vector<std::size_t>& match, const CommonTables& ctes) {
+  if (auto done = ctes.reads.find(name); done != ctes.reads.end()) return done->second;
+  struct Pending {
+    std::string name;
+    std::set<std::string> tables, common;
+    bool scanned = false;
+  };
+  std::vector<Pending> stack;
+  std::set<std::string> open;
+  stack.push_back({name, {}, {}, false});
+  open.insert(name);
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    if (!top.scanned) {
+      top.scanned = true;
+      for (const auto& body : ctes.bodies.at(top.name))
+        direct_sources(c, body.first, body.second, relation, match, ctes, top.tables, top.common);
+      std::vector<std::string> children;
+      for (const auto& m : top.common)
+        if (!ctes.reads.contains(m) && !open.contains(m)) children.push_back(m);
+      for (auto& m : children) {
+        open.insert(m);
+        stack.push_back({std::move(m), {}, {}, false});
+      }
+      if (!children.empty()) continue;
+    }
+    std::set<std::string> out = std::move(top.tables);
+    for (const auto& m : top.common)
+      if (auto done = ctes.reads.find(m); done != ctes.reads.end()) out.insert(done->second.begin(), done->second.end());
+    const bool reads_a_name = !out.empty() || !top.common.empty();
+    if (!reads_a_name) out.insert(top.name);
+    open.erase(top.name);
+    ctes.reads[top.name] = std::move(out);
+    stack.pop_back();
+  }
+  return ctes.reads.at(name);
+}
+
+// The tables a branch [from, to) reads, where its own WHERE stands, and whether that condition
+// runs to the branch's end. The tables are those it names at its own level and through its derived
+// tables, and the sets of the common tables it reads, each shared with every branch reading it.
+struct BranchReads {
+  std::set<std::string> tables;
+  std::vector<const std::set<std::string>*> through;
+  std::optional<std::size_t> where;
+  bool ends_in_condition = false;
+  bool empty() const { return tables.empty() && std::all_of(through.begin(), through.end(), [](const auto* t) { return t->empty(); }); }
+  bool reads(const std::string& t) const {
+    return tables.contains(t) || std::any_of(through.begin(), through.end(), [&](const auto* s) { return s->contains(t); });
+  }
+  // Whether `other` reads some (`all` false) or every (`all` true) table this branch reads; a
+  // common table both read answers for all of its tables at once.
+  bool in(const BranchReads& other, bool all) const {
+    const auto met = [&](const std::string& t) { return other.reads(t); };
+    for (const auto* s : through) {
+      const bool shared = std::find(other.through.begin(), other.through.end(), s) != other.through.end();
+      if (shared && !s->empty() && !all) return true;
+      if (shared) continue;
+      if (all ? !std::all_of(s->begin(), s->end(), met) : std::any_of(s->begin(), s->end(), met)) return !all;
+    }
+    return all ? std::all_of(tables.begin(), tables.end(), met) : std::any_of(tables.begin(), tables.end(), met);
+  }
+};
 
 BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
                          const std::vector<std::size_t>& match, const CommonTables& ctes) {
@@ -1075,7 +1122,9 @@ BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const 
     }
     if (c.word(k, "group") || c.word(k, "order") || c.word(k, "limit")) out.ends_in_condition = false;
   }
-  add_sources(c, from, to, relation, match, ctes, out.tables);
+  std::set<std::string> common;
+  direct_sources(c, c.punct(from, '(') ? from + 1 : from, to, relation, match, ctes, out.tables, common);
+  for (const auto& m : common) out.through.push_back(&common_table_reads(c, m, relation, match, ctes));
   return out;
 }
 
@@ -1127,11 +1176,10 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
                                       c.word(compared - 1, "not"));
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
-  if (later.tables.empty()) return false;
+  if (later.empty()) return false;
   // Over a table the first branch reads too, what the branch adds is rows of it the key did not
   // pick or columns it does not return; a row of placeholders beside them (a total) is a report's.
-  const bool shared = std::any_of(later.tables.begin(), later.tables.end(),
-                                  [&](const std::string& t) { return first.tables.count(t) != 0; });
+  const bool shared = later.in(first, false);
   const auto ours = select_items(c, left_keyword, match);
   const auto theirs = select_items(c, j, match);
   bool filler = false, renamed = false, kept = false;
@@ -1300,14 +1348,12 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_ke
   if (c.word(j, "values")) return true;
   if (!c.word(j, "select")) return false;
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
-  if (later.tables.empty()) return false;
+  if (later.empty()) return false;
   if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
   // The first branch's own tables read again, alone, give every row of them past the key the
   // application looked one up by: no less a probe than another table. Joined to another (the
   // step of a recursive query), they are the query's own.
-  const auto ours = [&](const auto& t) { return first.tables.count(t) != 0; };
-  return std::none_of(later.tables.begin(), later.tables.end(), ours) ||
-         std::all_of(later.tables.begin(), later.tables.end(), ours);
+  return !later.in(first, false) || later.in(first, true);
 }
 
 void union_in(const Lexed& r, Collector& out) {
