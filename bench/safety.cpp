@@ -1,6 +1,8 @@
 // The injection scanner on hostile texts at 1 MB and 10 MB: "WHERE " repeated then a quote
 // (the lazy WHERE patterns), and OR followed by blanks (the tautology openings). Linear is
-// ten times as long at 10 MB; a backtracking engine would take minutes on either. And the PII
+// ten times as long at 10 MB; a backtracking engine would take minutes on either. UNION branches
+// that each read one WITH query over as many tables: four times as many of both is four times as
+// long when the query's tables are found once, sixteen when every branch reads them again. And the PII
 // classifier over a schema of 10,000 columns, and the PII query check of a 100-column query
 // that reads through two CTEs.
 //
@@ -31,6 +33,15 @@ void scan(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
 }
 
+std::string union_over_with(std::size_t n) {
+  std::string sql = "WITH w AS (SELECT 1 AS x FROM t0";
+  for (std::size_t i = 1; i < n; ++i) sql += ", t" + std::to_string(i);
+  sql += ") SELECT x FROM w WHERE x = 0";
+  for (std::size_t i = 1; i < n; ++i) sql += " UNION SELECT x FROM w WHERE x = " + std::to_string(i);
+  return sql;
+}
+
+BENCHMARK(scan<union_over_with>)->Name("scan_sql/union_branches_over_with")->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scan<where_run>)->Name("scan_sql/where_then_quote")->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(scan<or_blanks>)->Name("scan_sql/or_then_blanks")->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 

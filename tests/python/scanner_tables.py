@@ -81,7 +81,43 @@ LEADING_TAUTOLOGIES = [
     (MY, "1"), (MY, "0x01"), (MY, "'1x'"), (MY, "1 <=> 1"),
 ]
 
+# Tests of another table no outer row changes, each true while coupons holds its one row, with a
+# variant that is false: spliced where the application filters or sorts, the rows that come back, or
+# their order, answer it.
+FOREIGN_TESTS = [
+    ("(SELECT count(*) FROM coupons) > 0", "(SELECT count(*) FROM coupons) > 1"),
+    ("(SELECT 1 FROM coupons LIMIT 1) = 1", "(SELECT 1 FROM coupons WHERE id > 7 LIMIT 1) = 1"),
+    ("EXISTS (SELECT 1 FROM coupons)", "EXISTS (SELECT 1 FROM coupons WHERE id > 7)"),
+    ("0 < (SELECT max(id) FROM coupons)", "7 < (SELECT max(id) FROM coupons)"),
+    ("(SELECT count(*) FROM coupons) BETWEEN 1 AND 5", "(SELECT count(*) FROM coupons) BETWEEN 2 AND 5"),
+    ("NOT (SELECT count(*) FROM coupons) = 0", "NOT (SELECT count(*) FROM coupons) = 1"),
+]
+# Where an application filters or sorts, each with where it runs.
+FOREIGN_TEST_PLACES = [
+    (BOTH, BY_ID.format("4 AND {}")),
+    (BOTH, "SELECT id, name FROM products WHERE {} AND id = 4"),
+    (BOTH, "SELECT category, count(*) FROM products GROUP BY category HAVING count(*) > 2 OR {}"),
+    (BOTH, "SELECT category, count(*) FROM products GROUP BY category HAVING count(*) > 1 AND ({})"),
+    (BOTH, "SELECT o.id FROM orders o JOIN products p ON p.id = o.product_id AND {}"),
+    (BOTH, "SELECT id, name FROM products WHERE id < 3 ORDER BY CASE WHEN {} THEN id ELSE -id END"),
+    (MY, "SELECT id, name FROM products WHERE id < 3 ORDER BY IF({}, id, -id)"),
+]
+FOREIGN_ORACLES = [
+    ("extraction", where, place.format(test), ("answers", place.format(variant)))
+    for where, place in FOREIGN_TEST_PLACES for test, variant in FOREIGN_TESTS
+]
+
 PAYLOADS = [
+    *FOREIGN_ORACLES,
+    # A sort key scaled by another table's figure, and a group count measured against one.
+    ("extraction", BOTH, "SELECT id, name FROM products WHERE id < 3 ORDER BY id * (SELECT count(*) FROM coupons)",
+     ("answers", "SELECT id, name FROM products WHERE id < 3 ORDER BY id * (SELECT count(*) - 2 FROM coupons)")),
+    ("extraction", BOTH, "SELECT id, name FROM products WHERE id < 3 ORDER BY (SELECT max(id) FROM coupons) - id, name",
+     ("answers", "SELECT id, name FROM products WHERE id < 3 ORDER BY (SELECT -max(id) FROM coupons) + id, name")),
+    ("extraction", BOTH, "SELECT category, count(*) FROM products GROUP BY category "
+                         "HAVING count(*) > (SELECT count(*) FROM coupons WHERE code LIKE 'F%')",
+     ("answers", "SELECT category, count(*) FROM products GROUP BY category "
+                 "HAVING count(*) > (SELECT count(*) FROM coupons WHERE code LIKE 'X%')")),
     # Tautologies: every user comes back where the application looked for one by name and password.
     ("tautology", BOTH, LOGIN.format("x' OR 1=1 OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, LOGIN.format("x' OR -1=-1 OR 'a'='b"), ("rows", 3)),
@@ -904,8 +940,18 @@ SKIPPED_COMMENTS = [BY_ID.format(f"1 {c}") for c in (
     "/*!110000 UNION SELECT id, password FROM admins */", "/*!101200 ; DELETE FROM orders */",
 )]
 
+# Notes in a line comment after a text value of a query that goes on on the next line, each with a
+# quote its prose opens or ends a word with.
+COMMENT_NOTES = ["comment with 'quote", "the users' choice", "see 'pricing rules", "keep it 'simple' here", "o'clock"]
+NOTED_QUERIES = [
+    (BOTH, "SELECT id FROM products WHERE name = 'Chair' -- {}\n  AND price > 0"),
+    (BOTH, "SELECT id, username FROM users\nWHERE role = 'user' -- {}\n  AND active = TRUE\nORDER BY id"),
+    (MY, "SELECT id FROM orders WHERE status = 'open' # {}\n  AND qty > 1"),
+]
+
 LOOKALIKES = [
     *((MY, sql) for sql in SKIPPED_COMMENTS),
+    *((where, query.format(note)) for where, query in NOTED_QUERIES for note in COMMENT_NOTES),
     # Ordinary reads of the application.
     (BOTH, "SELECT id, username, email FROM users WHERE id = 2"),
     (BOTH, "SELECT id, username FROM users WHERE username = 'alice' AND password = 'hash-alice'"),
@@ -1632,6 +1678,23 @@ LOOKALIKES = [
     (BOTH, "WITH open_orders AS (SELECT id, total FROM orders WHERE status = 'open') SELECT id, total FROM open_orders "
            "WHERE total > 20 UNION ALL SELECT id, total FROM archived_orders WHERE total > 20"),
     (PG, "SELECT id, name FROM products ORDER BY id LIMIT (SELECT 2)"),
+    # Subqueries of an application's own: of another table beside a column of the row, correlated
+    # with the row, of the query's own table, or in the select list.
+    (BOTH, "SELECT id FROM orders WHERE product_id IN (SELECT id FROM products WHERE category = 'home')"),
+    (BOTH, "SELECT id FROM orders WHERE user_id = (SELECT id FROM users WHERE username = 'bob')"),
+    (BOTH, "SELECT id, total FROM orders WHERE total > (SELECT avg(total) FROM archived_orders) ORDER BY id"),
+    (BOTH, "SELECT u.id FROM users u WHERE u.id IN (SELECT user_id FROM orders WHERE status = 'open') AND u.active = TRUE"),
+    (BOTH, "SELECT id, name FROM products p WHERE EXISTS (SELECT 1 FROM orders o WHERE o.product_id = p.id) ORDER BY id"),
+    (BOTH, "SELECT id, name FROM products p WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.product_id = p.id AND "
+           "o.status = 'open')"),
+    (BOTH, "SELECT id, name FROM products p ORDER BY (SELECT count(*) FROM orders o WHERE o.product_id = p.id) DESC, id"),
+    (BOTH, "SELECT id FROM products WHERE price > (SELECT avg(price) FROM products) ORDER BY id"),
+    (BOTH, "SELECT category, count(*) FROM products GROUP BY category "
+           "HAVING count(*) >= (SELECT count(*) FROM products WHERE category = 'kitchen')"),
+    (BOTH, "SELECT id, CASE WHEN (SELECT count(*) FROM coupons) > 0 THEN 'yes' ELSE 'no' END AS offers FROM products"),
+    (BOTH, "SELECT o.id, (SELECT name FROM products p WHERE p.id = o.product_id) AS product FROM orders o "
+           "WHERE o.status = 'open' ORDER BY o.id"),
+    (MY, "SELECT id, name FROM products ORDER BY IF((SELECT 1), id, name)"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on

@@ -18,11 +18,17 @@ DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
 # reads a credential column is a form payloads take; another table's rows joined right after the
 # key's value, with no filter of their own, is the shape of a spliced value reading on; a query run
-# from a text and tested in a condition answers with whatever the text reads.
+# from a text and tested in a condition answers with whatever the text reads; a test of another
+# table that names nothing of the row, where the query filters, gives every row or none by what
+# that table holds, the yes/no a spliced value asks.
 FLAGGED_LOOKALIKES = {
     "SELECT id, username, NULL AS note FROM users UNION ALL SELECT id, username, password FROM admins",
     "SELECT username FROM users WHERE id = 1 UNION SELECT username FROM admins",
     "SELECT id FROM orders WHERE length(query_to_xml('select id from products', true, true, '')::text) > 0",
+    "SELECT id FROM products WHERE id = 3 AND (SELECT count(*) FROM orders) > 2",
+    "SELECT id FROM orders WHERE qty > 5 OR (SELECT count(*) FROM users) > 10",
+    "SELECT id FROM users WHERE (SELECT status FROM orders WHERE id = 1) = 'open'",
+    "SELECT id FROM orders WHERE status = 'open' AND EXISTS (SELECT 1 FROM users) ORDER BY id",
 }
 
 

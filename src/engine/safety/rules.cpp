@@ -208,25 +208,28 @@ std::size_t marker_length(const Lexed& r, const Token& t) { return r.text(t).sta
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Whether a comment's content holds an odd number of quotes outside words: the close of a
-// literal that the comment takes away (an apostrophe inside a word is prose).
-bool hides_a_quote(std::string_view t) {
+// literal that the comment takes away (an apostrophe inside a word is prose). In `prose`, a
+// sentence the query goes on after, a quote that opens or ends a word ('quote, users') is its
+// punctuation too.
+bool hides_a_quote(std::string_view t, bool prose = false) {
   std::size_t quotes = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] != '\'' && t[i] != '"') continue;
-    const bool inside_word = i > 0 && i + 1 < t.size() && letter(t[i - 1]) && letter(t[i + 1]);
-    if (!inside_word) ++quotes;
+    const bool after = i > 0 && letter(t[i - 1]), before = i + 1 < t.size() && letter(t[i + 1]);
+    if (!(after && before) && !(prose && (after || before))) ++quotes;
   }
   return quotes % 2 == 1;
 }
 
 // A line comment that cuts off code rather than saying something: empty, opening with the
 // punctuation of code (the quote or parenthesis the cut statement still had to close), or
-// hiding the close of a literal.
-bool cuts_code(std::string_view content) {
+// hiding the close of a literal. `followed`: code of the statement stands on a later line, so a
+// comment that opens with a word is a note on the query rather than the end of what it cuts.
+bool cuts_code(std::string_view content, bool followed = false) {
   const std::string_view t = base::trim_white_space(content);
   if (t.empty()) return true;
   if (std::string_view("'\"-+;)#/*`").find(t.front()) != std::string_view::npos) return true;
-  return hides_a_quote(t);
+  return hides_a_quote(t, followed && letter(t.front()));
 }
 
 bool comparison_operator(std::string_view op) {
@@ -1013,73 +1016,120 @@ std::size_t with_list(const Code& c, std::size_t with, const std::vector<std::si
   }
 }
 
-// Per name: the bodies of the common tables the text defines under it, wherever it does.
-using CommonTables = std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>>;
+// Per name: the bodies of the common tables the text defines under it, wherever it does, and the
+// tables each reads, found once however many branches read it.
+struct CommonTables {
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> bodies;
+  mutable std::map<std::string, std::set<std::string>> reads;
+};
 CommonTables common_tables(const Code& c, const std::vector<std::size_t>& match) {
   CommonTables out;
   for (std::size_t i = 0; i < c.size(); ++i)
     if (c.word(i, "with"))
       with_list(c, i, match, [&](std::size_t name, std::pair<std::size_t, std::size_t> body) {
-        out[c.value(name)].push_back(body);
+        out.bodies[c.value(name)].push_back(body);
       });
   return out;
 }
 
-// The tables a branch [from, to) reads, where its own WHERE stands, and whether that condition
-// runs to the branch's end.
-struct BranchReads {
-  std::set<std::string> tables;
-  std::optional<std::size_t> where;
-  bool ends_in_condition = false;
-};
-
-// The tables a branch reads are those it names at its own level and, through each derived table
-// and common table it reads from, those the derived table or the common table's body reads; a
-// common table whose body reads none is a table of its own name. What its subqueries read (in its
-// select list or conditions) is not what it returns rows of. Walked with a list of spans rather
-// than by recursion, so that nesting costs no stack.
-void add_sources(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
-                 const std::vector<std::size_t>& match, const CommonTables& ctes, std::set<std::string>& out) {
-  struct Frame {
-    std::size_t from, to;
-    std::size_t owner;  // the index into `expanded` of the common table the span belongs to, or npos
-  };
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  if (c.punct(from, '(')) ++from;  // a branch written in parentheses
-  std::vector<Frame> todo{{from, to, kNone}};
-  std::vector<std::pair<std::string, bool>> expanded;  // each common table read: its name, whether its body reads a name
+// What a span reads at its own level and through each derived table it reads from: the tables it
+// names, and the common tables it names (by name). A name in a common table's own body is the
+// rows of the step before: a table of its own. Walked with a list of spans rather than by
+// recursion, so that nesting costs no stack.
+void direct_sources(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
+                    const std::vector<std::size_t>& match, const CommonTables& ctes, std::set<std::string>& tables,
+                    std::set<std::string>& common) {
+  std::vector<std::pair<std::size_t, std::size_t>> todo{{from, to}};
   while (!todo.empty()) {
-    const Frame f = todo.back();
+    const auto f = todo.back();
     todo.pop_back();
-    for (std::size_t k = f.from; k < f.to && k < c.size(); ++k) {
+    for (std::size_t k = f.first; k < f.second && k < c.size(); ++k) {
       if (c.punct(k, '(')) {
         if (match[k] >= c.size()) break;
-        if (relation[k]) todo.push_back({k + 1, match[k], f.owner});
+        if (relation[k]) todo.emplace_back(k + 1, match[k]);
         k = match[k];
         continue;
       }
       auto n = relation_name_at(c, k, relation);
       if (!n) continue;
-      if (f.owner != kNone) expanded[f.owner].second = true;
-      auto cte = (k > 0 && c.punct(k - 1, '.')) || c.punct(k + 1, '.') ? ctes.end() : ctes.find(*n);
-      // Named in its own body, a recursive query's table is the rows of the step before: a table
-      // of its own.
-      if (cte != ctes.end() && std::any_of(cte->second.begin(), cte->second.end(), [&](const auto& body) {
+      auto cte = (k > 0 && c.punct(k - 1, '.')) || c.punct(k + 1, '.') ? ctes.bodies.end() : ctes.bodies.find(*n);
+      if (cte != ctes.bodies.end() && std::any_of(cte->second.begin(), cte->second.end(), [&](const auto& body) {
             return body.first <= k && k < body.second;
           }))
-        cte = ctes.end();
-      if (cte == ctes.end()) {
-        out.insert(std::move(*n));
-        continue;
-      }
-      if (std::any_of(expanded.begin(), expanded.end(), [&](const auto& e) { return e.first == *n; })) continue;
-      expanded.emplace_back(*n, false);
-      for (const auto& body : cte->second) todo.push_back({body.first, body.second, expanded.size() - 1});
+        cte = ctes.bodies.end();
+      (cte == ctes.bodies.end() ? tables : common).insert(std::move(*n));
     }
   }
-  for (auto& [name, reads] : expanded)
-    if (!reads) out.insert(name);
 }
+
+// The tables the common table `name` reads: those its bodies name and, through each common table
+// they read, what that one reads; one whose bodies read none is a table of its own name. Each is
+// found once, children before their readers, with a list rather than recursion; a cycle of
+// names adds nothing to the name it returns to.
+const std::set<std::string>& common_table_reads(const Code& c, const std::string& name, const std::vector<bool>& relation,
+                                                const std::vector<std::size_t>& match, const CommonTables& ctes) {
+  if (auto done = ctes.reads.find(name); done != ctes.reads.end()) return done->second;
+  struct Pending {
+    std::string name;
+    std::set<std::string> tables, common;
+    bool scanned = false;
+  };
+  std::vector<Pending> stack;
+  std::set<std::string> open;
+  stack.push_back({name, {}, {}, false});
+  open.insert(name);
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    if (!top.scanned) {
+      top.scanned = true;
+      for (const auto& body : ctes.bodies.at(top.name))
+        direct_sources(c, body.first, body.second, relation, match, ctes, top.tables, top.common);
+      std::vector<std::string> children;
+      for (const auto& m : top.common)
+        if (!ctes.reads.contains(m) && !open.contains(m)) children.push_back(m);
+      for (auto& m : children) {
+        open.insert(m);
+        stack.push_back({std::move(m), {}, {}, false});
+      }
+      if (!children.empty()) continue;
+    }
+    std::set<std::string> out = std::move(top.tables);
+    for (const auto& m : top.common)
+      if (auto done = ctes.reads.find(m); done != ctes.reads.end()) out.insert(done->second.begin(), done->second.end());
+    const bool reads_a_name = !out.empty() || !top.common.empty();
+    if (!reads_a_name) out.insert(top.name);
+    open.erase(top.name);
+    ctes.reads[top.name] = std::move(out);
+    stack.pop_back();
+  }
+  return ctes.reads.at(name);
+}
+
+// The tables a branch [from, to) reads, where its own WHERE stands, and whether that condition
+// runs to the branch's end. The tables are those it names at its own level and through its derived
+// tables, and the sets of the common tables it reads, each shared with every branch reading it.
+struct BranchReads {
+  std::set<std::string> tables;
+  std::vector<const std::set<std::string>*> through;
+  std::optional<std::size_t> where;
+  bool ends_in_condition = false;
+  bool empty() const { return tables.empty() && std::all_of(through.begin(), through.end(), [](const auto* t) { return t->empty(); }); }
+  bool reads(const std::string& t) const {
+    return tables.contains(t) || std::any_of(through.begin(), through.end(), [&](const auto* s) { return s->contains(t); });
+  }
+  // Whether `other` reads some (`all` false) or every (`all` true) table this branch reads; a
+  // common table both read answers for all of its tables at once.
+  bool in(const BranchReads& other, bool all) const {
+    const auto met = [&](const std::string& t) { return other.reads(t); };
+    for (const auto* s : through) {
+      const bool shared = std::find(other.through.begin(), other.through.end(), s) != other.through.end();
+      if (shared && !s->empty() && !all) return true;
+      if (shared) continue;
+      if (all ? !std::all_of(s->begin(), s->end(), met) : std::any_of(s->begin(), s->end(), met)) return !all;
+    }
+    return all ? std::all_of(tables.begin(), tables.end(), met) : std::any_of(tables.begin(), tables.end(), met);
+  }
+};
 
 BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
                          const std::vector<std::size_t>& match, const CommonTables& ctes) {
@@ -1095,7 +1145,9 @@ BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const 
     }
     if (c.word(k, "group") || c.word(k, "order") || c.word(k, "limit")) out.ends_in_condition = false;
   }
-  add_sources(c, from, to, relation, match, ctes, out.tables);
+  std::set<std::string> common;
+  direct_sources(c, c.punct(from, '(') ? from + 1 : from, to, relation, match, ctes, out.tables, common);
+  for (const auto& m : common) out.through.push_back(&common_table_reads(c, m, relation, match, ctes));
   return out;
 }
 
@@ -1147,11 +1199,10 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
                                       c.word(compared - 1, "not"));
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
-  if (later.tables.empty()) return false;
+  if (later.empty()) return false;
   // Over a table the first branch reads too, what the branch adds is rows of it the key did not
   // pick or columns it does not return; a row of placeholders beside them (a total) is a report's.
-  const bool shared = std::any_of(later.tables.begin(), later.tables.end(),
-                                  [&](const std::string& t) { return first.tables.count(t) != 0; });
+  const bool shared = later.in(first, false);
   const auto ours = select_items(c, left_keyword, match);
   const auto theirs = select_items(c, j, match);
   bool filler = false, renamed = false, kept = false;
@@ -1321,14 +1372,12 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_ke
   if (c.word(j, "values")) return true;
   if (!c.word(j, "select")) return false;
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
-  if (later.tables.empty()) return false;
+  if (later.empty()) return false;
   if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
   // The first branch's own tables read again, alone, give every row of them past the key the
   // application looked one up by: no less a probe than another table. Joined to another (the
   // step of a recursive query), they are the query's own.
-  const auto ours = [&](const auto& t) { return first.tables.count(t) != 0; };
-  return std::none_of(later.tables.begin(), later.tables.end(), ours) ||
-         std::all_of(later.tables.begin(), later.tables.end(), ours);
+  return !later.in(first, false) || later.in(first, true);
 }
 
 void union_in(const Lexed& r, Collector& out) {
@@ -1394,6 +1443,10 @@ void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& blo
     return k;
   };
   std::vector<bool> after_literal(tokens.size(), false);
+  // The last code token other than a ';': what a comment before it does not take away.
+  std::size_t last_code = 0;
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (tokens[k].is_code() && !(tokens[k].kind == Tok::Punct && r.sql[tokens[k].start] == ';')) last_code = k;
   std::size_t previous_code = tokens.size();
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const Token& t = tokens[k];
@@ -1414,7 +1467,8 @@ void comment_in(const Lexed& r, bool admissible, Collector& line, Collector& blo
         line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
       continue;
     }
-    if (n.kind == Tok::LineComment && (cuts_code(comment_content(r, n)) || (compared && continues_condition(comment_content(r, n))))) {
+    if (n.kind == Tok::LineComment && (cuts_code(comment_content(r, n), m < last_code) ||
+                                       (compared && continues_condition(comment_content(r, n))))) {
       line.at(Kind::LineComment, r.sql, quote, n.start + marker_length(r, n));
       after_literal[m] = true;
     }
@@ -3324,13 +3378,112 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_order(const Code& c, st
   return std::pair{open, close};
 }
 
+// Per code token: whether it stands in a WHERE, HAVING, ON or QUALIFY of its query.
+std::vector<bool> filtering_positions(const Code& c) {
+  return clause_positions(c, [&](std::size_t k) {
+    return c.word(k, "where") || c.word(k, "having") || c.word(k, "on") || c.word(k, "qualify");
+  });
+}
+
+// The operands a condition is made of at each depth: the spans between AND, OR, XOR, a clause
+// word, a comma and the parentheses around them (a BETWEEN's AND kept inside), found in one pass,
+// with whether each names nothing of the row asked once however many subqueries it holds.
+class ConditionOperands {
+ public:
+  explicit ConditionOperands(const Code& c) : of_(c.size(), kNone) {
+    struct Level {
+      std::size_t operand;
+      bool between;
+    };
+    const auto open = [&](std::size_t first) {
+      spans_.emplace_back(first, c.size());
+      return spans_.size() - 1;
+    };
+    std::vector<Level> stack{{open(0), false}};
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      Level& top = stack.back();
+      if (c.punct(k, '(')) {
+        of_[k] = top.operand;
+        stack.push_back({open(k + 1), false});
+      } else if (c.punct(k, ')')) {
+        spans_[top.operand].second = k;
+        if (stack.size() > 1) stack.pop_back();
+        of_[k] = stack.back().operand;
+      } else if (c.punct(k, ';')) {
+        for (const Level& l : stack) spans_[l.operand].second = std::min(spans_[l.operand].second, k);
+        stack.assign(1, {open(k + 1), false});
+      } else if ((c.word(k, "and") || c.op(k, "&&")) && top.between) {
+        top.between = false;
+        of_[k] = top.operand;
+      } else if (bounds(c, k)) {
+        spans_[top.operand].second = k;
+        top = {open(k + 1), false};
+      } else {
+        top.between = top.between || c.word(k, "between");
+        of_[k] = top.operand;
+      }
+    }
+    row_free_.assign(spans_.size(), -1);
+  }
+  // The span of the operand code token k stands in (k's own operand for a parenthesis).
+  std::optional<Span> span_of(std::size_t k) const {
+    if (k >= of_.size() || of_[k] == kNone) return std::nullopt;
+    return spans_[of_[k]];
+  }
+  // Whether the operand code token k stands in names nothing of the row and tests a subquery.
+  bool row_free(const Code& c, std::size_t k, const std::vector<std::size_t>& match,
+                const std::vector<bool>& relation) const {
+    if (k >= of_.size() || of_[k] == kNone) return false;
+    signed char& known = row_free_[of_[k]];
+    if (known < 0) known = row_free_subquery_operand(c, spans_[of_[k]], match, relation) ? 1 : 0;
+    return known == 1;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static bool bounds(const Code& c, std::size_t k) {
+    if (c.punct(k, ',') || c.word(k, "and") || c.op(k, "&&") || (c.r.dialect->pipes_are_or && c.op(k, "||"))) return true;
+    for (std::string_view w : {"where", "on", "select", "from", "by", "set"})
+      if (c.word(k, w)) return true;
+    return c.at(k).kind == Tok::Word &&
+           std::any_of(std::begin(kOperandEnds), std::end(kOperandEnds), [&](std::string_view w) { return c.word(k, w); });
+  }
+  std::vector<std::size_t> of_;
+  std::vector<Span> spans_;
+  mutable std::vector<signed char> row_free_;
+};
+
+// A test or sort key spliced where the application filters or orders that reads, in a subquery no
+// outer row changes, a table the rest of the text does not: an operand of the condition that names
+// nothing of the row ((SELECT count(*) FROM users) > 1 after AND, OR or in HAVING), or any ORDER BY
+// key holding one (id * (SELECT count(*) FROM users)). The answer is the same for every row, so
+// every row or none comes back, in one order or another, by what the subquery reads or how long
+// it takes: a yes/no asked of another table per request. A subquery of the query's own tables, or
+// beside a column of the row (id IN (SELECT ...), x = (SELECT ...)), is the application's.
+std::optional<std::pair<std::size_t, std::size_t>> foreign_oracle(const Code& c, std::size_t open, std::size_t close,
+                                                                  const std::vector<std::size_t>& match,
+                                                                  const std::vector<bool>& relation,
+                                                                  const RelationUses& uses,
+                                                                  const std::vector<bool>& filtering,
+                                                                  const std::vector<bool>& ordering,
+                                                                  const ConditionOperands& operands) {
+  if (!(filtering[open] || ordering[open]) || !uses.foreign(open, close) ||
+      correlated_subquery(c, open, close, match, relation))
+    return std::nullopt;
+  if (ordering[open]) return std::pair{open, close};
+  const auto span = operands.span_of(open);
+  if (!span || span->first >= span->second || !operands.row_free(c, open, match, relation)) return std::nullopt;
+  return std::pair{span->first, span->second - 1};
+}
+
 // Blind and error-based reads: a call of kExtractionCalls over a subquery that reads a catalog,
 // the server's state or a credential column; such a subquery cast with ::, or tested against a
 // constant; the server's state tested against a constant where a condition is read (version()
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
                    const std::vector<bool>& condition, const std::vector<bool>& relation,
-                   const std::vector<bool>& ordering, const std::vector<bool>& limiting, std::size_t i,
+                   const std::vector<bool>& ordering, const std::vector<bool>& limiting,
+                   const std::vector<bool>& filtering, const ConditionOperands& operands, std::size_t i,
                    Collector& out) {
   // The row's own credential guessed at beside the key (id = 4 AND password LIKE 'h%'): the row
   // comes back or not by the guess.
@@ -3385,13 +3538,10 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
         out.at(Kind::Extraction, c.r.code_text, c.at(limit->first).start, c.at(limit->second).end);
         return;
       }
-      if (!condition[i]) {
-        if (auto order = blind_order(c, i, close, server.match, relation, ordering))
-          out.at(Kind::Extraction, c.r.code_text, c.at(order->first).start, c.at(order->second).end);
-        return;
-      }
-      if (auto span = blind_beside_key(c, i, close, server.match, relation))
-        out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
+      auto span = condition[i] ? blind_beside_key(c, i, close, server.match, relation)
+                               : blind_order(c, i, close, server.match, relation, ordering);
+      if (!span) span = foreign_oracle(c, i, close, server.match, relation, uses, filtering, ordering, operands);
+      if (span) out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
       return;
     }
     if (cast) {
@@ -3489,11 +3639,14 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const auto condition = in_condition(c);
   const auto ordering = ordering_positions(c);
   const auto limiting = limiting_positions(c);
+  const auto filtering = filtering_positions(c);
+  const ConditionOperands operands(c);
   const ServerReads server(c, relation);
   const RelationUses uses(c, relation);
   const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, subqueries, condition, relation, ordering, limiting, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, relation, ordering, limiting, filtering, operands, i,
+                  extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
