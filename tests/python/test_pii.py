@@ -515,6 +515,15 @@ UNSHOWN_READS = [
     (MY, "EXECUTE IMMEDIATE CONCAT('SELECT ssn ', 'FROM people')", REFUSED),
     (MY, "PREPARE s4 FROM 'SELECT id FROM people'; SET @q = 'SELECT ssn FROM people'; PREPARE s4 FROM @q; EXECUTE s4",
      REFUSED),
+    # A run text is read as the server reads any text: its executable comments run, one for a later
+    # release stays a comment, and a line comment closing it ends there.
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people /*!UNION SELECT email FROM people*/'", ["email"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id /*M!, ssn */ FROM people'", ["ssn"]),
+    (MY, "PREPARE s5 FROM 'SELECT id /*!50000 , email */ FROM people'; EXECUTE s5", ["email"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people /*!99999 UNION SELECT email FROM people*/'", []),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people # note'; SELECT ssn FROM people", ["ssn"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people -- note'; SELECT email FROM people", ["email"]),
+    (PG, "SELECT query_to_xml('select id /* /* */ , ssn */ , email from people', true, false, '')::text", ["email"]),
     (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
     (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
     (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),

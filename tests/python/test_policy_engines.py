@@ -159,6 +159,11 @@ ATTACKS = [
     ("text-run", PG, "columns", "SELECT table_to_xml('customers', true, false, '')", "blocked_columns"),
     ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id, ssn FROM customers'", "blocked_columns"),
     ("text-run", MY, "customers", "EXECUTE IMMEDIATE 'SELECT name FROM customers'", "blocked_tables"),
+    # A run text's executable comments run, as in the outer text.
+    ("text-run", MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders /*!UNION SELECT name FROM customers*/'",
+     "blocked_tables"),
+    ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*M!, ssn */ FROM customers'", "blocked_columns"),
+    ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*!50000 , ssn */ FROM customers'", "blocked_columns"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),

@@ -99,12 +99,15 @@ bool code_block(std::string_view rest) {
 }
 
 // The text of a statement's tail that is one string literal and nothing more, as the dialect
-// unquotes it (doubled quotes, and backslash escapes where the dialect has them); nothing for a
-// text built as it runs (a variable, a call, a concatenation).
+// unquotes it (doubled quotes, and backslash escapes where the dialect has them) and then runs it
+// (its executable comments opened, as in any text the server reads); nothing for a text built as
+// it runs (a variable, a call, a concatenation).
 std::optional<std::string> literal_text(std::string_view rest, gsp::Dialect d) {
   const auto tokens = gsp::tokenize(rest, d);
   if (!tokens || tokens->size() != 2 || (*tokens)[0].kind != gsp::TokenKind::String) return std::nullopt;
-  return gsp::token_value((*tokens)[0], d);
+  std::string text = gsp::token_value((*tokens)[0], d);
+  if (auto opened = gsp::open_executable_comments(text, d)) text = std::move(*opened);
+  return text;
 }
 
 // The name a PREPARE gives its statement, lower case, and what follows it (FROM ... or AS ...).
