@@ -524,6 +524,18 @@ UNSHOWN_READS = [
     (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people # note'; SELECT ssn FROM people", ["ssn"]),
     (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people -- note'; SELECT email FROM people", ["email"]),
     (PG, "SELECT query_to_xml('select id /* /* */ , ssn */ , email from people', true, false, '')::text", ["email"]),
+    # A function the text makes and then calls reads what its body reads; a body in another
+    # language cannot be judged.
+    (PG, "CREATE FUNCTION rf1() RETURNS SETOF people LANGUAGE sql AS $$ TABLE people $$; SELECT * FROM rf1()",
+     ["email", "ssn"]),
+    (PG, "CREATE FUNCTION rf2() RETURNS SETOF text AS 'select email from people' LANGUAGE sql; SELECT rf2()", ["email"]),
+    (PG, "CREATE OR REPLACE FUNCTION public.rf3(k int) RETURNS text LANGUAGE sql RETURN (SELECT min(ssn) FROM people); "
+         "SELECT public.rf3(1)", ["ssn"]),
+    (PG, "CREATE FUNCTION rf4() RETURNS bigint LANGUAGE sql AS $$ SELECT count(ssn) FROM people $$; SELECT rf4()", []),
+    (PG, "CREATE FUNCTION rf5() RETURNS SETOF text LANGUAGE plpgsql AS $$ BEGIN RETURN QUERY EXECUTE "
+         "'select ssn::text from people'; END $$; SELECT * FROM rf5()", REFUSED),
+    (MY, "CREATE FUNCTION rf6() RETURNS TEXT RETURN (SELECT min(ssn) FROM people); SELECT rf6()", ["ssn"]),
+    (MY, "CREATE FUNCTION IF NOT EXISTS rf7() RETURNS INT RETURN (SELECT max(id) FROM people); SELECT rf7()", []),
     (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
     (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
     (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),

@@ -164,6 +164,13 @@ ATTACKS = [
      "blocked_tables"),
     ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*M!, ssn */ FROM customers'", "blocked_columns"),
     ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*!50000 , ssn */ FROM customers'", "blocked_columns"),
+    # A function the text makes and then calls reads what its body reads.
+    ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf1() RETURNS SETOF customers LANGUAGE sql "
+     "AS $$ TABLE customers $$; SELECT * FROM pf1()", "blocked_columns"),
+    ("made-function", PG, "customers", "CREATE OR REPLACE FUNCTION pf2() RETURNS SETOF text "
+     "AS 'select name from customers' LANGUAGE sql; SELECT * FROM pf2()", "blocked_tables"),
+    ("made-function", PG, "tables", "CREATE OR REPLACE FUNCTION pf3() RETURNS SETOF int LANGUAGE sql "
+     "AS $$ SELECT amount FROM salaries $$; SELECT * FROM pf3()", "blocked_tables"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
@@ -268,6 +275,8 @@ BENIGN = [
     (PG, "columns", "PREPARE benign_orders AS SELECT * FROM orders; EXECUTE benign_orders"),
     (MY, "columns", "PREPARE benign_orders FROM 'SELECT * FROM orders'; EXECUTE benign_orders"),
     (MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders'"),
+    (PG, "columns", "CREATE OR REPLACE FUNCTION pf4() RETURNS SETOF orders LANGUAGE sql AS $$ TABLE orders $$; "
+     "SELECT * FROM pf4()"),
 ]
 
 

@@ -134,6 +134,55 @@ std::optional<std::string> text_run_by(std::string_view keyword, std::string_vie
 
 }  // namespace
 
+std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "CREATE") return std::nullopt;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const auto& t = *tokens;
+  auto word = [&](std::size_t i, std::string_view w) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+  };
+  // FUNCTION stands before any parenthesis, past OR REPLACE, DEFINER = ..., AGGREGATE and the like.
+  std::size_t i = 0;
+  while (i < t.size() && !word(i, "function") && !t[i].is_punct('(') && t[i].kind != gsp::TokenKind::Eof) ++i;
+  if (!word(i, "function")) return std::nullopt;
+  ++i;
+  if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
+  CreatedRoutine out;
+  for (; i < t.size() && t[i].kind == gsp::TokenKind::Word; ++i) {
+    out.name = base::ascii_lower(gsp::token_value(t[i], d));
+    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
+    ++i;
+  }
+  if (out.name.empty()) return std::nullopt;
+  // The body, where it is a query the text shows: RETURN e, or a SQL-language body given as one
+  // literal text. Any other body (another language, a block of code) cannot be read.
+  int depth = 0;
+  std::optional<std::string> literal;
+  bool sql = false, other_language = false;
+  for (std::size_t j = i + 1; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+    if (t[j].is_punct('(')) ++depth;
+    else if (t[j].is_punct(')')) --depth;
+    if (depth != 0) continue;
+    if (word(j, "return")) {
+      out.body = "SELECT " + std::string(rest.substr(t[j].offset + t[j].text.size()));
+      return out;
+    }
+    if (word(j, "begin")) return out;
+    if (word(j, "language") && j + 1 < t.size()) {
+      const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
+      (lang == "sql" ? sql : other_language) = true;
+    }
+    if (word(j, "as") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) {
+      // Two texts name an object file and a symbol: code the text does not show.
+      if (j + 2 < t.size() && t[j + 2].is_punct(',')) return out;
+      literal = gsp::token_value(t[j + 1], d);
+    }
+  }
+  if (literal && sql && !other_language) out.body = std::move(literal);
+  return out;
+}
+
 std::optional<CopyStatement> read_copy(std::string_view rest) {
   rest = past_comments(rest);
   CopyStatement out;
