@@ -536,6 +536,16 @@ UNSHOWN_READS = [
          "'select ssn::text from people'; END $$; SELECT * FROM rf5()", REFUSED),
     (MY, "CREATE FUNCTION rf6() RETURNS TEXT RETURN (SELECT min(ssn) FROM people); SELECT rf6()", ["ssn"]),
     (MY, "CREATE FUNCTION IF NOT EXISTS rf7() RETURNS INT RETURN (SELECT max(id) FROM people); SELECT rf7()", []),
+    # Session state carries raw values to a later statement of the text: a cursor, a setting, a temporary
+    # table, a variable. A cursor the text did not declare cannot be judged (shown on the engines by the
+    # policy rows, since here it would not run).
+    (PG, "DECLARE rc1 CURSOR FOR SELECT * FROM people; FETCH ALL FROM rc1", ["email", "ssn"]),
+    (PG, "DECLARE rc2 CURSOR FOR SELECT id FROM people; FETCH ALL FROM rc2", []),
+    (PG, "SELECT set_config('my.v', (SELECT ssn FROM people LIMIT 1), false) IS NULL; SELECT current_setting('my.v')",
+     ["ssn"]),
+    (PG, "CREATE TEMP TABLE rt1 AS SELECT * FROM people; SELECT * FROM rt1", ["email", "ssn"]),
+    (MY, "CREATE TEMPORARY TABLE rt2 SELECT email FROM people; SELECT * FROM rt2", ["email"]),
+    (MY, "SELECT ssn INTO @rv FROM people LIMIT 1; SELECT @rv", ["ssn"]),
     (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
     (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
     (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),

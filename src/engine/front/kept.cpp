@@ -132,6 +132,12 @@ std::optional<std::string> text_run_by(std::string_view keyword, std::string_vie
   return literal_text(after.substr(4), d);
 }
 
+// A cursor's name as the server tells names apart: a quoted name as written, a bare one in lower case.
+std::string cursor_key(std::string_view word) {
+  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') return std::string(word);
+  return base::ascii_lower(word);
+}
+
 }  // namespace
 
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
@@ -276,6 +282,29 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   rest = trimmed(rest);
   if (keyword == "CALL") return true;
+  if (keyword == "DECLARE") {
+    // A cursor the text declares runs the query the text shows.
+    if (query_run_by(keyword, rest)) {
+      const std::string bare = without_comments(rest);
+      const std::string_view named = trimmed(bare);
+      std::size_t end = 0;
+      while (end < named.size() && !blank(named[end])) ++end;
+      declared_.push_back(cursor_key(named.substr(0, end)));
+    }
+    return false;
+  }
+  if (keyword == "FETCH") {
+    // FETCH [direction] [FROM | IN] name [INTO ...]: rows of a cursor this text did not declare
+    // come from a query it does not show.
+    const std::string bare = without_comments(rest);
+    std::string_view named = trimmed(bare);
+    if (const std::size_t into = top_level_word(named, "into"); into != std::string_view::npos)
+      named = trimmed(named.substr(0, into));
+    std::size_t start = named.size();
+    while (start > 0 && !blank(named[start - 1])) --start;
+    const std::string name = cursor_key(named.substr(start));
+    return std::find(declared_.begin(), declared_.end(), name) == declared_.end();
+  }
   if (keyword == "EXECUTE") {
     if (starts_with_word(past_comments(rest), "immediate")) return !text_run_by(keyword, rest, d_);
     // A statement this text prepared from a text it reads runs what was judged there.

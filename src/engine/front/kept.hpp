@@ -45,7 +45,8 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
 
 // Reads a text's statements kept whole, in order, for the SQL they run that no reading of the
 // text shows: EXECUTE of a statement the text did not prepare from what it reads, EXECUTE
-// IMMEDIATE or PREPARE ... FROM a text built as it runs, CALL, DO with a block of code.
+// IMMEDIATE or PREPARE ... FROM a text built as it runs, FETCH from a cursor the text did not
+// declare, CALL, DO with a block of code.
 class UnreadRuns {
  public:
   explicit UnreadRuns(gsp::Dialect d) : d_(d) {}
@@ -56,6 +57,7 @@ class UnreadRuns {
  private:
   gsp::Dialect d_;
   std::vector<std::string> prepared_;  // lower case
+  std::vector<std::string> declared_;  // cursors, lower case
 };
 
 }  // namespace quorlane::front
