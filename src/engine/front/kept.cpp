@@ -148,9 +148,17 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   auto word = [&](std::size_t i, std::string_view w) {
     return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
   };
-  // FUNCTION stands before any parenthesis, past OR REPLACE, DEFINER = ..., AGGREGATE and the like.
+  // FUNCTION comes first, past OR REPLACE, AGGREGATE and DEFINER = user (a trigger or an event
+  // that runs a function makes none).
   std::size_t i = 0;
-  while (i < t.size() && !word(i, "function") && !t[i].is_punct('(') && t[i].kind != gsp::TokenKind::Eof) ++i;
+  while (word(i, "or") || word(i, "replace") || word(i, "aggregate") || word(i, "definer")) {
+    if (!word(i++, "definer")) continue;
+    if (i < t.size() && t[i].is_op("=")) ++i;
+    while (i < t.size() && t[i].kind != gsp::TokenKind::Eof &&
+           !(word(i, "function") || word(i, "aggregate") || word(i, "procedure") || word(i, "trigger") ||
+              word(i, "view") || word(i, "event") || word(i, "sql")))
+      ++i;
+  }
   if (!word(i, "function")) return std::nullopt;
   ++i;
   if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
