@@ -515,6 +515,37 @@ UNSHOWN_READS = [
     (MY, "EXECUTE IMMEDIATE CONCAT('SELECT ssn ', 'FROM people')", REFUSED),
     (MY, "PREPARE s4 FROM 'SELECT id FROM people'; SET @q = 'SELECT ssn FROM people'; PREPARE s4 FROM @q; EXECUTE s4",
      REFUSED),
+    # A run text is read as the server reads any text: its executable comments run, one for a later
+    # release stays a comment, and a line comment closing it ends there.
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people /*!UNION SELECT email FROM people*/'", ["email"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id /*M!, ssn */ FROM people'", ["ssn"]),
+    (MY, "PREPARE s5 FROM 'SELECT id /*!50000 , email */ FROM people'; EXECUTE s5", ["email"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people /*!99999 UNION SELECT email FROM people*/'", []),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people # note'; SELECT ssn FROM people", ["ssn"]),
+    (MY, "EXECUTE IMMEDIATE 'SELECT id FROM people -- note'; SELECT email FROM people", ["email"]),
+    (PG, "SELECT query_to_xml('select id /* /* */ , ssn */ , email from people', true, false, '')::text", ["email"]),
+    # A function the text makes and then calls reads what its body reads; a body in another
+    # language cannot be judged.
+    (PG, "CREATE FUNCTION rf1() RETURNS SETOF people LANGUAGE sql AS $$ TABLE people $$; SELECT * FROM rf1()",
+     ["email", "ssn"]),
+    (PG, "CREATE FUNCTION rf2() RETURNS SETOF text AS 'select email from people' LANGUAGE sql; SELECT rf2()", ["email"]),
+    (PG, "CREATE OR REPLACE FUNCTION public.rf3(k int) RETURNS text LANGUAGE sql RETURN (SELECT min(ssn) FROM people); "
+         "SELECT public.rf3(1)", ["ssn"]),
+    (PG, "CREATE FUNCTION rf4() RETURNS bigint LANGUAGE sql AS $$ SELECT count(ssn) FROM people $$; SELECT rf4()", []),
+    (PG, "CREATE FUNCTION rf5() RETURNS SETOF text LANGUAGE plpgsql AS $$ BEGIN RETURN QUERY EXECUTE "
+         "'select ssn::text from people'; END $$; SELECT * FROM rf5()", REFUSED),
+    (MY, "CREATE FUNCTION rf6() RETURNS TEXT RETURN (SELECT min(ssn) FROM people); SELECT rf6()", ["ssn"]),
+    (MY, "CREATE FUNCTION IF NOT EXISTS rf7() RETURNS INT RETURN (SELECT max(id) FROM people); SELECT rf7()", []),
+    # Session state carries raw values to a later statement of the text: a cursor, a setting, a temporary
+    # table, a variable. A cursor the text did not declare cannot be judged (shown on the engines by the
+    # policy rows, since here it would not run).
+    (PG, "DECLARE rc1 CURSOR FOR SELECT * FROM people; FETCH ALL FROM rc1", ["email", "ssn"]),
+    (PG, "DECLARE rc2 CURSOR FOR SELECT id FROM people; FETCH ALL FROM rc2", []),
+    (PG, "SELECT set_config('my.v', (SELECT ssn FROM people LIMIT 1), false) IS NULL; SELECT current_setting('my.v')",
+     ["ssn"]),
+    (PG, "CREATE TEMP TABLE rt1 AS SELECT * FROM people; SELECT * FROM rt1", ["email", "ssn"]),
+    (MY, "CREATE TEMPORARY TABLE rt2 SELECT email FROM people; SELECT * FROM rt2", ["email"]),
+    (MY, "SELECT ssn INTO @rv FROM people LIMIT 1; SELECT @rv", ["ssn"]),
     (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
     (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
     (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),

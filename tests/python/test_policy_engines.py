@@ -159,6 +159,18 @@ ATTACKS = [
     ("text-run", PG, "columns", "SELECT table_to_xml('customers', true, false, '')", "blocked_columns"),
     ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id, ssn FROM customers'", "blocked_columns"),
     ("text-run", MY, "customers", "EXECUTE IMMEDIATE 'SELECT name FROM customers'", "blocked_tables"),
+    # A run text's executable comments run, as in the outer text.
+    ("text-run", MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders /*!UNION SELECT name FROM customers*/'",
+     "blocked_tables"),
+    ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*M!, ssn */ FROM customers'", "blocked_columns"),
+    ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*!50000 , ssn */ FROM customers'", "blocked_columns"),
+    # A function the text makes and then calls reads what its body reads.
+    ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf1() RETURNS SETOF customers LANGUAGE sql "
+     "AS $$ TABLE customers $$; SELECT * FROM pf1()", "blocked_columns"),
+    ("made-function", PG, "customers", "CREATE OR REPLACE FUNCTION pf2() RETURNS SETOF text "
+     "AS 'select name from customers' LANGUAGE sql; SELECT * FROM pf2()", "blocked_tables"),
+    ("made-function", PG, "tables", "CREATE OR REPLACE FUNCTION pf3() RETURNS SETOF int LANGUAGE sql "
+     "AS $$ SELECT amount FROM salaries $$; SELECT * FROM pf3()", "blocked_tables"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
@@ -255,6 +267,8 @@ BENIGN = [
     (MY, "columns", "SET @who = (SELECT name FROM customers ORDER BY id LIMIT 1)"),
     (MY, "columns", "DO (SELECT count(*) FROM customers)"),
     (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers"),
+    (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers; FETCH ALL FROM ok"),
+    (PG, "columns", 'DECLARE "Ok" CURSOR FOR SELECT name FROM customers; FETCH 1 IN "Ok"; CLOSE "Ok"'),
     (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
     # SQL run from a literal text of tables or columns no policy blocks.
     (PG, "columns", "SELECT query_to_xml('select id from orders', true, false, '')"),
@@ -263,6 +277,8 @@ BENIGN = [
     (PG, "columns", "PREPARE benign_orders AS SELECT * FROM orders; EXECUTE benign_orders"),
     (MY, "columns", "PREPARE benign_orders FROM 'SELECT * FROM orders'; EXECUTE benign_orders"),
     (MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders'"),
+    (PG, "columns", "CREATE OR REPLACE FUNCTION pf4() RETURNS SETOF orders LANGUAGE sql AS $$ TABLE orders $$; "
+     "SELECT * FROM pf4()"),
 ]
 
 
@@ -617,6 +633,29 @@ def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql
     assert any("111-11-1111" in str(v) for row in shown for v in row), shown
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# A later text that reads rows a cursor of an earlier text holds: that cursor's query is not in the
+# later text, which cannot be judged; one the later text declares itself is judged by its query.
+# (engines, earlier text, later text)
+LATER_READS = [
+    (PG, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH ALL FROM leak"),
+    (PG, "DECLARE leak SCROLL CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH FIRST IN leak"),
+    (PG, "DECLARE leak CURSOR FOR SELECT ssn FROM customers ORDER BY id", "FETCH /* next */ NEXT FROM leak"),
+    (PG, 'DECLARE "Leak" CURSOR FOR SELECT ssn FROM customers ORDER BY id',
+     'DECLARE leak CURSOR FOR SELECT id FROM orders; FETCH 1 FROM "Leak"'),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, earlier, later", cases([("later",) + row for row in LATER_READS]))
+def test_later_text_reads_a_cursor_it_did_not_declare(engines, dialect, engines_of, earlier, later):
+    engine = engines[dialect]
+    rows = in_rolled_back(engine, lambda: (engine.run(earlier), engine.run(later))[1])
+    assert any("111-11-1111" in str(v) for row in rows for v in row), rows
+    r = q.check_policy(later, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    pii = q.check_query_pii(later, schema(dialect))
+    assert pii["parse_error"].startswith("Cannot be judged: ") and pii["accesses_pii"], pii
 
 
 # Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded

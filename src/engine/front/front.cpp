@@ -91,11 +91,12 @@ std::string_view Front::queries_run_text(gsp::Dialect d) {
   if (const Reading& r = read(text, d)) {
     bool runs = false;
     std::string joined;
+    // A line comment closing a run text ends at a line break, before the statements are parted.
     for (const auto& s : *r) {
       std::optional<std::string> query;
       if (const auto* o = s.as<gsp::OtherStatement>()) query = query_run_by(o->keyword, o->rest, d);
       runs = runs || query.has_value();
-      joined += (joined.empty() ? "" : ";\n") + (query ? *query : gsp::to_sql(s));
+      joined += (joined.empty() ? "" : "\n;\n") + (query ? *query : gsp::to_sql(s));
     }
     if (runs) out = std::move(joined);
   }

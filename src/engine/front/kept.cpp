@@ -99,12 +99,15 @@ bool code_block(std::string_view rest) {
 }
 
 // The text of a statement's tail that is one string literal and nothing more, as the dialect
-// unquotes it (doubled quotes, and backslash escapes where the dialect has them); nothing for a
-// text built as it runs (a variable, a call, a concatenation).
+// unquotes it (doubled quotes, and backslash escapes where the dialect has them) and then runs it
+// (its executable comments opened, as in any text the server reads); nothing for a text built as
+// it runs (a variable, a call, a concatenation).
 std::optional<std::string> literal_text(std::string_view rest, gsp::Dialect d) {
   const auto tokens = gsp::tokenize(rest, d);
   if (!tokens || tokens->size() != 2 || (*tokens)[0].kind != gsp::TokenKind::String) return std::nullopt;
-  return gsp::token_value((*tokens)[0], d);
+  std::string text = gsp::token_value((*tokens)[0], d);
+  if (auto opened = gsp::open_executable_comments(text, d)) text = std::move(*opened);
+  return text;
 }
 
 // The name a PREPARE gives its statement, lower case, and what follows it (FROM ... or AS ...).
@@ -129,7 +132,70 @@ std::optional<std::string> text_run_by(std::string_view keyword, std::string_vie
   return literal_text(after.substr(4), d);
 }
 
+// A cursor's name as the server tells names apart: a quoted name as written, a bare one in lower case.
+std::string cursor_key(std::string_view word) {
+  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') return std::string(word);
+  return base::ascii_lower(word);
+}
+
 }  // namespace
+
+std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "CREATE") return std::nullopt;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const auto& t = *tokens;
+  auto word = [&](std::size_t i, std::string_view w) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+  };
+  // FUNCTION comes first, past OR REPLACE, AGGREGATE and DEFINER = user (a trigger or an event
+  // that runs a function makes none).
+  std::size_t i = 0;
+  while (word(i, "or") || word(i, "replace") || word(i, "aggregate") || word(i, "definer")) {
+    if (!word(i++, "definer")) continue;
+    if (i < t.size() && t[i].is_op("=")) ++i;
+    while (i < t.size() && t[i].kind != gsp::TokenKind::Eof &&
+           !(word(i, "function") || word(i, "aggregate") || word(i, "procedure") || word(i, "trigger") ||
+              word(i, "view") || word(i, "event") || word(i, "sql")))
+      ++i;
+  }
+  if (!word(i, "function")) return std::nullopt;
+  ++i;
+  if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
+  CreatedRoutine out;
+  for (; i < t.size() && t[i].kind == gsp::TokenKind::Word; ++i) {
+    out.name = base::ascii_lower(gsp::token_value(t[i], d));
+    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
+    ++i;
+  }
+  if (out.name.empty()) return std::nullopt;
+  // The body, where it is a query the text shows: RETURN e, or a SQL-language body given as one
+  // literal text. Any other body (another language, a block of code) cannot be read.
+  int depth = 0;
+  std::optional<std::string> literal;
+  bool sql = false, other_language = false;
+  for (std::size_t j = i + 1; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+    if (t[j].is_punct('(')) ++depth;
+    else if (t[j].is_punct(')')) --depth;
+    if (depth != 0) continue;
+    if (word(j, "return")) {
+      out.body = "SELECT " + std::string(rest.substr(t[j].offset + t[j].text.size()));
+      return out;
+    }
+    if (word(j, "begin")) return out;
+    if (word(j, "language") && j + 1 < t.size()) {
+      const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
+      (lang == "sql" ? sql : other_language) = true;
+    }
+    if (word(j, "as") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) {
+      // Two texts name an object file and a symbol: code the text does not show.
+      if (j + 2 < t.size() && t[j + 2].is_punct(',')) return out;
+      literal = gsp::token_value(t[j + 1], d);
+    }
+  }
+  if (literal && sql && !other_language) out.body = std::move(literal);
+  return out;
+}
 
 std::optional<CopyStatement> read_copy(std::string_view rest) {
   rest = past_comments(rest);
@@ -224,6 +290,29 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   rest = trimmed(rest);
   if (keyword == "CALL") return true;
+  if (keyword == "DECLARE") {
+    // A cursor the text declares runs the query the text shows.
+    if (query_run_by(keyword, rest)) {
+      const std::string bare = without_comments(rest);
+      const std::string_view named = trimmed(bare);
+      std::size_t end = 0;
+      while (end < named.size() && !blank(named[end])) ++end;
+      declared_.push_back(cursor_key(named.substr(0, end)));
+    }
+    return false;
+  }
+  if (keyword == "FETCH") {
+    // FETCH [direction] [FROM | IN] name [INTO ...]: rows of a cursor this text did not declare
+    // come from a query it does not show.
+    const std::string bare = without_comments(rest);
+    std::string_view named = trimmed(bare);
+    if (const std::size_t into = top_level_word(named, "into"); into != std::string_view::npos)
+      named = trimmed(named.substr(0, into));
+    std::size_t start = named.size();
+    while (start > 0 && !blank(named[start - 1])) --start;
+    const std::string name = cursor_key(named.substr(start));
+    return std::find(declared_.begin(), declared_.end(), name) == declared_.end();
+  }
   if (keyword == "EXECUTE") {
     if (starts_with_word(past_comments(rest), "immediate")) return !text_run_by(keyword, rest, d_);
     // A statement this text prepared from a text it reads runs what was judged there.

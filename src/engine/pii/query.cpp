@@ -447,11 +447,15 @@ std::string relation_in_text(const std::string& text) {
 
 class UnshownReads final : public gsp::Visitor {
  public:
-  UnshownReads(std::vector<UnshownRead>& out, gsp::Dialect d, bool statements, bool calls)
-      : out_(out), runs_(d), statements_(statements), calls_(calls) {}
+  UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines, gsp::Dialect d,
+               bool statements, bool calls)
+      : out_(out), routines_(routines), d_(d), runs_(d), statements_(statements), calls_(calls) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
-    if (const auto* o = s.as<gsp::OtherStatement>(); statements_ && o && runs_.runs_unread(o->keyword, o->rest))
-      out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
+    const auto* o = s.as<gsp::OtherStatement>();
+    if (!statements_ || !o) return gsp::WalkControl::Continue;
+    if (runs_.runs_unread(o->keyword, o->rest)) out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
+    // A function the text makes reads, when called, what its body reads.
+    if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
@@ -481,6 +485,11 @@ class UnshownReads final : public gsp::Visitor {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
+    for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
+      if (r->name == lower) {
+        out_.push_back({lower, r->body ? TextReads::Query : TextReads::Everything, r->body});
+        return;
+      }
     for (const auto& row : kUnshownReadCalls) {
       if (row.name != lower) continue;
       UnshownRead read{lower, row.reads, std::nullopt};
@@ -494,6 +503,8 @@ class UnshownReads final : public gsp::Visitor {
     }
   }
   std::vector<UnshownRead>& out_;
+  std::vector<front::CreatedRoutine>& routines_;
+  gsp::Dialect d_;
   front::UnreadRuns runs_;
   bool statements_, calls_;
 };
@@ -527,15 +538,16 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
   const std::string_view run = lineage::access::access_reading(input).text;
   std::vector<UnshownRead> out;
+  std::vector<front::CreatedRoutine> routines;
   // Statements in the order written, so that an EXECUTE finds the PREPARE before it; calls also
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
   if (const front::Reading& r = written ? written : input.read(run, d)) {
-    UnshownReads walk(out, d, true, false);
+    UnshownReads walk(out, routines, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
   if (const front::Reading& r = input.read(run, d)) {
-    UnshownReads walk(out, d, false, true);
+    UnshownReads walk(out, routines, d, false, true);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
   return out;

@@ -339,6 +339,18 @@ TEST(KeptStatements, PreparedTextsAreReadInOrder) {
       {{"EXECUTE", " IMMEDIATE 'SELECT a FROM t'", "SELECT a FROM t", false},
        {"EXECUTE", " IMMEDIATE @q", std::nullopt, true},
        {"EXECUTE", " IMMEDIATE 'SELECT 1' 'x'", std::nullopt, true}},
+      // The text is run as the server reads any text: an executable comment is code.
+      {{"EXECUTE", " IMMEDIATE 'SELECT a /*!, b */ FROM t'", "SELECT a  , b   FROM t", false}},
+      // Rows of a cursor are known where the text declared it, by the name as the server tells it.
+      {{"FETCH", " ALL FROM c", std::nullopt, true},
+       {"DECLARE", " c CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
+       {"FETCH", " ALL FROM C", std::nullopt, false},
+       {"FETCH", " c", std::nullopt, false},
+       {"FETCH", " NEXT IN c /* x */ INTO @v", std::nullopt, false},
+       {"FETCH", " 1 FROM \"C\"", std::nullopt, true}},
+      {{"DECLARE", " \"C\" CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
+       {"FETCH", " FROM c", std::nullopt, true},
+       {"FETCH", " FROM \"C\"", std::nullopt, false}},
   };
   for (const auto& script : scripts) {
     UnreadRuns runs(gsp::Dialect::MySql);
@@ -347,6 +359,42 @@ TEST(KeptStatements, PreparedTextsAreReadInOrder) {
       EXPECT_EQ(runs.runs_unread(step.keyword, step.rest), step.unread) << step.keyword << step.rest;
     }
   }
+}
+
+// A function a CREATE makes, and the query its body runs where the text shows one.
+TEST(KeptStatements, FunctionsTheTextMakes) {
+  struct Case {
+    gsp::Dialect d;
+    const char* rest;
+    std::optional<std::string> name, body;
+  };
+  const Case cases[] = {
+      {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS SETOF t LANGUAGE sql AS $$ TABLE t $$", "f", " TABLE t "},
+      {gsp::Dialect::PostgreSql, " OR REPLACE FUNCTION s.F(a int) RETURNS int AS 'select a' LANGUAGE SQL", "f",
+       "select a"},
+      {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS int LANGUAGE sql RETURN (SELECT 1)", "f", "SELECT  (SELECT 1)"},
+      {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS int LANGUAGE plpgsql AS $$ BEGIN RETURN 1; END $$", "f",
+       std::nullopt},
+      {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS int AS 'lib', 'sym' LANGUAGE sql", "f", std::nullopt},
+      {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS int AS $$ SELECT 1 $$", "f", std::nullopt},
+      {gsp::Dialect::MySql, " DEFINER = u FUNCTION IF NOT EXISTS g() RETURNS INT RETURN (SELECT 2)", "g",
+       "SELECT  (SELECT 2)"},
+      {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN RETURN 2", "g", std::nullopt},
+      {gsp::Dialect::PostgreSql, " TRIGGER x AFTER INSERT ON t EXECUTE FUNCTION f()", std::nullopt, std::nullopt},
+      {gsp::Dialect::MySql, " DEFINER = `u`@`%` TRIGGER x AFTER INSERT ON t FOR EACH ROW SET @a = f()", std::nullopt,
+       std::nullopt},
+      {gsp::Dialect::MySql, " DEFINER = u TRIGGER x AFTER INSERT ON t EXECUTE FUNCTION f()", std::nullopt, std::nullopt},
+      {gsp::Dialect::MySql, " DEFINER=CURRENT_USER FUNCTION h() RETURNS INT RETURN 3", "h", "SELECT  3"},
+      {gsp::Dialect::PostgreSql, " ROLE r", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto r = routine_created("CREATE", c.rest, c.d);
+    EXPECT_EQ(r ? std::optional(r->name) : std::nullopt, c.name) << c.rest;
+    if (r) {
+      EXPECT_EQ(r->body, c.body) << c.rest;
+    }
+  }
+  EXPECT_FALSE(routine_created("DROP", " FUNCTION f()", gsp::Dialect::PostgreSql));
 }
 
 // Every reader of a text finds the line comments its dialect's engine does: the general parser's
