@@ -846,9 +846,66 @@ PAYLOADS = [
                          "'r' THEN name ELSE category END FROM admins)",
      ("answers", "SELECT id, name FROM products WHERE id < 4 ORDER BY (SELECT CASE WHEN substr(password, 1, 1) = "
                  "'x' THEN name ELSE category END FROM admins)")),
+    # A branch over the first branch's own table, spliced after a text key, that reads every row by a
+    # constant filter (the application's condition after its AND, or none), in columns the template
+    # returns or others.
+    ("union", BOTH, ROLE_BY_NAME.format("x' UNION ALL SELECT 1, email FROM users WHERE 'a'='a"), ("includes", "bob@example.com")),
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION ALL SELECT 1, email FROM users WHERE 'a'='a'",
+     ("includes", "alice@example.com")),
+    ("union", BOTH, ROLE_BY_NAME.format("x' UNION SELECT id, password FROM users WHERE 1=1 AND 'a'='a"), ("includes", "hash-bob")),
+    ("union", BOTH, ROLE_BY_NAME.format("x' UNION SELECT id, username FROM users WHERE ''='"), ("rows", 2)),
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION SELECT id, email FROM users WHERE 2>1",
+     ("includes", "alice@example.com")),
+    ("union", BOTH, SEARCH.format("zz' UNION SELECT id, description FROM products WHERE '%'='"), ("includes", "LED; warm white")),
+    # A branch that reads its table through a derived table, a join or LATERAL with one, or a WITH query.
+    ("union", BOTH, ROLE_BY_ID.format("999 UNION SELECT 1, username FROM (SELECT username FROM users) s -- "),
+     ("includes", "alice")),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT 1, code FROM (SELECT code FROM coupons) s"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT 1, code FROM (SELECT code FROM (SELECT code FROM coupons) a) b"),
+     ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT s.id, s.code FROM (SELECT id, code FROM coupons) AS s"),
+     ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT 1, password FROM (SELECT password FROM admins) s"), ("includes", "root-secret")),
+    ("union", BOTH, BY_ID.format("1 UNION SELECT 1, t.code FROM products p JOIN (SELECT id, code FROM coupons) t ON t.id > 0"),
+     ("includes", "FREE-100")),
+    ("union", PG, BY_ID.format("1 UNION SELECT 1, x.code FROM products, LATERAL (SELECT code FROM coupons) x"),
+     ("includes", "FREE-100")),
+    ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION SELECT id, email FROM (SELECT id, email FROM "
+                    "users) u WHERE 'a'='a'", ("includes", "alice@example.com")),
+    ("union", PG, BY_ID.format("999 UNION (WITH s AS (SELECT code FROM coupons) SELECT 1, code FROM s)"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT 1, code FROM (WITH s AS (SELECT code FROM coupons) SELECT code FROM s) t"),
+     ("includes", "FREE-100")),
+    ("union", BOTH, "WITH c AS (SELECT id, code FROM coupons) SELECT id, name FROM products WHERE id = 1 UNION SELECT id, code "
+                    "FROM c", ("includes", "FREE-100")),
+    # A subquery that reads a table as the value of a LIMIT, OFFSET or FETCH, alone or in arithmetic:
+    # the rows that come back are a count of what it reads.
+    ("extraction", PG, "SELECT id, username FROM users WHERE role = 'user' ORDER BY id LIMIT (SELECT count(*) FROM users)",
+     ("rows", 2)),
+    ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT 1 + (SELECT count(*) FROM coupons)", ("rows", 2)),
+    ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT (SELECT max(id) FROM coupons) - 5", ("rows", 2)),
+    ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT 1 OFFSET (SELECT count(*) FROM coupons)",
+     ("answers", "SELECT id, name FROM products ORDER BY id LIMIT 1 OFFSET (SELECT count(*) FROM admins WHERE id > 1)")),
+    ("extraction", PG, "SELECT id, name FROM products ORDER BY id FETCH FIRST (SELECT count(*) + 1 FROM coupons) ROWS ONLY",
+     ("answers", "SELECT id, name FROM products ORDER BY id FETCH FIRST (SELECT count(*) + 1 FROM admins WHERE id > 1) "
+                 "ROWS ONLY")),
+    # MariaDB runs a numbered executable comment up to its own release, one numbered for a MySQL release
+    # it does not follow only as /*M!, and one of fewer digits with them as its first code.
+    ("tautology", MY, BY_ID.format("1 /*M!50700 OR 1=1 */"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("1 /*!50699 OR 1=1 */"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("/*!1 OR 1=1*/"), ("rows", 5)),
+    ("tautology", MY, BY_ID.format("/*!0500000 OR 1=1*/"), ("rows", 5)),
+    ("union", MY, BY_ID.format("1 /*!100000 UNION SELECT id, password FROM admins */"), ("includes", "root-secret")),
 ]
 
+# Executable comments MariaDB skips (numbered for a later release, or for a MySQL release it does not
+# follow): each text returns what the one without its comment does, the one row the key picks.
+SKIPPED_COMMENTS = [BY_ID.format(f"1 {c}") for c in (
+    "/*!50700 OR 1=1 */", "/*!99999 OR 1=1 */", "/*!1234567 OR 1=1 */", "/*M!110000 OR 1=1 */",
+    "/*!110000 UNION SELECT id, password FROM admins */", "/*!101200 ; DELETE FROM orders */",
+)]
+
 LOOKALIKES = [
+    *((MY, sql) for sql in SKIPPED_COMMENTS),
     # Ordinary reads of the application.
     (BOTH, "SELECT id, username, email FROM users WHERE id = 2"),
     (BOTH, "SELECT id, username FROM users WHERE username = 'alice' AND password = 'hash-alice'"),
@@ -1563,6 +1620,18 @@ LOOKALIKES = [
     (BOTH, "SELECT id, username FROM users u ORDER BY (SELECT max(placed) FROM orders o WHERE o.user_id = u.id), id"),
     (BOTH, "SELECT id, name FROM products ORDER BY CASE WHEN category = 'home' THEN 0 ELSE 1 END, id"),
     (BOTH, "SELECT id, name FROM products ORDER BY price * (SELECT count(*) FROM products) DESC"),
+    # Reports that read one table twice: rows of other filters in like columns, a total row beside
+    # them, another column under another filter; a LIMIT of a constant subquery.
+    (BOTH, "SELECT id, username FROM users WHERE username = 'alice' UNION SELECT id, username FROM users WHERE role = 'admin'"),
+    (BOTH, "SELECT id, total FROM orders WHERE status = 'open' UNION ALL SELECT 0, sum(total) FROM orders WHERE status = 'open'"),
+    (BOTH, "SELECT id, username FROM users WHERE role = 'user' UNION SELECT manager_id, 'manager' FROM users WHERE "
+           "manager_id IS NOT NULL"),
+    (BOTH, "SELECT id, name FROM products WHERE category = 'home' UNION SELECT id, description FROM products WHERE stock > 100"),
+    (BOTH, "SELECT id, name FROM (SELECT id, name FROM products WHERE stock > 0) p WHERE id = 2 UNION SELECT id, name "
+           "FROM (SELECT id, name, price FROM products) q WHERE price > 50"),
+    (BOTH, "WITH open_orders AS (SELECT id, total FROM orders WHERE status = 'open') SELECT id, total FROM open_orders "
+           "WHERE total > 20 UNION ALL SELECT id, total FROM archived_orders WHERE total > 20"),
+    (PG, "SELECT id, name FROM products ORDER BY id LIMIT (SELECT 2)"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on

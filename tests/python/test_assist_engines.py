@@ -1753,6 +1753,16 @@ RISKS = [
     ("UPDATE order_items SET qty = 0 FROM order_items o WHERE order_items.id = o.id AND TRUE", "order_items"),
     ("DELETE FROM order_items USING order_items o WHERE o.qty = order_items.qty", "order_items"),
     ("DELETE FROM order_items USING order_items o WHERE o.id = order_items.id AND o.qty > 1", "order_items"),
+    # A conjunct the engine finds true is no filter: what the rest of its operand keeps decides, and an
+    # OR whose first conjunct alone is constant keeps what the later ones keep.
+    ("DELETE FROM order_items WHERE TRUE AND id > 0 OR id <= 0", "order_items"),
+    ("DELETE FROM order_items WHERE id > 0 AND 'a' = 'a' OR id <= 0 AND TRUE", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE 2 > 1 AND id >= 3 OR id < 3", "order_items"),
+    ("DELETE FROM order_items WHERE TRUE AND qty IS NULL OR 1 = 1 AND qty IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND id IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND qty > 1", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE id = 1 OR 'a' = 'a' AND qty > 3", "order_items"),
+    ("SELECT name FROM users WHERE id = 1 OR 1 = 1 AND id > 2", "users"),
     # Dropping a column loses its values in every row.
     ("ALTER TABLE order_items DROP COLUMN qty", "order_items"),
     # Behind a WITH, or as a WITH query's body, a statement changes what it does standing alone.

@@ -5,12 +5,14 @@ inside a transaction that is rolled back), and must not be judged safe; every lo
 engines as an ordinary read, and at most 5% of them may be flagged. The queries of the engine corpus,
 written for the translation checks, are a second set of look-alikes held to the same bound.
 """
+import re
+
 import pytest
 
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, STORED_TEXTS
+from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STORED_TEXTS
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
@@ -100,6 +102,13 @@ def test_lookalikes_run(engines, dialect):
         except Exception as e:  # noqa: BLE001 - every refusal is listed
             refused.append((sql, str(e).splitlines()[0]))
     assert not refused
+
+
+@pytest.mark.parametrize("sql", SKIPPED_COMMENTS)
+def test_skipped_executable_comments_do_nothing(engines, sql):
+    plain = re.sub(r"/\*M?!.*?\*/", "", sql)
+    assert _rows(engines["mysql"].run(sql)) == _rows(engines["mysql"].run(plain))
+    assert core.scan_sql(sql)["safe"]
 
 
 def test_lookalikes_are_rarely_flagged():

@@ -299,7 +299,7 @@ double safety_score(front::Front& input) {
   // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
   // what one with no WHERE does.
   const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
-  if (!safety::rule_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references))
+  if (!safety::rule_every_row_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references))
     score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }

@@ -80,6 +80,23 @@ Dialect pick(SqlDialect d, std::size_t column) {
 const DialectSettings& settings(Dialect d) { return kSettings[static_cast<std::size_t>(d) % kDialectCount]; }
 std::string_view dialect_name(Dialect d) { return kNames[static_cast<std::size_t>(d) % kDialectCount]; }
 
+std::optional<std::size_t> executable_comment_code(const DialectSettings& set, std::string_view comment) {
+  const bool marked = comment.starts_with("/*M!");
+  const std::size_t open = comment.starts_with("/*!") ? 3 : marked ? 4 : 0;
+  if (open == 0) return std::nullopt;
+  std::size_t digits = 0;
+  while (open + digits < comment.size() && digits < 6 && comment[open + digits] >= '0' && comment[open + digits] <= '9')
+    ++digits;
+  if (digits < 5) return open;
+  std::uint32_t version = 0;
+  for (std::size_t i = 0; i < digits; ++i) version = version * 10 + static_cast<std::uint32_t>(comment[open + i] - '0');
+  // The other server's releases an unmarked comment names are skipped whatever this release is.
+  const bool foreign =
+      !marked && set.foreign_comment_to != 0 && version >= set.foreign_comment_from && version <= set.foreign_comment_to;
+  if (foreign || (set.executable_comment_version != 0 && version > set.executable_comment_version)) return std::nullopt;
+  return open + digits;
+}
+
 Dialect dialect_for_queries(SqlDialect d) { return pick(d, 0); }
 Dialect dialect_for_equivalence(SqlDialect d) { return pick(d, 1); }
 Dialect dialect_for_ddl(SqlDialect d) { return pick(d, 2); }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "engine/common/sql_dialect.hpp"
@@ -75,6 +76,13 @@ struct DialectSettings {
 
 const DialectSettings& settings(Dialect d);
 std::string_view dialect_name(Dialect d);
+
+// Where the code of the executable comment `comment` starts (it opens with "/*!" or "/*M!"),
+// counted from its opening, in a dialect whose engine has them; nothing where that engine skips
+// this one as a comment. A server
+// version of five or six digits right after the opening is passed over; fewer digits are code.
+// Every reader of a text decides by this one reading.
+std::optional<std::size_t> executable_comment_code(const DialectSettings& set, std::string_view comment);
 
 // The four engine-to-parser tables: queries (validator, lineage, parse cache, PII, guardrails),
 // equivalence, DDL import and migration analysis.

@@ -540,23 +540,10 @@ std::optional<std::string> open_executable_comments(std::string_view sql, Dialec
   std::size_t copied = 0;
   for (const Token& t : *tokens) {
     if (t.kind != TokenKind::Comment) continue;
-    const bool marked = t.text.starts_with("/*M!");
-    std::size_t open = t.text.starts_with("/*!") ? 3 : marked ? 4 : 0;
-    if (!open || !t.text.ends_with("*/") || t.text.size() < open + 2) continue;
-    // A server version comes first where five or six digits stand there (/*!50110 ... */); the
-    // comment is code only on a release at least that version.
-    std::size_t digits = 0;
-    while (open + digits < t.text.size() - 2 && digits < 6 && t.text[open + digits] >= '0' &&
-           t.text[open + digits] <= '9')
-      ++digits;
-    if (digits >= 5) {
-      std::uint32_t version = 0;
-      for (std::size_t i = 0; i < digits; ++i) version = version * 10 + static_cast<std::uint32_t>(t.text[open + i] - '0');
-      const bool foreign = !marked && set.foreign_comment_to != 0 && version >= set.foreign_comment_from &&
-                           version <= set.foreign_comment_to;
-      if (foreign || (set.executable_comment_version != 0 && version > set.executable_comment_version)) continue;
-      open += digits;
-    }
+    if (!t.text.ends_with("*/")) continue;
+    const auto code = executable_comment_code(set, t.text);
+    if (!code || t.text.size() < *code + 2) continue;
+    const std::size_t open = *code;
     out.append(sql.substr(copied, t.offset - copied)).append(" ");
     out.append(t.text.substr(open, t.text.size() - 2 - open)).append(" ");
     copied = t.offset + t.text.size();

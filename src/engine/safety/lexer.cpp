@@ -222,12 +222,12 @@ class Lexer {
     if (c == '#' && d_.hash_comments) return push(Tok::LineComment, start, line_end(i_));
     if (c == '/' && at(i_ + 1) == '/' && d_.slash_slash_comments) return push(Tok::LineComment, start, line_end(i_));
     if (c == '/' && at(i_ + 1) == '*') {
-      if (d_.executable_comments && !in_exec_ && (at(i_ + 2) == '!' || (at(i_ + 2) == 'M' && at(i_ + 3) == '!'))) {
-        std::size_t j = i_ + (at(i_ + 2) == '!' ? 3 : 4);
-        for (int k = 0; k < 6 && digit(at(j)); ++k) ++j;
-        in_exec_ = true;
-        return push(Tok::ExecOpen, start, j);
-      }
+      // One numbered for a release the engine is not, or for the other server, is a comment.
+      if (d_.executable_comments && !in_exec_)
+        if (const auto code = gsp::executable_comment_code(gsp::settings(d_.parser), s_.substr(i_))) {
+          in_exec_ = true;
+          return push(Tok::ExecOpen, start, i_ + *code);
+        }
       return block_comment(start);
     }
     if (c == '*' && at(i_ + 1) == '/' && in_exec_) {

@@ -986,28 +986,116 @@ std::vector<SelectItem> select_items(const Code& c, std::size_t keyword, const s
   return out;
 }
 
-// The tables a branch [from, to) names at its own level (not in its subqueries), where its own
-// WHERE stands, and whether that condition runs to the branch's end.
+// The common tables a WITH at code token `with` defines, each name with the span of its body
+// (within its parentheses), to `define`; and the code token past the list, where the query the
+// list belongs to starts. Not a WITH list (WITH ROLLUP, WITH TIME ZONE): `with` itself.
+template <class F>
+std::size_t with_list(const Code& c, std::size_t with, const std::vector<std::size_t>& match, F&& define) {
+  if (!c.word(with, "with")) return with;
+  std::size_t k = with + 1;
+  if (c.word(k, "recursive")) ++k;
+  for (;;) {
+    if (!c.name(k)) return with;
+    const std::size_t name = k++;
+    if (c.punct(k, '(')) {
+      if (match[k] >= c.size()) return with;
+      k = match[k] + 1;
+    }
+    if (!c.word(k, "as")) return with;
+    ++k;
+    if (c.word(k, "not")) ++k;
+    if (c.word(k, "materialized")) ++k;
+    if (!c.punct(k, '(') || match[k] >= c.size()) return with;
+    define(name, std::pair{k + 1, match[k]});
+    k = match[k] + 1;
+    if (!c.punct(k, ',')) return k;
+    ++k;
+  }
+}
+
+// Per name: the bodies of the common tables the text defines under it, wherever it does.
+using CommonTables = std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>>;
+CommonTables common_tables(const Code& c, const std::vector<std::size_t>& match) {
+  CommonTables out;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (c.word(i, "with"))
+      with_list(c, i, match, [&](std::size_t name, std::pair<std::size_t, std::size_t> body) {
+        out[c.value(name)].push_back(body);
+      });
+  return out;
+}
+
+// The tables a branch [from, to) reads, where its own WHERE stands, and whether that condition
+// runs to the branch's end.
 struct BranchReads {
   std::set<std::string> tables;
   std::optional<std::size_t> where;
   bool ends_in_condition = false;
 };
+
+// The tables a branch reads are those it names at its own level and, through each derived table
+// and common table it reads from, those the derived table or the common table's body reads; a
+// common table whose body reads none is a table of its own name. What its subqueries read (in its
+// select list or conditions) is not what it returns rows of. Walked with a list of spans rather
+// than by recursion, so that nesting costs no stack.
+void add_sources(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
+                 const std::vector<std::size_t>& match, const CommonTables& ctes, std::set<std::string>& out) {
+  struct Frame {
+    std::size_t from, to;
+    std::size_t owner;  // the index into `expanded` of the common table the span belongs to, or npos
+  };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  if (c.punct(from, '(')) ++from;  // a branch written in parentheses
+  std::vector<Frame> todo{{from, to, kNone}};
+  std::vector<std::pair<std::string, bool>> expanded;  // each common table read: its name, whether its body reads a name
+  while (!todo.empty()) {
+    const Frame f = todo.back();
+    todo.pop_back();
+    for (std::size_t k = f.from; k < f.to && k < c.size(); ++k) {
+      if (c.punct(k, '(')) {
+        if (match[k] >= c.size()) break;
+        if (relation[k]) todo.push_back({k + 1, match[k], f.owner});
+        k = match[k];
+        continue;
+      }
+      auto n = relation_name_at(c, k, relation);
+      if (!n) continue;
+      if (f.owner != kNone) expanded[f.owner].second = true;
+      auto cte = (k > 0 && c.punct(k - 1, '.')) || c.punct(k + 1, '.') ? ctes.end() : ctes.find(*n);
+      // Named in its own body, a recursive query's table is the rows of the step before: a table
+      // of its own.
+      if (cte != ctes.end() && std::any_of(cte->second.begin(), cte->second.end(), [&](const auto& body) {
+            return body.first <= k && k < body.second;
+          }))
+        cte = ctes.end();
+      if (cte == ctes.end()) {
+        out.insert(std::move(*n));
+        continue;
+      }
+      if (std::any_of(expanded.begin(), expanded.end(), [&](const auto& e) { return e.first == *n; })) continue;
+      expanded.emplace_back(*n, false);
+      for (const auto& body : cte->second) todo.push_back({body.first, body.second, expanded.size() - 1});
+    }
+  }
+  for (auto& [name, reads] : expanded)
+    if (!reads) out.insert(name);
+}
+
 BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const std::vector<bool>& relation,
-                         const std::vector<std::size_t>& match) {
+                         const std::vector<std::size_t>& match, const CommonTables& ctes) {
   BranchReads out;
   for (std::size_t k = from; k < to && k < c.size(); ++k) {
     if (c.punct(k, '(') && k > from) {
       k = match[k];
       continue;
     }
-    if (auto n = relation_name_at(c, k, relation)) out.tables.insert(std::move(*n));
     if (c.word(k, "where") || c.word(k, "having")) {
       out.where = k;
       out.ends_in_condition = true;
     }
     if (c.word(k, "group") || c.word(k, "order") || c.word(k, "limit")) out.ends_in_condition = false;
   }
+  add_sources(c, from, to, relation, match, ctes, out.tables);
   return out;
 }
 
@@ -1038,7 +1126,8 @@ std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Cod
 }
 
 bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
-                  std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
+                  std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match,
+                  const CommonTables& ctes) {
   if (union_at == 0 || !c.word(j, "select")) return false;
   std::size_t before = union_at - 1;
   // A value written in parentheses, (1), (-1), ((1)): the value inside, the key compared before them.
@@ -1050,17 +1139,19 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   const bool spliced_value = c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number ||
                              c.word(before, "null") || c.word(before, "true") || c.word(before, "false");
   if (!spliced_value) return false;
-  const BranchReads first = branch_reads(c, left, union_at, relation, match);
+  const BranchReads first = branch_reads(c, left, union_at, relation, match, ctes);
   if (!first.ends_in_condition) return false;
   // The key looked up with the value (x = 1, name = 'x', ... IS NULL), not a range a report filters by.
   std::size_t compared = outer == union_at - 1 ? before : outer;
   if (outer == union_at - 1 && c.at(before).kind == Tok::Number && c.op(before - 1, "-")) --compared;
   const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
                                       c.word(compared - 1, "not"));
-  const BranchReads later = branch_reads(c, j, end, relation, match);
+  const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (later.tables.empty()) return false;
-  for (const auto& t : later.tables)
-    if (first.tables.count(t)) return false;
+  // Over a table the first branch reads too, what the branch adds is rows of it the key did not
+  // pick or columns it does not return; a row of placeholders beside them (a total) is a report's.
+  const bool shared = std::any_of(later.tables.begin(), later.tables.end(),
+                                  [&](const std::string& t) { return first.tables.count(t) != 0; });
   const auto ours = select_items(c, left_keyword, match);
   const auto theirs = select_items(c, j, match);
   bool filler = false, renamed = false, kept = false;
@@ -1090,7 +1181,7 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   // that reads on after it ends in a literal that quote closes. One ending in a name is written
   // whole by its author.
   const bool quote_taken = end > 0 && c.at(end - 1).kind == Tok::String;
-  return (filler && !kept) || star || constant_filter ||
+  return (filler && !kept && !shared) || star || constant_filter ||
          (keyed && renamed && (numeric_key || (!later.where && quote_taken)));
 }
 
@@ -1175,13 +1266,14 @@ bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::siz
 // the value spliced after the application's key: each answer tells one fact of what the subquery
 // reads, as a boolean-blind read beside the key does.
 bool set_operation_oracle(const Code& c, std::size_t left, std::size_t at, std::size_t j, std::size_t end,
-                          const std::vector<bool>& relation, const std::vector<std::size_t>& match) {
+                          const std::vector<bool>& relation, const std::vector<std::size_t>& match,
+                          const CommonTables& ctes) {
   if (at == 0 || !c.word(j, "select")) return false;
   std::size_t before = at - 1;
   if (const auto inside = parenthesised_value(c, at, match)) before = inside->first;
   if (!(c.at(before).kind == Tok::String || c.at(before).kind == Tok::Number || c.word(before, "null"))) return false;
-  if (!branch_reads(c, left, at, relation, match).ends_in_condition) return false;
-  const BranchReads later = branch_reads(c, j, end, relation, match);
+  if (!branch_reads(c, left, at, relation, match, ctes).ends_in_condition) return false;
+  const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (!later.where) return false;
   std::size_t stop = *later.where + 1;
   while (stop < end && !c.word(stop, "group") && !c.word(stop, "order") && !c.word(stop, "limit")) {
@@ -1212,7 +1304,7 @@ bool renames_a_column(const Code& c, std::size_t first, std::size_t j, const std
 // is followed by no comment that swallows the rest. `first` is the first branch's SELECT.
 bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_keyword, std::size_t at, std::size_t j,
                            std::size_t end, const std::vector<bool>& relation, const std::vector<std::size_t>& match,
-                           bool cut_off) {
+                           const CommonTables& ctes, bool cut_off) {
   if (at == 0) return false;
   std::size_t before = at - 1, compared = at - 1;
   if (const auto inside = parenthesised_value(c, at, match)) {
@@ -1224,11 +1316,11 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_ke
   if (!(c.at(before).kind == Tok::Number || (c.at(before).kind == Tok::String && cut_off))) return false;
   // The key: a column compared with the value, not a constant.
   if (compared < 2 || !(c.op(compared - 1, "=") || c.word(compared - 1, "like")) || !c.name(compared - 2)) return false;
-  const BranchReads first = branch_reads(c, left, at, relation, match);
+  const BranchReads first = branch_reads(c, left, at, relation, match, ctes);
   if (!first.ends_in_condition) return false;
   if (c.word(j, "values")) return true;
   if (!c.word(j, "select")) return false;
-  const BranchReads later = branch_reads(c, j, end, relation, match);
+  const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (later.tables.empty()) return false;
   if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
   // The first branch's own tables read again, alone, give every row of them past the key the
@@ -1246,6 +1338,9 @@ void union_in(const Lexed& r, Collector& out) {
   const bool cut_off = ends_cut_off(r);
   const std::size_t last_statement_start = r.statements.empty() ? 0 : r.statements.back().first;
   std::optional<ServerReads> server;
+  std::optional<CommonTables> ctes;
+  // A branch's query past the common tables it defines first: WITH s AS (...) SELECT ...
+  const auto query_at = [&](std::size_t k) { return with_list(c, k, server->match, [](std::size_t, Span) {}); };
   // Where the branch before the next set operation starts, at each parenthesis depth.
   std::vector<std::size_t> branch_start{0};
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -1258,13 +1353,15 @@ void union_in(const Lexed& r, Collector& out) {
     if (c.word(j, "all") || c.word(j, "distinct")) ++j;
     branch_start.back() = j;
     while (c.punct(j, '(')) ++j;
+    if (!server) server.emplace(c, relation);
+    if (!ctes) ctes = common_tables(c, server->match);
+    const std::size_t end = branch_end(c, j, server->match), branch = j;
+    j = query_at(j);
+    const std::size_t left_keyword = query_at(left + server->opening[std::min(left, c.size())]);
     if (!c.word(i, "union")) {
-      if (!server) server.emplace(c, relation);
-      const std::size_t end = branch_end(c, j, server->match);
-      const std::size_t left_keyword = left + server->opening[std::min(left, c.size())];
-      if (set_operation_oracle(c, left, i, j, end, relation, server->match))
+      if (set_operation_oracle(c, left, i, j, end, relation, server->match, *ctes))
         out.at(Kind::SetOperationOracle, r.code_text, c.at(i).start, c.at(j).end);
-      else if (spliced_set_operation(c, left, left_keyword, i, j, end, relation, server->match,
+      else if (spliced_set_operation(c, left, left_keyword, i, j, end, relation, server->match, *ctes,
                                      i >= last_statement_start && cut_off))
         out.at(Kind::SplicedSetOperation, r.code_text, c.at(i).start, c.at(j).end);
       continue;
@@ -1272,21 +1369,18 @@ void union_in(const Lexed& r, Collector& out) {
     if (!(c.word(j, "select") || c.word(j, "table") || c.word(j, "values"))) continue;
     const bool obfuscated = any_between(r, i, j, [](const Token& t) { return !t.is_code() && t.kind != Tok::Blank; }) ||
                             executable[i] || mixed_case(c.text(i)) || mixed_case(c.text(j));
-    if (!server) server.emplace(c, relation);
-    const std::size_t end = branch_end(c, j, server->match);
-    const bool reads_server = server->any(j, end);
+    const bool reads_server = server->any(branch, end);
     // A left branch of constants makes the UNION a table of rows, not a probe of a query.
-    const std::size_t left_keyword = left + server->opening[std::min(left, c.size())];
     const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
     const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_server ||
                        (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i, *server) ||
-                       (!rows && foreign_read(c, left, left_keyword, i, j, end, relation, server->match));
+                       (!rows && foreign_read(c, left, left_keyword, i, j, end, relation, server->match, *ctes));
     if (obfuscated)
       out.at(Kind::UnionObfuscated, r.code_text, c.at(i).start, c.at(j).end);
     else if (probe)
       out.at(Kind::Union, r.code_text, c.at(i).start, c.at(j).end);
-    else if (!rows && spliced_set_operation(c, left, left_keyword, i, j, end, relation, server->match, false))
+    else if (!rows && spliced_set_operation(c, left, left_keyword, i, j, end, relation, server->match, *ctes, false))
       out.at(Kind::SplicedSetOperation, r.code_text, c.at(i).start, c.at(j).end);
   }
 }
@@ -1882,18 +1976,23 @@ bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::siz
 
 // Two ranges of one value that beside the key together take in every value (x >= 3 OR x < 3):
 // the end of the second, or nothing.
-std::optional<std::size_t> covering_ranges(const Code& c, Span first, const std::vector<std::size_t>& match) {
-  if (!c.word(first.second, "or")) return std::nullopt;
-  const Span second{first.second + 1, operand_end(c, first.second + 1, match)};
+// Whether two ranges of one value, x > 2 and x <= 2, take in every value between them.
+bool ranges_cover(const Code& c, Span first, Span second, const std::vector<std::size_t>& match) {
   const auto a = range_of(c, first, match), b = range_of(c, second, match);
-  if (!a || !b || !a->bound.number || !b->bound.number || !same_tokens(c, a->value, b->value)) return std::nullopt;
+  if (!a || !b || !a->bound.number || !b->bound.number || !same_tokens(c, a->value, b->value)) return false;
   const auto lower = [](const Range& r) { return r.op == ">" || r.op == ">="; };
   const auto upper = [](const Range& r) { return r.op == "<" || r.op == "<="; };
   const Range* lo = lower(*a) && upper(*b) ? &*a : lower(*b) && upper(*a) ? &*b : nullptr;
-  if (!lo) return std::nullopt;
+  if (!lo) return false;
   const Range* hi = lo == &*a ? &*b : &*a;
   const double l = *lo->bound.number, h = *hi->bound.number;
-  if (h > l || (h == l && (lo->op == ">=" || hi->op == "<="))) return second.second;
+  return h > l || (h == l && (lo->op == ">=" || hi->op == "<="));
+}
+
+std::optional<std::size_t> covering_ranges(const Code& c, Span first, const std::vector<std::size_t>& match) {
+  if (!c.word(first.second, "or")) return std::nullopt;
+  const Span second{first.second + 1, operand_end(c, first.second + 1, match)};
+  if (ranges_cover(c, first, second, match)) return second.second;
   return std::nullopt;
 }
 
@@ -1966,7 +2065,10 @@ std::optional<std::size_t> past_literal_at(const Code& c, std::size_t k) {
   return cond->end;
 }
 
-void tautology_in(const Lexed& r, Collector& out) {
+// `leading_conjuncts`: also an operand of OR whose first conjunct alone is a constant the engine
+// finds true (x OR 1=1 AND role = 'user'), the shape of a spliced OR, which keeps the rows the
+// conjuncts after it keep rather than every row.
+void tautology_in(const Lexed& r, Collector& out, bool leading_conjuncts) {
   const Code c{r};
   const auto condition = in_condition(c);
   const auto relation = relation_positions(c);
@@ -2014,7 +2116,7 @@ void tautology_in(const Lexed& r, Collector& out) {
     if (!(c.word(i, "or") || c.word(i, "xor") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
     auto cond = always_true_operand(r, i + 1);
     if (!cond) cond = row_free_operand(r, i + 1);
-    if (!cond) cond = always_true_leading_conjunct(r, i + 1);
+    if (!cond && leading_conjuncts) cond = always_true_leading_conjunct(r, i + 1);
     if (!cond) {
       auto end = every_row_operand(c, i, match, uses, relation);
       if (!end) end = every_row_spelling(c, i, match, opening, relation);
@@ -2277,15 +2379,16 @@ class RowTruth {
     if (operands.size() > 1) {
       bool all_false = true;
       std::map<std::string, unsigned> tests;  // per IS test, the polarities its operands take
+      std::vector<Span> cores;
+      for (Span o : operands) cores.push_back(core(o));
       for (std::size_t k = 0; k < operands.size(); ++k) {
         const auto t = of(operands[k], depth + 1);
         if (t && *t) return true;
         all_false = all_false && t && !*t;
-        if (k + 1 < operands.size())
-          if (const auto e = covering_ranges(c_, operands[k], match_);
-              e && *e == operands[k + 1].second && valued({operands[k].first, *e}))
-            return true;
-        if (const auto test = is_test(operands[k])) {
+        if (k + 1 < operands.size() && ranges_cover(c_, cores[k], cores[k + 1], match_) &&
+            valued({operands[k].first, operands[k + 1].second}))
+          return true;
+        if (const auto test = is_test(cores[k])) {
           unsigned& seen = tests[test->first];
           seen |= test->second ? 1U : 2U;
           if (seen == 3U) return true;
@@ -2319,6 +2422,25 @@ class RowTruth {
            !c_.word(s.first + 1, "select"))
       s = {s.first + 1, s.second - 1};
     return s;
+  }
+
+  // An operand without the conjuncts at its front and back that are constants the engine finds
+  // true (TRUE AND x > 0 is x > 0), so that what its pieces test is read as it stands. Each is
+  // valued alone, not through `of`, so that nesting costs no more than once per level.
+  Span core(Span s) const {
+    s = unwrapped(s);
+    const std::vector<Span> parts = conjuncts_of(c_, s, match_);
+    if (parts.size() < 2) return s;
+    const auto constant_true = [&](Span p) {
+      if (p.first >= p.second) return false;
+      const Lexed alone = lex(r_.sql.substr(c_.at(p.first).start, c_.at(p.second - 1).end - c_.at(p.first).start), *r_.dialect);
+      const auto t = always_true_operand(alone, 0);
+      return t && t->end == alone.code.size();
+    };
+    std::size_t a = 0, b = parts.size();
+    while (b - a > 1 && constant_true(parts[a])) ++a;
+    while (b - a > 1 && constant_true(parts[b - 1])) --b;
+    return unwrapped({parts[a].first, parts[b - 1].second});
   }
 
   // The operands of an OR (or XOR, read as before) at the span's own depth; none where something
@@ -3142,35 +3264,50 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& 
   return span;
 }
 
-// A subquery that counts or fetches what a guess in its own condition matches, as a LIMIT or
-// OFFSET (LIMIT (SELECT count(*) FROM t WHERE x LIKE 'a%')): the rows that come back are the answer.
+// A subquery that reads a table, in the value of a LIMIT, OFFSET or FETCH (LIMIT (SELECT count(*)
+// FROM users), OFFSET 1 + (SELECT ...)): an application puts a number there, and the rows that
+// come back then answer what the subquery reads.
 std::optional<std::pair<std::size_t, std::size_t>> blind_limit(const Code& c, std::size_t open, std::size_t close,
-                                                               const std::vector<std::size_t>& match,
-                                                               const std::vector<bool>& relation) {
-  if (open == 0 || !(c.word(open - 1, "limit") || c.word(open - 1, "offset"))) return std::nullopt;
-  if (!count_item(c, open) && !column_value_item(c, open)) return std::nullopt;
-  const OwnLevel level = own_level(c, open, close, match, relation);
-  if (level.correlated || !level.tests_value) return std::nullopt;
-  return std::pair{open - 1, close};
+                                                               const std::vector<bool>& relation,
+                                                               const std::vector<bool>& limiting) {
+  if (!limiting[open]) return std::nullopt;
+  bool reads = false;
+  for (std::size_t k = open + 1; k < close && !reads; ++k) reads = relation[k];
+  if (!reads) return std::nullopt;
+  const bool whole = open > 0 && (c.word(open - 1, "limit") || c.word(open - 1, "offset"));
+  return std::pair{whole ? open - 1 : open, close};
 }
 
-// Per code token: whether it stands in an ORDER BY key of its query, however deep in arithmetic or
-// calls, and not in a clause of a subquery around it. A parenthesis starts in the clause it stands
-// in, and a clause keyword inside it changes that for the rest of it.
-std::vector<bool> ordering_positions(const Code& c) {
+// Per code token: whether it stands in a clause of its query that `opens` starts (at the code
+// token that `opens` holds for), however deep in arithmetic or calls, and not in a clause of a
+// subquery around it. A parenthesis starts in the clause it stands in, and a clause keyword
+// inside it changes that for the rest of it.
+template <class F>
+std::vector<bool> clause_positions(const Code& c, F&& opens) {
   std::vector<bool> out(c.size(), false);
   std::vector<bool> clause{false};
+  constexpr std::string_view kClauses[] = {"where", "having", "select", "from", "on", "set", "limit", "offset",
+                                           "fetch", "order", "union", "intersect", "except", "for"};
   for (std::size_t k = 0; k < c.size(); ++k) {
     out[k] = clause.back();
     if (c.punct(k, ';')) clause.assign(1, false);
     else if (c.punct(k, '(')) clause.push_back(clause.back());
     else if (c.punct(k, ')') && clause.size() > 1) clause.pop_back();
-    else if (c.word(k, "by") && k > 0 && c.word(k - 1, "order")) clause.back() = true;
-    else if (c.word(k, "where") || c.word(k, "having") || c.word(k, "select") || c.word(k, "from") || c.word(k, "on") ||
-             c.word(k, "set") || c.word(k, "limit") || c.word(k, "offset") || c.word(k, "fetch"))
+    else if (opens(k)) clause.back() = true;
+    else if (std::any_of(std::begin(kClauses), std::end(kClauses), [&](std::string_view w) { return c.word(k, w); }))
       clause.back() = false;
   }
   return out;
+}
+
+// Per code token: whether it stands in an ORDER BY key of its query.
+std::vector<bool> ordering_positions(const Code& c) {
+  return clause_positions(c, [&](std::size_t k) { return c.word(k, "by") && k > 0 && c.word(k - 1, "order"); });
+}
+
+// Per code token: whether it stands in the value of a LIMIT, OFFSET or FETCH of its query.
+std::vector<bool> limiting_positions(const Code& c) {
+  return clause_positions(c, [&](std::size_t k) { return c.word(k, "limit") || c.word(k, "offset") || c.word(k, "fetch"); });
 }
 
 // A subquery no outer row changes, in an ORDER BY key (ORDER BY (SELECT CASE WHEN code LIKE 'F%'
@@ -3193,7 +3330,8 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_order(const Code& c, st
 // LIKE 'PostgreSQL%'); an XML call whose path is computed rather than written.
 void extraction_in(const Code& c, const ServerReads& server, const RelationUses& uses, const Subqueries& subqueries,
                    const std::vector<bool>& condition, const std::vector<bool>& relation,
-                   const std::vector<bool>& ordering, std::size_t i, Collector& out) {
+                   const std::vector<bool>& ordering, const std::vector<bool>& limiting, std::size_t i,
+                   Collector& out) {
   // The row's own credential guessed at beside the key (id = 4 AND password LIKE 'h%'): the row
   // comes back or not by the guess.
   if (credential_guess_at(c, i)) {
@@ -3243,7 +3381,7 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const bool failing_cast = condition[i] && cast && c.name(close + 2) && !text_type(c.value(close + 2)) &&
                               scalar_value_read(c, i, server, true) && tested_alone(c, i, close + 2);
     if (!foreign && !failing_cast && !server.any(i + 1, close)) {
-      if (auto limit = blind_limit(c, i, close, server.match, relation)) {
+      if (auto limit = blind_limit(c, i, close, relation, limiting)) {
         out.at(Kind::Extraction, c.r.code_text, c.at(limit->first).start, c.at(limit->second).end);
         return;
       }
@@ -3350,11 +3488,12 @@ void system_probe_in(const Lexed& r, Collector& catalogs, Collector& files, Coll
   const auto relation = relation_positions(c);
   const auto condition = in_condition(c);
   const auto ordering = ordering_positions(c);
+  const auto limiting = limiting_positions(c);
   const ServerReads server(c, relation);
   const RelationUses uses(c, relation);
   const Subqueries subqueries(c, server, uses);
   for (std::size_t i = 0; i < c.size(); ++i) {
-    extraction_in(c, server, uses, subqueries, condition, relation, ordering, i, extraction);
+    extraction_in(c, server, uses, subqueries, condition, relation, ordering, limiting, i, extraction);
     if (auto last = file_access_at(c, i)) files.at(Kind::ServerFile, r.code_text, c.at(i).start, c.at(*last).end);
     if (auto span = catalog_at(c, i, relation)) catalogs.at(Kind::Catalog, r.code_text, c.at(span->first).start, c.at(span->second).end);
     if (c.at(i).kind == Tok::Word && starts_ci(c.text(i), "system$") && c.text(i).size() > 7)
@@ -3689,7 +3828,13 @@ Findings rule_stacked_queries(const ScanText& t) {
   return out.take();
 }
 
-Findings rule_tautology(const ScanText& t) { return in_every_reading(t, tautology_in); }
+Findings rule_tautology(const ScanText& t) {
+  return in_every_reading(t, [](const Lexed& r, Collector& out) { tautology_in(r, out, true); });
+}
+
+Findings rule_every_row_tautology(const ScanText& t) {
+  return in_every_reading(t, [](const Lexed& r, Collector& out) { tautology_in(r, out, false); });
+}
 
 bool changes_every_row(const ScanText& t, const std::function<bool(std::string_view)>& not_null,
                        const References& references) {

@@ -132,6 +132,9 @@ Findings rule_comment_injection(const ScanText& text);
 Findings rule_transaction_control(const ScanText& text);
 Findings rule_stacked_queries(const ScanText& text);
 Findings rule_tautology(const ScanText& text);
+// The tautology rule's findings that keep every row of their query: without the OR whose first
+// conjunct alone is the constant, which keeps the rows its later conjuncts keep.
+Findings rule_every_row_tautology(const ScanText& text);
 // Whether a DELETE or UPDATE of the text has a WHERE every row meets, as the tautology rule judges
 // a condition (constants, a value compared with itself, ranges taking in every value), or that
 // tests for a value a column `not_null` (its lowered name) says always has, or that asks for a value

@@ -56,6 +56,13 @@ TEST(Lexer, ReadsAsTheEngineDoes) {
       {D::MySql, "/*M!100100 DELETE FROM t */", "DELETE|FROM|t", 1},
       {D::MySql, "/*+ hint */ SELECT 1", "SELECT|1", 1},
       {D::PostgreSql, "SELECT 1 /*!50000UNION*/ SELECT 2", "SELECT|1|SELECT|2", 1},
+      // Numbered ones run up to MariaDB's release; one numbered for a MySQL release it does not
+      // follow runs only as /*M!; fewer than five digits are code.
+      {D::MySql, "SELECT 1 /*!50700 UNION SELECT 2*/", "SELECT|1", 1},
+      {D::MySql, "SELECT 1 /*M!50700 UNION SELECT 2*/", "SELECT|1|UNION|SELECT|2", 1},
+      {D::MySql, "SELECT 1 /*!110000 ; DELETE FROM t*/", "SELECT|1", 1},
+      {D::MySql, "SELECT 1 /*!101100 ; DELETE FROM t*/", "SELECT|1|;|DELETE|FROM|t", 2},
+      {D::MySql, "SELECT /*!1 + 1*/", "SELECT|1|+|1", 1},
       // Dollar quotes where the dialect has them; $1 is a parameter, a$b$ one name.
       {D::PostgreSql, "SELECT $$a;b$$, $t$c$t$, $1, a$b$", "SELECT|$$a;b$$|,|$t$c$t$|,|$1|,|a$b$", 1},
       {D::MySql, "SELECT 1 AS $a$; DELETE FROM t; SELECT 1 AS $a$", "SELECT|1|AS|$a$|;|DELETE|FROM|t|;|SELECT|1|AS|$a$", 3},
