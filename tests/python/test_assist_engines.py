@@ -1679,6 +1679,30 @@ def test_evaluate_grades_follow_the_engine(app):
         assert scores[JOINED]["complexity"] > scores[cartesian]["complexity"], (cartesian, scores[cartesian])
 
 
+# A join is a cartesian product where the engine pairs every row of one side with every row of the other, whatever
+# the join type; a LATERAL side that reads the left row is computed per row, and is none.
+JOIN_FORMS = [
+    JOINED, "SELECT u.name, o.total FROM users u LEFT JOIN orders o ON o.user_id = u.id",
+    "SELECT u.name, o.total FROM users u LEFT JOIN orders o ON TRUE",
+    "SELECT u.name, o.total FROM users u RIGHT JOIN orders o ON 1 = 1",
+    "SELECT u.name, o.total FROM users u FULL JOIN orders o ON NOT (1 = 0)",
+    "SELECT u.name, l.total FROM users u LEFT JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id "
+    "LIMIT 1) l ON TRUE",
+    "SELECT u.name, l.total FROM users u JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l ON TRUE",
+    "SELECT u.name, l.total FROM users u CROSS JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l",
+    "SELECT u.name, l.total FROM users u LEFT JOIN LATERAL (SELECT o.total FROM orders o) l ON TRUE",
+]
+
+
+@pytest.mark.parametrize("sql", JOIN_FORMS)
+def test_a_cartesian_product_is_the_one_the_engine_runs(app, sql):
+    db = app["postgres"]
+    product = db.run("SELECT (SELECT count(*) FROM users) * (SELECT count(*) FROM orders)")[0][0]
+    every = len(db.run(sql)) == product
+    signals = q.evaluate(sql, APP)["explain"]["explanation"]["cost_signals"]
+    assert signals["has_cross_join"] == every, signals
+
+
 # A grade says what running the statement does: one that removes or changes every row of its table, or reads every
 # row through a condition every row meets, grades D or worse however tidy it is; one that touches only the rows it
 # names grades A or B. The engine's own effect decides which a statement is. (statement, the table it touches)

@@ -295,6 +295,9 @@ class StepWalk {
       s.left = step_input_name(*join->left).value_or("left_input");
       s.right = step_input_name(*join->right).value_or("right_input");
       s.join_type = planned_kind(plan, classify_join(plan, pairs), planned_);
+      // An outer join on a condition always true pairs every row with every row as a cross join
+      // does; it only keeps its preserved side's rows when the other has none.
+      s.cartesian = s.join_type == JoinKind::Cross || pairs_every_row(plan);
       std::string condition;
       for (const auto& [l, r] : join->on) {
         if (!condition.empty()) condition += " AND ";
@@ -494,10 +497,21 @@ bool always_true(const pl::Expr& e) {
   return c && c->end == lexed.code.size();
 }
 
+// A right side that reads the left's columns (LATERAL) is computed for each left row, not paired
+// with every one.
+bool reads_left(const pl::plan::Join& join) { return !pl::outer_references(*join.right).empty(); }
+
+bool pairs_every_row(const pl::LogicalPlan& plan) {
+  const auto* join = plan.as<pl::plan::Join>();
+  return join && pl::join_keeps_both_sides(join->join_type) && join->on.empty() &&
+         (!join->filter || always_true(*join->filter)) && !reads_left(*join);
+}
+
 JoinKind classify_join(const pl::LogicalPlan& plan, const SharedPairs& pairs) {
   const auto* join = plan.as<pl::plan::Join>();
   if (!join) return JoinKind::Inner;
-  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || (join->filter && !always_true(*join->filter)))
+  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || (join->filter && !always_true(*join->filter)) ||
+      reads_left(*join))
     return kind_of(join->join_type);
   if (!pairs || pairs->columns.empty() || join->left->schema().empty()) return JoinKind::Cross;
   return pairs->linking(*join->left, *join->right).empty() ? JoinKind::Cross : JoinKind::Inner;
