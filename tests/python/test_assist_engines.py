@@ -1927,6 +1927,18 @@ LINKED_RISKS = [
     "UPDATE entries AS e SET note = 'x' FROM lists l WHERE l.id = e.list_id",
     "UPDATE entries SET note = 'x' FROM lists l WHERE l.id = entries.list_id AND l.code > 10",
     "UPDATE entries SET note = 'x' FROM lists l WHERE l.id = entries.spare_id",
+    # Other tables read under conditions that name none of the changed table's columns: each of its rows meets them.
+    "UPDATE entries SET note = 'x' FROM lists l WHERE l.code = 10",
+    "DELETE FROM entries USING lists l WHERE l.code = 10",
+    "UPDATE entries e JOIN lists l ON TRUE SET e.note = 'x' WHERE l.id = 1",
+    "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x' WHERE l.id = 1",
+    "DELETE e FROM entries e JOIN lists l ON l.id = 1",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id WHERE l.id = 1",
+    # A LIMIT bounds the rows changed, whatever the condition.
+    "DELETE FROM entries ORDER BY id LIMIT 1",
+    "UPDATE entries SET note = 'x' ORDER BY id LIMIT 2",
+    "DELETE FROM entries WHERE 1 = 1 LIMIT 1",
+    "UPDATE entries SET note = 'x' WHERE id = 1 OR 1 = 1 LIMIT 1",
 ]
 
 

@@ -420,8 +420,9 @@ std::vector<PlanStepEntry> collect_plan_steps(const planner::LogicalPlan& plan, 
 // The planner's join type, except that an inner join with neither keys nor filter is a cross
 // join unless one of `pairs` links a column of each side or its right side reads the left.
 JoinKind classify_join(const planner::LogicalPlan& join, const SharedPairs& pairs);
-// Whether a join pairs every row of one side with every row of the other: no keys, a condition
-// always true and a right side that does not read the left, whatever the join type.
+// Whether an outer join pairs every row of one side with every row of the other: no keys, a
+// condition always true and a right side that does not read the left. (An inner one is a cross
+// join by classify_join.)
 bool pairs_every_row(const planner::LogicalPlan& join);
 
 // The outer joins of `root` and of its subqueries that the conditions above them make inner,

@@ -503,7 +503,7 @@ bool reads_left(const pl::plan::Join& join) { return !pl::outer_references(*join
 
 bool pairs_every_row(const pl::LogicalPlan& plan) {
   const auto* join = plan.as<pl::plan::Join>();
-  return join && pl::join_keeps_both_sides(join->join_type) && join->on.empty() &&
+  return join && join->join_type != pl::JoinType::Inner && pl::join_keeps_both_sides(join->join_type) && join->on.empty() &&
          (!join->filter || always_true(*join->filter)) && !reads_left(*join);
 }
 
