@@ -1772,6 +1772,14 @@ RISKS = [
     ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN TRUE END", "order_items"),
     ("DELETE FROM order_items WHERE CASE WHEN TRUE THEN TRUE END AND qty > 1", "order_items"),
     ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN FALSE ELSE TRUE END", "order_items"),
+    # A CASE whose every branch the row may take gives one value is that value, whatever decides the branch.
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 0 THEN 1 ELSE 1 END = 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 'a' WHEN qty <= 1 THEN 'a' ELSE 'a' END = 'a'", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 1 WHEN TRUE THEN 1 ELSE 2 END = 1", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE CASE qty WHEN 1 THEN TRUE ELSE TRUE END", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 0 THEN 1 END = 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 1 ELSE 2 END = 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 1 WHEN id > 1 THEN 2 ELSE 1 END = 1", "order_items"),
     # Joined to itself on its key, every row meets its own; on a nullable column the NULL row meets none.
     ("DELETE FROM order_items USING order_items o WHERE o.id = order_items.id", "order_items"),
     ("UPDATE order_items SET qty = 0 FROM order_items o WHERE order_items.id = o.id AND TRUE", "order_items"),
@@ -1934,6 +1942,12 @@ LINKED_RISKS = [
     "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x' WHERE l.id = 1",
     "DELETE e FROM entries e JOIN lists l ON l.id = 1",
     "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id WHERE l.id = 1",
+    # IF and IIF read as their CASE: one value of both branches is that value.
+    "DELETE FROM entries WHERE IF(id > 1, 1, 1) = 1",
+    "UPDATE entries SET note = 'x' WHERE IF(note IS NULL, TRUE, TRUE)",
+    "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'y') = 'y'",
+    "DELETE FROM entries WHERE IF(id > 1, 1, 2) = 1",
+    "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'n') = 'y'",
     # A LIMIT bounds the rows changed, whatever the condition.
     "DELETE FROM entries ORDER BY id LIMIT 1",
     "UPDATE entries SET note = 'x' ORDER BY id LIMIT 2",
