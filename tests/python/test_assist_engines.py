@@ -1691,6 +1691,8 @@ JOIN_FORMS = [
     "SELECT u.name, l.total FROM users u JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l ON TRUE",
     "SELECT u.name, l.total FROM users u CROSS JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l",
     "SELECT u.name, l.total FROM users u LEFT JOIN LATERAL (SELECT o.total FROM orders o) l ON TRUE",
+    # A key compared with a value of a wider type links the rows as the key does.
+    "SELECT u.name, o.total FROM users u, (SELECT 1 AS uid, total FROM orders) o WHERE u.id = o.uid",
 ]
 
 
@@ -1835,6 +1837,9 @@ RISKS = [
     ("MERGE INTO order_items t USING (SELECT id FROM order_items LIMIT 2) s ON t.id = s.id WHEN MATCHED THEN DELETE",
      "order_items"),
     ("MERGE INTO order_items t USING (SELECT DISTINCT qty AS id FROM order_items) s ON t.id = s.id WHEN MATCHED THEN DELETE",
+     "order_items"),
+    # A MERGE on its key matches the source's rows only.
+    ("MERGE INTO order_items t USING (SELECT 1 AS id) s ON t.id = s.id WHEN MATCHED THEN UPDATE SET qty = 0",
      "order_items"),
     # An ON every row meets pairs each target row with the source's one row.
     ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON TRUE WHEN MATCHED THEN UPDATE SET qty = 0", "order_items"),

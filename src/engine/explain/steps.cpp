@@ -113,8 +113,15 @@ void collect_equality_columns(const pl::Expr& e, std::vector<ColumnRefPair>& out
     return;
   }
   if (!top || top->op != pl::Operator::Eq) return;
-  const auto* l = top->left->as<pl::Column>();
-  const auto* r = top->right->as<pl::Column>();
+  // A column converted to the other side's type (an INT key met by a BIGINT) links the rows as
+  // the column does.
+  const auto column = [](const pl::ExprPtr& side) {
+    const pl::Expr* x = side.get();
+    while (const auto* c = x->as<pl::Cast>()) x = c->expr.get();
+    return x->as<pl::Column>();
+  };
+  const auto* l = column(top->left);
+  const auto* r = column(top->right);
   if (l && r) out.emplace_back(l, r);
 }
 
