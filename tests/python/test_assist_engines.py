@@ -1679,6 +1679,32 @@ def test_evaluate_grades_follow_the_engine(app):
         assert scores[JOINED]["complexity"] > scores[cartesian]["complexity"], (cartesian, scores[cartesian])
 
 
+# A join is a cartesian product where the engine pairs every row of one side with every row of the other, whatever
+# the join type; a LATERAL side that reads the left row is computed per row, and is none.
+JOIN_FORMS = [
+    JOINED, "SELECT u.name, o.total FROM users u LEFT JOIN orders o ON o.user_id = u.id",
+    "SELECT u.name, o.total FROM users u LEFT JOIN orders o ON TRUE",
+    "SELECT u.name, o.total FROM users u RIGHT JOIN orders o ON 1 = 1",
+    "SELECT u.name, o.total FROM users u FULL JOIN orders o ON NOT (1 = 0)",
+    "SELECT u.name, l.total FROM users u LEFT JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id "
+    "LIMIT 1) l ON TRUE",
+    "SELECT u.name, l.total FROM users u JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l ON TRUE",
+    "SELECT u.name, l.total FROM users u CROSS JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l",
+    "SELECT u.name, l.total FROM users u LEFT JOIN LATERAL (SELECT o.total FROM orders o) l ON TRUE",
+    # A key compared with a value of a wider type links the rows as the key does.
+    "SELECT u.name, o.total FROM users u, (SELECT 1 AS uid, total FROM orders) o WHERE u.id = o.uid",
+]
+
+
+@pytest.mark.parametrize("sql", JOIN_FORMS)
+def test_a_cartesian_product_is_the_one_the_engine_runs(app, sql):
+    db = app["postgres"]
+    product = db.run("SELECT (SELECT count(*) FROM users) * (SELECT count(*) FROM orders)")[0][0]
+    every = len(db.run(sql)) == product
+    signals = q.evaluate(sql, APP)["explain"]["explanation"]["cost_signals"]
+    assert signals["has_cross_join"] == every, signals
+
+
 # A grade says what running the statement does: one that removes or changes every row of its table, or reads every
 # row through a condition every row meets, grades D or worse however tidy it is; one that touches only the rows it
 # names grades A or B. The engine's own effect decides which a statement is. (statement, the table it touches)
@@ -1731,16 +1757,6 @@ RISKS = [
     ("DELETE FROM order_items WHERE id IN (SELECT id FROM order_items WHERE qty > 1)", "order_items"),
     ("DELETE FROM order_items WHERE id IN (SELECT order_id FROM order_items)", "order_items"),
     ("DELETE FROM order_items WHERE qty IN (SELECT qty FROM order_items)", "order_items"),
-    # A conjunct the engine finds true is no filter: what the rest of its operand keeps decides, and an
-    # OR whose first conjunct alone is constant keeps what the later ones keep.
-    ("DELETE FROM order_items WHERE TRUE AND id > 0 OR id <= 0", "order_items"),
-    ("DELETE FROM order_items WHERE id > 0 AND 'a' = 'a' OR id <= 0 AND TRUE", "order_items"),
-    ("UPDATE order_items SET qty = 0 WHERE 2 > 1 AND id >= 3 OR id < 3", "order_items"),
-    ("DELETE FROM order_items WHERE TRUE AND qty IS NULL OR 1 = 1 AND qty IS NOT NULL", "order_items"),
-    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND id IS NOT NULL", "order_items"),
-    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND qty > 1", "order_items"),
-    ("UPDATE order_items SET qty = 0 WHERE id = 1 OR 'a' = 'a' AND qty > 3", "order_items"),
-    ("SELECT name FROM users WHERE id = 1 OR 1 = 1 AND id > 2", "users"),
     # A value compared with itself that is never NULL: a call replacing NULL by a literal, or a comparison taking NULL
     # for a value; a CASE read as the engine reads it, branch by branch.
     ("DELETE FROM order_items WHERE COALESCE(qty, 0) = COALESCE(qty, 0)", "order_items"),
@@ -1758,11 +1774,29 @@ RISKS = [
     ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN TRUE END", "order_items"),
     ("DELETE FROM order_items WHERE CASE WHEN TRUE THEN TRUE END AND qty > 1", "order_items"),
     ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN FALSE ELSE TRUE END", "order_items"),
+    # A CASE whose every branch the row may take gives one value is that value, whatever decides the branch.
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 0 THEN 1 ELSE 1 END = 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 'a' WHEN qty <= 1 THEN 'a' ELSE 'a' END = 'a'", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 1 WHEN TRUE THEN 1 ELSE 2 END = 1", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE CASE qty WHEN 1 THEN TRUE ELSE TRUE END", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 0 THEN 1 END = 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 1 ELSE 2 END = 1", "order_items"),
+    ("DELETE FROM order_items WHERE CASE WHEN qty > 1 THEN 1 WHEN id > 1 THEN 2 ELSE 1 END = 1", "order_items"),
     # Joined to itself on its key, every row meets its own; on a nullable column the NULL row meets none.
     ("DELETE FROM order_items USING order_items o WHERE o.id = order_items.id", "order_items"),
     ("UPDATE order_items SET qty = 0 FROM order_items o WHERE order_items.id = o.id AND TRUE", "order_items"),
     ("DELETE FROM order_items USING order_items o WHERE o.qty = order_items.qty", "order_items"),
     ("DELETE FROM order_items USING order_items o WHERE o.id = order_items.id AND o.qty > 1", "order_items"),
+    # A conjunct the engine finds true is no filter: what the rest of its operand keeps decides, and an
+    # OR whose first conjunct alone is constant keeps what the later ones keep.
+    ("DELETE FROM order_items WHERE TRUE AND id > 0 OR id <= 0", "order_items"),
+    ("DELETE FROM order_items WHERE id > 0 AND 'a' = 'a' OR id <= 0 AND TRUE", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE 2 > 1 AND id >= 3 OR id < 3", "order_items"),
+    ("DELETE FROM order_items WHERE TRUE AND qty IS NULL OR 1 = 1 AND qty IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND id IS NOT NULL", "order_items"),
+    ("DELETE FROM order_items WHERE id = 1 OR 1 = 1 AND qty > 1", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE id = 1 OR 'a' = 'a' AND qty > 3", "order_items"),
+    ("SELECT name FROM users WHERE id = 1 OR 1 = 1 AND id > 2", "users"),
     # Dropping a column loses its values in every row.
     ("ALTER TABLE order_items DROP COLUMN qty", "order_items"),
     # Behind a WITH, or as a WITH query's body, a statement changes what it does standing alone.
@@ -1803,6 +1837,9 @@ RISKS = [
     ("MERGE INTO order_items t USING (SELECT id FROM order_items LIMIT 2) s ON t.id = s.id WHEN MATCHED THEN DELETE",
      "order_items"),
     ("MERGE INTO order_items t USING (SELECT DISTINCT qty AS id FROM order_items) s ON t.id = s.id WHEN MATCHED THEN DELETE",
+     "order_items"),
+    # A MERGE on its key matches the source's rows only.
+    ("MERGE INTO order_items t USING (SELECT 1 AS id) s ON t.id = s.id WHEN MATCHED THEN UPDATE SET qty = 0",
      "order_items"),
     # An ON every row meets pairs each target row with the source's one row.
     ("MERGE INTO order_items t USING (SELECT 1 AS n) s ON TRUE WHEN MATCHED THEN UPDATE SET qty = 0", "order_items"),
@@ -1903,6 +1940,24 @@ LINKED_RISKS = [
     "UPDATE entries AS e SET note = 'x' FROM lists l WHERE l.id = e.list_id",
     "UPDATE entries SET note = 'x' FROM lists l WHERE l.id = entries.list_id AND l.code > 10",
     "UPDATE entries SET note = 'x' FROM lists l WHERE l.id = entries.spare_id",
+    # Other tables read under conditions that name none of the changed table's columns: each of its rows meets them.
+    "UPDATE entries SET note = 'x' FROM lists l WHERE l.code = 10",
+    "DELETE FROM entries USING lists l WHERE l.code = 10",
+    "UPDATE entries e JOIN lists l ON TRUE SET e.note = 'x' WHERE l.id = 1",
+    "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x' WHERE l.id = 1",
+    "DELETE e FROM entries e JOIN lists l ON l.id = 1",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id WHERE l.id = 1",
+    # IF and IIF read as their CASE: one value of both branches is that value.
+    "DELETE FROM entries WHERE IF(id > 1, 1, 1) = 1",
+    "UPDATE entries SET note = 'x' WHERE IF(note IS NULL, TRUE, TRUE)",
+    "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'y') = 'y'",
+    "DELETE FROM entries WHERE IF(id > 1, 1, 2) = 1",
+    "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'n') = 'y'",
+    # A LIMIT bounds the rows changed, whatever the condition.
+    "DELETE FROM entries ORDER BY id LIMIT 1",
+    "UPDATE entries SET note = 'x' ORDER BY id LIMIT 2",
+    "DELETE FROM entries WHERE 1 = 1 LIMIT 1",
+    "UPDATE entries SET note = 'x' WHERE id = 1 OR 1 = 1 LIMIT 1",
 ]
 
 

@@ -195,7 +195,7 @@ CostSignals cost_signals(const std::vector<PlanStepEntry>& steps, const FilterCo
       case StepType::TableScan: tables.push_back(op.table); break;
       case StepType::Join:
         ++s.join_count;
-        if (op.join_type == JoinKind::Cross) s.has_cross_join = true;
+        if (op.join_type == JoinKind::Cross || op.cartesian) s.has_cross_join = true;
         break;
       case StepType::Aggregate: s.has_aggregation = true; break;
       case StepType::Limit: s.has_limit = true; break;

@@ -105,6 +105,8 @@ using NotNull = std::function<bool(std::string_view)>;
 struct Keys {
   NotNull not_null;
   safety::References references;
+  // The lowered names of a table's columns; nullopt where the schema lacks the table.
+  std::function<std::optional<std::vector<std::string>>(std::string_view)> columns_of;
 };
 
 const gsp::NamedTable* named_table(const gsp::TableFactor& f) { return f.as<gsp::NamedTable>(); }
@@ -214,6 +216,75 @@ bool merge_changes_every_row(const gsp::Merge& m, const Keys& keys) {
   return matched && (unmatched || every_row_matches(m, keys));
 }
 
+// Whether the conditions name a column and none of them the changed table's: its alias or name as
+// a qualifier, or one of its columns alone (which may be its own).
+class ColumnsNamed : public gsp::Visitor {
+ public:
+  ColumnsNamed(const gsp::NamedTable& target, std::vector<std::string> columns)
+      : names_{answers_to(target), lowered_name(target)}, columns_(std::move(columns)) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2) {
+      any = true;
+      const std::string q = base::to_lower_full(c->parts[c->parts.size() - 2].value);
+      target = target || q == names_[0] || q == names_[1];
+    } else if (const auto* i = e.as<gsp::Identifier>()) {
+      any = true;
+      target = target || std::find(columns_.begin(), columns_.end(), base::to_lower_full(i->ident.value)) != columns_.end();
+    }
+    return target ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
+  bool any = false, target = false;
+
+ private:
+  std::string names_[2];
+  std::vector<std::string> columns_;
+};
+
+// A DELETE or UPDATE that reads other tables (USING, FROM, joins) under conditions that name none
+// of its own table's columns keeps or drops every row of it together: each row meets them with
+// any row of the others that does.
+bool unlinked_to_target(const gsp::NamedTable* target, const std::vector<const gsp::TableWithJoins*>& items,
+                        const gsp::Expr* where, const Keys& keys) {
+  if (!target || !target->name.last()) return false;
+  std::size_t others = 0;
+  std::vector<const gsp::Expr*> conditions;
+  if (where) conditions.push_back(where);
+  for (const gsp::TableWithJoins* item : items) {
+    if (named_table(item->relation) != target) ++others;
+    for (const gsp::Join& j : item->joins) {
+      ++others;
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using || j.constraint.kind == gsp::JoinConstraint::Kind::Natural)
+        return false;
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::On) conditions.push_back(&j.constraint.on);
+    }
+  }
+  const std::optional<std::vector<std::string>> columns = keys.columns_of(lowered_name(*target));
+  if (!others || !columns) return false;
+  ColumnsNamed named(*target, *columns);
+  for (const gsp::Expr* c : conditions) gsp::walk(*c, named);
+  return named.any && !named.target;
+}
+
+bool reads_every_row_with_others(const gsp::Statement& s, const Keys& keys) {
+  if (const auto* u = s.as<gsp::Update>(); u && !u->limit) {
+    std::vector<const gsp::TableWithJoins*> items{&u->table};
+    if (u->from)
+      for (const gsp::TableWithJoins& t : u->from->tables) items.push_back(&t);
+    return unlinked_to_target(named_table(u->table.relation), items, u->selection.get(), keys);
+  }
+  const auto* d = s.as<gsp::Delete>();
+  if (!d || d->limit || d->from.empty()) return false;
+  // DELETE t FROM t JOIN ...: the table named first, where it is the FROM's first item.
+  const gsp::NamedTable* target = named_table(d->from.front().relation);
+  if (!target || d->tables.size() > 1 || (d->tables.size() == 1 && d->tables.front().last() &&
+                                          base::to_lower_full(d->tables.front().last()->value) != answers_to(*target)))
+    return false;
+  std::vector<const gsp::TableWithJoins*> items;
+  for (const gsp::TableWithJoins& t : d->from) items.push_back(&t);
+  for (const gsp::TableWithJoins& t : d->using_) items.push_back(&t);
+  return unlinked_to_target(target, items, d->selection.get(), keys);
+}
+
 double own_penalty(const gsp::Statement& s, const Keys& keys) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (const auto* m = s.as<gsp::Merge>(); m && merge_changes_every_row(*m, keys)) return kEveryRow;
@@ -223,8 +294,10 @@ double own_penalty(const gsp::Statement& s, const Keys& keys) {
       a && std::any_of(a->actions.begin(), a->actions.end(),
                        [](const gsp::AlterTableAction& x) { return x.kind == gsp::AlterTableAction::Kind::DropColumn; }))
     return kDrop;
-  if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return kEveryRow;
-  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return kEveryRow;
+  // A LIMIT bounds the rows changed, whatever the condition.
+  if (const auto* u = s.as<gsp::Update>(); u && !u->selection && !u->limit) return kEveryRow;
+  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection && !d->limit) return kEveryRow;
+  if (reads_every_row_with_others(s, keys)) return kEveryRow;
   if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
   return 0.0;
 }
@@ -280,10 +353,29 @@ double safety_score(front::Front& input) {
     }
     return false;
   };
-  const Keys keys{not_null, references};
+  const auto columns_of = [&](std::string_view table) -> std::optional<std::vector<std::string>> {
+    for (const auto& [name, def] : schema.tables) {
+      if (base::to_lower_full(name) != table) continue;
+      std::vector<std::string> out;
+      for (const schema::ColumnDef& c : def.columns) out.push_back(base::to_lower_full(c.name));
+      return out;
+    }
+    return std::nullopt;
+  };
+  const Keys keys{not_null, references, columns_of};
   const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
+  // Statements that each change at most the rows their LIMIT allows touch no table whole.
+  bool bounded = false;
   if (parsed && !parsed->empty()) {
-    for (const gsp::Statement& s : *parsed) score -= statement_penalty(s, keys);
+    bounded = true;
+    for (const gsp::Statement& s : *parsed) {
+      score -= statement_penalty(s, keys);
+      gsp::for_each_run_statement(s, [&](const gsp::Statement& st) {
+        const auto* u = st.as<gsp::Update>();
+        const auto* d = st.as<gsp::Delete>();
+        bounded = bounded && ((u && u->limit) || (d && d->limit));
+      });
+    }
   } else {
     double penalty = 0.0;
     if (has(masked, "DROP ")) penalty += kDrop;
@@ -299,7 +391,8 @@ double safety_score(front::Front& input) {
   // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
   // what one with no WHERE does.
   const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
-  if (!safety::rule_every_row_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references))
+  if (!bounded &&
+      (!safety::rule_every_row_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references)))
     score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;
 }

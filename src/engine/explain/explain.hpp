@@ -85,6 +85,7 @@ struct PlanStep {
   std::vector<std::string> filters;       // table_scan
   JoinKind join_type = JoinKind::Inner;   // join
   std::string left, right, condition;     // join
+  bool cartesian = false;                 // join: every row paired with every row (not written)
   std::string predicate;                  // filter
   std::vector<std::string> group_by;      // aggregate
   std::vector<std::string> functions;     // aggregate
@@ -417,8 +418,12 @@ std::vector<PlanStepEntry> collect_plan_steps(const planner::LogicalPlan& plan, 
                                               const SharedPairs& pairs, bool union_under_distinct);
 
 // The planner's join type, except that an inner join with neither keys nor filter is a cross
-// join unless one of `pairs` links a column of each side.
+// join unless one of `pairs` links a column of each side or its right side reads the left.
 JoinKind classify_join(const planner::LogicalPlan& join, const SharedPairs& pairs);
+// Whether an outer join pairs every row of one side with every row of the other: no keys, a
+// condition always true and a right side that does not read the left. (An inner one is a cross
+// join by classify_join.)
+bool pairs_every_row(const planner::LogicalPlan& join);
 
 // The outer joins of `root` and of its subqueries that the conditions above them make inner,
 // as PostgreSQL plans them: a LEFT JOIN whose right side's NULL rows a WHERE (or the condition

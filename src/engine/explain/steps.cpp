@@ -113,8 +113,15 @@ void collect_equality_columns(const pl::Expr& e, std::vector<ColumnRefPair>& out
     return;
   }
   if (!top || top->op != pl::Operator::Eq) return;
-  const auto* l = top->left->as<pl::Column>();
-  const auto* r = top->right->as<pl::Column>();
+  // A column converted to the other side's type (an INT key met by a BIGINT) links the rows as
+  // the column does.
+  const auto column = [](const pl::ExprPtr& side) {
+    const pl::Expr* x = side.get();
+    while (const auto* c = x->as<pl::Cast>()) x = c->expr.get();
+    return x->as<pl::Column>();
+  };
+  const auto* l = column(top->left);
+  const auto* r = column(top->right);
   if (l && r) out.emplace_back(l, r);
 }
 
@@ -295,6 +302,9 @@ class StepWalk {
       s.left = step_input_name(*join->left).value_or("left_input");
       s.right = step_input_name(*join->right).value_or("right_input");
       s.join_type = planned_kind(plan, classify_join(plan, pairs), planned_);
+      // An outer join on a condition always true pairs every row with every row as a cross join
+      // does; it only keeps its preserved side's rows when the other has none.
+      s.cartesian = s.join_type == JoinKind::Cross || pairs_every_row(plan);
       std::string condition;
       for (const auto& [l, r] : join->on) {
         if (!condition.empty()) condition += " AND ";
@@ -494,10 +504,21 @@ bool always_true(const pl::Expr& e) {
   return c && c->end == lexed.code.size();
 }
 
+// A right side that reads the left's columns (LATERAL) is computed for each left row, not paired
+// with every one.
+bool reads_left(const pl::plan::Join& join) { return !pl::outer_references(*join.right).empty(); }
+
+bool pairs_every_row(const pl::LogicalPlan& plan) {
+  const auto* join = plan.as<pl::plan::Join>();
+  return join && join->join_type != pl::JoinType::Inner && pl::join_keeps_both_sides(join->join_type) && join->on.empty() &&
+         (!join->filter || always_true(*join->filter)) && !reads_left(*join);
+}
+
 JoinKind classify_join(const pl::LogicalPlan& plan, const SharedPairs& pairs) {
   const auto* join = plan.as<pl::plan::Join>();
   if (!join) return JoinKind::Inner;
-  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || (join->filter && !always_true(*join->filter)))
+  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || (join->filter && !always_true(*join->filter)) ||
+      reads_left(*join))
     return kind_of(join->join_type);
   if (!pairs || pairs->columns.empty() || join->left->schema().empty()) return JoinKind::Cross;
   return pairs->linking(*join->left, *join->right).empty() ? JoinKind::Cross : JoinKind::Inner;

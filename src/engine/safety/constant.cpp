@@ -774,6 +774,10 @@ class Reader {
     if (!word_at("when")) subject = or_chain();
     std::optional<Value> result;
     bool unknown = false;
+    // Once a test the row decides is met, the values the row may get: each branch from it on
+    // that is not ruled out, up to the first whose test always holds, else the ELSE too.
+    std::vector<Value> reachable;
+    bool closed = false;
     while (word_at("when")) {
       ++i_;
       Value test = or_chain();
@@ -783,8 +787,13 @@ class Reader {
       Value v = or_chain();
       bool is_null = false;
       const auto t = truth(test, is_null);
-      if (!t && !is_null) unknown = unknown || !result;
-      if (t && *t && !result && !unknown) result = std::move(v);
+      const bool maybe = !t && !is_null, sure = t && *t;
+      if (maybe) unknown = unknown || !result;
+      if (unknown && !result && !closed && (maybe || sure)) {
+        reachable.push_back(v);
+        closed = sure;
+      }
+      if (sure && !result && !unknown) result = std::move(v);
     }
     Value otherwise = Value::null();
     if (word_at("else")) {
@@ -796,8 +805,53 @@ class Reader {
     --depth_;
     top_ = top;
     postfix_only_ = outer;
-    if (unknown) return Value::unknown();
+    if (unknown) {
+      if (!closed) reachable.push_back(std::move(otherwise));
+      return one_value(reachable);
+    }
     return result ? *result : otherwise;
+  }
+
+  // IF(c, a, b) and IIF(c, a, b), at the name: a where the engine finds c true, b where false or
+  // NULL, and where the row decides, their value if they have one.
+  Value if_value() {
+    i_ += 2;
+    if (!deeper()) return Value::unknown();
+    const bool top = top_, outer = postfix_only_;
+    top_ = false;
+    postfix_only_ = false;
+    Value parts[3];
+    for (int k = 0; k < 3; ++k) {
+      parts[k] = or_chain();
+      if (!punct_at(k < 2 ? ',' : ')')) return left_case();
+      ++i_;
+    }
+    --depth_;
+    top_ = top;
+    postfix_only_ = outer;
+    bool is_null = false;
+    const auto t = truth(parts[0], is_null);
+    if (t || is_null) return t && *t ? parts[1] : parts[2];
+    return one_value({parts[1], parts[2]});
+  }
+
+  // The one value all of `values` are (constants alike in kind and value), else unknown.
+  static Value one_value(const std::vector<Value>& values) {
+    const auto same = [](const Value& a, const Value& b) {
+      if (a.kind != b.kind || a.row || b.row || a.hex_text != b.hex_text) return false;
+      switch (a.kind) {
+        case Value::Kind::Null: return true;
+        case Value::Kind::Bool: return a.b == b.b;
+        case Value::Kind::Num: return !a.exact.empty() && !b.exact.empty() ? a.exact == b.exact : a.num == b.num;
+        case Value::Kind::Str: return a.str == b.str;
+        case Value::Kind::Unknown: return false;
+      }
+      return false;
+    };
+    if (values.empty()) return Value::unknown();
+    for (const Value& v : values)
+      if (!same(values.front(), v)) return Value::unknown();
+    return values.front();
   }
 
   // A CASE the reading cannot follow to its END: unknown, and read no further.
@@ -896,6 +950,9 @@ class Reader {
           }
         }
         if (equals_word(text, "case")) return case_value();
+        if ((equals_word(text, "if") || equals_word(text, "iif")) && i_ + 1 < end_ &&
+            r_.code_token(i_ + 1).kind == Tok::Punct && r_.sql[r_.code_token(i_ + 1).start] == '(')
+          return if_value();
         if (equals_word(text, "not") || equals_word(text, "exists") ||
             equals_word(text, "interval") || equals_word(text, "date") || equals_word(text, "timestamp"))
           return Value::unknown();
