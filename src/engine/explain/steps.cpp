@@ -499,7 +499,9 @@ JoinKind planned_kind(const pl::LogicalPlan& join, JoinKind kind, const PlannedJ
 // Whether the engine finds a condition true whatever the rows (TRUE, 1 = 1): a join on it pairs
 // every row with every row.
 bool always_true(const pl::Expr& e) {
-  const safety::Lexed lexed = safety::lex(pl::sql_display(e), safety::lex_dialect(gsp::Dialect::Generic));
+  // The lexed tokens point into the text, which must outlive them.
+  const std::string text = pl::sql_display(e);
+  const safety::Lexed lexed = safety::lex(text, safety::lex_dialect(gsp::Dialect::Generic));
   const auto c = safety::always_true_operand(lexed, 0);
   return c && c->end == lexed.code.size();
 }
