@@ -129,9 +129,12 @@ bool made_of_display(const std::string& name) { return name.find('(') != std::st
 
 void register_computed(const LogicalPlan& p, Names& names) {
   const auto& fields = p.schema().fields();
+  // A column passed through (a projection over an aggregate's output) computes nothing there: the
+  // call below it does, and the name must lead to that call.
   const auto add = [&](std::size_t at, const ExprPtr& e) {
-    if (at < fields.size() && made_of_display(fields[at].field.name()))
-      names.computed.emplace(fields[at].field.name(), strip_aliases(e));
+    ExprPtr x = strip_aliases(e);
+    if (at < fields.size() && made_of_display(fields[at].field.name()) && !x->is<Column>())
+      names.computed.emplace(fields[at].field.name(), std::move(x));
   };
   if (const auto* a = p.as<plan::Aggregate>()) {
     if (std::any_of(a->group_exprs.begin(), a->group_exprs.end(), [](const ExprPtr& g) { return g->is<GroupingSet>(); }))
