@@ -303,6 +303,9 @@ TEXTS = [
     ("self-join-filter-side", "Filters only in query A: c.country = 'US'", r"read otherwise"),
     ("self-join-sides-swapped-filter-side", "Filters only in query B: r.country = 'US'", r"join structure"),
     ("in-subquery-vs-distinct-join-other-side-filtered", "(orders o WHERE o.status = 'paid')", r"A: (.*)\. B: \1$"),
+    # Two readings of one dimension, both joined in each text: what differs is the column read from it.
+    ("role-playing-date-group", "sd.month in A and rd.month in B", r"IS NOT NULL|join structure|number of joins"),
+    ("role-playing-date-filter", "Filters only in query A: sd.quarter = 1", r"IS NOT NULL|join structure|number of joins"),
 ]
 
 

@@ -211,7 +211,10 @@ class Forms {
       } else if (const auto* j = node->as<plan::Join>()) {
         if (PlanPtr r = join_forms(*j)) node = std::move(r);
         if (const auto* inner = node->as<plan::Join>())
-          if (PlanPtr r = without_unread_join(*inner)) return r;
+          if (PlanPtr r = keep_unread_joins_ ? nullptr : without_unread_join(*inner)) {
+            dropped_join_ = true;
+            return r;
+          }
       }
       return node;
     });
@@ -2204,6 +2207,11 @@ class Forms {
 
   const schema::SchemaDefinition& schema_;
   SqlDialect dialect_;
+ public:
+  bool keep_unread_joins_ = false;
+  bool dropped_join_ = false;
+
+ private:
   PrimaryKeyMap pks_;
   std::map<std::string, int> refs_;
   std::set<std::string> stars_;
@@ -2212,10 +2220,14 @@ class Forms {
 
 }  // namespace
 
-PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema, SqlDialect dialect) {
+PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema, SqlDialect dialect,
+                       JoinReading joins, bool* dropped_join) {
   if (!plan) return plan;
   Forms f(plan, schema, dialect);
-  return f.rebuild(plan);
+  f.keep_unread_joins_ = joins == JoinReading::KeepUnread;
+  PlanPtr out = f.rebuild(plan);
+  if (dropped_join) *dropped_join = f.dropped_join_;
+  return out;
 }
 
 }  // namespace quorlane::equivalence

@@ -23,7 +23,12 @@
 
 namespace quorlane::equivalence {
 
+// DropUnread also reads a join to an item none of whose columns is read as the filter it makes (the
+// form that decides); KeepUnread keeps such joins as written, the form a difference is told in.
+// `dropped_join`, if given, says whether a join was so dropped.
+enum class JoinReading { DropUnread, KeepUnread };
 planner::PlanPtr standard_forms(const planner::PlanPtr& plan, const schema::SchemaDefinition& schema,
-                                SqlDialect dialect);
+                                SqlDialect dialect, JoinReading joins = JoinReading::DropUnread,
+                                bool* dropped_join = nullptr);
 
 }  // namespace quorlane::equivalence
