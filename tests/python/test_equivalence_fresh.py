@@ -306,6 +306,11 @@ TEXTS = [
     # Two readings of one dimension, both joined in each text: what differs is the column read from it.
     ("role-playing-date-group", "sd.month in A and rd.month in B", r"IS NOT NULL|join structure|number of joins"),
     ("role-playing-date-filter", "Filters only in query A: sd.quarter = 1", r"IS NOT NULL|join structure|number of joins"),
+    ("except-of-keys-vs-complement-filter",
+     "SELECT orders.order_id FROM orders EXCEPT SELECT orders.order_id FROM orders WHERE orders.discount > 3",
+     r"anti-join|EXCEPT ALL"),
+    ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
+     r"CROSS JOIN fact_sales\b"),
 ]
 
 

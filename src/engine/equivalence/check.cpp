@@ -249,9 +249,19 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   const PrimaryKeyMap pks = collect_primary_keys(schema);
   // Subqueries as joins, outer joins as inner ones where they match alike, filters below
   // derived tables: each form keeps the rows, and both plans reach it.
-  bool dropped_a = false, dropped_b = false;
-  const PlanPtr plan_a = standard_forms(va.plan, schema, dialect, JoinReading::DropUnread, &dropped_a);
-  const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect, JoinReading::DropUnread, &dropped_b);
+  bool retold_a = false, retold_b = false;
+  std::size_t counted_a = 0, counted_b = 0;
+  const PlanPtr plan_a = standard_forms(va.plan, schema, dialect, JoinReading::Decide, &retold_a, &counted_a);
+  const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect, JoinReading::Decide, &retold_b, &counted_b);
+  // The plans read INTERSECT ALL and EXCEPT ALL over rows that repeat as a semi- or anti-join, which
+  // keeps other rows: alike plans prove such a pair only where both texts hold as many of them (each
+  // then stands where the other does), though plans that differ still tell it.
+  const auto verdict_same = [&]() -> EquivalenceResult {
+    if (counted_a != counted_b)
+      return undecidable({"INTERSECT ALL and EXCEPT ALL over rows that can repeat keep one row per row they match; "
+                          "cannot decide equivalence soundly"});
+    return verdict({}, true);
+  };
   const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
     Differences diffs;
     const bool compatible = compare_output_column_count(a, b, diffs);
@@ -302,12 +312,13 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     return first;
   };
   if (auto first = paired(plan_a, plan_b)) {
-    if (first->first.empty() && first->second) return verdict({}, true);
-    // A join dropped for the filter it makes is told as the join the text wrote: two readings of
-    // one dimension differ in the column read from it, not in a NOT NULL test and a join.
-    if (dropped_a || dropped_b) {
-      auto as_joined = paired(standard_forms(va.plan, schema, dialect, JoinReading::KeepUnread),
-                              standard_forms(vb.plan, schema, dialect, JoinReading::KeepUnread));
+    if (first->first.empty() && first->second) return verdict_same();
+    // A join dropped for the filter it makes is told as the join the text wrote (two readings of
+    // one dimension differ in the column read from it, not in a NOT NULL test and a join), and
+    // EXCEPT as EXCEPT.
+    if (retold_a || retold_b) {
+      auto as_joined = paired(standard_forms(va.plan, schema, dialect, JoinReading::AsWritten),
+                              standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
       if (as_joined && !as_joined->first.empty()) first->first = std::move(as_joined->first);
     }
     return verdict(std::move(first->first), first->second);
@@ -319,6 +330,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     return undecidable({"A table is read more than once and the FROM items could not be told apart; cannot decide "
                         "equivalence soundly"});
   auto r = compare(*plan_a, *plan_b);
+  if (r.first.empty() && r.second) return verdict_same();
   return verdict(std::move(r.first), r.second);
 }
 

@@ -160,12 +160,29 @@ class Forms {
         changed |= n != in;
         in = std::move(n);
       }
+      if (set_operation_join(*p)) {
+        // INTERSECT ALL and EXCEPT ALL keep or take away one left row per right row alike, which
+        // no semi- or anti-join computes unless the left rows are already apart.
+        const auto* d = p->inputs()[0]->as<plan::Distinct>();
+        const bool distinct = d && d->form == plan::Distinct::Form::All;
+        if (!distinct && !rows_apart(*inputs[0])) ++counted_set_operations_;
+        if (keep_unread_joins_ && distinct && !inputs[0]->is<plan::Distinct>()) {
+          inputs[0] = make_distinct(inputs[0]);
+          changed = true;
+        }
+      }
       PlanPtr node = p;
       if (changed) {
         node = with_inputs(*p, inputs);
         if (!node) return p;
       }
-      if (PlanPtr r = without_null_safe_tests(node)) node = std::move(r);
+      // INTERSECT and EXCEPT keep their NULL-safe keys where a difference is told as written.
+      const bool set_operation = set_operation_join(*node);
+      if (!(keep_unread_joins_ && set_operation))
+        if (PlanPtr r = without_null_safe_tests(node)) {
+          retold_ = retold_ || set_operation;
+          node = std::move(r);
+        }
       if (PlanPtr r = membership_as_in(node)) node = std::move(r);
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
       if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
@@ -212,7 +229,7 @@ class Forms {
         if (PlanPtr r = join_forms(*j)) node = std::move(r);
         if (const auto* inner = node->as<plan::Join>())
           if (PlanPtr r = keep_unread_joins_ ? nullptr : without_unread_join(*inner)) {
-            dropped_join_ = true;
+            retold_ = true;
             return r;
           }
       }
@@ -618,13 +635,17 @@ class Forms {
   // removes nothing. Not where a primary key may hold NULL twice.
   PlanPtr without_distinct_of_unique_rows(const LogicalPlan& node) const {
     const auto* d = node.as<plan::Distinct>();
-    if (!d || d->form != plan::Distinct::Form::All || !validate::binding_options(dialect_).not_null_enforced)
-      return nullptr;
-    std::vector<ExprPtr> keys;
-    for (const QualifiedField& f : d->input->schema().fields())
-      keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
-    if (keys.empty() || !tells_rows_apart(*d->input, keys, pks_)) return nullptr;
+    if (!d || d->form != plan::Distinct::Form::All || !rows_apart(*d->input)) return nullptr;
     return d->input;
+  }
+
+  // Whether no two rows of `p` are alike, by the keys the engine enforces.
+  bool rows_apart(const LogicalPlan& p) const {
+    if (!validate::binding_options(dialect_).not_null_enforced) return false;
+    std::vector<ExprPtr> keys;
+    for (const QualifiedField& f : p.schema().fields())
+      keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+    return !keys.empty() && tells_rows_apart(p, keys, pks_);
   }
 
   // --- a join to the table's own grouping ---
@@ -1891,6 +1912,11 @@ class Forms {
     });
   }
 
+  static bool set_operation_join(const LogicalPlan& node) {
+    const auto* j = node.as<plan::Join>();
+    return j && j->null_equals_null && (j->join_type == JoinType::LeftSemi || j->join_type == JoinType::LeftAnti);
+  }
+
   static PlanPtr without_null_safe_tests(const PlanPtr& node) {
     if (node->as<plan::Projection>() || node->as<plan::Filter>()) return rewrite_expressions(node, plain_comparisons);
     const auto* j = node->as<plan::Join>();
@@ -2209,7 +2235,8 @@ class Forms {
   SqlDialect dialect_;
  public:
   bool keep_unread_joins_ = false;
-  bool dropped_join_ = false;
+  bool retold_ = false;
+  std::size_t counted_set_operations_ = 0;
 
  private:
   PrimaryKeyMap pks_;
@@ -2221,12 +2248,13 @@ class Forms {
 }  // namespace
 
 PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema, SqlDialect dialect,
-                       JoinReading joins, bool* dropped_join) {
+                       JoinReading joins, bool* retold, std::size_t* counted_set_operations) {
   if (!plan) return plan;
   Forms f(plan, schema, dialect);
-  f.keep_unread_joins_ = joins == JoinReading::KeepUnread;
+  f.keep_unread_joins_ = joins == JoinReading::AsWritten;
   PlanPtr out = f.rebuild(plan);
-  if (dropped_join) *dropped_join = f.dropped_join_;
+  if (retold) *retold = f.retold_;
+  if (counted_set_operations) *counted_set_operations = f.counted_set_operations_;
   return out;
 }
 

@@ -315,6 +315,12 @@ std::string value_class_text(const DataType& t) {
   return sql_type(t);
 }
 
+std::string written_item(const std::string& item) {
+  if (tl_current)
+    if (auto it = tl_current->items.find(item); it != tl_current->items.end()) return it->second;
+  return item;
+}
+
 std::string from_list(const LogicalPlan& plan) {
   std::string out;
   const LogicalPlan* aliased = nullptr;
@@ -330,9 +336,7 @@ std::string from_list(const LogicalPlan& plan) {
     out += table;
     // The scan under an alias shows the alias as the text wrote it.
     if (aliased && aliased->inputs()[0].get() == &p) {
-      std::string alias = aliased->as<plan::SubqueryAlias>()->alias.to_string();
-      if (tl_current)
-        if (auto it = tl_current->items.find(alias); it != tl_current->items.end()) alias = it->second;
+      const std::string alias = written_item(aliased->as<plan::SubqueryAlias>()->alias.to_string());
       if (alias != table) out += " " + alias;
     }
   });
@@ -388,6 +392,8 @@ std::string subquery_sql(const LogicalPlan& plan) {
   return out + limit;
 }
 }  // namespace
+
+std::string select_sql(const LogicalPlan& plan) { return subquery_sql(plan); }
 
 // The planner's display is SQL but for literals, types, lists and subqueries: those nodes are
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).
