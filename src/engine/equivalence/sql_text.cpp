@@ -230,6 +230,14 @@ bool widens(const DataType& from, const DataType& to) {
   if (f && t) return t > f ? !(is_unsigned(to.kind()) && !is_unsigned(from.kind())) : from.kind() == to.kind();
   if (f && to.kind() == TypeKind::Decimal128) return to.precision() - to.scale() >= f;
   if (f && to.kind() == TypeKind::Float64) return f <= 10;
+  if (from.kind() == TypeKind::Decimal128 && to.kind() == TypeKind::Decimal128)
+    return to.scale() >= from.scale() && to.precision() - to.scale() >= from.precision() - from.scale();
+  // A date is the instant its day starts; an instant keeps its value at a finer unit.
+  if (to.kind() == TypeKind::Timestamp && !to.time_zone()) {
+    if (from.kind() == TypeKind::Date32) return true;
+    if (from.kind() == TypeKind::Timestamp && !from.time_zone())
+      return from.unit() == to.unit() || to.unit() == planner::TimeUnit::Nanosecond;
+  }
   return from.kind() == TypeKind::Float32 && to.kind() == TypeKind::Float64;
 }
 
@@ -237,6 +245,12 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
   if (!tl_current || tl_current->types.empty()) return e;
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     const auto* c = n->as<Cast>();
+    // A typed constant (DATE '2024-02-01') the planner casts to the other operand's type.
+    if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && typed->expr->is<Literal>())
+      return widens(typed->type, c->type) ? c->expr : n;
+    // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0)).
+    if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer())
+      return widens(l->value.data_type(), c->type) ? c->expr : n;
     const auto* column = c ? c->expr->as<Column>() : nullptr;
     if (!column || !column->relation) return n;
     auto it = tl_current->types.find(column->relation->to_string() + "." + column->name);
