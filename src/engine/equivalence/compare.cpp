@@ -1158,7 +1158,10 @@ std::string dedup_sql(const LogicalPlan& plan) {
     if (const auto* d = p.as<plan::Distinct>()) {
       if (d->form == plan::Distinct::Form::All) {
         std::vector<std::string> columns;
-        for (const auto& f : d->input->schema().fields()) columns.push_back(f.field.name());
+        // A column the planner names after its expression reads as that expression.
+        for (const auto& f : d->input->schema().fields())
+          columns.push_back(!planner_named(f.field.name()) ? f.field.name()
+                            : sql_text(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name())));
         out.push_back("DISTINCT " + join_texts(columns, ", ") + capped_sql(*d->input));
         return;
       }
