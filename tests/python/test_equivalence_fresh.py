@@ -314,7 +314,7 @@ TEXTS = [
     # Casts the planner adds to make operands alike, which neither text wrote.
     ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < CAST('2024-12-31' AS DATE)",
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
-    ("year-of-instant-at-least-vs-after", "date_part('year', fact_sales.sold_at)", r"CAST\(fact_sales\.sold_at"),
+    ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
 ]
 

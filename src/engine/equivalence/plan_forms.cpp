@@ -1366,24 +1366,25 @@ class Forms {
     return cast(lit_utf8(text), c->type);
   }
 
-  // The year of a timestamp without a time zone, as the range of its instants.
-  static ExprPtr year_of_timestamp_as_range(const ExprPtr& e, std::int64_t year, const PlanSchema& s) {
+  // What the year of `e` reads (a date, or a timestamp without a time zone, widened to the
+  // nanoseconds a TIMESTAMP '...' plans in), and the first day or instant of a year in its type.
+  static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
+    if (ExprPtr d = year_of_date(e, s))
+      return std::make_pair(d, std::function<ExprPtr(int)>([](int y) { return date_value({y, 1, 1}); }));
     const auto* f = e->as<ScalarFunction>();
-    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return std::nullopt;
     const auto* part = f->args[0]->as<Literal>();
     const std::string* name = part ? part->value.as_string() : nullptr;
     const auto t = data_type(*f->args[1], s);
     if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
-      return nullptr;
-    // TIMESTAMP '...' is planned in nanoseconds; a column compared with one is widened to it.
+      return std::nullopt;
     const DataType ns = DataType::timestamp(TimeUnit::Nanosecond);
-    const ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
-    const auto bound = [&](std::int64_t y) {
+    ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
+    return std::make_pair(std::move(x), std::function<ExprPtr(int)>([ns](int y) {
       char text[32];
-      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", static_cast<int>(y));
+      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", y);
       return cast(lit_utf8(text), ns);
-    };
-    return and_(binary(x, Operator::GtEq, bound(year)), binary(x, Operator::Lt, bound(year + 1)));
+    }));
   }
 
   // The year of a date, however the planner reached it: date_part('year', d), over d widened to
@@ -1417,22 +1418,28 @@ class Forms {
           return and_(binary(b->expr, Operator::GtEq, b->low), binary(b->expr, Operator::Lt, date_value(*after)));
     const auto* b = node->as<BinaryExpr>();
     if (!b) return nullptr;
-    if (b->op == Operator::Eq)
-      for (int side = 0; side < 2; ++side) {
-        const ExprPtr d = year_of_date(side ? b->right : b->left, s);
-        const auto year = whole_number(side ? b->left : b->right);
-        if (d && year && *year >= 1 && *year <= 9998) {
-          const int y = static_cast<int>(*year);
-          return and_(binary(d, Operator::GtEq, date_value({y, 1, 1})),
-                      binary(d, Operator::Lt, date_value({y + 1, 1, 1})));
-        }
-        if (year && *year >= 1 && *year <= 9998)
-          if (ExprPtr r = year_of_timestamp_as_range(side ? b->right : b->left, *year, s)) return r;
-      }
     const auto flipped = [](Operator op) {
       return op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
            : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
     };
+    // A year compared with a whole number N is a bound on the days or instants: the year is N from
+    // the start of N up to that of N + 1, at least N from the start of N, past N from that of N + 1.
+    for (int side = 0; side < 2; ++side) {
+      const auto year = whole_number(side ? b->left : b->right);
+      if (!year || *year < 1 || *year > 9998) continue;
+      const auto x = year_start(side ? b->right : b->left, s);
+      if (!x) continue;
+      const int y = static_cast<int>(*year);
+      const auto& [at, start] = *x;
+      switch (side ? flipped(b->op) : b->op) {
+        case Operator::Eq: return and_(binary(at, Operator::GtEq, start(y)), binary(at, Operator::Lt, start(y + 1)));
+        case Operator::GtEq: return binary(at, Operator::GtEq, start(y));
+        case Operator::Gt: return binary(at, Operator::GtEq, start(y + 1));
+        case Operator::Lt: return binary(at, Operator::Lt, start(y));
+        case Operator::LtEq: return binary(at, Operator::Lt, start(y + 1));
+        default: return nullptr;
+      }
+    }
     ExprPtr d = b->left, k = b->right;
     Operator op = b->op;
     if (!date_constant(k)) {
