@@ -303,6 +303,19 @@ TEXTS = [
     ("self-join-filter-side", "Filters only in query A: c.country = 'US'", r"read otherwise"),
     ("self-join-sides-swapped-filter-side", "Filters only in query B: r.country = 'US'", r"join structure"),
     ("in-subquery-vs-distinct-join-other-side-filtered", "(orders o WHERE o.status = 'paid')", r"A: (.*)\. B: \1$"),
+    # Two readings of one dimension, both joined in each text: what differs is the column read from it.
+    ("role-playing-date-group", "sd.month in A and rd.month in B", r"IS NOT NULL|join structure|number of joins"),
+    ("role-playing-date-filter", "Filters only in query A: sd.quarter = 1", r"IS NOT NULL|join structure|number of joins"),
+    ("except-of-keys-vs-complement-filter",
+     "SELECT orders.order_id FROM orders EXCEPT SELECT orders.order_id FROM orders WHERE orders.discount > 3",
+     r"anti-join|EXCEPT ALL"),
+    ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
+     r"CROSS JOIN fact_sales\b"),
+    # Casts the planner adds to make operands alike, which neither text wrote.
+    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < CAST('2024-12-31' AS DATE)",
+     r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
+    ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
+    ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
 ]
 
 

@@ -249,8 +249,19 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   const PrimaryKeyMap pks = collect_primary_keys(schema);
   // Subqueries as joins, outer joins as inner ones where they match alike, filters below
   // derived tables: each form keeps the rows, and both plans reach it.
-  const PlanPtr plan_a = standard_forms(va.plan, schema, dialect);
-  const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect);
+  bool retold_a = false, retold_b = false;
+  std::size_t counted_a = 0, counted_b = 0;
+  const PlanPtr plan_a = standard_forms(va.plan, schema, dialect, JoinReading::Decide, &retold_a, &counted_a);
+  const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect, JoinReading::Decide, &retold_b, &counted_b);
+  // The plans read INTERSECT ALL and EXCEPT ALL over rows that repeat as a semi- or anti-join, which
+  // keeps other rows: alike plans prove such a pair only where both texts hold as many of them (each
+  // then stands where the other does), though plans that differ still tell it.
+  const auto verdict_same = [&]() -> EquivalenceResult {
+    if (counted_a != counted_b)
+      return undecidable({"INTERSECT ALL and EXCEPT ALL over rows that can repeat keep one row per row they match; "
+                          "cannot decide equivalence soundly"});
+    return verdict({}, true);
+  };
   const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
     Differences diffs;
     const bool compatible = compare_output_column_count(a, b, diffs);
@@ -271,26 +282,26 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   // Columns compare by the FROM item they come from. The items of A keep their walk order; the
   // items of B over a table A also scans several times are tried in each order (up to a bound):
   // each order is only a renaming of B, so any order under which nothing differs proves the pair.
-  ItemNames names_a;
-  const PlanPtr na = name_items(plan_a, {}, &names_a);
-  const ItemNames aliases_a = names_a;
-  std::optional<WrittenNames> written_a;
-  if (na) written_a.emplace(*na, std::move(names_a));
-  const auto counts = item_counts(plan_b);
-  std::optional<std::pair<Differences, bool>> first;
-  std::size_t best = 0;  // items paired with the item of their alias
-  if (na)
+  // Nothing when the items could not be named; an empty list when some order proves the pair.
+  const auto paired = [&](const PlanPtr& pa, const PlanPtr& pb) -> std::optional<std::pair<Differences, bool>> {
+    ItemNames names_a;
+    const PlanPtr na = name_items(pa, {}, &names_a);
+    if (!na) return std::nullopt;
+    const ItemNames aliases_a = names_a;
+    WrittenNames written_a(*na, std::move(names_a));
+    const auto counts = item_counts(pb);
+    std::optional<std::pair<Differences, bool>> first;
+    std::size_t best = 0;  // items paired with the item of their alias
     for (const ItemOrder& order : item_orders(counts, kItemOrders)) {
       ItemNames names_b;
-      const PlanPtr nb = name_items(plan_b, order, &names_b);
+      const PlanPtr nb = name_items(pb, order, &names_b);
       if (!nb) break;
       std::size_t alike = 0;
       for (const auto& [item, written] : names_b)
         if (auto it = aliases_a.find(item); it != aliases_a.end() && it->second == written) ++alike;
       WrittenNames written_b(*nb, std::move(names_b));
       auto r = compare(*na, *nb);
-      const bool same = r.first.empty() && r.second;
-      if (same) return verdict({}, true);
+      if (r.first.empty() && r.second) return std::make_pair(Differences{}, true);
       // What differs is told under the pairing a reader makes: items of one alias in both texts
       // paired, else items by their places in the join tree (the walk order, tried first).
       if (!first || alike > best) {
@@ -298,14 +309,28 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
         best = alike;
       }
     }
-  if (first) return verdict(std::move(first->first), first->second);
+    return first;
+  };
+  if (auto first = paired(plan_a, plan_b)) {
+    if (first->first.empty() && first->second) return verdict_same();
+    // A join dropped for the filter it makes is told as the join the text wrote (two readings of
+    // one dimension differ in the column read from it, not in a NOT NULL test and a join), and
+    // EXCEPT as EXCEPT.
+    if (retold_a || retold_b) {
+      auto as_joined = paired(standard_forms(va.plan, schema, dialect, JoinReading::AsWritten),
+                              standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
+      if (as_joined && !as_joined->first.empty()) first->first = std::move(as_joined->first);
+    }
+    return verdict(std::move(first->first), first->second);
+  }
   const auto repeated = [](const std::map<std::string, std::size_t>& c) {
     return std::any_of(c.begin(), c.end(), [](const auto& kv) { return kv.second > 1; });
   };
-  if (repeated(item_counts(plan_a)) || repeated(counts))
+  if (repeated(item_counts(plan_a)) || repeated(item_counts(plan_b)))
     return undecidable({"A table is read more than once and the FROM items could not be told apart; cannot decide "
                         "equivalence soundly"});
   auto r = compare(*plan_a, *plan_b);
+  if (r.first.empty() && r.second) return verdict_same();
   return verdict(std::move(r.first), r.second);
 }
 

@@ -750,6 +750,16 @@ std::string joins_sql(const LogicalPlan& plan) {
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
     if (!j) return;
+    // INTERSECT and EXCEPT plan as a semi- or anti-join on every column, NULLs equal: told as the
+    // set operation, each branch as its query.
+    const bool semi = j->join_type == JoinType::LeftSemi, anti = j->join_type == JoinType::LeftAnti;
+    if (j->null_equals_null && (semi || anti)) {
+      const auto* distinct = j->left->as<plan::Distinct>();
+      const bool all = !distinct || distinct->form != plan::Distinct::Form::All;
+      out.push_back(select_sql(distinct && !all ? *distinct->input : *j->left) + (semi ? " INTERSECT" : " EXCEPT") +
+                    (all ? " ALL " : " ") + select_sql(*j->right));
+      return;
+    }
     std::vector<std::string> conds;
     for (const auto& [l, r] : j->on) conds.push_back(sql_text(l) + " = " + sql_text(r));
     if (j->filter) conds.push_back(sql_text(j->filter));
@@ -766,6 +776,9 @@ std::string joins_sql(const LogicalPlan& plan) {
     // A side filtered before the join shows its conditions: two joins that differ only there
     // would read alike.
     const auto side = [](const LogicalPlan& p) {
+      // A derived table as its query under its name.
+      if (const auto* alias = p.as<plan::SubqueryAlias>(); alias && !alias->input->is<plan::TableScan>())
+        return "(" + select_sql(*alias->input) + ") " + written_item(alias->alias.to_string());
       std::string items = from_list(p);
       std::vector<std::string> conditions;
       for (const LogicalPlan* n = &p; const auto* f = n->as<plan::Filter>(); n = f->input.get())
@@ -1145,7 +1158,10 @@ std::string dedup_sql(const LogicalPlan& plan) {
     if (const auto* d = p.as<plan::Distinct>()) {
       if (d->form == plan::Distinct::Form::All) {
         std::vector<std::string> columns;
-        for (const auto& f : d->input->schema().fields()) columns.push_back(f.field.name());
+        // A column the planner names after its expression reads as that expression.
+        for (const auto& f : d->input->schema().fields())
+          columns.push_back(!planner_named(f.field.name()) ? f.field.name()
+                            : sql_text(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name())));
         out.push_back("DISTINCT " + join_texts(columns, ", ") + capped_sql(*d->input));
         return;
       }

@@ -98,8 +98,14 @@ std::string unit_form(const std::optional<DateTimeField>& f) {
 
 void function_keys(const FunctionCall& call, KeySet& keys) {
   auto nulls = [](NullTreatment n) { return std::string("fn-nulls:") + (n == NullTreatment::Ignore ? "IGNORE" : "RESPECT"); };
+  // ASC is the direction a key takes unwritten, in every dialect: written or not, it orders alike.
   auto items = [](const std::vector<OrderByItem>& v) {
-    return joined(v, ",", [](const OrderByItem& o) { return to_sql(o); });
+    return joined(v, ",", [](const OrderByItem& o) {
+      if (o.asc != std::optional<bool>(true)) return to_sql(o);
+      OrderByItem unwritten = o;
+      unwritten.asc.reset();
+      return to_sql(unwritten);
+    });
   };
   if (call.filter) keys.insert("fn-filter:" + to_sql(*call.filter));
   if (call.null_treatment) keys.insert(nulls(*call.null_treatment));

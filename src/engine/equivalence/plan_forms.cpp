@@ -160,12 +160,29 @@ class Forms {
         changed |= n != in;
         in = std::move(n);
       }
+      if (set_operation_join(*p)) {
+        // INTERSECT ALL and EXCEPT ALL keep or take away one left row per right row alike, which
+        // no semi- or anti-join computes unless the left rows are already apart.
+        const auto* d = p->inputs()[0]->as<plan::Distinct>();
+        const bool distinct = d && d->form == plan::Distinct::Form::All;
+        if (!distinct && !rows_apart(*inputs[0])) ++counted_set_operations_;
+        if (keep_unread_joins_ && distinct && !inputs[0]->is<plan::Distinct>()) {
+          inputs[0] = make_distinct(inputs[0]);
+          changed = true;
+        }
+      }
       PlanPtr node = p;
       if (changed) {
         node = with_inputs(*p, inputs);
         if (!node) return p;
       }
-      if (PlanPtr r = without_null_safe_tests(node)) node = std::move(r);
+      // INTERSECT and EXCEPT keep their NULL-safe keys where a difference is told as written.
+      const bool set_operation = set_operation_join(*node);
+      if (!(keep_unread_joins_ && set_operation))
+        if (PlanPtr r = without_null_safe_tests(node)) {
+          retold_ = retold_ || set_operation;
+          node = std::move(r);
+        }
       if (PlanPtr r = membership_as_in(node)) node = std::move(r);
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
       if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
@@ -211,7 +228,10 @@ class Forms {
       } else if (const auto* j = node->as<plan::Join>()) {
         if (PlanPtr r = join_forms(*j)) node = std::move(r);
         if (const auto* inner = node->as<plan::Join>())
-          if (PlanPtr r = without_unread_join(*inner)) return r;
+          if (PlanPtr r = keep_unread_joins_ ? nullptr : without_unread_join(*inner)) {
+            retold_ = true;
+            return r;
+          }
       }
       return node;
     });
@@ -615,13 +635,17 @@ class Forms {
   // removes nothing. Not where a primary key may hold NULL twice.
   PlanPtr without_distinct_of_unique_rows(const LogicalPlan& node) const {
     const auto* d = node.as<plan::Distinct>();
-    if (!d || d->form != plan::Distinct::Form::All || !validate::binding_options(dialect_).not_null_enforced)
-      return nullptr;
-    std::vector<ExprPtr> keys;
-    for (const QualifiedField& f : d->input->schema().fields())
-      keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
-    if (keys.empty() || !tells_rows_apart(*d->input, keys, pks_)) return nullptr;
+    if (!d || d->form != plan::Distinct::Form::All || !rows_apart(*d->input)) return nullptr;
     return d->input;
+  }
+
+  // Whether no two rows of `p` are alike, by the keys the engine enforces.
+  bool rows_apart(const LogicalPlan& p) const {
+    if (!validate::binding_options(dialect_).not_null_enforced) return false;
+    std::vector<ExprPtr> keys;
+    for (const QualifiedField& f : p.schema().fields())
+      keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+    return !keys.empty() && tells_rows_apart(p, keys, pks_);
   }
 
   // --- a join to the table's own grouping ---
@@ -1342,24 +1366,25 @@ class Forms {
     return cast(lit_utf8(text), c->type);
   }
 
-  // The year of a timestamp without a time zone, as the range of its instants.
-  static ExprPtr year_of_timestamp_as_range(const ExprPtr& e, std::int64_t year, const PlanSchema& s) {
+  // What the year of `e` reads (a date, or a timestamp without a time zone, widened to the
+  // nanoseconds a TIMESTAMP '...' plans in), and the first day or instant of a year in its type.
+  static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
+    if (ExprPtr d = year_of_date(e, s))
+      return std::make_pair(d, std::function<ExprPtr(int)>([](int y) { return date_value({y, 1, 1}); }));
     const auto* f = e->as<ScalarFunction>();
-    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return std::nullopt;
     const auto* part = f->args[0]->as<Literal>();
     const std::string* name = part ? part->value.as_string() : nullptr;
     const auto t = data_type(*f->args[1], s);
     if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
-      return nullptr;
-    // TIMESTAMP '...' is planned in nanoseconds; a column compared with one is widened to it.
+      return std::nullopt;
     const DataType ns = DataType::timestamp(TimeUnit::Nanosecond);
-    const ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
-    const auto bound = [&](std::int64_t y) {
+    ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
+    return std::make_pair(std::move(x), std::function<ExprPtr(int)>([ns](int y) {
       char text[32];
-      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", static_cast<int>(y));
+      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", y);
       return cast(lit_utf8(text), ns);
-    };
-    return and_(binary(x, Operator::GtEq, bound(year)), binary(x, Operator::Lt, bound(year + 1)));
+    }));
   }
 
   // The year of a date, however the planner reached it: date_part('year', d), over d widened to
@@ -1393,22 +1418,28 @@ class Forms {
           return and_(binary(b->expr, Operator::GtEq, b->low), binary(b->expr, Operator::Lt, date_value(*after)));
     const auto* b = node->as<BinaryExpr>();
     if (!b) return nullptr;
-    if (b->op == Operator::Eq)
-      for (int side = 0; side < 2; ++side) {
-        const ExprPtr d = year_of_date(side ? b->right : b->left, s);
-        const auto year = whole_number(side ? b->left : b->right);
-        if (d && year && *year >= 1 && *year <= 9998) {
-          const int y = static_cast<int>(*year);
-          return and_(binary(d, Operator::GtEq, date_value({y, 1, 1})),
-                      binary(d, Operator::Lt, date_value({y + 1, 1, 1})));
-        }
-        if (year && *year >= 1 && *year <= 9998)
-          if (ExprPtr r = year_of_timestamp_as_range(side ? b->right : b->left, *year, s)) return r;
-      }
     const auto flipped = [](Operator op) {
       return op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
            : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
     };
+    // A year compared with a whole number N is a bound on the days or instants: the year is N from
+    // the start of N up to that of N + 1, at least N from the start of N, past N from that of N + 1.
+    for (int side = 0; side < 2; ++side) {
+      const auto year = whole_number(side ? b->left : b->right);
+      if (!year || *year < 1 || *year > 9998) continue;
+      const auto x = year_start(side ? b->right : b->left, s);
+      if (!x) continue;
+      const int y = static_cast<int>(*year);
+      const auto& [at, start] = *x;
+      switch (side ? flipped(b->op) : b->op) {
+        case Operator::Eq: return and_(binary(at, Operator::GtEq, start(y)), binary(at, Operator::Lt, start(y + 1)));
+        case Operator::GtEq: return binary(at, Operator::GtEq, start(y));
+        case Operator::Gt: return binary(at, Operator::GtEq, start(y + 1));
+        case Operator::Lt: return binary(at, Operator::Lt, start(y));
+        case Operator::LtEq: return binary(at, Operator::Lt, start(y + 1));
+        default: return nullptr;
+      }
+    }
     ExprPtr d = b->left, k = b->right;
     Operator op = b->op;
     if (!date_constant(k)) {
@@ -1888,6 +1919,11 @@ class Forms {
     });
   }
 
+  static bool set_operation_join(const LogicalPlan& node) {
+    const auto* j = node.as<plan::Join>();
+    return j && j->null_equals_null && (j->join_type == JoinType::LeftSemi || j->join_type == JoinType::LeftAnti);
+  }
+
   static PlanPtr without_null_safe_tests(const PlanPtr& node) {
     if (node->as<plan::Projection>() || node->as<plan::Filter>()) return rewrite_expressions(node, plain_comparisons);
     const auto* j = node->as<plan::Join>();
@@ -2204,6 +2240,12 @@ class Forms {
 
   const schema::SchemaDefinition& schema_;
   SqlDialect dialect_;
+ public:
+  bool keep_unread_joins_ = false;
+  bool retold_ = false;
+  std::size_t counted_set_operations_ = 0;
+
+ private:
   PrimaryKeyMap pks_;
   std::map<std::string, int> refs_;
   std::set<std::string> stars_;
@@ -2212,10 +2254,15 @@ class Forms {
 
 }  // namespace
 
-PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema, SqlDialect dialect) {
+PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& schema, SqlDialect dialect,
+                       JoinReading joins, bool* retold, std::size_t* counted_set_operations) {
   if (!plan) return plan;
   Forms f(plan, schema, dialect);
-  return f.rebuild(plan);
+  f.keep_unread_joins_ = joins == JoinReading::AsWritten;
+  PlanPtr out = f.rebuild(plan);
+  if (retold) *retold = f.retold_;
+  if (counted_set_operations) *counted_set_operations = f.counted_set_operations_;
+  return out;
 }
 
 }  // namespace quorlane::equivalence

@@ -23,7 +23,15 @@
 
 namespace quorlane::equivalence {
 
+// Decide reads a join to an item none of whose columns is read as the filter it makes, and the
+// keys of INTERSECT and EXCEPT that are never NULL as plain ones (the forms that decide); AsWritten
+// keeps both as the text wrote them, the form a difference is told in. `retold`, if given, says
+// whether a rewrite that AsWritten keeps was made; `counted_set_operations`, how many INTERSECT ALL
+// and EXCEPT ALL over rows that can repeat the plan holds, which their semi- or anti-joins do not
+// compute.
+enum class JoinReading { Decide, AsWritten };
 planner::PlanPtr standard_forms(const planner::PlanPtr& plan, const schema::SchemaDefinition& schema,
-                                SqlDialect dialect);
+                                SqlDialect dialect, JoinReading joins = JoinReading::Decide,
+                                bool* retold = nullptr, std::size_t* counted_set_operations = nullptr);
 
 }  // namespace quorlane::equivalence

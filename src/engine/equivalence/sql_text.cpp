@@ -129,9 +129,12 @@ bool made_of_display(const std::string& name) { return name.find('(') != std::st
 
 void register_computed(const LogicalPlan& p, Names& names) {
   const auto& fields = p.schema().fields();
+  // A column passed through (a projection over an aggregate's output) computes nothing there: the
+  // call below it does, and the name must lead to that call.
   const auto add = [&](std::size_t at, const ExprPtr& e) {
-    if (at < fields.size() && made_of_display(fields[at].field.name()))
-      names.computed.emplace(fields[at].field.name(), strip_aliases(e));
+    ExprPtr x = strip_aliases(e);
+    if (at < fields.size() && made_of_display(fields[at].field.name()) && !x->is<Column>())
+      names.computed.emplace(fields[at].field.name(), std::move(x));
   };
   if (const auto* a = p.as<plan::Aggregate>()) {
     if (std::any_of(a->group_exprs.begin(), a->group_exprs.end(), [](const ExprPtr& g) { return g->is<GroupingSet>(); }))
@@ -227,6 +230,14 @@ bool widens(const DataType& from, const DataType& to) {
   if (f && t) return t > f ? !(is_unsigned(to.kind()) && !is_unsigned(from.kind())) : from.kind() == to.kind();
   if (f && to.kind() == TypeKind::Decimal128) return to.precision() - to.scale() >= f;
   if (f && to.kind() == TypeKind::Float64) return f <= 10;
+  if (from.kind() == TypeKind::Decimal128 && to.kind() == TypeKind::Decimal128)
+    return to.scale() >= from.scale() && to.precision() - to.scale() >= from.precision() - from.scale();
+  // A date is the instant its day starts; an instant keeps its value at a finer unit.
+  if (to.kind() == TypeKind::Timestamp && !to.time_zone()) {
+    if (from.kind() == TypeKind::Date32) return true;
+    if (from.kind() == TypeKind::Timestamp && !from.time_zone())
+      return from.unit() == to.unit() || to.unit() == planner::TimeUnit::Nanosecond;
+  }
   return from.kind() == TypeKind::Float32 && to.kind() == TypeKind::Float64;
 }
 
@@ -234,6 +245,12 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
   if (!tl_current || tl_current->types.empty()) return e;
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     const auto* c = n->as<Cast>();
+    // A typed constant (DATE '2024-02-01') the planner casts to the other operand's type.
+    if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && typed->expr->is<Literal>())
+      return widens(typed->type, c->type) ? c->expr : n;
+    // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0)).
+    if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer())
+      return widens(l->value.data_type(), c->type) ? c->expr : n;
     const auto* column = c ? c->expr->as<Column>() : nullptr;
     if (!column || !column->relation) return n;
     auto it = tl_current->types.find(column->relation->to_string() + "." + column->name);
@@ -312,6 +329,12 @@ std::string value_class_text(const DataType& t) {
   return sql_type(t);
 }
 
+std::string written_item(const std::string& item) {
+  if (tl_current)
+    if (auto it = tl_current->items.find(item); it != tl_current->items.end()) return it->second;
+  return item;
+}
+
 std::string from_list(const LogicalPlan& plan) {
   std::string out;
   const LogicalPlan* aliased = nullptr;
@@ -327,9 +350,7 @@ std::string from_list(const LogicalPlan& plan) {
     out += table;
     // The scan under an alias shows the alias as the text wrote it.
     if (aliased && aliased->inputs()[0].get() == &p) {
-      std::string alias = aliased->as<plan::SubqueryAlias>()->alias.to_string();
-      if (tl_current)
-        if (auto it = tl_current->items.find(alias); it != tl_current->items.end()) alias = it->second;
+      const std::string alias = written_item(aliased->as<plan::SubqueryAlias>()->alias.to_string());
       if (alias != table) out += " " + alias;
     }
   });
@@ -385,6 +406,8 @@ std::string subquery_sql(const LogicalPlan& plan) {
   return out + limit;
 }
 }  // namespace
+
+std::string select_sql(const LogicalPlan& plan) { return subquery_sql(plan); }
 
 // The planner's display is SQL but for literals, types, lists and subqueries: those nodes are
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).

@@ -47,5 +47,9 @@ bool same_value_class(const planner::DataType& a, const planner::DataType& b);
 std::string value_class_text(const planner::DataType& t);
 // The tables a plan reads, as a FROM list: "orders, customers".
 std::string from_list(const planner::LogicalPlan& plan);
+// A FROM item's name as the text gave it, where the comparison renamed it.
+std::string written_item(const std::string& item);
+// A query as SELECT, its FROM list and what picks its rows: "SELECT o.id FROM orders o WHERE o.n > 1".
+std::string select_sql(const planner::LogicalPlan& plan);
 
 }  // namespace quorlane::equivalence

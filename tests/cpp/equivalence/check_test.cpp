@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"join_sides", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
             "SELECT o.id FROM customers c JOIN orders o ON c.id = o.customer_id", true, {}},
         Row{"left_sides", "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
-            "SELECT o.id FROM customers c LEFT JOIN orders o ON c.id = o.customer_id", false, {"tables", "joins"}},
+            "SELECT o.id FROM customers c LEFT JOIN orders o ON c.id = o.customer_id", false, {"joins"}},
         Row{"where_vs_on_inner", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.region = 'eu'",
             "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'", true, {}},
         Row{"where_vs_on_left",
