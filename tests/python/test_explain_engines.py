@@ -88,6 +88,15 @@ WRITES = {
                            "(SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey AND l.l_shipdate > l.l_commitdate)",
     "delete_in": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0)",
 }
+# Writes whose tables and output are compared with PostgreSQL's plan (not the columns they read).
+OTHER_WRITES = {
+    "delete_using": "DELETE FROM orders USING customer c WHERE c.c_custkey = orders.o_custkey AND c.c_acctbal < 0",
+    "merge": "MERGE INTO region r USING nation n ON r.r_regionkey = n.n_nationkey "
+             "WHEN MATCHED THEN UPDATE SET r_name = n.n_name",
+    "with_delete": "WITH poor AS (SELECT c_custkey FROM customer WHERE c_acctbal < 0) "
+                   "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM poor)",
+}
+WAITING_WRITES = {"with_delete": "issue 93: a DELETE after WITH is planned as no statement"}
 # ------------------------------------------------------------------ PostgreSQL's plan
 
 NODE = re.compile(r"^(?P<indent>\s*)(?:->\s+)?(?P<text>\S.*)$")
@@ -383,17 +392,30 @@ def test_output_sources_agree_with_postgres(tpch_pg, sql):
 
 # A write uses its target as well as every table it reads: PostgreSQL's plan names the target (Insert on, Update
 # on, Delete on) above the scans of its source, its FROM and its subqueries.
-TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete) on (?:\w+\.)?(?P<table>\w+)")
+TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete|Merge) on (?:\w+\.)?(?P<table>\w+)")
 
 
-@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()])
+def write_cases():
+    for k, sql in {**WRITES, **OTHER_WRITES}.items():
+        marks = [pytest.mark.xfail(strict=True, reason=WAITING_WRITES[k])] if k in WAITING_WRITES else []
+        yield pytest.param(sql, id=k, marks=marks)
+
+
+# A write outputs no rows (PostgreSQL's plan gives its top node no output) and is summarised as the write of its
+# target, never as a query.
+@pytest.mark.parametrize("sql", write_cases())
 def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
     lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
-    pg_tables = pg_joins(lines)[0] | {m["table"] for line in lines if (m := TARGET.match(line))}
+    targets = {m["table"] for line in lines if (m := TARGET.match(line))}
+    pg_tables = pg_joins(lines)[0] | targets
     r = q.explain(sql, SCHEMA)
     assert r["valid"], r["validation"]["errors"]
-    tables = r["explanation"]["lineage"]["tables"]
+    e = r["explanation"]
+    tables = e["lineage"]["tables"]
     assert set(tables) == pg_tables and len(tables) == len(pg_tables), "\n".join(lines)
+    assert e["lineage"]["columns_output"] == [] and not lines[1].lstrip().startswith("Output:"), lines
+    (target,) = targets
+    assert e["summary"].startswith(f"write to table '{target}'"), e["summary"]
 
 
 WRITTEN = [re.compile(r"INSERT INTO (?P<table>\w+) \((?P<columns>[^)]*)\)"),
