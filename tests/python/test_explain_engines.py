@@ -95,8 +95,11 @@ OTHER_WRITES = {
              "WHEN MATCHED THEN UPDATE SET r_name = n.n_name",
     "with_delete": "WITH poor AS (SELECT c_custkey FROM customer WHERE c_acctbal < 0) "
                    "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM poor)",
+    "with_update": "WITH big AS (SELECT c_custkey FROM customer WHERE c_acctbal > 0) "
+                   "UPDATE orders SET o_comment = 'big' WHERE o_custkey IN (SELECT c_custkey FROM big)",
+    "with_insert": "WITH asia AS (SELECT n_nationkey, n_name FROM nation WHERE n_regionkey = 2) "
+                   "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM asia",
 }
-WAITING_WRITES = {"with_delete": "issue 93: a DELETE after WITH is planned as no statement"}
 # ------------------------------------------------------------------ PostgreSQL's plan
 
 NODE = re.compile(r"^(?P<indent>\s*)(?:->\s+)?(?P<text>\S.*)$")
@@ -395,15 +398,12 @@ def test_output_sources_agree_with_postgres(tpch_pg, sql):
 TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete|Merge) on (?:\w+\.)?(?P<table>\w+)")
 
 
-def write_cases():
-    for k, sql in {**WRITES, **OTHER_WRITES}.items():
-        marks = [pytest.mark.xfail(strict=True, reason=WAITING_WRITES[k])] if k in WAITING_WRITES else []
-        yield pytest.param(sql, id=k, marks=marks)
-
-
 # A write outputs no rows (PostgreSQL's plan gives its top node no output) and is summarised as the write of its
 # target, never as a query.
-@pytest.mark.parametrize("sql", write_cases())
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()] + [
+    pytest.param(sql, id=k, marks=[pytest.mark.xfail(strict=True, reason="issue 93: a PostgreSQL write after WITH is "
+                                                     "planned as SELECT 1")] if k in ("with_delete", "with_insert") else [])
+    for k, sql in OTHER_WRITES.items()])
 def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
     lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
     targets = {m["table"] for line in lines if (m := TARGET.match(line))}
