@@ -88,6 +88,18 @@ WRITES = {
                            "(SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey AND l.l_shipdate > l.l_commitdate)",
     "delete_in": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0)",
 }
+# Writes whose tables and output are compared with PostgreSQL's plan (not the columns they read).
+OTHER_WRITES = {
+    "delete_using": "DELETE FROM orders USING customer c WHERE c.c_custkey = orders.o_custkey AND c.c_acctbal < 0",
+    "merge": "MERGE INTO region r USING nation n ON r.r_regionkey = n.n_nationkey "
+             "WHEN MATCHED THEN UPDATE SET r_name = n.n_name",
+    "with_delete": "WITH poor AS (SELECT c_custkey FROM customer WHERE c_acctbal < 0) "
+                   "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM poor)",
+    "with_update": "WITH big AS (SELECT c_custkey FROM customer WHERE c_acctbal > 0) "
+                   "UPDATE orders SET o_comment = 'big' WHERE o_custkey IN (SELECT c_custkey FROM big)",
+    "with_insert": "WITH asia AS (SELECT n_nationkey, n_name FROM nation WHERE n_regionkey = 2) "
+                   "INSERT INTO region (r_regionkey, r_name) SELECT n_nationkey, n_name FROM asia",
+}
 # ------------------------------------------------------------------ PostgreSQL's plan
 
 NODE = re.compile(r"^(?P<indent>\s*)(?:->\s+)?(?P<text>\S.*)$")
@@ -383,17 +395,27 @@ def test_output_sources_agree_with_postgres(tpch_pg, sql):
 
 # A write uses its target as well as every table it reads: PostgreSQL's plan names the target (Insert on, Update
 # on, Delete on) above the scans of its source, its FROM and its subqueries.
-TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete) on (?:\w+\.)?(?P<table>\w+)")
+TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete|Merge) on (?:\w+\.)?(?P<table>\w+)")
 
 
-@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()])
+# A write outputs no rows (PostgreSQL's plan gives its top node no output) and is summarised as the write of its
+# target, never as a query.
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()] + [
+    pytest.param(sql, id=k, marks=[pytest.mark.xfail(strict=True, reason="issue 93: a PostgreSQL write after WITH is "
+                                                     "planned as SELECT 1")] if k in ("with_delete", "with_insert") else [])
+    for k, sql in OTHER_WRITES.items()])
 def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
     lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
-    pg_tables = pg_joins(lines)[0] | {m["table"] for line in lines if (m := TARGET.match(line))}
+    targets = {m["table"] for line in lines if (m := TARGET.match(line))}
+    pg_tables = pg_joins(lines)[0] | targets
     r = q.explain(sql, SCHEMA)
     assert r["valid"], r["validation"]["errors"]
-    tables = r["explanation"]["lineage"]["tables"]
+    e = r["explanation"]
+    tables = e["lineage"]["tables"]
     assert set(tables) == pg_tables and len(tables) == len(pg_tables), "\n".join(lines)
+    assert e["lineage"]["columns_output"] == [] and not lines[1].lstrip().startswith("Output:"), lines
+    (target,) = targets
+    assert e["summary"].startswith(f"write to table '{target}'"), e["summary"]
 
 
 WRITTEN = [re.compile(r"INSERT INTO (?P<table>\w+) \((?P<columns>[^)]*)\)"),

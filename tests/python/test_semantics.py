@@ -926,7 +926,8 @@ def test_not_in_over_a_defaulted_subquery_column(scratch_engine, dialect, column
 
 PLANNER_NOTATION = re.compile(r"\b(Utf8|U?Int(8|16|32|64)|Float(32|64)|Decimal128|Date32|Time64|Timestamp|Boolean|"
                               r"Binary|Interval|List|Struct)\(|\(\[|\]\)|BY \[|outer_ref\(|UNBOUNDED PRECEDING AND|"
-                              r"\b(TableScan|Projection|Aggregate|SubqueryAlias): ")
+                              r"\b(TableScan|Projection|Aggregate|SubqueryAlias): |\b(struct|array_has|make_array)\(|"
+                              r"\b(mode|percentile_cont|percentile_disc)\([^()]*ORDER BY")
 NOTATION_QUERIES = [
     "SELECT o.id FROM orders o JOIN items i ON i.order_id = o.id WHERE o.status = 'paid' AND o.amount > 5 "
     "AND o.id IN (1, 2) AND o.customer_id NOT IN (SELECT id FROM customers WHERE name = 'x''y')",
@@ -948,6 +949,11 @@ NOTATION_QUERIES = [
     # Sort keys the query computes and does not output.
     "SELECT customer_id, COUNT(*) FROM orders GROUP BY customer_id ORDER BY COUNT(*) DESC, SUM(amount) + 1 LIMIT 3",
     "SELECT id FROM orders ORDER BY amount * 2, id",
+    # Row values, written lists, filtered and ordered-set aggregates.
+    "SELECT id FROM orders WHERE (customer_id, status) IN (SELECT customer_id, status FROM orders) "
+    "AND customer_id = ANY (ARRAY[1, 2])",
+    "SELECT status, COUNT(*) FILTER (WHERE amount > 1), PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) "
+    "FROM orders GROUP BY status",
 ] + [p.values[1] for p in STORE_WRONG_ANSWERS] + CORRECT_STORE_QUERIES
 
 
@@ -979,3 +985,49 @@ def test_findings_and_explanations_read_as_sql(sql):
     shown = list(texts(semantics)) + list(texts(explained["explanation"])) + \
         list(texts(q.extract_metadata(sql, "postgres"))) + list(texts(output_columns_or_error(sql)))
     assert [t for t in shown if PLANNER_NOTATION.search(t)] == []
+
+
+# The expressions explain shows are SQL the engine runs with the query's meaning: a grouping step rebuilt from its
+# keys and calls, and a filter step from its condition, answer as the query does. Each case is written in the
+# dialects that take it.
+SHOWN_AS_SQL = [
+    ("SELECT status, COUNT(*) FILTER (WHERE amount > 5) FROM orders o GROUP BY status", ["postgres", "duckdb", "sqlite"]),
+    ("SELECT status, SUM(amount) FILTER (WHERE customer_id = 1) FROM orders o GROUP BY status",
+     ["postgres", "duckdb", "sqlite"]),
+    ("SELECT status, PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount DESC) FROM orders o GROUP BY status",
+     ["postgres", "duckdb"]),
+    ("SELECT status, MODE() WITHIN GROUP (ORDER BY customer_id) FROM orders o GROUP BY status", ["postgres"]),
+    ("SELECT status, SUM(amount * 2 + customer_id) FROM orders o GROUP BY status", FANOUT_ENGINES),
+    ("SELECT status, AVG(customer_id / 2) FROM orders o GROUP BY status", FANOUT_ENGINES),
+    ("SELECT id FROM orders o WHERE customer_id = ANY (ARRAY[1, 3])", ["postgres", "duckdb"]),
+    ("SELECT id FROM orders o WHERE customer_id <> ALL (ARRAY[1, 3])", ["postgres", "duckdb"]),
+    ("SELECT id FROM orders o WHERE customer_id IN (1, 2) AND amount BETWEEN 1 AND 6 "
+     "AND customer_id IS NOT DISTINCT FROM 1", ["postgres", "duckdb", "sqlite"]),
+    ("SELECT id FROM orders o WHERE (customer_id + 1) * 2 > 4 AND customer_id / 2 >= 1", FANOUT_ENGINES),
+]
+
+
+def shown_cases():
+    for sql, dialects in SHOWN_AS_SQL:
+        for d in dialects:
+            yield pytest.param(d, sql, id=f"{d}-{sql[:60]}")
+
+
+@pytest.mark.parametrize("dialect, sql", shown_cases())
+def test_explained_expressions_run_with_the_query_meaning(scratch_engine, dialect, sql):
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
+    assert r["valid"], r["validation"]["errors"]
+    steps = r["explanation"]["plan_steps"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    written = sorted(rows(db, sql), key=repr)
+    rebuilt = []
+    for s in (s["operation"] for s in steps):
+        if s["type"] == "aggregate":
+            keys = ", ".join(s["group_by"])
+            rebuilt.append(f"SELECT {keys}, {', '.join(s['functions'])} FROM orders o GROUP BY {keys}")
+        elif s["type"] == "filter" and "SELECT ..." not in s["predicate"]:
+            rebuilt.append(f"SELECT o.id FROM orders o WHERE {s['predicate']}")
+    assert rebuilt, steps
+    for text in rebuilt:
+        assert sorted(rows(db, text), key=repr) == written, text

@@ -125,10 +125,11 @@ def test_singlestore_cast_operators(sql, code):
     assert [e["code"] for e in result["errors"]] == ([code] if code else [])
 
 
-# An aggregate FILTER is dropped before planning whether or not the text also holds a cast
-# only SingleStore reads: each query is judged as its twin without the cast.
+# An aggregate FILTER is planned whether or not the text also holds a cast only SingleStore
+# reads: each query is judged as its twin without the cast, a column the table lacks in the
+# FILTER included.
 @pytest.mark.parametrize("sql, code", [
-    ("SELECT count(*) FILTER (WHERE nope > 0), id :> TEXT FROM orders GROUP BY id", None),
+    ("SELECT count(*) FILTER (WHERE nope > 0), id :> TEXT FROM orders GROUP BY id", "E002"),
     ("SELECT sum(amount) FILTER (WHERE placed :> DATE > '2024-01-01') FROM orders", None),
     ("SELECT count(*) FILTER (WHERE id > 0), idd :> BIGINT FROM orders GROUP BY idd", "E002"),
     ("SELECT count(*) FILTER (WHERE id > 0), id :> , amount FROM orders", "E000"),

@@ -389,6 +389,15 @@ FAMILIES["an ordered-set aggregate's ordering"] = [
     for column in ("amount", "nope", "o.amount")
     for tail in ("", " GROUP BY status")]
 
+# The clauses inside an aggregate's call: a FILTER's condition is planned (a column the table lacks is refused), COUNT
+# of several DISTINCT values and a SEPARATOR clause where the engine reads them.
+FAMILIES["the clauses of an aggregate call"] = [
+    f"SELECT {call} FROM orders{tail}"
+    for call in ("COUNT(*) FILTER (WHERE nope > 1)", "SUM(amount) FILTER (WHERE o.id > 1)",
+                 "COUNT(*) FILTER (WHERE id > 1)", "COUNT(DISTINCT status, customer_id)", "COUNT(DISTINCT status)",
+                 "GROUP_CONCAT(status SEPARATOR ',')", "GROUP_CONCAT(DISTINCT status SEPARATOR ';')")
+    for tail in ("", " GROUP BY status")]
+
 # Window functions called without OVER, beside their windowed calls, and SUBSTRING with and without a start: no
 # engine has a window function's value outside a window, nor a SUBSTRING of one argument.
 WINDOW_CALLS = ["RANK()", "DENSE_RANK()", "ROW_NUMBER()", "PERCENT_RANK()", "CUME_DIST()", "NTILE(2)", "LAG(id)",

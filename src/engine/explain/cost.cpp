@@ -244,12 +244,19 @@ std::vector<Suggestion> suggestions(const CostSignals& signals, const std::vecto
   return out;
 }
 
-std::string summary(const ExplainLineage& lineage, const CostSignals& signals) {
-  std::string out = signals.has_aggregation ? "aggregate query" : "SELECT query";
-  switch (lineage.tables.size()) {
-    case 0: out += " with no tables"; break;
-    case 1: out += fmt::format(" reading from table '{}'", lineage.tables.front()); break;
-    default: out += fmt::format(" reading from {} tables", lineage.tables.size()); break;
+std::string summary(const ExplainLineage& lineage, const CostSignals& signals, const std::string* written) {
+  std::string out;
+  if (written) {
+    // A write's tables hold its target: what it uses beyond that is what it reads.
+    out = fmt::format("write to table '{}'", *written);
+    if (lineage.tables.size() > 1) out += fmt::format(" using {} tables", lineage.tables.size());
+  } else {
+    out = signals.has_aggregation ? "aggregate query" : "SELECT query";
+    switch (lineage.tables.size()) {
+      case 0: out += " with no tables"; break;
+      case 1: out += fmt::format(" reading from table '{}'", lineage.tables.front()); break;
+      default: out += fmt::format(" reading from {} tables", lineage.tables.size()); break;
+    }
   }
   if (signals.join_count >= 1) out += fmt::format(" with {} join{}", signals.join_count, signals.join_count == 1 ? "" : "s");
   std::vector<std::string_view> uses;

@@ -463,7 +463,8 @@ CostSignals cost_signals(const std::vector<PlanStepEntry>& steps, const FilterCo
 // Whether a projected column's display text is a wildcard (`*`, `t.*`, `* EXCEPT (a)`).
 bool is_star_column(std::string_view text);
 std::vector<Suggestion> suggestions(const CostSignals& signals, const std::vector<PlanStepEntry>& steps);
-std::string summary(const ExplainLineage& lineage, const CostSignals& signals);
+// `written` is the table a write statement writes (none for a query).
+std::string summary(const ExplainLineage& lineage, const CostSignals& signals, const std::string* written = nullptr);
 
 ExplainLineage analyze_plan(const planner::LogicalPlan& plan);
 

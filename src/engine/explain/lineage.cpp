@@ -274,7 +274,9 @@ ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   LineageWalk walk{out, {}, {}, planned_join_kinds(plan), scan_reads(plan), {}};
   walk.node(plan, nullptr);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
-  const std::span<const pl::QualifiedField> fields = plan.schema().fields();
+  // A write outputs no rows: the count of rows it writes is no column of a table's.
+  const std::span<const pl::QualifiedField> fields =
+      plan.is<pl::plan::Dml>() ? std::span<const pl::QualifiedField>() : plan.schema().fields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const pl::QualifiedField& f = fields[i];
     OutputColumnLineage c;

@@ -534,7 +534,9 @@ Explanation explain_plan(const pl::LogicalPlan& plan) {
   FilterCoverage coverage = filter_coverage(plan);
   out.cost_signals = cost_signals(out.plan_steps, coverage);
   out.suggestions = suggestions(out.cost_signals, out.plan_steps);
-  out.summary = summary(out.lineage, out.cost_signals);
+  const auto* write = plan.as<pl::plan::Dml>();
+  const std::string target = write ? write->table_name.table() : std::string();
+  out.summary = summary(out.lineage, out.cost_signals, write ? &target : nullptr);
   return out;
 }
 

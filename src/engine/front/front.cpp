@@ -107,9 +107,10 @@ std::string_view Front::queries_run_text(gsp::Dialect d) {
 std::string_view Front::validation_text(SqlDialect dialect) {
   for (const auto& [key, text] : validation_)
     if (key == dialect) return text;
-  std::string_view text = interval_text();
-  if (const auto& t = without_filters(gsp::dialect_for_queries(dialect))) text = *t;
-  return validation_.emplace_front(dialect, textnorm::normalize_for_validation(text, dialect, schema().tables)).second;
+  // An aggregate's FILTER is planned: it decides the rows the aggregate reads, so a plan without it
+  // answers another question.
+  return validation_.emplace_front(dialect, textnorm::normalize_for_validation(interval_text(), dialect, schema().tables))
+      .second;
 }
 
 const Scopes* Front::scopes_of(std::string_view text, gsp::Dialect d, ScopeStyle style) {

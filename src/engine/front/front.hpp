@@ -66,8 +66,8 @@ class Front {
   // other statement printed from that reading: what the analyses of reads take it to read. The
   // interval text when it holds no such statement.
   std::string_view queries_run_text(gsp::Dialect d);
-  // What the validator parses in `dialect`: the interval text, without FILTER clauses (also
-  // read in the dialect's query parser), through the dialect's passes and the schema rewrites.
+  // What the validator parses in `dialect`: the interval text through the dialect's passes and
+  // the schema rewrites.
   std::string_view validation_text(SqlDialect dialect);
 
   // The scopes of the call's text (or another text of the call) as read in `d`; none when it

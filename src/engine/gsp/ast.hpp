@@ -439,7 +439,8 @@ struct ArgClause {
   bool with_count = false;
   bool having_max = false;
   bool absent_on_null = false;
-  QL_NODE(ArgClause, kind, nulls, order_by, expr, with_count, having_max, absent_on_null)
+  bool within_group = false;  // an OrderBy the query wrote WITHIN GROUP after the arguments
+  QL_NODE(ArgClause, kind, nulls, order_by, expr, with_count, having_max, absent_on_null, within_group)
 };
 enum class DuplicateTreatment : std::uint8_t { None, Distinct, All };
 struct FunctionArgList {

@@ -504,6 +504,7 @@ void call_rules(const ParsedRewriteVisitor& v, FunctionCall& f) {
       ArgClause order;
       order.kind = ArgClause::Kind::OrderBy;
       order.order_by = std::move(f.within_group);
+      order.within_group = true;
       clauses.push_back(std::move(order));
     }
   }

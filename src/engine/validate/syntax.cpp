@@ -20,7 +20,8 @@ enum class Construct : std::uint8_t {
   NullsOrder, FullJoin, IntersectAll, RegexOperator, AggregateFilter, GroupingSets, Lateral, DefaultValue,
   DefaultValues, Glob, SubstringFrom, Convert, Merge, NotGlob, Interval, IntervalText, IntervalExpression,
   IntervalBareExpression, IntervalRange, Apply, JsonArrow, JsonPath, JsonContains, DeleteUsing, Extract,
-  CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray
+  CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
+  DistinctArguments, Separator
 };
 
 struct Row {
@@ -65,6 +66,8 @@ constexpr Row kRows[] = {
     {Construct::IntersectAll, "INTERSECT ALL or EXCEPT ALL", {D::Sqlite}},
     {Construct::RegexOperator, "the ~ operators", {D::MySql, D::Sqlite}},
     {Construct::AggregateFilter, "FILTER (WHERE ...)", {D::MySql}},
+    {Construct::DistinctArguments, "COUNT(DISTINCT ...) of several values", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::Separator, "SEPARATOR inside a call", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::GroupingSets, "ROLLUP, CUBE or GROUPING SETS", {D::MySql, D::Sqlite}},
     {Construct::Lateral, "LATERAL", {D::MySql, D::Sqlite}},
     {Construct::DefaultValue, "DEFAULT as a value", {D::Sqlite}},
@@ -199,6 +202,14 @@ class Finder final : public gsp::Visitor {
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
+    if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List) {
+      const gsp::FunctionArgList& l = f->args.list;
+      if (l.duplicate == gsp::DuplicateTreatment::Distinct && l.args.size() > 1 && f->name.parts.size() == 1 &&
+          base::ascii_iequals(f->name.parts.front().value, "count"))
+        note(Construct::DistinctArguments);
+      for (const gsp::ArgClause& c : l.clauses)
+        if (c.kind == gsp::ArgClause::Kind::Separator) note(Construct::Separator);
+    }
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) window(*f->over);
     if (e.as<gsp::Extract>()) note_written(Construct::Extract);
     if (const auto* a = e.as<gsp::ArrayLiteral>(); a && !a->keyword) note_written(Construct::BracketArray);

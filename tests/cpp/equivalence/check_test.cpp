@@ -228,9 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"columns", "aggregation"}},
         Row{"sum_one_grouped", "SELECT status, SUM(1) AS n FROM orders GROUP BY status",
             "SELECT status, COUNT(*) AS n FROM orders GROUP BY status", true, {}},
-        // Other aggregates keep their FILTER out of the plan: the text keys decide.
+        // The FILTER is planned: the plans read other columns and aggregate otherwise, and the text keys agree.
         Row{"filter_keys_decide", "SELECT ARRAY_AGG(status ORDER BY id) FILTER (WHERE amount > 1) AS s FROM orders",
-            "SELECT ARRAY_AGG(status ORDER BY id) AS s FROM orders", false, {"clause-scope", "aggregate-filter"}},
+            "SELECT ARRAY_AGG(status ORDER BY id) AS s FROM orders", false,
+            {"columns", "aggregation", "clause-scope", "aggregate-filter"}},
         Row{"setop_limit_scope", "SELECT id FROM orders UNION SELECT id FROM customers LIMIT 3",
             "SELECT id FROM orders UNION (SELECT id FROM customers LIMIT 3)", false, {"limit", "limit", "clause-scope"}},
         Row{"right_is_swapped_left", "SELECT o.id, c.name FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'",

@@ -274,6 +274,12 @@ TEST(ExplainCost, TextsOfFlagsSuggestionsAndSummary) {
   ExplainLineage one;
   one.tables = {"t"};
   EXPECT_EQ(summary(one, s), "aggregate query reading from table 't' with 2 joins using window functions, subqueries, DISTINCT, UNION");
+  // A write is the write of its target, whatever query reads its rows.
+  const std::string target = "t";
+  EXPECT_EQ(summary(one, CostSignals{}, &target), "write to table 't'");
+  ExplainLineage two;
+  two.tables = {"t", "u"};
+  EXPECT_EQ(summary(two, s, &target), "write to table 't' using 2 tables with 2 joins using window functions, subqueries, DISTINCT, UNION");
 
   for (auto [score, level] : std::vector<std::pair<std::uint64_t, const char*>>{
            {0, "low"}, {2, "low"}, {3, "moderate"}, {5, "moderate"}, {6, "high"}, {9, "high"}, {10, "extreme"}, {99, "extreme"}})

@@ -293,7 +293,7 @@ TEST(SemanticValueRules, NullUnsafeComparison) {
 TEST(SemanticValueRules, ImplicitTypeCoercion) {
   const RuleCase cases[] = {
       {"implicit_type_coercion", "SELECT id FROM orders WHERE status = 5", 1,
-       "Implicit type coercion between CAST(orders.status AS BIGINT) and 5",
+       "Implicit type coercion between orders.status and 5",
        "Add an explicit CAST to make the type conversion clear."},
       // Two columns of different types: a cast on one side, a column on the other.
       {"implicit_type_coercion", "SELECT o.id FROM orders o WHERE o.status = o.id", 0},

@@ -265,12 +265,14 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     filter = std::move(p.expr);
   }
   std::vector<SortExpr> order;
+  bool within_group = false;
   std::optional<NullTreatment> nulls;
   if (f.null_treatment)
     nulls = *f.null_treatment == gsp::NullTreatment::Ignore ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
   for (const gsp::ArgClause& c : f.args.list.clauses) {
     switch (c.kind) {
       case gsp::ArgClause::Kind::OrderBy:
+        within_group = c.within_group;
         for (const gsp::OrderByItem& o : c.order_by) {
           QL_BIND_TRY(b, expr(o.expr, env));
           const bool asc = o.asc.value_or(true);
@@ -286,7 +288,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
   }
   QL_BIND_TRY(t, fn->return_type(targets));
   ExprPtr call = planner::aggregate(fn, std::move(exprs), f.args.list.duplicate == gsp::DuplicateTreatment::Distinct,
-                                    std::move(filter), std::move(order), nulls);
+                                    std::move(filter), std::move(order), nulls, within_group);
   if (count_star) call = alias(std::move(call), "count(*)");
   if (moment) return scalar_call("to_timestamp", {Bound{std::move(call), std::move(t)}});
   return Bound{std::move(call), std::move(t)};

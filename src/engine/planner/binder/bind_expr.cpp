@@ -977,7 +977,7 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   const int from_bits = !b.expr->is<Cast>() && small_constant(*b.expr) ? 32 : b.type.integer_bits();
   const bool widens = options_.cast_types.integer_widening_apart && b.type.is_integer() && t.is_integer() &&
                       t.integer_bits() > from_bits && (t.is_signed_integer() || !b.type.is_signed_integer());
-  QL_BIND_TRY(out, cut(Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t}, c.type));
+  QL_BIND_TRY(out, cut(Bound{try_ ? try_cast(b.expr, t, true) : planner::cast(b.expr, t, true), t}, c.type));
   if (widens) widened_integers_.emplace(out.expr.get(), gsp::to_sql(c.type));
   return out;
 }

@@ -125,8 +125,10 @@ ExprPtr between(ExprPtr e, ExprPtr low, ExprPtr high, bool negated) {
 ExprPtr case_(ExprPtr operand, std::vector<WhenThen> when_then, ExprPtr else_expr) {
   return make_expr(Case{std::move(operand), std::move(when_then), std::move(else_expr)});
 }
-ExprPtr cast(ExprPtr e, DataType type) { return make_expr(Cast{std::move(e), std::move(type)}); }
-ExprPtr try_cast(ExprPtr e, DataType type) { return make_expr(TryCast{std::move(e), std::move(type)}); }
+ExprPtr cast(ExprPtr e, DataType type, bool written) { return make_expr(Cast{std::move(e), std::move(type), written}); }
+ExprPtr try_cast(ExprPtr e, DataType type, bool written) {
+  return make_expr(TryCast{std::move(e), std::move(type), written});
+}
 
 ExprPtr coerce(ExprPtr e, const DataType& from, const DataType& to) {
   if (from == to) return e;
@@ -144,9 +146,9 @@ ExprPtr call(ScalarUdfPtr func, std::vector<ExprPtr> args) {
   return make_expr(ScalarFunction{std::move(func), std::move(args)});
 }
 ExprPtr aggregate(AggregateUdfPtr func, std::vector<ExprPtr> args, bool distinct, ExprPtr filter,
-                  std::vector<SortExpr> order_by, std::optional<NullTreatment> null_treatment) {
+                  std::vector<SortExpr> order_by, std::optional<NullTreatment> null_treatment, bool within_group) {
   return make_expr(AggregateFunction{std::move(func), std::move(args), distinct, std::move(filter),
-                                     std::move(order_by), null_treatment});
+                                     std::move(order_by), null_treatment, within_group});
 }
 ExprPtr window(WindowFunctionDefinition fun, std::vector<ExprPtr> args, std::vector<ExprPtr> partition_by,
                std::vector<SortExpr> order_by, std::optional<WindowFrame> frame,

@@ -193,6 +193,9 @@ template <ExprKind K>
 struct CastExpr {
   ExprPtr expr;
   DataType type;
+  // The query wrote it; the planner's own coercions are not shown as SQL. Not part of the
+  // expression's identity: a written cast and a coercion to the same type compute the same.
+  bool written = false;
   template <typename S, typename F> static void children(S& s, F&& f) { f(s.expr); }
   auto attrs() const { return std::tie(type); }
 };
@@ -249,6 +252,8 @@ struct AggregateFunction {
   ExprPtr filter;  // optional
   std::vector<SortExpr> order_by;
   std::optional<NullTreatment> null_treatment;
+  // The ordering was written WITHIN GROUP (an ordered-set aggregate reads its values from it).
+  bool within_group = false;
   template <typename S, typename F> static void children(S& s, F&& f) {
     for (auto& a : s.args) f(a);
     if (s.filter) f(s.filter);
@@ -361,7 +366,7 @@ inline auto AggregateFunction::attrs() const {
   std::vector<std::pair<bool, bool>> order;
   for (const auto& o : order_by) order.emplace_back(o.asc, o.nulls_first);
   return std::make_tuple(AggregateUdfKey{func.get()}, args.size(), distinct, filter != nullptr, std::move(order),
-                         null_treatment);
+                         null_treatment, within_group);
 }
 
 inline auto WindowFunction::attrs() const {
@@ -526,8 +531,8 @@ ExprPtr is_not_null(ExprPtr e);
 ExprPtr negative(ExprPtr e);
 ExprPtr between(ExprPtr e, ExprPtr low, ExprPtr high, bool negated = false);
 ExprPtr case_(ExprPtr operand, std::vector<WhenThen> when_then, ExprPtr else_expr);
-ExprPtr cast(ExprPtr e, DataType type);
-ExprPtr try_cast(ExprPtr e, DataType type);
+ExprPtr cast(ExprPtr e, DataType type, bool written = false);
+ExprPtr try_cast(ExprPtr e, DataType type, bool written = false);
 // `e` as `type` where the types differ: a CAST, except that the untyped NULL literal stays
 // as it is (it takes any type) and an expression of that type already is returned unchanged.
 ExprPtr coerce(ExprPtr e, const DataType& from, const DataType& to);
@@ -536,7 +541,8 @@ ExprPtr like(ExprPtr e, ExprPtr pattern, bool negated = false, bool case_insensi
 ExprPtr similar_to(ExprPtr e, ExprPtr pattern, bool negated = false, std::optional<std::string> escape = std::nullopt);
 ExprPtr call(ScalarUdfPtr func, std::vector<ExprPtr> args);
 ExprPtr aggregate(AggregateUdfPtr func, std::vector<ExprPtr> args, bool distinct = false, ExprPtr filter = nullptr,
-                  std::vector<SortExpr> order_by = {}, std::optional<NullTreatment> null_treatment = std::nullopt);
+                  std::vector<SortExpr> order_by = {}, std::optional<NullTreatment> null_treatment = std::nullopt,
+                  bool within_group = false);
 ExprPtr window(WindowFunctionDefinition fun, std::vector<ExprPtr> args, std::vector<ExprPtr> partition_by = {},
                std::vector<SortExpr> order_by = {}, std::optional<WindowFrame> frame = std::nullopt,
                std::optional<NullTreatment> null_treatment = std::nullopt);

@@ -277,6 +277,12 @@ class Printer {
 
   template <ExprKind K>
   void node(const CastExpr<K>& c) {
+    // As SQL, a coercion the planner made is the value it coerces: the engine makes its own, and
+    // the planner's type names are not every dialect's (MariaDB casts to no BIGINT).
+    if (sql_ && !c.written) {
+      operand(c.expr);
+      return;
+    }
     out_ += K == ExprKind::Cast ? "CAST(" : "TRY_CAST(";
     expr(*c.expr);
     out_ += " AS ";
@@ -305,11 +311,34 @@ class Printer {
     }
   }
 
+  // The calls the planner makes of a query's row values and arrays, as SQL writes them: a row
+  // (a, b), and membership in a written list as IN.
+  bool written_form(const ScalarFunction& f) {
+    const std::string& name = f.func->name();
+    if (name == "struct" && f.args.size() > 1) {
+      out_ += '(';
+      list(f.args, ", ");
+      out_ += ')';
+      return true;
+    }
+    if (name == "array_has" && f.args.size() == 2) {
+      const auto* items = f.args.front()->as<ScalarFunction>();
+      if (!items || items->func->name() != "make_array" || items->args.empty()) return false;
+      operand(f.args.back());
+      out_ += " IN (";
+      list(items->args, ", ");
+      out_ += ')';
+      return true;
+    }
+    return false;
+  }
+
   void node(const ScalarFunction& f) {
     if (schema_) {
       put(f.func->schema_name(f.args));
       return;
     }
+    if (sql_ && written_form(f)) return;
     out_ += f.func->name();
     out_ += '(';
     list(f.args, ", ");
@@ -329,12 +358,18 @@ class Printer {
     out_ += '(';
     if (a.distinct) out_ += "DISTINCT ";
     list(a.args, ", ");
-    if (!a.order_by.empty()) {
+    const bool within = sql_ && a.within_group && !a.order_by.empty();
+    if (!a.order_by.empty() && !within) {
       out_ += sql_ ? " ORDER BY " : " ORDER BY [";
       sorts(a.order_by);
       if (!sql_) out_ += ']';
     }
     out_ += ')';
+    if (within) {
+      out_ += " WITHIN GROUP (ORDER BY ";
+      sorts(a.order_by);
+      out_ += ')';
+    }
     null_treatment(a.null_treatment);
     if (a.filter) {
       out_ += " FILTER (WHERE ";
