@@ -76,19 +76,10 @@ const LogicalPlan* single_input(const LogicalPlan& p) {
 
 bool schema_has(const LogicalPlan& p, const Column& c) { return p.schema().find(c.relation, c.name).has_value(); }
 
-// The expression behind each output field of a projection, wildcards expanded to columns.
-std::vector<ExprPtr> projection_field_exprs(const plan::Projection& proj) {
-  std::vector<ExprPtr> out;
-  for (const auto& e : proj.exprs) {
-    if (const auto* w = e->as<Wildcard>()) {
-      auto fields = expand_wildcard(*w, *proj.input);
-      if (!fields) return {};
-      for (const auto& f : *fields) out.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
-    } else {
-      out.push_back(e);
-    }
-  }
-  return out;
+// The expression behind each output field of a projection, none where a wildcard does not expand.
+std::vector<ExprPtr> field_exprs(const plan::Projection& proj) {
+  auto fields = planner::projection_field_exprs(proj);
+  return fields ? std::move(*fields) : std::vector<ExprPtr>{};
 }
 
 // The SQL `f` makes of the parts of `p`, under the names the text gave them.
@@ -200,7 +191,7 @@ std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column&
     if (const auto* proj = plan.as<plan::Projection>()) {
       // By the output field the column names, qualifier included: two outputs may share a name.
       auto at = plan.schema().find(column.relation, column.name);
-      const std::vector<ExprPtr> fields = projection_field_exprs(*proj);
+      const std::vector<ExprPtr> fields = field_exprs(*proj);
       if (!at || *at >= fields.size()) return std::nullopt;
       const ExprPtr inner = strip_aliases(fields[*at]);
       if (const auto* c = inner->as<Column>()) return resolve_source_column(*proj->input, *c);
@@ -286,7 +277,7 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, 
   if (!proj) return std::nullopt;
   // Position by position: a column's place in the row is part of the row.
   std::vector<std::string> out;
-  const std::vector<ExprPtr> fields = projection_field_exprs(*proj);
+  const std::vector<ExprPtr> fields = field_exprs(*proj);
   if (fields.empty() && !proj->exprs.empty()) return std::nullopt;
   for (const auto& f : fields) {
     const ExprPtr e = canonicalize_expr(strip_one_alias(f));
@@ -320,7 +311,7 @@ std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool
   if (!p) return std::nullopt;
   if (const auto* proj = p->as<plan::Projection>()) {
     std::vector<std::string> out;
-    for (const auto& f : projection_field_exprs(*proj)) out.push_back(sql_text(strip_aliases(f)));
+    for (const auto& f : field_exprs(*proj)) out.push_back(sql_text(strip_aliases(f)));
     return out;
   }
   branches = true;

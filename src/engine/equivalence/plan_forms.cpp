@@ -498,37 +498,59 @@ class Forms {
     });
   }
 
+  // The branches of a union as one SELECT list over the same rows, each with its WHERE (none
+  // where a branch has none): what both forms below read. None where the branches differ.
+  struct SameRowBranches {
+    const plan::Projection* first = nullptr;
+    PlanPtr rows;                  // below the first branch's WHERE
+    std::vector<ExprPtr> filters;  // one per filtered branch
+    bool unfiltered = false;
+  };
+  static std::optional<SameRowBranches> same_row_branches(const plan::Union& u) {
+    if (u.branches.size() < 2) return std::nullopt;
+    SameRowBranches out;
+    std::string from, selected;
+    for (const auto& b : u.branches) {
+      const auto* proj = b->as<plan::Projection>();
+      if (!proj) return std::nullopt;
+      PlanPtr rows = proj->input;
+      if (const auto* f = rows->as<plan::Filter>()) {
+        if (has_subquery(f->predicate)) return std::nullopt;
+        out.filters.push_back(f->predicate);
+        rows = f->input;
+      } else {
+        out.unfiltered = true;
+      }
+      if (!reads_alike_each_time(*rows)) return std::nullopt;
+      std::string sel;
+      for (const auto& e : proj->exprs) {
+        if (e->is<Wildcard>()) return std::nullopt;
+        sel += display(*strip_aliases(e)) + "\x1f";
+      }
+      const std::string src = display_one_line(*rows);
+      if (!out.first) {
+        out.first = proj;
+        out.rows = rows;
+        from = src;
+        selected = std::move(sel);
+      } else if (src != from || sel != selected) {
+        return std::nullopt;
+      }
+    }
+    return out;
+  }
+
   // UNION ALL of branches that select the same expressions from the same rows, each with its
   // own WHERE, where no row passes two of the filters, lists each row once: one SELECT with the
   // filters ORed.
   static PlanPtr union_all_of_exclusive_filters(const plan::Union& u) {
-    if (u.branches.size() < 2) return nullptr;
-    const plan::Projection* first = nullptr;
-    std::string from, selected;
-    std::vector<ExprPtr> filters;
-    for (const auto& b : u.branches) {
-      const auto* proj = b->as<plan::Projection>();
-      const auto* f = proj ? proj->input->as<plan::Filter>() : nullptr;
-      if (!f || has_subquery(f->predicate) || !reads_alike_each_time(*f->input)) return nullptr;
-      std::string sel;
-      for (const auto& e : proj->exprs) {
-        if (e->is<Wildcard>()) return nullptr;
-        sel += display(*strip_aliases(e)) + "\x1f";
-      }
-      const std::string src = display_one_line(*f->input);
-      if (!first) {
-        first = proj;
-        from = src;
-        selected = std::move(sel);
-      } else if (src != from || sel != selected) {
-        return nullptr;
-      }
-      for (const auto& other : filters)
-        if (!never_both_true(other, f->predicate)) return nullptr;
-      filters.push_back(f->predicate);
-    }
-    PlanPtr rows = value_or_null(make_filter(first->input->as<plan::Filter>()->input, disjunction(filters)));
-    return rows ? value_or_null(make_projection(rows, first->exprs)) : nullptr;
+    const auto b = same_row_branches(u);
+    if (!b || b->unfiltered) return nullptr;
+    for (std::size_t i = 0; i < b->filters.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (!never_both_true(b->filters[j], b->filters[i])) return nullptr;
+    PlanPtr rows = value_or_null(make_filter(b->rows, disjunction(b->filters)));
+    return rows ? value_or_null(make_projection(rows, b->first->exprs)) : nullptr;
   }
 
   // UNION (DISTINCT) of branches that select the same expressions from the same rows, each with
@@ -536,42 +558,11 @@ class Forms {
   // SELECT DISTINCT with the filters ORed (a row passes the OR exactly where some filter is TRUE).
   static PlanPtr union_of_filters_as_or(const plan::Distinct& d) {
     const auto* u = d.input->as<plan::Union>();
-    if (!u || u->branches.size() < 2) return nullptr;
-    const plan::Projection* first = nullptr;
-    std::string from, selected;
-    std::vector<ExprPtr> filters;
-    bool unfiltered = false;
-    for (const auto& b : u->branches) {
-      const auto* proj = b->as<plan::Projection>();
-      if (!proj) return nullptr;
-      PlanPtr rows = proj->input;
-      if (const auto* f = rows->as<plan::Filter>()) {
-        if (has_subquery(f->predicate)) return nullptr;
-        filters.push_back(f->predicate);
-        rows = f->input;
-      } else {
-        unfiltered = true;
-      }
-      if (!reads_alike_each_time(*rows)) return nullptr;
-      std::string sel;
-      for (const auto& e : proj->exprs) {
-        if (e->is<Wildcard>()) return nullptr;
-        sel += display(*strip_aliases(e)) + "\x1f";
-      }
-      const std::string src = display_one_line(*rows);
-      if (!first) {
-        first = proj;
-        from = src;
-        selected = std::move(sel);
-      } else if (src != from || sel != selected) {
-        return nullptr;
-      }
-    }
-    PlanPtr rows = first->input;
-    if (const auto* f = rows->as<plan::Filter>()) rows = f->input;
-    if (!unfiltered) rows = value_or_null(make_filter(rows, disjunction(filters)));
+    const auto b = u ? same_row_branches(*u) : std::nullopt;
+    if (!b) return nullptr;
+    PlanPtr rows = b->unfiltered ? b->rows : value_or_null(make_filter(b->rows, disjunction(b->filters)));
     if (!rows) return nullptr;
-    PlanPtr proj = value_or_null(make_projection(rows, first->exprs));
+    PlanPtr proj = value_or_null(make_projection(rows, b->first->exprs));
     return proj ? make_distinct(proj) : nullptr;
   }
 
