@@ -163,10 +163,11 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   ++i;
   if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
   CreatedRoutine out;
-  for (; i < t.size() && t[i].kind == gsp::TokenKind::Word; ++i) {
+  // A qualified name: the last part names the function.
+  while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
     out.name = base::ascii_lower(gsp::token_value(t[i], d));
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
-    ++i;
+    i += 2;
   }
   if (out.name.empty()) return std::nullopt;
   // The body, where it is a query the text shows: RETURN e, or a SQL-language body given as one
