@@ -9,6 +9,9 @@ namespace quorlane::base {
 
 // The White_Space property.
 bool is_white_space(char32_t cp);
+// Whether one byte of UTF-8 text is white space by itself: only ASCII bytes can be; a byte from
+// 0x80 up is part of a longer character, which is_white_space judges once decoded.
+constexpr bool is_white_byte(unsigned char b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20; }
 
 // s without White_Space characters at either end; malformed bytes are never trimmed.
 std::string_view trim_white_space(std::string_view s);

@@ -56,6 +56,16 @@ def test_analyze_migration_record():
     assert bad["findings"][0]["message"].startswith("Failed to parse migration SQL: sql parser error: ")
 
 
+# Characters whose UTF-8 holds a byte that, read alone, would be a Latin-1 blank (0xA0, 0x85): the words a
+# finding quotes keep them whole.
+@pytest.mark.parametrize("name", ["dat\u0120add", "ma\u0105ka", "x\u00a0y"])
+def test_findings_keep_characters_whole(name):
+    r = q.analyze_migration(f'SELECT "{name}"(1), 2 FROM t', SHOP)
+    assert name in r["findings"][0]["operation"]
+    r = q.analyze_migration(f'ALTER TABLE t RENAME COLUMN qty TO "{name}"', SHOP)
+    assert all(isinstance(f["operation"], str) for f in r["findings"])
+
+
 def test_arguments_are_checked():
     with pytest.raises(TypeError):
         q.analyze_migration("DROP TABLE t")

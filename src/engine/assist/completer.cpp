@@ -854,7 +854,7 @@ std::optional<InsertHeader> insert_header(std::string_view sql, const std::vecto
   if (!kInsert.Match(level.text, 0, level.text.size(), RE2::ANCHOR_START, &head, 1)) return std::nullopt;
   std::size_t at = head.size();
   const std::size_t name_from = at;
-  while (at < level.text.size() && !base::is_white_space(static_cast<unsigned char>(level.text[at])) &&
+  while (at < level.text.size() && !base::is_white_byte(static_cast<unsigned char>(level.text[at])) &&
          !(kind[level.start + at] == Byte::Code && sql[level.start + at] == '('))
     ++at;
   if (at == name_from) return std::nullopt;
@@ -863,7 +863,7 @@ std::optional<InsertHeader> insert_header(std::string_view sql, const std::vecto
   if (!item) return std::nullopt;
   h.target = std::move(*item);
   std::size_t p = level.start + at;
-  while (p < sql.size() && kind[p] == Byte::Code && base::is_white_space(static_cast<unsigned char>(sql[p]))) ++p;
+  while (p < sql.size() && kind[p] == Byte::Code && base::is_white_byte(static_cast<unsigned char>(sql[p]))) ++p;
   h.rest = p - level.start;
   if (p >= sql.size() || kind[p] != Byte::Code || sql[p] != '(') return h;
   if (opens_query(sql.substr(p + 1, std::min<std::size_t>(16, sql.size() - p - 1)))) return h;

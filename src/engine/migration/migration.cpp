@@ -567,10 +567,10 @@ std::string leading_words(const gsp::Statement& statement) {
   std::string out;
   std::size_t words = 0, i = 0;
   while (words < 3) {
-    while (i < text.size() && base::is_white_space(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && base::is_white_byte(static_cast<unsigned char>(text[i]))) ++i;
     if (i >= text.size()) break;
     std::size_t j = i;
-    while (j < text.size() && !base::is_white_space(static_cast<unsigned char>(text[j]))) ++j;
+    while (j < text.size() && !base::is_white_byte(static_cast<unsigned char>(text[j]))) ++j;
     out += (words++ ? " " : "") + text.substr(i, j - i);
     i = j;
   }

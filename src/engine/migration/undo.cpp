@@ -112,7 +112,7 @@ std::optional<WrittenType> written_type(std::string_view text, gsp::Dialect d) {
   auto drop_word = [&](std::string_view word) {
     if (rest.size() < word.size() || !base::ascii_iequals(rest.substr(rest.size() - word.size()), word)) return false;
     const std::string_view before = rest.substr(0, rest.size() - word.size());
-    if (!before.empty() && !base::is_white_space(static_cast<unsigned char>(before.back()))) return false;
+    if (!before.empty() && !base::is_white_byte(static_cast<unsigned char>(before.back()))) return false;
     rest = base::trim_white_space(before);
     return true;
   };

@@ -84,7 +84,7 @@ ColumnName split_qualified(std::string_view name) {
 std::optional<ColumnName> column_from_text(const std::string& message, const std::string& lower) {
   if (const auto at = lower.find("no field named"); at != std::string::npos) {
     std::string_view rest = std::string_view(message).substr(at + std::string_view("no field named").size());
-    while (!rest.empty() && base::is_white_space(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+    while (!rest.empty() && base::is_white_byte(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
     std::size_t n = 0;
     while (n < rest.size() && (word_char(rest[n]) || rest[n] == '.')) ++n;
     std::string_view run = rest.substr(0, n);
@@ -103,7 +103,7 @@ std::string ambiguous_column_of(const PlanError& root, const std::string& messag
   if (contains(lower, "ambiguous")) {
     if (const auto at = lower.find("unqualified field"); at != std::string::npos) {
       std::string_view rest = std::string_view(message).substr(at + std::string_view("unqualified field").size());
-      while (!rest.empty() && base::is_white_space(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+      while (!rest.empty() && base::is_white_byte(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
       if (auto q = extract_quoted_name(rest)) return *q;
       std::size_t n = 0;
       while (n < rest.size() && word_char(rest[n])) ++n;

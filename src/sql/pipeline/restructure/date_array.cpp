@@ -32,7 +32,7 @@ const CompactText* text_of(const Expression& e, bool numbers_too) {
 // Whether the whole text reads as a floating-point number in decimal notation (inf and NaN
 // included), with no blanks around it.
 bool reads_as_float(const std::string& text) {
-  if (text.empty() || quorlane::base::is_white_space(static_cast<unsigned char>(text.front()))) return false;
+  if (text.empty() || quorlane::base::is_white_byte(static_cast<unsigned char>(text.front()))) return false;
   if (text.find_first_of("xX(") != std::string::npos) return false;
   char* end = nullptr;
   errno = 0;
