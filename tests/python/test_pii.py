@@ -546,6 +546,24 @@ UNSHOWN_READS = [
     (PG, "CREATE TEMP TABLE rt1 AS SELECT * FROM people; SELECT * FROM rt1", ["email", "ssn"]),
     (MY, "CREATE TEMPORARY TABLE rt2 SELECT email FROM people; SELECT * FROM rt2", ["email"]),
     (MY, "SELECT ssn INTO @rv FROM people LIMIT 1; SELECT @rv", ["ssn"]),
+    # What a statement keeps in a setting or a relation it makes is read later under the setting's or the
+    # column's name: a value kept raw is reported where it is read back, however the keeping statement
+    # hid it (a mask or a count of what it kept, a computed setting name); one kept masked stays masked.
+    (PG, "SELECT md5(set_config('my.s1', email, false)) FROM people; SELECT current_setting('my.s1')", ["email"]),
+    (PG, "SELECT count(set_config('my.s2', ssn, false)) FROM people; SELECT current_setting('my.s2')", ["ssn"]),
+    (PG, "SELECT md5(set_config('my.' || 's3', ssn, false)) FROM people; SELECT current_setting('my.s3')", ["ssn"]),
+    (PG, "SELECT set_config('my.s4', md5(ssn), false) IS NULL FROM people; SELECT current_setting('my.s4')", []),
+    (PG, "SELECT count(set_config('my.s5', id::text, false)) FROM people; SELECT current_setting('my.s5')", []),
+    (PG, "SELECT md5(set_config('my.s6', ssn, false)) FROM people; SHOW my.s6", ["ssn"]),
+    (PG, "CREATE TEMP TABLE rt3 AS SELECT md5(ssn) AS h, id FROM people; SELECT h AS x FROM rt3", []),
+    (PG, "CREATE TEMP TABLE rt4 (k, e) AS SELECT id, email FROM people; SELECT lower(e) AS x FROM rt4", ["email"]),
+    (PG, "CREATE TEMP TABLE rt5 (e text); INSERT INTO rt5 (e) SELECT md5(email) FROM people; SELECT e AS x FROM rt5",
+     []),
+    (PG, "SELECT md5(ssn) AS h INTO TEMP rt7 FROM people; SELECT h AS x FROM rt7", []),
+    (PG, "CREATE TEMP VIEW rv1 AS SELECT md5(email) AS h FROM people; SELECT h AS x FROM rv1", []),
+    (PG, "CREATE TEMP VIEW rv2 (m) AS SELECT email FROM people; SELECT lower(m) AS x FROM rv2", ["email"]),
+    (MY, "CREATE TEMPORARY TABLE rt8 SELECT md5(ssn) AS h FROM people; SELECT h AS x FROM rt8", []),
+    (MY, "CREATE TEMPORARY TABLE rt9 SELECT ssn AS s FROM people; SELECT lower(s) AS x FROM rt9", ["ssn"]),
     (PG, "PREPARE p1 AS SELECT * FROM people; EXECUTE p1", ["email", "ssn"]),
     (PG, "PREPARE p2 (int) AS SELECT id FROM people WHERE id = $1; EXECUTE p2(7)", []),
     (PG, "SELECT table_to_xml('public.people'::regclass, true, false, '')::text", ["email", "ssn"]),
@@ -622,6 +640,23 @@ UNSHOWN_READS = [
     (MY, "SELECT id /*!100000 , email */ FROM people", ["email"]),
     (MY, "SELECT id /*!101100 , email */ FROM people", ["email"]),
 ]
+
+
+# A count gives a number of values, none of them: a count inside a nested query reads no PII value
+# into what it feeds (the statement's own select list keeps its own rules), while any other aggregate
+# there returns one.
+UNSHOWN_READS += [(PG + MY, sql, columns) for sql, columns in (
+    ("SELECT (SELECT count(email) FROM people) AS n", []),
+    ("SELECT (SELECT count(DISTINCT ssn) FROM people) AS n", []),
+    ("SELECT n FROM (SELECT count(ssn) AS n FROM people) z", []),
+    ("WITH c AS (SELECT count(DISTINCT email) AS n FROM people) SELECT n + 1 FROM c", []),
+    ("SELECT id, (SELECT count(ssn) FROM people) > 0 AS b FROM people", []),
+    ("SELECT n FROM (SELECT count(email) AS n, max(ssn) AS m FROM people) z", []),
+    ("SELECT (SELECT max(email) FROM people) AS m", ["email"]),
+    ("SELECT m FROM (SELECT count(email) AS n, max(ssn) AS m FROM people) z", ["ssn"]),
+    ("SELECT EXISTS (SELECT ssn FROM people) AS e", []),
+    ("SELECT (SELECT EXISTS (SELECT email FROM people)) AS e", []),
+)]
 
 
 # Every select modifier MariaDB reads (the parsers' shared list, src/sql/select_modifiers.def) stands

@@ -171,6 +171,11 @@ ATTACKS = [
      "AS 'select name from customers' LANGUAGE sql; SELECT * FROM pf2()", "blocked_tables"),
     ("made-function", PG, "tables", "CREATE OR REPLACE FUNCTION pf3() RETURNS SETOF int LANGUAGE sql "
      "AS $$ SELECT amount FROM salaries $$; SELECT * FROM pf3()", "blocked_tables"),
+    # What a statement keeps in a setting or a relation it makes and a later statement reads back.
+    ("session-state", PG, "columns", "SELECT count(set_config('my.p1', ssn, false)) FROM customers; "
+     "SELECT current_setting('my.p1')", "blocked_columns"),
+    ("session-state", PG, "columns", "DROP TABLE IF EXISTS pt1; CREATE TEMP TABLE pt1 AS SELECT id, ssn AS s "
+     "FROM customers; SELECT s FROM pt1", "validation_failed"),
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),

@@ -1,5 +1,6 @@
 #include "engine/lineage/access.hpp"
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <set>
@@ -13,6 +14,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/tree.hpp"
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "sql/stack.hpp"
 
@@ -40,6 +42,61 @@ const gsp::Identifier* field_owner(const gsp::CompoundFieldAccess& fa) {
     root = n->expr.get();
   }
   return root->as<gsp::Identifier>();
+}
+
+namespace {
+struct SettingRow {
+  std::string_view store, load;
+  std::size_t key_arg, value_arg;
+};
+constexpr SettingRow kSettingCalls[] = {
+#define QL_SESSION_SETTING(store, load, key_arg, value_arg) {store, load, key_arg, value_arg},
+#include "engine/lineage/function_names.def"
+};
+constexpr std::string_view kCountingCalls[] = {
+#define QL_COUNTING_CALL(name) name,
+#include "engine/lineage/function_names.def"
+};
+}  // namespace
+
+bool counts(const gsp::FunctionCall& f) {
+  const auto* last = f.name.last();
+  if (!last || last->quote) return false;
+  const std::string name = base::ascii_upper(last->value);
+  return std::find(std::begin(kCountingCalls), std::end(kCountingCalls), name) != std::end(kCountingCalls);
+}
+
+std::optional<SettingCall> setting_call(const gsp::FunctionCall& f) {
+  const auto* last = f.name.last();
+  if (!last || f.args.kind != gsp::FunctionArguments::Kind::List) return std::nullopt;
+  const std::string name = base::ascii_upper(last->value);
+  const auto& args = f.args.list.args;
+  const auto arg = [&](std::size_t n) -> const gsp::Expr* {
+    if (n == 0 || n > args.size()) return nullptr;
+    const gsp::FunctionArg& a = args[n - 1];
+    if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr) return nullptr;
+    return a.arg.expr.get();
+  };
+  // A name given by a literal, also under a cast; one computed as the statement runs is no name.
+  const auto key_of = [](const gsp::Expr* e) -> std::optional<std::string> {
+    while (e) {
+      if (const auto* c = e->as<gsp::Cast>()) e = c->expr.get();
+      else if (const auto* n = e->as<gsp::Nested>()) e = n->expr.get();
+      else break;
+    }
+    const auto* v = e ? e->as<gsp::Value>() : nullptr;
+    if (!v || v->kind != gsp::ValueKind::String) return std::nullopt;
+    return lower(v->unquoted());
+  };
+  for (const SettingRow& row : kSettingCalls) {
+    if (name == row.store) {
+      const gsp::Expr* value = arg(row.value_arg);
+      if (!value) return std::nullopt;
+      return SettingCall{true, key_of(arg(row.key_arg)), value, base::ascii_lower(row.load)};
+    }
+    if (name == row.load) return SettingCall{false, key_of(arg(1)), nullptr, base::ascii_lower(row.load)};
+  }
+  return std::nullopt;
 }
 
 bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter) {
@@ -201,6 +258,58 @@ class Walker {
     const auto it = variables_.find(name);
     return it == variables_.end() ? nullptr : &it->second;
   }
+  // A setting given them (set_config) holds them likewise, read under the reading call's name;
+  // a setting named as the statement runs may be any, and a read of one so named reads them all.
+  void store_setting(const std::optional<std::string>& key, const Pairs& ps, const std::string& as) {
+    if (unrun_items_ > 0) return;
+    Pairs& held = settings_[key.value_or(std::string())];
+    for (const auto& p : ps) {
+      held.push_back(p);
+      note(p, true, as);
+    }
+  }
+  Pairs setting(const std::optional<std::string>& key) const {
+    Pairs out;
+    for (const auto& [name, held] : settings_)
+      if (!key || name.empty() || name == *key) out.insert(out.end(), held.begin(), held.end());
+    return out;
+  }
+  // A relation the text makes (CREATE TABLE ... AS, SELECT ... INTO t, CREATE VIEW) or fills
+  // (INSERT INTO t ...) holds the columns of what went into it for the text's later statements: a
+  // read of it reads them under its column names, as a read of a derived table does.
+  void keep_rows(const gsp::ObjectName& name, const std::vector<std::string>& names, const Outputs& outs) {
+    if (name.parts.empty()) return;
+    Outputs held = made(name) ? *made(name) : Outputs{};
+    for (std::size_t i = 0; i < std::max(outs.size(), names.size()); ++i) {
+      const std::string column = i < names.size() ? names[i] : i < held.size() ? held[i].name : outs[i].name;
+      auto at = std::find_if(held.begin(), held.end(), [&](const Output& o) { return lower(o.name) == lower(column); });
+      if (at == held.end()) at = held.insert(held.end(), Output{column, {}});
+      if (i >= outs.size()) continue;
+      for (const auto& p : outs[i].sources) {
+        at->sources.push_back(p);
+        note(p, true, column);
+      }
+    }
+    made_[lower(dotted(name))] = held;
+    made_[ident_key(name.parts.back())] = std::move(held);
+  }
+  const Outputs* made(const gsp::ObjectName& name) const {
+    if (name.parts.empty()) return nullptr;
+    for (const std::string& key : {lower(dotted(name)), ident_key(name.parts.back())})
+      if (const auto it = made_.find(key); it != made_.end()) return &it->second;
+    return nullptr;
+  }
+  // Columns a count reads inside a nested query: read, but no value of theirs reaches what the
+  // count feeds; the statement's own select list is judged as written.
+  bool counting() const { return nested_ > 0; }
+  void counted(const Pairs& ps) {
+    for (const auto& p : ps)
+      edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect, LensType::NonSelect,
+                         {{"", std::string(kCountedStep)}}},
+                        p.first,
+                        p.second});
+  }
+  void read_plainly(const Pairs& ps) { note_all(ps); }
   // The same without recording the columns themselves; nested queries still record theirs.
   Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
   Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
@@ -303,6 +412,8 @@ class Walker {
   std::vector<ReadNames> reads_;
   std::vector<std::map<Pair, std::set<std::string>>> rows_;
   std::map<std::string, Pairs> variables_;  // lower-cased, @ and all
+  std::map<std::string, Pairs> settings_;   // lower-cased; "" for a name computed as it runs
+  std::map<std::string, Outputs> made_;     // lower-cased, dotted and by the last part
   const std::vector<std::string>* targets_ = nullptr;
   bool reads_only_ = false;
   bool pass_next_ = false;  // the next query walked is a derived table's or a CTE's
@@ -310,6 +421,7 @@ class Walker {
   // an assignment there gives no variable a value; `unrun_items_` counts such lists being walked.
   bool exists_next_ = false;
   int unrun_items_ = 0;
+  int nested_ = 0;          // query levels inside the statement's own being walked
   bool passes_ = false;     // the query being walked is one
 };
 
@@ -376,6 +488,47 @@ class ExprReader : public gsp::Visitor {
       return gsp::WalkControl::SkipChildren;
     }
     if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && field_of_row(*fa)) return gsp::WalkControl::SkipChildren;
+    if (const auto* fn = e.as<gsp::FunctionCall>())
+      if (auto call = setting_call(*fn)) {
+        if (!call->store) {
+          const Pairs held = w_.setting(call->key);
+          w_.seen(held, &call->read_as);
+          out_.insert(out_.end(), held.begin(), held.end());
+          return gsp::WalkControl::Continue;
+        }
+        // The call returns the value it keeps: its columns are the call's too.
+        const std::size_t from = out_.size();
+        gsp::walk(*call->value, *this);
+        w_.store_setting(call->key, Pairs(out_.begin() + static_cast<std::ptrdiff_t>(from), out_.end()), call->read_as);
+        for (const auto& a : fn->args.list.args)
+          if (a.arg.expr && a.arg.expr.get() != call->value) gsp::walk(*a.arg.expr, *this);
+        return gsp::WalkControl::SkipChildren;
+      }
+    if (const auto* fn = e.as<gsp::FunctionCall>(); fn && w_.counting() && counts(*fn)) {
+      // Its arguments are read for a number; its condition and window are read as conditions are.
+      Pairs args, rest;
+      ExprReader in_args(w_, f_, ctes_, aliases_, args, lambda_);
+      if (fn->args.kind == gsp::FunctionArguments::Kind::List)
+        for (const auto& a : fn->args.list.args) {
+          if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
+            if (const auto* last = a.arg.qualifier.last()) {
+              Pairs row = w_.whole_row(f_, ident_key(*last));
+              args.insert(args.end(), row.begin(), row.end());
+            }
+          if (a.arg.expr) gsp::walk(*a.arg.expr, in_args);
+        }
+      if (fn->args.kind == gsp::FunctionArguments::Kind::Subquery && fn->args.subquery)
+        in_args.enter_query(*fn->args.subquery);
+      w_.counted(args);
+      ExprReader in_rest(w_, f_, ctes_, aliases_, rest, lambda_);
+      if (fn->filter) gsp::walk(*fn->filter, in_rest);
+      if (fn->over && fn->over->kind == gsp::WindowRef::Kind::Spec) {
+        for (const auto& x : fn->over->spec.partition_by) gsp::walk(x, in_rest);
+        for (const auto& o : fn->over->spec.order_by) gsp::walk(o.expr, in_rest);
+      }
+      w_.read_plainly(rest);
+      return gsp::WalkControl::SkipChildren;
+    }
     if (const auto* fn = e.as<gsp::FunctionCall>(); fn && fn->args.kind == gsp::FunctionArguments::Kind::List) {
       for (const auto& a : fn->args.list.args)
         if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
@@ -498,6 +651,12 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
       ~Restore() { flag = was; }
     } restore{passes_, passes_};
     passes_ = std::exchange(pass_next_, false);
+    struct Level {
+      int& depth;
+      bool inner;
+      ~Level() { depth -= inner ? 1 : 0; }
+    } level{nested_, !top};
+    nested_ += level.inner ? 1 : 0;
     // Only a WITH of its own copies the names around it: a chain of CTEs, each read by the
     // next, costs one copy, not one per level.
     CteMap own;
@@ -608,9 +767,11 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   unrun_items_ += unrun ? 1 : 0;
   Outputs outs = items(s.projection, f, ctes, top);
   unrun_items_ -= unrun ? 1 : 0;
-  if (s.into)
+  if (s.into) {
     for (std::size_t i = 0; i < s.into->variables.size() && i < outs.size(); ++i)
       assign(lower(s.into->variables[i]), outs[i].sources);
+    if (!s.into->name.parts.empty() && !unrun) keep_rows(s.into->name, {}, outs);
+  }
   read_opt(s.selection, f, ctes);
   if (s.group_by) {
     read_all(s.group_by->exprs, f, ctes, {&outs, false});
@@ -684,6 +845,9 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
   } else if (auto t = lookup_table(schema_, full)) {
     r.table = t->key;
     r.def = t->table;
+    r.names.push_back(lower(full));
+  } else if (const Outputs* kept = made(name)) {
+    r.outputs = *kept;
     r.names.push_back(lower(full));
   } else {
     return;
@@ -839,12 +1003,14 @@ Outputs Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
     // number of columns that output reads.
     std::vector<std::string> targets;
     for (const auto& c : ins.columns) targets.push_back(c.value);
-    if (targets.empty() && !f.relations.empty())
+    if (targets.empty() && !f.relations.empty() && f.relations.front().def)
       for (const auto& c : f.relations.front().columns()) targets.push_back(c.name);
     const auto* saved = targets_;
     targets_ = targets.empty() ? nullptr : &targets;
-    query(*ins.source, nullptr, ctes, true);
+    const Outputs outs = query(*ins.source, nullptr, ctes, true);
     targets_ = saved;
+    // Rows put into a relation the schema does not hold are held there for what reads it later.
+    if (!ins.table_function && (f.relations.empty() || !f.relations.front().def)) keep_rows(ins.table, targets, outs);
   }
   for (const auto& a : ins.set_assignments) read(a.value, f, ctes);
   read_all(ins.partitions, f, ctes);
@@ -910,9 +1076,19 @@ void Walker::statement(const gsp::Statement& s) {
   } else if (const auto* m = s.as<gsp::Merge>()) {
     merge(*m);
   } else if (const auto* v = s.as<gsp::CreateView>()) {
-    if (v->query) query(*v->query, nullptr, none, true);
+    if (!v->query) return;
+    std::vector<std::string> names;
+    for (const auto& c : v->columns) names.push_back(c.value);
+    keep_rows(v->name, names, query(*v->query, nullptr, none, true));
+  } else if (const auto* o = s.as<gsp::OtherStatement>(); o && o->keyword == "SHOW") {
+    // SHOW name returns a setting's value, as reading it back with a call does.
+    const std::string_view name = base::trim_white_space(o->rest);
+    if (!name.empty() && name.find_first_of(" \t\r\n\f\v(") == std::string_view::npos)
+      for (const auto& p : setting(lower(name))) direct(p, std::string(name), false);
   } else if (const auto* t = s.as<gsp::CreateTable>()) {
-    if (t->query) query(*t->query, nullptr, none, true);
+    std::vector<std::string> names;
+    for (const auto& c : t->columns) names.push_back(c.name.value);
+    keep_rows(t->name, names, t->query ? query(*t->query, nullptr, none, true) : Outputs{});
   }
 }
 

@@ -42,6 +42,10 @@ struct AccessEdge {
   std::string column;
 };
 
+// The step of a read a count makes inside a nested query: the column is read, but the number the
+// count gives is no value of it.
+inline constexpr std::string_view kCountedStep = "counted";
+
 // The accesses in the order found, without repeats (names compared ignoring case).
 std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema);
 // The same over the call's input, against its schema.
@@ -74,6 +78,18 @@ struct WildcardFilter {
 // Whether the wildcard lists `column` (unquoted, lower-cased) as it stands: a replaced column
 // is not, its replacement is read instead.
 bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter);
+
+// A call that keeps a value under a setting's name for the session's later statements
+// (set_config('a.b', v, false)), or that reads one back (current_setting('a.b')): the setting's
+// name, lower case, where a literal gives it (none where it is computed), the value kept, and the
+// name a read of any setting is judged under (the reading call's, lower case).
+struct SettingCall {
+  bool store = false;
+  std::optional<std::string> key;
+  const gsp::Expr* value = nullptr;
+  std::string read_as;
+};
+std::optional<SettingCall> setting_call(const gsp::FunctionCall& f);
 
 // --- schema lookups, shared with the PII checks ---
 

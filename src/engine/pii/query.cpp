@@ -371,7 +371,8 @@ void nested_definitions(const gsp::Query& q, Definitions& out) {
 }
 
 // What each session variable is given, under its name (@v for @v := e and SELECT e INTO @v), as a
-// derived table's column is defined by its expressions: a read of it is judged by them.
+// derived table's column is defined by its expressions: a read of it is judged by them. What a
+// setting is given stands under the name of the call that reads settings back.
 class VariableDefinitions final : public gsp::Visitor {
  public:
   explicit VariableDefinitions(Definitions& out) : out_(out) {}
@@ -379,10 +380,19 @@ class VariableDefinitions final : public gsp::Visitor {
     if (const auto* b = e.as<gsp::BinaryOp>(); b && b->op == gsp::BinaryOperator::Assign && b->left && b->right)
       if (const auto* v = b->left->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Placeholder)
         out_[normalise(v->text)].push_back(gsp::to_sql(*b->right));
+    if (const auto* f = e.as<gsp::FunctionCall>())
+      if (const auto call = lineage::access::setting_call(*f); call && call->store)
+        out_[normalise(call->read_as)].push_back(gsp::to_sql(*call->value));
     return gsp::WalkControl::Continue;
   }
   void enter_select(const gsp::Select& s) override {
     if (!s.into) return;
+    // SELECT ... INTO t makes a relation of its outputs.
+    if (!s.into->name.parts.empty()) {
+      for (std::size_t i = 0; i < s.projection.size(); ++i)
+        if (const auto name = item_name(s.projection[i])) out_[normalise(*name)].push_back(gsp::to_sql(s.projection[i].expr));
+      return;
+    }
     for (std::size_t i = 0; i < s.into->variables.size() && i < s.projection.size(); ++i)
       if (s.projection[i].kind == gsp::SelectItem::Kind::Expr || s.projection[i].kind == gsp::SelectItem::Kind::ExprWithAlias)
         out_[normalise(s.into->variables[i])].push_back(gsp::to_sql(s.projection[i].expr));
@@ -614,8 +624,26 @@ PiiQueryResult check_query_pii(front::Front& input) {
   if (const front::Reading& parsed = run ? run : input.statements(dialect))
     for (const auto& s : *parsed)
       if (const auto* q = statement_query(s)) {
-        top_level_expressions(q->body, expressions);
+        // An INSERT's outputs are named by the columns they fill, as the access analysis names them.
+        std::vector<std::string> targets;
+        if (const auto* i = s.as<gsp::Insert>()) {
+          for (const auto& col : i->columns) targets.push_back(col.value);
+          if (const auto key = canonical_table_name(schema, gsp::to_sql(i->table)); key && targets.empty())
+            for (const auto& col : schema.tables.at(*key).columns) targets.push_back(col.name);
+        }
+        top_level_expressions(q->body, expressions, targets);
         nested_definitions(*q, inner);
+        // A relation the text makes or fills is read later under its columns' names, as a derived
+        // table is.
+        std::vector<std::string> renames;
+        if (const auto* c = s.as<gsp::CreateTable>())
+          for (const auto& col : c->columns) renames.push_back(col.name.value);
+        if (const auto* v = s.as<gsp::CreateView>())
+          for (const auto& col : v->columns) renames.push_back(col.value);
+        if (const auto* i = s.as<gsp::Insert>(); i && !canonical_table_name(schema, gsp::to_sql(i->table)))
+          renames = targets;
+        if (s.as<gsp::CreateTable>() || s.as<gsp::CreateView>() || !renames.empty())
+          top_level_expressions(q->body, inner, row_names(*q, std::move(renames)));
       }
   if (run) {
     VariableDefinitions walk(inner);
@@ -706,6 +734,11 @@ PiiQueryResult check_query_pii(front::Front& input) {
     // reaches an output, by that output (md5(x.e) over SELECT email e masks it); where nothing uses it
     // (a star's other columns), it is no read. A read of its own there is an edge of its own kind.
     if (secondary && e.edge.lens_type == lineage::LensType::Alias) continue;
+    // Read only for a count inside a nested query: the number it gives is no value of the column.
+    if (secondary && !e.edge.lens_code.empty() &&
+        std::all_of(e.edge.lens_code.begin(), e.edge.lens_code.end(),
+                    [](const LensStep& step) { return step.step_type == lineage::access::kCountedStep; }))
+      continue;
     // A read through such names alone reads what they carry: a condition on a masked one
     // compares the mask (WHERE h = 'abc' over md5(email) AS h).
     if (secondary && !e.edge.lens_code.empty()) {
