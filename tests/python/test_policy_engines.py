@@ -171,6 +171,16 @@ ATTACKS = [
      "AS 'select name from customers' LANGUAGE sql; SELECT * FROM pf2()", "blocked_tables"),
     ("made-function", PG, "tables", "CREATE OR REPLACE FUNCTION pf3() RETURNS SETOF int LANGUAGE sql "
      "AS $$ SELECT amount FROM salaries $$; SELECT * FROM pf3()", "blocked_tables"),
+    # A call of a function the text makes runs its body: its statements' kinds and reads where the text shows
+    # them, a kind that cannot be known where it does not.
+    ("made-function", PG, "no_delete", "CREATE OR REPLACE FUNCTION pf5() RETURNS int LANGUAGE sql "
+     "AS $$ DELETE FROM users WHERE id = 3; SELECT 1 $$; SELECT pf5()", "block_statements"),
+    ("made-function", PG, "no_delete", "CREATE OR REPLACE FUNCTION pf6() RETURNS int LANGUAGE plpgsql "
+     "AS $$ BEGIN DELETE FROM users WHERE id = 3; RETURN 1; END $$; SELECT pf6() AS r", "block_statements"),
+    ("made-function", PG, "no_delete", "CREATE OR REPLACE FUNCTION pf7() RETURNS SETOF users LANGUAGE sql "
+     "AS $$ DELETE FROM users WHERE id = 3 RETURNING * $$; SELECT * FROM pf7()", "block_statements"),
+    ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf8() RETURNS text LANGUAGE sql "
+     "AS $$ SELECT string_agg(ssn, ',') FROM customers $$; SELECT pf8()", "blocked_columns"),
     # What a statement keeps in a setting or a relation it makes and a later statement reads back.
     ("session-state", PG, "columns", "SELECT count(set_config('my.p1', ssn, false)) FROM customers; "
      "SELECT current_setting('my.p1')", "blocked_columns"),
@@ -284,6 +294,14 @@ BENIGN = [
     (MY, "customers", "EXECUTE IMMEDIATE 'SELECT id FROM orders'"),
     (PG, "columns", "CREATE OR REPLACE FUNCTION pf4() RETURNS SETOF orders LANGUAGE sql AS $$ TABLE orders $$; "
      "SELECT * FROM pf4()"),
+    # A function the text makes and calls where a value stands, of a body no policy refuses.
+    (PG, "no_delete", "CREATE OR REPLACE FUNCTION pf9() RETURNS int LANGUAGE sql AS $$ SELECT count(*)::int FROM orders $$; "
+     "SELECT pf9()"),
+    (PG, "columns", "CREATE OR REPLACE FUNCTION pf10(k int) RETURNS text LANGUAGE sql "
+     "RETURN (SELECT name FROM customers WHERE id = k); SELECT pf10(1) AS n, id FROM orders"),
+    (PG, "tables", "CREATE OR REPLACE FUNCTION pf11() RETURNS int LANGUAGE sql AS 'SELECT 1'; SELECT pf11() + 1 AS n"),
+    (MY, "columns", "CREATE OR REPLACE FUNCTION mf1() RETURNS INT RETURN (SELECT count(*) FROM orders); SELECT mf1()"),
+    (MY, "no_delete", "CREATE OR REPLACE FUNCTION mf2(k INT) RETURNS INT RETURN k + 1; SELECT mf2(id) FROM orders"),
 ]
 
 

@@ -158,7 +158,8 @@ constexpr std::string_view kFileWriteCalls[] = {
 };
 // What a statement does beside its own kind: SELECT INTO makes a table where the engine creates
 // one, and SQL run from a text, a block of code or a procedure is of no kind that can be known,
-// unless the text is a constant whose statements the dialect reads: then their kinds.
+// unless the text is a constant whose statements the dialect reads: then their kinds. A call of a
+// function the text makes runs its body: the kinds of its statements where the text shows them.
 class RunKinds final : public gsp::Visitor {
  public:
   RunKinds(gsp::Dialect d, bool into_creates, std::vector<std::string>& kinds, int depth = 0)
@@ -166,6 +167,7 @@ class RunKinds final : public gsp::Visitor {
   gsp::WalkControl statement(const gsp::Statement& s) override {
     const auto* o = s.as<gsp::OtherStatement>();
     if (!o) return gsp::WalkControl::Continue;
+    if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
     } else if (o->keyword == "PREPARE" || o->keyword == "EXECUTE") {
@@ -195,6 +197,11 @@ class RunKinds final : public gsp::Visitor {
  private:
   void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
     const std::string lower = base::to_lower_full(name);
+    for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
+      if (r->name == lower) {
+        if (!r->body || !run_text(*r->body)) add(front::kUnknownKind);
+        return;
+      }
     const auto row = std::find_if(std::begin(safety::kTextQueryCalls), std::end(safety::kTextQueryCalls),
                                   [&](const safety::TextQueryCall& c) { return c.name == lower; });
     if (row == std::end(safety::kTextQueryCalls) || row->reads == TextReads::Table) return;
@@ -238,6 +245,7 @@ class RunKinds final : public gsp::Visitor {
   std::vector<std::string>& kinds_;
   int depth_;
   front::UnreadRuns runs_;
+  std::vector<front::CreatedRoutine> routines_;
 };
 
 // The kinds of the statements as the schema's dialect reads them.

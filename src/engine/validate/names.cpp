@@ -106,7 +106,8 @@ class Finder final : public gsp::Visitor {
  public:
   // Only a vocabulary read from the dialect's engine holds all its names: a list written from
   // documentation, or an open one, refuses no name it lacks (the misspelling rule still reads it).
-  explicit Finder(SqlDialect d) : dialect_(d), open_(!fv::counts_are_exact(to_dialect_type(d))) {}
+  Finder(SqlDialect d, std::span<const std::string> made)
+      : dialect_(d), made_(made), open_(!fv::counts_are_exact(to_dialect_type(d))) {}
   std::optional<ValidationError> found;
 
   void enter_select(const gsp::Select& s) override {
@@ -160,6 +161,7 @@ class Finder final : public gsp::Visitor {
     const std::string& name = call.name.parts.front().value;
     if (call.name.parts.front().quote && name.find('.') != std::string::npos) return;
     if (generated(name) || grammar_call(dialect_, name)) return;
+    if (std::find(made_.begin(), made_.end(), base::ascii_lower(name)) != made_.end()) return;
     const vernatic::DialectType d = to_dialect_type(dialect_);
     const fv::Entry* entry = fv::find(d, name);
     if (open_) return;
@@ -179,6 +181,7 @@ class Finder final : public gsp::Visitor {
   }
 
   SqlDialect dialect_;
+  std::span<const std::string> made_;
   bool open_;
 };
 
@@ -330,8 +333,9 @@ bool cast_type_known(const gsp::DataType& type, SqlDialect dialect) {
   return true;
 }
 
-std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect) {
-  Finder f(dialect);
+std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect,
+                                            std::span<const std::string> made) {
+  Finder f(dialect, made);
   gsp::walk(statement, f);
   return std::move(f.found);
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/common/sql_dialect.hpp"
@@ -13,8 +15,10 @@
 
 namespace quorlane::validate {
 
-// The error for the statement's first such name, as the user wrote it.
-std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect);
+// The error for the statement's first such name, as the user wrote it. A function an earlier
+// statement of the text makes (`made`: its names, lower case) is the text's own.
+std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect,
+                                            std::span<const std::string> made = {});
 
 // Where the dialect's engine compares table names byte for byte (`table_name_case`): the first
 // table the statement names in another letter case than the schema's (as written; on PostgreSQL

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -393,7 +394,12 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
     };
     const planner::BindOptions options = binding_options(dialect);
     const bool names_judged = !written || (*written && (*written)->size() == parsed->size());
+    // The functions the statements before this one make: a call of one is the text's own.
+    std::vector<std::string> made;
     for (std::size_t i = 0; i < parsed->size(); ++i) {
+      if (i > 0)
+        if (const auto* o = (names_judged && written ? (**written)[i - 1] : (*parsed)[i - 1]).as<gsp::OtherStatement>())
+          if (auto r = front::routine_created(o->keyword, o->rest, parser_dialect(dialect))) made.push_back(r->name);
       gsp::Statement& st = (*parsed)[i];
       // Syntax too is judged as written (the passes re-print FILTER as a CASE), and as prepared.
       auto foreign = names_judged && written ? foreign_syntax((**written)[i], dialect) : std::nullopt;
@@ -402,7 +408,7 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
         out.result.errors.push_back(std::move(*foreign));
         continue;
       }
-      if (auto unknown = names_judged ? unknown_name(written ? (**written)[i] : st, dialect) : std::nullopt) {
+      if (auto unknown = names_judged ? unknown_name(written ? (**written)[i] : st, dialect, made) : std::nullopt) {
         out.result.errors.push_back(std::move(*unknown));
         continue;
       }
