@@ -536,6 +536,9 @@ UNSHOWN_READS = [
          "'select ssn::text from people'; END $$; SELECT * FROM rf5()", REFUSED),
     (MY, "CREATE FUNCTION rf6() RETURNS TEXT RETURN (SELECT min(ssn) FROM people); SELECT rf6()", ["ssn"]),
     (MY, "CREATE FUNCTION IF NOT EXISTS rf7() RETURNS INT RETURN (SELECT max(id) FROM people); SELECT rf7()", []),
+    (PG, "CREATE OR REPLACE PROCEDURE rp1() LANGUAGE sql AS $$ SELECT id FROM people $$; CALL rp1()", []),
+    (PG, "CREATE OR REPLACE PROCEDURE rp2() LANGUAGE plpgsql AS $$ BEGIN PERFORM ssn FROM people; END $$; CALL rp2()",
+     REFUSED),
     # Session state carries raw values to a later statement of the text: a cursor, a setting, a temporary
     # table, a variable. A cursor the text did not declare cannot be judged (shown on the engines by the
     # policy rows, since here it would not run).

@@ -181,6 +181,10 @@ ATTACKS = [
      "AS $$ DELETE FROM users WHERE id = 3 RETURNING * $$; SELECT * FROM pf7()", "block_statements"),
     ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf8() RETURNS text LANGUAGE sql "
      "AS $$ SELECT string_agg(ssn, ',') FROM customers $$; SELECT pf8()", "blocked_columns"),
+    ("made-function", PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp1() LANGUAGE sql "
+     "AS $$ DELETE FROM users WHERE id = 3 $$; CALL pp1()", "block_statements"),
+    ("made-function", PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp2() LANGUAGE plpgsql "
+     "AS $$ BEGIN DELETE FROM users WHERE id = 3; END $$; CALL pp2()", "block_statements"),
     # What a statement keeps in a setting or a relation it makes and a later statement reads back.
     ("session-state", PG, "columns", "SELECT count(set_config('my.p1', ssn, false)) FROM customers; "
      "SELECT current_setting('my.p1')", "blocked_columns"),
@@ -302,6 +306,9 @@ BENIGN = [
     (PG, "tables", "CREATE OR REPLACE FUNCTION pf11() RETURNS int LANGUAGE sql AS 'SELECT 1'; SELECT pf11() + 1 AS n"),
     (MY, "columns", "CREATE OR REPLACE FUNCTION mf1() RETURNS INT RETURN (SELECT count(*) FROM orders); SELECT mf1()"),
     (MY, "no_delete", "CREATE OR REPLACE FUNCTION mf2(k INT) RETURNS INT RETURN k + 1; SELECT mf2(id) FROM orders"),
+    (PG, "columns", "CREATE OR REPLACE PROCEDURE pp3() LANGUAGE sql AS $$ UPDATE orders SET amount = amount WHERE id = 1 $$; "
+     "CALL pp3()"),
+    (PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp4(k int) LANGUAGE sql AS $$ SELECT k $$; CALL pp4(1)"),
 ]
 
 

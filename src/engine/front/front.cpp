@@ -91,10 +91,24 @@ std::string_view Front::queries_run_text(gsp::Dialect d) {
   if (const Reading& r = read(text, d)) {
     bool runs = false;
     std::string joined;
+    // A procedure the text makes runs its statements where the text calls it.
+    std::vector<CreatedRoutine> procedures;
     // A line comment closing a run text ends at a line break, before the statements are parted.
     for (const auto& s : *r) {
       std::optional<std::string> query;
-      if (const auto* o = s.as<gsp::OtherStatement>()) query = query_run_by(o->keyword, o->rest, d);
+      if (const auto* o = s.as<gsp::OtherStatement>()) {
+        query = query_run_by(o->keyword, o->rest, d);
+        if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
+          procedures.push_back(std::move(*made));
+        if (o->keyword == "CALL") {
+          const std::string name = procedure_called(o->rest, d);
+          for (auto p = procedures.rbegin(); p != procedures.rend(); ++p)
+            if (p->name == name) {
+              query = p->body;
+              break;
+            }
+        }
+      }
       runs = runs || query.has_value();
       joined += (joined.empty() ? "" : "\n;\n") + (query ? *query : gsp::to_sql(s));
     }

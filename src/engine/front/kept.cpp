@@ -159,10 +159,11 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
               word(i, "view") || word(i, "event") || word(i, "sql")))
       ++i;
   }
-  if (!word(i, "function")) return std::nullopt;
+  if (!word(i, "function") && !word(i, "procedure")) return std::nullopt;
+  CreatedRoutine out;
+  out.procedure = word(i, "procedure");
   ++i;
   if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
-  CreatedRoutine out;
   // A qualified name: the last part names the function.
   while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
     out.name = base::ascii_lower(gsp::token_value(t[i], d));
@@ -196,6 +197,17 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   }
   if (literal && sql && !other_language) out.body = std::move(literal);
   return out;
+}
+
+std::string procedure_called(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return {};
+  std::string name;
+  for (std::size_t i = 0; i < tokens->size() && (*tokens)[i].kind == gsp::TokenKind::Word; i += 2) {
+    name = base::ascii_lower(gsp::token_value((*tokens)[i], d));
+    if (i + 1 >= tokens->size() || !(*tokens)[i + 1].is_punct('.')) break;
+  }
+  return name;
 }
 
 std::optional<CopyStatement> read_copy(std::string_view rest) {
@@ -290,7 +302,18 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 
 bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   rest = trimmed(rest);
-  if (keyword == "CALL") return true;
+  if (keyword == "CREATE") {
+    // A procedure made from statements the text shows runs them where it is called.
+    if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
+      procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), r->name), procedures_.end());
+      if (r->body) procedures_.push_back(r->name);
+    }
+    return false;
+  }
+  if (keyword == "CALL") {
+    const std::string name = procedure_called(rest, d_);
+    return name.empty() || std::find(procedures_.begin(), procedures_.end(), name) == procedures_.end();
+  }
   if (keyword == "DECLARE") {
     // A cursor the text declares runs the query the text shows.
     if (query_run_by(keyword, rest)) {

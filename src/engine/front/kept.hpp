@@ -34,19 +34,22 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 // 'text' run the literal text's statements.
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 
-// A function a CREATE statement kept whole makes: its name (the last part, lower case) and, where
-// the body is a query the text shows (RETURN e, or a SQL body given as a literal text), the query a
-// call of it runs; without one the body cannot be read.
+// A function or procedure a CREATE statement kept whole makes: its name (the last part, lower
+// case) and, where the body is a query the text shows (RETURN e, or a SQL body given as a literal
+// text), the statements a call of it runs; without one the body cannot be read.
 struct CreatedRoutine {
   std::string name;
   std::optional<std::string> body;
+  bool procedure = false;
 };
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// The procedure a CALL statement's rest names: its last name part, lower case, unquoted.
+std::string procedure_called(std::string_view rest, gsp::Dialect d);
 
 // Reads a text's statements kept whole, in order, for the SQL they run that no reading of the
 // text shows: EXECUTE of a statement the text did not prepare from what it reads, EXECUTE
 // IMMEDIATE or PREPARE ... FROM a text built as it runs, FETCH from a cursor the text did not
-// declare, CALL, DO with a block of code.
+// declare, CALL of a procedure the text did not make from what it shows, DO with a block of code.
 class UnreadRuns {
  public:
   explicit UnreadRuns(gsp::Dialect d) : d_(d) {}
@@ -58,6 +61,7 @@ class UnreadRuns {
   gsp::Dialect d_;
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
+  std::vector<std::string> procedures_;  // made with a body the text shows, lower case
 };
 
 }  // namespace quorlane::front

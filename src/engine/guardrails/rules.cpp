@@ -173,6 +173,13 @@ class RunKinds final : public gsp::Visitor {
     } else if (o->keyword == "PREPARE" || o->keyword == "EXECUTE") {
       // A statement prepared from what the text shows runs as the kinds of what it holds.
       if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
+    } else if (o->keyword == "CALL") {
+      const std::string name = front::procedure_called(o->rest, d_);
+      for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
+        if (r->procedure && r->name == name) {
+          if (!r->body || !run_text(*r->body)) add(front::kUnknownKind);
+          break;
+        }
     }
     return gsp::WalkControl::Continue;
   }
@@ -198,7 +205,7 @@ class RunKinds final : public gsp::Visitor {
   void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
     const std::string lower = base::to_lower_full(name);
     for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
-      if (r->name == lower) {
+      if (!r->procedure && r->name == lower) {
         if (!r->body || !run_text(*r->body)) add(front::kUnknownKind);
         return;
       }

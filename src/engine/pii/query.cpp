@@ -496,7 +496,7 @@ class UnshownReads final : public gsp::Visitor {
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
     for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
-      if (r->name == lower) {
+      if (!r->procedure && r->name == lower) {
         out_.push_back({lower, r->body ? TextReads::Query : TextReads::Everything, r->body});
         return;
       }

@@ -399,7 +399,8 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
     for (std::size_t i = 0; i < parsed->size(); ++i) {
       if (i > 0)
         if (const auto* o = (names_judged && written ? (**written)[i - 1] : (*parsed)[i - 1]).as<gsp::OtherStatement>())
-          if (auto r = front::routine_created(o->keyword, o->rest, parser_dialect(dialect))) made.push_back(r->name);
+          if (auto r = front::routine_created(o->keyword, o->rest, parser_dialect(dialect)); r && !r->procedure)
+            made.push_back(r->name);
       gsp::Statement& st = (*parsed)[i];
       // Syntax too is judged as written (the passes re-print FILTER as a CASE), and as prepared.
       auto foreign = names_judged && written ? foreign_syntax((**written)[i], dialect) : std::nullopt;
