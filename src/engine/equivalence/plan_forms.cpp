@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -160,12 +162,14 @@ class Forms {
         changed |= n != in;
         in = std::move(n);
       }
+      bool counted = false;
       if (set_operation_join(*p)) {
         // INTERSECT ALL and EXCEPT ALL keep or take away one left row per right row alike, which
         // no semi- or anti-join computes unless the left rows are already apart.
         const auto* d = p->inputs()[0]->as<plan::Distinct>();
         const bool distinct = d && d->form == plan::Distinct::Form::All;
-        if (!distinct && !rows_apart(*inputs[0])) ++counted_set_operations_;
+        counted = !distinct && !rows_apart(*inputs[0]);
+        if (counted) ++counted_set_operations_;
         if (keep_unread_joins_ && distinct && !inputs[0]->is<plan::Distinct>()) {
           inputs[0] = make_distinct(inputs[0]);
           changed = true;
@@ -177,8 +181,10 @@ class Forms {
         if (!node) return p;
       }
       // INTERSECT and EXCEPT keep their NULL-safe keys where a difference is told as written.
+      // Such a counting join keeps its NULL-safe keys, which tell it from the semi- or anti-join a
+      // subquery plans as wherever it stands.
       const bool set_operation = set_operation_join(*node);
-      if (!(keep_unread_joins_ && set_operation))
+      if (!(keep_unread_joins_ && set_operation) && !counted)
         if (PlanPtr r = without_null_safe_tests(node)) {
           retold_ = retold_ || set_operation;
           node = std::move(r);
@@ -187,6 +193,7 @@ class Forms {
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
       if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
       if (PlanPtr r = aggregate_orders_trimmed(node)) node = std::move(r);
+      if (PlanPtr r = window_calls_turned(node)) node = std::move(r);
       if (const auto* l = node->as<plan::Limit>()) {
         // OFFSET 0 skips nothing; with no row count either the node keeps every row.
         if (l->skip && is_zero(*l->skip)) {
@@ -1121,6 +1128,7 @@ class Forms {
     bool extremes_skip_nulls = false;
     bool like_compares_as_equality = false;
     bool equality_ignores_trailing_blanks = false;
+    bool date_meets_timestamp_at_midnight = false;
   };
 
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
@@ -1130,6 +1138,9 @@ class Forms {
       if (ExprPtr r = nullif_as_case(node, s)) return r;
       if (ExprPtr r = date_bounds_form(node, s)) return r;
       if (ExprPtr r = timestamp_constant_form(node)) return r;
+      if (facts.date_meets_timestamp_at_midnight)
+        if (ExprPtr r = date_against_timestamp(node, s)) return r;
+      if (ExprPtr r = whole_second_in_instant_unit(node, s)) return r;
       if (ExprPtr r = constant_moved_across(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
@@ -1164,6 +1175,102 @@ class Forms {
     }
     if (!changed) return nullptr;
     PlanPtr out = value_or_null(make_aggregate(a->input, a->group_exprs, std::move(calls)));
+    if (!out || out->schema().size() != node->schema().size()) return nullptr;
+    for (std::size_t i = 0; i < out->schema().size(); ++i)
+      if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
+    return out;
+  }
+
+  // --- window calls over an order read backwards ---
+
+  static WindowFunctionDefinition builtin_like(const WindowFunctionDefinition& of, std::string_view name) {
+    WindowFunctionDefinition out;
+    if (of.window) {
+      for (const auto& f : builtin_window_functions())
+        if (base::ascii_lower(f->name()) == name) out.window = f;
+    } else if (of.aggregate) {
+      for (const auto& f : builtin_aggregate_functions())
+        if (base::ascii_lower(f->name()) == name) out.aggregate = f;
+    }
+    return out;
+  }
+
+  static bool unbounded(const FrameBound& b, FrameBound::Kind kind) { return b.kind == kind && b.offset.is_null(); }
+
+  // Over an order that tells every row of a partition apart, a window call reads the rows in
+  // one sequence, so a call over the order reversed reads them from the other end: LEAD(x, n, d)
+  // is LAG(x, n, d) over the reversed order, and LAST_VALUE(x) over a frame that runs to the end
+  // of the partition is FIRST_VALUE(x) over the reversed order. FIRST_VALUE(x) of a frame that
+  // starts at the partition and holds the current row is that of the whole partition. Each
+  // keeps the name the columns above read it by.
+  PlanPtr window_calls_turned(const PlanPtr& node) const {
+    const auto* w = node->as<plan::Window>();
+    if (!w) return nullptr;
+    const WindowFrame whole{FrameUnits::Rows, FrameBound{FrameBound::Kind::Preceding, ScalarValue{}},
+                            FrameBound{FrameBound::Kind::Following, ScalarValue{}}};
+    std::vector<ExprPtr> calls;
+    bool changed = false;
+    for (std::size_t i = 0; i < w->window_exprs.size(); ++i) {
+      ExprPtr bare = strip_aliases(w->window_exprs[i]);
+      const auto* f = bare->as<WindowFunction>();
+      std::optional<WindowFunction> spelt;
+      if (f)
+        for (const SortExpr& k : f->order_by) {
+          const auto may_be_null = nullable(*k.expr, w->input->schema());
+          if (!may_be_null || *may_be_null || k.nulls_first == !k.asc) continue;
+          if (!spelt) spelt = *f;
+          spelt->order_by[static_cast<std::size_t>(&k - f->order_by.data())].nulls_first = !k.asc;
+        }
+      if (spelt) {
+        bare = make_expr(WindowFunction(*spelt));
+        f = bare->as<WindowFunction>();
+      }
+      const std::string name = f ? base::ascii_lower(f->fun.name()) : std::string();
+      std::vector<ExprPtr> keys = f ? f->partition_by : std::vector<ExprPtr>{};
+      if (f)
+        for (const SortExpr& k : f->order_by) keys.push_back(k.expr);
+      const bool apart = f && !f->order_by.empty() && tells_rows_apart(*w->input, keys, pks_);
+      const bool ignores_nulls = f && f->null_treatment == NullTreatment::IgnoreNulls;
+      // Frames that hold the current row: never empty.
+      const bool from_start = f && unbounded(f->frame.start, FrameBound::Kind::Preceding) &&
+                              f->frame.end.kind != FrameBound::Kind::Preceding;
+      const bool to_end = f && unbounded(f->frame.end, FrameBound::Kind::Following) &&
+                          f->frame.start.kind != FrameBound::Kind::Following;
+      std::optional<WindowFunction> turned;
+      if (apart && name == "lead") {
+        turned = *f;
+        turned->fun = builtin_like(f->fun, "lag");
+      } else if (apart && !ignores_nulls && name == "last_value" && to_end) {
+        turned = *f;
+        turned->fun = builtin_like(f->fun, "first_value");
+        turned->frame = whole;
+      } else if (apart && !ignores_nulls && name == "first_value" && from_start && !(f->frame == whole)) {
+        turned = *f;
+        turned->frame = whole;
+        calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
+        changed = true;
+        continue;
+      }
+      if (!turned || (!turned->fun.window && !turned->fun.aggregate)) {
+        if (spelt) {
+          calls.push_back(alias(bare, node->schema().at(w->input->schema().size() + i).field.name()));
+          changed = true;
+        } else {
+          calls.push_back(w->window_exprs[i]);
+        }
+        continue;
+      }
+      // Where a key is never NULL, NULLS FIRST or LAST places nothing: it takes the one spelling.
+      for (SortExpr& k : turned->order_by) {
+        k.asc = !k.asc;
+        const auto may_be_null = nullable(*k.expr, w->input->schema());
+        k.nulls_first = may_be_null && !*may_be_null ? !k.asc : !k.nulls_first;
+      }
+      calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
+      changed = true;
+    }
+    if (!changed) return nullptr;
+    PlanPtr out = value_or_null(make_window(w->input, std::move(calls)));
     if (!out || out->schema().size() != node->schema().size()) return nullptr;
     for (std::size_t i = 0; i < out->schema().size(); ++i)
       if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
@@ -1274,6 +1381,8 @@ class Forms {
     for (int side = 0; side < 2; ++side) {
       const auto* sum = under_casts(side == 0 ? *b->left : *b->right).as<BinaryExpr>();
       const std::optional<std::int64_t> bound = integer_constant(side == 0 ? b->right : b->left);
+      if (sum && bound && sum->op == Operator::Multiply)
+        if (ExprPtr r = factor_moved_across(*sum, b->op, *bound, side == 1, s)) return r;
       if (!sum || !bound || (sum->op != Operator::Plus && sum->op != Operator::Minus)) continue;
       ExprPtr x;
       std::optional<std::int64_t> step = integer_constant(sum->right);
@@ -1293,6 +1402,48 @@ class Forms {
       return side == 0 ? binary(x, b->op, lit_int64(moved)) : binary(lit_int64(moved), b->op, x);
     }
     return nullptr;
+  }
+
+  // x * k compared with b, for an integer x and a whole k other than 0, is x compared with b / k
+  // rounded to the whole numbers on the side the comparison keeps (the order turned where k < 0).
+  // An equality whose b is no multiple of k holds for no x, and is left as written.
+  static ExprPtr factor_moved_across(const BinaryExpr& product, Operator op, std::int64_t bound, bool bound_first,
+                                     const PlanSchema& s) {
+    ExprPtr x;
+    std::optional<std::int64_t> k = integer_constant(product.right);
+    if (k) {
+      x = product.left;
+    } else if ((k = integer_constant(product.left))) {
+      x = product.right;
+    } else {
+      return nullptr;
+    }
+    const auto t = data_type(*x, s);
+    if (!t || !t->is_integer() || integer_constant(x) || *k == 0 || *k == std::numeric_limits<std::int64_t>::min() ||
+        bound == std::numeric_limits<std::int64_t>::min())
+      return nullptr;
+    // The comparison read as x * k op b.
+    if (bound_first)
+      op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+         : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+    if (*k < 0) {
+      k = -*k;
+      bound = -bound;
+      op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+         : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+    }
+    const std::int64_t floor = bound / *k - (bound % *k != 0 && bound < 0 ? 1 : 0);
+    const std::int64_t ceil = floor + (bound % *k != 0 ? 1 : 0);
+    switch (op) {
+      case Operator::Eq: case Operator::NotEq:
+        if (bound % *k != 0) return nullptr;
+        return binary(x, op, lit_int64(bound / *k));
+      case Operator::Lt: return binary(x, Operator::Lt, lit_int64(ceil));
+      case Operator::LtEq: return binary(x, Operator::LtEq, lit_int64(floor));
+      case Operator::Gt: return binary(x, Operator::Gt, lit_int64(floor));
+      case Operator::GtEq: return binary(x, Operator::GtEq, lit_int64(ceil));
+      default: return nullptr;
+    }
   }
 
   // --- dates against date constants ---
@@ -1355,6 +1506,55 @@ class Forms {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", day->y, day->m, day->d);
     return cast(lit_utf8(text), c->type);
+  }
+
+  // A timestamp compared with DATE 'yyyy-mm-dd' meets that day's midnight, as it does the text of
+  // the day, which the planner casts to the timestamp's type.
+  static ExprPtr date_against_timestamp(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const ExprPtr& constant = side == 0 ? b->right : b->left;
+      const ExprPtr& instant = side == 0 ? b->left : b->right;
+      const auto* widened = constant->as<Cast>();
+      const auto day = date_constant(widened && widened->type.kind() == TypeKind::Timestamp ? widened->expr : constant);
+      const auto t = data_type(*instant, s);
+      if (!day || !t || t->kind() != TypeKind::Timestamp || t->time_zone()) continue;
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", day->y, day->m, day->d);
+      ExprPtr midnight = cast(lit_utf8(text), *t);
+      return side == 0 ? binary(instant, b->op, std::move(midnight)) : binary(std::move(midnight), b->op, instant);
+    }
+    return nullptr;
+  }
+
+  // A timestamp widened to the nanoseconds TIMESTAMP '...' plans in, compared with such a constant
+  // of whole seconds, compares alike in its own unit, where the text of an instant meets it.
+  static ExprPtr whole_second_in_instant_unit(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const auto* widened = (side == 0 ? b->left : b->right)->as<Cast>();
+      const auto* constant = (side == 0 ? b->right : b->left)->as<Cast>();
+      if (!widened || !constant || widened->type.kind() != TypeKind::Timestamp || widened->type.time_zone() ||
+          !(constant->type == widened->type))
+        continue;
+      const auto* l = constant->expr->as<Literal>();
+      const std::string* text = l ? l->value.as_string() : nullptr;
+      const auto t = data_type(*widened->expr, s);
+      if (!text || text->size() != 19 || (*text)[10] != ' ' || !date_constant(cast(lit_utf8(text->substr(0, 10)),
+                                                                                   DataType::date32())) ||
+          !t || t->kind() != TypeKind::Timestamp || t->time_zone() || *t == widened->type)
+        continue;
+      ExprPtr instant = cast(lit_utf8(*text), *t);
+      return side == 0 ? binary(widened->expr, b->op, std::move(instant))
+                       : binary(std::move(instant), b->op, widened->expr);
+    }
+    return nullptr;
   }
 
   // What the year of `e` reads (a date, or a timestamp without a time zone, widened to the
@@ -1777,6 +1977,7 @@ class Forms {
     facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
     facts.equality_ignores_trailing_blanks = semantics.equality_ignores_trailing_blanks;
+    facts.date_meets_timestamp_at_midnight = semantics.date_meets_timestamp_at_midnight;
     if (const auto* j = node->as<plan::Join>(); j && j->filter) {
       // An ON condition pools with the WHERE of an inner join: its numbers read alike.
       auto both = j->left->schema().join(j->right->schema());
