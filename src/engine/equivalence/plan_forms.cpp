@@ -1557,8 +1557,8 @@ class Forms {
     return nullptr;
   }
 
-  // What the year of `e` reads (a date, or a timestamp without a time zone, widened to the
-  // nanoseconds a TIMESTAMP '...' plans in), and the first day or instant of a year in its type.
+  // What the year of `e` reads (a date, or a timestamp without a time zone), and the first day or
+  // instant of a year in its type.
   static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
     if (ExprPtr d = year_of_date(e, s))
       return std::make_pair(d, std::function<ExprPtr(int)>([](int y) { return date_value({y, 1, 1}); }));
@@ -1569,12 +1569,12 @@ class Forms {
     const auto t = data_type(*f->args[1], s);
     if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
       return std::nullopt;
-    const DataType ns = DataType::timestamp(TimeUnit::Nanosecond);
-    ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
-    return std::make_pair(std::move(x), std::function<ExprPtr(int)>([ns](int y) {
+    // A year starts at a whole second, which every unit holds: the bound is in the timestamp's own.
+    const DataType unit = *t;
+    return std::make_pair(f->args[1], std::function<ExprPtr(int)>([unit](int y) {
       char text[32];
       std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", y);
-      return cast(lit_utf8(text), ns);
+      return cast(lit_utf8(text), unit);
     }));
   }
 

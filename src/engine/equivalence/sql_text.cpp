@@ -475,6 +475,13 @@ std::string sql_text(const ExprPtr& planned) {
     }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.
+    // A window call kept under the name of the one it stands for (the planner's display of a window,
+    // which writes its frame) shows as itself.
+    if (const auto* a = n->as<Alias>(); a && made_of_display(a->name) &&
+                                        (a->name.find("ROWS BETWEEN") != std::string::npos ||
+                                         a->name.find("RANGE BETWEEN") != std::string::npos ||
+                                         a->name.find("GROUPS BETWEEN") != std::string::npos))
+      return as_text(display(*a->expr));
     if (const auto* a = n->as<Alias>()) return as_text(display(*a->expr) + " AS " + alias_sql(a->name));
     if (const auto* m = n->as<Negative>()) {
       // -(qty - 1), and -(-x) rather than --x, which would start a comment.
