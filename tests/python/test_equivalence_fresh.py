@@ -317,6 +317,9 @@ TEXTS = [
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
+    # An aggregate over grouping sets, as the query computes it.
+    ("rollup-sum-of-flags-vs-filtered-count", "column 2 is sum(CASE WHEN fact_sales.qty > 1 THEN 1 ELSE 0 END) in A",
+     r"CAST\(fact_sales\.qty"),
 ]
 
 
