@@ -356,12 +356,57 @@ class Forms {
     return proj->input;
   }
 
+  // The rows a count of rows in a scalar subquery counts, where the conjunct tests only whether there
+  // are any: COUNT(*) > 0 (>= 1, <> 0) is EXISTS over them, COUNT(*) = 0 (< 1, <= 0) NOT EXISTS. The
+  // count of no rows is 0, never NULL, so the test is TRUE or FALSE as EXISTS is.
+  static std::optional<std::pair<PlanPtr, bool>> counted_rows_test(const ExprPtr& conjunct) {
+    const auto* b = conjunct->as<BinaryExpr>();
+    if (!b) return std::nullopt;
+    for (int side = 0; side < 2; ++side) {
+      const auto* scalar = under_casts(side == 0 ? *b->left : *b->right).as<ScalarSubquery>();
+      const std::optional<std::int64_t> n = integer_constant(side == 0 ? b->right : b->left);
+      if (!scalar || !scalar->subquery.plan || !n) continue;
+      const LogicalPlan* p = scalar->subquery.plan.get();
+      const auto* proj = p->as<plan::Projection>();
+      if (proj) {
+        if (proj->exprs.size() != 1 || !strip_aliases(proj->exprs[0])->is<Column>()) return std::nullopt;
+        p = proj->input.get();
+      }
+      const auto* agg = p->as<plan::Aggregate>();
+      if (!agg || !agg->group_exprs.empty() || agg->aggr_exprs.size() != 1) return std::nullopt;
+      const auto* count = strip_aliases(agg->aggr_exprs[0])->as<AggregateFunction>();
+      if (!count || base::ascii_lower(count->func->name()) != "count" || count->distinct || count->filter)
+        return std::nullopt;
+      for (const auto& a : count->args) {
+        const auto* l = a->as<Literal>();
+        if (!l || l->value.is_null()) return std::nullopt;
+      }
+      // The comparison read as count op n.
+      Operator op = b->op;
+      if (side == 1)
+        op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+      const bool any = (op == Operator::Gt && *n == 0) || (op == Operator::GtEq && *n == 1) ||
+                       (op == Operator::NotEq && *n == 0);
+      const bool none = (op == Operator::Eq && *n == 0) || (op == Operator::Lt && *n == 1) ||
+                        (op == Operator::LtEq && *n == 0);
+      if (!any && !none) return std::nullopt;
+      return std::make_pair(agg->input, none);
+    }
+    return std::nullopt;
+  }
+
   // The semi- or anti-join a conjunct tests for, over `input`; null for any other conjunct.
   PlanPtr subquery_join(const ExprPtr& conjunct, const PlanPtr& input, const std::vector<ExprPtr>& beside) {
     const Subquery* sub = nullptr;
     ExprPtr probe;
     bool negated = false;
-    if (const auto* x = conjunct->as<Exists>()) {
+    Subquery counted;
+    if (auto rows = counted_rows_test(conjunct)) {
+      counted.plan = rows->first;
+      sub = &counted;
+      negated = rows->second;
+    } else if (const auto* x = conjunct->as<Exists>()) {
       sub = &x->subquery;
       negated = x->negated;
     } else if (const auto* x = conjunct->as<InSubquery>(); x && x->is_in()) {  // x > ANY (...) joins on no equality
