@@ -2423,6 +2423,46 @@ class Forms {
     });
   }
 
+  // A derived table whose rank (or row number) only the conditions moved below it read, and which
+  // keeps the rows whose rank is at most n: it keeps the first n rows of the order, without that
+  // column, which nothing reads.
+  PlanPtr rank_filter_in_derived_table(const plan::SubqueryAlias& a, const plan::Projection& proj, const PlanPtr& below,
+                                       const std::vector<ExprPtr>& conjuncts, const std::vector<ExprPtr>& rest,
+                                       const std::vector<ExprPtr>& moved) {
+    const auto* f = below->as<plan::Filter>();
+    const auto* w = f ? f->input->as<plan::Window>() : nullptr;
+    if (!w || moved.size() != 1 || bare_star_ || stars_.count(a.alias.to_string())) return nullptr;
+    PlanPtr limited = rank_filter_as_limit(*f);
+    if (!limited) return nullptr;
+    const std::size_t computed = w->input->schema().size();
+    std::map<std::string, int> local;  // the derived table's columns as the moved conditions read them
+    for (const auto& c : conjuncts)
+      for (const auto& x : expr_columns(*c)) ++local[column_key(x)];
+    for (const auto& c : rest)  // still read above
+      for (const auto& x : expr_columns(*c)) --local[column_key(x)];
+    std::vector<ExprPtr> kept;
+    const PlanSchema& outputs = a.input->schema();
+    for (std::size_t i = 0; i < proj.exprs.size(); ++i) {
+      const auto& e = proj.exprs[i];
+      if (e->is<Wildcard>() || i >= outputs.size()) return nullptr;
+      bool reads_rank = false;
+      for (const auto& x : expr_columns(*e))
+        if (auto at = f->input->schema().find(x.relation, x.name); at && *at >= computed) reads_rank = true;
+      if (!reads_rank) {
+        kept.push_back(e);
+        continue;
+      }
+      const std::string key = a.alias.to_string() + "." + outputs.at(i).field.name();
+      const auto all = refs_.find(key);
+      const int total = all == refs_.end() ? 0 : all->second;
+      const int here = local.count(key) ? local.at(key) : 0;
+      if (total > here) return nullptr;
+    }
+    if (kept.empty() || kept.size() == proj.exprs.size()) return nullptr;
+    PlanPtr pruned = value_or_null(make_projection(limited, std::move(kept)));
+    return pruned ? value_or_null(make_subquery_alias(pruned, a.alias)) : nullptr;
+  }
+
   PlanPtr pushed_into_derived_table(const PlanPtr& alias_node, std::vector<ExprPtr>& conjuncts) {
     const auto* a = alias_node->as<plan::SubqueryAlias>();
     const auto* proj = a->input->as<plan::Projection>();
@@ -2463,6 +2503,11 @@ class Forms {
     if (moved.empty()) return nullptr;
     PlanPtr below = value_or_null(make_filter(proj->input, conjunction(moved)));
     if (!below) return nullptr;
+    if (!distinct)
+      if (PlanPtr r = rank_filter_in_derived_table(*a, *proj, below, conjuncts, rest, moved)) {
+        conjuncts = std::move(rest);
+        return r;
+      }
     // Over a grouping the moved conditions are a HAVING: those on its keys go below it.
     if (const auto* f = below->as<plan::Filter>())
       if (PlanPtr r = having_on_keys_as_where(*f)) below = rebuild(r);
