@@ -2423,6 +2423,27 @@ class Forms {
     });
   }
 
+  // Whether the filter keeps the rows whose row_number() (or rank()) is 1 in a window over partitions
+  // whose order tells every row of a partition apart: one row per partition, the first.
+  bool first_row_per_partition(const plan::Filter& f) const {
+    const auto* w = f.input->as<plan::Window>();
+    const auto* cmp = f.predicate->as<BinaryExpr>();
+    if (!w || w->window_exprs.size() != 1 || !cmp) return false;
+    const auto* fn = strip_aliases(w->window_exprs[0])->as<WindowFunction>();
+    const std::string name = fn ? base::ascii_lower(fn->fun.name()) : std::string();
+    if (!fn || (name != "rank" && name != "row_number") || fn->partition_by.empty() || fn->order_by.empty())
+      return false;
+    const auto* rank = under_casts(*cmp->left).as<Column>();
+    const QualifiedField& position = f.input->schema().at(f.input->schema().size() - 1);
+    const std::optional<std::int64_t> n = integer_constant(cmp->right);
+    if (!rank || rank->name != position.field.name() || !n) return false;
+    const bool first = (cmp->op == Operator::Eq && *n == 1) || (cmp->op == Operator::LtEq && *n == 1) ||
+                       (cmp->op == Operator::Lt && *n == 2);
+    std::vector<ExprPtr> keys = fn->partition_by;
+    for (const SortExpr& k : fn->order_by) keys.push_back(k.expr);
+    return first && tells_rows_apart(*w->input, keys, pks_);
+  }
+
   // A derived table whose rank (or row number) only the conditions moved below it read, and which
   // keeps the rows whose rank is at most n: it keeps the first n rows of the order, without that
   // column, which nothing reads.
@@ -2432,7 +2453,8 @@ class Forms {
     const auto* f = below->as<plan::Filter>();
     const auto* w = f ? f->input->as<plan::Window>() : nullptr;
     if (!w || moved.size() != 1 || bare_star_ || stars_.count(a.alias.to_string())) return nullptr;
-    PlanPtr limited = rank_filter_as_limit(*f);
+    const bool first_per_partition = first_row_per_partition(*f);
+    PlanPtr limited = first_per_partition ? w->input : rank_filter_as_limit(*f);
     if (!limited) return nullptr;
     const std::size_t computed = w->input->schema().size();
     std::map<std::string, int> local;  // the derived table's columns as the moved conditions read them
@@ -2459,6 +2481,18 @@ class Forms {
       if (total > here) return nullptr;
     }
     if (kept.empty() || kept.size() == proj.exprs.size()) return nullptr;
+    if (first_per_partition) {
+      // The first row of each partition by an order that tells its rows apart: DISTINCT ON the
+      // partition's keys, ordered by them and then by that order.
+      const auto* fn = strip_aliases(w->window_exprs[0])->as<WindowFunction>();
+      std::vector<SortExpr> order;
+      for (const auto& k : fn->partition_by) order.push_back(SortExpr{k, true, false});
+      order.insert(order.end(), fn->order_by.begin(), fn->order_by.end());
+      PlanPtr picked = value_or_null(make_distinct_on(w->input, fn->partition_by, std::move(kept), std::move(order)));
+      if (!picked) return nullptr;
+      if (PlanPtr trimmed = without_undeciding_keys(picked)) picked = std::move(trimmed);
+      return value_or_null(make_subquery_alias(picked, a.alias));
+    }
     PlanPtr pruned = value_or_null(make_projection(limited, std::move(kept)));
     return pruned ? value_or_null(make_subquery_alias(pruned, a.alias)) : nullptr;
   }
