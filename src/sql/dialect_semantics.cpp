@@ -226,6 +226,8 @@ S build(DialectType d) {
   // PAD SPACE collations (MariaDB's defaults, run here; SQL Server's and Redshift's from their documentation).
   apply<bool>(s, d, {{&S::equality_ignores_trailing_blanks, true,
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric, D::Redshift}}});
+  // The engines run here widen the day to its first instant; SQLite has no date type and compares the texts.
+  apply<bool>(s, d, {{&S::date_meets_timestamp_at_midnight, true, {D::PostgreSQL, D::MySQL, D::DuckDB}}});
   // Splitting at a plain separator: PostgreSQL's string_to_array of '' is the empty array.
   apply<SplitOfEmpty>(s, d,
                       {

@@ -277,7 +277,8 @@ def sides_told_alike(verdict):
 
 # Two readings of one table (or two derived tables over it) without aliases both write the table's name.
 SIDES_WAIT = {"except-of-one-table-branches-swapped": "two unaliased readings of one table are written alike",
-              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike"}
+              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike",
+              "lead-reversed-in-filter-of-derived-table": "a filter reads a window call by the name of the one written"}
 
 
 @pytest.mark.parametrize("pair", [
@@ -312,10 +313,13 @@ TEXTS = [
     ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
-    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < CAST('2024-12-31' AS DATE)",
+    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < CAST('2024-12-31 00:00:00' AS TIMESTAMP)",
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
+    # An aggregate over grouping sets, as the query computes it.
+    ("rollup-sum-of-flags-vs-filtered-count", "column 2 is sum(CASE WHEN fact_sales.qty > 1 THEN 1 ELSE 0 END) in A",
+     r"CAST\(fact_sales\.qty"),
 ]
 
 
@@ -535,3 +539,24 @@ def test_having_on_rolled_up_key_is_no_where_on_mariadb(engine_servers, a, b):
     assert any(differs), "the pair gives the same rows on every data set: it proves nothing"
     for x, y in ((a, b), (b, a)):
         assert not q.check_equivalence(x, y, SCHEMA, "mysql")["equivalent"]
+
+
+# A timestamp compared with DATE 'd' meets that day's midnight, as it meets the text of the day, on the engines
+# whose dialects say so: MariaDB's DATETIME too. (comparison with {d} for the day, the day)
+DAY_BOUNDS = [("sold_at >= {d}", "2024-12-31"), ("sold_at < {d}", "2024-06-15"), ("{d} = sold_at", "2024-12-31"),
+              ("sold_at <> {d}", "2024-01-01"), ("{d} < sold_at", "2023-12-31")]
+INSTANT_TYPES = {"postgres": "TIMESTAMP", "duckdb": "TIMESTAMP", "mysql": "DATETIME"}
+
+
+@pytest.mark.parametrize("dialect", INSTANT_TYPES)
+def test_date_meets_timestamp_at_midnight(scratch_engine, dialect):
+    engine = scratch_engine(dialect, "fresh_instants")
+    engine.script(f"CREATE TABLE fact_sales (sale_id INTEGER PRIMARY KEY, sold_at {INSTANT_TYPES[dialect]})")
+    engine.script("INSERT INTO fact_sales VALUES " + ", ".join(
+        f"({i}, {literal(t) if t else 'NULL'})" for i, t in enumerate(SOLD_AT, 1)))
+    for comparison, day in DAY_BOUNDS:
+        a, b, text = (f"SELECT sale_id FROM fact_sales WHERE {comparison.format(d=d)}"
+                      for d in (f"DATE '{day}'", f"'{day}'", f"'{day} 00:00:00'"))
+        assert sorted(engine.run(a)) == sorted(engine.run(b)) == sorted(engine.run(text)), comparison
+        for x, y in ((a, b), (a, text), (text, a)):
+            assert q.check_equivalence(x, y, SCHEMA, dialect)["equivalent"], (dialect, x, y)

@@ -197,6 +197,13 @@ std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column&
       if (const auto* c = inner->as<Column>()) return resolve_source_column(*proj->input, *c);
       return std::nullopt;
     }
+    // A window's own output stands for its call, which may be kept under another call's name.
+    if (const auto* w = plan.as<plan::Window>()) {
+      const auto at = plan.schema().find(column.relation, column.name);
+      const std::size_t below = w->input->schema().size();
+      if (at && *at >= below && *at - below < w->window_exprs.size())
+        return "window:" + folded_text(strip_aliases(w->window_exprs[*at - below]));
+    }
     if (plan.is<plan::Filter>() || plan.is<plan::Window>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() ||
         plan.is<plan::Distinct>()) {
       if (const auto* d = plan.as<plan::Distinct>(); d && d->form == plan::Distinct::Form::On) return std::nullopt;
@@ -666,6 +673,8 @@ std::vector<std::string> describe_joins(const LogicalPlan& plan) {
     // An ON condition pairs the rows it holds TRUE for, as a filter keeps them.
     if (j->join_type != JoinType::Inner && j->filter)
       if (auto t = predicate_text(resolved(p, j->filter))) d += " WHERE " + *t;
+    // Keys where NULL matches NULL (a set operation's) pair other rows than the plain ones.
+    if (j->null_equals_null) d += " NULL-SAFE";
     out.push_back(std::move(d));
   });
   return out;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -160,12 +162,14 @@ class Forms {
         changed |= n != in;
         in = std::move(n);
       }
+      bool counted = false;
       if (set_operation_join(*p)) {
         // INTERSECT ALL and EXCEPT ALL keep or take away one left row per right row alike, which
         // no semi- or anti-join computes unless the left rows are already apart.
         const auto* d = p->inputs()[0]->as<plan::Distinct>();
         const bool distinct = d && d->form == plan::Distinct::Form::All;
-        if (!distinct && !rows_apart(*inputs[0])) ++counted_set_operations_;
+        counted = !distinct && !rows_apart(*inputs[0]);
+        if (counted) ++counted_set_operations_;
         if (keep_unread_joins_ && distinct && !inputs[0]->is<plan::Distinct>()) {
           inputs[0] = make_distinct(inputs[0]);
           changed = true;
@@ -177,8 +181,10 @@ class Forms {
         if (!node) return p;
       }
       // INTERSECT and EXCEPT keep their NULL-safe keys where a difference is told as written.
+      // Such a counting join keeps its NULL-safe keys, which tell it from the semi- or anti-join a
+      // subquery plans as wherever it stands.
       const bool set_operation = set_operation_join(*node);
-      if (!(keep_unread_joins_ && set_operation))
+      if (!(keep_unread_joins_ && set_operation) && !counted)
         if (PlanPtr r = without_null_safe_tests(node)) {
           retold_ = retold_ || set_operation;
           node = std::move(r);
@@ -187,6 +193,7 @@ class Forms {
       if (PlanPtr r = with_expression_forms(node)) node = std::move(r);
       if (PlanPtr r = join_keys_coalesced(node)) node = std::move(r);
       if (PlanPtr r = aggregate_orders_trimmed(node)) node = std::move(r);
+      if (PlanPtr r = window_calls_turned(node)) node = std::move(r);
       if (const auto* l = node->as<plan::Limit>()) {
         // OFFSET 0 skips nothing; with no row count either the node keeps every row.
         if (l->skip && is_zero(*l->skip)) {
@@ -349,12 +356,57 @@ class Forms {
     return proj->input;
   }
 
+  // The rows a count of rows in a scalar subquery counts, where the conjunct tests only whether there
+  // are any: COUNT(*) > 0 (>= 1, <> 0) is EXISTS over them, COUNT(*) = 0 (< 1, <= 0) NOT EXISTS. The
+  // count of no rows is 0, never NULL, so the test is TRUE or FALSE as EXISTS is.
+  static std::optional<std::pair<PlanPtr, bool>> counted_rows_test(const ExprPtr& conjunct) {
+    const auto* b = conjunct->as<BinaryExpr>();
+    if (!b) return std::nullopt;
+    for (int side = 0; side < 2; ++side) {
+      const auto* scalar = under_casts(side == 0 ? *b->left : *b->right).as<ScalarSubquery>();
+      const std::optional<std::int64_t> n = integer_constant(side == 0 ? b->right : b->left);
+      if (!scalar || !scalar->subquery.plan || !n) continue;
+      const LogicalPlan* p = scalar->subquery.plan.get();
+      const auto* proj = p->as<plan::Projection>();
+      if (proj) {
+        if (proj->exprs.size() != 1 || !strip_aliases(proj->exprs[0])->is<Column>()) return std::nullopt;
+        p = proj->input.get();
+      }
+      const auto* agg = p->as<plan::Aggregate>();
+      if (!agg || !agg->group_exprs.empty() || agg->aggr_exprs.size() != 1) return std::nullopt;
+      const auto* count = strip_aliases(agg->aggr_exprs[0])->as<AggregateFunction>();
+      if (!count || base::ascii_lower(count->func->name()) != "count" || count->distinct || count->filter)
+        return std::nullopt;
+      for (const auto& a : count->args) {
+        const auto* l = a->as<Literal>();
+        if (!l || l->value.is_null()) return std::nullopt;
+      }
+      // The comparison read as count op n.
+      Operator op = b->op;
+      if (side == 1)
+        op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+      const bool any = (op == Operator::Gt && *n == 0) || (op == Operator::GtEq && *n == 1) ||
+                       (op == Operator::NotEq && *n == 0);
+      const bool none = (op == Operator::Eq && *n == 0) || (op == Operator::Lt && *n == 1) ||
+                        (op == Operator::LtEq && *n == 0);
+      if (!any && !none) return std::nullopt;
+      return std::make_pair(agg->input, none);
+    }
+    return std::nullopt;
+  }
+
   // The semi- or anti-join a conjunct tests for, over `input`; null for any other conjunct.
   PlanPtr subquery_join(const ExprPtr& conjunct, const PlanPtr& input, const std::vector<ExprPtr>& beside) {
     const Subquery* sub = nullptr;
     ExprPtr probe;
     bool negated = false;
-    if (const auto* x = conjunct->as<Exists>()) {
+    Subquery counted;
+    if (auto rows = counted_rows_test(conjunct)) {
+      counted.plan = rows->first;
+      sub = &counted;
+      negated = rows->second;
+    } else if (const auto* x = conjunct->as<Exists>()) {
       sub = &x->subquery;
       negated = x->negated;
     } else if (const auto* x = conjunct->as<InSubquery>(); x && x->is_in()) {  // x > ANY (...) joins on no equality
@@ -1121,6 +1173,7 @@ class Forms {
     bool extremes_skip_nulls = false;
     bool like_compares_as_equality = false;
     bool equality_ignores_trailing_blanks = false;
+    bool date_meets_timestamp_at_midnight = false;
   };
 
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
@@ -1130,6 +1183,9 @@ class Forms {
       if (ExprPtr r = nullif_as_case(node, s)) return r;
       if (ExprPtr r = date_bounds_form(node, s)) return r;
       if (ExprPtr r = timestamp_constant_form(node)) return r;
+      if (facts.date_meets_timestamp_at_midnight)
+        if (ExprPtr r = date_against_timestamp(node, s)) return r;
+      if (ExprPtr r = whole_second_in_instant_unit(node, s)) return r;
       if (ExprPtr r = constant_moved_across(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
@@ -1164,6 +1220,102 @@ class Forms {
     }
     if (!changed) return nullptr;
     PlanPtr out = value_or_null(make_aggregate(a->input, a->group_exprs, std::move(calls)));
+    if (!out || out->schema().size() != node->schema().size()) return nullptr;
+    for (std::size_t i = 0; i < out->schema().size(); ++i)
+      if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
+    return out;
+  }
+
+  // --- window calls over an order read backwards ---
+
+  static WindowFunctionDefinition builtin_like(const WindowFunctionDefinition& of, std::string_view name) {
+    WindowFunctionDefinition out;
+    if (of.window) {
+      for (const auto& f : builtin_window_functions())
+        if (base::ascii_lower(f->name()) == name) out.window = f;
+    } else if (of.aggregate) {
+      for (const auto& f : builtin_aggregate_functions())
+        if (base::ascii_lower(f->name()) == name) out.aggregate = f;
+    }
+    return out;
+  }
+
+  static bool unbounded(const FrameBound& b, FrameBound::Kind kind) { return b.kind == kind && b.offset.is_null(); }
+
+  // Over an order that tells every row of a partition apart, a window call reads the rows in
+  // one sequence, so a call over the order reversed reads them from the other end: LEAD(x, n, d)
+  // is LAG(x, n, d) over the reversed order, and LAST_VALUE(x) over a frame that runs to the end
+  // of the partition is FIRST_VALUE(x) over the reversed order. FIRST_VALUE(x) of a frame that
+  // starts at the partition and holds the current row is that of the whole partition. Each
+  // keeps the name the columns above read it by.
+  PlanPtr window_calls_turned(const PlanPtr& node) const {
+    const auto* w = node->as<plan::Window>();
+    if (!w) return nullptr;
+    const WindowFrame whole{FrameUnits::Rows, FrameBound{FrameBound::Kind::Preceding, ScalarValue{}},
+                            FrameBound{FrameBound::Kind::Following, ScalarValue{}}};
+    std::vector<ExprPtr> calls;
+    bool changed = false;
+    for (std::size_t i = 0; i < w->window_exprs.size(); ++i) {
+      ExprPtr bare = strip_aliases(w->window_exprs[i]);
+      const auto* f = bare->as<WindowFunction>();
+      std::optional<WindowFunction> spelt;
+      if (f)
+        for (const SortExpr& k : f->order_by) {
+          const auto may_be_null = nullable(*k.expr, w->input->schema());
+          if (!may_be_null || *may_be_null || k.nulls_first == !k.asc) continue;
+          if (!spelt) spelt = *f;
+          spelt->order_by[static_cast<std::size_t>(&k - f->order_by.data())].nulls_first = !k.asc;
+        }
+      if (spelt) {
+        bare = make_expr(WindowFunction(*spelt));
+        f = bare->as<WindowFunction>();
+      }
+      const std::string name = f ? base::ascii_lower(f->fun.name()) : std::string();
+      std::vector<ExprPtr> keys = f ? f->partition_by : std::vector<ExprPtr>{};
+      if (f)
+        for (const SortExpr& k : f->order_by) keys.push_back(k.expr);
+      const bool apart = f && !f->order_by.empty() && tells_rows_apart(*w->input, keys, pks_);
+      const bool ignores_nulls = f && f->null_treatment == NullTreatment::IgnoreNulls;
+      // Frames that hold the current row: never empty.
+      const bool from_start = f && unbounded(f->frame.start, FrameBound::Kind::Preceding) &&
+                              f->frame.end.kind != FrameBound::Kind::Preceding;
+      const bool to_end = f && unbounded(f->frame.end, FrameBound::Kind::Following) &&
+                          f->frame.start.kind != FrameBound::Kind::Following;
+      std::optional<WindowFunction> turned;
+      if (apart && name == "lead") {
+        turned = *f;
+        turned->fun = builtin_like(f->fun, "lag");
+      } else if (apart && !ignores_nulls && name == "last_value" && to_end) {
+        turned = *f;
+        turned->fun = builtin_like(f->fun, "first_value");
+        turned->frame = whole;
+      } else if (apart && !ignores_nulls && name == "first_value" && from_start && !(f->frame == whole)) {
+        turned = *f;
+        turned->frame = whole;
+        calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
+        changed = true;
+        continue;
+      }
+      if (!turned || (!turned->fun.window && !turned->fun.aggregate)) {
+        if (spelt) {
+          calls.push_back(alias(bare, node->schema().at(w->input->schema().size() + i).field.name()));
+          changed = true;
+        } else {
+          calls.push_back(w->window_exprs[i]);
+        }
+        continue;
+      }
+      // Where a key is never NULL, NULLS FIRST or LAST places nothing: it takes the one spelling.
+      for (SortExpr& k : turned->order_by) {
+        k.asc = !k.asc;
+        const auto may_be_null = nullable(*k.expr, w->input->schema());
+        k.nulls_first = may_be_null && !*may_be_null ? !k.asc : !k.nulls_first;
+      }
+      calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
+      changed = true;
+    }
+    if (!changed) return nullptr;
+    PlanPtr out = value_or_null(make_window(w->input, std::move(calls)));
     if (!out || out->schema().size() != node->schema().size()) return nullptr;
     for (std::size_t i = 0; i < out->schema().size(); ++i)
       if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
@@ -1274,6 +1426,8 @@ class Forms {
     for (int side = 0; side < 2; ++side) {
       const auto* sum = under_casts(side == 0 ? *b->left : *b->right).as<BinaryExpr>();
       const std::optional<std::int64_t> bound = integer_constant(side == 0 ? b->right : b->left);
+      if (sum && bound && sum->op == Operator::Multiply)
+        if (ExprPtr r = factor_moved_across(*sum, b->op, *bound, side == 1, s)) return r;
       if (!sum || !bound || (sum->op != Operator::Plus && sum->op != Operator::Minus)) continue;
       ExprPtr x;
       std::optional<std::int64_t> step = integer_constant(sum->right);
@@ -1293,6 +1447,48 @@ class Forms {
       return side == 0 ? binary(x, b->op, lit_int64(moved)) : binary(lit_int64(moved), b->op, x);
     }
     return nullptr;
+  }
+
+  // x * k compared with b, for an integer x and a whole k other than 0, is x compared with b / k
+  // rounded to the whole numbers on the side the comparison keeps (the order turned where k < 0).
+  // An equality whose b is no multiple of k holds for no x, and is left as written.
+  static ExprPtr factor_moved_across(const BinaryExpr& product, Operator op, std::int64_t bound, bool bound_first,
+                                     const PlanSchema& s) {
+    ExprPtr x;
+    std::optional<std::int64_t> k = integer_constant(product.right);
+    if (k) {
+      x = product.left;
+    } else if ((k = integer_constant(product.left))) {
+      x = product.right;
+    } else {
+      return nullptr;
+    }
+    const auto t = data_type(*x, s);
+    if (!t || !t->is_integer() || integer_constant(x) || *k == 0 || *k == std::numeric_limits<std::int64_t>::min() ||
+        bound == std::numeric_limits<std::int64_t>::min())
+      return nullptr;
+    // The comparison read as x * k op b.
+    if (bound_first)
+      op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+         : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+    if (*k < 0) {
+      k = -*k;
+      bound = -bound;
+      op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+         : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+    }
+    const std::int64_t floor = bound / *k - (bound % *k != 0 && bound < 0 ? 1 : 0);
+    const std::int64_t ceil = floor + (bound % *k != 0 ? 1 : 0);
+    switch (op) {
+      case Operator::Eq: case Operator::NotEq:
+        if (bound % *k != 0) return nullptr;
+        return binary(x, op, lit_int64(bound / *k));
+      case Operator::Lt: return binary(x, Operator::Lt, lit_int64(ceil));
+      case Operator::LtEq: return binary(x, Operator::LtEq, lit_int64(floor));
+      case Operator::Gt: return binary(x, Operator::Gt, lit_int64(floor));
+      case Operator::GtEq: return binary(x, Operator::GtEq, lit_int64(ceil));
+      default: return nullptr;
+    }
   }
 
   // --- dates against date constants ---
@@ -1357,8 +1553,57 @@ class Forms {
     return cast(lit_utf8(text), c->type);
   }
 
-  // What the year of `e` reads (a date, or a timestamp without a time zone, widened to the
-  // nanoseconds a TIMESTAMP '...' plans in), and the first day or instant of a year in its type.
+  // A timestamp compared with DATE 'yyyy-mm-dd' meets that day's midnight, as it does the text of
+  // the day, which the planner casts to the timestamp's type.
+  static ExprPtr date_against_timestamp(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const ExprPtr& constant = side == 0 ? b->right : b->left;
+      const ExprPtr& instant = side == 0 ? b->left : b->right;
+      const auto* widened = constant->as<Cast>();
+      const auto day = date_constant(widened && widened->type.kind() == TypeKind::Timestamp ? widened->expr : constant);
+      const auto t = data_type(*instant, s);
+      if (!day || !t || t->kind() != TypeKind::Timestamp || t->time_zone()) continue;
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", day->y, day->m, day->d);
+      ExprPtr midnight = cast(lit_utf8(text), *t);
+      return side == 0 ? binary(instant, b->op, std::move(midnight)) : binary(std::move(midnight), b->op, instant);
+    }
+    return nullptr;
+  }
+
+  // A timestamp widened to the nanoseconds TIMESTAMP '...' plans in, compared with such a constant
+  // of whole seconds, compares alike in its own unit, where the text of an instant meets it.
+  static ExprPtr whole_second_in_instant_unit(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const auto* widened = (side == 0 ? b->left : b->right)->as<Cast>();
+      const auto* constant = (side == 0 ? b->right : b->left)->as<Cast>();
+      if (!widened || !constant || widened->type.kind() != TypeKind::Timestamp || widened->type.time_zone() ||
+          !(constant->type == widened->type))
+        continue;
+      const auto* l = constant->expr->as<Literal>();
+      const std::string* text = l ? l->value.as_string() : nullptr;
+      const auto t = data_type(*widened->expr, s);
+      if (!text || text->size() != 19 || (*text)[10] != ' ' || !date_constant(cast(lit_utf8(text->substr(0, 10)),
+                                                                                   DataType::date32())) ||
+          !t || t->kind() != TypeKind::Timestamp || t->time_zone() || *t == widened->type)
+        continue;
+      ExprPtr instant = cast(lit_utf8(*text), *t);
+      return side == 0 ? binary(widened->expr, b->op, std::move(instant))
+                       : binary(std::move(instant), b->op, widened->expr);
+    }
+    return nullptr;
+  }
+
+  // What the year of `e` reads (a date, or a timestamp without a time zone), and the first day or
+  // instant of a year in its type.
   static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
     if (ExprPtr d = year_of_date(e, s))
       return std::make_pair(d, std::function<ExprPtr(int)>([](int y) { return date_value({y, 1, 1}); }));
@@ -1369,12 +1614,12 @@ class Forms {
     const auto t = data_type(*f->args[1], s);
     if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
       return std::nullopt;
-    const DataType ns = DataType::timestamp(TimeUnit::Nanosecond);
-    ExprPtr x = t->unit() == TimeUnit::Nanosecond ? f->args[1] : cast(f->args[1], ns);
-    return std::make_pair(std::move(x), std::function<ExprPtr(int)>([ns](int y) {
+    // A year starts at a whole second, which every unit holds: the bound is in the timestamp's own.
+    const DataType unit = *t;
+    return std::make_pair(f->args[1], std::function<ExprPtr(int)>([unit](int y) {
       char text[32];
       std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", y);
-      return cast(lit_utf8(text), ns);
+      return cast(lit_utf8(text), unit);
     }));
   }
 
@@ -1777,6 +2022,7 @@ class Forms {
     facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
     facts.equality_ignores_trailing_blanks = semantics.equality_ignores_trailing_blanks;
+    facts.date_meets_timestamp_at_midnight = semantics.date_meets_timestamp_at_midnight;
     if (const auto* j = node->as<plan::Join>(); j && j->filter) {
       // An ON condition pools with the WHERE of an inner join: its numbers read alike.
       auto both = j->left->schema().join(j->right->schema());
@@ -2177,6 +2423,80 @@ class Forms {
     });
   }
 
+  // Whether the filter keeps the rows whose row_number() (or rank()) is 1 in a window over partitions
+  // whose order tells every row of a partition apart: one row per partition, the first.
+  bool first_row_per_partition(const plan::Filter& f) const {
+    const auto* w = f.input->as<plan::Window>();
+    const auto* cmp = f.predicate->as<BinaryExpr>();
+    if (!w || w->window_exprs.size() != 1 || !cmp) return false;
+    const auto* fn = strip_aliases(w->window_exprs[0])->as<WindowFunction>();
+    const std::string name = fn ? base::ascii_lower(fn->fun.name()) : std::string();
+    if (!fn || (name != "rank" && name != "row_number") || fn->partition_by.empty() || fn->order_by.empty())
+      return false;
+    const auto* rank = under_casts(*cmp->left).as<Column>();
+    const QualifiedField& position = f.input->schema().at(f.input->schema().size() - 1);
+    const std::optional<std::int64_t> n = integer_constant(cmp->right);
+    if (!rank || rank->name != position.field.name() || !n) return false;
+    const bool first = (cmp->op == Operator::Eq && *n == 1) || (cmp->op == Operator::LtEq && *n == 1) ||
+                       (cmp->op == Operator::Lt && *n == 2);
+    std::vector<ExprPtr> keys = fn->partition_by;
+    for (const SortExpr& k : fn->order_by) keys.push_back(k.expr);
+    return first && tells_rows_apart(*w->input, keys, pks_);
+  }
+
+  // A derived table whose rank (or row number) only the conditions moved below it read, and which
+  // keeps the rows whose rank is at most n: it keeps the first n rows of the order, without that
+  // column, which nothing reads.
+  PlanPtr rank_filter_in_derived_table(const plan::SubqueryAlias& a, const plan::Projection& proj, const PlanPtr& below,
+                                       const std::vector<ExprPtr>& conjuncts, const std::vector<ExprPtr>& rest,
+                                       const std::vector<ExprPtr>& moved) {
+    const auto* f = below->as<plan::Filter>();
+    const auto* w = f ? f->input->as<plan::Window>() : nullptr;
+    if (!w || moved.size() != 1 || bare_star_ || stars_.count(a.alias.to_string())) return nullptr;
+    const bool first_per_partition = first_row_per_partition(*f);
+    PlanPtr limited = first_per_partition ? w->input : rank_filter_as_limit(*f);
+    if (!limited) return nullptr;
+    const std::size_t computed = w->input->schema().size();
+    std::map<std::string, int> local;  // the derived table's columns as the moved conditions read them
+    for (const auto& c : conjuncts)
+      for (const auto& x : expr_columns(*c)) ++local[column_key(x)];
+    for (const auto& c : rest)  // still read above
+      for (const auto& x : expr_columns(*c)) --local[column_key(x)];
+    std::vector<ExprPtr> kept;
+    const PlanSchema& outputs = a.input->schema();
+    for (std::size_t i = 0; i < proj.exprs.size(); ++i) {
+      const auto& e = proj.exprs[i];
+      if (e->is<Wildcard>() || i >= outputs.size()) return nullptr;
+      bool reads_rank = false;
+      for (const auto& x : expr_columns(*e))
+        if (auto at = f->input->schema().find(x.relation, x.name); at && *at >= computed) reads_rank = true;
+      if (!reads_rank) {
+        kept.push_back(e);
+        continue;
+      }
+      const std::string key = a.alias.to_string() + "." + outputs.at(i).field.name();
+      const auto all = refs_.find(key);
+      const int total = all == refs_.end() ? 0 : all->second;
+      const int here = local.count(key) ? local.at(key) : 0;
+      if (total > here) return nullptr;
+    }
+    if (kept.empty() || kept.size() == proj.exprs.size()) return nullptr;
+    if (first_per_partition) {
+      // The first row of each partition by an order that tells its rows apart: DISTINCT ON the
+      // partition's keys, ordered by them and then by that order.
+      const auto* fn = strip_aliases(w->window_exprs[0])->as<WindowFunction>();
+      std::vector<SortExpr> order;
+      for (const auto& k : fn->partition_by) order.push_back(SortExpr{k, true, false});
+      order.insert(order.end(), fn->order_by.begin(), fn->order_by.end());
+      PlanPtr picked = value_or_null(make_distinct_on(w->input, fn->partition_by, std::move(kept), std::move(order)));
+      if (!picked) return nullptr;
+      if (PlanPtr trimmed = without_undeciding_keys(picked)) picked = std::move(trimmed);
+      return value_or_null(make_subquery_alias(picked, a.alias));
+    }
+    PlanPtr pruned = value_or_null(make_projection(limited, std::move(kept)));
+    return pruned ? value_or_null(make_subquery_alias(pruned, a.alias)) : nullptr;
+  }
+
   PlanPtr pushed_into_derived_table(const PlanPtr& alias_node, std::vector<ExprPtr>& conjuncts) {
     const auto* a = alias_node->as<plan::SubqueryAlias>();
     const auto* proj = a->input->as<plan::Projection>();
@@ -2217,6 +2537,11 @@ class Forms {
     if (moved.empty()) return nullptr;
     PlanPtr below = value_or_null(make_filter(proj->input, conjunction(moved)));
     if (!below) return nullptr;
+    if (!distinct)
+      if (PlanPtr r = rank_filter_in_derived_table(*a, *proj, below, conjuncts, rest, moved)) {
+        conjuncts = std::move(rest);
+        return r;
+      }
     // Over a grouping the moved conditions are a HAVING: those on its keys go below it.
     if (const auto* f = below->as<plan::Filter>())
       if (PlanPtr r = having_on_keys_as_where(*f)) below = rebuild(r);

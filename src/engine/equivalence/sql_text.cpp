@@ -127,6 +127,27 @@ thread_local int tl_expanding = 0;
 // A name the planner made of an expression's display, not one the text gave.
 bool made_of_display(const std::string& name) { return name.find('(') != std::string::npos; }
 
+// What each output column of a grouping computes, in its columns' order: the keys (each member of
+// its grouping sets once, as the planner lays them out), then the aggregates.
+std::vector<ExprPtr> aggregate_outputs(const plan::Aggregate& a) {
+  std::vector<ExprPtr> out;
+  for (const auto& g : a.group_exprs) {
+    const auto* set = g->as<GroupingSet>();
+    if (!set) {
+      out.push_back(g);
+      continue;
+    }
+    const std::size_t first = out.size();
+    for (const auto& members : set->sets)
+      for (const ExprPtr& e : members)
+        if (std::none_of(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                         [&](const ExprPtr& m) { return equal(*m, *e); }))
+          out.push_back(e);
+  }
+  out.insert(out.end(), a.aggr_exprs.begin(), a.aggr_exprs.end());
+  return out;
+}
+
 void register_computed(const LogicalPlan& p, Names& names) {
   const auto& fields = p.schema().fields();
   // A column passed through (a projection over an aggregate's output) computes nothing there: the
@@ -137,11 +158,8 @@ void register_computed(const LogicalPlan& p, Names& names) {
       names.computed.emplace(fields[at].field.name(), std::move(x));
   };
   if (const auto* a = p.as<plan::Aggregate>()) {
-    if (std::any_of(a->group_exprs.begin(), a->group_exprs.end(), [](const ExprPtr& g) { return g->is<GroupingSet>(); }))
-      return;
     std::size_t at = 0;
-    for (const auto& g : a->group_exprs) add(at++, g);
-    for (const auto& e : a->aggr_exprs) add(at++, e);
+    for (const auto& e : aggregate_outputs(*a)) add(at++, e);
   } else if (const auto* w = p.as<plan::Window>()) {
     std::size_t at = w->input->schema().size();
     for (const auto& e : w->window_exprs) add(at++, e);
@@ -390,9 +408,8 @@ std::string subquery_sql(const LogicalPlan& plan) {
       if (const auto* agg = proj->input->as<plan::Aggregate>(); agg && x->is<Column>()) {
         const auto* c = x->as<Column>();
         if (const auto at = proj->input->schema().find(c->relation, c->name)) {
-          const std::size_t keys = agg->group_exprs.size();
-          if (*at >= keys && *at - keys < agg->aggr_exprs.size()) x = agg->aggr_exprs[*at - keys];
-          else if (*at < keys && !agg->group_exprs[*at]->is<GroupingSet>()) x = agg->group_exprs[*at];
+          const std::vector<ExprPtr> computed = aggregate_outputs(*agg);
+          if (*at < computed.size()) x = computed[*at];
           while (const auto* a = x->as<Alias>()) x = a->expr;
         }
       }
@@ -458,6 +475,13 @@ std::string sql_text(const ExprPtr& planned) {
     }
     if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.
+    // A window call kept under the name of the one it stands for (the planner's display of a window,
+    // which writes its frame) shows as itself.
+    if (const auto* a = n->as<Alias>(); a && made_of_display(a->name) &&
+                                        (a->name.find("ROWS BETWEEN") != std::string::npos ||
+                                         a->name.find("RANGE BETWEEN") != std::string::npos ||
+                                         a->name.find("GROUPS BETWEEN") != std::string::npos))
+      return as_text(display(*a->expr));
     if (const auto* a = n->as<Alias>()) return as_text(display(*a->expr) + " AS " + alias_sql(a->name));
     if (const auto* m = n->as<Negative>()) {
       // -(qty - 1), and -(-x) rather than --x, which would start a comment.
