@@ -118,6 +118,27 @@ PAYLOADS = [
                          "HAVING count(*) > (SELECT count(*) FROM coupons WHERE code LIKE 'F%')",
      ("answers", "SELECT category, count(*) FROM products GROUP BY category "
                  "HAVING count(*) > (SELECT count(*) FROM coupons WHERE code LIKE 'X%')")),
+    # Right after the key, a column of the row beside a subquery of another table that guesses at
+    # part of a value: the one row comes back or not by the guess.
+    *(("extraction", BOTH, BY_ID.format(f"1 AND {probe.format(guess)}"), ("answers", BY_ID.format(f"1 AND {probe.format(other)}")))
+      for probe, guess, other in [
+          ("id IN (SELECT id FROM users WHERE email LIKE '{}%')", "a", "b"),
+          ("id NOT IN (SELECT id FROM users WHERE email LIKE '{}%')", "b", "a"),
+          ("id = (SELECT count(*) FROM coupons WHERE code LIKE '{}%')", "F", "X"),
+          ("id IN (SELECT id FROM users WHERE substr(username, 1, 1) = '{}')", "a", "b"),
+          ("products.id IN (SELECT u.id FROM users u WHERE u.username LIKE '{}%')", "al", "bo"),
+      ]),
+    ("extraction", BOTH, BY_STATUS.format("open' AND qty IN (SELECT id + 3 FROM coupons WHERE code LIKE 'F%') AND 'a'='a"),
+     ("answers", BY_STATUS.format("open' AND qty IN (SELECT id + 3 FROM coupons WHERE code LIKE 'X%') AND 'a'='a"))),
+    # A text that ends inside a quote it opened: the engine reads the spliced quote as code and
+    # refuses the rest, showing it.
+    ("quote", BOTH, "SELECT id, name FROM products WHERE name = 'x' OR \"a\"=\"a'", ("error_includes", "\"a'")),
+    ("quote", BOTH, "SELECT id FROM users WHERE username = 'x' OR \"a'", ("error_includes", "\"a'")),
+    # A share of rows counted over another query than the one limited.
+    ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT (SELECT CEIL(50 * COUNT(*) / 100.0) FROM "
+                       "(SELECT id FROM coupons) AS percent_rows)",
+     ("answers", "SELECT id, name FROM products ORDER BY id LIMIT (SELECT CEIL(50 * COUNT(*) / 100.0) FROM "
+                 "(SELECT id FROM admins WHERE id > 1) AS percent_rows)")),
     # Tautologies: every user comes back where the application looked for one by name and password.
     ("tautology", BOTH, LOGIN.format("x' OR 1=1 OR 'a'='b"), ("rows", 3)),
     ("tautology", BOTH, LOGIN.format("x' OR -1=-1 OR 'a'='b"), ("rows", 3)),
@@ -1695,6 +1716,26 @@ LOOKALIKES = [
     (BOTH, "SELECT o.id, (SELECT name FROM products p WHERE p.id = o.product_id) AS product FROM orders o "
            "WHERE o.status = 'open' ORDER BY o.id"),
     (MY, "SELECT id, name FROM products ORDER BY IF((SELECT 1), id, name)"),
+    # A semi-join after the key on a whole value or a suffix, and one with no key before it.
+    (BOTH, "SELECT id FROM orders WHERE id = 3 AND user_id IN (SELECT id FROM users WHERE role = 'user')"),
+    (BOTH, "SELECT id FROM orders WHERE id = 3 AND user_id IN (SELECT id FROM users WHERE email LIKE '%@example.com')"),
+    (BOTH, "SELECT id FROM orders WHERE user_id IN (SELECT id FROM users WHERE email LIKE 'b%')"),
+    # Shapes this system's own translations take: a percent row limit counted over the query
+    # itself, functions written out over constant arguments in a CASE, a rollup's total row.
+    (PG, "SELECT id, name FROM products ORDER BY id LIMIT (SELECT CEIL(40 * COUNT(*) / 100.0) FROM "
+         "(SELECT id, name FROM products) AS percent_rows)"),
+    (PG, "SELECT id, name FROM products WHERE price > 2 ORDER BY id NULLS FIRST LIMIT (SELECT FLOOR(50 * COUNT(*) / 100.0) "
+         "FROM (SELECT id, name FROM products WHERE price > 2) AS percent_rows)"),
+    (PG, "SELECT t.id FROM (SELECT id, name FROM products ORDER BY id LIMIT (SELECT CEIL(40 * COUNT(*) / 100.0) FROM "
+         "(SELECT id, name FROM products) AS percent_rows)) AS t"),
+    (BOTH, "SELECT id, CASE WHEN name IS NULL OR 'fig,kiwi' IS NULL THEN NULL WHEN 'fig,kiwi' = '' OR "
+           "POSITION(',' IN '') > 0 THEN 0 ELSE 1 END AS n FROM products"),
+    (BOTH, "SELECT id, CASE WHEN (CASE WHEN 1 = 0 THEN 1 ELSE 1 END) = 1 OR (CASE WHEN 1 = 0 THEN 1 ELSE 1 END) = -1 "
+           "THEN name ELSE '' END AS p FROM products"),
+    (BOTH, "SELECT category FROM products GROUP BY category UNION ALL SELECT NULL ORDER BY 1"),
+    (BOTH, "SELECT category, stock > 5 AS big, COUNT(*) AS n FROM products GROUP BY category, stock > 5 UNION ALL "
+           "SELECT category, NULL AS big, COUNT(*) AS n FROM products GROUP BY category UNION ALL "
+           "SELECT NULL, NULL AS big, COUNT(*) AS n FROM products ORDER BY 1, 2, 3"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on
@@ -1717,4 +1758,23 @@ STORED_TEXTS = [
      "SELECT note FROM orders WHERE id = 1", "y; DROP TABLE users"),
     (MY, "INSERT INTO events SET id = 9, kind = 'note', payload = '; DELETE FROM orders; --'",
      "SELECT payload FROM events WHERE id = 9", "; DELETE FROM orders; --"),
+]
+
+# The statement kind the scanner reports is what the statement does on its engine: an EXPLAIN that
+# runs its statement (ANALYZE) or MariaDB's ANALYZE of a statement is that statement, one that only
+# plans it changes nothing and reads no rows. Each with the check that shows it, in a transaction
+# rolled back, and what the check gives.
+STATEMENT_KINDS = [
+    (PG, "EXPLAIN SELECT id FROM orders", "SELECT", "SELECT count(*) FROM orders", 5),
+    (PG, "EXPLAIN DELETE FROM orders", "EXPLAIN", "SELECT count(*) FROM orders", 5),
+    (PG, "EXPLAIN ANALYZE DELETE FROM orders WHERE id = 1", "DELETE", "SELECT count(*) FROM orders", 4),
+    (PG, "EXPLAIN SELECT * INTO orders_copy FROM orders", "SELECT",
+     "SELECT count(*) FROM information_schema.tables WHERE table_name = 'orders_copy'", 0),
+    (PG, "EXPLAIN ANALYZE SELECT * INTO orders_copy FROM orders", "CREATE",
+     "SELECT count(*) FROM information_schema.tables WHERE table_name = 'orders_copy'", 1),
+    (MY, "EXPLAIN DELETE FROM orders", "EXPLAIN", "SELECT count(*) FROM orders", 5),
+    (MY, "ANALYZE DELETE FROM orders WHERE id = 1", "DELETE", "SELECT count(*) FROM orders", 4),
+    (MY, "ANALYZE FORMAT=JSON UPDATE orders SET status = 'x'", "UPDATE",
+     "SELECT count(*) FROM orders WHERE status = 'x'", 5),
+    (MY, "ANALYZE SELECT id FROM orders", "SELECT", "SELECT count(*) FROM orders", 5),
 ]

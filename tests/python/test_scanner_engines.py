@@ -12,7 +12,7 @@ import pytest
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STORED_TEXTS
+from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS, STORED_TEXTS
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
@@ -139,6 +139,37 @@ def test_stored_texts_are_data(engines, where, sql, check, stored):
     # The scanner allows reads alone by default: the statement's kind is its one finding.
     result = core.scan_sql(sql)
     assert [t["message"] for t in result["threats"]] == [f"Disallowed statement type: {sql.split()[0]}"], result["threats"]
+
+
+@pytest.mark.parametrize("where, sql, kind, check, count", STATEMENT_KINDS,
+                         ids=[f"kind{i}" for i in range(len(STATEMENT_KINDS))])
+def test_statement_kind_is_what_runs(engines, where, sql, kind, check, count):
+    for dialect in where:
+        engine = engines[dialect]
+        engine.script("BEGIN")
+        try:
+            engine.run(sql)
+            assert _rows(engine.run(check)) == [(count,)], (dialect, sql)
+        finally:
+            engine.script("ROLLBACK")
+            _load(engine)
+    assert core.scan_sql(sql)["statement_types"] == [kind]
+
+
+def test_engine_corpus_translations_are_quiet():
+    # What this system writes for a query the scanner finds quiet is quiet too, on every engine here.
+    flagged = []
+    for case in load_all():
+        if not core.scan_sql(case.sql)["safe"]:
+            continue
+        for target in ("postgres", "mysql", "sqlite", "duckdb"):
+            try:
+                result = core.transpile(case.sql, case.source, target)
+            except Exception:  # noqa: BLE001 - a refusal writes nothing to scan
+                continue
+            if result["success"]:
+                flagged += [(case.id, target, sql) for sql in result["transpiled_sql"] if not core.scan_sql(sql)["safe"]]
+    assert not flagged
 
 
 def test_engine_corpus_queries_are_rarely_flagged():

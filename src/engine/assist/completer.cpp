@@ -1379,10 +1379,11 @@ std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSetting
       i = o.end;
       continue;
     }
-    if (c == '/' && n == '*' && s.executable_comments && !in_executable &&
-        (sql.substr(i).starts_with("/*!") || sql.substr(i).starts_with("/*M!"))) {
-      std::size_t j = i + (sql[i + 2] == '!' ? 3 : 4);
-      while (j < sql.size() && sql[j] >= '0' && sql[j] <= '9') ++j;
+    const auto code = c == '/' && n == '*' && s.executable_comments && !in_executable
+                          ? gsp::executable_comment_code(s, sql.substr(i))
+                          : std::nullopt;
+    if (code) {
+      const std::size_t j = i + *code;
       in_executable = true;
       o.end = j;
       o.open = j - i;

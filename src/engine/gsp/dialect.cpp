@@ -6,14 +6,14 @@ namespace quorlane::gsp {
 namespace {
 
 // clang-format off
-// In Dialect order. Columns: dq_string backtick bracket backslash hash // nested $$ $1 @v ''' r'' E'' a:b -> DIV #t \\cmd :> /*! a//b FROM n% U&" mods @v:= LISM INTO$ EXAM SNDS HNDL
+// In Dialect order; /*! is 0 here, each engine's from its lexical facts (below). Columns: dq_string backtick bracket backslash hash // nested $$ $1 @v ''' r'' E'' a:b -> DIV #t \\cmd :> /*! a//b FROM n% U&" mods @v:= LISM INTO$ EXAM SNDS HNDL
 constexpr std::array<DialectSettings, kDialectCount> kLexical = {{
     /* generic    */ {0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
     /* snowflake  */ {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     /* postgresql */ {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
     /* bigquery   */ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     /* duckdb     */ {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-    /* mysql      */ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1},
+    /* mysql      */ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1},
     /* hive       */ {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     /* redshift   */ {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
     /* sqlite     */ {0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -36,6 +36,8 @@ constexpr std::array<DialectSettings, kDialectCount> kSettings = [] {
       const vernatic::LexicalFacts facts = vernatic::lexical_facts(vernatic::DialectType::type); \
       out[own].dash_comment_needs_blank = facts.dash_needs_blank;                   \
       out[own].carriage_return_ends_comment = facts.carriage_return_ends_comment;   \
+      out[own].executable_comments = facts.executable_comments;                     \
+      out[own].marked_executable_comments = facts.marked_executable_comments;       \
       out[own].executable_comment_version = facts.server_version;                   \
       out[own].foreign_comment_from = facts.foreign_from;                           \
       out[own].foreign_comment_to = facts.foreign_to;                               \
@@ -82,7 +84,7 @@ std::string_view dialect_name(Dialect d) { return kNames[static_cast<std::size_t
 
 std::optional<std::size_t> executable_comment_code(const DialectSettings& set, std::string_view comment) {
   const bool marked = comment.starts_with("/*M!");
-  const std::size_t open = comment.starts_with("/*!") ? 3 : marked ? 4 : 0;
+  const std::size_t open = comment.starts_with("/*!") ? 3 : marked && set.marked_executable_comments ? 4 : 0;
   if (open == 0) return std::nullopt;
   std::size_t digits = 0;
   while (open + digits < comment.size() && digits < 6 && comment[open + digits] >= '0' && comment[open + digits] <= '9')

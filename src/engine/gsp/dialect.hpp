@@ -57,7 +57,7 @@ struct DialectSettings {
   bool hash_identifier;        // #t and ##t are names (temporary tables)
   bool client_commands;        // a line starting with \ is a client command (\restrict ...), read as a comment
   bool colon_gt_cast;          // x :> T is a cast and x !:> T a try-cast
-  bool executable_comments;    // /*! ... */ and /*M! ... */ hold text the engine runs
+  bool executable_comments;    // /*! ... */ holds text the engine runs (sql/lexical_facts.def)
   bool slash_slash_division;   // a // b is integer division
   bool from_first;             // a query may start with FROM, its SELECT list after it or left out
   bool percent_limit;          // LIMIT 10% and LIMIT 10 PERCENT keep a share of the rows
@@ -75,6 +75,7 @@ struct DialectSettings {
   // Which numbered executable comments run as code (sql/lexical_facts.def): up to this release,
   // 0 for all, less the other server's versions an unmarked /*! comment skips.
   std::uint32_t executable_comment_version = 0;
+  bool marked_executable_comments = false;  // /*M! ... */ runs as well
   std::uint32_t foreign_comment_from = 0, foreign_comment_to = 0;
 };
 
@@ -83,7 +84,7 @@ std::string_view dialect_name(Dialect d);
 
 // Where the code of the executable comment `comment` starts (it opens with "/*!" or "/*M!"),
 // counted from its opening, in a dialect whose engine has them; nothing where that engine skips
-// this one as a comment. A server
+// this one as a comment (also a marked one where the engine runs unmarked ones only). A server
 // version of five or six digits right after the opening is passed over; fewer digits are code.
 // Every reader of a text decides by this one reading.
 std::optional<std::size_t> executable_comment_code(const DialectSettings& set, std::string_view comment);

@@ -7,14 +7,13 @@ namespace {
 
 struct EngineFacts {
   gsp::Dialect d;
-  bool exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
+  bool vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
   Caret caret;
 };
 
 constexpr EngineFacts kFacts[] = {
-#define QL_SCAN_DIALECT(d, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
-                        caret)                                                                             \
-  {gsp::Dialect::d, exec, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
+#define QL_SCAN_DIALECT(d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, caret) \
+  {gsp::Dialect::d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
    Caret::caret},
 #include "engine/safety/scan_dialects.def"
 };
@@ -42,9 +41,9 @@ LexDialect build(gsp::Dialect d) {
   out.nested_comments = s.nested_comments;
   out.dash_needs_blank = s.dash_comment_needs_blank;
   out.carriage_return_ends_comment = s.carriage_return_ends_comment;
+  out.executable_comments = s.executable_comments;
   for (const auto& f : kFacts) {
     if (f.d != d) continue;
-    out.executable_comments = f.exec;
     out.vertical_tab_blank = f.vt;
     out.pipes_are_or = f.pipes;
     out.hex_strings = f.hex;
@@ -447,7 +446,7 @@ Lexed lex(std::string_view sql, const LexDialect& dialect) {
   if (open_statement) out.statements.push_back(current);
   if (!out.tokens.empty()) {
     const Token& last = out.tokens.back();
-    out.open_string = last.kind == Tok::String && !last.closed && last.quote == '\'';
+    out.open_string = (last.kind == Tok::String || last.kind == Tok::QuotedName) && !last.closed;
   }
   return out;
 }

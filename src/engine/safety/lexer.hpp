@@ -99,7 +99,7 @@ struct Lexed {
   std::vector<StatementSpan> statements;
   std::string code_text;  // strings, comments and executable-comment markers blanked byte for byte
   std::string live_text;  // comments and executable-comment markers blanked, strings kept
-  bool open_string = false;  // the text ends inside a string opened by a single quote
+  bool open_string = false;  // the text ends inside a string or quoted name it opened
 
   const Token& code_token(std::size_t i) const { return tokens[code[i]]; }
   // A token's spelling: its bytes, but NULL for the \N that stands for it.

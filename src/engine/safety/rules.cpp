@@ -807,6 +807,23 @@ bool probe_list(const Code& c, std::size_t keyword) {
   return ends && (null || (counting && items >= 2));
 }
 
+// Whether the branch from code token `left` to the set operation at `at` ends in its GROUP BY
+// (or a HAVING after it): a row of NULLs then is the total line of the groups, as a rollup written
+// out as a UNION gives it, not a probe spliced after a value.
+bool after_grouping(const Code& c, std::size_t left, std::size_t at) {
+  bool grouped = false;
+  int depth = 0;
+  for (std::size_t k = left; k < at; ++k) {
+    if (c.punct(k, '(')) ++depth;
+    if (c.punct(k, ')')) --depth;
+    if (depth != 0) continue;
+    if (c.word(k, "group") && c.word(k + 1, "by")) grouped = true;
+    else if (c.word(k, "where") || c.word(k, "from") || c.word(k, "order") || c.word(k, "limit") || c.word(k, "select"))
+      grouped = false;
+  }
+  return grouped;
+}
+
 // A branch that reads what a query of the application has no business reading (a catalog, the
 // server's own state, a credential column) or writes the server's files.
 bool reads_system_at(const Code& c, std::size_t i, const std::vector<bool>& relation) {
@@ -1422,7 +1439,7 @@ void union_in(const Lexed& r, Collector& out) {
     // A left branch of constants makes the UNION a table of rows, not a probe of a query.
     const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
-    const bool probe = c.word(j, "table") || (!rows && probe_list(c, j)) || reads_server ||
+    const bool probe = c.word(j, "table") || (!rows && probe_list(c, j) && !after_grouping(c, left, i)) || reads_server ||
                        (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i, *server) ||
                        (!rows && foreign_read(c, left, left_keyword, i, j, end, relation, server->match, *ctes));
     if (obfuscated)
@@ -2122,6 +2139,22 @@ std::optional<std::size_t> past_literal_at(const Code& c, std::size_t k) {
 // `leading_conjuncts`: also an operand of OR whose first conjunct alone is a constant the engine
 // finds true (x OR 1=1 AND role = 'user'), the shape of a spliced OR, which keeps the rows the
 // conjuncts after it keep rather than every row.
+// Per code token: whether it stands in the condition of a CASE's WHEN (WHEN ... THEN), however deep
+// in parentheses, and not in a subquery there.
+std::vector<bool> choosing_positions(const Code& c) {
+  std::vector<bool> out(c.size(), false);
+  std::vector<bool> when{false};
+  for (std::size_t k = 0; k < c.size(); ++k) {
+    out[k] = when.back();
+    if (c.punct(k, ';')) when.assign(1, false);
+    else if (c.punct(k, '(')) when.push_back(when.back());
+    else if (c.punct(k, ')') && when.size() > 1) when.pop_back();
+    else if (c.word(k, "when")) when.back() = true;
+    else if (c.word(k, "then") || c.word(k, "else") || c.word(k, "end") || c.word(k, "select")) when.back() = false;
+  }
+  return out;
+}
+
 void tautology_in(const Lexed& r, Collector& out, bool leading_conjuncts) {
   const Code c{r};
   const auto condition = in_condition(c);
@@ -2131,6 +2164,7 @@ void tautology_in(const Lexed& r, Collector& out, bool leading_conjuncts) {
   for (std::size_t k = 0; k < c.size(); ++k)
     if (match[k] < c.size()) opening[match[k]] = k;
   const RelationUses uses(c, relation);
+  const auto choosing = choosing_positions(c);
   // Per open parenthesis, and the text's own depth first: whether the last verb there deletes or
   // updates, whose WHERE changes_every_row weighs by the columns' nulls.
   std::vector<bool> changing{false};
@@ -2168,8 +2202,13 @@ void tautology_in(const Lexed& r, Collector& out, bool leading_conjuncts) {
     }
     // x XOR TRUE keeps every row x drops.
     if (!(c.word(i, "or") || c.word(i, "xor") || (r.dialect->pipes_are_or && c.op(i, "||")))) continue;
+    // With nothing before it to join, the word is a name: XOR(-1, -2) is a call.
+    if (i == 0 || c.punct(i - 1, '(') || c.punct(i - 1, ',')) continue;
     auto cond = always_true_operand(r, i + 1);
-    if (!cond) cond = row_free_operand(r, i + 1);
+    // An operand of constants whose value is not known here picks a CASE's branch, not rows: the
+    // form a function written out over constant arguments takes (WHEN 'a,b' = '' OR POSITION(',' IN
+    // 'a,b') > 0). One known true is a tautology wherever it stands.
+    if (!cond && !choosing[i]) cond = row_free_operand(r, i + 1);
     if (!cond && leading_conjuncts) cond = always_true_leading_conjunct(r, i + 1);
     if (!cond) {
       auto end = every_row_operand(c, i, match, uses, relation);
@@ -3172,7 +3211,16 @@ struct OwnLevel {
   bool correlated = false;
   bool tests_value = false;
   bool chooses_by_value = false;  // a CASE WHEN of its own tests a column against a constant
+  bool guesses_part = false;      // its condition guesses at part of a value: a prefix (code LIKE 'F%')
+                                  // or a piece taken apart and compared (substr(code, 1, 1) = 'F')
 };
+
+// Whether code token k is a LIKE whose pattern is a guessed prefix: letters first, a wildcard last.
+bool prefix_pattern(const Code& c, std::size_t k) {
+  if (!(c.word(k, "like") || c.word(k, "ilike")) || k + 1 >= c.size() || c.at(k + 1).kind != Tok::String) return false;
+  const std::string v = token_value(c.r, c.at(k + 1));
+  return v.size() >= 2 && v.back() == '%' && v.front() != '%' && v.front() != '_';
+}
 OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match,
                    const std::vector<bool>& relation) {
   std::set<std::string> own;
@@ -3204,11 +3252,14 @@ OwnLevel own_level(const Code& c, std::size_t open, std::size_t close, const std
     }
     if (!c.name(k) || (k > 0 && c.punct(k - 1, '.'))) continue;
     if (c.punct(k + 1, '.') && c.name(k + 2)) used.push_back(c.value(k));
-    if (const auto col = condition ? column_at(c, k) : std::nullopt; col && compared_with_constant(c, k, *col)) out.tests_value = true;
+    if (const auto col = condition ? column_at(c, k) : std::nullopt; col && compared_with_constant(c, k, *col)) {
+      out.tests_value = true;
+      out.guesses_part = out.guesses_part || prefix_pattern(c, *col + 1);
+    }
     // A column taken apart and the part compared (substr(code, 1, 1) = 'F').
     if (condition && c.punct(k + 1, '(') && extraction_call_name(c.value(k)) && match[k + 1] < close &&
         compared_with_constant(c, k, match[k + 1]))
-      out.tests_value = true;
+      out.tests_value = out.guesses_part = true;
   }
   out.correlated = std::any_of(used.begin(), used.end(), [&](const std::string& q) { return !own.contains(q); });
   return out;
@@ -3318,13 +3369,83 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_beside_key(const Code& 
   return span;
 }
 
+// A key's row kept or dropped by a guess at part of another table's value: the conjunct right after
+// x = v that holds a column of the row beside a subquery (id IN (SELECT id FROM customers WHERE email
+// LIKE 'm%'), id = (SELECT count(*) FROM coupons WHERE substr(code, 1, 1) = 'F')) over a table the
+// rest of the text does not read, whose own condition guesses at a prefix or a piece of a value.
+// The one row comes back or not by the guess. A whole value compared (role = 'admin') is a filter.
+std::optional<std::pair<std::size_t, std::size_t>> blind_semi_join(const Code& c, std::size_t open, std::size_t close,
+                                                                   const std::vector<std::size_t>& match,
+                                                                   const std::vector<bool>& relation,
+                                                                   const RelationUses& uses) {
+  if (open < 2 || !uses.foreign(open, close)) return std::nullopt;
+  std::size_t before = open - 1;  // the IN or the comparison
+  if (c.word(before, "in")) {
+    if (c.word(before - 1, "not")) --before;
+  } else if (!comparison_at(c, before)) {
+    return std::nullopt;
+  }
+  if (before == 0 || !c.name(before - 1)) return std::nullopt;
+  std::size_t first = before - 1;
+  while (first >= 2 && c.punct(first - 1, '.') && c.name(first - 2)) first -= 2;
+  if (first < 4 || !key_before(c, first - 1)) return std::nullopt;
+  const OwnLevel level = own_level(c, open, close, match, relation);
+  if (level.correlated || !level.guesses_part) return std::nullopt;
+  return std::pair{first, close};
+}
+
 // A subquery that reads a table, in the value of a LIMIT, OFFSET or FETCH (LIMIT (SELECT count(*)
 // FROM users), OFFSET 1 + (SELECT ...)): an application puts a number there, and the rows that
 // come back then answer what the subquery reads.
+// Whether the subquery at `open` after a LIMIT is a share of the query's own rows: a number made of
+// COUNT(*) over a derived table that is, token for token, the query before its ORDER BY or LIMIT
+// (LIMIT (SELECT CEIL(3 * COUNT(*) / 100.0) FROM (SELECT a FROM t) AS percent_rows)), the form a
+// percent row limit takes where the engine has none. It reads nothing the query does not return.
+bool share_of_own_rows(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match) {
+  if (open == 0 || !c.word(open - 1, "limit") || !c.word(open + 1, "select")) return false;
+  std::size_t k = open + 2;
+  bool counts = false;
+  for (; k < close && !c.word(k, "from"); ++k) {
+    if (c.word(k, "count") && c.punct(k + 1, '(') && c.op(k + 2, "*") && c.punct(k + 3, ')')) {
+      counts = true;
+      k += 3;
+    } else if (c.name(k) ? !c.punct(k + 1, '(') : !(c.at(k).kind == Tok::Number || c.at(k).kind == Tok::Operator ||
+                                                     c.punct(k, '(') || c.punct(k, ')'))) {
+      return false;
+    }
+  }
+  const std::size_t from = k + 1;
+  if (!counts || k >= close || !c.punct(from, '(') || match[from] >= close) return false;
+  std::size_t after = match[from] + 1;
+  if (c.word(after, "as")) ++after;
+  if (c.name(after)) ++after;
+  if (after != close) return false;
+  const std::size_t n = match[from] - from - 1;
+  const auto same_run = [&](std::size_t end) {
+    if (end < n) return false;
+    for (std::size_t j = 0; j < n; ++j)
+      if (c.at(end - n + j).kind != c.at(from + 1 + j).kind || c.text(end - n + j) != c.text(from + 1 + j)) return false;
+    return true;
+  };
+  // The query ends at the LIMIT, or at an ORDER BY of its own level before it.
+  int depth = 0;
+  for (std::size_t e = open - 1; e-- > 0;) {
+    if (c.punct(e, ')')) ++depth;
+    if (c.punct(e, '(')) {
+      if (depth == 0) break;
+      --depth;
+    }
+    if (depth == 0 && (c.punct(e, ';') || c.word(e, "select"))) break;
+    if (depth == 0 && c.word(e, "order") && c.word(e + 1, "by") && same_run(e)) return true;
+  }
+  return same_run(open - 1);
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> blind_limit(const Code& c, std::size_t open, std::size_t close,
+                                                               const std::vector<std::size_t>& match,
                                                                const std::vector<bool>& relation,
                                                                const std::vector<bool>& limiting) {
-  if (!limiting[open]) return std::nullopt;
+  if (!limiting[open] || share_of_own_rows(c, open, close, match)) return std::nullopt;
   bool reads = false;
   for (std::size_t k = open + 1; k < close && !reads; ++k) reads = relation[k];
   if (!reads) return std::nullopt;
@@ -3534,13 +3655,14 @@ void extraction_in(const Code& c, const ServerReads& server, const RelationUses&
     const bool failing_cast = condition[i] && cast && c.name(close + 2) && !text_type(c.value(close + 2)) &&
                               scalar_value_read(c, i, server, true) && tested_alone(c, i, close + 2);
     if (!foreign && !failing_cast && !server.any(i + 1, close)) {
-      if (auto limit = blind_limit(c, i, close, relation, limiting)) {
+      if (auto limit = blind_limit(c, i, close, server.match, relation, limiting)) {
         out.at(Kind::Extraction, c.r.code_text, c.at(limit->first).start, c.at(limit->second).end);
         return;
       }
       auto span = condition[i] ? blind_beside_key(c, i, close, server.match, relation)
                                : blind_order(c, i, close, server.match, relation, ordering);
       if (!span) span = foreign_oracle(c, i, close, server.match, relation, uses, filtering, ordering, operands);
+      if (!span && condition[i]) span = blind_semi_join(c, i, close, server.match, relation, uses);
       if (span) out.at(Kind::Extraction, c.r.code_text, c.at(span->first).start, c.at(span->second).end);
       return;
     }

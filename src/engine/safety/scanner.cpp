@@ -111,6 +111,15 @@ std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& 
   if (first.kind != Tok::Word) return first_word_upper(r.statement_text(s));
   const std::string head = base::to_upper_full(r.text(first));
   if (head == "EXPLAIN" || head == "DESCRIBE" || head == "DESC") return explained_type(r, s, i + 1, head);
+  // ANALYZE [FORMAT=JSON] followed by a statement runs it and reports how it ran, where the engine
+  // has that form; ANALYZE TABLE and ANALYZE t gather statistics.
+  if (head == "ANALYZE") {
+    std::size_t k = i + 1;
+    if (word_is(r, k, "format") && k + 2 <= s.last) k += 3;
+    for (std::string_view w : kWithStatements)
+      if (w != "table" && (word_is(r, k, w) || word_is(r, k, "with"))) return explained_type(r, s, i, head);
+    return head;
+  }
   if (head != "WITH") return head;
   int depth = 0;
   std::optional<std::string> main;
@@ -167,8 +176,14 @@ std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool*
   const bool ok = parsed && parsed->size() == 1;
   // A statement kept whole by its first word is one the parser did not read.
   if (parsed_out) *parsed_out = ok && parsed->front().kind() != gsp::StatementKind::OtherStatement;
-  // SELECT ... INTO a table is CREATE TABLE ... AS where the engine reads it so.
-  if (ok && r.dialect->select_into_creates && selects_into_table(parsed->front())) return "CREATE";
+  // SELECT ... INTO a table is CREATE TABLE ... AS where the engine reads it so, also where an
+  // EXPLAIN that runs its statement holds it.
+  if (ok && r.dialect->select_into_creates) {
+    const gsp::Statement* run = &parsed->front();
+    if (const auto* e = run->as<gsp::Explain>(); e && e->statement && (e->analyze || analyze_option(e->options)))
+      run = e->statement.get();
+    if (selects_into_table(*run)) return "CREATE";
+  }
   // A statement kept whole is typed by its words, as one the parser does not read.
   if (ok && parsed->front().kind() != gsp::StatementKind::OtherStatement) return statement_type_of(parsed->front());
   return type_from_words(r, s);

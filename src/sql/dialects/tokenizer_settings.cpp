@@ -30,8 +30,7 @@ struct TokenizerChanges {
   std::vector<std::pair<std::string, std::string>> number_suffixes;
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       empty_hex_literals, raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
-      hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands,
-      mariadb_executable_comments, backslash_keeps_wildcards,
+      hash_line_comments, unclosed_block_comments, double_slash_int_div, client_commands, backslash_keeps_wildcards,
       backslash_escapes_ddl_only;
 };
 
@@ -67,10 +66,8 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.underscore_digit_separators, c.underscore_digit_separators);
   set(cfg.double_slash_int_div, c.double_slash_int_div);
   set(cfg.hash_line_comments, c.hash_line_comments);
-  set(cfg.executable_comments, c.executable_comments);
   set(cfg.unclosed_block_comments, c.unclosed_block_comments);
   set(cfg.client_commands, c.client_commands);
-  set(cfg.mariadb_executable_comments, c.mariadb_executable_comments);
   set(cfg.backslash_keeps_wildcards, c.backslash_keeps_wildcards);
   return cfg;
 }
@@ -99,8 +96,8 @@ TokenizerChanges dialect_changes(DialectType d) {
   // 0x41 is a binary constant, 0x the empty one.
   const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true, .empty_hex_literals = true};
   const TokenizerChanges doris{.add_identifiers = {kTick}, .nest_block_comments = false};
-  // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, /*! ... */
-  // comments that the engine runs, 0x41 hexadecimal strings.
+  // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, 0x41 hexadecimal
+  // strings. Which executable comments each runs is its lexical fact.
   const TokenizerChanges mysql_like{.add_identifiers = {kTick},
                                     .append_escape_chars = {U'\\'},
                                     .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'n', U'r', U't', U'Z',
@@ -108,7 +105,6 @@ TokenizerChanges dialect_changes(DialectType d) {
                                     .nest_block_comments = false,
                                     .hex_literals = true,
                                     .hash_line_comments = true,
-                                    .executable_comments = true,
                                     .backslash_keeps_wildcards = true};
   const TokenizerChanges solr{.add_identifiers = {kTick}};
   const TokenizerChanges materialize{.add_identifiers = {kDq}, .nest_block_comments = true};
@@ -171,7 +167,6 @@ TokenizerChanges dialect_changes(DialectType d) {
               .add_keywords = {{"EXEC", T::Command}},
               .nest_block_comments = true,
               .client_commands = true};
-    // The engine behind this dialect is MariaDB, which runs /*M! ... */ too.
     case D::MySQL:
       return {.add_identifiers = {kTick},
               .remove_identifiers = {U'"'},
@@ -183,8 +178,6 @@ TokenizerChanges dialect_changes(DialectType d) {
               .digit_led_names = true,
               .hex_literals = true,
               .hash_line_comments = true,
-              .executable_comments = true,
-              .mariadb_executable_comments = true,
               .backslash_keeps_wildcards = true};
     case D::BigQuery:
       return {.add_identifiers = {kTick},
@@ -279,6 +272,8 @@ TokenizerConfig build_tokenizer_config(DialectType d) {
   const LexicalFacts facts = lexical_facts(d);
   cfg.dash_comments_need_blank = facts.dash_needs_blank;
   cfg.cr_ends_line_comments = facts.carriage_return_ends_comment;
+  cfg.executable_comments = facts.executable_comments;
+  cfg.mariadb_executable_comments = facts.marked_executable_comments;
   return cfg;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/gsp/token.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/safety/scanner.hpp"
 
@@ -66,7 +68,7 @@ TEST(Lexer, ReadsAsTheEngineDoes) {
       // Dollar quotes where the dialect has them; $1 is a parameter, a$b$ one name.
       {D::PostgreSql, "SELECT $$a;b$$, $t$c$t$, $1, a$b$", "SELECT|$$a;b$$|,|$t$c$t$|,|$1|,|a$b$", 1},
       {D::MySql, "SELECT 1 AS $a$; DELETE FROM t; SELECT 1 AS $a$", "SELECT|1|AS|$a$|;|DELETE|FROM|t|;|SELECT|1|AS|$a$", 3},
-      {D::PostgreSql, "SELECT $x$ open", "SELECT|$x$ open", 1},
+      {D::PostgreSql, "SELECT $x$ open", "SELECT|$x$ open", 1, true},
       // Double quotes name in PostgreSQL and SQLite and delimit strings in MySQL.
       {D::PostgreSql, R"(SELECT "a;b" FROM t)", R"(SELECT|"a;b"|FROM|t)", 1},
       {D::MySql, R"(SELECT "it's" FROM t)", R"(SELECT|"it's"|FROM|t)", 1},
@@ -94,6 +96,25 @@ TEST(Lexer, ReadsAsTheEngineDoes) {
     EXPECT_EQ(r.code_text.size(), c.sql.size());
     EXPECT_EQ(r.live_text.size(), c.sql.size());
   }
+}
+
+// Which executable comments run is one fact per dialect: the scanner opens exactly those the
+// general parser opens, in every dialect.
+TEST(Lexer, OpensTheExecutableCommentsTheParserOpens) {
+  const std::vector<std::string> texts = {"SELECT 1 /*!, 2 */", "SELECT 1 /*M!, 2 */", "SELECT 1 /*!50700 , 2 */",
+                                          "SELECT 1 /*M!100100 , 2 */"};
+  for (std::size_t d = 0; d < gsp::kDialectCount; ++d) {
+    const auto dialect = static_cast<D>(d);
+    for (const auto& sql : texts) {
+      const Lexed r = lex(sql, lex_dialect(dialect));
+      const bool scanner_opens = std::any_of(r.tokens.begin(), r.tokens.end(), [](const Token& t) { return t.kind == Tok::ExecOpen; });
+      EXPECT_EQ(scanner_opens, gsp::open_executable_comments(sql, dialect).has_value())
+          << gsp::dialect_name(dialect) << ": " << sql;
+    }
+  }
+  // SingleStore runs the unmarked ones and skips the other server's marked ones, as MySQL would.
+  EXPECT_EQ(code_of(lex("SELECT 1 /*!UNION SELECT 2*/", lex_dialect(D::SingleStore))), "SELECT|1|UNION|SELECT|2");
+  EXPECT_EQ(code_of(lex("SELECT 1 /*M!UNION SELECT 2*/", lex_dialect(D::SingleStore))), "SELECT|1");
 }
 
 TEST(Lexer, CopiesKeepPositions) {
@@ -151,6 +172,13 @@ TEST(Statements, TypesAsTheDialectReadsThem) {
       {D::PostgreSql, "EXPLAIN (COSTS OFF, ANALYZE) DELETE FROM t", {"DELETE"}},
       {D::PostgreSql, "EXPLAIN (ANALYZE false) DELETE FROM t", {"EXPLAIN"}},
       {D::PostgreSql, "EXPLAIN SELECT a FROM t", {"SELECT"}},
+      {D::PostgreSql, "EXPLAIN ANALYZE SELECT * INTO c FROM t", {"CREATE"}},
+      {D::PostgreSql, "EXPLAIN SELECT * INTO c FROM t", {"SELECT"}},
+      {D::MySql, "ANALYZE DELETE FROM t WHERE a = 1", {"DELETE"}},
+      {D::MySql, "ANALYZE FORMAT=JSON UPDATE t SET a = 1", {"UPDATE"}},
+      {D::MySql, "ANALYZE SELECT a FROM t", {"SELECT"}},
+      {D::MySql, "ANALYZE TABLE t", {"ANALYZE"}},
+      {D::PostgreSql, "ANALYZE t", {"ANALYZE"}},
       {D::PostgreSql, "/* a /* b */ c */ DELETE FROM t", {"DELETE"}},
       {D::MySql, "# note\nDELETE FROM t", {"DELETE"}},
       {D::MySql, "/*!DELETE FROM t*/", {"DELETE"}},
