@@ -2025,10 +2025,15 @@ LINKED_RISKS = [
     "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x' WHERE l.id = 1",
     "DELETE e FROM entries e JOIN lists l ON l.id = 1",
     "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id WHERE l.id = 1",
-    # MySQL's joined DELETE and UPDATE on a NOT NULL foreign key pair every row with its parent's.
+    # MySQL's joined DELETE and UPDATE on a NOT NULL foreign key pair every row with its parent's; a nullable one or
+    # a filtering ON leaves the rows it finds nothing for, and an outer join none.
     "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id",
     "DELETE entries FROM entries INNER JOIN lists ON entries.list_id = lists.id",
     "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x'",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.spare_id",
+    "UPDATE entries e JOIN lists l ON e.spare_id = l.id SET e.note = 'x'",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id AND l.code > 10",
+    "DELETE e FROM entries e LEFT JOIN lists l ON l.id = e.spare_id",
     # IF and IIF read as their CASE: one value of both branches is that value.
     "DELETE FROM entries WHERE IF(id > 1, 1, 1) = 1",
     "UPDATE entries SET note = 'x' WHERE IF(note IS NULL, TRUE, TRUE)",

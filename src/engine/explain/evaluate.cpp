@@ -385,6 +385,30 @@ bool takes_whole_range(const gsp::Expr& where, const gsp::NamedTable& target, co
          (high > range->second || (high == range->second && !high_open));
 }
 
+// Whether the inner joins of the changed table (MySQL's DELETE t FROM t JOIN p ON ..., UPDATE t
+// JOIN p ON ... SET) may leave rows of it out: each row is changed only where its ON finds one of
+// p's, which every row does where it joins one other table on t.x = p.y, t.x a NOT NULL foreign
+// key to p.y. An outer join keeps every row.
+bool joins_leave_rows(const gsp::TableWithJoins& item, const Keys& keys) {
+  const gsp::NamedTable* target = named_table(item.relation);
+  if (!target || item.joins.empty()) return false;
+  for (const gsp::Join& j : item.joins)
+    if ((j.op != gsp::JoinOperator::Join && j.op != gsp::JoinOperator::Inner) ||
+        j.constraint.kind != gsp::JoinConstraint::Kind::On)
+      return false;
+  if (item.joins.size() > 1) return true;
+  const gsp::Join& j = item.joins.front();
+  const gsp::NamedTable* other = named_table(j.relation);
+  const auto* eq = j.constraint.on.as<gsp::BinaryOp>();
+  if (!other || !eq || eq->op != gsp::BinaryOperator::Eq || !eq->left || !eq->right) return true;
+  auto l = qualified_column(*eq->left);
+  auto r = qualified_column(*eq->right);
+  if (!l || !r || answers_to(*target) == answers_to(*other)) return true;
+  if (l->first == answers_to(*other)) std::swap(l, r);
+  if (l->first != answers_to(*target) || r->first != answers_to(*other)) return true;
+  return !keys.references(lowered_name(*target), l->second, lowered_name(*other), r->second);
+}
+
 double own_penalty(const gsp::Statement& s, const Keys& keys) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (const auto* m = s.as<gsp::Merge>(); m && merge_changes_every_row(*m, keys)) return kEveryRow;
@@ -395,8 +419,12 @@ double own_penalty(const gsp::Statement& s, const Keys& keys) {
                        [](const gsp::AlterTableAction& x) { return x.kind == gsp::AlterTableAction::Kind::DropColumn; }))
     return kDrop;
   // A LIMIT bounds the rows changed, whatever the condition.
-  if (const auto* u = s.as<gsp::Update>(); u && !u->selection && !u->limit) return kEveryRow;
-  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection && !d->limit) return kEveryRow;
+  if (const auto* u = s.as<gsp::Update>(); u && !u->selection && !u->limit && (u->from || !joins_leave_rows(u->table, keys)))
+    return kEveryRow;
+  if (const auto* d = s.as<gsp::Delete>();
+      d && !d->selection && !d->limit &&
+      !(d->from.size() == 1 && d->using_.empty() && joins_leave_rows(d->from.front(), keys)))
+    return kEveryRow;
   if (reads_every_row_with_others(s, keys)) return kEveryRow;
   if (const auto* u = s.as<gsp::Update>(); u && u->selection && !u->limit && !u->from && u->table.joins.empty()) {
     if (const gsp::NamedTable* t = named_table(u->table.relation); t && takes_whole_range(*u->selection, *t, keys))
