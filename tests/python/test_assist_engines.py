@@ -158,6 +158,16 @@ COMPLETIONS = [
     ("postgres", "SELECT * FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON |", "",
      "oi.product_id = p.id"),
     ("postgres", "SELECT * FROM products p JOIN order_items oi ON |", "", "oi.product_id = p.id"),
+    # A WITH query or a derived table passes its columns' foreign keys on, either way, under their new names.
+    ("postgres", "WITH t AS (SELECT user_id AS uid, count(*) AS n FROM orders GROUP BY user_id) "
+     "SELECT * FROM users u JOIN t ON |", "", "t.uid = u.id"),
+    ("duckdb", "WITH spend AS (SELECT o.user_id, sum(o.total) AS s FROM orders o GROUP BY o.user_id) "
+     "SELECT * FROM spend JOIN users u ON |", "", "spend.user_id = u.id"),
+    ("mysql", "WITH big AS (SELECT id AS oid, total FROM orders WHERE total > 60) "
+     "SELECT * FROM order_items oi JOIN big b ON |", "", "oi.order_id = b.oid"),
+    ("sqlite", "SELECT * FROM order_items oi JOIN (SELECT id, title FROM products) p ON |", "", "oi.product_id = p.id"),
+    ("postgres", "WITH a AS (SELECT id AS oid, user_id FROM orders), b AS (SELECT oid AS k FROM a) "
+     "SELECT * FROM order_items oi JOIN b ON |", "", "oi.order_id = b.k"),
     # Compared with a column, the column a foreign key pairs it with leads, and the column itself comes last.
     ("postgres", "SELECT * FROM orders o JOIN users u ON o.user_id = |", "", "u.id"),
     ("postgres", "SELECT * FROM order_items oi JOIN orders o ON o.id = |", "", "order_id"),
@@ -319,6 +329,33 @@ def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, tex
     expected = None if first is None else _backticked(first.format(CustId='"CustId"' if engine == "postgres" else "CustId"), engine)
     labels = _complete_and_run(dbs, schemas[engine], engine, _backticked(text, engine), tail, expected)
     assert len(labels) >= 2 or first is not None, labels
+
+
+# Where no engine here runs the dialect, its own reader takes each column name the completion writes as that name,
+# never as a string: a blank, a capital a folding engine would lose, a quote of either kind inside.
+QUOTED_COLUMNS = ["Full Name", "CustId", 'it"s', "it`s", "plain"]
+EVERY_DIALECT = [
+    "generic", "snowflake", "postgres", "bigquery", "databricks", "duckdb", "athena", "clickhouse", "cockroachdb",
+    "datafusion", "doris", "dremio", "drill", "druid", "dune", "exasol", "fabric", "hive", "materialize", "mysql",
+    "oracle", "presto", "redshift", "risingwave", "singlestore", "solr", "spark", "sqlite", "starrocks", "tableau",
+    "teradata", "tidb", "trino", "tsql"]
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+        {"name": n, "type": "INT"} for n in QUOTED_COLUMNS]}}}))
+    text = "SELECT  FROM t"
+    labels = [i["label"] for i in q.complete(text, 7, schema)["items"] if i["kind"] == "column"]
+    assert len(labels) == len(QUOTED_COLUMNS), labels
+    meant = {q.transpile(f'SELECT "{n}" FROM t'.replace('"it"s"', '"it""s"'), "postgres", "postgres")["transpiled_sql"][0]
+             for n in QUOTED_COLUMNS}
+    for label in labels:
+        r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
+        assert r["success"], (label, r)
+        # A folding engine's bare name reads as the name where it has no capital.
+        assert r["transpiled_sql"][0] in meant | {"SELECT plain FROM t", "SELECT CustId FROM t", "SELECT custid FROM t"}, \
+            (label, r)
 
 
 # A WITH query's column list renames every item of its select list in order, expressions included.
@@ -963,6 +1000,37 @@ def test_extract_offers_calls_of_a_time(events, engine):
         assert _engine_accepts(events[engine], text.replace("|", TIME_CALLS[label])), label
 
 
+# EXTRACT's field is a part its value has: a date no time of day. Each field offered runs; where PostgreSQL refuses a
+# field, it is not offered there, and every field it takes is.
+EXTRACT_FIELDS = ["YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "SECOND"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
+@pytest.mark.parametrize("text", ["SELECT extract(| FROM starts_on) FROM events",
+                                  "SELECT extract(| FROM e.seen_at) FROM events e",
+                                  "SELECT id FROM events e WHERE extract(| FROM e.starts_on) = 1"])
+def test_extract_offers_the_fields_its_value_has(events, engine, text):
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
+    offered = [i["label"] for i in r["items"]]
+    assert offered and set(offered) <= set(EXTRACT_FIELDS), r
+
+    def takes(field):  # over a row that holds a date and a time: a NULL is refused nothing
+        db = events[engine]
+        db.run("BEGIN")
+        try:
+            db.run("INSERT INTO events VALUES (2, 'b', NULL, '2024-01-02', '2024-01-02 03:04:05', NULL, 1)")
+            db.run(text.replace("|", field))
+            return True
+        except EngineError:
+            return False
+        finally:
+            db.run("ROLLBACK")
+    taken = [f for f in EXTRACT_FIELDS if takes(f)]
+    assert set(offered) <= set(taken), offered
+    if engine == "postgres":
+        assert offered == taken
+
+
 # A call's name is offered wherever a value stands once its first letters are typed, but only a call the dialect's
 # engine has and takes there: no aggregate in WHERE, ON or GROUP BY, no window function outside the select list and
 # ORDER BY. (engine, text, a label, the call written for it, whether it is offered) — the engine's
@@ -999,6 +1067,10 @@ CALL_NAMES = [
     ("postgres", "SELECT count(*) FILTER (WHERE coa| IS NULL) FROM orders", "COALESCE", "coalesce(total, 0)", True),
     ("postgres", "SELECT count(*) FILTER (WHERE row_n| > 1) FROM orders", "ROW_NUMBER",
      "row_number() OVER (ORDER BY id)", False),
+    # SQLite's MIN and MAX of one argument are its aggregates, though of two they are scalars.
+    ("sqlite", "SELECT count(*) FILTER (WHERE mi| IS NULL) FROM orders", "MIN", "min(total)", False),
+    ("sqlite", "SELECT count(*) FILTER (WHERE ma| IS NULL) FROM orders", "MAX", "max(total)", False),
+    ("sqlite", "SELECT count(*) FILTER (WHERE coa| IS NULL) FROM orders", "COALESCE", "coalesce(total, 0)", True),
     ("duckdb", "SELECT id FROM orders QUALIFY row_n| = 1", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", True),
     ("duckdb", "SELECT id FROM orders WHERE total > 1 QUALIFY ran| < 3", "RANK", "rank() OVER (ORDER BY total)", True),
 ]
@@ -1727,6 +1799,12 @@ RISKS = [
     ("DELETE FROM order_items WHERE id IS NOT NULL", "order_items"),
     ("DELETE FROM order_items WHERE qty IS NOT NULL", "order_items"),
     ("DELETE FROM order_items WHERE id > 2 OR id <= 2", "order_items"),
+    # Bounds that take in every value an INT holds keep every row whose column has one.
+    ("DELETE FROM order_items WHERE id BETWEEN -2147483648 AND 2147483647", "order_items"),
+    ("UPDATE order_items SET qty = 0 WHERE 2147483647 >= id AND id >= -2147483648", "order_items"),
+    ("DELETE FROM order_items WHERE id > -2147483649", "order_items"),
+    ("DELETE FROM order_items WHERE id BETWEEN 2 AND 2147483647", "order_items"),
+    ("DELETE FROM order_items WHERE qty BETWEEN -2147483648 AND 2147483647", "order_items"),
     ("UPDATE order_items SET qty = 0 WHERE qty > 1 OR qty <= 1", "order_items"),
     ("DELETE FROM order_items WHERE order_id = 10 OR (id >= 3 OR id < 3)", "order_items"),
     ("WITH x AS (SELECT id FROM order_items) DELETE FROM order_items WHERE id IN (SELECT id FROM x)", "order_items"),
@@ -1947,6 +2025,15 @@ LINKED_RISKS = [
     "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x' WHERE l.id = 1",
     "DELETE e FROM entries e JOIN lists l ON l.id = 1",
     "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id WHERE l.id = 1",
+    # MySQL's joined DELETE and UPDATE on a NOT NULL foreign key pair every row with its parent's; a nullable one or
+    # a filtering ON leaves the rows it finds nothing for, and an outer join none.
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id",
+    "DELETE entries FROM entries INNER JOIN lists ON entries.list_id = lists.id",
+    "UPDATE entries e JOIN lists l ON e.list_id = l.id SET e.note = 'x'",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.spare_id",
+    "UPDATE entries e JOIN lists l ON e.spare_id = l.id SET e.note = 'x'",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id AND l.code > 10",
+    "DELETE e FROM entries e LEFT JOIN lists l ON l.id = e.spare_id",
     # IF and IIF read as their CASE: one value of both branches is that value.
     "DELETE FROM entries WHERE IF(id > 1, 1, 1) = 1",
     "UPDATE entries SET note = 'x' WHERE IF(note IS NULL, TRUE, TRUE)",
@@ -2099,7 +2186,17 @@ REMEDIES = [
     ("L005", "SELECT DISTINCT u.name FROM users u JOIN orders o ON o.user_id = u.id",
      "SELECT u.name FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.user_id = u.id)",
      "SELECT name FROM users WHERE id IN (1, 2, 3, 4)"),
+    # The join L013 asks for counts the matched items, which COUNT(*) would make 1 for an order with none: L010
+    # must not ask for it.
+    ("L013", "SELECT o.id, (SELECT count(*) FROM order_items oi WHERE oi.order_id = o.id) AS n FROM orders o",
+     "SELECT o.id, count(oi.id) AS n FROM orders o LEFT JOIN order_items oi ON oi.order_id = o.id GROUP BY o.id",
+     "SELECT id, CASE id WHEN 10 THEN 2 WHEN 11 THEN 1 WHEN 12 THEN 1 WHEN 14 THEN 1 ELSE 0 END FROM orders"),
+    ("L013", "SELECT t.name, (SELECT count(*) FROM users u WHERE u.team_id = t.id) AS n FROM teams t",
+     "SELECT t.name, count(u.id) AS n FROM users u RIGHT JOIN teams t ON u.team_id = t.id GROUP BY t.id, t.name",
+     "SELECT name, CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 7 THEN 1 ELSE 0 END FROM teams"),
 ]
+# The rules whose remedy gives the rows the flagged query gives: what they flag is slow or fragile, not wrong.
+SAME_ROWS = {"L015": "NOT IN goes wrong only where the subquery gives a NULL", "L013": "a correlated count is slow"}
 
 
 @pytest.mark.parametrize("code, flagged, remedy, meant", REMEDIES, ids=[r[1][:60] for r in REMEDIES])
@@ -2110,7 +2207,7 @@ def test_a_remedy_is_no_other_rules_error(app, code, flagged, remedy, meant):
     assert [f for f in after if f["code"] not in found or f["code"] == code] == [], after
     db = app["postgres"]
     assert _bag(db, remedy) == _bag(db, meant)
-    if code != "L015":  # NOT IN goes wrong only where the subquery gives a NULL
+    if code not in SAME_ROWS:
         assert _bag(db, remedy) != _bag(db, flagged)
 
 
@@ -2128,7 +2225,39 @@ GROUP_COUNTS = [
                              "GROUP BY o.user_id"),
     ("SELECT t.id, count(*) FROM teams t JOIN users u ON u.team_id = t.id JOIN users v ON v.name = t.name "
      "GROUP BY t.id", True, None),
+    # A DISTINCT count reads each value once, however often the join repeats it.
+    ("SELECT u.id, count(DISTINCT o.id) FROM users u JOIN orders o ON o.user_id = u.id "
+     "JOIN order_items oi ON oi.order_id = o.id GROUP BY u.id", False,
+     "SELECT o.user_id, count(*) FROM orders o WHERE o.id IN (SELECT order_id FROM order_items) GROUP BY o.user_id"),
+    ("SELECT o.status, count(DISTINCT oi.product_id), sum(o.total) FROM orders o "
+     "JOIN order_items oi ON oi.order_id = o.id GROUP BY o.status", True, None),
 ]
+
+
+# A join whose ON is a constant is a cartesian product, and CROSS JOIN gives its rows; a relation computed for each
+# row before it (LATERAL) is joined so by design, and CROSS JOIN would drop the rows that find none. (query, whether
+# L052 reports it)
+CONSTANT_JOINS = [
+    ("SELECT u.id, t.name FROM users u JOIN teams t ON TRUE", True),
+    ("SELECT u.id, t.name FROM users u INNER JOIN teams t ON 1 = 1", True),
+    ("SELECT u.id, l.total FROM users u LEFT JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id "
+     "ORDER BY o.id LIMIT 1) l ON TRUE", False),
+    ("SELECT u.id, l.total FROM users u JOIN LATERAL (SELECT o.total FROM orders o WHERE o.user_id = u.id) l ON TRUE",
+     False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("sql, reported", CONSTANT_JOINS, ids=[c[0] for c in CONSTANT_JOINS])
+def test_a_constant_join_is_reported_where_cross_join_keeps_its_rows(app, engine, sql, reported):
+    codes = [f["code"] for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"]]
+    assert ("L052" in codes) == reported, codes
+    crossed = re.sub(r"(?:INNER |LEFT )?JOIN (.*) ON (?:TRUE|1 = 1)$", r"CROSS JOIN \1", sql)
+    same = _bag(app[engine], crossed) == _bag(app[engine], sql)
+    if reported:
+        assert same
+    elif "LEFT" in sql:
+        assert not same  # the user without orders
 
 
 @pytest.mark.parametrize("sql, reported, meant", GROUP_COUNTS, ids=[g[0][:60] for g in GROUP_COUNTS])

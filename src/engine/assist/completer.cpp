@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -1200,36 +1201,50 @@ std::size_t skip_blanks_back(std::string_view sql, std::size_t at) {
   return at;
 }
 
+// A column a named query gives, and the table column whose values it passes on as they are
+// (empty where it computes them): a foreign key holds for it as for that column.
+struct QueryColumn {
+  schema::ColumnDef def;
+  std::string table, column;  // the schema's key of the table, the column's name there
+};
+
 // The columns a named query's select list gives: each item's alias or column name, typed as the
 // schema types that column where one of the query's tables holds it; a star gives its tables'.
-std::vector<schema::ColumnDef> query_columns(const gsp::Query& q, const schema::SchemaDefinition& schema) {
+std::vector<QueryColumn> query_columns(const gsp::Query& q, const schema::SchemaDefinition& schema) {
   const gsp::SetExpr* body = &q.body;
+  // A set operation's rows are other than its first branch's: its columns pass no table's on.
+  const bool passes = body->as<gsp::SetOperation>() == nullptr;
   while (const auto* op = body->as<gsp::SetOperation>()) body = op->left.get();
   const auto* s = body->as<gsp::Select>();
   if (!s) return {};
-  std::vector<std::pair<std::string, const schema::TableDef*>> tables;  // qualifier, table
+  struct Read {
+    std::string qualifier, key;
+    const schema::TableDef* def;
+  };
+  std::vector<Read> tables;
   auto add = [&](const gsp::TableFactor& f) {
     const auto* t = f.as<gsp::NamedTable>();
     if (!t || t->name.parts.empty()) return;
     const std::string bare = base::to_lower_full(t->name.parts.back().value);
     const FromItem item{bare, bare, std::nullopt, bare};
-    const schema::TableDef* def = find_table(schema, item);
+    std::string key;
+    const schema::TableDef* def = find_table(schema, item, &key);
     const std::string q_name = t->alias ? t->alias->name.value : t->name.parts.back().value;
-    tables.emplace_back(base::to_lower_full(q_name), def);
+    tables.push_back({base::to_lower_full(q_name), passes ? key : std::string(), def});
   };
   for (const gsp::TableWithJoins& item : s->from) {
     add(item.relation);
     for (const gsp::Join& j : item.joins) add(j.relation);
   }
   auto typed = [&](const std::string& column, std::optional<std::string> qualifier) {
-    for (const auto& [name, def] : tables) {
-      if (!def || (qualifier && *qualifier != name)) continue;
-      for (const schema::ColumnDef& c : def->columns)
-        if (same_ci(c.name, column)) return c;
+    for (const Read& t : tables) {
+      if (!t.def || (qualifier && *qualifier != t.qualifier)) continue;
+      for (const schema::ColumnDef& c : t.def->columns)
+        if (same_ci(c.name, column)) return QueryColumn{c, t.key, t.key.empty() ? std::string() : c.name};
     }
-    return schema::ColumnDef{column, std::string(), true, std::nullopt, {}, {}, std::nullopt};
+    return QueryColumn{schema::ColumnDef{column, std::string(), true, std::nullopt, {}, {}, std::nullopt}, {}, {}};
   };
-  std::vector<schema::ColumnDef> out;
+  std::vector<QueryColumn> out;
   for (const gsp::SelectItem& item : s->projection) {
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::Wildcard || item.kind == K::QualifiedWildcard) {
@@ -1237,8 +1252,10 @@ std::vector<schema::ColumnDef> query_columns(const gsp::Query& q, const schema::
           item.kind == K::QualifiedWildcard && !item.qualifier.parts.empty()
               ? std::optional<std::string>(base::to_lower_full(item.qualifier.parts.back().value))
               : std::nullopt;
-      for (const auto& [name, def] : tables)
-        if (def && (!only || *only == name)) out.insert(out.end(), def->columns.begin(), def->columns.end());
+      for (const Read& t : tables)
+        if (t.def && (!only || *only == t.qualifier))
+          for (const schema::ColumnDef& c : t.def->columns)
+            out.push_back({c, t.key, t.key.empty() ? std::string() : c.name});
       continue;
     }
     std::optional<std::string> qualifier;
@@ -1250,15 +1267,15 @@ std::vector<schema::ColumnDef> query_columns(const gsp::Query& q, const schema::
       qualifier = base::to_lower_full(c->parts[c->parts.size() - 2].value);
     }
     if (item.kind == K::ExprWithAlias) {
-      schema::ColumnDef def = column.empty() ? schema::ColumnDef{} : typed(column, qualifier);
-      def.name = item.alias.value;
-      out.push_back(std::move(def));
+      QueryColumn c = column.empty() ? QueryColumn{} : typed(column, qualifier);
+      c.def.name = item.alias.value;
+      out.push_back(std::move(c));
     } else if (!column.empty()) {
       out.push_back(typed(column, qualifier));
     } else {
       // An expression without an alias keeps its place: a column list after the query's name
       // (t (a, b) AS ...) names it, and the engine's own name for it is no portable one.
-      out.push_back(schema::ColumnDef{});
+      out.push_back(QueryColumn{});
     }
   }
   return out;
@@ -1333,13 +1350,31 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     const auto* q = parsed->front().as<gsp::Query>();
     if (!q) continue;
     if (!out) out = schema;
+    std::vector<QueryColumn> columns = query_columns(*q, *out);
+    for (std::size_t k = 0; k < renamed.size() && k < columns.size(); ++k) columns[k].def.name = renamed[k];
+    std::erase_if(columns, [](const QueryColumn& c) { return c.def.name.empty(); });
+    if (columns.empty()) continue;
     schema::TableDef def;
-    def.columns = query_columns(*q, *out);
-    for (std::size_t k = 0; k < renamed.size() && k < def.columns.size(); ++k) def.columns[k].name = renamed[k];
-    std::erase_if(def.columns, [](const schema::ColumnDef& c) { return c.name.empty(); });
-    if (def.columns.empty()) continue;
+    std::vector<std::pair<std::string, schema::ForeignKeyDef>> referring;  // other tables' keys into it
+    for (const QueryColumn& c : columns) {
+      def.columns.push_back(c.def);
+      if (c.table.empty()) continue;
+      const auto source = out->tables.find(c.table);
+      if (source == out->tables.end()) continue;
+      // A column passed on refers where its table's one-column foreign key does, and is referred
+      // to by the tables whose one-column key refers to that column.
+      for (const schema::ForeignKeyDef& fk : source->second.foreign_keys)
+        if (fk.columns.size() == 1 && fk.references.columns.size() == 1 && same_ci(fk.columns.front(), c.column))
+          def.foreign_keys.push_back({{c.def.name}, fk.references});
+      for (const auto& [other, table] : out->tables)
+        for (const schema::ForeignKeyDef& fk : table.foreign_keys)
+          if (!same_ci(other, name) && fk.columns.size() == 1 && fk.references.columns.size() == 1 &&
+              same_ci(fk.references.table, c.table) && same_ci(fk.references.columns.front(), c.column))
+            referring.push_back({other, {fk.columns, {name, {c.def.name}}}});
+    }
     for (auto it = out->tables.begin(); it != out->tables.end();)
       it = same_ci(it->first, name) ? out->tables.erase(it) : std::next(it);
+    for (auto& [other, fk] : referring) out->tables[other].foreign_keys.push_back(std::move(fk));
     out->tables[name] = std::move(def);
   }
   return out;
@@ -1536,13 +1571,13 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 
 namespace {
 
-// The class of a cast's value where it is a column alone (CAST(o.total AS |)), by the FROM items
-// of the first query level around the cast that has any; of arithmetic on number columns and
-// numbers alone (CAST(total + 1 AS |)), a number's.
-std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
-                                                  const std::vector<Level>& levels, std::size_t as_at) {
-  const Level& here = levels.front();
-  if (as_at <= here.start) return std::nullopt;
+// The class of a call's value written at [from, to) of its parenthesis where it is a column alone
+// (CAST(o.total AS |), EXTRACT(| FROM o.day)), by the FROM items of the first query level around
+// the call that has any; of arithmetic on number columns and numbers alone (CAST(total + 1 AS |)),
+// a number's.
+std::optional<schema::TypeClass> call_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
+                                                  const std::vector<Level>& levels, std::size_t from, std::size_t to) {
+  if (to <= from) return std::nullopt;
   const auto column_class = [&](std::string_view written) -> std::optional<schema::TypeClass> {
     const std::vector<std::string> parts = name_parts(written);
     if (parts.empty() || parts.back().empty()) return std::nullopt;
@@ -1565,7 +1600,7 @@ std::optional<schema::TypeClass> cast_value_class(std::string_view sql, const sc
     }
     return std::nullopt;
   };
-  const std::string_view written = sql.substr(here.start, as_at - here.start);
+  const std::string_view written = sql.substr(from, to - from);
   const auto name_char = [](char c) {
     return is_ident(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '`';
   };
@@ -2052,6 +2087,7 @@ struct CallWord {
 };
 struct CallField {
   std::string_view call, word;
+  bool clock;  // a part of the time of day, else of the date
 };
 #define QL_KEYWORD(w)
 #define QL_FUNCTION(w)
@@ -2070,11 +2106,15 @@ constexpr CallWord kCallWords[] = {
 #undef QL_CALL_KIND_Number
 #undef QL_CALL_KIND_Text
 #undef QL_CALL_KIND_Type
-#define QL_CALL_FIELD(call, word) {call, word},
+#define QL_CALL_FIELD(call, word, part) {call, word, QL_CALL_PART_##part},
+#define QL_CALL_PART_Calendar false
+#define QL_CALL_PART_Clock true
 constexpr CallField kCallFields[] = {
 #include "engine/assist/completer_words.def"
 };
 #undef QL_CALL_FIELD
+#undef QL_CALL_PART_Calendar
+#undef QL_CALL_PART_Clock
 #undef QL_ARGUMENT
 #undef QL_VALUE
 #undef QL_FUNCTION
@@ -2433,7 +2473,8 @@ CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std
     if (levels[k].start == 0) continue;
     const std::string called = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[k].start - 1)));
     // An aggregate's FILTER condition picks the rows it sums, one at a time, as a WHERE does.
-    if (called == "FILTER") return {};
+    // Its calls are of one row, so not an aggregate that is a scalar besides (SQLite's MIN).
+    if (called == "FILTER") return {false, false, true};
     const std::size_t close = levels[k].start + levels[k].text.size();
     if (group_call(fv::find(type, called)) && !word_follows(sql, close < sql.size() ? close + 1 : close, "OVER"))
       return {false, false, true};
@@ -2515,7 +2556,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
     r.context = "keyword";
     // Only the types the value casts to whatever it holds.
     const std::size_t as_at = skip_blanks_back(sql, name_start) - worded->after->word.size();
-    const std::optional<schema::TypeClass> from = cast_value_class(sql, schema, levels, as_at);
+    const std::optional<schema::TypeClass> from = call_value_class(sql, schema, levels, levels.front().start, as_at);
     if (name_start == cursor - typed.size())
       for (const std::string& t : cast_types(schema.dialect)) {
         if (!casts_to(from, schema::type_class(t, schema.dialect))) continue;
@@ -2534,8 +2575,22 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
     // Where calls part their arguments by commas alone, no such call is written at all.
     const bool commas =
         std::find(std::begin(kCommaCalls), std::end(kCommaCalls), schema.dialect) != std::end(kCommaCalls);
+    // A date has no time of day, a time of day no date: the engine refuses to take such a part.
+    std::optional<schema::TypeClass> value;
+    {
+      const Level& call = levels.front();
+      const std::size_t end = call.start + call.text.size();
+      const std::vector<Byte> kinds = byte_kinds(sql);
+      for (std::size_t k = cursor; k + 4 <= end; ++k)
+        if (kinds[k] == Byte::Code && !is_blank_byte(sql[k]) && word_follows(sql, k, "FROM") &&
+            (k == 0 || !is_ident(static_cast<unsigned char>(sql[k - 1])))) {
+          value = call_value_class(sql, schema, levels, k + 4, end);
+          break;
+        }
+    }
     for (const CallField& f : kCallFields)
-      if (f.call == worded->call && !commas)
+      if (f.call == worded->call && !commas &&
+          !(value == schema::TypeClass::Date && f.clock) && !(value == schema::TypeClass::Time && !f.clock))
         if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
@@ -2933,20 +2988,40 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   return r;
 }
 
+// A name quoted as the dialect's writer quotes it: its quotes, and how a quote inside is kept.
+// Read once per dialect and name.
+std::string written_quoted(std::string_view n, SqlDialect dialect) {
+  static std::mutex lock;
+  static std::map<std::pair<SqlDialect, std::string>, std::string> read;
+  constexpr std::size_t kMostKept = 4096;
+  const std::lock_guard<std::mutex> hold(lock);
+  std::pair<SqlDialect, std::string> key{dialect, std::string(n)};
+  if (auto it = read.find(key); it != read.end()) return it->second;
+  constexpr std::string_view head = "SELECT ";
+  const sqlbridge::TranspileResult r =
+      sqlbridge::transpile_on_thread(std::string(head) + vernatic::quoted_text(n, '"'), SqlDialect::Generic, dialect);
+  // Should the writer give anything but the one name, the standard quotes stand.
+  std::string out = vernatic::quoted_text(n, '"');
+  if (r.success && r.transpiled_sql.size() == 1 && r.transpiled_sql.front().size() > head.size() + 1 &&
+      starts_with_ci(r.transpiled_sql.front(), head))
+    out = r.transpiled_sql.front().substr(head.size());
+  if (read.size() >= kMostKept) read.clear();
+  return read.emplace(std::move(key), std::move(out)).first->second;
+}
+
 // How the engine must be given a name: bare when it reads the bare word as that name, else in
 // the dialect's quotes. A bare word reads as the name when it is a plain word, not reserved, and
 // has no ASCII capital the dialect would fold away.
 class NameWriter {
  public:
-  // Where a double quote opens a string, names are quoted with backticks.
   explicit NameWriter(SqlDialect d)
-      : quote_(gsp::settings(gsp::dialect_for_queries(d)).double_quote_string ? '`' : '"'),
+      : dialect_(d),
         bare_{.reserved = vernatic::reserved_words(to_dialect_type(d)),
               .words_only = true,
               .capitals_fold = vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Lower} {}
 
   std::string operator()(std::string_view n) const {
-    return vernatic::reads_bare(n, bare_) ? std::string(n) : vernatic::quoted_text(n, quote_);
+    return vernatic::reads_bare(n, bare_) ? std::string(n) : written_quoted(n, dialect_);
   }
 
   // A dotted name of the schema's, each part as the engine takes it.
@@ -2968,7 +3043,7 @@ class NameWriter {
   }
 
  private:
-  char quote_;
+  SqlDialect dialect_;
   vernatic::BareNames bare_;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/safety/constant.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/safety/scanner.hpp"
+#include "engine/schema/type_class.hpp"
 #include "engine/validate/validator.hpp"
 
 namespace quorlane::explain {
@@ -107,6 +109,9 @@ struct Keys {
   safety::References references;
   // The lowered names of a table's columns; nullopt where the schema lacks the table.
   std::function<std::optional<std::vector<std::string>>(std::string_view)> columns_of;
+  // The values a table's column holds by its declared integer type, least and greatest; nullopt
+  // for any other type, or a column the schema lacks.
+  std::function<std::optional<std::pair<long double, long double>>(std::string_view, std::string_view)> range_of;
 };
 
 const gsp::NamedTable* named_table(const gsp::TableFactor& f) { return f.as<gsp::NamedTable>(); }
@@ -285,6 +290,125 @@ bool reads_every_row_with_others(const gsp::Statement& s, const Keys& keys) {
   return unlinked_to_target(target, items, d->selection.get(), keys);
 }
 
+// A number written as a literal, a sign before it or not.
+std::optional<long double> literal_number(const gsp::Expr& e) {
+  if (const auto* n = e.as<gsp::Nested>()) return n->expr ? literal_number(*n->expr) : std::nullopt;
+  if (const auto* u = e.as<gsp::UnaryOp>(); u && u->expr && (u->op == gsp::UnaryOperator::Minus || u->op == gsp::UnaryOperator::Plus)) {
+    const auto v = literal_number(*u->expr);
+    return v && u->op == gsp::UnaryOperator::Minus ? std::optional<long double>(-*v) : v;
+  }
+  const auto* v = e.as<gsp::Value>();
+  if (!v || v->kind != gsp::ValueKind::Number) return std::nullopt;
+  char* end = nullptr;
+  const std::string text(v->text);
+  const long double out = std::strtold(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return out;
+}
+
+// Whether a WHERE is bounds on one NOT NULL integer column of the changed table that together
+// take in every value its declared type holds (id BETWEEN -2147483648 AND 2147483647 of an INT):
+// every row meets it.
+bool takes_whole_range(const gsp::Expr& where, const gsp::NamedTable& target, const Keys& keys) {
+  if (!keys.range_of) return false;
+  std::vector<const gsp::Expr*> parts{&where};
+  std::optional<std::string> column;
+  long double low = -HUGE_VALL, high = HUGE_VALL;
+  bool low_open = false, high_open = false;  // a bound the column's value may not equal
+  const auto same_column = [&](const gsp::Expr& e) {
+    const auto* c = e.as<gsp::CompoundIdentifier>();
+    if (c && c->parts.size() == 2 && base::to_lower_full(c->parts[0].value) != answers_to(target)) return false;
+    const auto name = column_name(e);
+    if (!name || (column && *column != *name)) return false;
+    column = name;
+    return true;
+  };
+  const auto raise = [&](long double v, bool open) {
+    if (v > low || (v == low && open)) {
+      low = v;
+      low_open = open;
+    }
+  };
+  const auto lower = [&](long double v, bool open) {
+    if (v < high || (v == high && open)) {
+      high = v;
+      high_open = open;
+    }
+  };
+  for (std::size_t k = 0; k < parts.size() && k < 64; ++k) {
+    const gsp::Expr* e = parts[k];
+    while (const auto* n = e->as<gsp::Nested>()) {
+      if (!n->expr) return false;
+      e = n->expr.get();
+    }
+    if (const auto* b = e->as<gsp::Between>()) {
+      if (b->negated || !b->expr || !b->low || !b->high || !same_column(*b->expr)) return false;
+      const auto lo = literal_number(*b->low), hi = literal_number(*b->high);
+      if (!lo || !hi) return false;
+      if (b->symmetric) {
+        raise(std::min(*lo, *hi), false);
+        lower(std::max(*lo, *hi), false);
+      } else {
+        raise(*lo, false);
+        lower(*hi, false);
+      }
+      continue;
+    }
+    const auto* b = e->as<gsp::BinaryOp>();
+    if (!b || !b->left || !b->right) return false;
+    using O = gsp::BinaryOperator;
+    if (b->op == O::And) {
+      parts.push_back(b->left.get());
+      parts.push_back(b->right.get());
+      continue;
+    }
+    if (b->op != O::Gt && b->op != O::GtEq && b->op != O::Lt && b->op != O::LtEq) return false;
+    // The column on the left: 5 < id is id > 5.
+    bool flipped = false;
+    std::optional<long double> v;
+    if (same_column(*b->left)) {
+      v = literal_number(*b->right);
+    } else if (same_column(*b->right)) {
+      v = literal_number(*b->left);
+      flipped = true;
+    }
+    if (!v) return false;
+    const bool greater = (b->op == O::Gt || b->op == O::GtEq) != flipped;
+    const bool open = b->op == O::Gt || b->op == O::Lt;
+    if (greater) raise(*v, open);
+    else lower(*v, open);
+  }
+  if (!column || !keys.not_null(*column)) return false;
+  const auto range = keys.range_of(lowered_name(target), *column);
+  if (!range) return false;
+  return (low < range->first || (low == range->first && !low_open)) &&
+         (high > range->second || (high == range->second && !high_open));
+}
+
+// Whether the inner joins of the changed table (MySQL's DELETE t FROM t JOIN p ON ..., UPDATE t
+// JOIN p ON ... SET) may leave rows of it out: each row is changed only where its ON finds one of
+// p's, which every row does where it joins one other table on t.x = p.y, t.x a NOT NULL foreign
+// key to p.y. An outer join keeps every row.
+bool joins_leave_rows(const gsp::TableWithJoins& item, const Keys& keys) {
+  const gsp::NamedTable* target = named_table(item.relation);
+  if (!target || item.joins.empty()) return false;
+  for (const gsp::Join& j : item.joins)
+    if ((j.op != gsp::JoinOperator::Join && j.op != gsp::JoinOperator::Inner) ||
+        j.constraint.kind != gsp::JoinConstraint::Kind::On)
+      return false;
+  if (item.joins.size() > 1) return true;
+  const gsp::Join& j = item.joins.front();
+  const gsp::NamedTable* other = named_table(j.relation);
+  const auto* eq = j.constraint.on.as<gsp::BinaryOp>();
+  if (!other || !eq || eq->op != gsp::BinaryOperator::Eq || !eq->left || !eq->right) return true;
+  auto l = qualified_column(*eq->left);
+  auto r = qualified_column(*eq->right);
+  if (!l || !r || answers_to(*target) == answers_to(*other)) return true;
+  if (l->first == answers_to(*other)) std::swap(l, r);
+  if (l->first != answers_to(*target) || r->first != answers_to(*other)) return true;
+  return !keys.references(lowered_name(*target), l->second, lowered_name(*other), r->second);
+}
+
 double own_penalty(const gsp::Statement& s, const Keys& keys) {
   if (s.as<gsp::Truncate>()) return 0.4;
   if (const auto* m = s.as<gsp::Merge>(); m && merge_changes_every_row(*m, keys)) return kEveryRow;
@@ -295,9 +419,22 @@ double own_penalty(const gsp::Statement& s, const Keys& keys) {
                        [](const gsp::AlterTableAction& x) { return x.kind == gsp::AlterTableAction::Kind::DropColumn; }))
     return kDrop;
   // A LIMIT bounds the rows changed, whatever the condition.
-  if (const auto* u = s.as<gsp::Update>(); u && !u->selection && !u->limit) return kEveryRow;
-  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection && !d->limit) return kEveryRow;
+  if (const auto* u = s.as<gsp::Update>(); u && !u->selection && !u->limit && (u->from || !joins_leave_rows(u->table, keys)))
+    return kEveryRow;
+  if (const auto* d = s.as<gsp::Delete>();
+      d && !d->selection && !d->limit &&
+      !(d->from.size() == 1 && d->using_.empty() && joins_leave_rows(d->from.front(), keys)))
+    return kEveryRow;
   if (reads_every_row_with_others(s, keys)) return kEveryRow;
+  if (const auto* u = s.as<gsp::Update>(); u && u->selection && !u->limit && !u->from && u->table.joins.empty()) {
+    if (const gsp::NamedTable* t = named_table(u->table.relation); t && takes_whole_range(*u->selection, *t, keys))
+      return kEveryRow;
+  }
+  if (const auto* d = s.as<gsp::Delete>(); d && d->selection && !d->limit && d->from.size() == 1 &&
+                                           d->from.front().joins.empty() && d->using_.empty()) {
+    if (const gsp::NamedTable* t = named_table(d->from.front().relation); t && takes_whole_range(*d->selection, *t, keys))
+      return kEveryRow;
+  }
   if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
   return 0.0;
 }
@@ -362,7 +499,21 @@ double safety_score(front::Front& input) {
     }
     return std::nullopt;
   };
-  const Keys keys{not_null, references, columns_of};
+  const auto range_of = [&](std::string_view table, std::string_view column)
+      -> std::optional<std::pair<long double, long double>> {
+    for (const auto& [name, def] : schema.tables) {
+      if (base::to_lower_full(name) != table) continue;
+      for (const schema::ColumnDef& c : def.columns) {
+        if (base::to_lower_full(c.name) != column) continue;
+        const schema::TypeReading t = schema::read_type(c.type, schema.dialect);
+        if (t.cls != schema::TypeClass::Integer || !t.integer_bytes || !t.min.empty()) return std::nullopt;
+        const long double span = std::ldexp(1.0L, static_cast<int>(8 * t.integer_bytes - (t.integer_unsigned ? 0 : 1)));
+        return t.integer_unsigned ? std::pair{0.0L, span - 1} : std::pair{-span, span - 1};
+      }
+    }
+    return std::nullopt;
+  };
+  const Keys keys{not_null, references, columns_of, range_of};
   const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
   // Statements that each change at most the rows their LIMIT allows touch no table whole.
   bool bounded = false;

@@ -1,4 +1,5 @@
 // The rules about FROM lists and joins: L004, L012, L018, L020, L024, L037, L050, L051, L052.
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <string>
@@ -112,6 +113,19 @@ bool is_constant_condition(const g::Expr& on) {
   return false;
 }
 
+// A relation computed for each row before it (a LATERAL query or call, an UNNEST of that row's
+// values): a constant ON is how such a join is written, and its rows are no cartesian product.
+bool read_per_row(const g::TableFactor& f) {
+  if (const auto* d = f.as<g::DerivedTable>()) return d->lateral;
+  if (f.as<g::FunctionFactor>()) return true;
+  if (const auto* u = f.as<g::UnnestFactor>()) {
+    std::vector<const g::Expr*> parts;
+    for (const g::Expr& a : u->arrays) collect_subexpressions(a, parts);
+    return std::any_of(parts.begin(), parts.end(), [](const g::Expr* e) { return is_column(*e); });
+  }
+  return false;
+}
+
 bool checked_for_condition(g::JoinOperator op) {
   using J = g::JoinOperator;
   switch (op) {
@@ -125,7 +139,10 @@ bool checked_for_condition(g::JoinOperator op) {
 
 // ---- L037: aggregates a join can inflate
 
+// A DISTINCT aggregate reads each value once, however many times a join repeats its row.
 bool is_fan_out_call(const g::FunctionCall& f) {
+  if (f.args.kind == g::FunctionArguments::Kind::List && f.args.list.duplicate == g::DuplicateTreatment::Distinct)
+    return false;
   return text::aggregates_for(text::AggregateReader::Inflate, function_name(f));
 }
 
@@ -344,7 +361,7 @@ void check_join_without_condition(const LintInput& in, Report& out) {
     walk_query_selects(q, [&](const g::Select& s) {
       for (const g::TableWithJoins& item : s.from)
         for (const g::Join& j : item.joins) {
-          if (!checked_for_condition(j.op)) continue;
+          if (!checked_for_condition(j.op) || read_per_row(j.relation)) continue;
           const auto kind = j.constraint.kind;
           const bool report = kind == g::JoinConstraint::Kind::None ||
                               (kind == g::JoinConstraint::Kind::On && is_constant_condition(j.constraint.on));

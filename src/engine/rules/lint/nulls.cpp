@@ -1,4 +1,5 @@
 // The rules about NULL: L009, L010, L015, L045, L053.
+#include <algorithm>
 #include <set>
 
 #include "engine/gsp/walk.hpp"
@@ -161,6 +162,42 @@ bool keeps_columns_as_declared(const std::vector<g::TableWithJoins>& from) {
   return true;
 }
 
+// The names (alias, else table) of the FROM items an outer join may fill with NULLs: the joined
+// side of a LEFT JOIN, what stands before a RIGHT JOIN, both sides of a FULL one.
+std::vector<std::string> outer_filled_names(const std::vector<g::TableWithJoins>& from) {
+  std::vector<std::string> out;
+  auto names_of = [&](const g::TableFactor& rel) {
+    if (const g::NamedTable* t = named_table(rel)) {
+      out.push_back(t->alias ? lower(t->alias->name.value) : lower(last_part(display_name(t->name))));
+      if (t->alias) out.push_back(lower(display_name(t->name)));
+    } else if (const auto* d = rel.as<g::DerivedTable>(); d && d->alias) {
+      out.push_back(lower(d->alias->name.value));
+    }
+  };
+  using J = g::JoinOperator;
+  for (const g::TableWithJoins& item : from)
+    for (std::size_t k = 0; k < item.joins.size(); ++k) {
+      const J op = item.joins[k].op;
+      if (op == J::Left || op == J::LeftOuter || is_full_outer(op)) names_of(item.joins[k].relation);
+      if (op == J::Right || op == J::RightOuter || is_full_outer(op)) {
+        names_of(item.relation);
+        for (std::size_t b = 0; b < k; ++b) names_of(item.joins[b].relation);
+      }
+    }
+  return out;
+}
+
+// Whether a column is one of the FROM items an outer join may fill with NULLs: COUNT of it per
+// group counts the rows that found a match, which COUNT(*) would count as one where none did.
+bool of_outer_filled(const ColumnRef& ref, const std::vector<std::string>& filled, const LintInput& in) {
+  if (ref.qualifier) return std::find(filled.begin(), filled.end(), *ref.qualifier) != filled.end();
+  return std::any_of(filled.begin(), filled.end(), [&](const std::string& name) {
+    const schema::TableDef* t = in.schema_table(name);
+    return t && std::any_of(t->columns.begin(), t->columns.end(),
+                            [&](const schema::ColumnDef& c) { return lower(c.name) == ref.column; });
+  });
+}
+
 }  // namespace
 
 void check_not_null_comparison(const LintInput& in, Report& out) {
@@ -182,6 +219,7 @@ void check_count_star_vs_column(const LintInput& in, Report& out) {
     // A column the schema declares never NULL counts every row: COUNT(column) is COUNT(*) there.
     const auto relations = relation_names(s->from);
     const bool as_declared = keeps_columns_as_declared(s->from);
+    const std::vector<std::string> filled = s->group_by ? outer_filled_names(s->from) : std::vector<std::string>{};
     for (const g::SelectItem& item : s->projection) {
       if (item.kind != g::SelectItem::Kind::Expr && item.kind != g::SelectItem::Kind::ExprWithAlias) continue;
       const auto* f = item.expr.as<g::FunctionCall>();
@@ -190,7 +228,8 @@ void check_count_star_vs_column(const LintInput& in, Report& out) {
         continue;
       for_each_plain_arg(*f, [&](const g::Expr& a) {
         const auto ref = column_ref(a);
-        if (is_column(a) && !(as_declared && ref && !may_be_null(*ref, relations, in)))
+        if (is_column(a) && !(ref && of_outer_filled(*ref, filled, in)) &&
+            !(as_declared && ref && !may_be_null(*ref, relations, in)))
           out.add("COUNT(column) excludes NULLs — did you mean COUNT(*)?",
                   "Use COUNT(*) to count all rows, or keep COUNT(column) if NULLs should be excluded", "COUNT",
                   near(f->name));
