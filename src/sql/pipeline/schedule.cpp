@@ -378,14 +378,24 @@ Error named_as_written(Error e, std::string_view text, T source, T target) {
   if (!u) return e;
   std::size_t n = 0;
   while (n < u->feature.size() && name_char(u->feature[n], n == 0)) ++n;
-  const std::string_view refused = std::string_view(u->feature).substr(0, n);
-  if (refused.empty() || !function_vocabulary::has(T::Generic, refused)) return e;
-  const std::vector<std::string_view> calls = calls_written(text);
-  std::string_view stands_for;
-  for (std::string_view w : calls) {
-    if (quorlane::base::ascii_iequals(w, refused)) return e;
-    if (stands_for.empty() && function_vocabulary::has(source, w) && !function_vocabulary::has(target, w)) stands_for = w;
+  const std::string_view feature = u->feature;
+  const std::string_view refused = feature.substr(0, n);
+  // Only the refusals of a call: "NAME" or "NAME with ...", of a name the text never spells.
+  if (refused.empty() || (n < feature.size() && feature.substr(n, 6) != " with ") ||
+      !function_vocabulary::has(T::Generic, refused))
+    return e;
+  const std::string upper_text = quorlane::base::ascii_upper(text);
+  const std::string upper_refused = quorlane::base::ascii_upper(refused);
+  for (std::size_t at = 0; (at = upper_text.find(upper_refused, at)) != std::string::npos; ++at) {
+    const std::size_t end = at + refused.size();
+    if ((at == 0 || !name_char(text[at - 1], false)) && (end == text.size() || !name_char(text[end], false))) return e;
   }
+  std::string_view stands_for;
+  for (std::string_view w : calls_written(text))
+    if (function_vocabulary::has(source, w) && !function_vocabulary::has(target, w)) {
+      stands_for = w;
+      break;
+    }
   if (stands_for.empty()) return e;
   return Error::unsupported(quorlane::base::ascii_upper(stands_for) + " (written as " + u->feature + ")", u->dialect);
 }
