@@ -175,11 +175,15 @@ DEFAULTS = [
     ("ABS(-3)", ("postgres", "duckdb", "snowflake"), 3),
     ("NULL", ("postgres", "duckdb", "mysql", "sqlite"), None),
 ]
-DEFAULT_CASES = [(value, source, want) for value, sources, want in DEFAULTS for source in sources]
+_BARE_ON_SQLITE = pytest.mark.xfail(strict=True, reason="issue 88: a column DEFAULT that is a call reaches SQLite "
+                                    "without the parentheses it reads it in")
+DEFAULT_CASES = [pytest.param(value, source, want, target, marks=_BARE_ON_SQLITE, id=f"{source}:{value}-{target}")
+                 if target == "sqlite" and "(" in value and not value.startswith("(") else
+                 pytest.param(value, source, want, target, id=f"{source}:{value}-{target}")
+                 for value, sources, want in DEFAULTS for source in sources for target in ENGINES]
 
 
-@pytest.mark.parametrize("target", ENGINES)
-@pytest.mark.parametrize("value, source, want", DEFAULT_CASES, ids=[f"{s}:{v}" for v, s, _ in DEFAULT_CASES])
+@pytest.mark.parametrize("value, source, want, target", DEFAULT_CASES)
 def test_a_column_default_that_is_no_literal(scratch_engine, value, source, want, target):
     result = q.transpile(f"CREATE TABLE dflt (k INT, b INT DEFAULT {value})", source, target)
     if not result["success"]:

@@ -73,13 +73,7 @@ GenStatus Generator::visit_MethodCall(const MethodCall& m) {
   return parens([&] { return expressions(m.args); });
 }
 
-// The targets that read no lambda among a call's arguments.
-constexpr generator::DialectSet kNoLambdas{DialectType::PostgreSQL, DialectType::Redshift, DialectType::MySQL,
-                                           DialectType::SQLite, DialectType::TSQL, DialectType::Fabric,
-                                           DialectType::Oracle};
-
 GenStatus Generator::visit_Lambda(const LambdaExpr& l) {
-  if (kNoLambdas.contains(config_->dialect)) return refuse("a lambda (x -> ...)");
   auto params = [&] {
     return list(l.parameters, ", ", [this](const Identifier& p) { return generate_identifier(p); });
   };

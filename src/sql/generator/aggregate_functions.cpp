@@ -17,13 +17,8 @@ GenStatus ordered_items(Generator& g, const std::vector<Ordered>& items) {
   return g.list(items, ", ", [&g](const Ordered& o) { return g.generate_ordered(o); });
 }
 
-// SQLite before 3.44 reads no ORDER BY among an aggregate's arguments.
-constexpr generator::DialectSet kNoOrderInAggregates{DialectType::SQLite};
-
-// " ORDER BY " and the items, the order of an aggregate's values; a target that reads none there
-// refuses the call by name, since unordered it gives its values in another order.
-GenStatus write_inner_order_by(Generator& g, const std::vector<Ordered>& items, std::string_view call) {
-  if (kNoOrderInAggregates.contains(g.config().dialect)) return g.refuse(std::string(call) + " with ORDER BY");
+// " ORDER BY " and the items.
+GenStatus write_inner_order_by(Generator& g, const std::vector<Ordered>& items) {
   g.sp_kw_sp("ORDER BY");
   return ordered_items(g, items);
 }
@@ -141,7 +136,7 @@ GenStatus Generator::generate_agg_call(std::string_view name, const AggFunc& f) 
     sp();
     QL_GEN_TRY(generate_subexpression(f.having_max->first));
   }
-  if (!f.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, f.order_by, name));
+  if (!f.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, f.order_by));
   if (f.limit) QL_GEN_TRY(write_inner_limit(*this, *f.limit));
   output += ')';
   if (null_treatment && !config_->null_treatment_inside_call) write_null_treatment(*this, f.ignore_nulls);
@@ -299,7 +294,7 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }
-  if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, *g.order_by, "GROUP_CONCAT"));
+  if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, *g.order_by));
   if (g.separator && !comma) {
     // SEPARATOR takes a string as written: a column or an expression has no spelling there.
     if (!g.separator->is(Kind::Literal))
@@ -326,7 +321,7 @@ GenStatus Generator::visit_StringAgg(const StringAggFunc& s) {
     QL_GEN_TRY(generate_subexpression(*s.separator));
   }
   const bool within_group = facts_->string_agg_within_group;
-  if (s.order_by && !within_group) QL_GEN_TRY(write_inner_order_by(*this, *s.order_by, "STRING_AGG"));
+  if (s.order_by && !within_group) QL_GEN_TRY(write_inner_order_by(*this, *s.order_by));
   QL_GEN_TRY(sp_kw_value("LIMIT", s.limit));
   output += ')';
   if (s.order_by && within_group) {
@@ -359,7 +354,7 @@ GenStatus Generator::visit_AggregateFunction(const AggregateFunction& a) {
   }
   const bool null_treatment = facts_->aggregate_null_treatment;
   if (null_treatment && config_->null_treatment_inside_call) write_null_treatment(*this, a.ignore_nulls);
-  if (!a.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, a.order_by, generator::convert_case(FunctionNameCase::Upper, a.name)));
+  if (!a.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, a.order_by));
   if (a.limit) QL_GEN_TRY(write_inner_limit(*this, *a.limit));
   output += ')';
   if (null_treatment && !config_->null_treatment_inside_call) write_null_treatment(*this, a.ignore_nulls);

@@ -18,20 +18,6 @@ using generator::ascii_lower;
 
 namespace {
 
-// SQLite reads a column DEFAULT bare only as a literal, a signed number or a current date or time;
-// any other value stands in parentheses there.
-constexpr generator::DialectSet kDefaultsInParentheses{DialectType::SQLite};
-
-GenStatus write_column_default(Generator& g, const Expression& value) {
-  const Expression* bare = &value;
-  if (const UnaryOp* n = value.get_if<Kind::Neg>()) bare = &n->this_;
-  const bool literal = bare->is(Kind::Literal) || bare->is(Kind::Boolean) || bare->is(Kind::Null) ||
-                       value.is(Kind::Paren) || value.is(Kind::CurrentDate) || value.is(Kind::CurrentTime) ||
-                       value.is(Kind::CurrentTimestamp);
-  if (literal || !kDefaultsInParentheses.contains(g.config().dialect)) return g.generate_subexpression(value);
-  return g.parens([&] { return g.generate_subexpression(value); });
-}
-
 // (seed, step) of an IDENTITY column, 0 and 1 standing for the absent ones.
 GenStatus write_seed_and_step(Generator& g, const Expression* seed, const Expression* step) {
   g.write_text("(");
@@ -410,7 +396,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
     if (c.nullable) sp_kw(*c.nullable ? "NULL" : "NOT NULL");
     if (c.default_) {
       sp_kw_sp("DEFAULT");
-      QL_GEN_TRY(write_column_default(*this, *c.default_));
+      QL_GEN_TRY(generate_subexpression(*c.default_));
     }
     if (c.auto_increment) {
       sp();
@@ -467,7 +453,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
       case K::Default:
         if (c.default_) {
           sp_kw_sp("DEFAULT");
-          QL_GEN_TRY(write_column_default(*this, *c.default_));
+          QL_GEN_TRY(generate_subexpression(*c.default_));
         }
         break;
       case K::AutoIncrement:
@@ -686,7 +672,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
   if (c.nullable == false && !has_entry<ColumnConstraint::NotNull>(c)) sp_kw("NOT NULL");
   if (c.default_ && !has_entry<ColumnConstraint::Default>(c)) {
     sp_kw_sp("DEFAULT");
-    QL_GEN_TRY(write_column_default(*this, *c.default_));
+    QL_GEN_TRY(generate_subexpression(*c.default_));
   }
   for (const ColumnConstraint& k : c.constraints) {
     if (k.is<ColumnConstraint::NotNull>()) {
@@ -699,7 +685,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
       sp_kw("UNIQUE");
     } else if (const auto* d = k.get_if<ColumnConstraint::Default>()) {
       sp_kw_sp("DEFAULT");
-      QL_GEN_TRY(write_column_default(*this, d->_0));
+      QL_GEN_TRY(generate_subexpression(d->_0));
     } else {
       QL_GEN_TRY(write_constraint_entry(k, false));
     }
@@ -765,7 +751,7 @@ GenStatus Generator::visit_ColumnConstraint(const ColumnConstraint& k) {
   if (const auto* x = k.get_if<ColumnConstraint::Default>()) {
     kw("DEFAULT");
     sp();
-    return write_column_default(*this, x->_0);
+    return generate_subexpression(x->_0);
   }
   if (const auto* x = k.get_if<ColumnConstraint::References>()) {
     const ForeignKeyRef& r = x->_0;

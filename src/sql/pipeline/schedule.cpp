@@ -372,7 +372,7 @@ std::vector<std::string_view> calls_written(std::string_view text) {
 }
 
 // A refusal that names a builtin the text does not call names a rewrite's call: it stands for the
-// first builtin of the source the text calls that the target lacks, which the refusal names too.
+// one builtin of the source the text calls that the target lacks, which the refusal names too.
 Error named_as_written(Error e, std::string_view text, T source, T target) {
   const Error::UnsupportedFeature* u = e.unsupported_feature();
   if (!u) return e;
@@ -390,12 +390,13 @@ Error named_as_written(Error e, std::string_view text, T source, T target) {
     const std::size_t end = at + refused.size();
     if ((at == 0 || !name_char(text[at - 1], false)) && (end == text.size() || !name_char(text[end], false))) return e;
   }
+  // Named only where one such call can be meant.
   std::string_view stands_for;
-  for (std::string_view w : calls_written(text))
-    if (function_vocabulary::has(source, w) && !function_vocabulary::has(target, w)) {
-      stands_for = w;
-      break;
-    }
+  for (std::string_view w : calls_written(text)) {
+    if (!function_vocabulary::has(source, w) || function_vocabulary::has(target, w)) continue;
+    if (!stands_for.empty() && !quorlane::base::ascii_iequals(stands_for, w)) return e;
+    stands_for = w;
+  }
   if (stands_for.empty()) return e;
   return Error::unsupported(quorlane::base::ascii_upper(stands_for) + " (written as " + u->feature + ")", u->dialect);
 }

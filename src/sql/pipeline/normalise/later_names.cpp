@@ -165,6 +165,11 @@ Outcome strpos_rule(Expression& node, const Pair& pair) {
 Outcome replicate_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || pair.to(kTsqlFamily)) return Outcome::decline();
   if (!pair.from(kTsqlFamily)) return renamed(node, "REPEAT");
+  // A count the text writes as a number is known now.
+  if (const CompactText* n = number_text(arg(node, 1))) {
+    if (n->view().empty() || n->view().front() != '-') return renamed(node, "REPEAT");
+    return Outcome::done(null_node());
+  }
   if (transforms::unrepeatable(arg(node, 1))) return Outcome::decline();
   Expression negative = binary<Kind::Lt>(copy_arg(node, 1), int_lit(0));
   Expression repeated = call("REPEAT", std::move(fn_of(node).args));
