@@ -160,3 +160,36 @@ def test_sqlite_refuses_a_serial_column_it_would_not_number(sql):
     assert not result["success"]
     assert result["error"] == ("Unsupported: a SERIAL column that is not the table's single-column primary key "
                                "is not supported in sqlite")
+
+
+# ---------------------------------------------------------------- column defaults that are no literal
+
+# A DEFAULT of each form, from the dialects that write it, into every engine: the row inserted without
+# the column holds the value (SQLite reads a DEFAULT that is no literal only in parentheses).
+DEFAULTS = [
+    ("NVL(NULL, 3)", ("snowflake", "oracle"), 3),
+    ("ISNULL(NULL, 3)", ("tsql",), 3),
+    ("COALESCE(NULL, 3)", ("postgres", "duckdb", "mysql", "snowflake"), 3),
+    ("(1 + 2)", ("postgres", "duckdb", "mysql", "sqlite"), 3),
+    ("-3", ("postgres", "duckdb", "mysql", "sqlite"), -3),
+    ("ABS(-3)", ("postgres", "duckdb", "snowflake"), 3),
+    ("NULL", ("postgres", "duckdb", "mysql", "sqlite"), None),
+]
+_BARE_ON_SQLITE = pytest.mark.xfail(strict=True, reason="issue 88: a column DEFAULT that is a call reaches SQLite "
+                                    "without the parentheses it reads it in")
+DEFAULT_CASES = [pytest.param(value, source, want, target, marks=_BARE_ON_SQLITE, id=f"{source}:{value}-{target}")
+                 if target == "sqlite" and "(" in value and not value.startswith("(") else
+                 pytest.param(value, source, want, target, id=f"{source}:{value}-{target}")
+                 for value, sources, want in DEFAULTS for source in sources for target in ENGINES]
+
+
+@pytest.mark.parametrize("value, source, want, target", DEFAULT_CASES)
+def test_a_column_default_that_is_no_literal(scratch_engine, value, source, want, target):
+    result = q.transpile(f"CREATE TABLE dflt (k INT, b INT DEFAULT {value})", source, target)
+    if not result["success"]:
+        assert result["error"].startswith("Unsupported: "), result["error"]
+        return
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO dflt (k) VALUES (1)")
+    assert engine.run("SELECT b FROM dflt") == [(want,)], result["transpiled_sql"]

@@ -50,3 +50,28 @@ def test_grouping_gives_the_sources_rows(engine_servers, source, sql, target):
         return
     text = ";\n".join(r["transpiled_sql"])
     assert ordered(engine_servers.get(target).database("grouping").run(text)) == expected, f"{sql}\n-> {text}"
+
+
+# The WITH CUBE and WITH ROLLUP modifiers of a whole GROUP BY list, from the dialects that read them,
+# into every engine target: the rows of CUBE(list) or ROLLUP(list) on PostgreSQL, or a refusal by name.
+MODIFIED = [
+    ("WITH CUBE", "CUBE", ("spark", "databricks", "hive", "tsql")),
+    ("WITH ROLLUP", "ROLLUP", ("spark", "databricks", "hive", "tsql", "mysql")),
+]
+MODIFIED_CASES = [(modifier, call, source, keys) for modifier, call, sources in MODIFIED for source in sources
+                  for keys in ("a", "a, b")]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("modifier, call, source, keys", MODIFIED_CASES,
+                         ids=[f"{m}:{s}:{k}" for m, _, s, k in MODIFIED_CASES])
+def test_group_by_modifier_gives_the_calls_rows(engine_servers, modifier, call, source, keys, target):
+    reference = f"SELECT {keys}, SUM(v) AS s FROM {ROWS} GROUP BY {call}({keys})"
+    expected = ordered(engine_servers.get("postgres").database("grouping").run(reference))
+    sql = f"SELECT {keys}, SUM(v) AS s FROM {ROWS} GROUP BY {keys} {modifier}"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in REFUSED_NAMES), r["error"]
+        return
+    text = ";\n".join(r["transpiled_sql"])
+    assert ordered(engine_servers.get(target).database("grouping").run(text)) == expected, f"{sql}\n-> {text}"

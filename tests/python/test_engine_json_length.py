@@ -97,3 +97,31 @@ def test_json_array_length(engine_servers, source, doc, target):
     text = ";\n".join(r["transpiled_sql"])
     [(value,)] = engine_servers.get(target).database("json_length").run(text)
     assert (None if value is None else int(value)) == want, f"{sql}\n-> {text}"
+
+
+# The element count of a JSON document in the dialects that have no engine here and count NULL for a
+# document that is no array (by their documentation): the Trino and Spark families' JSON_ARRAY_LENGTH and
+# Snowflake's ARRAY_SIZE of the parsed document, read from a text column as their callers hold JSON.
+NULL_OTHERWISE = {"'[1, 2, 3]'": 3, "'[]'": 0, "'[[1, 2], {\"a\": 1}]'": 2}
+COUNTS = [(d, "json_array_length(d)") for d in sorted(vocabularies()) if "JSON_ARRAY_LENGTH" in vocabularies()[d]
+          and d in ("trino", "presto", "athena", "spark", "databricks")] + [("snowflake", "ARRAY_SIZE(PARSE_JSON(d))")]
+
+
+# SQLite holds a parsed document as its text, which the walk reads before the count of it.
+_PARSED_ON_SQLITE = pytest.mark.xfail(strict=True, reason="issue 88: Snowflake's ARRAY_SIZE of a parsed document "
+                                      "that is no array counts 0 on SQLite")
+COUNT_CASES = [pytest.param(s, c, t, marks=_PARSED_ON_SQLITE) if s == "snowflake" and t == "sqlite" else (s, c, t)
+               for s, c in COUNTS for t in ENGINES]
+
+
+@pytest.mark.parametrize("source, count, target", COUNT_CASES)
+def test_json_array_count_null_for_other_documents(engine_servers, source, count, target):
+    rows = " UNION ALL ".join(f"SELECT {i} AS k, {d} AS d" for i, d in enumerate(DOCUMENTS))
+    sql = f"SELECT k, {count} AS n FROM ({rows}) AS t ORDER BY k"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and count.split("(")[0].upper() in r["error"], r["error"]
+        return
+    got = engine_servers.get(target).database("json_length").run(";\n".join(r["transpiled_sql"]))
+    assert [None if n is None else int(n) for _, n in got] == [NULL_OTHERWISE.get(d) for d in DOCUMENTS], \
+        r["transpiled_sql"]

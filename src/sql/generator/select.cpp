@@ -591,11 +591,13 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       if (function_rank(e) == rank) items.push_back(&e);
     }
   // Refused outright, as where no grouping extension is read: a query without its levels gives other rows.
-  // The bare WITH CUBE marker is the reader's own and stays.
-  if (!facts_->cube_and_grouping_sets)
+  // WITH CUBE is a cube of the whole list.
+  if (!facts_->cube_and_grouping_sets) {
+    if (with_cube && !items.empty()) return refuse("CUBE and GROUPING SETS");
     for (const Expression* e : items)
       if (e->is(Kind::Cube) || e->is(Kind::GroupingSets) || function_rank(*e) == 1 || function_rank(*e) == 2)
         return refuse("CUBE and GROUPING SETS");
+  }
   // A ROLLUP over the whole list has two spellings; a target that reads only one gets that one.
   const RollupForm rollup_form = facts_->rollup_form;
   if (rollup_form == RollupForm::WithModifier && !with_cube && !with_rollup && items.size() == 1) {
@@ -611,16 +613,16 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       with_rollup = true;
     }
   }
-  bool rollup_call = false;
-  if (rollup_form == RollupForm::Call && with_rollup && !with_cube && !items.empty()) {
-    rollup_call = true;
+  // A target that reads neither modifier takes the call over the same keys, CUBE(list) or ROLLUP(list).
+  bool modifier_call = false;
+  if (rollup_form == RollupForm::Call && (with_rollup || with_cube) && !items.empty()) {
+    modifier_call = true;
     for (const Expression* e : items)
       if (function_rank(*e) != 0 || e->is(Kind::Rollup) || e->is(Kind::Cube) || e->is(Kind::GroupingSets))
-        rollup_call = false;
-    if (rollup_call) with_rollup = false;
+        modifier_call = false;
   }
-  if (rollup_call) {
-    sp_kw_sp("ROLLUP");
+  if (modifier_call) {
+    sp_kw_sp(with_cube ? "CUBE" : "ROLLUP");
     auto item = [this](const Expression* e) { return generate_subexpression(*e); };
     QL_GEN_TRY(parens([&] { return list(items, ", ", item); }));
     if (g.totals) sp_kw("WITH TOTALS");

@@ -5,10 +5,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "base/ascii.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
@@ -337,7 +342,78 @@ const PairPlan& pair_plan(const EngineDialect& source, const EngineDialect& targ
 
 }  // namespace
 
+namespace {
+
+bool name_char(char c, bool first) {
+  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  return first ? alpha : alpha || (c >= '0' && c <= '9');
+}
+
+// The names `text` calls ("NAME(" outside quotes), as written, in order.
+std::vector<std::string_view> calls_written(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      const std::size_t close = text.find(c, i + 1);
+      if (close == std::string_view::npos) break;
+      i = close;
+      continue;
+    }
+    if (!name_char(c, true) || (i > 0 && (name_char(text[i - 1], false) || text[i - 1] == '.'))) continue;
+    std::size_t n = i + 1;
+    while (n < text.size() && name_char(text[n], false)) ++n;
+    std::size_t open = n;
+    while (open < text.size() && text[open] == ' ') ++open;
+    if (open < text.size() && text[open] == '(') out.push_back(text.substr(i, n - i));
+    i = n - 1;
+  }
+  return out;
+}
+
+// A refusal that names a builtin the text does not call names a rewrite's call: it stands for the
+// one builtin of the source the text calls that the target lacks, which the refusal names too.
+Error named_as_written(Error e, std::string_view text, T source, T target) {
+  const Error::UnsupportedFeature* u = e.unsupported_feature();
+  if (!u) return e;
+  std::size_t n = 0;
+  while (n < u->feature.size() && name_char(u->feature[n], n == 0)) ++n;
+  const std::string_view feature = u->feature;
+  const std::string_view refused = feature.substr(0, n);
+  // Only the refusals of a call: "NAME" or "NAME with ...", of a name the text never spells.
+  if (refused.empty() || (n < feature.size() && feature.substr(n, 6) != " with ") ||
+      !function_vocabulary::has(T::Generic, refused))
+    return e;
+  const std::string upper_text = quorlane::base::ascii_upper(text);
+  const std::string upper_refused = quorlane::base::ascii_upper(refused);
+  for (std::size_t at = 0; (at = upper_text.find(upper_refused, at)) != std::string::npos; ++at) {
+    const std::size_t end = at + refused.size();
+    if ((at == 0 || !name_char(text[at - 1], false)) && (end == text.size() || !name_char(text[end], false))) return e;
+  }
+  // Named only where one such call can be meant.
+  std::string_view stands_for;
+  for (std::string_view w : calls_written(text)) {
+    if (!function_vocabulary::has(source, w) || function_vocabulary::has(target, w)) continue;
+    if (!stands_for.empty() && !quorlane::base::ascii_iequals(stands_for, w)) return e;
+    stands_for = w;
+  }
+  if (stands_for.empty()) return e;
+  return Error::unsupported(quorlane::base::ascii_upper(stands_for) + " (written as " + u->feature + ")", u->dialect);
+}
+
+Result<std::string> translated_statement(Expression statement, const ScheduleEnv& env);
+
+}  // namespace
+
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
+  Result<std::string> out = translated_statement(std::move(statement), env);
+  if (!out) return unexpected(named_as_written(std::move(out).error(), env.text, env.source.type(), env.target_type));
+  return out;
+}
+
+namespace {
+
+Result<std::string> translated_statement(Expression statement, const ScheduleEnv& env) {
   const T s = env.source.type();
   const T t = env.target_type;
   const bool hooked = pipeline::print_hooks_active();
@@ -363,6 +439,8 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   }
   return generate_statement_only(std::move(statement), env, &calls);
 }
+
+}  // namespace
 
 Expression rewrite_range_in_select(Expression statement) {
   bool changed = false;

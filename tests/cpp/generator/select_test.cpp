@@ -574,14 +574,19 @@ TEST(Grouping, AllMarkersAndReordering) {
   s.group_by->all = true;
   EXPECT_EQ(gen(select_node(std::move(s))), "SELECT a FROM t GROUP BY ALL");
 
-  Select r = select_a_from_t();
-  r.group_by.emplace();
-  r.group_by->expressions.push_back(col("a"));
-  r.group_by->expressions.push_back(Expression::make<Kind::Rollup>(Rollup{}));
-  r.group_by->expressions.push_back(Expression::make<Kind::Cube>(Cube{}));
-  r.group_by->totals = true;
-  r.group_by->comments = {"g"};
-  EXPECT_EQ(gen(select_node(std::move(r)), D::MySQL), "SELECT a FROM t /* g */ GROUP BY a WITH CUBE WITH TOTALS");
+  auto markers = [] {
+    Select r = select_a_from_t();
+    r.group_by.emplace();
+    r.group_by->expressions.push_back(col("a"));
+    r.group_by->expressions.push_back(Expression::make<Kind::Rollup>(Rollup{}));
+    r.group_by->expressions.push_back(Expression::make<Kind::Cube>(Cube{}));
+    r.group_by->totals = true;
+    r.group_by->comments = {"g"};
+    return select_node(std::move(r));
+  };
+  EXPECT_EQ(gen(markers(), D::ClickHouse), "SELECT a FROM t /* g */ GROUP BY a WITH CUBE WITH TOTALS");
+  // MariaDB reads no cube: the marker is refused, not written.
+  EXPECT_EQ(gen_error(markers(), D::MySQL), "Unsupported: CUBE and GROUPING SETS is not supported in mysql");
 
   Select rr = select_a_from_t();
   rr.group_by.emplace();

@@ -295,7 +295,7 @@ TEST(AggregateArms, AggregatesKeptByName) {
   static constexpr Case kCases[] = {
       {T::Trino, T::SQLite, "SELECT ARBITRARY(x) FROM t", "SELECT MAX(x) FROM t"},
       {T::Trino, T::ClickHouse, "SELECT ARBITRARY(x) FROM t", "SELECT any(x) FROM t"},
-      {T::Trino, T::Hive, "SELECT ARBITRARY(x) FROM t", "error: Unsupported: FIRST is not supported in hive"},
+      {T::Trino, T::Hive, "SELECT ARBITRARY(x) FROM t", "error: Unsupported: ARBITRARY (written as FIRST) is not supported in hive"},
       {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, 4) FROM t",
        "SELECT APPROX_QUANTILE(x, [0, 0.25, 0.5, 0.75, 1]) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT PERCENTILE_CONT(x, 0.5) OVER () FROM t", "SELECT QUANTILE_CONT(x, 0.5) OVER () FROM t"},

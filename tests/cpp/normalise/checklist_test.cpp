@@ -254,7 +254,7 @@ TEST(NormaliserChecklist, AggregateCatalogueRows) {
       {T::BigQuery, T::DuckDB, "SELECT ANY_VALUE(x HAVING MAX y) FROM t", "SELECT ARG_MAX_NULL(x, y) FROM t"},
       {T::Trino, T::Databricks, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) IGNORE NULLS FROM t"},
       // approximate distinct counts
-      {T::Trino, T::Hive, "SELECT APPROX_DISTINCT(x, 0.1) FROM t", "error: Unsupported: APPROX_COUNT_DISTINCT is not supported in hive"},
+      {T::Trino, T::Hive, "SELECT APPROX_DISTINCT(x, 0.1) FROM t", "error: Unsupported: APPROX_DISTINCT (written as APPROX_COUNT_DISTINCT) is not supported in hive"},
       {T::Trino, T::Spark, "SELECT APPROX_DISTINCT(x, 0.1) FROM t", "SELECT APPROX_COUNT_DISTINCT(x, 0.1) FROM t"},
       {T::Spark, T::Trino, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_DISTINCT(x) FROM t"},
       {T::Spark, T::DuckDB, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},

@@ -64,7 +64,7 @@ TEST(OneArgumentCalls, NestedCallIsTranslated) {
       {Kind::MapValues, T::Spark, T::DuckDB, "SELECT MAP_VALUES(MAP(1, NVL(a, 2)))", "SELECT MAP_VALUES(MAP([1], [COALESCE(a, 2)]))"},
       // JSON and types
       {Kind::JsonArrayLength, T::Snowflake, T::DuckDB, "SELECT JSON_ARRAY_LENGTH(PARSE_JSON(NVL(a, '[]')))",
-       "SELECT JSON_ARRAY_LENGTH(JSON(COALESCE(a, '[]')))"},
+       "SELECT CASE WHEN JSON_TYPE(JSON(COALESCE(a, '[]'))) = 'ARRAY' THEN JSON_ARRAY_LENGTH(JSON(COALESCE(a, '[]'))) END"},
       {Kind::JsonType, T::Snowflake, T::DuckDB, "SELECT JSON_TYPE(PARSE_JSON(a))", "SELECT JSON_TYPE(JSON(a))"},
       {Kind::Typeof, T::Spark, T::DuckDB, "SELECT TYPEOF(NVL(a, 1))", "SELECT TYPEOF(COALESCE(a, 1))"},
   };

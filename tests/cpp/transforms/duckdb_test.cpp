@@ -142,7 +142,7 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "SELECT STRPTIME(s, '%Y-%m-%d %H:%M:%S.%f'), DATE_DIFF('DAY', CAST('1970-01-01' AS DATE), d)"},
       {T::MySQL, T::DuckDB, "SELECT DATE_FORMAT(d, '%Y-%m-%d %H:%i'), FROM_UNIXTIME(1)",
        "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1) AT TIME ZONE 'UTC'"},
-      {T::MySQL, T::DuckDB, "SELECT UNIX_TIMESTAMP()", "error: Unsupported: EPOCH with 0 arguments is not supported in duckdb"},
+      {T::MySQL, T::DuckDB, "SELECT UNIX_TIMESTAMP()", "error: Unsupported: UNIX_TIMESTAMP (written as EPOCH with 0 arguments) is not supported in duckdb"},
       // The format comes first in FORMAT_DATE; a format without percent specifiers is a word model.
       {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(d, '%Y-%m-%d')"},
       {T::PostgreSQL, T::DuckDB, "SELECT TO_CHAR(d, 'YYYY-MM-DD HH24:MI')", "SELECT STRFTIME(d, '%Y-%m-%d %H:%M')"},

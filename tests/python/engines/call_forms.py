@@ -583,6 +583,23 @@ SEMANTICS = {
             **{d: [("regexp_replace('banana', 'a', 'o')", "bonana")]
                for d in ("postgres", "duckdb", "cockroachdb", "materialize", "risingwave")},
         }),
+    "regular expressions replaced without a replacement: every match removed": ((), {
+        **{d: [("regexp_replace('a1b2', '[0-9]')", "ab"), ("regexp_replace('abc', '[0-9]')", "abc"),
+               ("regexp_replace(NULL, '[0-9]')", None)] for d in ("trino", "presto", "athena", "snowflake")},
+        "oracle": [("REGEXP_REPLACE('a1b2', '[0-9]')", "ab"), ("REGEXP_REPLACE('abc', '[0-9]')", "abc")],
+    }),
+    "REPLICATE of a count below zero": ((), {
+        d: [("REPLICATE('ab', 2)", "abab"), ("REPLICATE('ab', 0)", ""), ("REPLICATE('ab', -1)", None),
+            ("REPLICATE('ab', NULL)", None), ("REPLICATE(NULL, 2)", None),
+            ("(SELECT REPLICATE('x', n) FROM (SELECT -3 AS n) AS v)", None)] for d in ("tsql", "fabric")}),
+    "the element count of a JSON document that is no array": (("kJsonArrayCountOfOtherNull",), {
+        **{d: [("json_array_length('[1, 2, 3]')", 3), ("json_array_length('[]')", 0),
+               ("json_array_length('{\"a\": 1}')", None), ("json_array_length('7')", None),
+               ("json_array_length(NULL)", None)] for d in ("trino", "presto", "athena", "spark", "databricks")},
+        # Its document that is no array: test_engine_json_length.py.
+        "snowflake": [("ARRAY_SIZE(PARSE_JSON('[1, 2, 3]'))", 3), ("ARRAY_SIZE(PARSE_JSON('[]'))", 0),
+                      ("ARRAY_SIZE(PARSE_JSON(NULL))", None)],
+    }),
     "SPLIT_PART past the last part": (("kSplitPartPastEndNull",), {
         d: [("split_part('a-b', '-', 3)", None), ("split_part('a--b', '-', 2)", ""), ("split_part('a-b', '-', 2)", "b")]
         for d in ("trino", "presto", "athena")}),

@@ -377,9 +377,26 @@ Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake | kReplaceEveryMatch) || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return Outcome::decline();
   Function* f = node.get_if<Kind::Function>();
   if (!f || !iequals(f->name, "regexp_replace") || f->args.size() < 3 || f->args.size() > 4) return Outcome::decline();
-  if (!pair.from(kSnowflake) && f->args.size() != 3) return Outcome::decline();
+  if (!pair.from(kSnowflake) && f->args.size() > 3) return Outcome::decline();
+  // A replacement computed by a function of each match (Trino's lambda) has no spelling here.
+  if (f->args.size() == 3 && f->args[2].is(Kind::Lambda))
+    return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE with a function as its replacement", dialect_name(pair.target))));
   std::vector<Expression> args = std::move(f->args);
   args.push_back(str_lit("g"));
+  return Outcome::done(call("REGEXP_REPLACE", std::move(args)));
+}
+
+// REGEXP_REPLACE without a replacement removes every match, in each dialect that reads the call
+// so; the targets' calls take a replacement, and PostgreSQL's and DuckDB's replace every match only
+// under the 'g' flag.
+constexpr DialectSet kReplacementRequired = DialectSet::of(D::PostgreSQL, D::DuckDB, D::MySQL);
+
+Outcome regexp_replace_without_replacement(Expression& node, const Pair& pair) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "regexp_replace") || f->args.size() != 2) return Outcome::decline();
+  std::vector<Expression> args = std::move(f->args);
+  args.push_back(str_lit(""));
+  if (!pair.to(kReplaceOnlyEveryMatch)) args.push_back(str_lit("g"));
   return Outcome::done(call("REGEXP_REPLACE", std::move(args)));
 }
 
@@ -444,6 +461,7 @@ constexpr std::array kRules{
     KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}, kAny, kClickHouse},
     KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}, kAny, kTrinoFamily},
     KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kTrinoFamily | kRedshift},
+    KindRule{&regexp_replace_without_replacement, KindSet{Kind::Function}, kAny, kReplacementRequired},
     KindRule{&replacement_group_references, KindSet{Kind::Function}, kDollarGroupReferences, kBackslashGroupReferences},
     KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}, kSnowflake | kReplaceEveryMatch, DialectSet::of(D::PostgreSQL, D::DuckDB)},
     KindRule{&first_match_replacement, KindSet{Kind::Function}, kReplaceFirstMatch, kReplaceOnlyEveryMatch},

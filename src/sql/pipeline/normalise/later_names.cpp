@@ -161,9 +161,19 @@ Outcome strpos_rule(Expression& node, const Pair& pair) {
   return Outcome::done(call("INSTR", args_of(take_arg(node, 0), take_arg(node, 1), int_lit(1), take_arg(node, 2))));
 }
 
+// T-SQL's REPLICATE of a negative count is NULL; REPEAT's is ''.
 Outcome replicate_rule(Expression& node, const Pair& pair) {
-  if (argc(node) != 2 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
-  return renamed(node, "REPEAT");
+  if (argc(node) != 2 || pair.to(kTsqlFamily)) return Outcome::decline();
+  if (!pair.from(kTsqlFamily)) return renamed(node, "REPEAT");
+  // A count the text writes as a number is known now.
+  if (const CompactText* n = number_text(arg(node, 1))) {
+    if (n->view().empty() || n->view().front() != '-') return renamed(node, "REPEAT");
+    return Outcome::done(null_node());
+  }
+  if (transforms::unrepeatable(arg(node, 1))) return Outcome::decline();
+  Expression negative = binary<Kind::Lt>(copy_arg(node, 1), int_lit(0));
+  Expression repeated = call("REPEAT", std::move(fn_of(node).args));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(negative), null_node()), std::move(repeated)));
 }
 
 Expression trim_node(Expression& node, TrimPosition position) {

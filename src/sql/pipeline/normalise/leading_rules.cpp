@@ -319,15 +319,29 @@ bool shown_list(const Expression& x) {
   return false;
 }
 
-// JSON_ARRAY_LENGTH of a document that is no array is 0 in SQLite and DuckDB; PostgreSQL refuses it
-// and MySQL has only JSON_LENGTH, which counts an object's keys too. Each such target tells an array
-// in its own words, NULL staying NULL.
+// JSON_ARRAY_LENGTH of a document that is no array is 0 in SQLite and DuckDB, NULL in the Trino
+// and Spark families; PostgreSQL refuses it (and counts only a JSON value, never text) and MySQL has
+// only JSON_LENGTH, which counts an object's keys too. Each such target tells an array in its own
+// words, NULL staying NULL.
+// The element count of a JSON document that is no array is NULL here: JSON_ARRAY_LENGTH's in the
+// Trino and Spark families, Snowflake's ARRAY_SIZE of a parsed document.
+constexpr DialectSet kJsonArrayCountOfOtherNull =
+    DialectSet::of(D::Spark, D::Databricks, D::Trino, D::Presto, D::Athena, D::Snowflake);
 struct ArrayLengthForm {
   DialectSet sources;
   DialectSet targets;
   std::string_view form;  // _ql_1 the document
 };
+// The first row for the pair is its form.
 constexpr ArrayLengthForm kJsonArrayLengthForms[] = {
+    {kJsonArrayCountOfOtherNull, DialectSet::of(D::MySQL),
+     "CASE WHEN JSON_TYPE(_ql_1) = 'ARRAY' THEN JSON_LENGTH(_ql_1) END"},
+    {kJsonArrayCountOfOtherNull, DialectSet::of(D::PostgreSQL),
+     "CASE WHEN JSON_TYPEOF(CAST(_ql_1 AS JSON)) = 'array' THEN JSON_ARRAY_LENGTH(CAST(_ql_1 AS JSON)) END"},
+    {kJsonArrayCountOfOtherNull, DialectSet::of(D::SQLite),
+     "CASE WHEN JSON_TYPE(_ql_1) = 'array' THEN JSON_ARRAY_LENGTH(_ql_1) END"},
+    {kJsonArrayCountOfOtherNull, DialectSet::of(D::DuckDB),
+     "CASE WHEN JSON_TYPE(_ql_1) = 'ARRAY' THEN JSON_ARRAY_LENGTH(_ql_1) END"},
     {kAny, DialectSet::of(D::MySQL),
      "CASE WHEN _ql_1 IS NULL THEN NULL WHEN JSON_TYPE(_ql_1) = 'ARRAY' THEN JSON_LENGTH(_ql_1) ELSE 0 END"},
     {DialectSet::of(D::SQLite, D::DuckDB), DialectSet::of(D::PostgreSQL),
@@ -337,7 +351,13 @@ constexpr ArrayLengthForm kJsonArrayLengthForms[] = {
 
 Outcome json_array_length_by_target(Expression& node, const Pair& pair) {
   UnaryFunc* u = node.get_as<UnaryFunc>();
-  if (!u || !node.is(Kind::JsonArrayLength)) return Outcome::decline();
+  if (!u) return Outcome::decline();
+  // An array count of a parsed document counts the document's array.
+  if (!node.is(Kind::JsonArrayLength)) {
+    UnaryFunc* parsed = u->this_.get_as<UnaryFunc>();
+    if (!pair.from(kSnowflake) || !parsed || !u->this_.is(Kind::ParseJson)) return Outcome::decline();
+    u = parsed;
+  }
   for (const ArrayLengthForm& row : kJsonArrayLengthForms) {
     if (!pair.from(row.sources) || !pair.to(row.targets)) continue;
     if (transforms::unrepeatable(u->this_)) return Outcome::decline();
@@ -1315,8 +1335,8 @@ constexpr std::array kRules{
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
-    KindRule{&json_array_length_by_target, KindSet{Kind::JsonArrayLength}, kAny,
-             DialectSet::of(D::MySQL, D::PostgreSQL)},
+    KindRule{&json_array_length_by_target, KindSet{Kind::JsonArrayLength, Kind::ArraySize}, kAny,
+             DialectSet::of(D::MySQL, D::PostgreSQL, D::SQLite, D::DuckDB)},
     KindRule{&length_of_a_list, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kLengthCountsElements},
     KindRule{&length_of_a_literal, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kTextCallsReadNumbers},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}, kBigQuery, kDuckDB},

@@ -164,7 +164,8 @@ Expression rule(Function&& f) {
   if (name == "RANDOM") return Expression::make<Kind::Rand>();
   if (name == "STRPOS" && n == 2) return call("LOCATE", args_of(f.args[1].clone(), f.args[0].clone()));
   if (name == "CHARINDEX" && n >= 2) return call("LOCATE", args_of(std::move(f.args[0]), std::move(f.args[1])));
-  if (name == "REGEXP_SUBSTR" && n >= 2) return call("REGEXP_EXTRACT", args_of(f.args[0].clone(), f.args[1].clone()));
+  // Its own two-argument REGEXP_SUBSTR is the whole first match, which REGEXP_EXTRACT's first group is not.
+  if (name == "REGEXP_SUBSTR" && n > 2) return call("REGEXP_EXTRACT", args_of(f.args[0].clone(), f.args[1].clone()));
   if ((name == "LISTAGG" || name == "STRING_AGG" || name == "GROUP_CONCAT") && n >= 1)
     return string_aggregation(std::move(f.args));
   if (name == "STRFTIME" && n >= 2) return call("DATE_FORMAT", args_of(std::move(f.args[1]), std::move(f.args[0])));
