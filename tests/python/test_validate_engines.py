@@ -389,6 +389,18 @@ FAMILIES["an ordered-set aggregate's ordering"] = [
     for column in ("amount", "nope", "o.amount")
     for tail in ("", " GROUP BY status")]
 
+# The ordered-set and window-only forms of each engine's aggregates, inside and outside a window: MariaDB has MEDIAN
+# and PERCENTILE_CONT/DISC as window functions only, PostgreSQL and DuckDB refuse OVER after WITHIN GROUP, DuckDB
+# reads MODE() WITHIN GROUP as MODE of the ordering, and no engine takes WITHIN GROUP beside another aggregate.
+FAMILIES["ordered-set and window-only aggregates"] = [
+    f"SELECT {call}{over} FROM orders{tail}"
+    for call in ("MEDIAN(amount)", "PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount)",
+                 "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount DESC)", "MODE() WITHIN GROUP (ORDER BY amount)",
+                 "MODE(amount) WITHIN GROUP (ORDER BY amount)", "STRING_AGG(status, ',') WITHIN GROUP (ORDER BY status)",
+                 "SUM(amount) WITHIN GROUP (ORDER BY amount)", "RANK(2) WITHIN GROUP (ORDER BY id)")
+    for over, tail in (("", ""), ("", " GROUP BY status"), (" OVER (PARTITION BY status)", ""),
+                       (" OVER ()", " GROUP BY status"))]
+
 # The clauses inside an aggregate's call: a FILTER's condition is planned (a column the table lacks is refused), COUNT
 # of several DISTINCT values and a SEPARATOR clause where the engine reads them.
 FAMILIES["the clauses of an aggregate call"] = [
@@ -908,9 +920,8 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
-    **{(f"SELECT MODE() WITHIN GROUP (ORDER BY amount) FROM orders{tail}", "duck"): "DuckDB reads the WITHIN GROUP "
-       "ordering as MODE's argument; validate counts the arguments written, none, against DuckDB's MODE(x) (#93)"
-       for tail in ("", " GROUP BY status")},
+    **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
+       "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
     "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "
