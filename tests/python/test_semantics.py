@@ -367,6 +367,10 @@ STORE_WRONG_ANSWERS = [
     pytest.param("missing_join_condition",
                  "SELECT COUNT(*) FROM orders o JOIN customers c ON TRUE",
                  "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id", id="on-true"),
+    # A comparison with NULL inside an aggregate's FILTER: the filter keeps no row.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT COUNT(*) FILTER (WHERE (status <> NULL) IS TRUE) FROM orders",
+                 "SELECT COUNT(*) FILTER (WHERE status IS NOT NULL) FROM orders", id="null-in-filter"),
     # DISTINCT beside a number of each row: every row is its own, the repeats stay.
     pytest.param("unnecessary_distinct",
                  "SELECT DISTINCT customer_id, ROW_NUMBER() OVER (ORDER BY id) AS rn FROM orders ORDER BY rn",
