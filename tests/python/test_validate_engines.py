@@ -482,6 +482,12 @@ FAMILIES["the targets of INSERT, UPDATE, DELETE and TRUNCATE"] = [
     "TRUNCATE TABLE orders",
     "TRUNCATE TABLE orders, items",
     "TRUNCATE TABLE nope",
+    # A source's columns fill the targets by place, names repeated or not.
+    "INSERT INTO orders (id, customer_id) SELECT c.id, c.id FROM customers c",
+    "INSERT INTO orders (id, customer_id) SELECT id, id FROM customers",
+    "WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p",
+    "INSERT INTO orders (id, customer_id) SELECT o.id, c.id FROM orders o JOIN customers c ON c.id = o.customer_id",
+    "INSERT INTO orders (id, customer_id) SELECT id, id FROM customers UNION ALL SELECT id, id FROM customers",
 ]
 
 # Calls the engines' grammars take beyond their function catalogues.
@@ -511,6 +517,10 @@ FAMILIES["what a WITH entry sees"] = [
     "WITH w(a, b) AS (SELECT id FROM customers) SELECT a FROM w", "WITH w(a, b) AS (SELECT id FROM customers) SELECT b FROM w",
     "WITH w(a) AS (SELECT id, name FROM customers) SELECT a, name FROM w",
     "SELECT a FROM (SELECT id FROM customers) AS x(a, b)",
+    # Names given to every column of an entry that repeats one.
+    "WITH w(a, b) AS (SELECT id, id FROM customers) SELECT a, b FROM w",
+    "SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)",
+    "WITH w(a, b) AS (SELECT o.id, c.id FROM orders o JOIN customers c ON c.id = o.customer_id) SELECT a, b FROM w",
 ]
 
 # The recursive term of a WITH RECURSIVE query meets its starting term as a set operation's branches do.
@@ -920,6 +930,10 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
+    **{("WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p", e):
+       "issue 93: WITH before INSERT is no DuckDB or MariaDB syntax; validate takes it" for e in ("duck", "maria")},
+    **{("SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)", e): "issue 93: a derived table's "
+       "column list is no SQLite or MariaDB syntax; validate takes it" for e in ("lite", "maria")},
     **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
        "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
