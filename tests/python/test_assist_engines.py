@@ -987,7 +987,8 @@ TIME_CALLS = {"MIN": "min(seen_at)", "MAX": "max(seen_at)", "COALESCE": "coalesc
               "CURRENT_TIMESTAMP": "CURRENT_TIMESTAMP", "CURRENT_DATE": "CURRENT_DATE",
               "LAG": "lag(seen_at) OVER (ORDER BY id)", "LEAD": "lead(seen_at) OVER (ORDER BY id)",
               "FIRST_VALUE": "first_value(seen_at) OVER (ORDER BY id)",
-              "LAST_VALUE": "last_value(seen_at) OVER (ORDER BY id)", "NTH_VALUE": "nth_value(seen_at, 1) OVER (ORDER BY id)"}
+              "LAST_VALUE": "last_value(seen_at) OVER (ORDER BY id)", "NTH_VALUE": "nth_value(seen_at, 1) OVER (ORDER BY id)",
+              "PERCENTILE_DISC": "percentile_disc(0.5) WITHIN GROUP (ORDER BY seen_at) OVER ()"}
 
 
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])

@@ -400,10 +400,7 @@ TARGET = re.compile(r"^\s*(?:->\s+)?(?:Insert|Update|Delete|Merge) on (?:\w+\.)?
 
 # A write outputs no rows (PostgreSQL's plan gives its top node no output) and is summarised as the write of its
 # target, never as a query.
-@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()] + [
-    pytest.param(sql, id=k, marks=[pytest.mark.xfail(strict=True, reason="issue 93: a PostgreSQL write after WITH is "
-                                                     "planned as SELECT 1")] if k in ("with_delete", "with_insert") else [])
-    for k, sql in OTHER_WRITES.items()])
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in {**WRITES, **OTHER_WRITES}.items()])
 def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
     lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
     targets = {m["table"] for line in lines if (m := TARGET.match(line))}

@@ -367,6 +367,21 @@ STORE_WRONG_ANSWERS = [
     pytest.param("missing_join_condition",
                  "SELECT COUNT(*) FROM orders o JOIN customers c ON TRUE",
                  "SELECT COUNT(*) FROM orders o JOIN customers c ON o.customer_id = c.id", id="on-true"),
+    # A comparison with NULL inside an aggregate's FILTER: the filter keeps no row.
+    pytest.param("null_unsafe_comparison",
+                 "SELECT COUNT(*) FILTER (WHERE (status <> NULL) IS TRUE) FROM orders",
+                 "SELECT COUNT(*) FILTER (WHERE status IS NOT NULL) FROM orders", id="null-in-filter"),
+    # DISTINCT beside a number of each row: every row is its own, the repeats stay.
+    pytest.param("unnecessary_distinct",
+                 "SELECT DISTINCT customer_id, ROW_NUMBER() OVER (ORDER BY id) AS rn FROM orders ORDER BY rn",
+                 "SELECT customer_id, ROW_NUMBER() OVER (ORDER BY customer_id) AS rn "
+                 "FROM (SELECT DISTINCT customer_id FROM orders) d ORDER BY rn", id="distinct-row-number"),
+    pytest.param("unnecessary_distinct",
+                 "SELECT DISTINCT customer_id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn "
+                 "FROM orders ORDER BY customer_id, rn",
+                 "SELECT customer_id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY customer_id) AS rn "
+                 "FROM (SELECT DISTINCT customer_id FROM orders) d ORDER BY customer_id, rn",
+                 id="distinct-row-number-per-partition"),
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -402,6 +417,10 @@ def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql
                              "JOIN orders o ON o.customer_id = c.id ORDER BY 1",
      "SELECT MAX(o.amount) OVER (PARTITION BY c.id) FROM customers c JOIN orders o ON o.customer_id = c.id "
      "ORDER BY 1"),
+    # Rows numbered within partitions the DISTINCT does not compare: two rows may still be alike.
+    ("unnecessary_distinct", "SELECT DISTINCT status, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn "
+                             "FROM orders ORDER BY 1, 2",
+     "SELECT status, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn FROM orders ORDER BY 1, 2"),
 ])
 def test_a_needed_distinct_is_not_reported(postgres_engine, rule, sql, without):
     assert rule not in rules_of(q.check_semantics(sql, STORE))
@@ -826,6 +845,13 @@ EXCLUDING = [
      "SELECT id FROM orders WHERE status IS NULL OR status NOT IN ('open', 'paid') ORDER BY id"),
     ("SELECT SUM(amount) FROM orders WHERE customer_id <> 1", True,
      "SELECT SUM(amount) FROM orders WHERE customer_id IS DISTINCT FROM 1"),
+    # NOT IN over a subquery of no NULLs still drops the rows whose own value is NULL.
+    ("SELECT id FROM orders WHERE customer_id NOT IN (SELECT id FROM customers WHERE credit > 15) ORDER BY id", True,
+     "SELECT id FROM orders WHERE customer_id IS NULL OR customer_id NOT IN (SELECT id FROM customers "
+     "WHERE credit > 15) ORDER BY id"),
+    ("SELECT COUNT(*) FROM orders WHERE NOT (customer_id IN (SELECT id FROM customers WHERE credit > 15))", True,
+     "SELECT COUNT(*) FROM orders o WHERE NOT EXISTS (SELECT 1 FROM customers c WHERE c.credit > 15 "
+     "AND c.id = o.customer_id)"),
     # The safe forms: a NOT NULL column, a value given for NULL, IS DISTINCT FROM, the NULLs said either way.
     ("SELECT id FROM orders WHERE id <> 3 ORDER BY id", False, None),
     ("SELECT id FROM orders WHERE COALESCE(status, '') <> 'open' ORDER BY id", False, None),
@@ -835,6 +861,7 @@ EXCLUDING = [
     ("SELECT id FROM orders WHERE status <> 'open' AND status LIKE 'd%' ORDER BY id", False, None),
     ("SELECT id FROM customers c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id) ORDER BY id",
      False, None),
+    ("SELECT id FROM orders WHERE id NOT IN (SELECT id FROM customers WHERE credit > 15) ORDER BY id", False, None),
 ]
 
 
@@ -1004,6 +1031,15 @@ SHOWN_AS_SQL = [
     ("SELECT id FROM orders o WHERE customer_id IN (1, 2) AND amount BETWEEN 1 AND 6 "
      "AND customer_id IS NOT DISTINCT FROM 1", ["postgres", "duckdb", "sqlite"]),
     ("SELECT id FROM orders o WHERE (customer_id + 1) * 2 > 4 AND customer_id / 2 >= 1", FANOUT_ENGINES),
+    # Orderings over a column holding NULLs, the placement left to the dialect or written.
+    ("SELECT id, SUM(amount) OVER (ORDER BY status DESC, id) FROM orders o", FANOUT_ENGINES),
+    ("SELECT id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY status, id) FROM orders o", FANOUT_ENGINES),
+    ("SELECT id, SUM(amount) OVER (ORDER BY status NULLS FIRST, id DESC) FROM orders o",
+     ["postgres", "duckdb", "sqlite"]),
+    ("SELECT id, SUM(amount) OVER (ORDER BY status DESC NULLS LAST, id) FROM orders o",
+     ["postgres", "duckdb", "sqlite"]),
+    ("SELECT status, STRING_AGG(CAST(id AS VARCHAR(10)), ',' ORDER BY status DESC, id) FROM orders o GROUP BY status",
+     ["postgres", "duckdb"]),
 ]
 
 
@@ -1028,6 +1064,8 @@ def test_explained_expressions_run_with_the_query_meaning(scratch_engine, dialec
             rebuilt.append(f"SELECT {keys}, {', '.join(s['functions'])} FROM orders o GROUP BY {keys}")
         elif s["type"] == "filter" and "SELECT ..." not in s["predicate"]:
             rebuilt.append(f"SELECT o.id FROM orders o WHERE {s['predicate']}")
+        elif s["type"] == "window":
+            rebuilt.append(f"SELECT o.id, {s['function']} FROM orders o")
     assert rebuilt, steps
     for text in rebuilt:
         assert sorted(rows(db, text), key=repr) == written, text

@@ -389,6 +389,18 @@ FAMILIES["an ordered-set aggregate's ordering"] = [
     for column in ("amount", "nope", "o.amount")
     for tail in ("", " GROUP BY status")]
 
+# The ordered-set and window-only forms of each engine's aggregates, inside and outside a window: MariaDB has MEDIAN
+# and PERCENTILE_CONT/DISC as window functions only, PostgreSQL and DuckDB refuse OVER after WITHIN GROUP, DuckDB
+# reads MODE() WITHIN GROUP as MODE of the ordering, and no engine takes WITHIN GROUP beside another aggregate.
+FAMILIES["ordered-set and window-only aggregates"] = [
+    f"SELECT {call}{over} FROM orders{tail}"
+    for call in ("MEDIAN(amount)", "PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount)",
+                 "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount DESC)", "MODE() WITHIN GROUP (ORDER BY amount)",
+                 "MODE(amount) WITHIN GROUP (ORDER BY amount)", "STRING_AGG(status, ',') WITHIN GROUP (ORDER BY status)",
+                 "SUM(amount) WITHIN GROUP (ORDER BY amount)", "RANK(2) WITHIN GROUP (ORDER BY id)")
+    for over, tail in (("", ""), ("", " GROUP BY status"), (" OVER (PARTITION BY status)", ""),
+                       (" OVER ()", " GROUP BY status"))]
+
 # The clauses inside an aggregate's call: a FILTER's condition is planned (a column the table lacks is refused), COUNT
 # of several DISTINCT values and a SEPARATOR clause where the engine reads them.
 FAMILIES["the clauses of an aggregate call"] = [
@@ -470,6 +482,12 @@ FAMILIES["the targets of INSERT, UPDATE, DELETE and TRUNCATE"] = [
     "TRUNCATE TABLE orders",
     "TRUNCATE TABLE orders, items",
     "TRUNCATE TABLE nope",
+    # A source's columns fill the targets by place, names repeated or not.
+    "INSERT INTO orders (id, customer_id) SELECT c.id, c.id FROM customers c",
+    "INSERT INTO orders (id, customer_id) SELECT id, id FROM customers",
+    "WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p",
+    "INSERT INTO orders (id, customer_id) SELECT o.id, c.id FROM orders o JOIN customers c ON c.id = o.customer_id",
+    "INSERT INTO orders (id, customer_id) SELECT id, id FROM customers UNION ALL SELECT id, id FROM customers",
 ]
 
 # Calls the engines' grammars take beyond their function catalogues.
@@ -499,6 +517,10 @@ FAMILIES["what a WITH entry sees"] = [
     "WITH w(a, b) AS (SELECT id FROM customers) SELECT a FROM w", "WITH w(a, b) AS (SELECT id FROM customers) SELECT b FROM w",
     "WITH w(a) AS (SELECT id, name FROM customers) SELECT a, name FROM w",
     "SELECT a FROM (SELECT id FROM customers) AS x(a, b)",
+    # Names given to every column of an entry that repeats one.
+    "WITH w(a, b) AS (SELECT id, id FROM customers) SELECT a, b FROM w",
+    "SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)",
+    "WITH w(a, b) AS (SELECT o.id, c.id FROM orders o JOIN customers c ON c.id = o.customer_id) SELECT a, b FROM w",
 ]
 
 # The recursive term of a WITH RECURSIVE query meets its starting term as a set operation's branches do.
@@ -908,9 +930,12 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
-    **{(f"SELECT MODE() WITHIN GROUP (ORDER BY amount) FROM orders{tail}", "duck"): "DuckDB reads the WITHIN GROUP "
-       "ordering as MODE's argument; validate counts the arguments written, none, against DuckDB's MODE(x) (#93)"
-       for tail in ("", " GROUP BY status")},
+    **{("WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p", e):
+       "issue 93: WITH before INSERT is no DuckDB or MariaDB syntax; validate takes it" for e in ("duck", "maria")},
+    **{("SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)", e): "issue 93: a derived table's "
+       "column list is no SQLite or MariaDB syntax; validate takes it" for e in ("lite", "maria")},
+    **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
+       "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
     "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "

@@ -1,6 +1,8 @@
 #include "engine/validate/names.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,48 @@ constexpr GrammarRow kFramelessRows[] = {
 #define QL_FRAMELESS_WINDOWS(d, names) {SqlDialect::d, names},
 #include "engine/validate/names.def"
 };
+
+// How a dialect's ordered-set calls meet OVER.
+enum class OverUse : std::uint8_t { Refused, Required, Plain };
+
+struct OrderedSetRow {
+  SqlDialect dialect;
+  OverUse over;
+  std::string_view names;
+};
+
+constexpr OrderedSetRow kOrderedSetRows[] = {
+#define QL_ORDERED_SETS(d, over, names) {SqlDialect::d, OverUse::over, names},
+#include "engine/validate/names.def"
+};
+
+// A name of an ordered-set row: whether it is a plain call too, and its own argument count.
+struct OrderedSetItem {
+  bool plain = false;
+  std::optional<std::size_t> count;
+};
+
+std::optional<OrderedSetItem> ordered_set_item(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    OrderedSetItem out;
+    if (const std::size_t colon = item.find(':'); colon != std::string_view::npos) {
+      std::size_t n = 0;
+      for (const char c : item.substr(colon + 1)) n = n * 10 + static_cast<std::size_t>(c - '0');
+      out.count = n;
+      item = item.substr(0, colon);
+    }
+    if (item.ends_with('+')) {
+      out.plain = true;
+      item.remove_suffix(1);
+    }
+    if (item == name) return out;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return std::nullopt;
+}
 
 bool listed(std::string_view list, std::string_view name) {
   while (!list.empty()) {
@@ -170,14 +214,40 @@ class Finder final : public gsp::Visitor {
       if (!found) found = other("Function '" + name + "' not found");
       return;
     }
+    std::optional<std::size_t> count;
+    if (auto refused = ordered_set_refusal(call, base::ascii_lower(name), count)) {
+      found = other("Function '" + name + "' " + *refused + " in " + std::string(sql_dialect_name(dialect_)));
+      return;
+    }
     // DISTINCT lists and other argument forms are counted by the engine's grammar, not here.
     if (!fv::counts_are_exact(d) || call.args.kind != gsp::FunctionArguments::Kind::List ||
         call.args.list.duplicate != gsp::DuplicateTreatment::None)
       return;
     const std::size_t n = argument_count(call);
-    if (!entry->takes(n))
+    if (count ? n != *count : !entry->takes(n))
       found = other("Function '" + name + "' does not take " + std::to_string(n) +
                     (n == 1 ? " argument" : " arguments") + " in " + std::string(sql_dialect_name(dialect_)));
+  }
+
+  // What the dialect's engine refuses of WITHIN GROUP and OVER around a call of its vocabulary;
+  // `count` is the arguments a WITHIN GROUP call takes where its row says.
+  std::optional<std::string> ordered_set_refusal(const gsp::FunctionCall& call, std::string_view lower,
+                                                 std::optional<std::size_t>& count) const {
+    const fv::Entry* entry = fv::find(to_dialect_type(dialect_), lower);
+    // A window function alone (MariaDB's MEDIAN) is no aggregate.
+    if (entry && entry->kinds == fv::Window && !call.over) return "needs OVER";
+    const OrderedSetRow* row = nullptr;
+    for (const OrderedSetRow& r : kOrderedSetRows)
+      if (r.dialect == dialect_) row = &r;
+    const auto item = row ? ordered_set_item(row->names, lower) : std::nullopt;
+    if (call.within_group.empty()) return item && !item->plain ? std::optional<std::string>("needs WITHIN GROUP") : std::nullopt;
+    if (row && row->over == OverUse::Plain && call.over)
+      return item && !item->plain ? std::optional<std::string>("takes no OVER after WITHIN GROUP") : std::nullopt;
+    if (!item) return "takes no WITHIN GROUP";
+    if (row->over == OverUse::Refused && call.over) return "takes no OVER after WITHIN GROUP";
+    if (row->over == OverUse::Required && !call.over) return "needs OVER after WITHIN GROUP";
+    count = item->count;
+    return std::nullopt;
   }
 
   SqlDialect dialect_;

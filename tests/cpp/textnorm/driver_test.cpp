@@ -39,7 +39,7 @@ TEST(PassTable, SequenceLengths) {
   };
   // The six lists of the table make 256 steps; the fixed sequences follow them.
   const Row rows[] = {
-      {SequenceId::Snowflake, 32}, {SequenceId::Postgres, 21},   {SequenceId::BigQuery, 67},
+      {SequenceId::Snowflake, 32}, {SequenceId::Postgres, 20},   {SequenceId::BigQuery, 67},
       {SequenceId::DuckDb, 24},    {SequenceId::Generic, 84},    {SequenceId::TSql, 27},
       {SequenceId::Databricks, 15}, {SequenceId::Spark, 17},     {SequenceId::Hive, 7},
       {SequenceId::ClickHouse, 13}, {SequenceId::Exasol, 8},     {SequenceId::MySql, 9},

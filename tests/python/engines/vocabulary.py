@@ -255,6 +255,10 @@ SYNTAX_CALLS = {
         ("trim", "1-2", "s", "SELECT TRIM(LEADING 'a' FROM 'ab')"),
         ("position", "2", "s", "SELECT POSITION('a' IN 'ab')"),
         ("count", "0-1", "a", "SELECT COUNT(*)"),
+        # Window functions alone: a plain call is a syntax error.
+        ("median", "1", "w", "SELECT MEDIAN(1) OVER ()"),
+        ("percentile_cont", "1", "w", "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY 1) OVER ()"),
+        ("percentile_disc", "1", "w", "SELECT PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY 1) OVER ()"),
         ("json_table", "2+", "t", "SELECT * FROM JSON_TABLE('[1]', '$[*]' COLUMNS (a INT PATH '$')) AS t"),
         ("match", "2+", "s", None),
         ("values", "1", "s", ["CREATE TEMPORARY TABLE probe_values (a INT PRIMARY KEY)",

@@ -276,7 +276,8 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
         for (const gsp::OrderByItem& o : c.order_by) {
           QL_BIND_TRY(b, expr(o.expr, env));
           const bool asc = o.asc.value_or(true);
-          order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(options_.default_nulls_first(asc))});
+          order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(options_.default_nulls_first(asc)),
+                                   o.nulls_first.has_value()});
         }
         break;
       case gsp::ArgClause::Kind::NullTreatment:

@@ -228,8 +228,14 @@ Result<PlanPtr> Binder::refuse_repeated_names(const LogicalPlan& plan) {
 }
 
 Result<PlanPtr> Binder::rename_columns(PlanPtr plan, std::span<const std::string> names, const std::string& what) {
+  if (names.size() > plan->schema().size())
+    return fail(PlanError::make(Msg::alias_column_count, what, plan->schema().size(), names.size()));
+  // Names given to every column replace the ones the query repeats (WITH p(a, b) AS (SELECT id, id ...)).
+  if (names.size() == plan->schema().size()) {
+    QL_BIND_TRY(placed, columns_by_position(std::move(plan)));
+    plan = std::move(placed);
+  }
   const PlanSchema& s = plan->schema();
-  if (names.size() > s.size()) return fail(PlanError::make(Msg::alias_column_count, what, s.size(), names.size()));
   std::vector<ExprPtr> exprs;
   for (std::size_t i = 0; i < s.size(); ++i) {
     ExprPtr c = column_of(s.at(i));

@@ -14,6 +14,7 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
     OrderKey k;
     k.asc = item.asc.value_or(true);
     k.nulls_first = item.nulls_first.value_or(options_.default_nulls_first(k.asc));
+    k.nulls_written = item.nulls_first.has_value();
     if (auto n = position_of(item.expr)) {
       if (*n < 1 || *n > columns.size())
         return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, columns.size()));
@@ -79,7 +80,7 @@ std::vector<SortExpr> sort_keys(const std::vector<OrderKey>& order, const std::v
       while (!equal(*hidden[i], *k.expr)) ++i;
       i += width;
     }
-    sorts.push_back(SortExpr{column_of(plan.schema().at(i)), k.asc, k.nulls_first});
+    sorts.push_back(SortExpr{column_of(plan.schema().at(i)), k.asc, k.nulls_first, k.nulls_written});
   }
   return sorts;
 }
@@ -103,7 +104,7 @@ Result<PlanPtr> Binder::finish_select(SelectState& st) {
     if (st.has_order) {
       QL_BIND_TRY(columns, outputs(st));
       sort.emplace();
-      for (const OrderKey& k : st.order) sort->push_back(SortExpr{k.output ? columns[*k.output].expr : k.expr, k.asc, k.nulls_first});
+      for (const OrderKey& k : st.order) sort->push_back(SortExpr{k.output ? columns[*k.output].expr : k.expr, k.asc, k.nulls_first, k.nulls_written});
     }
     return make_distinct_on(st.plan, st.distinct_on, std::move(exprs), std::move(sort));
   }

@@ -377,7 +377,8 @@ Result<PlanPtr> Binder::order_output(PlanPtr plan, std::span<const gsp::OrderByI
       QL_BIND_TRY(b, expr(item.expr, env));
       e = std::move(b.expr);
     }
-    sorts.push_back(SortExpr{std::move(e), asc, item.nulls_first.value_or(options_.default_nulls_first(asc))});
+    sorts.push_back(SortExpr{std::move(e), asc, item.nulls_first.value_or(options_.default_nulls_first(asc)),
+                             item.nulls_first.has_value()});
   }
   return make_sort(std::move(plan), std::move(sorts));
 }

@@ -112,7 +112,9 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
     auto q = query(*s.source, nullptr);
     defaults_allowed_ = false;
     if (!q) return fail(std::move(q).error());
-    source = std::move(*q);
+    // The source's columns fill the targets by place, whatever names they repeat (SELECT c.id, c.id).
+    QL_BIND_TRY(placed, columns_by_position(std::move(*q)));
+    source = std::move(placed);
   } else if (!s.set_assignments.empty()) {
     // INSERT ... SET a = 1: one row of the assigned values.
     const PlanSchema none;

@@ -177,6 +177,7 @@ struct OrderKey {
   ExprPtr expr;
   bool asc = true;
   bool nulls_first = false;
+  bool nulls_written = false;
 };
 
 // The clauses of one SELECT as they are bound, in the order the plan is put together.

@@ -60,6 +60,9 @@ struct SortExpr {
   ExprPtr expr;
   bool asc = true;
   bool nulls_first = false;
+  // The query said where NULLs go. SQL text leaves the clause out otherwise: the dialect's own
+  // placement is what the planner took, and some dialects refuse the clause.
+  bool nulls_written = false;
 };
 
 enum class NullTreatment : std::uint8_t { IgnoreNulls, RespectNulls };

@@ -122,7 +122,8 @@ class Printer {
   void sort(const SortExpr& s) {
     expr(*s.expr);
     out_ += s.asc ? " ASC" : " DESC";
-    out_ += s.nulls_first ? " NULLS FIRST" : " NULLS LAST";
+    // SQL a user reads keeps the dialect's own placement unsaid, as the query did.
+    if (!sql_ || s.nulls_written) out_ += s.nulls_first ? " NULLS FIRST" : " NULLS LAST";
   }
 
   void sorts(const std::vector<SortExpr>& items) {

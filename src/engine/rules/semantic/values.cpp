@@ -225,6 +225,9 @@ const pl::Column* excluded_column(const pl::Expr& term) {
     if (r && lit_l && !is_null_literal(strip_casts(*b->left))) return r;
     return nullptr;
   }
+  // x NOT IN (SELECT ...) is unknown for a NULL x whenever the subquery has rows.
+  if (const auto* i = t->as<pl::InSubquery>(); i && i->is_in() && i->negated != negated && i->expr)
+    return column_through_casts(*i->expr);
   if (const auto* i = t->as<pl::InList>(); i && i->negated != negated && i->expr) {
     const bool literals = std::all_of(i->list.begin(), i->list.end(), [](const pl::ExprPtr& m) {
       const pl::Expr& x = strip_casts(*m);
@@ -368,9 +371,55 @@ bool distinct_is_needed(const pl::plan::Distinct& d, const Context& cx) {
   return std::any_of(read.begin(), read.end(), [&](std::size_t r) { return fanout.repeats(r).has_value(); });
 }
 
+namespace {
+
+// A ROW_NUMBER() among the columns a DISTINCT compares, numbering the rows over all of them or
+// within partitions whose keys it compares too: every row is then its own, and the DISTINCT
+// keeps the repeats it was written to remove.
+const pl::Expr* numbered_rows(const pl::plan::Distinct& d) {
+  const auto* p = d.input->as<pl::plan::Projection>();
+  if (!p) return nullptr;
+  std::map<std::string, const pl::Expr*, std::less<>> windowed;
+  for (const pl::LogicalPlan* below = p->input.get(); below;) {
+    const auto* w = below->as<pl::plan::Window>();
+    if (!w) break;
+    for (const pl::ExprPtr& e : w->window_exprs)
+      if (auto name = pl::schema_name(*e)) windowed.emplace(std::move(*name), e.get());
+    below = w->input.get();
+  }
+  const auto compared = [&](const pl::Expr& key) {
+    return std::any_of(p->exprs.begin(), p->exprs.end(), [&](const pl::ExprPtr& x) {
+      const auto* a = x->as<pl::Alias>();
+      return pl::equal(a ? *a->expr : *x, key);
+    });
+  };
+  for (const pl::ExprPtr& x : p->exprs) {
+    const auto* a = x->as<pl::Alias>();
+    const auto* c = (a ? *a->expr : *x).as<pl::Column>();
+    const auto at = c && !c->relation ? windowed.find(c->name) : windowed.end();
+    const auto* wf = at == windowed.end() ? nullptr : at->second->as<pl::WindowFunction>();
+    if (!wf || base::ascii_lower(wf->fun.name()) != "row_number") continue;
+    if (std::all_of(wf->partition_by.begin(), wf->partition_by.end(), [&](const pl::ExprPtr& k) { return compared(*k); }))
+      return at->second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void run_unnecessary_distinct(const Context& cx, Findings& out) {
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* d = n.as<pl::plan::Distinct>();
+    if (d && d->input)
+      if (const pl::Expr* numbered = numbered_rows(*d)) {
+        out.report(finding(RuleId::unnecessary_distinct, "DISTINCT beside ROW_NUMBER() removes no row",
+                           "ROW_NUMBER() gives each row a number of its own, so no two rows of '" +
+                               pl::sql_display(*numbered, *d->input) + "' are alike and DISTINCT keeps every "
+                               "repeat of the other columns.",
+                           "Take the DISTINCT rows in a derived table first, then number them; or leave "
+                           "ROW_NUMBER() out of the DISTINCT."));
+        return;
+      }
     if (!d || !d->input || !has_join_node(*d->input)) return;
     if (distinct_is_needed(*d, cx)) return;
     out.report(finding(RuleId::unnecessary_distinct, "DISTINCT after JOIN may mask duplicate rows from an incorrect join",

@@ -365,12 +365,7 @@ PassResult rewrite_generic_cte_non_query_statements(const Source& src) {
     if (!with_part.empty())
       return std::string(with_part) + " SELECT * FROM " + std::string(cte->name) + rest_of_script(src, merge->start);
   }
-  for (std::string_view dml : {"delete", "insert"}) {
-    const auto d = find_keyword(src, 0, dml);
-    if (!d) continue;
-    const std::string_view rest = trim_start(t.substr(d->start));
-    if (!is_all_whitespace(t.substr(0, d->start)) && !rest.empty()) return std::string(rest);
-  }
+  // A DELETE or INSERT after WITH is planned with its WITH entries.
   if (cte && is_all_whitespace(t.substr(cte->close + 1))) return std::string(t) + " SELECT * FROM " + std::string(cte->name);
   return unchanged(src);
 }

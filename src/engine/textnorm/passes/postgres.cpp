@@ -1,5 +1,5 @@
 // PostgreSQL: psql meta-commands, COMMENT ON, digit separators, locking clauses, data-changing
-// statements around WITH, SEARCH and CYCLE, UESCAPE, IS JSON, SQL/JSON RETURNING, XMLTABLE,
+// statements inside WITH, SEARCH and CYCLE, UESCAPE, IS JSON, SQL/JSON RETURNING, XMLTABLE,
 // SUBSTRING's keyword forms, VARIADIC, := arguments, ISNULL and NOTNULL, and window frames.
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/passes/common.hpp"
@@ -141,23 +141,6 @@ PassResult rewrite_postgres_placeholder_cte_bodies(const Source& src) {
       edits.push_back({g->open + 1, g->close, " SELECT 1 AS date_day "});
   }
   return edited(src, src.text(), edits);
-}
-
-PassResult rewrite_postgres_with_dml_tails(const Source& src) {
-  const std::string_view t = src.text();
-  const auto& w = src.words();
-  std::size_t first = 0;
-  while (first < w.size() && w[first].word() != "with") ++first;
-  if (first == w.size() || !is_all_whitespace(t.substr(0, w[first].start))) return unchanged(src);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].depth != 0 || !kDml.contains(w[i].word())) continue;
-    std::string out(trim_end(t.substr(0, w[i].start)));
-    out += " SELECT 1";
-    // The statements after this one stay.
-    if (const std::size_t end = statement_end_from(src, w[i].end); end < t.size()) out.append(t.substr(end));
-    return out;
-  }
-  return unchanged(src);
 }
 
 PassResult strip_postgres_recursive_cte_search_cycle_clauses(const Source& src) {
