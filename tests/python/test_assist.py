@@ -1,6 +1,8 @@
 """fix, correct and complete through the module: their records, their arguments, and the inputs a caller
 may hand them (huge iteration counts, cursors anywhere)."""
 import json
+import pathlib
+import re
 
 import pytest
 
@@ -122,3 +124,18 @@ def test_complete_at_every_cursor_of_a_corpus_text():
             at = r["cursor_offset"]
             assert at <= len(raw)
             raw[:at].decode()  # a character start
+
+
+CATALOGUE = pathlib.Path(__file__).parents[2] / "src" / "sql" / "dialect_catalogue.def"
+DIALECTS = re.findall(r'^QL_DIALECT\(\w+,\s*"(\w+)"', CATALOGUE.read_text(), re.M)
+
+
+@pytest.mark.parametrize("dialect", DIALECTS)
+def test_complete_quotes_a_name_as_transpile_writes_it(dialect):
+    # A name that needs quotes is offered in the quotes the dialect's own SQL uses for names: a double
+    # quote where it opens a string would offer a string, not the table.
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        "order lines": {"columns": [{"name": "qty", "type": "INTEGER"}]}}}))
+    offered = [i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"] if i["kind"] == "table"]
+    written = q.transpile('SELECT qty FROM "order lines"', "postgres", dialect)["transpiled_sql"][0]
+    assert offered == [written.split(" FROM ", 1)[1]]

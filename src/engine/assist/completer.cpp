@@ -2933,20 +2933,12 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
 }
 
 // How the engine must be given a name: bare when it reads the bare word as that name, else in
-// the dialect's quotes. A bare word reads as the name when it is a plain word, not reserved, and
-// has no ASCII capital the dialect would fold away.
+// the dialect's name quotes.
 class NameWriter {
  public:
-  // Where a double quote opens a string, names are quoted with backticks.
-  explicit NameWriter(SqlDialect d)
-      : quote_(gsp::settings(gsp::dialect_for_queries(d)).double_quote_string ? '`' : '"'),
-        bare_{.reserved = vernatic::reserved_words(to_dialect_type(d)),
-              .words_only = true,
-              .capitals_fold = vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Lower} {}
+  explicit NameWriter(SqlDialect d) : dialect_(to_dialect_type(d)) {}
 
-  std::string operator()(std::string_view n) const {
-    return vernatic::reads_bare(n, bare_) ? std::string(n) : vernatic::quoted_text(n, quote_);
-  }
+  std::string operator()(std::string_view n) const { return vernatic::name_for_engine(n, dialect_); }
 
   // A dotted name of the schema's, each part as the engine takes it.
   std::string dotted(std::string_view ref) const {
@@ -2967,8 +2959,7 @@ class NameWriter {
   }
 
  private:
-  char quote_;
-  vernatic::BareNames bare_;
+  vernatic::DialectType dialect_;
 };
 
 }  // namespace
