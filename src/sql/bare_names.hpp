@@ -2,8 +2,10 @@
 // whether a name written bare reads as itself, or must be quoted.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "sql/dialect_type.hpp"
 #include "sql/reserved.hpp"
 
 namespace vernatic {
@@ -15,11 +17,17 @@ struct BareNames {
   // Only ASCII letters, digits, _ and bytes beyond ASCII stand bare. A name the parser read bare
   // is a word already; one from a schema or a user may hold anything.
   bool words_only = false;
+  bool ascii_only = false;     // bytes beyond ASCII do not stand bare either (for portable text)
   bool capitals_fold = false;  // an ASCII capital in a bare name is folded away, so it is not that name
 };
 
 // True when `name` written bare reads as `name`: it is not empty, its characters and its first
 // stand bare under the rules, and it is no reserved word. Otherwise it must be quoted.
 bool reads_bare(std::string_view name, const BareNames& rules);
+
+// A name from a schema or a user, as dialect d's engine must be given it: bare where the bare
+// word reads as the name (a plain word, not reserved, no ASCII capital a lower-folding engine
+// would lose), else in the dialect's name quotes with the closing quote doubled.
+std::string name_for_engine(std::string_view name, DialectType d);
 
 }  // namespace vernatic

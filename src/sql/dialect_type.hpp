@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 namespace vernatic {
 
@@ -65,6 +66,33 @@ inline constexpr std::array<NameFold, kDialectCount> kNameFolds = [] {
 }();
 
 inline NameFold name_fold(DialectType d) { return kNameFolds[static_cast<std::size_t>(d)]; }
+
+// The quotes a name is written in where it cannot stand bare (the catalogue's quote column).
+enum class NameQuote : std::uint8_t {
+  Double,    // "x"
+  Backtick,  // `x`
+  Bracket,   // [x]
+};
+
+inline constexpr std::array<NameQuote, kDialectCount> kNameQuotes = [] {
+  std::array<NameQuote, kDialectCount> all{};
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, fold, quote, ...) \
+  all[byte] = NameQuote::quote;
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+  return all;
+}();
+
+inline NameQuote name_quote(DialectType d) { return kNameQuotes[static_cast<std::size_t>(d)]; }
+// The opening and closing character of a quoted name of the dialect.
+inline constexpr std::pair<char, char> name_quote_chars(NameQuote q) {
+  switch (q) {
+    case NameQuote::Backtick: return {'`', '`'};
+    case NameQuote::Bracket: return {'[', ']'};
+    case NameQuote::Double: break;
+  }
+  return {'"', '"'};
+}
 
 // The lower-case display name ("tsql", "cockroachdb").
 std::string_view dialect_name(DialectType d);

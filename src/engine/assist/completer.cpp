@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -2988,41 +2987,13 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   return r;
 }
 
-// A name quoted as the dialect's writer quotes it: its quotes, and how a quote inside is kept.
-// Read once per dialect and name.
-std::string written_quoted(std::string_view n, SqlDialect dialect) {
-  static std::mutex lock;
-  static std::map<std::pair<SqlDialect, std::string>, std::string> read;
-  constexpr std::size_t kMostKept = 4096;
-  const std::lock_guard<std::mutex> hold(lock);
-  std::pair<SqlDialect, std::string> key{dialect, std::string(n)};
-  if (auto it = read.find(key); it != read.end()) return it->second;
-  constexpr std::string_view head = "SELECT ";
-  const sqlbridge::TranspileResult r =
-      sqlbridge::transpile_on_thread(std::string(head) + vernatic::quoted_text(n, '"'), SqlDialect::Generic, dialect);
-  // Should the writer give anything but the one name, the standard quotes stand.
-  std::string out = vernatic::quoted_text(n, '"');
-  if (r.success && r.transpiled_sql.size() == 1 && r.transpiled_sql.front().size() > head.size() + 1 &&
-      starts_with_ci(r.transpiled_sql.front(), head))
-    out = r.transpiled_sql.front().substr(head.size());
-  if (read.size() >= kMostKept) read.clear();
-  return read.emplace(std::move(key), std::move(out)).first->second;
-}
-
 // How the engine must be given a name: bare when it reads the bare word as that name, else in
-// the dialect's quotes. A bare word reads as the name when it is a plain word, not reserved, and
-// has no ASCII capital the dialect would fold away.
+// the dialect's name quotes.
 class NameWriter {
  public:
-  explicit NameWriter(SqlDialect d)
-      : dialect_(d),
-        bare_{.reserved = vernatic::reserved_words(to_dialect_type(d)),
-              .words_only = true,
-              .capitals_fold = vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Lower} {}
+  explicit NameWriter(SqlDialect d) : dialect_(to_dialect_type(d)) {}
 
-  std::string operator()(std::string_view n) const {
-    return vernatic::reads_bare(n, bare_) ? std::string(n) : written_quoted(n, dialect_);
-  }
+  std::string operator()(std::string_view n) const { return vernatic::name_for_engine(n, dialect_); }
 
   // A dotted name of the schema's, each part as the engine takes it.
   std::string dotted(std::string_view ref) const {
@@ -3043,8 +3014,7 @@ class NameWriter {
   }
 
  private:
-  SqlDialect dialect_;
-  vernatic::BareNames bare_;
+  vernatic::DialectType dialect_;
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ inline constexpr std::array<std::string_view, vernatic::kDialectCount> kSqlDiale
 // Every spelling that names a dialect: the names, then the further spellings (aliases).
 inline constexpr auto kSqlDialectSpellings = [] {
   constexpr std::size_t kCount = 0
-#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, fold, ...) \
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, fold, quote, ...) \
   +1 __VA_OPT__(+std::initializer_list<std::string_view>{__VA_ARGS__}.size())
 #include "sql/dialect_catalogue.def"
 #undef QL_DIALECT
@@ -38,7 +38,7 @@ inline constexpr auto kSqlDialectSpellings = [] {
 #define QL_DIALECT(engine, name, ...) all[n++] = {name, SqlDialect::engine};
 #include "sql/dialect_catalogue.def"
 #undef QL_DIALECT
-#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, fold, ...) \
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, d, m, tags, parity, fold, quote, ...) \
   for (std::string_view alias : std::initializer_list<std::string_view>{__VA_ARGS__}) all[n++] = {alias, SqlDialect::engine};
 #include "sql/dialect_catalogue.def"
 #undef QL_DIALECT

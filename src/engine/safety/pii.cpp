@@ -5,6 +5,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/safety/lexer.hpp"
+#include "sql/bare_names.hpp"
 #include "sql/reserved.hpp"
 
 namespace quorlane::safety {
@@ -272,29 +273,11 @@ constexpr Masks kMasks[] = {
 #include "engine/safety/pii_masks.def"
 };
 
-constexpr SqlDialect kLowerFolding[] = {
-#define QL_PII_LOWER_FOLDING(d) SqlDialect::d,
-#include "engine/safety/pii_masks.def"
-};
-
-// The column as an expression of the dialect: its name as written, quoted where it is not a
-// plain name (a blank, a dash, a leading digit), is a word the dialect reserves, which no
-// template could take bare (user and current_date bare are the session's, not the column), or
-// has a capital letter the dialect would fold away.
+// The column as an expression of the dialect: its name as written, quoted where the engine would
+// not read the bare word as it (a blank, a dash, a leading digit, a reserved word such as user or
+// current_date, a capital a lower-folding engine loses), in the dialect's own name quotes.
 std::string column_reference(std::string_view column, SqlDialect dialect) {
-  const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  const bool folds = std::find(std::begin(kLowerFolding), std::end(kLowerFolding), dialect) != std::end(kLowerFolding);
-  bool is_plain = !column.empty() && plain(column[0]);
-  for (char c : column) is_plain = is_plain && (plain(c) || (c >= '0' && c <= '9')) && !(folds && c >= 'A' && c <= 'Z');
-  if (is_plain && !vernatic::is_reserved_word(to_dialect_type(dialect), column)) return std::string(column);
-  // Where double quotes delimit strings, names are quoted with backticks.
-  const char q = safety::lex_dialect(dialect).double_quote_strings ? '`' : '"';
-  std::string out(1, q);
-  for (char c : column) {
-    out += c;
-    if (c == q) out += c;
-  }
-  return out + q;
+  return vernatic::name_for_engine(column, to_dialect_type(dialect));
 }
 
 std::string fill_all(std::string_view tmpl, std::string_view column) {

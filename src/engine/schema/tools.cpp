@@ -8,6 +8,7 @@
 #include "engine/gsp/parser.hpp"
 #include "base/number_list.hpp"
 #include "engine/schema/unicode.hpp"
+#include "sql/bare_names.hpp"
 #include "sql/reserved.hpp"
 
 namespace quorlane::schema {
@@ -56,17 +57,14 @@ ExportTarget export_target(SqlDialect d) {
   }
 }
 
-// Whether a name reads as itself without quotes: a letter or _ first, then letters, digits
-// and _, and a word reserved neither by the target nor by standard SQL.
+// Whether a name reads as itself without quotes: an ASCII word not led by a digit, reserved
+// neither by the target nor by standard SQL (Druid's list is the standard's).
 bool is_plain_name(std::string_view n, const ExportTarget& target = {}) {
-  if (n.empty() || (n[0] >= '0' && n[0] <= '9')) return false;
-  for (char c : n) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
-  }
   using vernatic::DialectType;
-  const DialectType own = target.reserved.value_or(DialectType::PostgreSQL);
-  return !vernatic::is_reserved_word(own, n) && !vernatic::is_reserved_word(DialectType::Druid, n);
+  const vernatic::BareNames rules{.reserved = vernatic::reserved_words(target.reserved.value_or(DialectType::PostgreSQL)),
+                                  .words_only = true,
+                                  .ascii_only = true};
+  return vernatic::reads_bare(n, rules) && !vernatic::is_reserved_word(DialectType::Druid, n);
 }
 
 // A name as SQL reads it: quoted, with its closing quotes doubled, unless it is plain.

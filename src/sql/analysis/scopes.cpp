@@ -227,7 +227,7 @@ void traverse(const SharedNode& query, Scope& s) {
 
 void add_table_source(const SharedNode& item, Scope& s) {
   const Expression* e = item.get();
-  while (const auto* p = e->get_if<Kind::Paren>()) e = &p->this_;
+  e = &without_parens(*e);
   if (const auto* t = e->get_if<Kind::Table>()) {
     std::string name = t->alias ? t->alias->name : t->name.name;
     if (!t->schema && !t->catalog) {

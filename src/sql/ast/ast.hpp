@@ -78,6 +78,26 @@ const T* Expression::get_as() const {
   return const_cast<Expression*>(this)->get_as<T>();
 }
 
+// The expression inside any number of enclosing parentheses (the node itself when it has none).
+inline const Expression& without_parens(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  return *x;
+}
+inline Expression& without_parens(Expression& e) {
+  Expression* x = &e;
+  while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  return *x;
+}
+// The same, taken out of its parentheses.
+inline Expression take_without_parens(Expression e) {
+  while (Paren* p = e.get_if<Kind::Paren>()) {
+    Expression inner = std::move(p->this_);
+    e = std::move(inner);
+  }
+  return e;
+}
+
 // The name of a kind, as declared.
 const char* kind_name(Kind k) noexcept;
 // The kind of a name, or absent.

@@ -47,9 +47,15 @@ void apply_rows(Record& r, const std::vector<Row<Record, V>>& rows, DialectType 
 
 const std::vector<Row<G, char32_t>>& char_rows() {
   static const std::vector<Row<G, char32_t>> rows = [] {
-    const std::vector<DialectType> backtick = {D::MySQL, D::BigQuery,  D::Hive, D::Spark, D::Databricks, D::Doris,
-                                               D::StarRocks, D::SingleStore, D::TiDB, D::Solr, D::Drill};
-    const std::vector<DialectType> brackets = {D::TSQL, D::Tableau, D::Fabric};
+    // The catalogue's quote column: the same quotes completion and every other writer of names use.
+    const auto quoted_with = [](NameQuote q) {
+      std::vector<DialectType> out;
+      for (DialectType d : kAllDialects)
+        if (name_quote(d) == q) out.push_back(d);
+      return out;
+    };
+    const std::vector<DialectType> backtick = quoted_with(NameQuote::Backtick);
+    const std::vector<DialectType> brackets = quoted_with(NameQuote::Bracket);
     return std::vector<Row<G, char32_t>>{
         {&G::identifier_quote_start, U'`', backtick},
         {&G::identifier_quote_end, U'`', backtick},

@@ -89,7 +89,7 @@ Result<std::optional<Expression>> Parser::parse_cast_format() {
   if (match(TokenType::Comma)) {
     // Brackets around it are those FORMAT (...) reads as its own, which it does not keep.
     QL_TRY(format, parse_expression());
-    while (Paren* p = format.get_if<Kind::Paren>()) format = Expression(std::move(p->this_));
+    format = take_without_parens(std::move(format));
     return std::optional<Expression>(std::move(format));
   }
   if (!match(TokenType::Format)) return std::nullopt;

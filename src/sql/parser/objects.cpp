@@ -85,10 +85,7 @@ Result<std::vector<IndexColumn>> Parser::parse_index_columns() {
     IndexColumn item;
     QL_TRY(e, parse_expression());
     // The brackets of a key, (a + b), are the key's syntax: the writer puts back what the target needs.
-    while (auto* p = e.get_if<Kind::Paren>()) {
-      Expression inner = std::move(p->this_);
-      e = std::move(inner);
-    }
+    e = take_without_parens(std::move(e));
     if (auto* i = e.get_if<Kind::Identifier>()) {
       item.column = std::move(*i);
     } else if (auto* c = e.get_if<Kind::Column>()) {

@@ -116,7 +116,7 @@ bool has_only_marker(const Paren& p) {
 // operand itself.
 std::vector<Expression> like_quantifier_patterns(const Expression& right) {
   const Expression* e = &right;
-  while (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+  e = &without_parens(*e);
   std::vector<Expression> out;
   if (const Tuple* t = e->get_if<Kind::Tuple>()) {
     for (const Expression& item : t->expressions) out.push_back(item.clone());

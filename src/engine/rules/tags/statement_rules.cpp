@@ -48,7 +48,7 @@ std::unordered_set<const Expression*> folded_match_operands(const Expression& co
     if (n->is(Kind::Like) || n->is(Kind::ILike)) {
       const auto* l = n->get_as<v::LikeOp>();
       for (const Expression* side : {&l->left, &l->right}) {
-        while (const auto* p = side->get_if<Kind::Paren>()) side = &p->this_;
+        side = &without_parens(*side);
         if (side->is(Kind::Lower) || side->is(Kind::Upper)) out.insert(side);
       }
     }

@@ -10,23 +10,23 @@ namespace {
 struct WholeKind {
   Kind kind;
   bool division, days;
-  bool casts = false;
+  bool casts = false, try_casts = false;
 };
 struct WholeType {
   std::string_view name;
-  bool division, days, casts;
+  bool division, days, casts, try_casts;
 };
 
 constexpr WholeKind kWholeKinds[] = {
 #define QL_WHOLE_KIND(kind, division, days) {Kind::kind, division != 0, days != 0},
-#define QL_WHOLE_TYPE(name, division, days, casts)
+#define QL_WHOLE_TYPE(name, division, days, casts, try_casts)
 #include "sql/pipeline/kit/whole_numbers.def"
 #undef QL_WHOLE_TYPE
 #undef QL_WHOLE_KIND
 };
 constexpr WholeType kWholeTypes[] = {
 #define QL_WHOLE_KIND(kind, division, days)
-#define QL_WHOLE_TYPE(name, division, days, casts) {name, division != 0, days != 0, casts != 0},
+#define QL_WHOLE_TYPE(name, division, days, casts, try_casts) {name, division != 0, days != 0, casts != 0, try_casts != 0},
 #include "sql/pipeline/kit/whole_numbers.def"
 #undef QL_WHOLE_TYPE
 #undef QL_WHOLE_KIND
@@ -38,6 +38,7 @@ bool read_by(const Row& row, WholeReader reader) {
     case WholeReader::Division: return row.division;
     case WholeReader::Days: return row.days;
     case WholeReader::Casts: return row.casts;
+    case WholeReader::TryCasts: return row.try_casts;
   }
   return false;
 }

@@ -9,7 +9,7 @@
 namespace vernatic::normalise {
 
 // The readers of whole_numbers.def, one per column.
-enum class WholeReader : std::uint8_t { Division, Days, Casts };
+enum class WholeReader : std::uint8_t { Division, Days, Casts, TryCasts };
 
 // Whether a node of kind `k` has a whole result for the reader, whatever its arguments.
 bool has_whole_result(Kind k, WholeReader reader);

@@ -487,7 +487,7 @@ std::vector<Expression> xor_operands(Xor x) {
     Expression e = std::move(pending.back());
     pending.pop_back();
     Expression* bare = &e;
-    while (Paren* p = bare->get_if<Kind::Paren>()) bare = &p->this_;
+    bare = &without_parens(*bare);
     if (bare != &e && bare->is(Kind::Xor)) {
       Expression inner_xor = std::move(*bare);
       e = std::move(inner_xor);
@@ -512,12 +512,6 @@ Expression xor_operand(Expression e) {
       return e;
     default: return paren(std::move(e));
   }
-}
-
-const Expression& without_parens(const Expression& e) {
-  const Expression* bare = &e;
-  while (const Paren* p = bare->get_if<Kind::Paren>()) bare = &p->this_;
-  return *bare;
 }
 
 bool is_boolean(const Expression& e, bool value) {
@@ -548,10 +542,7 @@ bool spelled_out_xor(const Expression& e, const Pair& pair) {
 // The chain so far as a CASE operand: Snowflake's BOOLXOR of two takes the AND and OR form, as
 // the first two operands of a longer chain do.
 Expression chain_so_far(Expression e) {
-  while (Paren* p = e.get_if<Kind::Paren>()) {
-    Expression inner = std::move(p->this_);
-    e = std::move(inner);
-  }
+  e = take_without_parens(std::move(e));
   if (!is_boolxor(e)) return e;
   std::vector<Expression>& args = e.get<Kind::Function>().args;
   return logical_xor(xor_operand(std::move(args[0])), xor_operand(std::move(args[1])));

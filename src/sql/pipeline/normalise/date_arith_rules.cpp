@@ -174,7 +174,7 @@ constexpr DialectSet kDateaddCalls = DialectSet::of(D::Snowflake, D::TSQL, D::Fa
 std::optional<Outcome> interval_count_refusal(const Expression& count, const Pair& pair, std::string_view name,
                                               DialectSet keeping) {
   const Expression* e = &count;
-  while (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+  e = &without_parens(*e);
   if (!e->is(Kind::Interval)) return std::nullopt;
   if (pair.to(keeping) || pair.source == pair.target) return Outcome::keep();
   return refused(std::string(name) + " with an interval as its count", pair);
@@ -1277,7 +1277,7 @@ bool shows_date_at(const Expression& e, int depth) {
   if (depth > kDateDepth) return false;
   const Expression* x = &e;
   while (true) {
-    while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    x = &without_parens(*x);
     if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
     // A column a WITH query or derived table of the statement gives as a date.
     if (const Column* col = x->get_if<Kind::Column>()) return col->inferred_type() && col->inferred_type()->is<DT::Date>();
@@ -1329,7 +1329,7 @@ bool shows_date_at(const Expression& e, int depth) {
       while (const BinaryOp* b = x->is(Kind::Add) ? x->get_if<Kind::Add>() : x->get_if<Kind::Sub>()) {
         if (!calendar_interval(b->right)) return false;
         x = &b->left;
-        while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+        x = &without_parens(*x);
       }
       return call_named(*x, "MAKEDATE") != nullptr || date_text(*x) || shows_date_at(*x, depth + 1);
     }
@@ -1350,7 +1350,7 @@ bool shows_date(const Expression& e) { return shows_date_at(e, 0); }
 // form there may be a timestamp) becomes one by a cast; true when it was cast.
 bool as_target_date(Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const Literal* lit = x->get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return false;
   if (const Cast* c = x->get_if<Kind::Cast>(); c && c->to.is<DT::Date>()) return false;
   if (x->is(Kind::CurrentDate) || x->is(Kind::Null) || x->is(Kind::Column)) return false;
@@ -1381,7 +1381,7 @@ namespace {
 bool shows_whole_number_at(const Expression& e, int depth) {
   if (depth > kDateDepth) return false;
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   const auto whole = [depth](const Expression& y) { return shows_whole_number_at(y, depth + 1); };
   if (day_count_text(*x)) return true;
   if (const UnaryOp* u = x->get_if<Kind::Neg>()) return whole(u->this_);
@@ -1424,7 +1424,7 @@ bool shows_whole_number(const Expression& e) { return shows_whole_number_at(e, 0
 // date's day step.
 bool shows_number(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (number_text(*x) || shows_whole_number(*x)) return true;
   if (const Cast* c = x->get_if<Kind::Cast>()) {
     if (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>()) return true;
@@ -1454,7 +1454,7 @@ namespace {
 // A cast to DATE of a value that may hold a time of day, which Oracle's DATE keeps.
 bool oracle_date_with_time(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   const Cast* c = x->get_if<Kind::Cast>();
   return c && !c->format && c->to.is<DT::Date>() && !shows_date(c->this_) && !date_text(c->this_) &&
          !c->this_.is(Kind::Null);
@@ -1468,7 +1468,7 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
     return std::nullopt;
   const auto moment = [&pair](Expression side) {
     Expression* x = &side;
-    while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    x = &without_parens(*x);
     if (oracle_date_with_time(*x)) return oracle_whole_seconds(as_timestamp(std::move(x->get<Kind::Cast>().this_)), pair);
     return pair.to(kSQLite) ? sqlite_time_text(std::move(side)) : as_timestamp(std::move(side));
   };
@@ -1515,7 +1515,7 @@ constexpr DialectSet kIntegerDaySumTargets = DialectSet::of(D::DuckDB);
 // A cast to INTEGER already, or a number literal.
 bool integer_typed(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (number_text(*x)) return true;
   const Cast* c = x->get_if<Kind::Cast>();
   return c && (c->to.is<DT::Int>() || c->to.is<DT::SmallInt>() || c->to.is<DT::TinyInt>());
@@ -1658,7 +1658,7 @@ bool shows_timestamp(const Expression& e);
 // (Oracle's and Exasol's divide exactly: 1/24 is an hour).
 bool fractional_count(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (x->is(Kind::Div)) return true;
   const CompactText* n = number_text(*x);
   return n && n->view().find_first_of(".eE") != std::string_view::npos;
@@ -1850,7 +1850,7 @@ namespace {
 // current time.
 bool shows_timestamp(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const Literal* lit = x->get_if<Kind::Literal>())
     return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
   if (const Cast* c = x->get_if<Kind::Cast>()) {
@@ -1878,7 +1878,7 @@ bool shows_date_or_time_at(const Expression& e, int depth) { return shows_date_a
 // them counts their fields alone.
 bool shown_plain_date(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const Cast* c = x->get_if<Kind::Cast>(); c && c->this_.is(Kind::Null)) return true;
   if (const Literal* lit = x->get_if<Kind::Literal>()) return lit->is<Literal::Date>();
   return x->is(Kind::Null);
@@ -1895,7 +1895,7 @@ Outcome months_between_by_fields(Expression& a, Expression& b, bool round_off, c
   // four times over at every level (DuckDB's form reads each operand three times, as it always has).
   auto simple = [](const Expression& e) {
     const Expression* x = &e;
-    while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    x = &without_parens(*x);
     if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
     return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null) || x->is(Kind::CurrentDate) ||
            x->is(Kind::CurrentTimestamp);
@@ -1945,7 +1945,7 @@ std::optional<Expression> julian_difference(Expression x, Expression y, const st
 // the target, which reads it once.
 Expression oracle_whole_seconds(Expression x, const Pair& pair) {
   Expression* at = &x;
-  while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  at = &without_parens(*at);
   const auto whole = [](std::string_view t) { return std::string(t.substr(0, t.find('.'))); };
   if (Literal* lit = at->get_if<Kind::Literal>()) {
     if (const auto* t = lit->get_if<Literal::Timestamp>())
@@ -2137,7 +2137,7 @@ std::optional<IntervalPart> interval_part(const DateTimeField& f) {
 // The difference's own operands, when the EXTRACT reads a time less a time.
 BinaryOp* time_difference(Expression& x) {
   Expression* v = &x;
-  while (Paren* p = v->get_if<Kind::Paren>()) v = &p->this_;
+  v = &without_parens(*v);
   BinaryOp* d = v->get_if<Kind::Sub>();
   if (!d || d->right.is(Kind::Interval) || !(shows_timestamp(d->left) || shows_timestamp(d->right))) return nullptr;
   return d;
@@ -2220,7 +2220,7 @@ constexpr WeekMode kWeekModes[8] = {{false, false}, {true, true},  {false, false
 
 bool cheap_operand(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
   return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::Null) || x->is(Kind::CurrentDate) ||
          x->is(Kind::CurrentTimestamp);
@@ -2435,7 +2435,7 @@ struct DateColumnWalk {
 
   QueryColumns outputs(Expression& q) {
     Expression* at = &q;
-    while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    at = &without_parens(*at);
     if (at->is(Kind::Select) || at->is(Kind::Union) || at->is(Kind::Intersect) || at->is(Kind::Except))
       return query(*at, nullptr);
     walk(*at, nullptr);
@@ -2567,7 +2567,7 @@ constexpr DialectSet kDateTextTargets = DialectSet::of(D::SQLite);
 // An interval of whole days or more, or such an interval times a count.
 bool calendar_amount(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (calendar_interval(*x)) return true;
   const BinaryOp* m = x->get_if<Kind::Mul>();
   return m && (calendar_interval(m->left) || calendar_interval(m->right) || calendar_amount(m->left));
@@ -2580,7 +2580,7 @@ bool date_truncation(const Expression& e);
 bool typed_date(const Expression& e, int depth = 0) {
   if (depth > kDateDepth) return false;
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   const BinaryOp* b = x->is(Kind::Add) ? x->get_if<Kind::Add>() : x->get_if<Kind::Sub>();
   if (b && calendar_amount(b->right)) return typed_date(b->left, depth + 1);
   if (b && x->is(Kind::Add) && calendar_amount(b->left)) return typed_date(b->right, depth + 1);
@@ -2618,7 +2618,7 @@ bool date_truncation(const Expression& e) {
 // DATE, a further step or truncation): that node's own cast, or its parent's, is enough.
 void drop_inner_cast(Expression& child) {
   Expression* x = &child;
-  while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   Cast* c = x->get_if<Kind::Cast>();
   if (c && c->to.is<DT::Date>() && !c->format && (date_step(c->this_) || date_truncation(c->this_)))
     *x = std::move(c->this_);
@@ -2643,7 +2643,7 @@ void drop_inner_casts(Expression& node) {
 // a count of days, months or years, written or computed (n || ' days').
 bool calendar_modifier(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const DPipe* d = x->get_if<Kind::DPipe>()) x = &d->expression;
   else if (const BinaryOp* c = x->get_if<Kind::Concat>()) x = &c->right;
   const CompactText* t = string_text(*x);

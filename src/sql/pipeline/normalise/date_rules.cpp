@@ -268,7 +268,7 @@ Outcome epoch_for_mysql(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
   if (!x.field.is<DateTimeField::Epoch>() || !pair.to(kMysqlPair)) return Outcome::decline();
   Expression* v = &x.this_;
-  while (Paren* p = v->get_if<Kind::Paren>()) v = &p->this_;
+  v = &without_parens(*v);
   if (BinaryOp* d = v->get_if<Kind::Sub>(); d && !d->right.is(Kind::Interval)) {
     Expression micros = call("TIMESTAMPDIFF", args_of(ident_node("MICROSECOND"), std::move(d->right), std::move(d->left)));
     return Outcome::done(paren(binary<Kind::Div>(std::move(micros), num_lit("1000000.0"))));

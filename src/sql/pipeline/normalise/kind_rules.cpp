@@ -33,6 +33,7 @@
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -815,7 +816,7 @@ std::optional<std::string> steps_as_dotted_path(const std::vector<JsonPathStep>&
 // modified, or what an arrow keeping JSON answers.
 bool shows_json(const Expression& node) {
   const Expression* x = &node;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   const Expression& e = *x;
   if (const Cast* c = e.get_as<Cast>()) return c->to.is<DT::Json>() || c->to.is<DT::JsonB>();
   static constexpr std::array kJsonKinds{Kind::JsonExtract,  Kind::ParseJson,   Kind::JsonArray,    Kind::JsonObject,
@@ -1281,7 +1282,7 @@ Expression& inside_parentheses(Expression& e) {
 // are all the other operators read, are the same without it.
 void drop_signed_cast(Expression& operand) {
   Expression* at = &operand;
-  while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  at = &without_parens(*at);
   Expression& e = *at;
   Cast* c = e.get_if<Kind::Cast>();
   if (c && c->to.is<DT::BigInt>() && is_bitwise(c->this_.kind()) && !c->this_.is(Kind::BitwiseRightShift)) {
@@ -2573,7 +2574,7 @@ Outcome interval_parenthesised_count_for_text(Expression& node, const Pair& pair
   if (!simple || (simple->unit == IntervalUnit::Quarter && !generator_dialect_facts(pair.target).interval_quarters))
     return Outcome::decline();
   const Expression* inner = &*i.this_;
-  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  inner = &without_parens(*inner);
   const std::optional<std::string> count = signed_count_text(*inner);
   if (!count) return Outcome::decline();
   Interval out;
@@ -3533,7 +3534,7 @@ Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
 // A number written with a point or an exponent, or a cast to a type with a fraction.
 bool shows_a_fraction(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const UnaryOp* u = x->get_if<Kind::Neg>()) x = &u->this_;
   if (const CompactText* n = number_text(*x)) return std::string_view(*n).find_first_of(".eE") != std::string_view::npos;
   const Cast* c = x->get_if<Kind::Cast>();
@@ -3592,7 +3593,7 @@ Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
 // already: the walk reaches the operands first).
 std::optional<std::uint32_t> numeric_operand_scale(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   // SQLite's cast is rounded to its scale already.
   if (const Function* f = x->get_if<Kind::Function>(); f && f->name == "ROUND" && f->args.size() == 2)
     x = &f->args[0];
@@ -3750,9 +3751,7 @@ Outcome bigquery_lower_around_hex(Expression& node, const Pair& pair) {
 
 // ---- casts and numerics area: TRY_CAST to a number where the target has only CAST
 
-bool is_integer_type(const DataType& t) {
-  return t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>();
-}
+bool is_integer_type(const DataType& t) { return is_whole_type(t, WholeReader::TryCasts); }
 
 bool is_number_type(const DataType& t) {
   return is_integer_type(t) || t.is<DT::Decimal>() || t.is<DT::Float>() || t.is<DT::Double>();

@@ -822,7 +822,7 @@ constexpr DialectSet kSeriesBuiltStepByStep = DialectSet::of(D::MySQL, D::SQLite
 // timestamp): 1 a date, 2 a timestamp, 0 neither.
 int series_end_type(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const Literal* lit = x->get_if<Kind::Literal>()) return lit->is<Literal::Date>() ? 1 : 0;
   if (const Cast* c = x->get_if<Kind::Cast>()) return c->to.is<DT::Date>() ? 1 : c->to.is<DT::Timestamp>() ? 2 : 0;
   return 0;

@@ -992,11 +992,6 @@ TextNumber number_prefix(std::string_view s) {
   return out;
 }
 
-const Expression& unparen(const Expression& e) {
-  const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
-  return *x;
-}
 
 // The two operands of a concatenation, or none for another node.
 std::optional<std::pair<Expression*, Expression*>> concat_parts(Expression& e) {
@@ -1013,13 +1008,13 @@ std::optional<std::string> literal_concat_text(Expression& e) {
   while (true) {
     auto p = concat_parts(*x);
     if (!p) break;
-    const Expression& right = unparen(*p->second);
+    const Expression& right = without_parens(*p->second);
     const CompactText* t = string_text(right);
     const CompactText* n = number_text(right);
     if (!t && !(n && n->find_first_not_of("0123456789") == std::string::npos)) return std::nullopt;
     parts.emplace_back(t ? *t : *n);
     x = p->first;
-    while (Paren* q = x->get_if<Kind::Paren>()) x = &q->this_;
+    x = &without_parens(*x);
   }
   const CompactText* t = string_text(*x);
   const CompactText* n = number_text(*x);
@@ -1036,7 +1031,7 @@ enum class TextOperand : std::uint8_t { None, Folded, Cast, Unreadable };
 // one cast, its first operand made text so that every || of the chain has a text operand.
 TextOperand text_operand_as_number(Expression& operand, bool cast_computed = true) {
   Expression* x = &operand;
-  while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   std::optional<std::string> text;
   if (const CompactText* t = string_text(*x)) text = std::string(*t);
   else if (concat_parts(*x)) text = literal_concat_text(*x);
@@ -1049,14 +1044,14 @@ TextOperand text_operand_as_number(Expression& operand, bool cast_computed = tru
   }
   // A literal operand that no number holds makes the cast fail where the source reads a prefix.
   auto numeric_operand = [](const Expression& e) {
-    const CompactText* t = string_text(unparen(e));
+    const CompactText* t = string_text(without_parens(e));
     return !t || t->find_first_not_of("0123456789.+-eE") == std::string::npos;
   };
   Expression* first = x;
   while (auto p = concat_parts(*first)) {
     if (!numeric_operand(*p->second)) return TextOperand::Unreadable;
     first = p->first;
-    while (Paren* q = first->get_if<Kind::Paren>()) first = &q->this_;
+    first = &without_parens(*first);
   }
   if (!numeric_operand(*first)) return TextOperand::Unreadable;
   if (!cast_computed) return TextOperand::Cast;
@@ -1089,7 +1084,7 @@ Outcome text_division_operands(Expression& node, const Pair& pair) {
 // JSON_EXTRACT and ->) or its text (->>, which the source reads by its leading number too).
 bool has_json_value_operand(const Expression& node) {
   auto json_value = [](const Expression& e) {
-    const Expression* x = &unparen(e);
+    const Expression* x = &without_parens(e);
     // MySQL's ->> as the engines' text with JSON null as 'null': CASE ... ELSE COALESCE(d ->> p, 'null').
     if (const Case* c = x->get_if<Kind::Case>(); c && c->else_)
       if (const VarArgFunc* text = c->else_->get_if<Kind::Coalesce>(); text && !text->expressions.empty()) {
@@ -1282,7 +1277,7 @@ bool reads_leading_numbers(const Pair& pair) {
 // The operands text_arithmetic_operands reads or casts: a text or a concatenation under its
 // brackets, or a JSON value.
 bool is_text_operand(const Expression& operand) {
-  const Expression& x = unparen(operand);
+  const Expression& x = without_parens(operand);
   return string_text(x) || concat_parts(const_cast<Expression&>(x));
 }
 bool has_text_operand(const Expression& node) {

@@ -372,7 +372,7 @@ bool bytes_in_postgres(const Expression& x) {
 // NULL stays NULL, or is '' from SQLite.
 std::optional<Expression> hex_of_column(Expression& node, const Pair& pair, bool& lower_digits) {
   const Expression* x = &arg(node, 0);
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (!x->is(Kind::Column)) return std::nullopt;
   // PostgreSQL's TO_HEX of an INTEGER (and of a SMALLINT, which it widens to one) writes 32 bits'
   // two's complement; DuckDB's HEX writes every integer in 64: its narrow integers keep 32 there.

@@ -20,7 +20,7 @@ using namespace xform;
 // A node whose value is a condition by its form; a column or a call may be a number.
 bool is_condition(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   switch (x->kind()) {
     case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte:
     case Kind::NullSafeEq: case Kind::NullSafeNeq: case Kind::And: case Kind::Or: case Kind::Not:
@@ -61,7 +61,7 @@ BinaryOp* comparison(Expression& e) {
 // A node whose value is a number by its form: a number, arithmetic, a cast to a number type.
 bool shows_number(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   switch (x->kind()) {
     case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod: case Kind::Neg: return true;
     default: break;
@@ -95,7 +95,7 @@ bool leading_number_holds(std::string_view t) {
 // number it begins with), NULL where it is NULL.
 void as_condition(Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const CompactText* t = string_text(*x)) {
     e = normalise::bool_node(leading_number_holds(t->view()));
     return;

@@ -33,7 +33,7 @@ thread_local bool differences_are_integers = false;
 // A date by its own text: a cast to DATE, a DATE literal or call, or the current date.
 bool shows_date(const Expression& node) {
   const Expression* x = &node;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   const Expression& e = *x;
   if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DataType::Date>();
   if (const Literal* lit = e.get_if<Kind::Literal>()) return lit->get_if<Literal::Date>() != nullptr;
@@ -44,7 +44,7 @@ constexpr std::array kArgumentTyped{Kind::Min, Kind::Max, Kind::Abs, Kind::Sum};
 
 bool is_bigint_cast(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   const Cast* c = x->get_if<Kind::Cast>();
   if (!c) return false;
   const auto* custom = c->to.get_if<DataType::Custom>();
@@ -151,7 +151,7 @@ namespace {
 // side, or a date difference call.
 bool date_difference(const Expression& node) {
   const Expression* x = &node;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (const BinaryOp* op = x->get_if<Kind::Sub>()) return shows_date(op->left) || shows_date(op->right);
   if (std::ranges::find(kDifferences, x->kind()) != kDifferences.end()) return true;
   const Function* f = x->get_if<Kind::Function>();
@@ -303,7 +303,7 @@ Result<Expression> walk_exact_division(Expression statement, DialectType target)
 
 bool is_decimal_cast(const Expression& e) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   // A cast rounded to its scale, as SQLite's is written.
   if (const Function* f = x->get_if<Kind::Function>();
       f && f->args.size() == 2 && normalise::iequals(f->name, "round"))

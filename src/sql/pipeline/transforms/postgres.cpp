@@ -391,7 +391,7 @@ std::optional<Expression> map_as_jsonb(Function& f) {
 
 const std::vector<Expression>* built_map_pairs(const Expression& e) {
   const Expression* at = &e;
-  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  at = &without_parens(*at);
   const Function* f = at->get_if<Kind::Function>();
   return f && upper(f->name) == "JSONB_BUILD_OBJECT" && f->args.size() % 2 == 0 ? &f->args : nullptr;
 }

@@ -134,7 +134,7 @@ Result<Expression> build(Function& f, std::optional<std::string> alias, const st
 // decides, and a column or an array is read as an array.
 bool flatten_input_is_json(const Expression& input) {
   const Expression* at = &input;
-  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  at = &without_parens(*at);
   const Expression& e = *at;
   switch (e.kind()) {
     case Kind::JsonExtract:

@@ -350,7 +350,7 @@ bool timestamp_call(const Function& call) {
 // so that a step of a step keeps it; the branches are followed a few deep.
 bool has_time_of_day(const Expression& operand, int depth = 0) {
   const Expression* inner = &operand;
-  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  inner = &without_parens(*inner);
   const Expression& x = *inner;
   if (const Case* c = x.get_if<Kind::Case>()) {
     if (depth > 8 || c->whens.empty()) return false;
@@ -418,7 +418,7 @@ Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtrac
 // grow the statement exponentially.
 bool repeatable_date(const Expression& e, int depth = 0) {
   const Expression* x = &e;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   if (is_repeatable_operand(*x)) return true;
   const Function* f = x->get_if<Kind::Function>();
   if (!f || depth > 6 || f->args.empty()) return false;
@@ -458,7 +458,7 @@ Expression shifted_as(Expression date, Expression amount, const ShiftUnit& unit,
 // text shows, when the column and the amount may be read twice.
 bool column_of_unknown_type(const Expression& date, const Expression& amount) {
   const Expression* x = &date;
-  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  x = &without_parens(*x);
   return x->is(Kind::Column) && is_repeatable_operand(amount);
 }
 
@@ -469,10 +469,7 @@ std::optional<Expression> date_shift(Expression& date, Expression& amount, Inter
   if (!unit || (unit->months && !repeatable_date(date))) return std::nullopt;
   // A bracketed date is read as the date itself: the copies a month step makes are then all
   // written alike (a bracketed cast would stay a cast in one, which SQLite reads as a number).
-  while (Paren* p = date.get_if<Kind::Paren>()) {
-    Expression inner = std::move(p->this_);
-    date = std::move(inner);
-  }
+  date = take_without_parens(std::move(date));
   // An amount that may have a fraction of a day moves the time of day too.
   const bool timestamp = unit->sub_day || fraction || has_time_of_day(date);
   if (!timestamp && column_of_unknown_type(date, amount)) {
@@ -747,7 +744,7 @@ Expression table_hints(Expression node) {
 // next day's there; DATE gives the day the text writes. A written text is cut before it comes here.
 Expression day_of_value(Expression x) {
   const Expression* inner = &x;
-  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  inner = &without_parens(*inner);
   if (inner->is(Kind::Column)) return call("DATE", args_of(std::move(x)));
   return x;
 }

@@ -19,14 +19,9 @@ using namespace xform;
 
 Error refuse(std::string_view what) { return Error::unsupported(what, dialect_name(DialectType::SQLite)); }
 
-const Expression& unparen(const Expression& e) {
-  const Expression* at = &e;
-  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
-  return *at;
-}
 
 const Function* call_named(const Expression& e, std::string_view name) {
-  const Function* f = unparen(e).get_if<Kind::Function>();
+  const Function* f = without_parens(e).get_if<Kind::Function>();
   return f && upper(f->name) == name ? f : nullptr;
 }
 
@@ -105,17 +100,9 @@ Expression computed_position(Expression array, Expression index, int base) {
 }
 
 // a[i], with arrays numbered from `base` in the source; BigQuery's OFFSET and ORDINAL say theirs.
-// PostgreSQL's grouping of a subscripted call, which a function argument does not need.
-Expression without_parens(Expression e) {
-  while (Paren* p = e.get_if<Kind::Paren>()) {
-    Expression inner = std::move(p->this_);
-    e = std::move(inner);
-  }
-  return e;
-}
-
 Result<Expression> subscript(Subscript& s, int base) {
-  s.this_ = without_parens(std::move(s.this_));
+  // PostgreSQL's grouping of a subscripted call, which a function argument does not need.
+  s.this_ = take_without_parens(std::move(s.this_));
   if (const auto* pairs = object_pairs(s.this_)) return map_lookup_as_case(*pairs, std::move(s.index));
   Expression index = std::move(s.index);
   bool known_array = call_named(s.this_, "JSON_ARRAY") != nullptr;
