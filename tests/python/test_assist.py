@@ -122,4 +122,3 @@ def test_complete_at_every_cursor_of_a_corpus_text():
             at = r["cursor_offset"]
             assert at <= len(raw)
             raw[:at].decode()  # a character start
-
