@@ -298,7 +298,7 @@ TEST(LaterNames, DatesAndTimes) {
       {T::Spark, T::BigQuery, "TO_UTC_TIMESTAMP", {"ts", "z"}, "DATETIME(TIMESTAMP(CAST(ts AS DATETIME), z), 'UTC')"},
       {T::Spark, T::Snowflake, "TO_UTC_TIMESTAMP", {"ts", "z"}, "CONVERT_TIMEZONE(z, 'UTC', ts)"},
       {T::ClickHouse, T::Doris, "toMonday", {"d"}, "DATE_TRUNC(d, 'WEEK')"},
-      {T::ClickHouse, T::PostgreSQL, "toMonday", {"d"}, "DATE_TRUNC('WEEK', d)"},
+      {T::ClickHouse, T::PostgreSQL, "toMonday", {"d"}, "CAST(DATE_TRUNC('WEEK', d) AS DATE)"},
       {T::ClickHouse, T::PostgreSQL, "toMonday", {}, "TOMONDAY()"},
   });
 }
@@ -598,7 +598,9 @@ TEST(LaterNames, UnixSeconds) {
       {T::Hive, T::Trino, "UNIX_TIMESTAMP", {"x"},
        "TO_UNIXTIME(COALESCE(TRY(DATE_PARSE(CAST(x AS VARCHAR), '%Y-%m-%d %T')), PARSE_DATETIME(DATE_FORMAT(x, "
        "'%Y-%m-%d %T'), 'yyyy-MM-dd HH:mm:ss')))"},
-      {T::Hive, T::DuckDB, "UNIX_TIMESTAMP", {"x"}, "EPOCH(STRPTIME(x, '%Y-%m-%d %H:%M:%S'))"},
+      {T::Hive, T::DuckDB, "UNIX_TIMESTAMP", {"x"},
+       "CAST(FLOOR(EPOCH(CASE WHEN TYPEOF(x) = 'VARCHAR' THEN TRY_STRPTIME(CAST(x AS TEXT), '%Y-%m-%d %H:%M:%S') ELSE "
+       "CAST(x AS TIMESTAMP) END)) AS BIGINT)"},
       {T::MySQL, T::Trino, "UNIX_TIMESTAMP", {"x"}, "TO_UNIXTIME(x)"},
       {T::MySQL, T::Snowflake, "unix_timestamp", {"x"}, "UNIX_TIMESTAMP(x)"},
       {T::MySQL, T::Snowflake, "unix_timestamp", {}, "UNIX_TIMESTAMP()"},
@@ -1285,7 +1287,9 @@ TEST(LaterNames, DateCatalogueRows) {
       {T::DuckDB, T::PostgreSQL, "epoch_ms", {"ms"}, "EPOCH_MS(ms)"},
       {T::DuckDB, T::Databricks, "TO_TIMESTAMP", {"s"}, "FROM_UNIXTIME(s)"},
       {T::Databricks, T::DuckDB, "TO_TIMESTAMP", {"s"}, "CAST(s AS TIMESTAMP)"},
-      {T::Databricks, T::DuckDB, "UNIX_TIMESTAMP", {"s"}, "EPOCH(STRPTIME(s, '%Y-%m-%d %H:%M:%S'))"},
+      {T::Databricks, T::DuckDB, "UNIX_TIMESTAMP", {"s"},
+       "CAST(FLOOR(EPOCH(CASE WHEN TYPEOF(s) = 'VARCHAR' THEN TRY_STRPTIME(CAST(s AS TEXT), '%Y-%m-%d %H:%M:%S') ELSE "
+       "CAST(s AS TIMESTAMP) END)) AS BIGINT)"},
       {T::Trino, T::Databricks, "TO_UNIXTIME", {"s"}, "UNIX_TIMESTAMP(s)"},
       {T::Trino, T::PostgreSQL, "TO_UNIXTIME", {"s"}, "TO_UNIXTIME(s)"},
       {T::Trino, T::Trino, "TO_UNIX_TIMESTAMP", {"s"}, "TO_UNIX_TIMESTAMP(s)"},

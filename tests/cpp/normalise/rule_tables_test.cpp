@@ -246,6 +246,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT b'a', X'41' FROM t",
       // a part of an interval literal, and of a value
       "SELECT EXTRACT(DAY FROM INTERVAL '3 days 4 hours'), EXTRACT(DAY FROM d) FROM t",
+      // a date beside a number, and the clock and fixed formats of SQLite's time calls
+      "SELECT CURRENT_DATE - 1, DATE '2020-01-01' + 7, TIME(a), DATE('now') FROM t",
   };
   struct Screened {
     Rule rule;

@@ -926,6 +926,21 @@ for dialect, template in (("postgres", "EXTRACT(EPOCH FROM {v})"), ("duckdb", "E
     row("parts", template.format(v="x"), dialect, template, "timestamp")
 # A part only MySQL reads: the year and month as one number.
 row("parts", "EXTRACT(YEAR_MONTH FROM x)", "mysql", "EXTRACT(YEAR_MONTH FROM {v})", "date")
+# SQLite's TIME and DATETIME of a value alone are its texts in their fixed formats.
+for template, kind in (("TIME({v})", "whole timestamp"), ("TIME({v})", "date"), ("DATETIME({v})", "whole timestamp"),
+                       ("DATETIME({v})", "date")):
+    row("parts", template, "sqlite", template, kind)
+# SQLite's calls read 'now' as the current time: facts of it that hold on any day after 2024.
+for template in ("CASE WHEN DATE('now') > DATE('2024-01-01') THEN 1 ELSE 0 END",
+                 "CASE WHEN JULIANDAY('now') > 2460311 THEN 1 ELSE 0 END",
+                 "CASE WHEN CAST(STRFTIME('%Y', 'now') AS INTEGER) >= 2024 THEN 1 ELSE 0 END",
+                 "CASE WHEN DATE('now', '-1 days') < DATE('now') THEN 1 ELSE 0 END",
+                 "LENGTH(DATETIME('now'))"):
+    row("parts", template, "sqlite", template, "bare null")
+# MySQL reads a date in arithmetic with a number as its digits, YYYYMMDD.
+for template in ("{v} + 0", "{v} - 1", "CAST({v} AS DATE) + 1", "10 + {v}", "LAST_DAY({v}) + 0"):
+    row("parts", "digits " + template.format(v="x"), "mysql", template, "date")
+
 # PostgreSQL's interval text with signs apart from their counts.
 for template in ("CAST({v} + INTERVAL '1 month - 1 day' AS DATE)", "{v} + INTERVAL '1 year - 2 months + 3 days'"):
     row("days", template.format(v="x"), "postgres", template, "date")
@@ -987,7 +1002,8 @@ for dialect, template, kind, rule in (
         ("mysql", "DAYOFWEEK(pts)", "precise timestamp column", None),
         ("mysql", "DAYNAME(pts)", "precise timestamp column", None),
         ("duckdb", "dayofweek(pts)", "precise timestamp column", None),
-        ("spark", "dayofweek(pts)", "precise timestamp column", lambda v: weekday(v, 6, 1))):
+        ("spark", "dayofweek(pts)", "precise timestamp column", lambda v: weekday(v, 6, 1)),
+        ("spark", "unix_timestamp(ts)", "timestamp column", lambda v: int((v - T(1970, 1, 1)).total_seconds() // 1))):
     row("columns", template, dialect, template, kind, rule)
 
 

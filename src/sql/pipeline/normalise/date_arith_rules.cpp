@@ -1709,8 +1709,55 @@ Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
 
 namespace {
 
-constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days, &timestamp_plus_days,
-                                    &month_sum_for_oracle, &interval_sum_for_oracle};
+// Sources that read a date in arithmetic with a number as the number its digits write, YYYYMMDD
+// (CURDATE() + 0 is 20240229, DATE '2024-02-29' + 1 is 20240230).
+constexpr DialectSet kDateDigitSources = DialectSet::of(D::MySQL, D::TiDB);
+
+// A number standing beside a date in a sum: no interval, text or date.
+bool plain_number(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+  return number_text(*x) || (shows_whole_number(*x) && !shows_date(*x));
+}
+
+// The side of a sum or difference that is a shown date beside a plain number.
+Expression* date_beside_number(BinaryOp& b) {
+  if (shows_date(b.left) && plain_number(b.right)) return &b.left;
+  if (shows_date(b.right) && plain_number(b.left)) return &b.right;
+  return nullptr;
+}
+
+bool adds_a_number_to_a_date(const Expression& node) {
+  return date_beside_number(const_cast<BinaryOp&>(node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>())) !=
+         nullptr;
+}
+
+// A date read three times, once per field: a column, a literal, the current date, or a cast of one.
+bool repeatable_date(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  while (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  const Function* f = x->get_if<Kind::Function>();
+  return repeatable_operand(*x) || x->is(Kind::CurrentDate) || (f && f->args.empty());
+}
+
+Outcome date_digits_in_arithmetic(Expression& node, const Pair& pair) {
+  if (!pair.from(kDateDigitSources) || pair.to(kDateDigitSources)) return Outcome::decline();
+  BinaryOp& b = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  Expression* date = date_beside_number(b);
+  if (!date) return Outcome::decline();
+  if (!repeatable_date(*date)) return refused("arithmetic on a computed date read as its digits", pair);
+  Expression digits = binary<Kind::Add>(
+      binary<Kind::Add>(binary<Kind::Mul>(field_of(*date, DateTimeField::Year{}), int_lit(10000)),
+                        binary<Kind::Mul>(field_of(*date, DateTimeField::Month{}), int_lit(100))),
+      field_of(*date, DateTimeField::Day{}));
+  *date = paren(std::move(digits));
+  return Outcome::keep();
+}
+
+constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
+                                    &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1753,6 +1800,7 @@ bool adds_an_interval(const Expression& node) {
   return b.right.is(Kind::Interval) || (!node.is(Kind::Sub) && b.left.is(Kind::Interval));
 }
 constexpr std::array kScreens{
+    RuleScreen{&date_digits_in_arithmetic, &adds_a_number_to_a_date},
     RuleScreen{&date_minus_date_literal, &subtracts_a_shown_date},
     RuleScreen{&date_literal_plus_days, &moves_a_date_by_days},
     RuleScreen{&timestamp_plus_days, &moves_a_timestamp_by_days},

@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/format_strings.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -377,7 +378,15 @@ Outcome unix_timestamp(Expression& node, const Pair& pair) {
   if (pair.from(kHiveFamily) && pair.to(kDuckDB)) {
     // A typed timestamp needs no reading.
     if (shows_date_or_time(arg(node, 0))) return Outcome::done(call("EPOCH", args_of(take_arg(node, 0))));
-    return Outcome::done(call("EPOCH", args_of(call("STRPTIME", args_of(take_arg(node, 0), str_lit("%Y-%m-%d %H:%M:%S"))))));
+    Expression x = take_arg(node, 0);
+    if (!repeatable_operand(x) || string_text(x))
+      return Outcome::done(call("EPOCH", args_of(call("STRPTIME", args_of(std::move(x), str_lit("%Y-%m-%d %H:%M:%S"))))));
+    // A value of a type the text does not show: a text is read in the default form (NULL where it
+    // does not fit it), any other value is the time it holds; the seconds are whole.
+    Expression read = call("TRY_STRPTIME", args_of(cast_node(deep_copy(x), DataType(DT::VarChar{})), str_lit("%Y-%m-%d %H:%M:%S")));
+    Expression text = binary<Kind::Eq>(call("TYPEOF", args_of(deep_copy(x))), str_lit("VARCHAR"));
+    Expression time = case_node(std::nullopt, when_of(std::move(text), std::move(read)), cast_node(std::move(x), timestamp_type()));
+    return Outcome::done(cast_node(call("FLOOR", args_of(call("EPOCH", args_of(std::move(time))))), DataType(DT::BigInt{})));
   }
   if (pair.to(kTrinoPair)) return renamed(node, "TO_UNIXTIME");
   // SQLite has the seconds as a date part only.

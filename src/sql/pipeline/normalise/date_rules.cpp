@@ -224,11 +224,12 @@ Outcome to_utc_timestamp(Expression& node, const Pair& pair) {
   return Outcome::done(at_zone(at_zone(std::move(ts), std::move(zone)), str_lit("UTC")));
 }
 
-// Doris takes the unit second.
+// Doris takes the unit second. The Monday is a date, of a time too, as ClickHouse gives it.
 Outcome tomonday(Expression& node, const Pair& pair) {
   if (argc(node) != 1) return Outcome::decline();
   if (pair.to(DialectSet::of(D::Doris))) return Outcome::done(call("DATE_TRUNC", args_of(take_arg(node, 0), str_lit("WEEK"))));
-  return Outcome::done(call("DATE_TRUNC", args_of(str_lit("WEEK"), take_arg(node, 0))));
+  Expression monday = call("DATE_TRUNC", args_of(str_lit("WEEK"), take_arg(node, 0)));
+  return Outcome::done(pair.to(kClickHouse) ? std::move(monday) : cast_node(std::move(monday), date_type()));
 }
 
 // ---- day of the week

@@ -1265,6 +1265,52 @@ Outcome interval_date_text(Expression& node, const Pair& pair) {
 
 constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
 
+// SQLite's time calls, by the argument that holds their value: each reads the text 'now' there as
+// the current time. TIME and DATETIME of a value alone are its text in a fixed format.
+struct TimeCall {
+  std::string_view name;
+  std::uint8_t value;
+  std::string_view format;  // of the call of one argument, as STRFTIME codes
+};
+constexpr TimeCall kTimeCalls[] = {{"DATE", 0, ""},      {"TIME", 0, "%H:%M:%S"}, {"DATETIME", 0, "%Y-%m-%d %H:%M:%S"},
+                                   {"JULIANDAY", 0, ""}, {"UNIXEPOCH", 0, ""},    {"STRFTIME", 1, ""}};
+
+const TimeCall* time_call(const Expression& node) {
+  const Function* f = node.get_if<Kind::Function>();
+  if (!f) return nullptr;
+  for (const TimeCall& c : kTimeCalls)
+    if (iequals(f->name, c.name) && f->args.size() > c.value) return &c;
+  return nullptr;
+}
+
+bool reads_now(const TimeCall& c, const Function& f) {
+  const CompactText* t = string_text(f.args[c.value]);
+  return t && iequals(t->view(), "now");
+}
+
+bool rewrites_a_time_call(const Expression& node) {
+  const TimeCall* c = time_call(node);
+  if (!c) return false;
+  const Function& f = node.get<Kind::Function>();
+  return reads_now(*c, f) || (!c->format.empty() && f.args.size() == 1);
+}
+
+// 'now' becomes CURRENT_TIMESTAMP, and a fixed format the STRFTIME call of it, whose codes every
+// target's format language has. Edits the node in place and declines, so that the call's own rules
+// read it next.
+Outcome sqlite_time_calls(Expression& node, const Pair&) {
+  if (!rewrites_a_time_call(node)) return Outcome::decline();
+  const TimeCall& c = *time_call(node);
+  Function& f = node.get<Kind::Function>();
+  if (reads_now(c, f)) f.args[c.value] = Expression::make<Kind::CurrentTimestamp>();
+  if (!c.format.empty() && f.args.size() == 1) {
+    // The value as the time it holds, as a text reaches the other dialects' format calls.
+    Expression value = cast_node(std::move(f.args[0]), DataType(DataType::Timestamp{}));
+    node = call("STRFTIME", args_of(str_lit(c.format), std::move(value)));
+  }
+  return Outcome::decline();
+}
+
 // The first tests of timestamp_literal and text_arithmetic_operands, as data.
 bool between_dialects(const Pair& pair) { return pair.source != pair.target; }
 bool is_timestamp_literal(const Expression& node) {
@@ -1343,6 +1389,7 @@ constexpr std::array kRules{
     KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}, kBigQuery, kAny, nullptr, &selects_from_a_list_led_by_table},
     KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}, kAny, kHiveFamily, nullptr, &joins_an_unnest},
     KindRule{&select_list_unnest, KindSet{Kind::Select}, kListUnnestSources, kListUnnestTargets, nullptr, &lists_an_unnest},
+    KindRule{&sqlite_time_calls, KindSet{Kind::Function}, kSQLite, ~kSQLite, nullptr, &rewrites_a_time_call},
     KindRule{&date_operands_typed,
              KindSet{Kind::Function, Kind::Extract, Kind::LastDay, Kind::AddMonths, Kind::DateAdd, Kind::DateSub,
                      Kind::DateTrunc, Kind::TimestampTrunc, Kind::DateDiff, Kind::Add, Kind::Sub, Kind::Year, Kind::Month, Kind::Day, Kind::Hour, Kind::Minute, Kind::Second,

@@ -669,6 +669,10 @@ class FormatCalls {
     // .NET reads a pattern without date elements as a number's.
     if (c->notation == Notation::Dotnet && !has_element(read.pieces)) return node;
     Expression value = std::move(f->args[c->value]);
+    // SQLite's calls read the text 'now' as the current time.
+    if (const CompactText* now = xform::string_text(value);
+        now && c->notation == Notation::Sqlite && normalise::iequals(now->view(), "now"))
+      value = Expression::make<Kind::CurrentTimestamp>();
     const std::string call = f->name;
     switch (c->direction) {
       case Direction::Format:
