@@ -1143,6 +1143,11 @@ DIVISION_FORMS = (
      "SELECT id, 2, ROW_NUMBER() OVER (ORDER BY id) / 4 FROM orders"),
     ("subquery", "SELECT id, (SELECT COUNT(*) FROM items) / 4 AS q FROM orders WHERE (SELECT COUNT(*) FROM orders) / 5 = 2",
      "SELECT id, 2.5 FROM orders WHERE false", "SELECT id, 2 FROM orders"),
+    # A derived table's column whose select list shows it whole, plain and qualified.
+    ("derived", "SELECT id, q / 4 AS a, d.c / 5 AS b FROM (SELECT id, CAST(amount AS INT) AS q, COUNT(*) OVER () AS c "
+     "FROM orders) d WHERE q / 2 >= 1",
+     "SELECT id, amount / 4.0, 2.4 FROM orders WHERE amount / 2.0 >= 1",
+     "SELECT id, amount / 4, 2 FROM orders WHERE amount / 2 >= 1"),
 )
 # A difference of dates counts days, a whole number, in the dialects whose date less a date is one (as
 # documented): it divides as integers do.
