@@ -362,7 +362,7 @@ SAFE_CASTS = (
 _TEXT_TYPE = {"bigquery": "STRING", "spark": "STRING", "databricks": "STRING", "hive": "STRING"}
 _TYPE_NAMES = {
     ("int", "bigquery"): "INT64", ("decimal", "bigquery"): "NUMERIC", ("double", "bigquery"): "FLOAT64",
-    ("double", "tsql"): "FLOAT", ("double", "fabric"): "FLOAT",
+    ("double", "tsql"): "FLOAT", ("double", "fabric"): "FLOAT", ("bool", "bigquery"): "BOOL",
 }
 _TYPES = {"int": "INT", "decimal": "DECIMAL(10,2)", "double": "DOUBLE", "date": "DATE"}
 # (type, operand with {text} the source's text type, PostgreSQL reference of the cast): every note is a word,
@@ -577,18 +577,22 @@ def text_integer_cases(facts):
 DOCUMENTED_TEXT_BOOLEAN = {
     "postgres": "Prefixes", "redshift": "Prefixes", "cockroachdb": "Prefixes", "materialize": "Prefixes",
     "risingwave": "Prefixes", "duckdb": "Letters", "spark": "Letters", "databricks": "Letters", "hive": "Letters",
-    "snowflake": "LettersOnOff", "mysql": "Number", "sqlite": "Number",
+    "snowflake": "LettersOnOff", "mysql": "Number", "sqlite": "Number", "bigquery": "Words",
 }
 BOOLEAN_WORDS = {
     "Prefixes": (("yes", True), ("On", True), ("t", True), ("1", True), ("off", False), ("N", False),
                  ("tru", True), (" false ", False), ("of", False)),
     "Letters": (("yes", True), ("t", True), ("Y", True), ("0", False), ("no", False), ("FALSE", False)),
     "LettersOnOff": (("on", True), ("OFF", False), ("yes", True), ("f", False), ("y", True)),
+    "Words": (("true", True), ("FALSE", False), ("True", True)),
 }
 # A computed text: {w} and {v} a word read as true and one read as false.
 BOOLEAN_COMPUTED = ("SELECT id, CAST(CASE WHEN qty > 3 THEN '{w}' ELSE '{v}' END AS BOOLEAN) AS b, "
                     "CAST(CAST(qty % 2 AS {text}) AS BOOLEAN) AS z FROM items")
 BOOLEAN_COMPUTED_REFERENCE = "SELECT id, qty > 3, qty % 2 <> 0 FROM items"
+# A reading of words alone refuses the digits: its computed text is the words'.
+BOOLEAN_COMPUTED_WORDS = "SELECT id, CAST(CASE WHEN qty > 3 THEN '{w}' ELSE '{v}' END AS BOOLEAN) AS b FROM items"
+BOOLEAN_COMPUTED_WORDS_REFERENCE = "SELECT id, qty > 3 FROM items"
 
 
 def text_boolean_cases(facts):
@@ -601,9 +605,11 @@ def text_boolean_cases(facts):
         out.append(case("text-boolean", "literals", source, sql, reference))
         true_word = next(w for w, v in words if v)
         false_word = next(w for w, v in words if not v)
+        digits = reading != "Words"
         out.append(case("text-boolean", "computed", source,
-                        BOOLEAN_COMPUTED.format(w=true_word, v=false_word, text=_TEXT_TYPE.get(source, "VARCHAR(10)")),
-                        BOOLEAN_COMPUTED_REFERENCE))
+                        (BOOLEAN_COMPUTED if digits else BOOLEAN_COMPUTED_WORDS).format(
+                            w=true_word, v=false_word, text=_TEXT_TYPE.get(source, "VARCHAR(10)")),
+                        BOOLEAN_COMPUTED_REFERENCE if digits else BOOLEAN_COMPUTED_WORDS_REFERENCE))
     return out
 
 

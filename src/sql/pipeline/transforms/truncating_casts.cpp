@@ -145,12 +145,15 @@ constexpr std::string_view kLetterTrue[] = {"t", "true", "y", "yes", "1"};
 constexpr std::string_view kLetterFalse[] = {"f", "false", "n", "no", "0"};
 constexpr std::string_view kOnOffTrue[] = {"t", "true", "y", "yes", "on", "1"};
 constexpr std::string_view kOnOffFalse[] = {"f", "false", "n", "no", "off", "0"};
+constexpr std::string_view kWordTrue[] = {"true"};
+constexpr std::string_view kWordFalse[] = {"false"};
 
 std::optional<BooleanWords> boolean_words(TextBoolean b) {
   switch (b) {
     case TextBoolean::Prefixes: return BooleanWords{kPrefixTrue, kPrefixFalse};
     case TextBoolean::Letters: return BooleanWords{kLetterTrue, kLetterFalse};
     case TextBoolean::LettersOnOff: return BooleanWords{kOnOffTrue, kOnOffFalse};
+    case TextBoolean::Words: return BooleanWords{kWordTrue, kWordFalse};
     case TextBoolean::Number: return BooleanWords{};
     case TextBoolean::Unstated: return std::nullopt;
   }
@@ -175,11 +178,18 @@ bool boolean_casts_differ(DialectType source, DialectType target) {
 
 namespace {
 
+// BOOLEAN, or BigQuery's BOOL read by its name.
+bool is_truth_type(const DataType& t) {
+  const DataType::Custom* named = t.get_if<DataType::Custom>();
+  return t.is<DataType::Boolean>() ||
+         (named && (normalise::iequals(named->name, "BOOL") || normalise::iequals(named->name, "BOOLEAN")));
+}
+
 // CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
 // against them (NULL for any other text, which the source refuses or answers NULL for).
 Expression boolean_cast_as_source(Expression node, DialectType source) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !c->to.is<DataType::Boolean>() || !shows_text(c->this_)) return node;
+  if (!c || c->format || c->default_ || !is_truth_type(c->to) || !shows_text(c->this_)) return node;
   const BooleanWords words = *boolean_words(dialect_semantics(source).text_boolean_cast);
   auto lower = [](std::string_view t) {
     std::string out(t);
@@ -215,7 +225,7 @@ Expression boolean_cast_as_source(Expression node, DialectType source) {
 Expression try_boolean_cast_as_source(Expression node, DialectType source) {
   if (!node.is(Kind::TryCast) && !node.is(Kind::SafeCast)) return node;
   Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
-  if (c.format || c.default_ || !c.to.is<DataType::Boolean>() || !shows_text(c.this_)) return node;
+  if (c.format || c.default_ || !is_truth_type(c.to) || !shows_text(c.this_)) return node;
   Expression read = boolean_cast_as_source(cast_node(std::move(c.this_), DataType(DataType::Boolean{})), source);
   // A literal the source reads as no word stays a cast: its TRY_CAST answers NULL.
   if (read.is(Kind::Cast)) return normalise::null_node();
